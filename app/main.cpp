@@ -1,0 +1,57 @@
+// tandor: builds the application's platform objects and runs the main run loop until it is
+// asked to quit (SIGINT, SIGTERM, or the end of --for).
+#include <boost/asio/signal_set.hpp>
+#include <csignal>
+#include <iostream>
+
+#include "app/Options.h"
+#include "common/ServiceHost.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/CookieStore.h"
+#include "platform/ui/Device.h"
+
+int main(int argc, char** argv) {
+  auto result = tandor::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (!result.options) {
+    std::cerr << "tandor: " << result.error << "\n" << tandor::usageText();
+    return 2;
+  }
+  const auto& options = *result.options;
+  if (options.help) {
+    std::cout << tandor::usageText();
+    return 0;
+  }
+
+  platform::AppFolders::setHome(options.home);
+  platform::Device::setIdiom(options.idiom);
+  if (!options.model.empty()) platform::Device::setModel(options.model);
+  auto& defaults = platform::UserDefaults::standard();
+  defaults.setArgumentDomain(options.argumentDefaults);
+  platform::CookieStore::shared();
+  tandor::setServiceHost(options.service);
+
+  auto& loop = platform::RunLoop::main();
+  boost::asio::signal_set signals(loop.context(), SIGINT, SIGTERM);
+  signals.async_wait([&](const boost::system::error_code& error, int signal) {
+    if (error) return;
+    platform::logInfo("signal " + std::to_string(signal) + ", quitting");
+    loop.stop();
+  });
+  std::shared_ptr<platform::Timer> quitTimer;
+  if (options.runForSeconds) {
+    quitTimer = loop.scheduleTimer(*options.runForSeconds, false, [&](platform::Timer&) { loop.stop(); });
+  }
+
+  platform::logInfo("started with home " + options.home.string() + ", service " + options.service);
+  for (const auto& url : options.urls) platform::logInfo("address opened from outside: " + url);
+
+  loop.run();
+
+  signals.cancel();
+  defaults.synchronize();
+  platform::logInfo("stopped cleanly");
+  return 0;
+}

@@ -1,0 +1,60 @@
+#include "platform/foundation/AppFolders.h"
+
+#include <unistd.h>
+
+#include <mutex>
+
+#include "platform/foundation/HomeObservers.h"
+
+namespace platform {
+namespace {
+std::mutex foldersMutex;
+std::filesystem::path homeFolder;
+std::filesystem::path resourcesFolder = TANDOR_RESOURCES_DIR;
+
+std::filesystem::path defaultHome() {
+  return std::filesystem::temp_directory_path() / ("tandor-home-" + std::to_string(::getpid()));
+}
+}  // namespace
+
+void AppFolders::setHome(const std::filesystem::path& home) {
+  {
+    std::lock_guard lock(foldersMutex);
+    homeFolder = home;
+  }
+  std::error_code ec;
+  for (const auto& folder : {documents(), caches(), preferences(), temporary()}) {
+    std::filesystem::create_directories(folder, ec);
+  }
+  detail::notifyHomeChanged();
+}
+
+std::filesystem::path AppFolders::home() {
+  std::lock_guard lock(foldersMutex);
+  if (homeFolder.empty()) homeFolder = defaultHome();
+  return homeFolder;
+}
+
+std::filesystem::path AppFolders::documents() { return home() / "Documents"; }
+std::filesystem::path AppFolders::library() { return home() / "Library"; }
+std::filesystem::path AppFolders::caches() { return library() / "Caches"; }
+std::filesystem::path AppFolders::preferences() { return library() / "Preferences"; }
+std::filesystem::path AppFolders::temporary() { return home() / "tmp"; }
+
+std::filesystem::path AppFolders::resources() {
+  std::lock_guard lock(foldersMutex);
+  return resourcesFolder;
+}
+
+void AppFolders::setResources(const std::filesystem::path& folder) {
+  std::lock_guard lock(foldersMutex);
+  resourcesFolder = folder;
+}
+
+std::filesystem::path AppFolders::resourcePath(const std::string& name, const std::string& type) {
+  auto path = resources() / (type.empty() ? name : name + "." + type);
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec) ? path : std::filesystem::path();
+}
+
+}  // namespace platform

@@ -1,0 +1,20 @@
+#pragma once
+// The application bundle: its information dictionary (resources/Info.json) and its English
+// string table (resources/Localizable.json). A missing string answers the key itself.
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Value.h"
+
+namespace platform {
+
+class Bundle {
+ public:
+  // "CFBundleDisplayName", "CFBundleName", "CFBundleVersion", "CFBundleShortVersionString".
+  static std::string infoString(const std::string& key);
+  static std::string localizedString(const std::string& key);
+};
+
+inline std::string localized(const std::string& key) { return Bundle::localizedString(key); }
+
+}  // namespace platform

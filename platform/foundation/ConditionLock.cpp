@@ -1,0 +1,62 @@
+#include "platform/foundation/ConditionLock.h"
+
+namespace platform {
+
+void ConditionLock::lock() {
+  std::unique_lock guard(mutex_);
+  changed_.wait(guard, [&] { return !locked_; });
+  locked_ = true;
+}
+
+bool ConditionLock::tryLock() {
+  std::lock_guard guard(mutex_);
+  if (locked_) return false;
+  locked_ = true;
+  return true;
+}
+
+void ConditionLock::unlock() {
+  {
+    std::lock_guard guard(mutex_);
+    locked_ = false;
+  }
+  changed_.notify_all();
+}
+
+void ConditionLock::lockWhenCondition(int condition) {
+  std::unique_lock guard(mutex_);
+  changed_.wait(guard, [&] { return !locked_ && condition_ == condition; });
+  locked_ = true;
+}
+
+bool ConditionLock::tryLockWhenCondition(int condition) {
+  std::lock_guard guard(mutex_);
+  if (locked_ || condition_ != condition) return false;
+  locked_ = true;
+  return true;
+}
+
+bool ConditionLock::lockWhenConditionBeforeDate(int condition, TimePoint deadline) {
+  std::unique_lock guard(mutex_);
+  if (!Clock::waitUntil(changed_, guard, deadline, [&] { return !locked_ && condition_ == condition; })) {
+    return false;
+  }
+  locked_ = true;
+  return true;
+}
+
+void ConditionLock::unlockWithCondition(int condition) {
+  {
+    std::lock_guard guard(mutex_);
+    condition_ = condition;
+    locked_ = false;
+  }
+  changed_.notify_all();
+}
+
+int ConditionLock::condition() const {
+  std::lock_guard guard(mutex_);
+  return condition_;
+}
+
+}  // namespace platform

@@ -1,0 +1,31 @@
+#pragma once
+// A lock with an integer condition: lock when the condition has a value, unlock setting it.
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/foundation/Clock.h"
+
+namespace platform {
+
+class ConditionLock {
+ public:
+  explicit ConditionLock(int condition = 0) : condition_(condition) {}
+
+  void lock();
+  void unlock();
+  bool tryLock();
+  void lockWhenCondition(int condition);
+  bool tryLockWhenCondition(int condition);
+  // Waits until `deadline` by the process clock; false when the condition never came.
+  bool lockWhenConditionBeforeDate(int condition, TimePoint deadline);
+  void unlockWithCondition(int condition);
+  int condition() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  int condition_;
+  bool locked_ = false;
+};
+
+}  // namespace platform

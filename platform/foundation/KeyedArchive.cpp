@@ -1,0 +1,43 @@
+#include "platform/foundation/KeyedArchive.h"
+
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Log.h"
+
+namespace platform {
+namespace {
+constexpr const char* archiverKey = "$archiver";
+constexpr const char* archiverName = "KeyedArchiver";
+constexpr const char* rootKey = "root";
+}  // namespace
+
+void KeyedArchiver::encodeValue(const std::string& key, Value value) { fields_[key] = std::move(value); }
+
+void KeyedArchiver::encodeObject(const std::string& key, const Archivable& object) {
+  fields_[key] = archive(object);
+}
+
+Value KeyedArchiver::archive(const Archivable& object) {
+  KeyedArchiver coder;
+  object.encodeWithCoder(coder);
+  coder.fields_[classKey] = Value(object.archiveClass());
+  return Value(std::move(coder.fields_));
+}
+
+bool KeyedArchiver::archiveRootObjectToFile(const Value& root, const std::filesystem::path& path) {
+  Dictionary archive{{archiverKey, Value(archiverName)}, {rootKey, root}};
+  return writeFileAtomically(path, Value(std::move(archive)).toPlist(Value::PlistFormat::Binary));
+}
+
+std::optional<Value> KeyedUnarchiver::unarchiveRootObjectFromFile(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return std::nullopt;
+  auto bytes = readFile(path);
+  std::optional<Value> archive = bytes ? Value::fromPlist(*bytes) : std::nullopt;
+  if (!archive || (*archive)[archiverKey].string() != archiverName || !archive->find(rootKey)) {
+    logWarning("ignoring unreadable archive " + path.string());
+    return std::nullopt;
+  }
+  return (*archive)[rootKey];
+}
+
+}  // namespace platform

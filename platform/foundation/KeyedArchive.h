@@ -1,0 +1,107 @@
+#pragma once
+// Keyed archives: objects encode themselves to dictionaries under string keys (with their class
+// name), arrays and dictionaries of them nest, and a root object is saved as a binary property
+// list, atomically. An unreadable or corrupt archive reads as absent, with a log line.
+//
+// A decodable class T provides:
+//   static constexpr const char* archiveClassName = "...";
+//   static std::shared_ptr<T> initWithCoder(KeyedUnarchiver& coder);   // nullptr when invalid
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+
+namespace platform {
+
+class KeyedArchiver;
+class KeyedUnarchiver;
+
+class Archivable {
+ public:
+  virtual ~Archivable() = default;
+  virtual std::string archiveClass() const = 0;
+  virtual void encodeWithCoder(KeyedArchiver& coder) const = 0;
+};
+
+class KeyedArchiver {
+ public:
+  // The key under which an encoded object names its class.
+  static constexpr const char* classKey = "$class";
+
+  void encodeValue(const std::string& key, Value value);
+  void encodeObject(const std::string& key, const Archivable& object);
+  template <class Range>
+  void encodeObjects(const std::string& key, const Range& objects) {
+    Array encoded;
+    for (const auto& object : objects) encoded.push_back(archive(*object));
+    encodeValue(key, Value(std::move(encoded)));
+  }
+
+  const Dictionary& dictionary() const { return fields_; }
+
+  // One object as a value ({"$class": name, ...its keys}).
+  static Value archive(const Archivable& object);
+  // Saves `root` under the archive's root key as a binary property list, atomically.
+  static bool archiveRootObjectToFile(const Value& root, const std::filesystem::path& path);
+  static bool archiveRootObjectToFile(const Archivable& root, const std::filesystem::path& path) {
+    return archiveRootObjectToFile(archive(root), path);
+  }
+
+ private:
+  Dictionary fields_;
+};
+
+class KeyedUnarchiver {
+ public:
+  explicit KeyedUnarchiver(const Value& encoded) : encoded_(encoded) {}
+
+  std::string className() const { return encoded_[KeyedArchiver::classKey].string(); }
+  bool containsValueForKey(const std::string& key) const { return encoded_.find(key) != nullptr; }
+  const Value& decodeValue(const std::string& key) const { return encoded_[key]; }
+  std::int64_t decodeInteger(const std::string& key) const { return encoded_[key].integerValue(); }
+  double decodeDouble(const std::string& key) const { return encoded_[key].doubleValue(); }
+  bool decodeBool(const std::string& key) const { return encoded_[key].boolValue(); }
+  std::optional<std::string> decodeString(const std::string& key) const {
+    const Value* v = encoded_.find(key);
+    if (!v || !v->isString()) return std::nullopt;
+    return v->string();
+  }
+
+  // Decodes an encoded object of class T; nullptr when absent or of another class.
+  template <class T>
+  static std::shared_ptr<T> decode(const Value& encoded) {
+    if (!encoded.isDictionary() || encoded[KeyedArchiver::classKey].string() != T::archiveClassName) {
+      return nullptr;
+    }
+    KeyedUnarchiver coder(encoded);
+    return T::initWithCoder(coder);
+  }
+  template <class T>
+  std::shared_ptr<T> decodeObject(const std::string& key) const {
+    return decode<T>(encoded_[key]);
+  }
+  // The objects of class T in an encoded array; entries that do not decode are skipped.
+  template <class T>
+  static std::vector<std::shared_ptr<T>> decodeArray(const Value& encoded) {
+    std::vector<std::shared_ptr<T>> out;
+    for (const auto& e : encoded.array()) {
+      if (auto object = decode<T>(e)) out.push_back(std::move(object));
+    }
+    return out;
+  }
+  template <class T>
+  std::vector<std::shared_ptr<T>> decodeObjects(const std::string& key) const {
+    return decodeArray<T>(encoded_[key]);
+  }
+
+  // The root value of an archive file; nullopt (with a log line) when missing or unreadable.
+  static std::optional<Value> unarchiveRootObjectFromFile(const std::filesystem::path& path);
+
+ private:
+  const Value& encoded_;
+};
+
+}  // namespace platform

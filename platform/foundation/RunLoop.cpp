@@ -1,0 +1,185 @@
+#include "platform/foundation/RunLoop.h"
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <future>
+#include <map>
+#include <mutex>
+
+namespace platform {
+
+namespace detail {
+void setManualNow(TimePoint t);
+}
+
+namespace {
+// A repeating timer needs some interval, or a manual advance would never end.
+constexpr Duration minimumRepeatInterval = std::chrono::microseconds(100);
+}  // namespace
+
+struct RunLoop::Impl {
+  explicit Impl(boost::asio::io_context& context) : wakeup(context), guard(context.get_executor()) {}
+
+  std::mutex mutex;
+  std::map<std::pair<TimePoint, std::uint64_t>, std::shared_ptr<Timer>> queue;
+  std::uint64_t nextSequence = 0;
+  boost::asio::steady_timer wakeup;
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard;
+};
+
+Timer::Timer(RunLoop& loop, Duration interval, bool repeats, Callback callback)
+    : loop_(loop), interval_(interval), repeats_(repeats), callback_(std::move(callback)) {
+  if (repeats_ && interval_ < minimumRepeatInterval) interval_ = minimumRepeatInterval;
+}
+
+void Timer::invalidate() {
+  if (!valid_) return;
+  valid_ = false;
+  loop_.unschedule(*this);
+}
+
+void Timer::fire() {
+  if (!valid_) return;
+  auto keepAlive = shared_from_this();
+  if (!repeats_) invalidate();
+  callback_(*this);
+}
+
+RunLoop::RunLoop() : impl_(std::make_unique<Impl>(context_)), mainThread_(std::this_thread::get_id()) {}
+
+RunLoop& RunLoop::main() {
+  static RunLoop* loop = new RunLoop();  // lives as long as the process
+  return *loop;
+}
+
+bool RunLoop::isMainThread() { return std::this_thread::get_id() == main().mainThread_; }
+
+void RunLoop::run() {
+  context_.restart();
+  armWakeup();
+  context_.run();
+}
+
+void RunLoop::stop() { context_.stop(); }
+
+void RunLoop::runFor(Duration d) {
+  auto deadline = std::chrono::steady_clock::now() + d;
+  runUntil([&] { return std::chrono::steady_clock::now() >= deadline; }, d + std::chrono::seconds(1));
+}
+
+bool RunLoop::runUntil(const std::function<bool()>& predicate, Duration timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  if (context_.stopped()) context_.restart();
+  armWakeup();
+  while (!predicate()) {
+    auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return predicate();
+    auto slice = std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(20));
+    context_.run_one_for(slice);
+    if (context_.stopped()) context_.restart();
+  }
+  return true;
+}
+
+void RunLoop::poll() {
+  if (context_.stopped()) context_.restart();
+  if (!Clock::isManual()) fireDueTimers(Clock::now());
+  context_.poll();
+}
+
+void RunLoop::performOnMainThread(std::function<void()> work) {
+  boost::asio::post(context_, std::move(work));
+}
+
+void RunLoop::performOnMainThreadAndWait(const std::function<void()>& work) {
+  if (isMainThread()) {
+    work();
+    return;
+  }
+  std::promise<void> done;
+  boost::asio::post(context_, [&] {
+    work();
+    done.set_value();
+  });
+  done.get_future().wait();
+}
+
+std::shared_ptr<Timer> RunLoop::scheduleTimer(Duration interval, bool repeats, Timer::Callback callback) {
+  std::shared_ptr<Timer> timer(new Timer(*this, interval, repeats, std::move(callback)));
+  timer->due_ = Clock::now() + timer->interval_;
+  schedule(timer);
+  return timer;
+}
+
+std::shared_ptr<Timer> RunLoop::performAfterDelay(double delaySeconds, std::function<void()> work) {
+  return scheduleTimer(delaySeconds, false, [work = std::move(work)](Timer&) { work(); });
+}
+
+void RunLoop::schedule(const std::shared_ptr<Timer>& timer) {
+  {
+    std::lock_guard lock(impl_->mutex);
+    timer->sequence_ = ++impl_->nextSequence;
+    impl_->queue.emplace(std::make_pair(timer->due_, timer->sequence_), timer);
+  }
+  if (!Clock::isManual()) boost::asio::post(context_, [this] { armWakeup(); });
+}
+
+void RunLoop::unschedule(Timer& timer) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->queue.erase(std::make_pair(timer.due_, timer.sequence_));
+}
+
+TimePoint RunLoop::nextDue() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->queue.empty() ? TimePoint::max() : impl_->queue.begin()->first.first;
+}
+
+bool RunLoop::fireDueTimers(TimePoint upTo) {
+  std::shared_ptr<Timer> timer;
+  {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->queue.empty() || impl_->queue.begin()->first.first > upTo) return false;
+    timer = impl_->queue.begin()->second;
+    impl_->queue.erase(impl_->queue.begin());
+  }
+  if (!timer->valid_) return true;
+  if (Clock::isManual() && timer->due_ > Clock::now()) detail::setManualNow(timer->due_);
+  if (timer->repeats_) {
+    auto now = Clock::now();
+    timer->due_ += timer->interval_;
+    if (timer->due_ <= now && !Clock::isManual()) timer->due_ = now + timer->interval_;
+    schedule(timer);
+  } else {
+    timer->valid_ = false;
+  }
+  timer->callback_(*timer);
+  return true;
+}
+
+void RunLoop::armWakeup() {
+  if (Clock::isManual()) return;
+  while (fireDueTimers(Clock::now())) {
+  }
+  auto due = nextDue();
+  if (due == TimePoint::max()) {
+    impl_->wakeup.cancel();
+    return;
+  }
+  impl_->wakeup.expires_at(due);
+  impl_->wakeup.async_wait([this](const boost::system::error_code& error) {
+    if (!error) armWakeup();
+  });
+}
+
+void RunLoop::advanceManualClock(TimePoint target) {
+  if (context_.stopped()) context_.restart();
+  context_.poll();
+  while (fireDueTimers(target)) {
+    context_.poll();
+  }
+  if (Clock::now() < target) detail::setManualNow(target);
+  context_.poll();
+}
+
+}  // namespace platform

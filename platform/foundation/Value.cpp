@@ -1,0 +1,307 @@
+#include "platform/foundation/Value.h"
+
+#include <plist/plist.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/Text.h"
+
+namespace platform {
+
+namespace {
+const std::string emptyString;
+const Data emptyData;
+const Array emptyArray;
+const Dictionary emptyDictionary;
+const Value nullValue;
+
+// Property-list dates count from 1 January 2001.
+constexpr double plistEpochOffset = 978307200.0;
+
+std::string numberText(double d) {
+  if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) return text::format("%.0f", d);
+  return text::format("%.17g", d);
+}
+}  // namespace
+
+std::int64_t Value::integerValue() const {
+  switch (type()) {
+    case Type::Bool: return std::get<bool>(v_) ? 1 : 0;
+    case Type::Integer: return std::get<std::int64_t>(v_);
+    case Type::Real: {
+      double d = std::get<double>(v_);
+      if (!std::isfinite(d)) return 0;
+      if (d >= 9.2e18) return INT64_MAX;
+      if (d <= -9.2e18) return INT64_MIN;
+      return static_cast<std::int64_t>(d);
+    }
+    case Type::String: return text::integerValue(std::get<std::string>(v_));
+    default: return 0;
+  }
+}
+
+double Value::doubleValue() const {
+  switch (type()) {
+    case Type::Bool: return std::get<bool>(v_) ? 1.0 : 0.0;
+    case Type::Integer: return static_cast<double>(std::get<std::int64_t>(v_));
+    case Type::Real: return std::get<double>(v_);
+    case Type::String: return text::doubleValue(std::get<std::string>(v_));
+    case Type::Date: return std::get<Date>(v_).secondsSince1970;
+    default: return 0;
+  }
+}
+
+bool Value::boolValue() const {
+  switch (type()) {
+    case Type::Bool: return std::get<bool>(v_);
+    case Type::Integer: return std::get<std::int64_t>(v_) != 0;
+    case Type::Real: return std::get<double>(v_) != 0;
+    case Type::String: return text::boolValue(std::get<std::string>(v_));
+    default: return false;
+  }
+}
+
+std::optional<std::string> Value::stringValue() const {
+  switch (type()) {
+    case Type::String: return std::get<std::string>(v_);
+    case Type::Bool: return std::string(std::get<bool>(v_) ? "1" : "0");
+    case Type::Integer: return std::to_string(std::get<std::int64_t>(v_));
+    case Type::Real: return numberText(std::get<double>(v_));
+    default: return std::nullopt;
+  }
+}
+
+const std::string& Value::string() const { return isString() ? std::get<std::string>(v_) : emptyString; }
+const Data& Value::data() const { return isData() ? std::get<Data>(v_) : emptyData; }
+Date Value::date() const { return isDate() ? std::get<Date>(v_) : Date{}; }
+const Array& Value::array() const { return isArray() ? std::get<Array>(v_) : emptyArray; }
+const Dictionary& Value::dictionary() const {
+  return isDictionary() ? std::get<Dictionary>(v_) : emptyDictionary;
+}
+
+Array& Value::mutableArray() {
+  if (!isArray()) v_ = Array{};
+  return std::get<Array>(v_);
+}
+
+Dictionary& Value::mutableDictionary() {
+  if (!isDictionary()) v_ = Dictionary{};
+  return std::get<Dictionary>(v_);
+}
+
+const Value* Value::find(const std::string& key) const {
+  if (!isDictionary()) return nullptr;
+  const auto& d = std::get<Dictionary>(v_);
+  auto it = d.find(key);
+  return it == d.end() ? nullptr : &it->second;
+}
+
+const Value& Value::operator[](const std::string& key) const {
+  const Value* v = find(key);
+  return v ? *v : nullValue;
+}
+
+// ---- JSON ----
+
+namespace {
+Value fromJson(const nlohmann::json& j) {
+  switch (j.type()) {
+    case nlohmann::json::value_t::boolean: return Value(j.get<bool>());
+    case nlohmann::json::value_t::number_integer: return Value(j.get<std::int64_t>());
+    case nlohmann::json::value_t::number_unsigned: {
+      auto u = j.get<std::uint64_t>();
+      return u > static_cast<std::uint64_t>(INT64_MAX) ? Value(static_cast<double>(u))
+                                                       : Value(static_cast<std::int64_t>(u));
+    }
+    case nlohmann::json::value_t::number_float: return Value(j.get<double>());
+    case nlohmann::json::value_t::string: return Value(j.get<std::string>());
+    case nlohmann::json::value_t::array: {
+      Array a;
+      a.reserve(j.size());
+      for (const auto& e : j) a.push_back(fromJson(e));
+      return Value(std::move(a));
+    }
+    case nlohmann::json::value_t::object: {
+      Dictionary d;
+      for (auto it = j.begin(); it != j.end(); ++it) d.emplace(it.key(), fromJson(it.value()));
+      return Value(std::move(d));
+    }
+    default: return Value();
+  }
+}
+
+nlohmann::json toJson(const Value& v) {
+  switch (v.type()) {
+    case Value::Type::Null: return nullptr;
+    case Value::Type::Bool: return v.boolValue();
+    case Value::Type::Integer: return v.integerValue();
+    case Value::Type::Real: return v.doubleValue();
+    case Value::Type::String: return v.string();
+    case Value::Type::Data: {
+      // JSON has no bytes: data travels as an array of byte values.
+      auto a = nlohmann::json::array();
+      for (auto b : v.data()) a.push_back(b);
+      return a;
+    }
+    case Value::Type::Date: return v.date().secondsSince1970;
+    case Value::Type::Array: {
+      auto a = nlohmann::json::array();
+      for (const auto& e : v.array()) a.push_back(toJson(e));
+      return a;
+    }
+    case Value::Type::Dictionary: {
+      auto o = nlohmann::json::object();
+      for (const auto& [k, e] : v.dictionary()) o[k] = toJson(e);
+      return o;
+    }
+  }
+  return nullptr;
+}
+}  // namespace
+
+std::optional<Value> Value::fromJSON(std::string_view text) {
+  auto j = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+  if (j.is_discarded()) return std::nullopt;
+  return fromJson(j);
+}
+
+std::string Value::toJSON(bool pretty) const {
+  return toJson(*this).dump(pretty ? 2 : -1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// ---- Property lists ----
+
+namespace {
+constexpr int maxPlistDepth = 256;
+
+std::optional<Value> fromNode(plist_t node, int depth) {
+  if (!node || depth > maxPlistDepth) return std::nullopt;
+  switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+      uint8_t b = 0;
+      plist_get_bool_val(node, &b);
+      return Value(b != 0);
+    }
+    case PLIST_UINT: {
+      uint64_t u = 0;
+      plist_get_uint_val(node, &u);
+      return Value(static_cast<long long>(u));  // negative integers are stored two's-complement
+    }
+    case PLIST_REAL: {
+      double d = 0;
+      plist_get_real_val(node, &d);
+      return Value(d);
+    }
+    case PLIST_STRING: {
+      char* s = nullptr;
+      plist_get_string_val(node, &s);
+      Value v(std::string(s ? s : ""));
+      std::free(s);
+      return v;
+    }
+    case PLIST_DATA: {
+      char* bytes = nullptr;
+      uint64_t length = 0;
+      plist_get_data_val(node, &bytes, &length);
+      Data d(reinterpret_cast<std::uint8_t*>(bytes), reinterpret_cast<std::uint8_t*>(bytes) + length);
+      std::free(bytes);
+      return Value(std::move(d));
+    }
+    case PLIST_DATE: {
+      int32_t sec = 0, usec = 0;
+      plist_get_date_val(node, &sec, &usec);
+      return Value(Date{sec + usec / 1e6 + plistEpochOffset});
+    }
+    case PLIST_ARRAY: {
+      Array a;
+      uint32_t n = plist_array_get_size(node);
+      a.reserve(n);
+      for (uint32_t i = 0; i < n; ++i) {
+        auto e = fromNode(plist_array_get_item(node, i), depth + 1);
+        if (!e) return std::nullopt;
+        a.push_back(std::move(*e));
+      }
+      return Value(std::move(a));
+    }
+    case PLIST_DICT: {
+      Dictionary d;
+      plist_dict_iter it = nullptr;
+      plist_dict_new_iter(node, &it);
+      bool ok = true;
+      while (it) {
+        char* key = nullptr;
+        plist_t item = nullptr;
+        plist_dict_next_item(node, it, &key, &item);
+        if (!item) {
+          std::free(key);
+          break;
+        }
+        auto e = fromNode(item, depth + 1);
+        if (!e) ok = false;
+        else d.emplace(key ? key : "", std::move(*e));
+        std::free(key);
+        if (!ok) break;
+      }
+      std::free(it);
+      if (!ok) return std::nullopt;
+      return Value(std::move(d));
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+plist_t toNode(const Value& v) {
+  switch (v.type()) {
+    case Value::Type::Null: return plist_new_string("");  // property lists have no null
+    case Value::Type::Bool: return plist_new_bool(v.boolValue());
+    case Value::Type::Integer: return plist_new_uint(static_cast<uint64_t>(v.integerValue()));
+    case Value::Type::Real: return plist_new_real(v.doubleValue());
+    case Value::Type::String: return plist_new_string(v.string().c_str());
+    case Value::Type::Data:
+      return plist_new_data(reinterpret_cast<const char*>(v.data().data()), v.data().size());
+    case Value::Type::Date: {
+      double t = v.date().secondsSince1970 - plistEpochOffset;
+      double whole = std::floor(t);
+      return plist_new_date(static_cast<int32_t>(whole), static_cast<int32_t>((t - whole) * 1e6));
+    }
+    case Value::Type::Array: {
+      plist_t a = plist_new_array();
+      for (const auto& e : v.array()) plist_array_append_item(a, toNode(e));
+      return a;
+    }
+    case Value::Type::Dictionary: {
+      plist_t d = plist_new_dict();
+      for (const auto& [k, e] : v.dictionary()) plist_dict_set_item(d, k.c_str(), toNode(e));
+      return d;
+    }
+  }
+  return plist_new_string("");
+}
+}  // namespace
+
+std::optional<Value> Value::fromPlist(const Data& bytes) {
+  if (bytes.empty() || bytes.size() > UINT32_MAX) return std::nullopt;
+  plist_t root = nullptr;
+  plist_from_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()), &root);
+  if (!root) return std::nullopt;
+  auto v = fromNode(root, 0);
+  plist_free(root);
+  return v;
+}
+
+Data Value::toPlist(PlistFormat format) const {
+  plist_t root = toNode(*this);
+  char* out = nullptr;
+  uint32_t length = 0;
+  if (format == PlistFormat::Binary) plist_to_bin(root, &out, &length);
+  else plist_to_xml(root, &out, &length);
+  Data d(reinterpret_cast<std::uint8_t*>(out), reinterpret_cast<std::uint8_t*>(out) + length);
+  std::free(out);
+  plist_free(root);
+  return d;
+}
+
+}  // namespace platform

@@ -1,0 +1,26 @@
+#pragma once
+// An absolute URL split into its parts (libcurl's URL parser). Parsing never throws.
+#include <optional>
+#include <string>
+
+namespace platform {
+
+class Url {
+ public:
+  static std::optional<Url> parse(const std::string& text);
+
+  const std::string& string() const { return text_; }
+  const std::string& scheme() const { return scheme_; }  // lower case
+  const std::string& host() const { return host_; }      // lower case
+  std::optional<int> port() const { return port_; }      // only when the text names one
+  const std::string& path() const { return path_; }      // "/" when empty
+  const std::string& query() const { return query_; }    // without "?"
+  const std::string& fragment() const { return fragment_; }
+  const std::string& user() const { return user_; }
+
+ private:
+  std::string text_, scheme_, host_, path_, query_, fragment_, user_;
+  std::optional<int> port_;
+};
+
+}  // namespace platform

@@ -1,0 +1,42 @@
+#pragma once
+// The usage-analytics recorder: keeps the hits it is given, in order, and appends each as one
+// JSON line to Library/Analytics.log. It sends nothing anywhere.
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+
+namespace platform {
+
+struct AnalyticsHit {
+  std::string type;  // "event", "screenview" or "session"
+  Dictionary fields;
+};
+
+class Analytics {
+ public:
+  static Analytics& shared();
+
+  // The tracker's screen-name field: set once, it stays for the later hits.
+  void setScreenName(const std::string& name);
+  std::string screenName() const;
+
+  void sendEvent(const std::string& category, const std::string& action, const std::string& label,
+                 const std::optional<Value>& value);
+  void sendScreenView(const std::string& screenName);
+  void startSession(const std::string& key);
+
+  std::vector<AnalyticsHit> hits() const;
+  void clear();
+
+ private:
+  void record(AnalyticsHit hit);
+
+  mutable std::mutex mutex_;
+  std::string screenName_;
+  std::vector<AnalyticsHit> hits_;
+};
+
+}  // namespace platform

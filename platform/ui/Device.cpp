@@ -1,0 +1,51 @@
+#include "platform/ui/Device.h"
+
+#include <sys/utsname.h>
+
+#include <mutex>
+#include <thread>
+
+namespace platform {
+namespace {
+std::mutex deviceMutex;
+UserInterfaceIdiom currentIdiom = UserInterfaceIdiom::Pad;
+std::string currentModel;
+
+std::string machineName() {
+  utsname u{};
+  return ::uname(&u) == 0 ? std::string(u.machine) : std::string("unknown");
+}
+}  // namespace
+
+UserInterfaceIdiom Device::idiom() {
+  std::lock_guard lock(deviceMutex);
+  return currentIdiom;
+}
+
+void Device::setIdiom(UserInterfaceIdiom idiom) {
+  std::lock_guard lock(deviceMutex);
+  currentIdiom = idiom;
+}
+
+std::string Device::model() {
+  std::lock_guard lock(deviceMutex);
+  if (currentModel.empty()) currentModel = machineName();
+  return currentModel;
+}
+
+void Device::setModel(const std::string& model) {
+  std::lock_guard lock(deviceMutex);
+  currentModel = model;
+}
+
+std::string Device::systemVersion() {
+  utsname u{};
+  return ::uname(&u) == 0 ? std::string(u.release) : std::string();
+}
+
+int Device::processorCount() {
+  unsigned n = std::thread::hardware_concurrency();
+  return n ? static_cast<int>(n) : 1;
+}
+
+}  // namespace platform

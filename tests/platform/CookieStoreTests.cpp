@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/Clock.h"
+#include "platform/net/CookieStore.h"
+#include "tests/support/TempHome.h"
+
+using namespace platform;
+
+namespace {
+Cookie make(const std::string& name, const std::string& domain, const std::string& path = "/",
+            std::optional<double> expires = Clock::wallSeconds() + 3600) {
+  Cookie c;
+  c.name = name;
+  c.value = "v-" + name;
+  c.domain = domain;
+  c.path = path;
+  c.expiresDate = expires;
+  return c;
+}
+
+std::vector<std::string> names(const std::vector<Cookie>& cookies) {
+  std::vector<std::string> out;
+  for (const auto& c : cookies) out.push_back(c.name);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+}  // namespace
+
+class CookieStoreTest : public ::testing::Test {
+ protected:
+  testsupport::TempHome home;
+  std::filesystem::path file = AppFolders::library() / "Cookies.plist";
+};
+
+TEST_F(CookieStoreTest, MatchesByDomainPathAndScheme) {
+  CookieStore store(file);
+  store.setCookie(make("site", ".example.com"));
+  store.setCookie(make("host", "www.example.com"));
+  store.setCookie(make("deep", "example.com", "/app"));
+  auto secure = make("secure", "example.com");
+  secure.secure = true;
+  store.setCookie(secure);
+  store.setCookie(make("other", "other.org"));
+
+  EXPECT_EQ(names(store.cookiesForURL("http://www.example.com/")), (std::vector<std::string>{"host", "site"}));
+  EXPECT_EQ(names(store.cookiesForURL("https://example.com/app/x")),
+            (std::vector<std::string>{"deep", "secure", "site"}));
+  EXPECT_EQ(names(store.cookiesForURL("http://example.com/apples")), (std::vector<std::string>{"site"}));
+  EXPECT_TRUE(store.cookiesForURL("http://notexample.com/").empty());
+}
+
+TEST_F(CookieStoreTest, SameNameDomainAndPathReplacesAndExpiredDeletes) {
+  CookieStore store(file);
+  store.setCookie(make("lang", "example.com"));
+  auto replaced = make("lang", "example.com");
+  replaced.value = "de";
+  store.setCookie(replaced);
+  ASSERT_EQ(store.cookies().size(), 1u);
+  EXPECT_EQ(store.cookies()[0].value, "de");
+  store.setCookie(make("lang", "example.com", "/", Clock::wallSeconds() - 1));
+  EXPECT_TRUE(store.cookies().empty());
+}
+
+TEST_F(CookieStoreTest, PersistentCookiesAreSavedSessionCookiesAreNot) {
+  {
+    CookieStore store(file);
+    store.setCookie(make("kept", "example.com"));
+    store.setCookie(make("session", "example.com", "/", std::nullopt));
+  }
+  CookieStore reread(file);
+  EXPECT_EQ(names(reread.cookies()), (std::vector<std::string>{"kept"}));
+}

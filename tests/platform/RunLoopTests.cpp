@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/ConditionLock.h"
+#include "platform/foundation/RunLoop.h"
+
+using namespace platform;
+
+TEST(RunLoop, TimersFireInTimeOrderOnTheManualClock) {
+  ManualClock clock;
+  auto& loop = RunLoop::main();
+  std::vector<std::string> fired;
+  auto late = loop.scheduleTimer(30.0, false, [&](Timer&) { fired.push_back("30s"); });
+  auto early = loop.scheduleTimer(1.0, false, [&](Timer&) { fired.push_back("1s"); });
+  auto repeating = loop.scheduleTimer(10.0, true, [&](Timer&) { fired.push_back("tick"); });
+
+  clock.advanceSeconds(29.0);
+  EXPECT_EQ(fired, (std::vector<std::string>{"1s", "tick", "tick"}));
+  EXPECT_TRUE(late->isValid());
+  clock.advanceSeconds(1.0);
+  EXPECT_EQ(fired, (std::vector<std::string>{"1s", "tick", "tick", "30s", "tick"}));
+  EXPECT_FALSE(late->isValid());
+  repeating->invalidate();
+}
+
+TEST(RunLoop, TimerCallbackSeesTheClockAtItsFireDate) {
+  ManualClock clock;
+  auto start = Clock::now();
+  Duration seen{};
+  auto t = RunLoop::main().scheduleTimer(5.0, false, [&](Timer&) { seen = Clock::now() - start; });
+  clock.advanceSeconds(60.0);
+  EXPECT_EQ(seen, seconds(5.0));
+}
+
+TEST(RunLoop, RepeatingTimerInvalidatedFromItsOwnCallbackStops) {
+  ManualClock clock;
+  int count = 0;
+  auto t = RunLoop::main().scheduleTimer(1.0, true, [&](Timer& self) {
+    if (++count == 3) self.invalidate();
+  });
+  clock.advanceSeconds(10.0);
+  EXPECT_EQ(count, 3);
+  EXPECT_FALSE(t->isValid());
+}
+
+TEST(RunLoop, PerformAfterDelayCanBeCancelled) {
+  ManualClock clock;
+  bool kept = false, cancelled = false;
+  auto keep = RunLoop::main().performAfterDelay(2.0, [&] { kept = true; });
+  auto cancel = RunLoop::main().performAfterDelay(2.0, [&] { cancelled = true; });
+  cancel->invalidate();
+  clock.advanceSeconds(2.0);
+  EXPECT_TRUE(kept);
+  EXPECT_FALSE(cancelled);
+}
+
+TEST(RunLoop, WorkPostedFromAnotherThreadRunsOnTheMainThread) {
+  auto& loop = RunLoop::main();
+  std::atomic<bool> ranOnMain{false}, done{false};
+  std::thread worker([&] {
+    EXPECT_FALSE(RunLoop::isMainThread());
+    loop.performOnMainThread([&] {
+      ranOnMain = RunLoop::isMainThread();
+      done = true;
+    });
+  });
+  EXPECT_TRUE(loop.runUntil([&] { return done.load(); }, std::chrono::seconds(5)));
+  worker.join();
+  EXPECT_TRUE(ranOnMain);
+}
+
+TEST(RunLoop, PerformAndWaitReturnsAfterTheWorkRan) {
+  auto& loop = RunLoop::main();
+  std::atomic<int> value{0};
+  std::atomic<bool> returned{false};
+  std::thread worker([&] {
+    loop.performOnMainThreadAndWait([&] { value = 42; });
+    EXPECT_EQ(value.load(), 42);
+    returned = true;
+  });
+  EXPECT_TRUE(loop.runUntil([&] { return returned.load(); }, std::chrono::seconds(5)));
+  worker.join();
+}
+
+TEST(RunLoop, RealTimersFireWhileRunning) {
+  auto& loop = RunLoop::main();
+  int count = 0;
+  auto t = loop.scheduleTimer(0.01, true, [&](Timer&) { ++count; });
+  EXPECT_TRUE(loop.runUntil([&] { return count >= 3; }, std::chrono::seconds(5)));
+  t->invalidate();
+}
+
+TEST(RunLoop, StopEndsRun) {
+  auto& loop = RunLoop::main();
+  auto t = loop.performAfterDelay(0.01, [&] { loop.stop(); });
+  loop.run();
+  EXPECT_FALSE(t->isValid());
+}
+
+TEST(ManualClock, SleepingWorkerWakesWhenTheClockPassesItsDeadline) {
+  ManualClock clock;
+  std::atomic<bool> woke{false};
+  auto deadline = Clock::now() + seconds(10.0);
+  std::thread worker([&] {
+    Clock::sleepUntil(deadline);
+    woke = true;
+  });
+  clock.advanceSeconds(5.0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(woke);
+  clock.advanceSeconds(5.0);
+  worker.join();
+  EXPECT_TRUE(woke);
+}
+
+TEST(ConditionLock, WaiterProceedsWhenTheConditionIsSet) {
+  ConditionLock lock(1);
+  std::thread worker([&] {
+    lock.lock();
+    lock.unlockWithCondition(0);
+  });
+  lock.lockWhenCondition(0);
+  EXPECT_EQ(lock.condition(), 0);
+  lock.unlock();
+  worker.join();
+  EXPECT_FALSE(lock.lockWhenConditionBeforeDate(5, Clock::now() + std::chrono::milliseconds(10)));
+}

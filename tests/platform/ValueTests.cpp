@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "platform/foundation/Text.h"
+#include "platform/foundation/Value.h"
+
+using namespace platform;
+
+namespace {
+Value sample() {
+  return Value(Dictionary{
+      {"name", "tab"},
+      {"count", 3},
+      {"negative", -7},
+      {"ratio", 0.25},
+      {"on", true},
+      {"bytes", Data{0, 1, 255}},
+      {"when", Date{1700000000}},  // XML dates keep whole seconds
+      {"list", Array{1, "two", Array{3.5}}},
+      {"nested", Dictionary{{"empty", Dictionary{}}}},
+  });
+}
+}  // namespace
+
+TEST(Value, PropertyListRoundTripInBothFormats) {
+  for (auto format : {Value::PlistFormat::Binary, Value::PlistFormat::XML}) {
+    auto back = Value::fromPlist(sample().toPlist(format));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, sample());
+  }
+}
+
+TEST(Value, JsonRoundTripAndMalformedText) {
+  auto v = Value::fromJSON(R"({"a":[1,2.5,"x",true,null],"b":{"c":-3}})");
+  ASSERT_TRUE(v);
+  EXPECT_EQ((*v)["a"].array()[1].doubleValue(), 2.5);
+  EXPECT_EQ((*v)["b"]["c"].integerValue(), -3);
+  EXPECT_EQ(Value::fromJSON(v->toJSON()), v);
+  for (const char* bad : {"", "{", "{\"a\":}", "[1,2", "nul"}) {
+    EXPECT_FALSE(Value::fromJSON(bad)) << bad;
+  }
+}
+
+TEST(Value, GarbageAndTruncatedPropertyListsAreRejected) {
+  auto bytes = sample().toPlist();
+  Data truncated(bytes.begin(), bytes.begin() + bytes.size() / 2);
+  EXPECT_FALSE(Value::fromPlist(truncated));
+  EXPECT_FALSE(Value::fromPlist(Data{'b', 'p', 'l', 'i', 's', 't', '0', '0', 1, 2, 3}));
+  EXPECT_FALSE(Value::fromPlist(Data{}));
+}
+
+TEST(Value, NumbersReadAsTextAndTextReadsAsNumbers) {
+  EXPECT_EQ(Value(4).stringValue(), "4");
+  EXPECT_EQ(Value(2.5).stringValue(), "2.5");
+  EXPECT_EQ(Value("  12abc").integerValue(), 12);
+  EXPECT_EQ(Value("abc").integerValue(), 0);
+  EXPECT_DOUBLE_EQ(Value("0.75").doubleValue(), 0.75);
+  EXPECT_TRUE(Value("YES").boolValue());
+  EXPECT_FALSE(Value(Array{}).stringValue());
+}
+
+struct NumberCase {
+  const char* text;
+  int intValue;
+  double doubleValue;
+};
+
+TEST(Text, NumberReadingRules) {
+  const NumberCase cases[] = {
+      {"42", 42, 42},         {"  -17 apples", -17, -17}, {"+3.75", 3, 3.75},   {"abc", 0, 0},
+      {"", 0, 0},             {".5", 0, 0.5},             {"1e3", 1, 1000},     {"\t 9.", 9, 9},
+      {"99999999999", 2147483647, 99999999999.0},         {"-", 0, 0},          {"1.5e", 1, 1.5},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(text::intValue(c.text), c.intValue) << c.text;
+    EXPECT_DOUBLE_EQ(text::doubleValue(c.text), c.doubleValue) << c.text;
+  }
+}
+
+TEST(Text, HexScanning) {
+  EXPECT_EQ(text::scanHex("0xff51"), 0xff51u);
+  EXPECT_EQ(text::scanHex(" 20"), 0x20u);
+  EXPECT_EQ(text::scanHex("0XAbz"), 0xABu);
+  EXPECT_FALSE(text::scanHex("zz"));
+  EXPECT_FALSE(text::scanHex(""));
+}
+
+TEST(Text, FormatIgnoresTheProcessLocale) {
+  const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+  std::string saved = previous ? previous : "C";
+  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8")) {
+    EXPECT_EQ(text::format("%f", 1.5), "1.500000");
+  }
+  std::setlocale(LC_NUMERIC, saved.c_str());
+  EXPECT_EQ(text::format("%f", 1.5), "1.500000");
+}
+
+TEST(Text, Utf16ConversionKeepsSurrogatePairs) {
+  auto units = text::utf8ToUtf16("a\xC3\xA9\xF0\x9F\x98\x80");  // a, e-acute, an emoji
+  ASSERT_EQ(units.size(), 4u);
+  EXPECT_EQ(units[1], 0xE9);
+  EXPECT_EQ(units[2], 0xD83D);
+  EXPECT_EQ(text::utf16ToUtf8(units), "a\xC3\xA9\xF0\x9F\x98\x80");
+  EXPECT_EQ(text::utf8ToUtf16("\xFF"), std::u16string(1, 0xFFFD));
+}

@@ -1,0 +1,25 @@
+#include "tests/support/TempHome.h"
+
+#include <stdlib.h>
+
+#include <string>
+
+#include "platform/foundation/AppFolders.h"
+#include "platform/net/Reachability.h"
+
+namespace testsupport {
+
+TempHome::TempHome() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tandor-test.XXXXXX").string();
+  path_ = ::mkdtemp(pattern.data());
+  platform::AppFolders::setHome(path_);
+  platform::Reachability::setOverride(platform::NetworkStatus::ReachableViaWiFi);
+}
+
+TempHome::~TempHome() {
+  platform::Reachability::setOverride(std::nullopt);
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+}  // namespace testsupport
