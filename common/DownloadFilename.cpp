@@ -68,10 +68,11 @@ std::optional<std::string> safeFileName(std::string_view name) {
   std::string safe;
   for (char c : name) {
     if (c == '/' || c == '\0') c = '_';
-    if (c == '.' && !safe.empty() && safe.back() == '.') continue;
+    // No "..", and no leading "." that would hide the download from the file lists.
+    if (c == '.' && (safe.empty() || safe.back() == '.')) continue;
     safe.push_back(c);
   }
-  if (safe.empty() || safe == ".") return std::nullopt;
+  if (safe.empty()) return std::nullopt;
   return safe;
 }
 

@@ -18,7 +18,7 @@ std::optional<std::string> nameFromAddress(std::string_view address);
 std::optional<std::string> completeWithContentType(const std::string& name, std::string_view contentType);
 
 // `name` made safe to create inside a folder: "/" and NUL become "_", runs of dots become one
-// dot; nullopt when nothing but "." or nothing at all is left.
+// dot and leading dots go; nullopt when nothing is left.
 std::optional<std::string> safeFileName(std::string_view name);
 
 // The whole rule: nameFromAddress, then, for a name without a ".", a synchronous HEAD request on
