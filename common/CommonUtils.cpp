@@ -208,7 +208,9 @@ void CommonUtils::analyticsTrackEventActionEventLabelEventValue(const std::strin
   tracker.sendEvent(trackProductName(), action, label, value);
 }
 
-std::optional<platform::Data> CommonUtils::decodeBase64WithString(std::string_view text) { return base64::decode(text); }
+std::optional<platform::Data> CommonUtils::decodeBase64WithString(std::string_view text) {
+  return base64::decode(text);
+}
 
 std::string CommonUtils::base64EncodedString(const platform::Data& data) { return base64::encode(data); }
 
@@ -242,7 +244,9 @@ std::optional<std::vector<std::string>> CommonUtils::isDocumentFormat(std::strin
   return documents::exportFormats(name);
 }
 
-bool CommonUtils::isImageExtension(std::string_view nameOrAddress) { return documents::isImageExtension(nameOrAddress); }
+bool CommonUtils::isImageExtension(std::string_view nameOrAddress) {
+  return documents::isImageExtension(nameOrAddress);
+}
 
 std::string CommonUtils::formattedSize(float bytes) { return filenames::formattedSize(bytes); }
 
@@ -260,13 +264,13 @@ std::optional<std::vector<std::string>> CommonUtils::m3u8FileParser(const std::s
   return PlaylistExpander::expand(playlistAddress);
 }
 
-std::string CommonUtils::MD5HashFileWithFileSize(const std::filesystem::path& path) { return md5HashWithFileSize(path); }
+std::string CommonUtils::MD5HashFileWithFileSize(const std::filesystem::path& path) {
+  return md5HashWithFileSize(path);
+}
 
-void CommonUtils::printPageViewToPrintDataToPrintMenuParentViewMenuCoord(const std::string& jobName,
-                                                                        const std::shared_ptr<platform::View>& view,
-                                                                        const std::optional<platform::Data>& data,
-                                                                        const std::shared_ptr<platform::View>& parentView,
-                                                                        platform::Rect coord) {
+void CommonUtils::printPageViewToPrintDataToPrintMenuParentViewMenuCoord(
+    const std::string& jobName, const std::shared_ptr<platform::View>& view, const std::optional<platform::Data>& data,
+    const std::shared_ptr<platform::View>& parentView, platform::Rect coord) {
   auto& service = platform::PrintService::shared();
   if ((!view && !data) || !service.isPrintingAvailable()) return;
   platform::PrintJob job;

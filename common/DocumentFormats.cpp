@@ -12,12 +12,15 @@ using Extensions = std::span<const std::string_view>;
 
 constexpr std::string_view kOpenDocument[] = {".odt", ".ott", ".ods", ".ots", ".odp", ".otp", ".odg", ".otg"};
 constexpr std::string_view kPDF[] = {".pdf"};
-constexpr std::string_view kWord[] = {".odt", ".odg", ".ott", ".docx", ".xml", ".doc", ".docm", ".htm", ".html", ".rtf", ".txt"};
-constexpr std::string_view kSpreadsheet[] = {".ods", ".ots", ".xlsx", ".xls", ".xlt", ".dif", ".dbf", ".slk", ".csv", ".tab"};
+constexpr std::string_view kWord[] = {".odt",  ".odg", ".ott",  ".docx", ".xml", ".doc",
+                                      ".docm", ".htm", ".html", ".rtf",  ".txt"};
+constexpr std::string_view kSpreadsheet[] = {".ods", ".ots", ".xlsx", ".xls", ".xlt",
+                                             ".dif", ".dbf", ".slk",  ".csv", ".tab"};
 constexpr std::string_view kPresentation[] = {".odp", ".otp", ".pptx", ".ppsx", ".potm", ".ppt", ".pps", ".pot"};
-constexpr std::string_view kDrawing[] = {".odg", ".otg", ".htm", ".pdf", ".swf", ".bmp", ".dot", ".emf", ".eps", ".gif",
-                                 ".jpg", ".jpeg", ".jfif", ".jif", ".jpe", ".met", ".pbm", ".pct", ".pict", ".pgm",
-                                 ".png", ".ppm", ".ras", ".svg", ".svm", ".tif", ".tiff", ".wmf", ".xpm"};
+constexpr std::string_view kDrawing[] = {".odg", ".otg", ".htm",  ".pdf",  ".swf",  ".bmp", ".dot", ".emf",
+                                         ".eps", ".gif", ".jpg",  ".jpeg", ".jfif", ".jif", ".jpe", ".met",
+                                         ".pbm", ".pct", ".pict", ".pgm",  ".png",  ".ppm", ".ras", ".svg",
+                                         ".svm", ".tif", ".tiff", ".wmf",  ".xpm"};
 constexpr std::string_view kImage[] = {".jpg", ".gif", ".jpeg", ".png", ".bmp"};
 
 bool endsWithAny(std::string_view name, Extensions extensions) {
@@ -54,7 +57,8 @@ bool isSpreadsheetFormat(std::string_view name) { return endsWithAny(name, kSpre
 
 std::optional<std::vector<std::string>> exportFormats(std::string_view name) {
   for (const auto& group : kExportGroups) {
-    if (endsWithAny(name, group.extensions)) return std::vector<std::string>(group.exports.begin(), group.exports.end());
+    if (endsWithAny(name, group.extensions))
+      return std::vector<std::string>(group.exports.begin(), group.exports.end());
   }
   return std::nullopt;
 }

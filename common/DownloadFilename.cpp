@@ -11,7 +11,8 @@ namespace text = platform::text;
 namespace {
 constexpr std::string_view kDataImage = "data:image";
 constexpr std::string_view kEscapedSlash = "%2F";
-constexpr std::string_view kTypePrefixes[] = {"text/", "video/", "audio/", "image/", "application/", "message/", "model/"};
+constexpr std::string_view kTypePrefixes[] = {"text/",        "video/",   "audio/", "image/",
+                                              "application/", "message/", "model/"};
 
 std::string dataImageName(std::string_view address) {
   auto semicolon = address.find(';');

@@ -1,8 +1,8 @@
 #pragma once
 // A file's identity from its contents and size: the base64 text of its MD5 digest followed by
 // the size's low 32 bits as a signed decimal.
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 

@@ -30,9 +30,9 @@ class AesEcbEncryptor {
 };
 
 struct EncryptionSetup {
-  std::string wrappedKey;                    // base64 of the RSA-encrypted AES key
-  std::unique_ptr<AesEcbEncryptor> cipher;   // null when the set-up failed
-  std::string error;                         // why it failed
+  std::string wrappedKey;                   // base64 of the RSA-encrypted AES key
+  std::unique_ptr<AesEcbEncryptor> cipher;  // null when the set-up failed
+  std::string error;                        // why it failed
 };
 
 // Reads the DER certificate at `certificate`, takes its RSA public key, makes a random key and

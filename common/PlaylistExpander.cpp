@@ -36,7 +36,8 @@ std::optional<std::vector<std::string>> PlaylistExpander::expandPlaylist(const p
     if (!nested) {
       segments.push_back(address->string());
     } else if (depth < kMaxDepth && !fetched_.contains(address->string())) {
-      if (auto inner = expandPlaylist(*address, depth + 1)) segments.insert(segments.end(), inner->begin(), inner->end());
+      if (auto inner = expandPlaylist(*address, depth + 1))
+        segments.insert(segments.end(), inner->begin(), inner->end());
     }
   }
   return segments;

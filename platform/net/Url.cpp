@@ -40,8 +40,8 @@ UriParts splitReference(std::string_view s) {
     s = s.substr(0, question);
   }
   // A scheme is the text before the first ":" when no "/" comes earlier and it is not empty.
-  if (auto colon = s.find(':'); colon != std::string_view::npos && colon > 0 &&
-                                s.substr(0, colon).find('/') == std::string_view::npos) {
+  if (auto colon = s.find(':');
+      colon != std::string_view::npos && colon > 0 && s.substr(0, colon).find('/') == std::string_view::npos) {
     r.scheme = std::string(s.substr(0, colon));
     s = s.substr(colon + 1);
   }

@@ -34,11 +34,8 @@ TEST_F(FileHashTest, EmptyMissingOrUnreadableFilesGiveTheEmptyText) {
 
 TEST(FileSizeTextTest, OnlyASizeOfZeroIsEmptyAndTheTextKeepsTheLow32Bits) {
   const std::pair<std::uintmax_t, std::optional<std::string>> cases[] = {
-      {0, std::nullopt},
-      {5, "5"},
-      {0x7FFFFFFF, "2147483647"},
-      {0x80000000, "-2147483648"},
-      {0x100000000, "0"},  // 4 GiB: not empty
+      {0, std::nullopt},           {5, "5"},           {0x7FFFFFFF, "2147483647"},
+      {0x80000000, "-2147483648"}, {0x100000000, "0"},  // 4 GiB: not empty
       {0x100000005, "5"},
   };
   for (const auto& [size, text] : cases) EXPECT_EQ(fileSizeText(size), text) << size;

@@ -32,15 +32,19 @@ TEST(Base64Test, DecodesPaddingVariantsAndRejectsForeignCharacters) {
   };
   for (const auto& [input, expected] : cases) {
     auto decoded = CommonUtils::decodeBase64WithString(input);
-    EXPECT_EQ(decoded ? std::optional(std::string(decoded->begin(), decoded->end())) : std::nullopt, expected)
-        << input;
+    EXPECT_EQ(decoded ? std::optional(std::string(decoded->begin(), decoded->end())) : std::nullopt, expected) << input;
   }
 }
 
 TEST(Base64Test, EncodesRfc4648VectorsAndRoundTripsEveryByte) {
   const std::pair<const char*, const char*> vectors[] = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
   };
   for (const auto& [plain, encoded] : vectors) EXPECT_EQ(CommonUtils::base64EncodedString(bytes(plain)), encoded);
 
@@ -54,10 +58,8 @@ TEST(DataImageTest, TakesThePictureAfterBase64) {
   EXPECT_FALSE(CommonUtils::isImageTextType("http://example.com/image.png"));
 
   const std::pair<const char*, std::optional<std::string>> cases[] = {
-      {"data:image/png;base64,TWFu", "Man"},
-      {"data:image/png;base64,", std::nullopt},
-      {"data:image/png;base64,T*", std::nullopt},
-      {"data:image/png,TWFu", std::nullopt},
+      {"data:image/png;base64,TWFu", "Man"},         {"data:image/png;base64,", std::nullopt},
+      {"data:image/png;base64,T*", std::nullopt},    {"data:image/png,TWFu", std::nullopt},
       {"data:text/plain;base64,TWFu", std::nullopt},
   };
   for (const auto& [address, expected] : cases) {
@@ -69,13 +71,13 @@ TEST(DataImageTest, TakesThePictureAfterBase64) {
 
 TEST(FileNameTest, ExtensionsHiddenNamesAndPreviews) {
   const std::pair<const char*, std::optional<std::string>> extensions[] = {
-      {"archive.tar.gz", "gz"}, {"Movie.MP4", "MP4"}, {".downloads", "downloads"},
-      {"name.", std::nullopt},  {"name", std::nullopt}, {"", std::nullopt},
-      {"v1.2/readme", "2/readme"},  // the last "." of the whole text
+      {"archive.tar.gz", "gz"}, {"Movie.MP4", "MP4"}, {".downloads", "downloads"}, {"name.", std::nullopt},
+      {"name", std::nullopt},   {"", std::nullopt},   {"v1.2/readme", "2/readme"},  // the last "." of the whole text
   };
   for (const auto& [name, expected] : extensions) EXPECT_EQ(CommonUtils::getFileExtension(name), expected) << name;
 
-  for (const char* hidden : {".downloads", "a.mp4.qmpreview.jpg", "a.mp4.previewfailed", "webviews.plist", "admob_app_open"}) {
+  for (const char* hidden :
+       {".downloads", "a.mp4.qmpreview.jpg", "a.mp4.previewfailed", "webviews.plist", "admob_app_open"}) {
     EXPECT_TRUE(CommonUtils::isFileHidden(hidden)) << hidden;
   }
   for (const char* shown : {"movie.mp4", "admob_app_open.mp4", "plist.txt", "preview.jpg"}) {
@@ -150,14 +152,15 @@ TEST(DocumentFormatTest, ImageExtensionMayOccurAnywhere) {
   for (const char* image : {"a.png", "http://cdn/x/PHOTO.JPG?w=200", "thumb.gif.part"}) {
     EXPECT_TRUE(CommonUtils::isImageExtension(image)) << image;
   }
-  for (const char* other : {"scan.tif", "jpg", "movie.mp4"}) EXPECT_FALSE(CommonUtils::isImageExtension(other)) << other;
+  for (const char* other : {"scan.tif", "jpg", "movie.mp4"})
+    EXPECT_FALSE(CommonUtils::isImageExtension(other)) << other;
 }
 
 TEST(FormattedSizeTest, UnitsAndFieldWidth) {
   const std::pair<float, const char*> cases[] = {
-      {0, "       0 bytes"},        {1023, "    1023 bytes"},    {1024, "     1.0 Kb"},
-      {1536, "     1.5 Kb"},        {1048575, "  1024.0 Kb"},    {1048576, "     1.0 Mb"},
-      {1610612736, "     1.5 Gb"},  {1073741824, "     1.0 Gb"}, {5e12f, "  4656.6 Gb"},
+      {0, "       0 bytes"},       {1023, "    1023 bytes"},    {1024, "     1.0 Kb"},
+      {1536, "     1.5 Kb"},       {1048575, "  1024.0 Kb"},    {1048576, "     1.0 Mb"},
+      {1610612736, "     1.5 Gb"}, {1073741824, "     1.0 Gb"}, {5e12f, "  4656.6 Gb"},
   };
   for (const auto& [size, text] : cases) EXPECT_EQ(CommonUtils::formattedSize(size), text) << size;
 }

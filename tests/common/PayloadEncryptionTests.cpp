@@ -41,7 +41,8 @@ struct TestCertificate {
   }
 
   Data unwrap(const Data& wrapped) const {
-    std::unique_ptr<EVP_PKEY_CTX, Deleter<EVP_PKEY_CTX, EVP_PKEY_CTX_free>> context(EVP_PKEY_CTX_new(key.get(), nullptr));
+    std::unique_ptr<EVP_PKEY_CTX, Deleter<EVP_PKEY_CTX, EVP_PKEY_CTX_free>> context(
+        EVP_PKEY_CTX_new(key.get(), nullptr));
     EVP_PKEY_decrypt_init(context.get());
     EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_PADDING);
     size_t length = 512;

@@ -100,9 +100,9 @@ TEST(PercentEncodingTest, DecodesValidEscapesAndRejectsInvalidOnes) {
       {"%4", std::nullopt},
       {"%zz", std::nullopt},
       {"%G0", std::nullopt},
-      {"%C3", std::nullopt},        // a cut UTF-8 sequence
-      {"%C0%AF", std::nullopt},     // an overlong "/"
-      {"%ED%A0%80", std::nullopt},  // a surrogate
+      {"%C3", std::nullopt},           // a cut UTF-8 sequence
+      {"%C0%AF", std::nullopt},        // an overlong "/"
+      {"%ED%A0%80", std::nullopt},     // a surrogate
       {"%F4%90%80%80", std::nullopt},  // above U+10FFFF
   };
   for (const auto& [input, expected] : cases) {
