@@ -80,7 +80,8 @@ std::optional<std::string> safeFileName(std::string_view name) {
 std::optional<std::string> downloadFilename(std::string_view address) {
   auto name = nameFromAddress(address);
   if (!name) return std::nullopt;
-  if (name->find('.') == std::string::npos) {
+  bool isDataImage = address.find(kDataImage) != std::string_view::npos;
+  if (!isDataImage && name->find('.') == std::string::npos) {
     if (auto contentType = contentTypeOf(address)) name = completeWithContentType(*name, *contentType);
     if (!name) return std::nullopt;
   }

@@ -21,9 +21,10 @@ std::optional<std::string> completeWithContentType(const std::string& name, std:
 // dot and leading dots go; nullopt when nothing is left.
 std::optional<std::string> safeFileName(std::string_view name);
 
-// The whole rule: nameFromAddress, then, for a name without a ".", a synchronous HEAD request on
-// the calling thread; a failed request, an answer that is not 2xx or one without Content-Type
-// leaves the name as it is. The answer is always a safe file name, or nullopt.
+// The whole rule: nameFromAddress, then, for a name without a "." that does not come from a
+// data-image address, a synchronous HEAD request on the calling thread; a failed request, an
+// answer that is not 2xx or one without Content-Type leaves the name as it is. The answer is
+// always a safe file name, or nullopt.
 std::optional<std::string> downloadFilename(std::string_view address);
 
 }  // namespace tandor::downloads

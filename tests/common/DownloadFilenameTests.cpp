@@ -70,6 +70,7 @@ TEST_F(DownloadFilenameTest, NamesFromTheAddressAndTheContentType) {
 
 TEST_F(DownloadFilenameTest, AsksTheServerOnlyWhenTheNameHasNoDot) {
   EXPECT_EQ(CommonUtils::downloadFilename(server.url("/music/song.mp3")), "song.mp3");
+  EXPECT_EQ(CommonUtils::downloadFilename(server.url("/music/data:image/png")), "download");
   EXPECT_TRUE(server.requests().empty());
   EXPECT_EQ(CommonUtils::downloadFilename(server.url("/files/video?id=7")), "video.mp4");
   auto requests = server.requests();
