@@ -23,14 +23,23 @@ namespace {
 
 constexpr unsigned short kSessionPort = 40124;
 
+// What the reader hands on; pieces of one stream that follow each other are joined, since TCP
+// decides where they are cut.
 struct Collector : InterleavedPacketHandler {
   std::vector<std::string> events;
+  void piece(const std::string& kind, std::span<const std::uint8_t> b) {
+    if (!events.empty() && events.back().starts_with(kind)) {
+      events.back() += text(b);
+    } else {
+      events.push_back(kind + text(b));
+    }
+  }
   void drawStartReceived() override { events.push_back("draw"); }
-  void audioReceived(std::span<const std::uint8_t> b) override { events.push_back("audio " + text(b)); }
+  void audioReceived(std::span<const std::uint8_t> b) override { piece("audio ", b); }
   void commandReceived(const std::string& c) override { events.push_back("command " + c); }
-  void videoReceived(std::span<const std::uint8_t> b) override { events.push_back("video " + text(b)); }
+  void videoReceived(std::span<const std::uint8_t> b) override { piece("video ", b); }
   void proxyDataReceived(std::uint32_t id, std::span<const std::uint8_t> b) override {
-    events.push_back("proxy " + std::to_string(id) + " " + text(b));
+    piece("proxy " + std::to_string(id) + " ", b);
   }
   void dnsRequestReceived(std::uint32_t port, std::span<const std::uint8_t> b) override {
     events.push_back("dns " + std::to_string(port) + " " + text(b));
