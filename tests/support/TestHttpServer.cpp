@@ -11,7 +11,7 @@ namespace http = boost::beast::http;
 using tcp = asio::ip::tcp;
 
 struct TestHttpServer::Impl {
-  explicit Impl(Handler h) : handler(std::move(h)), acceptor(context, tcp::endpoint(asio::ip::address_v4::loopback(), 0)) {}
+  Impl(Handler h, const tcp::endpoint& endpoint) : handler(std::move(h)), acceptor(context, endpoint) {}
 
   void acceptLoop() {
     while (true) {
@@ -92,7 +92,8 @@ struct TestHttpServer::Impl {
   std::vector<TestHttpRequest> received;
 };
 
-TestHttpServer::TestHttpServer(Handler handler) : impl_(std::make_unique<Impl>(std::move(handler))) {
+TestHttpServer::TestHttpServer(Handler handler, const std::string& address, unsigned short port)
+    : impl_(std::make_unique<Impl>(std::move(handler), tcp::endpoint(asio::ip::make_address(address), port))) {
   port_ = impl_->acceptor.local_endpoint().port();
   impl_->acceptThread = std::thread([this] { impl_->acceptLoop(); });
 }
@@ -109,7 +110,7 @@ TestHttpServer::~TestHttpServer() {
     // Wakes the blocking accept(), which then sees that the server stops.
     boost::system::error_code ec;
     tcp::socket poke(impl_->context);
-    poke.connect(tcp::endpoint(asio::ip::address_v4::loopback(), port_), ec);
+    poke.connect(impl_->acceptor.local_endpoint(), ec);
   }
   impl_->acceptThread.join();
   for (auto& t : impl_->connections) t.join();
@@ -117,9 +118,11 @@ TestHttpServer::~TestHttpServer() {
   impl_->acceptor.close(ec);
 }
 
-std::string TestHttpServer::url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + path;
+std::string TestHttpServer::hostAndPort() const {
+  return impl_->acceptor.local_endpoint().address().to_string() + ":" + std::to_string(port_);
 }
+
+std::string TestHttpServer::url(const std::string& path) const { return "http://" + hostAndPort() + path; }
 
 std::vector<TestHttpRequest> TestHttpServer::requests() const {
   std::lock_guard lock(impl_->mutex);

@@ -1,5 +1,6 @@
 #pragma once
-// A small HTTP/1.1 server on 127.0.0.1 for tests: answers each request from a handler on its own
+// A small HTTP/1.1 server on a loopback address for tests (127.0.0.1 and a free port unless told
+// otherwise): answers each request from a handler on its own
 // threads and records what it received. Answers can be delayed, withheld (the connection stays
 // silent until the server stops) or cut (closed without an answer).
 #include <condition_variable>
@@ -35,13 +36,15 @@ class TestHttpServer {
  public:
   using Handler = std::function<TestHttpResponse(const TestHttpRequest&)>;
 
-  explicit TestHttpServer(Handler handler);
+  explicit TestHttpServer(Handler handler, const std::string& address = "127.0.0.1", unsigned short port = 0);
   ~TestHttpServer();
   TestHttpServer(const TestHttpServer&) = delete;
   TestHttpServer& operator=(const TestHttpServer&) = delete;
 
   unsigned short port() const { return port_; }
-  // "http://127.0.0.1:<port>" followed by `path`.
+  // "<address>:<port>".
+  std::string hostAndPort() const;
+  // "http://<address>:<port>" followed by `path`.
   std::string url(const std::string& path = "/") const;
   std::vector<TestHttpRequest> requests() const;
 
