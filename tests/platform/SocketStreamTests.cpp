@@ -6,6 +6,8 @@
 #include <boost/asio/write.hpp>
 #include <thread>
 
+#include "tests/support/OneConnectionPeer.h"
+
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/SocketStream.h"
 #include "platform/net/UdpSocket.h"
@@ -37,24 +39,6 @@ struct Recorder : StreamDelegate {
   }
 };
 
-// A one-connection peer on its own thread, scripted by a function of the accepted socket.
-class Peer {
- public:
-  explicit Peer(std::function<void(tcp::socket&)> script)
-      : acceptor_(context_, tcp::endpoint(asio::ip::address_v4::loopback(), 0)), thread_([this, script] {
-          tcp::socket socket(context_);
-          acceptor_.accept(socket);
-          script(socket);
-        }) {}
-  ~Peer() { thread_.join(); }
-  int port() const { return acceptor_.local_endpoint().port(); }
-
- private:
-  asio::io_context context_;
-  tcp::acceptor acceptor_;
-  std::thread thread_;
-};
-
 void waitFor(const std::function<bool()>& condition) {
   ASSERT_TRUE(RunLoop::main().runUntil(condition, std::chrono::seconds(5)));
 }
@@ -62,7 +46,7 @@ void waitFor(const std::function<bool()>& condition) {
 
 TEST(SocketStream, ExchangesBytesBothWaysThenReportsTheEnd) {
   std::string peerGot;
-  Peer peer([&](tcp::socket& s) {
+  testsupport::OneConnectionPeer peer([&](tcp::socket& s) {
     char buffer[5];
     asio::read(s, asio::buffer(buffer));
     peerGot.assign(buffer, 5);
@@ -94,7 +78,7 @@ TEST(SocketStream, ExchangesBytesBothWaysThenReportsTheEnd) {
 }
 
 TEST(SocketStream, BytesAvailableIsNotRepeatedUntilTheDelegateReads) {
-  Peer peer([](tcp::socket& s) {
+  testsupport::OneConnectionPeer peer([](tcp::socket& s) {
     asio::write(s, asio::buffer(std::string(100, 'x')));
     char rest[1];
     boost::system::error_code ec;
@@ -118,12 +102,7 @@ TEST(SocketStream, BytesAvailableIsNotRepeatedUntilTheDelegateReads) {
 }
 
 TEST(SocketStream, RefusedConnectionReportsAnErrorOnBothStreams) {
-  int closedPort;
-  {
-    asio::io_context context;
-    tcp::acceptor probe(context, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
-    closedPort = probe.local_endpoint().port();
-  }
+  int closedPort = testsupport::closedLoopbackPort();
   auto streams = getStreamsToHostPort("127.0.0.1", closedPort);
   Recorder recorder;
   streams.input->setDelegate(&recorder);
@@ -140,7 +119,7 @@ TEST(SocketStream, RefusedConnectionReportsAnErrorOnBothStreams) {
 
 TEST(SocketStream, ClosingBothStreamsClosesTheSocket) {
   bool peerSawEnd = false;
-  auto peer = std::make_unique<Peer>([&](tcp::socket& s) {
+  auto peer = std::make_unique<testsupport::OneConnectionPeer>([&](tcp::socket& s) {
     char buffer[1];
     boost::system::error_code ec;
     s.read_some(asio::buffer(buffer), ec);

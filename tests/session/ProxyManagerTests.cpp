@@ -5,6 +5,8 @@
 #include <boost/asio/write.hpp>
 #include <thread>
 
+#include "tests/support/OneConnectionPeer.h"
+
 #include "platform/foundation/RunLoop.h"
 #include "session/ProxyManager.h"
 
@@ -36,24 +38,6 @@ struct SessionDouble : ProxyManagerDelegate {
   }
 };
 
-// A target host for relayed connections: one connection, scripted on its own thread.
-class Target {
- public:
-  explicit Target(std::function<void(tcp::socket&)> script)
-      : acceptor_(context_, tcp::endpoint(asio::ip::address_v4::loopback(), 0)), thread_([this, script] {
-          tcp::socket socket(context_);
-          acceptor_.accept(socket);
-          script(socket);
-        }) {}
-  ~Target() { thread_.join(); }
-  int port() const { return acceptor_.local_endpoint().port(); }
-
- private:
-  asio::io_context context_;
-  tcp::acceptor acceptor_;
-  std::thread thread_;
-};
-
 void waitFor(const std::function<bool()>& condition) {
   ASSERT_TRUE(platform::RunLoop::main().runUntil(condition, std::chrono::seconds(5)));
 }
@@ -77,7 +61,7 @@ TEST(ProxyManager, ReportsPortsByteSwappedAsTheServerExpects) {
 }
 
 TEST(ProxyManager, RelaysBothWaysThenReportsTheTargetsClose) {
-  Target target([](tcp::socket& s) {
+  testsupport::OneConnectionPeer target([](tcp::socket& s) {
     char buffer[5];
     asio::read(s, asio::buffer(buffer));
     asio::write(s, asio::buffer(std::string(buffer, 5) + " back"));
@@ -100,7 +84,7 @@ TEST(ProxyManager, RelaysBothWaysThenReportsTheTargetsClose) {
 
 TEST(ProxyManager, IdsMatchOnlyWhenSpelledAlike) {
   std::string targetGot;
-  Target target([&](tcp::socket& s) {
+  testsupport::OneConnectionPeer target([&](tcp::socket& s) {
     char buffer[64];
     boost::system::error_code ec;
     size_t n = s.read_some(asio::buffer(buffer), ec);
@@ -119,12 +103,7 @@ TEST(ProxyManager, IdsMatchOnlyWhenSpelledAlike) {
 }
 
 TEST(ProxyManager, RefusedTargetGivesXf) {
-  int closedPort;
-  {
-    asio::io_context context;
-    tcp::acceptor probe(context, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
-    closedPort = probe.local_endpoint().port();
-  }
+  int closedPort = testsupport::closedLoopbackPort();
   SessionDouble session;
   ProxyManager manager;
   manager.setDelegate(&session);
@@ -136,7 +115,7 @@ TEST(ProxyManager, RefusedTargetGivesXf) {
 
 TEST(ProxyManager, UnreadBytesReachTheServerBeforeTheClose) {
   const std::string payload(10000, 'z');
-  Target target([&](tcp::socket& s) {
+  testsupport::OneConnectionPeer target([&](tcp::socket& s) {
     asio::write(s, asio::buffer(payload));
     s.shutdown(tcp::socket::shutdown_both);
   });
@@ -150,7 +129,7 @@ TEST(ProxyManager, UnreadBytesReachTheServerBeforeTheClose) {
 }
 
 TEST(ProxyManager, ServerCloseIsSilentAndLaterDataIsIgnored) {
-  Target target(echoUntilClosed);
+  testsupport::OneConnectionPeer target(echoUntilClosed);
   SessionDouble session;
   {
     ProxyManager manager;
@@ -170,7 +149,7 @@ TEST(ProxyManager, ServerCloseIsSilentAndLaterDataIsIgnored) {
 }
 
 TEST(ProxyManager, ReleasingTheManagerReportsEveryRemainingConnection) {
-  Target target(echoUntilClosed);
+  testsupport::OneConnectionPeer target(echoUntilClosed);
   SessionDouble session;
   {
     ProxyManager manager;
