@@ -7,10 +7,15 @@ extern "C" {
 
 namespace tandor {
 
+namespace {
+// Rows start on this boundary: the scaler's vector code stores to aligned addresses.
+constexpr int kRowAlignment = 32;
+}  // namespace
+
 PictureData::PictureData(int width, int height, AVPixelFormat format)
     : width_(width), height_(height), format_(format) {
   if (width <= 0 || height <= 0) return;
-  if (av_image_alloc(data_.data(), linesize_.data(), width, height, format, 1) < 0) {
+  if (av_image_alloc(data_.data(), linesize_.data(), width, height, format, kRowAlignment) < 0) {
     data_.fill(nullptr);
     linesize_.fill(0);
   }

@@ -1,7 +1,8 @@
 #pragma once
 // A buffer for one picture of a fixed width, height and pixel format: the library's plane
-// pointers and line sizes over planes allocated with 1-byte line alignment. Never resized; a
-// decoder that meets a new size allocates a new buffer.
+// pointers and line sizes over planes that the library allocates, rows aligned for its vector
+// code (a row's padding lies beyond the picture's width). Never resized; a decoder that meets a
+// new size allocates a new buffer.
 #include <array>
 #include <cstdint>
 
