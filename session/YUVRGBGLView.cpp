@@ -258,7 +258,7 @@ void YUVRGBGLView::renderPicture(const PictureData& picture, int width, int heig
 }
 
 platform::RGBAImage YUVRGBGLView::lastPictureRGBA() {
-  if (!framebuffer_ || !makeCurrent()) return {};
+  if (bFail_ || !framebuffer_ || !makeCurrent()) return {};
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glBindRenderbuffer(GL_RENDERBUFFER, colorRenderBuffer_);
   GLint width = 0, height = 0;

@@ -34,7 +34,7 @@ class YUVRGBGLView : public platform::GLView {
   // Draws one planar YUV picture of `width` x `height`; does nothing once the view has failed
   // or when the picture is larger than the textures.
   void renderPicture(const PictureData& picture, int width, int height);
-  // What the view shows, at its size in pixels, rows top first.
+  // What the view shows, at its size in pixels, rows top first; nothing once it has failed.
   platform::RGBAImage lastPictureRGBA();
   // Writes what the view shows, at its size in pixels, as a JPEG file (written atomically).
   bool saveAsImage(const std::filesystem::path& path);
