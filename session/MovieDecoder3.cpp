@@ -126,9 +126,9 @@ bool MovieDecoder3::takeFrame(Stream& stream, const AVFrame& frame) {
       return true;
     }
     picture = std::move(resized);
-    width_ = frame.width;
-    height_ = frame.height;
   }
+  width_ = frame.width;
+  height_ = frame.height;
   if (!stream.copier.copy(frame, *picture)) {
     freeQueue_.enqueue(std::move(picture));
     return true;
