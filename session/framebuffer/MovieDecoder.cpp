@@ -28,17 +28,30 @@ double nowSeconds() { return platform::toSeconds(platform::Clock::now().time_sin
 platform::TimePoint timeAt(double seconds) { return platform::TimePoint(platform::seconds(seconds)); }
 }  // namespace
 
+// The network queue and the read position in it: reads fill the whole request while blocks are
+// queued. An empty block or the cancelled reading thread ends the stream, and every later read
+// answers the end at once.
+class MovieDecoder::NetworkStream : public QMStreamProtocol {
+ public:
+  std::int32_t readMaxLength(std::uint8_t* buffer, std::uint32_t maxLength) override;
+  NetworkQueue queue;
+
+ private:
+  std::optional<DataBlock> currentBlock_;
+  std::size_t currentPos_ = 0;
+  bool finished_ = false;
+};
+
 void MovieDecoder::setup() { MediaLibrary::setup(); }
 
-MovieDecoder::MovieDecoder() : copier_(SWS_POINT) {
+MovieDecoder::MovieDecoder()
+    : stream_(std::make_shared<NetworkStream>()), networkQueue_(&stream_->queue), copier_(SWS_POINT) {
   platform::NotificationCenter::defaultCenter().post(kPlaylistPlayerMovedNotification, this);
 }
 
 MovieDecoder::~MovieDecoder() {
   if (movieDecoderThread_.isStarted() && !terminated_) stop();
 }
-
-void MovieDecoder::queuePacket(DataBlock block) { networkQueue_.enqueue(std::move(block)); }
 
 void MovieDecoder::start() {
   if (movieDecoderThread_.isStarted()) return;
@@ -51,7 +64,7 @@ void MovieDecoder::stop() {
     movieDecoderThread_.cancel();
     packetDecoderThread_.cancel();
     // Each wakes a thread waiting in dequeue; both check the cancellation first.
-    networkQueue_.enqueue({});
+    networkQueue_->enqueue({});
     packetQueue_.enqueue(std::make_shared<PacketData>());
     movieDecoderThread_.join();
   }
@@ -60,18 +73,22 @@ void MovieDecoder::stop() {
 }
 
 std::int32_t MovieDecoder::readMaxLength(std::uint8_t* buffer, std::uint32_t maxLength) {
+  return stream_->readMaxLength(buffer, maxLength);
+}
+
+std::int32_t MovieDecoder::NetworkStream::readMaxLength(std::uint8_t* buffer, std::uint32_t maxLength) {
   const std::uint32_t wanted = std::min<std::uint32_t>(maxLength, INT32_MAX);
   std::uint32_t copied = 0;
   while (copied < wanted) {
     if (!currentBlock_) {
-      if (copied > 0 && networkQueue_.length() == 0) return static_cast<std::int32_t>(copied);
-      if (streamFinished_ || WorkerThread::currentThreadIsCancelled()) {
-        streamFinished_ = true;
+      if (copied > 0 && queue.length() == 0) return static_cast<std::int32_t>(copied);
+      if (finished_ || WorkerThread::currentThreadIsCancelled()) {
+        finished_ = true;
         return kStreamFinished;
       }
-      DataBlock block = networkQueue_.dequeue();
+      DataBlock block = queue.dequeue();
       if (block.empty() || WorkerThread::currentThreadIsCancelled()) {
-        streamFinished_ = true;
+        finished_ = true;
         return kStreamFinished;
       }
       currentBlock_ = std::move(block);
@@ -87,13 +104,13 @@ std::int32_t MovieDecoder::readMaxLength(std::uint8_t* buffer, std::uint32_t max
 }
 
 void MovieDecoder::movieDecoderThread() {
-  InternalStreamRegistration registration(weak_from_this());
+  InternalStreamRegistration registration(stream_);
   auto video = VideoInput::open(registration.url(), {});
   if (!video || movieDecoderThread_.isCancelled()) return;
   packetDecoderThread_.start([this, input = video.get()] { packetDecoderThread(*input); });
   decodeFrames(*video);
   packetDecoderThread_.cancel();
-  networkQueue_.enqueue({});
+  networkQueue_->enqueue({});
   packetDecoderThread_.join();
 }
 
@@ -113,16 +130,7 @@ void MovieDecoder::decodeFrames(VideoInput& video) {
   auto decode = [&](const PacketData& packet, bool show) {
     if (avcodec_send_packet(codec, packet.packet()) < 0) return;
     while (avcodec_receive_frame(codec, frame) == 0) {
-      std::shared_ptr<PictureData> picture;
-      if (show && frame->data[0]) picture = freePicture(frame->width, frame->height);
-      if (picture && copier_.copy(*frame, *picture)) {
-        const double now = nowSeconds();
-        FramePacer::Decision decision = pacer.frameDecoded(now);
-        if (decision.show) {
-          if (now < decision.due) platform::Clock::sleepUntil(timeAt(decision.due));
-          handOver(std::move(picture));
-        }
-      }
+      if (show && frame->data[0]) showFrame(*frame, pacer);
       av_frame_unref(frame);
     }
   };
@@ -140,6 +148,21 @@ void MovieDecoder::decodeFrames(VideoInput& video) {
       pacer.skipped(nowSeconds());
     }
   }
+}
+
+void MovieDecoder::showFrame(const AVFrame& frame, FramePacer& pacer) {
+  auto picture = convertedPicture(frame);
+  const double now = nowSeconds();
+  const FramePacer::Decision decision = pacer.frameDecoded(now);
+  if (!decision.show) return;
+  if (now < decision.due) platform::Clock::sleepUntil(timeAt(decision.due));
+  if (!picture) picture = convertedPicture(frame);  // a picture may have come free meanwhile
+  if (picture) handOver(std::move(picture));
+}
+
+std::shared_ptr<PictureData> MovieDecoder::convertedPicture(const AVFrame& frame) {
+  auto picture = freePicture(frame.width, frame.height);
+  return picture && copier_.copy(frame, *picture) ? picture : nullptr;
 }
 
 std::shared_ptr<PictureData> MovieDecoder::freePicture(int width, int height) {

@@ -3,11 +3,9 @@
 // demultiplexes them through the "internal" input, a decoder thread decodes, converts each
 // picture to packed RGB, paces the frames to the stream's frame rate and hands each image to
 // the main thread without waiting. When too many packets pile up it decodes without showing
-// until the delay is short again. Create it with std::make_shared: the "internal" input finds
-// it through a weak reference.
+// until the delay is short again.
 #include <atomic>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "session/BlockQueueReader.h"
@@ -19,13 +17,16 @@
 #include "session/WorkerThread.h"
 #include "session/framebuffer/UpdateMovieImageProtocol.h"
 
+struct AVFrame;
+
 namespace tandor {
 
+class FramePacer;
 class VideoInput;
 
 inline constexpr const char* kPlaylistPlayerMovedNotification = "PlaylistPlayerMoved";
 
-class MovieDecoder : public QMStreamProtocol, public std::enable_shared_from_this<MovieDecoder> {
+class MovieDecoder : public QMStreamProtocol {
  public:
   // The media library's set-up for the whole process; the program calls it once at start.
   static void setup();
@@ -43,7 +44,7 @@ class MovieDecoder : public QMStreamProtocol, public std::enable_shared_from_thi
   void setMinBuffer(double seconds) { minBuffer_ = seconds; }
 
   // Main thread: one video payload of the stream.
-  void queuePacket(DataBlock block);
+  void queuePacket(DataBlock block) { networkQueue_->enqueue(std::move(block)); }
   void start();
   // Main thread: ends both threads and waits for them; before start it returns at once.
   void stop();
@@ -54,10 +55,15 @@ class MovieDecoder : public QMStreamProtocol, public std::enable_shared_from_thi
 
  private:
   using PacketPtr = std::shared_ptr<PacketData>;
+  class NetworkStream;
 
   void movieDecoderThread();
   void decodeFrames(VideoInput& video);
   void packetDecoderThread(VideoInput& video);
+  // Paces one decoded frame and, when it is shown, hands it over in a picture of its own.
+  void showFrame(const AVFrame& frame, FramePacer& pacer);
+  // The frame converted into a free picture; nullptr when every picture is still shown.
+  std::shared_ptr<PictureData> convertedPicture(const AVFrame& frame);
   // A picture that no image handed out still shows, of the given size; nullptr when all are in use.
   std::shared_ptr<PictureData> freePicture(int width, int height);
   void handOver(std::shared_ptr<PictureData> picture);
@@ -66,10 +72,10 @@ class MovieDecoder : public QMStreamProtocol, public std::enable_shared_from_thi
   double latency_ = 0.3;
   double minBuffer_ = 0.1;
 
-  NetworkQueue networkQueue_;
-  std::optional<DataBlock> currentBlock_;
-  std::size_t currentPos_ = 0;
-  bool streamFinished_ = false;
+  // The stream that the "internal" input reads; a read in progress keeps it (not the decoder)
+  // alive, so the decoder is always released on its owner's thread.
+  std::shared_ptr<NetworkStream> stream_;
+  NetworkQueue* networkQueue_;
 
   ThreadSafeQueue<PacketPtr> packetQueue_;
   std::vector<std::shared_ptr<PictureData>> pictures_;
