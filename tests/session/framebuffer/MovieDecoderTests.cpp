@@ -110,7 +110,7 @@ TEST(MovieDecoder, AnImageStillHeldIsNeverOverwritten) {
   recorder->keepFirst = 2;  // the browser still shows these two while later pictures arrive
   auto decoder = startDecoder(recorder);
   feed(*decoder, videofixture::encodeSolidColours(cycle(kStreamFrames), 64, 48, 25), 4);
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return recorder->received.size() >= 12; }, 20s))
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return recorder->received.size() >= 12; }, 20s));
   decoder->stop();
   ASSERT_EQ(recorder->kept.size(), 2u);
   expectColour(recorder->received[0].colour, kColours[0]);
