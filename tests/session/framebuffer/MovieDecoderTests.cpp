@@ -81,8 +81,8 @@ TEST(MovieDecoder, HandsOverRGBImagesInOrder) {
     const char* name;
     std::vector<std::uint8_t> bytes;
     int smallerFrom;  // the first picture of 32 x 16
-  } cases[] = {{"h264", videofixture::encodeSolidColours(cycle(kStreamFrames), 64, 48, 25), kFrames},
-               {"mpeg-ts", videofixture::encodeSolidColours(cycle(kStreamFrames), 64, 48, 25, Container::MpegTS), kFrames},
+  } cases[] = {{"h264", videofixture::encodeSolidColours(cycle(kStreamFrames), 64, 48, 25), kStreamFrames},
+               {"mpeg-ts", videofixture::encodeSolidColours(cycle(kStreamFrames), 64, 48, 25, Container::MpegTS), kStreamFrames},
                {"size change", sizeChange, kFrames / 2}};
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
