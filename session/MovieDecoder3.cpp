@@ -62,35 +62,32 @@ void MovieDecoder3::stop() {
 // ---- worker thread ----
 
 void MovieDecoder3::movieDecoderThread() {
-  std::unique_ptr<Stream> stream;
-  {
-    std::shared_ptr<QMStreamProtocol> source = delegate_.lock();
-    if (!source) return;
-    InternalStreamRegistration registration(source);
-    source.reset();  // the registry keeps only a weak reference; the owner keeps the delegate alive
-    auto video = VideoInput::open(registration.url(),
-                                  {.maxAnalyzeDuration = kAnalyzeDurationMicroseconds, .threadCount = getNumCores()});
-    if (!video || movieDecoderThread_.isCancelled()) return;
-    stream = std::make_unique<Stream>(std::move(video));
-    const AVCodecContext& codec = *stream->video->codec();
-    width_ = codec.width;
-    height_ = codec.height;
-    frameRate_ = stream->video->frameRate();
-    stream->bufferedFrames = VideoPacing::bufferedFrames(frameRate_, bufferTimeInSec_);
-    const AVPixelFormat format = PictureCopier::displayFormatFor(codec.pix_fmt);
-    for (int i = 0; i < VideoPacing::poolSize(frameRate_, bufferTimeInSec_); ++i) {
-      auto picture = std::make_shared<PictureData>(codec.width, codec.height, format);
-      if (picture->isAllocated()) freeQueue_.enqueue(std::move(picture));
-    }
+  std::shared_ptr<QMStreamProtocol> source = delegate_.lock();
+  if (!source) return;
+  InternalStreamRegistration registration(source);
+  source.reset();  // the registry keeps only a weak reference; the owner keeps the delegate alive
+  auto video = VideoInput::open(registration.url(),
+                                {.maxAnalyzeDuration = kAnalyzeDurationMicroseconds, .threadCount = getNumCores()});
+  if (!video || movieDecoderThread_.isCancelled()) return;
+  Stream stream(std::move(video));
+  const AVCodecContext& codec = *stream.video->codec();
+  width_ = codec.width;
+  height_ = codec.height;
+  frameRate_ = stream.video->frameRate();
+  stream.bufferedFrames = VideoPacing::bufferedFrames(frameRate_, bufferTimeInSec_);
+  const AVPixelFormat format = PictureCopier::displayFormatFor(codec.pix_fmt);
+  for (int i = 0; i < VideoPacing::poolSize(frameRate_, bufferTimeInSec_); ++i) {
+    auto picture = std::make_shared<PictureData>(codec.width, codec.height, format);
+    if (picture->isAllocated()) freeQueue_.enqueue(std::move(picture));
+  }
 
-    while (!movieDecoderThread_.isCancelled()) {
-      auto packet = std::make_shared<PacketData>();
-      if (!stream->video->readPacket(*packet) || movieDecoderThread_.isCancelled()) break;
-      if (!stream->video->isVideo(*packet) || !packet->duplicate()) continue;
-      decodePacketQueue_.enqueue(std::move(packet));
-      while (VideoPacing::shouldDecode(decodePacketQueue_.length(), displayQueue_.length(), stream->bufferedFrames)) {
-        if (!decodeNextPacket(*stream)) return;
-      }
+  while (!movieDecoderThread_.isCancelled()) {
+    auto packet = std::make_shared<PacketData>();
+    if (!stream.video->readPacket(*packet) || movieDecoderThread_.isCancelled()) return;
+    if (!stream.video->isVideo(*packet) || !packet->duplicate()) continue;  // other streams' packets are freed
+    decodePacketQueue_.enqueue(std::move(packet));
+    while (VideoPacing::shouldDecode(decodePacketQueue_.length(), displayQueue_.length(), stream.bufferedFrames)) {
+      if (!decodeNextPacket(stream)) return;
     }
   }
 }

@@ -16,7 +16,6 @@
 #include "session/VideoPacing.h"
 #include "session/WorkerThread.h"
 
-struct AVCodecContext;
 struct AVFrame;
 
 namespace tandor {
