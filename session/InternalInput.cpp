@@ -29,7 +29,7 @@ int InternalInput::readPacket(void* opaque, std::uint8_t* buffer, int size) {
   auto stream = InternalStreamRegistry::find(input->handle_);
   if (!stream) return AVERROR_EOF;
   std::int32_t count = stream->readMaxLength(buffer, static_cast<std::uint32_t>(size));
-  if (count == 0) return AVERROR_EOF;
+  if (count == kStreamNothingMore) return AVERROR_EOF;
   if (count < 0) return AVERROR(EIO);
   return count > size ? size : count;
 }

@@ -28,7 +28,6 @@ class PictureData {
   int width() const { return width_; }
   int height() const { return height_; }
   AVPixelFormat format() const { return format_; }
-  std::uint8_t* const* data() const { return data_.data(); }
   std::uint8_t** data() { return data_.data(); }
   std::uint8_t* plane(int index) const { return data_[index]; }
   const int* linesize() const { return linesize_.data(); }

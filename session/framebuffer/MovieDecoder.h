@@ -38,9 +38,7 @@ class MovieDecoder : public QMStreamProtocol {
   MovieDecoder& operator=(const MovieDecoder&) = delete;
 
   void setDelegate(std::weak_ptr<UpdateMovieImageProtocol> delegate) { delegate_ = std::move(delegate); }
-  double latency() const { return latency_; }
   void setLatency(double seconds) { latency_ = seconds; }
-  double minBuffer() const { return minBuffer_; }
   void setMinBuffer(double seconds) { minBuffer_ = seconds; }
 
   // Main thread: one video payload of the stream.
