@@ -1,0 +1,10 @@
+// Passes the quad through (it is already in clip coordinates) and maps it onto the part of the
+// textures that holds the picture: (0, 0) to ratio, first row at the top, first column at the left.
+attribute vec4 Position;
+uniform vec2 ratio;
+varying vec2 texCoord;
+
+void main() {
+  gl_Position = Position;
+  texCoord = vec2((Position.x + 1.0) * 0.5 * ratio.x, (1.0 - Position.y) * 0.5 * ratio.y);
+}

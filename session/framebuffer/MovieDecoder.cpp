@@ -1,0 +1,194 @@
+#include "session/framebuffer/MovieDecoder.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "session/InternalStreamRegistry.h"
+#include "session/MediaLibrary.h"
+#include "session/VideoInput.h"
+#include "session/framebuffer/FramePacer.h"
+
+namespace tandor {
+
+namespace {
+// RGB pictures per decoder: one being filled, the others possibly still shown.
+constexpr std::size_t kPictureBuffers = 3;
+
+double nowSeconds() { return platform::toSeconds(platform::Clock::now().time_since_epoch()); }
+platform::TimePoint timeAt(double seconds) { return platform::TimePoint(platform::seconds(seconds)); }
+}  // namespace
+
+// The network queue and the read position in it: reads fill the whole request while blocks are
+// queued. An empty block or the cancelled reading thread ends the stream, and every later read
+// answers the end at once.
+class MovieDecoder::NetworkStream : public QMStreamProtocol {
+ public:
+  std::int32_t readMaxLength(std::uint8_t* buffer, std::uint32_t maxLength) override;
+  NetworkQueue queue;
+
+ private:
+  std::optional<DataBlock> currentBlock_;
+  std::size_t currentPos_ = 0;
+  bool finished_ = false;
+};
+
+void MovieDecoder::setup() { MediaLibrary::setup(); }
+
+MovieDecoder::MovieDecoder()
+    : stream_(std::make_shared<NetworkStream>()), networkQueue_(&stream_->queue), copier_(SWS_POINT) {
+  platform::NotificationCenter::defaultCenter().post(kPlaylistPlayerMovedNotification, this);
+}
+
+MovieDecoder::~MovieDecoder() {
+  if (movieDecoderThread_.isStarted() && !terminated_) stop();
+}
+
+void MovieDecoder::start() {
+  if (movieDecoderThread_.isStarted()) return;
+  movieDecoderThread_.start([this] { movieDecoderThread(); });
+  platform::NotificationCenter::defaultCenter().post(kPlaylistPlayerMovedNotification, this);
+}
+
+void MovieDecoder::stop() {
+  if (movieDecoderThread_.isStarted()) {
+    movieDecoderThread_.cancel();
+    packetDecoderThread_.cancel();
+    // Each wakes a thread waiting in dequeue; both check the cancellation first.
+    networkQueue_->enqueue({});
+    packetQueue_.enqueue(std::make_shared<PacketData>());
+    movieDecoderThread_.join();
+  }
+  terminated_ = true;
+  platform::NotificationCenter::defaultCenter().post(kPlaylistPlayerMovedNotification, this);
+}
+
+std::int32_t MovieDecoder::readMaxLength(std::uint8_t* buffer, std::uint32_t maxLength) {
+  return stream_->readMaxLength(buffer, maxLength);
+}
+
+std::int32_t MovieDecoder::NetworkStream::readMaxLength(std::uint8_t* buffer, std::uint32_t maxLength) {
+  const std::uint32_t wanted = std::min<std::uint32_t>(maxLength, INT32_MAX);
+  std::uint32_t copied = 0;
+  while (copied < wanted) {
+    if (!currentBlock_) {
+      if (copied > 0 && queue.length() == 0) return static_cast<std::int32_t>(copied);
+      if (finished_ || WorkerThread::currentThreadIsCancelled()) {
+        finished_ = true;
+        return kStreamFinished;
+      }
+      DataBlock block = queue.dequeue();
+      if (block.empty() || WorkerThread::currentThreadIsCancelled()) {
+        finished_ = true;
+        return kStreamFinished;
+      }
+      currentBlock_ = std::move(block);
+      currentPos_ = 0;
+    }
+    const std::size_t count = std::min<std::size_t>(currentBlock_->size() - currentPos_, wanted - copied);
+    std::memcpy(buffer + copied, currentBlock_->data() + currentPos_, count);
+    copied += static_cast<std::uint32_t>(count);
+    currentPos_ += count;
+    if (currentPos_ == currentBlock_->size()) currentBlock_.reset();
+  }
+  return static_cast<std::int32_t>(copied);
+}
+
+void MovieDecoder::movieDecoderThread() {
+  InternalStreamRegistration registration(stream_);
+  auto video = VideoInput::open(registration.url(), {});
+  if (!video || movieDecoderThread_.isCancelled()) return;
+  packetDecoderThread_.start([this, input = video.get()] { packetDecoderThread(*input); });
+  decodeFrames(*video);
+  packetDecoderThread_.cancel();
+  networkQueue_->enqueue({});
+  packetDecoderThread_.join();
+}
+
+void MovieDecoder::packetDecoderThread(VideoInput& video) {
+  while (!packetDecoderThread_.isCancelled()) {
+    auto packet = std::make_shared<PacketData>();
+    if (!video.readPacket(*packet) || packetDecoderThread_.isCancelled()) return;
+    if (video.isVideo(*packet) && packet->duplicate()) packetQueue_.enqueue(std::move(packet));
+  }
+}
+
+void MovieDecoder::decodeFrames(VideoInput& video) {
+  const double frameRate = video.frameRate();
+  FramePacer pacer(frameRate);
+  AVCodecContext* codec = video.codec();
+  AVFrame* frame = video.frame();
+  auto decode = [&](const PacketData& packet, bool show) {
+    if (avcodec_send_packet(codec, packet.packet()) < 0) return;
+    while (avcodec_receive_frame(codec, frame) == 0) {
+      if (show && frame->data[0]) showFrame(*frame, pacer);
+      av_frame_unref(frame);
+    }
+  };
+
+  while (true) {
+    PacketPtr packet = packetQueue_.dequeue();
+    if (movieDecoderThread_.isCancelled()) return;
+    decode(*packet, true);
+    if (FramePacer::exceeds(packetQueue_.length(), frameRate, latency_)) {
+      while (FramePacer::exceeds(packetQueue_.length(), frameRate, minBuffer_)) {
+        packet = packetQueue_.dequeue();
+        if (movieDecoderThread_.isCancelled()) return;
+        decode(*packet, false);
+      }
+      pacer.skipped(nowSeconds());
+    }
+  }
+}
+
+void MovieDecoder::showFrame(const AVFrame& frame, FramePacer& pacer) {
+  auto picture = convertedPicture(frame);
+  const double now = nowSeconds();
+  const FramePacer::Decision decision = pacer.frameDecoded(now);
+  if (!decision.show) return;
+  if (now < decision.due) platform::Clock::sleepUntil(timeAt(decision.due));
+  if (!picture) picture = convertedPicture(frame);  // a picture may have come free meanwhile
+  if (picture) handOver(std::move(picture));
+}
+
+std::shared_ptr<PictureData> MovieDecoder::convertedPicture(const AVFrame& frame) {
+  auto picture = freePicture(frame.width, frame.height);
+  return picture && copier_.copy(frame, *picture) ? picture : nullptr;
+}
+
+std::shared_ptr<PictureData> MovieDecoder::freePicture(int width, int height) {
+  for (auto& picture : pictures_) {
+    if (picture.use_count() != 1) continue;
+    // No image holds this picture any longer; see the main thread's last reads of it.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (!picture->matches(width, height, AV_PIX_FMT_RGB24)) {
+      auto resized = std::make_shared<PictureData>(width, height, AV_PIX_FMT_RGB24);
+      if (!resized->isAllocated()) return nullptr;
+      picture = std::move(resized);
+    }
+    return picture;
+  }
+  if (pictures_.size() >= kPictureBuffers) return nullptr;
+  auto picture = std::make_shared<PictureData>(width, height, AV_PIX_FMT_RGB24);
+  if (!picture->isAllocated()) return nullptr;
+  pictures_.push_back(picture);
+  return picture;
+}
+
+void MovieDecoder::handOver(std::shared_ptr<PictureData> picture) {
+  auto image = std::make_shared<GeneratedImage>(std::move(picture));
+  platform::RunLoop::main().performOnMainThread([delegate = delegate_, image] {
+    if (auto receiver = delegate.lock()) receiver->updateMovieImage(image);
+  });
+}
+
+}  // namespace tandor

@@ -1,0 +1,86 @@
+#pragma once
+// The older engine's video decoder. Its transport queues every video payload; a packet thread
+// demultiplexes them through the "internal" input, a decoder thread decodes, converts each
+// picture to packed RGB, paces the frames to the stream's frame rate and hands each image to
+// the main thread without waiting. When too many packets pile up it decodes without showing
+// until the delay is short again.
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "session/BlockQueueReader.h"
+#include "session/PacketData.h"
+#include "session/PictureCopier.h"
+#include "session/PictureData.h"
+#include "session/QMStreamProtocol.h"
+#include "session/ThreadSafeQueue.h"
+#include "session/WorkerThread.h"
+#include "session/framebuffer/UpdateMovieImageProtocol.h"
+
+struct AVFrame;
+
+namespace tandor {
+
+class FramePacer;
+class VideoInput;
+
+inline constexpr const char* kPlaylistPlayerMovedNotification = "PlaylistPlayerMoved";
+
+class MovieDecoder : public QMStreamProtocol {
+ public:
+  // The media library's set-up for the whole process; the program calls it once at start.
+  static void setup();
+
+  MovieDecoder();
+  // Stops the threads when still running.
+  ~MovieDecoder() override;
+  MovieDecoder(const MovieDecoder&) = delete;
+  MovieDecoder& operator=(const MovieDecoder&) = delete;
+
+  void setDelegate(std::weak_ptr<UpdateMovieImageProtocol> delegate) { delegate_ = std::move(delegate); }
+  void setLatency(double seconds) { latency_ = seconds; }
+  void setMinBuffer(double seconds) { minBuffer_ = seconds; }
+
+  // Main thread: one video payload of the stream.
+  void queuePacket(DataBlock block) { networkQueue_->enqueue(std::move(block)); }
+  void start();
+  // Main thread: ends both threads and waits for them; before start it returns at once.
+  void stop();
+  bool isTerminated() const { return terminated_; }
+
+  // The packet thread's reads: fills the whole request while blocks are queued.
+  std::int32_t readMaxLength(std::uint8_t* buffer, std::uint32_t maxLength) override;
+
+ private:
+  using PacketPtr = std::shared_ptr<PacketData>;
+  class NetworkStream;
+
+  void movieDecoderThread();
+  void decodeFrames(VideoInput& video);
+  void packetDecoderThread(VideoInput& video);
+  // Paces one decoded frame and, when it is shown, hands it over in a picture of its own.
+  void showFrame(const AVFrame& frame, FramePacer& pacer);
+  // The frame converted into a free picture; nullptr when every picture is still shown.
+  std::shared_ptr<PictureData> convertedPicture(const AVFrame& frame);
+  // A picture that no image handed out still shows, of the given size; nullptr when all are in use.
+  std::shared_ptr<PictureData> freePicture(int width, int height);
+  void handOver(std::shared_ptr<PictureData> picture);
+
+  std::weak_ptr<UpdateMovieImageProtocol> delegate_;
+  double latency_ = 0.3;
+  double minBuffer_ = 0.1;
+
+  // The stream that the "internal" input reads; a read in progress keeps it (not the decoder)
+  // alive, so the decoder is always released on its owner's thread.
+  std::shared_ptr<NetworkStream> stream_;
+  NetworkQueue* networkQueue_;
+
+  ThreadSafeQueue<PacketPtr> packetQueue_;
+  std::vector<std::shared_ptr<PictureData>> pictures_;
+  PictureCopier copier_;
+  WorkerThread movieDecoderThread_;
+  WorkerThread packetDecoderThread_;
+  bool terminated_ = false;
+};
+
+}  // namespace tandor
