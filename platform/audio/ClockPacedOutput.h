@@ -1,0 +1,34 @@
+#pragma once
+// An output that plays nothing itself but takes as long as the sound lasts by platform::Clock:
+// play() returns when the clock reaches the end of the samples handed in so far. Under a manual
+// clock a test decides exactly when each piece has been played.
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/audio/AudioSink.h"
+#include "platform/foundation/Clock.h"
+
+namespace platform {
+
+class ClockPacedOutput : public AudioOutput {
+ public:
+  explicit ClockPacedOutput(PcmFormat format) : format_(format) {}
+
+  PcmFormat format() const override { return format_; }
+  bool play(std::span<const std::int16_t> interleaved) override;
+  void interrupt() override;
+  void resume() override;
+
+ protected:
+  // Called with the samples as each piece starts, before the wait.
+  virtual void record(std::span<const std::int16_t>) {}
+
+ private:
+  PcmFormat format_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool interrupted_ = false;
+  TimePoint playedUntil_{};
+};
+
+}  // namespace platform
