@@ -150,6 +150,7 @@ void AudioQueue::run() {
       Queued entry = std::move(queued_.front());
       queued_.pop_front();
       std::uint64_t generation = generation_;
+      outputDry_ = false;
       if (std::exchange(resetPending_, false)) {
         if (decoder_) decoder_->reset();
         tempo_.reset();
@@ -171,6 +172,10 @@ void AudioQueue::run() {
       continue;
     }
     if (!completed_.empty()) continue;
+    if (running_ && output_ && !outputDry_) {
+      outputDry_ = true;
+      output_->ranDry();
+    }
     wake_.wait(lock);
   }
 }

@@ -115,6 +115,7 @@ class AudioQueue {
   std::unique_ptr<AudioOutput> output_;
   std::unique_ptr<PacketDecoder> decoder_;
   std::unique_ptr<TempoFilter> tempo_;
+  bool outputDry_ = true;  // the output has been told that nothing more is coming
 
   std::thread thread_;
 };

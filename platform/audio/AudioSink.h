@@ -25,6 +25,9 @@ class AudioOutput {
   // From any thread: a running play() returns at once, and so does every later one until resume().
   virtual void interrupt() = 0;
   virtual void resume() = 0;
+  // The queue has nothing more to play for now: the next sound starts when it comes, not
+  // where the last one ended.
+  virtual void ranDry() {}
 };
 
 class AudioSink {

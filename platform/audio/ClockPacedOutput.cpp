@@ -1,7 +1,5 @@
 #include "platform/audio/ClockPacedOutput.h"
 
-#include <algorithm>
-
 namespace platform {
 
 bool ClockPacedOutput::play(std::span<const std::int16_t> interleaved) {
@@ -9,9 +7,9 @@ bool ClockPacedOutput::play(std::span<const std::int16_t> interleaved) {
   if (interrupted_) return false;
   record(interleaved);
   auto frames = interleaved.size() / static_cast<std::size_t>(format_.channels);
-  // A gap (nothing to play for a while) is silence: playing resumes from now.
-  playedUntil_ = std::max(playedUntil_, Clock::now()) + seconds(static_cast<double>(frames) / format_.sampleRate);
-  Clock::waitUntil(changed_, lock, playedUntil_, [&] { return interrupted_; });
+  auto end = playedUntil_.value_or(Clock::now()) + seconds(static_cast<double>(frames) / format_.sampleRate);
+  playedUntil_ = end;
+  Clock::waitUntil(changed_, lock, end, [&] { return interrupted_; });
   return !interrupted_;
 }
 
@@ -19,8 +17,13 @@ void ClockPacedOutput::interrupt() {
   std::lock_guard lock(mutex_);
   interrupted_ = true;
   // What was not played is gone: the next sound starts when it is handed in.
-  playedUntil_ = TimePoint{};
+  playedUntil_.reset();
   changed_.notify_all();
+}
+
+void ClockPacedOutput::ranDry() {
+  std::lock_guard lock(mutex_);
+  playedUntil_.reset();
 }
 
 void ClockPacedOutput::resume() {

@@ -122,7 +122,8 @@ struct Wav {
   double seconds() const { return channels ? static_cast<double>(samples.size()) / channels / sampleRate : 0; }
 };
 
-// Reads the 44-byte header that the WAV sink writes and the samples it announces.
+// Reads the 44-byte header that the WAV sink writes and the samples it announces (samples being
+// appended after them are left out).
 inline std::optional<Wav> readWav(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -137,7 +138,7 @@ inline std::optional<Wav> readWav(const std::filesystem::path& path) {
   wav.sampleRate = static_cast<int>(u32(24));
   wav.riffSize = u32(4);
   std::uint32_t dataBytes = u32(40);
-  if (44 + static_cast<std::size_t>(dataBytes) != bytes.size()) return std::nullopt;
+  if (44 + static_cast<std::size_t>(dataBytes) > bytes.size()) return std::nullopt;
   wav.samples.resize(dataBytes / 2);
   std::memcpy(wav.samples.data(), bytes.data() + 44, wav.samples.size() * 2);
   return wav;
