@@ -55,7 +55,7 @@ void WavFileSink::append(std::span<const std::int16_t> interleaved) {
   std::lock_guard lock(mutex_);
   std::size_t bytes = interleaved.size_bytes();
   // A RIFF file ends at 4 GB: what does not fit is not recorded.
-  if (bytes > std::numeric_limits<std::uint32_t>::max() - kHeaderBytes - dataBytes_) return;
+  if (bytes == 0 || bytes > std::numeric_limits<std::uint32_t>::max() - kHeaderBytes - dataBytes_) return;
   std::fseek(file_, 0, SEEK_END);
   std::fwrite(interleaved.data(), 1, bytes, file_);
   dataBytes_ += static_cast<std::uint32_t>(bytes);

@@ -140,7 +140,7 @@ inline std::optional<Wav> readWav(const std::filesystem::path& path) {
   std::uint32_t dataBytes = u32(40);
   if (44 + static_cast<std::size_t>(dataBytes) > bytes.size()) return std::nullopt;
   wav.samples.resize(dataBytes / 2);
-  std::memcpy(wav.samples.data(), bytes.data() + 44, wav.samples.size() * 2);
+  if (!wav.samples.empty()) std::memcpy(wav.samples.data(), bytes.data() + 44, wav.samples.size() * 2);
   return wav;
 }
 
