@@ -227,6 +227,35 @@ TEST_F(SoundPlayerTest, APacketLargerThanABufferIsDropped) {
   EXPECT_EQ(player->numAudioBuffersFree(), SoundPlayer::kNumberOfBuffers);
 }
 
+TEST_F(SoundPlayerTest, ABufferOfTheRingThatIsStillQueuedIsNotWrittenOver) {
+  // A WAV sink shows when the first buffer has begun to play; the clock stands still, so it
+  // never finishes.
+  testsupport::TempHome home;
+  std::string error;
+  auto path = home.path() / "ring.wav";
+  platform::AudioSink::setShared(platform::WavFileSink::create(path, error));
+  newPlayer();
+  feedBuffers(4);  // playback starts
+  platform::AudioSink::setShared(nullptr);
+  ASSERT_TRUE(RunLoop::main().runUntil([&] {
+    auto wav = audiotest::readWav(path);
+    return wav && !wav->samples.empty();
+  }));
+  feedBuffers(SoundPlayer::kNumberOfBuffers - 4);  // every buffer queued; the ring is back at the first
+  ASSERT_EQ(player->numAudioBuffersFree(), 0);
+  // A stop hands the waiting buffers back before the one that was playing, the first.
+  player->stopAudio();
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return player->numAudioBuffersFree() >= 1; }));
+  int free = player->numAudioBuffersFree();
+  ASSERT_LT(free, SoundPlayer::kNumberOfBuffers);
+  feedBuffers(1);
+  EXPECT_EQ(player->numAudioBuffersFree(), free) << "the packets are dropped, the first buffer left alone";
+
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return player->numAudioBuffersFree() == SoundPlayer::kNumberOfBuffers; }));
+  feedBuffers(1);
+  EXPECT_EQ(player->numAudioBuffersFree(), SoundPlayer::kNumberOfBuffers - 1);
+}
+
 TEST_F(SoundPlayerTest, StopDisposesOfQueueAndParserAndTheNextPayloadStartsAfresh) {
   feedBuffers(4);
   player->stop();
