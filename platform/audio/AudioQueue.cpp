@@ -93,21 +93,12 @@ void AudioQueue::stop() {
     running_ = false;
     ++generation_;
     resetPending_ = true;
-    flushPending_ = false;
     for (auto& entry : queued_) {
       completed_.push_back(entry.buffer);
       queuedSet_.erase(entry.buffer);
     }
     queued_.clear();
     if (output_) output_->interrupt();
-  }
-  wake_.notify_all();
-}
-
-void AudioQueue::flush() {
-  {
-    std::lock_guard lock(mutex_);
-    flushPending_ = true;
   }
   wake_.notify_all();
 }
@@ -142,6 +133,8 @@ void AudioQueue::run() {
   for (;;) {
     deliverCompleted(lock);
     if (disposing_) return;
+    // A stop hands back the buffers whose sound the tempo change still held.
+    if (!awaiting_.empty() && awaitingGeneration_ != generation_) handBackAwaiting();
     if (wantOutput_ && !output_) {
       openOutput(lock);
       continue;
@@ -154,30 +147,48 @@ void AudioQueue::run() {
       if (std::exchange(resetPending_, false)) {
         if (decoder_) decoder_->reset();
         tempo_.reset();
+        framesExpected_ = framesPlayed_ = 0;
         output_->resume();
       }
       lock.unlock();
       play(entry, generation);
       lock.lock();
-      // A stop in between has handed back the rest; this one comes back with them.
-      queuedSet_.erase(entry.buffer);
-      completed_.push_back(entry.buffer);
+      awaiting_.push_back({entry.buffer, framesExpected_});
+      awaitingGeneration_ = generation;
+      handBackPlayed();
       continue;
     }
-    if (running_ && queued_.empty() && flushPending_ && output_) {
-      flushPending_ = false;
+    if (running_ && output_ && !outputDry_) {
+      // Nothing more to play for now: what the tempo change holds back is played out, and with
+      // it the last buffers.
+      outputDry_ = true;
       lock.unlock();
       playTail();
       lock.lock();
+      handBackAwaiting();
+      output_->ranDry();
       continue;
     }
     if (!completed_.empty()) continue;
-    if (running_ && output_ && !outputDry_) {
-      outputDry_ = true;
-      output_->ranDry();
-    }
     wake_.wait(lock);
   }
+}
+
+void AudioQueue::handBackPlayed() {
+  // Half a frame of slack for the rounding of the expected count.
+  while (!awaiting_.empty() && awaiting_.front().playedAtFrame <= framesPlayed_ + 0.5) {
+    completed_.push_back(awaiting_.front().buffer);
+    queuedSet_.erase(awaiting_.front().buffer);
+    awaiting_.pop_front();
+  }
+}
+
+void AudioQueue::handBackAwaiting() {
+  for (const auto& waiting : awaiting_) {
+    completed_.push_back(waiting.buffer);
+    queuedSet_.erase(waiting.buffer);
+  }
+  awaiting_.clear();
 }
 
 void AudioQueue::deliverCompleted(std::unique_lock<std::mutex>& lock) {
@@ -223,12 +234,16 @@ void AudioQueue::play(const Queued& entry, std::uint64_t generation) {
       if (generation != generation_ || disposing_) return;
       rate = timePitch_ ? rate_ : 1.0;
       pieceSamples = decodeBufferFrames_ * channels;
+      // Earlier buffers whose sound the tempo change held back have now been heard.
+      handBackPlayed();
     }
     auto part = std::span<const std::int16_t>(sound).subspan(at, std::min(pieceSamples, sound.size() - at));
     at += part.size();
+    framesExpected_ += static_cast<double>(part.size() / channels) / rate;
     piece.clear();
     applyTempo(rate, part, piece);
     if (!piece.empty() && !output_->play(piece)) return;
+    framesPlayed_ += static_cast<double>(piece.size() / channels);
   }
 }
 
@@ -250,7 +265,9 @@ void AudioQueue::playTail() {
   std::vector<std::int16_t> tail;
   tempo_->drain(tail);
   tempo_.reset();
-  if (!tail.empty()) output_->play(tail);
+  if (!tail.empty() && output_->play(tail)) {
+    framesPlayed_ += static_cast<double>(tail.size() / static_cast<std::size_t>(output_->format().channels));
+  }
 }
 
 }  // namespace platform

@@ -2,7 +2,9 @@
 // An output audio queue: the owner allocates buffers, fills them (MP3 packets with their
 // descriptions, or interleaved 16-bit PCM) and enqueues them; once started, the queue's own
 // thread decodes them in order, changes their tempo when asked (pitch kept), plays them to an
-// output of its sink and hands each played buffer back through the output callback.
+// output of its sink and hands each buffer back through the output callback once its sound has
+// been played out. The tempo change holds some sound back; when the queue runs dry it plays
+// that out too, so nothing enqueued is left unheard.
 //
 // Callbacks come on the run loop named at creation (through performOnMainThread), or on the
 // queue's own thread when none is named. stop() is immediate: sound stops at once and every
@@ -62,8 +64,6 @@ class AudioQueue {
   void prime();
   void start();
   void stop();
-  // Once everything enqueued so far has played, plays what the tempo change still holds back.
-  void flush();
   bool isRunning() const;
 
   // The playback rate applies only while time-pitch processing is enabled; pitch is kept.
@@ -89,6 +89,10 @@ class AudioQueue {
   void play(const Queued& entry, std::uint64_t generation);
   void applyTempo(double rate, std::span<const std::int16_t> sound, std::vector<std::int16_t>& out);
   void playTail();
+  // The queue's thread, under the lock: buffers whose sound has been played out go to the
+  // callback; after a stop or a dry spell all of them do.
+  void handBackPlayed();
+  void handBackAwaiting();
 
   const AudioStreamBasicDescription format_;
   std::shared_ptr<Callbacks> callbacks_;
@@ -105,7 +109,6 @@ class AudioQueue {
   bool running_ = false;
   bool wantOutput_ = false;
   bool resetPending_ = false;
-  bool flushPending_ = false;
   bool disposing_ = false;
   bool timePitch_ = false;
   double rate_ = 1.0;
@@ -116,6 +119,16 @@ class AudioQueue {
   std::unique_ptr<PacketDecoder> decoder_;
   std::unique_ptr<TempoFilter> tempo_;
   bool outputDry_ = true;  // the output has been told that nothing more is coming
+  // Buffers decoded and handed to the output whose sound is still held back by the tempo
+  // change, each with the output frame count at which it will have been heard.
+  struct Awaiting {
+    AudioQueueBuffer* buffer;
+    double playedAtFrame;
+  };
+  std::deque<Awaiting> awaiting_;
+  std::uint64_t awaitingGeneration_ = 0;
+  double framesExpected_ = 0;  // output frames that the sound decoded so far will take
+  double framesPlayed_ = 0;    // output frames played
 
   std::thread thread_;
 };

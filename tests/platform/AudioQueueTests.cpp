@@ -172,11 +172,10 @@ TEST_F(AudioQueueTest, PlaybackRateChangesTheLengthAndKeepsThePitch) {
       fill(buffer, samples);
       queue->enqueueBuffer(buffer);
     }
-    queue->flush();
     queue->start();
     ASSERT_TRUE(playUntil([&] { return returnedCount() == 10; }, 5.0));
-    // The tempo change's held-back tail follows the last buffer (the filter itself loses a
-    // little of the very end).
+    // When the queue runs dry the tempo change's held-back tail is played too (the filter itself
+    // loses a little of the very end).
     playUntil([&] { return wav().seconds() >= c.expectedSeconds * 0.98; }, 1.0);
     auto out = wav();
     EXPECT_NEAR(out.seconds(), c.expectedSeconds, c.expectedSeconds * 0.02);

@@ -206,10 +206,9 @@ TEST_F(SoundPlayerTest, AStoppedQueueStartsAgainAtTheNextQualifyingBuffer) {
 TEST_F(SoundPlayerTest, PacketsAreDroppedWhileTheMeasuredDelayExceedsTheTargetByHalfASecond) {
   player->setAudioBufferInSec(0.5);
   feedBuffers(10);  // 1.567 s queued at once
-  // 1.2 s pass before anything is heard back: the buffers that come back waited 1.2 s.
-  clock.advanceSeconds(1.2);
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return player->numAudioBuffersFree() > 40; }));
-  EXPECT_NEAR(player->currentDelay(), 1.2, 0.001);
+  // Each buffer comes back when its sound has played: the later ones have waited over 1.0 s.
+  ASSERT_TRUE(playUntil([&] { return player->currentDelay() > 1.0; }));
+  ASSERT_LT(player->numAudioBuffersFree(), SoundPlayer::kNumberOfBuffers);
   int free = player->numAudioBuffersFree();
   feedBuffers(1);
   EXPECT_EQ(player->numAudioBuffersFree(), free) << "dropped";
