@@ -51,8 +51,6 @@ class AudioQueue {
   AudioQueue(const AudioQueue&) = delete;
   AudioQueue& operator=(const AudioQueue&) = delete;
 
-  const AudioStreamBasicDescription& format() const { return format_; }
-
   AudioQueueBuffer* allocateBuffer(std::uint32_t capacity);
   // False for a buffer of another queue or one still queued.
   bool freeBuffer(AudioQueueBuffer* buffer);

@@ -24,7 +24,6 @@ class AudioSession {
   bool isActive() const { return active_; }
   // Not owned; the delegate clears itself before it goes away.
   void setDelegate(AudioSessionDelegate* delegate) { delegate_ = delegate; }
-  AudioSessionDelegate* delegate() const { return delegate_; }
 
   void endInterruption(std::uint32_t flags);
 
