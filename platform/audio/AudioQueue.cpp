@@ -230,27 +230,34 @@ void AudioQueue::play(const Queued& entry, std::uint64_t generation) {
     double rate;
     std::size_t pieceSamples;
     {
-      std::lock_guard lock(mutex_);
+      std::unique_lock lock(mutex_);
       if (generation != generation_ || disposing_) return;
       rate = timePitch_ ? rate_ : 1.0;
       pieceSamples = decodeBufferFrames_ * channels;
       // Earlier buffers whose sound the tempo change held back have now been heard.
       handBackPlayed();
+      deliverCompleted(lock);
     }
     auto part = std::span<const std::int16_t>(sound).subspan(at, std::min(pieceSamples, sound.size() - at));
     at += part.size();
+    double expectedBefore = framesExpected_;
     framesExpected_ += static_cast<double>(part.size() / channels) / rate;
     piece.clear();
-    applyTempo(rate, part, piece);
+    bool drained = applyTempo(rate, part, piece);
     if (!piece.empty() && !output_->play(piece)) return;
     framesPlayed_ += static_cast<double>(piece.size() / channels);
+    // A drained filter has given out all it had: the count of what was heard catches up with
+    // what the earlier sound was expected to take, whatever the filter lost at its end.
+    if (drained) framesPlayed_ = std::max(framesPlayed_, expectedBefore);
   }
 }
 
-void AudioQueue::applyTempo(double rate, std::span<const std::int16_t> sound, std::vector<std::int16_t>& out) {
+bool AudioQueue::applyTempo(double rate, std::span<const std::int16_t> sound, std::vector<std::int16_t>& out) {
+  bool drained = false;
   if (tempo_ && tempo_->tempo() != rate) {
     tempo_->drain(out);
     tempo_.reset();
+    drained = true;
   }
   if (rate != 1.0 && !tempo_) tempo_ = TempoFilter::create(rate, output_->format());
   if (tempo_) {
@@ -258,6 +265,7 @@ void AudioQueue::applyTempo(double rate, std::span<const std::int16_t> sound, st
   } else {
     out.insert(out.end(), sound.begin(), sound.end());
   }
+  return drained;
 }
 
 void AudioQueue::playTail() {
@@ -265,9 +273,7 @@ void AudioQueue::playTail() {
   std::vector<std::int16_t> tail;
   tempo_->drain(tail);
   tempo_.reset();
-  if (!tail.empty() && output_->play(tail)) {
-    framesPlayed_ += static_cast<double>(tail.size() / static_cast<std::size_t>(output_->format().channels));
-  }
+  if (tail.empty() || output_->play(tail)) framesPlayed_ = framesExpected_;
 }
 
 }  // namespace platform

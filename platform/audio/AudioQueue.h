@@ -85,7 +85,8 @@ class AudioQueue {
   void openOutput(std::unique_lock<std::mutex>& lock);
   // Returns early when a stop cuts the buffer short.
   void play(const Queued& entry, std::uint64_t generation);
-  void applyTempo(double rate, std::span<const std::int16_t> sound, std::vector<std::int16_t>& out);
+  // True when a filter of another tempo was drained into `out` first.
+  bool applyTempo(double rate, std::span<const std::int16_t> sound, std::vector<std::int16_t>& out);
   void playTail();
   // The queue's thread, under the lock: buffers whose sound has been played out go to the
   // callback; after a stop or a dry spell all of them do.
