@@ -69,6 +69,8 @@ class AudioQueue {
   // Clamped to 0.5..2.0; takes effect from the next piece of decode-buffer size.
   void setPlaybackRate(double rate);
   double playbackRate() const;
+  // Sound is played in pieces of this many frames (2048 unless set); a rate change or a stop
+  // takes effect between pieces.
   void setDecodeBufferFrames(std::uint32_t frames);
 
  private:
