@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/audio/AudioSinks.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -22,6 +23,7 @@ std::string usageText() {
          "  --idiom phone|pad    device idiom (default pad)\n"
          "  --model TEXT         hardware model string\n"
          "  --for SECONDS        run this long, then quit cleanly\n"
+         "  --audio null|wav:FILE|pulse  where sound goes (default null: played silently in real time)\n"
          "  -Key value           user-defaults value for this run only\n"
          "  --help               this text\n";
 }
@@ -58,6 +60,12 @@ OptionsResult parseOptions(std::vector<std::string> args) {
       double seconds = platform::text::doubleValue(args[++i]);
       if (seconds <= 0) return {std::nullopt, "--for takes a positive number of seconds"};
       options.runForSeconds = seconds;
+    } else if (a == "--audio") {
+      if (!needsValue(i)) return missing();
+      options.audio = args[++i];
+      if (!platform::isAudioSinkChoice(options.audio)) {
+        return {std::nullopt, "--audio takes null, wav:FILE or pulse, not " + options.audio};
+      }
     } else if (platform::text::startsWith(a, "--")) {
       return {std::nullopt, "unknown option " + a};
     } else {

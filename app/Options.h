@@ -16,6 +16,7 @@ struct Options {
   platform::UserInterfaceIdiom idiom = platform::UserInterfaceIdiom::Pad;
   std::string model;
   std::optional<double> runForSeconds;
+  std::string audio = "null";  // where sound goes: "null", "wav:FILE" or "pulse"
   platform::Dictionary argumentDefaults;  // "-Key value" pairs
   std::vector<std::string> urls;
   bool help = false;

@@ -6,6 +6,7 @@
 
 #include "app/Options.h"
 #include "common/ServiceHost.h"
+#include "platform/audio/AudioSinks.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -24,6 +25,14 @@ int main(int argc, char** argv) {
     std::cout << tandor::usageText();
     return 0;
   }
+
+  std::string audioError;
+  auto audioSink = platform::openAudioSink(options.audio, audioError);
+  if (!audioSink) {
+    std::cerr << "tandor: " << audioError << "\n";
+    return 2;
+  }
+  platform::AudioSink::setShared(audioSink);
 
   platform::AppFolders::setHome(options.home);
   platform::Device::setIdiom(options.idiom);
