@@ -3,7 +3,7 @@
 #include <random>
 
 #include "platform/audio/Mp3StreamParser.h"
-#include "tests/platform/AudioFixtures.h"
+#include "tests/support/AudioFixtures.h"
 
 using namespace platform;
 using audiotest::Bytes;

@@ -10,7 +10,7 @@
 #include "platform/audio/WavFileSink.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
-#include "tests/platform/AudioFixtures.h"
+#include "tests/support/AudioFixtures.h"
 #include "tests/support/TempHome.h"
 
 using namespace platform;

@@ -6,7 +6,7 @@
 
 #include "platform/audio/WavFileSink.h"
 #include "platform/foundation/Clock.h"
-#include "tests/platform/AudioFixtures.h"
+#include "tests/support/AudioFixtures.h"
 #include "tests/support/TempHome.h"
 
 using namespace tandor;
