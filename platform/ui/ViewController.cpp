@@ -28,6 +28,7 @@ void ViewController::loadView() { view_ = std::make_shared<View>(Screen::main().
 void ViewController::beginAppearanceTransition(bool appearing) {
   appearing_ = appearing;
   if (appearing) {
+    view();  // loaded before it appears
     viewWillAppear(false);
   } else {
     viewWillDisappear(false);
