@@ -82,6 +82,8 @@ class Application {
   void setStatusBarHidden(bool hidden) { statusBarHidden_ = hidden; }
   // 20 points high across the top of the main screen, or zero while hidden.
   Rect statusBarFrame() const;
+  InterfaceOrientation statusBarOrientation() const { return statusBarOrientation_; }
+  void setStatusBarOrientation(InterfaceOrientation orientation) { statusBarOrientation_ = orientation; }
   bool isNetworkActivityIndicatorVisible() const { return networkActivity_; }
   void setNetworkActivityIndicatorVisible(bool visible) { networkActivity_ = visible; }
 
@@ -102,6 +104,7 @@ class Application {
   bool idleTimerDisabled_ = false;
   bool statusBarHidden_ = false;
   bool networkActivity_ = false;
+  InterfaceOrientation statusBarOrientation_ = InterfaceOrientation::Portrait;
   BackgroundTaskIdentifier nextTask_ = 1;
   std::map<BackgroundTaskIdentifier, std::function<void()>> backgroundTasks_;
 };

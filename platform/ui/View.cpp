@@ -20,16 +20,56 @@ View::~View() {
 }
 
 void View::setFrame(Rect frame) {
+  Size old = bounds_.size;
   frame_ = frame;
   bounds_.size = frame.size;
+  resizeSubviews(old);
   layoutSubviews();
 }
 
 void View::setBounds(Rect bounds) {
+  Size old = bounds_.size;
   bounds_ = bounds;
   Point c = center();
   frame_ = Rect(c.x - bounds.width() / 2, c.y - bounds.height() / 2, bounds.width(), bounds.height());
+  resizeSubviews(old);
   layoutSubviews();
+}
+
+void View::resizeSubviews(Size oldSize) {
+  if (!autoresizesSubviews_ || oldSize == bounds_.size) return;
+  auto children = subviews_;  // a layout may add or remove views
+  for (auto& child : children) child->resizeWithOldSuperviewSize(oldSize, bounds_.size);
+}
+
+void View::resizeWithOldSuperviewSize(Size oldSize, Size newSize) {
+  if (autoresizingMask_ == AutoresizingNone) return;
+  // One axis: the margin before, the size and the margin after, each flexible or not.
+  auto axis = [](double before, double size, double after, bool flexBefore, bool flexSize, bool flexAfter,
+                 double delta) {
+    double parts[3] = {before, size, after};
+    bool flexible[3] = {flexBefore, flexSize, flexAfter};
+    double total = 0;
+    int count = 0;
+    for (int i = 0; i < 3; ++i) {
+      if (flexible[i]) {
+        total += std::max(parts[i], 0.0);
+        ++count;
+      }
+    }
+    if (count == 0) return std::pair{before, size};
+    for (int i = 0; i < 3; ++i) {
+      if (flexible[i]) parts[i] += total > 0 ? delta * std::max(parts[i], 0.0) / total : delta / count;
+    }
+    return std::pair{parts[0], parts[1]};
+  };
+  unsigned m = autoresizingMask_;
+  auto [x, w] = axis(frame_.minX(), frame_.width(), oldSize.width - frame_.maxX(), m & AutoresizingFlexibleLeftMargin,
+                     m & AutoresizingFlexibleWidth, m & AutoresizingFlexibleRightMargin, newSize.width - oldSize.width);
+  auto [y, h] = axis(frame_.minY(), frame_.height(), oldSize.height - frame_.maxY(), m & AutoresizingFlexibleTopMargin,
+                     m & AutoresizingFlexibleHeight, m & AutoresizingFlexibleBottomMargin,
+                     newSize.height - oldSize.height);
+  setFrame(Rect(x, y, w, h));
 }
 
 void View::setCenter(Point c) {

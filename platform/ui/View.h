@@ -15,6 +15,17 @@ namespace platform {
 class GestureRecognizer;
 class Window;
 
+// The platform's autoresizing bits: which margins and sizes follow the superview's size.
+enum AutoresizingMask : unsigned {
+  AutoresizingNone = 0,
+  AutoresizingFlexibleLeftMargin = 1,
+  AutoresizingFlexibleWidth = 2,
+  AutoresizingFlexibleRightMargin = 4,
+  AutoresizingFlexibleTopMargin = 8,
+  AutoresizingFlexibleHeight = 16,
+  AutoresizingFlexibleBottomMargin = 32,
+};
+
 class View : public std::enable_shared_from_this<View> {
  public:
   explicit View(Rect frame = {});
@@ -47,6 +58,12 @@ class View : public std::enable_shared_from_this<View> {
   void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
   bool isMultipleTouchEnabled() const { return multipleTouchEnabled_; }
   void setMultipleTouchEnabled(bool enabled) { multipleTouchEnabled_ = enabled; }
+  // When this view's size changes, subviews with a mask move and stretch with it: the change is
+  // shared among an axis's flexible parts in proportion to their sizes.
+  unsigned autoresizingMask() const { return autoresizingMask_; }
+  void setAutoresizingMask(unsigned mask) { autoresizingMask_ = mask; }
+  bool autoresizesSubviews() const { return autoresizesSubviews_; }
+  void setAutoresizesSubviews(bool autoresizes) { autoresizesSubviews_ = autoresizes; }
 
   void addSubview(const std::shared_ptr<View>& view);
   void insertSubviewAtIndex(const std::shared_ptr<View>& view, std::size_t index);
@@ -106,6 +123,8 @@ class View : public std::enable_shared_from_this<View> {
  private:
   void adopt(const std::shared_ptr<View>& view, std::size_t index);
   std::size_t indexOf(const View* view) const;
+  void resizeSubviews(Size oldSize);
+  void resizeWithOldSuperviewSize(Size oldSize, Size newSize);
   // Maps a point from this view's coordinates to its superview's, and back.
   Point toSuperview(Point p) const;
   Point fromSuperview(Point p) const;
@@ -120,6 +139,8 @@ class View : public std::enable_shared_from_this<View> {
   bool clipsToBounds_ = false;
   bool userInteractionEnabled_ = true;
   bool multipleTouchEnabled_ = false;
+  unsigned autoresizingMask_ = AutoresizingNone;
+  bool autoresizesSubviews_ = true;
   View* superview_ = nullptr;
   std::vector<std::shared_ptr<View>> subviews_;
   std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;

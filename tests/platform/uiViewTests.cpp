@@ -146,6 +146,26 @@ TEST(ViewTreeTest, InsertionKeepsTheOrderAndRefusesCycles) {
   EXPECT_TRUE(a->isDescendantOfView(root.get()));
 }
 
+TEST(ViewAutoresizingTest, SubviewsFollowTheirMaskWhenTheSuperviewResizes) {
+  auto root = makeView(Rect(0, 0, 400, 300), 1);
+  auto filling = makeView(Rect(10, 10, 380, 280), 2);
+  filling->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);  // 18
+  auto centred = makeView(Rect(50, 50, 300, 200), 3);
+  centred->setAutoresizingMask(AutoresizingFlexibleLeftMargin | AutoresizingFlexibleRightMargin |
+                               AutoresizingFlexibleTopMargin | AutoresizingFlexibleBottomMargin);  // 45
+  auto fixed = makeView(Rect(5, 5, 20, 20), 4);
+  for (auto& v : {filling, centred, fixed}) root->addSubview(v);
+
+  root->setFrame(Rect(0, 0, 600, 500));
+  EXPECT_EQ(filling->frame(), Rect(10, 10, 580, 480));
+  EXPECT_EQ(centred->frame(), Rect(150, 150, 300, 200));
+  EXPECT_EQ(fixed->frame(), Rect(5, 5, 20, 20));
+
+  root->setAutoresizesSubviews(false);
+  root->setFrame(Rect(0, 0, 400, 300));
+  EXPECT_EQ(filling->frame(), Rect(10, 10, 580, 480));
+}
+
 TEST(ViewTreeTest, ViewsKnowTheirWindow) {
   auto window = std::make_shared<Window>(Rect(0, 0, 320, 480));
   auto v = makeView(Rect(), 1);
