@@ -45,6 +45,7 @@ class RecordingProvider : public Kind, public std::enable_shared_from_this<Recor
     if (refreshCount == 0) cached_ = source_;
     return item;
   }
+  void removeAllRows() { source_.clear(), cached_.clear(); }
   std::shared_ptr<ListItem> addFolder(const std::string& name, std::shared_ptr<IListProvider> sub) {
     auto item = addFile(name);
     item->setSubListProvider(std::move(sub));

@@ -95,6 +95,7 @@ TEST_F(TreePickerTest, AFolderThatHoldsItsOwnAncestorIsWalkedOnce) {
   a1->addFolder("Loop", root);
   auto picker = makePicker(false);
   EXPECT_EQ(rowsOf(*picker), (std::vector<std::string>{"Documents:0", "A:1", "A1:2", "Loop:3", "B:1"}));
+  a1->removeAllRows();  // the loop would keep the providers alive
 }
 
 TEST_F(TreePickerTest, CellsIndentAndShowTheFolderImageForFolders) {
