@@ -4,14 +4,17 @@
 
 namespace platform {
 
-// The controller's view: lays out the bar and the top view whenever its size changes.
+// The controller's view: lays out the bar and the top view whenever its size changes, for as
+// long as the controller lives.
 class NavigationController::ContainerView : public View {
  public:
-  ContainerView(Rect frame, NavigationController& owner) : View(frame), owner_(owner) {}
-  void layoutSubviews() override { owner_.layout(); }
+  ContainerView(Rect frame, std::weak_ptr<ViewController> owner) : View(frame), owner_(std::move(owner)) {}
+  void layoutSubviews() override {
+    if (auto owner = owner_.lock()) static_cast<NavigationController&>(*owner).layout();
+  }
 
  private:
-  NavigationController& owner_;
+  std::weak_ptr<ViewController> owner_;
 };
 
 NavigationController::NavigationController(std::shared_ptr<ViewController> root)
@@ -35,7 +38,7 @@ ViewController* NavigationController::visibleViewController() const {
 NavigationBar* NavigationController::navigationBar() { return bar_.get(); }
 
 void NavigationController::loadView() {
-  setView(std::make_shared<ContainerView>(Screen::main().bounds(), *this));
+  setView(std::make_shared<ContainerView>(Screen::main().bounds(), weak_from_this()));
   view()->addSubview(bar_);
   if (auto* top = topViewController()) view()->addSubview(top->view());
   layout();

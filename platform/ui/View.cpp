@@ -17,6 +17,7 @@ View::View(Rect frame) : frame_(frame), bounds_(Point{}, frame.size) {}
 
 View::~View() {
   for (auto& child : subviews_) child->superview_ = nullptr;
+  for (auto& recognizer : recognizers_) recognizer->view_ = nullptr;
 }
 
 void View::setFrame(Rect frame) {

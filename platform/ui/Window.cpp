@@ -14,6 +14,11 @@ Window::Window() : Window(Screen::main().bounds()) {}
 
 Window::Window(Rect frame) : View(frame), screen_(&Screen::main()) { setHidden(true); }
 
+Window::~Window() {
+  while (!liveTouches_.empty()) touchCancelled(liveTouches_.begin()->first);
+  if (Application::shared().keyWindow() == this) Application::shared().setKeyWindow(nullptr);
+}
+
 void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
   if (rootViewController_ == controller) return;
   if (rootViewController_ && rootViewController_->isViewLoaded()) {

@@ -19,6 +19,8 @@ class Window : public View {
   // A window filling the main screen.
   Window();
   explicit Window(Rect frame);
+  // Cancels the touches still down, so that no recognizer keeps one.
+  ~Window() override;
 
   std::shared_ptr<ViewController> rootViewController() const { return rootViewController_; }
   // Installs the controller's view, sized to the window, and runs its appearance calls.

@@ -224,6 +224,22 @@ TEST_F(TouchRoutingTest, DisablingARecognizerMidGestureCancelsIt) {
   EXPECT_EQ(panStates.back(), "ended");
 }
 
+TEST(TouchLifetimeTest, AWindowGoingAwayCancelsItsTouches) {
+  ManualClock clock;
+  std::vector<std::string> states;
+  auto pan = std::make_shared<PanGestureRecognizer>([&](GestureRecognizer& r) { states.push_back(stateName(r.state())); });
+  {
+    auto window = std::make_shared<Window>(Rect(0, 0, 100, 100));
+    window->setHidden(false);
+    window->addGestureRecognizer(pan);
+    window->touchBegan(1, {10, 10});
+    window->touchMoved(1, {60, 10});
+  }
+  EXPECT_EQ(states, (std::vector<std::string>{"began", "cancelled"}));
+  EXPECT_EQ(pan->numberOfTouches(), 0);
+  EXPECT_EQ(pan->view(), nullptr);
+}
+
 class Interceptor : public EventInterceptDelegate {
  public:
   bool interceptEvent(const Event& event) override {
