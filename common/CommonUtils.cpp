@@ -11,14 +11,23 @@
 #include <ctime>
 #include <random>
 
+#include "common/Base64.h"
+#include "common/DocumentFormats.h"
+#include "common/DownloadFilename.h"
+#include "common/FileHash.h"
+#include "common/FileNames.h"
+#include "common/PlaylistExpander.h"
+#include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Locale.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/CookieStore.h"
 #include "platform/net/Reachability.h"
 #include "platform/services/Analytics.h"
+#include "platform/services/PrintService.h"
 #include "platform/ui/Device.h"
 
 namespace tandor {
@@ -197,6 +206,107 @@ void CommonUtils::analyticsTrackEventActionEventLabelEventValue(const std::strin
   auto& tracker = platform::Analytics::shared();
   tracker.setScreenName(screenName);
   tracker.sendEvent(trackProductName(), action, label, value);
+}
+
+std::optional<platform::Data> CommonUtils::decodeBase64WithString(std::string_view text) {
+  return base64::decode(text);
+}
+
+std::string CommonUtils::base64EncodedString(const platform::Data& data) { return base64::encode(data); }
+
+bool CommonUtils::isImageTextType(std::string_view address) {
+  return address.find("data:image") != std::string_view::npos;
+}
+
+std::optional<platform::Data> CommonUtils::imageTextFile(std::string_view address) {
+  static constexpr std::string_view marker = "base64,";
+  if (!isImageTextType(address)) return std::nullopt;
+  auto start = address.find(marker);
+  if (start == std::string_view::npos || start + marker.size() >= address.size()) return std::nullopt;
+  return base64::decode(address.substr(start + marker.size()));
+}
+
+bool CommonUtils::isFileHidden(std::string_view name) { return filenames::isHidden(name); }
+
+std::string CommonUtils::getMimeType(std::string_view name) {
+  auto extension = filenames::extension(name);
+  // A name without an extension has no type of its own.
+  if (!extension) return "application/octet-stream";
+  return mime::typeForExtension(*extension);
+}
+
+bool CommonUtils::isOpenDocumentFormat(std::string_view name) { return documents::isOpenDocumentFormat(name); }
+bool CommonUtils::isPDFFormat(std::string_view name) { return documents::isPDFFormat(name); }
+bool CommonUtils::isWordFormat(std::string_view name) { return documents::isWordFormat(name); }
+bool CommonUtils::isSpreadsheetFormat(std::string_view name) { return documents::isSpreadsheetFormat(name); }
+
+std::optional<std::vector<std::string>> CommonUtils::isDocumentFormat(std::string_view name) {
+  return documents::exportFormats(name);
+}
+
+bool CommonUtils::isImageExtension(std::string_view nameOrAddress) {
+  return documents::isImageExtension(nameOrAddress);
+}
+
+std::string CommonUtils::formattedSize(float bytes) { return filenames::formattedSize(bytes); }
+
+std::string CommonUtils::previewFilename(std::string_view mediaName) { return filenames::previewName(mediaName); }
+
+std::span<const mime::MimeTypeEntry> CommonUtils::getContentExtension() { return mime::table(); }
+
+std::optional<std::string> CommonUtils::getFileExtension(std::string_view name) { return filenames::extension(name); }
+
+std::optional<std::string> CommonUtils::downloadFilename(std::string_view address) {
+  return downloads::downloadFilename(address);
+}
+
+std::optional<std::vector<std::string>> CommonUtils::m3u8FileParser(const std::string& playlistAddress) {
+  return PlaylistExpander::expand(playlistAddress);
+}
+
+std::string CommonUtils::MD5HashFileWithFileSize(const std::filesystem::path& path) {
+  return md5HashWithFileSize(path);
+}
+
+void CommonUtils::printPageViewToPrintDataToPrintMenuParentViewMenuCoord(
+    const std::string& jobName, const std::shared_ptr<platform::View>& view, const std::optional<platform::Data>& data,
+    const std::shared_ptr<platform::View>& parentView, platform::Rect coord) {
+  auto& service = platform::PrintService::shared();
+  if ((!view && !data) || !service.isPrintingAvailable()) return;
+  platform::PrintJob job;
+  job.info = {platform::PrintOutputType::General, jobName, platform::PrintDuplex::LongEdge};
+  job.showsPageRange = true;
+  if (data) {
+    job.printingItem = data;
+  } else {
+    job.renderedView = view;
+    job.startPage = 0;
+  }
+  if (platform::Device::isPad()) {
+    job.presentation = platform::PrintPresentation::Popover;
+    job.popoverParentView = parentView;
+    job.popoverRect = coord;
+  } else {
+    job.presentation = platform::PrintPresentation::Sheet;
+  }
+  job.animated = true;
+  service.present(std::move(job));
+}
+
+EncryptionSetup CommonUtils::setupEncryptionReturningWrappedKeyAndCipher() {
+  auto setup = setupPayloadEncryption(
+      platform::AppFolders::resourcePath(kEncryptionCertificateName, kEncryptionCertificateType));
+  if (!setup.cipher) platform::logError(setup.error);
+  return setup;
+}
+
+std::optional<platform::Data> CommonUtils::encryptDataReturningWrappedKey(const platform::Data& data,
+                                                                         std::string& wrappedKey) {
+  auto setup = setupEncryptionReturningWrappedKeyAndCipher();
+  if (!setup.cipher) return std::nullopt;
+  auto encrypted = setup.cipher->encrypt(packIntoBlocks(data));
+  if (encrypted) wrappedKey = setup.wrappedKey;
+  return encrypted;
 }
 
 }  // namespace tandor

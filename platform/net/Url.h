@@ -1,5 +1,6 @@
 #pragma once
-// An absolute URL split into its parts (libcurl's URL parser). Parsing never throws.
+// An absolute URL split into its parts (libcurl's URL parser), and the resolution of a
+// reference against it (RFC 3986, section 5). Parsing never throws.
 #include <optional>
 #include <string>
 
@@ -17,6 +18,11 @@ class Url {
   const std::string& query() const { return query_; }    // without "?"
   const std::string& fragment() const { return fragment_; }
   const std::string& user() const { return user_; }
+
+  // The absolute URL that `reference` (absolute, network-path, absolute-path or relative)
+  // names when read against this URL; nullopt when the result is not a valid URL.
+  // Scheme, user info, host and port carry over wherever the reference does not name its own.
+  std::optional<Url> resolve(const std::string& reference) const;
 
  private:
   std::string text_, scheme_, host_, path_, query_, fragment_, user_;

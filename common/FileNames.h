@@ -1,0 +1,23 @@
+#pragma once
+// Rules on file names as texts: extensions, names hidden from listings, preview-image names
+// and byte counts for people.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tandor::filenames {
+
+// The text after the last "." (not lower-cased); nullopt when there is no "." or it ends the name.
+std::optional<std::string> extension(std::string_view name);
+
+// Bookkeeping files that listings leave out: names starting with ".", previews, preview-failure
+// markers, property lists, and the ad client's "admob_app_open".
+bool isHidden(std::string_view name);
+
+// The preview image kept beside a media file: "<name>.qmpreview.jpg".
+std::string previewName(std::string_view mediaName);
+
+// "%8.0f bytes", "%8.1f Kb", "%8.1f Mb" or "%8.1f Gb", dividing in single precision.
+std::string formattedSize(float bytes);
+
+}  // namespace tandor::filenames

@@ -1,0 +1,31 @@
+#pragma once
+// Expansion of an m3u8 playlist into the addresses of its segments, following nested playlists.
+// Each playlist is fetched with a synchronous GET on the calling thread.
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/net/Url.h"
+
+namespace tandor {
+
+class PlaylistExpander {
+ public:
+  // How many playlists deep nested playlists are followed (the first playlist is level 1).
+  static constexpr int kMaxDepth = 8;
+
+  // The segment addresses in playlist order; nullopt when the playlist cannot be fetched or is
+  // not answered with a 2xx status. Comment and tag lines ("#...") are skipped; relative lines
+  // are resolved against the playlist's address (RFC 3986); a line naming ".m3u8" is a nested
+  // playlist, expanded in place unless it was already fetched or lies too deep.
+  static std::optional<std::vector<std::string>> expand(const std::string& playlistAddress);
+
+ private:
+  PlaylistExpander() = default;
+  std::optional<std::vector<std::string>> expandPlaylist(const platform::Url& playlist, int depth);
+
+  std::set<std::string> fetched_;
+};
+
+}  // namespace tandor

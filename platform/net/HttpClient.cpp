@@ -1,0 +1,190 @@
+#include "platform/net/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/HttpTransfer.h"
+
+namespace platform {
+namespace {
+constexpr int pollMilliseconds = 50;
+
+void initialiseCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Runs one round of a multi handle: lets libcurl work, then reports each finished handle.
+template <class Completed>
+void pump(CURLM* multi, Completed&& completed) {
+  int running = 0;
+  curl_multi_perform(multi, &running);
+  int left = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+    if (message->msg == CURLMSG_DONE) completed(message->easy_handle, message->data.result);
+  }
+}
+}  // namespace
+
+void HttpTask::cancel() { cancelled_ = true; }
+
+struct HttpClient::Worker {
+  struct Job {
+    std::shared_ptr<HttpTask> task;
+    std::unique_ptr<HttpTransfer> transfer;
+  };
+
+  Worker() : multi(curl_multi_init()), thread([this] { run(); }) {}
+
+  ~Worker() {
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+    }
+    curl_multi_wakeup(multi);
+    thread.join();
+    for (auto& [easy, job] : active) curl_multi_remove_handle(multi, easy);
+    active.clear();
+    curl_multi_cleanup(multi);
+  }
+
+  void add(Job job) {
+    {
+      std::lock_guard lock(mutex);
+      pending.push_back(std::move(job));
+    }
+    curl_multi_wakeup(multi);
+  }
+
+  void run() {
+    while (true) {
+      std::vector<Job> incoming;
+      {
+        std::lock_guard lock(mutex);
+        if (stopping) return;
+        incoming.swap(pending);
+      }
+      for (auto& job : incoming) {
+        if (auto error = job.transfer->prepare()) {
+          job.transfer->finishWithError(*error);
+          continue;
+        }
+        CURL* easy = job.transfer->handle();
+        curl_multi_add_handle(multi, easy);
+        active.emplace(easy, std::move(job));
+      }
+      pump(multi, [this](CURL* easy, CURLcode code) {
+        auto it = active.find(easy);
+        if (it == active.end()) return;
+        it->second.transfer->finish(code);
+        retire(it);
+      });
+      auto now = std::chrono::steady_clock::now();
+      for (auto it = active.begin(); it != active.end();) {
+        auto next = std::next(it);
+        if (it->second.task->isCancelled()) {
+          retire(it);
+        } else if (it->second.transfer->idleTooLong(now)) {
+          it->second.transfer->finishWithError(*httpErrorFor(CURLE_OPERATION_TIMEDOUT));
+          retire(it);
+        }
+        it = next;
+      }
+      curl_multi_poll(multi, nullptr, 0, pollMilliseconds, nullptr);
+    }
+  }
+
+  void retire(std::map<CURL*, Job>::iterator it) {
+    curl_multi_remove_handle(multi, it->first);
+    active.erase(it);
+  }
+
+  CURLM* multi;
+  std::mutex mutex;
+  std::vector<Job> pending;
+  bool stopping = false;
+  std::map<CURL*, Job> active;  // touched by the worker thread only
+  std::thread thread;
+};
+
+HttpClient& HttpClient::shared() {
+  static HttpClient* client = new HttpClient();  // lives as long as the process
+  return *client;
+}
+
+HttpClient::HttpClient() {
+  initialiseCurlOnce();
+  worker_ = std::make_unique<Worker>();
+}
+
+HttpClient::~HttpClient() = default;
+
+std::shared_ptr<HttpTask> HttpClient::start(HttpRequest request, HttpCallbacks callbacks) {
+  auto task = std::make_shared<HttpTask>();
+  auto shared = std::make_shared<HttpCallbacks>(std::move(callbacks));
+  // Every report hops to the main run loop and is dropped there once the task is cancelled.
+  auto onMain = [task, shared](auto deliver) {
+    RunLoop::main().performOnMainThread([task, shared, deliver = std::move(deliver)] {
+      if (!task->isCancelled()) deliver(*shared);
+    });
+  };
+  HttpTransfer::Events events;
+  events.response = [onMain](const HttpResponse& response) {
+    onMain([response](HttpCallbacks& c) {
+      if (c.onResponse) c.onResponse(response);
+    });
+  };
+  events.data = [onMain](std::string_view bytes) {
+    onMain([bytes = std::string(bytes)](HttpCallbacks& c) {
+      if (c.onData) c.onData(bytes);
+    });
+  };
+  events.done = [onMain](const std::optional<HttpError>& error) {
+    onMain([error](HttpCallbacks& c) {
+      if (error) {
+        if (c.onFailed) c.onFailed(*error);
+      } else if (c.onFinished) {
+        c.onFinished();
+      }
+    });
+  };
+  worker_->add({task, std::make_unique<HttpTransfer>(std::move(request), std::move(events))});
+  return task;
+}
+
+HttpResult HttpClient::performSynchronously(const HttpRequest& request) {
+  initialiseCurlOnce();
+  HttpResult result;
+  bool done = false;
+  HttpTransfer::Events events;
+  events.response = [&](const HttpResponse& response) { result.response = response; };
+  events.data = [&](std::string_view bytes) { result.body.append(bytes); };
+  events.done = [&](const std::optional<HttpError>& error) {
+    result.error = error;
+    done = true;
+  };
+  HttpTransfer transfer(request, std::move(events));
+  if (auto error = transfer.prepare()) {
+    result.error = error;
+    return result;
+  }
+  CURLM* multi = curl_multi_init();
+  curl_multi_add_handle(multi, transfer.handle());
+  while (!done) {
+    pump(multi, [&](CURL*, CURLcode code) { transfer.finish(code); });
+    if (!done && transfer.idleTooLong(std::chrono::steady_clock::now())) {
+      transfer.finishWithError(*httpErrorFor(CURLE_OPERATION_TIMEDOUT));
+    }
+    if (!done) curl_multi_poll(multi, nullptr, 0, pollMilliseconds, nullptr);
+  }
+  curl_multi_remove_handle(multi, transfer.handle());
+  curl_multi_cleanup(multi);
+  return result;
+}
+
+}  // namespace platform

@@ -1,0 +1,37 @@
+#pragma once
+// The HTTP client on libcurl. Asynchronous requests run on the client's own thread and report
+// on the main run loop; synchronous requests run on the calling thread (never call them from
+// the main thread where the main run loop must not block).
+#include <atomic>
+#include <memory>
+
+#include "platform/net/HttpTypes.h"
+
+namespace platform {
+
+class HttpTask {
+ public:
+  // Stops the request; no callback runs after cancel() returns on the main thread.
+  void cancel();
+  bool isCancelled() const { return cancelled_; }
+
+ private:
+  friend class HttpClient;
+  std::atomic<bool> cancelled_{false};
+};
+
+class HttpClient {
+ public:
+  static HttpClient& shared();
+  ~HttpClient();
+
+  std::shared_ptr<HttpTask> start(HttpRequest request, HttpCallbacks callbacks);
+  static HttpResult performSynchronously(const HttpRequest& request);
+
+ private:
+  HttpClient();
+  struct Worker;
+  std::unique_ptr<Worker> worker_;
+};
+
+}  // namespace platform

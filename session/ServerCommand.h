@@ -1,0 +1,64 @@
+#pragma once
+// The rendering server's text commands: which row of the command table a text matches (tested
+// top to bottom, exact or prefix, case-sensitive, nothing trimmed) and its parsed arguments.
+// Rows 1 to 10 are acted on by the session connection; the rest reach the browser face.
+#include <string>
+#include <string_view>
+
+namespace tandor {
+
+enum class ServerCommandKind {
+  StopVideo,       // 1  "ve"
+  OpenRelay,       // 2  "xr" id ";" address ";" port
+  CloseRelay,      // 3  "xt" id
+  UploadDocument,  // 4  "fn"
+  ShowKeyboard,    // 5  "sk"
+  HideKeyboard,    // 6  "hk"
+  ServerMessage,   // 7  "mg" text
+  ShowReminder,    // 8  "rm"
+  Clipboard,       // 9  "cb" text
+  Interface,       // 10 "ui" anything, ignored
+  SetCookie,       // 11 "ck" domain;path;name;value;secure;httponly;session;expiry
+  PageReady,       // 12 "pk"
+  PageLocation,    // 13 "go" url ";" title ";" tabid
+  PageLoading,     // 14 "ld"
+  PageStopped,     // 15 "sp"
+  BrowserStatus,   // 16 "bs" anything, ignored
+  FullScreen,      // 17 "fstrue"
+  Malformed,       // a row's name with arguments it cannot be read from: ignored
+  Unmatched,       // no row: handed on to the delegate, then ignored
+};
+
+struct RelayRequest {
+  std::string connectionId;
+  std::string address;
+  int port = 0;
+};
+
+// The eight fields of a server cookie line; a value holding ";" is cut there by the server's
+// own splitting, and fields after the eighth are dropped.
+struct ServerCookie {
+  std::string domain, path, name, value, secure, httpOnly, session, expiry;
+};
+
+struct RemotePage {
+  std::string address;
+  std::string title;
+  std::string tabId;  // "0" names the session's own tab
+};
+
+struct ServerCommand {
+  ServerCommandKind kind = ServerCommandKind::Unmatched;
+  int row = 0;       // 1..17 for the matched row (also when malformed), 0 when none matched
+  std::string text;  // the text after the name: "mg" message, "cb" text, "xt" id
+  RelayRequest relay;
+  ServerCookie cookie;
+  RemotePage page;
+
+  static ServerCommand match(std::string_view command);
+
+  // The connection's own rows (1 to 10); the others go to the delegate.
+  bool isConnectionCommand() const { return row >= 1 && row <= 10; }
+};
+
+}  // namespace tandor

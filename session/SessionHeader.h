@@ -1,0 +1,24 @@
+#pragma once
+// The text block the device sends first on a session connection: "GET \n", 27 "key:value\n"
+// lines in a fixed order, then an empty line. Values come from the session profile (the web
+// service's reply) and from the current settings.
+#include <string>
+
+#include "platform/foundation/Value.h"
+
+namespace tandor {
+
+class SessionHeader {
+ public:
+  SessionHeader() = delete;
+
+  // The whole header, ASCII. A reply key that is missing is written as "(null)"; characters
+  // outside printable ASCII in any value are written as "?", so that a value can neither break
+  // the line structure nor carry bytes that the header has no encoding for.
+  static std::string build(const platform::Dictionary& profile, const std::string& serverSessionId = "");
+
+  // "q<mode>-<bandwidth>-iphone": the video mode setting (3 sent as 0) and the bandwidth setting.
+  static std::string movieProfile();
+};
+
+}  // namespace tandor

@@ -1,0 +1,30 @@
+#include "tests/peers/ProductWebService.h"
+
+namespace peers {
+
+ProductWebService::ProductWebService(const std::string& address, unsigned short port)
+    : server_([this](const testsupport::TestHttpRequest& request) { return answer(request); }, address, port) {
+  setProfileReply("{}");
+}
+
+void ProductWebService::setProfileReply(testsupport::TestHttpResponse reply) {
+  std::lock_guard lock(mutex_);
+  reply_ = std::move(reply);
+}
+
+void ProductWebService::setProfileReply(const std::string& json, int status) {
+  testsupport::TestHttpResponse reply;
+  reply.status = status;
+  reply.headers = {{"Content-Type", "application/json"}};
+  reply.body = json;
+  setProfileReply(std::move(reply));
+}
+
+testsupport::TestHttpResponse ProductWebService::answer(const testsupport::TestHttpRequest& request) {
+  auto path = request.target.substr(0, request.target.find('?'));
+  if (path != "/AppsProfile") return {.status = 404, .body = "not found"};
+  std::lock_guard lock(mutex_);
+  return reply_;
+}
+
+}  // namespace peers

@@ -1,0 +1,95 @@
+// tandor-peer: runs the product's web service and a rendering server on loopback, for trying
+// the program against them. The web service answers "/AppsProfile" with a profile naming the
+// rendering server; the rendering server greets each session with a drawing start and "pk" and
+// prints what the device sends. Runs until interrupted.
+#include <csignal>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+#include "tests/peers/ProductWebService.h"
+#include "tests/peers/RenderingServer.h"
+
+namespace {
+
+struct Options {
+  std::string address = "127.0.0.1";
+  unsigned short servicePort = 8085;
+  unsigned short sessionPort = 80;
+};
+
+const char* usage =
+    "usage: tandor-peer [--address A] [--service-port N] [--session-port N]\n"
+    "  --address A        loopback address of both peers (default 127.0.0.1)\n"
+    "  --service-port N   port of the product's web service (default 8085)\n"
+    "  --session-port N   port of the rendering server (default 80)\n";
+
+bool parsePort(const std::string& text, unsigned short& port) {
+  try {
+    std::size_t used = 0;
+    int value = std::stoi(text, &used);
+    if (used != text.size() || value < 1 || value > 65535) return false;
+    port = static_cast<unsigned short>(value);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool parse(const std::vector<std::string>& args, Options& options) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (i + 1 == args.size()) return false;
+    const std::string& value = args[++i];
+    if (arg == "--address") {
+      options.address = value;
+    } else if (arg == "--service-port") {
+      if (!parsePort(value, options.servicePort)) return false;
+    } else if (arg == "--session-port") {
+      if (!parsePort(value, options.sessionPort)) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!parse(std::vector<std::string>(argv + 1, argv + argc), options)) {
+    std::cerr << usage;
+    return 2;
+  }
+
+  // Signals are taken synchronously below, so every thread started from here must block them.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  try {
+    peers::RenderingServer renderer(options.address, options.sessionPort);
+    renderer.setGreeting(peers::ServerScript().packet(1, "").command("pk"));
+    renderer.setMessageObserver([](std::size_t session, const peers::ReceivedMessage& message) {
+      std::cout << "session " << session << ": " << peers::describe(message) << std::endl;
+    });
+
+    peers::ProductWebService service(options.address, options.servicePort);
+    platform::Dictionary profile{{"h", options.address}, {"appid", "tandor"}, {"u", "demo"}, {"r", "0"},
+                                 {"t", "0"},            {"s", "demo"},       {"nl", "0"}};
+    service.setProfileReply(platform::Value(profile).toJSON());
+
+    std::cout << "web service on " << service.hostAndPort() << ", rendering server on " << renderer.address() << ":"
+              << renderer.port() << std::endl;
+    int received = 0;
+    sigwait(&signals, &received);
+  } catch (const std::exception& error) {
+    std::cerr << "tandor-peer: " << error.what() << std::endl;
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,132 @@
+#include "tests/support/TestHttpServer.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+
+namespace testsupport {
+
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+using tcp = asio::ip::tcp;
+
+struct TestHttpServer::Impl {
+  Impl(Handler h, const tcp::endpoint& endpoint) : handler(std::move(h)), acceptor(context, endpoint) {}
+
+  void acceptLoop() {
+    while (true) {
+      auto socket = std::make_shared<tcp::socket>(context);
+      boost::system::error_code ec;
+      acceptor.accept(*socket, ec);
+      std::lock_guard lock(mutex);
+      if (stopping || ec) return;
+      sockets.push_back(socket);
+      connections.emplace_back([this, socket] { serve(*socket); });
+    }
+  }
+
+  void serve(tcp::socket& socket) {
+    boost::beast::flat_buffer buffer;
+    while (true) {
+      http::request<http::string_body> request;
+      boost::system::error_code ec;
+      http::read(socket, buffer, request, ec);
+      if (ec) return;
+      TestHttpRequest recorded;
+      recorded.method = std::string(request.method_string());
+      recorded.target = std::string(request.target());
+      for (const auto& field : request) {
+        recorded.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+      }
+      recorded.body = request.body();
+      {
+        std::lock_guard lock(mutex);
+        received.push_back(recorded);
+      }
+      TestHttpResponse answer = handler(recorded);
+      {
+        std::unique_lock lock(mutex);
+        if (answer.withhold) {
+          stopped.wait(lock, [&] { return stopping; });
+          return;
+        }
+        if (answer.delaySeconds > 0) {
+          stopped.wait_for(lock, std::chrono::duration<double>(answer.delaySeconds), [&] { return stopping; });
+          if (stopping) return;
+        }
+      }
+      if (answer.cut) {
+        socket.shutdown(tcp::socket::shutdown_both, ec);
+        socket.close(ec);
+        return;
+      }
+      http::response<http::string_body> response{static_cast<http::status>(answer.status), request.version()};
+      for (const auto& [k, v] : answer.headers) response.insert(k, v);
+      bool isHead = request.method() == http::verb::head;
+      response.body() = answer.body;
+      response.prepare_payload();
+      if (isHead) {
+        // A HEAD answer announces the length of the body it does not send.
+        http::response<http::empty_body> head{response.result(), response.version()};
+        for (const auto& field : response) head.insert(field.name_string(), field.value());
+        head.keep_alive(request.keep_alive());
+        http::response_serializer<http::empty_body> serializer(head);
+        http::write_header(socket, serializer, ec);
+      } else {
+        response.keep_alive(request.keep_alive());
+        http::write(socket, response, ec);
+      }
+      if (ec || !request.keep_alive()) return;
+    }
+  }
+
+  Handler handler;
+  asio::io_context context;
+  tcp::acceptor acceptor;
+  std::thread acceptThread;
+  mutable std::mutex mutex;
+  std::condition_variable stopped;
+  bool stopping = false;
+  std::vector<std::shared_ptr<tcp::socket>> sockets;
+  std::vector<std::thread> connections;
+  std::vector<TestHttpRequest> received;
+};
+
+TestHttpServer::TestHttpServer(Handler handler, const std::string& address, unsigned short port)
+    : impl_(std::make_unique<Impl>(std::move(handler), tcp::endpoint(asio::ip::make_address(address), port))) {
+  port_ = impl_->acceptor.local_endpoint().port();
+  impl_->acceptThread = std::thread([this] { impl_->acceptLoop(); });
+}
+
+TestHttpServer::~TestHttpServer() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->stopping = true;
+    boost::system::error_code ec;
+    for (auto& s : impl_->sockets) s->shutdown(tcp::socket::shutdown_both, ec);
+  }
+  impl_->stopped.notify_all();
+  {
+    // Wakes the blocking accept(), which then sees that the server stops.
+    boost::system::error_code ec;
+    tcp::socket poke(impl_->context);
+    poke.connect(impl_->acceptor.local_endpoint(), ec);
+  }
+  impl_->acceptThread.join();
+  for (auto& t : impl_->connections) t.join();
+  boost::system::error_code ec;
+  impl_->acceptor.close(ec);
+}
+
+std::string TestHttpServer::hostAndPort() const {
+  return impl_->acceptor.local_endpoint().address().to_string() + ":" + std::to_string(port_);
+}
+
+std::string TestHttpServer::url(const std::string& path) const { return "http://" + hostAndPort() + path; }
+
+std::vector<TestHttpRequest> TestHttpServer::requests() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->received;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,57 @@
+#pragma once
+// A small HTTP/1.1 server on a loopback address for tests (127.0.0.1 and a free port unless told
+// otherwise): answers each request from a handler on its own
+// threads and records what it received. Answers can be delayed, withheld (the connection stays
+// silent until the server stops) or cut (closed without an answer).
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/net/HttpTypes.h"
+
+namespace testsupport {
+
+struct TestHttpRequest {
+  std::string method;
+  std::string target;  // path and query, as sent
+  platform::HttpHeaders headers;
+  std::string body;
+  std::optional<std::string> header(std::string_view name) const { return platform::findHeader(headers, name); }
+};
+
+struct TestHttpResponse {
+  int status = 200;
+  platform::HttpHeaders headers;
+  std::string body;
+  double delaySeconds = 0;  // real time before the answer
+  bool withhold = false;    // never answer
+  bool cut = false;         // close the connection without an answer
+};
+
+class TestHttpServer {
+ public:
+  using Handler = std::function<TestHttpResponse(const TestHttpRequest&)>;
+
+  explicit TestHttpServer(Handler handler, const std::string& address = "127.0.0.1", unsigned short port = 0);
+  ~TestHttpServer();
+  TestHttpServer(const TestHttpServer&) = delete;
+  TestHttpServer& operator=(const TestHttpServer&) = delete;
+
+  unsigned short port() const { return port_; }
+  // "<address>:<port>".
+  std::string hostAndPort() const;
+  // "http://<address>:<port>" followed by `path`.
+  std::string url(const std::string& path = "/") const;
+  std::vector<TestHttpRequest> requests() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  unsigned short port_ = 0;
+};
+
+}  // namespace testsupport
