@@ -1,5 +1,7 @@
 #include "platform/ui/Image.h"
 
+#include <algorithm>
+
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Files.h"
 
