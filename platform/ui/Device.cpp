@@ -2,6 +2,8 @@
 
 #include <sys/utsname.h>
 
+#include "platform/foundation/NotificationCenter.h"
+
 #include <mutex>
 #include <thread>
 
@@ -10,6 +12,7 @@ namespace {
 std::mutex deviceMutex;
 UserInterfaceIdiom currentIdiom = UserInterfaceIdiom::Pad;
 std::string currentModel;
+DeviceOrientation currentOrientation = DeviceOrientation::Portrait;
 
 std::string machineName() {
   utsname u{};
@@ -25,6 +28,20 @@ UserInterfaceIdiom Device::idiom() {
 void Device::setIdiom(UserInterfaceIdiom idiom) {
   std::lock_guard lock(deviceMutex);
   currentIdiom = idiom;
+}
+
+DeviceOrientation Device::orientation() {
+  std::lock_guard lock(deviceMutex);
+  return currentOrientation;
+}
+
+void Device::setOrientation(DeviceOrientation orientation) {
+  {
+    std::lock_guard lock(deviceMutex);
+    if (currentOrientation == orientation) return;
+    currentOrientation = orientation;
+  }
+  NotificationCenter::defaultCenter().post(UIDeviceOrientationDidChangeNotification);
 }
 
 std::string Device::model() {

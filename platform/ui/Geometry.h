@@ -35,4 +35,10 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
+// Margins inside a rectangle, as a scroll view's content inset uses them.
+struct EdgeInsets {
+  double top = 0, left = 0, bottom = 0, right = 0;
+  bool operator==(const EdgeInsets&) const = default;
+};
+
 }  // namespace platform

@@ -1,0 +1,31 @@
+#pragma once
+// The spinning activity indicator: animating or not, hidden while stopped if asked.
+#include "platform/ui/View.h"
+
+namespace platform {
+
+class ActivityIndicatorView : public View {
+ public:
+  explicit ActivityIndicatorView(Rect frame = Rect(0, 0, 20, 20)) : View(frame) { setHidden(true); }
+
+  void startAnimating() {
+    animating_ = true;
+    setHidden(false);
+  }
+  void stopAnimating() {
+    animating_ = false;
+    if (hidesWhenStopped_) setHidden(true);
+  }
+  bool isAnimating() const { return animating_; }
+  bool hidesWhenStopped() const { return hidesWhenStopped_; }
+  void setHidesWhenStopped(bool hides) {
+    hidesWhenStopped_ = hides;
+    if (hides && !animating_) setHidden(true);
+  }
+
+ private:
+  bool animating_ = false;
+  bool hidesWhenStopped_ = true;
+};
+
+}  // namespace platform

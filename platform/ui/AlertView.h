@@ -1,0 +1,74 @@
+#pragma once
+// An alert: title, message, buttons (Cancel first when given), tag, delegate and a text-input
+// style. Every alert shown is recorded; tests find it there and answer it by button index
+// (-1 dismisses it without a button), which tells the delegate clicked, then dismissed.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/TextField.h"
+
+namespace platform {
+
+class AlertView;
+
+class AlertViewDelegate {
+ public:
+  virtual ~AlertViewDelegate() = default;
+  virtual void alertViewClickedButtonAtIndex(AlertView&, int /*buttonIndex*/) {}
+  virtual void alertViewDidDismissWithButtonIndex(AlertView&, int /*buttonIndex*/) {}
+};
+
+enum class AlertViewStyle { Default, SecureTextInput, PlainTextInput, LoginAndPasswordInput };
+
+class AlertView : public std::enable_shared_from_this<AlertView> {
+ public:
+  AlertView(std::string title, std::string message, AlertViewDelegate* delegate,
+            const std::optional<std::string>& cancelButtonTitle, const std::vector<std::string>& otherButtonTitles = {});
+
+  const std::string& title() const { return title_; }
+  const std::string& message() const { return message_; }
+  void setMessage(const std::string& message) { message_ = message; }
+  int tag() const { return tag_; }
+  void setTag(int tag) { tag_ = tag; }
+  AlertViewDelegate* delegate() const { return delegate_; }
+  void setDelegate(AlertViewDelegate* delegate) { delegate_ = delegate; }
+
+  int addButtonWithTitle(const std::string& title);
+  int numberOfButtons() const { return static_cast<int>(buttons_.size()); }
+  std::string buttonTitleAtIndex(int index) const;
+  int cancelButtonIndex() const { return cancelIndex_; }
+  // -1 when the alert has no other buttons.
+  int firstOtherButtonIndex() const;
+
+  AlertViewStyle alertViewStyle() const { return style_; }
+  void setAlertViewStyle(AlertViewStyle style);
+  // The input fields of the text-input styles (0, and 1 for the password), or nullptr.
+  TextField* textFieldAtIndex(int index) const;
+
+  void show();
+  bool isVisible() const { return visible_; }
+  // Dismissal in code: the delegate hears only did-dismiss.
+  void dismissWithClickedButtonIndex(int buttonIndex, bool animated);
+  // The user answers with a button (or -1).
+  void answer(int buttonIndex);
+
+  // Alerts shown since the last clear, oldest first, and the ones still visible.
+  static const std::vector<std::shared_ptr<AlertView>>& shownAlerts();
+  static std::vector<std::shared_ptr<AlertView>> visibleAlerts();
+  static std::shared_ptr<AlertView> lastShownAlert();
+  static void clearShownAlerts();
+
+ private:
+  std::string title_, message_;
+  AlertViewDelegate* delegate_;
+  std::vector<std::string> buttons_;
+  int cancelIndex_ = -1;
+  int tag_ = 0;
+  AlertViewStyle style_ = AlertViewStyle::Default;
+  std::vector<std::shared_ptr<TextField>> fields_;
+  bool visible_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,65 @@
+#pragma once
+// A button of a toolbar or navigation bar: a title or image, a system item (Done, Cancel,
+// fixed and flexible space...), a custom view, or a bare item. Pressing an enabled item runs
+// its action with the item as sender.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/ui/Image.h"
+#include "platform/ui/View.h"
+
+namespace platform {
+
+enum class BarButtonItemStyle { Plain, Bordered, Done };
+enum class BarButtonSystemItem { None, Done, Cancel, Edit, Save, Add, FlexibleSpace, FixedSpace, Action, Refresh, Stop };
+
+class BarButtonItem {
+ public:
+  using Action = std::function<void(BarButtonItem&)>;
+
+  static std::shared_ptr<BarButtonItem> withTitle(const std::string& title, BarButtonItemStyle style, Action action);
+  static std::shared_ptr<BarButtonItem> withImage(std::shared_ptr<Image> image, BarButtonItemStyle style, Action action);
+  static std::shared_ptr<BarButtonItem> withSystemItem(BarButtonSystemItem item, Action action = {});
+  static std::shared_ptr<BarButtonItem> withCustomView(std::shared_ptr<View> view);
+  static std::shared_ptr<BarButtonItem> flexibleSpace() { return withSystemItem(BarButtonSystemItem::FlexibleSpace); }
+  static std::shared_ptr<BarButtonItem> fixedSpace(double width = 0) {
+    auto item = withSystemItem(BarButtonSystemItem::FixedSpace);
+    item->setWidth(width);
+    return item;
+  }
+
+  const std::string& title() const { return title_; }
+  void setTitle(const std::string& title) { title_ = title; }
+  std::shared_ptr<Image> image() const { return image_; }
+  BarButtonItemStyle style() const { return style_; }
+  void setStyle(BarButtonItemStyle style) { style_ = style; }
+  BarButtonSystemItem systemItem() const { return systemItem_; }
+  bool isSpace() const {
+    return systemItem_ == BarButtonSystemItem::FlexibleSpace || systemItem_ == BarButtonSystemItem::FixedSpace;
+  }
+  std::shared_ptr<View> customView() const { return customView_; }
+  double width() const { return width_; }
+  void setWidth(double width) { width_ = width; }
+  bool isEnabled() const { return enabled_; }
+  void setEnabled(bool enabled) { enabled_ = enabled; }
+  int tag() const { return tag_; }
+  void setTag(int tag) { tag_ = tag; }
+  void setAction(Action action) { action_ = std::move(action); }
+
+  // The user presses the item: runs the action when enabled; answers whether it ran.
+  bool press();
+
+ private:
+  std::string title_;
+  std::shared_ptr<Image> image_;
+  BarButtonItemStyle style_ = BarButtonItemStyle::Plain;
+  BarButtonSystemItem systemItem_ = BarButtonSystemItem::None;
+  std::shared_ptr<View> customView_;
+  double width_ = 0;
+  bool enabled_ = true;
+  int tag_ = 0;
+  Action action_;
+};
+
+}  // namespace platform

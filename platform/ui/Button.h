@@ -1,0 +1,50 @@
+#pragma once
+// A push button: a title, image and title colour per control state (the normal state's serve
+// where a state has none of its own).
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/ui/Control.h"
+#include "platform/ui/Image.h"
+
+namespace platform {
+
+enum class ButtonType { Custom, RoundedRect, DetailDisclosure, InfoLight, InfoDark, ContactAdd };
+
+class Button : public Control {
+ public:
+  explicit Button(ButtonType type = ButtonType::Custom, Rect frame = {}) : Control(frame), type_(type) {}
+
+  ButtonType buttonType() const { return type_; }
+  void setTitle(const std::string& title, unsigned state = ControlStateNormal) { titles_[state] = title; }
+  std::string titleForState(unsigned state) const;
+  std::string currentTitle() const { return titleForState(this->state()); }
+  void setImage(std::shared_ptr<Image> image, unsigned state = ControlStateNormal) { images_[state] = std::move(image); }
+  std::shared_ptr<Image> imageForState(unsigned state) const;
+  std::shared_ptr<Image> currentImage() const { return imageForState(this->state()); }
+  void setTitleColor(Color color, unsigned state = ControlStateNormal) { titleColors_[state] = color; }
+  Color titleColorForState(unsigned state) const;
+
+ private:
+  template <class Map>
+  static typename Map::mapped_type lookup(const Map& map, unsigned state);
+
+  ButtonType type_;
+  std::map<unsigned, std::string> titles_;
+  std::map<unsigned, std::shared_ptr<Image>> images_;
+  std::map<unsigned, Color> titleColors_;
+};
+
+template <class Map>
+typename Map::mapped_type Button::lookup(const Map& map, unsigned state) {
+  if (auto it = map.find(state); it != map.end()) return it->second;
+  if (auto it = map.find(ControlStateNormal); it != map.end()) return it->second;
+  return {};
+}
+
+inline std::string Button::titleForState(unsigned state) const { return lookup(titles_, state); }
+inline std::shared_ptr<Image> Button::imageForState(unsigned state) const { return lookup(images_, state); }
+inline Color Button::titleColorForState(unsigned state) const { return lookup(titleColors_, state); }
+
+}  // namespace platform

@@ -1,0 +1,76 @@
+#include "platform/ui/Image.h"
+
+#include <algorithm>
+
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/Files.h"
+
+namespace platform {
+namespace {
+std::uint32_t bigEndian(const Data& b, std::size_t at, int bytes) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i) v = (v << 8) | b[at + i];
+  return v;
+}
+
+std::optional<Size> pngSize(const Data& b) {
+  static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (b.size() < 24 || !std::equal(signature, signature + 8, b.begin())) return std::nullopt;
+  if (bigEndian(b, 12, 4) != 0x49484452) return std::nullopt;  // "IHDR" comes first
+  return Size{static_cast<double>(bigEndian(b, 16, 4)), static_cast<double>(bigEndian(b, 20, 4))};
+}
+
+std::optional<Size> jpegSize(const Data& b) {
+  if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8) return std::nullopt;
+  std::size_t at = 2;
+  while (at + 4 <= b.size()) {
+    if (b[at] != 0xFF) return std::nullopt;
+    std::uint8_t marker = b[at + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++at;
+      continue;
+    }
+    if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // no length
+      at += 2;
+      continue;
+    }
+    std::uint32_t length = bigEndian(b, at + 2, 2);
+    if (length < 2) return std::nullopt;
+    bool startOfFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (startOfFrame) {
+      if (at + 9 > b.size()) return std::nullopt;
+      return Size{static_cast<double>(bigEndian(b, at + 7, 2)), static_cast<double>(bigEndian(b, at + 5, 2))};
+    }
+    at += 2 + length;
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+std::optional<Size> Image::pixelSize(const Data& bytes) {
+  if (auto s = pngSize(bytes)) return s;
+  return jpegSize(bytes);
+}
+
+std::shared_ptr<Image> Image::withData(const Data& bytes) {
+  auto size = pixelSize(bytes);
+  return size ? std::shared_ptr<Image>(new Image(*size, {})) : nullptr;
+}
+
+std::shared_ptr<Image> Image::withContentsOfFile(const std::filesystem::path& path) {
+  auto bytes = readFile(path);
+  auto size = bytes ? pixelSize(*bytes) : std::nullopt;
+  return size ? std::shared_ptr<Image>(new Image(*size, path.filename().string())) : nullptr;
+}
+
+std::shared_ptr<Image> Image::named(const std::string& name) {
+  auto dot = name.rfind('.');
+  if (dot == std::string::npos) return nullptr;
+  auto path = AppFolders::resourcePath(name.substr(0, dot), name.substr(dot + 1));
+  if (path.empty()) return nullptr;
+  auto image = withContentsOfFile(path);
+  if (image) image->name_ = name;
+  return image;
+}
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+#pragma once
+// An image: its name (for resources) and its size in pixels, read from a PNG or JPEG header.
+// Pixels are not decoded.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Value.h"
+#include "platform/ui/Geometry.h"
+
+namespace platform {
+
+class Image {
+ public:
+  // A resource image by file name ("folder_24.png"), or nullptr when it is missing or unreadable.
+  static std::shared_ptr<Image> named(const std::string& name);
+  static std::shared_ptr<Image> withContentsOfFile(const std::filesystem::path& path);
+  // PNG or JPEG bytes; nullptr for anything else or a header cut short.
+  static std::shared_ptr<Image> withData(const Data& bytes);
+  // The pixel size of PNG or JPEG bytes, or nullopt.
+  static std::optional<Size> pixelSize(const Data& bytes);
+
+  Size size() const { return size_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  Image(Size size, std::string name) : size_(size), name_(std::move(name)) {}
+  Size size_;
+  std::string name_;
+};
+
+}  // namespace platform

@@ -1,0 +1,37 @@
+#pragma once
+// Recognizes fingers held still for a minimum duration: began when the time is up, changed as
+// they move, ended when they lift. Fails when they lift early or move too far before that.
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/GestureRecognizer.h"
+
+namespace platform {
+
+class LongPressGestureRecognizer : public GestureRecognizer {
+ public:
+  using GestureRecognizer::GestureRecognizer;
+  ~LongPressGestureRecognizer() override;
+
+  double minimumPressDuration() const { return minimumPressDuration_; }
+  void setMinimumPressDuration(double seconds) { minimumPressDuration_ = seconds; }
+  double allowableMovement() const { return allowableMovement_; }
+  void setAllowableMovement(double points) { allowableMovement_ = points; }
+  int numberOfTouchesRequired() const { return touchesRequired_; }
+  void setNumberOfTouchesRequired(int touches) { touchesRequired_ = touches; }
+
+ protected:
+  void touchesBegan(const std::vector<Touch*>& touches, const Event& event) override;
+  void touchesMoved(const std::vector<Touch*>& touches, const Event& event) override;
+  void touchesEnded(const std::vector<Touch*>& touches, const Event& event) override;
+  void reset() override;
+
+ private:
+  void stopTimer();
+
+  double minimumPressDuration_ = 0.5;
+  double allowableMovement_ = 10.0;
+  int touchesRequired_ = 1;
+  Point start_;
+  std::shared_ptr<Timer> timer_;
+};
+
+}  // namespace platform

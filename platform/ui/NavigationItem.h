@@ -1,0 +1,33 @@
+#pragma once
+// What a view controller shows in a navigation bar: a title (or title view) and the left,
+// right and back buttons.
+#include <memory>
+#include <string>
+
+#include "platform/ui/BarButtonItem.h"
+
+namespace platform {
+
+class NavigationItem {
+ public:
+  const std::string& title() const { return title_; }
+  void setTitle(const std::string& title) { title_ = title; }
+  std::shared_ptr<View> titleView() const { return titleView_; }
+  void setTitleView(std::shared_ptr<View> view) { titleView_ = std::move(view); }
+  std::shared_ptr<BarButtonItem> leftBarButtonItem() const { return left_; }
+  void setLeftBarButtonItem(std::shared_ptr<BarButtonItem> item, bool /*animated*/ = false) { left_ = std::move(item); }
+  std::shared_ptr<BarButtonItem> rightBarButtonItem() const { return right_; }
+  void setRightBarButtonItem(std::shared_ptr<BarButtonItem> item, bool /*animated*/ = false) { right_ = std::move(item); }
+  std::shared_ptr<BarButtonItem> backBarButtonItem() const { return back_; }
+  void setBackBarButtonItem(std::shared_ptr<BarButtonItem> item) { back_ = std::move(item); }
+  bool hidesBackButton() const { return hidesBackButton_; }
+  void setHidesBackButton(bool hides) { hidesBackButton_ = hides; }
+
+ private:
+  std::string title_;
+  std::shared_ptr<View> titleView_;
+  std::shared_ptr<BarButtonItem> left_, right_, back_;
+  bool hidesBackButton_ = false;
+};
+
+}  // namespace platform

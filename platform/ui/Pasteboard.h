@@ -1,0 +1,39 @@
+#pragma once
+// The general pasteboard: one text, or none, with a count of changes.
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+class Pasteboard {
+ public:
+  static Pasteboard& general();
+
+  std::optional<std::string> string() const {
+    std::lock_guard lock(mutex_);
+    return text_;
+  }
+  void setString(std::optional<std::string> text) {
+    std::lock_guard lock(mutex_);
+    text_ = std::move(text);
+    ++changeCount_;
+  }
+  long changeCount() const {
+    std::lock_guard lock(mutex_);
+    return changeCount_;
+  }
+
+ private:
+  Pasteboard() = default;
+  mutable std::mutex mutex_;
+  std::optional<std::string> text_;
+  long changeCount_ = 0;
+};
+
+inline Pasteboard& Pasteboard::general() {
+  static Pasteboard pasteboard;
+  return pasteboard;
+}
+
+}  // namespace platform

@@ -1,0 +1,47 @@
+#pragma once
+// A row of segments with titles, one selected (or none: -1). The user's choice (selectSegment)
+// sends value-changed; setSelectedSegmentIndex does not. A momentary control keeps no
+// selection after the user's choice has been sent.
+#include <string>
+#include <vector>
+
+#include "platform/ui/Control.h"
+
+namespace platform {
+
+class SegmentedControl : public Control {
+ public:
+  static constexpr int kNoSegment = -1;
+
+  explicit SegmentedControl(const std::vector<std::string>& titles = {}, Rect frame = {});
+
+  int numberOfSegments() const { return static_cast<int>(segments_.size()); }
+  void insertSegmentWithTitle(const std::string& title, int index);
+  void removeAllSegments();
+  std::string titleForSegmentAtIndex(int index) const;
+  void setTitleForSegmentAtIndex(const std::string& title, int index);
+  bool isEnabledForSegmentAtIndex(int index) const;
+  void setEnabledForSegmentAtIndex(bool enabled, int index);
+
+  int selectedSegmentIndex() const { return selected_; }
+  // An index out of range selects nothing.
+  void setSelectedSegmentIndex(int index);
+  bool isMomentary() const { return momentary_; }
+  void setMomentary(bool momentary) { momentary_ = momentary; }
+
+  // The user taps segment `index`; disabled segments and controls ignore it.
+  void selectSegment(int index);
+
+ private:
+  struct Segment {
+    std::string title;
+    bool enabled = true;
+  };
+  bool valid(int index) const { return index >= 0 && index < numberOfSegments(); }
+
+  std::vector<Segment> segments_;
+  int selected_ = kNoSegment;
+  bool momentary_ = false;
+};
+
+}  // namespace platform

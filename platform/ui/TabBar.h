@@ -1,0 +1,72 @@
+#pragma once
+// A tab bar: items with a title, image, tag and badge; the user's choice (userSelectItem)
+// selects the item and tells the delegate.
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Image.h"
+#include "platform/ui/View.h"
+
+namespace platform {
+
+class TabBar;
+
+class TabBarItem {
+ public:
+  TabBarItem(std::string title, std::shared_ptr<Image> image, int tag)
+      : title_(std::move(title)), image_(std::move(image)), tag_(tag) {}
+
+  const std::string& title() const { return title_; }
+  std::shared_ptr<Image> image() const { return image_; }
+  int tag() const { return tag_; }
+  // No badge: nullopt.
+  const std::optional<std::string>& badgeValue() const { return badge_; }
+  void setBadgeValue(std::optional<std::string> badge) { badge_ = std::move(badge); }
+  bool isEnabled() const { return enabled_; }
+  void setEnabled(bool enabled) { enabled_ = enabled; }
+
+ private:
+  std::string title_;
+  std::shared_ptr<Image> image_;
+  int tag_;
+  std::optional<std::string> badge_;
+  bool enabled_ = true;
+};
+
+class TabBarDelegate {
+ public:
+  virtual ~TabBarDelegate() = default;
+  virtual void tabBarDidSelectItem(TabBar&, TabBarItem&) = 0;
+};
+
+class TabBar : public View {
+ public:
+  using View::View;
+
+  const std::vector<std::shared_ptr<TabBarItem>>& items() const { return items_; }
+  void setItems(std::vector<std::shared_ptr<TabBarItem>> items) {
+    items_ = std::move(items);
+    bool kept = false;
+    for (auto& i : items_) kept = kept || i.get() == selected_;
+    if (!kept) selected_ = nullptr;
+  }
+  TabBarItem* selectedItem() const { return selected_; }
+  void setSelectedItem(TabBarItem* item) { selected_ = item; }
+  void setDelegate(TabBarDelegate* delegate) { delegate_ = delegate; }
+
+  void userSelectItem(TabBarItem& item) {
+    if (!item.isEnabled()) return;
+    selected_ = &item;
+    if (delegate_) delegate_->tabBarDidSelectItem(*this, item);
+  }
+
+ private:
+  std::vector<std::shared_ptr<TabBarItem>> items_;
+  TabBarItem* selected_ = nullptr;
+  TabBarDelegate* delegate_ = nullptr;
+};
+
+}  // namespace platform

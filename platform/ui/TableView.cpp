@@ -1,0 +1,241 @@
+#include "platform/ui/TableView.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Text.h"
+
+namespace platform {
+
+void TableView::ensureLoaded() {
+  if (!loaded_) reloadData();
+}
+
+void TableView::reloadData() {
+  loaded_ = true;
+  rowCounts_.clear();
+  cells_.clear();
+  selected_.clear();
+  if (dataSource_) {
+    int sections = std::max(0, dataSource_->numberOfSectionsInTableView(*this));
+    for (int s = 0; s < sections; ++s) rowCounts_.push_back(std::max(0, dataSource_->tableViewNumberOfRowsInSection(*this, s)));
+  }
+  updateContentSize();
+}
+
+void TableView::updateContentSize() {
+  int rows = 0;
+  for (int n : rowCounts_) rows += n;
+  setContentSize({bounds().width(), rows * rowHeight_});
+}
+
+int TableView::numberOfSections() {
+  ensureLoaded();
+  return static_cast<int>(rowCounts_.size());
+}
+
+int TableView::numberOfRowsInSection(int section) {
+  ensureLoaded();
+  return section >= 0 && section < numberOfSections() ? rowCounts_[section] : 0;
+}
+
+bool TableView::valid(IndexPath ip) { return ip.row >= 0 && ip.row < numberOfRowsInSection(ip.section); }
+
+std::shared_ptr<TableViewCell> TableView::cellForRowAtIndexPath(IndexPath ip) {
+  if (!valid(ip) || !dataSource_) return nullptr;
+  auto& cell = cells_[ip];
+  if (!cell) {
+    cell = dataSource_->tableViewCellForRowAtIndexPath(*this, ip);
+    if (!cell) {
+      cells_.erase(ip);
+      return nullptr;
+    }
+    cell->setFrame(rectForRowAtIndexPath(ip));
+    cell->setEditing(editing_);
+    cell->setSelected(selected_.count(ip) > 0);
+  }
+  return cell;
+}
+
+Rect TableView::rectForRowAtIndexPath(IndexPath ip) {
+  int before = 0;
+  for (int s = 0; s < ip.section && s < numberOfSections(); ++s) before += rowCounts_[s];
+  return Rect(0, (before + ip.row) * rowHeight_, bounds().width(), rowHeight_);
+}
+
+std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point p) {
+  if (p.y < 0 || p.x < 0 || p.x >= bounds().width() || rowHeight_ <= 0) return std::nullopt;
+  int index = static_cast<int>(p.y / rowHeight_);
+  for (int s = 0; s < numberOfSections(); ++s) {
+    if (index < rowCounts_[s]) return IndexPath{s, index};
+    index -= rowCounts_[s];
+  }
+  return std::nullopt;
+}
+
+std::optional<IndexPath> TableView::indexPathForSelectedRow() const {
+  if (selected_.empty()) return std::nullopt;
+  return *selected_.begin();
+}
+
+void TableView::setCellSelected(IndexPath ip, bool selected) {
+  if (selected) {
+    selected_.insert(ip);
+  } else {
+    selected_.erase(ip);
+  }
+  if (auto it = cells_.find(ip); it != cells_.end()) it->second->setSelected(selected);
+}
+
+void TableView::selectRowAtIndexPath(IndexPath ip, bool) {
+  if (!valid(ip)) return;
+  bool multiple = editing_ ? allowsMultipleSelectionDuringEditing_ : allowsMultipleSelection_;
+  if (!multiple) {
+    for (auto other : std::set<IndexPath>(selected_)) setCellSelected(other, false);
+  }
+  setCellSelected(ip, true);
+}
+
+void TableView::deselectRowAtIndexPath(IndexPath ip, bool) { setCellSelected(ip, false); }
+
+void TableView::setEditing(bool editing, bool) {
+  if (editing_ == editing) return;
+  editing_ = editing;
+  for (auto other : std::set<IndexPath>(selected_)) setCellSelected(other, false);
+  for (auto& [ip, cell] : cells_) cell->setEditing(editing);
+}
+
+void TableView::beginUpdates() {
+  ensureLoaded();
+  ++updateDepth_;
+}
+
+bool TableView::endUpdates() {
+  if (updateDepth_ == 0) return true;
+  if (--updateDepth_ > 0) return true;
+  return commitUpdates();
+}
+
+bool TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& rows, TableViewRowAnimation) {
+  beginUpdates();
+  for (auto ip : rows) {
+    bool duplicate = std::find(pendingDeletes_.begin(), pendingDeletes_.end(), ip) != pendingDeletes_.end();
+    if (!valid(ip) || duplicate) updateInvalid_ = true;
+    pendingDeletes_.push_back(ip);
+  }
+  return endUpdates();
+}
+
+bool TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& rows, TableViewRowAnimation) {
+  beginUpdates();
+  pendingInserts_.insert(pendingInserts_.end(), rows.begin(), rows.end());
+  return endUpdates();
+}
+
+void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& rows, TableViewRowAnimation) {
+  for (auto ip : rows) cells_.erase(ip);
+}
+
+bool TableView::commitUpdates() {
+  auto deletes = std::exchange(pendingDeletes_, {});
+  auto inserts = std::exchange(pendingInserts_, {});
+  bool invalid = std::exchange(updateInvalid_, false);
+  if (deletes.empty() && inserts.empty()) return true;
+
+  std::vector<int> after;
+  int sections = dataSource_ ? std::max(0, dataSource_->numberOfSectionsInTableView(*this)) : 0;
+  for (int s = 0; s < sections; ++s) after.push_back(std::max(0, dataSource_->tableViewNumberOfRowsInSection(*this, s)));
+
+  std::string error;
+  if (invalid) {
+    error = "Invalid update: a deleted row is not in the table or is deleted twice";
+  } else if (after.size() != rowCounts_.size()) {
+    error = text::format("Invalid update: invalid number of sections (%zu), expected %zu", after.size(), rowCounts_.size());
+  } else {
+    for (int s = 0; s < sections && error.empty(); ++s) {
+      auto inSection = [s](const IndexPath& ip) { return ip.section == s; };
+      int deleted = static_cast<int>(std::count_if(deletes.begin(), deletes.end(), inSection));
+      int inserted = static_cast<int>(std::count_if(inserts.begin(), inserts.end(), inSection));
+      int expected = rowCounts_[s] - deleted + inserted;
+      bool insertOutOfRange = std::any_of(inserts.begin(), inserts.end(), [&](const IndexPath& ip) {
+        return ip.section == s && (ip.row < 0 || ip.row >= expected);
+      });
+      if (after[s] != expected || insertOutOfRange) {
+        error = text::format(
+            "Invalid update: invalid number of rows in section %d. The number of rows contained in an existing section "
+            "after the update (%d) must be equal to the number of rows contained in that section before the update "
+            "(%d), plus or minus the number of rows inserted or deleted from that section (%d inserted, %d deleted).",
+            s, after[s], rowCounts_[s], inserted, deleted);
+      }
+    }
+  }
+  if (!error.empty()) {
+    lastUpdateError_ = error;
+    logError("table view: " + error);
+    return false;
+  }
+  lastUpdateError_.clear();
+  rowCounts_ = after;
+  cells_.clear();
+  for (auto other : std::set<IndexPath>(selected_)) setCellSelected(other, false);
+  updateContentSize();
+  return true;
+}
+
+bool TableView::userSelectRowAtIndexPath(IndexPath ip) {
+  if (!valid(ip) || !(editing_ ? allowsSelectionDuringEditing_ || allowsMultipleSelectionDuringEditing_ : allowsSelection_)) {
+    return false;
+  }
+  bool multiple = editing_ ? allowsMultipleSelectionDuringEditing_ : allowsMultipleSelection_;
+  if (multiple && selected_.count(ip)) {
+    setCellSelected(ip, false);
+    if (delegate_) delegate_->tableViewDidDeselectRowAtIndexPath(*this, ip);
+    return true;
+  }
+  if (!multiple) {
+    for (auto other : std::set<IndexPath>(selected_)) {
+      if (other == ip) continue;
+      setCellSelected(other, false);
+      if (delegate_) delegate_->tableViewDidDeselectRowAtIndexPath(*this, other);
+    }
+  }
+  setCellSelected(ip, true);
+  if (delegate_) delegate_->tableViewDidSelectRowAtIndexPath(*this, ip);
+  return true;
+}
+
+bool TableView::userTapAccessoryButtonForRowWithIndexPath(IndexPath ip) {
+  auto cell = cellForRowAtIndexPath(ip);
+  if (!cell || cell->accessoryType() != TableViewCellAccessoryType::DetailDisclosureButton) return false;
+  if (delegate_) delegate_->tableViewAccessoryButtonTappedForRowWithIndexPath(*this, ip);
+  return true;
+}
+
+bool TableView::canDeleteRowAtIndexPath(IndexPath ip) {
+  if (!valid(ip) || !dataSource_ || !dataSource_->tableViewCanEditRowAtIndexPath(*this, ip)) return false;
+  auto style = delegate_ ? delegate_->tableViewEditingStyleForRowAtIndexPath(*this, ip) : TableViewCellEditingStyle::Delete;
+  return style == TableViewCellEditingStyle::Delete;
+}
+
+bool TableView::userDeleteRowAtIndexPath(IndexPath ip) {
+  if (!canDeleteRowAtIndexPath(ip)) return false;
+  dataSource_->tableViewCommitEditingStyleForRowAtIndexPath(*this, TableViewCellEditingStyle::Delete, ip);
+  return true;
+}
+
+bool TableView::userMoveRowAtIndexPathToIndexPath(IndexPath from, IndexPath to) {
+  if (!editing_ || !valid(from) || !dataSource_ || !dataSource_->tableViewCanMoveRowAtIndexPath(*this, from)) return false;
+  int targetRows = numberOfRowsInSection(to.section) - (from.section == to.section ? 1 : 0);
+  if (to.section < 0 || to.section >= numberOfSections() || to.row < 0 || to.row > targetRows) return false;
+  if (from == to) return true;
+  // The table has already moved the row when it tells the data source.
+  --rowCounts_[from.section];
+  ++rowCounts_[to.section];
+  cells_.clear();
+  selected_.clear();
+  dataSource_->tableViewMoveRowAtIndexPathToIndexPath(*this, from, to);
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,23 @@
+#include "platform/ui/Touch.h"
+
+#include "platform/ui/View.h"
+
+namespace platform {
+
+Touch::Touch(int identity, Window* window, Point locationInWindow, int tapCount, double timestamp)
+    : identity_(identity),
+      window_(window),
+      location_(locationInWindow),
+      previousLocation_(locationInWindow),
+      tapCount_(tapCount),
+      timestamp_(timestamp) {}
+
+Point Touch::locationInView(const View* view) const {
+  return view ? view->convertPointFromView(location_, nullptr) : location_;
+}
+
+Point Touch::previousLocationInView(const View* view) const {
+  return view ? view->convertPointFromView(previousLocation_, nullptr) : previousLocation_;
+}
+
+}  // namespace platform

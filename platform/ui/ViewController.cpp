@@ -1,0 +1,139 @@
+#include "platform/ui/ViewController.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+
+namespace platform {
+
+ViewController::ViewController(std::string nibName)
+    : nibName_(std::move(nibName)), navigationItem_(std::make_shared<NavigationItem>()) {}
+
+ViewController::~ViewController() {
+  if (presented_) presented_->presenting_ = nullptr;
+}
+
+std::shared_ptr<View> ViewController::view() {
+  if (!view_) {
+    loadView();
+    if (!view_) view_ = std::make_shared<View>(Screen::main().bounds());
+    viewDidLoad();
+  }
+  return view_;
+}
+
+void ViewController::loadView() { view_ = std::make_shared<View>(Screen::main().bounds()); }
+
+void ViewController::beginAppearanceTransition(bool appearing) {
+  appearing_ = appearing;
+  if (appearing) {
+    view();  // loaded before it appears
+    viewWillAppear(false);
+  } else {
+    viewWillDisappear(false);
+  }
+  for (auto* child : shownChildren()) child->beginAppearanceTransition(appearing);
+}
+
+void ViewController::endAppearanceTransition() {
+  if (appearing_) {
+    viewDidAppear(false);
+  } else {
+    viewDidDisappear(false);
+  }
+  for (auto* child : shownChildren()) child->endAppearanceTransition();
+}
+
+void ViewController::finish(bool animated, std::function<void()> completion) {
+  if (!completion) return;
+  if (animated) {
+    RunLoop::main().performAfterDelay(kTransitionDuration, std::move(completion));
+  } else {
+    completion();
+  }
+}
+
+void ViewController::presentViewController(std::shared_ptr<ViewController> controller, bool animated,
+                                           std::function<void()> completion) {
+  if (!controller || controller.get() == this) return;
+  if (presented_ || controller->presenting_) {
+    logWarning("view controller: refused a presentation while another one is shown");
+    return;
+  }
+  Window* window = isViewLoaded() ? view_->window() : nullptr;
+  Rect area = window ? window->bounds() : Screen::main().bounds();
+  // On the phone every presentation covers the whole screen.
+  bool sheet = controller->presentationStyle_ != ModalPresentationStyle::FullScreen && Device::isPad();
+  Rect frame = sheet ? Rect(area.midX() - kFormSheetSize.width / 2, area.midY() - kFormSheetSize.height / 2,
+                            kFormSheetSize.width, kFormSheetSize.height)
+                     : area;
+
+  presented_ = controller;
+  controller->presenting_ = this;
+  controller->container_ = std::make_shared<View>(frame);
+  auto content = controller->view();
+  content->setFrame(Rect(Point{}, frame.size));
+
+  if (!sheet && isViewLoaded()) beginAppearanceTransition(false);
+  controller->beginAppearanceTransition(true);
+  controller->container_->addSubview(content);
+  if (window) window->addSubview(controller->container_);
+  controller->endAppearanceTransition();
+  if (!sheet && isViewLoaded()) endAppearanceTransition();
+  finish(animated, std::move(completion));
+}
+
+void ViewController::dismissViewController(bool animated, std::function<void()> completion) {
+  if (presented_) {
+    dismissPresented(animated, std::move(completion));
+  } else if (presenting_) {
+    presenting_->dismissPresented(animated, std::move(completion));
+  } else {
+    finish(animated, std::move(completion));
+  }
+}
+
+void ViewController::dismissPresented(bool animated, std::function<void()> completion) {
+  auto controller = presented_;
+  if (!controller) return;
+  // Whatever the presented controller presents goes first.
+  if (controller->presented_) controller->dismissPresented(false, {});
+  bool sheet = controller->presentationStyle_ != ModalPresentationStyle::FullScreen && Device::isPad();
+  if (!sheet && isViewLoaded()) beginAppearanceTransition(true);
+  controller->beginAppearanceTransition(false);
+  if (controller->container_) controller->container_->removeFromSuperview();
+  if (controller->isViewLoaded()) controller->view_->removeFromSuperview();
+  controller->container_.reset();
+  controller->endAppearanceTransition();
+  controller->presenting_ = nullptr;
+  presented_.reset();
+  if (!sheet && isViewLoaded()) endAppearanceTransition();
+  finish(animated, std::move(completion));
+}
+
+InterfaceOrientationMask ViewController::supportedInterfaceOrientations() const {
+  if (Device::isPad()) return kInterfaceOrientationMaskAll;
+  return kInterfaceOrientationMaskAll & ~orientationBit(InterfaceOrientation::PortraitUpsideDown);
+}
+
+bool ViewController::rotateToInterfaceOrientation(InterfaceOrientation orientation, double duration) {
+  if (!(supportedInterfaceOrientations() & orientationBit(orientation))) return false;
+  if (orientation == orientation_) return true;
+  InterfaceOrientation from = orientation_;
+  willRotateToInterfaceOrientationDuration(orientation, duration);
+  orientation_ = orientation;
+  for (auto* child : shownChildren()) child->rotateToInterfaceOrientation(orientation, duration);
+  if (presented_) presented_->rotateToInterfaceOrientation(orientation, duration);
+  didRotateFromInterfaceOrientation(from);
+  return true;
+}
+
+void ViewController::didReceiveMemoryWarning() {
+  if (!view_ || view_->window()) return;
+  view_->removeFromSuperview();
+  view_.reset();
+  viewDidUnload();
+}
+
+}  // namespace platform
