@@ -17,6 +17,10 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 using Step = ServerScript::Step;
 
+constexpr std::string_view kTestRequestLine = "GET /qmtest\n";
+// The echoed byte that OneByteWrong changes.
+constexpr std::size_t kWrongEchoByte = 1000;
+
 struct RenderingServer::Impl {
   Impl(const std::string& address, unsigned short port)
       : acceptor(context, tcp::endpoint(asio::ip::make_address(address), port)) {}
@@ -43,6 +47,7 @@ struct RenderingServer::Impl {
 
   // Touched on the server's thread only.
   bool stopping = false;
+  TestEcho testEcho = TestEcho::Exact;
   ServerScript greeting;
   std::vector<Step> waiting;  // scripts for the next session
   std::shared_ptr<Connection> current;
@@ -64,8 +69,53 @@ struct RenderingServer::Connection : std::enable_shared_from_this<Connection> {
   }
 
   void received(std::size_t count) {
+    std::string_view bytes(buffer.data(), count);
+    if (echoing) {
+      echo(bytes);
+      return;
+    }
+    if (!headerIn) {
+      // A network-test connection is told by its request line; after its header it is echoed.
+      preHeader.append(bytes);
+      auto end = preHeader.find("\n\n");
+      if (end != std::string::npos && preHeader.starts_with(kTestRequestLine)) {
+        echoing = true;
+        std::string rest = preHeader.substr(end + 2);
+        decode(std::string_view(preHeader).substr(0, end + 2));
+        echo(rest);
+        return;
+      }
+    }
+    decode(bytes);
+  }
+
+  void echo(std::string_view bytes) {
+    if (impl.testEcho == TestEcho::Silent || bytes.empty()) return;
+    std::string out(bytes);
+    if (impl.testEcho == TestEcho::OneByteWrong && echoed <= kWrongEchoByte && kWrongEchoByte < echoed + out.size()) {
+      out[kWrongEchoByte - echoed] = static_cast<char>(out[kWrongEchoByte - echoed] ^ 0xFF);
+    }
+    echoed += out.size();
+    echoQueue.push_back(std::move(out));
+    if (echoQueue.size() == 1) writeEcho();
+  }
+
+  void writeEcho() {
+    if (!open || echoQueue.empty()) return;
+    asio::async_write(socket, asio::buffer(echoQueue.front()),
+                      [self = shared_from_this()](boost::system::error_code ec, std::size_t) {
+                        if (ec) {
+                          self->end(false);
+                          return;
+                        }
+                        self->echoQueue.pop_front();
+                        self->writeEcho();
+                      });
+  }
+
+  void decode(std::string_view bytes) {
     std::size_t known = decoder.messages().size();
-    decoder.feed(std::string_view(buffer.data(), count));
+    decoder.feed(bytes);
     std::function<void(std::size_t, const ReceivedMessage&)> observer;
     {
       std::lock_guard lock(impl.mutex);
@@ -81,6 +131,7 @@ struct RenderingServer::Connection : std::enable_shared_from_this<Connection> {
     }
     if (!headerIn && decoder.header()) {
       headerIn = true;
+      if (echoing) return;
       enqueue(impl.greeting.steps());
       impl.addOutstanding(impl.greeting.steps().size());
       if (impl.current.get() == this) {
@@ -90,7 +141,7 @@ struct RenderingServer::Connection : std::enable_shared_from_this<Connection> {
     }
   }
 
-  bool accepts() const { return open && headerIn; }
+  bool accepts() const { return open && headerIn && !echoing; }
 
   void enqueue(const std::vector<Step>& more) {
     steps.insert(steps.end(), more.begin(), more.end());
@@ -186,6 +237,10 @@ struct RenderingServer::Connection : std::enable_shared_from_this<Connection> {
   bool busy = false;
   bool open = true;
   bool headerIn = false;
+  std::string preHeader;  // bytes before the header's end, to tell a network-test connection
+  bool echoing = false;
+  std::size_t echoed = 0;
+  std::deque<std::string> echoQueue;
 };
 
 void RenderingServer::Impl::accept() {
@@ -228,6 +283,10 @@ RenderingServer::~RenderingServer() {
 
 void RenderingServer::setGreeting(ServerScript greeting) {
   asio::post(impl_->context, [impl = impl_.get(), greeting = std::move(greeting)] { impl->greeting = greeting; });
+}
+
+void RenderingServer::setTestEcho(TestEcho echo) {
+  asio::post(impl_->context, [impl = impl_.get(), echo] { impl->testEcho = echo; });
 }
 
 void RenderingServer::play(ServerScript script) {

@@ -2,7 +2,8 @@
 // A scripted rendering server on a loopback address and port: accepts session connections,
 // decodes and records each one's header and client messages, and sends what the test scripts.
 // Scripts play on the latest session once its header has arrived, in order; a script given
-// before any session waits for the next one. Runs on its own thread; every accessor is safe
+// before any session waits for the next one. Network-test connections get no scripts: they
+// are answered by the test echo. Runs on its own thread; every accessor is safe
 // from the test's thread.
 #include <functional>
 #include <memory>
@@ -14,6 +15,10 @@
 #include "tests/peers/ServerScript.h"
 
 namespace peers {
+
+// How the server answers a network-test connection (request line "GET /qmtest"): every byte
+// after its header echoed, nothing echoed, or echoed with one byte changed.
+enum class TestEcho { Exact, Silent, OneByteWrong };
 
 struct SessionRecord {
   std::optional<std::string> header;
@@ -37,6 +42,8 @@ class RenderingServer {
   // Played at the start of every later session, before any other script.
   void setGreeting(ServerScript greeting);
   void play(ServerScript script);
+  // The answer to later network-test connections; Exact unless told.
+  void setTestEcho(TestEcho echo);
   // Called on the server's thread for each decoded message (for logs).
   void setMessageObserver(std::function<void(std::size_t session, const ReceivedMessage&)> observer);
 
