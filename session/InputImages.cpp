@@ -5,7 +5,8 @@
 namespace tandor {
 
 std::shared_ptr<platform::Image> inputImage(const std::string& name) {
-  return platform::Image::withContentsOfFile(platform::AppFolders::resources() / "images" / name);
+  if (auto image = platform::Image::withContentsOfFile(platform::AppFolders::resources() / "images" / name)) return image;
+  return platform::Image::named(name);
 }
 
 }  // namespace tandor
