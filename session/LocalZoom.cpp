@@ -18,9 +18,12 @@ using platform::Point;
 LocalZoom::LocalZoom(SessionInputHost& host, const platform::View& sessionView)
     : host_(host), sessionView_(sessionView) {}
 
-LocalZoom::~LocalZoom() {
+LocalZoom::~LocalZoom() { stopTimers(); }
+
+void LocalZoom::stopTimers() {
   stopKinetic();
   if (deferredRemoteScrollTimer_) deferredRemoteScrollTimer_->invalidate();
+  deferredRemoteScrollTimer_.reset();
 }
 
 double LocalZoom::limitToBand(double zoom, int band) {

@@ -53,6 +53,8 @@ class LocalZoom {
   double keyboardAllowance() const;
   // Back to 1x without a local pan (the view or picture size changed); the remote zoom stays.
   void resetLocalZoom();
+  // Stops the kinetic and deferred-scroll timers (the session's teardown); nothing more is sent.
+  void stopTimers();
 
   // --- Gestures ---
   // A scroll step of (dx, dy) points: absorbed locally where possible, the rest deferred to "sb".
@@ -65,8 +67,13 @@ class LocalZoom {
   void handleZoomGesture(platform::GestureRecognizerState state, double scale);
 
   double nativeZoom() const { return nativeZoom_; }
+  void setNativeZoom(double zoom) { nativeZoom_ = zoom; }
   double nativeScrollX() const { return nativeScrollX_; }
   double nativeScrollY() const { return nativeScrollY_; }
+  void setNativeScroll(double x, double y) {
+    nativeScrollX_ = x;
+    nativeScrollY_ = y;
+  }
   double currentZoom() const { return currentZoom_; }
   double remoteZoom() const { return remoteZoom_; }
   int zoomMode() const { return zoomMode_; }
