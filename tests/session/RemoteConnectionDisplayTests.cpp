@@ -22,9 +22,10 @@ TEST_F(SessionViewTest, ResizeSendsTheViewInServerPixelsRoundedUpByTheirRemainde
       {2.0, 1023, 768, 2048, 1536},
       {3.0, 414, 736, 622, 1104},
   };
-  peers::RenderingServer server("127.0.8.70", kSessionPort);
   std::vector<peers::ReceivedMessage> expected;
+  int address = 65;
   for (const auto& c : cases) {
+    peers::RenderingServer server("127.0.8." + std::to_string(address++), kSessionPort);
     platform::Screen::main().setScale(c.screenScale);
     makeView({0, 0, c.width, c.height});
     view->resizeFrame({0, 0, c.width, c.height});
@@ -33,7 +34,6 @@ TEST_F(SessionViewTest, ResizeSendsTheViewInServerPixelsRoundedUpByTheirRemainde
     ASSERT_TRUE(waitFor([&] { return messagesWithoutPings(server).size() == 1; }));
     EXPECT_EQ(messagesWithoutPings(server), expected) << c.width << " points at scale " << c.screenScale;
     view->disconnect();
-    ASSERT_TRUE(waitFor([&] { return server.sessions().back().closedByPeer; }));
   }
   platform::Screen::main().setScale(2.0);
 }

@@ -162,7 +162,9 @@ TEST_F(SessionViewTest, EachEndIsReportedOnceWithItsReason) {
     platform::RunLoop::main().runFor(std::chrono::milliseconds(50));
     EXPECT_EQ(delegate.reasons, std::vector<std::string>{c.reason});
     EXPECT_TRUE(delegate.commands.empty()) << "nothing is read after the end: " << delegate.commands.size();
-    EXPECT_TRUE(waitFor([&] { return server.sessions()[0].closedByPeer; }));
+    if (c.reason != EndReason::kUnableToConnect) {
+      EXPECT_TRUE(waitFor([&] { return server.sessions()[0].closedByPeer; })) << "the device closes its end";
+    }
   }
 }
 

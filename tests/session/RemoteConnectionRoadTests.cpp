@@ -86,16 +86,18 @@ TEST_F(SessionViewTest, TheRoadFromHeaderToPicturesAndSound) {
   EXPECT_EQ(messages, expected);
 
   const videofixture::Rgb colour{200, 60, 40};
-  auto video = videofixture::encodeSolidColours(std::vector<videofixture::Rgb>(12, colour), 64, 48, 25);
+  auto video = videofixture::encodeSolidColours(std::vector<videofixture::Rgb>(100, colour), 64, 48, 25);
   server.play(videoPackets(video, 700));
   ASSERT_TRUE(waitFor([&] {
     auto streamView = view->streamView();
     return streamView && near(centrePixel(streamView->lastPictureRGBA()), colour);
-  })) << "the stream view shows the colour the server encoded";
+  })) << "the stream view shows the colour the server encoded: "
+       << (view->streamView() ? centrePixel(view->streamView()->lastPictureRGBA()).r : -1) << " decoder "
+       << (view->movieDecoder() ? view->movieDecoder()->width() : -2);
   EXPECT_TRUE(view->hasFirstDraw());
   EXPECT_EQ(view->streamView()->superview(), view.get());
 
-  auto mp3 = audiotest::concatenate(audiotest::encodeToneMp3(0.5, 1000.0));
+  auto mp3 = audiotest::concatenate(audiotest::encodeToneMp3(2.0, 1000.0));
   peers::ServerScript audio;
   for (std::size_t at = 0; at < mp3.size(); at += 417) {
     audio.packet(2, text({mp3.begin() + static_cast<std::ptrdiff_t>(at),

@@ -17,6 +17,10 @@
 #include "tests/peers/RenderingServer.h"
 #include "tests/support/TempHome.h"
 
+namespace peers {
+inline void PrintTo(const ReceivedMessage& message, std::ostream* out) { *out << describe(message); }
+}  // namespace peers
+
 namespace sessiontest {
 
 inline constexpr unsigned short kSessionPort = 40124;
