@@ -99,6 +99,8 @@ TEST_F(SessionViewTest, InactivityShowsTheReminderAndTheCountdownEndsTheSessionU
   clock.advanceSeconds(1);
   ASSERT_TRUE(view->hasCountDownTimer()) << "the reminder starts after 600 s";
   EXPECT_FALSE(view->reminderView()->isHidden());
+  ASSERT_FALSE(platform::SystemSound::played().empty());
+  EXPECT_EQ(platform::SystemSound::played().back().filename(), "beep-8.wav");
   clock.advanceSeconds(1);
   EXPECT_DOUBLE_EQ(view->reminderView()->alpha(), 0.7);
 

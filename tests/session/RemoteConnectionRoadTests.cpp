@@ -57,6 +57,8 @@ TEST_F(SessionViewTest, TheRoadFromHeaderToPicturesAndSound) {
   platform::AudioSink::setShared(platform::WavFileSink::create(wavPath, error));
 
   makeView();
+  ASSERT_TRUE(view->mouseView()->image()) << "the pointer view shows circle.png";
+  EXPECT_EQ(view->mouseView()->alpha(), 0.0);
   view->setBrowserObject(std::make_shared<FixedTab>("http://example.test/page"));
   // Laid out before the connection exists: the resize waits behind the header, the clipboard
   // command is dropped and so not remembered as sent.
