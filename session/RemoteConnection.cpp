@@ -115,8 +115,6 @@ void RemoteConnection::connect() {
   if (bInConnection_) return;
   bInConnection_ = true;
   firstDraw_ = false;
-  connectTries_ = 0;
-  bResuming_ = false;
   addConnectingView();
   profileRequest_ = std::make_unique<ProfileRequest>();
   profileRequest_->onProfile = [this](const platform::Dictionary& profile) {
@@ -137,7 +135,7 @@ void RemoteConnection::connect() {
 void RemoteConnection::start(const platform::Dictionary& profile) {
   if (terminating_) return;
   profileData_ = profile;
-  auto header = SessionHeader::build(profile, serverSessionId_);
+  auto header = SessionHeader::build(profile);
   writeData_.prepend(bytesOf(header));
   auto hostValue = profile.find("h");
   host_ = hostValue != profile.end() ? hostValue->second.stringValue().value_or("") : "";

@@ -206,8 +206,6 @@ class RemoteConnection : public platform::View,
   bool terminating_ = false;
   bool firstDraw_ = false;
   bool bInConnection_ = false;
-  bool bResuming_ = false;
-  int connectTries_ = 0;
 
   std::string host_;
   std::shared_ptr<platform::InputStream> inputStream_;
@@ -227,7 +225,6 @@ class RemoteConnection : public platform::View,
   std::unique_ptr<ProxyManager> proxyManager_;
   std::unique_ptr<DnsProxy> dnsProxyManager_;
   double scaleFactor_ = 2.0;
-  std::string serverSessionId_;
 
   // Timers and the reminder.
   std::shared_ptr<platform::Timer> connectionTimer_;

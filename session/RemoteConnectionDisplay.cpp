@@ -96,7 +96,7 @@ void RemoteConnection::videoActive() {
 }
 
 void RemoteConnection::resize() {
-  if (!bOfficialStart_ || bResuming_) return;
+  if (!bOfficialStart_) return;
   double w = bounds().size.width;
   double h = bounds().size.height;
   if (reminderView_) reminderView_->setFrame({0, 0, w, h});

@@ -123,9 +123,33 @@ TEST_F(SessionViewTest, TheRoadFromHeaderToPicturesAndSound) {
 TEST_F(SessionViewTest, EveryDrawingStartSendsTheCookiesAndStartsTheSessionAgain) {
   peers::RenderingServer server("127.0.8.2", kSessionPort);
   makeView();
-  server.play(peers::ServerScript().packet(1, "").packet(1, "ignored"));
+  // An empty drawing start is complete at once, without waiting for a further byte.
+  server.play(peers::ServerScript().packet(1, ""));
   startAgainst(server);
+  ASSERT_TRUE(waitFor([&] { return delegate.sessionsStarted == 1; }));
+  server.play(peers::ServerScript().packet(1, "ignored"));
   ASSERT_TRUE(waitFor([&] { return commandsSent(server).size() == 2; }));
   EXPECT_EQ(commandsSent(server), (std::vector<std::string>{"pk", "pk"}));
   EXPECT_EQ(delegate.sessionsStarted, 2);
+}
+
+TEST_F(SessionViewTest, VideoEndCommandStopsTheDecoderAndTheNextVideoStartsANewOne) {
+  peers::RenderingServer server("127.0.8.7", kSessionPort);
+  auto video = videofixture::encodeSolidColours(std::vector<videofixture::Rgb>(100, {20, 200, 40}), 64, 48, 25);
+  makeView();
+  server.play(peers::ServerScript().command("ve").command("first"));
+  startAgainst(server);
+  ASSERT_TRUE(waitFor([&] { return delegate.commands.size() == 1; }));
+  EXPECT_FALSE(view->movieDecoder()) << "no decoder to stop";
+
+  server.play(videoPackets(video, 1200).command("ve").command("second"));
+  ASSERT_TRUE(waitFor([&] { return delegate.commands.size() == 2; }));
+  EXPECT_FALSE(view->movieDecoder());
+
+  server.play(videoPackets(video, 1200));
+  ASSERT_TRUE(waitFor([&] {
+    auto streamView = view->streamView();
+    return streamView && near(centrePixel(streamView->lastPictureRGBA()), {20, 200, 40});
+  })) << "a new decoder shows the new stream";
+  EXPECT_TRUE(delegate.reasons.empty());
 }
