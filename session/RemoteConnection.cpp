@@ -119,8 +119,7 @@ void RemoteConnection::connect() {
   profileRequest_ = std::make_unique<ProfileRequest>();
   profileRequest_->onProfile = [this](const platform::Dictionary& profile) {
     auto self = weak_from_this().lock();
-    profileData_ = profile;
-    start(profileData_);
+    start(profile);
   };
   profileRequest_->onFailed = [this](const ProfileFailure& failure) {
     auto self = weak_from_this().lock();
@@ -148,6 +147,7 @@ void RemoteConnection::start(const platform::Dictionary& profile) {
 
 bool RemoteConnection::openConnectionReturningError() {
   int port = portFor(platform::UserDefaults::standard().objectForKey("QuilmPortValue"));
+  closeStreams();
   auto pair = platform::getStreamsToHostPort(host_, port);
   inputStream_ = pair.input;
   outputStream_ = pair.output;

@@ -19,6 +19,8 @@ void RemoteConnection::connectionTimeout() {
 }
 
 void RemoteConnection::resetInterationTimer() {
+  // An ended session keeps no timers.
+  if (terminating_) return;
   invalidate(interationTimer_);
   interationTimer_ = scheduleTimer(inactiveTimeout_, false, &RemoteConnection::startReminder);
   if (!countDownTimer_) return;
@@ -35,6 +37,7 @@ void RemoteConnection::resetInterationTimer() {
 }
 
 void RemoteConnection::startReminder() {
+  if (terminating_) return;
   invalidate(interationTimer_);
   invalidate(countDownTimer_);
   countDownTimer_ = scheduleTimer(kCountDownSeconds, false, &RemoteConnection::inactivityTimeout);

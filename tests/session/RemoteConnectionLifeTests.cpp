@@ -121,6 +121,11 @@ TEST_F(SessionViewTest, InactivityShowsTheReminderAndTheCountdownEndsTheSessionU
   clock.advanceSeconds(1);
   EXPECT_EQ(delegate.reasons, std::vector<std::string>{EndReason::kInactivityTimeout});
   EXPECT_FALSE(view->reminderView()) << "the reminder goes with the inactivity timeout";
+  auto beeps = platform::SystemSound::played().size();
+  view->resetInterationTimer();  // a touch on the ended session starts no new reminder
+  clock.advanceSeconds(800);
+  EXPECT_EQ(platform::SystemSound::played().size(), beeps);
+  EXPECT_EQ(delegate.reasons.size(), 1u);
 }
 
 TEST_F(SessionViewTest, TheServersReminderCommandStartsTheCountdownAtOnce) {
