@@ -56,6 +56,12 @@ ServerScript demoStream(const DemoStreamOptions& options) {
 
   ServerScript script;
   script.packet(1, "").command("pk").command("ld").command("gohttp://demo.test/;Tandor demo;0").command("sp");
+  if (options.relayTarget) {
+    const auto& [address, port] = *options.relayTarget;
+    script.command("xr1;" + address + ";" + std::to_string(port)).pause(0.2);
+    std::string request = "GET /relay-check HTTP/1.0\r\nHost: " + address + "\r\n\r\n";
+    script.packet(6, std::string("\0\0\0\1", 4) + request);
+  }
   double frameSeconds = 1.0 / options.frameRate;
   std::size_t videoPiece = (video.size() + frames - 1) / std::max(frames, 1);
   std::size_t videoAt = 0;

@@ -1,7 +1,8 @@
 // tandor-peer: runs the product's web service and a rendering server on loopback, for trying
 // the program against them. The web service answers "/AppsProfile" with a profile naming the
 // rendering server; the rendering server greets each session with a drawing start, "pk", a few
-// page commands and a stream of generated video and sound, and prints what the device sends.
+// page commands, a relayed request and a stream of generated video and sound, and prints what
+// the device sends.
 // Runs until interrupted.
 #include <csignal>
 #include <iostream>
@@ -84,7 +85,7 @@ int main(int argc, char** argv) {
 
   try {
     peers::RenderingServer renderer(options.address, options.sessionPort);
-    renderer.setGreeting(peers::demoStream({.seconds = options.streamSeconds}));
+
     renderer.setMessageObserver([](std::size_t session, const peers::ReceivedMessage& message) {
       std::cout << "session " << session << ": " << peers::describe(message) << std::endl;
     });
@@ -93,6 +94,9 @@ int main(int argc, char** argv) {
     platform::Dictionary profile{{"h", options.address}, {"appid", "tandor"}, {"u", "demo"}, {"r", "0"},
                                  {"t", "0"},            {"s", "demo"},       {"nl", "0"}};
     service.setProfileReply(platform::Value(profile).toJSON());
+    // Each session also relays one request to the web service, to show the relay at work.
+    renderer.setGreeting(peers::demoStream(
+        {.seconds = options.streamSeconds, .relayTarget = std::pair{options.address, int(options.servicePort)}}));
 
     std::cout << "web service on " << service.hostAndPort() << ", rendering server on " << renderer.address() << ":"
               << renderer.port() << std::endl;
