@@ -98,6 +98,17 @@ TEST_F(SessionViewTest, TheRoadFromHeaderToPicturesAndSound) {
        << (view->movieDecoder() ? view->movieDecoder()->width() : -2);
   EXPECT_TRUE(view->hasFirstDraw());
   EXPECT_EQ(view->streamView()->superview(), view.get());
+  EXPECT_EQ(view->streamView()->frame(), (platform::Rect{0, 0, 1024, 768})) << "the picture fills the view's width";
+
+  // A rotation sends the new size at once; the next picture is laid out again at zoom 1.
+  view->setNativeZoom(2.0);
+  view->resizeFrame({0, 0, 768, 1024});
+  ASSERT_TRUE(waitFor([&] {
+    auto m = messagesWithoutPings(server);
+    return m.back() == peers::ReceivedMessage{12, {7, 10, 1536, 2048}, ""};
+  }));
+  ASSERT_TRUE(waitFor([&] { return view->streamView()->frame().size.width == 768; }));
+  EXPECT_EQ(view->nativeZoom(), 1.0);
 
   auto mp3 = audiotest::concatenate(audiotest::encodeToneMp3(2.0, 1000.0));
   peers::ServerScript audio;
