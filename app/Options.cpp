@@ -24,6 +24,7 @@ std::string usageText() {
          "  --model TEXT         hardware model string\n"
          "  --for SECONDS        run this long, then quit cleanly\n"
          "  --audio null|wav:FILE|pulse  where sound goes (default null: played silently in real time)\n"
+         "  --snapshot FILE      write the remote session's last picture to FILE (JPEG) at the end\n"
          "  -Key value           user-defaults value for this run only\n"
          "  --help               this text\n";
 }
@@ -66,6 +67,9 @@ OptionsResult parseOptions(std::vector<std::string> args) {
       if (!platform::isAudioSinkChoice(options.audio)) {
         return {std::nullopt, "--audio takes null, wav:FILE or pulse, not " + options.audio};
       }
+    } else if (a == "--snapshot") {
+      if (!needsValue(i)) return missing();
+      options.snapshot = args[++i];
     } else if (platform::text::startsWith(a, "--")) {
       return {std::nullopt, "unknown option " + a};
     } else {

@@ -17,6 +17,7 @@ struct Options {
   std::string model;
   std::optional<double> runForSeconds;
   std::string audio = "null";  // where sound goes: "null", "wav:FILE" or "pulse"
+  std::optional<std::filesystem::path> snapshot;  // the session's last picture, written at the end
   platform::Dictionary argumentDefaults;  // "-Key value" pairs
   std::vector<std::string> urls;
   bool help = false;

@@ -4,6 +4,8 @@
 #include <csignal>
 #include <iostream>
 
+#include "app/BareSessionHost.h"
+#include "app/FlashURL.h"
 #include "app/Options.h"
 #include "common/ServiceHost.h"
 #include "platform/audio/AudioSinks.h"
@@ -55,12 +57,24 @@ int main(int argc, char** argv) {
   }
 
   platform::logInfo("started with home " + options.home.string() + ", service " + options.service);
-  for (const auto& url : options.urls) platform::logInfo("address opened from outside: " + url);
+  // Until the application's screens exist, a "flash" URL opens its remote session in a bare host.
+  std::unique_ptr<tandor::BareSessionHost> sessionHost;
+  for (const auto& url : options.urls) {
+    platform::logInfo("address opened from outside: " + url);
+    auto address = tandor::sessionAddressForFlashURL(url);
+    if (address && !sessionHost) {
+      sessionHost = std::make_unique<tandor::BareSessionHost>(*address, options.snapshot);
+      sessionHost->start();
+    }
+  }
 
   loop.run();
+
+  bool snapshotWritten = !sessionHost || sessionHost->finish();
+  sessionHost.reset();
 
   signals.cancel();
   defaults.synchronize();
   platform::logInfo("stopped cleanly");
-  return 0;
+  return snapshotWritten ? 0 : 1;
 }

@@ -29,4 +29,35 @@ def folder(x, y):
     return (176, 128, 16, 255) if edge else (244, 196, 64, 255)
 
 
+def disc(size, colour, ring):
+    """A round spot of `size` pixels: filled with `colour`, or only its outer ring when `ring`."""
+    def pixel(x, y):
+        r = size / 2
+        d = ((x + 0.5 - r) ** 2 + (y + 0.5 - r) ** 2) ** 0.5
+        inside = d <= r - 1 and (not ring or d >= r - 4)
+        return colour if inside else (0, 0, 0, 0)
+    return pixel
+
+
+def pointer(x, y):
+    """An arrow pointer: a black outline around a white triangle pointing up and left."""
+    if y >= 24 or x > y * 0.6:
+        return (0, 0, 0, 0)
+    edge = x == 0 or x >= int(y * 0.6) - 1 or y == 23
+    return (0, 0, 0, 255) if edge else (255, 255, 255, 255)
+
+
+def warning(x, y):
+    """A warning sign: an amber triangle with a dark exclamation mark."""
+    half = (y + 1) * 12 // 24
+    if abs(x - 12) > half or y >= 23:
+        return (0, 0, 0, 0)
+    mark = 11 <= x <= 12 and (7 <= y <= 15 or 18 <= y <= 20)
+    return (40, 30, 0, 255) if mark else (250, 180, 20, 255)
+
+
 write_png("folder_24.png", 24, 24, folder)
+write_png("circle.png", 40, 40, disc(40, (60, 140, 255, 200), ring=True))
+write_png("finger.png", 40, 40, disc(40, (255, 255, 255, 160), ring=False))
+write_png("pointer.png", 16, 24, pointer)
+write_png("warning_icon.png", 24, 24, warning)

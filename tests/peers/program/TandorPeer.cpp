@@ -1,13 +1,16 @@
 // tandor-peer: runs the product's web service and a rendering server on loopback, for trying
 // the program against them. The web service answers "/AppsProfile" with a profile naming the
-// rendering server; the rendering server greets each session with a drawing start and "pk" and
-// prints what the device sends. Runs until interrupted.
+// rendering server; the rendering server greets each session with a drawing start, "pk", a few
+// page commands, a relayed request and a stream of generated video and sound, and prints what
+// the device sends.
+// Runs until interrupted.
 #include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/Value.h"
+#include "tests/peers/DemoStream.h"
 #include "tests/peers/ProductWebService.h"
 #include "tests/peers/RenderingServer.h"
 
@@ -17,13 +20,15 @@ struct Options {
   std::string address = "127.0.0.1";
   unsigned short servicePort = 8085;
   unsigned short sessionPort = 80;
+  double streamSeconds = 30;
 };
 
 const char* usage =
     "usage: tandor-peer [--address A] [--service-port N] [--session-port N]\n"
     "  --address A        loopback address of both peers (default 127.0.0.1)\n"
     "  --service-port N   port of the product's web service (default 8085)\n"
-    "  --session-port N   port of the rendering server (default 80)\n";
+    "  --session-port N   port of the rendering server (default 80)\n"
+    "  --stream-seconds S length of the video and sound streamed to each session (default 30)\n";
 
 bool parsePort(const std::string& text, unsigned short& port) {
   try {
@@ -48,6 +53,13 @@ bool parse(const std::vector<std::string>& args, Options& options) {
       if (!parsePort(value, options.servicePort)) return false;
     } else if (arg == "--session-port") {
       if (!parsePort(value, options.sessionPort)) return false;
+    } else if (arg == "--stream-seconds") {
+      try {
+        options.streamSeconds = std::stod(value);
+      } catch (const std::exception&) {
+        return false;
+      }
+      if (!(options.streamSeconds > 0 && options.streamSeconds <= 3600)) return false;
     } else {
       return false;
     }
@@ -73,7 +85,7 @@ int main(int argc, char** argv) {
 
   try {
     peers::RenderingServer renderer(options.address, options.sessionPort);
-    renderer.setGreeting(peers::ServerScript().packet(1, "").command("pk"));
+
     renderer.setMessageObserver([](std::size_t session, const peers::ReceivedMessage& message) {
       std::cout << "session " << session << ": " << peers::describe(message) << std::endl;
     });
@@ -82,6 +94,9 @@ int main(int argc, char** argv) {
     platform::Dictionary profile{{"h", options.address}, {"appid", "tandor"}, {"u", "demo"}, {"r", "0"},
                                  {"t", "0"},            {"s", "demo"},       {"nl", "0"}};
     service.setProfileReply(platform::Value(profile).toJSON());
+    // Each session also relays one request to the web service, to show the relay at work.
+    renderer.setGreeting(peers::demoStream(
+        {.seconds = options.streamSeconds, .relayTarget = std::pair{options.address, int(options.servicePort)}}));
 
     std::cout << "web service on " << service.hostAndPort() << ", rendering server on " << renderer.address() << ":"
               << renderer.port() << std::endl;

@@ -1,0 +1,39 @@
+#pragma once
+// Hosts one remote session without the browser screen: a session view the size of the main
+// screen for one web address, whose start, server commands and end are written to standard
+// error. On request it keeps the last picture of the session as a JPEG file.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "session/RemoteConnectionDelegate.h"
+
+namespace tandor {
+
+class UIRemoteViewBrowser;
+
+class BareSessionHost : public RemoteConnectionDelegate {
+ public:
+  BareSessionHost(std::string address, std::optional<std::filesystem::path> snapshot);
+  ~BareSessionHost() override;
+
+  // Lays the session view out and asks the web service for the session.
+  void start();
+  // Writes the snapshot, when one was asked for; answers false when it could not be written.
+  bool finish();
+
+  void commandReceivedFromServer(RemoteConnection& sender, const std::string& command) override;
+  void connectionHasTerminatedWithReason(RemoteConnection& sender, const std::string& reason) override;
+  void sessionStarted(RemoteConnection& sender) override;
+
+ private:
+  void saveSnapshot();
+
+  std::string address_;
+  std::optional<std::filesystem::path> snapshot_;
+  std::shared_ptr<UIRemoteViewBrowser> view_;
+  bool snapshotSaved_ = false;
+};
+
+}  // namespace tandor

@@ -1,0 +1,21 @@
+#pragma once
+// What the browser screen asks of any tab view, local web view or remote session alike.
+#include <string>
+
+namespace tandor {
+
+class BrowserProtocol {
+ public:
+  virtual ~BrowserProtocol() = default;
+  // `url`: the request's absolute address.
+  virtual void loadRequest(const std::string& url) = 0;
+  virtual void loadHTMLStringBaseURL(const std::string& html, const std::string& baseURL) = 0;
+  virtual void reload() = 0;
+  virtual void stopLoading() = 0;
+  virtual void goBack() = 0;
+  virtual void goForward() = 0;
+  virtual bool isLoading() const = 0;
+  virtual std::string stringByEvaluatingJavaScriptFromString(const std::string& script) = 0;
+};
+
+}  // namespace tandor

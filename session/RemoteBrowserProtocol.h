@@ -1,0 +1,56 @@
+#pragma once
+// The operations that make a remote session usable as a browser tab: navigation and tabs by
+// text command, cookies, the session's life (connect, disconnect, background, foreground),
+// keys and layout, and the fields the browser keeps on the session view while it switches.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/ui/Geometry.h"
+
+namespace platform {
+class View;
+}
+
+namespace tandor {
+
+class RemoteConnectionDelegate;
+class SessionTab;
+
+class RemoteBrowserProtocol {
+ public:
+  virtual ~RemoteBrowserProtocol() = default;
+  virtual void gotoLocation(const std::optional<std::string>& address) = 0;
+  virtual void sendCookies() = 0;
+  virtual void requestCookies() = 0;
+  virtual void sendActivateTab(const std::string& tabId) = 0;
+  virtual void sendCloseTab(const std::string& tabId) = 0;
+  virtual void sendNewTab(const std::string& tabId) = 0;
+  virtual void disconnect() = 0;
+  virtual void stop() = 0;
+  virtual void enterBackground() = 0;
+  virtual void enterForeground() = 0;
+  virtual void startFlashConnection() = 0;
+  virtual void delKeyTyped() = 0;
+  virtual void backspaceKeyTyped() = 0;
+  virtual void resizeFrame(platform::Rect frame) = 0;
+  virtual void resetInterationTimer() = 0;
+  virtual void setDelegate(RemoteConnectionDelegate* delegate) = 0;
+
+  virtual std::shared_ptr<SessionTab> browserObject() const = 0;
+  virtual void setBrowserObject(std::shared_ptr<SessionTab> tab) = 0;
+  virtual std::shared_ptr<platform::View> oldWebView() const = 0;
+  virtual void setOldWebView(std::shared_ptr<platform::View> view) = 0;
+  virtual std::shared_ptr<platform::View> dimView() const = 0;
+  virtual void setDimView(std::shared_ptr<platform::View> view) = 0;
+  virtual std::shared_ptr<platform::View> activityFlashIndicator() const = 0;
+  virtual void setActivityFlashIndicator(std::shared_ptr<platform::View> view) = 0;
+  virtual std::shared_ptr<platform::View> flashMessage() const = 0;
+  virtual void setFlashMessage(std::shared_ptr<platform::View> view) = 0;
+  virtual double cloudStartTime() const = 0;
+  virtual void setCloudStartTime(double seconds) = 0;
+  virtual double cloudEndTime() const = 0;
+  virtual void setCloudEndTime(double seconds) = 0;
+};
+
+}  // namespace tandor

@@ -1,0 +1,462 @@
+#include "session/RemoteConnection.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <cstdlib>
+
+#include "common/CommonUtils.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Pasteboard.h"
+#include "platform/ui/Screen.h"
+#include "session/ClientMessage.h"
+#include "session/DeviceCommand.h"
+#include "session/ServerCommand.h"
+#include "session/SessionHeader.h"
+
+namespace tandor {
+
+namespace {
+
+std::span<const std::uint8_t> bytesOf(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::optional<double> decoderParameter(const char* name) {
+  auto text = CommonUtils::movieDecoderParameters(name);
+  if (!text) return std::nullopt;
+  return platform::Value(*text).doubleValue();
+}
+
+bool videoModeIsSlow() { return platform::UserDefaults::standard().integerForKey("QuilmVideoMode") == 3; }
+
+// The relay id as the server numbers it: the decimal text read as a 32-bit integer.
+std::uint32_t relayIdValue(const std::string& uniqueId) {
+  return static_cast<std::uint32_t>(std::strtoll(uniqueId.c_str(), nullptr, 10));
+}
+
+}  // namespace
+
+RemoteConnection::RemoteConnection(platform::Rect frame) : View(frame), readBuffer_(kReadBufferSize) {
+  auto& audioSession = platform::AudioSession::shared();
+  audioSession.setCategory(platform::AudioSessionCategory::Playback);
+  audioSession.setActive(true);
+  audioSession.setDelegate(this);
+
+  proxyManager_ = std::make_unique<ProxyManager>();
+  proxyManager_->setDelegate(this);
+
+  auto circle = platform::Image::named("circle.png");
+  mouseView_ = std::make_shared<platform::ImageView>(circle);
+  mouseView_->setCenter({300, 300});
+  mouseView_->setAlpha(0);
+  addSubview(mouseView_);
+
+  reminderView_ = std::make_shared<ReminderView>(frame);
+  addSubview(reminderView_);
+
+  inactiveTimeout_ = inactiveTimeoutFor(platform::UserDefaults::standard().objectForKey("QuilmInactive"));
+  resetInterationTimer();
+
+  auto& center = platform::NotificationCenter::defaultCenter();
+  observers_.push_back(center.addObserver("streamingQualityChanged", [this](const platform::Notification&) {
+    sendCommand(DeviceCommand::movieProfile(getMovieProfile()));
+  }));
+
+  scaleFactor_ = platform::Screen::main().scale() > 2.0 ? 1.5 : 2.0;
+  setClipsToBounds(true);
+}
+
+RemoteConnection::~RemoteConnection() {
+  auto& audioSession = platform::AudioSession::shared();
+  audioSession.setActive(false);
+  audioSession.setDelegate(nullptr);
+  observers_.clear();
+  for (auto* timer : {&connectionTimer_, &pingTimer_, &interationTimer_, &countDownTimer_}) invalidate(*timer);
+  closeStreams();
+  profileRequest_.reset();
+  documentUpload_.finish();
+  imageUpload_.finish();
+  writeData_.clear();
+  stopDecoder();
+  destroyStreamView();
+  soundPlayer_.reset();
+  // The relays report their closing connections to this session, which is still whole here.
+  proxyManager_.reset();
+  dnsProxyManager_.reset();
+}
+
+int RemoteConnection::inactiveTimeoutFor(const std::optional<platform::Value>& setting) {
+  if (!setting) return kDefaultInactiveTimeout;
+  double seconds = setting->doubleValue();
+  if (!(seconds >= kDefaultInactiveTimeout)) return kDefaultInactiveTimeout;
+  if (seconds > kMaxInactiveTimeout) return kMaxInactiveTimeout;
+  return static_cast<int>(seconds);
+}
+
+int RemoteConnection::portFor(const std::optional<platform::Value>& setting) {
+  if (!setting) return 80;
+  switch (setting->integerValue()) {
+    case 0: return 8081;
+    case 1: return 80;
+    case 2: return 443;
+    default: return 40124;
+  }
+}
+
+// ---- The session's road: request, start, connection ----
+
+void RemoteConnection::connect() {
+  if (bInConnection_) return;
+  bInConnection_ = true;
+  firstDraw_ = false;
+  addConnectingView();
+  profileRequest_ = std::make_unique<ProfileRequest>();
+  profileRequest_->onProfile = [this](const platform::Dictionary& profile) {
+    auto self = weak_from_this().lock();
+    start(profile);
+  };
+  profileRequest_->onFailed = [this](const ProfileFailure& failure) {
+    auto self = weak_from_this().lock();
+    platform::logInfo("session request failed: " + failure.message);
+    bInConnection_ = false;
+    removeConnectingView();
+    terminateConnection(EndReason::kConnectionFailed);
+  };
+  profileRequest_->start();
+}
+
+void RemoteConnection::start(const platform::Dictionary& profile) {
+  if (terminating_) return;
+  profileData_ = profile;
+  auto header = SessionHeader::build(profile);
+  writeData_.prepend(bytesOf(header));
+  auto hostValue = profile.find("h");
+  host_ = hostValue != profile.end() ? hostValue->second.stringValue().value_or("") : "";
+  openConnectionReturningError();
+  invalidate(connectionTimer_);
+  invalidate(pingTimer_);
+  connectionTimer_ = scheduleTimer(kConnectionTimeoutSeconds, false, &RemoteConnection::connectionTimeout);
+  pingTimer_ = scheduleTimer(kPingIntervalSeconds, true, &RemoteConnection::handlePingTimer);
+}
+
+bool RemoteConnection::openConnectionReturningError() {
+  int port = portFor(platform::UserDefaults::standard().objectForKey("QuilmPortValue"));
+  closeStreams();
+  auto pair = platform::getStreamsToHostPort(host_, port);
+  inputStream_ = pair.input;
+  outputStream_ = pair.output;
+  inputStream_->setDelegate(this);
+  outputStream_->setDelegate(this);
+  inputStream_->open();
+  outputStream_->open();
+  return true;
+}
+
+void RemoteConnection::streamHandleEvent(platform::Stream& stream, platform::StreamEvent event) {
+  if (!inputStream_ || !outputStream_) return;
+  // The owner may let go of this view from inside a call made below.
+  auto self = weak_from_this().lock();
+  switch (event) {
+    case platform::StreamEvent::OpenCompleted: {
+      int socket = outputStream_->nativeSocket();
+      int on = 1;
+      if (socket >= 0) setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+      break;
+    }
+    case platform::StreamEvent::HasBytesAvailable:
+      invalidate(connectionTimer_);
+      readData();
+      break;
+    case platform::StreamEvent::HasSpaceAvailable:
+      writeDataNow();
+      break;
+    case platform::StreamEvent::ErrorOccurred:
+      platform::logInfo("session stream error: " + stream.errorText());
+      handleStreamEnd();
+      break;
+    case platform::StreamEvent::EndEncountered:
+      handleStreamEnd();
+      break;
+  }
+}
+
+void RemoteConnection::handleStreamEnd() {
+  terminateConnection(firstDraw_ ? EndReason::kConnectionLost : EndReason::kUnableToConnect);
+  bInConnection_ = false;
+  removeConnectingView();
+}
+
+// ---- Reading ----
+
+void RemoteConnection::readData() {
+  while (!terminating_ && inputStream_ && inputStream_->hasBytesAvailable()) {
+    long count = inputStream_->readMaxLength(readBuffer_.data(), kReadBufferSize - 1);
+    // An error or the end is left to the stream's own event.
+    if (count <= 0) return;
+    auto status = reader_.feed({readBuffer_.data(), static_cast<std::size_t>(count)});
+    if (status == InterleavedPacketReader::Status::PacketError) {
+      terminateConnection(EndReason::kPacketError);
+      return;
+    }
+    if (status == InterleavedPacketReader::Status::Stopped) return;
+  }
+}
+
+void RemoteConnection::drawStartReceived() {
+  startedDrawing(*this);
+  if (delegate_) delegate_->sessionStarted(*this);
+}
+
+void RemoteConnection::startedDrawing(RemoteConnection&) {}
+
+void RemoteConnection::audioReceived(std::span<const std::uint8_t> piece) {
+  if (piece.empty()) return;
+  if (!soundPlayer_) createSoundPlayer();
+  soundPlayer_->playBufferWithSize(piece.data(), static_cast<std::int32_t>(piece.size()));
+}
+
+void RemoteConnection::createSoundPlayer() {
+  soundPlayer_ = std::make_unique<SoundPlayer>();
+  soundPlayer_->setAudioBufferInSec(0.5);
+  if (auto seconds = decoderParameter("AUDIO_BUFFER_SIZE_IN_SECS")) soundPlayer_->setAudioBufferInSec(*seconds);
+  if (videoModeIsSlow()) soundPlayer_->setAudioBufferInSec(2.0);
+}
+
+void RemoteConnection::videoReceived(std::span<const std::uint8_t> piece) {
+  // An empty block would tell the decoder that the stream has ended.
+  if (piece.empty()) return;
+  if (!movieDecoder_) createMovieDecoder();
+  networkQueue_.enqueue(DataBlock(piece.begin(), piece.end()));
+}
+
+void RemoteConnection::createMovieDecoder() {
+  movieDecoder_ = std::make_shared<MovieDecoder3>();
+  movieDecoder_->setMinFrameBuffer(2);
+  movieDecoder_->setBufferTimeInSec(0.5);
+  if (auto frames = decoderParameter("MIN_FRAME_BUFFER")) movieDecoder_->setMinFrameBuffer(static_cast<int>(*frames));
+  if (auto seconds = decoderParameter("MOVIE_BUFFER_IN_SEC")) movieDecoder_->setBufferTimeInSec(*seconds);
+  if (soundPlayer_) {
+    if (auto seconds = decoderParameter("AUDIO_BUFFER_SIZE_IN_SECS")) soundPlayer_->setAudioBufferInSec(*seconds);
+  }
+  if (videoModeIsSlow()) {
+    movieDecoder_->setBufferTimeInSec(2.0);
+    if (soundPlayer_) soundPlayer_->setAudioBufferInSec(2.0);
+  }
+  movieDecoder_->setDelegate(std::dynamic_pointer_cast<RemoteConnection>(shared_from_this()));
+  movieDecoder_->start();
+}
+
+std::int32_t RemoteConnection::readMaxLength(std::uint8_t* buffer, std::uint32_t maxLength) {
+  return blockReader_.readMaxLength(buffer, maxLength);
+}
+
+void RemoteConnection::proxyDataReceived(std::uint32_t connectionId, std::span<const std::uint8_t> piece) {
+  if (piece.empty()) return;
+  proxyManager_->writeDataForUniqueIdWithData(std::to_string(static_cast<std::int32_t>(connectionId)), piece.data(),
+                                              piece.size());
+}
+
+void RemoteConnection::dnsRequestReceived(std::uint32_t sourcePort, std::span<const std::uint8_t> datagram) {
+  if (!dnsProxyManager_) {
+    dnsProxyManager_ = std::make_unique<DnsProxy>();
+    dnsProxyManager_->setDelegate(this);
+  }
+  dnsProxyManager_->writeDataForSourcePortWithData(static_cast<int>(sourcePort),
+                                                   std::vector<std::uint8_t>(datagram.begin(), datagram.end()));
+}
+
+void RemoteConnection::commandReceived(const std::string& text) {
+  auto command = ServerCommand::match(text);
+  switch (command.kind) {
+    case ServerCommandKind::StopVideo:
+      stopDecoder();
+      return;
+    case ServerCommandKind::OpenRelay:
+      proxyManager_->newConnectionWithIdAndAddressAndPort(command.relay.connectionId, command.relay.address,
+                                                          command.relay.port);
+      return;
+    case ServerCommandKind::CloseRelay:
+      proxyManager_->terminateConnectionWithUniqueId(command.text);
+      return;
+    case ServerCommandKind::UploadDocument:
+      sendUploadStart();
+      uploadFile();
+      return;
+    case ServerCommandKind::ShowKeyboard:
+      showKeyboard();
+      return;
+    case ServerCommandKind::HideKeyboard:
+      hideKeyboard();
+      return;
+    case ServerCommandKind::ServerMessage:
+      showServerMessage(command.text);
+      return;
+    case ServerCommandKind::ShowReminder:
+      startReminder();
+      return;
+    case ServerCommandKind::Clipboard:
+      platform::Pasteboard::general().setString(command.text);
+      return;
+    case ServerCommandKind::Interface:
+      return;
+    default:
+      if (command.isConnectionCommand()) return;  // one of the rows above, malformed
+      if (!terminating_ && delegate_) delegate_->commandReceivedFromServer(*this, text);
+  }
+}
+
+void RemoteConnection::showServerMessage(const std::string& text) {
+  auto alert = std::make_shared<platform::AlertView>("Message from server", text, nullptr,
+                                                     platform::localized("Dismiss"));
+  alert->show();
+}
+
+// ---- Writing ----
+
+void RemoteConnection::pushBytes(std::span<const std::uint8_t> bytes) { writeData_.append(bytes); }
+
+void RemoteConnection::writeBytes(std::span<const std::uint8_t> bytes) {
+  pushBytes(bytes);
+  writeDataNow();
+}
+
+bool RemoteConnection::sendCommand(const std::string& text, bool defer) {
+  if (!outputStream_) return false;
+  pushBytes(ClientMessage::command(text));
+  if (!defer) writeDataNow();
+  return true;
+}
+
+void RemoteConnection::writeDataNow() {
+  if (writing_ || !outputStream_) return;
+  writing_ = true;
+  while (outputStream_ && outputStream_->hasSpaceAvailable() && !writeData_.empty()) {
+    long written = outputStream_->writeMaxLength(writeData_.data(), writeData_.size());
+    if (written <= 0) break;
+    writeData_.consume(static_cast<std::size_t>(written));
+    // One upload chunk per drained buffer; it is written by this same loop.
+    if (writeData_.empty()) {
+      if (documentUpload_.isRunning()) {
+        uploadFile();
+      } else if (imageUpload_.isRunning()) {
+        uploadImage();
+      }
+    }
+  }
+  if (outputStream_ && outputStream_->hasSpaceAvailable()) writeOneRelayBlock();
+  writing_ = false;
+}
+
+void RemoteConnection::writeOneRelayBlock() {
+  auto block = proxyManager_->readDataReturningUniqueIdAndData();
+  if (!block) return;
+  pushBytes(ClientMessage::proxyData(relayIdValue(block->uniqueId), block->data));
+  long written = outputStream_->writeMaxLength(writeData_.data(), writeData_.size());
+  if (written > 0) writeData_.consume(static_cast<std::size_t>(written));
+}
+
+// ---- Relays ----
+
+void RemoteConnection::connectionConnectedWithUniqueIdAndAddressAndLocalPort(ProxyManager&,
+                                                                             const std::string& uniqueId,
+                                                                             const std::string& address, int port) {
+  sendCommand(DeviceCommand::relayConnected(uniqueId, address, port));
+}
+
+void RemoteConnection::connectionConnectionFailedWithUniqueId(ProxyManager&, const std::string& uniqueId) {
+  sendCommand(DeviceCommand::relayFailed(uniqueId));
+}
+
+void RemoteConnection::connectionClosedWithUniqueId(ProxyManager&, const std::string& uniqueId) {
+  sendCommand(DeviceCommand::relayClosed(uniqueId));
+}
+
+void RemoteConnection::connectionHasData(ProxyManager&) { writeDataNow(); }
+
+void RemoteConnection::connectionFlushDataWithLengthForUniqueId(ProxyManager&, const std::uint8_t* bytes,
+                                                                std::size_t length, const std::string& uniqueId) {
+  writeBytes(ClientMessage::proxyData(relayIdValue(uniqueId), {bytes, length}));
+}
+
+void RemoteConnection::receivedDataFromDnsServerWithSourcePortAndData(DnsProxy&, int sourcePort,
+                                                                      const std::vector<std::uint8_t>& datagram) {
+  if (!outputStream_) return;
+  writeBytes(ClientMessage::dnsReply(static_cast<std::uint32_t>(sourcePort), datagram));
+}
+
+// ---- The end ----
+
+void RemoteConnection::terminateConnection(const std::string& reason) {
+  if (terminating_) return;
+  auto self = weak_from_this().lock();
+  removeConnectingView();
+  for (auto* timer : {&connectionTimer_, &pingTimer_, &interationTimer_, &countDownTimer_}) invalidate(*timer);
+  terminating_ = true;
+  reader_.stop();
+  connectionHasTerminated();
+  stopDecoder();
+  destroyStreamView();
+  platform::logInfo("session ended: " + reason);
+  if (delegate_) delegate_->connectionHasTerminatedWithReason(*this, reason);
+  firstDraw_ = false;
+  platform::NotificationCenter::defaultCenter().post("redrawScreenNoOrientationRecompute", this);
+}
+
+void RemoteConnection::connectionHasTerminated() {
+  // Keep this view until the event being handled has returned: the delegate may let it go.
+  if (auto self = weak_from_this().lock()) platform::RunLoop::main().performOnMainThread([self] {});
+  closeStreams();
+  host_.clear();
+  writeData_.clear();
+}
+
+void RemoteConnection::closeStreams() {
+  for (platform::Stream* stream : {static_cast<platform::Stream*>(inputStream_.get()),
+                                   static_cast<platform::Stream*>(outputStream_.get())}) {
+    if (!stream) continue;
+    stream->setDelegate(nullptr);
+    stream->close();
+  }
+  inputStream_.reset();
+  outputStream_.reset();
+}
+
+void RemoteConnection::stopDecoder() {
+  if (!movieDecoder_) return;
+  networkQueue_.enqueue(DataBlock{});
+  movieDecoder_->stop();
+  blockReader_.reset();
+  movieDecoder_.reset();
+}
+
+void RemoteConnection::endInterruptionWithFlags(std::uint32_t) {
+  if (soundPlayer_) soundPlayer_->stopAudio();
+  platform::AudioSession::shared().setActive(true);
+}
+
+void RemoteConnection::enterBackground() { sendCommand(DeviceCommand::enterBackground()); }
+
+void RemoteConnection::enterForeground() { sendClipboard(); }
+
+// ---- Helpers ----
+
+std::shared_ptr<platform::Timer> RemoteConnection::scheduleTimer(double seconds, bool repeats,
+                                                                 void (RemoteConnection::*action)()) {
+  return platform::RunLoop::main().scheduleTimer(seconds, repeats, [this, action](platform::Timer&) {
+    auto self = weak_from_this().lock();
+    (this->*action)();
+  });
+}
+
+void RemoteConnection::invalidate(std::shared_ptr<platform::Timer>& timer) {
+  if (timer) timer->invalidate();
+  timer.reset();
+}
+
+}  // namespace tandor

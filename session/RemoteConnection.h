@@ -1,0 +1,258 @@
+#pragma once
+// A remote session with a rendering server, as a view: it asks the web service for the session
+// profile, connects, sends the header and every client message through one write buffer, reads
+// the server's interleaved packets (video to the decoder, sound to the player, commands, relay
+// data and DNS queries), shows the decoded pictures in its stream view, keeps itself alive with
+// pings, watches the user's inactivity, and ends once with one reason.
+//
+// Made with std::make_shared (it needs a shared owner for the decoder and for keeping itself
+// alive while its owner lets go of it inside one of its calls). Main thread only, except for
+// readMaxLength, which the decoder thread calls.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/audio/AudioSession.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Value.h"
+#include "platform/net/SocketStream.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/View.h"
+#include "session/BlockQueueReader.h"
+#include "session/DnsProxy.h"
+#include "session/FileUpload.h"
+#include "session/InterleavedPacketReader.h"
+#include "session/MovieDecoder3.h"
+#include "session/ProfileRequest.h"
+#include "session/ProxyManager.h"
+#include "session/ReminderView.h"
+#include "session/RemoteConnectionDelegate.h"
+#include "session/SoundPlayer.h"
+#include "session/WriteBuffer.h"
+#include "session/YUVRGBGLView.h"
+
+namespace tandor {
+
+// The reasons with which a session ends.
+namespace EndReason {
+inline constexpr const char* kConnectionFailed = "Connection failed";
+inline constexpr const char* kUnableToConnect = "Unable to connect to server";
+inline constexpr const char* kConnectionLost = "Connection to server lost";
+inline constexpr const char* kNoByteAfterRetries = "Unable to connect to remote server after retries";
+inline constexpr const char* kPacketError = "Packet error";
+inline constexpr const char* kInactivityTimeout = "Connection inactivity timeout";
+inline constexpr const char* kUserInitiated = "User initiated";
+}  // namespace EndReason
+
+class RemoteConnection : public platform::View,
+                         public platform::StreamDelegate,
+                         public MovieDecoder3Delegate,
+                         public platform::AudioSessionDelegate,
+                         public ProxyManagerDelegate,
+                         public DnsProxyDelegate,
+                         private InterleavedPacketHandler {
+ public:
+  static constexpr double kConnectionTimeoutSeconds = 30.0;
+  static constexpr double kPingIntervalSeconds = 1.0;
+  static constexpr double kCountDownSeconds = 120.0;
+  static constexpr int kDefaultInactiveTimeout = 600;
+  static constexpr int kMaxInactiveTimeout = 7200;
+  static constexpr std::size_t kReadBufferSize = 65536;
+
+  explicit RemoteConnection(platform::Rect frame);
+  ~RemoteConnection() override;
+
+  // Not owned.
+  virtual void setDelegate(RemoteConnectionDelegate* delegate) { delegate_ = delegate; }
+  RemoteConnectionDelegate* delegate() const { return delegate_; }
+
+  // The session request; its reply starts the connection.
+  void connect();
+  // Sends the header and opens the connection to the profile's host "h".
+  void start(const platform::Dictionary& profile);
+  bool openConnectionReturningError();
+
+  // Appends to the write buffer and writes what the socket takes.
+  void writeBytes(std::span<const std::uint8_t> bytes);
+  void writeData(const platform::Data& bytes) { writeBytes(bytes); }
+  // Appends without writing.
+  void pushBytes(std::span<const std::uint8_t> bytes);
+  // Queues a text command; answers false (and drops it) while no connection exists.
+  bool sendCommand(const std::string& text, bool defer = false);
+
+  // Ends the session once; later calls do nothing.
+  void terminateConnection(const std::string& reason);
+  virtual void startedDrawing(RemoteConnection& sender);
+
+  // Timers and the inactivity reminder.
+  virtual void resetInterationTimer();
+  void startReminder();
+  void addConnectingView();
+  void removeConnectingView();
+
+  // Display, resize, clipboard and uploads.
+  void videoActive();
+  void resize();
+  void sendResizeWithXAndYAndWidthAndHeight(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+  void sendOrientation(std::uint32_t value);
+  static std::string getMovieProfile();
+  void sendClipboard();
+  void sendUploadStart();
+  void uploadFile();
+  void sendUploadEnd();
+  void imageUploadStart();
+  void uploadImage();
+  void imageUploadEnd();
+  void fixScrollIfNeeded();
+
+  virtual void enterBackground();
+  virtual void enterForeground();
+
+  // The document that "fn" uploads, relative to the Documents folder (none by default).
+  void setFileToEdit(const std::string& relativePath) { fileToEdit_ = relativePath; }
+
+  // MoviePlayerDisplayProtocol3 and QMStreamProtocol (the decoder's side).
+  std::shared_ptr<YUVRGBGLView> getGLView() override;
+  std::int32_t readMaxLength(std::uint8_t* buffer, std::uint32_t maxLength) override;
+
+  void streamHandleEvent(platform::Stream& stream, platform::StreamEvent event) override;
+  void endInterruptionWithFlags(std::uint32_t flags) override;
+
+  // Relay reports.
+  void connectionConnectedWithUniqueIdAndAddressAndLocalPort(ProxyManager& manager, const std::string& uniqueId,
+                                                             const std::string& address, int port) override;
+  void connectionConnectionFailedWithUniqueId(ProxyManager& manager, const std::string& uniqueId) override;
+  void connectionClosedWithUniqueId(ProxyManager& manager, const std::string& uniqueId) override;
+  void connectionHasData(ProxyManager& manager) override;
+  void connectionFlushDataWithLengthForUniqueId(ProxyManager& manager, const std::uint8_t* bytes, std::size_t length,
+                                                const std::string& uniqueId) override;
+  void receivedDataFromDnsServerWithSourcePortAndData(DnsProxy& proxy, int sourcePort,
+                                                      const std::vector<std::uint8_t>& datagram) override;
+
+  // State, for the owner and for tests.
+  bool isTerminating() const { return terminating_; }
+  bool hasFirstDraw() const { return firstDraw_; }
+  bool isInConnection() const { return bInConnection_; }
+  const std::string& host() const { return host_; }
+  int inactiveTimeout() const { return inactiveTimeout_; }
+  double scaleFactor() const { return scaleFactor_; }
+  std::size_t pendingWriteBytes() const { return writeData_.size(); }
+  const std::shared_ptr<YUVRGBGLView>& streamView() const { return streamView_; }
+  const std::shared_ptr<MovieDecoder3>& movieDecoder() const { return movieDecoder_; }
+  SoundPlayer* soundPlayer() const { return soundPlayer_.get(); }
+  ProxyManager* proxyManager() const { return proxyManager_.get(); }
+  DnsProxy* dnsProxyManager() const { return dnsProxyManager_.get(); }
+  const std::shared_ptr<ReminderView>& reminderView() const { return reminderView_; }
+  const std::shared_ptr<platform::ImageView>& mouseView() const { return mouseView_; }
+  bool hasCountDownTimer() const { return countDownTimer_ != nullptr; }
+  const std::optional<std::string>& clipboardString() const { return clipboardString_; }
+  double nativeZoom() const { return nativeZoom_; }
+  void setNativeZoom(double zoom) { nativeZoom_ = zoom; }
+  double nativeScrollX() const { return nativeScrollX_; }
+  double nativeScrollY() const { return nativeScrollY_; }
+  void setNativeScroll(double x, double y) {
+    nativeScrollX_ = x;
+    nativeScrollY_ = y;
+  }
+
+  // The inactivity limit for a `QuilmInactive` value (absent: the default), in whole seconds.
+  static int inactiveTimeoutFor(const std::optional<platform::Value>& setting);
+  // The session port for a `QuilmPortValue` value.
+  static int portFor(const std::optional<platform::Value>& setting);
+
+ protected:
+  // Keyboard commands of the server; the keyboard view handles them.
+  virtual void showKeyboard() {}
+  virtual void hideKeyboard() {}
+  // The height at the bottom of the view that the on-screen keyboard covers (0 without one).
+  virtual double keyboardCoveredHeight() const { return 0; }
+
+ private:
+  // InterleavedPacketHandler.
+  void drawStartReceived() override;
+  void audioReceived(std::span<const std::uint8_t> piece) override;
+  void commandReceived(const std::string& text) override;
+  void videoReceived(std::span<const std::uint8_t> piece) override;
+  void proxyDataReceived(std::uint32_t connectionId, std::span<const std::uint8_t> piece) override;
+  void dnsRequestReceived(std::uint32_t sourcePort, std::span<const std::uint8_t> datagram) override;
+
+  void readData();
+  void writeDataNow();
+  void writeOneRelayBlock();
+  void handleStreamEnd();
+  void connectionHasTerminated();
+  void stopDecoder();
+  void destroyStreamView();
+  void closeStreams();
+  void handlePingTimer();
+  void connectionTimeout();
+  void inactivityTimeout();
+  void disconnectForInactivity();
+  void setGestureRecognizersEnabled(bool enabled);
+  void playReminderBeep();
+  void createMovieDecoder();
+  void createSoundPlayer();
+  void showServerMessage(const std::string& text);
+  void continueUpload(FileUpload& upload, std::uint8_t chunkType, const char* progressFormat);
+  std::shared_ptr<platform::Timer> scheduleTimer(double seconds, bool repeats, void (RemoteConnection::*action)());
+  static void invalidate(std::shared_ptr<platform::Timer>& timer);
+
+  RemoteConnectionDelegate* delegate_ = nullptr;
+  bool terminating_ = false;
+  bool firstDraw_ = false;
+  bool bInConnection_ = false;
+
+  std::string host_;
+  std::shared_ptr<platform::InputStream> inputStream_;
+  std::shared_ptr<platform::OutputStream> outputStream_;
+  platform::Dictionary profileData_;
+  std::unique_ptr<ProfileRequest> profileRequest_;
+
+  InterleavedPacketReader reader_{*this};
+  std::vector<std::uint8_t> readBuffer_;
+  WriteBuffer writeData_;
+  bool writing_ = false;  // inside the write pass: writers append, the running pass writes
+
+  NetworkQueue networkQueue_;
+  BlockQueueReader blockReader_{networkQueue_};
+  std::shared_ptr<MovieDecoder3> movieDecoder_;
+  std::unique_ptr<SoundPlayer> soundPlayer_;
+  std::unique_ptr<ProxyManager> proxyManager_;
+  std::unique_ptr<DnsProxy> dnsProxyManager_;
+  double scaleFactor_ = 2.0;
+
+  // Timers and the reminder.
+  std::shared_ptr<platform::Timer> connectionTimer_;
+  std::shared_ptr<platform::Timer> pingTimer_;
+  std::shared_ptr<platform::Timer> interationTimer_;
+  std::shared_ptr<platform::Timer> countDownTimer_;
+  int inactiveTimeout_ = kDefaultInactiveTimeout;
+  std::shared_ptr<ReminderView> reminderView_;
+
+  // Display.
+  std::shared_ptr<platform::ImageView> mouseView_;
+  std::shared_ptr<YUVRGBGLView> streamView_;
+  platform::Size streamDimensions_;
+  int movieWidth_ = 0;
+  int movieHeight_ = 0;
+  double nativeZoom_ = 1.0;
+  double currentZoom_ = 1.0;
+  double nativeScrollX_ = 0;
+  double nativeScrollY_ = 0;
+  bool bOfficialStart_ = false;
+  std::optional<std::string> clipboardString_;
+
+  // Uploads.
+  std::string fileToEdit_;
+  FileUpload documentUpload_;
+  FileUpload imageUpload_;
+
+  std::vector<platform::ObserverToken> observers_;
+};
+
+}  // namespace tandor

@@ -1,0 +1,22 @@
+#pragma once
+// What the owner of a session view (the browser screen) hears from it. The two required calls
+// carry every server command the session view does not handle itself and the one end of the
+// session with its reason; the optional ones have empty defaults.
+#include <string>
+
+namespace tandor {
+
+class RemoteConnection;
+
+class RemoteConnectionDelegate {
+ public:
+  virtual ~RemoteConnectionDelegate() = default;
+  virtual void commandReceivedFromServer(RemoteConnection& sender, const std::string& command) = 0;
+  virtual void connectionHasTerminatedWithReason(RemoteConnection& sender, const std::string& reason) = 0;
+  // The server draws for this session: once at the end of every drawing-start packet.
+  virtual void sessionStarted(RemoteConnection& /*sender*/) {}
+  virtual void sessionResuming(RemoteConnection& /*sender*/) {}
+  virtual void sessionResumed(RemoteConnection& /*sender*/) {}
+};
+
+}  // namespace tandor

@@ -1,0 +1,89 @@
+// The session view's timers: the ping, the wait for the first byte, the inactivity limit with
+// its reminder and countdown, and the connecting message.
+#include "platform/audio/SystemSound.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "session/ClientMessage.h"
+#include "session/RemoteConnection.h"
+
+namespace tandor {
+
+void RemoteConnection::handlePingTimer() { writeData(ClientMessage::ping()); }
+
+void RemoteConnection::connectionTimeout() {
+  invalidate(connectionTimer_);
+  bInConnection_ = false;
+  removeConnectingView();
+  terminateConnection(EndReason::kNoByteAfterRetries);
+}
+
+void RemoteConnection::resetInterationTimer() {
+  // An ended session keeps no timers.
+  if (terminating_) return;
+  invalidate(interationTimer_);
+  interationTimer_ = scheduleTimer(inactiveTimeout_, false, &RemoteConnection::startReminder);
+  if (!countDownTimer_) return;
+  invalidate(countDownTimer_);
+  reminderView_->setHidden(false);
+  reminderView_->setAlpha(0.7);
+  setGestureRecognizersEnabled(true);
+  std::weak_ptr<View> reminder = reminderView_;
+  View::animate(
+      1.0, [reminder] { if (auto view = reminder.lock()) view->setAlpha(0); },
+      [reminder](bool) {
+        if (auto view = reminder.lock()) view->setHidden(true);
+      });
+}
+
+void RemoteConnection::startReminder() {
+  if (terminating_) return;
+  invalidate(interationTimer_);
+  invalidate(countDownTimer_);
+  countDownTimer_ = scheduleTimer(kCountDownSeconds, false, &RemoteConnection::inactivityTimeout);
+  setGestureRecognizersEnabled(false);
+  playReminderBeep();
+  if (!reminderView_) return;
+  reminderView_->setHidden(false);
+  reminderView_->setAlpha(0);
+  std::weak_ptr<View> reminder = reminderView_;
+  View::animate(1.0, [reminder] {
+    if (auto view = reminder.lock()) view->setAlpha(0.7);
+  });
+}
+
+void RemoteConnection::playReminderBeep() {
+  auto sound = platform::SystemSound::create(platform::AppFolders::resourcePath("beep-8", "wav"));
+  if (sound == 0) return;
+  platform::SystemSound::play(sound, [sound] { platform::SystemSound::dispose(sound); });
+}
+
+void RemoteConnection::setGestureRecognizersEnabled(bool enabled) {
+  for (const auto& recognizer : gestureRecognizers()) recognizer->setEnabled(enabled);
+}
+
+void RemoteConnection::inactivityTimeout() {
+  countDownTimer_.reset();
+  invalidate(interationTimer_);
+  disconnectForInactivity();
+}
+
+void RemoteConnection::disconnectForInactivity() {
+  terminateConnection(EndReason::kInactivityTimeout);
+  if (reminderView_) {
+    reminderView_->removeFromSuperview();
+    reminderView_.reset();
+  }
+}
+
+void RemoteConnection::addConnectingView() {
+  platform::NotificationCenter::defaultCenter().post(
+      "showMessageView", this,
+      platform::Dictionary{{"message", platform::localized("Processing file for viewing & editing...")}});
+}
+
+void RemoteConnection::removeConnectingView() {
+  platform::NotificationCenter::defaultCenter().post("hideMessageView", nullptr);
+}
+
+}  // namespace tandor

@@ -1,0 +1,132 @@
+#include "session/UIRemoteViewBrowser.h"
+
+#include <cmath>
+
+#include "platform/foundation/Clock.h"
+#include "platform/net/CookieStore.h"
+#include "session/DeviceCommand.h"
+#include "session/ServerCommand.h"
+
+namespace tandor {
+
+UIRemoteViewBrowser::UIRemoteViewBrowser(platform::Rect frame) : RemoteConnection(frame) {}
+
+UIRemoteViewBrowser::~UIRemoteViewBrowser() {
+  for (auto* view : {&activityFlashIndicator_, &flashMessage_, &dimView_}) {
+    if (*view) (*view)->removeFromSuperview();
+    view->reset();
+  }
+}
+
+void UIRemoteViewBrowser::hasInteraction() {
+  if (movieDecoder()) movieDecoder()->hasInteraction();
+  if (soundPlayer()) soundPlayer()->hasInteraction();
+}
+
+void UIRemoteViewBrowser::gotoLocation(const std::optional<std::string>& address) {
+  hasInteraction();
+  if (address) sendCommand(DeviceCommand::gotoLocation(*address));
+}
+
+void UIRemoteViewBrowser::sendCookies() {
+  for (const auto& cookie : platform::CookieStore::shared().cookies()) sendCommand(DeviceCommand::cookie(cookie), true);
+  sendCommand(DeviceCommand::pageReady());
+}
+
+void UIRemoteViewBrowser::sendActivateTab(const std::string& tabId) {
+  hasInteraction();
+  sendCommand(DeviceCommand::activateTab(tabId));
+}
+
+void UIRemoteViewBrowser::sendCloseTab(const std::string& tabId) {
+  hasInteraction();
+  sendCommand(DeviceCommand::closeTab(tabId));
+  currentTabs_.erase(tabId);
+  closedTabs_.insert(tabId);
+}
+
+void UIRemoteViewBrowser::sendNewTab(const std::string& tabId) {
+  hasInteraction();
+  sendCommand(DeviceCommand::newTab(tabId));
+}
+
+void UIRemoteViewBrowser::disconnect() { terminateConnection(EndReason::kUserInitiated); }
+
+void UIRemoteViewBrowser::resizeFrame(platform::Rect frame) {
+  videoActive();
+  setFrame(frame);
+  resize();
+}
+
+void UIRemoteViewBrowser::reload() {
+  hasInteraction();
+  sendCommand(DeviceCommand::reload());
+}
+
+void UIRemoteViewBrowser::stopLoading() {
+  hasInteraction();
+  sendCommand(DeviceCommand::stopLoading());
+}
+
+void UIRemoteViewBrowser::startedDrawing(RemoteConnection& sender) {
+  sendCookies();
+  RemoteConnection::startedDrawing(sender);
+}
+
+void UIRemoteViewBrowser::commandReceivedFromServer(RemoteConnection&, const std::string& command) {
+  auto matched = ServerCommand::match(command);
+  switch (matched.kind) {
+    case ServerCommandKind::SetCookie:
+      storeServerCookie(matched.cookie);
+      break;
+    case ServerCommandKind::PageReady:
+      resize();
+      gotoLocation(browserObject_ ? std::optional<std::string>(browserObject_->weburl()) : std::nullopt);
+      break;
+    case ServerCommandKind::PageLocation:
+      showRemotePage(matched.page);
+      break;
+    case ServerCommandKind::PageLoading:
+      currentState_ = true;
+      break;
+    case ServerCommandKind::PageStopped:
+      currentState_ = false;
+      break;
+    case ServerCommandKind::FullScreen:
+      platform::NotificationCenter::defaultCenter().post("fullScreenSwitch", this);
+      break;
+    default:
+      break;
+  }
+}
+
+void UIRemoteViewBrowser::storeServerCookie(const ServerCookie& fields) {
+  platform::Cookie cookie;
+  cookie.version = "1";
+  cookie.domain = fields.domain.starts_with(".") ? fields.domain.substr(1) : fields.domain;
+  cookie.path = fields.path;
+  cookie.name = fields.name;
+  cookie.value = fields.value;
+  cookie.secure = fields.secure == "true";
+  // The maximum age counts whole seconds from now, so the cookie ends at the fixed moment.
+  double now = platform::Clock::wallSeconds();
+  cookie.expiresDate = now + std::trunc(kCookieEndOfLife - now);
+  platform::CookieStore::shared().setCookie(cookie);
+}
+
+void UIRemoteViewBrowser::showRemotePage(const RemotePage& page) {
+  setHidden(false);
+  if (closedTabs_.count(page.tabId)) return;
+  auto& center = platform::NotificationCenter::defaultCenter();
+  center.post("updateUI", this);
+  platform::Dictionary userInfo{
+      {"browserLocation", platform::Array{platform::Value(page.address), platform::Value(page.title),
+                                          platform::Value(page.tabId)}}};
+  if (page.tabId != "0" && !currentTabs_.count(page.tabId)) {
+    currentTabs_.insert(page.tabId);
+    center.post("addNewTargetPage", this, userInfo);
+  }
+  center.post("updateTargetPage", this, userInfo);
+}
+
+}  // namespace tandor

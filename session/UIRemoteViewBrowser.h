@@ -1,0 +1,95 @@
+#pragma once
+// The session view that the browser puts into a tab: it navigates, reloads and stops by text
+// command, keeps the remote page's loading state, mirrors cookies both ways, follows the
+// server's remote tabs and turns the server's browser commands into the browser's
+// notifications.
+#include <memory>
+#include <set>
+#include <string>
+
+#include "session/BrowserProtocol.h"
+#include "session/RemoteBrowserProtocol.h"
+#include "session/RemoteConnection.h"
+#include "session/SessionTab.h"
+
+namespace tandor {
+
+class UIRemoteViewBrowser : public RemoteConnection, public RemoteBrowserProtocol, public BrowserProtocol {
+ public:
+  // Every server cookie lives until this moment (seconds since 1970).
+  static constexpr double kCookieEndOfLife = 2000000000.0;
+
+  explicit UIRemoteViewBrowser(platform::Rect frame);
+  ~UIRemoteViewBrowser() override;
+
+  // RemoteBrowserProtocol.
+  void gotoLocation(const std::optional<std::string>& address) override;
+  void sendCookies() override;
+  void requestCookies() override {}
+  void sendActivateTab(const std::string& tabId) override;
+  void sendCloseTab(const std::string& tabId) override;
+  void sendNewTab(const std::string& tabId) override;
+  void disconnect() override;
+  void stop() override {}
+  void enterBackground() override { RemoteConnection::enterBackground(); }
+  void enterForeground() override {}
+  void startFlashConnection() override { connect(); }
+  void delKeyTyped() override {}
+  void backspaceKeyTyped() override {}
+  void resizeFrame(platform::Rect frame) override;
+  void resetInterationTimer() override { RemoteConnection::resetInterationTimer(); }
+  void setDelegate(RemoteConnectionDelegate* delegate) override { RemoteConnection::setDelegate(delegate); }
+
+  std::shared_ptr<SessionTab> browserObject() const override { return browserObject_; }
+  void setBrowserObject(std::shared_ptr<SessionTab> tab) override { browserObject_ = std::move(tab); }
+  std::shared_ptr<platform::View> oldWebView() const override { return oldWebView_; }
+  void setOldWebView(std::shared_ptr<platform::View> view) override { oldWebView_ = std::move(view); }
+  std::shared_ptr<platform::View> dimView() const override { return dimView_; }
+  void setDimView(std::shared_ptr<platform::View> view) override { dimView_ = std::move(view); }
+  std::shared_ptr<platform::View> activityFlashIndicator() const override { return activityFlashIndicator_; }
+  void setActivityFlashIndicator(std::shared_ptr<platform::View> view) override {
+    activityFlashIndicator_ = std::move(view);
+  }
+  std::shared_ptr<platform::View> flashMessage() const override { return flashMessage_; }
+  void setFlashMessage(std::shared_ptr<platform::View> view) override { flashMessage_ = std::move(view); }
+  double cloudStartTime() const override { return cloudStartTime_; }
+  void setCloudStartTime(double seconds) override { cloudStartTime_ = seconds; }
+  double cloudEndTime() const override { return cloudEndTime_; }
+  void setCloudEndTime(double seconds) override { cloudEndTime_ = seconds; }
+
+  // BrowserProtocol.
+  void loadRequest(const std::string& url) override { gotoLocation(url); }
+  void loadHTMLStringBaseURL(const std::string&, const std::string&) override {}
+  void reload() override;
+  void stopLoading() override;
+  void goBack() override {}
+  void goForward() override {}
+  bool isLoading() const override { return currentState_; }
+  std::string stringByEvaluatingJavaScriptFromString(const std::string&) override { return "0"; }
+
+  // Sends the device's cookies and "pk" at every drawing start.
+  void startedDrawing(RemoteConnection& sender) override;
+  // The server's browser commands, handed back by the browser screen.
+  void commandReceivedFromServer(RemoteConnection& sender, const std::string& command);
+
+  const std::set<std::string>& currentTabs() const { return currentTabs_; }
+  const std::set<std::string>& closedTabs() const { return closedTabs_; }
+
+ private:
+  void hasInteraction();
+  void storeServerCookie(const struct ServerCookie& cookie);
+  void showRemotePage(const struct RemotePage& page);
+
+  bool currentState_ = false;
+  std::shared_ptr<SessionTab> browserObject_;
+  std::shared_ptr<platform::View> oldWebView_;
+  std::shared_ptr<platform::View> dimView_;
+  std::shared_ptr<platform::View> activityFlashIndicator_;
+  std::shared_ptr<platform::View> flashMessage_;
+  std::set<std::string> currentTabs_;
+  std::set<std::string> closedTabs_;
+  double cloudStartTime_ = 0;
+  double cloudEndTime_ = 0;
+};
+
+}  // namespace tandor

@@ -1,0 +1,25 @@
+#pragma once
+// What the loopback rendering server streams to a device for a demonstration: a drawing start,
+// the page-ready and page commands a browser session gets, then H.264 video (a colour that
+// changes over time, crossed by a moving white bar) and an MP3 tone, interleaved and paced in
+// real time. Optionally it also has the device relay one HTTP request to a TCP target.
+#include <optional>
+#include <string>
+
+#include "tests/peers/ServerScript.h"
+
+namespace peers {
+
+struct DemoStreamOptions {
+  double seconds = 30;
+  int width = 320;
+  int height = 240;
+  int frameRate = 25;
+  double toneFrequency = 440;
+  // Relayed as connection 1: "GET /relay-check" to this address and port.
+  std::optional<std::pair<std::string, int>> relayTarget;
+};
+
+ServerScript demoStream(const DemoStreamOptions& options = {});
+
+}  // namespace peers

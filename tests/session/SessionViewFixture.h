@@ -1,0 +1,100 @@
+#pragma once
+// A session view against the scripted rendering server on a loopback address: a fresh home, the
+// session port 40124 chosen by `QuilmPortValue`, an active application, and a delegate that
+// records what the session view reports and, as the browser screen does, hands every unhandled
+// command back to the session view.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Application.h"
+#include "session/UIRemoteViewBrowser.h"
+#include "tests/peers/RenderingServer.h"
+#include "tests/support/TempHome.h"
+
+namespace peers {
+inline void PrintTo(const ReceivedMessage& message, std::ostream* out) { *out << describe(message); }
+}  // namespace peers
+
+namespace sessiontest {
+
+inline constexpr unsigned short kSessionPort = 40124;
+
+struct RecordingDelegate : tandor::RemoteConnectionDelegate {
+  std::vector<std::string> commands;
+  std::vector<std::string> reasons;
+  int sessionsStarted = 0;
+  void commandReceivedFromServer(tandor::RemoteConnection& sender, const std::string& command) override {
+    commands.push_back(command);
+    if (auto* browser = dynamic_cast<tandor::UIRemoteViewBrowser*>(&sender)) {
+      browser->commandReceivedFromServer(sender, command);
+    }
+  }
+  void connectionHasTerminatedWithReason(tandor::RemoteConnection&, const std::string& reason) override {
+    reasons.push_back(reason);
+  }
+  void sessionStarted(tandor::RemoteConnection&) override { ++sessionsStarted; }
+};
+
+struct FixedTab : tandor::SessionTab {
+  std::string address;
+  explicit FixedTab(std::string a) : address(std::move(a)) {}
+  std::string weburl() const override { return address; }
+};
+
+inline bool waitFor(const std::function<bool()>& condition) {
+  return platform::RunLoop::main().runUntil(condition, std::chrono::seconds(10));
+}
+
+// The messages of the server's latest session, pings left out.
+inline std::vector<peers::ReceivedMessage> messagesWithoutPings(const peers::RenderingServer& server) {
+  auto sessions = server.sessions();
+  if (sessions.empty()) return {};
+  auto messages = sessions.back().messages;
+  std::erase_if(messages, [](const peers::ReceivedMessage& m) { return m.type == 10; });
+  return messages;
+}
+
+inline std::vector<std::string> commandsSent(const peers::RenderingServer& server) {
+  std::vector<std::string> texts;
+  for (const auto& m : messagesWithoutPings(server)) {
+    if (m.type == 11) texts.push_back(m.data);
+  }
+  return texts;
+}
+
+inline bool sent(const peers::RenderingServer& server, const std::string& command) {
+  auto texts = commandsSent(server);
+  return std::find(texts.begin(), texts.end(), command) != texts.end();
+}
+
+class SessionViewTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    platform::UserDefaults::standard().setInteger("QuilmPortValue", 7);
+    platform::Application::shared().launch();
+  }
+  void TearDown() override {
+    view.reset();
+    platform::RunLoop::main().poll();
+  }
+  std::shared_ptr<tandor::UIRemoteViewBrowser> makeView(platform::Rect frame = {0, 0, 1024, 768}) {
+    view = std::make_shared<tandor::UIRemoteViewBrowser>(frame);
+    view->setDelegate(&delegate);
+    return view;
+  }
+  void startAgainst(const peers::RenderingServer& server) {
+    view->start({{"h", server.address()}, {"appid", "test"}});
+  }
+
+  testsupport::TempHome home;
+  RecordingDelegate delegate;
+  std::shared_ptr<tandor::UIRemoteViewBrowser> view;
+};
+
+}  // namespace sessiontest
