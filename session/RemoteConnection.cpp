@@ -1,4 +1,5 @@
 #include "session/RemoteConnection.h"
+#include "session/RemoteConnectionInputHost.h"
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -51,12 +52,6 @@ RemoteConnection::RemoteConnection(platform::Rect frame) : View(frame), readBuff
   proxyManager_ = std::make_unique<ProxyManager>();
   proxyManager_->setDelegate(this);
 
-  auto circle = platform::Image::named("circle.png");
-  mouseView_ = std::make_shared<platform::ImageView>(circle);
-  mouseView_->setCenter({300, 300});
-  mouseView_->setAlpha(0);
-  addSubview(mouseView_);
-
   reminderView_ = std::make_shared<ReminderView>(frame);
   addSubview(reminderView_);
 
@@ -70,9 +65,11 @@ RemoteConnection::RemoteConnection(platform::Rect frame) : View(frame), readBuff
 
   scaleFactor_ = platform::Screen::main().scale() > 2.0 ? 1.5 : 2.0;
   setClipsToBounds(true);
+  createInput();
 }
 
 RemoteConnection::~RemoteConnection() {
+  stopInput();
   auto& audioSession = platform::AudioSession::shared();
   audioSession.setActive(false);
   audioSession.setDelegate(nullptr);
@@ -397,6 +394,9 @@ void RemoteConnection::terminateConnection(const std::string& reason) {
   auto self = weak_from_this().lock();
   removeConnectingView();
   for (auto* timer : {&connectionTimer_, &pingTimer_, &interationTimer_, &countDownTimer_}) invalidate(*timer);
+  touchInput_->stopMultiTouch();
+  localZoom_->stopTimers();
+  keys_->cancelArrowKey();
   terminating_ = true;
   reader_.stop();
   connectionHasTerminated();

@@ -22,17 +22,23 @@
 #include "platform/foundation/Value.h"
 #include "platform/net/SocketStream.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/View.h"
 #include "session/BlockQueueReader.h"
 #include "session/DnsProxy.h"
 #include "session/FileUpload.h"
+#include "session/GameControls.h"
 #include "session/InterleavedPacketReader.h"
+#include "session/LocalZoom.h"
 #include "session/MovieDecoder3.h"
 #include "session/ProfileRequest.h"
 #include "session/ProxyManager.h"
+#include "session/QMKeyboard.h"
 #include "session/ReminderView.h"
 #include "session/RemoteConnectionDelegate.h"
+#include "session/SessionKeys.h"
 #include "session/SoundPlayer.h"
+#include "session/TouchInput.h"
 #include "session/WriteBuffer.h"
 #include "session/YUVRGBGLView.h"
 
@@ -55,6 +61,7 @@ class RemoteConnection : public platform::View,
                          public platform::AudioSessionDelegate,
                          public ProxyManagerDelegate,
                          public DnsProxyDelegate,
+                         public QMKeyboardDelegate,
                          private InterleavedPacketHandler {
  public:
   static constexpr double kConnectionTimeoutSeconds = 30.0;
@@ -148,17 +155,38 @@ class RemoteConnection : public platform::View,
   ProxyManager* proxyManager() const { return proxyManager_.get(); }
   DnsProxy* dnsProxyManager() const { return dnsProxyManager_.get(); }
   const std::shared_ptr<ReminderView>& reminderView() const { return reminderView_; }
-  const std::shared_ptr<platform::ImageView>& mouseView() const { return mouseView_; }
+  platform::ImageView* mouseView() const { return touchInput_->mouseView(); }
   bool hasCountDownTimer() const { return countDownTimer_ != nullptr; }
   const std::optional<std::string>& clipboardString() const { return clipboardString_; }
-  double nativeZoom() const { return nativeZoom_; }
-  void setNativeZoom(double zoom) { nativeZoom_ = zoom; }
-  double nativeScrollX() const { return nativeScrollX_; }
-  double nativeScrollY() const { return nativeScrollY_; }
-  void setNativeScroll(double x, double y) {
-    nativeScrollX_ = x;
-    nativeScrollY_ = y;
-  }
+  double nativeZoom() const { return localZoom_->nativeZoom(); }
+  void setNativeZoom(double zoom) { localZoom_->setNativeZoom(zoom); }
+  double nativeScrollX() const { return localZoom_->nativeScrollX(); }
+  double nativeScrollY() const { return localZoom_->nativeScrollY(); }
+  void setNativeScroll(double x, double y) { localZoom_->setNativeScroll(x, y); }
+
+  // Input: keys, the keyboard view and its toolbar, touches and gestures, local zoom and
+  // scrolling, game controls. Made with the view, living as long as it.
+  SessionKeys& keys() { return *keys_; }
+  QMKeyboard& qmKeyboard() { return *qmKeyboard_; }
+  platform::Toolbar& keyboardToolbar() { return *keyboardToolbar_; }
+  TouchInput& touchInput() { return *touchInput_; }
+  LocalZoom& localZoom() { return *localZoom_; }
+  GameControls& gameControls() { return *gameControls_; }
+  void setMouseMode(int mode) { touchInput_->setMouseMode(mode); }
+  int mouseMode() const { return touchInput_->mouseMode(); }
+
+  // The session view's touches go to the touch input.
+  void touchesBegan(const std::vector<platform::Touch*>& touches, const platform::Event& event) override;
+  void touchesMoved(const std::vector<platform::Touch*>& touches, const platform::Event& event) override;
+  void touchesEnded(const std::vector<platform::Touch*>& touches, const platform::Event& event) override;
+  void touchesCancelled(const std::vector<platform::Touch*>& touches, const platform::Event& event) override;
+
+  // QMKeyboardDelegate.
+  void editingStarted(QMKeyboard& keyboard) override;
+  void editingEnded(QMKeyboard& keyboard) override;
+  void textInsertedWithText(QMKeyboard& keyboard, const std::string& text) override;
+  void deleteKeyPressed(QMKeyboard& keyboard) override;
+  void arrowKeyPressedWithDirection(QMKeyboard& keyboard, int direction) override;
 
   // The inactivity limit for a `QuilmInactive` value (absent: the default), in whole seconds.
   static int inactiveTimeoutFor(const std::optional<platform::Value>& setting);
@@ -166,11 +194,11 @@ class RemoteConnection : public platform::View,
   static int portFor(const std::optional<platform::Value>& setting);
 
  protected:
-  // Keyboard commands of the server; the keyboard view handles them.
-  virtual void showKeyboard() {}
-  virtual void hideKeyboard() {}
-  // The height at the bottom of the view that the on-screen keyboard covers (0 without one).
-  virtual double keyboardCoveredHeight() const { return 0; }
+  // Keyboard commands of the server ("sk", "hk"), also posted as "showKeyboard", "hideKeyboard".
+  virtual void showKeyboard();
+  virtual void hideKeyboard();
+  // The height at the bottom of the view that the key toolbar and keyboard cover (0 without).
+  virtual double keyboardCoveredHeight() const;
 
  private:
   // InterleavedPacketHandler.
@@ -235,15 +263,10 @@ class RemoteConnection : public platform::View,
   std::shared_ptr<ReminderView> reminderView_;
 
   // Display.
-  std::shared_ptr<platform::ImageView> mouseView_;
   std::shared_ptr<YUVRGBGLView> streamView_;
   platform::Size streamDimensions_;
   int movieWidth_ = 0;
   int movieHeight_ = 0;
-  double nativeZoom_ = 1.0;
-  double currentZoom_ = 1.0;
-  double nativeScrollX_ = 0;
-  double nativeScrollY_ = 0;
   bool bOfficialStart_ = false;
   std::optional<std::string> clipboardString_;
 
@@ -253,6 +276,18 @@ class RemoteConnection : public platform::View,
   FileUpload imageUpload_;
 
   std::vector<platform::ObserverToken> observers_;
+
+  // Input, made last and released first: each part refers to this view.
+  class InputHost;
+  void createInput();
+  void stopInput();
+  std::unique_ptr<InputHost> inputHost_;
+  std::unique_ptr<SessionKeys> keys_;
+  std::unique_ptr<LocalZoom> localZoom_;
+  std::unique_ptr<TouchInput> touchInput_;
+  std::shared_ptr<platform::Toolbar> keyboardToolbar_;
+  std::shared_ptr<QMKeyboard> qmKeyboard_;
+  std::unique_ptr<GameControls> gameControls_;
 };
 
 }  // namespace tandor

@@ -46,13 +46,12 @@ std::shared_ptr<YUVRGBGLView> RemoteConnection::getGLView() {
     streamView_->updateViewWithBounds(viewBounds, pictureWidth, pictureHeight, true, true, screenScale);
   } else {
     streamView_ = YUVRGBGLView::createViewWithBounds(viewBounds, pictureWidth, pictureHeight, true, true, screenScale);
-    insertSubviewBelowSubview(streamView_, mouseView_.get());
+    insertSubviewBelowSubview(streamView_, touchInput_->mouseView());
     firstDraw_ = true;
     removeConnectingView();
     platform::NotificationCenter::defaultCenter().post("hideDocWebView", nullptr);
   }
-  nativeZoom_ = currentZoom_ = 1.0;
-  nativeScrollX_ = nativeScrollY_ = 0;
+  localZoom_->resetLocalZoom();
   fixScrollIfNeeded();
   streamDimensions_ = size;
   movieWidth_ = pictureWidth;
@@ -67,27 +66,7 @@ void RemoteConnection::destroyStreamView() {
   streamView_.reset();
 }
 
-void RemoteConnection::fixScrollIfNeeded() {
-  double w = bounds().size.width;
-  double h = bounds().size.height;
-  double z = nativeZoom_;
-  if (w / 2 + nativeScrollX_ > w * z / 2) {
-    nativeScrollX_ = (w * z - w) / 2;
-  } else if (nativeScrollX_ - w / 2 < -(w * z) / 2) {
-    nativeScrollX_ = -(w * z) / 2 + w / 2;
-  }
-  double k = keyboardCoveredHeight();
-  if (h / 2 + nativeScrollY_ - k > h * z / 2) {
-    nativeScrollY_ = k + (h * z) / 2 - h / 2;
-  } else if (nativeScrollY_ - h / 2 < -(h * z) / 2) {
-    nativeScrollY_ = -(h * z) / 2 + h / 2;
-  }
-  if (streamView_) {
-    streamView_->setTransform(
-        platform::AffineTransform::makeTranslation(static_cast<float>(-nativeScrollX_), static_cast<float>(-nativeScrollY_))
-            .scale(static_cast<float>(z), static_cast<float>(z)));
-  }
-}
+void RemoteConnection::fixScrollIfNeeded() { localZoom_->applyLocalPan(0, 0, keyboardCoveredHeight()); }
 
 void RemoteConnection::videoActive() {
   if (bOfficialStart_) return;

@@ -9,7 +9,11 @@
 
 namespace tandor {
 
-UIRemoteViewBrowser::UIRemoteViewBrowser(platform::Rect frame) : RemoteConnection(frame) {}
+UIRemoteViewBrowser::UIRemoteViewBrowser(platform::Rect frame) : RemoteConnection(frame) {
+  // The browser face sends no modifier changes: Control combinations reach the server as the
+  // plain letter.
+  keys().setSendsModifierChanges(false);
+}
 
 UIRemoteViewBrowser::~UIRemoteViewBrowser() {
   for (auto* view : {&activityFlashIndicator_, &flashMessage_, &dimView_}) {

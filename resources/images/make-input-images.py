@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Makes the session input's images (run from this folder; standard library only): the mouse
-pointer, the four arrows of the key toolbar and the joystick's base and knob."""
+"""Makes the session input's images (run from this folder; standard library only): the four
+arrows of the key toolbar and the joystick's base and knob."""
 import math
 import struct
 import zlib
@@ -23,15 +23,6 @@ def write_png(name, width, height, pixel):
 
 CLEAR = (0, 0, 0, 0)
 WHITE = (255, 255, 255, 255)
-BLACK = (0, 0, 0, 255)
-
-
-def pointer(x, y):
-    """An arrow whose tip is the top-left pixel: white with a black outline."""
-    if y >= 20 or x > y * 0.6 + 1:
-        return CLEAR
-    edge = x == 0 or x >= int(y * 0.6) or y == 19
-    return BLACK if edge else WHITE
 
 
 def arrow(direction):
@@ -57,7 +48,6 @@ def ring(size, outer, inner, colour):
     return pixel
 
 
-write_png("pointer.png", 14, 20, pointer)
 for name in ("left", "up", "down", "right"):
     write_png(name + ".png", 24, 24, arrow(name))
 write_png("JoystickContainer_trans.png", 64, 64, ring(64, 31, 27, (255, 255, 255, 110)))

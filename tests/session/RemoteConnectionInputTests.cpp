@@ -1,0 +1,109 @@
+// The session view's input against the loopback rendering server: what the view makes with
+// itself, the server's "sk" and "hk", and typing, tapping, the key toolbar and a joystick,
+// as the server receives them.
+#include <gtest/gtest.h>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Window.h"
+#include "tests/session/SessionViewFixture.h"
+
+using namespace tandor;
+using namespace sessiontest;
+
+namespace {
+
+peers::ReceivedMessage message(std::uint8_t type, std::vector<std::uint32_t> fields) {
+  return {type, std::move(fields), {}};
+}
+peers::ReceivedMessage key(bool down, std::uint32_t keysym) { return message(4, {down ? 1u : 0u, keysym}); }
+
+// The server's input messages of its latest session (keys, pointer, action keys, touches).
+std::vector<peers::ReceivedMessage> inputMessages(const peers::RenderingServer& server) {
+  auto messages = messagesWithoutPings(server);
+  std::erase_if(messages, [](const peers::ReceivedMessage& m) {
+    return m.type != 4 && m.type != 5 && m.type != 17 && m.type != 18 && m.type != 19;
+  });
+  return messages;
+}
+
+class SessionInputTest : public SessionViewTest {
+ protected:
+  void connect(peers::RenderingServer& server) {
+    makeView();
+    window = std::make_shared<platform::Window>(platform::Rect(0, 0, 1024, 768));
+    window->setHidden(false);
+    window->addSubview(view);
+    startAgainst(server);
+    ASSERT_TRUE(waitFor([&] { return !server.sessions().empty() && server.sessions()[0].header; }));
+  }
+  void TearDown() override {
+    if (view) view->qmKeyboard().resignFirstResponder();
+    window.reset();
+    SessionViewTest::TearDown();
+  }
+  std::shared_ptr<platform::Window> window;
+};
+
+}  // namespace
+
+TEST_F(SessionInputTest, ViewIsMadeWithItsInput) {
+  makeView();
+  EXPECT_EQ(view->qmKeyboard().superview(), view.get());
+  EXPECT_TRUE(view->qmKeyboard().isHidden());
+  EXPECT_EQ(view->keyboardToolbar().items().size(), 7u);
+  EXPECT_EQ(view->gestureRecognizers().size(), 4u);
+  EXPECT_EQ(view->mouseMode(), kMouseModeTouch);
+  ASSERT_TRUE(view->mouseView());
+  EXPECT_EQ(view->mouseView()->alpha(), 0);
+  EXPECT_TRUE(view->gameControls().leftJoyStick() && view->gameControls().rightJoyStick());
+  EXPECT_EQ(view->gameControls().buttons().size(), 2u);
+}
+
+TEST_F(SessionInputTest, ServerRaisesAndLowersTheKeyboardAndTypingReachesIt) {
+  peers::RenderingServer server("127.0.9.20", kSessionPort);
+  connect(server);
+  server.play(peers::ServerScript().command("sk"));
+  ASSERT_TRUE(waitFor([&] { return view->qmKeyboard().isFirstResponder(); }));
+  EXPECT_TRUE(platform::Keyboard::shared().isVisible());
+  EXPECT_EQ(view->keyboardToolbar().superview(), view.get());
+  EXPECT_GT(view->qmKeyboard().keyboardBounds().width(), 0);
+
+  view->qmKeyboard().insertText("a\n");
+  view->qmKeyboard().deleteBackward();
+  view->keyboardToolbar().items()[2]->press();  // " esc "
+  ASSERT_TRUE(waitFor([&] { return inputMessages(server).size() == 7; }));
+  EXPECT_EQ(inputMessages(server), (std::vector<peers::ReceivedMessage>{
+                                       key(true, 'a'), key(false, 'a'), key(true, 0xFF0D), key(false, 0xFF0D),
+                                       key(true, 0xFF08), key(true, 0xFF1B), key(false, 0xFF1B)}));
+
+  server.play(peers::ServerScript().command("hk"));
+  ASSERT_TRUE(waitFor([&] { return !view->qmKeyboard().isFirstResponder(); }));
+  EXPECT_EQ(view->keyboardToolbar().superview(), nullptr);
+}
+
+TEST_F(SessionInputTest, ControlCombinationOfTheBrowserFaceIsThePlainLetter) {
+  peers::RenderingServer server("127.0.9.21", kSessionPort);
+  connect(server);
+  view->keys().showKeyboard();
+  view->keys().specialKeyPressed(kKeyTagCopy, "");
+  ASSERT_TRUE(waitFor([&] { return inputMessages(server).size() == 2; }));
+  EXPECT_EQ(inputMessages(server), (std::vector<peers::ReceivedMessage>{key(true, 'c'), key(false, 'c')}));
+}
+
+TEST_F(SessionInputTest, TapAndJoystickReachTheServer) {
+  peers::RenderingServer server("127.0.9.22", kSessionPort);
+  platform::UserDefaults::standard().setString("QuilmJoystickControl", "1");
+  connect(server);
+  window->touchBegan(1, {10, 20});
+  window->touchEnded(1);
+  auto* joystick = view->gameControls().leftJoyStick();
+  ASSERT_TRUE(joystick && !joystick->isHidden());
+  platform::Point centre = joystick->convertPointToView({96.0 * 2 - 5, 96}, nullptr);
+  window->touchBegan(2, centre);  // right of the centre: "d"
+  window->touchEnded(2);
+  ASSERT_TRUE(waitFor([&] { return inputMessages(server).size() == 4; }));
+  EXPECT_EQ(inputMessages(server), (std::vector<peers::ReceivedMessage>{
+                                       message(5, {1, 22, 57}), message(5, {0, 22, 57}), message(18, {1, 'd'}),
+                                       message(18, {0, 'd'})}));
+}
