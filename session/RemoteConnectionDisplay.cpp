@@ -46,6 +46,8 @@ std::shared_ptr<YUVRGBGLView> RemoteConnection::getGLView() {
     streamView_->updateViewWithBounds(viewBounds, pictureWidth, pictureHeight, true, true, screenScale);
   } else {
     streamView_ = YUVRGBGLView::createViewWithBounds(viewBounds, pictureWidth, pictureHeight, true, true, screenScale);
+    // Touches on the picture are the session view's (its gestures and multi-touch take them).
+    streamView_->setUserInteractionEnabled(false);
     insertSubviewBelowSubview(streamView_, touchInput_->mouseView());
     firstDraw_ = true;
     removeConnectingView();

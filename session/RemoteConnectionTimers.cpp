@@ -59,7 +59,9 @@ void RemoteConnection::playReminderBeep() {
 }
 
 void RemoteConnection::setGestureRecognizersEnabled(bool enabled) {
-  for (const auto& recognizer : gestureRecognizers()) recognizer->setEnabled(enabled);
+  // In multi-touch mode the recognizers stay off: raw touches are streamed instead.
+  bool on = enabled && mouseMode() != kMouseModeMultiTouch;
+  for (const auto& recognizer : gestureRecognizers()) recognizer->setEnabled(on);
 }
 
 void RemoteConnection::inactivityTimeout() {

@@ -107,3 +107,21 @@ TEST_F(SessionInputTest, TapAndJoystickReachTheServer) {
                                        message(5, {1, 22, 57}), message(5, {0, 22, 57}), message(18, {1, 'd'}),
                                        message(18, {0, 'd'})}));
 }
+
+TEST_F(SessionInputTest, RecognizersComeBackAfterTheCountdownOnlyOutsideMultiTouch) {
+  peers::RenderingServer server("127.0.9.23", kSessionPort);
+  server.setGreeting(peers::ServerScript().command("rm"));
+  makeView();
+  startAgainst(server);
+  ASSERT_TRUE(waitFor([&] { return view->hasCountDownTimer(); }));
+  auto allEnabled = [&](bool enabled) {
+    return std::all_of(view->gestureRecognizers().begin(), view->gestureRecognizers().end(),
+                       [&](const auto& r) { return r->isEnabled() == enabled; });
+  };
+  EXPECT_TRUE(allEnabled(false));
+  view->setMouseMode(kMouseModeMultiTouch);
+  view->resetInterationTimer();
+  EXPECT_TRUE(allEnabled(false)) << "multi-touch mode keeps them off";
+  view->setMouseMode(kMouseModeTouch);
+  EXPECT_TRUE(allEnabled(true));
+}

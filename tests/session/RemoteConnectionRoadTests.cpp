@@ -99,6 +99,7 @@ TEST_F(SessionViewTest, TheRoadFromHeaderToPicturesAndSound) {
   EXPECT_TRUE(view->hasFirstDraw());
   EXPECT_EQ(view->streamView()->superview(), view.get());
   EXPECT_EQ(view->streamView()->frame(), (platform::Rect{0, 0, 1024, 768})) << "the picture fills the view's width";
+  EXPECT_EQ(view->hitTest({500, 400}), view.get()) << "a touch on the picture reaches the session view";
 
   // A rotation sends the new size at once; the next picture is laid out again at zoom 1.
   view->setNativeZoom(2.0);
