@@ -48,7 +48,7 @@ TEST(GameControlsFileTest, ReadsEachControlsChildTexts) {
       <control kind="attributes are not read">
         <type>button</type><x>10.5</x><y>oops</y>
         <label>first<!-- split -->last</label>
-        <event><keypress>ignored? no: a child of event is an element of its own</keypress></event>
+        <event><keypress>e</keypress></event>
       </control>
       <control><type>joystick</type></control>
       <control><type>wheel</type></control>
@@ -62,6 +62,7 @@ TEST(GameControlsFileTest, ReadsEachControlsChildTexts) {
   EXPECT_EQ(button.number("width"), 0);   // missing
   EXPECT_EQ(button.property("label"), "last");
   EXPECT_FALSE(button.property("kind"));
+  EXPECT_FALSE(button.property("keypress")) << "what an event element holds is not read";
   EXPECT_FALSE(GameControlsFile::parse("<control><type>button</type>"));
 }
 
