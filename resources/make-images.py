@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """Makes the application's small images (run from this folder; standard library only)."""
+import math
 import struct
 import zlib
+
+CLEAR = (0, 0, 0, 0)
+WHITE = (255, 255, 255, 255)
 
 
 def write_png(name, width, height, pixel):
@@ -56,8 +60,36 @@ def warning(x, y):
     return (40, 30, 0, 255) if mark else (250, 180, 20, 255)
 
 
+def arrow(direction):
+    """A white triangle on clear, pointing left, up, down or right, for a 24 x 24 button image."""
+
+    def pixel(x, y):
+        u, v = {"left": (x, y), "right": (23 - x, y), "up": (y, x), "down": (23 - y, x)}[direction]
+        # Tip at u = 6, base at u = 17, half height growing towards the base.
+        if 6 <= u <= 17 and abs(v - 11.5) <= (u - 6) * 0.6:
+            return WHITE
+        return CLEAR
+
+    return pixel
+
+
+def ring(size, outer, inner, colour):
+    """A ring (or a disc when inner is 0) centred in a size x size image."""
+
+    def pixel(x, y):
+        d = math.hypot(x + 0.5 - size / 2, y + 0.5 - size / 2)
+        return colour if inner <= d <= outer else CLEAR
+
+    return pixel
+
+
+
 write_png("folder_24.png", 24, 24, folder)
 write_png("circle.png", 40, 40, disc(40, (60, 140, 255, 200), ring=True))
 write_png("finger.png", 40, 40, disc(40, (255, 255, 255, 160), ring=False))
 write_png("pointer.png", 16, 24, pointer)
 write_png("warning_icon.png", 24, 24, warning)
+for name in ("left", "up", "down", "right"):
+    write_png(name + ".png", 24, 24, arrow(name))
+write_png("JoystickContainer_trans.png", 64, 64, ring(64, 31, 27, (255, 255, 255, 110)))
+write_png("Joystick_norm.png", 32, 32, ring(32, 15, 0, (220, 220, 220, 200)))

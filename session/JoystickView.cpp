@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/foundation/Text.h"
-#include "session/InputImages.h"
+#include "platform/ui/Image.h"
 
 namespace tandor {
 
@@ -19,12 +19,12 @@ JoystickView::JoystickView(Rect frame, int radius, const std::string& keystrokes
   setBackgroundColor(platform::Color::clear());
   Rect whole(0, 0, 2.0 * radius, 2.0 * radius);
   joystickBase_ = std::make_shared<platform::ImageView>(whole);
-  joystickBase_->setImage(inputImage(kJoystickBaseImage));
+  joystickBase_->setImage(platform::Image::named(kJoystickBaseImage));
   joystickSelected_ = std::make_shared<platform::ImageView>(whole);
-  joystickSelected_->setImage(inputImage(kJoystickBaseImage));
+  joystickSelected_->setImage(platform::Image::named(kJoystickBaseImage));
   joystickSelected_->setHidden(true);
   joystickControl_ = std::make_shared<platform::ImageView>(Rect(0, 0, controlsize_, controlsize_));
-  joystickControl_->setImage(inputImage(kJoystickKnobImage));
+  joystickControl_->setImage(platform::Image::named(kJoystickKnobImage));
   joystickControl_->setHidden(true);
   addSubview(joystickBase_);
   addSubview(joystickSelected_);

@@ -2,7 +2,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/Button.h"
-#include "session/InputImages.h"
+#include "platform/ui/Image.h"
 #include "session/SessionKeys.h"
 
 namespace tandor {
@@ -13,7 +13,7 @@ using platform::BarButtonItem;
 
 std::shared_ptr<BarButtonItem> arrowItem(int tag, const char* image, SessionKeys& keys) {
   auto button = std::make_shared<platform::Button>(platform::ButtonType::Custom, platform::Rect(0, 0, 40, 28));
-  button->setImage(inputImage(image));
+  button->setImage(platform::Image::named(image));
   button->setTag(tag);
   button->setBackgroundColor(platform::Color::gray(1.0f / 3));
   button->setClipsToBounds(true);

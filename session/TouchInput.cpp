@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/Clock.h"
-#include "session/InputImages.h"
+#include "platform/ui/Image.h"
 #include "session/LocalZoom.h"
 #include "session/SessionInputHost.h"
 
@@ -21,7 +21,7 @@ TouchInput::~TouchInput() {
 }
 
 void TouchInput::install() {
-  mouseView_ = std::make_shared<platform::ImageView>(inputImage(kCircleImage));
+  mouseView_ = std::make_shared<platform::ImageView>(platform::Image::named(kCircleImage));
   mouseView_->setCenter({300, 300});
   mouseView_->setAlpha(0);
   sessionView_.addSubview(mouseView_);
@@ -48,7 +48,7 @@ void TouchInput::setPointerImage(const char* name, double alpha) {
   if (!mouseView_) return;
   mouseView_->setHidden(false);
   mouseView_->setAlpha(alpha);
-  auto image = inputImage(name);
+  auto image = platform::Image::named(name);
   mouseView_->setImage(image);
   if (image) mouseView_->setFrame(platform::Rect(mouseView_->frame().origin, image->size()));
 }
