@@ -24,7 +24,7 @@ struct Options {
 };
 
 const char* usage =
-    "usage: tandor-peer [--address A] [--service-port N] [--session-port N]\n"
+    "usage: tandor-peer [--address A] [--service-port N] [--session-port N] [--stream-seconds S]\n"
     "  --address A        loopback address of both peers (default 127.0.0.1)\n"
     "  --service-port N   port of the product's web service (default 8085)\n"
     "  --session-port N   port of the rendering server (default 80)\n"
