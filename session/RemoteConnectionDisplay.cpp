@@ -133,6 +133,7 @@ void RemoteConnection::uploadImage() {
 void RemoteConnection::imageUploadEnd() {
   pushBytes(ClientMessage::imageUploadEnd());
   platform::NotificationCenter::defaultCenter().post("hideMessageView", nullptr);
+  keys_->sendControlCombination("v");  // the server pastes the image where the caret is
 }
 
 void RemoteConnection::continueUpload(FileUpload& upload, std::uint8_t chunkType, const char* progressFormat) {

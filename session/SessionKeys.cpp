@@ -96,12 +96,16 @@ void SessionKeys::flagsChanged(std::uint32_t flags) {
   }
 }
 
-void SessionKeys::controlCombination(const std::string& letter) {
+void SessionKeys::controlCombination(const std::string& letter, void (SessionKeys::*type)(const std::string&)) {
   specialkeyCtrlDown_ = true;
   flagsChanged(kModifierControl);
-  keyTyped(letter);
+  (this->*type)(letter);
   specialkeyCtrlDown_ = false;
   flagsChanged(0);
+}
+
+void SessionKeys::sendControlCombination(const std::string& letter) {
+  controlCombination(letter, &SessionKeys::sendKeyTyped);
 }
 
 void SessionKeys::specialKeyPressed(int tag, const std::string& title, const void* sender) {
@@ -122,11 +126,11 @@ void SessionKeys::specialKeyPressed(int tag, const std::string& title, const voi
     case kKeyTagEscape: sendEscapeKey(); return;
     case kKeyTagDelete: sendDeleteKeyCode(); return;
     case kKeyTagInsert: sendInsertKeyCode(); return;
-    case kKeyTagPaste: controlCombination("v"); return;
-    case kKeyTagCopy: controlCombination("c"); return;
-    case kKeyTagCut: controlCombination("x"); return;
-    case kKeyTagUndo: controlCombination("z"); return;
-    case kKeyTagRedo: controlCombination("y"); return;
+    case kKeyTagPaste: controlCombination("v", &SessionKeys::keyTyped); return;
+    case kKeyTagCopy: controlCombination("c", &SessionKeys::keyTyped); return;
+    case kKeyTagCut: controlCombination("x", &SessionKeys::keyTyped); return;
+    case kKeyTagUndo: controlCombination("z", &SessionKeys::keyTyped); return;
+    case kKeyTagRedo: controlCombination("y", &SessionKeys::keyTyped); return;
     case kKeyTagUploadImage:
       platform::NotificationCenter::defaultCenter().post(kUploadImageForDocEditorNotification, sender);
       return;

@@ -75,6 +75,10 @@ class SessionKeys {
   // The same, only while the keyboard view is first responder.
   void keyTyped(const std::string& text);
 
+  // Types Ctrl with a letter for the server whatever the keyboard view does: the Ctrl latch and
+  // modifier change around the letter (the pasting that ends an image upload).
+  void sendControlCombination(const std::string& letter);
+
   // Sends the modifiers whose state changed since the last call. The browser face switches
   // these messages off (setSendsModifierChanges(false)); the flags are still followed.
   void flagsChanged(std::uint32_t flags);
@@ -108,7 +112,8 @@ class SessionKeys {
   void sendKeysym(std::uint32_t keysym, bool pressed);
   void startArrowTimer(double seconds, const std::string& tag);
   void stopArrowTimer();
-  void controlCombination(const std::string& letter);
+  // Ctrl with a letter; `type` sends the letter (keyTyped or sendKeyTyped).
+  void controlCombination(const std::string& letter, void (SessionKeys::*type)(const std::string&));
 
   SessionInputHost& host_;
   std::shared_ptr<platform::Timer> keyTimer_;

@@ -98,3 +98,21 @@ TEST_F(SessionViewTest, TheDocumentUploadSendsStartChunksAndEnd) {
     view->disconnect();
   }
 }
+
+TEST_F(SessionViewTest, TheImageUploadEndsByTypingPasteForTheServer) {
+  peers::RenderingServer server("127.0.8.79", kSessionPort);
+  makeView();
+  std::ofstream(platform::AppFolders::temporary() / "upload_image.jpg", std::ios::binary) << std::string(10, 'i');
+  startAgainst(server);
+  view->imageUploadStart();
+  ASSERT_TRUE(waitFor([&] { return messagesWithoutPings(server).size() >= 5; }));
+  std::vector<std::pair<int, std::vector<std::uint32_t>>> seen;
+  for (const auto& m : messagesWithoutPings(server)) {
+    if (m.type == 22 || m.type == 23 || m.type == 24 || m.type == 4) seen.emplace_back(m.type, m.fields);
+  }
+  // The browser face sends no modifier changes: the letter follows the end of the upload.
+  const std::vector<std::pair<int, std::vector<std::uint32_t>>> expected{
+      {22, {}}, {23, {10}}, {24, {}}, {4, {1, 'v'}}, {4, {0, 'v'}}};
+  EXPECT_EQ(seen, expected);
+  view->disconnect();
+}
