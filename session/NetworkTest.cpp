@@ -64,7 +64,7 @@ void NetworkTest::abort() {
 
 void NetworkTest::abortActivity() {
   cancelRequest();
-  closeStreams();
+  platform::closeAndRelease(inputStream_, outputStream_);
   stopTimers();
 }
 
@@ -80,16 +80,6 @@ void NetworkTest::stopTimers() {
   }
 }
 
-void NetworkTest::closeStreams() {
-  for (platform::Stream* stream : {static_cast<platform::Stream*>(inputStream_.get()),
-                                   static_cast<platform::Stream*>(outputStream_.get())}) {
-    if (!stream) continue;
-    stream->setDelegate(nullptr);
-    stream->close();
-  }
-  inputStream_.reset();
-  outputStream_.reset();
-}
 
 void NetworkTest::reportProgress(double percentage) {
   currentPercentage_ = std::min(percentage, 100.0);
@@ -295,7 +285,7 @@ void NetworkTest::markPortFailed(const std::string& reason) {
 
 void NetworkTest::doNext() {
   stopTimers();
-  closeStreams();
+  platform::closeAndRelease(inputStream_, outputStream_);
   int previous = phase_++;
   if (previous != kLastPortPhase) {
     lowLevelConnection();

@@ -87,7 +87,6 @@ class NetworkTest : public platform::StreamDelegate {
   int portIndex() const { return phase_ - kFirstPortPhase; }
   void abortActivity();
   void stopTimers();
-  void closeStreams();
   void cancelRequest();
 
   Ports ports_;

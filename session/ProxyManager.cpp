@@ -92,10 +92,7 @@ void ProxyManager::terminateConnectionWithUniqueId(const std::string& uniqueId) 
                          readableStreams_.end());
   streamToUniqueId_.erase(connection.input.get());
   streamToUniqueId_.erase(connection.output.get());
-  connection.input->setDelegate(nullptr);
-  connection.output->setDelegate(nullptr);
-  connection.input->close();
-  connection.output->close();
+  platform::closeAndRelease(connection.input, connection.output);
 }
 
 std::optional<ProxyBlock> ProxyManager::readDataReturningUniqueIdAndData() {

@@ -75,7 +75,7 @@ RemoteConnection::~RemoteConnection() {
   audioSession.setDelegate(nullptr);
   observers_.clear();
   for (auto* timer : {&connectionTimer_, &pingTimer_, &interationTimer_, &countDownTimer_}) invalidate(*timer);
-  closeStreams();
+  platform::closeAndRelease(inputStream_, outputStream_);
   profileRequest_.reset();
   documentUpload_.finish();
   imageUpload_.finish();
@@ -144,7 +144,7 @@ void RemoteConnection::start(const platform::Dictionary& profile) {
 
 bool RemoteConnection::openConnectionReturningError() {
   int port = portFor(platform::UserDefaults::standard().objectForKey("QuilmPortValue"));
-  closeStreams();
+  platform::closeAndRelease(inputStream_, outputStream_);
   auto pair = platform::getStreamsToHostPort(host_, port);
   inputStream_ = pair.input;
   outputStream_ = pair.output;
@@ -411,21 +411,11 @@ void RemoteConnection::terminateConnection(const std::string& reason) {
 void RemoteConnection::connectionHasTerminated() {
   // Keep this view until the event being handled has returned: the delegate may let it go.
   if (auto self = weak_from_this().lock()) platform::RunLoop::main().performOnMainThread([self] {});
-  closeStreams();
+  platform::closeAndRelease(inputStream_, outputStream_);
   host_.clear();
   writeData_.clear();
 }
 
-void RemoteConnection::closeStreams() {
-  for (platform::Stream* stream : {static_cast<platform::Stream*>(inputStream_.get()),
-                                   static_cast<platform::Stream*>(outputStream_.get())}) {
-    if (!stream) continue;
-    stream->setDelegate(nullptr);
-    stream->close();
-  }
-  inputStream_.reset();
-  outputStream_.reset();
-}
 
 void RemoteConnection::stopDecoder() {
   if (!movieDecoder_) return;

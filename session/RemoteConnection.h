@@ -216,7 +216,6 @@ class RemoteConnection : public platform::View,
   void connectionHasTerminated();
   void stopDecoder();
   void destroyStreamView();
-  void closeStreams();
   void handlePingTimer();
   void connectionTimeout();
   void inactivityTimeout();

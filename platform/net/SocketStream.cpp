@@ -265,4 +265,14 @@ StreamPair getStreamsToHostPort(const std::string& host, int port) {
   return pair;
 }
 
+void closeAndRelease(std::shared_ptr<InputStream>& input, std::shared_ptr<OutputStream>& output) {
+  for (Stream* stream : {static_cast<Stream*>(input.get()), static_cast<Stream*>(output.get())}) {
+    if (!stream) continue;
+    stream->setDelegate(nullptr);
+    stream->close();
+  }
+  input.reset();
+  output.reset();
+}
+
 }  // namespace platform

@@ -82,4 +82,7 @@ struct StreamPair {
 // Creates a stream pair to host:port; nothing happens on the network until both are opened.
 StreamPair getStreamsToHostPort(const std::string& host, int port);
 
+// Clears both streams' delegates, closes them and releases them; either may be null.
+void closeAndRelease(std::shared_ptr<InputStream>& input, std::shared_ptr<OutputStream>& output);
+
 }  // namespace platform
