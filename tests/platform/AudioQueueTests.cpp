@@ -61,15 +61,8 @@ class AudioQueueTest : public ::testing::Test {
     std::lock_guard lock(mutex);
     return returned.size();
   }
-  // Advances the clock a little at a time until `done` holds: the queue's thread plays what
-  // falls due at each step.
   bool playUntil(const std::function<bool()>& done, double limitSeconds = 5.0) {
-    for (double t = 0; t < limitSeconds; t += 0.05) {
-      if (done()) return true;
-      clock.advanceSeconds(0.05);
-      RunLoop::main().runUntil(done, std::chrono::milliseconds(5));
-    }
-    return done();
+    return audiotest::playUntil(clock, done, limitSeconds);
   }
 
   testsupport::TempHome home;

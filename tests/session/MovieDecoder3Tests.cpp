@@ -18,8 +18,7 @@ using namespace std::chrono_literals;
 using videofixture::Container;
 using videofixture::Rgb;
 
-const std::vector<Rgb> kColours = {{230, 20, 20},  {20, 200, 40}, {30, 40, 220}, {250, 250, 250},
-                                   {10, 10, 10},   {200, 200, 30}, {30, 190, 190}};
+const std::vector<Rgb>& kColours = videofixture::kDistinctColours;
 
 // Stands for the session connection: a network queue read through the "internal" input, and the
 // stream view. It notes the colour of every picture the view has shown.

@@ -45,14 +45,8 @@ class SoundPlayerTest : public ::testing::Test {
   }
   void feedBuffers(int count) { feedPackets(6 * count); }
 
-  // Advances the clock in small steps, letting the queue's thread play, until `done` holds.
   bool playUntil(const std::function<bool()>& done, double limitSeconds = 5.0) {
-    for (double t = 0; t < limitSeconds; t += 0.05) {
-      if (done()) return true;
-      clock.advanceSeconds(0.05);
-      RunLoop::main().runUntil(done, std::chrono::milliseconds(5));
-    }
-    return done();
+    return audiotest::playUntil(clock, done, limitSeconds);
   }
   void newPlayer() {
     player = std::make_unique<SoundPlayer>();

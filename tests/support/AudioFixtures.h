@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
 }
+
+#include "platform/foundation/RunLoop.h"
 
 namespace audiotest {
 
@@ -161,6 +164,17 @@ inline double measuredFrequency(const Wav& wav, std::int16_t band = 2000) {
   if (crossings.size() < 3) return 0;
   double span = static_cast<double>(crossings.back() - crossings.front()) / wav.sampleRate;
   return static_cast<double>(crossings.size() - 1) / span;
+}
+
+// Advances the manual clock in small steps until `done` holds, letting the audio threads play
+// what falls due at each step and the main run loop deliver their reports.
+inline bool playUntil(platform::ManualClock& clock, const std::function<bool()>& done, double limitSeconds = 5.0) {
+  for (double t = 0; t < limitSeconds; t += 0.05) {
+    if (done()) return true;
+    clock.advanceSeconds(0.05);
+    platform::RunLoop::main().runUntil(done, std::chrono::milliseconds(5));
+  }
+  return done();
 }
 
 }  // namespace audiotest

@@ -15,8 +15,7 @@ using namespace std::chrono_literals;
 using videofixture::Container;
 using videofixture::Rgb;
 
-const std::vector<Rgb> kColours = {{230, 20, 20}, {20, 200, 40},  {30, 40, 220}, {250, 250, 250},
-                                   {10, 10, 10},  {200, 200, 30}, {30, 190, 190}};
+const std::vector<Rgb>& kColours = videofixture::kDistinctColours;
 
 // Picture i has colour i % 7. The demuxer reads up to 5 s of a live stream to learn its
 // streams before it hands out the first packet, so the streams run 6 s; the tests look at the
