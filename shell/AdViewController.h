@@ -63,6 +63,7 @@ class AdViewController : public platform::ViewController,
   platform::AdNetworkBannerView* networkBanner() const { return networkBanner_.get(); }
   platform::Button* houseAdButton() const { return houseAdButton_.get(); }
   bool isHouseAdTimerRunning() const { return houseAdTimer_ != nullptr; }
+  bool isFetchingHouseAdPicture() const { return pictureFetch_.isRunning(); }
 
   void setRandomSource(RandomSource source) { random_ = std::move(source); }
 

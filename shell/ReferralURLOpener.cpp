@@ -15,7 +15,7 @@ void ReferralURLOpener::open(const std::string& url) {
   load(url, 0);
 }
 
-void ReferralURLOpener::load(const std::string& url, int redirections) {
+void ReferralURLOpener::load(std::string url, int redirections) {
   if (task_) task_->cancel();
   current_ = url;
   next_.reset();

@@ -24,7 +24,7 @@ class ReferralURLOpener {
   void open(const std::string& url);
 
  private:
-  void load(const std::string& url, int redirections);
+  void load(std::string url, int redirections);
   void loaded();
 
   std::shared_ptr<platform::HttpTask> task_;
