@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/NotificationCenter.h"
