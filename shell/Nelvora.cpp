@@ -83,13 +83,15 @@ void Nelvora::waitUntilReportsCounted() {
 
 void Nelvora::incrementAndRate(bool canPromptForRating) {
   incrementUseCount();
-  if (canPromptForRating && ratingConditionsHaveBeenMet() && connectedToNetwork()) {
-    platform::RunLoop::main().performOnMainThread([this] { showRatingAlert(); });
-  }
+  promptIfDue(canPromptForRating);
 }
 
 void Nelvora::incrementSignificantEventAndRate(bool canPromptForRating) {
   incrementSignificantEventCount();
+  promptIfDue(canPromptForRating);
+}
+
+void Nelvora::promptIfDue(bool canPromptForRating) {
   if (canPromptForRating && ratingConditionsHaveBeenMet() && connectedToNetwork()) {
     platform::RunLoop::main().performOnMainThread([this] { showRatingAlert(); });
   }

@@ -97,6 +97,9 @@ class Nelvora : public platform::AlertViewDelegate, public platform::MailCompose
   explicit Nelvora(Role role);
   static void report(void (Nelvora::*count)(bool), bool canPromptForRating);
   void count(bool significantEvent);
+  // Hands the alert to the main thread when prompting is allowed, the rule holds and the
+  // device is online.
+  void promptIfDue(bool canPromptForRating);
   void showMailError(const std::string& message);
 
   RatingPromptConfiguration configuration_;
