@@ -23,7 +23,7 @@ namespace {
 constexpr double kTabBarHeight = 49;
 constexpr platform::Size kActivitySize{260, 120};
 // The attribute that keeps a folder out of device backups, and its one-byte value.
-constexpr const char* kBackupExclusionAttribute = "user.com.apple.MobileBackup";
+constexpr const char* kBackupExclusionAttribute = "user.tandor.MobileBackup";
 
 // Compares version texts as people read them: runs of digits by their value, other characters
 // one by one. Negative, zero or positive.

@@ -126,7 +126,6 @@ class FileManager : public platform::ViewController,
   const std::shared_ptr<platform::DocumentInteractionController>& documentController() const {
     return documentController_;
   }
-  const std::shared_ptr<platform::Timer>& downloadProgressTimer() const { return downloadProgressTimer_; }
 
  protected:
   void loadView() override;

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
+
+#include <cerrno>
 
 #include "files/tokens/LocalFileToken.h"
 #include "platform/foundation/AppFolders.h"
@@ -32,6 +35,16 @@ TEST_F(FileManagerTest, ViewLoadShowsTheBrowserAsTabZero) {
   EXPECT_TRUE(platform::Application::shared().isStatusBarHidden());
   ASSERT_EQ(manager->tabBar()->items().size(), 6u);
   for (int tag = 0; tag < 6; ++tag) EXPECT_EQ(manager->tabBar()->items()[static_cast<std::size_t>(tag)]->tag(), tag);
+}
+
+TEST_F(FileManagerTest, CreationKeepsTheDownloadsFolderOutOfBackups) {
+  fs::create_directories(documents / "Downloads");
+  manager = FileManager::create();
+  unsigned char value = 0;
+  ssize_t size = ::getxattr((documents / "Downloads").c_str(), "user.tandor.MobileBackup", &value, 1);
+  if (size < 0 && errno == ENOTSUP) GTEST_SKIP() << "no extended attributes here";
+  EXPECT_EQ(size, 1);
+  EXPECT_EQ(value, 1);
 }
 
 TEST_F(FileManagerTest, ShowTabForEveryTag) {
