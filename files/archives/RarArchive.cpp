@@ -92,7 +92,6 @@ RarArchive::Status RarArchive::readHeader(RarHeader& header) {
   if (status != ARCHIVE_OK && status != ARCHIVE_WARN) return Status::BadData;
   const char* name = archive_entry_pathname_utf8(entry);
   header.fileName = name ? std::optional<std::string>(name) : std::nullopt;
-  header.unpackedSize = archive_entry_size_is_set(entry) ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
   header.isDirectory = archive_entry_filetype(entry) == AE_IFDIR;
   header.isRegularFile = archive_entry_filetype(entry) == AE_IFREG;
   return Status::Success;

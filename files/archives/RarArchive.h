@@ -19,7 +19,6 @@ namespace tandor::archives {
 struct RarHeader {
   // The entry's name as UTF-8; nullopt when it cannot be read as text.
   std::optional<std::string> fileName;
-  std::uint64_t unpackedSize = 0;
   bool isDirectory = false;
   bool isRegularFile = false;
 };
