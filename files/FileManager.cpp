@@ -167,6 +167,7 @@ void FileManager::viewDidLoad() {
   browserView_->setFrame(Rect(0, 0, totalView_->bounds().width(), totalView_->bounds().height()));
   totalView_->addSubview(browserView_);
   showTab(kTabBrowser);
+  updateDownloadBadge();
   playOpenUrlItemIfNeeded();
 }
 
@@ -250,7 +251,14 @@ void FileManager::showListTab(int tag) {
   }
 }
 
+void FileManager::updateDownloadBadge() {
+  // The Downloads badge counts the download manager's entries, which come with it; the
+  // Documents folder is read again so that its list shows what the downloads wrote.
+  fileListProvider_->refresh();
+}
+
 void FileManager::updateDownloadProgress() {
+  updateDownloadBadge();
   auto list = downloadList();
   auto* selected = tabBar_->selectedItem();
   if (list && selected && selected->tag() == kTabDownloads && !list->isEditing()) list->refresh();
@@ -352,6 +360,7 @@ void FileManager::playOpenUrlItemIfNeeded() {
   if (fs::symlink_status(destination, ec).type() == fs::file_type::not_found) {
     fs::rename(source, destination, ec);
     if (ec == std::errc::cross_device_link && fs::copy_file(source, destination, ec)) fs::remove(source, ec);
+    if (!ec) fileListProvider_->refresh();
   }
   urlOpenFile_ = destination.string();
   if (archives::archiveKindForExtension(CommonUtils::getFileExtension(name))) showTab(kTabDocuments);

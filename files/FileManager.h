@@ -146,6 +146,7 @@ class FileManager : public platform::ViewController,
   FileManager();
   void observeNotifications();
   void showListTab(int tag);
+  void updateDownloadBadge();
   void updateDownloadProgress();
   void startExtraction(archives::ArchiveKind kind, const std::string& folder, const std::string& title,
                        ListController& controller);

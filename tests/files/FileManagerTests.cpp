@@ -172,6 +172,13 @@ TEST_F(FileManagerTest, HandedOverArchiveMovesIntoDocumentsAndShowsThem) {
   EXPECT_FALSE(fs::exists(inbox / "photos.zip"));
   EXPECT_EQ(manager->urlOpenFile(), (documents / "photos.zip").string());
   EXPECT_EQ(selectedTag(), 2);
+  ASSERT_EQ(manager->fileList()->currentListTable()->numberOfRowsInSection(0), 1);
+
+  // Handed over while the Documents list shows: it is listed at once.
+  testsupport::writeBytes(inbox / "more.rar", "rar bytes");
+  manager->setUrlOpenFile((inbox / "more.rar").string());
+  manager->playOpenUrlItemIfNeeded();
+  EXPECT_EQ(manager->fileList()->currentListTable()->numberOfRowsInSection(0), 2);
 }
 
 TEST_F(FileManagerTest, HandedOverFilesThatAreNotArchivesOrWhoseNameIsTakenStayPut) {
