@@ -33,6 +33,9 @@ class TableViewCell : public View {
 
   TableViewCellAccessoryType accessoryType() const { return accessoryType_; }
   void setAccessoryType(TableViewCellAccessoryType type) { accessoryType_ = type; }
+  // A view shown in place of the accessory, or nullptr.
+  const std::shared_ptr<View>& accessoryView() const { return accessoryView_; }
+  void setAccessoryView(std::shared_ptr<View> view) { accessoryView_ = std::move(view); }
   TableViewCellAccessoryType editingAccessoryType() const { return editingAccessoryType_; }
   void setEditingAccessoryType(TableViewCellAccessoryType type) { editingAccessoryType_ = type; }
   bool showsReorderControl() const { return showsReorderControl_; }
@@ -53,6 +56,7 @@ class TableViewCell : public View {
   std::shared_ptr<Label> detailTextLabel_;
   std::shared_ptr<ImageView> imageView_;
   TableViewCellAccessoryType accessoryType_ = TableViewCellAccessoryType::None;
+  std::shared_ptr<View> accessoryView_;
   TableViewCellAccessoryType editingAccessoryType_ = TableViewCellAccessoryType::None;
   bool showsReorderControl_ = false;
   int indentationLevel_ = 0;
