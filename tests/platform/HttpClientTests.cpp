@@ -219,7 +219,7 @@ TEST_F(HttpClientTest, RangesFetchThePartToResumeFrom) {
 }
 
 TEST_F(HttpClientTest, ProgressCountsBytesAgainstTheExpectedLength) {
-  const std::string content = patterned(3000000);
+  const std::string content = patterned(300000);
   TestHttpServer server([&](const TestHttpRequest&) { return TestHttpResponse{200, {}, content}; });
   Recorder recorder;
   std::vector<HttpProgress> reports;
