@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <boost/asio/read.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/streambuf.hpp>
+#include <boost/asio/write.hpp>
+#include <thread>
+
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/CookieStore.h"
 #include "platform/net/HttpClient.h"
+#include "tests/support/OneConnectionPeer.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -305,4 +312,36 @@ TEST_F(HttpClientTest, UploadsFromAFileAndCountsSlowSendingAsActivity) {
                                                    .bodyFile = home.path() / "missing.bin"});
   ASSERT_TRUE(missing.error);
   EXPECT_EQ(missing.error->code, kHttpErrorFileDoesNotExist);
+}
+
+TEST_F(HttpClientTest, ALargeBodyToASlowReaderIsNotIdle) {
+  const std::size_t bodySize = 8 << 20;
+  std::atomic<std::size_t> bodyRead{0};
+  // Reads the body 128 kB at a time, 10 ms apart: at least 0.64 s in all, beyond the client's
+  // 0.5 s idle time-out, with nothing coming back until the end. Only the bytes going out show
+  // the client that the exchange goes on.
+  testsupport::OneConnectionPeer reader([&](boost::asio::ip::tcp::socket& s) {
+    boost::asio::streambuf buffer;
+    boost::system::error_code ec;
+    std::size_t headerEnd = boost::asio::read_until(s, buffer, "\r\n\r\n", ec);
+    if (ec) return;
+    std::size_t got = buffer.size() - headerEnd;
+    buffer.consume(buffer.size());
+    std::vector<char> slice(128 << 10);
+    while (got < bodySize && !ec) {
+      got += boost::asio::read(s, boost::asio::buffer(slice.data(), std::min(slice.size(), bodySize - got)), ec);
+      bodyRead = got;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    boost::asio::write(s, boost::asio::buffer(std::string("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")), ec);
+  });
+  auto started = std::chrono::steady_clock::now();
+  auto result = HttpClient::performSynchronously({.url = "http://127.0.0.1:" + std::to_string(reader.port()) + "/",
+                                                  .method = "POST",
+                                                  .body = std::string(bodySize, 'u'),
+                                                  .timeoutSeconds = 0.5});
+  auto elapsed = std::chrono::steady_clock::now() - started;
+  EXPECT_FALSE(result.error) << result.error->message << " after " << bodyRead << " bytes, "
+                             << std::chrono::duration<double>(elapsed).count() << " s";
+  EXPECT_EQ(result.body, "ok");
 }
