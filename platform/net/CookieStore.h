@@ -23,9 +23,9 @@ struct Cookie {
   std::string version = "0";
   bool secure = false;
   bool httpOnly = false;
-  std::string sameSite;  // "Strict", "Lax", "None", or empty when not given
   // Seconds since 1970; nullopt for a session cookie (never saved).
   std::optional<double> expiresDate;
+  std::string sameSite;  // "Strict", "Lax", "None", or empty when not given
 
   bool isSessionOnly() const { return !expiresDate.has_value(); }
   bool isExpired(double nowSeconds) const { return expiresDate && *expiresDate <= nowSeconds; }
