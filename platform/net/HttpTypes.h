@@ -39,7 +39,7 @@ struct HttpRequest {
   std::optional<ByteRange> range;
   // Bytes per second, each way; 0 for no limit.
   long long maxBytesPerSecond = 0;
-  // When set, the body is sent from this file, read piece by piece while it goes out, in
+  // When set, the body is sent from this file, read a slice at a time while it goes out, in
   // place of `body`.
   std::filesystem::path bodyFile;
 };

@@ -187,10 +187,10 @@ namespace {
 TestHttpResponse answerRange(const std::string& content, const TestHttpRequest& r) {
   auto range = r.header("Range");
   if (!range) return TestHttpResponse{200, {}, content};
-  auto spec = range->substr(range->find('=') + 1);
-  auto dash = spec.find('-');
-  size_t first = std::stoul(spec.substr(0, dash));
-  size_t last = dash + 1 < spec.size() ? std::stoul(spec.substr(dash + 1)) : content.size() - 1;
+  auto bounds = range->substr(range->find('=') + 1);
+  auto dash = bounds.find('-');
+  size_t first = std::stoul(bounds.substr(0, dash));
+  size_t last = dash + 1 < bounds.size() ? std::stoul(bounds.substr(dash + 1)) : content.size() - 1;
   auto part = content.substr(first, last - first + 1);
   auto contentRange = "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(content.size());
   return TestHttpResponse{206, {{"Content-Range", contentRange}}, part};
