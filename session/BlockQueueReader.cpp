@@ -14,8 +14,8 @@ std::int32_t BlockQueueReader::readMaxLength(std::uint8_t* buffer, std::uint32_t
     finished_ = true;
     return kStreamFinished;
   }
-  DataBlock block = queue_.dequeue();
-  if (block.empty() || WorkerThread::currentThreadIsCancelled()) {
+  std::optional<DataBlock> block = queue_.dequeue();
+  if (!block || block->empty() || WorkerThread::currentThreadIsCancelled()) {
     finished_ = true;
     return kStreamFinished;
   }
@@ -37,7 +37,7 @@ std::int32_t BlockQueueReader::deliver(std::uint8_t* buffer, std::uint32_t maxLe
 }
 
 void BlockQueueReader::reset() {
-  while (queue_.length() > 0) queue_.dequeue();
+  queue_.flush();
   currentBlock_.reset();
   currentPos_ = 0;
   finished_ = false;

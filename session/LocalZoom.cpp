@@ -22,8 +22,7 @@ LocalZoom::~LocalZoom() { stopTimers(); }
 
 void LocalZoom::stopTimers() {
   stopKinetic();
-  if (deferredRemoteScrollTimer_) deferredRemoteScrollTimer_->invalidate();
-  deferredRemoteScrollTimer_.reset();
+  deferredRemoteScrollTimer_.stop();
 }
 
 double LocalZoom::limitToBand(double zoom, int band) {
@@ -104,16 +103,14 @@ void LocalZoom::scrollBy(double dx, double dy) {
 }
 
 void LocalZoom::deferRemoteScroll() {
-  if (deferredRemoteScrollTimer_) return;
+  if (deferredRemoteScrollTimer_.isActive()) return;
   double fps = host_.frameRate();
   double delay = fps > 0 ? 1.0 / (2.0 * fps) : 0.1;
-  deferredRemoteScrollTimer_ =
-      platform::RunLoop::main().scheduleTimer(delay, false, [this](platform::Timer&) { deferredRemoteScroll(); });
+  deferredRemoteScrollTimer_.start(delay, false, [this] { deferredRemoteScroll(); });
 }
 
 void LocalZoom::deferredRemoteScroll() {
-  if (deferredRemoteScrollTimer_) deferredRemoteScrollTimer_->invalidate();
-  deferredRemoteScrollTimer_.reset();
+  deferredRemoteScrollTimer_.stop();
   host_.sendCommand(platform::text::format("sb%d,%d", static_cast<int>(std::trunc(deferredRemoteScrollX_)),
                                            static_cast<int>(std::trunc(deferredRemoteScrollY_))));
   deferredRemoteScrollX_ = deferredRemoteScrollY_ = 0;
@@ -128,13 +125,11 @@ void LocalZoom::startKinetic(Point velocity, int panLock) {
   auto& defaults = platform::UserDefaults::standard();
   if (defaults.objectForKey(QuilmKinetic) && defaults.integerForKey(QuilmKinetic) != 0) return;
   stopKinetic();
-  kineticScrollTimer_ =
-      platform::RunLoop::main().scheduleTimer(kKineticTick, true, [this](platform::Timer&) { handleKineticScroll(); });
+  kineticScrollTimer_.start(kKineticTick, true, [this] { handleKineticScroll(); });
 }
 
 void LocalZoom::stopKinetic() {
-  if (kineticScrollTimer_) kineticScrollTimer_->invalidate();
-  kineticScrollTimer_.reset();
+  kineticScrollTimer_.stop();
 }
 
 void LocalZoom::handleKineticScroll() {

@@ -5,7 +5,7 @@
 // is handed over as "ks", and the remote zoom as "zm". Main thread only.
 #include <memory>
 
-#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TimerHandle.h"
 #include "platform/ui/AffineTransform.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Geometry.h"
@@ -62,7 +62,7 @@ class LocalZoom {
   // A pan's end with its velocity in points per second.
   void startKinetic(platform::Point velocity, int panLock);
   void stopKinetic();
-  bool kineticRunning() const { return kineticScrollTimer_ != nullptr; }
+  bool kineticRunning() const { return kineticScrollTimer_.isActive(); }
   // The pinch recognizer's action.
   void handleZoomGesture(platform::GestureRecognizerState state, double scale);
 
@@ -100,8 +100,8 @@ class LocalZoom {
   float deferredRemoteScrollX_ = 0, deferredRemoteScrollY_ = 0;
   float scrollVelocityX_ = 0, scrollVelocityY_ = 0;
   int pingCounter_ = 0;
-  std::shared_ptr<platform::Timer> kineticScrollTimer_;
-  std::shared_ptr<platform::Timer> deferredRemoteScrollTimer_;
+  platform::TimerHandle kineticScrollTimer_;
+  platform::TimerHandle deferredRemoteScrollTimer_;
 };
 
 }  // namespace tandor

@@ -7,6 +7,7 @@ extern "C" {
 
 #include "common/CommonUtils.h"
 #include "platform/foundation/Text.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Device.h"
 #include "session/InternalStreamRegistry.h"
 #include "session/PictureCopier.h"
@@ -39,7 +40,6 @@ MovieDecoder3::~MovieDecoder3() {
   movieDecoderThread_.cancel();
   movieDecoderThread_.join();
   stopDisplayTimer();
-  if (interactionTimer_) interactionTimer_->invalidate();
 }
 
 int MovieDecoder3::getNumCores() { return platform::Device::processorCount(); }
@@ -93,9 +93,10 @@ void MovieDecoder3::movieDecoderThread() {
 }
 
 bool MovieDecoder3::decodeNextPacket(Stream& stream) {
-  PacketPtr packet = decodePacketQueue_.dequeue();
+  std::optional<PacketPtr> packet = decodePacketQueue_.dequeue();
+  if (!packet) return false;
   AVCodecContext* codec = stream.video->codec();
-  if (avcodec_send_packet(codec, packet->packet()) < 0) return true;
+  if (avcodec_send_packet(codec, (*packet)->packet()) < 0) return true;
   AVFrame* frame = stream.video->frame();
   while (avcodec_receive_frame(codec, frame) == 0) {
     const bool goOn = takeFrame(stream, *frame);
@@ -109,11 +110,12 @@ bool MovieDecoder3::decodeNextPacket(Stream& stream) {
 // picture is dropped. Answers false when the thread has been cancelled.
 bool MovieDecoder3::takeFrame(Stream& stream, const AVFrame& frame) {
   if (!frame.data[0] || freeQueue_.length() == 0) return true;
-  PicturePtr picture = freeQueue_.dequeue();  // this thread is the free queue's only taker
-  if (movieDecoderThread_.isCancelled()) {
-    freeQueue_.enqueue(std::move(picture));
+  std::optional<PicturePtr> free = freeQueue_.dequeue();  // this thread is the free queue's only taker
+  if (!free || movieDecoderThread_.isCancelled()) {
+    if (free) freeQueue_.enqueue(std::move(*free));
     return false;
   }
+  PicturePtr picture = std::move(*free);
   const auto format = PictureCopier::displayFormatFor(static_cast<AVPixelFormat>(frame.format));
   if (!picture->matches(frame.width, frame.height, format)) {
     // The stream changed its picture size or format: this buffer is replaced by one that fits.
@@ -153,18 +155,14 @@ void MovieDecoder3::pictureQueued() {
 // ---- main thread ----
 
 void MovieDecoder3::startTimer() {
-  if (displayTimer_ || terminated_ || frameRate_ <= 0) return;
+  if (displayTimer_.isActive() || terminated_ || frameRate_ <= 0) return;
   double interval = VideoPacing::timerInterval(frameRate_, playerState_, adjustmentRate_);
-  std::weak_ptr<MovieDecoder3> weakSelf = weak_from_this();
-  displayTimer_ = platform::RunLoop::main().scheduleTimer(interval, true, [weakSelf](platform::Timer&) {
-    if (auto self = weakSelf.lock()) self->updateDisplay();
-  });
+  displayTimer_.start(interval, true, [this] { updateDisplay(); });
   displayTimerRunning_ = true;
 }
 
 void MovieDecoder3::stopDisplayTimer() {
-  if (displayTimer_) displayTimer_->invalidate();
-  displayTimer_.reset();
+  displayTimer_.stop();
   displayTimerRunning_ = false;
 }
 
@@ -176,7 +174,7 @@ void MovieDecoder3::restartTimer() {
 void MovieDecoder3::updateDisplay() {
   auto picture = displayQueue_.tryDequeue();
   if (!picture) {
-    if (!interactionTimer_) {
+    if (!interactionTimer_.isActive()) {
       stopDisplayTimer();
       playerState_ = PlayerState::Normal;
     }
@@ -185,7 +183,7 @@ void MovieDecoder3::updateDisplay() {
   drawFrame(std::move(*picture));
 
   const double frameRate = frameRate_;
-  if (interactionTimer_) {
+  if (interactionTimer_.isActive()) {
     dropPictures(displayQueue_.length() - minFrameBuffer_);
     if (playerState_ != PlayerState::Normal) {
       playerState_ = PlayerState::Normal;
@@ -223,18 +221,11 @@ void MovieDecoder3::drawFrame(PicturePtr picture) {
 }
 
 void MovieDecoder3::hasInteraction() {
-  if (interactionTimer_) interactionTimer_->invalidate();
-  std::weak_ptr<MovieDecoder3> weakSelf = weak_from_this();
-  interactionTimer_ = platform::RunLoop::main().scheduleTimer(interactionMode_, false, [weakSelf](platform::Timer&) {
-    if (auto self = weakSelf.lock()) self->cancelInteractionTimer();
-  });
+  interactionTimer_.start(interactionMode_, false, [this] { cancelInteractionTimer(); });
 }
 
 void MovieDecoder3::cancelInteractionTimer() {
-  if (interactionTimer_) {
-    interactionTimer_->invalidate();
-    interactionTimer_.reset();
-  }
+  interactionTimer_.stop();
   if (playerState_ != PlayerState::Slow) {
     playerState_ = PlayerState::Slow;
     restartTimer();

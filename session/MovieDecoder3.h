@@ -7,7 +7,7 @@
 #include <atomic>
 #include <memory>
 
-#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TimerHandle.h"
 #include "session/MoviePlayerDisplayProtocol3.h"
 #include "session/PacketData.h"
 #include "session/PictureData.h"
@@ -52,8 +52,8 @@ class MovieDecoder3 : public std::enable_shared_from_this<MovieDecoder3> {
   void hasInteraction();
 
   PlayerState playerState() const { return playerState_; }
-  bool hasDisplayTimer() const { return displayTimer_ != nullptr; }
-  bool isInteracting() const { return interactionTimer_ != nullptr; }
+  bool hasDisplayTimer() const { return displayTimer_.isActive(); }
+  bool isInteracting() const { return interactionTimer_.isActive(); }
   double adjustmentRate() const { return adjustmentRate_; }
   double interactionMode() const { return interactionMode_; }
 
@@ -97,8 +97,8 @@ class MovieDecoder3 : public std::enable_shared_from_this<MovieDecoder3> {
   // Main thread only.
   PlayerState playerState_ = PlayerState::Normal;
   bool terminated_ = false;
-  std::shared_ptr<platform::Timer> displayTimer_;
-  std::shared_ptr<platform::Timer> interactionTimer_;
+  platform::TimerHandle displayTimer_;
+  platform::TimerHandle interactionTimer_;
 };
 
 }  // namespace tandor

@@ -74,10 +74,7 @@ void NetworkTest::cancelRequest() {
 }
 
 void NetworkTest::stopTimers() {
-  for (auto* timer : {&receiveTimer_, &connectionTimer_, &pingTimer_}) {
-    if (*timer) (*timer)->invalidate();
-    timer->reset();
-  }
+  for (auto* timer : {&receiveTimer_, &connectionTimer_, &pingTimer_}) timer->stop();
 }
 
 
@@ -196,9 +193,8 @@ void NetworkTest::lowLevelConnection() {
   outputStream_->setDelegate(this);
   inputStream_->open();
   outputStream_->open();
-  auto& loop = platform::RunLoop::main();
-  connectionTimer_ = loop.scheduleTimer(kConnectionTimeout, false, [this](platform::Timer&) { connectionTimeout(); });
-  pingTimer_ = loop.scheduleTimer(kPingInterval, true, [this](platform::Timer&) { handlePingTimer(); });
+  connectionTimer_.start(kConnectionTimeout, false, [this] { connectionTimeout(); });
+  pingTimer_.start(kPingInterval, true, [this] { handlePingTimer(); });
   std::string header = testHeader(CommonUtils::getDeviceId(), platform::Device::model());
   outputData_.assign(header.begin(), header.end());
 }
@@ -206,8 +202,7 @@ void NetworkTest::lowLevelConnection() {
 void NetworkTest::streamHandleEvent(platform::Stream& stream, platform::StreamEvent event) {
   switch (event) {
     case platform::StreamEvent::OpenCompleted: {
-      if (connectionTimer_) connectionTimer_->invalidate();
-      connectionTimer_.reset();
+      connectionTimer_.stop();
       int on = 1;
       if (int socket = stream.nativeSocket(); socket >= 0) setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
       reportProgress(currentPercentage_ + 1);
@@ -235,16 +230,14 @@ void NetworkTest::writeData() {
 }
 
 void NetworkTest::handlePingTimer() {
-  if (connectionTimer_) return;  // the port has not opened yet
+  if (connectionTimer_.isActive()) return;  // the port has not opened yet
   for (std::size_t i = 0; i < kBlockSize; ++i) outputData_.push_back(patternCounter_++);
   writeData();
   ++pingCounter_;
   reportProgress(currentPercentage_ + 0.3);
   if (pingCounter_ >= kBlockCount) {
-    if (pingTimer_) pingTimer_->invalidate();
-    pingTimer_.reset();
-    receiveTimer_ =
-        platform::RunLoop::main().scheduleTimer(kReceiveTimeout, false, [this](platform::Timer&) { receiveTimeout(); });
+    pingTimer_.stop();
+    receiveTimer_.start(kReceiveTimeout, false, [this] { receiveTimeout(); });
   }
 }
 
@@ -256,8 +249,7 @@ void NetworkTest::readData() {
     receivedData_.insert(receivedData_.end(), buffer, buffer + count);
   }
   if (receivedData_.size() < kPatternLength) return;
-  if (receiveTimer_) receiveTimer_->invalidate();
-  receiveTimer_.reset();
+  receiveTimer_.stop();
   bool intact = matchesPattern(receivedData_, kPatternLength);
   portOkay_[portIndex()] = intact;
   if (!intact) portFailReason_[portIndex()] = "Received pattern corrupted";
@@ -272,8 +264,7 @@ void NetworkTest::connectionTimeout() {
 
 void NetworkTest::receiveTimeout() {
   markPortFailed("Receive timeout");
-  if (receiveTimer_) receiveTimer_->invalidate();
-  receiveTimer_.reset();
+  receiveTimer_.stop();
   doNext();
 }
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TimerHandle.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/SocketStream.h"
@@ -102,9 +102,9 @@ class NetworkTest : public platform::StreamDelegate {
   std::shared_ptr<platform::InputStream> inputStream_;
   std::shared_ptr<platform::OutputStream> outputStream_;
   platform::Data outputData_;
-  std::shared_ptr<platform::Timer> connectionTimer_;
-  std::shared_ptr<platform::Timer> pingTimer_;
-  std::shared_ptr<platform::Timer> receiveTimer_;
+  platform::TimerHandle connectionTimer_;
+  platform::TimerHandle pingTimer_;
+  platform::TimerHandle receiveTimer_;
   std::array<bool, 4> portOkay_{};
   std::array<std::string, 4> portFailReason_{};
   bool success_ = false;

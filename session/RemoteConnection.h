@@ -18,7 +18,7 @@
 
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TimerHandle.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/SocketStream.h"
 #include "platform/ui/ImageView.h"
@@ -156,7 +156,7 @@ class RemoteConnection : public platform::View,
   DnsProxy* dnsProxyManager() const { return dnsProxyManager_.get(); }
   const std::shared_ptr<ReminderView>& reminderView() const { return reminderView_; }
   platform::ImageView* mouseView() const { return touchInput_->mouseView(); }
-  bool hasCountDownTimer() const { return countDownTimer_ != nullptr; }
+  bool hasCountDownTimer() const { return countDownTimer_.isActive(); }
   const std::optional<std::string>& clipboardString() const { return clipboardString_; }
   double nativeZoom() const { return localZoom_->nativeZoom(); }
   void setNativeZoom(double zoom) { localZoom_->setNativeZoom(zoom); }
@@ -226,8 +226,8 @@ class RemoteConnection : public platform::View,
   void createSoundPlayer();
   void showServerMessage(const std::string& text);
   void continueUpload(FileUpload& upload, std::uint8_t chunkType, const char* progressFormat);
-  std::shared_ptr<platform::Timer> scheduleTimer(double seconds, bool repeats, void (RemoteConnection::*action)());
-  static void invalidate(std::shared_ptr<platform::Timer>& timer);
+  void startTimer(platform::TimerHandle& timer, double seconds, bool repeats, void (RemoteConnection::*action)());
+  void stopSessionTimers();
 
   RemoteConnectionDelegate* delegate_ = nullptr;
   bool terminating_ = false;
@@ -254,10 +254,10 @@ class RemoteConnection : public platform::View,
   double scaleFactor_ = 2.0;
 
   // Timers and the reminder.
-  std::shared_ptr<platform::Timer> connectionTimer_;
-  std::shared_ptr<platform::Timer> pingTimer_;
-  std::shared_ptr<platform::Timer> interationTimer_;
-  std::shared_ptr<platform::Timer> countDownTimer_;
+  platform::TimerHandle connectionTimer_;
+  platform::TimerHandle pingTimer_;
+  platform::TimerHandle interationTimer_;
+  platform::TimerHandle countDownTimer_;
   int inactiveTimeout_ = kDefaultInactiveTimeout;
   std::shared_ptr<ReminderView> reminderView_;
 

@@ -150,14 +150,11 @@ void SessionKeys::specialKeyPressed(int tag, const std::string& title, const voi
 void SessionKeys::startArrowTimer(double seconds, const std::string& tag) {
   // A timer already running (another arrow still held) stops: only one arrow repeats.
   stopArrowTimer();
-  keyTimer_ = platform::RunLoop::main().scheduleTimer(seconds, false, [this, tag](platform::Timer&) {
-    arrowKeysRepeat(tag);
-  });
+  keyTimer_.start(seconds, false, [this, tag] { arrowKeysRepeat(tag); });
 }
 
 void SessionKeys::stopArrowTimer() {
-  if (keyTimer_) keyTimer_->invalidate();
-  keyTimer_.reset();
+  keyTimer_.stop();
 }
 
 void SessionKeys::arrowKeysRepeat(const std::optional<std::string>& tag) {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TimerHandle.h"
 
 namespace tandor {
 
@@ -90,7 +90,7 @@ class SessionKeys {
   // The repeat timer's tick with the timer's "tag" (nothing happens without one).
   void arrowKeysRepeat(const std::optional<std::string>& tag);
   void cancelArrowKey();
-  bool arrowRepeating() const { return keyTimer_ != nullptr; }
+  bool arrowRepeating() const { return keyTimer_.isActive(); }
 
   // The keyboard view's events.
   void editingStarted();
@@ -116,7 +116,7 @@ class SessionKeys {
   void controlCombination(const std::string& letter, void (SessionKeys::*type)(const std::string&));
 
   SessionInputHost& host_;
-  std::shared_ptr<platform::Timer> keyTimer_;
+  platform::TimerHandle keyTimer_;
   std::uint32_t queuedModifiers_ = 0;
   bool sendsModifierChanges_ = true;
   bool specialkeyCtrlDown_ = false;

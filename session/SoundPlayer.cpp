@@ -5,6 +5,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace tandor {
 
@@ -35,8 +36,7 @@ double rateForState(int state) {
 SoundPlayer::SoundPlayer() : clockStart_(platform::Clock::wallSeconds()) {}
 
 SoundPlayer::~SoundPlayer() {
-  if (interactionTimer_) interactionTimer_->invalidate();
-  interactionTimer_.reset();
+  interactionTimer_.stop();
   stop();
 }
 
@@ -130,7 +130,7 @@ void SoundPlayer::enqueueFillBuffer() {
 void SoundPlayer::chooseState(double queued) {
   int before = playerState_;
   int state;
-  if (!interactionTimer_) {
+  if (!interactionTimer_.isActive()) {
     if (queued > audioBufferInSec_ + kLatencyMargin) state = kStateFaster;
     else if (queued < audioBufferInSec_) state = kStateSlower;
     else state = kStateNormal;
@@ -165,15 +165,11 @@ void SoundPlayer::bufferPlayed(platform::AudioQueueBuffer* buffer) {
 }
 
 void SoundPlayer::hasInteraction() {
-  if (interactionTimer_) interactionTimer_->invalidate();
-  interactionTimer_ = platform::RunLoop::main().scheduleTimer(
-      kInteractionSeconds, false, [this](platform::Timer& timer) { cancelinteractionTimer(timer); });
+  interactionTimer_.start(kInteractionSeconds, false, [this] { cancelinteractionTimer(); });
 }
 
-void SoundPlayer::cancelinteractionTimer(platform::Timer&) {
-  if (!interactionTimer_) return;
-  interactionTimer_->invalidate();
-  interactionTimer_.reset();
+void SoundPlayer::cancelinteractionTimer() {
+  interactionTimer_.stop();
   // The rate is not touched now; it follows at the next enqueue that changes the state.
   playerState_ = kStateFaster;
 }

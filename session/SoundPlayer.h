@@ -13,7 +13,7 @@
 
 #include "platform/audio/AudioQueue.h"
 #include "platform/audio/Mp3StreamParser.h"
-#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TimerHandle.h"
 
 namespace tandor {
 
@@ -41,14 +41,13 @@ class SoundPlayer {
 
   // The user has just sent input: interaction state for the next 3.0 s.
   void hasInteraction();
-  void cancelinteractionTimer(platform::Timer& timer);
+  void cancelinteractionTimer();
   // Silence at once; the next buffer that leaves enough queued starts playing again.
   void stopAudio();
   // Stops and disposes of the queue and the parser.
   void stop();
 
-  const std::shared_ptr<platform::Timer>& interactionTimer() const { return interactionTimer_; }
-  void setInteractionTimer(std::shared_ptr<platform::Timer> timer) { interactionTimer_ = std::move(timer); }
+  bool isInteracting() const { return interactionTimer_.isActive(); }
 
   // Whether the application is active (neither inactive nor in the background), asked for each
   // batch of parsed packets. The application object installs it; until then the application
@@ -87,7 +86,7 @@ class SoundPlayer {
   double clockStart_;
   double currentDelay_ = 0;
   int playerState_ = kStateNormal;
-  std::shared_ptr<platform::Timer> interactionTimer_;
+  platform::TimerHandle interactionTimer_;
   double audioBufferInSec_ = 0.5;
   std::function<bool()> applicationActive_ = [] { return true; };
 };

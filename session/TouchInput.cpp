@@ -313,10 +313,7 @@ void TouchInput::sendMultiTouch() {
   }
   host_.writeData();
   if (!touchesIds_.empty()) {
-    if (!multitouchTimer_) {
-      multitouchTimer_ = platform::RunLoop::main().scheduleTimer(kMultiTouchResend, true,
-                                                                 [this](platform::Timer&) { sendMultiTouch(); });
-    }
+    if (!multitouchTimer_.isActive()) multitouchTimer_.start(kMultiTouchResend, true, [this] { sendMultiTouch(); });
   } else {
     stopMultiTouch();
   }
@@ -325,8 +322,7 @@ void TouchInput::sendMultiTouch() {
 void TouchInput::stopMultiTouch() {
   touchesIds_.clear();
   touchCounter_ = 0;
-  if (multitouchTimer_) multitouchTimer_->invalidate();
-  multitouchTimer_.reset();
+  multitouchTimer_.stop();
 }
 
 }  // namespace tandor

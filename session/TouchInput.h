@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TimerHandle.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/PanGestureRecognizer.h"
@@ -79,7 +79,7 @@ class TouchInput : public platform::GestureRecognizerDelegate {
   int panLock() const { return panLock_; }
   bool longMouseDown() const { return longMouseDown_; }
   std::size_t touchRecordCount() const { return touchesIds_.size(); }
-  bool multiTouchTimerRunning() const { return multitouchTimer_ != nullptr; }
+  bool multiTouchTimerRunning() const { return multitouchTimer_.isActive(); }
   const std::vector<std::shared_ptr<platform::GestureRecognizer>>& recognizers() const { return recognizers_; }
 
  private:
@@ -108,7 +108,7 @@ class TouchInput : public platform::GestureRecognizerDelegate {
   std::map<int, TouchRecord> touchesIds_;
   std::uint32_t touchCounter_ = 0;
   std::shared_ptr<platform::ImageView> mouseView_;
-  std::shared_ptr<platform::Timer> multitouchTimer_;
+  platform::TimerHandle multitouchTimer_;
   std::vector<std::shared_ptr<platform::GestureRecognizer>> recognizers_;
 };
 

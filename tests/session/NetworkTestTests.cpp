@@ -6,6 +6,7 @@
 
 #include "common/CommonUtils.h"
 #include "common/ServiceHost.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Clock.h"
 #include "platform/ui/Device.h"
 #include "session/NetworkTest.h"

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/audio/WavFileSink.h"
 #include "platform/foundation/Clock.h"
 #include "tests/support/AudioFixtures.h"
@@ -152,12 +153,12 @@ TEST_F(SoundPlayerTest, InteractionLastsThreeSecondsAfterTheLastInputThenTheStat
   for (int i = 0; i < 5; ++i) {
     player->hasInteraction();
     clock.advanceSeconds(1.0);
-    EXPECT_TRUE(player->interactionTimer()) << "input " << i;
+    EXPECT_TRUE(player->isInteracting()) << "input " << i;
   }
   clock.advanceSeconds(1.9);  // 2.9 s after the last input
-  EXPECT_TRUE(player->interactionTimer());
+  EXPECT_TRUE(player->isInteracting());
   clock.advanceSeconds(0.1);
-  EXPECT_FALSE(player->interactionTimer());
+  EXPECT_FALSE(player->isInteracting());
   EXPECT_EQ(player->playerState(), 1);
   EXPECT_DOUBLE_EQ(player->audioQueue()->playbackRate(), 0.95) << "the rate waits for the next buffer";
 }

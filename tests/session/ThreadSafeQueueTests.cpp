@@ -24,7 +24,7 @@ TEST(ThreadSafeQueue, KeepsFirstInFirstOutAcrossMixedCalls) {
     if (op == '+') {
       queue.enqueue(std::make_unique<int>(next++));
     } else if (op == 'd') {
-      EXPECT_EQ(*queue.dequeue(), expected++);
+      EXPECT_EQ(**queue.dequeue(), expected++);
     } else {
       auto taken = queue.tryDequeue();
       if (expected < next) {
@@ -47,7 +47,7 @@ TEST(ThreadSafeQueue, EachEnqueueReleasesExactlyOneBlockedConsumer) {
   std::vector<std::thread> consumers;
   for (int i = 0; i < 2; ++i) {
     consumers.emplace_back([&, i] {
-      values[i] = queue.dequeue();
+      values[i] = queue.dequeue().value_or(-1);
       ++returned;
     });
   }
@@ -74,13 +74,56 @@ TEST(ThreadSafeQueue, ManyProducersLoseNothing) {
   }
   std::vector<int> lastSeen(4, -1);
   for (int n = 0; n < 4 * kPerProducer; ++n) {
-    int value = queue.dequeue();
+    int value = queue.dequeue().value_or(-1);
     int producer = value / kPerProducer;
     EXPECT_GT(value, lastSeen[producer]);  // each producer's objects keep their order
     lastSeen[producer] = value;
   }
   for (auto& producer : producers) producer.join();
   EXPECT_EQ(queue.length(), 0);
+}
+
+TEST(ThreadSafeQueue, CloseWakesEveryWaiterAndDrainsWhatIsLeft) {
+  ThreadSafeQueue<int> queue;
+  std::atomic<int> woken{0};
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < 3; ++i) {
+    waiters.emplace_back([&] {
+      if (!queue.dequeue()) ++woken;
+    });
+  }
+  queue.close();
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return woken == 3; }, 5s));
+  for (auto& waiter : waiters) waiter.join();
+
+  ThreadSafeQueue<int> draining;
+  draining.enqueue(1);
+  draining.close();
+  EXPECT_FALSE(draining.enqueue(2));  // dropped once closed
+  EXPECT_EQ(draining.dequeue(), 1);   // what was queued before still comes out
+  EXPECT_EQ(draining.dequeue(), std::nullopt);
+  EXPECT_EQ(draining.dequeue(), std::nullopt);
+  EXPECT_EQ(draining.length(), 0);
+
+  draining.reopen();
+  EXPECT_TRUE(draining.enqueue(3));
+  EXPECT_EQ(draining.dequeue(), 3);
+}
+
+TEST(ThreadSafeQueue, FlushDropsEverythingMadeBeforeIt) {
+  ThreadSafeQueue<int> queue;
+  const auto before = queue.serial();
+  queue.enqueue(1);
+  queue.enqueue(2);
+  const auto after = queue.flush();
+  EXPECT_NE(before, after);
+  EXPECT_EQ(queue.length(), 0);
+  EXPECT_FALSE(queue.enqueue(3, before));  // made for the old serial: dropped
+  EXPECT_TRUE(queue.enqueue(4, after));
+  queue.enqueue(5);
+  EXPECT_EQ(queue.tryDequeue(), 4);
+  EXPECT_EQ(queue.tryDequeue(), 5);
+  EXPECT_EQ(queue.tryDequeue(), std::nullopt);
 }
 
 }  // namespace
