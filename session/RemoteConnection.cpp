@@ -16,10 +16,10 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Screen.h"
-#include "session/ClientMessage.h"
-#include "session/DeviceCommand.h"
-#include "session/ServerCommand.h"
-#include "session/SessionHeader.h"
+#include "session/wire/ClientMessage.h"
+#include "session/wire/DeviceCommand.h"
+#include "session/wire/ServerCommand.h"
+#include "session/wire/SessionHeader.h"
 
 namespace tandor {
 

@@ -4,7 +4,7 @@
 // its keyboard view.
 #include "platform/ui/Application.h"
 #include "session/RemoteConnection.h"
-#include "session/SessionInputHost.h"
+#include "session/input/SessionInputHost.h"
 
 namespace tandor {
 

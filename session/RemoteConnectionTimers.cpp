@@ -4,7 +4,7 @@
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/GestureRecognizer.h"
-#include "session/ClientMessage.h"
+#include "session/wire/ClientMessage.h"
 #include "session/RemoteConnection.h"
 
 namespace tandor {

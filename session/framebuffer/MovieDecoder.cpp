@@ -13,9 +13,9 @@ extern "C" {
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
-#include "session/InternalStreamRegistry.h"
-#include "session/MediaLibrary.h"
-#include "session/VideoInput.h"
+#include "session/decoding/InternalStreamRegistry.h"
+#include "session/decoding/MediaLibrary.h"
+#include "session/decoding/VideoInput.h"
 #include "session/framebuffer/FramePacer.h"
 
 namespace tandor {
