@@ -228,7 +228,7 @@ void RemoteConnection::videoReceived(std::span<const std::uint8_t> piece) {
   // An empty block would tell the decoder that the stream has ended.
   if (piece.empty()) return;
   if (!movieDecoder_) createMovieDecoder();
-  networkQueue_.enqueue(DataBlock(piece.begin(), piece.end()));
+  movieDecoder_->queuePacket(DataBlock(piece.begin(), piece.end()));
 }
 
 void RemoteConnection::createMovieDecoder() {
@@ -244,12 +244,8 @@ void RemoteConnection::createMovieDecoder() {
     movieDecoder_->setBufferTimeInSec(2.0);
     if (soundPlayer_) soundPlayer_->setAudioBufferInSec(2.0);
   }
-  movieDecoder_->setDelegate(std::dynamic_pointer_cast<RemoteConnection>(shared_from_this()));
+  movieDecoder_->setDelegate(std::static_pointer_cast<RemoteConnection>(shared_from_this()));
   movieDecoder_->start();
-}
-
-std::int32_t RemoteConnection::readMaxLength(std::uint8_t* buffer, std::uint32_t maxLength) {
-  return blockReader_.readMaxLength(buffer, maxLength);
 }
 
 void RemoteConnection::proxyDataReceived(std::uint32_t connectionId, std::span<const std::uint8_t> piece) {
@@ -418,9 +414,7 @@ void RemoteConnection::connectionHasTerminated() {
 
 void RemoteConnection::stopDecoder() {
   if (!movieDecoder_) return;
-  networkQueue_.enqueue(DataBlock{});
   movieDecoder_->stop();
-  blockReader_.reset();
   movieDecoder_.reset();
 }
 

@@ -6,8 +6,8 @@
 // pings, watches the user's inactivity, and ends once with one reason.
 //
 // Made with std::make_shared (it needs a shared owner for the decoder and for keeping itself
-// alive while its owner lets go of it inside one of its calls). Main thread only, except for
-// readMaxLength, which the decoder thread calls.
+// alive while its owner lets go of it inside one of its calls). Main thread only: the decoder
+// thread reads the decoder's own stream object, never this view.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -24,7 +24,6 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/View.h"
-#include "session/decoding/BlockQueueReader.h"
 #include "session/relay/DnsProxy.h"
 #include "session/FileUpload.h"
 #include "session/input/GameControls.h"
@@ -123,9 +122,8 @@ class RemoteConnection : public platform::View,
   // The document that "fn" uploads, relative to the Documents folder (none by default).
   void setFileToEdit(const std::string& relativePath) { fileToEdit_ = relativePath; }
 
-  // MoviePlayerDisplayProtocol3 and QMStreamProtocol (the decoder's side).
+  // MoviePlayerDisplayProtocol3 (the decoder's side).
   std::shared_ptr<YUVRGBGLView> getGLView() override;
-  std::int32_t readMaxLength(std::uint8_t* buffer, std::uint32_t maxLength) override;
 
   void streamHandleEvent(platform::Stream& stream, platform::StreamEvent event) override;
   void endInterruptionWithFlags(std::uint32_t flags) override;
@@ -245,8 +243,6 @@ class RemoteConnection : public platform::View,
   WriteBuffer writeData_;
   bool writing_ = false;  // inside the write pass: writers append, the running pass writes
 
-  NetworkQueue networkQueue_;
-  BlockQueueReader blockReader_{networkQueue_};
   std::shared_ptr<MovieDecoder3> movieDecoder_;
   std::unique_ptr<SoundPlayer> soundPlayer_;
   std::unique_ptr<ProxyManager> proxyManager_;
