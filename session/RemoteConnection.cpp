@@ -53,9 +53,6 @@ RemoteConnection::RemoteConnection(platform::Rect frame) : View(frame), readBuff
   proxyManager_ = std::make_unique<ProxyManager>();
   proxyManager_->setDelegate(this);
 
-  reminderView_ = std::make_shared<ReminderView>(frame);
-  addSubview(reminderView_);
-
   inactiveTimeout_ = inactiveTimeoutFor(platform::UserDefaults::standard().objectForKey("QuilmInactive"));
   resetInterationTimer();
 
