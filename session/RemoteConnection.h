@@ -148,6 +148,9 @@ class RemoteConnection : public platform::View,
   double scaleFactor() const { return scaleFactor_; }
   std::size_t pendingWriteBytes() const { return writeData_.size(); }
   const std::shared_ptr<YUVRGBGLView>& streamView() const { return streamView_; }
+  // The picture shown last when the stream view went (at the end of the session); empty when
+  // none was shown.
+  const platform::RGBAImage& lastPicture() const { return lastPicture_; }
   const std::shared_ptr<MovieDecoder3>& movieDecoder() const { return movieDecoder_; }
   SoundPlayer* soundPlayer() const { return soundPlayer_.get(); }
   ProxyManager* proxyManager() const { return proxyManager_.get(); }
@@ -259,6 +262,7 @@ class RemoteConnection : public platform::View,
 
   // Display.
   std::shared_ptr<YUVRGBGLView> streamView_;
+  platform::RGBAImage lastPicture_;
   platform::Size streamDimensions_;
   int movieWidth_ = 0;
   int movieHeight_ = 0;

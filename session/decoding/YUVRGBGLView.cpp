@@ -1,7 +1,6 @@
 #include "session/decoding/YUVRGBGLView.h"
 
 #include <GLES2/gl2.h>
-#include <turbojpeg.h>
 
 #include <cstdlib>
 #include <string>
@@ -10,13 +9,13 @@
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
+#include "session/decoding/JpegFile.h"
 
 namespace tandor {
 
 namespace {
 
 constexpr int kTextureLimit = 2048;
-constexpr int kJpegQuality = 10;  // of 100: the snapshot's quality 0.1
 
 const GLfloat kVertices[] = {1, -1, 0, 1, 1, 0, -1, 1, 0, -1, -1, 0};
 const GLubyte kIndices[] = {0, 1, 2, 2, 3, 0};
@@ -267,23 +266,7 @@ platform::RGBAImage YUVRGBGLView::lastPictureRGBA() {
   return readPixels(width, height);
 }
 
-bool YUVRGBGLView::saveAsImage(const std::filesystem::path& path) {
-  platform::RGBAImage image = lastPictureRGBA();
-  if (image.pixels.empty()) return false;
-  tjhandle compressor = tjInitCompress();
-  if (!compressor) return false;
-  unsigned char* jpeg = nullptr;
-  unsigned long jpegSize = 0;
-  const bool encoded = tjCompress2(compressor, image.pixels.data(), image.width, image.width * 4, image.height,
-                                   TJPF_RGBA, &jpeg, &jpegSize, TJSAMP_420, kJpegQuality, 0) == 0;
-  bool written = false;
-  if (encoded) {
-    written = platform::writeFileAtomically(path, std::string_view(reinterpret_cast<const char*>(jpeg), jpegSize));
-  }
-  tjFree(jpeg);
-  tjDestroy(compressor);
-  return written;
-}
+bool YUVRGBGLView::saveAsImage(const std::filesystem::path& path) { return writeJpegFile(lastPictureRGBA(), path); }
 
 void YUVRGBGLView::destroy() {
   if (!context_) return;
