@@ -99,7 +99,7 @@ TEST_F(ProgramTest, HelpSaysWhatTheAddressesTheRunTimeAndTheExitStatusMean) {
 }
 
 TEST_F(ProgramTest, ASessionThatEndsBeforeTheProgramLeavesItsLastPictureBehindALink) {
-  const std::string address = "127.0.8.95";
+  const std::string address = "127.0.10.3";
   peers::RenderingServer renderer(address, 40124);
   peers::ProductWebService service("127.0.0.1", 0);
   service.setProfileReply(platform::Value(platform::Dictionary{{"h", address}, {"appid", "test"}}).toJSON());
