@@ -159,7 +159,7 @@ void RemoteConnection::continueUpload(FileUpload& upload, std::uint8_t chunkType
       imageUploadEnd();
     }
   }
-  writeDataNow();
+  transport_.write();
   if (auto percent = upload.progressPercent()) {
     platform::NotificationCenter::defaultCenter().post(
         "showMessageView", this,
