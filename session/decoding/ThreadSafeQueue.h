@@ -77,16 +77,6 @@ class ThreadSafeQueue {
     return next;
   }
 
-  // Opens a closed queue again, empty and with a new serial, for the next producer.
-  void reopen() {
-    lock_.lock();
-    elements_.clear();
-    count_.store(0);
-    ++serial_;
-    closed_ = false;
-    unlockWithState();
-  }
-
   std::uint64_t serial() const {
     lock_.lock();
     const std::uint64_t current = serial_;
