@@ -12,6 +12,7 @@
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TimerHandle.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/CookieStore.h"
 #include "platform/ui/Device.h"
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
   auto result = tandor::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!result.options) {
     std::cerr << "tandor: " << result.error << "\n" << tandor::usageText();
-    return 2;
+    return tandor::kExitUsage;
   }
   const auto& options = *result.options;
   if (options.help) {
@@ -32,7 +33,18 @@ int main(int argc, char** argv) {
   auto audioSink = platform::openAudioSink(options.audio, audioError);
   if (!audioSink) {
     std::cerr << "tandor: " << audioError << "\n";
-    return 2;
+    return tandor::kExitUsage;
+  }
+  if (auto problem = tandor::homeFolderProblem(options.home); !problem.empty()) {
+    std::cerr << "tandor: " << problem << "\n";
+    return tandor::kExitUsage;
+  }
+  if (options.snapshot) {
+    std::string snapshotError;
+    if (!tandor::snapshotTarget(*options.snapshot, snapshotError)) {
+      std::cerr << "tandor: " << snapshotError << "\n";
+      return tandor::kExitUsage;
+    }
   }
   platform::AudioSink::setShared(audioSink);
 
@@ -51,10 +63,8 @@ int main(int argc, char** argv) {
     platform::logInfo("signal " + std::to_string(signal) + ", quitting");
     loop.stop();
   });
-  std::shared_ptr<platform::Timer> quitTimer;
-  if (options.runForSeconds) {
-    quitTimer = loop.scheduleTimer(*options.runForSeconds, false, [&](platform::Timer&) { loop.stop(); });
-  }
+  platform::TimerHandle quitTimer;
+  if (options.runForSeconds) quitTimer.start(*options.runForSeconds, false, [&] { loop.stop(); });
 
   platform::logInfo("started with home " + options.home.string() + ", service " + options.service);
   // Until the application's screens exist, a "flash" URL opens its remote session in a bare host.
@@ -70,6 +80,7 @@ int main(int argc, char** argv) {
 
   loop.run();
 
+  // The session ends and is torn down here, on the main thread; its threads are joined.
   bool snapshotWritten = !sessionHost || sessionHost->finish();
   sessionHost.reset();
 
@@ -77,5 +88,5 @@ int main(int argc, char** argv) {
   defaults.synchronize();
   platform::CookieStore::shared().flush();
   platform::logInfo("stopped cleanly");
-  return snapshotWritten ? 0 : 1;
+  return snapshotWritten ? tandor::kExitOK : tandor::kExitSnapshotNotWritten;
 }
