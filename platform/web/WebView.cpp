@@ -109,9 +109,10 @@ void WebView::openTarget(devtools::DevToolsClient& client) {
   sendInterceptionPatterns();
   sendDeviceMetrics();
   if (!userAgent_.empty()) send("Network.setUserAgentOverride", {{"userAgent", userAgent_}});
-  history_ = {{0, "about:blank"}};
-  historyIndex_ = 0;
-  historyStart_ = 1;
+  refreshHistory();
+  // The engine replaces the target's first blank page by the first load; until then it is no
+  // page to go back to.
+  blankEntryId_ = history_.empty() ? -1 : history_.front().id;
 }
 
 void WebView::closeTarget() {
@@ -277,7 +278,10 @@ void WebView::stopLoading() {
   endLoad(webError(kWebErrorCancelled, load_.request.url));
 }
 
-bool WebView::canGoBack() const { return !sessionId_.empty() && historyIndex_ > historyStart_; }
+bool WebView::canGoBack() const {
+  return !sessionId_.empty() && historyIndex_ > 0 &&
+         history_[static_cast<std::size_t>(historyIndex_ - 1)].id != blankEntryId_;
+}
 
 bool WebView::canGoForward() const {
   return !sessionId_.empty() && historyIndex_ + 1 < static_cast<int>(history_.size());
@@ -307,8 +311,9 @@ void WebView::refreshHistory() {
   DevToolsMessage m = call("Page.getNavigationHistory", Json::object(), kCommandTimeoutSeconds);
   if (m.error) return;
   history_.clear();
+  historyIndex_ = 0;
   for (const auto& e : m.result.value("entries", Json::array())) history_.push_back({e.value("id", 0), e.value("url", "")});
-  historyIndex_ = m.result.value("currentIndex", 0);
+  historyIndex_ = std::clamp(m.result.value("currentIndex", 0), 0, std::max(0, static_cast<int>(history_.size()) - 1));
 }
 
 // --- Page events --------------------------------------------------------------------------

@@ -159,7 +159,7 @@ class WebView : public View,
   std::map<std::string, NavigationType> requestedNavigations_;  // by address
   std::vector<HistoryEntry> history_;
   int historyIndex_ = 0;
-  int historyStart_ = 0;  // entries before it (the target's first blank page) are not the user's
+  int blankEntryId_ = -1;  // the target's first blank page, until a load replaces it
   bool applyingPageScroll_ = false;
 };
 
