@@ -21,21 +21,43 @@ namespace {
 
 constexpr double kCommandTimeoutSeconds = 10.0;
 constexpr const char* kScrollBinding = "tandorPageScroll";
+constexpr const char* kLinkBinding = "tandorLinkClick";
 
-// Reports the page's scroll position and size to the web view through its binding: on scrolls,
-// at the end of a scroll, at load and on resizing.
-constexpr const char* kScrollReporter = R"JS((() => {
-  const send = globalThis.tandorPageScroll;
-  if (typeof send !== 'function') return;
+// Installed in every new document of the main frame. It reports the page's scroll position and
+// size (on scrolls, at a scroll's end, at load and on resizing), and it hands plain link clicks
+// to the web view before the engine starts navigating: while a navigation is under way the
+// engine holds every script for the page, and the delegate must be able to run scripts in the
+// page when it decides about a link. Clicks that the page itself handled, links with another
+// target, downloads, modified clicks and jumps within the page are left to the engine.
+constexpr const char* kPageScript = R"JS((() => {
+  if (window !== window.top) return;
+  // The bindings may arrive after this script has run: they are looked up when used.
+  const call = (name, data) => {
+    const binding = globalThis[name];
+    if (typeof binding === 'function') binding(JSON.stringify(data));
+  };
   const report = (end) => {
     const root = document.documentElement;
     if (!root) return;
-    send(JSON.stringify({x: scrollX, y: scrollY, width: root.scrollWidth, height: root.scrollHeight, end: end}));
+    call('tandorPageScroll', {x: scrollX, y: scrollY, width: root.scrollWidth, height: root.scrollHeight, end: end});
   };
   addEventListener('scroll', () => report(false), {passive: true});
   addEventListener('scrollend', () => report(true));
   addEventListener('load', () => report(false));
   addEventListener('resize', () => report(false));
+  addEventListener('click', (e) => {
+    if (e.defaultPrevented || e.button !== 0 || e.ctrlKey || e.metaKey || e.shiftKey || e.altKey) return;
+    const a = e.target instanceof Element ? e.target.closest('a[href]') : null;
+    if (!a || a.hasAttribute('download')) return;
+    const target = (a.getAttribute('target') || '').toLowerCase();
+    if (target && target !== '_self' && target !== '_top' && target !== '_parent') return;
+    const url = a.href;
+    if (!/^https?:/i.test(url)) return;
+    if (a.hash && url.split('#')[0] === location.href.split('#')[0]) return;
+    if (typeof globalThis.tandorLinkClick !== 'function') return;
+    e.preventDefault();
+    call('tandorLinkClick', {url: url});
+  });
 })();)JS";
 
 // Schemes that the engine loads itself; any other address is only reported to the delegate.
@@ -105,7 +127,8 @@ void WebView::openTarget(devtools::DevToolsClient& client) {
   send("Network.enable");
   send("Runtime.enable");
   send("Runtime.addBinding", {{"name", kScrollBinding}});
-  send("Page.addScriptToEvaluateOnNewDocument", {{"source", kScrollReporter}});
+  send("Runtime.addBinding", {{"name", kLinkBinding}});
+  send("Page.addScriptToEvaluateOnNewDocument", {{"source", kPageScript}});
   sendInterceptionPatterns();
   sendDeviceMetrics();
   if (!userAgent_.empty()) send("Network.setUserAgentOverride", {{"userAgent", userAgent_}});
@@ -383,9 +406,13 @@ void WebView::loadingFailed(const devtools::LoadingFailure& failure) {
 }
 
 void WebView::bindingCalled(const std::string& name, const std::string& payload) {
-  if (name != kScrollBinding) return;
   Json report = Json::parse(payload, nullptr, false);
   if (!report.is_object()) return;
+  if (name == kLinkBinding) {
+    linkClicked(report.value("url", ""));
+    return;
+  }
+  if (name != kScrollBinding) return;
   auto number = [&](const char* key) {
     auto it = report.find(key);
     return it != report.end() && it->is_number() ? it->get<double>() : 0.0;
@@ -397,6 +424,17 @@ void WebView::bindingCalled(const std::string& name, const std::string& payload)
   if (report.value("end", false)) {
     if (auto* d = scrollView_->delegate()) d->scrollViewDidEndDecelerating(*scrollView_);
   }
+}
+
+void WebView::linkClicked(const std::string& url) {
+  if (!isHttp(url)) return;
+  URLRequest r;
+  r.url = r.mainDocumentURL = url;
+  if (!askDelegate(r, NavigationType::LinkClicked)) return;
+  std::string referrer = request_.url;
+  navigate(r, Approval{r, false, std::nullopt}, [this, url, referrer] {
+    send("Page.navigate", {{"url", url}, {"referrer", referrer}, {"transitionType", "link"}});
+  });
 }
 
 void WebView::scrollViewDidScroll(ScrollView& scrollView) {
@@ -561,7 +599,14 @@ void WebView::failRequest(const std::string& requestId) {
 
 std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
   if (!ensureTarget()) return "";
-  DevToolsMessage m = call("Runtime.evaluate", {{"expression", script}, {"returnByValue", true}}, scriptTimeout_);
+  // A script may start a navigation that the engine holds for the navigation decision, and
+  // the engine answers no script before that decision: such requests are decided meanwhile.
+  std::string session = sessionId_;
+  DevToolsMessage m = WebEngine::shared().client()->sendAndWait(
+      "Runtime.evaluate", {{"expression", script}, {"returnByValue", true}}, sessionId_, seconds(scriptTimeout_),
+      [session](const DevToolsMessage& event) {
+        return event.sessionId == session && event.method == "Fetch.requestPaused";
+      });
   if (m.error) {
     // A script that does not end is stopped, so that the page answers the next one.
     if (m.error->code == devtools::kErrorTimedOut) send("Runtime.terminateExecution");

@@ -135,6 +135,7 @@ class WebView : public View,
   void requestPaused(const devtools::PausedRequest& paused) override;
   void bindingCalled(const std::string& name, const std::string& payload) override;
 
+  void linkClicked(const std::string& url);
   void mainDocumentRequest(const devtools::PausedRequest& paused);
   void mainDocumentResponse(const devtools::PausedRequest& paused);
   void subresourceRequest(const devtools::PausedRequest& paused);

@@ -40,6 +40,13 @@ class RecordingWebViewDelegate : public platform::WebViewDelegate {
     errors.push_back(error);
     calls.push_back("fail " + std::to_string(error.code) + " " + error.failingURL);
   }
+  // Forgets every call recorded so far (the answer rule stays).
+  void forget() {
+    calls.clear();
+    asked.clear();
+    errors.clear();
+    starts = finishes = failures = 0;
+  }
   // Loads that ended either way.
   int ends() const { return finishes + failures; }
 };

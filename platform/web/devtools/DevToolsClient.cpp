@@ -1,5 +1,6 @@
 #include "platform/web/devtools/DevToolsClient.h"
 
+#include <algorithm>
 #include <boost/asio/post.hpp>
 
 #include "platform/foundation/Log.h"
@@ -76,30 +77,37 @@ long long DevToolsClient::send(std::string_view method, const Json& params, std:
 }
 
 DevToolsMessage DevToolsClient::sendAndWait(std::string_view method, const Json& params, std::string_view sessionId,
-                                            Duration timeout) {
+                                            Duration timeout, const Urgency& engineWaitsFor) {
   long long id = nextId_++;
   if (isClosed()) return failure(id, kErrorClosed, "the web engine is not running");
   transport_->send(commandText(id, method, params, sessionId));
-  std::unique_lock lock(inbox_->mutex);
+  std::weak_ptr<bool> alive = alive_;
   auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::unique_lock lock(inbox_->mutex);
   while (true) {
-    for (auto it = inbox_->messages.begin(); it != inbox_->messages.end(); ++it) {
-      if (it->id == id) {
-        DevToolsMessage answer = std::move(*it);
-        inbox_->messages.erase(it);
-        return answer;
+    auto& messages = inbox_->messages;
+    auto answer = std::find_if(messages.begin(), messages.end(), [&](const DevToolsMessage& m) { return m.id == id; });
+    if (answer != messages.end()) {
+      DevToolsMessage found = std::move(*answer);
+      messages.erase(answer);
+      return found;
+    }
+    auto urgent = engineWaitsFor ? std::find_if(messages.begin(), messages.end(), engineWaitsFor) : messages.end();
+    if (urgent != messages.end()) {
+      std::deque<DevToolsMessage> now(std::make_move_iterator(messages.begin()),
+                                      std::make_move_iterator(std::next(urgent)));
+      messages.erase(messages.begin(), std::next(urgent));
+      lock.unlock();
+      for (const auto& m : now) {
+        dispatch(m);
+        if (!alive.lock()) return failure(id, kErrorClosed, "the web engine client went away");
       }
+      lock.lock();
+      continue;
     }
     if (inbox_->closed) return failure(id, kErrorClosed, "the web engine stopped");
-    if (inbox_->arrived.wait_until(lock, deadline) == std::cv_status::timeout) {
-      // One last look: the answer may have come with the time-out.
-      for (auto it = inbox_->messages.begin(); it != inbox_->messages.end(); ++it) {
-        if (it->id == id) {
-          DevToolsMessage answer = std::move(*it);
-          inbox_->messages.erase(it);
-          return answer;
-        }
-      }
+    if (inbox_->arrived.wait_until(lock, deadline) == std::cv_status::timeout &&
+        std::none_of(messages.begin(), messages.end(), [&](const DevToolsMessage& m) { return m.id == id; })) {
       return failure(id, kErrorTimedOut, "no answer in time");
     }
   }

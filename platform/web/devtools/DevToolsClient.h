@@ -42,8 +42,12 @@ class DevToolsClient {
                  Reply reply = {});
   // Sends a command and blocks the calling (main) thread until its answer, the time-out
   // (kErrorTimedOut; a late answer is dropped) or the end of the transport (kErrorClosed).
+  // Messages that arrive meanwhile wait for their turn, except that when one of them is a
+  // message `engineWaitsFor` names (the engine cannot answer before it is dealt with), it and
+  // every message before it are delivered during the wait, in order.
+  using Urgency = std::function<bool(const DevToolsMessage&)>;
   DevToolsMessage sendAndWait(std::string_view method, const Json& params, std::string_view sessionId,
-                              Duration timeout);
+                              Duration timeout, const Urgency& engineWaitsFor = {});
 
   // Events of one session ("" for the browser's own); replaces an earlier handler.
   void setEventHandler(const std::string& sessionId, EventHandler handler);
