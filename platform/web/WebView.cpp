@@ -237,6 +237,7 @@ void WebView::endLoad(std::optional<WebError> error) {
   if (!sessionId_.empty()) {
     refreshHistory();
     WebEngine::shared().pullCookies();
+    refreshScrollMetrics();
   }
   if (error) {
     notify([error = *error](WebViewDelegate& d, WebView& v) { d.webViewDidFailLoadWithError(v, error); });
@@ -374,9 +375,11 @@ void WebView::frameStoppedLoading(const std::string& frameId) {
       if (!alive.lock()) return;
       if (m.error) {
         endLoad(webError(kWebErrorUnknown, load_.request.url));
-      } else {
-        endLoad(std::nullopt);
+        return;
       }
+      // Writing the document took the page script's listeners with it.
+      send("Runtime.evaluate", {{"expression", kPageScript}});
+      endLoad(std::nullopt);
     });
     return;
   }
@@ -412,7 +415,24 @@ void WebView::bindingCalled(const std::string& name, const std::string& payload)
     linkClicked(report.value("url", ""));
     return;
   }
-  if (name != kScrollBinding) return;
+  if (name == kScrollBinding) applyPageScroll(report);
+}
+
+void WebView::refreshScrollMetrics() {
+  std::weak_ptr<bool> alive = alive_;
+  send("Runtime.evaluate",
+       {{"expression", "JSON.stringify({x: scrollX, y: scrollY, width: document.documentElement ? "
+                       "document.documentElement.scrollWidth : 0, height: document.documentElement ? "
+                       "document.documentElement.scrollHeight : 0})"},
+        {"returnByValue", true}},
+       [this, alive](const DevToolsMessage& m) {
+         if (!alive.lock() || m.error) return;
+         Json report = Json::parse(m.result.value("result", Json::object()).value("value", ""), nullptr, false);
+         if (report.is_object()) applyPageScroll(report);
+       });
+}
+
+void WebView::applyPageScroll(const Json& report) {
   auto number = [&](const char* key) {
     auto it = report.find(key);
     return it != report.end() && it->is_number() ? it->get<double>() : 0.0;

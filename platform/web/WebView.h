@@ -136,6 +136,9 @@ class WebView : public View,
   void bindingCalled(const std::string& name, const std::string& payload) override;
 
   void linkClicked(const std::string& url);
+  void refreshScrollMetrics();
+  // Takes the page's scroll position and size ({x, y, width, height, end}) into the scroll view.
+  void applyPageScroll(const devtools::Json& report);
   void mainDocumentRequest(const devtools::PausedRequest& paused);
   void mainDocumentResponse(const devtools::PausedRequest& paused);
   void subresourceRequest(const devtools::PausedRequest& paused);
