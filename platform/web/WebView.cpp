@@ -22,13 +22,15 @@ namespace {
 constexpr double kCommandTimeoutSeconds = 10.0;
 constexpr const char* kScrollBinding = "tandorPageScroll";
 constexpr const char* kLinkBinding = "tandorLinkClick";
+constexpr const char* kWindowBinding = "tandorWindowOpen";
 
 // Installed in every new document of the main frame. It reports the page's scroll position and
-// size (on scrolls, at a scroll's end, at load and on resizing), and it hands plain link clicks
-// to the web view before the engine starts navigating: while a navigation is under way the
-// engine holds every script for the page, and the delegate must be able to run scripts in the
-// page when it decides about a link. Clicks that the page itself handled, links with another
-// target, downloads, modified clicks and jumps within the page are left to the engine.
+// size (on scrolls, at a scroll's end, at load and on resizing). It hands link clicks to the web
+// view before the engine starts navigating: while a navigation is under way the engine holds
+// every script for the page, and the delegate must be able to run scripts in the page when it
+// decides about a link. A link to a new window ("_blank") and window.open are only reported:
+// the page opens no window. Clicks that the page itself handled, downloads, modified clicks,
+// addresses that are not http(s) and jumps within the page are left to the engine.
 constexpr const char* kPageScript = R"JS((() => {
   if (window !== window.top) return;
   // The bindings may arrive after this script has run: they are looked up when used.
@@ -45,13 +47,27 @@ constexpr const char* kPageScript = R"JS((() => {
   addEventListener('scrollend', () => report(true));
   addEventListener('load', () => report(false));
   addEventListener('resize', () => report(false));
+  window.open = function (url) {
+    let address = 'about:blank';
+    try {
+      if (url !== undefined && String(url) !== '') address = new URL(String(url), location.href).href;
+    } catch (error) {
+      address = String(url);
+    }
+    call('tandorWindowOpen', {url: address});
+    return null;
+  };
   addEventListener('click', (e) => {
     if (e.defaultPrevented || e.button !== 0 || e.ctrlKey || e.metaKey || e.shiftKey || e.altKey) return;
     const a = e.target instanceof Element ? e.target.closest('a[href]') : null;
     if (!a || a.hasAttribute('download')) return;
-    const target = (a.getAttribute('target') || '').toLowerCase();
-    if (target && target !== '_self' && target !== '_top' && target !== '_parent') return;
     const url = a.href;
+    if (typeof url !== 'string') return;
+    if ((a.getAttribute('target') || '').toLowerCase() === '_blank') {
+      e.preventDefault();
+      call('tandorWindowOpen', {url: url});
+      return;
+    }
     if (!/^https?:/i.test(url)) return;
     if (a.hash && url.split('#')[0] === location.href.split('#')[0]) return;
     if (typeof globalThis.tandorLinkClick !== 'function') return;
@@ -128,6 +144,7 @@ void WebView::openTarget(devtools::DevToolsClient& client) {
   send("Runtime.enable");
   send("Runtime.addBinding", {{"name", kScrollBinding}});
   send("Runtime.addBinding", {{"name", kLinkBinding}});
+  send("Runtime.addBinding", {{"name", kWindowBinding}});
   send("Page.addScriptToEvaluateOnNewDocument", {{"source", kPageScript}});
   sendInterceptionPatterns();
   sendDeviceMetrics();
@@ -425,6 +442,10 @@ void WebView::bindingCalled(const std::string& name, const std::string& payload)
   if (!report.is_object()) return;
   if (name == kLinkBinding) {
     linkClicked(report.value("url", ""));
+    return;
+  }
+  if (name == kWindowBinding) {
+    windowOpen(report.value("url", ""));
     return;
   }
   if (name == kScrollBinding) applyPageScroll(report);

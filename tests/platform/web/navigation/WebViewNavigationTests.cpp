@@ -18,6 +18,7 @@ const std::string kLinks =
     "<a id=blank target=_blank href='/blank'>blank</a>"
     "<a id=zip href='/f.zip'>zip</a>"
     "<a id=pdf href='/f.pdf'>pdf</a>"
+    "<a id=named target=other href='/two'>named</a>"
     "<form method=post action='/posted'><input name=q value='v w'></form>";
 
 class NavigationTest : public WebViewTest {
@@ -74,6 +75,8 @@ TEST_F(NavigationTest, EachWayAPageNavigatesIsAskedAboutWithItsType) {
   };
   std::vector<Case> cases = {
       {"link click", [this] { click("two"); }, "/two", NavigationType::LinkClicked, "GET"},
+      // A named window is the delegate's business (the browser keeps tabs by name).
+      {"link to a named window", [this] { click("named"); }, "/two", NavigationType::LinkClicked, "GET"},
       {"form post", [this] { eval("document.forms[0].submit()"); }, "/posted", NavigationType::Other, "POST"},
       {"script", [this] { eval("location.href = '/script'"); }, "/script", NavigationType::Other, "GET"},
   };
@@ -148,6 +151,8 @@ TEST_F(NavigationTest, PopUpsAskForANewWindowAndOpenNone) {
   EXPECT_EQ(delegate.asked[0].mainDocumentURL, server->url("/one"));
   EXPECT_EQ(view->title(), "One");
   EXPECT_EQ(delegate.starts, 0);
+  EXPECT_FALSE(requested("/two"));
+  EXPECT_FALSE(requested("/blank"));
 }
 
 TEST_F(NavigationTest, AMailLinkIsAskedAboutAndLoadsNothing) {
