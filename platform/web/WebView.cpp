@@ -346,8 +346,9 @@ void WebView::goBack() {
   URLRequest r;
   r.url = r.mainDocumentURL = entry.url;
   if (!askDelegate(r, NavigationType::Other)) return;
-  navigate(r, Approval{r, false, std::nullopt},
-           [this, id = entry.id] { send("Page.navigateToHistoryEntry", {{"entryId", id}}); });
+  navigate(r, Approval{r, false, std::nullopt}, [this, id = entry.id] {
+    send("Page.navigateToHistoryEntry", {{"entryId", id}});
+  });
 }
 
 void WebView::goForward() {
@@ -356,8 +357,9 @@ void WebView::goForward() {
   URLRequest r;
   r.url = r.mainDocumentURL = entry.url;
   if (!askDelegate(r, NavigationType::Other)) return;
-  navigate(r, Approval{r, false, std::nullopt},
-           [this, id = entry.id] { send("Page.navigateToHistoryEntry", {{"entryId", id}}); });
+  navigate(r, Approval{r, false, std::nullopt}, [this, id = entry.id] {
+    send("Page.navigateToHistoryEntry", {{"entryId", id}});
+  });
 }
 
 void WebView::refreshHistory() {
@@ -365,7 +367,8 @@ void WebView::refreshHistory() {
   if (m.error) return;
   history_.clear();
   historyIndex_ = 0;
-  for (const auto& e : m.result.value("entries", Json::array())) history_.push_back({e.value("id", 0), e.value("url", "")});
+  for (const auto& e : m.result.value("entries", Json::array()))
+    history_.push_back({e.value("id", 0), e.value("url", "")});
   historyIndex_ = std::clamp(m.result.value("currentIndex", 0), 0, std::max(0, static_cast<int>(history_.size()) - 1));
 }
 
@@ -454,9 +457,10 @@ void WebView::bindingCalled(const std::string& name, const std::string& payload)
 void WebView::refreshScrollMetrics() {
   std::weak_ptr<bool> alive = alive_;
   send("Runtime.evaluate",
-       {{"expression", "JSON.stringify({x: scrollX, y: scrollY, width: document.documentElement ? "
-                       "document.documentElement.scrollWidth : 0, height: document.documentElement ? "
-                       "document.documentElement.scrollHeight : 0})"},
+       {{"expression",
+         "JSON.stringify({x: scrollX, y: scrollY, width: document.documentElement ? "
+         "document.documentElement.scrollWidth : 0, height: document.documentElement ? "
+         "document.documentElement.scrollHeight : 0})"},
         {"returnByValue", true}},
        [this, alive](const DevToolsMessage& m) {
          if (!alive.lock() || m.error) return;
@@ -493,8 +497,8 @@ void WebView::linkClicked(const std::string& url) {
 void WebView::scrollViewDidScroll(ScrollView& scrollView) {
   if (applyingPageScroll_ || sessionId_.empty()) return;
   Point offset = scrollView.contentOffset();
-  send("Runtime.evaluate", {{"expression", "window.scrollTo(" + std::to_string(offset.x) + "," +
-                                               std::to_string(offset.y) + ")"}});
+  send("Runtime.evaluate",
+       {{"expression", "window.scrollTo(" + std::to_string(offset.x) + "," + std::to_string(offset.y) + ")"}});
 }
 
 // --- Interception -------------------------------------------------------------------------
@@ -604,30 +608,31 @@ void WebView::subresourceResponse(const devtools::PausedRequest& paused) {
     return;
   }
   std::weak_ptr<bool> alive = alive_;
-  send("Fetch.getResponseBody", {{"requestId", paused.requestId}}, [this, alive, paused, status](const DevToolsMessage& m) {
-    if (!alive.lock()) return;
-    if (m.error) {
-      continueRequest(paused.requestId);
-      return;
-    }
-    std::string body = m.result.value("body", "");
-    if (m.result.value("base64Encoded", false)) body = devtools::decodeBase64(body).value_or("");
-    if (URLCacheProtocol* cache = WebEngine::shared().urlCache()) {
-      URLRequest r;
-      r.url = paused.request.url;
-      r.method = paused.request.method;
-      r.headers = paused.request.headers;
-      r.mainDocumentURL = request_.url;
-      CachedURLResponse response;
-      response.response.statusCode = status;
-      response.response.url = paused.request.url;
-      response.response.headers = paused.responseHeaders;
-      response.data = body;
-      cache->storeCachedResponse(response, r);
-    }
-    // The body has been read out of the engine: the page gets it back from here.
-    fulfillRequest(paused.requestId, status, paused.responseHeaders, body);
-  });
+  send("Fetch.getResponseBody", {{"requestId", paused.requestId}},
+       [this, alive, paused, status](const DevToolsMessage& m) {
+         if (!alive.lock()) return;
+         if (m.error) {
+           continueRequest(paused.requestId);
+           return;
+         }
+         std::string body = m.result.value("body", "");
+         if (m.result.value("base64Encoded", false)) body = devtools::decodeBase64(body).value_or("");
+         if (URLCacheProtocol* cache = WebEngine::shared().urlCache()) {
+           URLRequest r;
+           r.url = paused.request.url;
+           r.method = paused.request.method;
+           r.headers = paused.request.headers;
+           r.mainDocumentURL = request_.url;
+           CachedURLResponse response;
+           response.response.statusCode = status;
+           response.response.url = paused.request.url;
+           response.response.headers = paused.responseHeaders;
+           response.data = body;
+           cache->storeCachedResponse(response, r);
+         }
+         // The body has been read out of the engine: the page gets it back from here.
+         fulfillRequest(paused.requestId, status, paused.responseHeaders, body);
+       });
 }
 
 void WebView::continueRequest(const std::string& requestId, const Json& overrides) {
