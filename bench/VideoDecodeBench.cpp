@@ -13,11 +13,11 @@ extern "C" {
 }
 
 #include "platform/ui/Device.h"
-#include "session/BlockQueueReader.h"
-#include "session/InternalStreamRegistry.h"
-#include "session/PictureCopier.h"
-#include "session/VideoInput.h"
-#include "session/YUVRGBGLView.h"
+#include "session/decoding/BlockQueueReader.h"
+#include "session/decoding/InternalStreamRegistry.h"
+#include "session/decoding/PictureCopier.h"
+#include "session/decoding/VideoInput.h"
+#include "session/decoding/YUVRGBGLView.h"
 #include "tests/session/fixture/VideoFixture.h"
 
 namespace {

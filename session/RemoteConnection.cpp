@@ -10,15 +10,16 @@
 #include "common/CommonUtils.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Screen.h"
-#include "session/ClientMessage.h"
-#include "session/DeviceCommand.h"
-#include "session/ServerCommand.h"
-#include "session/SessionHeader.h"
+#include "session/wire/ClientMessage.h"
+#include "session/wire/DeviceCommand.h"
+#include "session/wire/ServerCommand.h"
+#include "session/wire/SessionHeader.h"
 
 namespace tandor {
 
@@ -74,7 +75,7 @@ RemoteConnection::~RemoteConnection() {
   audioSession.setActive(false);
   audioSession.setDelegate(nullptr);
   observers_.clear();
-  for (auto* timer : {&connectionTimer_, &pingTimer_, &interationTimer_, &countDownTimer_}) invalidate(*timer);
+  stopSessionTimers();
   platform::closeAndRelease(inputStream_, outputStream_);
   profileRequest_.reset();
   documentUpload_.finish();
@@ -136,10 +137,8 @@ void RemoteConnection::start(const platform::Dictionary& profile) {
   auto hostValue = profile.find("h");
   host_ = hostValue != profile.end() ? hostValue->second.stringValue().value_or("") : "";
   openConnectionReturningError();
-  invalidate(connectionTimer_);
-  invalidate(pingTimer_);
-  connectionTimer_ = scheduleTimer(kConnectionTimeoutSeconds, false, &RemoteConnection::connectionTimeout);
-  pingTimer_ = scheduleTimer(kPingIntervalSeconds, true, &RemoteConnection::handlePingTimer);
+  startTimer(connectionTimer_, kConnectionTimeoutSeconds, false, &RemoteConnection::connectionTimeout);
+  startTimer(pingTimer_, kPingIntervalSeconds, true, &RemoteConnection::handlePingTimer);
 }
 
 bool RemoteConnection::openConnectionReturningError() {
@@ -167,7 +166,7 @@ void RemoteConnection::streamHandleEvent(platform::Stream& stream, platform::Str
       break;
     }
     case platform::StreamEvent::HasBytesAvailable:
-      invalidate(connectionTimer_);
+      connectionTimer_.stop();
       readData();
       break;
     case platform::StreamEvent::HasSpaceAvailable:
@@ -393,7 +392,7 @@ void RemoteConnection::terminateConnection(const std::string& reason) {
   if (terminating_) return;
   auto self = weak_from_this().lock();
   removeConnectingView();
-  for (auto* timer : {&connectionTimer_, &pingTimer_, &interationTimer_, &countDownTimer_}) invalidate(*timer);
+  stopSessionTimers();
   touchInput_->stopMultiTouch();
   localZoom_->stopTimers();
   keys_->cancelArrowKey();
@@ -436,17 +435,17 @@ void RemoteConnection::enterForeground() { sendClipboard(); }
 
 // ---- Helpers ----
 
-std::shared_ptr<platform::Timer> RemoteConnection::scheduleTimer(double seconds, bool repeats,
-                                                                 void (RemoteConnection::*action)()) {
-  return platform::RunLoop::main().scheduleTimer(seconds, repeats, [this, action](platform::Timer&) {
+void RemoteConnection::startTimer(platform::TimerHandle& timer, double seconds, bool repeats,
+                                  void (RemoteConnection::*action)()) {
+  timer.start(seconds, repeats, [this, action] {
+    // The owner may let go of this view from inside the action.
     auto self = weak_from_this().lock();
     (this->*action)();
   });
 }
 
-void RemoteConnection::invalidate(std::shared_ptr<platform::Timer>& timer) {
-  if (timer) timer->invalidate();
-  timer.reset();
+void RemoteConnection::stopSessionTimers() {
+  for (auto* timer : {&connectionTimer_, &pingTimer_, &interationTimer_, &countDownTimer_}) timer->stop();
 }
 
 }  // namespace tandor

@@ -10,10 +10,10 @@
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
-#include "session/ClientMessage.h"
-#include "session/DeviceCommand.h"
+#include "session/wire/ClientMessage.h"
+#include "session/wire/DeviceCommand.h"
 #include "session/RemoteConnection.h"
-#include "session/SessionHeader.h"
+#include "session/wire/SessionHeader.h"
 
 namespace tandor {
 

@@ -1,7 +1,7 @@
 // The session view's input: the keys, the keyboard view with its toolbar, the touches and
 // gestures, local zoom and scrolling and the game controls, made with the view; what they need
 // of the view, and where the view's own events go.
-#include "session/KeyToolbar.h"
+#include "session/input/KeyToolbar.h"
 #include "session/RemoteConnection.h"
 #include "session/RemoteConnectionInputHost.h"
 

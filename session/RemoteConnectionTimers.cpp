@@ -4,7 +4,7 @@
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/GestureRecognizer.h"
-#include "session/ClientMessage.h"
+#include "session/wire/ClientMessage.h"
 #include "session/RemoteConnection.h"
 
 namespace tandor {
@@ -12,7 +12,7 @@ namespace tandor {
 void RemoteConnection::handlePingTimer() { writeData(ClientMessage::ping()); }
 
 void RemoteConnection::connectionTimeout() {
-  invalidate(connectionTimer_);
+  connectionTimer_.stop();
   bInConnection_ = false;
   removeConnectingView();
   terminateConnection(EndReason::kNoByteAfterRetries);
@@ -21,10 +21,9 @@ void RemoteConnection::connectionTimeout() {
 void RemoteConnection::resetInterationTimer() {
   // An ended session keeps no timers.
   if (terminating_) return;
-  invalidate(interationTimer_);
-  interationTimer_ = scheduleTimer(inactiveTimeout_, false, &RemoteConnection::startReminder);
-  if (!countDownTimer_) return;
-  invalidate(countDownTimer_);
+  startTimer(interationTimer_, inactiveTimeout_, false, &RemoteConnection::startReminder);
+  if (!countDownTimer_.isActive()) return;
+  countDownTimer_.stop();
   reminderView_->setHidden(false);
   reminderView_->setAlpha(0.7);
   setGestureRecognizersEnabled(true);
@@ -38,9 +37,8 @@ void RemoteConnection::resetInterationTimer() {
 
 void RemoteConnection::startReminder() {
   if (terminating_) return;
-  invalidate(interationTimer_);
-  invalidate(countDownTimer_);
-  countDownTimer_ = scheduleTimer(kCountDownSeconds, false, &RemoteConnection::inactivityTimeout);
+  interationTimer_.stop();
+  startTimer(countDownTimer_, kCountDownSeconds, false, &RemoteConnection::inactivityTimeout);
   setGestureRecognizersEnabled(false);
   playReminderBeep();
   if (!reminderView_) return;
@@ -65,8 +63,8 @@ void RemoteConnection::setGestureRecognizersEnabled(bool enabled) {
 }
 
 void RemoteConnection::inactivityTimeout() {
-  countDownTimer_.reset();
-  invalidate(interationTimer_);
+  countDownTimer_.stop();
+  interationTimer_.stop();
   disconnectForInactivity();
 }
 

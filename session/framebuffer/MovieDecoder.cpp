@@ -13,9 +13,9 @@ extern "C" {
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
-#include "session/InternalStreamRegistry.h"
-#include "session/MediaLibrary.h"
-#include "session/VideoInput.h"
+#include "session/decoding/InternalStreamRegistry.h"
+#include "session/decoding/MediaLibrary.h"
+#include "session/decoding/VideoInput.h"
 #include "session/framebuffer/FramePacer.h"
 
 namespace tandor {
@@ -86,8 +86,8 @@ std::int32_t MovieDecoder::NetworkStream::readMaxLength(std::uint8_t* buffer, st
         finished_ = true;
         return kStreamFinished;
       }
-      DataBlock block = queue.dequeue();
-      if (block.empty() || WorkerThread::currentThreadIsCancelled()) {
+      std::optional<DataBlock> block = queue.dequeue();
+      if (!block || block->empty() || WorkerThread::currentThreadIsCancelled()) {
         finished_ = true;
         return kStreamFinished;
       }
@@ -136,14 +136,14 @@ void MovieDecoder::decodeFrames(VideoInput& video) {
   };
 
   while (true) {
-    PacketPtr packet = packetQueue_.dequeue();
-    if (movieDecoderThread_.isCancelled()) return;
-    decode(*packet, true);
+    std::optional<PacketPtr> packet = packetQueue_.dequeue();
+    if (!packet || movieDecoderThread_.isCancelled()) return;
+    decode(**packet, true);
     if (FramePacer::exceeds(packetQueue_.length(), frameRate, latency_)) {
       while (FramePacer::exceeds(packetQueue_.length(), frameRate, minBuffer_)) {
         packet = packetQueue_.dequeue();
-        if (movieDecoderThread_.isCancelled()) return;
-        decode(*packet, false);
+        if (!packet || movieDecoderThread_.isCancelled()) return;
+        decode(**packet, false);
       }
       pacer.skipped(nowSeconds());
     }

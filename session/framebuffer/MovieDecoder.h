@@ -8,13 +8,13 @@
 #include <memory>
 #include <vector>
 
-#include "session/BlockQueueReader.h"
-#include "session/PacketData.h"
-#include "session/PictureCopier.h"
-#include "session/PictureData.h"
-#include "session/QMStreamProtocol.h"
-#include "session/ThreadSafeQueue.h"
-#include "session/WorkerThread.h"
+#include "session/decoding/BlockQueueReader.h"
+#include "session/decoding/PacketData.h"
+#include "session/decoding/PictureCopier.h"
+#include "session/decoding/PictureData.h"
+#include "session/decoding/QMStreamProtocol.h"
+#include "session/decoding/ThreadSafeQueue.h"
+#include "session/decoding/WorkerThread.h"
 #include "session/framebuffer/UpdateMovieImageProtocol.h"
 
 struct AVFrame;
