@@ -9,9 +9,9 @@
 namespace tandor {
 
 namespace {
-constexpr std::uint32_t kModifierOrder[] = {kModifierShift,    kModifierControl,    kModifierAlternate, kModifierCommand,
+constexpr std::uint32_t kModifierOrder[] = {kModifierShift,    kModifierControl,    kModifierOption, kModifierCommand,
                                             kModifierCapsLock, kModifierNumericPad, kModifierHelp};
-constexpr std::uint32_t kReleasedAtEnd[] = {kModifierShift, kModifierControl, kModifierAlternate, kModifierCommand};
+constexpr std::uint32_t kReleasedAtEnd[] = {kModifierShift, kModifierControl, kModifierOption, kModifierCommand};
 constexpr std::uint16_t kLineFeed = 10;
 constexpr std::uint16_t kCarriageReturn = 13;
 }  // namespace

@@ -3,19 +3,9 @@
 #include <cstdint>
 
 #include "platform/ui/Geometry.h"
+#include "session/input/SessionKeys.h"
 
 namespace tandor {
-
-// Modifier flags as the keyboard reports them.
-enum ModifierFlag : std::uint32_t {
-  kModifierCapsLock = 0x10000,
-  kModifierShift = 0x20000,
-  kModifierControl = 0x40000,
-  kModifierAlternate = 0x80000,
-  kModifierCommand = 0x100000,
-  kModifierNumericPad = 0x200000,
-  kModifierHelp = 0x400000,
-};
 
 struct QueuedEvent {
   enum class Type { MouseDown, MouseUp, KeyDown, KeyUp, ModifierDown, ModifierUp, Ping, Tab, Esc, Delete, Backspace, SpecialKey };

@@ -71,7 +71,7 @@ TEST_F(EventFilterTest, ShiftAndCapsLockChooseTheCharacterSent) {
 TEST_F(EventFilterTest, FlagsChangedIgnoresTheLowBitsAndSendsOnlyChanges) {
   filter.flagsChanged(kModifierShift + 0x1234);
   filter.flagsChanged(kModifierShift);
-  filter.flagsChanged(kModifierControl | kModifierAlternate);
+  filter.flagsChanged(kModifierControl | kModifierOption);
   filter.flagsChanged(0);
   EXPECT_EQ(take(), (Log{"mod-down 131072", "mod-up 131072", "mod-down 262144", "mod-down 524288", "mod-up 262144",
                          "mod-up 524288"}));
