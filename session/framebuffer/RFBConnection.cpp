@@ -146,6 +146,9 @@ void RFBConnection::serverInitReceived() {
 }
 
 void RFBConnection::startedDrawingNow() {
+  startedDrawingTimer_.stop();
+  if (drawingStarted_) return;
+  drawingStarted_ = true;
   if (delegate_) delegate_->startedDrawing(*this);
 }
 
@@ -156,7 +159,7 @@ void RFBConnection::setDisplaySizeAndPixelFormat(int width, int height, const Pi
 
 void RFBConnection::drawRectFromBuffer(const RFBRectangle& rect) {
   if (rfbView_) rfbView_->displayFromBuffer(platform::Rect(rect.x, rect.y, rect.width, rect.height));
-  if (!firstDraw_) return;
+  // The first rectangle starts the session at once when it comes before the delay is over.
   firstDraw_ = false;
   startedDrawingNow();
 }

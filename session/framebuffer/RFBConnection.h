@@ -109,6 +109,7 @@ class RFBConnection : public RFBReaderChain,
   void stopMovieDecoder();
   void readData();
   void writeDataNow();
+  // Tells the delegate once that the server draws.
   void startedDrawingNow();
 
   RFBViewProtocol* rfbView_;
@@ -122,7 +123,9 @@ class RFBConnection : public RFBReaderChain,
   WriteBuffer writeData_;
   std::shared_ptr<platform::InputStream> inputStream_;
   std::shared_ptr<platform::OutputStream> outputStream_;
+  // Until the server's init message or the first rectangle: an end is a failure to connect.
   bool firstDraw_ = true;
+  bool drawingStarted_ = false;
   RFBPacketDemultiplexer demultiplexer_;
   std::array<std::uint8_t, 65535> readBuffer_{};
   std::unique_ptr<MovieDecoder> movieDecoder_;
