@@ -1,27 +1,26 @@
 #pragma once
-// Hosts one remote session without the browser screen: a session view the size of the main
-// screen for one web address, whose start, server commands and end are written to standard
-// error. On request it keeps the last picture of the session as a JPEG file.
+// Hosts one remote session of the newer engine without the browser screen: a session view the
+// size of the main screen for one web address, whose start, server commands and end are written
+// to standard error. On request it keeps the last picture of the session as a JPEG file.
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "app/SessionHost.h"
 #include "session/RemoteConnectionDelegate.h"
 
 namespace tandor {
 
 class UIRemoteViewBrowser;
 
-class BareSessionHost : public RemoteConnectionDelegate {
+class BareSessionHost : public SessionHost, public RemoteConnectionDelegate {
  public:
   BareSessionHost(std::string address, std::optional<std::filesystem::path> snapshot);
   ~BareSessionHost() override;
 
-  // Lays the session view out and asks the web service for the session.
-  void start();
-  // Writes the snapshot, when one was asked for; answers false when it could not be written.
-  bool finish();
+  void start() override;
+  bool finish() override;
 
   void commandReceivedFromServer(RemoteConnection& sender, const std::string& command) override;
   void connectionHasTerminatedWithReason(RemoteConnection& sender, const std::string& reason) override;

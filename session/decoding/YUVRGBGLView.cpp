@@ -1,7 +1,8 @@
 #include "session/decoding/YUVRGBGLView.h"
 
+#include "session/decoding/JpegFile.h"
+
 #include <GLES2/gl2.h>
-#include <turbojpeg.h>
 
 #include <cstdlib>
 #include <string>
@@ -10,6 +11,7 @@
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
+#include "session/decoding/JpegFile.h"
 
 namespace tandor {
 
@@ -270,19 +272,8 @@ platform::RGBAImage YUVRGBGLView::lastPictureRGBA() {
 bool YUVRGBGLView::saveAsImage(const std::filesystem::path& path) {
   platform::RGBAImage image = lastPictureRGBA();
   if (image.pixels.empty()) return false;
-  tjhandle compressor = tjInitCompress();
-  if (!compressor) return false;
-  unsigned char* jpeg = nullptr;
-  unsigned long jpegSize = 0;
-  const bool encoded = tjCompress2(compressor, image.pixels.data(), image.width, image.width * 4, image.height,
-                                   TJPF_RGBA, &jpeg, &jpegSize, TJSAMP_420, kJpegQuality, 0) == 0;
-  bool written = false;
-  if (encoded) {
-    written = platform::writeFileAtomically(path, std::string_view(reinterpret_cast<const char*>(jpeg), jpegSize));
-  }
-  tjFree(jpeg);
-  tjDestroy(compressor);
-  return written;
+  return writeJpegFile(path, image.pixels.data(), image.width, image.width * 4, image.height, JpegPixelLayout::RGBA,
+                       kJpegQuality);
 }
 
 void YUVRGBGLView::destroy() {

@@ -1,0 +1,26 @@
+#pragma once
+// A bare host for one remote session, until the browser screen exists: it picks the engine as
+// the browser does (the user default `QuilmFlashEngineV2` 0: the framebuffer engine; otherwise
+// the newer one), lays a session view the size of the main screen out for one web address and
+// writes the session's start, server commands and end to standard error.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tandor {
+
+class SessionHost {
+ public:
+  virtual ~SessionHost() = default;
+  // Lays the session view out and asks the web service for the session.
+  virtual void start() = 0;
+  // Writes the snapshot (the session's last picture as a JPEG file), when one was asked for;
+  // answers false when it could not be written.
+  virtual bool finish() = 0;
+};
+
+std::unique_ptr<SessionHost> makeSessionHost(const std::string& address,
+                                             const std::optional<std::filesystem::path>& snapshot);
+
+}  // namespace tandor
