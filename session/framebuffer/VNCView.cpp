@@ -29,6 +29,8 @@ VNCView::VNCView(platform::Rect frame, bool browserMode) : platform::View(frame)
   screenView_ = std::make_shared<VNCContentView>(bounds);
   contentOuterView_ = std::make_shared<platform::View>(bounds);
   contentOuterView_->addSubview(screenView_);
+  // Touches go to the scroller, whatever part of the picture they land on.
+  contentOuterView_->setUserInteractionEnabled(false);
   setBackgroundColor(platform::Color::black());
   scroller_->addSubview(contentOuterView_);
   addSubview(scroller_);
