@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
@@ -29,6 +30,7 @@ struct FramebufferShim::Impl {
   void pumpFixture(RfbFixtureClient& client, int fd);
   bool writePacket(int fd, std::uint8_t channel, std::span<const std::uint8_t> payload);
   void forward(const ReceivedMessage& message, RfbFixtureClient& client);
+  void playGreeting(int fd);
 
   RfbFixtureServer& fixture;
   RfbEncodingOptions options;
@@ -41,6 +43,7 @@ struct FramebufferShim::Impl {
   ClientStreamDecoder decoder;
   bool closedByDevice = false;
   int updates = 0;
+  ServerScript greeting;
 };
 
 FramebufferShim::FramebufferShim(const std::string& address, unsigned short port, RfbFixtureServer& fixture,
@@ -90,6 +93,7 @@ void FramebufferShim::Impl::serveSession(int fd) {
   }
   std::unique_ptr<RfbFixtureClient> client;
   std::thread pump;
+  std::thread greeter;
   std::size_t handled = 0;
   char buffer[4096];
   while (!stopping) {
@@ -119,6 +123,7 @@ void FramebufferShim::Impl::serveSession(int fd) {
     if (headerComplete && !client) {
       client = std::make_unique<RfbFixtureClient>(fixture.connectClient(), options);
       pump = std::thread([this, c = client.get(), fd] { pumpFixture(*c, fd); });
+      greeter = std::thread([this, fd] { playGreeting(fd); });
     }
     if (client) {
       for (const auto& m : fresh) forward(m, *client);
@@ -131,6 +136,7 @@ void FramebufferShim::Impl::serveSession(int fd) {
   ::shutdown(fd, SHUT_RDWR);
   if (client) ::shutdown(client->fd(), SHUT_RDWR);
   if (pump.joinable()) pump.join();
+  if (greeter.joinable()) greeter.join();
   client.reset();
   ::close(fd);
 }
@@ -180,6 +186,48 @@ bool FramebufferShim::Impl::writePacket(int fd, std::uint8_t channel, std::span<
     at += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+void FramebufferShim::Impl::playGreeting(int fd) {
+  ServerScript script;
+  {
+    std::lock_guard lock(mutex);
+    script = greeting;
+  }
+  for (const auto& step : script.steps()) {
+    {
+      std::lock_guard lock(mutex);
+      if (stopping || sessionFd != fd) return;
+    }
+    if (const auto* write = std::get_if<ServerScript::Write>(&step)) {
+      const auto& bytes = write->bytes;
+      if (bytes.size() < 3 || bytes[0] < 2 || bytes[0] > 4) continue;
+      std::span payload(reinterpret_cast<const std::uint8_t*>(bytes.data()) + 3, bytes.size() - 3);
+      if (!writePacket(fd, static_cast<std::uint8_t>(bytes[0]), payload)) return;
+    } else if (const auto* pause = std::get_if<ServerScript::Pause>(&step)) {
+      // Paced in real time, in short steps so that a closed session ends the greeting soon.
+      const auto end = std::chrono::steady_clock::now() +
+                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                           std::chrono::duration<double>(pause->seconds));
+      while (std::chrono::steady_clock::now() < end) {
+        {
+          std::lock_guard lock(mutex);
+          if (stopping || sessionFd != fd) return;
+        }
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(20),
+                                                                                end - std::chrono::steady_clock::now()));
+      }
+    } else {
+      std::lock_guard lock(mutex);
+      if (sessionFd == fd) ::shutdown(fd, SHUT_RDWR);
+      return;
+    }
+  }
+}
+
+void FramebufferShim::setGreeting(ServerScript greeting) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->greeting = std::move(greeting);
 }
 
 void FramebufferShim::Impl::forward(const ReceivedMessage& m, RfbFixtureClient& client) {

@@ -18,6 +18,7 @@
 #include "tests/peers/ClientStreamDecoder.h"
 #include "tests/peers/RfbFixtureClient.h"
 #include "tests/peers/RfbFixtureServer.h"
+#include "tests/peers/ServerScript.h"
 
 namespace peers {
 
@@ -31,6 +32,11 @@ class FramebufferShim {
   FramebufferShim& operator=(const FramebufferShim&) = delete;
 
   unsigned short port() const { return port_; }
+
+  // Played to each later session once its header is in, on a thread of its own, in real time:
+  // its packets on channels 2 to 4 (the framebuffer stream is the fixture's; relay and DNS
+  // packets have no place in this engine and are left out), its pauses and its close.
+  void setGreeting(ServerScript greeting);
 
   // Sends one packet to the current session; false when there is none.
   bool sendPacket(std::uint8_t channel, std::span<const std::uint8_t> payload);
