@@ -14,15 +14,6 @@ namespace {
 
 constexpr int kSnapshotQuality = 10;
 
-class AddressTab : public SessionTab {
- public:
-  explicit AddressTab(std::string address) : address_(std::move(address)) {}
-  std::string weburl() const override { return address_; }
-
- private:
-  std::string address_;
-};
-
 // Hands pictures to the host without owning it.
 class ImageRelay : public UpdateMovieImageProtocol {
  public:

@@ -8,7 +8,19 @@
 #include <optional>
 #include <string>
 
+#include "session/SessionTab.h"
+
 namespace tandor {
+
+// The tab a bare host's session belongs to: only its address.
+class AddressTab : public SessionTab {
+ public:
+  explicit AddressTab(std::string address) : address_(std::move(address)) {}
+  std::string weburl() const override { return address_; }
+
+ private:
+  std::string address_;
+};
 
 class SessionHost {
  public:

@@ -143,14 +143,7 @@ void RemoteConnection::start(const platform::Dictionary& profile) {
 
 bool RemoteConnection::openConnectionReturningError() {
   int port = portFor(platform::UserDefaults::standard().objectForKey("QuilmPortValue"));
-  platform::closeAndRelease(inputStream_, outputStream_);
-  auto pair = platform::getStreamsToHostPort(host_, port);
-  inputStream_ = pair.input;
-  outputStream_ = pair.output;
-  inputStream_->setDelegate(this);
-  outputStream_->setDelegate(this);
-  inputStream_->open();
-  outputStream_->open();
+  platform::openToHostPort(host_, port, this, inputStream_, outputStream_);
   return true;
 }
 

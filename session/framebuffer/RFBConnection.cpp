@@ -55,14 +55,7 @@ void RFBConnection::setLatency() {
 
 bool RFBConnection::openConnectionReturningError() {
   const int port = RemoteConnection::portFor(platform::UserDefaults::standard().objectForKey("QuilmPortValue"));
-  platform::closeAndRelease(inputStream_, outputStream_);
-  auto pair = platform::getStreamsToHostPort(host_, port);
-  inputStream_ = pair.input;
-  outputStream_ = pair.output;
-  inputStream_->setDelegate(this);
-  outputStream_->setDelegate(this);
-  inputStream_->open();
-  outputStream_->open();
+  platform::openToHostPort(host_, port, this, inputStream_, outputStream_);
   startReaders();
   isOpen_ = true;
   return true;
