@@ -5,35 +5,13 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "session/framebuffer/input/EventFilter.h"
-#include "session/framebuffer/input/RFBInputTarget.h"
+#include "tests/session/framebuffer/RecordingInputTarget.h"
 
 namespace tandor {
 namespace {
 
 using platform::Point;
-
-class RecordingTarget : public RFBInputTarget {
- public:
-  void mouseAtButtons(Point p, std::uint32_t mask) override { log.push_back(text("mouse", p.x, p.y, mask)); }
-  void sendKeyPressed(std::uint16_t c, bool pressed) override { log.push_back(text(pressed ? "down" : "up", c)); }
-  void sendModifierPressed(std::uint32_t m, bool pressed) override {
-    log.push_back(text(pressed ? "mod-down" : "mod-up", m));
-  }
-  void sendPing() override { log.push_back("ping"); }
-  void sendTabKey() override { log.push_back("tab"); }
-  void sendEscapeKey() override { log.push_back("esc"); }
-  void sendDeleteKeyCode() override { log.push_back("delete"); }
-  void sendBackspaceKeyCode() override { log.push_back("backspace"); }
-  void sendArrowKeyCode(std::uint32_t d) override { log.push_back(text("arrow", d)); }
-
-  template <class... Args>
-  static std::string text(const char* name, Args... values) {
-    std::string s = name;
-    ((s += " " + std::to_string(static_cast<long long>(values))), ...);
-    return s;
-  }
-  std::vector<std::string> log;
-};
+using Log = std::vector<std::string>;
 
 struct EventFilterTest : ::testing::Test {
   EventFilterTest() {
@@ -43,11 +21,9 @@ struct EventFilterTest : ::testing::Test {
   std::vector<std::string> take() { return std::exchange(target.log, {}); }
 
   platform::ManualClock clock;
-  RecordingTarget target;
+  RecordingInputTarget target;
   EventFilter filter;
 };
-
-using Log = std::vector<std::string>;
 
 TEST_F(EventFilterTest, KeyTypedSendsEachUnitDownAndUpWithLineFeedAsReturn) {
   filter.keyTyped("a\n");
