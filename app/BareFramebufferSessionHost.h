@@ -2,7 +2,8 @@
 // Hosts one framebuffer-engine session without the browser screen: a browser-tab session view
 // the size of the main screen for one web address, whose start and end are written to
 // standard error. It stands where the browser screen will: the video decoder's pictures come
-// to it and go on to the session view. On request it keeps the last picture as a JPEG file.
+// to it and go on to the session view. On request it writes the last picture as a JPEG file
+// when the session ends.
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -37,6 +38,9 @@ class BareFramebufferSessionHost : public SessionHost,
   // The pictures' way to this host, held only as long as the host lives.
   std::shared_ptr<UpdateMovieImageProtocol> imageRelay_;
   bool ended_ = false;
+  bool snapshotSaved_ = false;
+
+  void saveSnapshot();
 };
 
 }  // namespace tandor

@@ -1,7 +1,8 @@
 #pragma once
 // Hosts one remote session of the newer engine without the browser screen: a session view the
 // size of the main screen for one web address, whose start, server commands and end are written
-// to standard error. On request it keeps the last picture of the session as a JPEG file.
+// to standard error. On request it writes the last picture of the session as a JPEG file when
+// the session ends.
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -27,7 +28,7 @@ class BareSessionHost : public SessionHost, public RemoteConnectionDelegate {
   void sessionStarted(RemoteConnection& sender) override;
 
  private:
-  void saveSnapshot();
+  void saveSnapshot(const RemoteConnection& session);
 
   std::string address_;
   std::optional<std::filesystem::path> snapshot_;

@@ -27,8 +27,9 @@ class SessionHost {
   virtual ~SessionHost() = default;
   // Lays the session view out and asks the web service for the session.
   virtual void start() = 0;
-  // Writes the snapshot (the session's last picture as a JPEG file), when one was asked for;
-  // answers false when it could not be written.
+  // Ends the session when it still runs and tears the session view down (every thread of the
+  // session is joined on return). Answers false when a snapshot (the session's last picture,
+  // written as a JPEG file when the session ends) was asked for and not written.
   virtual bool finish() = 0;
 };
 

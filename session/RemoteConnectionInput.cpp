@@ -20,6 +20,10 @@ void RemoteConnection::createInput() {
   qmKeyboard_->setInputAccessoryView(keyboardToolbar_);
   addSubview(qmKeyboard_);
 
+  // Above the picture, the pointer and the keyboard view (the stream view goes below the pointer).
+  reminderView_ = std::make_shared<ReminderView>(frame());
+  addSubview(reminderView_);
+
   gameControls_ = std::make_unique<GameControls>(*keys_, *this);
   gameControls_->createGameControls();
 

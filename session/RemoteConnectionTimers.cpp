@@ -20,7 +20,7 @@ void RemoteConnection::connectionTimeout() {
 
 void RemoteConnection::resetInterationTimer() {
   // An ended session keeps no timers.
-  if (terminating_) return;
+  if (isTerminating()) return;
   startTimer(interationTimer_, inactiveTimeout_, false, &RemoteConnection::startReminder);
   if (!countDownTimer_.isActive()) return;
   countDownTimer_.stop();
@@ -28,15 +28,19 @@ void RemoteConnection::resetInterationTimer() {
   reminderView_->setAlpha(0.7);
   setGestureRecognizersEnabled(true);
   std::weak_ptr<View> reminder = reminderView_;
+  std::weak_ptr<View> weakSelf = weak_from_this();
   View::animate(
       1.0, [reminder] { if (auto view = reminder.lock()) view->setAlpha(0); },
-      [reminder](bool) {
-        if (auto view = reminder.lock()) view->setHidden(true);
+      [this, reminder, weakSelf](bool) {
+        auto self = weakSelf.lock();
+        auto view = reminder.lock();
+        // A reminder shown again during the fade stays.
+        if (self && view && !countDownTimer_.isActive()) view->setHidden(true);
       });
 }
 
 void RemoteConnection::startReminder() {
-  if (terminating_) return;
+  if (isTerminating()) return;
   interationTimer_.stop();
   startTimer(countDownTimer_, kCountDownSeconds, false, &RemoteConnection::inactivityTimeout);
   setGestureRecognizersEnabled(false);

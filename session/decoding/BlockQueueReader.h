@@ -1,8 +1,12 @@
 #pragma once
-// The session's video byte stream as the decoder thread reads it: blocks from the network
-// queue, one block at a time (a read never spans two blocks). An empty block, or the cancelled
-// reading thread, finishes the stream; from then on every read answers kStreamFinished at once
-// without waiting, so stopping a decoder never hangs in a read.
+// A video byte stream that a decoder thread reads through the "internal" input: the network
+// queue of blocks that the main thread fills, and the read position in it. The input holds this
+// object, never the decoder or the session view, so those are always released on the main
+// thread.
+//
+// An empty block, close(), or the cancelled reading thread finishes the stream; from then on
+// every read answers kStreamFinished at once without waiting. Once closed, queued blocks are
+// dropped, so nothing piles up behind a reader that has given up.
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -15,20 +19,31 @@ namespace tandor {
 using DataBlock = std::vector<std::uint8_t>;
 using NetworkQueue = ThreadSafeQueue<DataBlock>;
 
-class BlockQueueReader {
+class BlockQueueReader : public QMStreamProtocol {
  public:
-  explicit BlockQueueReader(NetworkQueue& queue) : queue_(queue) {}
+  // How a read consumes blocks: never more than one block per read, or filling the request
+  // from as many queued blocks as there are (waiting only while nothing has been copied).
+  enum class Reads { OneBlock, FillRequest };
 
-  // Runs on the decoder thread.
-  std::int32_t readMaxLength(std::uint8_t* buffer, std::uint32_t maxLength);
-  // After the decoder thread has ended: drains the queue and forgets the current block and the
-  // finished state, ready for the next decoder.
-  void reset();
+  explicit BlockQueueReader(Reads reads = Reads::OneBlock) : reads_(reads) {}
+
+  // Main thread: queues one block; answers false (and drops it) once the stream is closed.
+  bool enqueue(DataBlock block) { return queue_.enqueue(std::move(block)); }
+  // Any thread: finishes the stream, wakes a waiting read and drops what is still queued.
+  void close();
+  bool isClosed() const { return queue_.isClosed(); }
+  long queuedBlocks() const { return queue_.length(); }
+
+  // The reading thread.
+  std::int32_t readMaxLength(std::uint8_t* buffer, std::uint32_t maxLength) override;
 
  private:
-  std::int32_t deliver(std::uint8_t* buffer, std::uint32_t maxLength);
+  // Makes sure a block is being read; false when the stream is finished.
+  bool haveBlock(bool mayWait);
+  std::size_t copyOut(std::uint8_t* buffer, std::size_t maxLength);
 
-  NetworkQueue& queue_;
+  const Reads reads_;
+  NetworkQueue queue_;
   std::optional<DataBlock> currentBlock_;
   std::size_t currentPos_ = 0;
   bool finished_ = false;

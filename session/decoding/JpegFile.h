@@ -1,14 +1,13 @@
 #pragma once
-// Writes a picture as a JPEG file, atomically.
-#include <cstdint>
+// A picture written as a JPEG file at the snapshot's quality (0.1), atomically: the file is
+// either the whole picture or left as it was.
 #include <filesystem>
+
+#include "platform/gl/GLView.h"
 
 namespace tandor {
 
-enum class JpegPixelLayout { RGB, RGBA };
-
-// `pitch` bytes per row; answers false when the picture cannot be encoded or written.
-bool writeJpegFile(const std::filesystem::path& path, const std::uint8_t* pixels, int width, int pitch, int height,
-                   JpegPixelLayout layout, int quality);
+// False when the picture is empty or could not be encoded or written.
+bool writeJpegFile(const platform::RGBAImage& image, const std::filesystem::path& path);
 
 }  // namespace tandor

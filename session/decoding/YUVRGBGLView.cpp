@@ -1,7 +1,5 @@
 #include "session/decoding/YUVRGBGLView.h"
 
-#include "session/decoding/JpegFile.h"
-
 #include <GLES2/gl2.h>
 
 #include <cstdlib>
@@ -18,7 +16,6 @@ namespace tandor {
 namespace {
 
 constexpr int kTextureLimit = 2048;
-constexpr int kJpegQuality = 10;  // of 100: the snapshot's quality 0.1
 
 const GLfloat kVertices[] = {1, -1, 0, 1, 1, 0, -1, 1, 0, -1, -1, 0};
 const GLubyte kIndices[] = {0, 1, 2, 2, 3, 0};
@@ -269,12 +266,7 @@ platform::RGBAImage YUVRGBGLView::lastPictureRGBA() {
   return readPixels(width, height);
 }
 
-bool YUVRGBGLView::saveAsImage(const std::filesystem::path& path) {
-  platform::RGBAImage image = lastPictureRGBA();
-  if (image.pixels.empty()) return false;
-  return writeJpegFile(path, image.pixels.data(), image.width, image.width * 4, image.height, JpegPixelLayout::RGBA,
-                       kJpegQuality);
-}
+bool YUVRGBGLView::saveAsImage(const std::filesystem::path& path) { return writeJpegFile(lastPictureRGBA(), path); }
 
 void YUVRGBGLView::destroy() {
   if (!context_) return;

@@ -36,25 +36,26 @@ MovieDecoder3::MovieDecoder3() {
   }
 }
 
-MovieDecoder3::~MovieDecoder3() {
-  movieDecoderThread_.cancel();
-  movieDecoderThread_.join();
-  stopDisplayTimer();
-}
+MovieDecoder3::~MovieDecoder3() { stop(); }
 
 int MovieDecoder3::getNumCores() { return platform::Device::processorCount(); }
 
 void MovieDecoder3::start() {
-  if (movieDecoderThread_.isStarted()) return;
-  movieDecoderThread_.start([this] { movieDecoderThread(); });
+  if (movieDecoderThread_.isStarted() || terminated_) return;
+  decoding_ = true;
+  movieDecoderThread_.start([this] {
+    movieDecoderThread();
+    stream_->close();  // nothing more is read: later pieces are dropped, not queued
+    decoding_ = false;
+  });
 }
 
 void MovieDecoder3::stop() {
-  if (movieDecoderThread_.isStarted()) {
-    if (auto picture = displayQueue_.tryDequeue()) freeQueue_.enqueue(std::move(*picture));
-    movieDecoderThread_.cancel();
-    movieDecoderThread_.join();
-  }
+  stream_->close();
+  decodePacketQueue_.close();
+  freeQueue_.close();
+  movieDecoderThread_.cancel();
+  movieDecoderThread_.join();
   stopDisplayTimer();
   terminated_ = true;
 }
@@ -62,10 +63,7 @@ void MovieDecoder3::stop() {
 // ---- worker thread ----
 
 void MovieDecoder3::movieDecoderThread() {
-  std::shared_ptr<QMStreamProtocol> source = delegate_.lock();
-  if (!source) return;
-  InternalStreamRegistration registration(source);
-  source.reset();  // the registry keeps only a weak reference; the owner keeps the delegate alive
+  InternalStreamRegistration registration{std::weak_ptr<QMStreamProtocol>(stream_)};
   auto video = VideoInput::open(registration.url(),
                                 {.maxAnalyzeDuration = kAnalyzeDurationMicroseconds, .threadCount = getNumCores()});
   if (!video || movieDecoderThread_.isCancelled()) return;

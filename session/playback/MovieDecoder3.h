@@ -1,9 +1,11 @@
 #pragma once
-// The session's video decoder. One worker thread, started by start(), reads the delegate's
-// byte stream through the "internal" input, decodes it into a small pool of picture buffers
-// and queues them for display; a repeating timer on the main run loop shows one picture per
-// tick in the delegate's view and adapts its pace so that the buffered video stays near the
-// target. While the user interacts, buffered frames are dropped to keep the delay short.
+// The session's video decoder. The session queues the video channel's pieces on it; one worker
+// thread, started by start(), reads them through the "internal" input (which holds only the
+// decoder's stream object), decodes them into a small pool of picture buffers and queues them
+// for display; a repeating timer on the main run loop shows one picture per tick in the
+// delegate's view and adapts its pace so that the buffered video stays near the target. While
+// the user interacts, buffered frames are dropped to keep the delay short. Once the worker has
+// ended (the stream finished, or could not be opened), queued pieces are dropped.
 #include <atomic>
 #include <memory>
 
@@ -12,6 +14,7 @@
 #include "session/decoding/PacketData.h"
 #include "session/decoding/PictureData.h"
 #include "session/decoding/QMStreamProtocol.h"
+#include "session/decoding/BlockQueueReader.h"
 #include "session/decoding/ThreadSafeQueue.h"
 #include "session/playback/VideoPacing.h"
 #include "session/decoding/WorkerThread.h"
@@ -20,8 +23,8 @@ struct AVFrame;
 
 namespace tandor {
 
-// The session connection: it supplies the stream and the view.
-class MovieDecoder3Delegate : public QMStreamProtocol, public MoviePlayerDisplayProtocol3 {};
+// The session connection: it supplies the view.
+class MovieDecoder3Delegate : public MoviePlayerDisplayProtocol3 {};
 
 class MovieDecoder3 : public std::enable_shared_from_this<MovieDecoder3> {
  public:
@@ -37,12 +40,17 @@ class MovieDecoder3 : public std::enable_shared_from_this<MovieDecoder3> {
   void setBufferTimeInSec(double seconds) { bufferTimeInSec_ = seconds; }
   void setMinFrameBuffer(int frames) { minFrameBuffer_ = frames; }
 
+  // Main thread: one piece of the video channel; answers false (and drops it) once the worker
+  // has ended or the decoder was stopped. An empty piece ends the stream.
+  bool queuePacket(DataBlock piece) { return stream_->enqueue(std::move(piece)); }
+  long queuedPieces() const { return stream_->queuedBlocks(); }
   void start();
-  // Main thread. Cancels the worker and waits for it to end, stops the display timer; no
-  // timer starts afterwards. The owner first makes a read blocked in its stream return (an
-  // empty block on its network queue); the worker checks cancellation before every read.
-  // Before start it returns at once.
+  // Main thread. Closes the stream and the queues (every wait of the worker returns), cancels
+  // the worker and waits for it to end, and stops the display timer; no timer starts
+  // afterwards. Before start it returns at once.
   void stop();
+  // Whether the worker was started and has not ended yet.
+  bool isDecoding() const { return decoding_.load(); }
 
   // The picture size of the stream (-1 before the codec is known) and its frame rate, truncated.
   int width() const { return width_.load(); }
@@ -88,6 +96,9 @@ class MovieDecoder3 : public std::enable_shared_from_this<MovieDecoder3> {
   std::atomic<int> height_{-1};
   std::atomic<double> frameRate_{0};
   std::atomic<bool> displayTimerRunning_{false};
+  std::atomic<bool> decoding_{false};
+
+  std::shared_ptr<BlockQueueReader> stream_ = std::make_shared<BlockQueueReader>();
 
   ThreadSafeQueue<PicturePtr> freeQueue_;
   ThreadSafeQueue<PacketPtr> decodePacketQueue_;

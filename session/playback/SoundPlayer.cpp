@@ -6,6 +6,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Application.h"
 
 namespace tandor {
 
@@ -56,7 +57,9 @@ void SoundPlayer::playBufferWithSize(const std::uint8_t* bytes, std::int32_t siz
 
 void SoundPlayer::packetsReceived(std::uint32_t, std::uint32_t numberPackets, const std::uint8_t* data,
                                   const platform::AudioStreamPacketDescription* descriptions) {
-  if (numAudioBuffersFree_ == 0 || currentDelay_ > audioBufferInSec_ + kLatencyMargin || !applicationActive_()) {
+  // Sound is dropped while the application is inactive or in the background.
+  const bool active = platform::Application::shared().applicationState() == platform::ApplicationState::Active;
+  if (numAudioBuffersFree_ == 0 || currentDelay_ > audioBufferInSec_ + kLatencyMargin || !active) {
     return;
   }
   if (!audioQueue_ && !createQueue()) return;

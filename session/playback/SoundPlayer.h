@@ -49,11 +49,6 @@ class SoundPlayer {
 
   bool isInteracting() const { return interactionTimer_.isActive(); }
 
-  // Whether the application is active (neither inactive nor in the background), asked for each
-  // batch of parsed packets. The application object installs it; until then the application
-  // counts as active.
-  void setApplicationActiveQuery(std::function<bool()> isActive) { applicationActive_ = std::move(isActive); }
-
   // State for the owner and for tests.
   int playerState() const { return playerState_; }
   bool audioStarted() const { return audioStarted_; }
@@ -88,7 +83,6 @@ class SoundPlayer {
   int playerState_ = kStateNormal;
   platform::TimerHandle interactionTimer_;
   double audioBufferInSec_ = 0.5;
-  std::function<bool()> applicationActive_ = [] { return true; };
 };
 
 }  // namespace tandor

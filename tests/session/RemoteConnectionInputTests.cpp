@@ -57,7 +57,10 @@ TEST_F(SessionInputTest, ViewIsMadeWithItsInput) {
   ASSERT_TRUE(view->mouseView());
   EXPECT_EQ(view->mouseView()->alpha(), 0);
   EXPECT_TRUE(view->gameControls().leftJoyStick() && view->gameControls().rightJoyStick());
-  EXPECT_EQ(view->gameControls().buttons().size(), 2u);
+  EXPECT_TRUE(view->gameControls().buttons().empty()) << "no button covers the page";
+  // Hidden until the user's joystick setting asks for them.
+  EXPECT_TRUE(view->gameControls().leftJoyStick()->isHidden());
+  EXPECT_TRUE(view->gameControls().rightJoyStick()->isHidden());
 }
 
 TEST_F(SessionInputTest, ServerRaisesAndLowersTheKeyboardAndTypingReachesIt) {
@@ -127,7 +130,7 @@ TEST_F(SessionInputTest, RecognizersComeBackAfterTheCountdownOnlyOutsideMultiTou
 }
 
 TEST_F(SessionInputTest, BrowserControlsReachTheServerThroughTheBrowserFace) {
-  peers::RenderingServer server("127.0.8.71", kSessionPort);
+  peers::RenderingServer server("127.0.10.2", kSessionPort);
   connect(server);
   RemoteBrowserProtocol& face = *view;
   face.sendKeyTyped("a");

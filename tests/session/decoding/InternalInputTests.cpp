@@ -109,7 +109,7 @@ TEST(InternalInput, DecodesStreamsFedInRandomPieces) {
     SCOPED_TRACE(c.name);
     auto stream = std::make_shared<QueueStream>();
     stream->enqueuePieces(*c.bytes, c.seed, c.maxPiece);
-    stream->queue.enqueue({});
+    stream->enqueue({});
     InternalStreamRegistration registration(stream);
     auto pictures = decodeAll(registration.url());
     ASSERT_EQ(pictures.size(), kColours.size());
@@ -128,7 +128,7 @@ TEST(InternalInput, FollowsAPictureSizeChangeInMidStream) {
   bytes.insert(bytes.end(), smaller.begin(), smaller.end());
   auto stream = std::make_shared<QueueStream>();
   stream->enqueuePieces(bytes, 5, 300);
-  stream->queue.enqueue({});
+  stream->enqueue({});
   InternalStreamRegistration registration(stream);
   auto pictures = decodeAll(registration.url());
   ASSERT_EQ(pictures.size(), 3u);
@@ -140,8 +140,8 @@ TEST(InternalInput, FollowsAPictureSizeChangeInMidStream) {
 
 TEST(InternalInput, GarbageIsRefusedWithoutHanging) {
   auto stream = std::make_shared<QueueStream>();
-  stream->queue.enqueue(DataBlock(4000, 0x5a));
-  stream->queue.enqueue({});
+  stream->enqueue(DataBlock(4000, 0x5a));
+  stream->enqueue({});
   InternalStreamRegistration registration(stream);
   EXPECT_EQ(VideoInput::open(registration.url(), {}), nullptr);
 }

@@ -66,14 +66,13 @@ TEST(GameControlsFileTest, ReadsEachControlsChildTexts) {
   EXPECT_FALSE(GameControlsFile::parse("<control><type>button</type>"));
 }
 
-TEST(GameControlsFileTest, TheApplicationsFileDescribesTwoJoysticksAndTwoButtons) {
+TEST(GameControlsFileTest, TheApplicationsFileDescribesTwoJoysticksAndNoButton) {
   auto controls = GameControlsFile::readResource();
-  ASSERT_EQ(controls.size(), 4u);
+  ASSERT_EQ(controls.size(), 2u);
   EXPECT_EQ(controls[0].type(), "joystick");
+  EXPECT_EQ(controls[1].type(), "joystick");
   EXPECT_EQ(controls[0].property("keypressrepeat"), "d,s,a,w");
   EXPECT_EQ(controls[1].property("keypressrepeat"), "right,down,left,up");
-  EXPECT_EQ(controls[2].property("keypressrepeat"), "space");
-  EXPECT_EQ(controls[3].property("keypress"), "tab");
 }
 
 TEST(GameControlsTest, SectorTableAtItsBounds) {

@@ -6,7 +6,6 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
-#include "session/decoding/BlockQueueReader.h"
 #include "session/decoding/YUVRGBGLView.h"
 #include "tests/session/fixture/VideoFixture.h"
 #include "tests/support/TempHome.h"
@@ -20,15 +19,12 @@ using videofixture::Rgb;
 
 const std::vector<Rgb>& kColours = videofixture::kDistinctColours;
 
-// Stands for the session connection: a network queue read through the "internal" input, and the
-// stream view. It notes the colour of every picture the view has shown.
+// Stands for the session connection: the stream view and the decoder it feeds. It notes the
+// colour of every picture the view has shown.
 class RecordingSession : public MovieDecoder3Delegate {
  public:
   RecordingSession() : view(std::make_shared<YUVRGBGLView>(platform::Rect{0, 0, 32, 24}, 1, false)) {}
 
-  std::int32_t readMaxLength(std::uint8_t* buffer, std::uint32_t maxLength) override {
-    return reader.readMaxLength(buffer, maxLength);
-  }
   std::shared_ptr<YUVRGBGLView> getGLView() override {
     noteShownPicture();
     return view;
@@ -41,26 +37,14 @@ class RecordingSession : public MovieDecoder3Delegate {
     shown.push_back({p[0], p[1], p[2]});
   }
 
-  void feed(const std::vector<std::uint8_t>& bytes, unsigned seed) {
-    for (auto& piece : videofixture::randomPieces(bytes, seed, 1500)) queue.enqueue(std::move(piece));
-  }
-  std::shared_ptr<MovieDecoder3> startDecoder(double bufferTime) {
+  std::shared_ptr<MovieDecoder3> makeDecoder(double bufferTime) {
     auto decoder = std::make_shared<MovieDecoder3>();
     decoder->setDelegate(std::static_pointer_cast<MovieDecoder3Delegate>(self.lock()));
     decoder->setBufferTimeInSec(bufferTime);
     decoder->setMinFrameBuffer(2);
-    decoder->start();
     return decoder;
   }
-  // The owner's stop sequence: make a blocked read return, stop, then empty the queue.
-  void stopDecoder(MovieDecoder3& decoder) {
-    queue.enqueue({});
-    decoder.stop();
-    reader.reset();
-  }
 
-  NetworkQueue queue;
-  BlockQueueReader reader{queue};
   std::shared_ptr<YUVRGBGLView> view;
   std::vector<Rgb> shown;
   long noted = 0;
@@ -71,6 +55,10 @@ std::shared_ptr<RecordingSession> makeSession() {
   auto session = std::make_shared<RecordingSession>();
   session->self = session;
   return session;
+}
+
+void feed(MovieDecoder3& decoder, const std::vector<std::uint8_t>& bytes, unsigned seed) {
+  for (auto& piece : videofixture::randomPieces(bytes, seed, 1500)) decoder.queuePacket(std::move(piece));
 }
 
 void expectShown(const std::vector<Rgb>& shown, const std::vector<Rgb>& expected) {
@@ -106,9 +94,10 @@ TEST_F(MovieDecoder3Test, ShowsEveryPictureOfAStreamInOrder) {
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto session = makeSession();
-    session->feed(c.bytes, 11);
-    session->queue.enqueue({});  // the stream ends after these pictures
-    auto decoder = session->startDecoder(0.2);
+    auto decoder = session->makeDecoder(0.2);
+    feed(*decoder, c.bytes, 11);
+    decoder->queuePacket({});  // the stream ends after these pictures
+    decoder->start();
     ASSERT_TRUE(loop.runUntil([&] { return session->view->presentedCount() == long(c.colours.size()); }, 20s));
     session->noteShownPicture();
     expectShown(session->shown, c.colours);
@@ -117,7 +106,7 @@ TEST_F(MovieDecoder3Test, ShowsEveryPictureOfAStreamInOrder) {
     EXPECT_EQ(decoder->frameRate(), 25);
     ASSERT_TRUE(loop.runUntil([&] { return !decoder->hasDisplayTimer(); }, 5s));  // ran dry: the timer stops
     EXPECT_EQ(decoder->playerState(), PlayerState::Normal);
-    session->stopDecoder(*decoder);
+    decoder->stop();
   }
 }
 
@@ -126,13 +115,16 @@ TEST_F(MovieDecoder3Test, StopReturnsWhileTheWorkerWaitsForData) {
   partial.resize(partial.size() / 2);
   for (bool withData : {false, true}) {
     auto session = makeSession();
-    if (withData) session->feed(partial, 3);
-    auto decoder = session->startDecoder(0.5);
+    auto decoder = session->makeDecoder(0.5);
+    if (withData) feed(*decoder, partial, 3);
+    decoder->start();
     if (withData) {
-      ASSERT_TRUE(loop.runUntil([&] { return session->queue.length() == 0; }, 10s));
+      ASSERT_TRUE(loop.runUntil([&] { return decoder->queuedPieces() == 0; }, 10s));
     }
-    session->stopDecoder(*decoder);
+    decoder->stop();  // the worker waits for more: stopping wakes it
     EXPECT_FALSE(decoder->hasDisplayTimer());
+    EXPECT_FALSE(decoder->isDecoding());
+    EXPECT_FALSE(decoder->queuePacket({1, 2, 3}));
   }
 }
 
@@ -147,22 +139,47 @@ TEST_F(MovieDecoder3Test, StopBeforeStartReturnsAtOnce) {
 
 TEST_F(MovieDecoder3Test, ANewDecoderAfterStopDecodesTheNextStream) {
   auto session = makeSession();
-  auto first = session->startDecoder(0.2);
-  session->feed(videofixture::encodeSolidColours({kColours[0], kColours[1]}, 64, 48, 25), 5);
-  session->stopDecoder(*first);  // "ve" in the middle of the stream
+  auto first = session->makeDecoder(0.2);
+  first->start();
+  feed(*first, videofixture::encodeSolidColours({kColours[0], kColours[1]}, 64, 48, 25), 5);
+  first->stop();  // "ve" in the middle of the stream
   first.reset();
 
   const std::vector<Rgb> next = {kColours[2], kColours[3], kColours[4], kColours[5], kColours[6]};
-  auto second = session->startDecoder(0.2);
+  auto second = session->makeDecoder(0.2);
+  second->start();
   session->shown.clear();
   long before = session->view->presentedCount();
   session->noted = before;
-  session->feed(videofixture::encodeSolidColours(next, 64, 48, 25), 6);
-  session->queue.enqueue({});
+  feed(*second, videofixture::encodeSolidColours(next, 64, 48, 25), 6);
+  second->queuePacket({});
   ASSERT_TRUE(loop.runUntil([&] { return session->view->presentedCount() == before + long(next.size()); }, 20s));
   session->noteShownPicture();
   expectShown(session->shown, next);
-  session->stopDecoder(*second);
+  second->stop();
+}
+
+TEST_F(MovieDecoder3Test, OnceTheWorkerHasEndedPiecesAreDropped) {
+  const std::vector<std::uint8_t> garbage(200'000, 0x47);
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  } cases[] = {
+      {"stream that ended", videofixture::encodeSolidColours({kColours[0], kColours[1]}, 64, 48, 25)},
+      {"stream that cannot be opened", garbage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto session = makeSession();
+    auto decoder = session->makeDecoder(0.2);
+    feed(*decoder, c.bytes, 9);
+    decoder->queuePacket({});
+    decoder->start();
+    ASSERT_TRUE(loop.runUntil([&] { return !decoder->isDecoding(); }, 20s));
+    for (int i = 0; i < 100; ++i) EXPECT_FALSE(decoder->queuePacket(DataBlock(1500, 0x5a)));
+    EXPECT_EQ(decoder->queuedPieces(), 0);
+    decoder->stop();
+  }
 }
 
 TEST_F(MovieDecoder3Test, InteractionLastsItsTimeoutAfterTheLastInput) {

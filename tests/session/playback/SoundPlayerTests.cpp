@@ -5,6 +5,7 @@
 #include <random>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Application.h"
 #include "platform/audio/WavFileSink.h"
 #include "platform/foundation/Clock.h"
 #include "tests/support/AudioFixtures.h"
@@ -53,6 +54,8 @@ class SoundPlayerTest : public ::testing::Test {
     player = std::make_unique<SoundPlayer>();
     primed_ = false;
   }
+
+  void SetUp() override { platform::Application::shared().launch(); }
 
   platform::ManualClock clock;
   std::unique_ptr<SoundPlayer> player = std::make_unique<SoundPlayer>();
@@ -163,15 +166,27 @@ TEST_F(SoundPlayerTest, InteractionLastsThreeSecondsAfterTheLastInputThenTheStat
   EXPECT_DOUBLE_EQ(player->audioQueue()->playbackRate(), 0.95) << "the rate waits for the next buffer";
 }
 
-TEST_F(SoundPlayerTest, PayloadsWhileTheApplicationIsNotActiveAreDropped) {
-  bool active = false;
-  player->setApplicationActiveQuery([&] { return active; });
-  feedBuffers(5);
-  EXPECT_EQ(player->numAudioBuffersFree(), SoundPlayer::kNumberOfBuffers);
-  EXPECT_FALSE(player->audioStarted());
-  active = true;
-  feedBuffers(1);
-  EXPECT_EQ(player->numAudioBuffersFree(), SoundPlayer::kNumberOfBuffers - 1);
+TEST_F(SoundPlayerTest, PayloadsWhileTheApplicationIsInactiveOrInTheBackgroundAreDropped) {
+  auto& application = platform::Application::shared();
+  struct Case {
+    const char* name;
+    std::function<void()> leave;
+  } cases[] = {
+      {"inactive", [&] { application.resignActive(); }},
+      {"background", [&] { application.enterBackground(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    newPlayer();
+    c.leave();
+    feedBuffers(5);
+    EXPECT_EQ(player->numAudioBuffersFree(), SoundPlayer::kNumberOfBuffers);
+    EXPECT_FALSE(player->audioStarted());
+    application.launch();
+    ASSERT_EQ(application.applicationState(), platform::ApplicationState::Active);
+    feedBuffers(1);
+    EXPECT_EQ(player->numAudioBuffersFree(), SoundPlayer::kNumberOfBuffers - 1);
+  }
 }
 
 TEST_F(SoundPlayerTest, AStoppedQueueStartsAgainAtTheNextQualifyingBuffer) {
@@ -262,6 +277,7 @@ TEST_F(SoundPlayerTest, StopDisposesOfQueueAndParserAndTheNextPayloadStartsAfres
 
 TEST(SoundPlayerEndToEnd, AOneSecondToneComesOutOfTheWavSinkAtItsFrequency) {
   testsupport::TempHome home;
+  platform::Application::shared().launch();
   platform::ManualClock clock;
   std::string error;
   auto path = home.path() / "session.wav";
