@@ -170,8 +170,8 @@ TEST_F(RFBConnectionTest, DrawingStartsTwoAndAHalfSecondsAfterTheServerInitUnles
   platform::RunLoop::main();
   platform::ManualClock clock;
   for (bool endFirst : {false, true}) {
+    RecordingDelegate d;  // outlives the connection, which tells it of its end
     RFBConnection c("127.0.17.22", &view);
-    RecordingDelegate d;
     c.setDelegate(&d);
     c.startReaders();
     const std::uint8_t init[8] = {};
