@@ -1,7 +1,8 @@
 // Tight decoding with a frame buffer attached: MB/s of the fixture server's recorded stream
 // (lossless, and with JPEG) through the framebuffer readers, beside LibVNCClient decoding the
 // same recorded bytes in the same run. LibVNCClient reads them from a loopback socket that a
-// replay thread fills, so its figure includes that socket's cost.
+// replay thread fills, so its figure includes that socket's cost. The second benchmark reports
+// the readers' rate over the library's as "vs_library".
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -9,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -20,6 +22,10 @@
 namespace {
 
 using peers::FramebufferRecording;
+using Clock = std::chrono::steady_clock;
+
+// Bytes per second of the readers, by stream (lossless, JPEG), from the first benchmark.
+double readersRate[2] = {0, 0};
 
 const FramebufferRecording& recording(bool jpeg) {
   static const FramebufferRecording lossless = [] {
@@ -35,6 +41,7 @@ const FramebufferRecording& recording(bool jpeg) {
 
 void TandorTight(benchmark::State& state) {
   const auto& r = recording(state.range(0) != 0);
+  const auto start = Clock::now();
   for (auto _ : state) {
     peers::RecordingReaderChain chain;
     tandor::TrueColorFrameBuffer frameBuffer(r.width, r.height);
@@ -46,6 +53,8 @@ void TandorTight(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(frameBuffer.pixels().data());
   }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (seconds > 0) readersRate[state.range(0) != 0] = static_cast<double>(state.iterations() * r.stream.size()) / seconds;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * r.stream.size()));
 }
 
@@ -120,6 +129,7 @@ void quiet(const char*, ...) {}
 void LibVNCClientTight(benchmark::State& state) {
   const auto& r = recording(state.range(0) != 0);
   rfbClientLog = rfbClientErr = quiet;
+  Clock::duration decoding{};
   for (auto _ : state) {
     state.PauseTiming();
     ReplayServer server(r);
@@ -134,12 +144,14 @@ void LibVNCClientTight(benchmark::State& state) {
       break;
     }
     state.ResumeTiming();
+    const auto start = Clock::now();
     bool read = true;
     for (std::size_t update = 0; update < r.updateEnds.size() && read; ++update) {
       // Bytes the client has already buffered are not seen by a wait on its socket.
       const bool ready = client->buffered > 0 || WaitForMessage(client, 5000000) > 0;
       read = ready && HandleRFBServerMessage(client);
     }
+    decoding += Clock::now() - start;
     state.PauseTiming();
     benchmark::DoNotOptimize(client->frameBuffer);
     ::close(client->sock);
@@ -152,7 +164,12 @@ void LibVNCClientTight(benchmark::State& state) {
     }
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * r.stream.size()));
+  const double bytes = static_cast<double>(state.iterations() * r.stream.size());
+  const double seconds = std::chrono::duration<double>(decoding).count();
+  if (seconds > 0 && readersRate[state.range(0) != 0] > 0) {
+    state.counters["vs_library"] = readersRate[state.range(0) != 0] / (bytes / seconds);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 
 BENCHMARK(TandorTight)->ArgName("jpeg")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
