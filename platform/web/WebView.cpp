@@ -185,13 +185,25 @@ void WebView::engineStopped() {
   if (load_.active) endLoad(engineStoppedError(load_.request.url));
 }
 
-DevToolsMessage WebView::call(const std::string& method, const Json& params, double timeoutSeconds) {
-  return WebEngine::shared().client()->sendAndWait(method, params, sessionId_, seconds(timeoutSeconds));
+devtools::DevToolsClient* WebView::pageClient() const {
+  WebEngine& engine = WebEngine::shared();
+  if (sessionId_.empty() || !engine.isRunning() || generation_ != engine.generation()) return nullptr;
+  return engine.client();
+}
+
+DevToolsMessage WebView::call(const std::string& method, const Json& params, double timeoutSeconds,
+                              const devtools::DevToolsClient::Urgency& engineWaitsFor) {
+  devtools::DevToolsClient* client = pageClient();
+  if (!client) {
+    DevToolsMessage none;
+    none.error = devtools::DevToolsError{devtools::kErrorClosed, "the page is gone"};
+    return none;
+  }
+  return client->sendAndWait(method, params, sessionId_, seconds(timeoutSeconds), engineWaitsFor);
 }
 
 void WebView::send(const std::string& method, const Json& params, devtools::DevToolsClient::Reply reply) {
-  if (sessionId_.empty()) return;
-  WebEngine::shared().client()->send(method, params, sessionId_, std::move(reply));
+  if (devtools::DevToolsClient* client = pageClient()) client->send(method, params, sessionId_, std::move(reply));
 }
 
 void WebView::onEvent(const DevToolsMessage& event) {
@@ -622,11 +634,10 @@ std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& s
   // A script may start a navigation that the engine holds for the navigation decision, and
   // the engine answers no script before that decision: such requests are decided meanwhile.
   std::string session = sessionId_;
-  DevToolsMessage m = WebEngine::shared().client()->sendAndWait(
-      "Runtime.evaluate", {{"expression", script}, {"returnByValue", true}}, sessionId_, seconds(scriptTimeout_),
-      [session](const DevToolsMessage& event) {
-        return event.sessionId == session && event.method == "Fetch.requestPaused";
-      });
+  DevToolsMessage m = call("Runtime.evaluate", {{"expression", script}, {"returnByValue", true}}, scriptTimeout_,
+                           [session](const DevToolsMessage& event) {
+                             return event.sessionId == session && event.method == "Fetch.requestPaused";
+                           });
   if (m.error) {
     // A script that does not end is stopped, so that the page answers the next one.
     if (m.error->code == devtools::kErrorTimedOut) send("Runtime.terminateExecution");

@@ -44,7 +44,7 @@ class WebView : public View,
   void setDelegate(WebViewDelegate* delegate) { delegate_ = delegate; }
 
   virtual void loadRequest(const URLRequest& request);
-  // `baseURL` empty: the page's address is "about:blank".
+  // `baseURL` empty (or not http/https): the page's address is "about:blank".
   virtual void loadHTMLString(const std::string& html, const std::string& baseURL);
   virtual void reload();
   // A load in flight fails with kWebErrorCancelled.
@@ -114,7 +114,11 @@ class WebView : public View,
   void sendInterceptionPatterns();
   void onEvent(const devtools::DevToolsMessage& event);
   bool isMainFrame(const std::string& frameId) const { return !targetId_.empty() && frameId == targetId_; }
-  devtools::DevToolsMessage call(const std::string& method, const devtools::Json& params, double timeoutSeconds);
+  // The client while this view's page lives in the running engine, else nullptr.
+  devtools::DevToolsClient* pageClient() const;
+  // A command to the page, waiting for its answer (an error when the page is gone).
+  devtools::DevToolsMessage call(const std::string& method, const devtools::Json& params, double timeoutSeconds,
+                                 const devtools::DevToolsClient::Urgency& engineWaitsFor = {});
   void send(const std::string& method, const devtools::Json& params = devtools::Json::object(),
             devtools::DevToolsClient::Reply reply = {});
 

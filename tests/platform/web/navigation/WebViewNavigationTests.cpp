@@ -79,7 +79,9 @@ TEST_F(NavigationTest, EachWayAPageNavigatesIsAskedAboutWithItsType) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (view->request().url != server->url("/one")) ASSERT_TRUE(loadAndWait(server->url("/one")));
+    if (view->request().url != server->url("/one")) {
+      ASSERT_TRUE(loadAndWait(server->url("/one")));
+    }
     delegate.asked.clear();
     delegate.calls.clear();
     int ends = delegate.ends();
@@ -94,7 +96,9 @@ TEST_F(NavigationTest, EachWayAPageNavigatesIsAskedAboutWithItsType) {
   }
   ASSERT_TRUE(requested("/posted"));
   for (const auto& r : server->requests()) {
-    if (r.target == "/posted") EXPECT_EQ(r.body, "q=v+w");
+    if (r.target == "/posted") {
+      EXPECT_EQ(r.body, "q=v+w");
+    }
   }
 }
 

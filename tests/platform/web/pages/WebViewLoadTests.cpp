@@ -69,6 +69,45 @@ TEST_F(WebViewTest, StopDuringASlowLoadFailsItAsCancelled) {
   EXPECT_EQ(view->title(), "After");
 }
 
+TEST_F(WebViewTest, ARequestGoesOutWithItsMethodHeadersAndBody) {
+  TestHttpServer server(sitePaths({{"/form", page("Sent")}}));
+  platform::URLRequest request;
+  request.url = server.url("/form");
+  request.method = "POST";
+  request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}, {"X-Tandor", "yes"}};
+  request.body = "a=1&b=%22two%22";
+  view->loadRequest(request);
+  ASSERT_TRUE(waitForEnds(1));
+  EXPECT_EQ(delegate.finishes, 1);
+  ASSERT_EQ(server.requests().size(), 1u);
+  const testsupport::TestHttpRequest received = server.requests()[0];
+  EXPECT_EQ(received.method, "POST");
+  EXPECT_EQ(received.body, "a=1&b=%22two%22");
+  EXPECT_EQ(received.header("X-Tandor"), "yes");
+  EXPECT_EQ(received.header("Content-Type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(view->title(), "Sent");
+}
+
+// A redirect is asked about like any navigation; NO ends the load that it belongs to.
+TEST_F(WebViewTest, ARefusedRedirectEndsTheLoadAndKeepsThePage) {
+  TestHttpServer server(sitePaths({{"/start", page("Start")},
+                                   {"/moved", {302, {{"Location", "/elsewhere"}}, ""}},
+                                   {"/elsewhere", page("Elsewhere")}}));
+  ASSERT_TRUE(loadAndWait(server.url("/start")));
+  delegate.forget();
+  delegate.decide = [](const platform::URLRequest& r, platform::NavigationType) {
+    return r.url.find("/elsewhere") == std::string::npos;
+  };
+  load(server.url("/moved"));
+  ASSERT_TRUE(waitForEnds(1));
+  EXPECT_EQ(delegate.calls, (std::vector<std::string>{"should 5 " + server.url("/moved"), "start",
+                                                      "should 5 " + server.url("/elsewhere"),
+                                                      "fail -999 " + server.url("/elsewhere")}));
+  EXPECT_FALSE(view->isLoading());
+  EXPECT_EQ(view->title(), "Start");
+  for (const auto& r : server.requests()) EXPECT_NE(r.target, "/elsewhere");
+}
+
 TEST_F(WebViewTest, BackAndForwardAcrossThreePagesThenReload) {
   int reloads = 0;
   TestHttpServer server([&](const testsupport::TestHttpRequest& r) {
