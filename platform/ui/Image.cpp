@@ -45,10 +45,19 @@ std::optional<Size> jpegSize(const Data& b) {
   }
   return std::nullopt;
 }
+
+// GIF: "GIF87a" or "GIF89a", then the screen's width and height, little-endian.
+std::optional<Size> gifSize(const Data& b) {
+  if (b.size() < 10 || !(std::equal(b.begin(), b.begin() + 6, "GIF87a") || std::equal(b.begin(), b.begin() + 6, "GIF89a"))) {
+    return std::nullopt;
+  }
+  return Size{static_cast<double>(b[6] | (b[7] << 8)), static_cast<double>(b[8] | (b[9] << 8))};
+}
 }  // namespace
 
 std::optional<Size> Image::pixelSize(const Data& bytes) {
   if (auto s = pngSize(bytes)) return s;
+  if (auto s = gifSize(bytes)) return s;
   return jpegSize(bytes);
 }
 

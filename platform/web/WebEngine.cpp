@@ -5,6 +5,7 @@
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Log.h"
 #include "platform/net/CookieStore.h"
+#include "platform/net/URLCache.h"
 #include "platform/web/WebView.h"
 #include "platform/web/devtools/PipeTransport.h"
 
@@ -13,8 +14,20 @@ namespace platform {
 using devtools::Json;
 
 WebEngine& WebEngine::shared() {
-  static WebEngine engine;
+  static WebEngine& engine = []() -> WebEngine& {
+    static WebEngine instance;
+    // The platform's URL cache stands for the engine's own: emptying it empties the engine's.
+    URLCache::platformCache()->setRemovalHandler([] { WebEngine::shared().clearBrowserCache(); });
+    return instance;
+  }();
   return engine;
+}
+
+void WebEngine::clearBrowserCache() {
+  if (!client_) return;
+  client_->send("Network.clearBrowserCache", Json::object(), {}, [](const devtools::DevToolsMessage& answer) {
+    if (answer.error) logWarning("web engine: cannot empty its cache: " + answer.error->message);
+  });
 }
 
 void WebEngine::setTransportFactory(devtools::TransportFactory factory) { factory_ = std::move(factory); }

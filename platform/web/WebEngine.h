@@ -33,6 +33,8 @@ class WebEngine {
 
   // The transport of the next start; by default a real engine process. Tests may script one.
   void setTransportFactory(devtools::TransportFactory factory);
+  // Empties the engine's HTTP cache (in the background; nothing to do while it is not running).
+  void clearBrowserCache();
   // Ends the engine now (its web views fail a load in flight, as when it dies).
   void shutDown();
 
