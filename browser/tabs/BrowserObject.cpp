@@ -83,7 +83,10 @@ void BrowserObject::eraseEntry(std::size_t index) {
 
 void BrowserObject::updateLocationWithUrlAndTitle(const std::string& url, const std::optional<std::string>& title) {
   double now = platform::Clock::wallSeconds();
-  if (!title || title->empty() || now - lastupdatetime_ <= kHistoryMergeSeconds) {
+  // Seconds since 1970 as a double are exact to about a microsecond: a report 2.0 s after the
+  // last change must count as within the window even when the readings round apart.
+  constexpr double kReadingResolution = 1e-6;
+  if (!title || title->empty() || now - lastupdatetime_ <= kHistoryMergeSeconds + kReadingResolution) {
     // Within the window (or without a title) the current entry is replaced, blank pages too.
     if (!title || !positionInside() || title->empty()) return;
     if (url == urls_[currentPosition_] && *title == titles_[currentPosition_]) return;
