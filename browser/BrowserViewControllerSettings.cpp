@@ -14,17 +14,11 @@
 
 namespace tandor {
 
-namespace {
-
-constexpr const char* kUserAgentRegistrationKey = "UserAgent";
-
-}  // namespace
-
 void BrowserViewController::changeUserAgentString(int type) {
   auto& defaults = platform::UserDefaults::standard();
   auto agent = userAgentString(type, platform::Device::isPad(), defaults.stringForKey(kDeviceUserAgentKey));
   if (!agent) return;
-  defaults.registerDefaults({{kUserAgentRegistrationKey, platform::Value(*agent)}});
+  defaults.registerDefaults({{kUserAgentDefaultsKey, platform::Value(*agent)}});
   defaults.synchronize();
 }
 

@@ -1,8 +1,15 @@
 #include "browser/tabs/UIWebViewBrowser.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
 
 namespace tandor {
+
+UIWebViewBrowser::UIWebViewBrowser(platform::Rect frame) : WebView(frame) {
+  if (auto agent = platform::UserDefaults::standard().stringForKey(kUserAgentDefaultsKey); agent && !agent->empty()) {
+    setUserAgent(*agent);
+  }
+}
 
 void UIWebViewBrowser::loadRequest(const std::string& url) {
   platform::URLRequest request;

@@ -11,10 +11,12 @@ namespace tandor {
 
 inline constexpr const char* kShowIPhoneNavigationBarNotification = "showIPhoneNavigationBar";
 inline constexpr const char* kHideIPhoneNavigationBarNotification = "hideIPhoneNavigationBar";
+inline constexpr const char* kUserAgentDefaultsKey = "UserAgent";
 
 class UIWebViewBrowser : public platform::WebView, public BrowserProtocol {
  public:
-  explicit UIWebViewBrowser(platform::Rect frame = {}) : WebView(frame) {}
+  // Presents the user agent registered under "UserAgent" in the user defaults, if any.
+  explicit UIWebViewBrowser(platform::Rect frame = {});
 
   using WebView::loadRequest;
   void loadRequest(const std::string& url) override;
