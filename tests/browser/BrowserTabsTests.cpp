@@ -193,3 +193,21 @@ TEST_F(BrowserScreenTest, WebPagesButtonAsksForTheScreenAndTheAddressToggleShows
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BrowserScreenTest, SettingsOpenWithACloseButtonFromThePresentingScreen) {
+  auto& screen = open();
+  screen.setPresentingScreen(root.get());
+  auto navigation = std::make_shared<platform::NavigationController>(screen.browserSettingsController());
+  screen.setSettingsNavigationController(navigation);
+  screen.displaySettingsButtonPressed();
+  EXPECT_EQ(root->presentedViewController(), navigation.get());
+  auto close = screen.browserSettingsController()->navigationItem().rightBarButtonItem();
+  ASSERT_TRUE(close);
+  EXPECT_EQ(close->title(), "Close");
+  close->press();
+  ASSERT_TRUE(runUntil([&] { return root->presentedViewController() == nullptr; }, 5));
+}
+
+}  // namespace
