@@ -119,3 +119,26 @@ TEST_F(BrowserScreenTest, PortraitSplitShowsARedAndABluePageInTheirSlots) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BrowserScreenTest, TouchingATabInTheStripFocusesItAndItsCloseButtonClosesIt) {
+  auto& screen = open();
+  auto first = screen.activeBrowserObject();
+  screen.addNewWebPageWithURL(page("second"));
+  ASSERT_EQ(screen.tabFolder()->tabRects().size(), 2u);
+  // Two tabs share the 320-point strip: 135 points each from x = 5, below the 44-point bar.
+  window->touchBegan(1, {60, 59});
+  window->touchEnded(1);
+  EXPECT_EQ(screen.activeBrowserObject(), first);
+  EXPECT_TRUE(first->isActiveView());
+  EXPECT_FALSE(screen.webViews()[1]->isActiveView());
+  auto close = screen.tabFolder()->closeButtonRect();
+  EXPECT_EQ(close, platform::Rect(5 + 135 - 25, 3, 16, 16));
+  window->touchBegan(2, {close.midX(), 44 + close.midY()});
+  window->touchEnded(2);
+  ASSERT_EQ(screen.webViews().size(), 1u);
+  EXPECT_EQ(screen.webViews()[0]->weburl(), page("second"));
+}
+
+}  // namespace

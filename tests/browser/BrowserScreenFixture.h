@@ -97,6 +97,7 @@ class BrowserScreenTest : public ::testing::Test {
     window = std::make_shared<platform::Window>();
     root = std::make_shared<platform::ViewController>();
     window->setRootViewController(root);
+    window->makeKeyAndVisible();
     root->view()->addSubview(browser->view());
     return *browser;
   }
