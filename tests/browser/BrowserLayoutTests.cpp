@@ -142,3 +142,23 @@ TEST_F(BrowserScreenTest, TouchingATabInTheStripFocusesItAndItsCloseButtonCloses
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BrowserScreenTest, RotatingLaysTheTabsOutForTheNewOrientationAndFaceUpKeepsIt) {
+  auto& screen = open();
+  platform::Device::setOrientation(platform::DeviceOrientation::LandscapeRight);
+  ASSERT_TRUE(screen.rotateToInterfaceOrientation(platform::InterfaceOrientation::LandscapeRight));
+  EXPECT_EQ(screen.currentOrientation(), 4);
+  EXPECT_EQ(screen.geometry().orientedScreenWidth, 480);
+  EXPECT_EQ(shownFrames(screen), std::vector<Rect>{Rect(0, 74, 480, 202)});
+  EXPECT_EQ(screen.tabScrollView()->frame(), Rect(0, 44, 444, 30));
+  // Face up says nothing of the layout: the status bar's orientation counts.
+  platform::Application::shared().setStatusBarOrientation(platform::InterfaceOrientation::LandscapeRight);
+  platform::Device::setOrientation(platform::DeviceOrientation::FaceUp);
+  screen.redrawScreen();
+  EXPECT_FALSE(screen.geometry().portrait);
+  EXPECT_EQ(shownFrames(screen), std::vector<Rect>{Rect(0, 74, 480, 202)});
+}
+
+}  // namespace
