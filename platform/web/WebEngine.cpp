@@ -5,6 +5,7 @@
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Log.h"
 #include "platform/net/CookieStore.h"
+#include "platform/net/URLCache.h"
 #include "platform/web/WebView.h"
 #include "platform/web/devtools/PipeTransport.h"
 
@@ -13,8 +14,41 @@ namespace platform {
 using devtools::Json;
 
 WebEngine& WebEngine::shared() {
-  static WebEngine engine;
+  static WebEngine& engine = []() -> WebEngine& {
+    static WebEngine instance;
+    // The platform's URL cache stands for the engine's own: emptying it empties the engine's.
+    URLCache::platformCache()->setRemovalHandler([] { WebEngine::shared().clearBrowserCache(); });
+    return instance;
+  }();
   return engine;
+}
+
+void WebEngine::clearBrowserCache() {
+  if (!client_) return;
+  // The cache belongs to the engine's profile, but only a page can empty it: a blank page of
+  // its own does, then closes.
+  auto warn = [](const devtools::DevToolsMessage& answer) {
+    if (answer.error) logWarning("web engine: cannot empty its cache: " + answer.error->message);
+    return !answer.error;
+  };
+  int generation = generation_;
+  client_->send("Target.createTarget", {{"url", "about:blank"}}, {}, [this, warn, generation](const auto& created) {
+    if (!warn(created) || !client_ || generation != generation_) return;
+    std::string targetId = created.result.value("targetId", "");
+    auto close = [this, targetId, generation] {
+      if (client_ && generation == generation_) client_->send("Target.closeTarget", {{"targetId", targetId}});
+    };
+    client_->send("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, {},
+                  [this, warn, close, generation](const auto& attached) {
+                    if (!warn(attached) || !client_ || generation != generation_) return close();
+                    std::string sessionId = attached.result.value("sessionId", "");
+                    client_->send("Network.clearBrowserCache", Json::object(), sessionId,
+                                  [warn, close](const auto& cleared) {
+                                    warn(cleared);
+                                    close();
+                                  });
+                  });
+  });
 }
 
 devtools::DevToolsClient* WebEngine::client() {

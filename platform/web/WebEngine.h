@@ -31,6 +31,8 @@ class WebEngine {
   // The engine's process id (0 when not running).
   int processId() const { return client_ ? client_->processId() : 0; }
 
+  // Empties the engine's HTTP cache (in the background; nothing to do while it is not running).
+  void clearBrowserCache();
   // Ends the engine now (its web views fail a load in flight, as when it dies).
   void shutDown();
 
