@@ -18,7 +18,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
-#include "session/SessionDefaultsKeys.h"
+#include "session/wire/SessionDefaultsKeys.h"
 #include "shell/Nelvora.h"
 
 namespace tandor {

@@ -3,8 +3,8 @@
 #include "browser/settings/SettingsKeys.h"
 #include "common/CommonUtils.h"
 #include "platform/foundation/UserDefaults.h"
-#include "session/InputDefaultsKeys.h"
-#include "session/SessionDefaultsKeys.h"
+#include "session/input/InputDefaultsKeys.h"
+#include "session/wire/SessionDefaultsKeys.h"
 
 namespace tandor {
 
