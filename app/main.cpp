@@ -12,6 +12,7 @@
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TimerHandle.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/CookieStore.h"
 #include "platform/ui/Device.h"
@@ -51,10 +52,8 @@ int main(int argc, char** argv) {
     platform::logInfo("signal " + std::to_string(signal) + ", quitting");
     loop.stop();
   });
-  std::shared_ptr<platform::Timer> quitTimer;
-  if (options.runForSeconds) {
-    quitTimer = loop.scheduleTimer(*options.runForSeconds, false, [&](platform::Timer&) { loop.stop(); });
-  }
+  platform::TimerHandle quitTimer;
+  if (options.runForSeconds) quitTimer.start(*options.runForSeconds, false, [&] { loop.stop(); });
 
   platform::logInfo("started with home " + options.home.string() + ", service " + options.service);
   // Until the application's screens exist, a "flash" URL opens its remote session in a bare host.

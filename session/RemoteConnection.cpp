@@ -10,15 +10,16 @@
 #include "common/CommonUtils.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Screen.h"
-#include "session/ClientMessage.h"
-#include "session/DeviceCommand.h"
-#include "session/ServerCommand.h"
-#include "session/SessionHeader.h"
+#include "session/wire/ClientMessage.h"
+#include "session/wire/DeviceCommand.h"
+#include "session/wire/ServerCommand.h"
+#include "session/wire/SessionHeader.h"
 
 namespace tandor {
 
@@ -52,9 +53,6 @@ RemoteConnection::RemoteConnection(platform::Rect frame) : View(frame), readBuff
   proxyManager_ = std::make_unique<ProxyManager>();
   proxyManager_->setDelegate(this);
 
-  reminderView_ = std::make_shared<ReminderView>(frame);
-  addSubview(reminderView_);
-
   inactiveTimeout_ = inactiveTimeoutFor(platform::UserDefaults::standard().objectForKey("QuilmInactive"));
   resetInterationTimer();
 
@@ -74,7 +72,7 @@ RemoteConnection::~RemoteConnection() {
   audioSession.setActive(false);
   audioSession.setDelegate(nullptr);
   observers_.clear();
-  for (auto* timer : {&connectionTimer_, &pingTimer_, &interationTimer_, &countDownTimer_}) invalidate(*timer);
+  stopSessionTimers();
   platform::closeAndRelease(inputStream_, outputStream_);
   profileRequest_.reset();
   documentUpload_.finish();
@@ -136,10 +134,8 @@ void RemoteConnection::start(const platform::Dictionary& profile) {
   auto hostValue = profile.find("h");
   host_ = hostValue != profile.end() ? hostValue->second.stringValue().value_or("") : "";
   openConnectionReturningError();
-  invalidate(connectionTimer_);
-  invalidate(pingTimer_);
-  connectionTimer_ = scheduleTimer(kConnectionTimeoutSeconds, false, &RemoteConnection::connectionTimeout);
-  pingTimer_ = scheduleTimer(kPingIntervalSeconds, true, &RemoteConnection::handlePingTimer);
+  startTimer(connectionTimer_, kConnectionTimeoutSeconds, false, &RemoteConnection::connectionTimeout);
+  startTimer(pingTimer_, kPingIntervalSeconds, true, &RemoteConnection::handlePingTimer);
 }
 
 bool RemoteConnection::openConnectionReturningError() {
@@ -167,7 +163,7 @@ void RemoteConnection::streamHandleEvent(platform::Stream& stream, platform::Str
       break;
     }
     case platform::StreamEvent::HasBytesAvailable:
-      invalidate(connectionTimer_);
+      connectionTimer_.stop();
       readData();
       break;
     case platform::StreamEvent::HasSpaceAvailable:
@@ -229,7 +225,7 @@ void RemoteConnection::videoReceived(std::span<const std::uint8_t> piece) {
   // An empty block would tell the decoder that the stream has ended.
   if (piece.empty()) return;
   if (!movieDecoder_) createMovieDecoder();
-  networkQueue_.enqueue(DataBlock(piece.begin(), piece.end()));
+  movieDecoder_->queuePacket(DataBlock(piece.begin(), piece.end()));
 }
 
 void RemoteConnection::createMovieDecoder() {
@@ -245,12 +241,8 @@ void RemoteConnection::createMovieDecoder() {
     movieDecoder_->setBufferTimeInSec(2.0);
     if (soundPlayer_) soundPlayer_->setAudioBufferInSec(2.0);
   }
-  movieDecoder_->setDelegate(std::dynamic_pointer_cast<RemoteConnection>(shared_from_this()));
+  movieDecoder_->setDelegate(std::static_pointer_cast<RemoteConnection>(shared_from_this()));
   movieDecoder_->start();
-}
-
-std::int32_t RemoteConnection::readMaxLength(std::uint8_t* buffer, std::uint32_t maxLength) {
-  return blockReader_.readMaxLength(buffer, maxLength);
 }
 
 void RemoteConnection::proxyDataReceived(std::uint32_t connectionId, std::span<const std::uint8_t> piece) {
@@ -393,7 +385,7 @@ void RemoteConnection::terminateConnection(const std::string& reason) {
   if (terminating_) return;
   auto self = weak_from_this().lock();
   removeConnectingView();
-  for (auto* timer : {&connectionTimer_, &pingTimer_, &interationTimer_, &countDownTimer_}) invalidate(*timer);
+  stopSessionTimers();
   touchInput_->stopMultiTouch();
   localZoom_->stopTimers();
   keys_->cancelArrowKey();
@@ -419,9 +411,7 @@ void RemoteConnection::connectionHasTerminated() {
 
 void RemoteConnection::stopDecoder() {
   if (!movieDecoder_) return;
-  networkQueue_.enqueue(DataBlock{});
   movieDecoder_->stop();
-  blockReader_.reset();
   movieDecoder_.reset();
 }
 
@@ -436,17 +426,17 @@ void RemoteConnection::enterForeground() { sendClipboard(); }
 
 // ---- Helpers ----
 
-std::shared_ptr<platform::Timer> RemoteConnection::scheduleTimer(double seconds, bool repeats,
-                                                                 void (RemoteConnection::*action)()) {
-  return platform::RunLoop::main().scheduleTimer(seconds, repeats, [this, action](platform::Timer&) {
+void RemoteConnection::startTimer(platform::TimerHandle& timer, double seconds, bool repeats,
+                                  void (RemoteConnection::*action)()) {
+  timer.start(seconds, repeats, [this, action] {
+    // The owner may let go of this view from inside the action.
     auto self = weak_from_this().lock();
     (this->*action)();
   });
 }
 
-void RemoteConnection::invalidate(std::shared_ptr<platform::Timer>& timer) {
-  if (timer) timer->invalidate();
-  timer.reset();
+void RemoteConnection::stopSessionTimers() {
+  for (auto* timer : {&connectionTimer_, &pingTimer_, &interationTimer_, &countDownTimer_}) timer->stop();
 }
 
 }  // namespace tandor

@@ -6,8 +6,8 @@
 // pings, watches the user's inactivity, and ends once with one reason.
 //
 // Made with std::make_shared (it needs a shared owner for the decoder and for keeping itself
-// alive while its owner lets go of it inside one of its calls). Main thread only, except for
-// readMaxLength, which the decoder thread calls.
+// alive while its owner lets go of it inside one of its calls). Main thread only: the decoder
+// thread reads the decoder's own stream object, never this view.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -18,29 +18,28 @@
 
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TimerHandle.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/SocketStream.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/View.h"
-#include "session/BlockQueueReader.h"
-#include "session/DnsProxy.h"
+#include "session/relay/DnsProxy.h"
 #include "session/FileUpload.h"
-#include "session/GameControls.h"
-#include "session/InterleavedPacketReader.h"
-#include "session/LocalZoom.h"
-#include "session/MovieDecoder3.h"
-#include "session/ProfileRequest.h"
-#include "session/ProxyManager.h"
-#include "session/QMKeyboard.h"
+#include "session/input/GameControls.h"
+#include "session/wire/InterleavedPacketReader.h"
+#include "session/input/LocalZoom.h"
+#include "session/playback/MovieDecoder3.h"
+#include "session/service/ProfileRequest.h"
+#include "session/relay/ProxyManager.h"
+#include "session/input/QMKeyboard.h"
 #include "session/ReminderView.h"
 #include "session/RemoteConnectionDelegate.h"
-#include "session/SessionKeys.h"
-#include "session/SoundPlayer.h"
-#include "session/TouchInput.h"
-#include "session/WriteBuffer.h"
-#include "session/YUVRGBGLView.h"
+#include "session/input/SessionKeys.h"
+#include "session/playback/SoundPlayer.h"
+#include "session/input/TouchInput.h"
+#include "session/wire/WriteBuffer.h"
+#include "session/decoding/YUVRGBGLView.h"
 
 namespace tandor {
 
@@ -123,9 +122,8 @@ class RemoteConnection : public platform::View,
   // The document that "fn" uploads, relative to the Documents folder (none by default).
   void setFileToEdit(const std::string& relativePath) { fileToEdit_ = relativePath; }
 
-  // MoviePlayerDisplayProtocol3 and QMStreamProtocol (the decoder's side).
+  // MoviePlayerDisplayProtocol3 (the decoder's side).
   std::shared_ptr<YUVRGBGLView> getGLView() override;
-  std::int32_t readMaxLength(std::uint8_t* buffer, std::uint32_t maxLength) override;
 
   void streamHandleEvent(platform::Stream& stream, platform::StreamEvent event) override;
   void endInterruptionWithFlags(std::uint32_t flags) override;
@@ -156,7 +154,7 @@ class RemoteConnection : public platform::View,
   DnsProxy* dnsProxyManager() const { return dnsProxyManager_.get(); }
   const std::shared_ptr<ReminderView>& reminderView() const { return reminderView_; }
   platform::ImageView* mouseView() const { return touchInput_->mouseView(); }
-  bool hasCountDownTimer() const { return countDownTimer_ != nullptr; }
+  bool hasCountDownTimer() const { return countDownTimer_.isActive(); }
   const std::optional<std::string>& clipboardString() const { return clipboardString_; }
   double nativeZoom() const { return localZoom_->nativeZoom(); }
   void setNativeZoom(double zoom) { localZoom_->setNativeZoom(zoom); }
@@ -226,8 +224,8 @@ class RemoteConnection : public platform::View,
   void createSoundPlayer();
   void showServerMessage(const std::string& text);
   void continueUpload(FileUpload& upload, std::uint8_t chunkType, const char* progressFormat);
-  std::shared_ptr<platform::Timer> scheduleTimer(double seconds, bool repeats, void (RemoteConnection::*action)());
-  static void invalidate(std::shared_ptr<platform::Timer>& timer);
+  void startTimer(platform::TimerHandle& timer, double seconds, bool repeats, void (RemoteConnection::*action)());
+  void stopSessionTimers();
 
   RemoteConnectionDelegate* delegate_ = nullptr;
   bool terminating_ = false;
@@ -245,8 +243,6 @@ class RemoteConnection : public platform::View,
   WriteBuffer writeData_;
   bool writing_ = false;  // inside the write pass: writers append, the running pass writes
 
-  NetworkQueue networkQueue_;
-  BlockQueueReader blockReader_{networkQueue_};
   std::shared_ptr<MovieDecoder3> movieDecoder_;
   std::unique_ptr<SoundPlayer> soundPlayer_;
   std::unique_ptr<ProxyManager> proxyManager_;
@@ -254,10 +250,10 @@ class RemoteConnection : public platform::View,
   double scaleFactor_ = 2.0;
 
   // Timers and the reminder.
-  std::shared_ptr<platform::Timer> connectionTimer_;
-  std::shared_ptr<platform::Timer> pingTimer_;
-  std::shared_ptr<platform::Timer> interationTimer_;
-  std::shared_ptr<platform::Timer> countDownTimer_;
+  platform::TimerHandle connectionTimer_;
+  platform::TimerHandle pingTimer_;
+  platform::TimerHandle interationTimer_;
+  platform::TimerHandle countDownTimer_;
   int inactiveTimeout_ = kDefaultInactiveTimeout;
   std::shared_ptr<ReminderView> reminderView_;
 

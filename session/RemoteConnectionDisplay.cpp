@@ -10,10 +10,10 @@
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
-#include "session/ClientMessage.h"
-#include "session/DeviceCommand.h"
+#include "session/wire/ClientMessage.h"
+#include "session/wire/DeviceCommand.h"
 #include "session/RemoteConnection.h"
-#include "session/SessionHeader.h"
+#include "session/wire/SessionHeader.h"
 
 namespace tandor {
 
@@ -83,6 +83,12 @@ void RemoteConnection::resize() {
   if (reminderView_) reminderView_->setFrame({0, 0, w, h});
   sendResizeWithXAndYAndWidthAndHeight(7, 10, static_cast<std::int32_t>(std::trunc(w * scaleFactor_)),
                                        static_cast<std::int32_t>(std::trunc(h * scaleFactor_)));
+  if (auto* left = gameControls_->leftJoyStick()) {
+    left->setFrame({{40, h - 450}, left->frame().size});
+  }
+  if (auto* right = gameControls_->rightJoyStick()) {
+    right->setFrame({{w - 40 - right->frame().size.width, h - 450}, right->frame().size});
+  }
 }
 
 void RemoteConnection::sendResizeWithXAndYAndWidthAndHeight(std::int32_t x, std::int32_t y, std::int32_t width,

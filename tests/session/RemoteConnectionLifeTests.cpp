@@ -4,6 +4,7 @@
 
 #include "tests/peers/ProductWebService.h"
 #include "common/ServiceHost.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/audio/SystemSound.h"
 #include "platform/foundation/Clock.h"
 #include "tests/session/SessionViewFixture.h"
