@@ -112,7 +112,7 @@ void BM_DecodeUploadDraw(benchmark::State& state) {
         picture = std::make_shared<PictureData>(frame.width, frame.height, format);
       }
       copier.copy(frame, *picture);
-      view.renderPicture(*picture, picture->width(), picture->height());
+      view.renderPicture(picture, picture->width(), picture->height());
     });
   }
   const double framesPerSecond = frames / secondsSince(start);
