@@ -2,9 +2,11 @@
 
 #include <iostream>
 
+#include "app/Options.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "session/UIRemoteViewBrowser.h"
+#include "session/decoding/JpegFile.h"
 
 namespace tandor {
 
@@ -41,19 +43,28 @@ void BareSessionHost::start() {
 }
 
 bool BareSessionHost::finish() {
-  if (snapshot_ && !snapshotSaved_) saveSnapshot();
+  if (view_) {
+    if (!view_->isTerminating()) view_->disconnect();
+    view_->setDelegate(nullptr);
+    view_.reset();
+  }
   return !snapshot_ || snapshotSaved_;
 }
 
-void BareSessionHost::saveSnapshot() {
-  auto streamView = view_ ? view_->streamView() : nullptr;
-  if (!streamView) {
+void BareSessionHost::saveSnapshot(const RemoteConnection& session) {
+  if (session.lastPicture().pixels.empty()) {
     std::cerr << "session: no picture to save in " << snapshot_->string() << std::endl;
     return;
   }
-  snapshotSaved_ = streamView->saveAsImage(*snapshot_);
-  std::cerr << "session: " << (snapshotSaved_ ? "last picture saved in " : "could not save the picture in ")
-            << snapshot_->string() << std::endl;
+  std::string error;
+  auto target = snapshotTarget(*snapshot_, error);
+  snapshotSaved_ = target && writeJpegFile(session.lastPicture(), *target);
+  if (!target) {
+    std::cerr << "session: " << error << std::endl;
+  } else {
+    std::cerr << "session: " << (snapshotSaved_ ? "last picture saved in " : "could not save the picture in ")
+              << snapshot_->string() << std::endl;
+  }
 }
 
 void BareSessionHost::commandReceivedFromServer(RemoteConnection& sender, const std::string& command) {
@@ -61,8 +72,9 @@ void BareSessionHost::commandReceivedFromServer(RemoteConnection& sender, const 
   view_->commandReceivedFromServer(sender, command);
 }
 
-void BareSessionHost::connectionHasTerminatedWithReason(RemoteConnection&, const std::string& reason) {
+void BareSessionHost::connectionHasTerminatedWithReason(RemoteConnection& sender, const std::string& reason) {
   std::cerr << "session: ended: " << reason << std::endl;
+  if (snapshot_) saveSnapshot(sender);
 }
 
 void BareSessionHost::sessionStarted(RemoteConnection&) { std::cerr << "session: started" << std::endl; }

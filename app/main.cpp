@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   auto result = tandor::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!result.options) {
     std::cerr << "tandor: " << result.error << "\n" << tandor::usageText();
-    return 2;
+    return tandor::kExitUsage;
   }
   const auto& options = *result.options;
   if (options.help) {
@@ -33,7 +33,18 @@ int main(int argc, char** argv) {
   auto audioSink = platform::openAudioSink(options.audio, audioError);
   if (!audioSink) {
     std::cerr << "tandor: " << audioError << "\n";
-    return 2;
+    return tandor::kExitUsage;
+  }
+  if (auto problem = tandor::homeFolderProblem(options.home); !problem.empty()) {
+    std::cerr << "tandor: " << problem << "\n";
+    return tandor::kExitUsage;
+  }
+  if (options.snapshot) {
+    std::string snapshotError;
+    if (!tandor::snapshotTarget(*options.snapshot, snapshotError)) {
+      std::cerr << "tandor: " << snapshotError << "\n";
+      return tandor::kExitUsage;
+    }
   }
   platform::AudioSink::setShared(audioSink);
 
@@ -69,11 +80,12 @@ int main(int argc, char** argv) {
 
   loop.run();
 
+  // The session ends and is torn down here, on the main thread; its threads are joined.
   bool snapshotWritten = !sessionHost || sessionHost->finish();
   sessionHost.reset();
 
   signals.cancel();
   defaults.synchronize();
   platform::logInfo("stopped cleanly");
-  return snapshotWritten ? 0 : 1;
+  return snapshotWritten ? tandor::kExitOK : tandor::kExitSnapshotNotWritten;
 }

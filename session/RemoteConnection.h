@@ -1,9 +1,10 @@
 #pragma once
 // A remote session with a rendering server, as a view: it asks the web service for the session
-// profile, connects, sends the header and every client message through one write buffer, reads
-// the server's interleaved packets (video to the decoder, sound to the player, commands, relay
-// data and DNS queries), shows the decoded pictures in its stream view, keeps itself alive with
-// pings, watches the user's inactivity, and ends once with one reason.
+// profile, connects, sends the header and every client message through its transport (the
+// socket pair, the packet reader and the one write buffer), acts on the server's interleaved
+// packets (video to the decoder, sound to the player, commands, relay data and DNS queries),
+// shows the decoded pictures in its stream view, keeps itself alive with pings, watches the
+// user's inactivity, and ends once with one reason.
 //
 // Made with std::make_shared (it needs a shared owner for the decoder and for keeping itself
 // alive while its owner lets go of it inside one of its calls). Main thread only: the decoder
@@ -20,7 +21,6 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/TimerHandle.h"
 #include "platform/foundation/Value.h"
-#include "platform/net/SocketStream.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/View.h"
@@ -28,6 +28,7 @@
 #include "session/FileUpload.h"
 #include "session/input/GameControls.h"
 #include "session/wire/InterleavedPacketReader.h"
+#include "session/wire/SessionTransport.h"
 #include "session/input/LocalZoom.h"
 #include "session/playback/MovieDecoder3.h"
 #include "session/service/ProfileRequest.h"
@@ -38,7 +39,6 @@
 #include "session/input/SessionKeys.h"
 #include "session/playback/SoundPlayer.h"
 #include "session/input/TouchInput.h"
-#include "session/wire/WriteBuffer.h"
 #include "session/decoding/YUVRGBGLView.h"
 
 namespace tandor {
@@ -55,7 +55,7 @@ inline constexpr const char* kUserInitiated = "User initiated";
 }  // namespace EndReason
 
 class RemoteConnection : public platform::View,
-                         public platform::StreamDelegate,
+                         public SessionTransportDelegate,
                          public MovieDecoder3Delegate,
                          public platform::AudioSessionDelegate,
                          public ProxyManagerDelegate,
@@ -68,7 +68,6 @@ class RemoteConnection : public platform::View,
   static constexpr double kCountDownSeconds = 120.0;
   static constexpr int kDefaultInactiveTimeout = 600;
   static constexpr int kMaxInactiveTimeout = 7200;
-  static constexpr std::size_t kReadBufferSize = 65536;
 
   explicit RemoteConnection(platform::Rect frame);
   ~RemoteConnection() override;
@@ -125,7 +124,6 @@ class RemoteConnection : public platform::View,
   // MoviePlayerDisplayProtocol3 (the decoder's side).
   std::shared_ptr<YUVRGBGLView> getGLView() override;
 
-  void streamHandleEvent(platform::Stream& stream, platform::StreamEvent event) override;
   void endInterruptionWithFlags(std::uint32_t flags) override;
 
   // Relay reports.
@@ -140,14 +138,18 @@ class RemoteConnection : public platform::View,
                                                       const std::vector<std::uint8_t>& datagram) override;
 
   // State, for the owner and for tests.
-  bool isTerminating() const { return terminating_; }
+  // The session has ended (set once, never cleared: a session view serves one session).
+  bool isTerminating() const { return transport_.hasEnded(); }
   bool hasFirstDraw() const { return firstDraw_; }
   bool isInConnection() const { return bInConnection_; }
   const std::string& host() const { return host_; }
   int inactiveTimeout() const { return inactiveTimeout_; }
   double scaleFactor() const { return scaleFactor_; }
-  std::size_t pendingWriteBytes() const { return writeData_.size(); }
+  std::size_t pendingWriteBytes() const { return transport_.pendingBytes(); }
   const std::shared_ptr<YUVRGBGLView>& streamView() const { return streamView_; }
+  // The picture shown last when the stream view went (at the end of the session); empty when
+  // none was shown.
+  const platform::RGBAImage& lastPicture() const { return lastPicture_; }
   const std::shared_ptr<MovieDecoder3>& movieDecoder() const { return movieDecoder_; }
   SoundPlayer* soundPlayer() const { return soundPlayer_.get(); }
   ProxyManager* proxyManager() const { return proxyManager_.get(); }
@@ -207,10 +209,14 @@ class RemoteConnection : public platform::View,
   void proxyDataReceived(std::uint32_t connectionId, std::span<const std::uint8_t> piece) override;
   void dnsRequestReceived(std::uint32_t sourcePort, std::span<const std::uint8_t> datagram) override;
 
-  void readData();
-  void writeDataNow();
-  void writeOneRelayBlock();
-  void handleStreamEnd();
+  // SessionTransportDelegate.
+  std::shared_ptr<void> keepAliveWhileHandling() override { return weak_from_this().lock(); }
+  void transportHasBytes() override;
+  void transportPacketError() override;
+  void transportEnded() override;
+  void transportDrained() override;
+  std::optional<std::vector<std::uint8_t>> transportSpareMessage() override;
+
   void connectionHasTerminated();
   void stopDecoder();
   void destroyStreamView();
@@ -228,20 +234,13 @@ class RemoteConnection : public platform::View,
   void stopSessionTimers();
 
   RemoteConnectionDelegate* delegate_ = nullptr;
-  bool terminating_ = false;
   bool firstDraw_ = false;
   bool bInConnection_ = false;
 
   std::string host_;
-  std::shared_ptr<platform::InputStream> inputStream_;
-  std::shared_ptr<platform::OutputStream> outputStream_;
   platform::Dictionary profileData_;
   std::unique_ptr<ProfileRequest> profileRequest_;
-
-  InterleavedPacketReader reader_{*this};
-  std::vector<std::uint8_t> readBuffer_;
-  WriteBuffer writeData_;
-  bool writing_ = false;  // inside the write pass: writers append, the running pass writes
+  SessionTransport transport_{*this, *this};
 
   std::shared_ptr<MovieDecoder3> movieDecoder_;
   std::unique_ptr<SoundPlayer> soundPlayer_;
@@ -259,6 +258,7 @@ class RemoteConnection : public platform::View,
 
   // Display.
   std::shared_ptr<YUVRGBGLView> streamView_;
+  platform::RGBAImage lastPicture_;
   platform::Size streamDimensions_;
   int movieWidth_ = 0;
   int movieHeight_ = 0;

@@ -63,6 +63,8 @@ std::shared_ptr<YUVRGBGLView> RemoteConnection::getGLView() {
 
 void RemoteConnection::destroyStreamView() {
   if (!streamView_) return;
+  // The last picture outlives the stream view, for whoever wants to keep it after the end.
+  if (streamView_->presentedCount() > 0) lastPicture_ = streamView_->lastPictureRGBA();
   streamView_->removeFromSuperview();
   streamView_->destroy();
   streamView_.reset();
@@ -157,7 +159,7 @@ void RemoteConnection::continueUpload(FileUpload& upload, std::uint8_t chunkType
       imageUploadEnd();
     }
   }
-  writeDataNow();
+  transport_.write();
   if (auto percent = upload.progressPercent()) {
     platform::NotificationCenter::defaultCenter().post(
         "showMessageView", this,

@@ -15,7 +15,7 @@ class RemoteConnection::InputHost : public SessionInputHost {
 
   void writeBytes(const platform::Data& bytes) override { view_.writeBytes(bytes); }
   void pushBytes(const platform::Data& bytes) override { view_.pushBytes(bytes); }
-  void writeData() override { view_.writeDataNow(); }
+  void writeData() override { view_.transport_.write(); }
   void sendCommand(const std::string& command) override { view_.sendCommand(command); }
   void handlePingTimer() override { view_.handlePingTimer(); }
   void hasInteraction() override {

@@ -20,7 +20,7 @@ void RemoteConnection::connectionTimeout() {
 
 void RemoteConnection::resetInterationTimer() {
   // An ended session keeps no timers.
-  if (terminating_) return;
+  if (isTerminating()) return;
   startTimer(interationTimer_, inactiveTimeout_, false, &RemoteConnection::startReminder);
   if (!countDownTimer_.isActive()) return;
   countDownTimer_.stop();
@@ -40,7 +40,7 @@ void RemoteConnection::resetInterationTimer() {
 }
 
 void RemoteConnection::startReminder() {
-  if (terminating_) return;
+  if (isTerminating()) return;
   interationTimer_.stop();
   startTimer(countDownTimer_, kCountDownSeconds, false, &RemoteConnection::inactivityTimeout);
   setGestureRecognizersEnabled(false);

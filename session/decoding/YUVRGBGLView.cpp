@@ -1,23 +1,21 @@
 #include "session/decoding/YUVRGBGLView.h"
 
 #include <GLES2/gl2.h>
-#include <turbojpeg.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
+#include "session/decoding/JpegFile.h"
 
 namespace tandor {
 
 namespace {
 
-constexpr int kJpegQuality = 10;  // of 100: the snapshot's quality 0.1
 
 const GLfloat kVertices[] = {1, -1, 0, 1, 1, 0, -1, 1, 0, -1, -1, 0};
 const GLubyte kIndices[] = {0, 1, 2, 2, 3, 0};
@@ -300,23 +298,7 @@ platform::RGBAImage YUVRGBGLView::readBack() {
   return readPixels(renderWidth_, renderHeight_);
 }
 
-bool YUVRGBGLView::saveAsImage(const std::filesystem::path& path) {
-  platform::RGBAImage image = lastPictureRGBA();
-  if (image.pixels.empty()) return false;
-  tjhandle compressor = tjInitCompress();
-  if (!compressor) return false;
-  unsigned char* jpeg = nullptr;
-  unsigned long jpegSize = 0;
-  const bool encoded = tjCompress2(compressor, image.pixels.data(), image.width, image.width * 4, image.height,
-                                   TJPF_RGBA, &jpeg, &jpegSize, TJSAMP_420, kJpegQuality, 0) == 0;
-  bool written = false;
-  if (encoded) {
-    written = platform::writeFileAtomically(path, std::string_view(reinterpret_cast<const char*>(jpeg), jpegSize));
-  }
-  tjFree(jpeg);
-  tjDestroy(compressor);
-  return written;
-}
+bool YUVRGBGLView::saveAsImage(const std::filesystem::path& path) { return writeJpegFile(lastPictureRGBA(), path); }
 
 void YUVRGBGLView::destroy() {
   if (destroyed_) return;

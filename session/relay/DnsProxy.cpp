@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <mutex>
 #include <sstream>
 
@@ -51,7 +52,10 @@ std::pair<std::string, int> DnsProxy::resolver() {
 // none of its queries awaits a reply any more.
 class DnsProxy::PortSocket : public platform::UdpSocketDelegate {
  public:
-  PortSocket(DnsProxy& proxy, int sourcePort) : proxy_(proxy), sourcePort_(sourcePort), socket_(this) {}
+  PortSocket(DnsProxy& proxy, int sourcePort, std::uint64_t opened)
+      : proxy_(proxy), sourcePort_(sourcePort), opened_(opened), socket_(this) {}
+
+  std::uint64_t opened() const { return opened_; }
 
   void send(const std::vector<std::uint8_t>& datagram) {
     auto [address, port] = DnsProxy::resolver();
@@ -99,6 +103,7 @@ class DnsProxy::PortSocket : public platform::UdpSocketDelegate {
 
   DnsProxy& proxy_;
   int sourcePort_;
+  std::uint64_t opened_;
   platform::UdpSocket socket_;
   int awaiting_ = 0;
   bool receiving_ = false;
@@ -109,9 +114,17 @@ DnsProxy::DnsProxy() = default;
 DnsProxy::~DnsProxy() = default;
 
 void DnsProxy::writeDataForSourcePortWithData(int sourcePort, const std::vector<std::uint8_t>& datagram) {
+  if (!sockets_.count(sourcePort) && sockets_.size() >= kMaxSockets) closeOldestSocket();
   auto& socket = sockets_[sourcePort];
-  if (!socket) socket = std::make_unique<PortSocket>(*this, sourcePort);
+  if (!socket) socket = std::make_unique<PortSocket>(*this, sourcePort, ++socketsOpened_);
   socket->send(datagram);
+}
+
+void DnsProxy::closeOldestSocket() {
+  auto oldest = std::min_element(sockets_.begin(), sockets_.end(), [](const auto& a, const auto& b) {
+    return a.second->opened() < b.second->opened();
+  });
+  if (oldest != sockets_.end()) sockets_.erase(oldest);
 }
 
 void DnsProxy::closeIfIdle(int sourcePort) {

@@ -1,7 +1,8 @@
 #pragma once
 // Relays the rendering server's DNS queries to the resolver over UDP and hands the replies
 // back with the source port of their query. One UDP socket per source port, closed once no
-// reply is awaited on it any more (after its reply or its time-out).
+// reply is awaited on it any more (after its reply or its time-out). At most kMaxSockets are
+// open: a query from a new port beyond that closes the socket opened longest ago.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -26,6 +27,7 @@ class DnsProxy {
  public:
   static constexpr double kSendTimeout = 100.0;
   static constexpr double kReceiveTimeout = 10.0;
+  static constexpr std::size_t kMaxSockets = 256;
 
   DnsProxy();
   ~DnsProxy();
@@ -44,9 +46,11 @@ class DnsProxy {
   class PortSocket;
   // Closes the port's socket unless a query is awaiting its reply on it again.
   void closeIfIdle(int sourcePort);
+  void closeOldestSocket();
 
   DnsProxyDelegate* delegate_ = nullptr;
   std::map<int, std::unique_ptr<PortSocket>> sockets_;
+  std::uint64_t socketsOpened_ = 0;
 };
 
 // The first IPv4 nameserver in a resolv.conf text, or nullopt.

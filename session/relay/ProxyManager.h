@@ -2,7 +2,10 @@
 // Relayed TCP connections that the rendering server asks the device to open ("xr"), keyed by
 // the server's connection id. Bytes from the server are written to the connection as it accepts
 // them; bytes from the connection are handed to the session in blocks of at most 4096, one per
-// write pass, in the order in which the connections reported them.
+// write pass, in the order in which the connections reported them. Whatever the server asks, the
+// manager stays bounded: at most kMaxConnections relays (a new id beyond that is answered as a
+// failed connection) and at most kMaxPendingBytes waiting for one relay (beyond that the relay
+// is closed and reported closed).
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -39,6 +42,8 @@ class ProxyManager : public platform::StreamDelegate {
  public:
   static constexpr std::size_t kReadBlockSize = 4096;
   static constexpr std::size_t kFlushBlockSize = 65536;
+  static constexpr std::size_t kMaxConnections = 256;
+  static constexpr std::size_t kMaxPendingBytes = 4 * 1024 * 1024;
 
   ProxyManager() = default;
   // Closes every remaining connection, telling the delegate of each.
@@ -55,6 +60,7 @@ class ProxyManager : public platform::StreamDelegate {
   void streamHandleEvent(platform::Stream& stream, platform::StreamEvent event) override;
 
   bool hasConnection(const std::string& uniqueId) const { return connections_.count(uniqueId) != 0; }
+  std::size_t connectionCount() const { return connections_.size(); }
 
  private:
   struct Connection {

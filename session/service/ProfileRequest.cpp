@@ -36,15 +36,27 @@ void ProfileRequest::start() {
 
   platform::HttpCallbacks callbacks;
   callbacks.onResponse = [this](const platform::HttpResponse&) { body_.clear(); };
-  callbacks.onData = [this](std::string_view bytes) { body_.append(bytes); };
+  callbacks.onData = [this](std::string_view bytes) {
+    if (body_.size() + bytes.size() > kMaxReplyBytes) {
+      cancel();
+      fail({ProfileFailure::Kind::BadReply, "the reply is larger than 1 MiB"});
+      return;
+    }
+    body_.append(bytes);
+  };
   callbacks.onFinished = [this] { finish(); };
   callbacks.onFailed = [this](const platform::HttpError& error) {
     fail({ProfileFailure::Kind::Network, error.message});
   };
   task_ = platform::HttpClient::shared().start(std::move(request), std::move(callbacks));
+  deadline_.start(timeoutSeconds_, false, [this] {
+    cancel();
+    fail({ProfileFailure::Kind::Network, "no complete reply within the time-out"});
+  });
 }
 
 void ProfileRequest::cancel() {
+  deadline_.stop();
   if (!task_) return;
   task_->cancel();
   task_.reset();
@@ -53,6 +65,7 @@ void ProfileRequest::cancel() {
 
 void ProfileRequest::finish() {
   // The HTTP status is not looked at: whatever body arrived is the reply.
+  deadline_.stop();
   auto profile = parseReply(body_);
   task_.reset();
   body_.clear();
@@ -76,6 +89,7 @@ void ProfileRequest::finish() {
 }
 
 void ProfileRequest::fail(const ProfileFailure& failure) {
+  deadline_.stop();
   task_.reset();
   body_.clear();
   auto callback = onFailed;

@@ -2,13 +2,16 @@
 // The session request: one HTTP GET of "/AppsProfile" on the product's web service, whose JSON
 // reply (the session profile) names the rendering server and the values the session header
 // carries. Runs asynchronously; its outcome arrives on the main run loop. Create, start and
-// destroy it on the main thread; destroying it cancels the request.
+// destroy it on the main thread; destroying it cancels the request. The whole request has one
+// deadline (however the bytes trickle in), and a reply above kMaxReplyBytes is refused as it
+// arrives.
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/TimerHandle.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/HttpClient.h"
 
@@ -20,7 +23,7 @@ inline constexpr const char* kSessionCountKey = "sc";
 struct ProfileFailure {
   enum class Kind {
     Network,   // no answer: the host was not found or refused, the time-out passed, the link broke
-    BadReply,  // an answer that is not a JSON object naming a rendering host ("h")
+    BadReply,  // an answer that is not a JSON object naming a rendering host ("h"), or too large
   };
   Kind kind = Kind::Network;
   std::string message;
@@ -29,6 +32,7 @@ struct ProfileFailure {
 class ProfileRequest {
  public:
   static constexpr double kTimeoutSeconds = 30.0;
+  static constexpr std::size_t kMaxReplyBytes = 1024 * 1024;
 
   explicit ProfileRequest(double timeoutSeconds = kTimeoutSeconds);
   ~ProfileRequest();
@@ -58,6 +62,7 @@ class ProfileRequest {
   void fail(const ProfileFailure& failure);
 
   double timeoutSeconds_;
+  platform::TimerHandle deadline_;
   bool started_ = false;
   std::shared_ptr<platform::HttpTask> task_;
   std::string body_;

@@ -130,7 +130,7 @@ TEST_F(SessionInputTest, RecognizersComeBackAfterTheCountdownOnlyOutsideMultiTou
 }
 
 TEST_F(SessionInputTest, BrowserControlsReachTheServerThroughTheBrowserFace) {
-  peers::RenderingServer server("127.0.8.71", kSessionPort);
+  peers::RenderingServer server("127.0.10.2", kSessionPort);
   connect(server);
   RemoteBrowserProtocol& face = *view;
   face.sendKeyTyped("a");

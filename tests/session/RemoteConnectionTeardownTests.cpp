@@ -40,7 +40,7 @@ std::string concatenated(const std::vector<audiotest::Bytes>& packets) {
 }  // namespace
 
 TEST_F(SessionViewTest, AReleasedViewEndsOnTheMainThreadAndLeavesNoThread) {
-  peers::RenderingServer server("127.0.8.90", kSessionPort);
+  peers::RenderingServer server("127.0.10.1", kSessionPort);
   makeView();
   startAgainst(server);
   ASSERT_TRUE(waitFor([&] { return !server.sessions().empty() && server.sessions()[0].header; }));

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/streambuf.hpp>
+#include <boost/asio/write.hpp>
 #include <regex>
+#include <thread>
 
 #include "common/CommonUtils.h"
 #include "common/ServiceHost.h"
@@ -9,6 +13,7 @@
 #include "platform/ui/Device.h"
 #include "session/service/ProfileRequest.h"
 #include "tests/peers/ProductWebService.h"
+#include "tests/support/OneConnectionPeer.h"
 #include "tests/support/TempHome.h"
 
 using namespace tandor;
@@ -142,6 +147,36 @@ TEST_F(ProfileRequestTest, NoAnswerInTimeAndARefusedConnectionFail) {
   ASSERT_TRUE(refused.failure);
   EXPECT_EQ(refused.failure->kind, ProfileFailure::Kind::Network);
   EXPECT_EQ(refused.reports, 1);
+}
+
+TEST_F(ProfileRequestTest, AReplyAboveTheLimitIsRefusedAsItArrives) {
+  std::string huge = R"({"h":"x","pad":")" + std::string(ProfileRequest::kMaxReplyBytes, 'a') + R"("})";
+  service.setProfileReply(huge);
+  auto outcome = run();
+  EXPECT_FALSE(outcome.profile);
+  ASSERT_TRUE(outcome.failure);
+  EXPECT_EQ(outcome.failure->kind, ProfileFailure::Kind::BadReply);
+  EXPECT_EQ(outcome.reports, 1);
+}
+
+TEST_F(ProfileRequestTest, TheTimeOutIsTheWholeRequestsNotAnIdleGap) {
+  // A server that answers one byte at a time, far apart, but never goes quiet for the time-out.
+  testsupport::OneConnectionPeer dripping([](boost::asio::ip::tcp::socket& socket) {
+    boost::asio::streambuf request;
+    boost::system::error_code error;
+    boost::asio::read_until(socket, request, "\r\n\r\n", error);
+    const std::string head = "HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n{";
+    boost::asio::write(socket, boost::asio::buffer(head), error);
+    for (int i = 0; i < 300 && !error; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      boost::asio::write(socket, boost::asio::buffer(" ", 1), error);
+    }
+  });
+  setServiceHost("127.0.0.1:" + std::to_string(dripping.port()));
+  auto outcome = run(0.5);
+  ASSERT_TRUE(outcome.failure);
+  EXPECT_EQ(outcome.failure->kind, ProfileFailure::Kind::Network);
+  EXPECT_EQ(outcome.reports, 1);
 }
 
 TEST_F(ProfileRequestTest, StartsOnceAndReportsNothingAfterCancel) {
