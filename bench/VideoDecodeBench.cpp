@@ -47,7 +47,7 @@ class BlockStream : public BlockQueueReader {
  public:
   explicit BlockStream(const std::vector<std::uint8_t>& bytes) {
     for (std::size_t at = 0; at < bytes.size(); at += 65535) {
-      enqueue(DataBlock(bytes.begin() + at, bytes.begin() + std::min(bytes.size(), at + 65535)));
+      enqueue(std::vector<std::uint8_t>(bytes.begin() + at, bytes.begin() + std::min(bytes.size(), at + 65535)));
     }
     enqueue({});
   }

@@ -29,10 +29,12 @@ class RecordingSession : public MovieDecoder3Delegate {
     noteShownPicture();
     return view;
   }
+  // The view draws on its own thread; reading back waits for the pictures handed over before,
+  // so every call sees at most one new picture.
   void noteShownPicture() {
+    auto image = view->lastPictureRGBA();
     if (view->presentedCount() == noted) return;
     noted = view->presentedCount();
-    auto image = view->lastPictureRGBA();
     const std::uint8_t* p = image.pixels.data() + (image.height / 2 * image.width + image.width / 2) * 4;
     shown.push_back({p[0], p[1], p[2]});
   }
@@ -176,7 +178,7 @@ TEST_F(MovieDecoder3Test, OnceTheWorkerHasEndedPiecesAreDropped) {
     decoder->queuePacket({});
     decoder->start();
     ASSERT_TRUE(loop.runUntil([&] { return !decoder->isDecoding(); }, 20s));
-    for (int i = 0; i < 100; ++i) EXPECT_FALSE(decoder->queuePacket(DataBlock(1500, 0x5a)));
+    for (int i = 0; i < 100; ++i) EXPECT_FALSE(decoder->queuePacket(DataBlock(std::vector<std::uint8_t>(1500, 0x5a))));
     EXPECT_EQ(decoder->queuedPieces(), 0);
     decoder->stop();
   }
