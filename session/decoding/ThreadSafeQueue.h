@@ -27,19 +27,10 @@ class ThreadSafeQueue {
   ThreadSafeQueue& operator=(const ThreadSafeQueue&) = delete;
 
   // Queues `object` under the current serial; answers false (and drops it) once closed.
-  bool enqueue(T object) { return enqueue(std::move(object), serial()); }
+  bool enqueue(T object) { return push(std::move(object), std::nullopt); }
 
   // Queues `object` made for `serial`; it is dropped when a flush has started a newer serial.
-  bool enqueue(T object, std::uint64_t serial) {
-    {
-      std::lock_guard guard(mutex_);
-      if (closed_ || serial != serial_) return false;
-      elements_.push_back(std::move(object));
-      count_.store(static_cast<long>(elements_.size()));
-    }
-    available_.notify_one();
-    return true;
-  }
+  bool enqueue(T object, std::uint64_t serial) { return push(std::move(object), serial); }
 
   // Removes and answers the oldest object, waiting while the queue is empty; nothing once the
   // queue is closed and empty.
@@ -98,6 +89,17 @@ class ThreadSafeQueue {
   long length() const { return count_.load(); }
 
  private:
+  bool push(T&& object, std::optional<std::uint64_t> serial) {
+    {
+      std::lock_guard guard(mutex_);
+      if (closed_ || (serial && *serial != serial_)) return false;
+      elements_.push_back(std::move(object));
+      count_.store(static_cast<long>(elements_.size()));
+    }
+    available_.notify_one();
+    return true;
+  }
+
   T takeFront() {
     T object = std::move(elements_.front());
     elements_.pop_front();
