@@ -15,8 +15,9 @@ const vec3 offset = vec3(0.0627451, 0.5019608, 0.5019608);
 
 void main() {
   vec2 uv = vec2(texture2D(tex1, texCoord).r, texture2D(tex2, texCoord).r);
-  vec3 rgb = clamp(yuvToRgb * (vec3(texture2D(tex0, texCoord).r, uv) - offset), 0.0, 1.0);
+  vec3 rgb = yuvToRgb * (vec3(texture2D(tex0, texCoord).r, uv) - offset);
 #ifdef ADJUST
+  rgb = clamp(rgb, 0.0, 1.0);
   float grey = dot(rgb, vec3(0.299, 0.587, 0.114));
   rgb = pow(clamp(mix(vec3(grey), rgb, color), 0.0, 1.0), vec3(1.0) / gammaRGB);
 #endif
