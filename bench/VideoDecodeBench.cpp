@@ -10,25 +10,18 @@
 // Each figure is the median of its passes.
 #include <benchmark/benchmark.h>
 
-#include <GLES2/gl2.h>
-#include <GLES2/gl2ext.h>
-
 #include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/frame.h>
 }
 
 #include "bench/BenchFigures.h"
-#include "platform/gl/GLContext.h"
-#include "platform/ui/Device.h"
-#include "session/decoding/BlockQueueReader.h"
-#include "session/decoding/InternalStreamRegistry.h"
+#include "bench/MinimalGLPass.h"
+#include "bench/StreamDecoding.h"
 #include "session/decoding/PictureCopier.h"
 #include "session/decoding/ThreadSafeQueue.h"
-#include "session/decoding/VideoInput.h"
 #include "session/decoding/YUVRGBGLView.h"
 #include "tests/session/fixture/VideoFixture.h"
 
@@ -62,38 +55,9 @@ const std::vector<std::uint8_t>& stream() {
   return bytes;
 }
 
-class BlockStream : public BlockQueueReader {
- public:
-  explicit BlockStream(const std::vector<std::uint8_t>& bytes) {
-    for (std::size_t at = 0; at < bytes.size(); at += 65535) {
-      enqueue(std::vector<std::uint8_t>(bytes.begin() + at, bytes.begin() + std::min(bytes.size(), at + 65535)));
-    }
-    enqueue({});
-  }
-};
-
-// Runs `onFrame` for every picture of the stream read through the "internal" input.
 template <class OnFrame>
 int decodeStream(OnFrame onFrame) {
-  auto source = std::make_shared<BlockStream>(stream());
-  InternalStreamRegistration registration(source);
-  auto video = VideoInput::open(registration.url(), {.maxAnalyzeDuration = 1'000'000,
-                                                     .threadCount = platform::Device::processorCount()});
-  if (!video) return 0;
-  int frames = 0;
-  auto receive = [&] {
-    while (avcodec_receive_frame(video->codec(), video->frame()) == 0) {
-      onFrame(*video->frame());
-      av_frame_unref(video->frame());
-      ++frames;
-    }
-  };
-  for (PacketData packet; video->readPacket(packet); av_packet_unref(packet.packet())) {
-    if (video->isVideo(packet) && avcodec_send_packet(video->codec(), packet.packet()) >= 0) receive();
-  }
-  avcodec_send_packet(video->codec(), nullptr);
-  receive();
-  return frames;
+  return benchfigures::decodeStream(stream(), onFrame);
 }
 
 // Every picture of the stream, decoded once, for the benchmarks that draw only.
@@ -111,80 +75,6 @@ const std::vector<std::shared_ptr<PictureData>>& decodedPictures() {
   }();
   return pictures;
 }
-
-// The least GL work that shows a YUV picture: the three planes uploaded into textures of the
-// picture's size and sampled once each into the colour channels, at the view's render size.
-class MinimalGLPass {
- public:
-  MinimalGLPass() : context_(platform::GLContext::create()) {
-    if (!context_ || !context_->makeCurrent()) return;
-    glGenRenderbuffers(1, &renderbuffer_);
-    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, kRenderWidth, kRenderHeight);
-    glGenFramebuffers(1, &framebuffer_);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer_);
-    program_ = glCreateProgram();
-    attach(GL_VERTEX_SHADER,
-           "attribute vec2 p; varying vec2 c;"
-           "void main() { gl_Position = vec4(p, 0.0, 1.0); c = vec2(p.x + 1.0, 1.0 - p.y) * 0.5; }");
-    attach(GL_FRAGMENT_SHADER,
-           "precision mediump float; varying vec2 c; uniform sampler2D t0; uniform sampler2D t1; uniform sampler2D t2;"
-           "void main() { gl_FragColor = vec4(texture2D(t0, c).r, texture2D(t1, c).r, texture2D(t2, c).r, 1.0); }");
-    glBindAttribLocation(program_, 0, "p");
-    glLinkProgram(program_);
-    glUseProgram(program_);
-    for (int plane = 0; plane < 3; ++plane) {
-      glUniform1i(glGetUniformLocation(program_, ("t" + std::to_string(plane)).c_str()), plane);
-    }
-    static const GLfloat quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-    glGenBuffers(1, &vertices_);
-    glBindBuffer(GL_ARRAY_BUFFER, vertices_);
-    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-    glEnableVertexAttribArray(0);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glViewport(0, 0, kRenderWidth, kRenderHeight);
-    ready_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  }
-  bool ready() const { return ready_; }
-
-  void draw(const PictureData& picture) {
-    for (int plane = 0; plane < 3; ++plane) {
-      const int shift = plane == 0 ? 0 : 1;
-      glActiveTexture(GL_TEXTURE0 + plane);
-      if (!textures_[plane]) {
-        glGenTextures(1, &textures_[plane]);
-        glBindTexture(GL_TEXTURE_2D, textures_[plane]);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, picture.linesize()[plane], picture.height() >> shift, 0,
-                     GL_LUMINANCE, GL_UNSIGNED_BYTE, nullptr);
-      }
-      glBindTexture(GL_TEXTURE_2D, textures_[plane]);
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, picture.linesize()[plane], picture.height() >> shift, GL_LUMINANCE,
-                      GL_UNSIGNED_BYTE, picture.plane(plane));
-    }
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glFinish();
-  }
-
- private:
-  void attach(GLenum type, const char* source) {
-    GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    glAttachShader(program_, shader);
-    glDeleteShader(shader);
-  }
-
-  std::unique_ptr<platform::GLContext> context_;
-  GLuint renderbuffer_ = 0, framebuffer_ = 0, program_ = 0, vertices_ = 0;
-  GLuint textures_[3] = {0, 0, 0};
-  bool ready_ = false;
-};
 
 // ---- floors ----
 
@@ -204,7 +94,7 @@ BENCHMARK(BM_LibraryDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 
 void BM_MinimalGLPass(benchmark::State& state) {
   const auto& pictures = decodedPictures();
-  MinimalGLPass pass;
+  benchfigures::MinimalGLPass pass(kRenderWidth, kRenderHeight);
   if (!pass.ready() || pictures.empty()) {
     state.SkipWithError("no OpenGL ES 2.0 context");
     return;
