@@ -130,6 +130,28 @@ TEST_F(MovieDecoder3Test, StopReturnsWhileTheWorkerWaitsForData) {
   }
 }
 
+// The view draws on its own thread, slowly here (a large render buffer): the decoder is stopped
+// and released while its pictures are still lent to the view, then the view stops mid-draw.
+TEST_F(MovieDecoder3Test, StoppingWhileTheViewDrawsLeavesNothingBehind) {
+  class SlowView : public MovieDecoder3Delegate {
+   public:
+    std::shared_ptr<YUVRGBGLView> getGLView() override { return view; }
+    std::shared_ptr<YUVRGBGLView> view = std::make_shared<YUVRGBGLView>(platform::Rect{0, 0, 1600, 1200}, 2, false);
+  };
+  auto session = std::make_shared<SlowView>();
+  auto decoder = std::make_shared<MovieDecoder3>();
+  decoder->setDelegate(std::static_pointer_cast<MovieDecoder3Delegate>(session));
+  decoder->setBufferTimeInSec(0.1);
+  feed(*decoder, videofixture::encodeSolidColours(kColours, 320, 240, 25), 4);
+  decoder->queuePacket({});
+  decoder->start();
+  ASSERT_TRUE(loop.runUntil([&] { return session->view->presentedCount() > 0; }, 20s));
+  decoder->stop();
+  decoder.reset();
+  session->view->destroy();
+  EXPECT_TRUE(session->view->lastPictureRGBA().pixels.empty());
+}
+
 TEST_F(MovieDecoder3Test, StopBeforeStartReturnsAtOnce) {
   auto session = makeSession();
   auto decoder = std::make_shared<MovieDecoder3>();
