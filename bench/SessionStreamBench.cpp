@@ -3,7 +3,8 @@
 //   the packet reader and queued for the decoder's input, which copies them out as the demuxer
 //   does; against memcpy of the same bytes ("vs_memcpy").
 // - BM_ReaderOverLoopback: a session view reading the same packets from the loopback rendering
-//   server; against a plain socket drain of the same bytes on loopback ("vs_socket_drain").
+//   server; against a plain socket reading the same bytes from the same server
+//   ("vs_socket_drain"). The server's own copying of the script is in both.
 // - BM_VideoPacketToPictureDrawn: from a video packet handed to the server to its picture drawn,
 //   for a stream paced at its frame rate (the decoder's buffering included by design).
 // - BM_SessionCpuPerPicture: a 10 s loopback session of 320x240 video at 25 fps with sound: CPU
@@ -136,54 +137,6 @@ BENCHMARK(BM_ReaderDispatchInProcess)->Unit(benchmark::kMillisecond)->UseRealTim
 
 // ---- over loopback ----
 
-// A plain TCP connection on loopback: one thread writes the bytes, the caller reads them into a
-// buffer of the session's read size and drops them.
-double socketDrainSeconds(const std::string& bytes, const char* address) {
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in where{};
-  where.sin_family = AF_INET;
-  inet_pton(AF_INET, address, &where.sin_addr);
-  const int yes = 1;
-  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  if (bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 || listen(listener, 1) != 0) {
-    close(listener);
-    return 0;
-  }
-  socklen_t length = sizeof where;
-  getsockname(listener, reinterpret_cast<sockaddr*>(&where), &length);
-  int client = socket(AF_INET, SOCK_STREAM, 0);
-  connect(client, reinterpret_cast<sockaddr*>(&where), sizeof where);
-  int server = accept(listener, nullptr, nullptr);
-  close(listener);
-  const auto start = Clock::now();
-  std::thread writer([&] {
-    for (std::size_t at = 0; at < bytes.size();) {
-      ssize_t n = write(server, bytes.data() + at, bytes.size() - at);
-      if (n <= 0) break;
-      at += static_cast<std::size_t>(n);
-    }
-  });
-  std::vector<std::uint8_t> buffer(SessionTransport::kReadSize);
-  for (std::size_t received = 0; received < bytes.size();) {
-    ssize_t n = read(client, buffer.data(), buffer.size());
-    if (n <= 0) break;
-    received += static_cast<std::size_t>(n);
-  }
-  const double seconds = secondsSince(start);
-  writer.join();
-  close(server);
-  close(client);
-  return seconds;
-}
-
-void BM_SocketDrainFloor(benchmark::State& state) {
-  std::vector<double> seconds;
-  for (auto _ : state) seconds.push_back(socketDrainSeconds(interleavedPass(), "127.0.8.202"));
-  benchfigures::floors()["socket_drain"] = median(seconds);
-  state.counters["MB_per_s"] = interleavedPass().size() / median(seconds) / 1e6;
-}
-BENCHMARK(BM_SocketDrainFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
-
 struct MarkDelegate : RemoteConnectionDelegate {
   int marks = 0;
   void commandReceivedFromServer(RemoteConnection&, const std::string& command) override {
@@ -221,6 +174,48 @@ struct Session {
   MarkDelegate delegate;
   std::shared_ptr<UIRemoteViewBrowser> view;
 };
+
+// The floor: a plain socket on the same loopback server, which sends it the same bytes as to
+// the session view (the header a session view sent makes the server take it for a session);
+// they are read into a buffer of the session's read size and dropped.
+void BM_SocketDrainFloor(benchmark::State& state) {
+  Session session("127.0.8.202");
+  const std::string header = *session.server.sessions()[0].header;
+  sockaddr_in where{};
+  where.sin_family = AF_INET;
+  where.sin_port = htons(kSessionPort);
+  inet_pton(AF_INET, "127.0.8.202", &where.sin_addr);
+  std::vector<std::uint8_t> buffer(SessionTransport::kReadSize);
+  std::vector<double> seconds;
+  for (auto _ : state) {
+    const int client = socket(AF_INET, SOCK_STREAM, 0);
+    const std::size_t sessionsBefore = session.server.sessions().size();
+    if (connect(client, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
+        write(client, header.data(), header.size()) != static_cast<ssize_t>(header.size()) ||
+        !platform::RunLoop::main().runUntil([&] {
+          auto sessions = session.server.sessions();
+          return sessions.size() > sessionsBefore && sessions.back().header;
+        })) {
+      state.SkipWithError("the server did not take the plain socket");
+      close(client);
+      return;
+    }
+    peers::ServerScript pass;
+    pass.raw(interleavedPass());
+    const auto start = Clock::now();
+    session.server.play(std::move(pass));
+    for (std::size_t received = 0; received < interleavedPass().size();) {
+      ssize_t n = read(client, buffer.data(), buffer.size());
+      if (n <= 0) break;
+      received += static_cast<std::size_t>(n);
+    }
+    seconds.push_back(secondsSince(start));
+    close(client);
+  }
+  benchfigures::floors()["socket_drain"] = median(seconds);
+  state.counters["MB_per_s"] = interleavedPass().size() / median(seconds) / 1e6;
+}
+BENCHMARK(BM_SocketDrainFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
 
 void BM_ReaderOverLoopback(benchmark::State& state) {
   Session session("127.0.8.200");
