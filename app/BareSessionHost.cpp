@@ -3,6 +3,8 @@
 #include <iostream>
 
 #include "app/Options.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "session/UIRemoteViewBrowser.h"
@@ -46,7 +48,12 @@ bool BareSessionHost::finish() {
   if (view_) {
     if (!view_->isTerminating()) view_->disconnect();
     view_->setDelegate(nullptr);
+    std::weak_ptr<UIRemoteViewBrowser> released = view_;
     view_.reset();
+    // An ended session view keeps itself until the event that ended it has been handled: that
+    // work is still queued on the run loop, which has stopped by now.
+    platform::RunLoop::main().poll();
+    if (!released.expired()) platform::logWarning("the session view outlived its host");
   }
   return !snapshot_ || snapshotSaved_;
 }

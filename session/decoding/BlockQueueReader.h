@@ -25,7 +25,8 @@ using NetworkQueue = ThreadSafeQueue<DataBlock>;
 class BlockQueueReader : public QMStreamProtocol {
  public:
   // How a read consumes blocks: never more than one block per read, or filling the request
-  // from as many queued blocks as there are (waiting only while nothing has been copied).
+  // from as many queued blocks as there are (waiting only while nothing has been copied; bytes
+  // copied when the end of the stream is reached are discarded with it).
   enum class Reads { OneBlock, FillRequest };
 
   explicit BlockQueueReader(Reads reads = Reads::OneBlock) : reads_(reads) {}

@@ -2,8 +2,8 @@
 // The blocking first-in first-out queue shared by producer and consumer threads: an array
 // guarded by a lock, with a condition that takers wait on while it is empty and open. Each
 // object queued wakes one waiting taker, and closing wakes them all. enqueue never blocks,
-// dequeue blocks while the queue is empty and open, tryDequeue never blocks. Objects are moved in and out, so
-// blocks and pictures travel without copies.
+// dequeue blocks while the queue is empty and open, tryDequeue never blocks. Objects are moved
+// in and out, so blocks and pictures travel without copies.
 //
 // close() wakes every waiter for good: from then on enqueue drops its object and dequeue
 // answers what is still queued, then nothing. flush() drops everything queued and starts a new
@@ -64,15 +64,6 @@ class ThreadSafeQueue {
     dropped.swap(elements_);
     count_.store(0);
     return ++serial_;
-  }
-
-  // Opens a closed queue again, empty and with a new serial, for the next producer.
-  void reopen() {
-    std::lock_guard guard(mutex_);
-    elements_.clear();
-    count_.store(0);
-    ++serial_;
-    closed_ = false;
   }
 
   std::uint64_t serial() const {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "tests/peers/DemoStream.h"
 #include "tests/peers/ProductWebService.h"
 #include "tests/peers/RenderingServer.h"
+#include "tests/support/OneConnectionPeer.h"
 #include "tests/support/TempHome.h"
 
 namespace {
@@ -30,8 +32,9 @@ std::string quoted(const std::string& text) {
 
 class ProgramTest : public testing::Test {
  protected:
-  ProgramRun run(const std::vector<std::string>& args) {
-    std::string command = quoted(TANDOR_PROGRAM);
+  // `prefix` runs before the program (for example "timeout -s TERM 3").
+  ProgramRun run(const std::vector<std::string>& args, const std::string& prefix = "") {
+    std::string command = prefix + quoted(TANDOR_PROGRAM);
     bool homeGiven = false;
     for (const auto& arg : args) {
       command += " " + quoted(arg);
@@ -125,6 +128,29 @@ TEST_F(ProgramTest, ASessionThatEndsBeforeTheProgramLeavesItsLastPictureBehindAL
   const auto ended = result.output.find("stopped cleanly");
   EXPECT_NE(ended, std::string::npos);
   EXPECT_LT(result.output.find("last picture saved"), ended);
+}
+
+TEST_F(ProgramTest, SigtermEndsTheProgramPromptlyWhileTheServerFloodsItWithRelays) {
+  const std::string address = "127.0.10.5";
+  peers::RenderingServer renderer(address, 40124);
+  peers::ProductWebService service("127.0.0.1", 0);
+  service.setProfileReply(platform::Value(platform::Dictionary{{"h", address}, {"appid", "test"}}).toJSON());
+  // Ever new relays, and the same one again and again, to a port where nobody listens.
+  const std::string target = "127.0.0.1;" + std::to_string(testsupport::closedLoopbackPort());
+  peers::ServerScript flood;
+  for (int i = 0; i < 20000; ++i) {
+    flood.command("xr" + std::to_string(i % 2 ? i : 1) + ";" + target);
+  }
+  renderer.setGreeting(flood);
+
+  const auto started = std::chrono::steady_clock::now();
+  auto result = run({"--service", service.hostAndPort(), "-QuilmPortValue", "7", "vantorflash://demo.test/"},
+                    "timeout --preserve-status -s TERM 3 ");
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_NE(result.output.find("signal 15, quitting"), std::string::npos) << result.output.substr(0, 2000);
+  EXPECT_NE(result.output.find("stopped cleanly"), std::string::npos);
+  EXPECT_LT(took, std::chrono::seconds(3) + std::chrono::milliseconds(1500));
 }
 
 }  // namespace

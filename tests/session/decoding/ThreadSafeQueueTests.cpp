@@ -104,10 +104,6 @@ TEST(ThreadSafeQueue, CloseWakesEveryWaiterAndDrainsWhatIsLeft) {
   EXPECT_EQ(draining.dequeue(), std::nullopt);
   EXPECT_EQ(draining.dequeue(), std::nullopt);
   EXPECT_EQ(draining.length(), 0);
-
-  draining.reopen();
-  EXPECT_TRUE(draining.enqueue(3));
-  EXPECT_EQ(draining.dequeue(), 3);
 }
 
 TEST(ThreadSafeQueue, FlushDropsEverythingMadeBeforeIt) {
