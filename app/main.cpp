@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
 
   signals.cancel();
   defaults.synchronize();
+  platform::CookieStore::shared().flush();
   platform::logInfo("stopped cleanly");
   return snapshotWritten ? 0 : 1;
 }

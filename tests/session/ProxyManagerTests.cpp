@@ -3,6 +3,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
+#include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "tests/support/OneConnectionPeer.h"
@@ -129,19 +131,26 @@ TEST(ProxyManager, UnreadBytesReachTheServerBeforeTheClose) {
 }
 
 TEST(ProxyManager, ServerCloseIsSilentAndLaterDataIsIgnored) {
-  testsupport::OneConnectionPeer target(echoUntilClosed);
+  std::atomic<bool> targetClosed{false};
+  testsupport::OneConnectionPeer target([&](tcp::socket& s) {
+    echoUntilClosed(s);
+    targetClosed = true;
+  });
   SessionDouble session;
   {
     ProxyManager manager;
     manager.setDelegate(&session);
     manager.newConnectionWithIdAndAddressAndPort("17", "127.0.0.1", target.port());
-    manager.newConnectionWithIdAndAddressAndPort("18", "127.0.0.1", 1);  // never connects in time
-    waitFor([&] { return !session.commands.empty(); });
+    // Refused, before or after the server ends it: either way it is reported at most once.
+    manager.newConnectionWithIdAndAddressAndPort("18", "127.0.0.1", testsupport::closedLoopbackPort());
+    const auto connected = "xc17;127.0.0.1;" + swapped(target.port());
+    waitFor([&] { return std::count(session.commands.begin(), session.commands.end(), connected) == 1; });
     manager.terminateConnectionWithUniqueId("17");
     const std::uint8_t late[] = {'l'};
     manager.writeDataForUniqueIdWithData("17", late, 1);
-    platform::RunLoop::main().runFor(std::chrono::milliseconds(20));
+    waitFor([&] { return targetClosed.load(); });
     EXPECT_FALSE(manager.hasConnection("17"));
+    EXPECT_TRUE(session.relayed["17"].empty());
     session.commands.clear();
     manager.terminateConnectionWithUniqueId("18");
   }
