@@ -141,6 +141,29 @@ def ring(size, outer, inner, colour):
     return pixel
 
 
+DARK = (60, 60, 60, 255)
+
+
+def cross(x, y):
+    """A red diagonal cross: the cancel button of a download."""
+    on = abs(x - y) <= 1 or abs(x + y - 23) <= 1
+    return (200, 40, 40, 255) if on and 4 <= x <= 19 and 4 <= y <= 19 else CLEAR
+
+
+def play(x, y):
+    """A dark triangle pointing right: the resume button of a download."""
+    return DARK if 6 <= x <= 18 and abs(y - 11.5) <= (18 - x) * 0.5 else CLEAR
+
+
+def pause(x, y):
+    """Two dark bars: the pause button of a download."""
+    return DARK if 5 <= y <= 18 and (6 <= x <= 9 or 14 <= x <= 17) else CLEAR
+
+
+def progress(x, y):
+    """A green bar with a lighter top half: the upload page's progress fill."""
+    return (60, 170, 60, 255) if y >= 4 else (120, 210, 120, 255)
+
 
 write_png("folder_24.png", 24, 24, folder)
 write_gif("folder.gif", 24, 24, folder)
@@ -153,3 +176,7 @@ for name in ("left", "up", "down", "right"):
     write_png(name + ".png", 24, 24, arrow(name))
 write_png("JoystickContainer_trans.png", 64, 64, ring(64, 31, 27, (255, 255, 255, 110)))
 write_png("Joystick_norm.png", 32, 32, ring(32, 15, 0, (220, 220, 220, 200)))
+write_png("delete_24.png", 24, 24, cross)
+write_png("video_play_24.png", 24, 24, play)
+write_png("video_pause_24.png", 24, 24, pause)
+write_png("progress.png", 4, 8, progress)
