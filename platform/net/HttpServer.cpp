@@ -5,6 +5,7 @@
 #include <boost/beast/http.hpp>
 
 #include <array>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -52,7 +53,7 @@ class Session : public std::enable_shared_from_this<Session> {
  private:
   void readHead() {
     parser_.emplace();
-    parser_->body_limit(boost::none);
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());  // bodies are streamed, never held
     parser_->header_limit(64 * 1024);
     stream_.expires_after(kIdleTimeout);
     http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
@@ -82,7 +83,8 @@ class Session : public std::enable_shared_from_this<Session> {
     body.data = piece_.data();
     body.size = piece_.size();
     stream_.expires_after(kIdleTimeout);
-    http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+    // Whatever arrived goes to the connection at once: a slow sender's pieces are not held back.
+    http::async_read_some(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec == http::error::need_buffer) ec = {};
       if (ec) return self->close();
       std::size_t got = self->piece_.size() - self->parser_->get().body().size;

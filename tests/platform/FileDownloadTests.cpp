@@ -80,7 +80,9 @@ TEST_F(FileDownloadTest, WholeOrResumedDownloadsEndByteIdenticalWithWholeSizesAn
     TestHttpServer server([&](const TestHttpRequest& r) { return testsupport::contentAnswer(r, body, c.serverHonoursRange); });
     auto req = request(server.url("/file.bin"));
     std::filesystem::remove(req.destination);
-    if (c.onDisk) ASSERT_TRUE(writeFileAtomically(req.temporary, std::string_view(body).substr(0, c.onDisk)));
+    if (c.onDisk) {
+      ASSERT_TRUE(writeFileAtomically(req.temporary, std::string_view(body).substr(0, c.onDisk)));
+    }
     Reports reports;
     startFileDownload(req, reports.callbacks());
     ASSERT_TRUE(wait(reports));
@@ -89,7 +91,9 @@ TEST_F(FileDownloadTest, WholeOrResumedDownloadsEndByteIdenticalWithWholeSizesAn
     EXPECT_EQ(reports.events.front(), "size");
     EXPECT_EQ(reports.announced, body.size());
     EXPECT_EQ(reports.receivedTotal(), body.size());
-    if (c.firstReport) EXPECT_EQ(reports.received.front(), c.firstReport);
+    if (c.firstReport) {
+      EXPECT_EQ(reports.received.front(), c.firstReport);
+    }
     EXPECT_TRUE(readAll(req.destination) == body);
     EXPECT_FALSE(std::filesystem::exists(req.temporary));
     EXPECT_EQ(server.requests().at(0).header("Range"), c.expectedRange);
@@ -150,7 +154,9 @@ TEST_F(FileDownloadTest, FailuresLeaveNoFileAsIfComplete) {
     ASSERT_TRUE(reports.error);
     EXPECT_EQ(reports.error->code, c.code) << reports.error->message;
     EXPECT_FALSE(std::filesystem::exists(req.destination));
-    if (!c.destinationFolderMissing) EXPECT_EQ(readAll(req.temporary), onDisk);  // the error page went nowhere
+    if (!c.destinationFolderMissing) {
+      EXPECT_EQ(readAll(req.temporary), onDisk);  // the error page went nowhere
+    }
     std::filesystem::remove(req.temporary);
   }
 }

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include <boost/asio.hpp>
 #include <cstdlib>
 #include <ctime>
@@ -120,7 +122,9 @@ TEST_F(WifiTransferTest, PathsNeverLeaveDocumentsAndHiddenNamesAnswerNotFound) {
     } else {
       EXPECT_NE(result.body, "outside");
       EXPECT_EQ(result.body.find("passwords"), std::string::npos);
-      if (c.status == 404) EXPECT_EQ(result.response.statusCode, 404);
+      if (c.status == 404) {
+        EXPECT_EQ(result.response.statusCode, 404);
+      }
     }
   }
   // The page's resources come from the application, whatever Documents holds.

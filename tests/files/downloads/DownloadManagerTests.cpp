@@ -1,4 +1,6 @@
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ProgressView.h"
 #include "shell/Nelvora.h"
 #include "tests/files/downloads/DownloadManagerFixture.h"
 

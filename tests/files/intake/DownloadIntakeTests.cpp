@@ -1,4 +1,5 @@
 #include "common/TextPrompt.h"
+#include "platform/foundation/Files.h"
 #include "tests/files/FileManagerFixture.h"
 #include "tests/support/TestHttpServer.h"
 
