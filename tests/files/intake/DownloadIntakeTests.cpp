@@ -74,7 +74,8 @@ TEST_F(DownloadIntakeTest, APlainLinkIsSavedUnderTheConfirmedName) {
   EXPECT_FALSE(manager->downloadUrl());
   EXPECT_EQ(manager->tabBar()->items()[1]->badgeValue(), "1");
   ASSERT_TRUE(waitForDownloads());
-  EXPECT_EQ(readText(downloads() / "q1 report.pdf"), "%PDF-report");
+  EXPECT_EQ(readText(downloads() / "_q1 report.pdf"), "%PDF-report");  // the separator became "_"
+  EXPECT_FALSE(fs::exists(documents / "q1 report.pdf"));
   EXPECT_EQ(manager->tabBar()->items()[1]->badgeValue(), std::nullopt);
 }
 
