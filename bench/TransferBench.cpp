@@ -202,12 +202,15 @@ void uploadComparison(benchmark::State& state, const std::string& ourCommand) {
 }
 
 void BM_RawUploadVsNginxPut(benchmark::State& state) {
-  uploadComparison(state, "curl -s -o /dev/null -H 'X_filename: large.bin' --data-binary @'" +
-                              fixtures().file.string() + "' " + Fixtures::wifiUrl("/"));
+  fixtures();  // the server listens before its address is taken
+  // Streamed from the file as nginx's PUT is ("-T" on an address that does not end in "/").
+  uploadComparison(state, "curl -s -o /dev/null -X POST -H 'X_filename: large.bin' -T '" + fixtures().file.string() +
+                              "' " + Fixtures::wifiUrl("/Downloads/."));
 }
 BENCHMARK(BM_RawUploadVsNginxPut)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_MultipartUploadVsNginxPut(benchmark::State& state) {
+  fixtures();
   uploadComparison(state, "curl -s -o /dev/null -F 'file=@" + fixtures().file.string() + "' " + Fixtures::wifiUrl("/"));
 }
 BENCHMARK(BM_MultipartUploadVsNginxPut)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -44,7 +44,10 @@ std::string mimeTypeForFile(const std::filesystem::path& path) {
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, std::unique_ptr<HttpConnection> connection)
-      : stream_(std::move(socket)), connection_(std::move(connection)) {}
+      : stream_(std::move(socket)), connection_(std::move(connection)) {
+    // Reads fill the buffer's free room: without room reserved they would take 512 bytes at a time.
+    buffer_.reserve(kBodyPieceSize);
+  }
 
   void run() {
     asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->readHead(); });
@@ -74,6 +77,16 @@ class Session : public std::enable_shared_from_this<Session> {
     supported_ = connection_->supportsMethodAtPath(method, target);
     keepBody_ = supported_ && connection_->expectsRequestBodyFromMethodAtPath(method, target);
     if (keepBody_) connection_->prepareForBodyWithSize(parser_->content_length().value_or(0));
+    // A client that waits for leave to send its body gets it at once.
+    auto expect = message[http::field::expect];
+    if (!parser_->is_done() && beast::iequals(expect, "100-continue")) {
+      auto interim = std::make_shared<http::response<http::empty_body>>(http::status::continue_, message.version());
+      http::async_write(stream_, *interim, [self = shared_from_this(), interim](beast::error_code ec, std::size_t) {
+        if (ec) return self->close();
+        self->readBody();
+      });
+      return;
+    }
     readBody();
   }
 

@@ -114,6 +114,11 @@ TEST_F(HttpServerTest, ServesFilesUnderTheRootAndNothingElse) {
   }
   auto refused = HttpClient::performSynchronously({.url = url("/sub/a%20b.txt"), .method = "DELETE"});
   EXPECT_EQ(refused.response.statusCode, 405);
+  auto head = HttpClient::performSynchronously({.url = url("/sub/a%20b.txt"), .method = "HEAD"});
+  ASSERT_FALSE(head.error);
+  EXPECT_EQ(head.response.statusCode, 200);
+  EXPECT_EQ(head.response.expectedContentLength(), 5);
+  EXPECT_EQ(head.body, "");
 }
 
 TEST_F(HttpServerTest, ABodyReachesTheConnectionPieceByPieceBeforeItsResponse) {

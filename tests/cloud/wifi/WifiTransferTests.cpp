@@ -144,16 +144,22 @@ TEST_F(WifiTransferTest, ARawUploadInThreeChunksReplacesTheFileOfThatName) {
   socket.connect({boost::asio::ip::make_address("127.0.0.1"), WifiTransferProvider::listeningPort()});
   socket.set_option(boost::asio::ip::tcp::no_delay(true));
   const std::string chunks[] = {"first ", "second ", "third"};
-  std::string head = "POST /Downloads/ HTTP/1.1\r\nHost: 127.0.0.1\r\nX_filename: ../notes.txt\r\nContent-Length: 18\r\n\r\n";
+  std::string head =
+      "POST /Downloads/ HTTP/1.1\r\nHost: 127.0.0.1\r\nX_filename: ../notes.txt\r\nContent-Length: 18\r\n"
+      "Expect: 100-continue\r\n\r\n";
   boost::asio::write(socket, boost::asio::buffer(head));
+  boost::asio::streambuf interim;
+  auto interimLength = boost::asio::read_until(socket, interim, "\r\n\r\n");
+  std::string leave(boost::asio::buffers_begin(interim.data()), boost::asio::buffers_begin(interim.data()) + interimLength);
+  EXPECT_EQ(leave, "HTTP/1.1 100 Continue\r\n\r\n");
+  interim.consume(interimLength);
   for (std::size_t i = 0; i < 3; ++i) {
     boost::asio::write(socket, boost::asio::buffer(chunks[i]));
     ASSERT_TRUE(waitForPosts(i + 1));  // each chunk is reported before the next goes out
   }
-  boost::asio::streambuf answer;
   boost::system::error_code ec;
-  boost::asio::read_until(socket, answer, "</html>", ec);
-  std::string response(boost::asio::buffers_begin(answer.data()), boost::asio::buffers_end(answer.data()));
+  boost::asio::read_until(socket, interim, "</html>", ec);
+  std::string response(boost::asio::buffers_begin(interim.data()), boost::asio::buffers_end(interim.data()));
   EXPECT_EQ(response.substr(0, 15), "HTTP/1.1 200 OK");
   EXPECT_NE(response.find("<title>Files</title>"), std::string::npos);  // the folder's page again
   ASSERT_TRUE(waitForPosts(5));
