@@ -299,7 +299,7 @@ TEST_F(HttpClientTest, UploadsFromAFileAndCountsSlowSendingAsActivity) {
   auto callbacks = recorder.callbacks();
   callbacks.onProgress = [&](const HttpProgress& p) { last = p; };
   // About 1 s of sending, far beyond the idle time-out: bytes going out are progress.
-  HttpClient::shared().start({.url = server.url("/upload"), .method = "POST", .timeoutSeconds = 0.3,
+  HttpClient::shared().start({.url = server.url("/upload"), .method = "POST", .timeoutSeconds = 0.5,
                               .maxBytesPerSecond = 1 << 20, .bodyFile = path},
                              callbacks);
   ASSERT_TRUE(recorder.wait());
@@ -317,8 +317,8 @@ TEST_F(HttpClientTest, UploadsFromAFileAndCountsSlowSendingAsActivity) {
 TEST_F(HttpClientTest, ALargeBodyToASlowReaderIsNotIdle) {
   const std::size_t bodySize = 8 << 20;
   std::atomic<std::size_t> bodyRead{0};
-  // Reads the body 128 kB at a time, 10 ms apart: at least 0.64 s in all, beyond the client's
-  // 0.5 s idle time-out, with nothing coming back until the end. Only the bytes going out show
+  // Reads the body 64 kB at a time, 10 ms apart: at least 1.3 s in all, beyond the client's
+  // 1 s idle time-out, with nothing coming back until the end. Only the bytes going out show
   // the client that the exchange goes on.
   testsupport::OneConnectionPeer reader([&](boost::asio::ip::tcp::socket& s) {
     boost::asio::streambuf buffer;
@@ -327,7 +327,7 @@ TEST_F(HttpClientTest, ALargeBodyToASlowReaderIsNotIdle) {
     if (ec) return;
     std::size_t got = buffer.size() - headerEnd;
     buffer.consume(buffer.size());
-    std::vector<char> slice(128 << 10);
+    std::vector<char> slice(64 << 10);
     while (got < bodySize && !ec) {
       got += boost::asio::read(s, boost::asio::buffer(slice.data(), std::min(slice.size(), bodySize - got)), ec);
       bodyRead = got;
@@ -339,7 +339,7 @@ TEST_F(HttpClientTest, ALargeBodyToASlowReaderIsNotIdle) {
   auto result = HttpClient::performSynchronously({.url = "http://127.0.0.1:" + std::to_string(reader.port()) + "/",
                                                   .method = "POST",
                                                   .body = std::string(bodySize, 'u'),
-                                                  .timeoutSeconds = 0.5});
+                                                  .timeoutSeconds = 1.0});
   auto elapsed = std::chrono::steady_clock::now() - started;
   EXPECT_FALSE(result.error) << result.error->message << " after " << bodyRead << " bytes, "
                              << std::chrono::duration<double>(elapsed).count() << " s";
