@@ -149,7 +149,12 @@ void BM_WebView_ScriptRoundTrip(benchmark::State& state) {
   if (!loadAndWait(*view, delegate, pageServer().url("/"))) state.SkipWithError("no page");
   for (auto _ : state) benchmark::DoNotOptimize(view->stringByEvaluatingJavaScriptFromString("document.title"));
 }
-BENCHMARK(BM_WebView_ScriptRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly()->Iterations(200);
+BENCHMARK(BM_WebView_ScriptRoundTrip)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly()
+    ->Iterations(200);
 
 void BM_Floor_ScriptRoundTrip(benchmark::State& state) {
   home();
@@ -160,6 +165,11 @@ void BM_Floor_ScriptRoundTrip(benchmark::State& state) {
         engine.call("Runtime.evaluate", {{"expression", "document.title"}, {"returnByValue", true}}, engine.session()));
   }
 }
-BENCHMARK(BM_Floor_ScriptRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly()->Iterations(200);
+BENCHMARK(BM_Floor_ScriptRoundTrip)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly()
+    ->Iterations(200);
 
 }  // namespace

@@ -29,8 +29,11 @@ Cookie cookieFromEngine(const devtools::Json& json) {
 }
 
 devtools::Json engineCookieParam(const Cookie& cookie) {
-  devtools::Json param = {{"name", cookie.name},     {"value", cookie.value},       {"path", cookie.path},
-                          {"secure", cookie.secure}, {"httpOnly", cookie.httpOnly}};
+  devtools::Json param = {{"name", cookie.name},
+                          {"value", cookie.value},
+                          {"path", cookie.path},
+                          {"secure", cookie.secure},
+                          {"httpOnly", cookie.httpOnly}};
   if (cookie.domain.starts_with(".")) {
     param["domain"] = cookie.domain;
   } else {

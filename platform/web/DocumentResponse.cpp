@@ -24,11 +24,19 @@ bool isShownAsPage(const HttpHeaders& headers) {
   std::string type = lowerTrimmed(findHeader(headers, "Content-Type").value_or(""));
   type = lowerTrimmed(type.substr(0, type.find(';')));
   if (type.empty() || type.starts_with("text/")) return true;
-  static const std::array<const char*, 13> shown = {
-      "application/xhtml+xml", "application/xml", "application/json", "application/javascript",
-      "image/png",             "image/jpeg",      "image/gif",        "image/webp",
-      "image/bmp",             "image/svg+xml",   "image/x-icon",     "image/vnd.microsoft.icon",
-      "image/avif"};
+  static const std::array<const char*, 13> shown = {"application/xhtml+xml",
+                                                    "application/xml",
+                                                    "application/json",
+                                                    "application/javascript",
+                                                    "image/png",
+                                                    "image/jpeg",
+                                                    "image/gif",
+                                                    "image/webp",
+                                                    "image/bmp",
+                                                    "image/svg+xml",
+                                                    "image/x-icon",
+                                                    "image/vnd.microsoft.icon",
+                                                    "image/avif"};
   return std::find(shown.begin(), shown.end(), type) != shown.end();
 }
 

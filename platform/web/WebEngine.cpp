@@ -17,17 +17,15 @@ WebEngine& WebEngine::shared() {
   return engine;
 }
 
-void WebEngine::setTransportFactory(devtools::TransportFactory factory) { factory_ = std::move(factory); }
-
 devtools::DevToolsClient* WebEngine::client() {
   if (!client_) start();
   return client_.get();
 }
 
 void WebEngine::start() {
-  auto factory = factory_ ? factory_ : devtools::PipeTransport::factory(AppFolders::caches() / "WebEngine");
   try {
-    client_ = std::make_unique<devtools::DevToolsClient>(factory);
+    client_ = std::make_unique<devtools::DevToolsClient>(
+        devtools::PipeTransport::factory(AppFolders::caches() / "WebEngine"));
   } catch (const std::exception& e) {
     logError(std::string("web engine: cannot start: ") + e.what());
     return;
@@ -96,29 +94,30 @@ void WebEngine::pushCookies(std::function<void()> then) {
     gone.expiresDate = 1;  // an expiry in the past deletes the cookie
     params.push_back(engineCookieParam(gone));
   }
-  client_->send("Storage.setCookies", {{"cookies", params}}, {},
-                [then](const devtools::DevToolsMessage&) {
-                  if (then) then();
-                });
+  client_->send("Storage.setCookies", {{"cookies", params}}, {}, [then](const devtools::DevToolsMessage&) {
+    if (then) then();
+  });
 }
 
 void WebEngine::pullCookies() {
   if (!client_) return;
   int pushes = cookiePushes_;
   int generation = generation_;
-  client_->send("Storage.getCookies", Json::object(), {}, [this, pushes, generation](const devtools::DevToolsMessage& m) {
-    if (m.error || generation != generation_) return;
-    if (pushes != cookiePushes_) {
-      pullCookies();  // the engine has changed since it answered: ask again
-      return;
-    }
-    std::vector<Cookie> engineCookies;
-    for (const auto& c : m.result.value("cookies", Json::array())) engineCookies.push_back(cookieFromEngine(c));
-    CookieSync::Changes changes = cookieSync_.changesFrom(engineCookies);
-    auto& store = CookieStore::shared();
-    for (const auto& c : changes.set) store.setCookie(c);
-    for (const auto& c : changes.removed) store.deleteCookie(c);
-  });
+  client_->send("Storage.getCookies", Json::object(), {},
+                [this, pushes, generation](const devtools::DevToolsMessage& m) {
+                  if (m.error || generation != generation_) return;
+                  if (pushes != cookiePushes_) {
+                    pullCookies();  // the engine has changed since it answered: ask again
+                    return;
+                  }
+                  std::vector<Cookie> engineCookies;
+                  for (const auto& c : m.result.value("cookies", Json::array()))
+                    engineCookies.push_back(cookieFromEngine(c));
+                  CookieSync::Changes changes = cookieSync_.changesFrom(engineCookies);
+                  auto& store = CookieStore::shared();
+                  for (const auto& c : changes.set) store.setCookie(c);
+                  for (const auto& c : changes.removed) store.deleteCookie(c);
+                });
 }
 
 void WebEngine::setURLCache(std::shared_ptr<URLCacheProtocol> cache) {

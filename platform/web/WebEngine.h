@@ -31,8 +31,6 @@ class WebEngine {
   // The engine's process id (0 when not running).
   int processId() const { return client_ ? client_->processId() : 0; }
 
-  // The transport of the next start; by default a real engine process. Tests may script one.
-  void setTransportFactory(devtools::TransportFactory factory);
   // Ends the engine now (its web views fail a load in flight, as when it dies).
   void shutDown();
 
@@ -54,7 +52,6 @@ class WebEngine {
   void browserEvent(const devtools::DevToolsMessage& event);
   void stopped();
 
-  devtools::TransportFactory factory_;
   std::unique_ptr<devtools::DevToolsClient> client_;
   int generation_ = 0;
   std::string defaultUserAgent_;

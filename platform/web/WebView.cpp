@@ -22,13 +22,15 @@ namespace {
 constexpr double kCommandTimeoutSeconds = 10.0;
 constexpr const char* kScrollBinding = "tandorPageScroll";
 constexpr const char* kLinkBinding = "tandorLinkClick";
+constexpr const char* kWindowBinding = "tandorWindowOpen";
 
 // Installed in every new document of the main frame. It reports the page's scroll position and
-// size (on scrolls, at a scroll's end, at load and on resizing), and it hands plain link clicks
-// to the web view before the engine starts navigating: while a navigation is under way the
-// engine holds every script for the page, and the delegate must be able to run scripts in the
-// page when it decides about a link. Clicks that the page itself handled, links with another
-// target, downloads, modified clicks and jumps within the page are left to the engine.
+// size (on scrolls, at a scroll's end, at load and on resizing). It hands link clicks to the web
+// view before the engine starts navigating: while a navigation is under way the engine holds
+// every script for the page, and the delegate must be able to run scripts in the page when it
+// decides about a link. A link to a new window ("_blank") and window.open are only reported:
+// the page opens no window. Clicks that the page itself handled, downloads, modified clicks,
+// addresses that are not http(s) and jumps within the page are left to the engine.
 constexpr const char* kPageScript = R"JS((() => {
   if (window !== window.top) return;
   // The bindings may arrive after this script has run: they are looked up when used.
@@ -45,13 +47,27 @@ constexpr const char* kPageScript = R"JS((() => {
   addEventListener('scrollend', () => report(true));
   addEventListener('load', () => report(false));
   addEventListener('resize', () => report(false));
+  window.open = function (url) {
+    let address = 'about:blank';
+    try {
+      if (url !== undefined && String(url) !== '') address = new URL(String(url), location.href).href;
+    } catch (error) {
+      address = String(url);
+    }
+    call('tandorWindowOpen', {url: address});
+    return null;
+  };
   addEventListener('click', (e) => {
     if (e.defaultPrevented || e.button !== 0 || e.ctrlKey || e.metaKey || e.shiftKey || e.altKey) return;
     const a = e.target instanceof Element ? e.target.closest('a[href]') : null;
     if (!a || a.hasAttribute('download')) return;
-    const target = (a.getAttribute('target') || '').toLowerCase();
-    if (target && target !== '_self' && target !== '_top' && target !== '_parent') return;
     const url = a.href;
+    if (typeof url !== 'string') return;
+    if ((a.getAttribute('target') || '').toLowerCase() === '_blank') {
+      e.preventDefault();
+      call('tandorWindowOpen', {url: url});
+      return;
+    }
     if (!/^https?:/i.test(url)) return;
     if (a.hash && url.split('#')[0] === location.href.split('#')[0]) return;
     if (typeof globalThis.tandorLinkClick !== 'function') return;
@@ -128,6 +144,7 @@ void WebView::openTarget(devtools::DevToolsClient& client) {
   send("Runtime.enable");
   send("Runtime.addBinding", {{"name", kScrollBinding}});
   send("Runtime.addBinding", {{"name", kLinkBinding}});
+  send("Runtime.addBinding", {{"name", kWindowBinding}});
   send("Page.addScriptToEvaluateOnNewDocument", {{"source", kPageScript}});
   sendInterceptionPatterns();
   sendDeviceMetrics();
@@ -329,8 +346,9 @@ void WebView::goBack() {
   URLRequest r;
   r.url = r.mainDocumentURL = entry.url;
   if (!askDelegate(r, NavigationType::Other)) return;
-  navigate(r, Approval{r, false, std::nullopt},
-           [this, id = entry.id] { send("Page.navigateToHistoryEntry", {{"entryId", id}}); });
+  navigate(r, Approval{r, false, std::nullopt}, [this, id = entry.id] {
+    send("Page.navigateToHistoryEntry", {{"entryId", id}});
+  });
 }
 
 void WebView::goForward() {
@@ -339,8 +357,9 @@ void WebView::goForward() {
   URLRequest r;
   r.url = r.mainDocumentURL = entry.url;
   if (!askDelegate(r, NavigationType::Other)) return;
-  navigate(r, Approval{r, false, std::nullopt},
-           [this, id = entry.id] { send("Page.navigateToHistoryEntry", {{"entryId", id}}); });
+  navigate(r, Approval{r, false, std::nullopt}, [this, id = entry.id] {
+    send("Page.navigateToHistoryEntry", {{"entryId", id}});
+  });
 }
 
 void WebView::refreshHistory() {
@@ -348,7 +367,8 @@ void WebView::refreshHistory() {
   if (m.error) return;
   history_.clear();
   historyIndex_ = 0;
-  for (const auto& e : m.result.value("entries", Json::array())) history_.push_back({e.value("id", 0), e.value("url", "")});
+  for (const auto& e : m.result.value("entries", Json::array()))
+    history_.push_back({e.value("id", 0), e.value("url", "")});
   historyIndex_ = std::clamp(m.result.value("currentIndex", 0), 0, std::max(0, static_cast<int>(history_.size()) - 1));
 }
 
@@ -427,15 +447,20 @@ void WebView::bindingCalled(const std::string& name, const std::string& payload)
     linkClicked(report.value("url", ""));
     return;
   }
+  if (name == kWindowBinding) {
+    windowOpen(report.value("url", ""));
+    return;
+  }
   if (name == kScrollBinding) applyPageScroll(report);
 }
 
 void WebView::refreshScrollMetrics() {
   std::weak_ptr<bool> alive = alive_;
   send("Runtime.evaluate",
-       {{"expression", "JSON.stringify({x: scrollX, y: scrollY, width: document.documentElement ? "
-                       "document.documentElement.scrollWidth : 0, height: document.documentElement ? "
-                       "document.documentElement.scrollHeight : 0})"},
+       {{"expression",
+         "JSON.stringify({x: scrollX, y: scrollY, width: document.documentElement ? "
+         "document.documentElement.scrollWidth : 0, height: document.documentElement ? "
+         "document.documentElement.scrollHeight : 0})"},
         {"returnByValue", true}},
        [this, alive](const DevToolsMessage& m) {
          if (!alive.lock() || m.error) return;
@@ -472,8 +497,8 @@ void WebView::linkClicked(const std::string& url) {
 void WebView::scrollViewDidScroll(ScrollView& scrollView) {
   if (applyingPageScroll_ || sessionId_.empty()) return;
   Point offset = scrollView.contentOffset();
-  send("Runtime.evaluate", {{"expression", "window.scrollTo(" + std::to_string(offset.x) + "," +
-                                               std::to_string(offset.y) + ")"}});
+  send("Runtime.evaluate",
+       {{"expression", "window.scrollTo(" + std::to_string(offset.x) + "," + std::to_string(offset.y) + ")"}});
 }
 
 // --- Interception -------------------------------------------------------------------------
@@ -583,30 +608,31 @@ void WebView::subresourceResponse(const devtools::PausedRequest& paused) {
     return;
   }
   std::weak_ptr<bool> alive = alive_;
-  send("Fetch.getResponseBody", {{"requestId", paused.requestId}}, [this, alive, paused, status](const DevToolsMessage& m) {
-    if (!alive.lock()) return;
-    if (m.error) {
-      continueRequest(paused.requestId);
-      return;
-    }
-    std::string body = m.result.value("body", "");
-    if (m.result.value("base64Encoded", false)) body = devtools::decodeBase64(body).value_or("");
-    if (URLCacheProtocol* cache = WebEngine::shared().urlCache()) {
-      URLRequest r;
-      r.url = paused.request.url;
-      r.method = paused.request.method;
-      r.headers = paused.request.headers;
-      r.mainDocumentURL = request_.url;
-      CachedURLResponse response;
-      response.response.statusCode = status;
-      response.response.url = paused.request.url;
-      response.response.headers = paused.responseHeaders;
-      response.data = body;
-      cache->storeCachedResponse(response, r);
-    }
-    // The body has been read out of the engine: the page gets it back from here.
-    fulfillRequest(paused.requestId, status, paused.responseHeaders, body);
-  });
+  send("Fetch.getResponseBody", {{"requestId", paused.requestId}},
+       [this, alive, paused, status](const DevToolsMessage& m) {
+         if (!alive.lock()) return;
+         if (m.error) {
+           continueRequest(paused.requestId);
+           return;
+         }
+         std::string body = m.result.value("body", "");
+         if (m.result.value("base64Encoded", false)) body = devtools::decodeBase64(body).value_or("");
+         if (URLCacheProtocol* cache = WebEngine::shared().urlCache()) {
+           URLRequest r;
+           r.url = paused.request.url;
+           r.method = paused.request.method;
+           r.headers = paused.request.headers;
+           r.mainDocumentURL = request_.url;
+           CachedURLResponse response;
+           response.response.statusCode = status;
+           response.response.url = paused.request.url;
+           response.response.headers = paused.responseHeaders;
+           response.data = body;
+           cache->storeCachedResponse(response, r);
+         }
+         // The body has been read out of the engine: the page gets it back from here.
+         fulfillRequest(paused.requestId, status, paused.responseHeaders, body);
+       });
 }
 
 void WebView::continueRequest(const std::string& requestId, const Json& overrides) {

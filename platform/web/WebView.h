@@ -99,7 +99,7 @@ class WebView : public View,
   // The next main-document request was already allowed (a load this view started).
   struct Approval {
     URLRequest request;
-    bool overrideRequest = false;               // send the request's method, headers and body
+    bool overrideRequest = false;                // send the request's method, headers and body
     std::optional<std::string> fulfillWithHTML;  // answer with this HTML instead of the network
   };
   struct HistoryEntry {

@@ -46,8 +46,8 @@ class DevToolsClient {
   // message `engineWaitsFor` names (the engine cannot answer before it is dealt with), it and
   // every message before it are delivered during the wait, in order.
   using Urgency = std::function<bool(const DevToolsMessage&)>;
-  DevToolsMessage sendAndWait(std::string_view method, const Json& params, std::string_view sessionId,
-                              Duration timeout, const Urgency& engineWaitsFor = {});
+  DevToolsMessage sendAndWait(std::string_view method, const Json& params, std::string_view sessionId, Duration timeout,
+                              const Urgency& engineWaitsFor = {});
 
   // Events of one session ("" for the browser's own); replaces an earlier handler.
   void setEventHandler(const std::string& sessionId, EventHandler handler);

@@ -14,7 +14,8 @@ ParsedMessage parseMessage(std::string_view text) {
     if (auto error = json.find("error"); error != json.end()) {
       DevToolsError e;
       if (auto code = error->find("code"); code != error->end() && code->is_number_integer()) e.code = code->get<int>();
-      if (auto text = error->find("message"); text != error->end() && text->is_string()) e.message = text->get<std::string>();
+      if (auto text = error->find("message"); text != error->end() && text->is_string())
+        e.message = text->get<std::string>();
       message.error = e;
     } else if (auto result = json.find("result"); result != json.end() && result->is_object()) {
       message.result = *result;

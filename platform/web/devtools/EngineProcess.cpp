@@ -20,11 +20,16 @@ namespace {
 // network: no sandbox (it may run as root), no first-run work, no background fetches, and no
 // back-forward cache so that every history step is a real navigation that can be intercepted.
 const std::vector<std::string> kEngineSwitches = {
-    "--remote-debugging-pipe",         "--no-sandbox",
-    "--disable-gpu",                   "--no-first-run",
-    "--disable-background-networking", "--disable-component-update",
-    "--disable-sync",                  "--disable-default-apps",
-    "--disable-extensions",            "--mute-audio",
+    "--remote-debugging-pipe",
+    "--no-sandbox",
+    "--disable-gpu",
+    "--no-first-run",
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+    "--disable-default-apps",
+    "--disable-extensions",
+    "--mute-audio",
     "--disable-features=BackForwardCache,MediaRouter,OptimizationHints,Translate",
     "--hide-scrollbars",
 };
@@ -44,7 +49,8 @@ std::filesystem::path EngineProcess::executable() {
 std::unique_ptr<EngineProcess> EngineProcess::start(const std::filesystem::path& profile) {
   std::filesystem::path binary = executable();
   if (access(binary.c_str(), X_OK) != 0) {
-    throw std::runtime_error("the web engine " + binary.string() + " is not installed (package chromium-headless-shell)");
+    throw std::runtime_error("the web engine " + binary.string() +
+                             " is not installed (package chromium-headless-shell)");
   }
   std::error_code ec;
   std::filesystem::remove_all(profile, ec);

@@ -5,8 +5,8 @@ namespace platform::devtools {
 bool dispatchPageEvent(PageListener& listener, const DevToolsMessage& event) {
   const Json& p = event.params;
   if (event.method == "Page.frameRequestedNavigation") {
-    listener.frameRequestedNavigation({p.value("frameId", ""), p.value("reason", ""), p.value("url", ""),
-                                       p.value("disposition", "currentTab")});
+    listener.frameRequestedNavigation(
+        {p.value("frameId", ""), p.value("reason", ""), p.value("url", ""), p.value("disposition", "currentTab")});
   } else if (event.method == "Page.frameStartedLoading") {
     listener.frameStartedLoading(p.value("frameId", ""));
   } else if (event.method == "Page.frameStoppedLoading") {

@@ -9,14 +9,14 @@ namespace platform::devtools {
 // A navigation that a page itself asks for (a link, a form, a script), before it starts.
 struct RequestedNavigation {
   std::string frameId;
-  std::string reason;       // "anchorClick", "formSubmissionPost", "scriptInitiated", ...
+  std::string reason;  // "anchorClick", "formSubmissionPost", "scriptInitiated", ...
   std::string url;
   std::string disposition;  // "currentTab", "newTab", "newWindow", "download"
 };
 
 struct NavigatedFrame {
   std::string id;
-  std::string parentId;        // empty for the main frame
+  std::string parentId;  // empty for the main frame
   std::string url;
   std::string unreachableUrl;  // set when an error page stands for this address
 };

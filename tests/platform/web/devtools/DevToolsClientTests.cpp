@@ -21,8 +21,9 @@ class ScriptedTransport : public DevToolsTransport {
   void send(const std::string& message) override {
     sent.push_back(message);
     Json command = Json::parse(message);
-    std::vector<std::string> replies = script_ ? script_(command)
-                                               : std::vector<std::string>{Json{{"id", command["id"]}, {"result", Json::object()}}.dump()};
+    std::vector<std::string> replies =
+        script_ ? script_(command)
+                : std::vector<std::string>{Json{{"id", command["id"]}, {"result", Json::object()}}.dump()};
     threads_.emplace_back([this, replies] {
       for (const auto& r : replies) {
         if (r == "close") {
@@ -72,9 +73,11 @@ TEST_F(DevToolsClientTest, AnswersReachTheirCommandsAndEventsTheirSessions) {
   std::vector<std::string> seen;
   client->setEventHandler("A", [&](const DevToolsMessage& m) { seen.push_back("A " + m.method); });
   client->setEventHandler("", [&](const DevToolsMessage& m) { seen.push_back("browser " + m.method); });
-  client->send("Page.reload", Json::object(), "A", [&](const DevToolsMessage& m) { seen.push_back("answer " + m.result.value("echo", "")); });
+  client->send("Page.reload", Json::object(), "A",
+               [&](const DevToolsMessage& m) { seen.push_back("answer " + m.result.value("echo", "")); });
   ASSERT_TRUE(runUntil([&] { return seen.size() == 3; }));
-  EXPECT_EQ(seen, (std::vector<std::string>{"A Page.frameStoppedLoading", "answer Page.reload", "browser Target.targetCreated"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"A Page.frameStoppedLoading", "answer Page.reload",
+                                            "browser Target.targetCreated"}));
   EXPECT_EQ(Json::parse(transport->sent[0])["sessionId"], "A");
 }
 

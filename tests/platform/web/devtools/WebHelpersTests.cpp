@@ -103,8 +103,8 @@ TEST(CookieSync, ExpiryFractionsAreNoChange) {
 }
 
 TEST(CookieSync, EngineCookiesConvertBothWays) {
-  devtools::Json hostOnly = {{"name", "n"}, {"value", "v"}, {"domain", "a.test"}, {"path", "/p"},
-                             {"expires", -1},  {"session", true}, {"secure", true},   {"httpOnly", true}};
+  devtools::Json hostOnly = {{"name", "n"},   {"value", "v"},    {"domain", "a.test"}, {"path", "/p"},
+                             {"expires", -1}, {"session", true}, {"secure", true},     {"httpOnly", true}};
   Cookie c = cookieFromEngine(hostOnly);
   EXPECT_EQ(c.domain, "a.test");
   EXPECT_EQ(c.path, "/p");
@@ -115,8 +115,12 @@ TEST(CookieSync, EngineCookiesConvertBothWays) {
   EXPECT_FALSE(param.contains("domain"));
   EXPECT_FALSE(param.contains("expires"));
 
-  Cookie domainCookie = cookieFromEngine({{"name", "d"}, {"value", "1"}, {"domain", ".a.test"}, {"path", "/"},
-                                          {"expires", 2000000000.5}, {"session", false}});
+  Cookie domainCookie = cookieFromEngine({{"name", "d"},
+                                          {"value", "1"},
+                                          {"domain", ".a.test"},
+                                          {"path", "/"},
+                                          {"expires", 2000000000.5},
+                                          {"session", false}});
   ASSERT_TRUE(domainCookie.expiresDate);
   EXPECT_DOUBLE_EQ(*domainCookie.expiresDate, 2000000000.5);
   devtools::Json domainParam = engineCookieParam(domainCookie);

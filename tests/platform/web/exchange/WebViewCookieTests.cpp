@@ -23,8 +23,9 @@ class CookieTest : public WebViewTest {
 };
 
 TEST_F(CookieTest, CookiesThatThePageSetsReachTheStore) {
-  TestHttpServer server(sitePaths({{"/", html("<title>c</title>", {{"Set-Cookie", "header=1; Path=/"},
-                                                                   {"Set-Cookie", "lasting=2; Max-Age=3600; Path=/"}})}}));
+  TestHttpServer server(
+      sitePaths({{"/", html("<title>c</title>", {{"Set-Cookie", "header=1; Path=/"},
+                                                 {"Set-Cookie", "lasting=2; Max-Age=3600; Path=/"}})}}));
   ASSERT_TRUE(loadAndWait(server.url("/")));
   ASSERT_TRUE(runUntil([&] { return stored("header") && stored("lasting"); }));
   EXPECT_EQ(stored("header")->value, "1");

@@ -36,7 +36,8 @@ class InterceptionTest : public WebViewTest {
 TEST_F(InterceptionTest, SubResourcesComeFromTheCacheOrAreOfferedToIt) {
   TestHttpServer server(sitePaths({
       {"/", page("with scripts", "<script src='/cached.js'></script><script src='/live.js'></script>")},
-      {"/live.js", {200, {{"Content-Type", "text/javascript"}, {"Cache-Control", "max-age=3600"}}, "window.live = 'live';"}},
+      {"/live.js",
+       {200, {{"Content-Type", "text/javascript"}, {"Cache-Control", "max-age=3600"}}, "window.live = 'live';"}},
   }));
   auto cache = std::make_shared<FakeCache>();
   cache->answeredURL = server.url("/cached.js");

@@ -59,10 +59,13 @@ TEST_F(WebViewTest, TheScrollViewFollowsThePageAndScrollsIt) {
   ASSERT_TRUE(runUntil([&] { return scroll.contentSize() == platform::Size{1000, 3000}; }));
 
   scrolling->stringByEvaluatingJavaScriptFromString("window.scrollTo(0, 500)");
-  ASSERT_TRUE(runUntil([&] { return scroll.contentOffset() == platform::Point{0, 500} && scrolling->scrollEnds >= 1; }));
+  ASSERT_TRUE(runUntil([&] {
+    return scroll.contentOffset() == platform::Point{0, 500} && scrolling->scrollEnds >= 1;
+  }));
 
   scroll.setContentOffset({20, 1200});
-  ASSERT_TRUE(runUntil([&] { return scrolling->stringByEvaluatingJavaScriptFromString("scrollX + ',' + scrollY") == "20,1200"; }));
+  ASSERT_TRUE(runUntil(
+      [&] { return scrolling->stringByEvaluatingJavaScriptFromString("scrollX + ',' + scrollY") == "20,1200"; }));
 }
 
 TEST_F(WebViewTest, InputReachesThePage) {

@@ -18,6 +18,7 @@ const std::string kLinks =
     "<a id=blank target=_blank href='/blank'>blank</a>"
     "<a id=zip href='/f.zip'>zip</a>"
     "<a id=pdf href='/f.pdf'>pdf</a>"
+    "<a id=named target=other href='/two'>named</a>"
     "<form method=post action='/posted'><input name=q value='v w'></form>";
 
 class NavigationTest : public WebViewTest {
@@ -29,7 +30,10 @@ class NavigationTest : public WebViewTest {
         {"/two", page("Two")},
         {"/posted", page("Posted")},
         {"/script", page("Script")},
-        {"/f.zip", {200, {{"Content-Type", "application/zip"}, {"Content-Disposition", "attachment; filename=f.zip"}}, "PK\x03\x04"}},
+        {"/f.zip",
+         {200,
+          {{"Content-Type", "application/zip"}, {"Content-Disposition", "attachment; filename=f.zip"}},
+          "PK\x03\x04"}},
         {"/f.pdf", {200, {{"Content-Type", "application/pdf"}}, "%PDF-1.4"}},
     }));
     ASSERT_TRUE(loadAndWait(server->url("/one")));
@@ -38,8 +42,9 @@ class NavigationTest : public WebViewTest {
 
   // Clicks the middle of the element with `id`, as the screen's window would.
   void click(const std::string& id) {
-    std::string box = eval("(() => { const r = document.getElementById('" + id +
-                           "').getBoundingClientRect(); return (r.left + r.width / 2) + ',' + (r.top + r.height / 2); })()");
+    std::string box =
+        eval("(() => { const r = document.getElementById('" + id +
+             "').getBoundingClientRect(); return (r.left + r.width / 2) + ',' + (r.top + r.height / 2); })()");
     auto comma = box.find(',');
     ASSERT_NE(comma, std::string::npos) << id;
     platform::Point p{std::stod(box.substr(0, comma)), std::stod(box.substr(comma + 1))};
@@ -74,6 +79,8 @@ TEST_F(NavigationTest, EachWayAPageNavigatesIsAskedAboutWithItsType) {
   };
   std::vector<Case> cases = {
       {"link click", [this] { click("two"); }, "/two", NavigationType::LinkClicked, "GET"},
+      // A named window is the delegate's business (the browser keeps tabs by name).
+      {"link to a named window", [this] { click("named"); }, "/two", NavigationType::LinkClicked, "GET"},
       {"form post", [this] { eval("document.forms[0].submit()"); }, "/posted", NavigationType::Other, "POST"},
       {"script", [this] { eval("location.href = '/script'"); }, "/script", NavigationType::Other, "GET"},
   };
@@ -104,8 +111,7 @@ TEST_F(NavigationTest, EachWayAPageNavigatesIsAskedAboutWithItsType) {
 
 TEST_F(NavigationTest, NoKeepsThePageAsItIs) {
   delegate.decide = [](const platform::URLRequest&, NavigationType) { return false; };
-  for (auto act : std::vector<std::function<void()>>{[&] { click("two"); },
-                                                     [&] { eval("location.href = '/script'"); },
+  for (auto act : std::vector<std::function<void()>>{[&] { click("two"); }, [&] { eval("location.href = '/script'"); },
                                                      [&] { load(server->url("/two")); }}) {
     act();
     // The refused navigation is over once a script that runs after it sees the old page.
@@ -143,11 +149,14 @@ TEST_F(NavigationTest, PopUpsAskForANewWindowAndOpenNone) {
   eval("window.open('/two', 'w')");
   click("blank");
   ASSERT_TRUE(runUntil([&] { return delegate.asked.size() >= 2; }));
-  EXPECT_EQ(delegate.calls, (std::vector<std::string>{"window 5 " + server->url("/two"), "window 5 " + server->url("/blank")}));
+  EXPECT_EQ(delegate.calls,
+            (std::vector<std::string>{"window 5 " + server->url("/two"), "window 5 " + server->url("/blank")}));
   EXPECT_TRUE(delegate.asked[0].opensNewWindow);
   EXPECT_EQ(delegate.asked[0].mainDocumentURL, server->url("/one"));
   EXPECT_EQ(view->title(), "One");
   EXPECT_EQ(delegate.starts, 0);
+  EXPECT_FALSE(requested("/two"));
+  EXPECT_FALSE(requested("/blank"));
 }
 
 TEST_F(NavigationTest, AMailLinkIsAskedAboutAndLoadsNothing) {
@@ -163,8 +172,8 @@ TEST_F(NavigationTest, AMailLinkIsAskedAboutAndLoadsNothing) {
 TEST_F(NavigationTest, AnAllowedAddressTheEngineCannotLoadFailsAsOneThatCannotBeShown) {
   eval("location.href = 'vantor://vantor.test/page'");
   ASSERT_TRUE(waitForEnds(1));
-  EXPECT_EQ(delegate.calls, (std::vector<std::string>{"should 5 vantor://vantor.test/page",
-                                                      "fail 101 vantor://vantor.test/page"}));
+  EXPECT_EQ(delegate.calls,
+            (std::vector<std::string>{"should 5 vantor://vantor.test/page", "fail 101 vantor://vantor.test/page"}));
   EXPECT_EQ(view->title(), "One");
 }
 
@@ -180,9 +189,11 @@ TEST_F(NavigationTest, AnswersThatAreNotPagesInterruptTheLoadAndAreNotSaved) {
     EXPECT_FALSE(view->isLoading());
     EXPECT_EQ(view->title(), "One");
   }
-  for (const auto& folder : {platform::AppFolders::home(), std::filesystem::path(getenv("HOME") ? getenv("HOME") : "/") / "Downloads"}) {
+  for (const auto& folder :
+       {platform::AppFolders::home(), std::filesystem::path(getenv("HOME") ? getenv("HOME") : "/") / "Downloads"}) {
     std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec); it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
       std::string name = it->path().filename().string();
       EXPECT_TRUE(name.find("f.zip") == std::string::npos && name.find("f.pdf") == std::string::npos) << it->path();
     }
