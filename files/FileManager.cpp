@@ -63,13 +63,16 @@ FileManager::FileManager() : ViewController("FileManager") {}
 std::shared_ptr<FileManager> FileManager::create() {
   std::shared_ptr<FileManager> manager(new FileManager());
   fs::path documents = platform::AppFolders::documents();
+  manager->downloadListProvider_ = DownloadManager::loadDownloadManagerFromFile(DownloadManager::listFilePath());
+  if (!manager->downloadListProvider_) manager->downloadListProvider_ = DownloadManager::init();
   // Downloads stay out of device backups; without the folder or the attribute, nothing is lost.
   unsigned char exclude = 1;
   ::setxattr((documents / "Downloads").c_str(), kBackupExclusionAttribute, &exclude, 1, 0);
   manager->fileListProvider_ = FileListProvider::initWithPath(documents.string());
 
   auto& tabs = manager->listTabs_;
-  tabs[kTabDownloads] = {.rootName = "Downloads", .rowHeight = kListRowHeight};
+  tabs[kTabDownloads] = {.provider = manager->downloadListProvider_, .rootName = "Downloads",
+                         .rowHeight = kListRowHeight};
   auto addToPlaylist = std::make_shared<Action>();
   addToPlaylist->setDescription(localized("Add to Playlist"));
   addToPlaylist->setActionType(2);
@@ -90,8 +93,21 @@ std::shared_ptr<FileManager> FileManager::create() {
 }
 
 FileManager::~FileManager() {
+  observers_.clear();
   if (downloadProgressTimer_) downloadProgressTimer_->invalidate();
+  if (downloadListProvider_) downloadListProvider_->save(DownloadManager::listFilePath());
+  if (webview_) {
+    webview_->stopLoading();
+    webview_->setDelegate(nullptr);
+  }
 }
+
+void FileManager::enterBackground() {
+  downloadListProvider_->suspend();
+  downloadListProvider_->save(DownloadManager::listFilePath());
+}
+
+void FileManager::enterForeground() { downloadListProvider_->resume(); }
 
 void FileManager::observeNotifications() {
   auto& center = platform::NotificationCenter::defaultCenter();
@@ -114,6 +130,16 @@ void FileManager::observeNotifications() {
     if (serialized) self.showDocumentsinEditor(LocalFileToken::initWithSerializedToken(*serialized));
   });
   on(kShowFileManagerNotification, [](FileManager& self, const platform::Notification&) { self.showFileManagerTab(); });
+  on(kUpdateDownloadNotification, [](FileManager& self, const platform::Notification&) { self.updateDownloadProgress(); });
+  on(kStartDownloadNotification, [](FileManager& self, const platform::Notification& n) {
+    auto it = n.userInfo.find(kDownloadObjectKey);
+    self.startDownload(it == n.userInfo.end() ? platform::Value() : it->second);
+  });
+  on(kStartDownloadAudioVideoNotification, [](FileManager& self, const platform::Notification& n) {
+    auto it = n.userInfo.find(kDownloadObjectKey);
+    auto address = it == n.userInfo.end() ? std::nullopt : it->second.stringValue();
+    if (address) self.startDownloadAudioVideo(*address);
+  });
 }
 
 // ---- The view ----
@@ -252,8 +278,11 @@ void FileManager::showListTab(int tag) {
 }
 
 void FileManager::updateDownloadBadge() {
-  // The Downloads badge counts the download manager's entries, which come with it; the
-  // Documents folder is read again so that its list shows what the downloads wrote.
+  if (isViewLoaded() && tabBar_->items().size() > 1) {
+    auto count = downloadListProvider_->downloads().size();
+    tabBar_->items()[1]->setBadgeValue(count ? std::optional<std::string>(std::to_string(count)) : std::nullopt);
+  }
+  // The Documents folder is read again so that its list shows what the downloads wrote.
   fileListProvider_->refresh();
 }
 

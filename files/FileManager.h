@@ -18,6 +18,7 @@
 #include "common/TextPrompt.h"
 #include "files/archives/ArchiveExtraction.h"
 #include "files/archives/BackgroundThreads.h"
+#include "files/downloads/DownloadManager.h"
 #include "files/providers/FileListProvider.h"
 #include "files/tokens/FileToken.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -27,6 +28,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/ViewController.h"
+#include "platform/web/WebView.h"
 
 namespace tandor {
 
@@ -37,6 +39,11 @@ inline constexpr const char* kHideActivityViewNotification = "hideActivityView";
 inline constexpr const char* kShowActivityViewCloseNotification = "showActivityViewClose";
 inline constexpr const char* kShowDocumentsinEditorNotification = "showDocumentsinEditor";
 inline constexpr const char* kShowFileManagerNotification = "showFileManager";
+// Download requests: the payload (an address string, or an array of segment addresses) travels
+// in the user info under kDownloadObjectKey, the notification's object being only its poster.
+inline constexpr const char* kStartDownloadNotification = "startDownload";
+inline constexpr const char* kStartDownloadAudioVideoNotification = "startDownloadAudioVideo";
+inline constexpr const char* kDownloadObjectKey = "object";
 inline constexpr const char* kMessageKey = "message";
 // A file token in its serialized form.
 inline constexpr const char* kFileTokenKey = "filetoken";
@@ -45,6 +52,7 @@ inline constexpr const char* kRequiredVersionKey = "v";
 
 class FileManager : public platform::ViewController,
                     public ListControllerDelegate,
+                    public platform::WebViewDelegate,
                     public platform::TabBarDelegate,
                     public platform::AlertViewDelegate {
  public:
@@ -69,6 +77,25 @@ class FileManager : public platform::ViewController,
   void setBrowserView(std::shared_ptr<platform::View> browserView);
 
   void showTab(int tag);
+  // The application enters the background (downloads suspended and saved) and returns.
+  void enterBackground();
+  void enterForeground();
+
+  // Download intake: a request from the browser becomes a name prompt, then a download.
+  // `object`: an address string, or an array of segment addresses; anything else is ignored.
+  void startDownload(const platform::Value& object);
+  void startDownloadAudioVideo(const std::string& address);
+  void newDownloadResult(const std::optional<std::string>& name);
+  void newDownloadResultforMultipleFiles(const std::optional<std::string>& name);
+  // The hidden web view's reports.
+  bool shouldStartLoadWithRequest(platform::WebView&, const platform::URLRequest&, platform::NavigationType) override {
+    return true;
+  }
+  void webViewDidFinishLoad(platform::WebView& webView) override;
+  void webViewDidFailLoadWithError(platform::WebView& webView, const platform::WebError& error) override;
+  const std::optional<std::string>& downloadUrl() const { return downloadUrl_; }
+  const std::optional<std::vector<std::string>>& downloadMultipleUrl() const { return downloadMultipleUrl_; }
+  platform::WebView* webview() const { return webview_.get(); }
   void checkForUpgrade();
   void viewerDismissed();
   void showFileManagerTab() { showTab(kTabDocuments); }
@@ -118,6 +145,7 @@ class FileManager : public platform::ViewController,
   platform::Label* activityLabel() const { return activityLabel_.get(); }
   platform::View* browserView() const { return browserView_.get(); }
   const std::shared_ptr<FileListProvider>& fileListProvider() const { return fileListProvider_; }
+  const std::shared_ptr<DownloadManager>& downloadListProvider() const { return downloadListProvider_; }
   // The list screen of a list tab (1, 2, 3 or 5), nullptr until that tab was first shown.
   std::shared_ptr<ListController> listScreen(int tag) const;
   std::shared_ptr<ListController> fileList() const { return listScreen(kTabDocuments); }
@@ -151,6 +179,9 @@ class FileManager : public platform::ViewController,
   void startExtraction(archives::ArchiveKind kind, const std::string& folder, const std::string& title,
                        ListController& controller);
   void showInformation(const std::string& title, const std::string& message, const std::string& button);
+  // The "Save Download as ..." prompt; its answer goes to the single or the multi-part result.
+  void promptForDownloadName(const std::string& name, bool multipleFiles);
+  void postStartDownload(const std::optional<std::vector<std::string>>& segments);
 
   std::shared_ptr<platform::TabBar> tabBar_;
   std::shared_ptr<platform::View> totalView_;
@@ -161,6 +192,12 @@ class FileManager : public platform::ViewController,
   std::shared_ptr<platform::View> browserView_;
 
   std::shared_ptr<FileListProvider> fileListProvider_;
+  std::shared_ptr<DownloadManager> downloadListProvider_;
+  std::optional<std::string> downloadUrl_;
+  std::optional<std::vector<std::string>> downloadMultipleUrl_;
+  // Which request an open prompt asks for: an answer to an older prompt starts nothing.
+  int downloadRequestNumber_ = 0;
+  std::shared_ptr<platform::WebView> webview_;
   std::map<int, ListTab> listTabs_;
   std::shared_ptr<platform::Timer> downloadProgressTimer_;
   std::optional<std::string> urlOpenFile_;

@@ -11,6 +11,7 @@ using platform::localized;
 
 void FileManager::itemSelectedFromController(const std::shared_ptr<ListItem>& item, ListController& controller) {
   if (!item) return;
+  if (&controller == downloadList().get() && dynamic_cast<DownloadListItem*>(item.get())) return;
   bool fileListScreen = &controller == fileList().get() || &controller == downloadList().get();
   if (!fileListScreen) return;
   auto kind = archives::archiveKindForExtension(CommonUtils::getFileExtension(item->description()));

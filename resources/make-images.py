@@ -173,6 +173,30 @@ def write_spacer_gif(name):
         f.write(gif)
 
 
+DARK = (60, 60, 60, 255)
+
+
+def red_cross(x, y):
+    """A red diagonal cross: the cancel button of a download."""
+    on = abs(x - y) <= 1 or abs(x + y - 23) <= 1
+    return (200, 40, 40, 255) if on and 4 <= x <= 19 and 4 <= y <= 19 else CLEAR
+
+
+def play(x, y):
+    """A dark triangle pointing right: the resume button of a download."""
+    return DARK if 6 <= x <= 18 and abs(y - 11.5) <= (18 - x) * 0.5 else CLEAR
+
+
+def pause(x, y):
+    """Two dark bars: the pause button of a download."""
+    return DARK if 5 <= y <= 18 and (6 <= x <= 9 or 14 <= x <= 17) else CLEAR
+
+
+def progress(x, y):
+    """A green bar with a lighter top half: the upload page's progress fill."""
+    return (60, 170, 60, 255) if y >= 4 else (120, 210, 120, 255)
+
+
 write_png("folder_24.png", 24, 24, folder)
 write_gif("folder.gif", 24, 24, folder)
 write_png("drive_cloud.png", 24, 24, cloud)
@@ -188,3 +212,7 @@ write_png("delete_16.png", 16, 16, cross)
 write_png("eye.png", 18, 18, eye)
 write_png("icon_addsmall.png", 30, 30, plus)
 write_spacer_gif("spacer.gif")
+write_png("delete_24.png", 24, 24, red_cross)
+write_png("video_play_24.png", 24, 24, play)
+write_png("video_pause_24.png", 24, 24, pause)
+write_png("progress.png", 4, 8, progress)

@@ -70,6 +70,7 @@ struct HttpClient::Worker {
         incoming.swap(pending);
       }
       for (auto& job : incoming) {
+        if (job.task->isCancelled()) continue;  // never started: nothing to report
         if (auto error = job.transfer->prepare()) {
           job.transfer->finishWithError(*error);
           continue;
@@ -93,10 +94,12 @@ struct HttpClient::Worker {
         } else if (it->second.transfer->idleTooLong(now)) {
           it->second.transfer->finishWithError(*httpErrorFor(CURLE_OPERATION_TIMEDOUT));
           retire(it);
+        } else {
+          it->second.transfer->resumeIfAllowed();
         }
         it = next;
       }
-      curl_multi_poll(multi, nullptr, 0, pollMilliseconds, nullptr);
+            curl_multi_poll(multi, nullptr, 0, pollMilliseconds, nullptr);
     }
   }
 
@@ -140,10 +143,11 @@ std::shared_ptr<HttpTask> HttpClient::start(HttpRequest request, HttpCallbacks c
       if (c.onResponse) c.onResponse(response);
     });
   };
-  events.data = [onMain](std::string_view bytes) {
+  events.data = [onMain](std::string_view bytes) -> std::optional<HttpError> {
     onMain([bytes = std::string(bytes)](HttpCallbacks& c) {
       if (c.onData) c.onData(bytes);
     });
+    return std::nullopt;
   };
   if (shared->onProgress) {
     events.progress = [onMain](const HttpProgress& progress) {
@@ -159,8 +163,15 @@ std::shared_ptr<HttpTask> HttpClient::start(HttpRequest request, HttpCallbacks c
       }
     });
   };
-  worker_->add({task, std::make_unique<HttpTransfer>(std::move(request), std::move(events))});
+  startTransfer(task, std::move(request), std::move(events));
   return task;
+}
+
+void HttpClient::startTransfer(const std::shared_ptr<HttpTask>& task, HttpRequest request,
+                               HttpTransfer::Events events) {
+  auto transfer = std::make_unique<HttpTransfer>(std::move(request), std::move(events));
+  transfer->shareBandwidthLimit();
+  worker_->add({task, std::move(transfer)});
 }
 
 HttpResult HttpClient::performSynchronously(const HttpRequest& request) {
@@ -169,7 +180,10 @@ HttpResult HttpClient::performSynchronously(const HttpRequest& request) {
   bool done = false;
   HttpTransfer::Events events;
   events.response = [&](const HttpResponse& response) { result.response = response; };
-  events.data = [&](std::string_view bytes) { result.body.append(bytes); };
+  events.data = [&](std::string_view bytes) -> std::optional<HttpError> {
+    result.body.append(bytes);
+    return std::nullopt;
+  };
   events.done = [&](const std::optional<HttpError>& error) {
     result.error = error;
     done = true;

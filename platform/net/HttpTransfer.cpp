@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/foundation/Text.h"
+#include "platform/net/BandwidthLimit.h"
 #include "platform/net/CookieStore.h"
 #include "platform/net/SetCookie.h"
 #include "platform/net/Url.h"
@@ -48,6 +49,9 @@ HttpTransfer::~HttpTransfer() {
 }
 
 std::optional<HttpError> HttpTransfer::prepare() {
+  if (events_.beforeStart) {
+    if (auto error = events_.beforeStart(request_)) return error;
+  }
   auto url = Url::parse(request_.url);
   if (!url || (url->scheme() != "http" && url->scheme() != "https")) {
     return HttpError{kHttpErrorBadURL, "unsupported URL " + request_.url};
@@ -143,7 +147,8 @@ void HttpTransfer::setUpHop() {
 }
 
 bool HttpTransfer::idleTooLong(std::chrono::steady_clock::time_point now) const {
-  return now - lastActivity_ > std::chrono::duration<double>(request_.timeoutSeconds);
+  // Waiting for the bandwidth limit is not the server's silence.
+  return !paused_ && now - lastActivity_ > std::chrono::duration<double>(request_.timeoutSeconds);
 }
 
 size_t HttpTransfer::onHeader(char* data, size_t size, size_t count, void* opaque) {
@@ -182,11 +187,32 @@ size_t HttpTransfer::onBody(char* data, size_t size, size_t count, void* opaque)
   auto* self = static_cast<HttpTransfer*>(opaque);
   self->touch();
   if (self->redirectTo_) return size * count;  // a redirect's own page
+  if (self->limited_) {
+    auto& limit = BandwidthLimit::shared();
+    auto now = std::chrono::steady_clock::now();
+    if (!limit.mayReceive(now)) {
+      self->paused_ = true;  // libcurl keeps the bytes and hands them over again after resuming
+      return CURL_WRITEFUNC_PAUSE;
+    }
+    limit.received(static_cast<std::int64_t>(size * count), now);
+  }
   self->deliverResponseOnce();
   self->progress_.bytesReceived += static_cast<long long>(size * count);
-  if (self->events_.data) self->events_.data(std::string_view(data, size * count));
+  if (self->events_.data) {
+    if (auto error = self->events_.data(std::string_view(data, size * count))) {
+      self->abortError_ = std::move(error);
+      return 0;  // libcurl ends the transfer with a write error; finish() reports abortError_
+    }
+  }
   self->reportProgress();
   return size * count;
+}
+
+void HttpTransfer::resumeIfAllowed() {
+  if (!paused_ || !BandwidthLimit::shared().mayReceive(std::chrono::steady_clock::now())) return;
+  paused_ = false;
+  touch();
+  curl_easy_pause(easy_, CURLPAUSE_CONT);
 }
 
 size_t HttpTransfer::onRead(char* buffer, size_t size, size_t count, void* opaque) {
@@ -268,7 +294,7 @@ bool HttpTransfer::finish(CURLcode code) {
   }
   if (code == CURLE_OK) deliverResponseOnce();
   finished_ = true;
-  if (events_.done) events_.done(httpErrorFor(code));
+  if (events_.done) events_.done(abortError_ ? abortError_ : httpErrorFor(code));
   return true;
 }
 

@@ -19,9 +19,13 @@ class HttpTransfer {
  public:
   struct Events {
     std::function<void(const HttpResponse&)> response;  // once, before the first body byte
-    std::function<void(std::string_view)> data;
+    // Each piece of the body; an error answered stops the transfer, and `done` reports it.
+    std::function<std::optional<HttpError>(std::string_view)> data;
     std::function<void(const std::optional<HttpError>&)> done;
     std::function<void(const HttpProgress&)> progress;  // optional
+    // Optional: adjusts the request on the transfer's own thread just before it goes out; an
+    // error answered ends the transfer before it starts.
+    std::function<std::optional<HttpError>(HttpRequest&)> beforeStart;
   };
 
   HttpTransfer(HttpRequest request, Events events);
@@ -34,6 +38,11 @@ class HttpTransfer {
   CURL* handle() const { return easy_; }
   // Whether no progress came for the request's time-out.
   bool idleTooLong(std::chrono::steady_clock::time_point now) const;
+  // Received bytes then count against the process-wide BandwidthLimit: the transfer pauses
+  // while the limit's bucket is empty. Call before prepare().
+  void shareBandwidthLimit() { limited_ = true; }
+  // Continues a transfer paused by the bandwidth limit once the limit allows it again.
+  void resumeIfAllowed();
   // Called when libcurl reports the handle complete (take it off the multi handle first).
   // Answers false when the answer was a redirect to follow: the handle is then set up for the
   // next hop and goes back onto the multi handle.
@@ -70,6 +79,9 @@ class HttpTransfer {
   HttpProgress progress_;
   HttpProgress reported_;
   std::chrono::steady_clock::time_point lastActivity_;
+  bool limited_ = false;
+  bool paused_ = false;
+  std::optional<HttpError> abortError_;  // why the body's consumer stopped the transfer
 };
 
 // libcurl's result as the platform's error, or nullopt for success.

@@ -67,6 +67,10 @@ inline constexpr int kHttpErrorCannotConnectToHost = -1004;
 inline constexpr int kHttpErrorNetworkConnectionLost = -1005;
 inline constexpr int kHttpErrorTooManyRedirects = -1007;
 inline constexpr int kHttpErrorFileDoesNotExist = -1100;
+// The server answered with a status that is not a success (the error's message names it).
+inline constexpr int kHttpErrorBadServerResponse = -1011;
+// A file download could not create, write or move its files.
+inline constexpr int kHttpErrorFileManagement = 8;
 
 struct HttpError {
   int code = kHttpErrorUnknown;

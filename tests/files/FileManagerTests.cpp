@@ -88,7 +88,7 @@ TEST_F(FileManagerTest, DocumentsTabListsTheDocumentsFolderOnce) {
   EXPECT_EQ(list->rowHeight(), 100.0);
   EXPECT_EQ(list->rootProvider(), manager->fileListProvider());
   EXPECT_EQ(manager->fileListProvider()->path(), platform::AppFolders::documents().string());
-  EXPECT_EQ(list->currentListTable()->numberOfRowsInSection(0), 1);
+  EXPECT_EQ(list->currentListTable()->numberOfRowsInSection(0), 2);  // the Downloads folder and the movie
 
   // Shown again: the same screen, refreshed, alone in the holder.
   testsupport::writeBytes(documents / "second.mp4", "s");
@@ -96,7 +96,7 @@ TEST_F(FileManagerTest, DocumentsTabListsTheDocumentsFolderOnce) {
   manager->showTab(FileManager::kTabDocuments);
   EXPECT_EQ(manager->fileList(), list);
   EXPECT_EQ(manager->listviewHolder()->subviews().size(), 1u);
-  EXPECT_EQ(list->currentListTable()->numberOfRowsInSection(0), 2);
+  EXPECT_EQ(list->currentListTable()->numberOfRowsInSection(0), 3);
 }
 
 TEST_F(FileManagerTest, TabBarChoiceAndPlayerDismissal) {
@@ -172,13 +172,13 @@ TEST_F(FileManagerTest, HandedOverArchiveMovesIntoDocumentsAndShowsThem) {
   EXPECT_FALSE(fs::exists(inbox / "photos.zip"));
   EXPECT_EQ(manager->urlOpenFile(), (documents / "photos.zip").string());
   EXPECT_EQ(selectedTag(), 2);
-  ASSERT_EQ(manager->fileList()->currentListTable()->numberOfRowsInSection(0), 1);
+  ASSERT_EQ(manager->fileList()->currentListTable()->numberOfRowsInSection(0), 2);  // with the Downloads folder
 
   // Handed over while the Documents list shows: it is listed at once.
   testsupport::writeBytes(inbox / "more.rar", "rar bytes");
   manager->setUrlOpenFile((inbox / "more.rar").string());
   manager->playOpenUrlItemIfNeeded();
-  EXPECT_EQ(manager->fileList()->currentListTable()->numberOfRowsInSection(0), 2);
+  EXPECT_EQ(manager->fileList()->currentListTable()->numberOfRowsInSection(0), 3);
 }
 
 TEST_F(FileManagerTest, HandedOverFilesThatAreNotArchivesOrWhoseNameIsTakenStayPut) {
@@ -223,14 +223,15 @@ TEST_F(FileManagerTest, RowsThatAreNotLocalArchivesExtractNothing) {
   for (const auto& item : manager->fileListProvider()->getItems()) manager->itemSelectedFromController(item, *list);
   EXPECT_TRUE(takeAlerts().empty());
   EXPECT_TRUE(manager->activityView()->isHidden());
-  EXPECT_EQ(testsupport::folderContents(documents).size(), 2u);
+  EXPECT_EQ(testsupport::folderContents(documents).size(), 3u);  // the two files and the Downloads folder
 }
 
 TEST_F(FileManagerTest, LongPressOffersTheFileToOtherApplications) {
   testsupport::writeBytes(documents / "doc.pdf", "pdf");
   showFileManager();
   manager->showTab(2);
-  auto item = manager->fileListProvider()->getItems().at(0);
+  auto items = manager->fileListProvider()->getItems();
+  auto item = *std::find_if(items.begin(), items.end(), [](const auto& i) { return i->description() == "doc.pdf"; });
   manager->longPressFromController(item, *manager->fileList());
   const auto& menus = platform::DocumentInteractionController::presentedMenus();
   ASSERT_EQ(menus.size(), 1u);

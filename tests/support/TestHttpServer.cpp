@@ -92,6 +92,16 @@ struct TestHttpServer::Impl {
         head.keep_alive(request.keep_alive());
         http::response_serializer<http::empty_body> serializer(head);
         http::write_header(stream, serializer, ec);
+      } else if (answer.cutAfterBodyBytes) {
+        http::response<http::empty_body> head{response.result(), response.version()};
+        for (const auto& field : response) head.insert(field.name_string(), field.value());
+        http::response_serializer<http::empty_body> serializer(head);
+        http::write_header(stream, serializer, ec);
+        std::size_t sent = std::min(*answer.cutAfterBodyBytes, answer.body.size());
+        if (!ec) asio::write(stream, asio::buffer(answer.body.data(), sent), ec);
+        socket.shutdown(tcp::socket::shutdown_both, ec);
+        socket.close(ec);
+        return;
       } else {
         response.keep_alive(request.keep_alive());
         http::write(stream, response, ec);
@@ -150,6 +160,18 @@ std::string TestHttpServer::url(const std::string& path) const {
 std::vector<TestHttpRequest> TestHttpServer::requests() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->received;
+}
+
+TestHttpResponse contentAnswer(const TestHttpRequest& request, const std::string& content, bool honourRange) {
+  auto range = request.header("Range");
+  unsigned long long first = 0;
+  if (honourRange && range && std::sscanf(range->c_str(), "bytes=%llu-", &first) == 1 && first < content.size()) {
+    return {206,
+            {{"Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(content.size() - 1) + "/" +
+                                   std::to_string(content.size())}},
+            content.substr(first)};
+  }
+  return {200, {{"Content-Type", "application/octet-stream"}}, content};
 }
 
 }  // namespace testsupport

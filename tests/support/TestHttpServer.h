@@ -2,7 +2,7 @@
 // A small HTTP/1.1 server on a loopback address for tests (127.0.0.1 and a free port unless told
 // otherwise), plain or over TLS with a self-signed certificate: answers each request from a
 // handler on its own threads and records what it received. Answers can be delayed, withheld (the connection stays
-// silent until the server stops) or cut (closed without an answer).
+// silent until the server stops), cut (closed without an answer) or cut inside their body.
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -30,7 +30,13 @@ struct TestHttpResponse {
   double delaySeconds = 0;  // real time before the answer
   bool withhold = false;    // never answer
   bool cut = false;         // close the connection without an answer
+  // Announce the whole body, send only this many of its bytes, then close the connection.
+  std::optional<std::size_t> cutAfterBodyBytes;
 };
+
+// The answer of a server that holds `content`: with `honourRange` a "Range: bytes=N-" request
+// gets 206 with the bytes from N on (and Content-Range), else 200 with everything.
+TestHttpResponse contentAnswer(const TestHttpRequest& request, const std::string& content, bool honourRange = true);
 
 class TestHttpServer {
  public:

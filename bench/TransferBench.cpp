@@ -1,0 +1,248 @@
+// Transfers against nginx on loopback, in the same run: a large download by the download manager
+// against the curl program fetching the same file (the goal is at least 0.95 of curl's speed);
+// the same file uploaded to the Wi-Fi transfer server, raw and as a multipart form, against
+// nginx storing it from a WebDAV PUT (goal: at least 0.8 of nginx's speed), every upload sent by
+// the curl program; and the server's memory through a 1 GB upload (it should stay flat). Rounds
+// alternate between the two sides; medians are reported. Without nginx the comparisons are
+// skipped with the reason, and the memory figure is still measured.
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cloud/wifi/WifiTransferProvider.h"
+#include "files/downloads/DownloadManager.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/AlertView.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tandor;
+
+constexpr std::size_t kFileSize = 256u << 20;
+constexpr std::uint64_t kLargeUpload = 1ull << 30;
+constexpr int kRounds = 3;
+
+unsigned short freePort() {
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(s);
+  return ntohs(address.sin_port);
+}
+
+std::string nginxProgram() {
+  for (const char* candidate : {"/usr/sbin/nginx", "/usr/bin/nginx"}) {
+    if (::access(candidate, X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+void run(const std::string& command) {
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+}
+
+// A home folder, the large file, nginx serving it (with WebDAV PUT under /dav/) and the Wi-Fi
+// transfer server, made once.
+struct Fixtures {
+  fs::path folder;
+  fs::path file;
+  pid_t nginx = -1;
+  unsigned short nginxPort = 0;
+  std::string nginxMissing;
+
+  Fixtures() {
+    std::string pattern = (fs::temp_directory_path() / "tandor-bench.XXXXXX").string();
+    folder = ::mkdtemp(pattern.data());
+    platform::AppFolders::setHome(folder / "home");
+    fs::create_directories(folder / "www" / "dav");
+    file = folder / "www" / "large.bin";
+    std::string block(1 << 20, '\0');
+    std::mt19937 random(5);
+    for (auto& c : block) c = static_cast<char>(random());
+    std::ofstream out(file, std::ios::binary);
+    for (std::size_t written = 0; written < kFileSize; written += block.size()) out.write(block.data(), block.size());
+    out.close();
+    startNginx();
+    WifiTransferProvider::setListeningAddress("127.0.0.1", 0);
+    WifiTransferProvider::initWithPath(platform::AppFolders::documents().string())->startServer();
+  }
+
+  void startNginx() {
+    std::string program = nginxProgram();
+    if (program.empty()) {
+      nginxMissing = "nginx is not installed (Debian's nginx-light provides it)";
+      return;
+    }
+    nginxPort = freePort();
+    std::string f = folder.string();
+    std::ofstream config(folder / "nginx.conf");
+    config << "daemon off; master_process off; worker_processes 1; pid " << f << "/nginx.pid; error_log " << f
+           << "/nginx-error.log;\nevents { worker_connections 64; }\nhttp { access_log off; sendfile on;\n"
+           << " client_body_temp_path " << f << "/body; proxy_temp_path " << f << "/proxy; fastcgi_temp_path " << f
+           << "/fcgi; uwsgi_temp_path " << f << "/uwsgi; scgi_temp_path " << f << "/scgi;\n"
+           << " server { listen 127.0.0.1:" << nginxPort << "; root " << f << "/www;\n"
+           << "  location /dav/ { dav_methods PUT; client_max_body_size 0; } } }\n";
+    config.close();
+    nginx = ::fork();
+    if (nginx == 0) {
+      ::execl(program.c_str(), program.c_str(), "-q", "-p", f.c_str(), "-c", (f + "/nginx.conf").c_str(), nullptr);
+      ::_exit(127);
+    }
+    // Ready once it answers.
+    for (int i = 0; i < 100; ++i) {
+      if (std::system(("curl -s -o /dev/null http://127.0.0.1:" + std::to_string(nginxPort) + "/").c_str()) == 0) return;
+      ::usleep(50000);
+    }
+    nginxMissing = "nginx did not start (see " + f + "/nginx-error.log)";
+  }
+
+  ~Fixtures() {
+    WifiTransferProvider::initWithPath("")->stopServer();
+    if (nginx > 0) {
+      ::kill(nginx, SIGTERM);
+      ::waitpid(nginx, nullptr, 0);
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+
+  std::string nginxUrl(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(nginxPort) + path; }
+  static std::string wifiUrl(const std::string& path) {
+    return "http://127.0.0.1:" + std::to_string(WifiTransferProvider::listeningPort()) + path;
+  }
+};
+
+Fixtures& fixtures() {
+  static Fixtures made;
+  return made;
+}
+
+double seconds(const std::function<void()>& work) {
+  auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Alternates the reference and ours; reports the medians and ours' speed relative to the reference.
+void compare(benchmark::State& state, const char* ratioName, const std::function<void()>& ours,
+             const std::function<void()>& reference) {
+  if (!fixtures().nginxMissing.empty()) {
+    state.SkipWithError(fixtures().nginxMissing.c_str());
+    return;
+  }
+  std::vector<double> ourTimes, referenceTimes;
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      referenceTimes.push_back(seconds(reference));
+      ourTimes.push_back(seconds(ours));
+      platform::RunLoop::main().poll();  // the server's notifications
+      platform::AlertView::clearShownAlerts();
+    }
+  }
+  state.counters["ours_ms"] = median(ourTimes) * 1000;
+  state.counters["reference_ms"] = median(referenceTimes) * 1000;
+  state.counters[ratioName] = median(referenceTimes) / median(ourTimes);
+  state.SetBytesProcessed(static_cast<std::int64_t>(kFileSize) * kRounds);
+}
+
+void BM_DownloadManagerVsCurl(benchmark::State& state) {
+  auto& f = fixtures();
+  static auto manager = DownloadManager::init();
+  fs::path out = f.folder / "curl-copy.bin";
+  compare(
+      state, "speed_vs_curl",
+      [&] {
+        manager->downloadFileFileName(f.nginxUrl("/large.bin"), "large.bin");
+        platform::RunLoop::main().runUntil([] { return manager->downloads().empty(); }, std::chrono::minutes(5));
+        fs::remove(DownloadManager::downloadsFolder() / "large.bin");
+      },
+      [&] {
+        run("curl -s -o '" + out.string() + "' " + f.nginxUrl("/large.bin"));
+        fs::remove(out);
+      });
+}
+BENCHMARK(BM_DownloadManagerVsCurl)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void uploadComparison(benchmark::State& state, const std::string& ourCommand) {
+  auto& f = fixtures();
+  compare(
+      state, "speed_vs_nginx_put",
+      [&] {
+        run(ourCommand);
+        fs::remove(platform::AppFolders::documents() / "Downloads" / "large.bin");
+      },
+      [&] {
+        run("curl -s -o /dev/null -T '" + f.file.string() + "' " + f.nginxUrl("/dav/large.bin"));
+        fs::remove(f.folder / "www" / "dav" / "large.bin");
+      });
+}
+
+void BM_RawUploadVsNginxPut(benchmark::State& state) {
+  fixtures();  // the server listens before its address is taken
+  // Streamed from the file as nginx's PUT is ("-T" on an address that does not end in "/").
+  uploadComparison(state, "curl -s -o /dev/null -X POST -H 'X_filename: large.bin' -T '" + fixtures().file.string() +
+                              "' " + Fixtures::wifiUrl("/Downloads/."));
+}
+BENCHMARK(BM_RawUploadVsNginxPut)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_MultipartUploadVsNginxPut(benchmark::State& state) {
+  fixtures();
+  uploadComparison(state, "curl -s -o /dev/null -F 'file=@" + fixtures().file.string() + "' " + Fixtures::wifiUrl("/"));
+}
+BENCHMARK(BM_MultipartUploadVsNginxPut)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+long residentKilobytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
+  }
+  return -1;
+}
+
+// A 1 GB body streamed to the server (chunked, from curl's standard input): the process's peak
+// resident memory should hardly grow.
+void BM_GigabyteUploadMemory(benchmark::State& state) {
+  fixtures();
+  for (auto _ : state) {
+    std::ofstream("/proc/self/clear_refs") << "5";  // restart the peak count
+    long before = residentKilobytes("VmRSS:");
+    run("head -c " + std::to_string(kLargeUpload) +
+        " /dev/zero | curl -s -o /dev/null -X POST -T - -H 'X_filename: gigabyte.bin' " + Fixtures::wifiUrl("/"));
+    long peak = residentKilobytes("VmHWM:");
+    state.counters["rss_before_mb"] = before / 1024.0;
+    state.counters["rss_growth_mb"] = (peak - before) / 1024.0;
+    auto stored = platform::AppFolders::documents() / "Downloads" / "gigabyte.bin";
+    std::error_code ec;
+    state.counters["stored_mb"] = static_cast<double>(fs::file_size(stored, ec)) / (1 << 20);
+    fs::remove(stored, ec);
+    platform::RunLoop::main().poll();
+  }
+}
+BENCHMARK(BM_GigabyteUploadMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace

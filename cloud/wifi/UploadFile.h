@@ -1,0 +1,41 @@
+#pragma once
+// One file being uploaded into a folder: written under a hidden temporary name, moved to its
+// own name (replacing a file of that name) only once complete, and removed when abandoned.
+// Names are reduced to their last part (after "/" or "\"); a name that is empty afterwards or
+// hidden stores nothing.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tandor::wifi {
+
+class UploadFile {
+ public:
+  // The name a sender gave, as stored: its last part, or nullopt when nothing may be stored.
+  static std::optional<std::string> storedName(std::string_view sentName);
+
+  // nullopt when the name stores nothing or the file cannot be created.
+  static std::optional<UploadFile> create(const std::filesystem::path& folder, std::string_view sentName);
+  UploadFile(UploadFile&& other) noexcept;
+  UploadFile& operator=(UploadFile&& other) noexcept;
+  ~UploadFile();
+
+  const std::string& name() const { return name_; }
+  bool write(std::string_view bytes);
+  // Moves the file to its name; false (and nothing left behind) when that fails.
+  bool complete();
+
+ private:
+  UploadFile(std::filesystem::path temporary, std::filesystem::path destination, std::string name, int fd)
+      : temporary_(std::move(temporary)), destination_(std::move(destination)), name_(std::move(name)), fd_(fd) {}
+  void abandon();
+
+  std::filesystem::path temporary_;
+  std::filesystem::path destination_;
+  std::string name_;
+  int fd_ = -1;
+  bool failed_ = false;
+};
+
+}  // namespace tandor::wifi

@@ -1,0 +1,44 @@
+#pragma once
+// The Wi-Fi transfer server's connection: it answers a folder of the documents folder with its
+// page, the page's resources from the application's resources, and a file with the file; it
+// stores uploads in the Downloads folder, raw ("X_filename" header, the body is the file) or as
+// a multipart form; and it tells the interface what happens through notifications that reach
+// their observers on the main thread. Hidden names answer 404.
+#include <optional>
+#include <string>
+
+#include "cloud/wifi/MultipartUploadParser.h"
+#include "cloud/wifi/UploadFile.h"
+#include "platform/net/HttpConnection.h"
+
+namespace tandor {
+
+inline constexpr const char* kNewFileUploadedNotification = "NewFileUploaded";
+// The header naming a raw upload's file.
+inline constexpr const char* kRawUploadNameHeader = "X_filename";
+
+class WiFiHTTPConnection : public platform::HttpConnection {
+ public:
+  bool supportsMethodAtPath(const std::string& method, const std::string& path) override;
+  bool expectsRequestBodyFromMethodAtPath(const std::string& method, const std::string& path) override;
+  // Each request body starts with a fresh upload state, so a POST needs no page before it.
+  void prepareForBodyWithSize(std::uint64_t size) override;
+  void processBodyData(std::string_view data) override;
+  std::optional<platform::HttpServerResponse> httpResponseForMethodURI(const std::string& method,
+                                                                       const std::string& path) override;
+  // The page of a folder (a path under the document root, escapes decoded).
+  std::string createBrowseableIndex(const std::filesystem::path& folder);
+
+  // Where uploads go: the documents folder's "Downloads".
+  std::filesystem::path uploadFolder() const { return documentRoot() / "Downloads"; }
+
+ private:
+  void finishUpload();
+  void postOnMain(const std::string& name, std::optional<std::string> message);
+
+  std::optional<wifi::UploadFile> rawUpload_;
+  std::optional<std::string> rawName_;
+  std::optional<wifi::MultipartUploadParser> multipart_;
+};
+
+}  // namespace tandor

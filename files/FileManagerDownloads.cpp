@@ -1,0 +1,143 @@
+// The file manager's side of a download: the browser's request becomes a file name (a segment
+// playlist becomes the list of its segments, an audio or video address is first resolved in a
+// hidden web view), the user confirms the name, and the download manager fetches the file.
+#include "common/CommonUtils.h"
+#include "common/DownloadFilename.h"
+#include "files/FileManager.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Text.h"
+
+namespace tandor {
+
+using platform::localized;
+
+namespace {
+
+// The load is media that a plug-in would take over.
+constexpr int kWebErrorPlugInWillHandleLoad = 204;
+constexpr const char* kUnknownDownloadName = "download.unknown";
+constexpr const char* kEmptyPage = "<html><head></head><body></body></html>";
+
+// A segment playlist: the server called it one, or its address names one.
+bool isSegmentPlaylist(const std::optional<std::string>& name, std::string_view address) {
+  if (name && name->find("mpegurl") != std::string::npos) return true;
+  auto path = address.substr(0, address.find_first_of("?#"));
+  return platform::text::toLower(std::string(path)).ends_with(".m3u8");
+}
+
+}  // namespace
+
+void FileManager::startDownload(const platform::Value& object) {
+  std::optional<std::string> name;
+  bool multipleFiles = false;
+  if (object.isString()) {
+    downloadUrl_ = object.string();
+    name = CommonUtils::downloadFilename(*downloadUrl_);
+    if (isSegmentPlaylist(name, *downloadUrl_)) {
+      postStartDownload(CommonUtils::m3u8FileParser(*downloadUrl_));
+      return;
+    }
+  } else if (object.isArray()) {
+    std::vector<std::string> segments;
+    for (const auto& segment : object.array()) {
+      if (segment.isString()) segments.push_back(segment.string());
+    }
+    downloadMultipleUrl_ = segments;
+    name = segments.empty() ? std::optional<std::string>(kUnknownDownloadName)
+                            : CommonUtils::downloadFilename(segments.front());
+    multipleFiles = true;
+  } else {
+    return;
+  }
+  promptForDownloadName(name.value_or(""), multipleFiles);
+}
+
+void FileManager::postStartDownload(const std::optional<std::vector<std::string>>& segments) {
+  platform::Dictionary info;
+  if (segments) {
+    platform::Array list;
+    for (const auto& segment : *segments) list.emplace_back(segment);
+    info[kDownloadObjectKey] = platform::Value(std::move(list));
+  }
+  platform::NotificationCenter::defaultCenter().post(kStartDownloadNotification, this, std::move(info));
+}
+
+void FileManager::promptForDownloadName(const std::string& name, bool multipleFiles) {
+  std::weak_ptr<FileManager> weak = std::static_pointer_cast<FileManager>(shared_from_this());
+  // The answer belongs to the request it was asked for, even when a newer one came meanwhile.
+  auto address = downloadUrl_;
+  auto segments = downloadMultipleUrl_;
+  auto prompt = std::make_shared<TextPrompt>(
+      localized("TextPrompt"), localized("Save Download as ..."), name,
+      [weak, address, segments, multipleFiles](const std::optional<std::string>& answer) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (multipleFiles) {
+          self->downloadMultipleUrl_ = segments;
+          self->newDownloadResultforMultipleFiles(answer);
+        } else {
+          self->downloadUrl_ = address;
+          self->newDownloadResult(answer);
+        }
+      });
+  presentPrompt(prompt);
+}
+
+void FileManager::newDownloadResult(const std::optional<std::string>& name) {
+  auto address = std::exchange(downloadUrl_, std::nullopt);
+  auto safeName = name ? downloads::safeFileName(*name) : std::nullopt;
+  if (!address || !safeName) return;
+  downloadListProvider_->downloadFileFileName(*address, *safeName);
+  updateDownloadBadge();
+}
+
+void FileManager::newDownloadResultforMultipleFiles(const std::optional<std::string>& name) {
+  auto segments = std::exchange(downloadMultipleUrl_, std::nullopt);
+  auto safeName = name ? downloads::safeFileName(*name) : std::nullopt;
+  if (!segments || !safeName) return;
+  downloadListProvider_->downloadFilesFileName(*segments, *safeName);
+  updateDownloadBadge();
+}
+
+void FileManager::startDownloadAudioVideo(const std::string& address) {
+  downloadUrl_ = address;
+  if (webview_) {
+    webview_->setDelegate(nullptr);
+    webview_->stopLoading();
+  }
+  webview_ = std::make_shared<platform::WebView>(platform::Rect(0, 0, 1, 1));
+  webview_->setDelegate(this);
+  platform::URLRequest request;
+  request.url = address;
+  webview_->loadRequest(request);
+}
+
+void FileManager::webViewDidFinishLoad(platform::WebView& webView) {
+  if (&webView != webview_.get()) return;
+  std::string finalAddress = webView.request().url;
+  if (finalAddress.find(".m3u") != std::string::npos) {
+    postStartDownload(CommonUtils::m3u8FileParser(finalAddress));
+    return;
+  }
+  promptForDownloadName(CommonUtils::downloadFilename(finalAddress).value_or(""), false);
+}
+
+void FileManager::webViewDidFailLoadWithError(platform::WebView& webView, const platform::WebError& error) {
+  if (&webView != webview_.get()) return;
+  if (error.code == platform::kWebErrorFrameLoadInterrupted) {
+    downloadUrl_ = error.failingURL;
+  } else if (error.code == kWebErrorPlugInWillHandleLoad) {
+    downloadUrl_ = webView.request().url;
+  } else {
+    return;
+  }
+  auto name = CommonUtils::downloadFilename(*downloadUrl_);
+  if (name && !isSegmentPlaylist(name, *downloadUrl_)) {
+    promptForDownloadName(*name, false);
+    webView.loadHTMLString(kEmptyPage, "");
+    return;
+  }
+  postStartDownload(CommonUtils::m3u8FileParser(*downloadUrl_));
+}
+
+}  // namespace tandor

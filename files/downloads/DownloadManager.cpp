@@ -1,0 +1,314 @@
+#include "files/downloads/DownloadManager.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "common/CommonUtils.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/net/BandwidthLimit.h"
+#include "platform/net/FileDownload.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/AlertView.h"
+#include "shell/Nelvora.h"
+
+namespace tandor {
+
+namespace fs = std::filesystem;
+using platform::localized;
+
+namespace {
+
+constexpr const char* kDownloadsKey = "downloads";
+constexpr const char* kPartialPrefix = "Partial-";
+
+// Appends the bytes of `part` to the end of `joined`; false when either file fails.
+bool appendFile(const fs::path& part, const fs::path& joined) {
+  std::ifstream in(part, std::ios::binary);
+  std::ofstream out(joined, std::ios::binary | std::ios::app);
+  if (!in || !out) return false;
+  out << in.rdbuf();
+  return static_cast<bool>(out.flush());
+}
+
+bool fileExists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+}  // namespace
+
+fs::path DownloadManager::downloadsFolder() { return platform::AppFolders::documents() / localized("Downloads"); }
+
+fs::path DownloadManager::listFilePath() { return platform::AppFolders::documents() / ".downloads"; }
+
+DownloadManager::DownloadManager() : FileListProvider(downloadsFolder().string()) {}
+
+std::shared_ptr<DownloadManager> DownloadManager::init() {
+  std::shared_ptr<DownloadManager> manager(new DownloadManager());
+  manager->refresh();
+  return manager;
+}
+
+std::shared_ptr<DownloadManager> DownloadManager::initWithCoder(platform::KeyedUnarchiver& coder) {
+  auto manager = init();
+  manager->downloads_ = coder.decodeObjects<DownloadObject>(kDownloadsKey);
+  // An entry saved while running was cut off by the end of the process: it continues too.
+  for (auto& entry : manager->downloads_) {
+    if (entry->status == DownloadObject::kRunning) entry->status = DownloadObject::kSuspended;
+  }
+  manager->resume();
+  return manager;
+}
+
+std::shared_ptr<DownloadManager> DownloadManager::loadDownloadManagerFromFile(const fs::path& path) {
+  auto root = platform::KeyedUnarchiver::unarchiveRootObjectFromFile(path);
+  return root ? platform::KeyedUnarchiver::decode<DownloadManager>(*root) : nullptr;
+}
+
+bool DownloadManager::save(const fs::path& path) const {
+  return platform::KeyedArchiver::archiveRootObjectToFile(*this, path);
+}
+
+void DownloadManager::encodeWithCoder(platform::KeyedArchiver& coder) const {
+  coder.encodeObjects(kDownloadsKey, downloads_);
+}
+
+std::string DownloadManager::getTempDownloadFileNameFileName(const std::string& folder, const std::string& name) {
+  return folder + "/.download-" + name;
+}
+
+// ---- Starting ----
+
+void DownloadManager::downloadFileFileName(const std::string& address, const std::string& name) {
+  auto entry = std::make_shared<DownloadObject>();
+  entry->fileUrl = address;
+  entry->fileName = name;
+  if (startDownload(entry)) {
+    downloads_.push_back(entry);
+    postUpdate();
+  }
+}
+
+void DownloadManager::downloadFilesFileName(const std::vector<std::string>& parts, const std::string& name) {
+  // A new download joins its own parts only: what an earlier one left under these names goes.
+  std::error_code ec;
+  fs::remove(downloadsFolder() / (kPartialPrefix + name), ec);
+  multiPartStep(std::make_shared<std::vector<std::string>>(parts), name, false);
+}
+
+void DownloadManager::multiPartStep(const DownloadObject::PartList& parts, const std::string& name,
+                                    bool partFinished) {
+  fs::path partial = downloadsFolder() / (kPartialPrefix + name);
+  fs::path file = downloadsFolder() / name;
+  std::error_code ec;
+  if (partFinished && fileExists(file)) {
+    // The finished part joins the others and is gone from its own name, so that nothing later
+    // (a skipped part, the next start) takes it for a part again.
+    if (fileExists(partial)) {
+      if (appendFile(file, partial)) fs::remove(file, ec);
+    } else {
+      fs::rename(file, partial, ec);
+    }
+  }
+  if (!parts || parts->empty()) {
+    fs::remove(file, ec);
+    fs::rename(partial, file, ec);
+    return;
+  }
+  auto entry = std::make_shared<DownloadObject>();
+  entry->fileName = name;
+  entry->fileUrl = parts->front();
+  entry->fileMultipleUrl = parts;
+  if (startDownload(entry)) {
+    downloads_.push_back(entry);
+    postUpdate();
+  }
+}
+
+bool DownloadManager::startDownload(const std::shared_ptr<DownloadObject>& entry) {
+  fs::path folder = downloadsFolder();
+  if (CommonUtils::isImageTextType(entry->fileUrl)) {
+    if (auto bytes = CommonUtils::imageTextFile(entry->fileUrl)) {
+      platform::writeFileAtomically(folder / entry->fileName, *bytes);
+    }
+    return false;
+  }
+  stopRequest(*entry);  // one transfer per entry: a second would write the same file
+  platform::FileDownloadRequest request;
+  request.request.url = entry->fileUrl;
+  request.destination = folder / entry->fileName;
+  request.temporary = getTempDownloadFileNameFileName(folder.string(), entry->fileName);
+  request.allowResume = true;
+  entry->status = DownloadObject::kRunning;
+  entry->timeStarted.reset();
+  entry->contentLength = 0;
+  entry->bytesReceived = 0;
+
+  if (platform::Reachability::currentStatus() == platform::NetworkStatus::ReachableViaWWAN) {
+    platform::BandwidthLimit::shared().setBytesPerSecond(kCellularBytesPerSecond);
+    showAlert("Download Warning",
+              "You are downloading over a cellular network. Network policy requires bandwidth throttling and your "
+              "download will be slow. We suggest using Wifi to download for faster downloading experience.");
+  }
+
+  std::weak_ptr<DownloadManager> weak = std::static_pointer_cast<DownloadManager>(shared_from_this());
+  // The task is known only once started; the callbacks find it through this holder.
+  auto holder = std::make_shared<std::shared_ptr<platform::HttpTask>>();
+  platform::FileDownloadCallbacks callbacks;
+  callbacks.onSizeAnnounced = [weak, holder](std::uint64_t n) {
+    if (auto self = weak.lock()) self->requestIncrementDownloadSizeBy(*holder, n);
+  };
+  callbacks.onBytesReceived = [weak, holder](std::uint64_t n) {
+    if (auto self = weak.lock()) self->requestDidReceiveBytes(*holder, n);
+  };
+  callbacks.onFinished = [weak, holder] {
+    if (auto self = weak.lock()) self->requestFinished(*holder);
+  };
+  callbacks.onFailed = [weak, holder](const platform::HttpError& error) {
+    if (auto self = weak.lock()) self->requestFailed(*holder, error);
+  };
+  *holder = platform::startFileDownload(std::move(request), std::move(callbacks));
+  entry->fileRequest = *holder;
+  return true;
+}
+
+// ---- Reports ----
+
+std::shared_ptr<DownloadObject> DownloadManager::findDownloadObject(
+    const std::shared_ptr<platform::HttpTask>& request) const {
+  for (const auto& entry : downloads_) {
+    if (entry->fileRequest && entry->fileRequest == request) return entry;
+  }
+  return nullptr;
+}
+
+void DownloadManager::requestIncrementDownloadSizeBy(const std::shared_ptr<platform::HttpTask>& request,
+                                                     std::uint64_t bytes) {
+  auto entry = findDownloadObject(request);
+  if (!entry) return;
+  if (!entry->timeStarted) entry->timeStarted = platform::Clock::now();
+  entry->contentLength += bytes;
+}
+
+void DownloadManager::requestDidReceiveBytes(const std::shared_ptr<platform::HttpTask>& request,
+                                             std::uint64_t bytes) {
+  if (auto entry = findDownloadObject(request)) entry->bytesReceived += bytes;
+}
+
+void DownloadManager::requestFinished(const std::shared_ptr<platform::HttpTask>& request) {
+  auto entry = findDownloadObject(request);
+  if (!entry) return;
+  entry->fileRequest.reset();
+  if (!entry->fileMultipleUrl && entry->contentLength > kSignificantDownloadSize) Nelvora::userDidSignificantEvent(true);
+  if (entry->fileMultipleUrl && !entry->fileMultipleUrl->empty()) {
+    entry->fileMultipleUrl->erase(entry->fileMultipleUrl->begin());
+    multiPartStep(entry->fileMultipleUrl, entry->fileName, true);
+  }
+  removeEntry(entry);
+  std::error_code ec;
+  fs::remove(CommonUtils::previewFilename((downloadsFolder() / entry->fileName).string()), ec);
+  saveList();
+  postUpdate();
+}
+
+void DownloadManager::requestFailed(const std::shared_ptr<platform::HttpTask>& request,
+                                    const platform::HttpError& error) {
+  auto entry = findDownloadObject(request);
+  if (entry && entry->status == DownloadObject::kSuspended) return;
+  if (entry) entry->fileRequest.reset();
+  if (entry && entry->fileMultipleUrl && error.code == platform::kHttpErrorFileManagement) {
+    if (!entry->fileMultipleUrl->empty()) {
+      entry->fileMultipleUrl->erase(entry->fileMultipleUrl->begin());
+      multiPartStep(entry->fileMultipleUrl, entry->fileName, true);
+      removeEntry(entry);
+    }
+  } else {
+    if (entry) entry->status = DownloadObject::kPausedOrFailed;
+    showAlert("Download Error", error.message);
+  }
+  saveList();
+  postUpdate();
+}
+
+// ---- States ----
+
+void DownloadManager::suspend() {
+  for (const auto& entry : downloads_) {
+    if (entry->status != DownloadObject::kRunning) continue;
+    stopRequest(*entry);
+    entry->status = DownloadObject::kSuspended;
+    entry->timeStarted.reset();
+    postUpdate();
+  }
+}
+
+void DownloadManager::resume() {
+  auto entries = downloads_;
+  for (const auto& entry : entries) {
+    if (entry->status == DownloadObject::kSuspended) startDownload(entry);
+  }
+}
+
+void DownloadManager::pauseDownloadEvent(UIDownloadManagerButton& sender) {
+  auto entry = sender.downloadObject;
+  if (!entry) return;
+  stopRequest(*entry);
+  entry->status = DownloadObject::kPausedOrFailed;
+  entry->timeStarted.reset();
+  postUpdate();
+  saveList();
+}
+
+void DownloadManager::resumeDownloadEvent(UIDownloadManagerButton& sender) {
+  if (!sender.downloadObject) return;
+  startDownload(sender.downloadObject);
+  saveList();
+}
+
+void DownloadManager::cancelDownloadEvent(UIDownloadManagerButton& sender) {
+  auto entry = sender.downloadObject;
+  if (!entry) return;
+  stopRequest(*entry);
+  fs::path folder = downloadsFolder();
+  std::error_code ec;
+  if (entry->fileMultipleUrl) {
+    entry->fileMultipleUrl->clear();
+    entry->fileMultipleUrl.reset();
+    fs::remove(folder / (kPartialPrefix + entry->fileName), ec);
+    fs::remove(folder / entry->fileName, ec);
+  }
+  removeEntry(entry);
+  // Also for an entry without a request (loaded from the list file, or paused).
+  fs::remove(getTempDownloadFileNameFileName(folder.string(), entry->fileName), ec);
+  postUpdate();
+  saveList();
+}
+
+// ---- Helpers ----
+
+void DownloadManager::removeEntry(const std::shared_ptr<DownloadObject>& entry) {
+  std::erase(downloads_, entry);
+}
+
+void DownloadManager::stopRequest(DownloadObject& entry) {
+  if (entry.fileRequest) entry.fileRequest->cancel();
+  entry.fileRequest.reset();
+}
+
+void DownloadManager::postUpdate() {
+  platform::NotificationCenter::defaultCenter().post(kUpdateDownloadNotification, this);
+}
+
+void DownloadManager::saveList() { save(listFilePath()); }
+
+void DownloadManager::showAlert(const std::string& title, const std::string& message) {
+  auto alert = std::make_shared<platform::AlertView>(localized(title), localized(message), nullptr,
+                                                     localized("Dismiss"));
+  alert->setTag(kInformationAlertTag);
+  alert->show();
+}
+
+}  // namespace tandor

@@ -1,0 +1,109 @@
+#pragma once
+// The file manager's downloads: a list of running, paused and suspended transfers into the
+// Downloads folder, each continued from its temporary file when it starts again, multi-part
+// downloads (the segments of one video) fetched one part after another and joined, and the
+// Downloads tab's rows: one per download with its progress and buttons, above the folder's files.
+// The list is kept in the keyed archive ".downloads" of the documents folder. Main thread only.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "files/downloads/DownloadListItem.h"
+#include "files/downloads/DownloadObject.h"
+#include "files/providers/FileListProvider.h"
+#include "platform/foundation/KeyedArchive.h"
+#include "platform/net/HttpTypes.h"
+
+namespace tandor {
+
+// Posted (object: the manager) whenever the list or a download's state changes.
+inline constexpr const char* kUpdateDownloadNotification = "updateDownload";
+
+class DownloadManager : public FileListProvider, public platform::Archivable {
+ public:
+  static constexpr const char* archiveClassName = "DownloadManager";
+  // The process-wide limit turned on for downloads over a cellular connection.
+  static constexpr std::int64_t kCellularBytesPerSecond = 17476;
+  // A finished single download above this size counts as a significant event for the rating prompt.
+  static constexpr std::uint64_t kSignificantDownloadSize = 5242880;
+  static constexpr int kInformationAlertTag = 99999;
+  // The row's layout.
+  static constexpr double kButtonSize = 35, kButtonY = 43, kAccessoryWidth = 90, kAccessoryHeight = 100;
+
+  // The Downloads folder ("Documents/<localised Downloads>") and the list file.
+  static std::filesystem::path downloadsFolder();
+  static std::filesystem::path listFilePath();
+
+  static std::shared_ptr<DownloadManager> init();
+  static std::shared_ptr<DownloadManager> initWithCoder(platform::KeyedUnarchiver& coder);
+  // The manager saved at `path`, its downloads resumed; nullptr when there is no readable file.
+  static std::shared_ptr<DownloadManager> loadDownloadManagerFromFile(const std::filesystem::path& path);
+  bool save(const std::filesystem::path& path) const;
+  std::string archiveClass() const override { return archiveClassName; }
+  void encodeWithCoder(platform::KeyedArchiver& coder) const override;
+
+  const std::vector<std::shared_ptr<DownloadObject>>& downloads() const { return downloads_; }
+
+  // A new download of `address` into the Downloads folder under `name`.
+  void downloadFileFileName(const std::string& address, const std::string& name);
+  // A new multi-part download: the parts' addresses in order, joined under `name`.
+  void downloadFilesFileName(const std::vector<std::string>& parts, const std::string& name);
+  // Starts (or starts again) the entry's transfer; NO for a data-image address, which is
+  // written at once and needs no entry.
+  bool startDownload(const std::shared_ptr<DownloadObject>& entry);
+  static std::string getTempDownloadFileNameFileName(const std::string& folder, const std::string& name);
+
+  // The application enters the background / returns.
+  void suspend();
+  void resume();
+  // The row's buttons.
+  void pauseDownloadEvent(UIDownloadManagerButton& sender);
+  void resumeDownloadEvent(UIDownloadManagerButton& sender);
+  void cancelDownloadEvent(UIDownloadManagerButton& sender);
+
+  // The transfers' reports, on the main thread.
+  std::shared_ptr<DownloadObject> findDownloadObject(const std::shared_ptr<platform::HttpTask>& request) const;
+  void requestIncrementDownloadSizeBy(const std::shared_ptr<platform::HttpTask>& request, std::uint64_t bytes);
+  void requestDidReceiveBytes(const std::shared_ptr<platform::HttpTask>& request, std::uint64_t bytes);
+  void requestFinished(const std::shared_ptr<platform::HttpTask>& request);
+  void requestFailed(const std::shared_ptr<platform::HttpTask>& request, const platform::HttpError& error);
+
+  // Nothing in this list can be edited.
+  bool canEdit() override { return false; }
+  bool canDelete() override { return false; }
+  bool canMove() override { return false; }
+  bool canCopy() override { return false; }
+  bool canReorder() override { return false; }
+  bool canRename() override { return false; }
+  bool canCreateFolders() override { return false; }
+  bool canCancel() override { return false; }
+  bool canUpload() override { return false; }
+  bool canLogout() override { return false; }
+  bool canCreateDocument() override { return false; }
+  bool canAdd() override { return false; }
+  // One row per download, newest first, above the folder's rows.
+  std::vector<std::shared_ptr<ListItem>> getItems() override;
+  void decorateItemCellItem(platform::TableViewCell& cell, ListItem& item) override;
+
+  // "%d bytes", "%.1f kB", "%.2f MB" or "%.1f GB" (whole gigabytes).
+  static std::string formatBytesSize(std::uint64_t bytes);
+  // The row's status line.
+  static std::string progressText(const DownloadObject& entry, platform::TimePoint now);
+
+ private:
+  DownloadManager();
+  // One step of a multi-part download. `partFinished`: the transfer of the first part has just
+  // ended, and D/<name> is that part (a fresh start never takes an existing file for a part).
+  void multiPartStep(const DownloadObject::PartList& parts, const std::string& name, bool partFinished);
+  void removeEntry(const std::shared_ptr<DownloadObject>& entry);
+  void stopRequest(DownloadObject& entry);
+  void postUpdate();
+  void saveList();
+  void showAlert(const std::string& title, const std::string& message);
+
+  std::vector<std::shared_ptr<DownloadObject>> downloads_;
+};
+
+}  // namespace tandor

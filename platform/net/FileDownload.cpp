@@ -1,0 +1,176 @@
+#include "platform/net/FileDownload.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
+
+namespace platform {
+namespace {
+
+HttpError fileError(const std::string& what, const std::filesystem::path& path) {
+  return HttpError{kHttpErrorFileManagement, what + " " + path.string() + ": " + std::strerror(errno)};
+}
+
+// "bytes FIRST-LAST/TOTAL": FIRST and TOTAL (nullopt for "*"), or nullopt when malformed.
+struct ContentRange {
+  std::uint64_t first = 0;
+  std::optional<std::uint64_t> total;
+};
+std::optional<ContentRange> parseContentRange(const std::string& value) {
+  unsigned long long first = 0, last = 0, total = 0;
+  if (std::sscanf(value.c_str(), "bytes %llu-%llu/%llu", &first, &last, &total) == 3) return ContentRange{first, total};
+  if (std::sscanf(value.c_str(), "bytes %llu-%llu/*", &first, &last) == 2) return ContentRange{first, std::nullopt};
+  return std::nullopt;
+}
+
+// The download's state on the client's thread, and its reports to the main run loop.
+class DownloadWriter {
+ public:
+  DownloadWriter(FileDownloadRequest request, std::shared_ptr<HttpTask> task, FileDownloadCallbacks callbacks)
+      : request_(std::move(request)), task_(std::move(task)),
+        callbacks_(std::make_shared<FileDownloadCallbacks>(std::move(callbacks))) {}
+  ~DownloadWriter() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  std::optional<HttpError> open(HttpRequest& http) {
+    std::error_code ec;
+    auto existing = request_.allowResume ? std::filesystem::file_size(request_.temporary, ec) : 0;
+    if (ec) existing = 0;
+    fd_ = ::open(request_.temporary.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (existing ? 0 : O_TRUNC), 0644);
+    if (fd_ < 0) return fileError("cannot create", request_.temporary);
+    if (existing && ::lseek(fd_, static_cast<off_t>(existing), SEEK_SET) < 0) {
+      return fileError("cannot continue", request_.temporary);
+    }
+    resumeFrom_ = existing;
+    if (existing) http.range = HttpRequest::ByteRange{static_cast<long long>(existing), std::nullopt};
+    // The file's own bytes: a range counts them, and sizes announced are the file's.
+    std::erase_if(http.headers, [](const auto& h) { return text::toLower(h.first) == "accept-encoding"; });
+    http.headers.emplace_back("Accept-Encoding", "identity");
+    return std::nullopt;
+  }
+
+  void response(const HttpResponse& response) {
+    if (!response.isSuccess()) {
+      verdict_ = HttpError{kHttpErrorBadServerResponse, "the server answered " + std::to_string(response.statusCode)};
+      return;
+    }
+    long long length = response.expectedContentLength();
+    std::uint64_t announced = length >= 0 ? static_cast<std::uint64_t>(length) : 0;
+    if (response.statusCode == 206 && resumeFrom_ > 0) {
+      auto range = parseContentRange(response.header("Content-Range").value_or(""));
+      if (!range || range->first != resumeFrom_) {
+        verdict_ = HttpError{kHttpErrorBadServerResponse, "the server sent another part of the file than asked"};
+        return;
+      }
+      announced = range->total.value_or(resumeFrom_ + announced);
+      announce(announced, resumeFrom_);
+      return;
+    }
+    if (resumeFrom_ > 0) {
+      // The whole file again: start it over.
+      if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) < 0) {
+        verdict_ = fileError("cannot restart", request_.temporary);
+        return;
+      }
+      resumeFrom_ = 0;
+    }
+    announce(announced, 0);
+  }
+
+  std::optional<HttpError> write(std::string_view bytes) {
+    if (verdict_) return verdict_;
+    // A cancelled download writes nothing more: a new one may already continue the same file.
+    if (task_->isCancelled()) return HttpError{kHttpErrorCancelled, "cancelled"};
+    std::size_t size = bytes.size();
+    while (!bytes.empty()) {
+      ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return verdict_ = fileError("cannot write", request_.temporary);
+      bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    addReceived(size);
+    return std::nullopt;
+  }
+
+  void done(std::optional<HttpError> error) {
+    if (!error) error = verdict_;
+    if (fd_ >= 0 && ::close(fd_) != 0 && !error) error = fileError("cannot write", request_.temporary);
+    fd_ = -1;
+    // A cancelled download leaves its temporary file where it is, even when it was complete.
+    if (!error && task_->isCancelled()) return;
+    if (!error) {
+      std::error_code ec;
+      std::filesystem::rename(request_.temporary, request_.destination, ec);
+      if (ec) {
+        errno = ec.value();
+        error = fileError("cannot move the download to", request_.destination);
+      }
+    }
+    flushReceived();
+    onMain([error](FileDownloadCallbacks& c) {
+      if (error) {
+        if (c.onFailed) c.onFailed(*error);
+      } else if (c.onFinished) {
+        c.onFinished();
+      }
+    });
+  }
+
+ private:
+  template <class Deliver>
+  void onMain(Deliver deliver) {
+    RunLoop::main().performOnMainThread([task = task_, callbacks = callbacks_, deliver = std::move(deliver)] {
+      if (!task->isCancelled()) deliver(*callbacks);
+    });
+  }
+
+  void announce(std::uint64_t size, std::uint64_t onDisk) {
+    onMain([size, onDisk](FileDownloadCallbacks& c) {
+      if (c.onSizeAnnounced) c.onSizeAnnounced(size);
+      if (onDisk && c.onBytesReceived) c.onBytesReceived(onDisk);
+    });
+  }
+
+  // Byte counts are gathered while one report is on its way, so a fast download posts few.
+  void addReceived(std::uint64_t bytes) {
+    if (bytes && pending_->fetch_add(bytes) == 0) flushReceived();
+  }
+  void flushReceived() {
+    onMain([pending = pending_](FileDownloadCallbacks& c) {
+      std::uint64_t bytes = pending->exchange(0);
+      if (bytes && c.onBytesReceived) c.onBytesReceived(bytes);
+    });
+  }
+
+  FileDownloadRequest request_;
+  std::shared_ptr<HttpTask> task_;
+  std::shared_ptr<FileDownloadCallbacks> callbacks_;
+  std::shared_ptr<std::atomic<std::uint64_t>> pending_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+  int fd_ = -1;
+  std::uint64_t resumeFrom_ = 0;
+  std::optional<HttpError> verdict_;
+};
+
+}  // namespace
+
+std::shared_ptr<HttpTask> startFileDownload(FileDownloadRequest request, FileDownloadCallbacks callbacks) {
+  auto task = std::make_shared<HttpTask>();
+  HttpRequest http = request.request;
+  auto writer = std::make_shared<DownloadWriter>(std::move(request), task, std::move(callbacks));
+  HttpTransfer::Events events;
+  events.beforeStart = [writer](HttpRequest& r) { return writer->open(r); };
+  events.response = [writer](const HttpResponse& r) { writer->response(r); };
+  events.data = [writer](std::string_view bytes) { return writer->write(bytes); };
+  events.done = [writer](const std::optional<HttpError>& error) { writer->done(error); };
+  HttpClient::shared().startTransfer(task, std::move(http), std::move(events));
+  return task;
+}
+
+}  // namespace platform

@@ -1,0 +1,93 @@
+#pragma once
+// A download manager in a fresh home folder, a loopback server that holds named files (and
+// answers ranges unless told not to), and what the manager posted and showed.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+
+#include "files/downloads/DownloadManager.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/BandwidthLimit.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/AlertView.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/TestHttpServer.h"
+
+namespace tandor::testing {
+
+// Bytes that differ from position to position, so that a misplaced piece shows.
+inline std::string patternBytes(std::size_t size, unsigned seed = 1) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 251 + seed * 17) & 0xff);
+  return bytes;
+}
+
+inline std::string fileText(const std::filesystem::path& path) {
+  auto data = platform::readFile(path);
+  return data ? std::string(data->begin(), data->end()) : std::string("<missing>");
+}
+
+class DownloadManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::AlertView::clearShownAlerts();
+    updates = platform::NotificationCenter::defaultCenter().addObserver(
+        kUpdateDownloadNotification, [this](const platform::Notification&) { ++updateCount; });
+  }
+  void TearDown() override {
+    if (manager) {
+      for (const auto& entry : manager->downloads()) {
+        if (entry->fileRequest) entry->fileRequest->cancel();
+      }
+    }
+    platform::Reachability::setOverride(std::nullopt);
+    platform::BandwidthLimit::shared().setBytesPerSecond(0);
+  }
+
+  // The server's files by path; a handler may change an answer (cut it, delay it).
+  testsupport::TestHttpResponse serve(const testsupport::TestHttpRequest& request) {
+    std::lock_guard lock(mutex);
+    auto it = files.find(request.target);
+    if (it == files.end()) return {404, {{"Content-Type", "text/html"}}, "<html>Not Found</html>"};
+    auto answer = testsupport::contentAnswer(request, it->second, honourRange);
+    if (adjust) adjust(request, answer);
+    return answer;
+  }
+
+  std::shared_ptr<DownloadObject> entryNamed(const std::string& name) const {
+    for (const auto& entry : manager->downloads()) {
+      if (entry->fileName == name) return entry;
+    }
+    return nullptr;
+  }
+  bool waitUntil(const std::function<bool()>& condition, double seconds = 15) {
+    return platform::RunLoop::main().runUntil(condition, platform::seconds(seconds));
+  }
+  bool waitUntilNoDownloads() {
+    return waitUntil([this] { return manager->downloads().empty(); });
+  }
+  // "title|message" of the alerts shown since the last call.
+  static std::vector<std::string> takeAlerts() {
+    std::vector<std::string> shown;
+    for (const auto& alert : platform::AlertView::shownAlerts()) shown.push_back(alert->title() + "|" + alert->message());
+    platform::AlertView::clearShownAlerts();
+    return shown;
+  }
+  std::filesystem::path downloads() const { return DownloadManager::downloadsFolder(); }
+  std::string url(const std::string& path) const { return server.url(path); }
+
+  testsupport::TempHome home;
+  std::mutex mutex;
+  std::map<std::string, std::string> files;
+  bool honourRange = true;
+  std::function<void(const testsupport::TestHttpRequest&, testsupport::TestHttpResponse&)> adjust;
+  testsupport::TestHttpServer server{[this](const testsupport::TestHttpRequest& r) { return serve(r); }};
+  std::shared_ptr<DownloadManager> manager = DownloadManager::init();
+  int updateCount = 0;
+  platform::ObserverToken updates;
+};
+
+}  // namespace tandor::testing

@@ -1,0 +1,274 @@
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ProgressView.h"
+#include "shell/Nelvora.h"
+#include "tests/files/downloads/DownloadManagerFixture.h"
+
+namespace tandor::testing {
+
+namespace fs = std::filesystem;
+
+TEST_F(DownloadManagerTest, ASingleDownloadBecomesAFileAndLeavesTheList) {
+  files["/movie.mp4"] = patternBytes(400000);
+  manager->downloadFileFileName(url("/movie.mp4"), "movie.mp4");
+  ASSERT_EQ(manager->downloads().size(), 1u);
+  EXPECT_GE(updateCount, 1);
+  ASSERT_TRUE(waitUntilNoDownloads());
+  EXPECT_TRUE(fileText(downloads() / "movie.mp4") == files["/movie.mp4"]);
+  EXPECT_FALSE(fs::exists(downloads() / ".download-movie.mp4"));
+  EXPECT_TRUE(takeAlerts().empty());
+  auto reloaded = DownloadManager::loadDownloadManagerFromFile(DownloadManager::listFilePath());
+  ASSERT_TRUE(reloaded);
+  EXPECT_TRUE(reloaded->downloads().empty());
+}
+
+TEST_F(DownloadManagerTest, FailuresShowTheErrorAndKeepNoErrorPage) {
+  manager->downloadFileFileName(url("/missing.bin"), "missing.bin");
+  auto entry = entryNamed("missing.bin");
+  ASSERT_TRUE(entry);
+  ASSERT_TRUE(waitUntil([&] { return entry->status == DownloadObject::kPausedOrFailed; }));
+  auto alerts = takeAlerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].substr(0, 15), "Download Error|");
+  EXPECT_FALSE(fs::exists(downloads() / "missing.bin"));
+  EXPECT_EQ(fs::exists(downloads() / ".download-missing.bin") ? fs::file_size(downloads() / ".download-missing.bin") : 0u,
+            0u);
+}
+
+TEST_F(DownloadManagerTest, AFailedDownloadResumedByItsButtonEndsByteIdentical) {
+  files["/big.bin"] = patternBytes(600000);
+  int requests = 0;
+  adjust = [&](const testsupport::TestHttpRequest&, testsupport::TestHttpResponse& answer) {
+    if (++requests == 1) answer.cutAfterBodyBytes = 250000;
+  };
+  manager->downloadFileFileName(url("/big.bin"), "big.bin");
+  auto entry = entryNamed("big.bin");
+  ASSERT_TRUE(waitUntil([&] { return entry->status == DownloadObject::kPausedOrFailed; }));
+  EXPECT_EQ(takeAlerts().size(), 1u);
+  auto kept = fs::file_size(downloads() / ".download-big.bin");
+  EXPECT_GT(kept, 0u);
+
+  UIDownloadManagerButton resumeButton;
+  resumeButton.downloadObject = entry;
+  manager->resumeDownloadEvent(resumeButton);
+  ASSERT_TRUE(waitUntilNoDownloads());
+  EXPECT_TRUE(fileText(downloads() / "big.bin") == files["/big.bin"]);
+  auto ranges = server.requests();
+  ASSERT_EQ(ranges.size(), 2u);
+  EXPECT_EQ(ranges[1].header("Range"), "bytes=" + std::to_string(kept) + "-");
+  EXPECT_TRUE(takeAlerts().empty());
+}
+
+TEST_F(DownloadManagerTest, PauseAndCancelShowNoErrorAndCancelRemovesTheTemporaryFile) {
+  files["/slow.bin"] = patternBytes(100000);
+  adjust = [](const testsupport::TestHttpRequest&, testsupport::TestHttpResponse& answer) { answer.withhold = true; };
+  manager->downloadFileFileName(url("/slow.bin"), "slow.bin");
+  auto entry = entryNamed("slow.bin");
+  ASSERT_TRUE(waitUntil([&] { return !server.requests().empty(); }));
+  UIDownloadManagerButton button;
+  button.downloadObject = entry;
+  manager->pauseDownloadEvent(button);
+  EXPECT_EQ(entry->status, DownloadObject::kPausedOrFailed);
+  EXPECT_FALSE(entry->fileRequest);
+  manager->cancelDownloadEvent(button);  // an entry without a request
+  EXPECT_TRUE(manager->downloads().empty());
+  EXPECT_FALSE(fs::exists(downloads() / ".download-slow.bin"));
+  platform::RunLoop::main().poll();
+  EXPECT_TRUE(takeAlerts().empty());
+}
+
+TEST_F(DownloadManagerTest, CellularDownloadsAreThrottledWithAWarning) {
+  files["/cell.bin"] = patternBytes(2 << 20);
+  platform::Reachability::setOverride(platform::NetworkStatus::ReachableViaWWAN);
+  manager->downloadFileFileName(url("/cell.bin"), "cell.bin");
+  auto alerts = takeAlerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0],
+            "Download Warning|You are downloading over a cellular network. Network policy requires bandwidth "
+            "throttling and your download will be slow. We suggest using Wifi to download for faster downloading "
+            "experience.");
+  auto entry = entryNamed("cell.bin");
+  ASSERT_TRUE(waitUntil([&] { return entry->bytesReceived > 0; }));
+  auto start = std::chrono::steady_clock::now();
+  auto startBytes = entry->bytesReceived;
+  waitUntil([&] { return std::chrono::steady_clock::now() - start >= std::chrono::seconds(2); }, 5);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double rate = (entry->bytesReceived - startBytes) / seconds;
+  // 17,476 B/s with a burst of one piece: far below the megabytes per second of loopback.
+  EXPECT_LT(rate, 3.0 * DownloadManager::kCellularBytesPerSecond);
+  EXPECT_GT(entry->bytesReceived, 0u);
+}
+
+TEST_F(DownloadManagerTest, ThreePartsAreJoinedInOrderUnderOneRow) {
+  files["/a.ts"] = patternBytes(70000, 1);
+  files["/b.ts"] = patternBytes(50000, 2);
+  files["/c.ts"] = patternBytes(30000, 3);
+  fs::create_directories(downloads());
+  platform::writeFileAtomically(downloads() / "video.ts", std::string_view("an older file of that name"));
+  manager->downloadFilesFileName({url("/a.ts"), url("/b.ts"), url("/c.ts")}, "video.ts");
+  ASSERT_EQ(manager->downloads().size(), 1u);
+  auto now = platform::Clock::now();
+  EXPECT_EQ(DownloadManager::progressText(*manager->downloads()[0], now),
+            "0 bytes/0 bytes - 0 % received. 3 parts left. ");
+  ASSERT_TRUE(waitUntil([&] {
+    return manager->downloads().size() == 1 && manager->downloads()[0]->fileUrl == url("/c.ts");
+  }));
+  EXPECT_NE(DownloadManager::progressText(*manager->downloads()[0], now).find(" 1 parts left. "), std::string::npos);
+  ASSERT_TRUE(waitUntilNoDownloads());
+  EXPECT_TRUE(fileText(downloads() / "video.ts") == files["/a.ts"] + files["/b.ts"] + files["/c.ts"]);
+  EXPECT_FALSE(fs::exists(downloads() / "Partial-video.ts"));
+}
+
+TEST_F(DownloadManagerTest, APartFailingWithTheFileErrorIsLeftOutAndTheNextStarts) {
+  files["/a.ts"] = patternBytes(40000, 1);
+  files["/c.ts"] = patternBytes(30000, 3);
+  adjust = [](const testsupport::TestHttpRequest& r, testsupport::TestHttpResponse& answer) {
+    if (r.target == "/b.ts") answer.withhold = true;
+  };
+  files["/b.ts"] = patternBytes(20000, 2);
+  manager->downloadFilesFileName({url("/a.ts"), url("/b.ts"), url("/c.ts")}, "joined.ts");
+  ASSERT_TRUE(waitUntil([&] { return !manager->downloads().empty() && manager->downloads()[0]->fileUrl == url("/b.ts"); }));
+  auto entry = manager->downloads()[0];
+  auto request = entry->fileRequest;
+  request->cancel();
+  manager->requestFailed(request, {platform::kHttpErrorFileManagement, "cannot write"});
+  ASSERT_TRUE(waitUntilNoDownloads());
+  EXPECT_TRUE(fileText(downloads() / "joined.ts") == files["/a.ts"] + files["/c.ts"]);
+  EXPECT_TRUE(takeAlerts().empty());
+}
+
+TEST_F(DownloadManagerTest, BackgroundSuspendsAndSavesForegroundContinues) {
+  files["/long.bin"] = patternBytes(500000);
+  std::atomic<int> requests{0};
+  adjust = [&](const testsupport::TestHttpRequest&, testsupport::TestHttpResponse& answer) {
+    if (++requests == 1) answer.withhold = true;
+  };
+  manager->downloadFileFileName(url("/long.bin"), "long.bin");
+  ASSERT_TRUE(waitUntil([&] { return requests == 1; }));
+  manager->suspend();
+  auto entry = entryNamed("long.bin");
+  EXPECT_EQ(entry->status, DownloadObject::kSuspended);
+  ASSERT_TRUE(manager->save(DownloadManager::listFilePath()));
+  auto saved = platform::KeyedUnarchiver::unarchiveRootObjectFromFile(DownloadManager::listFilePath());
+  ASSERT_TRUE(saved);
+  EXPECT_EQ((*saved)["downloads"].array().at(0)["status"].integerValue(), DownloadObject::kSuspended);
+  manager->resume();
+  ASSERT_TRUE(waitUntilNoDownloads());
+  EXPECT_TRUE(fileText(downloads() / "long.bin") == files["/long.bin"]);
+  EXPECT_TRUE(takeAlerts().empty());
+}
+
+TEST_F(DownloadManagerTest, ARestartContinuesTheSavedDownloadsFromTheirTemporaryFiles) {
+  files["/kept.bin"] = patternBytes(300000);
+  fs::create_directories(downloads());
+  platform::writeFileAtomically(downloads() / ".download-kept.bin", files["/kept.bin"].substr(0, 123456));
+  platform::Array saved;
+  auto record = [&](const std::string& name, int status) {
+    DownloadObject entry;
+    entry.fileUrl = url("/kept.bin");
+    entry.fileName = name;
+    entry.status = status;
+    saved.push_back(platform::KeyedArchiver::archive(entry));
+  };
+  record("kept.bin", DownloadObject::kRunning);  // the process ended while it ran
+  record("../escape.bin", DownloadObject::kSuspended);
+  record("sub/inner.bin", DownloadObject::kSuspended);
+  platform::Dictionary root{{platform::KeyedArchiver::classKey, platform::Value(DownloadManager::archiveClassName)},
+                            {"downloads", platform::Value(std::move(saved))}};
+  ASSERT_TRUE(platform::KeyedArchiver::archiveRootObjectToFile(platform::Value(std::move(root)),
+                                                               DownloadManager::listFilePath()));
+  manager = DownloadManager::loadDownloadManagerFromFile(DownloadManager::listFilePath());
+  ASSERT_TRUE(manager);
+  ASSERT_EQ(manager->downloads().size(), 1u);  // names that leave the folder are dropped
+  ASSERT_TRUE(waitUntilNoDownloads());
+  EXPECT_TRUE(fileText(downloads() / "kept.bin") == files["/kept.bin"]);
+  EXPECT_EQ(server.requests().at(0).header("Range"), "bytes=123456-");
+  EXPECT_FALSE(fs::exists(home.path() / "Documents" / "escape.bin"));
+}
+
+TEST_F(DownloadManagerTest, ADataImageAddressIsWrittenAtOnceWithoutARow) {
+  manager->downloadFileFileName("data:image/png;base64,iVBORw0KGgo=", "picture.png");
+  EXPECT_TRUE(manager->downloads().empty());
+  EXPECT_EQ(updateCount, 0);
+  EXPECT_EQ(fileText(downloads() / "picture.png"), std::string("\x89PNG\r\n\x1a\n", 8));
+}
+
+TEST_F(DownloadManagerTest, SignificantEventOnlyAboveFiveMegabytes) {
+  auto& defaults = platform::UserDefaults::standard();
+  for (std::size_t size : {std::size_t{5242880}, std::size_t{5242881}}) {
+    SCOPED_TRACE(size);
+    std::string path = "/f" + std::to_string(size);
+    files[path] = patternBytes(size);
+    Nelvora::sharedInstance().waitUntilReportsCounted();
+    auto before = defaults.integerForKey(kNelvoraSignificantEventCount);
+    manager->downloadFileFileName(url(path), "f" + std::to_string(size));
+    ASSERT_TRUE(waitUntilNoDownloads());
+    Nelvora::sharedInstance().waitUntilReportsCounted();
+    EXPECT_EQ(defaults.integerForKey(kNelvoraSignificantEventCount) - before, size > 5242880 ? 1 : 0);
+  }
+}
+
+TEST(DownloadManagerText, FormatBytesSize) {
+  const std::pair<std::uint64_t, const char*> cases[] = {
+      {0, "0 bytes"},           {1023, "1023 bytes"},         {1024, "1.0 kB"},
+      {1572864, "1.50 MB"},     {1048575, "1024.0 kB"},       {1610612736, "1.0 GB"},
+      {5368709119ull, "4.0 GB"}, {1099511627776ull, "1024.0 GB"},
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(DownloadManager::formatBytesSize(bytes), text) << bytes;
+}
+
+TEST_F(DownloadManagerTest, RowsShowEachDownloadNewestFirstWithItsProgressAndButtons) {
+  platform::ManualClock clock;
+  fs::create_directories(downloads());
+  platform::writeFileAtomically(downloads() / "done.txt", std::string_view("x"));
+  manager->refresh();
+  files["/first.bin"] = patternBytes(10);
+  files["/second.bin"] = patternBytes(10);
+  adjust = [](const testsupport::TestHttpRequest&, testsupport::TestHttpResponse& answer) { answer.withhold = true; };
+  manager->downloadFileFileName(url("/first.bin"), "first.bin");
+  manager->downloadFileFileName(url("/second.bin"), "second.bin");
+  auto first = entryNamed("first.bin");
+  first->status = DownloadObject::kPausedOrFailed;
+  first->timeStarted = clock.now();
+  first->contentLength = 2097152;
+  first->bytesReceived = 524288;
+  clock.advanceSeconds(2);
+
+  auto items = manager->getItems();
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0]->description(), "second.bin");
+  EXPECT_EQ(items[1]->description(), "first.bin");
+  EXPECT_EQ(items[2]->description(), "done.txt");
+
+  platform::TableViewCell cell;
+  cell.setFrame({0, 0, 600, 100});
+  cell.textLabel()->setText("first.bin");
+  manager->decorateItemCellItem(cell, *items[1]);
+  manager->decorateItemCellItem(cell, *items[1]);  // a reused cell shows one set of views
+  std::vector<std::string> texts;
+  const platform::ProgressView* bar = nullptr;
+  for (const auto& view : cell.subviews()) {
+    if (auto* label = dynamic_cast<platform::Label*>(view.get()); label && label != cell.textLabel()) {
+      texts.push_back(label->text());
+    }
+    if (auto* progress = dynamic_cast<platform::ProgressView*>(view.get())) bar = progress;
+  }
+  EXPECT_EQ(cell.textLabel()->text(), "");
+  EXPECT_EQ(texts, (std::vector<std::string>{"first.bin", url("/first.bin"),
+                                             "512.0 kB/2.00 MB - 25 % received. (256.0 kB/s)"}));
+  ASSERT_TRUE(bar);
+  EXPECT_FLOAT_EQ(bar->progress(), 0.25f);
+  ASSERT_TRUE(cell.accessoryView());
+  auto& buttons = cell.accessoryView()->subviews();
+  ASSERT_EQ(buttons.size(), 2u);
+  auto* resume = dynamic_cast<UIDownloadManagerButton*>(buttons[0].get());
+  auto* cancel = dynamic_cast<UIDownloadManagerButton*>(buttons[1].get());
+  ASSERT_TRUE(resume && cancel);
+  EXPECT_EQ(resume->frame().origin.x, 0);
+  EXPECT_EQ(cancel->frame().origin.x, 40);
+  EXPECT_EQ(resume->downloadObject, first);
+  cancel->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+  EXPECT_FALSE(entryNamed("first.bin"));
+}
+
+}  // namespace tandor::testing

@@ -1,0 +1,139 @@
+#include "common/TextPrompt.h"
+#include "platform/foundation/Files.h"
+#include "tests/files/FileManagerFixture.h"
+#include "tests/support/TestHttpServer.h"
+
+namespace tandor::testing {
+
+namespace fs = std::filesystem;
+using testsupport::TestHttpRequest;
+using testsupport::TestHttpResponse;
+
+namespace {
+
+std::string readText(const fs::path& path) {
+  auto data = platform::readFile(path);
+  return data ? std::string(data->begin(), data->end()) : "<missing>";
+}
+
+}  // namespace
+
+class DownloadIntakeTest : public FileManagerFixture {
+ protected:
+  void SetUp() override {
+    FileManagerFixture::SetUp();
+    showFileManager();
+  }
+  void TearDown() override {
+    for (const auto& entry : manager->downloadListProvider()->downloads()) {
+      if (entry->fileRequest) entry->fileRequest->cancel();
+    }
+    FileManagerFixture::TearDown();
+  }
+
+  TestHttpResponse serve(const TestHttpRequest& request) {
+    auto path = request.target;
+    if (path == "/files/report.pdf") return {200, {{"Content-Type", "application/pdf"}}, "%PDF-report"};
+    if (path == "/files/other.pdf") return {200, {{"Content-Type", "application/pdf"}}, "%PDF-other"};
+    if (path == "/live/list.m3u8") {
+      return {200, {{"Content-Type", "application/vnd.apple.mpegurl"}},
+              "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nseg0.ts\n#EXTINF:10,\nseg1.ts\n#EXTINF:10,\nseg2.ts\n"
+              "#EXT-X-ENDLIST\n"};
+    }
+    if (path.starts_with("/live/seg")) return {200, {{"Content-Type", "video/mp2t"}}, "[" + path.substr(6) + "]"};
+    if (path == "/media/song") return {200, {{"Content-Type", "audio/mpeg"}}, std::string(4000, '\xff')};
+    return {404, {{"Content-Type", "text/html"}}, "<html>missing</html>"};
+  }
+
+  void post(const char* name, platform::Value object) {
+    platform::NotificationCenter::defaultCenter().post(name, nullptr, {{kDownloadObjectKey, std::move(object)}});
+  }
+  TextPrompt* prompt() const { return dynamic_cast<TextPrompt*>(manager->presentedViewController()); }
+  bool waitForPrompt() {
+    return platform::RunLoop::main().runUntil([&] { return prompt() != nullptr; }, platform::seconds(30));
+  }
+  void answer(const std::string& name) {
+    prompt()->textControl()->setText(name);
+    prompt()->okaySelected();
+  }
+  bool waitForDownloads() {
+    return platform::RunLoop::main().runUntil([&] { return manager->downloadListProvider()->downloads().empty(); },
+                                              platform::seconds(15));
+  }
+  fs::path downloads() const { return DownloadManager::downloadsFolder(); }
+
+  testsupport::TestHttpServer server{[this](const TestHttpRequest& r) { return serve(r); }};
+};
+
+TEST_F(DownloadIntakeTest, APlainLinkIsSavedUnderTheConfirmedName) {
+  post(kStartDownloadNotification, platform::Value(server.url("/files/report.pdf")));
+  ASSERT_TRUE(prompt());
+  EXPECT_EQ(prompt()->promptText(), "Save Download as ...");
+  EXPECT_EQ(prompt()->initText(), "report.pdf");
+  answer("../q1 report.pdf");  // a name is one entry of the Downloads folder
+  EXPECT_FALSE(manager->downloadUrl());
+  EXPECT_EQ(manager->tabBar()->items()[1]->badgeValue(), "1");
+  ASSERT_TRUE(waitForDownloads());
+  EXPECT_EQ(readText(downloads() / "_q1 report.pdf"), "%PDF-report");  // the separator became "_"
+  EXPECT_FALSE(fs::exists(documents / "q1 report.pdf"));
+  EXPECT_EQ(manager->tabBar()->items()[1]->badgeValue(), std::nullopt);
+}
+
+TEST_F(DownloadIntakeTest, CancelStartsNothingAndForgetsTheAddress) {
+  post(kStartDownloadNotification, platform::Value(server.url("/files/report.pdf")));
+  ASSERT_TRUE(prompt());
+  prompt()->cancelSelected();
+  EXPECT_FALSE(manager->downloadUrl());
+  EXPECT_TRUE(manager->downloadListProvider()->downloads().empty());
+  EXPECT_FALSE(prompt());
+}
+
+TEST_F(DownloadIntakeTest, AnAnswerAppliesToTheAddressItWasAskedFor) {
+  post(kStartDownloadNotification, platform::Value(server.url("/files/report.pdf")));
+  auto* first = prompt();
+  ASSERT_TRUE(first);
+  post(kStartDownloadNotification, platform::Value(server.url("/files/other.pdf")));  // its prompt waits its turn
+  ASSERT_EQ(prompt(), first);
+  answer("first.pdf");
+  ASSERT_TRUE(waitForDownloads());
+  EXPECT_EQ(readText(downloads() / "first.pdf"), "%PDF-report");
+}
+
+TEST_F(DownloadIntakeTest, ASegmentPlaylistIsPromptedUnderItsFirstSegmentAndJoined) {
+  post(kStartDownloadNotification, platform::Value(server.url("/live/list.m3u8")));
+  ASSERT_TRUE(prompt());
+  EXPECT_EQ(prompt()->initText(), "seg0.ts");
+  ASSERT_TRUE(manager->downloadMultipleUrl());
+  EXPECT_EQ(manager->downloadMultipleUrl()->size(), 3u);
+  answer("show.ts");
+  ASSERT_TRUE(waitForDownloads());
+  EXPECT_EQ(readText(downloads() / "show.ts"), "[seg0.ts][seg1.ts][seg2.ts]");
+}
+
+TEST_F(DownloadIntakeTest, AnEmptySegmentListIsStillPromptedAsUnknown) {
+  post(kStartDownloadNotification, platform::Value(platform::Array{}));
+  ASSERT_TRUE(prompt());
+  EXPECT_EQ(prompt()->initText(), "download.unknown");
+}
+
+TEST_F(DownloadIntakeTest, AudioAndPlaylistAddressesAreResolvedInTheHiddenWebView) {
+  post(kStartDownloadAudioVideoNotification, platform::Value(server.url("/media/song")));
+  ASSERT_TRUE(manager->webview());
+  EXPECT_FALSE(manager->webview()->superview());
+  EXPECT_EQ(manager->webview()->frame().size.width, 1);
+  ASSERT_TRUE(waitForPrompt());
+  EXPECT_TRUE(prompt()->initText().starts_with("song")) << prompt()->initText();
+  answer("song.mp3");
+  ASSERT_TRUE(waitForDownloads());
+  EXPECT_EQ(readText(downloads() / "song.mp3"), std::string(4000, '\xff'));
+
+  // A playlist address loaded the same way is expanded into its segments, not saved as text.
+  // (One test: the engine process starts once, in this test's home folder.)
+  post(kStartDownloadAudioVideoNotification, platform::Value(server.url("/live/list.m3u8")));
+  ASSERT_TRUE(waitForPrompt());
+  EXPECT_EQ(prompt()->initText(), "seg0.ts");
+  ASSERT_TRUE(manager->downloadMultipleUrl());
+  EXPECT_EQ(manager->downloadMultipleUrl()->size(), 3u);
+}
+
+}  // namespace tandor::testing

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include "platform/foundation/Files.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/FileDownload.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/TestHttpServer.h"
+
+using namespace platform;
+using testsupport::TestHttpRequest;
+using testsupport::TestHttpResponse;
+using testsupport::TestHttpServer;
+
+namespace {
+
+std::string content(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 7) & 0xff);
+  return bytes;
+}
+
+std::string readAll(const std::filesystem::path& path) {
+  auto data = readFile(path);
+  return data ? std::string(data->begin(), data->end()) : std::string("<missing>");
+}
+
+// What a download reported, in order.
+struct Reports {
+  std::vector<std::string> events;
+  std::uint64_t announced = 0;
+  std::vector<std::uint64_t> received;
+  std::optional<HttpError> error;
+  bool done = false;
+  bool mainThreadOnly = true;
+
+  FileDownloadCallbacks callbacks() {
+    auto check = [this] { mainThreadOnly = mainThreadOnly && RunLoop::isMainThread(); };
+    return {[this, check](std::uint64_t n) { check(), events.push_back("size"), announced += n; },
+            [this, check](std::uint64_t n) { check(), received.push_back(n); },
+            [this, check] { check(), events.push_back("finished"), done = true; },
+            [this, check](const HttpError& e) { check(), events.push_back("failed"), error = e, done = true; }};
+  }
+  std::uint64_t receivedTotal() const {
+    std::uint64_t total = 0;
+    for (auto n : received) total += n;
+    return total;
+  }
+};
+
+class FileDownloadTest : public ::testing::Test {
+ protected:
+  FileDownloadRequest request(const std::string& url) {
+    return {.request = {.url = url}, .destination = home.path() / "file.bin", .temporary = home.path() / ".download-file.bin"};
+  }
+  bool wait(Reports& reports) {
+    return RunLoop::main().runUntil([&] { return reports.done; }, std::chrono::seconds(10));
+  }
+
+  testsupport::TempHome home;
+  const std::string body = content(300000);
+};
+
+}  // namespace
+
+TEST_F(FileDownloadTest, WholeOrResumedDownloadsEndByteIdenticalWithWholeSizesAnnounced) {
+  struct Case {
+    const char* name;
+    std::size_t onDisk;  // bytes of the temporary file before the start
+    bool serverHonoursRange;
+    std::optional<std::string> expectedRange;
+    std::uint64_t firstReport;  // the bytes already on disk, reported once, or the first new bytes
+  };
+  const Case cases[] = {
+      {"fresh", 0, true, std::nullopt, 0},
+      {"resumed", 120000, true, "bytes=120000-", 120000},
+      {"server ignores the range", 120000, false, "bytes=120000-", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestHttpServer server([&](const TestHttpRequest& r) { return testsupport::contentAnswer(r, body, c.serverHonoursRange); });
+    auto req = request(server.url("/file.bin"));
+    std::filesystem::remove(req.destination);
+    if (c.onDisk) {
+      ASSERT_TRUE(writeFileAtomically(req.temporary, std::string_view(body).substr(0, c.onDisk)));
+    }
+    Reports reports;
+    startFileDownload(req, reports.callbacks());
+    ASSERT_TRUE(wait(reports));
+    ASSERT_EQ(reports.events.back(), "finished") << (reports.error ? reports.error->message : "");
+    EXPECT_TRUE(reports.mainThreadOnly);
+    EXPECT_EQ(reports.events.front(), "size");
+    EXPECT_EQ(reports.announced, body.size());
+    EXPECT_EQ(reports.receivedTotal(), body.size());
+    if (c.firstReport) {
+      EXPECT_EQ(reports.received.front(), c.firstReport);
+    }
+    EXPECT_TRUE(readAll(req.destination) == body);
+    EXPECT_FALSE(std::filesystem::exists(req.temporary));
+    EXPECT_EQ(server.requests().at(0).header("Range"), c.expectedRange);
+  }
+}
+
+TEST_F(FileDownloadTest, ADownloadCutOffContinuesFromItsTemporaryFile) {
+  int calls = 0;
+  TestHttpServer server([&](const TestHttpRequest& r) {
+    auto answer = testsupport::contentAnswer(r, body);
+    if (++calls == 1) answer.cutAfterBodyBytes = 100000;
+    return answer;
+  });
+  auto req = request(server.url("/file.bin"));
+  Reports first;
+  startFileDownload(req, first.callbacks());
+  ASSERT_TRUE(wait(first));
+  ASSERT_TRUE(first.error);
+  EXPECT_FALSE(std::filesystem::exists(req.destination));
+  auto kept = std::filesystem::file_size(req.temporary);
+  EXPECT_GT(kept, 0u);
+  EXPECT_LE(kept, 100000u);
+
+  Reports second;
+  startFileDownload(req, second.callbacks());
+  ASSERT_TRUE(wait(second));
+  ASSERT_FALSE(second.error) << second.error->message;
+  EXPECT_EQ(server.requests().at(1).header("Range"), "bytes=" + std::to_string(kept) + "-");
+  EXPECT_TRUE(readAll(req.destination) == body);
+}
+
+TEST_F(FileDownloadTest, FailuresLeaveNoFileAsIfComplete) {
+  struct Case {
+    const char* name;
+    std::function<TestHttpResponse(const TestHttpRequest&)> answer;
+    bool destinationFolderMissing;
+    int code;
+  };
+  const std::string onDisk = body.substr(0, 5000);
+  const Case cases[] = {
+      {"not found", [](const TestHttpRequest&) { return TestHttpResponse{404, {}, "<html>no such file</html>"}; }, false,
+       kHttpErrorBadServerResponse},
+      {"another range", [&](const TestHttpRequest&) {
+         return TestHttpResponse{206, {{"Content-Range", "bytes 0-99/300000"}}, body.substr(0, 100)};
+       }, false, kHttpErrorBadServerResponse},
+      {"destination cannot be written", [&](const TestHttpRequest& r) { return testsupport::contentAnswer(r, body); },
+       true, kHttpErrorFileManagement},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestHttpServer server(c.answer);
+    auto req = request(server.url("/file.bin"));
+    if (c.destinationFolderMissing) req.destination = home.path() / "missing" / "file.bin";
+    ASSERT_TRUE(writeFileAtomically(req.temporary, onDisk));
+    Reports reports;
+    startFileDownload(req, reports.callbacks());
+    ASSERT_TRUE(wait(reports));
+    ASSERT_TRUE(reports.error);
+    EXPECT_EQ(reports.error->code, c.code) << reports.error->message;
+    EXPECT_FALSE(std::filesystem::exists(req.destination));
+    if (!c.destinationFolderMissing) {
+      EXPECT_EQ(readAll(req.temporary), onDisk);  // the error page went nowhere
+    }
+    std::filesystem::remove(req.temporary);
+  }
+}
+
+TEST_F(FileDownloadTest, ACancelledDownloadReportsNothingMoreAndKeepsItsTemporaryFile) {
+  const std::string large = content(8 << 20);
+  TestHttpServer server([&](const TestHttpRequest& r) { return testsupport::contentAnswer(r, large); });
+  auto req = request(server.url("/file.bin"));
+  Reports reports;
+  std::shared_ptr<HttpTask> task;
+  std::size_t eventsAtCancel = 0;
+  auto callbacks = reports.callbacks();
+  auto onBytes = callbacks.onBytesReceived;
+  callbacks.onBytesReceived = [&](std::uint64_t n) {
+    onBytes(n);
+    if (!task->isCancelled()) {
+      task->cancel();
+      eventsAtCancel = reports.events.size() + reports.received.size();
+    }
+  };
+  task = startFileDownload(req, callbacks);
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return task->isCancelled(); }, std::chrono::seconds(10)));
+
+  // A later download through the same client ends after everything the first one had sent.
+  Reports later;
+  auto laterRequest = request(server.url("/file.bin"));
+  laterRequest.destination = home.path() / "later.bin";
+  laterRequest.temporary = home.path() / ".download-later.bin";
+  startFileDownload(laterRequest, later.callbacks());
+  ASSERT_TRUE(wait(later));
+  EXPECT_EQ(reports.events.size() + reports.received.size(), eventsAtCancel);
+  EXPECT_TRUE(std::filesystem::exists(req.temporary));
+  EXPECT_FALSE(std::filesystem::exists(req.destination));
+}
