@@ -98,7 +98,7 @@ bool YUVRGBGLView::setupContext() {
   return true;
 }
 
-bool YUVRGBGLView::makeCurrent() { return context_ && context_->makeCurrent(); }
+bool YUVRGBGLView::makeCurrent() const { return context_ && context_->makeCurrent(); }
 
 bool YUVRGBGLView::setupRenderBuffer() {
   glGenRenderbuffers(1, &colorRenderBuffer_);
@@ -257,7 +257,7 @@ void YUVRGBGLView::renderPicture(const PictureData& picture, int width, int heig
   presentRenderbuffer();
 }
 
-platform::RGBAImage YUVRGBGLView::lastPictureRGBA() {
+platform::RGBAImage YUVRGBGLView::lastPictureRGBA() const {
   if (bFail_ || !framebuffer_ || !makeCurrent()) return {};
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glBindRenderbuffer(GL_RENDERBUFFER, colorRenderBuffer_);
@@ -269,7 +269,7 @@ platform::RGBAImage YUVRGBGLView::lastPictureRGBA() {
 
 bool YUVRGBGLView::saveAsImage(const std::filesystem::path& path) {
   platform::RGBAImage image = lastPictureRGBA();
-  if (image.pixels.empty()) return false;
+  if (image.isEmpty()) return false;
   tjhandle compressor = tjInitCompress();
   if (!compressor) return false;
   unsigned char* jpeg = nullptr;

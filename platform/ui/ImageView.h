@@ -1,5 +1,5 @@
 #pragma once
-// A view that shows an image.
+// A view that shows an image, placed by its content mode.
 #include <memory>
 
 #include "platform/ui/Image.h"
@@ -17,7 +17,9 @@ class ImageView : public View {
   explicit ImageView(Rect frame) : View(frame) { setUserInteractionEnabled(false); }
 
   std::shared_ptr<Image> image() const { return image_; }
-  void setImage(std::shared_ptr<Image> image) { image_ = std::move(image); }
+  void setImage(std::shared_ptr<Image> image) { changeShown(image_, image); }
+
+  void draw(Canvas& canvas) const override;
 
  private:
   std::shared_ptr<Image> image_;

@@ -1,0 +1,24 @@
+#pragma once
+// How a view's content (an image, a picture) is placed in its bounds.
+#include <algorithm>
+
+#include "platform/ui/Geometry.h"
+
+namespace platform {
+
+enum class ContentMode { ScaleToFill, ScaleAspectFit, ScaleAspectFill, Center };
+
+// Where content of `size` goes in `bounds`: stretched, scaled to fit or to fill keeping its
+// aspect (centred), or centred at its own size.
+inline Rect contentRect(ContentMode mode, Size size, Rect bounds) {
+  if (mode == ContentMode::ScaleToFill || size.width <= 0 || size.height <= 0) return bounds;
+  double scale = 1;
+  if (mode != ContentMode::Center) {
+    double sx = bounds.width() / size.width, sy = bounds.height() / size.height;
+    scale = mode == ContentMode::ScaleAspectFit ? std::min(sx, sy) : std::max(sx, sy);
+  }
+  double w = size.width * scale, h = size.height * scale;
+  return Rect(bounds.midX() - w / 2, bounds.midY() - h / 2, w, h);
+}
+
+}  // namespace platform
