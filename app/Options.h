@@ -18,6 +18,8 @@ struct Options {
   std::optional<double> runForSeconds;
   std::string audio = "null";  // where sound goes: "null", "wav:FILE" or "pulse"
   std::optional<std::filesystem::path> snapshot;  // the session's last picture, written at the end
+  std::optional<std::filesystem::path> screenshot;  // the whole screen as a PNG, written at the end
+  bool window = false;  // show the screen in a desktop window
   platform::Dictionary argumentDefaults;  // "-Key value" pairs
   std::vector<std::string> urls;
   bool help = false;

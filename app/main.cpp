@@ -7,6 +7,7 @@
 #include "app/BareSessionHost.h"
 #include "app/FlashURL.h"
 #include "app/Options.h"
+#include "app/Screenshot.h"
 #include "common/ServiceHost.h"
 #include "platform/audio/AudioSinks.h"
 #include "platform/foundation/AppFolders.h"
@@ -15,6 +16,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/CookieStore.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/ScreenWindow.h"
 
 int main(int argc, char** argv) {
   auto result = tandor::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -68,13 +70,28 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The window shows the screen at its size in points; closing it quits.
+  std::unique_ptr<platform::ScreenWindow> screenWindow;
+  if (options.window) {
+    std::string windowError;
+    screenWindow = platform::ScreenWindow::open(1.0, windowError);
+    if (screenWindow) {
+      screenWindow->onClose = [&] { loop.stop(); };
+      screenWindow->start();
+    } else {
+      std::cerr << "tandor: --window: " << windowError << ", going on without it\n";
+    }
+  }
+
   loop.run();
 
+  bool screenshotWritten = !options.screenshot || tandor::writeScreenshot(*options.screenshot);
+  screenWindow.reset();
   bool snapshotWritten = !sessionHost || sessionHost->finish();
   sessionHost.reset();
 
   signals.cancel();
   defaults.synchronize();
   platform::logInfo("stopped cleanly");
-  return snapshotWritten ? 0 : 1;
+  return snapshotWritten && screenshotWritten ? 0 : 1;
 }

@@ -134,7 +134,7 @@ void Canvas::strokeRect(Rect r, Color color, double lineWidth) {
 
 void Canvas::roundedRectPath(Rect r, double radius) {
   radius = std::min({radius, r.width() / 2, r.height() / 2});
-  cairo_new_sub_path(cr_);
+  cairo_new_path(cr_);
   cairo_arc(cr_, r.maxX() - radius, r.minY() + radius, radius, -M_PI / 2, 0);
   cairo_arc(cr_, r.maxX() - radius, r.maxY() - radius, radius, 0, M_PI / 2);
   cairo_arc(cr_, r.minX() + radius, r.maxY() - radius, radius, M_PI / 2, M_PI);
@@ -156,24 +156,25 @@ void Canvas::strokeRoundedRect(Rect r, double radius, Color color, double lineWi
   cairo_stroke(cr_);
 }
 
-void Canvas::fillEllipse(Rect r, Color color) {
-  setColor(color);
+void Canvas::ellipsePath(Rect r) {
+  cairo_new_path(cr_);
   cairo_save(cr_);
   cairo_translate(cr_, r.midX(), r.midY());
   cairo_scale(cr_, r.width() / 2, r.height() / 2);
   cairo_arc(cr_, 0, 0, 1, 0, 2 * M_PI);
   cairo_restore(cr_);
+}
+
+void Canvas::fillEllipse(Rect r, Color color) {
+  setColor(color);
+  ellipsePath(r);
   cairo_fill(cr_);
 }
 
 void Canvas::strokeEllipse(Rect r, Color color, double lineWidth) {
   setColor(color);
   cairo_set_line_width(cr_, lineWidth);
-  cairo_save(cr_);
-  cairo_translate(cr_, r.midX(), r.midY());
-  cairo_scale(cr_, r.width() / 2, r.height() / 2);
-  cairo_arc(cr_, 0, 0, 1, 0, 2 * M_PI);
-  cairo_restore(cr_);
+  ellipsePath(r);
   cairo_stroke(cr_);
 }
 
@@ -204,6 +205,7 @@ void Canvas::drawText(const std::string& text, Rect rect, const TextStyle& style
   setColor(style.color);
   cairo_move_to(cr_, x, rect.midY() - size.height / 2);
   pango_cairo_show_layout(cr_, layout_);
+  cairo_new_path(cr_);
   cairo_restore(cr_);
 }
 

@@ -68,6 +68,7 @@ class Canvas {
 
  private:
   void roundedRectPath(Rect rect, double radius);
+  void ellipsePath(Rect rect);
   void setColor(Color color);
 
   cairo_t* cr_;

@@ -61,11 +61,13 @@ void Keyboard::draw(Canvas& canvas) const {
   canvas.fillRect(f, look::kTrack);
   static const char* const kRows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
   double rowHeight = f.height() / 4, keyWidth = f.width() / 10;
-  TextStyle style{Font::systemFontOfSize(std::min(22.0, rowHeight * 0.45)), look::kText, TextAlignment::Center};
+  TextStyle letter{Font::systemFontOfSize(std::min({20.0, rowHeight * 0.45, keyWidth * 0.55})), look::kText, TextAlignment::Center};
+  TextStyle word = letter;
+  word.font.size = std::min(15.0, letter.font.size);
   auto key = [&](Rect r, const std::string& label) {
     Rect inner(r.minX() + 3, r.minY() + 4, r.width() - 6, r.height() - 8);
     canvas.fillRoundedRect(inner, 5, look::kWhite);
-    canvas.drawText(label, inner, style);
+    canvas.drawText(label, inner, label.size() > 1 ? word : letter);
   };
   for (int row = 0; row < 3; ++row) {
     std::string letters = kRows[row];

@@ -60,7 +60,10 @@ class TableView : public ScrollView {
 
   TableViewStyle style() const { return style_; }
   TableViewDataSource* dataSource() const { return dataSource_; }
-  void setDataSource(TableViewDataSource* dataSource) { dataSource_ = dataSource; }
+  void setDataSource(TableViewDataSource* dataSource) {
+    dataSource_ = dataSource;
+    setNeedsLayout();
+  }
   TableViewDelegate* delegate() const { return delegate_; }
   void setDelegate(TableViewDelegate* delegate) {
     delegate_ = delegate;

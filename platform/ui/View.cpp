@@ -181,6 +181,7 @@ void View::adopt(const std::shared_ptr<View>& view, std::size_t index) {
   }
   index = std::min(index, subviews_.size());
   subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), keep);
+  keep->needsLayout_ = true;  // laid out before it is first drawn here
   keep->invalidateTree();
   if (!sameParent) keep->didMoveToSuperview();
 }
