@@ -52,6 +52,13 @@ Window* keyWindow() { return Application::shared().keyWindow(); }
 }  // namespace
 
 std::unique_ptr<ScreenWindow> ScreenWindow::open(double scale, std::string& error) {
+  // Without a desktop SDL would fall back to a window nobody sees; a driver named on purpose
+  // (the offscreen one in tests) is used as asked.
+  auto set = [](const char* name) { return SDL_getenv(name) && *SDL_getenv(name); };
+  if (!set("SDL_VIDEODRIVER") && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+    error = "no display for a window (neither X11 nor Wayland)";
+    return nullptr;
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("no display for a window: ") + SDL_GetError();
     return nullptr;
