@@ -15,6 +15,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/PopoverController.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
@@ -203,6 +204,23 @@ TEST_F(ScreenRendererTest, AnAlertShowsItsButtonsInTheMiddleOfADimmedScreen) {
     EXPECT_GT(ink->minY(), layout.box.midY());
   }
   alert->answer(0);
+}
+
+TEST_F(ScreenRendererTest, APopoverIsDrawnOnTopNextToItsAnchor) {
+  auto content = std::make_shared<ViewController>();
+  content->view()->setBackgroundColor(kRed);
+  content->setContentSizeForViewInPopover({80, 60});
+  auto popover = std::make_shared<PopoverController>(content);
+  addView(Rect(0, 0, 200, 200), kBlue);  // the screen's content, under the popover
+  popover->presentFromRectInView(Rect(90, 20, 20, 20), window.get(), PopoverArrowDirectionAny, false);
+  renderer.update(window.get());
+  EXPECT_PIXEL(renderer, 100, 45, 255, 0, 0);   // just below the anchor, centred on it
+  EXPECT_PIXEL(renderer, 62, 98, 255, 0, 0);
+  EXPECT_PIXEL(renderer, 100, 30, 0, 0, 255);
+  EXPECT_PIXEL(renderer, 100, 105, 0, 0, 255);
+  popover->dismiss(false);
+  renderer.update(window.get());
+  EXPECT_PIXEL(renderer, 100, 45, 0, 0, 255);
 }
 
 // A GL view whose picture is read back as one colour.
