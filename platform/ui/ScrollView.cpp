@@ -11,13 +11,13 @@ ScrollView::ScrollView(Rect frame) : View(frame) {
   auto pan = std::make_shared<PanGestureRecognizer>([](GestureRecognizer& g) {
     if (auto* scrollView = dynamic_cast<ScrollView*>(g.view())) scrollView->panned(g);
   });
-  pan_ = pan.get();
+  pan_ = pan;
   addGestureRecognizer(pan);
 }
 
 void ScrollView::setScrollEnabled(bool enabled) {
   scrollEnabled_ = enabled;
-  pan_->setEnabled(enabled);
+  if (auto pan = pan_.lock()) pan->setEnabled(enabled);
 }
 
 Point ScrollView::clampedContentOffset(Point offset) const {

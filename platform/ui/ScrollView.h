@@ -64,7 +64,7 @@ class ScrollView : public View {
   void panned(GestureRecognizer& pan);
 
   ScrollViewDelegate* delegate_ = nullptr;
-  GestureRecognizer* pan_ = nullptr;  // owned by the view's recognizers
+  std::weak_ptr<GestureRecognizer> pan_;  // among the view's recognizers
   Point dragStart_;
   Size contentSize_;
   EdgeInsets inset_;

@@ -12,7 +12,9 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScreenWindow.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -101,6 +103,33 @@ TEST_F(ScreenWindowTest, ADragOrTheWheelOnAScrollViewMovesItsContent) {
   mouse(SDL_MOUSEBUTTONUP, 100, 470);
   screen->step();
   EXPECT_EQ(scroll->contentOffset(), (Point{0, 0}));
+}
+
+TEST_F(ScreenWindowTest, AClickOnATableRowOrAToolbarItemIsTheUsersChoice) {
+  struct Rows : TableViewDataSource, TableViewDelegate {
+    int tableViewNumberOfRowsInSection(TableView&, int) override { return 20; }
+    std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(TableView&, IndexPath) override {
+      return std::make_shared<TableViewCell>();
+    }
+    void tableViewDidSelectRowAtIndexPath(TableView&, IndexPath ip) override { selected = ip.row; }
+    int selected = -1;
+  } rows;
+  auto table = std::make_shared<TableView>(Rect(0, 0, 320, 436));
+  table->setDataSource(&rows);
+  table->setDelegate(&rows);
+  window->addSubview(table);
+  int pressed = 0;
+  auto toolbar = std::make_shared<Toolbar>(Rect(0, 436, 320, 44));
+  toolbar->setItems({BarButtonItem::flexibleSpace(),
+                     BarButtonItem::withSystemItem(BarButtonSystemItem::Done, [&](BarButtonItem&) { ++pressed; })});
+  window->addSubview(toolbar);
+  screen->step();  // the first picture lays the table's rows out
+  click(100, 3 * 44 + 20);
+  EXPECT_EQ(rows.selected, 3);
+  click(300, 458);
+  EXPECT_EQ(pressed, 1);
+  click(40, 458);  // the flexible space presses nothing
+  EXPECT_EQ(pressed, 1);
 }
 
 TEST_F(ScreenWindowTest, TypedTextAndBackspaceReachTheFieldThatWasClicked) {
