@@ -9,6 +9,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScreenWindow.h"
 #include "platform/ui/ScrollView.h"
@@ -103,6 +104,28 @@ TEST_F(ScreenWindowTest, ADragOrTheWheelOnAScrollViewMovesItsContent) {
   mouse(SDL_MOUSEBUTTONUP, 100, 470);
   screen->step();
   EXPECT_EQ(scroll->contentOffset(), (Point{0, 0}));
+}
+
+TEST_F(ScreenWindowTest, ACtrlDragIsAPinchAboutThePressPoint) {
+  auto view = std::make_shared<View>(Rect(0, 0, 320, 480));
+  double scale = 0;
+  Point centre;
+  auto pinch = std::make_shared<PinchGestureRecognizer>([&](GestureRecognizer& g) {
+    scale = static_cast<PinchGestureRecognizer&>(g).scale();
+    if (g.numberOfTouches() == 2) centre = g.locationInView(nullptr);
+  });
+  view->addGestureRecognizer(pinch);
+  window->addSubview(view);
+  SDL_SetModState(KMOD_CTRL);
+  mouse(SDL_MOUSEBUTTONDOWN, 160, 240);
+  mouse(SDL_MOUSEMOTION, 200, 240);  // the fingers spread from 40 to 80 points each side
+  screen->step();
+  SDL_SetModState(KMOD_NONE);
+  EXPECT_NEAR(scale, 2.0, 0.01);
+  EXPECT_EQ(centre, (Point{160, 240}));
+  mouse(SDL_MOUSEBUTTONUP, 200, 240);
+  screen->step();
+  EXPECT_EQ(pinch->state(), GestureRecognizerState::Possible);
 }
 
 TEST_F(ScreenWindowTest, AClickOnATableRowOrAToolbarItemIsTheUsersChoice) {
