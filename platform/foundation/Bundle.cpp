@@ -36,6 +36,8 @@ std::string lookup(const std::string& tableName, const std::string& key, const s
 }
 }  // namespace
 
+const Dictionary& Bundle::resourceTable(const std::string& name) { return table(name); }
+
 std::string Bundle::infoString(const std::string& key) { return lookup("Info", key, ""); }
 
 std::string Bundle::localizedString(const std::string& key) { return lookup("Localizable", key, key); }

@@ -13,6 +13,9 @@ class Bundle {
   // "CFBundleDisplayName", "CFBundleName", "CFBundleVersion", "CFBundleShortVersionString".
   static std::string infoString(const std::string& key);
   static std::string localizedString(const std::string& key);
+  // A JSON resource's dictionary ("RatingPrompt" for resources/RatingPrompt.json), read once;
+  // empty when the file is missing or is not a JSON object.
+  static const Dictionary& resourceTable(const std::string& name);
 };
 
 inline std::string localized(const std::string& key) { return Bundle::localizedString(key); }
