@@ -14,12 +14,16 @@ const TextStyle kBackStyle{Font::systemFontOfSize(15), look::kTint, TextAlignmen
 
 void NavigationBar::setItems(std::vector<std::shared_ptr<NavigationItem>> items) {
   items_ = std::move(items);
-  layoutSubviews();
-  setNeedsDisplay();
+  itemsChanged();
 }
 
 void NavigationBar::pushNavigationItem(std::shared_ptr<NavigationItem> item) {
   items_.push_back(std::move(item));
+  itemsChanged();
+}
+
+void NavigationBar::itemsChanged() {
+  for (auto& item : items_) item->setShownChangeHandler(itemChangeHandler());
   layoutSubviews();
   setNeedsDisplay();
 }
@@ -49,6 +53,10 @@ NavigationBar::Places NavigationBar::places() const {
 
 void NavigationBar::layoutSubviews() {
   Places p = places();
+  // The side items may have been replaced: the new ones report their changes here too.
+  for (const auto& item : {p.left, p.right}) {
+    if (item) item->setShownChangeHandler(itemChangeHandler());
+  }
   std::vector<std::pair<std::shared_ptr<View>, Rect>> views;
   auto centred = [](const std::shared_ptr<View>& view, Rect in) {
     Rect f = view->frame();

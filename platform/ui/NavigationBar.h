@@ -42,6 +42,7 @@ class NavigationBar : public View {
     std::string backTitle;  // set when the left place holds the back button
   };
   Places places() const;
+  void itemsChanged();
 
   std::vector<std::shared_ptr<NavigationItem>> items_;
   BarStyle barStyle_ = BarStyle::Default;

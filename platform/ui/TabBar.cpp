@@ -9,6 +9,7 @@ namespace platform {
 
 void TabBar::setItems(std::vector<std::shared_ptr<TabBarItem>> items) {
   items_ = std::move(items);
+  for (auto& item : items_) item->setShownChangeHandler(itemChangeHandler());
   bool kept = std::any_of(items_.begin(), items_.end(), [&](const auto& i) { return i.get() == selected_; });
   if (!kept) selected_ = nullptr;
   setNeedsDisplay();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ui/Image.h"
+#include "platform/ui/ShownChange.h"
 #include "platform/ui/View.h"
 
 namespace platform {
@@ -24,9 +25,11 @@ class TabBarItem {
   int tag() const { return tag_; }
   // No badge: nullopt.
   const std::optional<std::string>& badgeValue() const { return badge_; }
-  void setBadgeValue(std::optional<std::string> badge) { badge_ = std::move(badge); }
+  void setBadgeValue(std::optional<std::string> badge) { shown_.assign(badge_, std::move(badge)); }
   bool isEnabled() const { return enabled_; }
-  void setEnabled(bool enabled) { enabled_ = enabled; }
+  void setEnabled(bool enabled) { shown_.assign(enabled_, enabled); }
+  // Called when something the item shows changes (set by the bar that shows it).
+  void setShownChangeHandler(std::function<void()> handler) { shown_.setHandler(std::move(handler)); }
 
  private:
   std::string title_;
@@ -34,6 +37,7 @@ class TabBarItem {
   int tag_;
   std::optional<std::string> badge_;
   bool enabled_ = true;
+  ShownChange shown_;
 };
 
 class TabBarDelegate {

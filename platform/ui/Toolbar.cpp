@@ -16,6 +16,7 @@ Color barItemColor(BarStyle style, Color tint) {
 
 void Toolbar::setItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool) {
   items_ = std::move(items);
+  for (auto& item : items_) item->setShownChangeHandler(itemChangeHandler());
   layoutSubviews();
   setNeedsDisplay();
 }

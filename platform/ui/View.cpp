@@ -127,6 +127,15 @@ void View::draw(Canvas& canvas) const { canvas.fillRect(bounds_, backgroundColor
 
 void View::setNeedsDisplay() { invalidate(bounds_); }
 
+std::function<void()> View::itemChangeHandler() {
+  return [weak = weak_from_this()] {
+    if (auto view = weak.lock()) {
+      view->setNeedsLayout();
+      view->setNeedsDisplay();
+    }
+  };
+}
+
 void View::invalidate(Rect rect) const {
   const View* root = this;
   while (root->superview_) root = root->superview_;

@@ -134,6 +134,9 @@ class View : public std::enable_shared_from_this<View> {
 
  protected:
   virtual void didMoveToSuperview() {}
+  // A handler for the items this view shows (bar items): when one changes, the view is laid
+  // out and drawn again, for as long as it lives.
+  std::function<void()> itemChangeHandler();
   // Sets a property that shows, marking the view dirty when the value changes.
   template <class T>
   void changeShown(T& property, const T& value) {

@@ -17,7 +17,9 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/ScreenRenderer.h"
+#include "platform/ui/TabBar.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/Window.h"
 #include "tests/support/TempHome.h"
 
@@ -307,6 +309,30 @@ TEST_F(ScreenRendererTest, OnlyWhatChangedIsDrawnAgain) {
   ASSERT_TRUE(renderer.update(window.get()));
   EXPECT_PIXEL(renderer, 150, 20, 255, 255, 255);
   EXPECT_PIXEL(renderer, 150, 140, 0, 0, 255);
+}
+
+TEST_F(ScreenRendererTest, AChangedBarItemRedrawsItsBar) {
+  auto toolbar = std::make_shared<Toolbar>(Rect(0, 156, 200, 44));
+  auto sort = BarButtonItem::withTitle("Sort", BarButtonItemStyle::Plain, {});
+  toolbar->setItems({sort});
+  window->addSubview(toolbar);
+  auto tabs = std::make_shared<TabBar>(Rect(0, 0, 200, 49));
+  auto files = std::make_shared<TabBarItem>("Files", nullptr, 1);
+  tabs->setItems({files});
+  window->addSubview(tabs);
+  renderer.update(window.get());
+  auto redrawn = [&](const Rect& bar) {
+    if (!renderer.update(window.get())) return false;
+    for (const Rect& r : renderer.drawnRects()) {
+      if (!r.intersects(bar)) return false;
+    }
+    return true;
+  };
+  sort->setEnabled(false);
+  EXPECT_TRUE(redrawn(toolbar->frame()));
+  files->setBadgeValue("2");
+  EXPECT_TRUE(redrawn(tabs->frame()));
+  EXPECT_FALSE(renderer.update(window.get()));
 }
 
 TEST_F(ScreenRendererTest, AFrameLeavesTheModelAsItFoundIt) {
