@@ -2,6 +2,7 @@
 // How an item that a bar shows (not a view itself) tells the bar that what it shows changed,
 // so that the bar lays itself out and draws again.
 #include <functional>
+#include <utility>
 
 namespace platform {
 
