@@ -95,7 +95,8 @@ TEST(ScreenshotTest, AScreenshotOfALoopbackSessionShowsThePeersColouredField) {
                             std::chrono::seconds(60)));
   ASSERT_TRUE(peer.running()) << contents(dir / "peer.log");
 
-  Child program({TANDOR_PROGRAM, "--home", (dir / "home").string(), "--service", address + ":18085", "--for", "3",
+  // Long enough for the first pictures to arrive on a busy machine.
+  Child program({TANDOR_PROGRAM, "--home", (dir / "home").string(), "--service", address + ":18085", "--for", "6",
                  "--screenshot", (dir / "screen.png").string(), "--snapshot", (dir / "picture.jpg").string(),
                  "-QuilmPortValue", "7", "vantorflash://demo.test/"},
                 dir / "tandor.log");
