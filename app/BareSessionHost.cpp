@@ -2,9 +2,13 @@
 
 #include <iostream>
 
+#include "app/Options.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "session/UIRemoteViewBrowser.h"
+#include "session/decoding/JpegFile.h"
 
 namespace tandor {
 
@@ -44,19 +48,33 @@ void BareSessionHost::start() {
 }
 
 bool BareSessionHost::finish() {
-  if (snapshot_ && !snapshotSaved_) saveSnapshot();
+  if (view_) {
+    if (!view_->isTerminating()) view_->disconnect();
+    view_->setDelegate(nullptr);
+    std::weak_ptr<UIRemoteViewBrowser> released = view_;
+    view_.reset();
+    // An ended session view keeps itself until the event that ended it has been handled: that
+    // work is still queued on the run loop, which has stopped by now.
+    platform::RunLoop::main().poll();
+    if (!released.expired()) platform::logWarning("the session view outlived its host");
+  }
   return !snapshot_ || snapshotSaved_;
 }
 
-void BareSessionHost::saveSnapshot() {
-  auto streamView = view_ ? view_->streamView() : nullptr;
-  if (!streamView) {
+void BareSessionHost::saveSnapshot(const RemoteConnection& session) {
+  if (session.lastPicture().pixels.empty()) {
     std::cerr << "session: no picture to save in " << snapshot_->string() << std::endl;
     return;
   }
-  snapshotSaved_ = streamView->saveAsImage(*snapshot_);
-  std::cerr << "session: " << (snapshotSaved_ ? "last picture saved in " : "could not save the picture in ")
-            << snapshot_->string() << std::endl;
+  std::string error;
+  auto target = snapshotTarget(*snapshot_, error);
+  snapshotSaved_ = target && writeJpegFile(session.lastPicture(), *target);
+  if (!target) {
+    std::cerr << "session: " << error << std::endl;
+  } else {
+    std::cerr << "session: " << (snapshotSaved_ ? "last picture saved in " : "could not save the picture in ")
+              << snapshot_->string() << std::endl;
+  }
 }
 
 void BareSessionHost::commandReceivedFromServer(RemoteConnection& sender, const std::string& command) {
@@ -64,8 +82,9 @@ void BareSessionHost::commandReceivedFromServer(RemoteConnection& sender, const 
   view_->commandReceivedFromServer(sender, command);
 }
 
-void BareSessionHost::connectionHasTerminatedWithReason(RemoteConnection&, const std::string& reason) {
+void BareSessionHost::connectionHasTerminatedWithReason(RemoteConnection& sender, const std::string& reason) {
   std::cerr << "session: ended: " << reason << std::endl;
+  if (snapshot_) saveSnapshot(sender);
 }
 
 void BareSessionHost::sessionStarted(RemoteConnection&) { std::cerr << "session: started" << std::endl; }

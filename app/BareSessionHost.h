@@ -1,7 +1,8 @@
 #pragma once
 // Hosts one remote session without the browser screen: a session view filling the key window
-// of the main screen, for one web address, whose start, server commands and end are written to standard
-// error. On request it keeps the last picture of the session as a JPEG file.
+// of the main screen, for one web address, whose start, server commands and end are written to
+// standard error. On request it writes the last picture of the session as a JPEG file when the
+// session ends.
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -21,7 +22,8 @@ class BareSessionHost : public RemoteConnectionDelegate {
 
   // Lays the session view out and asks the web service for the session.
   void start();
-  // Writes the snapshot, when one was asked for; answers false when it could not be written.
+  // Ends the session when it still runs and tears the session view down (every thread of the
+  // session is joined on return). Answers false when a snapshot was asked for and not written.
   bool finish();
 
   void commandReceivedFromServer(RemoteConnection& sender, const std::string& command) override;
@@ -29,7 +31,7 @@ class BareSessionHost : public RemoteConnectionDelegate {
   void sessionStarted(RemoteConnection& sender) override;
 
  private:
-  void saveSnapshot();
+  void saveSnapshot(const RemoteConnection& session);
 
   std::string address_;
   std::optional<std::filesystem::path> snapshot_;

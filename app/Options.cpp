@@ -1,6 +1,11 @@
 #include "app/Options.h"
 
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <system_error>
 
 #include "platform/audio/AudioSinks.h"
 #include "platform/foundation/Text.h"
@@ -28,7 +33,51 @@ std::string usageText() {
          "  --screenshot FILE    write the whole screen to FILE (PNG) at the end\n"
          "  --window             show the screen in a window that takes mouse and keys\n"
          "  -Key value           user-defaults value for this run only\n"
-         "  --help               this text\n";
+         "  --help               this text\n"
+         "A URL under the product's flash schemes (vantorflash:, vantoreduflash:, orinoqflash:) opens a\n"
+         "remote session for the web address behind it; other URLs are only logged. Without --for the\n"
+         "program runs until it is interrupted (SIGINT or SIGTERM); it then ends the session and stops.\n"
+         "Exit status: 0 done; 1 the --snapshot picture could not be written; 2 bad options, or a home\n"
+         "folder or snapshot path that cannot be used.\n";
+}
+
+std::optional<double> runSecondsFrom(const std::string& text) {
+  double seconds = 0;
+  const char* end = text.data() + text.size();
+  auto result = std::from_chars(text.data(), end, seconds);
+  if (result.ec != std::errc() || result.ptr != end || !std::isfinite(seconds)) return std::nullopt;
+  if (seconds < kMinRunSeconds || seconds > kMaxRunSeconds) return std::nullopt;
+  return seconds;
+}
+
+std::string homeFolderProblem(const std::filesystem::path& home) {
+  if (home.empty()) return "--home needs a folder";
+  std::error_code error;
+  std::filesystem::create_directories(home, error);
+  if (!std::filesystem::is_directory(home, error)) return "the home " + home.string() + " is not a folder";
+  if (::access(home.c_str(), W_OK | X_OK) != 0) return "the home folder " + home.string() + " cannot be written";
+  return {};
+}
+
+std::optional<std::filesystem::path> snapshotTarget(const std::filesystem::path& path, std::string& error) {
+  // Links are followed one by one, so that a link to a file not made yet leads to that file.
+  constexpr int kMaxLinks = 40;
+  std::error_code code;
+  std::filesystem::path target = path;
+  for (int links = 0; std::filesystem::is_symlink(std::filesystem::symlink_status(target, code)); ++links) {
+    auto next = std::filesystem::read_symlink(target, code);
+    if (code || links == kMaxLinks) {
+      error = "the snapshot path " + path.string() + " cannot be resolved";
+      return std::nullopt;
+    }
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
+  auto status = std::filesystem::status(target, code);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    error = "the snapshot path " + path.string() + " exists and is not a regular file";
+    return std::nullopt;
+  }
+  return target;
 }
 
 OptionsResult parseOptions(std::vector<std::string> args) {
@@ -60,9 +109,8 @@ OptionsResult parseOptions(std::vector<std::string> args) {
       options.model = args[++i];
     } else if (a == "--for") {
       if (!needsValue(i)) return missing();
-      double seconds = platform::text::doubleValue(args[++i]);
-      if (seconds <= 0) return {std::nullopt, "--for takes a positive number of seconds"};
-      options.runForSeconds = seconds;
+      options.runForSeconds = runSecondsFrom(args[++i]);
+      if (!options.runForSeconds) return {std::nullopt, "--for takes a number of seconds from 0.001 to 1000000000"};
     } else if (a == "--audio") {
       if (!needsValue(i)) return missing();
       options.audio = args[++i];

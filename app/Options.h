@@ -34,6 +34,25 @@ OptionsResult parseOptions(std::vector<std::string> args);
 std::string usageText();
 std::filesystem::path defaultHome();
 
+// The run time of --for: a plain number of seconds from kMinRunSeconds to kMaxRunSeconds;
+// nullopt for anything else (so that no value turns into "quit at once" or "never").
+inline constexpr double kMinRunSeconds = 0.001;
+inline constexpr double kMaxRunSeconds = 1e9;
+std::optional<double> runSecondsFrom(const std::string& text);
+
+// Why `home` cannot serve as the application's home folder (made when missing); empty when it can.
+std::string homeFolderProblem(const std::filesystem::path& home);
+
+// Where the snapshot is written: a symbolic link is followed to its target. nullopt, with
+// `error` set, when the target exists and is not a regular file.
+std::optional<std::filesystem::path> snapshotTarget(const std::filesystem::path& path, std::string& error);
+
+// The program's exit statuses.
+inline constexpr int kExitOK = 0;
+inline constexpr int kExitSnapshotNotWritten = 1;
+inline constexpr int kExitScreenshotNotWritten = 1;
+inline constexpr int kExitUsage = 2;
+
 // The default host of the product's web service, used when --service is not given.
 inline constexpr const char* kDefaultServiceHost = "127.0.0.1:8085";
 

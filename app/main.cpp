@@ -13,6 +13,7 @@
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TimerHandle.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/CookieStore.h"
 #include "platform/ui/Device.h"
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
   auto result = tandor::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!result.options) {
     std::cerr << "tandor: " << result.error << "\n" << tandor::usageText();
-    return 2;
+    return tandor::kExitUsage;
   }
   const auto& options = *result.options;
   if (options.help) {
@@ -34,7 +35,18 @@ int main(int argc, char** argv) {
   auto audioSink = platform::openAudioSink(options.audio, audioError);
   if (!audioSink) {
     std::cerr << "tandor: " << audioError << "\n";
-    return 2;
+    return tandor::kExitUsage;
+  }
+  if (auto problem = tandor::homeFolderProblem(options.home); !problem.empty()) {
+    std::cerr << "tandor: " << problem << "\n";
+    return tandor::kExitUsage;
+  }
+  if (options.snapshot) {
+    std::string snapshotError;
+    if (!tandor::snapshotTarget(*options.snapshot, snapshotError)) {
+      std::cerr << "tandor: " << snapshotError << "\n";
+      return tandor::kExitUsage;
+    }
   }
   platform::AudioSink::setShared(audioSink);
 
@@ -53,10 +65,8 @@ int main(int argc, char** argv) {
     platform::logInfo("signal " + std::to_string(signal) + ", quitting");
     loop.stop();
   });
-  std::shared_ptr<platform::Timer> quitTimer;
-  if (options.runForSeconds) {
-    quitTimer = loop.scheduleTimer(*options.runForSeconds, false, [&](platform::Timer&) { loop.stop(); });
-  }
+  platform::TimerHandle quitTimer;
+  if (options.runForSeconds) quitTimer.start(*options.runForSeconds, false, [&] { loop.stop(); });
 
   platform::logInfo("started with home " + options.home.string() + ", service " + options.service);
   // Until the application's screens exist, a "flash" URL opens its remote session in a bare host.
@@ -85,13 +95,17 @@ int main(int argc, char** argv) {
 
   loop.run();
 
+  // The screen is saved while the session still shows its picture.
   bool screenshotWritten = !options.screenshot || tandor::writeScreenshot(*options.screenshot);
   screenWindow.reset();
+  // The session ends and is torn down here, on the main thread; its threads are joined.
   bool snapshotWritten = !sessionHost || sessionHost->finish();
   sessionHost.reset();
 
   signals.cancel();
   defaults.synchronize();
+  platform::CookieStore::shared().flush();
   platform::logInfo("stopped cleanly");
-  return snapshotWritten && screenshotWritten ? 0 : 1;
+  if (!snapshotWritten) return tandor::kExitSnapshotNotWritten;
+  return screenshotWritten ? tandor::kExitOK : tandor::kExitScreenshotNotWritten;
 }

@@ -13,11 +13,11 @@ extern "C" {
 }
 
 #include "platform/ui/Device.h"
-#include "session/BlockQueueReader.h"
-#include "session/InternalStreamRegistry.h"
-#include "session/PictureCopier.h"
-#include "session/VideoInput.h"
-#include "session/YUVRGBGLView.h"
+#include "session/decoding/BlockQueueReader.h"
+#include "session/decoding/InternalStreamRegistry.h"
+#include "session/decoding/PictureCopier.h"
+#include "session/decoding/VideoInput.h"
+#include "session/decoding/YUVRGBGLView.h"
 #include "tests/session/fixture/VideoFixture.h"
 
 namespace {
@@ -43,19 +43,14 @@ const std::vector<std::uint8_t>& stream() {
   return bytes;
 }
 
-class BlockStream : public QMStreamProtocol {
+class BlockStream : public BlockQueueReader {
  public:
   explicit BlockStream(const std::vector<std::uint8_t>& bytes) {
     for (std::size_t at = 0; at < bytes.size(); at += 65535) {
-      queue.enqueue(DataBlock(bytes.begin() + at, bytes.begin() + std::min(bytes.size(), at + 65535)));
+      enqueue(DataBlock(bytes.begin() + at, bytes.begin() + std::min(bytes.size(), at + 65535)));
     }
-    queue.enqueue({});
+    enqueue({});
   }
-  std::int32_t readMaxLength(std::uint8_t* buffer, std::uint32_t maxLength) override {
-    return reader.readMaxLength(buffer, maxLength);
-  }
-  NetworkQueue queue;
-  BlockQueueReader reader{queue};
 };
 
 // Runs `onFrame` for every picture of the stream read through the "internal" input.

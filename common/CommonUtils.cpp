@@ -2,14 +2,16 @@
 
 #include <net/if.h>
 #include <sys/ioctl.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <random>
 
 #include "common/Base64.h"
 #include "common/DocumentFormats.h"
@@ -44,11 +46,14 @@ int CommonUtils::getDeviceGMTOffset() {
 }
 
 std::string CommonUtils::generateUUID() {
-  static thread_local std::mt19937_64 generator{std::random_device{}()};
+  // All 122 random bits straight from the system's random source: no seed to guess, and no
+  // generator state that a forked process would share.
   std::array<std::uint8_t, 16> bytes;
-  for (size_t i = 0; i < bytes.size(); i += 8) {
-    std::uint64_t r = generator();
-    std::memcpy(bytes.data() + i, &r, 8);
+  size_t filled = 0;
+  while (filled < bytes.size()) {
+    ssize_t n = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    if (n > 0) filled += static_cast<size_t>(n);
+    else if (errno != EINTR) std::abort();  // no random source at all: no identifier is safe
   }
   bytes[6] = (bytes[6] & 0x0F) | 0x40;  // version 4
   bytes[8] = (bytes[8] & 0x3F) | 0x80;  // RFC 4122 variant

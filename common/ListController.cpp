@@ -182,7 +182,7 @@ std::shared_ptr<ListItem> ListController::selectedItem() const {
 
 std::vector<std::shared_ptr<ListItem>> ListController::getSelectedItems() const {
   std::vector<std::shared_ptr<ListItem>> selected;
-  if (!batchSet_) return selected;
+  if (!batchSet_ || !isEditing()) return selected;
   auto items = currentItems();
   for (int index : *batchSet_) {
     if (index >= 0 && index < static_cast<int>(items.size())) selected.push_back(items[index]);
@@ -391,6 +391,8 @@ void ListController::tableViewMoveRowAtIndexPathToIndexPath(TableView& table, In
 }
 
 void ListController::navigationControllerDidShowViewControllerAnimated(NavigationController&, ViewController&, bool) {
+  // Marks belong to the level that was in edit mode: going back a level ends them.
+  if (!isEditing()) batchSet_.reset();
   refresh();
   updateToolbar();
 }

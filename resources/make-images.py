@@ -23,6 +23,64 @@ def write_png(name, width, height, pixel):
         f.write(png)
 
 
+def write_gif(name, width, height, pixel):
+    """Writes a GIF with one transparent colour (index 0) for pixels whose alpha is below 128.
+
+    The picture data is LZW-coded without compression: a clear code comes often enough that
+    every code stays 9 bits wide.
+    """
+    colours = [(0, 0, 0)]
+    indexes = []
+    for y in range(height):
+        for x in range(width):
+            r, g, b, a = pixel(x, y)
+            if a < 128:
+                indexes.append(0)
+                continue
+            if (r, g, b) not in colours:
+                colours.append((r, g, b))
+            indexes.append(colours.index((r, g, b)))
+    assert len(colours) <= 256
+    palette = b"".join(bytes(c) for c in colours) + b"\0" * 3 * (256 - len(colours))
+
+    clear, end = 256, 257
+    codes = []
+    for i, index in enumerate(indexes):
+        if i % 250 == 0:
+            codes.append(clear)
+        codes.append(index)
+    codes.append(end)
+    packed, bits, count = bytearray(), 0, 0
+    for code in codes:
+        bits |= code << count
+        count += 9
+        while count >= 8:
+            packed.append(bits & 0xFF)
+            bits >>= 8
+            count -= 8
+    if count:
+        packed.append(bits & 0xFF)
+    blocks = b"".join(bytes([len(packed[i:i + 255])]) + bytes(packed[i:i + 255]) for i in range(0, len(packed), 255))
+
+    gif = b"GIF89a" + struct.pack("<HHBBB", width, height, 0xF7, 0, 0) + palette
+    gif += b"\x21\xf9\x04\x01\x00\x00\x00\x00"  # graphic control: index 0 is transparent
+    gif += b"\x2c" + struct.pack("<HHHHB", 0, 0, width, height, 0)
+    gif += bytes([8]) + blocks + b"\x00\x3b"
+    with open(name, "wb") as f:
+        f.write(gif)
+
+
+def cloud(x, y):
+    """A drive under a cloud: a grey box with a light slot, a white cloud of three circles above."""
+    circles = ((8, 8, 4), (13, 6, 5), (17, 9, 3.5))
+    if any(math.hypot(x + 0.5 - cx, y + 0.5 - cy) <= r for cx, cy, r in circles) or (8 <= x < 18 and 8 <= y < 12):
+        return (250, 250, 255, 255)
+    if 3 <= x < 21 and 14 <= y < 21:
+        slot = 16 <= y < 18 and 5 <= x < 12
+        return (200, 220, 240, 255) if slot else (90, 100, 115, 255)
+    return CLEAR
+
+
 def folder(x, y):
     """A folder: a tab at the top left over a body, in yellow with a darker outline."""
     tab = 3 <= y < 6 and 2 <= x < 11
@@ -85,6 +143,8 @@ def ring(size, outer, inner, colour):
 
 
 write_png("folder_24.png", 24, 24, folder)
+write_gif("folder.gif", 24, 24, folder)
+write_png("drive_cloud.png", 24, 24, cloud)
 write_png("circle.png", 40, 40, disc(40, (60, 140, 255, 200), ring=True))
 write_png("finger.png", 40, 40, disc(40, (255, 255, 255, 160), ring=False))
 write_png("pointer.png", 16, 24, pointer)

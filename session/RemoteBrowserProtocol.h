@@ -1,7 +1,8 @@
 #pragma once
 // The operations that make a remote session usable as a browser tab: navigation and tabs by
 // text command, cookies, the session's life (connect, disconnect, background, foreground),
-// keys and layout, and the fields the browser keeps on the session view while it switches.
+// keys, mouse mode and layout, the server's browser commands, and the fields the browser keeps on the session view while it switches.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@ class View;
 
 namespace tandor {
 
+class RemoteConnection;
 class RemoteConnectionDelegate;
 class SessionTab;
 
@@ -33,6 +35,19 @@ class RemoteBrowserProtocol {
   virtual void startFlashConnection() = 0;
   virtual void delKeyTyped() = 0;
   virtual void backspaceKeyTyped() = 0;
+  // Keys from the browser's session controls: text typed (only while the keyboard view is
+  // first responder) or sent as it is, action keys down or up, Tab, Escape, an arrow
+  // (1 left, 2 up, 3 down, 4 right) and the modifier flags.
+  virtual void keyTyped(const std::string& text) = 0;
+  virtual void sendKeyTyped(const std::string& text) = 0;
+  virtual void sendActionKeyPressed(std::uint32_t code, bool pressed) = 0;
+  virtual void tabKeyTyped() = 0;
+  virtual void escKeyTyped() = 0;
+  virtual void specialKeyTyped(int code) = 0;
+  virtual void flagsChanged(std::uint32_t flags) = 0;
+  virtual void setMouseMode(int mode) = 0;
+  // A server command that the session view's owner hands back to it.
+  virtual void commandReceivedFromServer(RemoteConnection& sender, const std::string& command) = 0;
   virtual void resizeFrame(platform::Rect frame) = 0;
   virtual void resetInterationTimer() = 0;
   virtual void setDelegate(RemoteConnectionDelegate* delegate) = 0;

@@ -1,24 +1,21 @@
 #include "session/RemoteConnection.h"
 #include "session/RemoteConnectionInputHost.h"
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-
 #include <cstdlib>
 
 #include "common/CommonUtils.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Screen.h"
-#include "session/ClientMessage.h"
-#include "session/DeviceCommand.h"
-#include "session/ServerCommand.h"
-#include "session/SessionHeader.h"
+#include "session/wire/ClientMessage.h"
+#include "session/wire/DeviceCommand.h"
+#include "session/wire/ServerCommand.h"
+#include "session/wire/SessionHeader.h"
 
 namespace tandor {
 
@@ -43,7 +40,7 @@ std::uint32_t relayIdValue(const std::string& uniqueId) {
 
 }  // namespace
 
-RemoteConnection::RemoteConnection(platform::Rect frame) : View(frame), readBuffer_(kReadBufferSize) {
+RemoteConnection::RemoteConnection(platform::Rect frame) : View(frame) {
   auto& audioSession = platform::AudioSession::shared();
   audioSession.setCategory(platform::AudioSessionCategory::Playback);
   audioSession.setActive(true);
@@ -51,9 +48,6 @@ RemoteConnection::RemoteConnection(platform::Rect frame) : View(frame), readBuff
 
   proxyManager_ = std::make_unique<ProxyManager>();
   proxyManager_->setDelegate(this);
-
-  reminderView_ = std::make_shared<ReminderView>(frame);
-  addSubview(reminderView_);
 
   inactiveTimeout_ = inactiveTimeoutFor(platform::UserDefaults::standard().objectForKey("QuilmInactive"));
   resetInterationTimer();
@@ -74,12 +68,11 @@ RemoteConnection::~RemoteConnection() {
   audioSession.setActive(false);
   audioSession.setDelegate(nullptr);
   observers_.clear();
-  for (auto* timer : {&connectionTimer_, &pingTimer_, &interationTimer_, &countDownTimer_}) invalidate(*timer);
-  platform::closeAndRelease(inputStream_, outputStream_);
+  stopSessionTimers();
+  transport_.end();
   profileRequest_.reset();
   documentUpload_.finish();
   imageUpload_.finish();
-  writeData_.clear();
   stopDecoder();
   destroyStreamView();
   soundPlayer_.reset();
@@ -129,81 +122,33 @@ void RemoteConnection::connect() {
 }
 
 void RemoteConnection::start(const platform::Dictionary& profile) {
-  if (terminating_) return;
+  if (isTerminating()) return;
   profileData_ = profile;
   auto header = SessionHeader::build(profile);
-  writeData_.prepend(bytesOf(header));
+  transport_.prepend(bytesOf(header));
   auto hostValue = profile.find("h");
   host_ = hostValue != profile.end() ? hostValue->second.stringValue().value_or("") : "";
   openConnectionReturningError();
-  invalidate(connectionTimer_);
-  invalidate(pingTimer_);
-  connectionTimer_ = scheduleTimer(kConnectionTimeoutSeconds, false, &RemoteConnection::connectionTimeout);
-  pingTimer_ = scheduleTimer(kPingIntervalSeconds, true, &RemoteConnection::handlePingTimer);
+  startTimer(connectionTimer_, kConnectionTimeoutSeconds, false, &RemoteConnection::connectionTimeout);
+  startTimer(pingTimer_, kPingIntervalSeconds, true, &RemoteConnection::handlePingTimer);
 }
 
 bool RemoteConnection::openConnectionReturningError() {
-  int port = portFor(platform::UserDefaults::standard().objectForKey("QuilmPortValue"));
-  platform::closeAndRelease(inputStream_, outputStream_);
-  auto pair = platform::getStreamsToHostPort(host_, port);
-  inputStream_ = pair.input;
-  outputStream_ = pair.output;
-  inputStream_->setDelegate(this);
-  outputStream_->setDelegate(this);
-  inputStream_->open();
-  outputStream_->open();
+  transport_.open(host_, portFor(platform::UserDefaults::standard().objectForKey("QuilmPortValue")));
   return true;
 }
 
-void RemoteConnection::streamHandleEvent(platform::Stream& stream, platform::StreamEvent event) {
-  if (!inputStream_ || !outputStream_) return;
-  // The owner may let go of this view from inside a call made below.
-  auto self = weak_from_this().lock();
-  switch (event) {
-    case platform::StreamEvent::OpenCompleted: {
-      int socket = outputStream_->nativeSocket();
-      int on = 1;
-      if (socket >= 0) setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-      break;
-    }
-    case platform::StreamEvent::HasBytesAvailable:
-      invalidate(connectionTimer_);
-      readData();
-      break;
-    case platform::StreamEvent::HasSpaceAvailable:
-      writeDataNow();
-      break;
-    case platform::StreamEvent::ErrorOccurred:
-      platform::logInfo("session stream error: " + stream.errorText());
-      handleStreamEnd();
-      break;
-    case platform::StreamEvent::EndEncountered:
-      handleStreamEnd();
-      break;
-  }
-}
+void RemoteConnection::transportHasBytes() { connectionTimer_.stop(); }
 
-void RemoteConnection::handleStreamEnd() {
+void RemoteConnection::transportPacketError() { terminateConnection(EndReason::kPacketError); }
+
+void RemoteConnection::transportEnded() {
   terminateConnection(firstDraw_ ? EndReason::kConnectionLost : EndReason::kUnableToConnect);
   bInConnection_ = false;
   removeConnectingView();
 }
 
 // ---- Reading ----
-
-void RemoteConnection::readData() {
-  while (!terminating_ && inputStream_ && inputStream_->hasBytesAvailable()) {
-    long count = inputStream_->readMaxLength(readBuffer_.data(), kReadBufferSize - 1);
-    // An error or the end is left to the stream's own event.
-    if (count <= 0) return;
-    auto status = reader_.feed({readBuffer_.data(), static_cast<std::size_t>(count)});
-    if (status == InterleavedPacketReader::Status::PacketError) {
-      terminateConnection(EndReason::kPacketError);
-      return;
-    }
-    if (status == InterleavedPacketReader::Status::Stopped) return;
-  }
-}
 
 void RemoteConnection::drawStartReceived() {
   startedDrawing(*this);
@@ -229,7 +174,7 @@ void RemoteConnection::videoReceived(std::span<const std::uint8_t> piece) {
   // An empty block would tell the decoder that the stream has ended.
   if (piece.empty()) return;
   if (!movieDecoder_) createMovieDecoder();
-  networkQueue_.enqueue(DataBlock(piece.begin(), piece.end()));
+  movieDecoder_->queuePacket(DataBlock(piece.begin(), piece.end()));
 }
 
 void RemoteConnection::createMovieDecoder() {
@@ -245,12 +190,8 @@ void RemoteConnection::createMovieDecoder() {
     movieDecoder_->setBufferTimeInSec(2.0);
     if (soundPlayer_) soundPlayer_->setAudioBufferInSec(2.0);
   }
-  movieDecoder_->setDelegate(std::dynamic_pointer_cast<RemoteConnection>(shared_from_this()));
+  movieDecoder_->setDelegate(std::static_pointer_cast<RemoteConnection>(shared_from_this()));
   movieDecoder_->start();
-}
-
-std::int32_t RemoteConnection::readMaxLength(std::uint8_t* buffer, std::uint32_t maxLength) {
-  return blockReader_.readMaxLength(buffer, maxLength);
 }
 
 void RemoteConnection::proxyDataReceived(std::uint32_t connectionId, std::span<const std::uint8_t> piece) {
@@ -304,7 +245,7 @@ void RemoteConnection::commandReceived(const std::string& text) {
       return;
     default:
       if (command.isConnectionCommand()) return;  // one of the rows above, malformed
-      if (!terminating_ && delegate_) delegate_->commandReceivedFromServer(*this, text);
+      if (!isTerminating() && delegate_) delegate_->commandReceivedFromServer(*this, text);
   }
 }
 
@@ -316,46 +257,32 @@ void RemoteConnection::showServerMessage(const std::string& text) {
 
 // ---- Writing ----
 
-void RemoteConnection::pushBytes(std::span<const std::uint8_t> bytes) { writeData_.append(bytes); }
+void RemoteConnection::pushBytes(std::span<const std::uint8_t> bytes) { transport_.push(bytes); }
 
 void RemoteConnection::writeBytes(std::span<const std::uint8_t> bytes) {
   pushBytes(bytes);
-  writeDataNow();
+  transport_.write();
 }
 
 bool RemoteConnection::sendCommand(const std::string& text, bool defer) {
-  if (!outputStream_) return false;
+  if (!transport_.isOpen()) return false;
   pushBytes(ClientMessage::command(text));
-  if (!defer) writeDataNow();
+  if (!defer) transport_.write();
   return true;
 }
 
-void RemoteConnection::writeDataNow() {
-  if (writing_ || !outputStream_) return;
-  writing_ = true;
-  while (outputStream_ && outputStream_->hasSpaceAvailable() && !writeData_.empty()) {
-    long written = outputStream_->writeMaxLength(writeData_.data(), writeData_.size());
-    if (written <= 0) break;
-    writeData_.consume(static_cast<std::size_t>(written));
-    // One upload chunk per drained buffer; it is written by this same loop.
-    if (writeData_.empty()) {
-      if (documentUpload_.isRunning()) {
-        uploadFile();
-      } else if (imageUpload_.isRunning()) {
-        uploadImage();
-      }
-    }
+void RemoteConnection::transportDrained() {
+  if (documentUpload_.isRunning()) {
+    uploadFile();
+  } else if (imageUpload_.isRunning()) {
+    uploadImage();
   }
-  if (outputStream_ && outputStream_->hasSpaceAvailable()) writeOneRelayBlock();
-  writing_ = false;
 }
 
-void RemoteConnection::writeOneRelayBlock() {
+std::optional<std::vector<std::uint8_t>> RemoteConnection::transportSpareMessage() {
   auto block = proxyManager_->readDataReturningUniqueIdAndData();
-  if (!block) return;
-  pushBytes(ClientMessage::proxyData(relayIdValue(block->uniqueId), block->data));
-  long written = outputStream_->writeMaxLength(writeData_.data(), writeData_.size());
-  if (written > 0) writeData_.consume(static_cast<std::size_t>(written));
+  if (!block) return std::nullopt;
+  return ClientMessage::proxyData(relayIdValue(block->uniqueId), block->data);
 }
 
 // ---- Relays ----
@@ -374,7 +301,7 @@ void RemoteConnection::connectionClosedWithUniqueId(ProxyManager&, const std::st
   sendCommand(DeviceCommand::relayClosed(uniqueId));
 }
 
-void RemoteConnection::connectionHasData(ProxyManager&) { writeDataNow(); }
+void RemoteConnection::connectionHasData(ProxyManager&) { transport_.write(); }
 
 void RemoteConnection::connectionFlushDataWithLengthForUniqueId(ProxyManager&, const std::uint8_t* bytes,
                                                                 std::size_t length, const std::string& uniqueId) {
@@ -383,22 +310,20 @@ void RemoteConnection::connectionFlushDataWithLengthForUniqueId(ProxyManager&, c
 
 void RemoteConnection::receivedDataFromDnsServerWithSourcePortAndData(DnsProxy&, int sourcePort,
                                                                       const std::vector<std::uint8_t>& datagram) {
-  if (!outputStream_) return;
+  if (!transport_.isOpen()) return;
   writeBytes(ClientMessage::dnsReply(static_cast<std::uint32_t>(sourcePort), datagram));
 }
 
 // ---- The end ----
 
 void RemoteConnection::terminateConnection(const std::string& reason) {
-  if (terminating_) return;
+  if (transport_.hasEnded()) return;  // a session ends once
   auto self = weak_from_this().lock();
   removeConnectingView();
-  for (auto* timer : {&connectionTimer_, &pingTimer_, &interationTimer_, &countDownTimer_}) invalidate(*timer);
+  stopSessionTimers();
   touchInput_->stopMultiTouch();
   localZoom_->stopTimers();
   keys_->cancelArrowKey();
-  terminating_ = true;
-  reader_.stop();
   connectionHasTerminated();
   stopDecoder();
   destroyStreamView();
@@ -411,17 +336,14 @@ void RemoteConnection::terminateConnection(const std::string& reason) {
 void RemoteConnection::connectionHasTerminated() {
   // Keep this view until the event being handled has returned: the delegate may let it go.
   if (auto self = weak_from_this().lock()) platform::RunLoop::main().performOnMainThread([self] {});
-  platform::closeAndRelease(inputStream_, outputStream_);
+  transport_.end();
   host_.clear();
-  writeData_.clear();
 }
 
 
 void RemoteConnection::stopDecoder() {
   if (!movieDecoder_) return;
-  networkQueue_.enqueue(DataBlock{});
   movieDecoder_->stop();
-  blockReader_.reset();
   movieDecoder_.reset();
 }
 
@@ -436,17 +358,17 @@ void RemoteConnection::enterForeground() { sendClipboard(); }
 
 // ---- Helpers ----
 
-std::shared_ptr<platform::Timer> RemoteConnection::scheduleTimer(double seconds, bool repeats,
-                                                                 void (RemoteConnection::*action)()) {
-  return platform::RunLoop::main().scheduleTimer(seconds, repeats, [this, action](platform::Timer&) {
+void RemoteConnection::startTimer(platform::TimerHandle& timer, double seconds, bool repeats,
+                                  void (RemoteConnection::*action)()) {
+  timer.start(seconds, repeats, [this, action] {
+    // The owner may let go of this view from inside the action.
     auto self = weak_from_this().lock();
     (this->*action)();
   });
 }
 
-void RemoteConnection::invalidate(std::shared_ptr<platform::Timer>& timer) {
-  if (timer) timer->invalidate();
-  timer.reset();
+void RemoteConnection::stopSessionTimers() {
+  for (auto* timer : {&connectionTimer_, &pingTimer_, &interationTimer_, &countDownTimer_}) timer->stop();
 }
 
 }  // namespace tandor

@@ -1,13 +1,14 @@
 #pragma once
 // A remote session with a rendering server, as a view: it asks the web service for the session
-// profile, connects, sends the header and every client message through one write buffer, reads
-// the server's interleaved packets (video to the decoder, sound to the player, commands, relay
-// data and DNS queries), shows the decoded pictures in its stream view, keeps itself alive with
-// pings, watches the user's inactivity, and ends once with one reason.
+// profile, connects, sends the header and every client message through its transport (the
+// socket pair, the packet reader and the one write buffer), acts on the server's interleaved
+// packets (video to the decoder, sound to the player, commands, relay data and DNS queries),
+// shows the decoded pictures in its stream view, keeps itself alive with pings, watches the
+// user's inactivity, and ends once with one reason.
 //
 // Made with std::make_shared (it needs a shared owner for the decoder and for keeping itself
-// alive while its owner lets go of it inside one of its calls). Main thread only, except for
-// readMaxLength, which the decoder thread calls.
+// alive while its owner lets go of it inside one of its calls). Main thread only: the decoder
+// thread reads the decoder's own stream object, never this view.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -18,29 +19,27 @@
 
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TimerHandle.h"
 #include "platform/foundation/Value.h"
-#include "platform/net/SocketStream.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/View.h"
-#include "session/BlockQueueReader.h"
-#include "session/DnsProxy.h"
+#include "session/relay/DnsProxy.h"
 #include "session/FileUpload.h"
-#include "session/GameControls.h"
-#include "session/InterleavedPacketReader.h"
-#include "session/LocalZoom.h"
-#include "session/MovieDecoder3.h"
-#include "session/ProfileRequest.h"
-#include "session/ProxyManager.h"
-#include "session/QMKeyboard.h"
+#include "session/input/GameControls.h"
+#include "session/wire/InterleavedPacketReader.h"
+#include "session/wire/SessionTransport.h"
+#include "session/input/LocalZoom.h"
+#include "session/playback/MovieDecoder3.h"
+#include "session/service/ProfileRequest.h"
+#include "session/relay/ProxyManager.h"
+#include "session/input/QMKeyboard.h"
 #include "session/ReminderView.h"
 #include "session/RemoteConnectionDelegate.h"
-#include "session/SessionKeys.h"
-#include "session/SoundPlayer.h"
-#include "session/TouchInput.h"
-#include "session/WriteBuffer.h"
-#include "session/YUVRGBGLView.h"
+#include "session/input/SessionKeys.h"
+#include "session/playback/SoundPlayer.h"
+#include "session/input/TouchInput.h"
+#include "session/decoding/YUVRGBGLView.h"
 
 namespace tandor {
 
@@ -56,7 +55,7 @@ inline constexpr const char* kUserInitiated = "User initiated";
 }  // namespace EndReason
 
 class RemoteConnection : public platform::View,
-                         public platform::StreamDelegate,
+                         public SessionTransportDelegate,
                          public MovieDecoder3Delegate,
                          public platform::AudioSessionDelegate,
                          public ProxyManagerDelegate,
@@ -69,7 +68,6 @@ class RemoteConnection : public platform::View,
   static constexpr double kCountDownSeconds = 120.0;
   static constexpr int kDefaultInactiveTimeout = 600;
   static constexpr int kMaxInactiveTimeout = 7200;
-  static constexpr std::size_t kReadBufferSize = 65536;
 
   explicit RemoteConnection(platform::Rect frame);
   ~RemoteConnection() override;
@@ -123,11 +121,9 @@ class RemoteConnection : public platform::View,
   // The document that "fn" uploads, relative to the Documents folder (none by default).
   void setFileToEdit(const std::string& relativePath) { fileToEdit_ = relativePath; }
 
-  // MoviePlayerDisplayProtocol3 and QMStreamProtocol (the decoder's side).
+  // MoviePlayerDisplayProtocol3 (the decoder's side).
   std::shared_ptr<YUVRGBGLView> getGLView() override;
-  std::int32_t readMaxLength(std::uint8_t* buffer, std::uint32_t maxLength) override;
 
-  void streamHandleEvent(platform::Stream& stream, platform::StreamEvent event) override;
   void endInterruptionWithFlags(std::uint32_t flags) override;
 
   // Relay reports.
@@ -142,21 +138,25 @@ class RemoteConnection : public platform::View,
                                                       const std::vector<std::uint8_t>& datagram) override;
 
   // State, for the owner and for tests.
-  bool isTerminating() const { return terminating_; }
+  // The session has ended (set once, never cleared: a session view serves one session).
+  bool isTerminating() const { return transport_.hasEnded(); }
   bool hasFirstDraw() const { return firstDraw_; }
   bool isInConnection() const { return bInConnection_; }
   const std::string& host() const { return host_; }
   int inactiveTimeout() const { return inactiveTimeout_; }
   double scaleFactor() const { return scaleFactor_; }
-  std::size_t pendingWriteBytes() const { return writeData_.size(); }
+  std::size_t pendingWriteBytes() const { return transport_.pendingBytes(); }
   const std::shared_ptr<YUVRGBGLView>& streamView() const { return streamView_; }
+  // The picture shown last when the stream view went (at the end of the session); empty when
+  // none was shown.
+  const platform::RGBAImage& lastPicture() const { return lastPicture_; }
   const std::shared_ptr<MovieDecoder3>& movieDecoder() const { return movieDecoder_; }
   SoundPlayer* soundPlayer() const { return soundPlayer_.get(); }
   ProxyManager* proxyManager() const { return proxyManager_.get(); }
   DnsProxy* dnsProxyManager() const { return dnsProxyManager_.get(); }
   const std::shared_ptr<ReminderView>& reminderView() const { return reminderView_; }
   platform::ImageView* mouseView() const { return touchInput_->mouseView(); }
-  bool hasCountDownTimer() const { return countDownTimer_ != nullptr; }
+  bool hasCountDownTimer() const { return countDownTimer_.isActive(); }
   const std::optional<std::string>& clipboardString() const { return clipboardString_; }
   double nativeZoom() const { return localZoom_->nativeZoom(); }
   void setNativeZoom(double zoom) { localZoom_->setNativeZoom(zoom); }
@@ -209,10 +209,14 @@ class RemoteConnection : public platform::View,
   void proxyDataReceived(std::uint32_t connectionId, std::span<const std::uint8_t> piece) override;
   void dnsRequestReceived(std::uint32_t sourcePort, std::span<const std::uint8_t> datagram) override;
 
-  void readData();
-  void writeDataNow();
-  void writeOneRelayBlock();
-  void handleStreamEnd();
+  // SessionTransportDelegate.
+  std::shared_ptr<void> keepAliveWhileHandling() override { return weak_from_this().lock(); }
+  void transportHasBytes() override;
+  void transportPacketError() override;
+  void transportEnded() override;
+  void transportDrained() override;
+  std::optional<std::vector<std::uint8_t>> transportSpareMessage() override;
+
   void connectionHasTerminated();
   void stopDecoder();
   void destroyStreamView();
@@ -226,27 +230,18 @@ class RemoteConnection : public platform::View,
   void createSoundPlayer();
   void showServerMessage(const std::string& text);
   void continueUpload(FileUpload& upload, std::uint8_t chunkType, const char* progressFormat);
-  std::shared_ptr<platform::Timer> scheduleTimer(double seconds, bool repeats, void (RemoteConnection::*action)());
-  static void invalidate(std::shared_ptr<platform::Timer>& timer);
+  void startTimer(platform::TimerHandle& timer, double seconds, bool repeats, void (RemoteConnection::*action)());
+  void stopSessionTimers();
 
   RemoteConnectionDelegate* delegate_ = nullptr;
-  bool terminating_ = false;
   bool firstDraw_ = false;
   bool bInConnection_ = false;
 
   std::string host_;
-  std::shared_ptr<platform::InputStream> inputStream_;
-  std::shared_ptr<platform::OutputStream> outputStream_;
   platform::Dictionary profileData_;
   std::unique_ptr<ProfileRequest> profileRequest_;
+  SessionTransport transport_{*this, *this};
 
-  InterleavedPacketReader reader_{*this};
-  std::vector<std::uint8_t> readBuffer_;
-  WriteBuffer writeData_;
-  bool writing_ = false;  // inside the write pass: writers append, the running pass writes
-
-  NetworkQueue networkQueue_;
-  BlockQueueReader blockReader_{networkQueue_};
   std::shared_ptr<MovieDecoder3> movieDecoder_;
   std::unique_ptr<SoundPlayer> soundPlayer_;
   std::unique_ptr<ProxyManager> proxyManager_;
@@ -254,15 +249,16 @@ class RemoteConnection : public platform::View,
   double scaleFactor_ = 2.0;
 
   // Timers and the reminder.
-  std::shared_ptr<platform::Timer> connectionTimer_;
-  std::shared_ptr<platform::Timer> pingTimer_;
-  std::shared_ptr<platform::Timer> interationTimer_;
-  std::shared_ptr<platform::Timer> countDownTimer_;
+  platform::TimerHandle connectionTimer_;
+  platform::TimerHandle pingTimer_;
+  platform::TimerHandle interationTimer_;
+  platform::TimerHandle countDownTimer_;
   int inactiveTimeout_ = kDefaultInactiveTimeout;
   std::shared_ptr<ReminderView> reminderView_;
 
   // Display.
   std::shared_ptr<YUVRGBGLView> streamView_;
+  platform::RGBAImage lastPicture_;
   platform::Size streamDimensions_;
   int movieWidth_ = 0;
   int movieHeight_ = 0;

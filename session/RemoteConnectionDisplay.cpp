@@ -10,10 +10,10 @@
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
-#include "session/ClientMessage.h"
-#include "session/DeviceCommand.h"
+#include "session/wire/ClientMessage.h"
+#include "session/wire/DeviceCommand.h"
 #include "session/RemoteConnection.h"
-#include "session/SessionHeader.h"
+#include "session/wire/SessionHeader.h"
 
 namespace tandor {
 
@@ -63,6 +63,8 @@ std::shared_ptr<YUVRGBGLView> RemoteConnection::getGLView() {
 
 void RemoteConnection::destroyStreamView() {
   if (!streamView_) return;
+  // The last picture outlives the stream view, for whoever wants to keep it after the end.
+  if (streamView_->presentedCount() > 0) lastPicture_ = streamView_->lastPictureRGBA();
   streamView_->removeFromSuperview();
   streamView_->destroy();
   streamView_.reset();
@@ -83,6 +85,12 @@ void RemoteConnection::resize() {
   if (reminderView_) reminderView_->setFrame({0, 0, w, h});
   sendResizeWithXAndYAndWidthAndHeight(7, 10, static_cast<std::int32_t>(std::trunc(w * scaleFactor_)),
                                        static_cast<std::int32_t>(std::trunc(h * scaleFactor_)));
+  if (auto* left = gameControls_->leftJoyStick()) {
+    left->setFrame({{40, h - 450}, left->frame().size});
+  }
+  if (auto* right = gameControls_->rightJoyStick()) {
+    right->setFrame({{w - 40 - right->frame().size.width, h - 450}, right->frame().size});
+  }
 }
 
 void RemoteConnection::sendResizeWithXAndYAndWidthAndHeight(std::int32_t x, std::int32_t y, std::int32_t width,
@@ -151,7 +159,7 @@ void RemoteConnection::continueUpload(FileUpload& upload, std::uint8_t chunkType
       imageUploadEnd();
     }
   }
-  writeDataNow();
+  transport_.write();
   if (auto percent = upload.progressPercent()) {
     platform::NotificationCenter::defaultCenter().post(
         "showMessageView", this,

@@ -1,7 +1,7 @@
 // The session view's input: the keys, the keyboard view with its toolbar, the touches and
 // gestures, local zoom and scrolling and the game controls, made with the view; what they need
 // of the view, and where the view's own events go.
-#include "session/KeyToolbar.h"
+#include "session/input/KeyToolbar.h"
 #include "session/RemoteConnection.h"
 #include "session/RemoteConnectionInputHost.h"
 
@@ -19,6 +19,10 @@ void RemoteConnection::createInput() {
   qmKeyboard_->setDelegate(this);
   qmKeyboard_->setInputAccessoryView(keyboardToolbar_);
   addSubview(qmKeyboard_);
+
+  // Above the picture, the pointer and the keyboard view (the stream view goes below the pointer).
+  reminderView_ = std::make_shared<ReminderView>(frame());
+  addSubview(reminderView_);
 
   gameControls_ = std::make_unique<GameControls>(*keys_, *this);
   gameControls_->createGameControls();

@@ -4,7 +4,7 @@
 // its keyboard view.
 #include "platform/ui/Application.h"
 #include "session/RemoteConnection.h"
-#include "session/SessionInputHost.h"
+#include "session/input/SessionInputHost.h"
 
 namespace tandor {
 
@@ -15,7 +15,7 @@ class RemoteConnection::InputHost : public SessionInputHost {
 
   void writeBytes(const platform::Data& bytes) override { view_.writeBytes(bytes); }
   void pushBytes(const platform::Data& bytes) override { view_.pushBytes(bytes); }
-  void writeData() override { view_.writeDataNow(); }
+  void writeData() override { view_.transport_.write(); }
   void sendCommand(const std::string& command) override { view_.sendCommand(command); }
   void handlePingTimer() override { view_.handlePingTimer(); }
   void hasInteraction() override {
@@ -24,7 +24,7 @@ class RemoteConnection::InputHost : public SessionInputHost {
   }
   double frameRate() const override { return view_.movieDecoder_ ? view_.movieDecoder_->frameRate() : 0; }
   void resetInterationTimer() override { view_.resetInterationTimer(); }
-  bool countDownRunning() const override { return view_.countDownTimer_ != nullptr; }
+  bool countDownRunning() const override { return view_.countDownTimer_.isActive(); }
   double scaleFactor() const override { return view_.scaleFactor_; }
   // The stream view as it is: none in the background or before the first picture.
   platform::View* getGLView() override {

@@ -4,7 +4,7 @@
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/GestureRecognizer.h"
-#include "session/ClientMessage.h"
+#include "session/wire/ClientMessage.h"
 #include "session/RemoteConnection.h"
 
 namespace tandor {
@@ -12,7 +12,7 @@ namespace tandor {
 void RemoteConnection::handlePingTimer() { writeData(ClientMessage::ping()); }
 
 void RemoteConnection::connectionTimeout() {
-  invalidate(connectionTimer_);
+  connectionTimer_.stop();
   bInConnection_ = false;
   removeConnectingView();
   terminateConnection(EndReason::kNoByteAfterRetries);
@@ -20,27 +20,29 @@ void RemoteConnection::connectionTimeout() {
 
 void RemoteConnection::resetInterationTimer() {
   // An ended session keeps no timers.
-  if (terminating_) return;
-  invalidate(interationTimer_);
-  interationTimer_ = scheduleTimer(inactiveTimeout_, false, &RemoteConnection::startReminder);
-  if (!countDownTimer_) return;
-  invalidate(countDownTimer_);
+  if (isTerminating()) return;
+  startTimer(interationTimer_, inactiveTimeout_, false, &RemoteConnection::startReminder);
+  if (!countDownTimer_.isActive()) return;
+  countDownTimer_.stop();
   reminderView_->setHidden(false);
   reminderView_->setAlpha(0.7);
   setGestureRecognizersEnabled(true);
   std::weak_ptr<View> reminder = reminderView_;
+  std::weak_ptr<View> weakSelf = weak_from_this();
   View::animate(
       1.0, [reminder] { if (auto view = reminder.lock()) view->setAlpha(0); },
-      [reminder](bool) {
-        if (auto view = reminder.lock()) view->setHidden(true);
+      [this, reminder, weakSelf](bool) {
+        auto self = weakSelf.lock();
+        auto view = reminder.lock();
+        // A reminder shown again during the fade stays.
+        if (self && view && !countDownTimer_.isActive()) view->setHidden(true);
       });
 }
 
 void RemoteConnection::startReminder() {
-  if (terminating_) return;
-  invalidate(interationTimer_);
-  invalidate(countDownTimer_);
-  countDownTimer_ = scheduleTimer(kCountDownSeconds, false, &RemoteConnection::inactivityTimeout);
+  if (isTerminating()) return;
+  interationTimer_.stop();
+  startTimer(countDownTimer_, kCountDownSeconds, false, &RemoteConnection::inactivityTimeout);
   setGestureRecognizersEnabled(false);
   playReminderBeep();
   if (!reminderView_) return;
@@ -65,8 +67,8 @@ void RemoteConnection::setGestureRecognizersEnabled(bool enabled) {
 }
 
 void RemoteConnection::inactivityTimeout() {
-  countDownTimer_.reset();
-  invalidate(interationTimer_);
+  countDownTimer_.stop();
+  interationTimer_.stop();
   disconnectForInactivity();
 }
 

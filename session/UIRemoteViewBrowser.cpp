@@ -4,8 +4,8 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/net/CookieStore.h"
-#include "session/DeviceCommand.h"
-#include "session/ServerCommand.h"
+#include "session/wire/DeviceCommand.h"
+#include "session/wire/ServerCommand.h"
 
 namespace tandor {
 

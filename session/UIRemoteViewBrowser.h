@@ -36,6 +36,15 @@ class UIRemoteViewBrowser : public RemoteConnection, public RemoteBrowserProtoco
   void startFlashConnection() override { connect(); }
   void delKeyTyped() override {}
   void backspaceKeyTyped() override {}
+  void keyTyped(const std::string& text) override { keys().keyTyped(text); }
+  void sendKeyTyped(const std::string& text) override { keys().sendKeyTyped(text); }
+  void sendActionKeyPressed(std::uint32_t code, bool pressed) override { keys().sendActionKeyPressed(code, pressed); }
+  void tabKeyTyped() override { keys().sendTabKey(); }
+  void escKeyTyped() override { keys().sendEscapeKey(); }
+  void specialKeyTyped(int code) override { keys().sendArrowKeyCode(code); }
+  // Modifier changes send nothing from this face.
+  void flagsChanged(std::uint32_t) override {}
+  void setMouseMode(int mode) override { RemoteConnection::setMouseMode(mode); }
   void resizeFrame(platform::Rect frame) override;
   void resetInterationTimer() override { RemoteConnection::resetInterationTimer(); }
   void setDelegate(RemoteConnectionDelegate* delegate) override { RemoteConnection::setDelegate(delegate); }
@@ -70,7 +79,7 @@ class UIRemoteViewBrowser : public RemoteConnection, public RemoteBrowserProtoco
   // Sends the device's cookies and "pk" at every drawing start.
   void startedDrawing(RemoteConnection& sender) override;
   // The server's browser commands, handed back by the browser screen.
-  void commandReceivedFromServer(RemoteConnection& sender, const std::string& command);
+  void commandReceivedFromServer(RemoteConnection& sender, const std::string& command) override;
 
   const std::set<std::string>& currentTabs() const { return currentTabs_; }
   const std::set<std::string>& closedTabs() const { return closedTabs_; }

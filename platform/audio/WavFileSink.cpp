@@ -1,9 +1,13 @@
 #include "platform/audio/WavFileSink.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
 #include "platform/audio/ClockPacedOutput.h"
+#include "platform/foundation/Log.h"
 
 namespace platform {
 
@@ -36,7 +40,10 @@ std::shared_ptr<WavFileSink> WavFileSink::create(const std::filesystem::path& pa
   }
   std::shared_ptr<WavFileSink> sink(new WavFileSink(file));
   std::lock_guard lock(sink->mutex_);
-  sink->writeHeader();
+  if (!sink->writeHeader()) {
+    error = "cannot write " + path.string() + ": " + std::strerror(errno);
+    return nullptr;
+  }
   return sink;
 }
 
@@ -46,7 +53,7 @@ std::unique_ptr<AudioOutput> WavFileSink::openOutput(PcmFormat wanted) {
   std::lock_guard lock(mutex_);
   if (!format_) {
     format_ = wanted;
-    writeHeader();
+    if (!failed_ && !writeHeader()) stopRecording(std::strerror(errno));
   }
   return std::make_unique<WavOutput>(*format_, shared_from_this());
 }
@@ -55,14 +62,27 @@ void WavFileSink::append(std::span<const std::int16_t> interleaved) {
   std::lock_guard lock(mutex_);
   std::size_t bytes = interleaved.size_bytes();
   // A RIFF file ends at 4 GB: what does not fit is not recorded.
-  if (bytes == 0 || bytes > std::numeric_limits<std::uint32_t>::max() - kHeaderBytes - dataBytes_) return;
-  std::fseek(file_, 0, SEEK_END);
-  std::fwrite(interleaved.data(), 1, bytes, file_);
+  if (failed_ || bytes == 0 || bytes > std::numeric_limits<std::uint32_t>::max() - kHeaderBytes - dataBytes_) return;
+  const bool written = std::fseek(file_, static_cast<long>(kHeaderBytes + dataBytes_), SEEK_SET) == 0 &&
+                       std::fwrite(interleaved.data(), 1, bytes, file_) == bytes && std::fflush(file_) == 0;
+  if (!written) {
+    stopRecording(std::strerror(errno));
+    return;
+  }
   dataBytes_ += static_cast<std::uint32_t>(bytes);
+  if (!writeHeader()) stopRecording(std::strerror(errno));
+}
+
+void WavFileSink::stopRecording(const char* why) {
+  failed_ = true;
+  logWarning(std::string("WAV file: a write failed (") + why + "); nothing more is recorded");
+  // What a failed write left behind is cut off, so that the header tells the sound written whole.
+  std::clearerr(file_);
+  if (::ftruncate(::fileno(file_), static_cast<off_t>(kHeaderBytes + dataBytes_)) != 0) return;
   writeHeader();
 }
 
-void WavFileSink::writeHeader() {
+bool WavFileSink::writeHeader() {
   PcmFormat format = format_.value_or(PcmFormat{});
   auto channels = static_cast<std::uint32_t>(format.channels);
   auto rate = static_cast<std::uint32_t>(format.sampleRate);
@@ -79,9 +99,8 @@ void WavFileSink::writeHeader() {
   putLittleEndian(header + 34, 16, 2);
   std::memcpy(header + 36, "data", 4);
   putLittleEndian(header + 40, dataBytes_, 4);
-  std::fseek(file_, 0, SEEK_SET);
-  std::fwrite(header, 1, kHeaderBytes, file_);
-  std::fflush(file_);
+  return std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(header, 1, kHeaderBytes, file_) == kHeaderBytes &&
+         std::fflush(file_) == 0;
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "platform/foundation/Files.h"
 #include "platform/foundation/HomeObservers.h"
 
 namespace platform {
@@ -26,6 +27,7 @@ void AppFolders::setHome(const std::filesystem::path& home) {
   for (const auto& folder : {documents(), caches(), preferences(), temporary()}) {
     std::filesystem::create_directories(folder, ec);
   }
+  removeLeftoverTemporaryFiles(home);
   detail::notifyHomeChanged();
 }
 

@@ -8,8 +8,9 @@ namespace platform {
 
 class AppFolders {
  public:
-  // Sets the home folder, creates its folders and reloads the process-wide stores that live
-  // under it (user defaults, cookies). The program calls it once at start; tests per fixture.
+  // Sets the home folder, creates its folders, removes what unfinished atomic writes left in it,
+  // and reloads the process-wide stores that live under it (user defaults, cookies). The program
+  // calls it once at start; tests per fixture.
   static void setHome(const std::filesystem::path& home);
   static std::filesystem::path home();
   static std::filesystem::path documents();

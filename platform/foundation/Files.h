@@ -1,6 +1,7 @@
 #pragma once
-// Whole-file reads and atomic writes: a write goes to a temporary file beside the target,
-// is flushed to disk, then renamed over it, so a reader sees the old file or the new one.
+// Whole-file reads and atomic writes: a write goes to a temporary file beside the target
+// ("<name>.tmp-<pid>-<n>"), is flushed to disk, then renamed over it, and the folder is synced,
+// so a reader sees the old file or the new one, even after a power loss.
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -12,5 +13,8 @@ namespace platform {
 std::optional<Data> readFile(const std::filesystem::path& path);
 bool writeFileAtomically(const std::filesystem::path& path, const Data& bytes);
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+// Removes, anywhere under `folder`, the temporary files of writes that a process ended before
+// finishing (its own, or of a process that no longer runs).
+void removeLeftoverTemporaryFiles(const std::filesystem::path& folder);
 
 }  // namespace platform

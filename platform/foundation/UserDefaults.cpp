@@ -29,7 +29,7 @@ void UserDefaults::setFile(std::filesystem::path file) {
 void UserDefaults::reload() {
   std::lock_guard lock(mutex_);
   stored_.clear();
-  dirty_ = false;
+  savedChange_ = changeCount_;
   auto bytes = readFile(file_);
   if (!bytes) return;
   auto value = Value::fromPlist(*bytes);
@@ -41,19 +41,23 @@ void UserDefaults::reload() {
 }
 
 bool UserDefaults::synchronize() {
+  // One writer at a time, each writing the newest state: a snapshot taken earlier can never be
+  // written after a newer one.
+  std::lock_guard writing(writeMutex_);
   Data bytes;
   std::filesystem::path file;
+  std::uint64_t saving;
   {
     std::lock_guard lock(mutex_);
-    if (!dirty_) return true;
+    if (savedChange_ == changeCount_) return true;
     bytes = Value(stored_).toPlist();
     file = file_;
-    dirty_ = false;
+    saving = changeCount_;
   }
-  if (writeFileAtomically(file, bytes)) return true;
+  bool written = writeFileAtomically(file, bytes);
   std::lock_guard lock(mutex_);
-  dirty_ = true;
-  return false;
+  if (written && file == file_) savedChange_ = saving;
+  return written;
 }
 
 std::optional<Value> UserDefaults::lookup(const std::string& key) const {
@@ -104,12 +108,12 @@ std::optional<Dictionary> UserDefaults::dictionaryForKey(const std::string& key)
 void UserDefaults::setObject(const std::string& key, Value value) {
   std::lock_guard lock(mutex_);
   stored_[key] = std::move(value);
-  dirty_ = true;
+  ++changeCount_;
 }
 
 void UserDefaults::removeObjectForKey(const std::string& key) {
   std::lock_guard lock(mutex_);
-  if (stored_.erase(key)) dirty_ = true;
+  if (stored_.erase(key)) ++changeCount_;
 }
 
 void UserDefaults::registerDefaults(const Dictionary& defaults) {

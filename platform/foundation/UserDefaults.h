@@ -57,7 +57,10 @@ class UserDefaults {
   Dictionary stored_;
   Dictionary registration_;
   Dictionary arguments_;
-  bool dirty_ = false;
+  // Changes are counted; the file holds the state as of change `savedChange_`.
+  std::uint64_t changeCount_ = 0;
+  std::uint64_t savedChange_ = 0;
+  std::mutex writeMutex_;  // held by synchronize() from its snapshot until the file is written
 };
 
 }  // namespace platform

@@ -19,6 +19,8 @@ const Value nullValue;
 
 // Property-list dates count from 1 January 2001.
 constexpr double plistEpochOffset = 978307200.0;
+// The deepest nesting of arrays and dictionaries that the readers accept.
+constexpr int maxNestingDepth = 256;
 
 std::string numberText(double d) {
   if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) return text::format("%.0f", d);
@@ -106,31 +108,61 @@ const Value& Value::operator[](const std::string& key) const {
 // ---- JSON ----
 
 namespace {
-Value fromJson(const nlohmann::json& j) {
-  switch (j.type()) {
-    case nlohmann::json::value_t::boolean: return Value(j.get<bool>());
-    case nlohmann::json::value_t::number_integer: return Value(j.get<std::int64_t>());
-    case nlohmann::json::value_t::number_unsigned: {
-      auto u = j.get<std::uint64_t>();
-      return u > static_cast<std::uint64_t>(INT64_MAX) ? Value(static_cast<double>(u))
-                                                       : Value(static_cast<std::int64_t>(u));
-    }
-    case nlohmann::json::value_t::number_float: return Value(j.get<double>());
-    case nlohmann::json::value_t::string: return Value(j.get<std::string>());
-    case nlohmann::json::value_t::array: {
-      Array a;
-      a.reserve(j.size());
-      for (const auto& e : j) a.push_back(fromJson(e));
-      return Value(std::move(a));
-    }
-    case nlohmann::json::value_t::object: {
-      Dictionary d;
-      for (auto it = j.begin(); it != j.end(); ++it) d.emplace(it.key(), fromJson(it.value()));
-      return Value(std::move(d));
-    }
-    default: return Value();
+// Builds a Value from the parser's events, container by container, refusing nesting deeper
+// than maxNestingDepth: a reply of endless brackets is an error, not a stack overflow.
+class ValueBuilder : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  std::optional<Value> root;
+
+  bool null() override { return add(Value()); }
+  bool boolean(bool b) override { return add(Value(b)); }
+  bool number_integer(number_integer_t i) override { return add(Value(static_cast<std::int64_t>(i))); }
+  bool number_unsigned(number_unsigned_t u) override {
+    return add(u > static_cast<std::uint64_t>(INT64_MAX) ? Value(static_cast<double>(u))
+                                                        : Value(static_cast<std::int64_t>(u)));
   }
-}
+  bool number_float(number_float_t d, const string_t&) override { return add(Value(d)); }
+  bool string(string_t& s) override { return add(Value(std::move(s))); }
+  bool binary(binary_t&) override { return false; }
+  bool start_object(std::size_t) override { return open(Value(Dictionary{})); }
+  bool key(string_t& k) override {
+    open_.back().key = std::move(k);
+    return true;
+  }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(Value(Array{})); }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  struct Container {
+    Value value;
+    std::string key;  // an object's pending member name
+  };
+
+  bool add(Value v) {
+    if (open_.empty()) {
+      root = std::move(v);
+      return true;
+    }
+    auto& top = open_.back();
+    if (top.value.isArray()) top.value.mutableArray().push_back(std::move(v));
+    else top.value.mutableDictionary()[top.key] = std::move(v);  // a repeated name: the last wins
+    return true;
+  }
+  bool open(Value container) {
+    if (open_.size() >= static_cast<std::size_t>(maxNestingDepth)) return false;
+    open_.push_back({std::move(container), {}});
+    return true;
+  }
+  bool close() {
+    Value done = std::move(open_.back().value);
+    open_.pop_back();
+    return add(std::move(done));
+  }
+
+  std::vector<Container> open_;
+};
 
 nlohmann::json toJson(const Value& v) {
   switch (v.type()) {
@@ -162,9 +194,13 @@ nlohmann::json toJson(const Value& v) {
 }  // namespace
 
 std::optional<Value> Value::fromJSON(std::string_view text) {
-  auto j = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-  if (j.is_discarded()) return std::nullopt;
-  return fromJson(j);
+  ValueBuilder builder;
+  try {
+    if (!nlohmann::json::sax_parse(text.begin(), text.end(), &builder)) return std::nullopt;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  return builder.root;
 }
 
 std::string Value::toJSON(bool pretty) const {
@@ -174,10 +210,28 @@ std::string Value::toJSON(bool pretty) const {
 // ---- Property lists ----
 
 namespace {
-constexpr int maxPlistDepth = 256;
+// Property lists have no null, and the property-list library keeps dates in 32-bit seconds
+// (1933 to 2069). Nulls and dates beyond that range are written as one-member dictionaries
+// under these keys and read back as what they stand for.
+constexpr const char* nullKey = "$null";
+constexpr const char* dateKey = "$date";  // seconds since 1970, as a real number
+
+bool fitsPlistDate(double secondsSince2001) {
+  return std::isfinite(secondsSince2001) && std::floor(secondsSince2001) >= INT32_MIN &&
+         std::floor(secondsSince2001) <= INT32_MAX;
+}
+
+// The value a one-member marker dictionary stands for, or nullopt for an ordinary dictionary.
+std::optional<Value> fromMarker(const Dictionary& d) {
+  if (d.size() != 1) return std::nullopt;
+  const auto& [key, member] = *d.begin();
+  if (key == nullKey && member.isBool()) return Value();
+  if (key == dateKey && member.isReal()) return Value(Date{member.doubleValue()});
+  return std::nullopt;
+}
 
 std::optional<Value> fromNode(plist_t node, int depth) {
-  if (!node || depth > maxPlistDepth) return std::nullopt;
+  if (!node || depth > maxNestingDepth) return std::nullopt;
   switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
       uint8_t b = 0;
@@ -246,6 +300,7 @@ std::optional<Value> fromNode(plist_t node, int depth) {
       }
       std::free(it);
       if (!ok) return std::nullopt;
+      if (auto marked = fromMarker(d)) return marked;
       return Value(std::move(d));
     }
     default:
@@ -255,7 +310,11 @@ std::optional<Value> fromNode(plist_t node, int depth) {
 
 plist_t toNode(const Value& v) {
   switch (v.type()) {
-    case Value::Type::Null: return plist_new_string("");  // property lists have no null
+    case Value::Type::Null: {
+      plist_t d = plist_new_dict();
+      plist_dict_set_item(d, nullKey, plist_new_bool(1));
+      return d;
+    }
     case Value::Type::Bool: return plist_new_bool(v.boolValue());
     case Value::Type::Integer: return plist_new_uint(static_cast<uint64_t>(v.integerValue()));
     case Value::Type::Real: return plist_new_real(v.doubleValue());
@@ -264,6 +323,11 @@ plist_t toNode(const Value& v) {
       return plist_new_data(reinterpret_cast<const char*>(v.data().data()), v.data().size());
     case Value::Type::Date: {
       double t = v.date().secondsSince1970 - plistEpochOffset;
+      if (!fitsPlistDate(t)) {
+        plist_t d = plist_new_dict();
+        plist_dict_set_item(d, dateKey, plist_new_real(v.date().secondsSince1970));
+        return d;
+      }
       double whole = std::floor(t);
       return plist_new_date(static_cast<int32_t>(whole), static_cast<int32_t>((t - whole) * 1e6));
     }

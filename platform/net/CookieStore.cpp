@@ -1,11 +1,13 @@
 #include "platform/net/CookieStore.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/HomeObservers.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/Url.h"
@@ -20,9 +22,10 @@ bool sameCookie(const Cookie& a, const Cookie& b) {
   return a.name == b.name && a.path == b.path && bareDomain(a.domain) == bareDomain(b.domain);
 }
 
-bool domainMatches(const std::string& host, const std::string& cookieDomain) {
-  auto domain = bareDomain(cookieDomain);
-  return host == domain || (host.size() > domain.size() && text::endsWith(host, "." + domain));
+bool domainMatches(const std::string& host, const Cookie& cookie) {
+  auto domain = bareDomain(cookie.domain);
+  if (host == domain) return true;
+  return !cookie.isHostOnly() && host.size() > domain.size() && text::endsWith(host, "." + domain);
 }
 
 bool pathMatches(const std::string& requestPath, const std::string& cookiePath) {
@@ -32,9 +35,9 @@ bool pathMatches(const std::string& requestPath, const std::string& cookiePath) 
 }
 
 Value encode(const Cookie& c) {
-  return Value(Dictionary{{"name", c.name},       {"value", c.value},   {"domain", c.domain},
-                          {"path", c.path},       {"version", c.version}, {"secure", c.secure},
-                          {"httpOnly", c.httpOnly}, {"expires", *c.expiresDate}});
+  return Value(Dictionary{{"name", c.name},         {"value", c.value},       {"domain", c.domain},
+                          {"path", c.path},         {"version", c.version},   {"secure", c.secure},
+                          {"httpOnly", c.httpOnly}, {"sameSite", c.sameSite}, {"expires", *c.expiresDate}});
 }
 
 std::optional<Cookie> decode(const Value& v) {
@@ -47,10 +50,70 @@ std::optional<Cookie> decode(const Value& v) {
   c.version = v["version"].string();
   c.secure = v["secure"].boolValue();
   c.httpOnly = v["httpOnly"].boolValue();
+  c.sameSite = v["sameSite"].string();
   c.expiresDate = v["expires"].doubleValue();
   return c;
 }
 }  // namespace
+
+// Kept apart from the store so that a save scheduled on the run loop can outlive the store.
+struct CookieStore::State {
+  std::mutex mutex;
+  std::filesystem::path file;
+  std::vector<Cookie> cookies;
+  bool dirty = false;
+  bool saveScheduled = false;
+  // Held while a snapshot is taken and written, so that the newest snapshot is written last.
+  std::mutex writing;
+
+  void load() {
+    cookies.clear();
+    dirty = false;
+    auto bytes = readFile(file);
+    if (!bytes) return;
+    auto value = Value::fromPlist(*bytes);
+    if (!value || !value->isArray()) {
+      logWarning("ignoring unreadable cookie file " + file.string());
+      return;
+    }
+    double now = Clock::wallSeconds();
+    for (const auto& e : value->array()) {
+      if (auto c = decode(e); c && !c->isExpired(now)) cookies.push_back(*c);
+    }
+  }
+
+  // Call with `mutex` held; answers whether the caller must schedule the save.
+  bool markChanged() {
+    dirty = true;
+    if (saveScheduled) return false;
+    saveScheduled = true;
+    return true;
+  }
+
+  static void scheduleSave(const std::shared_ptr<State>& state) {
+    RunLoop::main().performOnMainThread([state] { state->save(); });
+  }
+
+  bool save() {
+    std::lock_guard writeLock(writing);
+    Array saved;
+    std::filesystem::path target;
+    {
+      std::lock_guard lock(mutex);
+      saveScheduled = false;
+      if (!dirty) return true;
+      for (const auto& c : cookies) {
+        if (!c.isSessionOnly()) saved.push_back(encode(c));
+      }
+      target = file;
+      dirty = false;
+    }
+    if (writeFileAtomically(target, Value(std::move(saved)).toPlist())) return true;
+    std::lock_guard lock(mutex);
+    if (file == target) dirty = true;
+    return false;
+  }
+};
 
 CookieStore& CookieStore::shared() {
   static CookieStore* store = [] {
@@ -61,61 +124,54 @@ CookieStore& CookieStore::shared() {
   return *store;
 }
 
-CookieStore::CookieStore(std::filesystem::path file) : file_(std::move(file)) { load(); }
+CookieStore::CookieStore(std::filesystem::path file) : state_(std::make_shared<State>()) {
+  state_->file = std::move(file);
+  state_->load();
+}
+
+CookieStore::~CookieStore() { flush(); }
+
+bool CookieStore::flush() { return state_->save(); }
 
 void CookieStore::setFile(std::filesystem::path file) {
-  std::lock_guard lock(mutex_);
-  file_ = std::move(file);
-  load();
+  flush();
+  std::lock_guard lock(state_->mutex);
+  state_->file = std::move(file);
+  state_->load();
 }
 
-void CookieStore::load() {
-  cookies_.clear();
-  auto bytes = readFile(file_);
-  if (!bytes) return;
-  auto value = Value::fromPlist(*bytes);
-  if (!value || !value->isArray()) {
-    logWarning("ignoring unreadable cookie file " + file_.string());
-    return;
+void CookieStore::change(const std::function<void(std::vector<Cookie>&)>& edit) {
+  bool schedule;
+  {
+    std::lock_guard lock(state_->mutex);
+    edit(state_->cookies);
+    schedule = state_->markChanged();
   }
-  double now = Clock::wallSeconds();
-  for (const auto& e : value->array()) {
-    if (auto c = decode(e); c && !c->isExpired(now)) cookies_.push_back(*c);
-  }
-}
-
-void CookieStore::save() const {
-  Array saved;
-  for (const auto& c : cookies_) {
-    if (!c.isSessionOnly()) saved.push_back(encode(c));
-  }
-  writeFileAtomically(file_, Value(std::move(saved)).toPlist());
+  if (schedule) State::scheduleSave(state_);
 }
 
 void CookieStore::setCookie(const Cookie& cookie) {
-  std::lock_guard lock(mutex_);
-  std::erase_if(cookies_, [&](const Cookie& c) { return sameCookie(c, cookie); });
-  if (!cookie.isExpired(Clock::wallSeconds())) cookies_.push_back(cookie);
-  save();
+  change([&](std::vector<Cookie>& cookies) {
+    std::erase_if(cookies, [&](const Cookie& c) { return sameCookie(c, cookie); });
+    if (!cookie.isExpired(Clock::wallSeconds())) cookies.push_back(cookie);
+  });
 }
 
 void CookieStore::deleteCookie(const Cookie& cookie) {
-  std::lock_guard lock(mutex_);
-  std::erase_if(cookies_, [&](const Cookie& c) { return sameCookie(c, cookie); });
-  save();
+  change([&](std::vector<Cookie>& cookies) {
+    std::erase_if(cookies, [&](const Cookie& c) { return sameCookie(c, cookie); });
+  });
 }
 
 void CookieStore::deleteAllCookies() {
-  std::lock_guard lock(mutex_);
-  cookies_.clear();
-  save();
+  change([](std::vector<Cookie>& cookies) { cookies.clear(); });
 }
 
 std::vector<Cookie> CookieStore::cookies() const {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(state_->mutex);
   double now = Clock::wallSeconds();
   std::vector<Cookie> out;
-  for (const auto& c : cookies_) {
+  for (const auto& c : state_->cookies) {
     if (!c.isExpired(now)) out.push_back(c);
   }
   return out;
@@ -126,7 +182,7 @@ std::vector<Cookie> CookieStore::cookiesForURL(const std::string& url) const {
   if (!parsed) return {};
   std::vector<Cookie> out;
   for (const auto& c : cookies()) {
-    if (!domainMatches(parsed->host(), c.domain)) continue;
+    if (!domainMatches(parsed->host(), c)) continue;
     if (!pathMatches(parsed->path(), c.path)) continue;
     if (c.secure && parsed->scheme() != "https") continue;
     out.push_back(c);

@@ -1,8 +1,10 @@
 #pragma once
 // The shared HTTP cookie store: used by the HTTP client and the web views, saved (cookies with
-// an expiry only) in Library/Cookies.plist after every change.
+// an expiry only) in Library/Cookies.plist. Changes are gathered and written once per turn of
+// the main run loop, atomically, and when the store goes away or is flushed.
 #include <filesystem>
-#include <mutex>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,16 +16,20 @@ namespace platform {
 struct Cookie {
   std::string name;
   std::string value;
-  std::string domain;  // a leading "." also matches subdomains, as does any domain cookie
+  // With a leading "." a domain cookie, sent to that domain and its subdomains; without it a
+  // host-only cookie, sent to exactly that host.
+  std::string domain;
   std::string path = "/";
   std::string version = "0";
   bool secure = false;
   bool httpOnly = false;
   // Seconds since 1970; nullopt for a session cookie (never saved).
   std::optional<double> expiresDate;
+  std::string sameSite;  // "Strict", "Lax", "None", or empty when not given
 
   bool isSessionOnly() const { return !expiresDate.has_value(); }
   bool isExpired(double nowSeconds) const { return expiresDate && *expiresDate <= nowSeconds; }
+  bool isHostOnly() const { return domain.empty() || domain[0] != '.'; }
   bool operator==(const Cookie&) const = default;
 };
 
@@ -32,6 +38,9 @@ class CookieStore {
   static CookieStore& shared();
 
   explicit CookieStore(std::filesystem::path file);
+  ~CookieStore();
+  CookieStore(const CookieStore&) = delete;
+  CookieStore& operator=(const CookieStore&) = delete;
 
   // Replaces a cookie of the same name, domain and path; an expired cookie deletes it.
   void setCookie(const Cookie& cookie);
@@ -41,15 +50,17 @@ class CookieStore {
   // The unexpired cookies to send with a request to `url` (domain, path and secure rules).
   std::vector<Cookie> cookiesForURL(const std::string& url) const;
 
+  // Writes unsaved changes to the old file first, then reads the new one.
   void setFile(std::filesystem::path file);
+  // Writes unsaved changes now; false on a write error.
+  bool flush();
 
  private:
-  void load();
-  void save() const;
+  struct State;
+  // Edits the cookies under the lock and schedules the save.
+  void change(const std::function<void(std::vector<Cookie>&)>& edit);
 
-  mutable std::mutex mutex_;
-  std::filesystem::path file_;
-  std::vector<Cookie> cookies_;
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace platform

@@ -81,8 +81,9 @@ struct HttpClient::Worker {
       pump(multi, [this](CURL* easy, CURLcode code) {
         auto it = active.find(easy);
         if (it == active.end()) return;
-        it->second.transfer->finish(code);
-        retire(it);
+        curl_multi_remove_handle(multi, easy);
+        if (it->second.transfer->finish(code)) active.erase(it);
+        else curl_multi_add_handle(multi, easy);  // the next hop of a redirect
       });
       auto now = std::chrono::steady_clock::now();
       for (auto it = active.begin(); it != active.end();) {
@@ -144,6 +145,11 @@ std::shared_ptr<HttpTask> HttpClient::start(HttpRequest request, HttpCallbacks c
       if (c.onData) c.onData(bytes);
     });
   };
+  if (shared->onProgress) {
+    events.progress = [onMain](const HttpProgress& progress) {
+      onMain([progress](HttpCallbacks& c) { c.onProgress(progress); });
+    };
+  }
   events.done = [onMain](const std::optional<HttpError>& error) {
     onMain([error](HttpCallbacks& c) {
       if (error) {
@@ -176,13 +182,16 @@ HttpResult HttpClient::performSynchronously(const HttpRequest& request) {
   CURLM* multi = curl_multi_init();
   curl_multi_add_handle(multi, transfer.handle());
   while (!done) {
-    pump(multi, [&](CURL*, CURLcode code) { transfer.finish(code); });
+    pump(multi, [&](CURL* easy, CURLcode code) {
+      curl_multi_remove_handle(multi, easy);
+      if (!transfer.finish(code)) curl_multi_add_handle(multi, easy);
+    });
     if (!done && transfer.idleTooLong(std::chrono::steady_clock::now())) {
       transfer.finishWithError(*httpErrorFor(CURLE_OPERATION_TIMEDOUT));
     }
     if (!done) curl_multi_poll(multi, nullptr, 0, pollMilliseconds, nullptr);
   }
-  curl_multi_remove_handle(multi, transfer.handle());
+  curl_multi_remove_handle(multi, transfer.handle());  // still on it after a time-out
   curl_multi_cleanup(multi);
   return result;
 }

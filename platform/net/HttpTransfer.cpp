@@ -8,6 +8,17 @@
 #include "platform/net/Url.h"
 
 namespace platform {
+namespace {
+constexpr int maxRedirects = 16;
+
+bool isFollowedRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+std::string rangeText(const HttpRequest::ByteRange& range) {
+  return std::to_string(range.first) + "-" + (range.last ? std::to_string(*range.last) : "");
+}
+}  // namespace
 
 std::optional<HttpError> httpErrorFor(CURLcode code) {
   std::string message = curl_easy_strerror(code);
@@ -33,6 +44,7 @@ HttpTransfer::HttpTransfer(HttpRequest request, Events events)
 HttpTransfer::~HttpTransfer() {
   if (easy_) curl_easy_cleanup(easy_);
   if (headerList_) curl_slist_free_all(headerList_);
+  if (bodyFile_) std::fclose(bodyFile_);
 }
 
 std::optional<HttpError> HttpTransfer::prepare() {
@@ -40,50 +52,94 @@ std::optional<HttpError> HttpTransfer::prepare() {
   if (!url || (url->scheme() != "http" && url->scheme() != "https")) {
     return HttpError{kHttpErrorBadURL, "unsupported URL " + request_.url};
   }
+  if (!request_.bodyFile.empty()) {
+    bodyFile_ = std::fopen(request_.bodyFile.c_str(), "rb");
+    std::error_code ec;
+    auto size = std::filesystem::file_size(request_.bodyFile, ec);
+    if (!bodyFile_ || ec) return HttpError{kHttpErrorFileDoesNotExist, "cannot read " + request_.bodyFile.string()};
+    bodySize_ = static_cast<long long>(size);
+  } else {
+    bodySize_ = static_cast<long long>(request_.body.size());
+  }
   easy_ = curl_easy_init();
   if (!easy_) return HttpError{kHttpErrorUnknown, "cannot create a transfer"};
-  curl_easy_setopt(easy_, CURLOPT_URL, request_.url.c_str());
   curl_easy_setopt(easy_, CURLOPT_PRIVATE, this);
   curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, request_.followRedirects ? 1L : 0L);
-  curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 16L);
+  curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);  // followed hop by hop, below
   curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &HttpTransfer::onHeader);
   curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &HttpTransfer::onBody);
   curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(easy_, CURLOPT_READFUNCTION, &HttpTransfer::onRead);
+  curl_easy_setopt(easy_, CURLOPT_READDATA, this);
+  curl_easy_setopt(easy_, CURLOPT_SEEKFUNCTION, &HttpTransfer::onSeek);
+  curl_easy_setopt(easy_, CURLOPT_SEEKDATA, this);
+  curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, &HttpTransfer::onTransferInfo);
+  curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
   auto connectMs = static_cast<long>(std::ceil(request_.timeoutSeconds * 1000));
   curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, std::max(connectMs, 1L));
-
-  if (request_.method == "HEAD") {
-    curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
-  } else if (request_.method == "POST") {
-    curl_easy_setopt(easy_, CURLOPT_POST, 1L);
-  } else if (request_.method != "GET") {
-    curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, request_.method.c_str());
+  if (request_.maxBytesPerSecond > 0) {
+    curl_easy_setopt(easy_, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(request_.maxBytesPerSecond));
+    curl_easy_setopt(easy_, CURLOPT_MAX_SEND_SPEED_LARGE, static_cast<curl_off_t>(request_.maxBytesPerSecond));
   }
-  if (!request_.body.empty() || request_.method == "POST") {
-    curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request_.body.size()));
-    curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, request_.body.data());
+  if (request_.range) {
+    curl_easy_setopt(easy_, CURLOPT_RANGE, rangeText(*request_.range).c_str());
+  } else if (!findHeader(request_.headers, "Accept-Encoding")) {
+    // Compressed answers are decoded on the way in; a range counts bytes of the file itself.
+    curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+  }
+  url_ = request_.url;
+  method_ = request_.method;
+  setUpHop();
+  touch();
+  return std::nullopt;
+}
+
+void HttpTransfer::setUpHop() {
+  curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
+  curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, nullptr);
+  curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
+  progress_.expectedBytesToSend = 0;
+  if (method_ == "HEAD") {
+    curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
+  } else if (method_ != "GET" && method_ != "POST") {
+    curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, method_.c_str());
+  }
+  if (method_ != "HEAD" && (method_ == "POST" || !request_.body.empty() || bodyFile_)) {
+    curl_easy_setopt(easy_, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bodySize_));
+    if (bodyFile_) {
+      std::fseek(bodyFile_, 0, SEEK_SET);
+      curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, nullptr);  // read through onRead
+    } else {
+      curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, request_.body.data());
+    }
+    progress_.expectedBytesToSend = bodySize_;
   }
 
   auto headers = request_.headers;
+  auto hopUrl = Url::parse(url_);
+  auto firstUrl = Url::parse(request_.url);
+  bool sameHost = hopUrl && firstUrl && hopUrl->host() == firstUrl->host();
+  // A Cookie header of the caller's own belongs to the first host only.
+  if (!sameHost) std::erase_if(headers, [](const auto& h) { return text::toLower(h.first) == "cookie"; });
   if (request_.bypassCache) {
     headers.emplace_back("Cache-Control", "no-cache");
     headers.emplace_back("Pragma", "no-cache");
   }
   if (request_.handleCookies && !findHeader(headers, "Cookie")) {
-    auto value = cookieHeaderValue(CookieStore::shared().cookiesForURL(request_.url));
+    auto value = cookieHeaderValue(CookieStore::shared().cookiesForURL(url_));
     if (!value.empty()) headers.emplace_back("Cookie", value);
   }
   headers.emplace_back("Expect", "");  // no "100-continue" round trip before a body
+  if (headerList_) curl_slist_free_all(headerList_);
+  headerList_ = nullptr;
   for (const auto& [k, v] : headers) {
     headerList_ = curl_slist_append(headerList_, (k + ": " + v).c_str());
   }
   curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_);
-  touch();
-  return std::nullopt;
 }
 
 bool HttpTransfer::idleTooLong(std::chrono::steady_clock::time_point now) const {
@@ -96,8 +152,11 @@ size_t HttpTransfer::onHeader(char* data, size_t size, size_t count, void* opaqu
   std::string_view line(data, size * count);
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
   if (text::startsWith(line, "HTTP/")) {
-    // A new response begins (after a redirect or an interim answer): forget the previous one.
+    // A new answer begins (after an interim one): forget the previous headers.
     self->response_.headers.clear();
+    self->redirectTo_.reset();
+  } else if (line.empty()) {
+    self->headersComplete();
   } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
     self->response_.headers.emplace_back(text::trimWhitespaceAndNewlines(line.substr(0, colon)),
                                          text::trimWhitespaceAndNewlines(line.substr(colon + 1)));
@@ -105,12 +164,60 @@ size_t HttpTransfer::onHeader(char* data, size_t size, size_t count, void* opaqu
   return size * count;
 }
 
+// The headers of one answer are in: its cookies are stored at once (a redirect's too), and a
+// redirect to follow is noted so that its body is skipped.
+void HttpTransfer::headersComplete() {
+  long status = 0;
+  curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+  if (status >= 100 && status < 200) return;
+  if (request_.handleCookies) storeCookies();
+  if (!request_.followRedirects || !isFollowedRedirect(status)) return;
+  auto location = response_.header("Location");
+  auto base = Url::parse(url_);
+  auto target = location && base ? base->resolve(*location) : std::nullopt;
+  if (target && (target->scheme() == "http" || target->scheme() == "https")) redirectTo_ = target->string();
+}
+
 size_t HttpTransfer::onBody(char* data, size_t size, size_t count, void* opaque) {
   auto* self = static_cast<HttpTransfer*>(opaque);
   self->touch();
+  if (self->redirectTo_) return size * count;  // a redirect's own page
   self->deliverResponseOnce();
+  self->progress_.bytesReceived += static_cast<long long>(size * count);
   if (self->events_.data) self->events_.data(std::string_view(data, size * count));
+  self->reportProgress();
   return size * count;
+}
+
+size_t HttpTransfer::onRead(char* buffer, size_t size, size_t count, void* opaque) {
+  auto* self = static_cast<HttpTransfer*>(opaque);
+  if (!self->bodyFile_) return 0;
+  size_t n = std::fread(buffer, 1, size * count, self->bodyFile_);
+  if (n == 0 && std::ferror(self->bodyFile_)) return CURL_READFUNC_ABORT;
+  return n;
+}
+
+int HttpTransfer::onSeek(void* opaque, curl_off_t offset, int origin) {
+  auto* self = static_cast<HttpTransfer*>(opaque);
+  if (!self->bodyFile_) return CURL_SEEKFUNC_CANTSEEK;
+  return std::fseek(self->bodyFile_, static_cast<long>(offset), origin) == 0 ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
+}
+
+int HttpTransfer::onTransferInfo(void* opaque, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
+  auto* self = static_cast<HttpTransfer*>(opaque);
+  // Bytes going out count as activity: a slow reader of a large body is not an idle server.
+  if (uploaded != self->progress_.bytesSent) {
+    self->touch();
+    self->progress_.bytesSent = uploaded;
+    self->reportProgress();
+  }
+  return 0;
+}
+
+void HttpTransfer::reportProgress() {
+  if (!events_.progress || progress_ == reported_) return;
+  reported_ = progress_;
+  events_.progress(progress_);
 }
 
 void HttpTransfer::deliverResponseOnce() {
@@ -119,13 +226,15 @@ void HttpTransfer::deliverResponseOnce() {
   curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &response_.statusCode);
   char* effective = nullptr;
   curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &effective);
-  response_.url = effective ? effective : request_.url;
-  if (request_.handleCookies) storeCookies();
+  response_.url = effective ? effective : url_;
+  auto encoding = response_.header("Content-Encoding");
+  bool compressed = encoding && text::toLower(*encoding) != "identity";
+  progress_.expectedBytesToReceive = compressed ? -1 : response_.expectedContentLength();
   if (events_.response) events_.response(response_);
 }
 
 void HttpTransfer::storeCookies() {
-  auto url = Url::parse(response_.url);
+  auto url = Url::parse(url_);
   if (!url) return;
   for (const auto& [k, v] : response_.headers) {
     if (text::toLower(k) != "set-cookie") continue;
@@ -133,11 +242,34 @@ void HttpTransfer::storeCookies() {
   }
 }
 
-void HttpTransfer::finish(CURLcode code) {
-  if (finished_) return;
+bool HttpTransfer::finish(CURLcode code) {
+  if (finished_) return true;
+  if (code == CURLE_OK && redirectTo_) {
+    if (++redirects_ > maxRedirects) {
+      finishWithError(HttpError{kHttpErrorTooManyRedirects, "too many redirects"});
+      return true;
+    }
+    long status = 0;
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+    // As browsers do: 303 always, and 301 or 302 after a POST, continue with a GET.
+    if ((status == 303 && method_ != "HEAD") || ((status == 301 || status == 302) && method_ == "POST")) {
+      method_ = "GET";
+      request_.body.clear();
+      if (bodyFile_) std::fclose(bodyFile_);
+      bodyFile_ = nullptr;
+      bodySize_ = 0;
+    }
+    url_ = *redirectTo_;
+    redirectTo_.reset();
+    response_.headers.clear();
+    setUpHop();
+    touch();
+    return false;
+  }
   if (code == CURLE_OK) deliverResponseOnce();
   finished_ = true;
   if (events_.done) events_.done(httpErrorFor(code));
+  return true;
 }
 
 void HttpTransfer::finishWithError(HttpError error) {

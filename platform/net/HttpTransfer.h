@@ -1,10 +1,12 @@
 #pragma once
-// One HTTP exchange on a libcurl easy handle: set-up from an HttpRequest, the header and body
-// callbacks, the idle time-out, cookies in and out, and the final error. Driven by a multi
-// handle, either the client's worker thread or a synchronous caller's own loop.
+// One HTTP exchange on a libcurl easy handle: set-up from an HttpRequest, the header, body and
+// upload callbacks, redirects hop by hop (each answer's cookies stored before the next hop goes
+// out with them), progress, the idle time-out, and the final error. Driven by a multi handle,
+// either the client's worker thread or a synchronous caller's own loop.
 #include <curl/curl.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,6 +21,7 @@ class HttpTransfer {
     std::function<void(const HttpResponse&)> response;  // once, before the first body byte
     std::function<void(std::string_view)> data;
     std::function<void(const std::optional<HttpError>&)> done;
+    std::function<void(const HttpProgress&)> progress;  // optional
   };
 
   HttpTransfer(HttpRequest request, Events events);
@@ -31,24 +34,41 @@ class HttpTransfer {
   CURL* handle() const { return easy_; }
   // Whether no progress came for the request's time-out.
   bool idleTooLong(std::chrono::steady_clock::time_point now) const;
-  // Called once when libcurl reports the transfer complete, or with a time-out.
-  void finish(CURLcode code);
+  // Called when libcurl reports the handle complete (take it off the multi handle first).
+  // Answers false when the answer was a redirect to follow: the handle is then set up for the
+  // next hop and goes back onto the multi handle.
+  bool finish(CURLcode code);
   void finishWithError(HttpError error);
 
  private:
   static size_t onHeader(char* data, size_t size, size_t count, void* self);
   static size_t onBody(char* data, size_t size, size_t count, void* self);
+  static size_t onRead(char* buffer, size_t size, size_t count, void* self);
+  static int onSeek(void* self, curl_off_t offset, int origin);
+  static int onTransferInfo(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded);
   void touch() { lastActivity_ = std::chrono::steady_clock::now(); }
+  // URL, method, body and headers of the current hop.
+  void setUpHop();
+  void headersComplete();
   void deliverResponseOnce();
   void storeCookies();
+  void reportProgress();
 
   HttpRequest request_;
   Events events_;
   CURL* easy_ = nullptr;
   curl_slist* headerList_ = nullptr;
+  std::FILE* bodyFile_ = nullptr;
+  long long bodySize_ = 0;
+  std::string url_;     // the current hop's address
+  std::string method_;  // the current hop's method (a redirect may turn it into GET)
+  int redirects_ = 0;
+  std::optional<std::string> redirectTo_;  // set while the current answer is a redirect
   HttpResponse response_;
   bool responseDelivered_ = false;
   bool finished_ = false;
+  HttpProgress progress_;
+  HttpProgress reported_;
   std::chrono::steady_clock::time_point lastActivity_;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 // Requests, responses and errors of the HTTP client.
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,14 +20,28 @@ struct HttpRequest {
   std::string method = "GET";  // "GET", "HEAD", "POST", ...
   HttpHeaders headers;
   std::string body;
-  // Seconds without any progress (connecting, headers or body bytes) before the request fails
-  // with kHttpErrorTimedOut.
+  // Seconds without any progress (connecting, bytes sent, headers or body bytes received)
+  // before the request fails with kHttpErrorTimedOut.
   double timeoutSeconds = 60.0;
   // Ignore any cached copy on the way: sends "Cache-Control: no-cache" and "Pragma: no-cache".
   bool bypassCache = false;
   // Cookies from the shared store go out with the request and Set-Cookie answers go into it.
   bool handleCookies = true;
+  // Redirects are followed (at most 16); each answer's cookies are stored before the next hop.
   bool followRedirects = true;
+
+  // Only these bytes of the resource ("Range: bytes=first-last", to its end without a last),
+  // for resuming; the answer is then 206 with just those bytes, or 200 with all of them.
+  struct ByteRange {
+    long long first = 0;
+    std::optional<long long> last;
+  };
+  std::optional<ByteRange> range;
+  // Bytes per second, each way; 0 for no limit.
+  long long maxBytesPerSecond = 0;
+  // When set, the body is sent from this file, read a slice at a time while it goes out, in
+  // place of `body`.
+  std::filesystem::path bodyFile;
 };
 
 struct HttpResponse {
@@ -50,20 +65,33 @@ inline constexpr int kHttpErrorTimedOut = -1001;
 inline constexpr int kHttpErrorCannotFindHost = -1003;
 inline constexpr int kHttpErrorCannotConnectToHost = -1004;
 inline constexpr int kHttpErrorNetworkConnectionLost = -1005;
+inline constexpr int kHttpErrorTooManyRedirects = -1007;
+inline constexpr int kHttpErrorFileDoesNotExist = -1100;
 
 struct HttpError {
   int code = kHttpErrorUnknown;
   std::string message;
 };
 
+// How far a request has come. Bodies sent compressed are counted as delivered (decoded).
+struct HttpProgress {
+  long long bytesReceived = 0;
+  long long expectedBytesToReceive = -1;  // -1 until known (or when the answer is compressed)
+  long long bytesSent = 0;
+  long long expectedBytesToSend = 0;
+  bool operator==(const HttpProgress&) const = default;
+};
+
 // What an asynchronous request reports, always on the main run loop, in this order:
 // onResponse once (when the headers are in), onData for each piece of the body, then exactly
-// one of onFinished or onFailed. A cancelled request reports nothing more.
+// one of onFinished or onFailed; onProgress whenever bytes went either way. A cancelled request
+// reports nothing more.
 struct HttpCallbacks {
   std::function<void(const HttpResponse&)> onResponse;
   std::function<void(std::string_view)> onData;
   std::function<void()> onFinished;
   std::function<void(const HttpError&)> onFailed;
+  std::function<void(const HttpProgress&)> onProgress;
 };
 
 // The outcome of a synchronous request.

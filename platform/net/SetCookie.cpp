@@ -1,10 +1,12 @@
 #include "platform/net/SetCookie.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <strings.h>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Text.h"
+#include "platform/net/PublicSuffix.h"
 
 namespace platform {
 namespace {
@@ -17,6 +19,43 @@ std::string defaultPath(const std::string& requestPath) {
   if (slash == std::string::npos || slash == 0) return "/";
   return requestPath.substr(0, slash);
 }
+
+bool isIpAddress(const std::string& host) {
+  unsigned char address[16];
+  return ::inet_pton(AF_INET, host.c_str(), address) == 1 || host.find(':') != std::string::npos;
+}
+
+// Max-Age: an optional "-" and digits; anything else is not a number and is ignored.
+std::optional<double> maxAgeSeconds(const std::string& value) {
+  std::string_view digits = value;
+  if (!digits.empty() && digits[0] == '-') digits.remove_prefix(1);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  return text::doubleValue(value);
+}
+
+// The SameSite value in its usual spelling; empty when unknown.
+std::string sameSiteValue(const std::string& value) {
+  for (const char* known : {"Strict", "Lax", "None"}) {
+    if (equalsIgnoringCase(value, known)) return known;
+  }
+  return {};
+}
+
+// Applies a Domain attribute: a domain cookie for the request's host or one of its parents,
+// host-only when it names the host itself. False when the cookie must be refused: another
+// site's domain, or a public suffix that is not the host itself.
+bool applyDomain(Cookie& cookie, const std::string& value, const std::string& host) {
+  std::string bare = text::toLower(value[0] == '.' ? value.substr(1) : value);
+  if (bare.empty()) return true;
+  if (host == bare) {
+    if (!isIpAddress(host) && !isPublicSuffix(bare)) cookie.domain = "." + bare;
+    return true;
+  }
+  if (isIpAddress(host) || !text::endsWith(host, "." + bare)) return false;
+  if (isPublicSuffix(bare)) return false;
+  cookie.domain = "." + bare;
+  return true;
+}
 }  // namespace
 
 std::optional<Cookie> parseSetCookie(std::string_view header, const Url& requestUrl) {
@@ -28,7 +67,7 @@ std::optional<Cookie> parseSetCookie(std::string_view header, const Url& request
   cookie.name = text::trimWhitespaceAndNewlines(nameValue.substr(0, equals));
   cookie.value = text::trimWhitespaceAndNewlines(nameValue.substr(equals + 1));
   if (cookie.name.empty()) return std::nullopt;
-  cookie.domain = requestUrl.host();
+  cookie.domain = requestUrl.host();  // host-only unless a Domain attribute widens it
   cookie.path = defaultPath(requestUrl.path());
 
   std::optional<double> maxAge;
@@ -38,22 +77,23 @@ std::optional<Cookie> parseSetCookie(std::string_view header, const Url& request
     std::string key = text::trimWhitespaceAndNewlines(attribute.substr(0, eq));
     std::string value = eq == std::string::npos ? "" : text::trimWhitespaceAndNewlines(attribute.substr(eq + 1));
     if (equalsIgnoringCase(key, "domain") && !value.empty()) {
-      std::string bare = text::toLower(value[0] == '.' ? value.substr(1) : value);
-      const auto& host = requestUrl.host();
-      if (host != bare && !text::endsWith(host, "." + bare)) return std::nullopt;
-      cookie.domain = "." + bare;
+      if (!applyDomain(cookie, value, requestUrl.host())) return std::nullopt;
     } else if (equalsIgnoringCase(key, "path") && !value.empty() && value[0] == '/') {
       cookie.path = value;
     } else if (equalsIgnoringCase(key, "expires")) {
       time_t t = curl_getdate(value.c_str(), nullptr);
       if (t != -1 && !maxAge) cookie.expiresDate = static_cast<double>(t);
     } else if (equalsIgnoringCase(key, "max-age")) {
-      maxAge = Clock::wallSeconds() + text::doubleValue(value);
-      cookie.expiresDate = maxAge;
+      if (auto seconds = maxAgeSeconds(value)) {
+        maxAge = Clock::wallSeconds() + *seconds;
+        cookie.expiresDate = maxAge;
+      }
     } else if (equalsIgnoringCase(key, "secure")) {
       cookie.secure = true;
     } else if (equalsIgnoringCase(key, "httponly")) {
       cookie.httpOnly = true;
+    } else if (equalsIgnoringCase(key, "samesite")) {
+      cookie.sameSite = sameSiteValue(value);
     }
   }
   return cookie;

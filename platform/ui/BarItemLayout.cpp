@@ -102,7 +102,7 @@ void drawBarButtonItem(Canvas& canvas, const BarButtonItem& item, Rect rect, Col
   if (auto image = item.image()) {
     Size size = image->size();
     canvas.drawImage(*image, Rect(rect.midX() - size.width / 2, rect.midY() - size.height / 2, size.width, size.height),
-                     ContentMode::ScaleAspectFit);
+                     ViewContentMode::ScaleAspectFit);
     return;
   }
   std::string title = shownTitle(item);

@@ -55,14 +55,14 @@ void Button::draw(Canvas& canvas) const {
   Size imageSize;
   if (image) {  // at its own size, or shrunk to fit the button
     Size own = image->size();
-    imageSize = contentRect(ContentMode::ScaleAspectFit, own,
+    imageSize = contentRect(ViewContentMode::ScaleAspectFit, own,
                             Rect(0, 0, std::min(own.width, b.width()), std::min(own.height, b.height()))).size;
   }
   double gap = image && !title.empty() ? 4 : 0;
   double x = b.midX() - (imageSize.width + gap + titleWidth) / 2;
   if (image) {
     Rect imageRect(x, b.midY() - imageSize.height / 2, imageSize.width, imageSize.height);
-    canvas.drawImage(*image, imageRect, ContentMode::ScaleToFill);
+    canvas.drawImage(*image, imageRect, ViewContentMode::ScaleToFill);
     x += imageSize.width + gap;
   }
   canvas.drawText(title, Rect(x, b.minY(), std::max(titleWidth, 1.0), b.height()), style);

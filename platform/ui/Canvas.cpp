@@ -224,7 +224,7 @@ void Canvas::drawPixels(const RGBAImage& image, Rect rect) {
   cairo_surface_destroy(surface);
 }
 
-void Canvas::drawImage(const Image& image, Rect bounds, ContentMode mode) {
+void Canvas::drawImage(const Image& image, Rect bounds, ViewContentMode mode) {
   const RGBAImage& pixels = image.pixels();
   if (pixels.isEmpty()) return;
   drawPixels(pixels, contentRect(mode, image.size(), bounds));

@@ -64,7 +64,7 @@ class Canvas {
   // Pixels stretched over `rect`.
   void drawPixels(const RGBAImage& image, Rect rect);
   // A decoded image placed in `bounds` by `mode`; an image that does not decode draws nothing.
-  void drawImage(const Image& image, Rect bounds, ContentMode mode);
+  void drawImage(const Image& image, Rect bounds, ViewContentMode mode);
 
  private:
   void roundedRectPath(Rect rect, double radius);

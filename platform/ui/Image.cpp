@@ -47,10 +47,19 @@ std::optional<Size> jpegSize(const Data& b) {
   }
   return std::nullopt;
 }
+
+std::optional<Size> gifSize(const Data& b) {
+  static const std::uint8_t gif87[6] = {'G', 'I', 'F', '8', '7', 'a'}, gif89[6] = {'G', 'I', 'F', '8', '9', 'a'};
+  if (b.size() < 10 || !(std::equal(gif87, gif87 + 6, b.begin()) || std::equal(gif89, gif89 + 6, b.begin()))) {
+    return std::nullopt;
+  }
+  return Size{static_cast<double>(b[6] | (b[7] << 8)), static_cast<double>(b[8] | (b[9] << 8))};
+}
 }  // namespace
 
 std::optional<Size> Image::pixelSize(const Data& bytes) {
   if (auto s = pngSize(bytes)) return s;
+  if (auto s = gifSize(bytes)) return s;
   return jpegSize(bytes);
 }
 

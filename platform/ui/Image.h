@@ -1,6 +1,6 @@
 #pragma once
-// An image: its name (for resources), its size in pixels read from a PNG or JPEG header, and
-// its pixels, decoded when they are first drawn. Main thread only.
+// An image: its name (for resources), its size in pixels read from a PNG, GIF or JPEG header,
+// and its pixels (PNG and JPEG), decoded when they are first drawn. Main thread only.
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -17,9 +17,9 @@ class Image {
   // A resource image by file name ("folder_24.png"), or nullptr when it is missing or unreadable.
   static std::shared_ptr<Image> named(const std::string& name);
   static std::shared_ptr<Image> withContentsOfFile(const std::filesystem::path& path);
-  // PNG or JPEG bytes; nullptr for anything else or a header cut short.
+  // PNG, GIF or JPEG bytes; nullptr for anything else or a header cut short.
   static std::shared_ptr<Image> withData(const Data& bytes);
-  // The pixel size of PNG or JPEG bytes, or nullopt.
+  // The pixel size of PNG, GIF or JPEG bytes, or nullopt.
   static std::optional<Size> pixelSize(const Data& bytes);
 
   Size size() const { return size_; }

@@ -33,7 +33,7 @@ void TabBar::draw(Canvas& canvas) const {
     if (!item.isEnabled()) color = look::faded(color);
     Rect icon(slot.midX() - 15, slot.minY() + 4, 30, 30);
     if (item.image()) {
-      canvas.drawImage(*item.image(), icon, ContentMode::ScaleAspectFit);
+      canvas.drawImage(*item.image(), icon, ViewContentMode::ScaleAspectFit);
     } else {
       canvas.strokeRoundedRect(Rect(icon.minX() + 5, icon.minY() + 5, 20, 20), 4, color, 2);
     }

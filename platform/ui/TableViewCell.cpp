@@ -19,7 +19,7 @@ TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifi
       reuseIdentifier_(std::move(reuseIdentifier)),
       textLabel_(std::make_shared<Label>()),
       imageView_(std::make_shared<ImageView>()) {
-  imageView_->setContentMode(ContentMode::ScaleAspectFit);
+  imageView_->setContentMode(ViewContentMode::ScaleAspectFit);
   addSubview(imageView_);
   addSubview(textLabel_);
   if (style != TableViewCellStyle::Default) {
@@ -41,8 +41,16 @@ TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifi
 void TableViewCell::layoutSubviews() {
   Rect b = bounds();
   double left = kInset + indentationLevel_ * indentationWidth_ + (editing_ ? kControlWidth : 0);
-  double right = b.maxX() - kInset - (shownAccessory() != TableViewCellAccessoryType::None ? kAccessoryWidth : 0) -
-                 (editing_ && showsReorderControl_ ? kControlWidth : 0);
+  double right = b.maxX() - kInset - (editing_ && showsReorderControl_ ? kControlWidth : 0);
+  // An accessory view stands in for the accessory, on the right.
+  if (accessoryView_) {
+    Rect f = accessoryView_->frame();
+    if (accessoryView_->superview() != this) addSubview(accessoryView_);
+    accessoryView_->setFrame(Rect(right - f.width(), b.midY() - f.height() / 2, f.width(), f.height()));
+    right -= f.width() + kInset;
+  } else if (shownAccessory() != TableViewCellAccessoryType::None) {
+    right -= kAccessoryWidth;
+  }
   if (auto image = imageView_->image()) {
     double side = std::min(b.height() - 8, std::max(image->size().width, image->size().height));
     imageView_->setFrame(Rect(left, b.midY() - side / 2, side, side));
@@ -83,7 +91,7 @@ void TableViewCell::draw(Canvas& canvas) const {
     for (int i = -1; i <= 1; ++i) canvas.fillRect(Rect(gx - 9, y + i * 5 - 0.75, 18, 1.5), look::kSecondaryText);
     x -= kControlWidth;
   }
-  switch (shownAccessory()) {
+  switch (accessoryView_ ? TableViewCellAccessoryType::None : shownAccessory()) {
     case TableViewCellAccessoryType::None: break;
     case TableViewCellAccessoryType::DisclosureIndicator:
       canvas.strokeLines({{x - 3, y - 6}, {x + 3, y}, {x - 3, y + 6}}, look::kSeparator, 2);

@@ -36,6 +36,12 @@ class TableViewCell : public View {
 
   TableViewCellAccessoryType accessoryType() const { return accessoryType_; }
   void setAccessoryType(TableViewCellAccessoryType type) { changeLayout(accessoryType_, type); }
+  // A view shown in place of the accessory, or nullptr.
+  const std::shared_ptr<View>& accessoryView() const { return accessoryView_; }
+  void setAccessoryView(std::shared_ptr<View> view) {
+    if (accessoryView_ && accessoryView_ != view && accessoryView_->superview() == this) accessoryView_->removeFromSuperview();
+    changeLayout(accessoryView_, std::move(view));
+  }
   TableViewCellAccessoryType editingAccessoryType() const { return editingAccessoryType_; }
   void setEditingAccessoryType(TableViewCellAccessoryType type) { changeLayout(editingAccessoryType_, type); }
   bool showsReorderControl() const { return showsReorderControl_; }
@@ -70,6 +76,7 @@ class TableViewCell : public View {
   std::shared_ptr<Label> detailTextLabel_;
   std::shared_ptr<ImageView> imageView_;
   TableViewCellAccessoryType accessoryType_ = TableViewCellAccessoryType::None;
+  std::shared_ptr<View> accessoryView_;
   TableViewCellAccessoryType editingAccessoryType_ = TableViewCellAccessoryType::None;
   bool showsReorderControl_ = false;
   int indentationLevel_ = 0;

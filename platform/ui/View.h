@@ -57,8 +57,8 @@ class View : public std::enable_shared_from_this<View> {
   void setBackgroundColor(Color color) { changeShown(backgroundColor_, color); }
   bool clipsToBounds() const { return clipsToBounds_; }
   void setClipsToBounds(bool clips);
-  ContentMode contentMode() const { return contentMode_; }
-  void setContentMode(ContentMode mode) { changeShown(contentMode_, mode); }
+  ViewContentMode contentMode() const { return contentMode_; }
+  void setContentMode(ViewContentMode mode) { changeShown(contentMode_, mode); }
   bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
   void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
   bool isMultipleTouchEnabled() const { return multipleTouchEnabled_; }
@@ -173,7 +173,7 @@ class View : public std::enable_shared_from_this<View> {
   bool multipleTouchEnabled_ = false;
   unsigned autoresizingMask_ = AutoresizingNone;
   bool autoresizesSubviews_ = true;
-  ContentMode contentMode_ = ContentMode::ScaleToFill;
+  ViewContentMode contentMode_ = ViewContentMode::ScaleToFill;
   bool needsLayout_ = false;
   View* superview_ = nullptr;
   std::vector<std::shared_ptr<View>> subviews_;

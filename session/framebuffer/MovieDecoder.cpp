@@ -13,9 +13,9 @@ extern "C" {
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
-#include "session/InternalStreamRegistry.h"
-#include "session/MediaLibrary.h"
-#include "session/VideoInput.h"
+#include "session/decoding/InternalStreamRegistry.h"
+#include "session/decoding/MediaLibrary.h"
+#include "session/decoding/VideoInput.h"
 #include "session/framebuffer/FramePacer.h"
 
 namespace tandor {
@@ -28,24 +28,9 @@ double nowSeconds() { return platform::toSeconds(platform::Clock::now().time_sin
 platform::TimePoint timeAt(double seconds) { return platform::TimePoint(platform::seconds(seconds)); }
 }  // namespace
 
-// The network queue and the read position in it: reads fill the whole request while blocks are
-// queued. An empty block or the cancelled reading thread ends the stream, and every later read
-// answers the end at once.
-class MovieDecoder::NetworkStream : public QMStreamProtocol {
- public:
-  std::int32_t readMaxLength(std::uint8_t* buffer, std::uint32_t maxLength) override;
-  NetworkQueue queue;
-
- private:
-  std::optional<DataBlock> currentBlock_;
-  std::size_t currentPos_ = 0;
-  bool finished_ = false;
-};
-
 void MovieDecoder::setup() { MediaLibrary::setup(); }
 
-MovieDecoder::MovieDecoder()
-    : stream_(std::make_shared<NetworkStream>()), networkQueue_(&stream_->queue), copier_(SWS_POINT) {
+MovieDecoder::MovieDecoder() : copier_(SWS_POINT) {
   platform::NotificationCenter::defaultCenter().post(kPlaylistPlayerMovedNotification, this);
 }
 
@@ -55,7 +40,10 @@ MovieDecoder::~MovieDecoder() {
 
 void MovieDecoder::start() {
   if (movieDecoderThread_.isStarted()) return;
-  movieDecoderThread_.start([this] { movieDecoderThread(); });
+  movieDecoderThread_.start([this] {
+    movieDecoderThread();
+    stream_->close();  // nothing more is read: later payloads are dropped, not queued
+  });
   platform::NotificationCenter::defaultCenter().post(kPlaylistPlayerMovedNotification, this);
 }
 
@@ -63,9 +51,8 @@ void MovieDecoder::stop() {
   if (movieDecoderThread_.isStarted()) {
     movieDecoderThread_.cancel();
     packetDecoderThread_.cancel();
-    // Each wakes a thread waiting in dequeue; both check the cancellation first.
-    networkQueue_->enqueue({});
-    packetQueue_.enqueue(std::make_shared<PacketData>());
+    stream_->close();
+    packetQueue_.close();
     movieDecoderThread_.join();
   }
   terminated_ = true;
@@ -76,33 +63,6 @@ std::int32_t MovieDecoder::readMaxLength(std::uint8_t* buffer, std::uint32_t max
   return stream_->readMaxLength(buffer, maxLength);
 }
 
-std::int32_t MovieDecoder::NetworkStream::readMaxLength(std::uint8_t* buffer, std::uint32_t maxLength) {
-  const std::uint32_t wanted = std::min<std::uint32_t>(maxLength, INT32_MAX);
-  std::uint32_t copied = 0;
-  while (copied < wanted) {
-    if (!currentBlock_) {
-      if (copied > 0 && queue.length() == 0) return static_cast<std::int32_t>(copied);
-      if (finished_ || WorkerThread::currentThreadIsCancelled()) {
-        finished_ = true;
-        return kStreamFinished;
-      }
-      DataBlock block = queue.dequeue();
-      if (block.empty() || WorkerThread::currentThreadIsCancelled()) {
-        finished_ = true;
-        return kStreamFinished;
-      }
-      currentBlock_ = std::move(block);
-      currentPos_ = 0;
-    }
-    const std::size_t count = std::min<std::size_t>(currentBlock_->size() - currentPos_, wanted - copied);
-    std::memcpy(buffer + copied, currentBlock_->data() + currentPos_, count);
-    copied += static_cast<std::uint32_t>(count);
-    currentPos_ += count;
-    if (currentPos_ == currentBlock_->size()) currentBlock_.reset();
-  }
-  return static_cast<std::int32_t>(copied);
-}
-
 void MovieDecoder::movieDecoderThread() {
   InternalStreamRegistration registration(stream_);
   auto video = VideoInput::open(registration.url(), {});
@@ -110,16 +70,17 @@ void MovieDecoder::movieDecoderThread() {
   packetDecoderThread_.start([this, input = video.get()] { packetDecoderThread(*input); });
   decodeFrames(*video);
   packetDecoderThread_.cancel();
-  networkQueue_->enqueue({});
+  stream_->close();
   packetDecoderThread_.join();
 }
 
 void MovieDecoder::packetDecoderThread(VideoInput& video) {
   while (!packetDecoderThread_.isCancelled()) {
     auto packet = std::make_shared<PacketData>();
-    if (!video.readPacket(*packet) || packetDecoderThread_.isCancelled()) return;
+    if (!video.readPacket(*packet) || packetDecoderThread_.isCancelled()) break;
     if (video.isVideo(*packet) && packet->duplicate()) packetQueue_.enqueue(std::move(packet));
   }
+  packetQueue_.close();  // the decoding thread shows what is queued, then ends
 }
 
 void MovieDecoder::decodeFrames(VideoInput& video) {
@@ -136,14 +97,14 @@ void MovieDecoder::decodeFrames(VideoInput& video) {
   };
 
   while (true) {
-    PacketPtr packet = packetQueue_.dequeue();
-    if (movieDecoderThread_.isCancelled()) return;
-    decode(*packet, true);
+    std::optional<PacketPtr> packet = packetQueue_.dequeue();
+    if (!packet || movieDecoderThread_.isCancelled()) return;
+    decode(**packet, true);
     if (FramePacer::exceeds(packetQueue_.length(), frameRate, latency_)) {
       while (FramePacer::exceeds(packetQueue_.length(), frameRate, minBuffer_)) {
         packet = packetQueue_.dequeue();
-        if (movieDecoderThread_.isCancelled()) return;
-        decode(*packet, false);
+        if (!packet || movieDecoderThread_.isCancelled()) return;
+        decode(**packet, false);
       }
       pacer.skipped(nowSeconds());
     }

@@ -3,18 +3,18 @@
 // demultiplexes them through the "internal" input, a decoder thread decodes, converts each
 // picture to packed RGB, paces the frames to the stream's frame rate and hands each image to
 // the main thread without waiting. When too many packets pile up it decodes without showing
-// until the delay is short again.
+// until the delay is short again. Once the threads have ended, queued payloads are dropped.
 #include <atomic>
 #include <memory>
 #include <vector>
 
-#include "session/BlockQueueReader.h"
-#include "session/PacketData.h"
-#include "session/PictureCopier.h"
-#include "session/PictureData.h"
-#include "session/QMStreamProtocol.h"
-#include "session/ThreadSafeQueue.h"
-#include "session/WorkerThread.h"
+#include "session/decoding/BlockQueueReader.h"
+#include "session/decoding/PacketData.h"
+#include "session/decoding/PictureCopier.h"
+#include "session/decoding/PictureData.h"
+#include "session/decoding/QMStreamProtocol.h"
+#include "session/decoding/ThreadSafeQueue.h"
+#include "session/decoding/WorkerThread.h"
 #include "session/framebuffer/UpdateMovieImageProtocol.h"
 
 struct AVFrame;
@@ -41,10 +41,13 @@ class MovieDecoder : public QMStreamProtocol {
   void setLatency(double seconds) { latency_ = seconds; }
   void setMinBuffer(double seconds) { minBuffer_ = seconds; }
 
-  // Main thread: one video payload of the stream.
-  void queuePacket(DataBlock block) { networkQueue_->enqueue(std::move(block)); }
+  // Main thread: one video payload of the stream; answers false (and drops it) once the
+  // threads have ended or the decoder was stopped.
+  bool queuePacket(DataBlock block) { return stream_->enqueue(std::move(block)); }
+  long queuedPackets() const { return stream_->queuedBlocks(); }
   void start();
-  // Main thread: ends both threads and waits for them; before start it returns at once.
+  // Main thread: closes the stream and the packet queue, so that every wait returns, and waits
+  // for both threads to end; before start it returns at once.
   void stop();
   bool isTerminated() const { return terminated_; }
 
@@ -53,7 +56,6 @@ class MovieDecoder : public QMStreamProtocol {
 
  private:
   using PacketPtr = std::shared_ptr<PacketData>;
-  class NetworkStream;
 
   void movieDecoderThread();
   void decodeFrames(VideoInput& video);
@@ -72,8 +74,7 @@ class MovieDecoder : public QMStreamProtocol {
 
   // The stream that the "internal" input reads; a read in progress keeps it (not the decoder)
   // alive, so the decoder is always released on its owner's thread.
-  std::shared_ptr<NetworkStream> stream_;
-  NetworkQueue* networkQueue_;
+  std::shared_ptr<BlockQueueReader> stream_ = std::make_shared<BlockQueueReader>(BlockQueueReader::Reads::FillRequest);
 
   ThreadSafeQueue<PacketPtr> packetQueue_;
   std::vector<std::shared_ptr<PictureData>> pictures_;

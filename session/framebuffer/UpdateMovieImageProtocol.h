@@ -2,7 +2,7 @@
 // The receiver of the older engine's decoded images, called on the main thread.
 #include <memory>
 
-#include "session/GeneratedImage.h"
+#include "session/decoding/GeneratedImage.h"
 
 namespace tandor {
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <regex>
 
@@ -108,6 +111,32 @@ TEST_F(CommonUtilsTest, DeviceIdIsStableAcrossRestarts) {
   defaults.reload();
   EXPECT_EQ(CommonUtils::getDeviceIdInternal(), id);
   EXPECT_NE(CommonUtils::generateUUID(), CommonUtils::generateUUID());
+}
+
+// Identifiers come from the system's random source, not from a generator copied into a child
+// process, which would then make the parent's next identifiers again.
+TEST(CommonUtilsIdentifiers, AForkedProcessMakesIdentifiersOfItsOwn) {
+  CommonUtils::generateUUID();
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto id = CommonUtils::generateUUID();
+    ssize_t written = ::write(fds[1], id.data(), id.size());
+    ::_exit(written == static_cast<ssize_t>(id.size()) ? 0 : 1);
+  }
+  ::close(fds[1]);
+  auto mine = CommonUtils::generateUUID();
+  std::string theirs(64, '\0');
+  ssize_t n = ::read(fds[0], theirs.data(), theirs.size());
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_GT(n, 0);
+  theirs.resize(static_cast<size_t>(n));
+  EXPECT_EQ(theirs.size(), mine.size());
+  EXPECT_NE(theirs, mine);
 }
 
 TEST_F(CommonUtilsTest, InstallationIdIsSavedAtOnce) {

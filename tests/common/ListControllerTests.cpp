@@ -73,6 +73,45 @@ TEST_F(ListControllerTest, MovingThreeMarkedRowsCallsTheProviderForEachThenLeave
   }
 }
 
+namespace {
+std::vector<std::string> titles(const std::vector<std::shared_ptr<ListItem>>& items) {
+  std::vector<std::string> out;
+  for (const auto& item : items) out.push_back(item->description());
+  return out;
+}
+}  // namespace
+
+// However edit mode ends, by Done or by going back a level, its marks end with it: outside edit
+// mode there are no marked rows, and the next edit mode starts without any.
+TEST_F(ListControllerTest, MarksDoNotOutliveEditMode) {
+  struct Case {
+    const char* name;
+    bool inFolder;  // edit mode in the Music folder, left by going back to the root
+  };
+  for (const auto& c : {Case{"Done", false}, Case{"back a level", true}}) {
+    SCOPED_TRACE(c.name);
+    makeDocuments();
+    showList(true, docs);
+    if (c.inFolder) tapRow(3);
+    screen->editSelected();
+    tapRow(0);
+    ASSERT_EQ(titles(screen->getSelectedItems()), std::vector<std::string>{c.inFolder ? "song.mp3" : "a.txt"});
+
+    if (c.inFolder) screen->listNav()->popViewController(true);
+    else button("[Done]")->press();
+    EXPECT_FALSE(screen->isEditing());
+    EXPECT_FALSE(screen->batchSet().has_value());
+    EXPECT_TRUE(screen->getSelectedItems().empty());
+    EXPECT_EQ(toolbarText(), "New Folder|~|Manage");
+
+    screen->editSelected();
+    EXPECT_TRUE(screen->getSelectedItems().empty());
+    EXPECT_EQ(screen->currentListTable()->cellForRowAtIndexPath(IndexPath::forRow(0))->editingAccessoryType(),
+              platform::TableViewCellAccessoryType::None);
+    button("[Done]")->press();
+  }
+}
+
 TEST_F(ListControllerTest, CopyGoesToTheChosenFolderAndCancelChangesNothing) {
   makeDocuments();
   showList(true, docs);

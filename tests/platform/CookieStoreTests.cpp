@@ -2,7 +2,10 @@
 
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/net/CookieStore.h"
+#include "platform/net/SetCookie.h"
 #include "tests/support/TempHome.h"
 
 using namespace platform;
@@ -50,6 +53,16 @@ TEST_F(CookieStoreTest, MatchesByDomainPathAndScheme) {
   EXPECT_TRUE(store.cookiesForURL("http://notexample.com/").empty());
 }
 
+TEST_F(CookieStoreTest, AHostOnlyCookieIsNeverSentToASubdomain) {
+  CookieStore store(file);
+  auto url = *Url::parse("http://example.com/login");
+  store.setCookie(*parseSetCookie("hostonly=1", url));
+  store.setCookie(*parseSetCookie("wide=1; Domain=example.com", url));
+
+  EXPECT_EQ(names(store.cookiesForURL("http://example.com/")), (std::vector<std::string>{"hostonly", "wide"}));
+  EXPECT_EQ(names(store.cookiesForURL("http://www.example.com/")), (std::vector<std::string>{"wide"}));
+}
+
 TEST_F(CookieStoreTest, SameNameDomainAndPathReplacesAndExpiredDeletes) {
   CookieStore store(file);
   store.setCookie(make("lang", "example.com"));
@@ -70,4 +83,28 @@ TEST_F(CookieStoreTest, PersistentCookiesAreSavedSessionCookiesAreNot) {
   }
   CookieStore reread(file);
   EXPECT_EQ(names(reread.cookies()), (std::vector<std::string>{"kept"}));
+}
+
+TEST_F(CookieStoreTest, ChangesAreSavedOncePerRunLoopTurn) {
+  CookieStore store(file);
+  for (int i = 0; i < 5000; ++i) store.setCookie(make("c" + std::to_string(i), "example.com"));
+  EXPECT_FALSE(readFile(file)) << "nothing is written while the changes come in";
+  RunLoop::main().poll();
+  CookieStore reread(file);
+  EXPECT_EQ(reread.cookies().size(), 5000u);
+
+  store.deleteAllCookies();
+  EXPECT_TRUE(store.flush());
+  EXPECT_TRUE(CookieStore(file).cookies().empty());
+}
+
+TEST_F(CookieStoreTest, SavedCookiesKeepTheirAttributes) {
+  auto cookie = make("full", ".example.com", "/app");
+  cookie.secure = true;
+  cookie.httpOnly = true;
+  cookie.sameSite = "Strict";
+  CookieStore(file).setCookie(cookie);
+  auto reread = CookieStore(file).cookies();
+  ASSERT_EQ(reread.size(), 1u);
+  EXPECT_EQ(reread[0], cookie);
 }

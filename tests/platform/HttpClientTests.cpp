@@ -1,8 +1,17 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <boost/asio/read.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/streambuf.hpp>
+#include <boost/asio/write.hpp>
+#include <thread>
+
+#include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/CookieStore.h"
 #include "platform/net/HttpClient.h"
+#include "tests/support/OneConnectionPeer.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -145,4 +154,194 @@ TEST_F(HttpClientTest, HeadAndRedirectsAndCookiesBothWays) {
   auto second = HttpClient::performSynchronously({.url = server.url("/again")});
   EXPECT_EQ(server.requests().back().header("Cookie"), "sid=abc");
   EXPECT_EQ(second.body.size(), 1000u);
+}
+
+TEST_F(HttpClientTest, EveryRedirectAnswersCookiesAreStoredInOrderAndSentOnTheNextHop) {
+  TestHttpServer server([](const TestHttpRequest& r) {
+    if (r.target == "/login") {
+      return TestHttpResponse{302, {{"Location", "/step"}, {"Set-Cookie", "sid=first"}, {"Set-Cookie", "seen=1"}}, "moved"};
+    }
+    if (r.target == "/step") return TestHttpResponse{303, {{"Location", "/home"}, {"Set-Cookie", "sid=second"}}, ""};
+    return TestHttpResponse{200, {}, "home"};
+  });
+  auto result = HttpClient::performSynchronously({.url = server.url("/login"), .method = "POST", .body = "user=a"});
+  ASSERT_FALSE(result.error);
+  EXPECT_EQ(result.body, "home") << "a redirect's own page is not part of the answer";
+  EXPECT_EQ(result.response.url, server.url("/home"));
+  auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[1].header("Cookie"), "sid=first; seen=1");
+  EXPECT_EQ(requests[2].header("Cookie"), "seen=1; sid=second");
+  EXPECT_EQ(requests[2].method, "GET") << "a 303 goes on with a GET";
+}
+
+TEST_F(HttpClientTest, EndlessRedirectsFail) {
+  TestHttpServer server([](const TestHttpRequest&) { return TestHttpResponse{302, {{"Location", "/again"}}, ""}; });
+  auto result = HttpClient::performSynchronously({.url = server.url("/")});
+  ASSERT_TRUE(result.error);
+  EXPECT_EQ(result.error->code, kHttpErrorTooManyRedirects);
+}
+
+namespace {
+// Answers a Range request ("bytes=first-" or "bytes=first-last") with that part of `content`.
+TestHttpResponse answerRange(const std::string& content, const TestHttpRequest& r) {
+  auto range = r.header("Range");
+  if (!range) return TestHttpResponse{200, {}, content};
+  auto bounds = range->substr(range->find('=') + 1);
+  auto dash = bounds.find('-');
+  size_t first = std::stoul(bounds.substr(0, dash));
+  size_t last = dash + 1 < bounds.size() ? std::stoul(bounds.substr(dash + 1)) : content.size() - 1;
+  auto part = content.substr(first, last - first + 1);
+  auto contentRange = "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(content.size());
+  return TestHttpResponse{206, {{"Content-Range", contentRange}}, part};
+}
+
+std::string patterned(size_t size) {
+  std::string s(size, '\0');
+  for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>('a' + (i * 7) % 26);
+  return s;
+}
+}  // namespace
+
+TEST_F(HttpClientTest, RangesFetchThePartToResumeFrom) {
+  const std::string content = patterned(5000);
+  TestHttpServer server([&](const TestHttpRequest& r) { return answerRange(content, r); });
+  struct Case {
+    HttpRequest::ByteRange range;
+    const char* header;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{1000, std::nullopt}, "bytes=1000-", content.substr(1000)},
+      {{10, 19}, "bytes=10-19", content.substr(10, 10)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.header);
+    auto result = HttpClient::performSynchronously({.url = server.url("/file"), .range = c.range});
+    ASSERT_FALSE(result.error);
+    EXPECT_EQ(result.response.statusCode, 206);
+    EXPECT_EQ(server.requests().back().header("Range"), c.header);
+    EXPECT_EQ(result.body, c.expected);
+  }
+}
+
+TEST_F(HttpClientTest, ProgressCountsBytesAgainstTheExpectedLength) {
+  const std::string content = patterned(300000);
+  TestHttpServer server([&](const TestHttpRequest&) { return TestHttpResponse{200, {}, content}; });
+  Recorder recorder;
+  std::vector<HttpProgress> reports;
+  auto callbacks = recorder.callbacks();
+  callbacks.onProgress = [&](const HttpProgress& p) { reports.push_back(p); };
+  HttpClient::shared().start({.url = server.url("/big")}, callbacks);
+  ASSERT_TRUE(recorder.wait());
+  ASSERT_FALSE(reports.empty());
+  for (size_t i = 1; i < reports.size(); ++i) EXPECT_GE(reports[i].bytesReceived, reports[i - 1].bytesReceived);
+  EXPECT_EQ(reports.back().bytesReceived, 300000);
+  EXPECT_EQ(reports.back().expectedBytesToReceive, 300000);
+}
+
+TEST_F(HttpClientTest, ASpeedLimitSlowsTheTransferDown) {
+  const std::string content = patterned(3000000);
+  TestHttpServer server([&](const TestHttpRequest&) { return TestHttpResponse{200, {}, content}; });
+  auto started = std::chrono::steady_clock::now();
+  auto result = HttpClient::performSynchronously({.url = server.url("/"), .maxBytesPerSecond = 3000000});
+  auto elapsed = std::chrono::steady_clock::now() - started;
+  ASSERT_FALSE(result.error);
+  EXPECT_EQ(result.body, content);
+  // libcurl reads what has arrived in bursts, then waits until the average is down to the limit.
+  EXPECT_GE(elapsed, std::chrono::milliseconds(300)) << "3 MB at 3 MB/s (unlimited: a few ms)";
+}
+
+namespace {
+// `text` compressed by zlib: windowBits 15 + 16 makes a gzip stream, 15 a zlib ("deflate") one.
+std::string compressed(const std::string& text, int windowBits) {
+  z_stream stream{};
+  deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&stream, text.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+}  // namespace
+
+TEST_F(HttpClientTest, CompressedAnswersAreDecoded) {
+  const std::string page = "<html>" + std::string(20000, 'p') + "</html>";
+  struct Case {
+    const char* encoding;
+    int windowBits;
+  };
+  for (const auto& c : {Case{"gzip", 15 + 16}, Case{"deflate", 15}}) {
+    SCOPED_TRACE(c.encoding);
+    TestHttpServer server([&](const TestHttpRequest& r) {
+      auto accepted = r.header("Accept-Encoding").value_or("");
+      if (accepted.find(c.encoding) == std::string::npos) return TestHttpResponse{200, {}, page};
+      return TestHttpResponse{200, {{"Content-Encoding", c.encoding}}, compressed(page, c.windowBits)};
+    });
+    auto result = HttpClient::performSynchronously({.url = server.url("/page")});
+    ASSERT_FALSE(result.error);
+    EXPECT_EQ(result.body, page);
+    EXPECT_EQ(result.response.header("Content-Encoding"), c.encoding) << "the answer came compressed";
+  }
+}
+
+TEST_F(HttpClientTest, UploadsFromAFileAndCountsSlowSendingAsActivity) {
+  const std::string content = patterned(1 << 20);
+  auto path = home.path() / "upload.bin";
+  ASSERT_TRUE(writeFileAtomically(path, content));
+  TestHttpServer server([](const TestHttpRequest& r) { return TestHttpResponse{200, {}, std::to_string(r.body.size())}; });
+  Recorder recorder;
+  HttpProgress last;
+  auto callbacks = recorder.callbacks();
+  callbacks.onProgress = [&](const HttpProgress& p) { last = p; };
+  // About 1 s of sending, far beyond the idle time-out: bytes going out are progress.
+  HttpClient::shared().start({.url = server.url("/upload"), .method = "POST", .timeoutSeconds = 0.5,
+                              .maxBytesPerSecond = 1 << 20, .bodyFile = path},
+                             callbacks);
+  ASSERT_TRUE(recorder.wait());
+  ASSERT_EQ(recorder.events.back(), "finished") << (recorder.error ? recorder.error->message : "");
+  EXPECT_EQ(server.requests().at(0).body, content);
+  EXPECT_EQ(last.bytesSent, static_cast<long long>(content.size()));
+  EXPECT_EQ(last.expectedBytesToSend, static_cast<long long>(content.size()));
+
+  auto missing = HttpClient::performSynchronously({.url = server.url("/upload"), .method = "POST",
+                                                   .bodyFile = home.path() / "missing.bin"});
+  ASSERT_TRUE(missing.error);
+  EXPECT_EQ(missing.error->code, kHttpErrorFileDoesNotExist);
+}
+
+TEST_F(HttpClientTest, ALargeBodyToASlowReaderIsNotIdle) {
+  const std::size_t bodySize = 8 << 20;
+  std::atomic<std::size_t> bodyRead{0};
+  // Reads the body 64 kB at a time, 10 ms apart: at least 1.3 s in all, beyond the client's
+  // 1 s idle time-out, with nothing coming back until the end. Only the bytes going out show
+  // the client that the exchange goes on.
+  testsupport::OneConnectionPeer reader([&](boost::asio::ip::tcp::socket& s) {
+    boost::asio::streambuf buffer;
+    boost::system::error_code ec;
+    std::size_t headerEnd = boost::asio::read_until(s, buffer, "\r\n\r\n", ec);
+    if (ec) return;
+    std::size_t got = buffer.size() - headerEnd;
+    buffer.consume(buffer.size());
+    std::vector<char> slice(64 << 10);
+    while (got < bodySize && !ec) {
+      got += boost::asio::read(s, boost::asio::buffer(slice.data(), std::min(slice.size(), bodySize - got)), ec);
+      bodyRead = got;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    boost::asio::write(s, boost::asio::buffer(std::string("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")), ec);
+  });
+  auto started = std::chrono::steady_clock::now();
+  auto result = HttpClient::performSynchronously({.url = "http://127.0.0.1:" + std::to_string(reader.port()) + "/",
+                                                  .method = "POST",
+                                                  .body = std::string(bodySize, 'u'),
+                                                  .timeoutSeconds = 1.0});
+  auto elapsed = std::chrono::steady_clock::now() - started;
+  EXPECT_FALSE(result.error) << result.error->message << " after " << bodyRead << " bytes, "
+                             << std::chrono::duration<double>(elapsed).count() << " s";
+  EXPECT_EQ(result.body, "ok");
 }

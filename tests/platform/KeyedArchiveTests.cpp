@@ -81,6 +81,16 @@ TEST_F(KeyedArchiveTest, NestedObjectsRoundTrip) {
   EXPECT_FALSE(KeyedUnarchiver::decode<Page>(*value)) << "a folder is not a page";
 }
 
+TEST_F(KeyedArchiveTest, NullsAndFarDatesComeBackAsThemselves) {
+  Value root(Dictionary{{"lastVisit", nullptr}, {"title", ""}, {"expires", Date{4102444800}}});
+  ASSERT_TRUE(KeyedArchiver::archiveRootObjectToFile(root, file));
+  auto back = KeyedUnarchiver::unarchiveRootObjectFromFile(file);
+  ASSERT_TRUE(back);
+  EXPECT_TRUE((*back)["lastVisit"].isNull());
+  EXPECT_TRUE((*back)["title"].isString());
+  EXPECT_EQ((*back)["expires"].date().secondsSince1970, 4102444800);
+}
+
 TEST_F(KeyedArchiveTest, TruncatedGarbageOrMissingFilesReadAsAbsent) {
   Folder root;
   root.title = "x";

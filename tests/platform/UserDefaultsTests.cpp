@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -73,21 +74,29 @@ TEST_F(UserDefaultsTest, ArgumentDomainOverridesWithoutBeingSavedAndRegistration
 
 TEST_F(UserDefaultsTest, ConcurrentWritersLoseNothing) {
   UserDefaults defaults(file());
-  std::vector<std::thread> writers;
-  for (int t = 0; t < 4; ++t) {
-    writers.emplace_back([&, t] {
-      for (int i = 0; i < 200; ++i) {
-        defaults.setInteger("k" + std::to_string(t) + "-" + std::to_string(i), i);
-        if (i % 50 == 0) defaults.synchronize();
+  // Rounds of writers that change and save at the same moment: each saved after its own last
+  // change, so the file must hold every change at once. An older snapshot written last would
+  // lose some for good (no final synchronize here to hide it).
+  constexpr int writerCount = 4;
+  for (int round = 0; round < 25; ++round) {
+    std::latch start(writerCount);
+    std::vector<std::thread> writers;
+    for (int t = 0; t < writerCount; ++t) {
+      writers.emplace_back([&, t] {
+        start.arrive_and_wait();
+        for (int i = 0; i < 2; ++i) {
+          defaults.setInteger("k" + std::to_string(round) + "-" + std::to_string(t) + "-" + std::to_string(i), i);
+          EXPECT_TRUE(defaults.synchronize());
+        }
+      });
+    }
+    for (auto& w : writers) w.join();
+    UserDefaults reread(file());
+    for (int t = 0; t < writerCount; ++t) {
+      for (int i = 0; i < 2; ++i) {
+        auto key = "k" + std::to_string(round) + "-" + std::to_string(t) + "-" + std::to_string(i);
+        ASSERT_EQ(reread.integerForKey(key), i) << key;
       }
-    });
-  }
-  for (auto& w : writers) w.join();
-  ASSERT_TRUE(defaults.synchronize());
-  UserDefaults reread(file());
-  for (int t = 0; t < 4; ++t) {
-    for (int i = 0; i < 200; ++i) {
-      ASSERT_EQ(reread.integerForKey("k" + std::to_string(t) + "-" + std::to_string(i)), i);
     }
   }
 }

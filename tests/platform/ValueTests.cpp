@@ -29,13 +29,47 @@ TEST(Value, PropertyListRoundTripInBothFormats) {
   }
 }
 
+TEST(Value, DatesKeepTheirFullRangeAndNullsStayNull) {
+  const double dates[] = {1700000000, 4102444800 /* 2100 */, 3250368000 /* 2073 */, -2208988800 /* 1900 */,
+                          253402300799 /* 9999 */, -1e12};
+  for (auto format : {Value::PlistFormat::Binary, Value::PlistFormat::XML}) {
+    for (double seconds : dates) {
+      auto back = Value::fromPlist(Value(Array{Date{seconds}}).toPlist(format));
+      ASSERT_TRUE(back) << seconds;
+      ASSERT_EQ(back->array().size(), 1u);
+      EXPECT_TRUE(back->array()[0].isDate()) << seconds;
+      EXPECT_EQ(back->array()[0].date().secondsSince1970, seconds);
+    }
+    Value withNulls(Dictionary{{"nothing", nullptr}, {"empty", ""}, {"list", Array{nullptr, 1}}});
+    EXPECT_EQ(Value::fromPlist(withNulls.toPlist(format)), withNulls);
+  }
+}
+
+TEST(Value, JsonNestedTooDeeplyIsAnErrorNotACrash) {
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  EXPECT_FALSE(Value::fromJSON(deep));
+  const std::string deepObjects = [] {
+    std::string s;
+    for (int i = 0; i < 100000; ++i) s += "{\"a\":";
+    return s + "1" + std::string(100000, '}');
+  }();
+  EXPECT_FALSE(Value::fromJSON(deepObjects));
+  const std::string fine = std::string(200, '[') + "7" + std::string(200, ']');
+  auto v = Value::fromJSON(fine);
+  ASSERT_TRUE(v);
+  const Value* inner = &*v;
+  for (int i = 0; i < 200; ++i) inner = &inner->array().at(0);
+  EXPECT_EQ(inner->integerValue(), 7);
+}
+
 TEST(Value, JsonRoundTripAndMalformedText) {
   auto v = Value::fromJSON(R"({"a":[1,2.5,"x",true,null],"b":{"c":-3}})");
   ASSERT_TRUE(v);
   EXPECT_EQ((*v)["a"].array()[1].doubleValue(), 2.5);
   EXPECT_EQ((*v)["b"]["c"].integerValue(), -3);
   EXPECT_EQ(Value::fromJSON(v->toJSON()), v);
-  for (const char* bad : {"", "{", "{\"a\":}", "[1,2", "nul"}) {
+  EXPECT_EQ(Value::fromJSON(R"({"k":1,"k":2})"), Value(Dictionary{{"k", 2}})) << "a repeated name: the last wins";
+  for (const char* bad : {"", "{", "{\"a\":}", "[1,2", "nul", "[1] 2"}) {
     EXPECT_FALSE(Value::fromJSON(bad)) << bad;
   }
 }

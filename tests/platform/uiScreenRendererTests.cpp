@@ -263,7 +263,7 @@ TEST_F(ScreenRendererTest, AnImageViewFitsItsPNGKeepingTheAspect) {
   ASSERT_TRUE(image);
   auto view = std::make_shared<ImageView>(Rect(50, 50, 100, 100));
   view->setImage(image);
-  view->setContentMode(ContentMode::ScaleAspectFit);
+  view->setContentMode(ViewContentMode::ScaleAspectFit);
   window->addSubview(view);
   renderer.update(window.get());
   // 40 x 20 fitted in 100 x 100: the full width, 50 high, centred.

@@ -38,6 +38,20 @@ TEST_F(SessionViewTest, ResizeSendsTheViewInServerPixelsRoundedUpByTheirRemainde
   platform::Screen::main().setScale(2.0);
 }
 
+TEST_F(SessionViewTest, ResizePlacesTheJoysticksNearTheLowerCorners) {
+  makeView({0, 0, 1024, 768});
+  view->videoActive();
+  view->resize();
+  const auto* left = view->gameControls().leftJoyStick();
+  const auto* right = view->gameControls().rightJoyStick();
+  ASSERT_TRUE(left && right);
+  EXPECT_EQ(left->frame().origin.x, 40);
+  EXPECT_EQ(left->frame().origin.y, 768 - 450);
+  EXPECT_EQ(right->frame().origin.x, 1024 - 40 - right->frame().size.width);
+  EXPECT_EQ(right->frame().origin.y, 768 - 450);
+  view->disconnect();
+}
+
 TEST_F(SessionViewTest, ScrollStaysInsideTheZoomedPicture) {
   makeView({0, 0, 400, 300});
   struct Case {

@@ -57,7 +57,10 @@ TEST_F(SessionInputTest, ViewIsMadeWithItsInput) {
   ASSERT_TRUE(view->mouseView());
   EXPECT_EQ(view->mouseView()->alpha(), 0);
   EXPECT_TRUE(view->gameControls().leftJoyStick() && view->gameControls().rightJoyStick());
-  EXPECT_EQ(view->gameControls().buttons().size(), 2u);
+  EXPECT_TRUE(view->gameControls().buttons().empty()) << "no button covers the page";
+  // Hidden until the user's joystick setting asks for them.
+  EXPECT_TRUE(view->gameControls().leftJoyStick()->isHidden());
+  EXPECT_TRUE(view->gameControls().rightJoyStick()->isHidden());
 }
 
 TEST_F(SessionInputTest, ServerRaisesAndLowersTheKeyboardAndTypingReachesIt) {
@@ -124,4 +127,27 @@ TEST_F(SessionInputTest, RecognizersComeBackAfterTheCountdownOnlyOutsideMultiTou
   EXPECT_TRUE(allEnabled(false)) << "multi-touch mode keeps them off";
   view->setMouseMode(kMouseModeTouch);
   EXPECT_TRUE(allEnabled(true));
+}
+
+TEST_F(SessionInputTest, BrowserControlsReachTheServerThroughTheBrowserFace) {
+  peers::RenderingServer server("127.0.10.2", kSessionPort);
+  connect(server);
+  RemoteBrowserProtocol& face = *view;
+  face.sendKeyTyped("a");
+  face.keyTyped("b");  // the keyboard view is not first responder: nothing
+  face.tabKeyTyped();
+  face.escKeyTyped();
+  face.specialKeyTyped(2);
+  face.flagsChanged(0x40000);  // modifier changes send nothing from this face
+  face.sendActionKeyPressed(7, true);
+  face.sendActionKeyPressed(7, false);
+  const std::vector<peers::ReceivedMessage> expected = {
+      key(true, 0x61),   key(false, 0x61), key(true, 0xFF09), key(false, 0xFF09), key(true, 0xFF1B),
+      key(false, 0xFF1B), key(true, 0xFF52), message(18, {1, 7}), message(18, {0, 7}),
+  };
+  ASSERT_TRUE(waitFor([&] { return inputMessages(server).size() >= expected.size(); }));
+  EXPECT_EQ(inputMessages(server), expected);
+
+  face.setMouseMode(kMouseModeMultiTouch);
+  EXPECT_EQ(view->mouseMode(), kMouseModeMultiTouch);
 }

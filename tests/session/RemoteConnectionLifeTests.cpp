@@ -4,6 +4,7 @@
 
 #include "tests/peers/ProductWebService.h"
 #include "common/ServiceHost.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/audio/SystemSound.h"
 #include "platform/foundation/Clock.h"
 #include "tests/session/SessionViewFixture.h"
@@ -76,9 +77,8 @@ TEST_F(SessionViewTest, AByteWithinThirtySecondsKeepsTheSession) {
   startAgainst(server);
   ASSERT_TRUE(waitFor([&] { return !server.sessions().empty() && server.sessions()[0].header; }));
   clock.advanceSeconds(29);
-  server.play(peers::ServerScript().command("ui"));
-  ASSERT_TRUE(waitFor([&] { return server.scriptsDone(); }));
-  platform::RunLoop::main().runFor(std::chrono::milliseconds(50));
+  server.play(peers::ServerScript().command("ui").command("later"));
+  ASSERT_TRUE(waitFor([&] { return !delegate.commands.empty(); }));  // "ui" was read before it
   clock.advanceSeconds(10);
   EXPECT_TRUE(delegate.reasons.empty());
   EXPECT_FALSE(view->isTerminating());
@@ -87,12 +87,11 @@ TEST_F(SessionViewTest, AByteWithinThirtySecondsKeepsTheSession) {
 TEST_F(SessionViewTest, InactivityShowsTheReminderAndTheCountdownEndsTheSessionUnlessTouched) {
   platform::ManualClock clock;
   peers::RenderingServer server("127.0.8.5", kSessionPort);
-  server.setGreeting(peers::ServerScript().command("ui"));
+  server.setGreeting(peers::ServerScript().command("ui").command("later"));
   makeView();
   ASSERT_EQ(view->inactiveTimeout(), 600);
   startAgainst(server);
-  ASSERT_TRUE(waitFor([&] { return server.scriptsDone() && !server.sessions().empty(); }));
-  platform::RunLoop::main().runFor(std::chrono::milliseconds(50));
+  ASSERT_TRUE(waitFor([&] { return !delegate.commands.empty(); }));  // "ui" was read before it
 
   clock.advanceSeconds(599);
   EXPECT_FALSE(view->hasCountDownTimer());

@@ -29,7 +29,8 @@ class OneConnectionPeer {
   std::thread thread_;
 };
 
-// A port on 127.0.0.1 that nobody listens on (it was free a moment ago).
+// A port on 127.0.0.1 that refuses connections; it stays bound (never listening) until the test
+// program ends, so no other test takes it meanwhile.
 int closedLoopbackPort();
 
 }  // namespace testsupport

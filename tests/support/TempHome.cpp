@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/foundation/AppFolders.h"
+#include "platform/net/CookieStore.h"
 #include "platform/net/Reachability.h"
 
 namespace testsupport {
@@ -17,6 +18,8 @@ TempHome::TempHome() {
 }
 
 TempHome::~TempHome() {
+  // Cookie changes not yet saved go into this home now, not into a re-created one later.
+  platform::CookieStore::shared().flush();
   platform::Reachability::setOverride(std::nullopt);
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);

@@ -149,6 +149,16 @@ TEST(MovieDecoder, StopReturnsWhileBothThreadsWait) {
   }
 }
 
+TEST(MovieDecoder, OnceItsThreadsHaveEndedPayloadsAreDropped) {
+  auto recorder = std::make_shared<ImageRecorder>();
+  auto decoder = startDecoder(recorder);
+  decoder->queuePacket({});  // the stream ends before it could be opened
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !decoder->queuePacket({1, 2, 3}); }, 10s));
+  for (int i = 0; i < 100; ++i) EXPECT_FALSE(decoder->queuePacket(DataBlock(2000, 0x47)));
+  EXPECT_EQ(decoder->queuedPackets(), 0);
+  decoder->stop();
+}
+
 TEST(MovieDecoder, StopBeforeStartAndReleaseWithoutStopEndEverything) {
   int moved = 0;
   auto token = platform::NotificationCenter::defaultCenter().addObserver(kPlaylistPlayerMovedNotification,

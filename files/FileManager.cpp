@@ -1,0 +1,386 @@
+#include "files/FileManager.h"
+
+#include <sys/xattr.h>
+
+#include "common/CommonUtils.h"
+#include "files/providers/FileName.h"
+#include "files/tokens/LocalFileToken.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+
+namespace tandor {
+
+namespace fs = std::filesystem;
+using platform::localized;
+using platform::Rect;
+
+namespace {
+
+constexpr double kTabBarHeight = 49;
+constexpr platform::Size kActivitySize{260, 120};
+// The attribute that keeps a folder out of device backups, and its one-byte value.
+constexpr const char* kBackupExclusionAttribute = "user.tandor.MobileBackup";
+
+// Compares version texts as people read them: runs of digits by their value, other characters
+// one by one. Negative, zero or positive.
+int compareNumerically(const std::string& a, const std::string& b) {
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (std::isdigit(static_cast<unsigned char>(a[i])) && std::isdigit(static_cast<unsigned char>(b[j]))) {
+      std::size_t endA = i, endB = j;
+      while (endA < a.size() && std::isdigit(static_cast<unsigned char>(a[endA]))) ++endA;
+      while (endB < b.size() && std::isdigit(static_cast<unsigned char>(b[endB]))) ++endB;
+      std::string runA = a.substr(i, endA - i), runB = b.substr(j, endB - j);
+      runA.erase(0, std::min(runA.find_first_not_of('0'), runA.size()));
+      runB.erase(0, std::min(runB.find_first_not_of('0'), runB.size()));
+      if (runA.size() != runB.size()) return runA.size() < runB.size() ? -1 : 1;
+      if (int c = runA.compare(runB)) return c;
+      i = endA;
+      j = endB;
+      continue;
+    }
+    if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]) ? -1 : 1;
+    ++i;
+    ++j;
+  }
+  if (i < a.size()) return 1;
+  return j < b.size() ? -1 : 0;
+}
+
+std::optional<std::string> messageOf(const platform::Notification& notification) {
+  const auto* value = notification.userInfo.count(kMessageKey) ? &notification.userInfo.at(kMessageKey) : nullptr;
+  return value ? value->stringValue() : std::nullopt;
+}
+
+}  // namespace
+
+FileManager::FileManager() : ViewController("FileManager") {}
+
+std::shared_ptr<FileManager> FileManager::create() {
+  std::shared_ptr<FileManager> manager(new FileManager());
+  fs::path documents = platform::AppFolders::documents();
+  // Downloads stay out of device backups; without the folder or the attribute, nothing is lost.
+  unsigned char exclude = 1;
+  ::setxattr((documents / "Downloads").c_str(), kBackupExclusionAttribute, &exclude, 1, 0);
+  manager->fileListProvider_ = FileListProvider::initWithPath(documents.string());
+
+  auto& tabs = manager->listTabs_;
+  tabs[kTabDownloads] = {.rootName = "Downloads", .rowHeight = kListRowHeight};
+  auto addToPlaylist = std::make_shared<Action>();
+  addToPlaylist->setDescription(localized("Add to Playlist"));
+  addToPlaylist->setActionType(2);
+  addToPlaylist->setActionClass(std::type_index(typeid(FileListProvider)));
+  tabs[kTabDocuments] = {.provider = manager->fileListProvider_,
+                         .rootName = "Documents",
+                         .rowHeight = kListRowHeight,
+                         .actions = {addToPlaylist}};
+  auto newPlaylist = std::make_shared<Action>();
+  newPlaylist->setDescription(localized("New"));
+  newPlaylist->setActionType(1);
+  newPlaylist->setRootOnly(true);
+  tabs[kTabPlaylists] = {.rootName = "Playlists", .actions = {newPlaylist}};
+  tabs[kTabNetwork] = {.rootName = "Network", .refreshedOnShow = false};
+
+  manager->observeNotifications();
+  return manager;
+}
+
+FileManager::~FileManager() {
+  if (downloadProgressTimer_) downloadProgressTimer_->invalidate();
+}
+
+void FileManager::observeNotifications() {
+  auto& center = platform::NotificationCenter::defaultCenter();
+  std::weak_ptr<FileManager> weak = std::static_pointer_cast<FileManager>(shared_from_this());
+  auto on = [&](const char* name, std::function<void(FileManager&, const platform::Notification&)> handler) {
+    observers_.push_back(center.addObserver(name, [weak, handler](const platform::Notification& n) {
+      if (auto self = weak.lock()) handler(*self, n);
+    }));
+  };
+  on(kShowActivityViewNotification, [](FileManager& self, const platform::Notification& n) {
+    self.showActivityView(messageOf(n).value_or(""));
+  });
+  on(kHideActivityViewNotification, [](FileManager& self, const platform::Notification&) { self.hideActivityView(); });
+  on(kShowActivityViewCloseNotification, [](FileManager& self, const platform::Notification& n) {
+    self.showActivityViewClose(messageOf(n).value_or(""));
+  });
+  on(kShowDocumentsinEditorNotification, [](FileManager& self, const platform::Notification& n) {
+    const platform::Value* value = n.userInfo.count(kFileTokenKey) ? &n.userInfo.at(kFileTokenKey) : nullptr;
+    auto serialized = value ? value->stringValue() : std::nullopt;
+    if (serialized) self.showDocumentsinEditor(LocalFileToken::initWithSerializedToken(*serialized));
+  });
+  on(kShowFileManagerNotification, [](FileManager& self, const platform::Notification&) { self.showFileManagerTab(); });
+}
+
+// ---- The view ----
+
+void FileManager::loadView() {
+  Rect bounds = platform::Screen::main().bounds();
+  auto root = std::make_shared<platform::View>(bounds);
+  Rect area(0, 0, bounds.width(), bounds.height() - kTabBarHeight);
+  totalView_ = std::make_shared<platform::View>(area);
+  contentView_ = std::make_shared<platform::View>(area);
+  listviewHolder_ = std::make_shared<platform::View>(area);
+  for (auto* v : {totalView_.get(), contentView_.get(), listviewHolder_.get()}) {
+    v->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
+  }
+  contentView_->setHidden(true);
+  listviewHolder_->setHidden(true);
+
+  tabBar_ = std::make_shared<platform::TabBar>(Rect(0, area.height(), bounds.width(), kTabBarHeight));
+  tabBar_->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleTopMargin);
+  std::vector<std::shared_ptr<platform::TabBarItem>> items;
+  const char* titles[] = {"Browser", "Downloads", "Documents", "Playlists", "Player", "Network"};
+  for (int tag = kTabBrowser; tag <= kTabNetwork; ++tag) {
+    items.push_back(std::make_shared<platform::TabBarItem>(localized(titles[tag]), nullptr, tag));
+  }
+  tabBar_->setItems(std::move(items));
+  tabBar_->setDelegate(this);
+
+  activityView_ = std::make_shared<platform::View>(Rect((bounds.width() - kActivitySize.width) / 2,
+                                                        (area.height() - kActivitySize.height) / 2, kActivitySize.width,
+                                                        kActivitySize.height));
+  activityView_->setAutoresizingMask(platform::AutoresizingFlexibleLeftMargin |
+                                     platform::AutoresizingFlexibleRightMargin |
+                                     platform::AutoresizingFlexibleTopMargin | platform::AutoresizingFlexibleBottomMargin);
+  activityView_->setBackgroundColor(platform::Color(0, 0, 0, 0.7));
+  activityView_->setHidden(true);
+  activityLabel_ = std::make_shared<platform::Label>(Rect(10, 10, kActivitySize.width - 20, kActivitySize.height - 20));
+  activityLabel_->setTextColor(platform::Color(1, 1, 1, 1));
+  activityLabel_->setTextAlignment(platform::TextAlignment::Center);
+  activityLabel_->setNumberOfLines(0);
+  activityView_->addSubview(activityLabel_);
+
+  for (const auto& v : {totalView_, contentView_, listviewHolder_, std::shared_ptr<platform::View>(tabBar_),
+                        activityView_}) {
+    root->addSubview(v);
+  }
+  setView(root);
+}
+
+void FileManager::viewDidLoad() {
+  if (!browserView_) browserView_ = std::make_shared<platform::View>();
+  browserView_->setFrame(Rect(0, 0, totalView_->bounds().width(), totalView_->bounds().height()));
+  totalView_->addSubview(browserView_);
+  showTab(kTabBrowser);
+  updateDownloadBadge();
+  playOpenUrlItemIfNeeded();
+}
+
+void FileManager::setBrowserView(std::shared_ptr<platform::View> browserView) {
+  if (browserView_ && isViewLoaded()) {
+    browserView_->removeFromSuperview();
+    browserView->setFrame(Rect(0, 0, totalView_->bounds().width(), totalView_->bounds().height()));
+    browserView->setHidden(browserView_->isHidden());
+    totalView_->addSubview(browserView);
+  }
+  browserView_ = std::move(browserView);
+}
+
+// ---- Tabs ----
+
+std::shared_ptr<ListController> FileManager::listScreen(int tag) const {
+  auto tab = listTabs_.find(tag);
+  return tab == listTabs_.end() ? nullptr : tab->second.screen;
+}
+
+void FileManager::showTab(int tag) {
+  view();
+  if (downloadProgressTimer_) {
+    downloadProgressTimer_->invalidate();
+    downloadProgressTimer_.reset();
+  }
+  checkForUpgrade();
+  platform::Application::shared().setStatusBarHidden(tag == kTabBrowser || tag == kTabPlayer);
+  if (tag != kTabBrowser && tag != kTabPlayer) lastTabView_ = tag;
+
+  platform::TabBarItem* item = nullptr;
+  for (const auto& candidate : tabBar_->items()) {
+    if (candidate->tag() == tag) {
+      item = candidate.get();
+      break;
+    }
+  }
+  if (!item) return;
+  tabBar_->setSelectedItem(item);
+  item->setEnabled(true);
+  if (!listviewHolder_->subviews().empty()) listviewHolder_->subviews().front()->removeFromSuperview();
+
+  if (tag == kTabBrowser) {
+    contentView_->setHidden(true);
+    listviewHolder_->setHidden(true);
+    browserView_->setHidden(false);
+    return;
+  }
+  platform::NotificationCenter::defaultCenter().post(kStopLoadingNotification);
+  if (tag == kTabPlayer) {
+    contentView_->setHidden(false);
+    listviewHolder_->setHidden(true);
+    browserView_->setHidden(true);
+    return;
+  }
+  if (listTabs_.count(tag)) showListTab(tag);
+}
+
+void FileManager::showListTab(int tag) {
+  ListTab& tab = listTabs_[tag];
+  contentView_->setHidden(true);
+  listviewHolder_->setHidden(false);
+  browserView_->setHidden(true);
+  if (!tab.provider) return;
+  if (!tab.screen) {
+    tab.screen = std::make_shared<ListController>(platform::Device::isPad() ? "ListController" : "ListControlleriPhone",
+                                                  tab.provider, localized(tab.rootName), tab.actions);
+    tab.screen->setRowHeight(tab.rowHeight);
+    tab.screen->setDelegate(this);
+  } else if (tab.refreshedOnShow) {
+    tab.screen->refresh();
+  }
+  tab.screen->view()->setFrame(Rect(0, 0, listviewHolder_->bounds().width(), listviewHolder_->bounds().height()));
+  listviewHolder_->addSubview(tab.screen->view());
+  if (tag == kTabDownloads) {
+    std::weak_ptr<FileManager> weak = std::static_pointer_cast<FileManager>(shared_from_this());
+    downloadProgressTimer_ = platform::RunLoop::main().scheduleTimer(kDownloadRefreshInterval, true, [weak](auto&) {
+      if (auto self = weak.lock()) self->updateDownloadProgress();
+    });
+    tab.screen->scrollToTop();
+  }
+}
+
+void FileManager::updateDownloadBadge() {
+  // The Downloads badge counts the download manager's entries, which come with it; the
+  // Documents folder is read again so that its list shows what the downloads wrote.
+  fileListProvider_->refresh();
+}
+
+void FileManager::updateDownloadProgress() {
+  updateDownloadBadge();
+  auto list = downloadList();
+  auto* selected = tabBar_->selectedItem();
+  if (list && selected && selected->tag() == kTabDownloads && !list->isEditing()) list->refresh();
+}
+
+void FileManager::tabBarDidSelectItem(platform::TabBar&, platform::TabBarItem& item) {
+  for (int tag : {kTabDocuments, kTabPlaylists, kTabNetwork}) {
+    if (auto screen = listScreen(tag); screen && screen->isViewLoaded()) screen->view()->removeFromSuperview();
+  }
+  showTab(item.tag());
+}
+
+void FileManager::viewerDismissed() { showTab(lastTabView_); }
+
+void FileManager::didRotateFromInterfaceOrientation(platform::InterfaceOrientation) {
+  for (int tag : {kTabDocuments, kTabPlaylists, kTabNetwork}) {
+    if (auto screen = listScreen(tag)) screen->rotateToInterfaceOrientation(interfaceOrientation(), 0);
+  }
+}
+
+// ---- Version gate ----
+
+void FileManager::checkForUpgrade() {
+  std::string version = platform::Bundle::infoString("CFBundleVersion");
+  auto required = platform::UserDefaults::standard().stringForKey(kRequiredVersionKey);
+  if (version.empty() || !required || compareNumerically(version, *required) >= 0) return;
+  auto alert = std::make_shared<platform::AlertView>(localized("Update Required"),
+                                                     localized("Version update at app store is required."), this,
+                                                     std::nullopt, std::vector<std::string>{localized("Update")});
+  alert->setTag(kUpdateAlertTag);
+  alert->show();
+}
+
+void FileManager::alertViewClickedButtonAtIndex(platform::AlertView& alert, int buttonIndex) {
+  if (alert.tag() != kUpdateAlertTag || buttonIndex != 0) return;
+  platform::Application::shared().openURL(platform::Device::isPad() ? kTabletUpdateAddress : kPhoneUpdateAddress);
+}
+
+// ---- Busy notice ----
+
+void FileManager::showActivityView(const std::string& message) {
+  view();
+  activityView_->setHidden(false);
+  activityLabel_->setText(message);
+}
+
+void FileManager::hideActivityView() {
+  view();
+  activityView_->setHidden(true);
+}
+
+void FileManager::showActivityViewClose(const std::string& message) {
+  showActivityView(message);
+  std::weak_ptr<FileManager> weak = std::static_pointer_cast<FileManager>(shared_from_this());
+  platform::RunLoop::main().performAfterDelay(kActivityCloseDelay, [weak] {
+    if (auto self = weak.lock()) self->hideActivityView();
+  });
+}
+
+// ---- Prompts, alerts ----
+
+void FileManager::presentPrompt(const std::shared_ptr<TextPrompt>& prompt) {
+  prompt->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
+  if (!platform::Device::isPad()) {
+    platform::Window* window = platform::Application::shared().keyWindow();
+    auto root = window ? window->rootViewController() : nullptr;
+    (root ? root.get() : static_cast<platform::ViewController*>(this))->presentViewController(prompt, true);
+    return;
+  }
+  prompt->setModalTransitionStyle(platform::ModalTransitionStyle::CrossDissolve);
+  presentViewController(prompt, true);
+  if (platform::View* sheet = prompt->view()->superview()) {
+    platform::Point centre = view()->center();
+    sheet->setFrame(Rect(centre.x - kPromptSize.width / 2, centre.y - kPromptSize.height / 2, kPromptSize.width,
+                         kPromptSize.height));
+  }
+}
+
+void FileManager::showInformation(const std::string& title, const std::string& message, const std::string& button) {
+  auto alert = std::make_shared<platform::AlertView>(localized(title), localized(message), this, localized(button));
+  alert->setTag(kInformationAlertTag);
+  alert->show();
+}
+
+// ---- Files handed over ----
+
+void FileManager::playOpenUrlItemIfNeeded() {
+  if (!urlOpenFile_) return;
+  fs::path source(*urlOpenFile_);
+  std::string name = source.filename().string();
+  if (!isSingleFileName(name)) {
+    showInformation("Error", "The file that was handed over has no name that Documents can hold.", "Dismiss");
+    urlOpenFile_.reset();
+    return;
+  }
+  fs::path destination = platform::AppFolders::documents() / name;
+  std::error_code ec;
+  // An existing file of that name is kept: the handed-over file then stays where it is.
+  if (fs::symlink_status(destination, ec).type() == fs::file_type::not_found) {
+    fs::rename(source, destination, ec);
+    if (ec == std::errc::cross_device_link && fs::copy_file(source, destination, ec)) fs::remove(source, ec);
+    if (!ec) fileListProvider_->refresh();
+  }
+  urlOpenFile_ = destination.string();
+  if (archives::archiveKindForExtension(CommonUtils::getFileExtension(name))) showTab(kTabDocuments);
+}
+
+// ---- Editor slot ----
+
+void FileManager::showDocumentsinEditor(const std::shared_ptr<FileToken>& token) {
+  if (!token || !token->isLocal() || !CommonUtils::isDocumentFormat(token->getURL())) return;
+  view();
+  contentView_->setHidden(false);
+}
+
+void FileManager::editorDismissed() {
+  view();
+  contentView_->setHidden(true);
+  for (const auto& list : {fileList(), downloadList()}) {
+    if (list) list->refresh();
+  }
+  platform::NotificationCenter::defaultCenter().post(kShowFileManagerNotification, this);
+}
+
+}  // namespace tandor

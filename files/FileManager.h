@@ -1,0 +1,173 @@
+#pragma once
+// The file manager: a screen with six tabs -- the browser's own view (0), Downloads (1),
+// Documents (2), Playlists (3), the player (4) and Network (5) -- and the hub of the files
+// subsystem. It owns the list sources, makes a tab's list screen the first time the tab shows,
+// receives every tap, long press and toolbar action of those lists, extracts tapped archives
+// beside themselves, shows the busy notice that other parts ask for, and takes in files that
+// other applications hand over. It exists once for the whole process.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/Action.h"
+#include "common/IListProvider.h"
+#include "common/ListController.h"
+#include "common/ListControllerDelegate.h"
+#include "common/TextPrompt.h"
+#include "files/archives/ArchiveExtraction.h"
+#include "files/archives/BackgroundThreads.h"
+#include "files/providers/FileListProvider.h"
+#include "files/tokens/FileToken.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/DocumentInteractionController.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TabBar.h"
+#include "platform/ui/ViewController.h"
+
+namespace tandor {
+
+// Notifications the file manager posts or observes, and their user-info keys.
+inline constexpr const char* kStopLoadingNotification = "stopLoading";
+inline constexpr const char* kShowActivityViewNotification = "showActivityView";
+inline constexpr const char* kHideActivityViewNotification = "hideActivityView";
+inline constexpr const char* kShowActivityViewCloseNotification = "showActivityViewClose";
+inline constexpr const char* kShowDocumentsinEditorNotification = "showDocumentsinEditor";
+inline constexpr const char* kShowFileManagerNotification = "showFileManager";
+inline constexpr const char* kMessageKey = "message";
+// A file token in its serialized form.
+inline constexpr const char* kFileTokenKey = "filetoken";
+// The user default holding the lowest application version that may still run.
+inline constexpr const char* kRequiredVersionKey = "v";
+
+class FileManager : public platform::ViewController,
+                    public ListControllerDelegate,
+                    public platform::TabBarDelegate,
+                    public platform::AlertViewDelegate {
+ public:
+  enum TabTag { kTabBrowser = 0, kTabDownloads = 1, kTabDocuments = 2, kTabPlaylists = 3, kTabPlayer = 4,
+                kTabNetwork = 5 };
+  // Alerts that only inform; and the version gate's alert.
+  static constexpr int kInformationAlertTag = 99999;
+  static constexpr int kUpdateAlertTag = 0;
+  static constexpr double kListRowHeight = 100.0;
+  static constexpr double kDownloadRefreshInterval = 1.0;
+  static constexpr double kActivityCloseDelay = 10.0;
+  static constexpr platform::Size kPromptSize{400, 200};
+  // Where the version gate's "Update" button leads.
+  static constexpr const char* kTabletUpdateAddress = "https://www.tandor.org/update/tablet";
+  static constexpr const char* kPhoneUpdateAddress = "https://www.tandor.org/update/phone";
+
+  // Runs the creation steps: the folders it needs, its list sources and its observers.
+  static std::shared_ptr<FileManager> create();
+  ~FileManager() override;
+
+  // The browser screen's view, shown as tab 0; until the root screen hands it over, a plain view.
+  void setBrowserView(std::shared_ptr<platform::View> browserView);
+
+  void showTab(int tag);
+  void checkForUpgrade();
+  void viewerDismissed();
+  void showFileManagerTab() { showTab(kTabDocuments); }
+
+  // A file that another application handed over: stored, then moved into Documents.
+  void setUrlOpenFile(const std::string& path) { urlOpenFile_ = path; }
+  const std::optional<std::string>& urlOpenFile() const { return urlOpenFile_; }
+  void playOpenUrlItemIfNeeded();
+
+  // The busy notice.
+  void showActivityView(const std::string& message);
+  void hideActivityView();
+  // Shows the notice and hides it kActivityCloseDelay seconds later.
+  void showActivityViewClose(const std::string& message);
+
+  // Name prompts: a 400 x 200 sheet centred on this screen on the tablet, a modal screen of the
+  // root screen on the phone.
+  void presentPrompt(const std::shared_ptr<TextPrompt>& prompt);
+
+  // The editor slot: nothing in this system edits documents, so the slot stays empty; a document
+  // token only uncovers the content area.
+  void showDocumentsinEditor(const std::shared_ptr<FileToken>& token);
+  void editorDismissed();
+  platform::ViewController* docEditor() const { return nullptr; }
+
+  // The result of an archive worker, on the main thread.
+  void threadDoneMessage(const archives::ExtractionResult& result);
+
+  // List screens' calls.
+  void itemSelectedFromController(const std::shared_ptr<ListItem>& item, ListController& controller) override;
+  void longPressFromController(const std::shared_ptr<ListItem>& item, ListController& controller) override;
+  void actionSelectedActionItemFromController(platform::BarButtonItem& sender, const std::string& action,
+                                              const std::shared_ptr<ListItem>& item,
+                                              ListController& controller) override;
+  void tabBarDidSelectItem(platform::TabBar& tabBar, platform::TabBarItem& item) override;
+  void alertViewClickedButtonAtIndex(platform::AlertView& alert, int buttonIndex) override;
+
+  platform::InterfaceOrientationMask supportedInterfaceOrientations() const override {
+    return platform::kInterfaceOrientationMaskAll;
+  }
+
+  platform::TabBar* tabBar() const { return tabBar_.get(); }
+  platform::View* totalView() const { return totalView_.get(); }
+  platform::View* contentView() const { return contentView_.get(); }
+  platform::View* listviewHolder() const { return listviewHolder_.get(); }
+  platform::View* activityView() const { return activityView_.get(); }
+  platform::Label* activityLabel() const { return activityLabel_.get(); }
+  platform::View* browserView() const { return browserView_.get(); }
+  const std::shared_ptr<FileListProvider>& fileListProvider() const { return fileListProvider_; }
+  // The list screen of a list tab (1, 2, 3 or 5), nullptr until that tab was first shown.
+  std::shared_ptr<ListController> listScreen(int tag) const;
+  std::shared_ptr<ListController> fileList() const { return listScreen(kTabDocuments); }
+  std::shared_ptr<ListController> downloadList() const { return listScreen(kTabDownloads); }
+  int lastTabView() const { return lastTabView_; }
+  const std::shared_ptr<platform::DocumentInteractionController>& documentController() const {
+    return documentController_;
+  }
+
+ protected:
+  void loadView() override;
+  void viewDidLoad() override;
+  void didRotateFromInterfaceOrientation(platform::InterfaceOrientation from) override;
+
+ private:
+  // A tab that shows a list screen over a list source.
+  struct ListTab {
+    std::shared_ptr<IListProvider> provider;  // nullptr until the part that owns the tab provides it
+    std::string rootName;
+    double rowHeight = -1;
+    std::vector<std::shared_ptr<Action>> actions;
+    bool refreshedOnShow = true;
+    std::shared_ptr<ListController> screen;
+  };
+
+  FileManager();
+  void observeNotifications();
+  void showListTab(int tag);
+  void updateDownloadBadge();
+  void updateDownloadProgress();
+  void startExtraction(archives::ArchiveKind kind, const std::string& folder, const std::string& title,
+                       ListController& controller);
+  void showInformation(const std::string& title, const std::string& message, const std::string& button);
+
+  std::shared_ptr<platform::TabBar> tabBar_;
+  std::shared_ptr<platform::View> totalView_;
+  std::shared_ptr<platform::View> contentView_;
+  std::shared_ptr<platform::View> listviewHolder_;
+  std::shared_ptr<platform::View> activityView_;
+  std::shared_ptr<platform::Label> activityLabel_;
+  std::shared_ptr<platform::View> browserView_;
+
+  std::shared_ptr<FileListProvider> fileListProvider_;
+  std::map<int, ListTab> listTabs_;
+  std::shared_ptr<platform::Timer> downloadProgressTimer_;
+  std::optional<std::string> urlOpenFile_;
+  int lastTabView_ = 0;
+  std::shared_ptr<platform::DocumentInteractionController> documentController_;
+  std::vector<platform::ObserverToken> observers_;
+  archives::BackgroundThreads extractionThreads_;
+};
+
+}  // namespace tandor

@@ -1,0 +1,64 @@
+// The file manager's answers to its list screens: taps, long presses and toolbar actions, and
+// the archive extraction that a tap on a local archive starts.
+#include "common/CommonUtils.h"
+#include "files/FileManager.h"
+#include "platform/foundation/Bundle.h"
+
+namespace tandor {
+
+namespace fs = std::filesystem;
+using platform::localized;
+
+void FileManager::itemSelectedFromController(const std::shared_ptr<ListItem>& item, ListController& controller) {
+  if (!item) return;
+  bool fileListScreen = &controller == fileList().get() || &controller == downloadList().get();
+  if (!fileListScreen) return;
+  auto kind = archives::archiveKindForExtension(CommonUtils::getFileExtension(item->description()));
+  if (!kind) return;
+  auto owner = std::dynamic_pointer_cast<FileListProvider>(item->parentListProvider());
+  if (!owner) {
+    showInformation("Extract Message", "You need to download to your device before extracting.", "Dismiss");
+    return;
+  }
+  startExtraction(*kind, owner->path(), item->description(), controller);
+}
+
+void FileManager::startExtraction(archives::ArchiveKind kind, const std::string& folder, const std::string& title,
+                                  ListController& controller) {
+  auto job = archives::makeExtractionJob(kind, folder, title);
+  if (kind != archives::ArchiveKind::Gzip) {
+    std::error_code ec;
+    fs::create_directory(job.destpath, ec);
+  }
+  showActivityView(archives::noticeText(job));
+  std::weak_ptr<FileManager> weak = std::static_pointer_cast<FileManager>(shared_from_this());
+  extractionThreads_.start([job, weak] {
+    auto result = archives::extractInBackground(job);
+    platform::RunLoop::main().performOnMainThread([weak, result] {
+      if (auto self = weak.lock()) self->threadDoneMessage(result);
+    });
+  });
+  controller.refresh();
+}
+
+void FileManager::threadDoneMessage(const archives::ExtractionResult& result) {
+  hideActivityView();
+  auto alert = std::make_shared<platform::AlertView>(result.title, result.message, this, localized("Ok"));
+  alert->setTag(kInformationAlertTag);
+  alert->show();
+}
+
+void FileManager::longPressFromController(const std::shared_ptr<ListItem>& item, ListController&) {
+  auto owner = item ? std::dynamic_pointer_cast<FileListProvider>(item->parentListProvider()) : nullptr;
+  if (!owner) return;
+  documentController_ =
+      platform::DocumentInteractionController::interactionControllerWithURL(owner->path() + "/" + item->description());
+  documentController_->presentOpenInMenuFromRectInViewAnimated(platform::Rect(), view().get(), true);
+}
+
+void FileManager::actionSelectedActionItemFromController(platform::BarButtonItem&, const std::string&,
+                                                         const std::shared_ptr<ListItem>&, ListController&) {
+  // "New" (Playlists) and "Add to Playlist" (Documents) act on the playlists, which hold them.
+}
+
+}  // namespace tandor

@@ -1,0 +1,82 @@
+#include "files/archives/ArchiveExtraction.h"
+
+#include "files/archives/GzipExtraction.h"
+#include "files/archives/Unrar.h"
+#include "files/archives/ZipExtraction.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Text.h"
+
+namespace tandor::archives {
+
+using platform::localized;
+
+namespace {
+
+// The text with its "%@" filled in.
+std::string fill(const std::string& text, const std::string& value) {
+  return platform::text::replaceAll(text, "%@", value);
+}
+
+}  // namespace
+
+std::optional<ArchiveKind> archiveKindForExtension(const std::optional<std::string>& extension) {
+  if (extension == "rar") return ArchiveKind::Rar;
+  if (extension == "zip") return ArchiveKind::Zip;
+  if (extension == "gz") return ArchiveKind::Gzip;
+  return std::nullopt;
+}
+
+std::string destinationName(const std::string& title, const std::string& extension) {
+  return platform::text::replaceAll(title, "." + extension, "");
+}
+
+ExtractionJob makeExtractionJob(ArchiveKind kind, const std::string& folder, const std::string& title) {
+  static const char* extensions[] = {"rar", "zip", "gz"};
+  std::string name = destinationName(title, extensions[static_cast<int>(kind)]);
+  return {kind, folder + "/" + title, folder + "/" + name, name};
+}
+
+std::string noticeText(const ExtractionJob& job) {
+  switch (job.kind) {
+    case ArchiveKind::Rar: return fill(localized("Unrar file to folder\r%@"), job.name);
+    case ArchiveKind::Zip: return fill(localized("Unzipping file to folder\r%@"), job.name);
+    case ArchiveKind::Gzip: return fill(localized("Unzipping file to %@"), job.name);
+  }
+  return {};
+}
+
+ExtractionResult unrarBackground(const ExtractionJob& job) {
+  if (Unrar::unRARDestPath(job.srcpath, job.destpath)) {
+    return {"Unrar Message", fill("The RAR file have been extracted to folder %@", job.name)};
+  }
+  if (job.srcpath.find("part") != std::string::npos) {
+    return {"RAR Error",
+            "Unable to unrar. You may need all RAR multipart files to be in same directory to unrar successfully."};
+  }
+  return {"RAR Error", "Unable to extract from this RAR file."};
+}
+
+ExtractionResult unzipBackground(const ExtractionJob& job) {
+  if (unzipArchive(job.srcpath, job.destpath)) {
+    return {"Unzip Message", fill("The zip file have been extracted to folder %@", job.name)};
+  }
+  return {"Unzip Error", "Error extraction from this zip file."};
+}
+
+ExtractionResult gunzipBackground(const ExtractionJob& job) {
+  if (gunzipFile(job.srcpath, job.destpath)) {
+    return {"gunzip Message", fill("The gz file have been extracted to %@", job.name)};
+  }
+  return {"gunzip Error", "Error extraction from this gz file."};
+}
+
+ExtractionResult extractInBackground(const ExtractionJob& job) {
+  switch (job.kind) {
+    case ArchiveKind::Rar: return unrarBackground(job);
+    case ArchiveKind::Zip: return unzipBackground(job);
+    case ArchiveKind::Gzip: return gunzipBackground(job);
+  }
+  return {};
+}
+
+}  // namespace tandor::archives

@@ -1,0 +1,59 @@
+#include "files/archives/ExtractedFile.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace tandor::archives {
+
+ExtractedFile::ExtractedFile(std::filesystem::path target) : target_(std::move(target)) {
+  std::string pattern = (target_.parent_path() / ".tandor-extract-XXXXXX").string();
+  fd_ = ::mkstemp(pattern.data());
+  if (fd_ < 0) return;
+  temporary_ = pattern;
+  ::fchmod(fd_, 0644);
+}
+
+ExtractedFile::~ExtractedFile() { discard(); }
+
+bool ExtractedFile::write(const void* bytes, std::size_t count) {
+  if (!isGood()) return false;
+  auto* p = static_cast<const char*>(bytes);
+  while (count > 0) {
+    ssize_t written = ::write(fd_, p, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      failed_ = true;
+      return false;
+    }
+    p += written;
+    count -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool ExtractedFile::commit() {
+  if (!isGood()) return false;
+  bool closed = ::close(fd_) == 0;
+  fd_ = -1;
+  if (!closed || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    failed_ = true;
+    discard();
+    return false;
+  }
+  temporary_.clear();
+  return true;
+}
+
+void ExtractedFile::discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+}
+
+}  // namespace tandor::archives

@@ -1,0 +1,32 @@
+#pragma once
+// One extracted file being written. The bytes go to a hidden temporary file beside the target,
+// which replaces the target only on commit(); otherwise it is removed when this object goes.
+// So a failed entry never destroys a file of the same name and never leaves a cut file behind.
+#include <cstddef>
+#include <filesystem>
+
+namespace tandor::archives {
+
+class ExtractedFile {
+ public:
+  explicit ExtractedFile(std::filesystem::path target);
+  ~ExtractedFile();
+  ExtractedFile(const ExtractedFile&) = delete;
+  ExtractedFile& operator=(const ExtractedFile&) = delete;
+
+  // False when the temporary file could not be made or a write failed.
+  bool isGood() const { return fd_ >= 0 && !failed_; }
+  bool write(const void* bytes, std::size_t count);
+  // Closes the file and renames it over the target; false (and nothing replaced) on failure.
+  bool commit();
+
+ private:
+  void discard();
+
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  int fd_ = -1;
+  bool failed_ = false;
+};
+
+}  // namespace tandor::archives

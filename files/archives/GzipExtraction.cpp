@@ -1,0 +1,98 @@
+#include "files/archives/GzipExtraction.h"
+
+#include <zlib.h>
+
+#include <fstream>
+#include <vector>
+
+#include "files/archives/ExtractedFile.h"
+
+namespace tandor::archives {
+namespace {
+
+constexpr std::size_t kChunkSize = 256 * 1024;
+// 15 window bits, plus 32: a gzip or a zlib header is recognised.
+constexpr int kWindowBits = 15 + 32;
+
+class Inflater {
+ public:
+  Inflater() { ready_ = inflateInit2(&stream_, kWindowBits) == Z_OK; }
+  ~Inflater() {
+    if (ready_) inflateEnd(&stream_);
+  }
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+
+  bool ready() const { return ready_; }
+  z_stream& stream() { return stream_; }
+
+ private:
+  z_stream stream_{};
+  bool ready_ = false;
+};
+
+// The input file in chunks; consumed bytes are dropped when more are read.
+class ChunkReader {
+ public:
+  explicit ChunkReader(const std::filesystem::path& path) : in_(path, std::ios::binary), buffer_(kChunkSize * 2) {}
+
+  bool isOpen() const { return in_.is_open(); }
+  bool failed() const { return in_.bad(); }
+  // Makes at least `wanted` bytes available when the file still has them; false when it has no
+  // more at all.
+  bool fill(z_stream& stream, std::size_t wanted = 1) {
+    if (stream.avail_in >= wanted) return true;
+    std::size_t kept = stream.avail_in;
+    std::copy(stream.next_in, stream.next_in + kept, buffer_.data());
+    in_.read(buffer_.data() + kept, static_cast<std::streamsize>(buffer_.size() - kept));
+    stream.next_in = reinterpret_cast<Bytef*>(buffer_.data());
+    stream.avail_in = static_cast<uInt>(kept + static_cast<std::size_t>(in_.gcount()));
+    return stream.avail_in > 0;
+  }
+
+ private:
+  std::ifstream in_;
+  std::vector<char> buffer_;
+};
+
+bool beginsGzipMember(const z_stream& stream) {
+  return stream.avail_in >= 2 && stream.next_in[0] == 0x1f && stream.next_in[1] == 0x8b;
+}
+
+}  // namespace
+
+bool gunzipFile(const std::filesystem::path& source, const std::filesystem::path& target) {
+  ChunkReader reader(source);
+  Inflater inflater;
+  if (!reader.isOpen() || !inflater.ready()) return false;
+  z_stream& stream = inflater.stream();
+  stream.next_in = nullptr;
+  stream.avail_in = 0;
+  if (!reader.fill(stream)) return false;  // an empty file is not compressed data
+
+  ExtractedFile output(target);
+  std::vector<unsigned char> out(kChunkSize);
+  while (output.isGood()) {
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    int status = inflate(&stream, Z_NO_FLUSH);
+    std::size_t produced = out.size() - stream.avail_out;
+    if (produced > 0 && !output.write(out.data(), produced)) return false;
+    if (status == Z_STREAM_END) {
+      // The member is complete: the input ends here or another gzip member follows.
+      reader.fill(stream, 2);
+      if (stream.avail_in == 0) return !reader.failed() && output.commit();
+      if (!beginsGzipMember(stream) || inflateReset(&stream) != Z_OK) return false;
+      continue;
+    }
+    if (status != Z_OK && status != Z_BUF_ERROR) return false;
+    if (stream.avail_in == 0) {
+      if (!reader.fill(stream)) return false;  // cut short
+    } else if (status == Z_BUF_ERROR) {
+      return false;
+    }
+  }
+  return false;
+}
+
+}  // namespace tandor::archives

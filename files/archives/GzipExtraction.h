@@ -1,0 +1,13 @@
+#pragma once
+// Inflates a gzip file (or a zlib stream) into one file with zlib, in chunks. Every member of a
+// gzip of several members is inflated, one after another.
+#include <filesystem>
+
+namespace tandor::archives {
+
+// True when the whole input inflated cleanly. Input that is not compressed data, a cut stream
+// or bytes after the last member that do not begin another member answer false; the target
+// is then left as it was (nothing is created in its place).
+bool gunzipFile(const std::filesystem::path& source, const std::filesystem::path& target);
+
+}  // namespace tandor::archives

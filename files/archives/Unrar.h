@@ -1,0 +1,31 @@
+#pragma once
+// RAR extraction over the RAR library's calls (RarArchive). Class-level operations only.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tandor {
+
+class Unrar {
+ public:
+  Unrar() = delete;
+
+  // Extracts the whole archive into the folder `destPath` in one pass: entries in sub-folders
+  // get their folders, empty files and folders are made, existing files are replaced. True
+  // only when the archive held entries and every one was written; an entry whose name would
+  // leave the folder or cannot be read is left out and makes the answer false.
+  static bool unRARDestPath(const std::string& archivePath, const std::string& destPath);
+  // The names of the archive's entries (those readable as text) in order, or nullopt when the
+  // archive cannot be opened or read through.
+  static std::optional<std::vector<std::string>> unrarListFiles(const std::string& archivePath);
+  // Writes the entry named `actualFile` to the path `toFile` (a folder entry makes a folder).
+  static bool extractStreamActualFileToFile(const std::string& archivePath, const std::string& actualFile,
+                                            const std::string& toFile);
+
+  // The data callback: writes each block handed over to the ExtractedFile in `userData`;
+  // answers -1, which stops the entry, when a write fails.
+  static int callbackFunction(unsigned message, void* userData, std::intptr_t parameter1, std::intptr_t parameter2);
+};
+
+}  // namespace tandor

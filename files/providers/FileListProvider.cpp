@@ -1,0 +1,229 @@
+#include "files/providers/FileListProvider.h"
+
+#include <array>
+
+#include "common/CommonUtils.h"
+#include "files/providers/FileName.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Text.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+
+namespace tandor {
+
+namespace fs = std::filesystem;
+using platform::localized;
+
+namespace {
+
+constexpr const char* kInvalidName = "A name must not be empty, \".\" or \"..\", and must not contain \"/\".";
+constexpr const char* kIntoItself = "A folder cannot be moved or copied into itself.";
+constexpr const char* kExists = "File at destination already exists.";
+
+bool exists(const std::string& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
+}
+
+bool isFolder(const std::string& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() == fs::file_type::directory;
+}
+
+// Whether `inner` is `folder` itself or lies below it.
+bool isSameOrInside(const std::string& inner, const std::string& folder) {
+  std::error_code ec;
+  auto a = fs::weakly_canonical(inner, ec).string();
+  auto b = fs::weakly_canonical(folder, ec).string();
+  return a == b || a.starts_with(b + "/");
+}
+
+void showAlert(const std::string& title, const std::string& message) {
+  auto alert = std::make_shared<platform::AlertView>(localized(title), localized(message), nullptr,
+                                                     localized("Dismiss"));
+  alert->show();
+}
+
+}  // namespace
+
+FileListProvider::FileListProvider(std::string path) : path_(std::move(path)) {
+  std::error_code ec;
+  fs::create_directories(path_, ec);
+}
+
+std::shared_ptr<FileListProvider> FileListProvider::initWithPath(const std::string& path) {
+  std::shared_ptr<FileListProvider> provider(new FileListProvider(path));
+  provider->refresh();
+  return provider;
+}
+
+bool FileListProvider::isHiddenFileName(const std::string& name) {
+  static const std::array<const char*, 4> kOwnFiles = {"admob_app_open", "bookmarkv1", "mraid.js",
+                                                       "BoxUsernameInfo.bin"};
+  if (CommonUtils::isFileHidden(name)) return true;
+  for (const char* own : kOwnFiles) {
+    if (name == own) return true;
+  }
+  return false;
+}
+
+void FileListProvider::refresh() {
+  // Entries in the folder listing's order; links are rows of their own and never followed.
+  std::vector<std::pair<std::string, bool>> entries;
+  std::error_code ec;
+  for (fs::directory_iterator it(path_, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    bool folder = it->symlink_status(typeError).type() == fs::file_type::directory;
+    entries.emplace_back(it->path().filename().string(), folder);
+  }
+  std::vector<std::shared_ptr<FileListItem>> rows;
+  auto self = shared_from_this();
+  auto addRow = [&](const std::string& name, std::shared_ptr<IListProvider> sub) {
+    auto item = std::make_shared<FileListItem>();
+    item->setDescription(name);
+    item->setParentListProvider(self);
+    item->setSubListProvider(std::move(sub));
+    rows.push_back(std::move(item));
+  };
+  for (const auto& [name, folder] : entries) {
+    if (folder && !name.starts_with(".")) addRow(name, initWithPath(path_ + "/" + name));
+  }
+  for (const auto& [name, folder] : entries) {
+    if (!folder && !isHiddenFileName(name)) addRow(name, nullptr);
+  }
+  fileCache_ = std::move(rows);
+}
+
+std::vector<std::shared_ptr<ListItem>> FileListProvider::getItems() {
+  return {fileCache_.begin(), fileCache_.end()};
+}
+
+std::shared_ptr<FileListItem> FileListProvider::itemAt(int index) const {
+  if (index < 0 || index >= static_cast<int>(fileCache_.size())) return nullptr;
+  return fileCache_[static_cast<std::size_t>(index)];
+}
+
+void FileListProvider::deleteItemAtIndex(int index) {
+  auto item = itemAt(index);
+  if (!item) return;
+  std::string title = platform::text::trimWhitespaceAndNewlines(item->description());
+  if (platform::text::endsWith(path_, "Documents")) {
+    for (const char* folder : {"Downloads", "Original", "Export"}) {
+      if (title == localized(folder)) {
+        showAlert("Delete Error", std::string("You cannot delete the ") + folder + " folder");
+        return;
+      }
+    }
+  }
+  std::string target = path_ + "/" + item->description();
+  std::error_code ec;
+  fs::remove_all(target, ec);
+  fs::remove(CommonUtils::previewFilename(target), ec);
+  refresh();
+}
+
+void FileListProvider::createFolder(const std::string& name) {
+  if (!isSingleFileName(name)) {
+    alert(kInvalidName);
+    return;
+  }
+  std::error_code ec;
+  fs::create_directories(path_ + "/" + name, ec);
+  refresh();
+}
+
+void FileListProvider::renameItemAtIndex(const std::string& name, int index) {
+  auto item = itemAt(index);
+  if (!item) return;
+  if (!isSingleFileName(name)) {
+    alert(kInvalidName);
+    return;
+  }
+  if (!item->isFolder() && !CommonUtils::getFileExtension(name)) {
+    alert("Your renamed file does not have an extension. Please rename with valid extension so that the file can be "
+          "open");
+    return;
+  }
+  std::string source = path_ + "/" + item->description();
+  std::string destination = path_ + "/" + name;
+  if (exists(destination)) {
+    alert(kExists);
+    return;
+  }
+  fileMoveItem({source, destination});
+  refresh();
+}
+
+void FileListProvider::moveItemAtIndexToAtIndex(int index, const std::shared_ptr<IListProvider>& destination, int) {
+  transferItem(index, destination, Transfer::Move);
+}
+
+void FileListProvider::copyItemAtIndexToAtIndex(int index, const std::shared_ptr<IListProvider>& destination, int) {
+  transferItem(index, destination, Transfer::Copy);
+}
+
+void FileListProvider::transferItem(int index, const std::shared_ptr<IListProvider>& destination, Transfer kind) {
+  auto folder = std::dynamic_pointer_cast<FileListProvider>(destination);
+  auto item = itemAt(index);
+  if (!folder || !item) return;
+  std::string source = path_ + "/" + item->description();
+  std::string target = folder->path() + "/" + item->description();
+  if (exists(target)) {
+    alert(kExists);
+    return;
+  }
+  // A folder cannot go into itself or below itself: a copy would never end.
+  if (isFolder(source) && isSameOrInside(folder->path(), source)) {
+    alert(kIntoItself);
+    return;
+  }
+  if (kind == Transfer::Move) {
+    fileMoveItem({source, target});
+  } else {
+    fileCopyItem({source, target});
+  }
+}
+
+void FileListProvider::fileMoveItem(const FileTransfer& transfer) {
+  std::error_code ec;
+  fs::rename(transfer.srcPath, transfer.destPath, ec);
+  fs::rename(CommonUtils::previewFilename(transfer.srcPath), CommonUtils::previewFilename(transfer.destPath), ec);
+}
+
+void FileListProvider::fileCopyItem(const FileTransfer& transfer) {
+  std::error_code ec;
+  fs::copy(transfer.srcPath, transfer.destPath, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+  fs::copy(CommonUtils::previewFilename(transfer.srcPath), CommonUtils::previewFilename(transfer.destPath), ec);
+}
+
+void FileListProvider::decorateItemCellItem(platform::TableViewCell& cell, ListItem& item) {
+  if (item.isFolder() && !cell.isEditing()) {
+    bool network = item.description() == localized("Network");
+    cell.imageView()->setImage(platform::Image::named(network ? "drive_cloud.png" : "folder.gif"));
+    cell.setAccessoryType(platform::TableViewCellAccessoryType::DetailDisclosureButton);
+  }
+  auto owner = std::dynamic_pointer_cast<LocalFolderProvider>(item.parentListProvider());
+  if (!owner) return;
+  auto thumbnail = platform::Image::withContentsOfFile(
+      CommonUtils::previewFilename(owner->path() + "/" + item.description()));
+  if (!thumbnail) return;
+  auto accessory = std::make_shared<platform::View>(
+      platform::Rect(0, 0, kThumbnailAccessoryWidth, kThumbnailAccessoryHeight));
+  auto picture = std::make_shared<platform::ImageView>(platform::Rect(0, 10, 100, 80));
+  picture->setImage(thumbnail);
+  picture->setContentMode(platform::ViewContentMode::ScaleAspectFill);
+  picture->setClipsToBounds(true);
+  accessory->addSubview(picture);
+  cell.setAccessoryView(accessory);
+}
+
+void FileListProvider::alert(const std::string& message) { showAlert("Error", message); }
+
+std::string FileListProvider::stringToHex(const std::string& text) {
+  std::string hex;
+  for (char16_t unit : platform::text::utf8ToUtf16(text)) hex += platform::text::format("%x", unsigned(unit));
+  return hex;
+}
+
+}  // namespace tandor

@@ -1,0 +1,82 @@
+#pragma once
+// The list of one local folder: its sub-folders (each with a provider of its own), then its
+// files, without the program's bookkeeping files. It carries out the list screen's file
+// operations on the disk, keeping each file's thumbnail beside it, and decorates rows with a
+// folder image or the file's thumbnail.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/IListProvider.h"
+#include "files/providers/FileListItem.h"
+
+namespace tandor {
+
+class FileListProvider : public LocalFolderProvider, public std::enable_shared_from_this<FileListProvider> {
+ public:
+  // The thumbnail accessory: a 120 x 100 view holding the picture at (0, 10), 100 x 80.
+  static constexpr double kThumbnailAccessoryWidth = 120, kThumbnailAccessoryHeight = 100;
+
+  // Creates the folder (with missing parents) when it does not exist, and builds the rows.
+  static std::shared_ptr<FileListProvider> initWithPath(const std::string& path);
+
+  std::string path() const override { return path_; }
+  const std::vector<std::shared_ptr<FileListItem>>& fileCache() const { return fileCache_; }
+
+  bool canEdit() override { return true; }
+  bool canDelete() override { return true; }
+  bool canMove() override { return true; }
+  bool canCopy() override { return true; }
+  bool canReorder() override { return false; }
+  bool canRename() override { return true; }
+  bool canCreateFolders() override { return true; }
+  bool canCancel() override { return false; }
+  bool canUpload() override { return false; }
+  bool canLogout() override { return false; }
+  bool canCreateDocument() override { return false; }
+  bool canAdd() override { return false; }
+
+  void refresh() override;
+  std::vector<std::shared_ptr<ListItem>> getItems() override;
+  void deleteItemAtIndex(int index) override;
+  void createFolder(const std::string& name) override;
+  void renameItemAtIndex(const std::string& name, int index) override;
+  void moveItemAtIndexToAtIndex(int index, const std::shared_ptr<IListProvider>& destination,
+                                int destinationIndex) override;
+  void copyItemAtIndexToAtIndex(int index, const std::shared_ptr<IListProvider>& destination,
+                                int destinationIndex) override;
+  void uploadItemAtIndex(const std::string&) override {}
+  void logoutRemoteProvider(const std::optional<std::string>&) override {}
+  void decorateItemCellItem(platform::TableViewCell& cell, ListItem& item) override;
+
+  // The file operations proper: the entry at `srcPath` goes to `destPath`, its thumbnail with it.
+  // Failures are ignored; the next refresh shows what is on the disk.
+  struct FileTransfer {
+    std::string srcPath;
+    std::string destPath;
+  };
+  void fileMoveItem(const FileTransfer& transfer);
+  void fileCopyItem(const FileTransfer& transfer);
+
+  // An alert titled "Error" with the message and the button "Dismiss".
+  void alert(const std::string& message);
+  // The UTF-16 code units of the text in lower-case hexadecimal without leading zeros, joined.
+  static std::string stringToHex(const std::string& text);
+
+ protected:
+  explicit FileListProvider(std::string path);
+
+  // Whether a file of that name is left out of the listing.
+  static bool isHiddenFileName(const std::string& name);
+
+ private:
+  enum class Transfer { Move, Copy };
+  std::shared_ptr<FileListItem> itemAt(int index) const;
+  void transferItem(int index, const std::shared_ptr<IListProvider>& destination, Transfer kind);
+
+  std::string path_;
+  std::vector<std::shared_ptr<FileListItem>> fileCache_;
+};
+
+}  // namespace tandor

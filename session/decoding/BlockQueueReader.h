@@ -1,0 +1,53 @@
+#pragma once
+// A video byte stream that a decoder thread reads through the "internal" input: the network
+// queue of blocks that the main thread fills, and the read position in it. The input holds this
+// object, never the decoder or the session view, so those are always released on the main
+// thread.
+//
+// An empty block, close(), or the cancelled reading thread finishes the stream; from then on
+// every read answers kStreamFinished at once without waiting. Once closed, queued blocks are
+// dropped, so nothing piles up behind a reader that has given up.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "session/decoding/QMStreamProtocol.h"
+#include "session/decoding/ThreadSafeQueue.h"
+
+namespace tandor {
+
+using DataBlock = std::vector<std::uint8_t>;
+using NetworkQueue = ThreadSafeQueue<DataBlock>;
+
+class BlockQueueReader : public QMStreamProtocol {
+ public:
+  // How a read consumes blocks: never more than one block per read, or filling the request
+  // from as many queued blocks as there are (waiting only while nothing has been copied; bytes
+  // copied when the end of the stream is reached are discarded with it).
+  enum class Reads { OneBlock, FillRequest };
+
+  explicit BlockQueueReader(Reads reads = Reads::OneBlock) : reads_(reads) {}
+
+  // Main thread: queues one block; answers false (and drops it) once the stream is closed.
+  bool enqueue(DataBlock block) { return queue_.enqueue(std::move(block)); }
+  // Any thread: finishes the stream, wakes a waiting read and drops what is still queued.
+  void close();
+  bool isClosed() const { return queue_.isClosed(); }
+  long queuedBlocks() const { return queue_.length(); }
+
+  // The reading thread.
+  std::int32_t readMaxLength(std::uint8_t* buffer, std::uint32_t maxLength) override;
+
+ private:
+  // Makes sure a block is being read; false when the stream is finished.
+  bool haveBlock(bool mayWait);
+  std::size_t copyOut(std::uint8_t* buffer, std::size_t maxLength);
+
+  const Reads reads_;
+  NetworkQueue queue_;
+  std::optional<DataBlock> currentBlock_;
+  std::size_t currentPos_ = 0;
+  bool finished_ = false;
+};
+
+}  // namespace tandor

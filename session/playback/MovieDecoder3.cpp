@@ -1,0 +1,233 @@
+#include "session/playback/MovieDecoder3.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+}
+
+#include "common/CommonUtils.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Device.h"
+#include "session/decoding/InternalStreamRegistry.h"
+#include "session/decoding/PictureCopier.h"
+#include "session/decoding/VideoInput.h"
+#include "session/decoding/YUVRGBGLView.h"
+
+namespace tandor {
+
+namespace {
+constexpr std::int64_t kAnalyzeDurationMicroseconds = 1'000'000;
+}
+
+// What the worker thread holds while it decodes one stream.
+class MovieDecoder3::Stream {
+ public:
+  explicit Stream(std::unique_ptr<VideoInput> video) : video(std::move(video)) {}
+  std::unique_ptr<VideoInput> video;
+  PictureCopier copier;
+  int bufferedFrames = 0;
+};
+
+MovieDecoder3::MovieDecoder3() {
+  if (auto rate = CommonUtils::movieDecoderParameters(kAdjustmentRate)) adjustmentRate_ = platform::text::floatValue(*rate);
+  if (auto timeout = CommonUtils::movieDecoderParameters(kInteractionModeTimeout)) {
+    interactionMode_ = platform::text::floatValue(*timeout);
+  }
+}
+
+MovieDecoder3::~MovieDecoder3() { stop(); }
+
+int MovieDecoder3::getNumCores() { return platform::Device::processorCount(); }
+
+void MovieDecoder3::start() {
+  if (movieDecoderThread_.isStarted() || terminated_) return;
+  decoding_ = true;
+  movieDecoderThread_.start([this] {
+    movieDecoderThread();
+    stream_->close();  // nothing more is read: later pieces are dropped, not queued
+    decoding_ = false;
+  });
+}
+
+void MovieDecoder3::stop() {
+  stream_->close();
+  decodePacketQueue_.close();
+  freeQueue_.close();
+  movieDecoderThread_.cancel();
+  movieDecoderThread_.join();
+  stopDisplayTimer();
+  terminated_ = true;
+}
+
+// ---- worker thread ----
+
+void MovieDecoder3::movieDecoderThread() {
+  InternalStreamRegistration registration{std::weak_ptr<QMStreamProtocol>(stream_)};
+  auto video = VideoInput::open(registration.url(),
+                                {.maxAnalyzeDuration = kAnalyzeDurationMicroseconds, .threadCount = getNumCores()});
+  if (!video || movieDecoderThread_.isCancelled()) return;
+  Stream stream(std::move(video));
+  const AVCodecContext& codec = *stream.video->codec();
+  width_ = codec.width;
+  height_ = codec.height;
+  frameRate_ = stream.video->frameRate();
+  stream.bufferedFrames = VideoPacing::bufferedFrames(frameRate_, bufferTimeInSec_);
+  const AVPixelFormat format = PictureCopier::displayFormatFor(codec.pix_fmt);
+  for (int i = 0; i < VideoPacing::poolSize(frameRate_, bufferTimeInSec_); ++i) {
+    auto picture = std::make_shared<PictureData>(codec.width, codec.height, format);
+    if (picture->isAllocated()) freeQueue_.enqueue(std::move(picture));
+  }
+
+  while (!movieDecoderThread_.isCancelled()) {
+    auto packet = std::make_shared<PacketData>();
+    if (!stream.video->readPacket(*packet) || movieDecoderThread_.isCancelled()) return;
+    if (!stream.video->isVideo(*packet) || !packet->duplicate()) continue;  // other streams' packets are freed
+    decodePacketQueue_.enqueue(std::move(packet));
+    while (VideoPacing::shouldDecode(decodePacketQueue_.length(), displayQueue_.length(), stream.bufferedFrames)) {
+      if (!decodeNextPacket(stream)) return;
+    }
+  }
+}
+
+bool MovieDecoder3::decodeNextPacket(Stream& stream) {
+  std::optional<PacketPtr> packet = decodePacketQueue_.dequeue();
+  if (!packet) return false;
+  AVCodecContext* codec = stream.video->codec();
+  if (avcodec_send_packet(codec, (*packet)->packet()) < 0) return true;
+  AVFrame* frame = stream.video->frame();
+  while (avcodec_receive_frame(codec, frame) == 0) {
+    const bool goOn = takeFrame(stream, *frame);
+    av_frame_unref(frame);
+    if (!goOn) return false;
+  }
+  return true;
+}
+
+// Puts one decoded frame into a free picture and queues it for display; a frame without a free
+// picture is dropped. Answers false when the thread has been cancelled.
+bool MovieDecoder3::takeFrame(Stream& stream, const AVFrame& frame) {
+  if (!frame.data[0] || freeQueue_.length() == 0) return true;
+  std::optional<PicturePtr> free = freeQueue_.dequeue();  // this thread is the free queue's only taker
+  if (!free || movieDecoderThread_.isCancelled()) {
+    if (free) freeQueue_.enqueue(std::move(*free));
+    return false;
+  }
+  PicturePtr picture = std::move(*free);
+  const auto format = PictureCopier::displayFormatFor(static_cast<AVPixelFormat>(frame.format));
+  if (!picture->matches(frame.width, frame.height, format)) {
+    // The stream changed its picture size or format: this buffer is replaced by one that fits.
+    auto resized = std::make_shared<PictureData>(frame.width, frame.height, format);
+    if (!resized->isAllocated()) {
+      freeQueue_.enqueue(std::move(picture));
+      return true;
+    }
+    picture = std::move(resized);
+  }
+  width_ = frame.width;
+  height_ = frame.height;
+  if (!stream.copier.copy(frame, *picture)) {
+    freeQueue_.enqueue(std::move(picture));
+    return true;
+  }
+  displayQueue_.enqueue(std::move(picture));
+  pictureQueued();
+  return true;
+}
+
+void MovieDecoder3::pictureQueued() {
+  std::weak_ptr<MovieDecoder3> weakSelf = weak_from_this();
+  if (frameRate_ <= 0) {
+    platform::RunLoop::main().performOnMainThread([weakSelf] {
+      if (auto self = weakSelf.lock()) self->showWithoutPacing();
+    });
+    return;
+  }
+  if (!displayTimerRunning_ && VideoPacing::bufferReady(displayQueue_.length(), frameRate_, bufferTimeInSec_)) {
+    platform::RunLoop::main().performOnMainThread([weakSelf] {
+      if (auto self = weakSelf.lock()) self->startTimer();
+    });
+  }
+}
+
+// ---- main thread ----
+
+void MovieDecoder3::startTimer() {
+  if (displayTimer_.isActive() || terminated_ || frameRate_ <= 0) return;
+  double interval = VideoPacing::timerInterval(frameRate_, playerState_, adjustmentRate_);
+  displayTimer_.start(interval, true, [this] { updateDisplay(); });
+  displayTimerRunning_ = true;
+}
+
+void MovieDecoder3::stopDisplayTimer() {
+  displayTimer_.stop();
+  displayTimerRunning_ = false;
+}
+
+void MovieDecoder3::restartTimer() {
+  stopDisplayTimer();
+  startTimer();
+}
+
+void MovieDecoder3::updateDisplay() {
+  auto picture = displayQueue_.tryDequeue();
+  if (!picture) {
+    if (!interactionTimer_.isActive()) {
+      stopDisplayTimer();
+      playerState_ = PlayerState::Normal;
+    }
+    return;
+  }
+  drawFrame(std::move(*picture));
+
+  const double frameRate = frameRate_;
+  if (interactionTimer_.isActive()) {
+    dropPictures(displayQueue_.length() - minFrameBuffer_);
+    if (playerState_ != PlayerState::Normal) {
+      playerState_ = PlayerState::Normal;
+      restartTimer();
+    }
+    return;
+  }
+  const double buffered = (displayQueue_.length() + decodePacketQueue_.length()) / frameRate;
+  PlayerState next = VideoPacing::nextState(playerState_, buffered, bufferTimeInSec_);
+  if (next != playerState_) {
+    playerState_ = next;
+    restartTimer();
+  }
+  dropPictures(VideoPacing::excessPictures(displayQueue_.length(), frameRate, bufferTimeInSec_));
+}
+
+void MovieDecoder3::showWithoutPacing() {
+  if (terminated_) return;
+  if (auto picture = displayQueue_.tryDequeue()) drawFrame(std::move(*picture));
+}
+
+void MovieDecoder3::dropPictures(long count) {
+  for (long i = 0; i < count; ++i) {
+    auto picture = displayQueue_.tryDequeue();
+    if (!picture) return;
+    freeQueue_.enqueue(std::move(*picture));
+  }
+}
+
+void MovieDecoder3::drawFrame(PicturePtr picture) {
+  if (auto delegate = delegate_.lock()) {
+    if (auto view = delegate->getGLView()) view->renderPicture(*picture, picture->width(), picture->height());
+  }
+  freeQueue_.enqueue(std::move(picture));
+}
+
+void MovieDecoder3::hasInteraction() {
+  interactionTimer_.start(interactionMode_, false, [this] { cancelInteractionTimer(); });
+}
+
+void MovieDecoder3::cancelInteractionTimer() {
+  interactionTimer_.stop();
+  if (playerState_ != PlayerState::Slow) {
+    playerState_ = PlayerState::Slow;
+    restartTimer();
+  }
+}
+
+}  // namespace tandor

@@ -1,0 +1,115 @@
+#pragma once
+// The session's video decoder. The session queues the video channel's pieces on it; one worker
+// thread, started by start(), reads them through the "internal" input (which holds only the
+// decoder's stream object), decodes them into a small pool of picture buffers and queues them
+// for display; a repeating timer on the main run loop shows one picture per tick in the
+// delegate's view and adapts its pace so that the buffered video stays near the target. While
+// the user interacts, buffered frames are dropped to keep the delay short. Once the worker has
+// ended (the stream finished, or could not be opened), queued pieces are dropped.
+#include <atomic>
+#include <memory>
+
+#include "platform/foundation/TimerHandle.h"
+#include "session/playback/MoviePlayerDisplayProtocol3.h"
+#include "session/decoding/PacketData.h"
+#include "session/decoding/PictureData.h"
+#include "session/decoding/QMStreamProtocol.h"
+#include "session/decoding/BlockQueueReader.h"
+#include "session/decoding/ThreadSafeQueue.h"
+#include "session/playback/VideoPacing.h"
+#include "session/decoding/WorkerThread.h"
+
+struct AVFrame;
+
+namespace tandor {
+
+// The session connection: it supplies the view.
+class MovieDecoder3Delegate : public MoviePlayerDisplayProtocol3 {};
+
+class MovieDecoder3 : public std::enable_shared_from_this<MovieDecoder3> {
+ public:
+  // Reads "ADJUSTMENT_RATE" and "INTERACTION_MODE_TIMEOUT" of the bandwidth profile.
+  MovieDecoder3();
+  // Cancels and joins the worker (see stop) and releases every picture and packet.
+  ~MovieDecoder3();
+  MovieDecoder3(const MovieDecoder3&) = delete;
+  MovieDecoder3& operator=(const MovieDecoder3&) = delete;
+
+  // Set after construction and before start; the delegate is not owned.
+  void setDelegate(std::weak_ptr<MovieDecoder3Delegate> delegate) { delegate_ = std::move(delegate); }
+  void setBufferTimeInSec(double seconds) { bufferTimeInSec_ = seconds; }
+  void setMinFrameBuffer(int frames) { minFrameBuffer_ = frames; }
+
+  // Main thread: one piece of the video channel; answers false (and drops it) once the worker
+  // has ended or the decoder was stopped. An empty piece ends the stream.
+  bool queuePacket(DataBlock piece) { return stream_->enqueue(std::move(piece)); }
+  long queuedPieces() const { return stream_->queuedBlocks(); }
+  void start();
+  // Main thread. Closes the stream and the queues (every wait of the worker returns), cancels
+  // the worker and waits for it to end, and stops the display timer; no timer starts
+  // afterwards. Before start it returns at once.
+  void stop();
+  // Whether the worker was started and has not ended yet.
+  bool isDecoding() const { return decoding_.load(); }
+
+  // The picture size of the stream (-1 before the codec is known) and its frame rate, truncated.
+  int width() const { return width_.load(); }
+  int height() const { return height_.load(); }
+  int frameRate() const { return static_cast<int>(frameRate_.load()); }
+  // Main thread: the user interacts; starts or restarts the interaction period.
+  void hasInteraction();
+
+  PlayerState playerState() const { return playerState_; }
+  bool hasDisplayTimer() const { return displayTimer_.isActive(); }
+  bool isInteracting() const { return interactionTimer_.isActive(); }
+  double adjustmentRate() const { return adjustmentRate_; }
+  double interactionMode() const { return interactionMode_; }
+
+  static int getNumCores();
+
+ private:
+  using PicturePtr = std::shared_ptr<PictureData>;
+  using PacketPtr = std::shared_ptr<PacketData>;
+  class Stream;
+
+  void movieDecoderThread();
+  bool decodeNextPacket(Stream& stream);
+  bool takeFrame(Stream& stream, const AVFrame& frame);
+  void pictureQueued();
+
+  void startTimer();
+  void restartTimer();
+  void stopDisplayTimer();
+  void updateDisplay();
+  void showWithoutPacing();
+  void drawFrame(PicturePtr picture);
+  void cancelInteractionTimer();
+  void dropPictures(long count);
+
+  std::weak_ptr<MovieDecoder3Delegate> delegate_;
+  double bufferTimeInSec_ = 0;
+  int minFrameBuffer_ = 0;
+  double adjustmentRate_ = 0.1;
+  double interactionMode_ = 3.0;
+
+  std::atomic<int> width_{-1};
+  std::atomic<int> height_{-1};
+  std::atomic<double> frameRate_{0};
+  std::atomic<bool> displayTimerRunning_{false};
+  std::atomic<bool> decoding_{false};
+
+  std::shared_ptr<BlockQueueReader> stream_ = std::make_shared<BlockQueueReader>();
+
+  ThreadSafeQueue<PicturePtr> freeQueue_;
+  ThreadSafeQueue<PacketPtr> decodePacketQueue_;
+  ThreadSafeQueue<PicturePtr> displayQueue_;
+  WorkerThread movieDecoderThread_;
+
+  // Main thread only.
+  PlayerState playerState_ = PlayerState::Normal;
+  bool terminated_ = false;
+  platform::TimerHandle displayTimer_;
+  platform::TimerHandle interactionTimer_;
+};
+
+}  // namespace tandor

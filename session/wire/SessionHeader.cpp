@@ -1,0 +1,104 @@
+#include "session/wire/SessionHeader.h"
+
+#include <utility>
+#include <vector>
+
+#include "common/CommonUtils.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/Device.h"
+#include "session/wire/SessionDefaultsKeys.h"
+
+namespace tandor {
+namespace {
+
+using platform::UserDefaults;
+
+// A reply value as text: strings as they are, numbers in decimal, other JSON values as JSON.
+std::string replyValue(const platform::Dictionary& profile, const std::string& key) {
+  auto found = profile.find(key);
+  if (found == profile.end()) return "(null)";
+  const platform::Value& value = found->second;
+  if (value.isString() || value.isInteger() || value.isReal()) return *value.stringValue();
+  return value.toJSON();
+}
+
+// Printable ASCII kept; each other character (a control byte, or one UTF-8 sequence) becomes "?".
+std::string printableAscii(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c < 0x7F) {
+      out.push_back(static_cast<char>(c));
+    } else if ((c & 0xC0) != 0x80) {  // UTF-8 continuation bytes belong to the "?" already written
+      out.push_back('?');
+    }
+  }
+  return out;
+}
+
+const char* flag(bool value) { return value ? "true" : "false"; }
+
+}  // namespace
+
+std::string SessionHeader::movieProfile() {
+  auto mode = UserDefaults::standard().integerForKey(QuilmVideoMode);
+  if (mode == 3) mode = 0;
+  return platform::text::format("q%i-%i-%s", static_cast<int>(mode), CommonUtils::bandwidthSetting(), "iphone");
+}
+
+std::string SessionHeader::build(const platform::Dictionary& profile, const std::string& serverSessionId) {
+  auto& defaults = UserDefaults::standard();
+  bool directAccessSet = defaults.objectForKey(QuilmDirectAccess).has_value();
+  auto directAccess = defaults.integerForKey(QuilmDirectAccess);
+  bool cellular = platform::Reachability::currentStatus() == platform::NetworkStatus::ReachableViaWWAN;
+  std::string engine = defaults.objectForKey(QuilmFlashEngineV2)
+                           ? std::to_string(defaults.integerForKey(QuilmFlashEngineV2))
+                           : std::string("3");
+  auto timezone = defaults.stringForKey(QuilmTimezone);
+  std::string tz = (timezone && *timezone != "Default") ? "Etc/" + *timezone : std::string();
+
+  const std::vector<std::pair<const char*, std::string>> lines = {
+      {"appid", replyValue(profile, "appid")},
+      {"movieprofile", movieProfile()},
+      {"timecap", "7500"},
+      {"dropboxappid", "1"},
+      {"unicode", "true"},
+      {"interleave", "true"},
+      {"movie", "true"},
+      {"sound", "true"},
+      {"fileidkey", ""},
+      {"fileid", ""},
+      {"userid", replyValue(profile, "u")},
+      {"r", replyValue(profile, "r")},
+      {"t", replyValue(profile, "t")},
+      {"key", replyValue(profile, "s")},
+      {"nl", replyValue(profile, "nl")},
+      {"dt", platform::Device::model()},
+      {"proxy", flag(directAccessSet && directAccess == 0)},
+      {"silence", "true"},
+      {"connection", cellular ? "mobile" : "wifi"},
+      {"ev", engine},
+      {"ft", ""},
+      {"fsid", CommonUtils::getSchoolSiteID().value_or("")},
+      {"tz", tz},
+      {"si", flag(directAccess == 2)},
+      {"lang", platform::localized("lang")},
+      {"su", "false"},
+      {"ssid", serverSessionId},
+  };
+
+  std::string header = "GET \n";
+  for (const auto& [key, value] : lines) {
+    header += key;
+    header += ':';
+    header += printableAscii(value);
+    header += '\n';
+  }
+  header += '\n';
+  return header;
+}
+
+}  // namespace tandor

@@ -1,0 +1,100 @@
+#include "session/wire/SessionTransport.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include "platform/foundation/Log.h"
+
+namespace tandor {
+
+SessionTransport::SessionTransport(InterleavedPacketHandler& handler, SessionTransportDelegate& delegate)
+    : reader_(handler), delegate_(delegate), readBuffer_(kReadBufferSize) {}
+
+SessionTransport::~SessionTransport() { platform::closeAndRelease(input_, output_); }
+
+void SessionTransport::open(const std::string& host, int port) {
+  if (ended_) return;
+  platform::closeAndRelease(input_, output_);
+  auto pair = platform::getStreamsToHostPort(host, port);
+  input_ = pair.input;
+  output_ = pair.output;
+  input_->setDelegate(this);
+  output_->setDelegate(this);
+  input_->open();
+  output_->open();
+}
+
+bool SessionTransport::end() {
+  if (ended_) return false;
+  ended_ = true;
+  reader_.stop();
+  platform::closeAndRelease(input_, output_);
+  buffer_.clear();
+  return true;
+}
+
+void SessionTransport::streamHandleEvent(platform::Stream& stream, platform::StreamEvent event) {
+  if (!input_ || !output_) return;
+  auto keepAlive = delegate_.keepAliveWhileHandling();
+  switch (event) {
+    case platform::StreamEvent::OpenCompleted: {
+      int socket = output_->nativeSocket();
+      int on = 1;
+      if (socket >= 0) setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+      break;
+    }
+    case platform::StreamEvent::HasBytesAvailable:
+      delegate_.transportHasBytes();
+      readAvailable();
+      break;
+    case platform::StreamEvent::HasSpaceAvailable:
+      write();
+      break;
+    case platform::StreamEvent::ErrorOccurred:
+      platform::logInfo("session stream error: " + stream.errorText());
+      delegate_.transportEnded();
+      break;
+    case platform::StreamEvent::EndEncountered:
+      delegate_.transportEnded();
+      break;
+  }
+}
+
+void SessionTransport::readAvailable() {
+  while (!ended_ && input_ && input_->hasBytesAvailable()) {
+    long count = input_->readMaxLength(readBuffer_.data(), kReadBufferSize - 1);
+    // An error or the end is left to the stream's own event.
+    if (count <= 0) return;
+    auto status = reader_.feed({readBuffer_.data(), static_cast<std::size_t>(count)});
+    if (status == InterleavedPacketReader::Status::PacketError) {
+      delegate_.transportPacketError();
+      return;
+    }
+    if (status == InterleavedPacketReader::Status::Stopped) return;
+  }
+}
+
+void SessionTransport::write() {
+  if (writing_ || !output_) return;
+  writing_ = true;
+  while (output_ && output_->hasSpaceAvailable() && !buffer_.empty()) {
+    long written = output_->writeMaxLength(buffer_.data(), buffer_.size());
+    if (written <= 0) break;
+    buffer_.consume(static_cast<std::size_t>(written));
+    // One more chunk of a longer message per drained buffer; this same loop writes it.
+    if (buffer_.empty()) delegate_.transportDrained();
+  }
+  if (output_ && output_->hasSpaceAvailable()) writeSpareMessage();
+  writing_ = false;
+}
+
+void SessionTransport::writeSpareMessage() {
+  auto message = delegate_.transportSpareMessage();
+  if (!message || !output_) return;
+  buffer_.append(*message);
+  long written = output_->writeMaxLength(buffer_.data(), buffer_.size());
+  if (written > 0) buffer_.consume(static_cast<std::size_t>(written));
+}
+
+}  // namespace tandor

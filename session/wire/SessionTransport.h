@@ -1,0 +1,79 @@
+#pragma once
+// The session's protocol side, apart from the view that shows it: the socket pair to the
+// rendering server, the reader of its interleaved packets and the one write buffer through
+// which every client message leaves, oldest first. It ends once: end() stops the reader,
+// closes and releases the streams and the buffer, and later calls do nothing. Main thread only.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/net/SocketStream.h"
+#include "session/wire/InterleavedPacketReader.h"
+#include "session/wire/WriteBuffer.h"
+
+namespace tandor {
+
+class SessionTransportDelegate {
+ public:
+  virtual ~SessionTransportDelegate() = default;
+  // Held while a stream event is handled: the owner may let go of the transport from inside a
+  // call below, and must stay until the event has been handled.
+  virtual std::shared_ptr<void> keepAliveWhileHandling() = 0;
+  // Bytes have arrived; they are read right after this call.
+  virtual void transportHasBytes() = 0;
+  // A packet the reader cannot take: nothing more is read.
+  virtual void transportPacketError() = 0;
+  // The stream reported an error or its end.
+  virtual void transportEnded() = 0;
+  // The write buffer has just been emptied by a write: the owner may queue the next chunk of a
+  // longer message, which the same pass writes.
+  virtual void transportDrained() {}
+  // Room is left after a write pass: one more message to write (the relay's data), or nothing.
+  virtual std::optional<std::vector<std::uint8_t>> transportSpareMessage() { return std::nullopt; }
+};
+
+class SessionTransport : public platform::StreamDelegate {
+ public:
+  static constexpr std::size_t kReadBufferSize = 65536;
+
+  SessionTransport(InterleavedPacketHandler& handler, SessionTransportDelegate& delegate);
+  ~SessionTransport() override;
+  SessionTransport(const SessionTransport&) = delete;
+  SessionTransport& operator=(const SessionTransport&) = delete;
+
+  // Opens the socket pair to `host`; messages queued before are written once it opens.
+  void open(const std::string& host, int port);
+  bool isOpen() const { return output_ != nullptr; }
+
+  // Puts bytes before everything queued (the session header).
+  void prepend(std::span<const std::uint8_t> bytes) { buffer_.prepend(bytes); }
+  // Appends without writing.
+  void push(std::span<const std::uint8_t> bytes) { buffer_.append(bytes); }
+  // Writes what the socket takes; a writer called from inside the pass appends, the pass writes.
+  void write();
+  std::size_t pendingBytes() const { return buffer_.size(); }
+
+  // Ends the transport once; answers true the first time.
+  bool end();
+  bool hasEnded() const { return ended_; }
+
+  void streamHandleEvent(platform::Stream& stream, platform::StreamEvent event) override;
+
+ private:
+  void readAvailable();
+  void writeSpareMessage();
+
+  InterleavedPacketReader reader_;
+  SessionTransportDelegate& delegate_;
+  std::shared_ptr<platform::InputStream> input_;
+  std::shared_ptr<platform::OutputStream> output_;
+  std::vector<std::uint8_t> readBuffer_;
+  WriteBuffer buffer_;
+  bool writing_ = false;
+  bool ended_ = false;
+};
+
+}  // namespace tandor

@@ -1,0 +1,156 @@
+// The program `tandor` as its users run it: options it refuses with status 2 and a clear
+// message, and a session that ends before the program still leaves its last picture.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/foundation/Value.h"
+#include "tests/peers/DemoStream.h"
+#include "tests/peers/ProductWebService.h"
+#include "tests/peers/RenderingServer.h"
+#include "tests/support/OneConnectionPeer.h"
+#include "tests/support/TempHome.h"
+
+namespace {
+
+struct ProgramRun {
+  int status = -1;
+  std::string output;
+};
+
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+class ProgramTest : public testing::Test {
+ protected:
+  // `prefix` runs before the program (for example "timeout -s TERM 3").
+  ProgramRun run(const std::vector<std::string>& args, const std::string& prefix = "") {
+    std::string command = prefix + quoted(TANDOR_PROGRAM);
+    bool homeGiven = false;
+    for (const auto& arg : args) {
+      command += " " + quoted(arg);
+      homeGiven = homeGiven || arg == "--home";
+    }
+    if (!homeGiven) command += " --home " + quoted((home.path() / "app").string());
+    const auto log = home.path() / "output.txt";
+    command += " >" + quoted(log.string()) + " 2>&1 </dev/null";
+    ProgramRun result;
+    const int raw = std::system(command.c_str());
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    result.output = text.str();
+    return result;
+  }
+
+  testsupport::TempHome home;
+};
+
+TEST_F(ProgramTest, RunTimesOutsideTheUsableRangeAreRefused) {
+  for (const char* seconds : {"9.3e9", "1e30", "1e-400", "0", "-3", "abc", "5s", "inf", "nan"}) {
+    auto result = run({"--for", seconds});
+    EXPECT_EQ(result.status, 2) << seconds << ": " << result.output;
+    EXPECT_NE(result.output.find("--for takes"), std::string::npos) << seconds << ": " << result.output;
+    EXPECT_EQ(result.output.find("stopped cleanly"), std::string::npos) << seconds;
+  }
+  auto shortRun = run({"--for", "0.01"});
+  EXPECT_EQ(shortRun.status, 0) << shortRun.output;
+  EXPECT_NE(shortRun.output.find("stopped cleanly"), std::string::npos);
+}
+
+TEST_F(ProgramTest, AHomeThatCannotServeIsAClearError) {
+  const auto file = home.path() / "a-file";
+  std::ofstream(file) << "x";
+  for (const std::string& folder : {std::string(), file.string(), (file / "below").string()}) {
+    auto result = run({"--home", folder, "--for", "0.01"});
+    EXPECT_EQ(result.status, 2) << "'" << folder << "': " << result.output;
+    EXPECT_NE(result.output.find("home"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("stopped cleanly"), std::string::npos) << result.output;
+  }
+}
+
+TEST_F(ProgramTest, ASnapshotPathThatIsNoRegularFileIsRefused) {
+  const auto fifo = home.path() / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto link = home.path() / "link-to-pipe";
+  std::filesystem::create_symlink(fifo, link);
+  for (const std::string& path : {std::string("/dev/full"), fifo.string(), link.string(), home.path().string()}) {
+    auto result = run({"--snapshot", path, "--for", "0.01"});
+    EXPECT_EQ(result.status, 2) << path << ": " << result.output;
+    EXPECT_NE(result.output.find("not a regular file"), std::string::npos) << result.output;
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
+TEST_F(ProgramTest, HelpSaysWhatTheAddressesTheRunTimeAndTheExitStatusMean) {
+  auto result = run({"--help"});
+  EXPECT_EQ(result.status, 0);
+  for (const char* text : {"flash", "until it is interrupted", "Exit status"}) {
+    EXPECT_NE(result.output.find(text), std::string::npos) << text;
+  }
+}
+
+TEST_F(ProgramTest, ASessionThatEndsBeforeTheProgramLeavesItsLastPictureBehindALink) {
+  const std::string address = "127.0.10.3";
+  peers::RenderingServer renderer(address, 40124);
+  peers::ProductWebService service("127.0.0.1", 0);
+  service.setProfileReply(platform::Value(platform::Dictionary{{"h", address}, {"appid", "test"}}).toJSON());
+  auto script = peers::demoStream({.seconds = 2.5, .width = 64, .height = 48});
+  script.pause(1.0).close();
+  renderer.setGreeting(script);
+
+  // The snapshot path is a link: the file it points to receives the picture.
+  const auto target = home.path() / "picture.jpg";
+  const auto link = home.path() / "snapshot.jpg";
+  std::filesystem::create_symlink(target, link);
+  auto result = run({"--service", service.hostAndPort(), "--for", "7", "--snapshot", link.string(),
+                     "-QuilmPortValue", "7", "vantorflash://demo.test/"});
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_NE(result.output.find("session: ended: Connection to server lost"), std::string::npos) << result.output;
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  ASSERT_TRUE(std::filesystem::is_regular_file(target)) << result.output;
+  std::ifstream jpeg(target, std::ios::binary);
+  unsigned char magic[2] = {};
+  jpeg.read(reinterpret_cast<char*>(magic), 2);
+  EXPECT_EQ(magic[0], 0xFF);
+  EXPECT_EQ(magic[1], 0xD8);
+  const auto ended = result.output.find("stopped cleanly");
+  EXPECT_NE(ended, std::string::npos);
+  EXPECT_LT(result.output.find("last picture saved"), ended);
+}
+
+TEST_F(ProgramTest, SigtermEndsTheProgramPromptlyWhileTheServerFloodsItWithRelays) {
+  const std::string address = "127.0.10.5";
+  peers::RenderingServer renderer(address, 40124);
+  peers::ProductWebService service("127.0.0.1", 0);
+  service.setProfileReply(platform::Value(platform::Dictionary{{"h", address}, {"appid", "test"}}).toJSON());
+  // Ever new relays, and the same one again and again, to a port where nobody listens.
+  const std::string target = "127.0.0.1;" + std::to_string(testsupport::closedLoopbackPort());
+  peers::ServerScript flood;
+  for (int i = 0; i < 20000; ++i) {
+    flood.command("xr" + std::to_string(i % 2 ? i : 1) + ";" + target);
+  }
+  renderer.setGreeting(flood);
+
+  const auto started = std::chrono::steady_clock::now();
+  auto result = run({"--service", service.hostAndPort(), "-QuilmPortValue", "7", "vantorflash://demo.test/"},
+                    "timeout --preserve-status -s TERM 3 ");
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_NE(result.output.find("signal 15, quitting"), std::string::npos) << result.output.substr(0, 2000);
+  EXPECT_NE(result.output.find("stopped cleanly"), std::string::npos);
+  EXPECT_LT(took, std::chrono::seconds(3) + std::chrono::milliseconds(1500));
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "files/archives/ArchiveEntryPath.h"
+#include "files/archives/GzipExtraction.h"
+#include "files/archives/Unrar.h"
+#include "files/archives/ZipExtraction.h"
+#include "tests/support/ArchiveFixtures.h"
+#include "tests/support/StoredRarWriter.h"
+#include "tests/support/TempHome.h"
+
+namespace tandor {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::folderContents;
+using testsupport::readBytes;
+using testsupport::writeBytes;
+
+using Contents = std::map<std::string, std::string>;
+
+// One archive kind: how a test writes an archive of entries and how it is extracted.
+struct ArchiveKind {
+  const char* name;
+  std::function<void(const fs::path&, const std::vector<std::pair<std::string, std::string>>&)> write;
+  std::function<bool(const fs::path&, const fs::path&)> extract;
+};
+
+ArchiveKind zipKind() {
+  return {"zip",
+          [](const fs::path& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+            std::vector<testsupport::ZipEntry> zipEntries;
+            for (const auto& [name, data] : entries) zipEntries.push_back({name, data});
+            testsupport::writeZip(path, zipEntries);
+          },
+          [](const fs::path& archive, const fs::path& destination) {
+            return archives::unzipArchive(archive, destination);
+          }};
+}
+
+ArchiveKind rarKind() {
+  return {"rar",
+          [](const fs::path& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+            std::vector<testsupport::RarEntry> rarEntries;
+            for (const auto& [name, data] : entries) {
+              bool folder = !name.empty() && name.back() == '/';
+              rarEntries.push_back({folder ? name.substr(0, name.size() - 1) : name, data, folder});
+            }
+            testsupport::writeStoredRar(path, rarEntries);
+          },
+          [](const fs::path& archive, const fs::path& destination) {
+            return Unrar::unRARDestPath(archive.string(), destination.string());
+          }};
+}
+
+class ArchiveExtractionTest : public ::testing::TestWithParam<ArchiveKind> {
+ protected:
+  void SetUp() override {
+    folder = home.path() / "Documents";
+    destination = folder / "out";
+    fs::create_directories(destination);
+    archive = folder / (std::string("a.") + GetParam().name);
+  }
+
+  bool extract(const std::vector<std::pair<std::string, std::string>>& entries) {
+    GetParam().write(archive, entries);
+    return GetParam().extract(archive, destination);
+  }
+
+  testsupport::TempHome home;
+  fs::path folder, destination, archive;
+};
+
+TEST_P(ArchiveExtractionTest, WritesFoldersEmptyFilesAndNonAsciiNames) {
+  EXPECT_TRUE(extract({{"top.txt", "top"},
+                       {"sub/deeper/inner.txt", "inner"},
+                       {"empty.txt", ""},
+                       {"folder/", ""},
+                       {"sub\\win.txt", "backslash"},
+                       {"Привет/日本語 ü.txt", "unicode"}}));
+  EXPECT_EQ(folderContents(destination), (Contents{{"top.txt", "top"},
+                                                   {"sub", "/"},
+                                                   {"sub/deeper", "/"},
+                                                   {"sub/deeper/inner.txt", "inner"},
+                                                   {"sub/win.txt", "backslash"},
+                                                   {"empty.txt", ""},
+                                                   {"folder", "/"},
+                                                   {"Привет", "/"},
+                                                   {"Привет/日本語 ü.txt", "unicode"}}));
+}
+
+TEST_P(ArchiveExtractionTest, NamesLeavingTheFolderAreSkippedAndMakeTheResultAnError) {
+  EXPECT_FALSE(extract({{"../escaped.txt", "x"},
+                        {"/abs.txt", "x"},
+                        {"..\\win.txt", "x"},
+                        {"C:drive.txt", "x"},
+                        {"sub/../../up.txt", "x"},
+                        {"kept.txt", "kept"}}));
+  EXPECT_EQ(folderContents(folder), (Contents{{archive.filename().string(), readBytes(archive)},
+                                              {"out", "/"},
+                                              {"out/kept.txt", "kept"}}));
+  EXPECT_FALSE(fs::exists("/abs.txt"));
+}
+
+TEST_P(ArchiveExtractionTest, ReplacesExistingFilesOfTheSameName) {
+  writeBytes(destination / "same.txt", "old");
+  EXPECT_TRUE(extract({{"same.txt", "new"}}));
+  EXPECT_EQ(readBytes(destination / "same.txt"), "new");
+}
+
+TEST_P(ArchiveExtractionTest, TruncatedArchiveFailsAndKeepsTheExistingFile) {
+  writeBytes(destination / "keep.txt", "original");
+  GetParam().write(archive, {{"keep.txt", std::string(100000, 'n')}, {"other.txt", "other"}});
+  auto bytes = readBytes(archive);
+  writeBytes(archive, bytes.substr(0, bytes.size() / 2));
+  EXPECT_FALSE(GetParam().extract(archive, destination));
+  EXPECT_EQ(folderContents(destination), (Contents{{"keep.txt", "original"}}));
+}
+
+TEST_P(ArchiveExtractionTest, NotAnArchiveFails) {
+  writeBytes(archive, "plain text, not an archive");
+  EXPECT_FALSE(GetParam().extract(archive, destination));
+  EXPECT_FALSE(GetParam().extract(folder / "missing", destination));
+  EXPECT_TRUE(fs::is_empty(destination));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ArchiveExtractionTest, ::testing::Values(zipKind(), rarKind()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EntryPathTest, RefusesNamesThatLeaveTheFolderOrAreNotText) {
+  struct Case {
+    std::string name;
+    std::optional<std::string> relative;
+  } cases[] = {
+      {"a/b.txt", "a/b.txt"},  {"a\\b.txt", "a/b.txt"},  {"./a//b/", "a/b"},     {"..", std::nullopt},
+      {"a/..", std::nullopt},  {"/etc/x", std::nullopt}, {"\\x", std::nullopt},  {"c:\\x", std::nullopt},
+      {"", std::nullopt},      {"./", std::nullopt},     {"a\xff.txt", std::nullopt},
+      {std::string("a\0b", 3), std::nullopt},            {"..a/b..", "..a/b.."},
+  };
+  for (const auto& c : cases) {
+    auto relative = archives::entryRelativePath(c.name);
+    EXPECT_EQ(relative ? std::optional<std::string>(relative->string()) : std::nullopt, c.relative) << c.name;
+  }
+}
+
+TEST(ZipExtractionTest, CorruptEntryFailsAndLeavesTheOtherEntriesAndNoTemporaryFile) {
+  testsupport::TempHome home;
+  auto archive = home.path() / "c.zip";
+  auto destination = home.path() / "out";
+  fs::create_directories(destination);
+  writeBytes(destination / "bad.txt", "original");
+  testsupport::writeZip(archive, {{"bad.txt", std::string(5000, 'b')}, {"good.txt", "good"}});
+  auto bytes = readBytes(archive);
+  // The CRC that the central directory records for the first entry no longer matches its data.
+  bytes[bytes.find("PK\x01\x02") + 16] ^= 0x55;
+  writeBytes(archive, bytes);
+  EXPECT_FALSE(archives::unzipArchive(archive, destination));
+  EXPECT_EQ(folderContents(destination), (Contents{{"bad.txt", "original"}, {"good.txt", "good"}}));
+}
+
+TEST(ZipExtractionTest, DoesNotWriteThroughALinkInTheDestination) {
+  testsupport::TempHome home;
+  auto archive = home.path() / "l.zip";
+  auto destination = home.path() / "out";
+  auto elsewhere = home.path() / "elsewhere";
+  fs::create_directories(destination);
+  fs::create_directories(elsewhere);
+  fs::create_directory_symlink(elsewhere, destination / "link");
+  testsupport::writeZip(archive, {{"link/x.txt", "x"}});
+  EXPECT_FALSE(archives::unzipArchive(archive, destination));
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+class GzipExtractionTest : public ::testing::Test {
+ protected:
+  testsupport::TempHome home;
+  fs::path source = home.path() / "f.txt.gz";
+  fs::path target = home.path() / "f.txt";
+};
+
+TEST_F(GzipExtractionTest, InflatesEveryMember) {
+  std::string large(3 * 1024 * 1024, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 7919) >> 5);
+  writeBytes(source, testsupport::gzipBytes(large) + testsupport::gzipBytes("second member") +
+                         testsupport::gzipBytes(""));
+  ASSERT_TRUE(archives::gunzipFile(source, target));
+  EXPECT_EQ(readBytes(target), large + "second member");
+}
+
+TEST_F(GzipExtractionTest, BadInputFailsAndLeavesTheExistingTargetAndNoPartialFile) {
+  auto member = testsupport::gzipBytes(std::string(200000, 'z') + "end");
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"not compressed", "just some text"},
+      {"empty", ""},
+      {"cut short", member.substr(0, member.size() - 20)},
+      {"trailing garbage", member + "garbage"},
+      {"a cut second member", member + member.substr(0, 10)},
+  };
+  for (const auto& c : cases) {
+    writeBytes(source, c.bytes);
+    writeBytes(target, "existing");
+    EXPECT_FALSE(archives::gunzipFile(source, target)) << c.what;
+    for (const auto& entry : fs::directory_iterator(home.path())) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".tandor-extract")) << c.what;
+    }
+    EXPECT_EQ(readBytes(target), "existing") << c.what;
+    fs::remove(target);
+    EXPECT_FALSE(archives::gunzipFile(source, target)) << c.what;
+    EXPECT_FALSE(fs::exists(target)) << c.what;
+  }
+}
+
+class RarTest : public ::testing::Test {
+ protected:
+  testsupport::TempHome home;
+  fs::path destination = home.path() / "out";
+  void SetUp() override { fs::create_directories(destination); }
+};
+
+TEST_F(RarTest, ListsAndExtractsSingleEntries) {
+  auto archive = home.path() / "l.rar";
+  testsupport::writeStoredRar(archive, {{"dir", "", true}, {"dir/a.txt", "alpha"}, {"b ü.txt", "beta"}});
+  EXPECT_EQ(Unrar::unrarListFiles(archive.string()), (std::vector<std::string>{"dir", "dir/a.txt", "b ü.txt"}));
+  EXPECT_TRUE(Unrar::extractStreamActualFileToFile(archive.string(), "b ü.txt", (destination / "copy").string()));
+  EXPECT_FALSE(Unrar::extractStreamActualFileToFile(archive.string(), "absent", (destination / "none").string()));
+  EXPECT_EQ(folderContents(destination), (Contents{{"copy", "beta"}}));
+  EXPECT_EQ(Unrar::unrarListFiles((home.path() / "missing.rar").string()), std::nullopt);
+}
+
+TEST_F(RarTest, AnArchiveWithoutEntriesFails) {
+  auto archive = home.path() / "empty.rar";
+  testsupport::writeStoredRar(archive, {});
+  EXPECT_FALSE(Unrar::unRARDestPath(archive.string(), destination.string()));
+}
+
+TEST_F(RarTest, VolumeSetIsReadAcrossItsPartsAndFailsWithAPartMissing) {
+  std::string big(70000, 'v');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 26);
+  auto parts = testsupport::writeStoredRarVolumes(home.path() / "set.part1.rar",
+                                                  {{"first.txt", big}, {"second.txt", "second"}, {"third.txt", big}},
+                                                  30000);
+  ASSERT_EQ(parts.size(), 5u);
+  // Any part of the set may be the one tapped.
+  EXPECT_TRUE(Unrar::unRARDestPath(parts[2].string(), destination.string()));
+  EXPECT_EQ(folderContents(destination),
+            (Contents{{"first.txt", big}, {"second.txt", "second"}, {"third.txt", big}}));
+
+  fs::remove_all(destination);
+  fs::create_directories(destination);
+  fs::remove(parts[3]);
+  EXPECT_FALSE(Unrar::unRARDestPath(parts[0].string(), destination.string()));
+  EXPECT_EQ(folderContents(destination), (Contents{{"first.txt", big}, {"second.txt", "second"}}));
+}
+
+}  // namespace
+}  // namespace tandor

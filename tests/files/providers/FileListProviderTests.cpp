@@ -1,0 +1,256 @@
+#include "files/providers/FileListProvider.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "platform/foundation/AppFolders.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ImageView.h"
+#include "tests/support/ArchiveFixtures.h"
+#include "tests/support/TempHome.h"
+
+namespace tandor {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::readBytes;
+using testsupport::writeBytes;
+
+class FileListProviderTest : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::AlertView::clearShownAlerts(); }
+
+  std::shared_ptr<FileListProvider> provider(const fs::path& folder) {
+    return FileListProvider::initWithPath(folder.string());
+  }
+
+  // The rows' titles, folders marked with a trailing "/"; folders must come before files.
+  static std::set<std::string> titles(FileListProvider& p) {
+    std::set<std::string> names;
+    bool filesBegan = false;
+    for (const auto& item : p.getItems()) {
+      EXPECT_FALSE(filesBegan && item->isFolder()) << "folder after files: " << item->description();
+      filesBegan = filesBegan || !item->isFolder();
+      names.insert(item->description() + (item->isFolder() ? "/" : ""));
+      EXPECT_EQ(item->parentListProvider().get(), &p);
+    }
+    return names;
+  }
+
+  static int indexOf(FileListProvider& p, const std::string& title) {
+    auto items = p.getItems();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (items[i]->description() == title) return static_cast<int>(i);
+    }
+    ADD_FAILURE() << "no row " << title;
+    return -1;
+  }
+
+  // "title|message|buttons" of the alerts shown, then forgets them.
+  static std::vector<std::string> takeAlerts() {
+    std::vector<std::string> shown;
+    for (const auto& alert : platform::AlertView::shownAlerts()) {
+      shown.push_back(alert->title() + "|" + alert->message() + "|" + alert->buttonTitleAtIndex(0));
+    }
+    platform::AlertView::clearShownAlerts();
+    return shown;
+  }
+
+  testsupport::TempHome home;
+  fs::path documents = home.path() / "Documents";
+};
+
+TEST_F(FileListProviderTest, ListsFoldersThenVisibleFilesWithoutFollowingLinks) {
+  for (const char* name : {"sub", "list.plist", ".hiddenfolder"}) fs::create_directories(documents / name);
+  for (const char* name : {"movie.mp4", "movie.mp4.qmpreview.jpg", "clip.avi.previewfailed", "settings.plist",
+                           ".downloads", "admob_app_open", "bookmarkv1", "mraid.js", "BoxUsernameInfo.bin",
+                           "notes.txt", "sub/inner.txt"}) {
+    writeBytes(documents / name, "x");
+  }
+  fs::create_directory_symlink(documents, documents / "sub" / "loop");
+  auto p = provider(documents);
+  EXPECT_EQ(titles(*p), (std::set<std::string>{"sub/", "list.plist/", "movie.mp4", "notes.txt"}));
+
+  auto sub = std::dynamic_pointer_cast<FileListProvider>(p->getItems()[static_cast<std::size_t>(indexOf(*p, "sub"))]
+                                                             ->subListProvider());
+  ASSERT_TRUE(sub);
+  EXPECT_EQ(sub->path(), documents.string() + "/sub");
+  // The link to an ancestor is a file row: the listing ends.
+  EXPECT_EQ(titles(*sub), (std::set<std::string>{"inner.txt", "loop"}));
+}
+
+TEST_F(FileListProviderTest, MakesItsFolderAndAnswersTheLocalFolderCapabilities) {
+  auto p = provider(documents / "new" / "deeper");
+  EXPECT_TRUE(fs::is_directory(documents / "new" / "deeper"));
+  EXPECT_TRUE(p->getItems().empty());
+  EXPECT_TRUE(p->canEdit() && p->canDelete() && p->canMove() && p->canRename() && p->canCopy() &&
+              p->canCreateFolders());
+  EXPECT_FALSE(p->canReorder() || p->canCancel() || p->canUpload() || p->canLogout() || p->canAdd() ||
+               p->canCreateDocument());
+}
+
+TEST_F(FileListProviderTest, ProtectedFoldersAreNotDeletedInAnyFolderNamedLikeDocuments) {
+  struct Case {
+    fs::path folder;
+    bool protectedHere;
+  } cases[] = {{documents, true}, {documents / "MyDocuments", true}, {documents / "Other", false}};
+  for (const auto& c : cases) {
+    for (const char* name : {"Downloads", "Original", "Export"}) {
+      fs::create_directories(c.folder / name / "inside");
+      auto p = provider(c.folder);
+      p->deleteItemAtIndex(indexOf(*p, name));
+      EXPECT_EQ(fs::exists(c.folder / name), c.protectedHere) << c.folder << " " << name;
+      auto alerts = takeAlerts();
+      if (c.protectedHere) {
+        EXPECT_EQ(alerts, (std::vector<std::string>{std::string("Delete Error|You cannot delete the ") + name +
+                                                    " folder|Dismiss"}));
+        EXPECT_EQ(p->getItems().size(), 1u);
+        fs::remove_all(c.folder / name);
+      } else {
+        EXPECT_TRUE(alerts.empty());
+        EXPECT_TRUE(p->getItems().empty());
+      }
+    }
+  }
+}
+
+TEST_F(FileListProviderTest, DeletingAFileDeletesItsThumbnail) {
+  writeBytes(documents / "a.mp4", "a");
+  writeBytes(documents / "a.mp4.qmpreview.jpg", "thumb");
+  auto p = provider(documents);
+  p->deleteItemAtIndex(indexOf(*p, "a.mp4"));
+  EXPECT_TRUE(fs::is_empty(documents));
+  EXPECT_TRUE(p->getItems().empty());
+}
+
+TEST_F(FileListProviderTest, NamesMustBeOneEntryOfTheFolder) {
+  writeBytes(documents / "a.txt", "a");
+  auto p = provider(documents);
+  for (const char* bad : {"", ".", "..", "x/y", "../escape"}) {
+    p->createFolder(bad);
+    p->renameItemAtIndex(bad, indexOf(*p, "a.txt"));
+    EXPECT_EQ(takeAlerts().size(), 2u) << bad;
+  }
+  EXPECT_EQ(titles(*p), (std::set<std::string>{"a.txt"}));
+  EXPECT_FALSE(fs::exists(home.path() / "escape"));
+
+  p->createFolder("New Folder");
+  EXPECT_EQ(titles(*p), (std::set<std::string>{"a.txt", "New Folder/"}));
+}
+
+TEST_F(FileListProviderTest, RenameCarriesTheThumbnailAndRefusesWhatWouldLoseData) {
+  writeBytes(documents / "a.mp4", "a");
+  writeBytes(documents / "a.mp4.qmpreview.jpg", "thumb");
+  writeBytes(documents / "b.mp4", "b");
+  fs::create_directory(documents / "folder");
+  auto p = provider(documents);
+
+  p->renameItemAtIndex("noextension", indexOf(*p, "a.mp4"));
+  p->renameItemAtIndex("b.mp4", indexOf(*p, "a.mp4"));
+  p->renameItemAtIndex("a.mp4", indexOf(*p, "a.mp4"));
+  EXPECT_EQ(takeAlerts(), (std::vector<std::string>{
+                              "Error|Your renamed file does not have an extension. Please rename with valid extension "
+                              "so that the file can be open|Dismiss",
+                              "Error|File at destination already exists.|Dismiss",
+                              "Error|File at destination already exists.|Dismiss"}));
+  EXPECT_EQ(readBytes(documents / "b.mp4"), "b");
+
+  p->renameItemAtIndex("c.mp4", indexOf(*p, "a.mp4"));
+  p->renameItemAtIndex("plainfolder", indexOf(*p, "folder"));
+  EXPECT_TRUE(takeAlerts().empty());
+  EXPECT_EQ(titles(*p), (std::set<std::string>{"plainfolder/", "b.mp4", "c.mp4"}));
+  EXPECT_EQ(readBytes(documents / "c.mp4.qmpreview.jpg"), "thumb");
+  EXPECT_FALSE(fs::exists(documents / "a.mp4.qmpreview.jpg"));
+}
+
+TEST_F(FileListProviderTest, MoveAndCopyCarryTheThumbnail) {
+  writeBytes(documents / "m.mp4", "m");
+  writeBytes(documents / "m.mp4.qmpreview.jpg", "mthumb");
+  writeBytes(documents / "c.mp4", "c");
+  writeBytes(documents / "c.mp4.qmpreview.jpg", "cthumb");
+  fs::create_directories(documents / "target");
+  auto p = provider(documents);
+  auto target = provider(documents / "target");
+  p->moveItemAtIndexToAtIndex(indexOf(*p, "m.mp4"), target, -1);
+  p->copyItemAtIndexToAtIndex(indexOf(*p, "c.mp4"), target, -1);
+  EXPECT_TRUE(takeAlerts().empty());
+  EXPECT_EQ(testsupport::folderContents(documents / "target"),
+            (std::map<std::string, std::string>{{"m.mp4", "m"},
+                                                {"m.mp4.qmpreview.jpg", "mthumb"},
+                                                {"c.mp4", "c"},
+                                                {"c.mp4.qmpreview.jpg", "cthumb"}}));
+  EXPECT_FALSE(fs::exists(documents / "m.mp4.qmpreview.jpg"));
+  EXPECT_EQ(readBytes(documents / "c.mp4.qmpreview.jpg"), "cthumb");
+}
+
+TEST_F(FileListProviderTest, MoveAndCopyRefuseAnExistingNameAFolderIntoItselfAndOtherDestinations) {
+  fs::create_directories(documents / "tree" / "child");
+  writeBytes(documents / "tree" / "file.txt", "inside");
+  writeBytes(documents / "same.txt", "outer");
+  fs::create_directories(documents / "dest");
+  writeBytes(documents / "dest" / "same.txt", "kept");
+  auto p = provider(documents);
+  auto tree = p->getItems()[static_cast<std::size_t>(indexOf(*p, "tree"))]->subListProvider();
+  auto child = std::dynamic_pointer_cast<FileListProvider>(tree)->getItems()[0]->subListProvider();
+
+  for (bool copy : {false, true}) {
+    auto transfer = [&](const std::string& title, const std::shared_ptr<IListProvider>& to) {
+      if (copy) {
+        p->copyItemAtIndexToAtIndex(indexOf(*p, title), to, -1);
+      } else {
+        p->moveItemAtIndexToAtIndex(indexOf(*p, title), to, -1);
+      }
+    };
+    transfer("same.txt", provider(documents / "dest"));
+    transfer("tree", tree);
+    transfer("tree", child);
+    EXPECT_EQ(takeAlerts(), (std::vector<std::string>{"Error|File at destination already exists.|Dismiss",
+                                                      "Error|A folder cannot be moved or copied into itself.|Dismiss",
+                                                      "Error|A folder cannot be moved or copied into itself.|Dismiss"}))
+        << (copy ? "copy" : "move");
+  }
+  EXPECT_EQ(readBytes(documents / "dest" / "same.txt"), "kept");
+  EXPECT_EQ(testsupport::folderContents(documents / "tree"),
+            (std::map<std::string, std::string>{{"child", "/"}, {"file.txt", "inside"}}));
+}
+
+TEST_F(FileListProviderTest, DecoratesFoldersAndRowsWithAThumbnail) {
+  fs::create_directories(documents / "folder");
+  fs::copy_file(platform::AppFolders::resourcePath("folder_24", "png"), documents / "a.mp4.qmpreview.jpg");
+  writeBytes(documents / "a.mp4", "a");
+  writeBytes(documents / "b.mp4", "b");
+  auto p = provider(documents);
+
+  platform::TableViewCell folderCell;
+  p->decorateItemCellItem(folderCell, *p->getItems()[static_cast<std::size_t>(indexOf(*p, "folder"))]);
+  ASSERT_TRUE(folderCell.imageView()->image());
+  EXPECT_EQ(folderCell.imageView()->image()->name(), "folder.gif");
+  EXPECT_EQ(folderCell.accessoryType(), platform::TableViewCellAccessoryType::DetailDisclosureButton);
+  platform::TableViewCell editingFolderCell;
+  editingFolderCell.setEditing(true);
+  p->decorateItemCellItem(editingFolderCell, *p->getItems()[static_cast<std::size_t>(indexOf(*p, "folder"))]);
+  EXPECT_FALSE(editingFolderCell.imageView()->image());
+
+  platform::TableViewCell thumbCell, plainCell;
+  p->decorateItemCellItem(thumbCell, *p->getItems()[static_cast<std::size_t>(indexOf(*p, "a.mp4"))]);
+  p->decorateItemCellItem(plainCell, *p->getItems()[static_cast<std::size_t>(indexOf(*p, "b.mp4"))]);
+  EXPECT_FALSE(plainCell.accessoryView());
+  ASSERT_TRUE(thumbCell.accessoryView());
+  EXPECT_EQ(thumbCell.accessoryView()->frame(), platform::Rect(0, 0, 120, 100));
+  auto* picture = dynamic_cast<platform::ImageView*>(thumbCell.accessoryView()->subviews().at(0).get());
+  ASSERT_TRUE(picture && picture->image());
+  EXPECT_EQ(picture->frame(), platform::Rect(0, 10, 100, 80));
+  EXPECT_EQ(picture->contentMode(), platform::ViewContentMode::ScaleAspectFill);
+  EXPECT_TRUE(picture->clipsToBounds());
+}
+
+TEST(FileListProviderHexTest, WritesUtf16UnitsWithoutLeadingZeros) {
+  EXPECT_EQ(FileListProvider::stringToHex("a\n\xc3\xa9\xe2\x82\xac"), "61ae920ac");
+  EXPECT_EQ(FileListProvider::stringToHex(""), "");
+}
+
+}  // namespace
+}  // namespace tandor

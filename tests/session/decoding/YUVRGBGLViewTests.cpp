@@ -1,0 +1,220 @@
+#include "session/decoding/YUVRGBGLView.h"
+
+#include <gtest/gtest.h>
+#include <turbojpeg.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/Files.h"
+#include "platform/ui/ScreenRenderer.h"
+#include "platform/ui/Window.h"
+#include "tests/session/fixture/VideoFixture.h"
+#include "tests/support/TempHome.h"
+
+namespace tandor {
+namespace {
+
+using platform::Rect;
+using videofixture::Rgb;
+
+// A planar YUV picture whose four quadrants have the given colours (top-left, top-right,
+// bottom-left, bottom-right).
+std::unique_ptr<PictureData> quadrantPicture(int width, int height, const std::array<Rgb, 4>& colours) {
+  auto picture = std::make_unique<PictureData>(width, height, AV_PIX_FMT_YUV420P);
+  for (int plane = 0; plane < 3; ++plane) {
+    const int shift = plane == 0 ? 0 : 1;
+    const int rows = (height + shift) >> shift, columns = (width + shift) >> shift;
+    for (int y = 0; y < rows; ++y) {
+      for (int x = 0; x < columns; ++x) {
+        int quadrant = (y < rows / 2 ? 0 : 2) + (x < columns / 2 ? 0 : 1);
+        picture->plane(plane)[y * picture->linesize()[plane] + x] = videofixture::yuvOf(colours[quadrant])[plane];
+      }
+    }
+  }
+  return picture;
+}
+
+std::unique_ptr<PictureData> solidPicture(int width, int height, Rgb colour) {
+  return quadrantPicture(width, height, {colour, colour, colour, colour});
+}
+
+Rgb pixelAt(const platform::RGBAImage& image, int x, int y) {
+  const std::uint8_t* p = image.pixels.data() + (y * image.width + x) * 4;
+  return {p[0], p[1], p[2]};
+}
+
+void expectColour(Rgb actual, Rgb expected, int tolerance = 8) {
+  EXPECT_NEAR(actual.r, expected.r, tolerance);
+  EXPECT_NEAR(actual.g, expected.g, tolerance);
+  EXPECT_NEAR(actual.b, expected.b, tolerance);
+}
+
+class YUVRGBGLViewTest : public testing::Test {
+ protected:
+  testsupport::TempHome home;
+};
+
+TEST(YUVRGBGLViewFit, LetterboxesOrCoversTheBounds) {
+  struct Case {
+    Rect bounds;
+    int vw, vh;
+    bool fit;
+    Rect frame;
+  } cases[] = {
+      {{0, 0, 1024, 768}, 1280, 720, true, {0, 96, 1024, 576}},
+      {{0, 0, 1024, 768}, 1280, 720, false, {-170.6667, 0, 1365.3333, 768}},
+      {{50, 50, 100, 100}, 100, 50, true, {0, 25, 100, 50}},  // the bounds' origin is not used
+      {{0, 0, 100, 100}, 100, 50, false, {-50, 0, 200, 100}},
+      {{0, 0, 320, 240}, 640, 480, true, {0, 0, 320, 240}},
+  };
+  for (const auto& c : cases) {
+    Rect frame = YUVRGBGLView::fittedFrame(c.bounds, c.vw, c.vh, c.fit);
+    SCOPED_TRACE(testing::Message() << c.vw << "x" << c.vh << " fit " << c.fit);
+    EXPECT_NEAR(frame.origin.x, c.frame.origin.x, 0.01);
+    EXPECT_NEAR(frame.origin.y, c.frame.origin.y, 0.01);
+    EXPECT_NEAR(frame.width(), c.frame.width(), 0.01);
+    EXPECT_NEAR(frame.height(), c.frame.height(), 0.01);
+  }
+}
+
+TEST(YUVRGBGLViewFit, MinPowerOf2StopsAt2048) {
+  struct Case {
+    int n, power;
+  } cases[] = {{-3, 2}, {1, 2}, {2, 2}, {3, 4}, {129, 256}, {256, 256}, {1024, 1024}, {1025, 2048}, {5000, 2048}};
+  for (const auto& c : cases) EXPECT_EQ(YUVRGBGLView::getMinPowerOf2(c.n), c.power) << c.n;
+}
+
+TEST_F(YUVRGBGLViewTest, ScaleFollowsTheScreenOrSupersampling) {
+  struct Case {
+    double screenScale;
+    bool superSample;
+    double contentScale;
+  } cases[] = {{1, true, 2}, {2, false, 2}, {2, true, 2}, {3, true, 3}, {1, false, 1}};
+  for (const auto& c : cases) {
+    YUVRGBGLView view({0, 0, 8, 8}, c.screenScale, c.superSample);
+    EXPECT_EQ(view.contentScaleFactor(), c.contentScale) << c.screenScale << " " << c.superSample;
+  }
+}
+
+TEST_F(YUVRGBGLViewTest, DrawsSolidColoursAsRGB) {
+  const Rgb colours[] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {128, 64, 32}, {0, 0, 0}};
+  YUVRGBGLView view({0, 0, 32, 24}, 1, false);
+  ASSERT_FALSE(view.fail());
+  for (const Rgb& colour : colours) {
+    view.renderPicture(*solidPicture(64, 48, colour), 64, 48);
+    auto image = view.lastPictureRGBA();
+    ASSERT_EQ(image.width, 32);
+    ASSERT_EQ(image.height, 24);
+    SCOPED_TRACE(testing::Message() << int(colour.r) << "," << int(colour.g) << "," << int(colour.b));
+    for (auto [x, y] : {std::pair{0, 0}, {16, 12}, {31, 23}}) expectColour(pixelAt(image, x, y), colour);
+  }
+}
+
+TEST_F(YUVRGBGLViewTest, FirstRowAtTheTopFirstColumnAtTheLeft) {
+  const Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255};
+  YUVRGBGLView view({0, 0, 40, 30}, 1, false);
+  // An odd height: the chroma planes are uploaded with (h - 1) / 2 rows.
+  view.renderPicture(*quadrantPicture(80, 61, {red, green, blue, white}), 80, 61);
+  auto image = view.lastPictureRGBA();
+  expectColour(pixelAt(image, 5, 5), red);
+  expectColour(pixelAt(image, 34, 5), green);
+  expectColour(pixelAt(image, 5, 24), blue);
+  expectColour(pixelAt(image, 34, 24), white);
+}
+
+TEST_F(YUVRGBGLViewTest, OnTheScreenTheViewShowsEachPictureItDrew) {
+  platform::Window window(Rect(0, 0, 100, 100));
+  window.setBackgroundColor(platform::Color::white());
+  window.makeKeyAndVisible();
+  auto view = std::make_shared<YUVRGBGLView>(Rect(20, 20, 40, 30), 2, false);
+  window.addSubview(view);
+  platform::ScreenRenderer screen(platform::Size{100, 100}, 2);
+  for (Rgb colour : {Rgb{230, 120, 20}, Rgb{20, 60, 200}}) {
+    SCOPED_TRACE(testing::Message() << int(colour.r) << "," << int(colour.g) << "," << int(colour.b));
+    view->renderPicture(*solidPicture(64, 48, colour), 64, 48);
+    ASSERT_TRUE(screen.update(&window));  // a new picture is a change on screen
+    for (auto [x, y] : {std::pair{42, 42}, {100, 70}, {117, 97}}) {
+      auto p = screen.pixelAt(x, y);
+      expectColour(Rgb{std::uint8_t(p.red), std::uint8_t(p.green), std::uint8_t(p.blue)}, colour);
+    }
+    EXPECT_EQ(screen.pixelAt(20, 160).green, 255);  // beside the view
+  }
+}
+
+TEST_F(YUVRGBGLViewTest, ColourFactorAndGammaChangeTheOutput) {
+  YUVRGBGLView view({0, 0, 16, 16}, 1, false);
+  const Rgb orange{230, 120, 20};
+  view.setColor(0);
+  view.renderPicture(*solidPicture(32, 32, orange), 32, 32);
+  Rgb grey = pixelAt(view.lastPictureRGBA(), 8, 8);
+  EXPECT_NEAR(grey.r, grey.g, 3);
+  EXPECT_NEAR(grey.g, grey.b, 3);
+  view.setColor(1);
+  view.setGammaGreen(2);
+  view.renderPicture(*solidPicture(32, 32, orange), 32, 32);
+  Rgb brighterGreen = pixelAt(view.lastPictureRGBA(), 8, 8);
+  EXPECT_NEAR(brighterGreen.r, orange.r, 8);
+  EXPECT_GT(brighterGreen.g, orange.g + 30);  // 255 * sqrt(120 / 255) is about 175
+}
+
+TEST_F(YUVRGBGLViewTest, SnapshotIsAJpegOfThePixelsShown) {
+  YUVRGBGLView view({0, 0, 20, 10}, 2, false);
+  view.renderPicture(*solidPicture(40, 20, {0, 0, 255}), 40, 20);
+  auto path = home.path() / "snapshot.jpg";
+  ASSERT_TRUE(view.saveAsImage(path));
+  auto bytes = platform::readFile(path);
+  ASSERT_TRUE(bytes);
+  tjhandle decompressor = tjInitDecompress();
+  int width = 0, height = 0, subsampling = 0, colourspace = 0;
+  ASSERT_EQ(tjDecompressHeader3(decompressor, bytes->data(), bytes->size(), &width, &height, &subsampling,
+                                &colourspace),
+            0);
+  std::vector<std::uint8_t> rgb(width * height * 3);
+  ASSERT_EQ(tjDecompress2(decompressor, bytes->data(), bytes->size(), rgb.data(), width, 0, height, TJPF_RGB, 0), 0);
+  tjDestroy(decompressor);
+  EXPECT_EQ(width, 40);  // the whole picture in pixels, not the points' lower-left quarter
+  EXPECT_EQ(height, 20);
+  const std::uint8_t* centre = rgb.data() + (10 * width + 20) * 3;
+  expectColour({centre[0], centre[1], centre[2]}, {0, 0, 255}, 40);  // quality 0.1 is coarse
+}
+
+TEST_F(YUVRGBGLViewTest, PictureLargerThanTheTexturesIsNotDrawn) {
+  YUVRGBGLView view({0, 0, 16, 16}, 1, false);
+  view.renderPicture(*solidPicture(32, 32, {255, 0, 0}), 32, 32);
+  EXPECT_EQ(view.presentedCount(), 1);
+  view.renderPicture(*solidPicture(4100, 16, {0, 255, 0}), 4100, 16);
+  EXPECT_EQ(view.presentedCount(), 1);
+  EXPECT_FALSE(view.fail());
+  expectColour(pixelAt(view.lastPictureRGBA(), 8, 8), {255, 0, 0});
+}
+
+TEST_F(YUVRGBGLViewTest, MissingShadersLeaveAFailedViewThatDrawsNothing) {
+  const auto resources = platform::AppFolders::resources();
+  platform::AppFolders::setResources(home.path());
+  YUVRGBGLView view({0, 0, 16, 16}, 1, false);
+  platform::AppFolders::setResources(resources);
+  EXPECT_TRUE(view.fail());
+  view.renderPicture(*solidPicture(32, 32, {255, 0, 0}), 32, 32);
+  EXPECT_EQ(view.presentedCount(), 0);
+  EXPECT_FALSE(view.saveAsImage(home.path() / "none.jpg"));
+  EXPECT_FALSE(std::filesystem::exists(home.path() / "none.jpg"));
+}
+
+TEST_F(YUVRGBGLViewTest, FactoryAndUpdatePlaceTheViewAndKeepItsDrawable) {
+  auto view = YUVRGBGLView::createViewWithBounds({0, 0, 100, 100}, 100, 50, true, true, 1);
+  EXPECT_EQ(view->frame(), Rect(0, 25, 100, 50));
+  EXPECT_EQ(view->contentScaleFactor(), 2);
+  view->updateViewWithBounds({0, 0, 200, 100}, 100, 50, true, false, 1);
+  EXPECT_EQ(view->frame(), Rect(0, 0, 200, 100));
+  view->renderPicture(*solidPicture(32, 32, {0, 255, 0}), 32, 32);
+  auto image = view->lastPictureRGBA();
+  EXPECT_EQ(image.width, 200);  // the storage made for 100 x 50 points at scale 2
+  EXPECT_EQ(image.height, 100);
+  view->destroy();
+  EXPECT_TRUE(view->lastPictureRGBA().pixels.empty());
+}
+
+}  // namespace
+}  // namespace tandor
