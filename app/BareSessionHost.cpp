@@ -12,20 +12,6 @@
 
 namespace tandor {
 
-namespace {
-
-// The tab the session belongs to: only its address.
-class AddressTab : public SessionTab {
- public:
-  explicit AddressTab(std::string address) : address_(std::move(address)) {}
-  std::string weburl() const override { return address_; }
-
- private:
-  std::string address_;
-};
-
-}  // namespace
-
 BareSessionHost::BareSessionHost(std::string address, std::optional<std::filesystem::path> snapshot)
     : address_(std::move(address)), snapshot_(std::move(snapshot)) {}
 

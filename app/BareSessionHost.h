@@ -1,13 +1,14 @@
 #pragma once
-// Hosts one remote session without the browser screen: a session view filling the key window
-// of the main screen, for one web address, whose start, server commands and end are written to
-// standard error. On request it writes the last picture of the session as a JPEG file when the
-// session ends.
+// Hosts one remote session of the newer engine without the browser screen: a session view
+// filling the key window of the main screen, for one web address, whose start, server commands
+// and end are written to standard error. On request it writes the last picture of the session as
+// a JPEG file when the session ends.
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "app/SessionHost.h"
 #include "platform/ui/Window.h"
 #include "session/RemoteConnectionDelegate.h"
 
@@ -15,16 +16,13 @@ namespace tandor {
 
 class UIRemoteViewBrowser;
 
-class BareSessionHost : public RemoteConnectionDelegate {
+class BareSessionHost : public SessionHost, public RemoteConnectionDelegate {
  public:
   BareSessionHost(std::string address, std::optional<std::filesystem::path> snapshot);
   ~BareSessionHost() override;
 
-  // Lays the session view out and asks the web service for the session.
-  void start();
-  // Ends the session when it still runs and tears the session view down (every thread of the
-  // session is joined on return). Answers false when a snapshot was asked for and not written.
-  bool finish();
+  void start() override;
+  bool finish() override;
 
   void commandReceivedFromServer(RemoteConnection& sender, const std::string& command) override;
   void connectionHasTerminatedWithReason(RemoteConnection& sender, const std::string& reason) override;

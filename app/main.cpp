@@ -4,10 +4,10 @@
 #include <csignal>
 #include <iostream>
 
-#include "app/BareSessionHost.h"
 #include "app/FlashURL.h"
 #include "app/Options.h"
 #include "app/Screenshot.h"
+#include "app/SessionHost.h"
 #include "common/ServiceHost.h"
 #include "platform/audio/AudioSinks.h"
 #include "platform/foundation/AppFolders.h"
@@ -70,12 +70,12 @@ int main(int argc, char** argv) {
 
   platform::logInfo("started with home " + options.home.string() + ", service " + options.service);
   // Until the application's screens exist, a "flash" URL opens its remote session in a bare host.
-  std::unique_ptr<tandor::BareSessionHost> sessionHost;
+  std::unique_ptr<tandor::SessionHost> sessionHost;
   for (const auto& url : options.urls) {
     platform::logInfo("address opened from outside: " + url);
     auto address = tandor::sessionAddressForFlashURL(url);
     if (address && !sessionHost) {
-      sessionHost = std::make_unique<tandor::BareSessionHost>(*address, options.snapshot);
+      sessionHost = tandor::makeSessionHost(*address, options.snapshot);
       sessionHost->start();
     }
   }

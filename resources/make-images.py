@@ -141,6 +141,37 @@ def ring(size, outer, inner, colour):
     return pixel
 
 
+def cross(x, y):
+    """A close button: a white cross on a dark grey disc."""
+    d = math.hypot(x + 0.5 - 8, y + 0.5 - 8)
+    if d > 7.5:
+        return CLEAR
+    on_cross = abs(x - y) <= 1 or abs(x + y - 15) <= 1
+    return WHITE if on_cross and 3 <= x <= 12 else (80, 80, 80, 255)
+
+
+def eye(x, y):
+    """An eye: a white almond with a dark pupil."""
+    u, v = (x + 0.5 - 9) / 8, (y + 0.5 - 9) / 4.5
+    if u * u + v * v > 1:
+        return CLEAR
+    return (30, 30, 30, 255) if math.hypot(x + 0.5 - 9, y + 0.5 - 9) <= 3 else WHITE
+
+
+def plus(x, y):
+    """A white plus sign for the add-tab button."""
+    return WHITE if (13 <= x <= 16 and 6 <= y <= 23) or (13 <= y <= 16 and 6 <= x <= 23) else CLEAR
+
+
+def write_spacer_gif(name):
+    """A one-pixel transparent GIF."""
+    gif = b"GIF89a" + struct.pack("<HH", 1, 1) + b"\x80\x00\x00" + b"\x00\x00\x00\xff\xff\xff"
+    gif += b"\x21\xf9\x04\x01\x00\x00\x00\x00"  # graphic control: colour 0 is transparent
+    gif += b"\x2c" + struct.pack("<HHHH", 0, 0, 1, 1) + b"\x00"
+    gif += b"\x02\x02\x44\x01\x00" + b"\x3b"
+    with open(name, "wb") as f:
+        f.write(gif)
+
 
 write_png("folder_24.png", 24, 24, folder)
 write_gif("folder.gif", 24, 24, folder)
@@ -153,3 +184,7 @@ for name in ("left", "up", "down", "right"):
     write_png(name + ".png", 24, 24, arrow(name))
 write_png("JoystickContainer_trans.png", 64, 64, ring(64, 31, 27, (255, 255, 255, 110)))
 write_png("Joystick_norm.png", 32, 32, ring(32, 15, 0, (220, 220, 220, 200)))
+write_png("delete_16.png", 16, 16, cross)
+write_png("eye.png", 18, 18, eye)
+write_png("icon_addsmall.png", 30, 30, plus)
+write_spacer_gif("spacer.gif")

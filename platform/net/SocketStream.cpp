@@ -275,4 +275,16 @@ void closeAndRelease(std::shared_ptr<InputStream>& input, std::shared_ptr<Output
   output.reset();
 }
 
+void openToHostPort(const std::string& host, int port, StreamDelegate* delegate, std::shared_ptr<InputStream>& input,
+                    std::shared_ptr<OutputStream>& output) {
+  closeAndRelease(input, output);
+  auto pair = getStreamsToHostPort(host, port);
+  input = pair.input;
+  output = pair.output;
+  input->setDelegate(delegate);
+  output->setDelegate(delegate);
+  input->open();
+  output->open();
+}
+
 }  // namespace platform

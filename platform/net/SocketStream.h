@@ -82,6 +82,11 @@ struct StreamPair {
 // Creates a stream pair to host:port; nothing happens on the network until both are opened.
 StreamPair getStreamsToHostPort(const std::string& host, int port);
 
+// Replaces `input` and `output` (closed and released first) by an opened pair to host:port
+// whose events go to `delegate`.
+void openToHostPort(const std::string& host, int port, StreamDelegate* delegate, std::shared_ptr<InputStream>& input,
+                    std::shared_ptr<OutputStream>& output);
+
 // Clears both streams' delegates, closes them and releases them; either may be null.
 void closeAndRelease(std::shared_ptr<InputStream>& input, std::shared_ptr<OutputStream>& output);
 

@@ -48,9 +48,9 @@ std::optional<Size> jpegSize(const Data& b) {
   return std::nullopt;
 }
 
+// GIF: "GIF87a" or "GIF89a", then the screen's width and height, little-endian.
 std::optional<Size> gifSize(const Data& b) {
-  static const std::uint8_t gif87[6] = {'G', 'I', 'F', '8', '7', 'a'}, gif89[6] = {'G', 'I', 'F', '8', '9', 'a'};
-  if (b.size() < 10 || !(std::equal(gif87, gif87 + 6, b.begin()) || std::equal(gif89, gif89 + 6, b.begin()))) {
+  if (b.size() < 10 || !(std::equal(b.begin(), b.begin() + 6, "GIF87a") || std::equal(b.begin(), b.begin() + 6, "GIF89a"))) {
     return std::nullopt;
   }
   return Size{static_cast<double>(b[6] | (b[7] << 8)), static_cast<double>(b[8] | (b[9] << 8))};

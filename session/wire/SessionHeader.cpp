@@ -16,8 +16,11 @@ namespace {
 
 using platform::UserDefaults;
 
-// A reply value as text: strings as they are, numbers in decimal, other JSON values as JSON.
-std::string replyValue(const platform::Dictionary& profile, const std::string& key) {
+const char* flag(bool value) { return value ? "true" : "false"; }
+
+}  // namespace
+
+std::string SessionHeader::replyValue(const platform::Dictionary& profile, const std::string& key) {
   auto found = profile.find(key);
   if (found == profile.end()) return "(null)";
   const platform::Value& value = found->second;
@@ -25,8 +28,7 @@ std::string replyValue(const platform::Dictionary& profile, const std::string& k
   return value.toJSON();
 }
 
-// Printable ASCII kept; each other character (a control byte, or one UTF-8 sequence) becomes "?".
-std::string printableAscii(const std::string& text) {
+std::string SessionHeader::printableAscii(const std::string& text) {
   std::string out;
   out.reserve(text.size());
   for (unsigned char c : text) {
@@ -38,10 +40,6 @@ std::string printableAscii(const std::string& text) {
   }
   return out;
 }
-
-const char* flag(bool value) { return value ? "true" : "false"; }
-
-}  // namespace
 
 std::string SessionHeader::movieProfile() {
   auto mode = UserDefaults::standard().integerForKey(QuilmVideoMode);

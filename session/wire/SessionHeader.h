@@ -17,6 +17,12 @@ class SessionHeader {
   // the line structure nor carry bytes that the header has no encoding for.
   static std::string build(const platform::Dictionary& profile, const std::string& serverSessionId = "");
 
+  // A profile value as header text: strings as they are, numbers in decimal, other JSON values
+  // as JSON, "(null)" when missing.
+  static std::string replyValue(const platform::Dictionary& profile, const std::string& key);
+  // Printable ASCII kept; each other character (a control byte, or one UTF-8 sequence) is "?".
+  static std::string printableAscii(const std::string& text);
+
   // "q<mode>-<bandwidth>-iphone": the video mode setting (3 sent as 0) and the bandwidth setting.
   static std::string movieProfile();
 };

@@ -15,14 +15,7 @@ SessionTransport::~SessionTransport() { platform::closeAndRelease(input_, output
 
 void SessionTransport::open(const std::string& host, int port) {
   if (ended_) return;
-  platform::closeAndRelease(input_, output_);
-  auto pair = platform::getStreamsToHostPort(host, port);
-  input_ = pair.input;
-  output_ = pair.output;
-  input_->setDelegate(this);
-  output_->setDelegate(this);
-  input_->open();
-  output_->open();
+  platform::openToHostPort(host, port, this, input_, output_);
 }
 
 bool SessionTransport::end() {

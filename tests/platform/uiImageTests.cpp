@@ -24,8 +24,9 @@ Data jpeg(std::uint16_t w, std::uint16_t h) {
   return d;
 }
 
-TEST(ImageTest, ReadsTheSizeFromPngAndJpegHeaders) {
+TEST(ImageTest, ReadsTheSizeFromPngGifAndJpegHeaders) {
   EXPECT_EQ(Image::pixelSize(png(640, 480)), (Size{640, 480}));
+  EXPECT_EQ(Image::pixelSize(Data{'G', 'I', 'F', '8', '7', 'a', 0x2C, 0x01, 0x10, 0x00}), (Size{300, 16}));
   EXPECT_EQ(Image::pixelSize(jpeg(1024, 768)), (Size{1024, 768}));
   Data cut = jpeg(10, 10);
   cut.resize(cut.size() - 3);
@@ -44,6 +45,9 @@ TEST(ImageTest, ResourceImagesByName) {
   ASSERT_NE(folder, nullptr);
   EXPECT_EQ(folder->size(), (Size{24, 24}));
   EXPECT_EQ(folder->name(), "folder_24.png");
+  auto spacer = Image::named("spacer.gif");
+  ASSERT_NE(spacer, nullptr);
+  EXPECT_EQ(spacer->size(), (Size{1, 1}));
   EXPECT_EQ(Image::named("missing.png"), nullptr);
   EXPECT_EQ(Image::named("no-extension"), nullptr);
 }

@@ -1,8 +1,11 @@
 #include "tests/support/TestHttpServer.h"
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
+
+#include "tests/support/SelfSignedCertificate.h"
 
 namespace testsupport {
 
@@ -11,7 +14,13 @@ namespace http = boost::beast::http;
 using tcp = asio::ip::tcp;
 
 struct TestHttpServer::Impl {
-  Impl(Handler h, const tcp::endpoint& endpoint) : handler(std::move(h)), acceptor(context, endpoint) {}
+  Impl(Handler h, const tcp::endpoint& endpoint, Security security)
+      : handler(std::move(h)), acceptor(context, endpoint) {
+    if (security == Security::SelfSignedTls) {
+      tls.emplace(asio::ssl::context::tls_server);
+      useSelfSignedCertificate(tls->native_handle());
+    }
+  }
 
   void acceptLoop() {
     while (true) {
@@ -21,16 +30,27 @@ struct TestHttpServer::Impl {
       std::lock_guard lock(mutex);
       if (stopping || ec) return;
       sockets.push_back(socket);
-      connections.emplace_back([this, socket] { serve(*socket); });
+      connections.emplace_back([this, socket] {
+        if (!tls) {
+          serve(*socket, *socket);
+          return;
+        }
+        asio::ssl::stream<tcp::socket&> stream(*socket, *tls);
+        boost::system::error_code ec;
+        stream.handshake(asio::ssl::stream_base::server, ec);
+        if (!ec) serve(stream, *socket);  // a client that refuses the certificate ends here
+      });
     }
   }
 
-  void serve(tcp::socket& socket) {
+  // Serves the requests of one connection; `socket` is the connection under `stream`.
+  template <class Stream>
+  void serve(Stream& stream, tcp::socket& socket) {
     boost::beast::flat_buffer buffer;
     while (true) {
       http::request<http::string_body> request;
       boost::system::error_code ec;
-      http::read(socket, buffer, request, ec);
+      http::read(stream, buffer, request, ec);
       if (ec) return;
       TestHttpRequest recorded;
       recorded.method = std::string(request.method_string());
@@ -71,16 +91,17 @@ struct TestHttpServer::Impl {
         for (const auto& field : response) head.insert(field.name_string(), field.value());
         head.keep_alive(request.keep_alive());
         http::response_serializer<http::empty_body> serializer(head);
-        http::write_header(socket, serializer, ec);
+        http::write_header(stream, serializer, ec);
       } else {
         response.keep_alive(request.keep_alive());
-        http::write(socket, response, ec);
+        http::write(stream, response, ec);
       }
       if (ec || !request.keep_alive()) return;
     }
   }
 
   Handler handler;
+  std::optional<asio::ssl::context> tls;
   asio::io_context context;
   tcp::acceptor acceptor;
   std::thread acceptThread;
@@ -92,8 +113,8 @@ struct TestHttpServer::Impl {
   std::vector<TestHttpRequest> received;
 };
 
-TestHttpServer::TestHttpServer(Handler handler, const std::string& address, unsigned short port)
-    : impl_(std::make_unique<Impl>(std::move(handler), tcp::endpoint(asio::ip::make_address(address), port))) {
+TestHttpServer::TestHttpServer(Handler handler, const std::string& address, unsigned short port, Security security)
+    : impl_(std::make_unique<Impl>(std::move(handler), tcp::endpoint(asio::ip::make_address(address), port), security)) {
   port_ = impl_->acceptor.local_endpoint().port();
   impl_->acceptThread = std::thread([this] { impl_->acceptLoop(); });
 }
@@ -122,7 +143,9 @@ std::string TestHttpServer::hostAndPort() const {
   return impl_->acceptor.local_endpoint().address().to_string() + ":" + std::to_string(port_);
 }
 
-std::string TestHttpServer::url(const std::string& path) const { return "http://" + hostAndPort() + path; }
+std::string TestHttpServer::url(const std::string& path) const {
+  return (impl_->tls ? "https://" : "http://") + hostAndPort() + path;
+}
 
 std::vector<TestHttpRequest> TestHttpServer::requests() const {
   std::lock_guard lock(impl_->mutex);

@@ -1,7 +1,7 @@
 #pragma once
 // A small HTTP/1.1 server on a loopback address for tests (127.0.0.1 and a free port unless told
-// otherwise): answers each request from a handler on its own
-// threads and records what it received. Answers can be delayed, withheld (the connection stays
+// otherwise), plain or over TLS with a self-signed certificate: answers each request from a
+// handler on its own threads and records what it received. Answers can be delayed, withheld (the connection stays
 // silent until the server stops) or cut (closed without an answer).
 #include <condition_variable>
 #include <functional>
@@ -35,8 +35,10 @@ struct TestHttpResponse {
 class TestHttpServer {
  public:
   using Handler = std::function<TestHttpResponse(const TestHttpRequest&)>;
+  enum class Security { Plain, SelfSignedTls };
 
-  explicit TestHttpServer(Handler handler, const std::string& address = "127.0.0.1", unsigned short port = 0);
+  explicit TestHttpServer(Handler handler, const std::string& address = "127.0.0.1", unsigned short port = 0,
+                          Security security = Security::Plain);
   ~TestHttpServer();
   TestHttpServer(const TestHttpServer&) = delete;
   TestHttpServer& operator=(const TestHttpServer&) = delete;
@@ -44,7 +46,7 @@ class TestHttpServer {
   unsigned short port() const { return port_; }
   // "<address>:<port>".
   std::string hostAndPort() const;
-  // "http://<address>:<port>" followed by `path`.
+  // "http://<address>:<port>" (https with TLS) followed by `path`.
   std::string url(const std::string& path = "/") const;
   std::vector<TestHttpRequest> requests() const;
 

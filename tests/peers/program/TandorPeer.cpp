@@ -2,15 +2,20 @@
 // the program against them. The web service answers "/AppsProfile" with a profile naming the
 // rendering server; the rendering server greets each session with a drawing start, "pk", a few
 // page commands, a relayed request and a stream of generated video and sound, and prints what
-// the device sends.
+// the device sends. With --framebuffer the rendering server is the framebuffer engine's instead:
+// the shim in front of the LibVNCServer fixture, whose moving area moves a few times a second,
+// with the same video and sound on their channels.
 // Runs until interrupted.
 #include <csignal>
+#include <ctime>
+#include <memory>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/Value.h"
 #include "tests/peers/DemoStream.h"
+#include "tests/peers/FramebufferShim.h"
 #include "tests/peers/ProductWebService.h"
 #include "tests/peers/RenderingServer.h"
 
@@ -21,14 +26,16 @@ struct Options {
   unsigned short servicePort = 8085;
   unsigned short sessionPort = 80;
   double streamSeconds = 30;
+  bool framebuffer = false;
 };
 
 const char* usage =
-    "usage: tandor-peer [--address A] [--service-port N] [--session-port N] [--stream-seconds S]\n"
+    "usage: tandor-peer [--address A] [--service-port N] [--session-port N] [--stream-seconds S] [--framebuffer]\n"
     "  --address A        loopback address of both peers (default 127.0.0.1)\n"
     "  --service-port N   port of the product's web service (default 8085)\n"
     "  --session-port N   port of the rendering server (default 80)\n"
-    "  --stream-seconds S length of the video and sound streamed to each session (default 30)\n";
+    "  --stream-seconds S length of the video and sound streamed to each session (default 30)\n"
+    "  --framebuffer      serve the framebuffer engine: an RFB fixture behind a shim\n";
 
 bool parsePort(const std::string& text, unsigned short& port) {
   try {
@@ -45,6 +52,10 @@ bool parsePort(const std::string& text, unsigned short& port) {
 bool parse(const std::vector<std::string>& args, Options& options) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    if (arg == "--framebuffer") {
+      options.framebuffer = true;
+      continue;
+    }
     if (i + 1 == args.size()) return false;
     const std::string& value = args[++i];
     if (arg == "--address") {
@@ -67,6 +78,34 @@ bool parse(const std::vector<std::string>& args, Options& options) {
   return true;
 }
 
+void serveSessions(const Options& options, peers::ProductWebService& service, const sigset_t& signals) {
+  peers::RenderingServer renderer(options.address, options.sessionPort);
+  renderer.setMessageObserver([](std::size_t session, const peers::ReceivedMessage& message) {
+    std::cout << "session " << session << ": " << peers::describe(message) << std::endl;
+  });
+  // Each session also relays one request to the web service, to show the relay at work.
+  renderer.setGreeting(peers::demoStream(
+      {.seconds = options.streamSeconds, .relayTarget = std::pair{options.address, int(options.servicePort)}}));
+  std::cout << "web service on " << service.hostAndPort() << ", rendering server on " << renderer.address() << ":"
+            << renderer.port() << std::endl;
+  int received = 0;
+  sigwait(&signals, &received);
+}
+
+void serveFramebuffer(const Options& options, peers::ProductWebService& service, const sigset_t& signals) {
+  peers::RfbFixtureServer fixture(640, 480);
+  peers::FramebufferShim shim(options.address, options.sessionPort, fixture);
+  shim.setGreeting(peers::demoStream({.seconds = options.streamSeconds}));
+  std::cout << "web service on " << service.hostAndPort() << ", framebuffer rendering server on " << options.address
+            << ":" << shim.port() << std::endl;
+  // The moving area goes back and forth until a signal comes.
+  const timespec step{0, 250'000'000};
+  for (int tick = 0;; ++tick) {
+    if (sigtimedwait(&signals, nullptr, &step) > 0) return;
+    fixture.moveArea(tick % 20 < 10 ? 8 : -8, 0);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,24 +123,15 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   try {
-    peers::RenderingServer renderer(options.address, options.sessionPort);
-
-    renderer.setMessageObserver([](std::size_t session, const peers::ReceivedMessage& message) {
-      std::cout << "session " << session << ": " << peers::describe(message) << std::endl;
-    });
-
     peers::ProductWebService service(options.address, options.servicePort);
     platform::Dictionary profile{{"h", options.address}, {"appid", "tandor"}, {"u", "demo"}, {"r", "0"},
                                  {"t", "0"},            {"s", "demo"},       {"nl", "0"}};
     service.setProfileReply(platform::Value(profile).toJSON());
-    // Each session also relays one request to the web service, to show the relay at work.
-    renderer.setGreeting(peers::demoStream(
-        {.seconds = options.streamSeconds, .relayTarget = std::pair{options.address, int(options.servicePort)}}));
-
-    std::cout << "web service on " << service.hostAndPort() << ", rendering server on " << renderer.address() << ":"
-              << renderer.port() << std::endl;
-    int received = 0;
-    sigwait(&signals, &received);
+    if (options.framebuffer) {
+      serveFramebuffer(options, service, signals);
+    } else {
+      serveSessions(options, service, signals);
+    }
   } catch (const std::exception& error) {
     std::cerr << "tandor-peer: " << error.what() << std::endl;
     return 1;

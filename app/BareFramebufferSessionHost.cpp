@@ -1,0 +1,95 @@
+#include "app/BareFramebufferSessionHost.h"
+
+#include <iostream>
+
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "app/Options.h"
+#include "session/decoding/JpegFile.h"
+#include "session/framebuffer/UIFlashViewBrowser.h"
+#include "session/framebuffer/VNCContentView.h"
+
+namespace tandor {
+
+namespace {
+
+// Hands pictures to the host without owning it.
+class ImageRelay : public UpdateMovieImageProtocol {
+ public:
+  explicit ImageRelay(UpdateMovieImageProtocol& host) : host_(host) {}
+  void updateMovieImage(std::shared_ptr<GeneratedImage> image) override { host_.updateMovieImage(std::move(image)); }
+
+ private:
+  UpdateMovieImageProtocol& host_;
+};
+
+}  // namespace
+
+BareFramebufferSessionHost::BareFramebufferSessionHost(std::string address,
+                                                       std::optional<std::filesystem::path> snapshot)
+    : address_(std::move(address)), snapshot_(std::move(snapshot)), imageRelay_(std::make_shared<ImageRelay>(*this)) {}
+
+BareFramebufferSessionHost::~BareFramebufferSessionHost() { finish(); }
+
+void BareFramebufferSessionHost::start() {
+  platform::Application::shared().launch();
+  auto frame = platform::Screen::main().bounds();
+  window_ = std::make_shared<platform::Window>(frame);
+  view_ = std::make_shared<UIFlashViewBrowser>(frame);
+  window_->addSubview(view_);
+  window_->makeKeyAndVisible();
+  view_->setDelegate(this);
+  view_->setBrowserObject(std::make_shared<AddressTab>(address_));
+  std::cerr << "session: opening " << address_ << " (framebuffer engine)" << std::endl;
+  view_->startFlashConnection();
+}
+
+void BareFramebufferSessionHost::updateMovieImage(std::shared_ptr<GeneratedImage> image) {
+  if (view_ && view_->connection()) view_->connection()->updateMovieImage(std::move(image));
+}
+
+bool BareFramebufferSessionHost::finish() {
+  if (view_) {
+    view_->disconnect();  // nothing when the session has ended
+    view_->setDelegate(nullptr);
+    view_->stop();
+    view_.reset();
+  }
+  return !snapshot_ || snapshotSaved_;
+}
+
+void BareFramebufferSessionHost::saveSnapshot() {
+  auto* content = view_ ? view_->getContentView() : nullptr;
+  auto picture = content ? content->videoImage() : nullptr;
+  if (!picture) {
+    std::cerr << "session: no picture to save in " << snapshot_->string() << std::endl;
+    return;
+  }
+  // The decoder's RGB rows as the JPEG writer takes them.
+  platform::RGBAImage image{picture->width(), picture->height(), {}};
+  image.pixels.reserve(static_cast<std::size_t>(image.width) * image.height * 4);
+  for (int y = 0; y < image.height; ++y) {
+    const std::uint8_t* row = picture->pixels() + static_cast<std::ptrdiff_t>(y) * picture->bytesPerRow();
+    for (int x = 0; x < image.width; ++x) image.pixels.insert(image.pixels.end(), {row[x * 3], row[x * 3 + 1], row[x * 3 + 2], 255});
+  }
+  std::string error;
+  auto target = snapshotTarget(*snapshot_, error);
+  snapshotSaved_ = target && writeJpegFile(image, *target);
+  if (!target) {
+    std::cerr << "session: " << error << std::endl;
+  } else {
+    std::cerr << "session: " << (snapshotSaved_ ? "last picture saved in " : "could not save the picture in ")
+              << snapshot_->string() << std::endl;
+  }
+}
+
+void BareFramebufferSessionHost::sessionStarted(VNCView&) { std::cerr << "session: started" << std::endl; }
+
+void BareFramebufferSessionHost::sessionEnded(VNCView&) {
+  if (ended_) return;
+  ended_ = true;
+  std::cerr << "session: ended" << std::endl;
+  if (snapshot_) saveSnapshot();
+}
+
+}  // namespace tandor

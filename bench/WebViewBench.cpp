@@ -1,0 +1,175 @@
+// The web view on the real engine against the floor of the protocol: each step done through
+// the web view (its client, its delegate calls, interception and cookie upkeep) and the same
+// step done by a minimal driver that writes commands to the same binary's pipe and reads until
+// the answer, with nothing else. Steps: engine start to the first page finished, a page load
+// on loopback, and a synchronous script round trip.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/web/WebEngine.h"
+#include "platform/web/WebView.h"
+#include "platform/web/devtools/DevToolsMessage.h"
+#include "platform/web/devtools/EngineProcess.h"
+#include "tests/support/RecordingWebViewDelegate.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/TestHttpServer.h"
+
+namespace {
+
+using platform::devtools::Json;
+
+testsupport::TestHttpServer& pageServer() {
+  static testsupport::TestHttpServer server([](const testsupport::TestHttpRequest&) {
+    return testsupport::TestHttpResponse{200, {{"Content-Type", "text/html"}}, "<title>bench</title><p>page</p>"};
+  });
+  return server;
+}
+
+testsupport::TempHome& home() {
+  static testsupport::TempHome h;
+  return h;
+}
+
+// The minimal driver: blocking writes and reads on the engine's pipe.
+class RawEngine {
+ public:
+  RawEngine() : process_(platform::devtools::EngineProcess::start(platform::AppFolders::caches() / "RawEngine")) {
+    Json target = call("Target.createTarget", {{"url", "about:blank"}});
+    Json attached = call("Target.attachToTarget", {{"targetId", target["targetId"]}, {"flatten", true}});
+    session_ = attached.value("sessionId", "");
+    call("Page.enable", Json::object(), session_);
+  }
+
+  Json call(const std::string& method, const Json& params, const std::string& session = {}) {
+    long long id = nextId_++;
+    write(platform::devtools::commandText(id, method, params, session));
+    while (true) {
+      auto message = read();
+      if (message.id == id) return message.result;
+    }
+  }
+  // Navigates and reads until the main frame stopped loading.
+  void load(const std::string& url) {
+    write(platform::devtools::commandText(nextId_++, "Page.navigate", {{"url", url}}, session_));
+    while (read().method != "Page.frameStoppedLoading") {
+    }
+  }
+  const std::string& session() const { return session_; }
+
+ private:
+  void write(std::string text) {
+    text.push_back('\0');
+    for (std::size_t done = 0; done < text.size();) {
+      ssize_t n = ::write(process_->commandFd(), text.data() + done, text.size() - done);
+      if (n <= 0) throw std::runtime_error("engine pipe closed");
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  platform::devtools::DevToolsMessage read() {
+    while (true) {
+      auto end = pending_.find('\0');
+      if (end != std::string::npos) {
+        auto parsed = platform::devtools::parseMessage(std::string_view(pending_).substr(0, end));
+        pending_.erase(0, end + 1);
+        if (parsed.message) return *parsed.message;
+        continue;
+      }
+      char buffer[65536];
+      ssize_t n = ::read(process_->messageFd(), buffer, sizeof buffer);
+      if (n <= 0) throw std::runtime_error("engine pipe closed");
+      pending_.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+  std::unique_ptr<platform::devtools::EngineProcess> process_;
+  std::string pending_;
+  std::string session_;
+  long long nextId_ = 1;
+};
+
+bool loadAndWait(platform::WebView& view, testsupport::RecordingWebViewDelegate& delegate, const std::string& url) {
+  int ends = delegate.ends();
+  platform::URLRequest request;
+  request.url = url;
+  view.loadRequest(request);
+  return platform::RunLoop::main().runUntil([&] { return delegate.ends() > ends; }, platform::seconds(30));
+}
+
+void BM_WebView_StartToFirstPage(benchmark::State& state) {
+  home();
+  for (auto _ : state) {
+    platform::WebEngine::shared().shutDown();
+    testsupport::RecordingWebViewDelegate delegate;
+    auto view = std::make_shared<platform::WebView>(platform::Rect{0, 0, 800, 600});
+    view->setDelegate(&delegate);
+    if (!loadAndWait(*view, delegate, pageServer().url("/"))) state.SkipWithError("no page");
+  }
+}
+BENCHMARK(BM_WebView_StartToFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_Floor_StartToFirstPage(benchmark::State& state) {
+  home();
+  for (auto _ : state) {
+    RawEngine engine;
+    engine.load(pageServer().url("/"));
+  }
+}
+BENCHMARK(BM_Floor_StartToFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_WebView_PageLoad(benchmark::State& state) {
+  home();
+  testsupport::RecordingWebViewDelegate delegate;
+  auto view = std::make_shared<platform::WebView>(platform::Rect{0, 0, 800, 600});
+  view->setDelegate(&delegate);
+  int n = 0;
+  for (auto _ : state) {
+    if (!loadAndWait(*view, delegate, pageServer().url("/" + std::to_string(n++)))) state.SkipWithError("no page");
+  }
+}
+BENCHMARK(BM_WebView_PageLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
+
+void BM_Floor_PageLoad(benchmark::State& state) {
+  home();
+  RawEngine engine;
+  int n = 0;
+  for (auto _ : state) engine.load(pageServer().url("/" + std::to_string(n++)));
+}
+BENCHMARK(BM_Floor_PageLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
+
+void BM_WebView_ScriptRoundTrip(benchmark::State& state) {
+  home();
+  testsupport::RecordingWebViewDelegate delegate;
+  auto view = std::make_shared<platform::WebView>(platform::Rect{0, 0, 800, 600});
+  view->setDelegate(&delegate);
+  if (!loadAndWait(*view, delegate, pageServer().url("/"))) state.SkipWithError("no page");
+  for (auto _ : state) benchmark::DoNotOptimize(view->stringByEvaluatingJavaScriptFromString("document.title"));
+}
+BENCHMARK(BM_WebView_ScriptRoundTrip)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly()
+    ->Iterations(200);
+
+void BM_Floor_ScriptRoundTrip(benchmark::State& state) {
+  home();
+  RawEngine engine;
+  engine.load(pageServer().url("/"));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        engine.call("Runtime.evaluate", {{"expression", "document.title"}, {"returnByValue", true}}, engine.session()));
+  }
+}
+BENCHMARK(BM_Floor_ScriptRoundTrip)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly()
+    ->Iterations(200);
+
+}  // namespace

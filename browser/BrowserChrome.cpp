@@ -1,0 +1,101 @@
+#include "browser/BrowserChrome.h"
+
+#include "platform/ui/Device.h"
+
+namespace tandor {
+
+using platform::Rect;
+
+namespace {
+
+constexpr double kBarHeight = platform::NavigationBar::kHeight;
+constexpr double kButtonSize = 30;
+constexpr double kMessageHeight = 44;
+
+std::shared_ptr<platform::Button> button(Rect frame, unsigned mask) {
+  auto b = std::make_shared<platform::Button>(platform::ButtonType::Custom, frame);
+  b->setAutoresizingMask(mask);
+  return b;
+}
+
+std::shared_ptr<platform::View> messageStrip(Rect frame, std::shared_ptr<platform::Label>& label) {
+  auto strip = std::make_shared<platform::View>(frame);
+  strip->setBackgroundColor(platform::Color::gray(0, 0.8f));
+  strip->setHidden(true);
+  strip->setAutoresizingMask(platform::AutoresizingFlexibleWidth);
+  label = std::make_shared<platform::Label>(Rect(10, 0, frame.width() - 20, frame.height()));
+  label->setNumberOfLines(0);
+  label->setTextAlignment(platform::TextAlignment::Center);
+  label->setAutoresizingMask(platform::AutoresizingFlexibleWidth);
+  label->setHidden(true);
+  strip->addSubview(label);
+  return strip;
+}
+
+}  // namespace
+
+BrowserChrome BrowserChrome::make(double width, double height) {
+  using namespace platform;
+  const unsigned right = AutoresizingFlexibleLeftMargin;
+  const unsigned bottomLeft = AutoresizingFlexibleTopMargin;
+  const unsigned bottomRight = AutoresizingFlexibleTopMargin | AutoresizingFlexibleLeftMargin;
+  double barY = height - kBarHeight;
+  double buttonY = (kBarHeight - kButtonSize) / 2;
+  BrowserChrome c;
+  c.navigationBar = std::make_shared<NavigationBar>(Rect(0, 0, width, kBarHeight));
+  c.navigationBar->setAutoresizingMask(AutoresizingFlexibleWidth);
+  c.navigationBar2 = std::make_shared<NavigationBar>(Rect(0, barY, width, kBarHeight));
+  c.navigationBar2->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleTopMargin);
+  // Top bar: Back, Forward, the address field (its title below it on the tablet), stop/refresh.
+  c.activeWebViewBackButton = button(Rect(5, buttonY, kButtonSize, kButtonSize), AutoresizingNone);
+  c.activeWebViewForwardButton = button(Rect(40, buttonY, kButtonSize, kButtonSize), AutoresizingNone);
+  c.urlTextField = std::make_shared<TextField>(Rect(80, 7, width - 200, 30));
+  c.urlTextField->setAutoresizingMask(AutoresizingFlexibleWidth);
+  c.activeWebViewTitle = std::make_shared<Label>(Rect(80, barY + 7, width - 200, 30));
+  c.activeWebViewTitle->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleTopMargin);
+  c.refreshButton = button(Rect(width - 115, buttonY, kButtonSize, kButtonSize), right);
+  c.stopButton = button(Rect(width - 115, buttonY, kButtonSize, kButtonSize), right);
+  c.stopButton->setHidden(true);
+  c.bookmarkButton = button(Rect(width - 80, buttonY, kButtonSize, kButtonSize), right);
+  c.settingsButton = button(Rect(width - 40, buttonY, kButtonSize, kButtonSize), right);
+  // Bottom bar: the tab, session and screen buttons.
+  double bottomY = barY + buttonY;
+  c.plusButton = button(Rect(5, bottomY, kButtonSize, kButtonSize), bottomLeft);
+  c.webPagesButton = button(Rect(40, bottomY, kButtonSize, kButtonSize), bottomLeft);
+  c.urlToggleButton = button(Rect(75, bottomY, kButtonSize, kButtonSize), bottomLeft);
+  c.downloadButton = button(Rect(width - 180, bottomY, kButtonSize, kButtonSize), bottomRight);
+  c.keyboardButton = button(Rect(width - 145, bottomY, kButtonSize, kButtonSize), bottomRight);
+  c.webModeButton = button(Rect(width - 145, bottomY, kButtonSize, kButtonSize), bottomRight);
+  c.mouseModeButton = button(Rect(width - 110, bottomY, kButtonSize, kButtonSize), bottomRight);
+  c.mouseModeToggleButton = button(Rect(width - 110, bottomY, kButtonSize, kButtonSize), bottomRight);
+  c.fullScreenButton = button(Rect(width - 75, bottomY, kButtonSize, kButtonSize), bottomRight);
+  c.flashButton = button(Rect(width - 40, bottomY, kButtonSize, kButtonSize), bottomRight);
+  // Full-screen controls, placed by the layout pass.
+  c.downsizeButton = button(Rect(0, 0, 25, 25), AutoresizingNone);
+  c.fullScreenBackButton = button(Rect(0, 0, 25, 25), AutoresizingNone);
+  c.iPhoneKeyboardButton = button(Rect(0, 0, 25, 25), AutoresizingNone);
+  for (auto* b : {&c.downsizeButton, &c.fullScreenBackButton, &c.iPhoneKeyboardButton}) (*b)->setHidden(true);
+  c.searchaccessory = std::make_shared<View>(Rect(0, 0, width, kBarHeight));
+  c.gamingKeyboard = std::make_shared<View>(Rect(0, height - 2 * kBarHeight - 60, width, 60));
+  c.gamingKeyboard->setHidden(true);
+  c.messageView = messageStrip(Rect(0, kBarHeight, width, kMessageHeight), c.messageLabel);
+  c.messageBottomView = messageStrip(Rect(0, barY - kMessageHeight, width, kMessageHeight), c.messageBottomLabel);
+  c.messageBottomView->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleTopMargin);
+  bool pad = Device::isPad();
+  Rect indicator = pad ? Rect(480, 18, 16, 16)
+                       : Rect(c.urlTextField->frame().minX() + 3, c.urlTextField->frame().minY() + 8, 20, 20);
+  c.activityIndicator = std::make_shared<ActivityIndicatorView>(indicator);
+  return c;
+}
+
+void BrowserChrome::install(platform::View& view) const {
+  for (const auto& v : std::initializer_list<std::shared_ptr<platform::View>>{
+           navigationBar, navigationBar2, activeWebViewBackButton, activeWebViewForwardButton, urlTextField,
+           activeWebViewTitle, refreshButton, stopButton, bookmarkButton, settingsButton, plusButton, webPagesButton,
+           urlToggleButton, downloadButton, keyboardButton, webModeButton, mouseModeButton, mouseModeToggleButton,
+           fullScreenButton, flashButton, activityIndicator, messageView, messageBottomView}) {
+    view.addSubview(v);
+  }
+}
+
+}  // namespace tandor

@@ -1,0 +1,40 @@
+#pragma once
+// The browser screen's fixed views, as its interface file would hold them: the two bars with
+// their buttons, the address field and title, the full-screen controls, the session buttons,
+// the search bar, the game keyboard and the two message strips. Built in code for the idiom,
+// across the screen's width; the browser screen places and shows them.
+#include <memory>
+
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/View.h"
+
+namespace tandor {
+
+struct BrowserChrome {
+  std::shared_ptr<platform::NavigationBar> navigationBar;   // top
+  std::shared_ptr<platform::NavigationBar> navigationBar2;  // bottom
+  std::shared_ptr<platform::TextField> urlTextField;
+  std::shared_ptr<platform::Label> activeWebViewTitle;
+  std::shared_ptr<platform::Button> activeWebViewBackButton, activeWebViewForwardButton, fullScreenBackButton;
+  std::shared_ptr<platform::Button> refreshButton, stopButton, settingsButton, bookmarkButton, flashButton;
+  std::shared_ptr<platform::Button> fullScreenButton, downsizeButton, keyboardButton, iPhoneKeyboardButton;
+  std::shared_ptr<platform::Button> downloadButton, plusButton, webModeButton, mouseModeButton, mouseModeToggleButton;
+  std::shared_ptr<platform::Button> webPagesButton, urlToggleButton;
+  std::shared_ptr<platform::View> searchaccessory;
+  std::shared_ptr<platform::View> gamingKeyboard;
+  std::shared_ptr<platform::View> messageView, messageBottomView;
+  std::shared_ptr<platform::Label> messageLabel, messageBottomLabel;
+  std::shared_ptr<platform::ActivityIndicatorView> activityIndicator;
+
+  // The views for a screen `width` x `height` points; the buttons without actions.
+  static BrowserChrome make(double width, double height);
+  // Puts the bars, fields and buttons into `view` (the full-screen controls, overlays and
+  // message strips are placed by the layout pass).
+  void install(platform::View& view) const;
+};
+
+}  // namespace tandor

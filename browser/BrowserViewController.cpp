@@ -1,0 +1,365 @@
+#include "browser/BrowserViewController.h"
+
+#include <algorithm>
+
+#include "browser/BrowserAddresses.h"
+#include "browser/CrashWarningPage.h"
+#include "browser/FirstRunSettings.h"
+#include "browser/settings/SettingsKeys.h"
+#include "common/CommonUtils.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/KeyedArchive.h"
+#include "platform/foundation/Locale.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/CookieStore.h"
+#include "platform/net/URLCache.h"
+#include "platform/services/Analytics.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Screen.h"
+#include "session/wire/SessionDefaultsKeys.h"
+#include "shell/Nelvora.h"
+
+namespace tandor {
+
+using platform::Rect;
+
+namespace {
+
+const Rect kInitialWebViewFrame{0, 0, 480, 320};
+const Rect kBrightnessViewFrame{0, 0, 480, 480};
+constexpr const char* kFlashUsageTitle = "Flash Usage";
+constexpr const char* kFlashUsageUnderstood = "I Understand";
+constexpr const char* kFlashUsagePhone =
+    "Press lightning bolt button on bottom right to enable Flash mode. Use the Gear icon for more options. This "
+    "reminder will show %d more time.";
+constexpr const char* kFlashUsagePad =
+    "Press lightning bolt button on top right to enable Flash mode. Use the Gear icon for more options. This "
+    "reminder will show %d more time.";
+constexpr const char* kDataSavingWarning =
+    "Data saving mode is ON. Images will not load in native mode to save bandwidth. Turn Data Saving OFF to see "
+    "images.";
+constexpr const char* kNewUserScreen = "New User %@";
+constexpr const char* kKoreanLanguage = "ko";
+constexpr int kKoreanDirectAccess = 2;
+
+std::string replaceFirst(std::string text, const std::string& marker, const std::string& value) {
+  if (auto at = text.find(marker); at != std::string::npos) text.replace(at, marker.size(), value);
+  return text;
+}
+
+std::optional<platform::Value> archiveRoot(const std::string& file, const char* key) {
+  auto root = platform::KeyedUnarchiver::unarchiveRootObjectFromFile(BrowserViewController::dataFilePath(file));
+  if (!root) return std::nullopt;
+  const platform::Value* value = root->find(key);
+  if (!value) return std::nullopt;
+  return *value;
+}
+
+bool writeArchive(const std::string& file, const char* key, platform::Value value) {
+  platform::Dictionary root{{key, std::move(value)}};
+  return platform::KeyedArchiver::archiveRootObjectToFile(platform::Value(std::move(root)),
+                                                          BrowserViewController::dataFilePath(file));
+}
+
+}  // namespace
+
+BrowserViewController::BrowserViewController()
+    : simpleTable_(std::make_shared<SimpleTableViewController>()),
+      settings_(std::make_shared<BrowserSettingsController>()) {}
+
+BrowserViewController::~BrowserViewController() {
+  observers_.clear();
+  if (loadingStatusTimer_) loadingStatusTimer_->invalidate();
+  for (auto& timer : delayedPerforms_) timer->invalidate();
+  for (auto& tab : webViews_) {
+    if (auto* web = dynamic_cast<platform::WebView*>(tab->browser().get()); web && web->delegate() == this) {
+      web->setDelegate(nullptr);
+    }
+  }
+  if (tabFolder_) tabFolder_->setWebViews(nullptr);
+  simpleTable_->setArryData(nullptr);
+  simpleTable_->setBookmarkData(nullptr);
+}
+
+void BrowserViewController::after(double seconds, std::function<void()> work) {
+  std::erase_if(delayedPerforms_, [](const auto& timer) { return !timer->isValid(); });
+  delayedPerforms_.push_back(platform::RunLoop::main().performAfterDelay(seconds, std::move(work)));
+}
+
+void BrowserViewController::loadView() {
+  auto bounds = platform::Screen::main().bounds();
+  setView(std::make_shared<platform::View>(bounds));
+}
+
+// --- Set-up -------------------------------------------------------------------------------
+
+void BrowserViewController::viewDidLoad() {
+  auto& defaults = platform::UserDefaults::standard();
+  if (!loaded_) firstLoadDefaults();
+  BrowserAddresses addresses = BrowserAddresses::fromResources();
+  partnerSearchString_ = addresses.searchURL;
+  if (auto home = defaults.stringForKey(QuilmHomePage)) homepageURL_ = *home;
+  statusBarHeight_ = 0;
+  setProfileCookies();
+
+  auto bounds = view()->bounds();
+  chrome_ = BrowserChrome::make(bounds.width(), bounds.height());
+  chrome_.install(*view());
+  brightnessView_ = std::make_shared<platform::View>(kBrightnessViewFrame);
+  settings_->setBrightnessView(brightnessView_);
+  settings_->setPopupBlocker(defaults.objectForKey(QuilmPopupBlocker) ? static_cast<int>(defaults.integerForKey(QuilmPopupBlocker)) : 2);
+  settings_->setDataSaving(defaults.objectForKey(QuilmDataSaving) ? static_cast<int>(defaults.integerForKey(QuilmDataSaving)) : 1);
+
+  initializeViews();
+  if (defaults.objectForKey(QuilmUserAgent1)) changeUserAgentString(static_cast<int>(defaults.integerForKey(QuilmUserAgent1)));
+  Rect frame = view()->frame();
+  view()->setFrame(Rect(frame.minX(), 0, frame.width(), frame.height()));
+
+  restoreTabs();
+  simpleTable_->setActivemode(activemode_);
+  simpleTable_->setArryData(&webViews_);
+  restoreBookmarksAndHistory();
+
+  updateActiveMode(static_cast<int>(defaults.integerForKey(QuilmActiveMode)));
+  registerObservers();
+  redrawViews(activemode_);
+  if (!loadingStatusTimer_ || !loadingStatusTimer_->isValid()) {
+    loadingStatusTimer_ = platform::RunLoop::main().scheduleTimer(kLoadingStatusSeconds, true,
+                                                                  [this](platform::Timer&) { updateLoadingStatus(); });
+  }
+  recomputeGeometry(static_cast<int>(platform::Application::shared().statusBarOrientation()));
+  storeFirstRunTimezoneAndAccess();
+}
+
+void BrowserViewController::firstLoadDefaults() {
+  loaded_ = true;
+  screenHeight_ = 480;
+  screenWidth_ = 320;
+  geometry_ = {true, 320, 480, kPortraitPopoverOriginX};
+  statusBarHeight_ = 0;
+  tabBarHeight_ = 0;
+  activemode_ = kViewModeTabs;
+  BrowserAddresses addresses = BrowserAddresses::fromResources();
+  homepageURL_ = platform::localized(platform::Device::isPad() ? addresses.tutorialPadURL : addresses.tutorialPhoneURL);
+}
+
+void BrowserViewController::restoreTabs() {
+  // A second set-up (after the view was unloaded) keeps the tabs it has.
+  if (webViews_.empty()) {
+    if (auto stored = archiveRoot(kWebViewsFile, kWebViewsKey)) {
+      webViews_ = platform::KeyedUnarchiver::decodeArray<BrowserObject>(*stored);
+    }
+    if (webViews_.empty()) createDefaultBrowserObject();
+    // A file without a shown tab shows its first one.
+    bool anyShown = std::any_of(webViews_.begin(), webViews_.end(), [](auto& tab) { return tab->isActiveView(); });
+    if (!anyShown) webViews_.front()->setIsActiveView(true);
+  }
+  for (auto& tab : webViews_) {
+    if (!tab->isActiveView()) continue;
+    if (!tab->browser()) initBrowserObjectWithWebViewAndAlwaysReload(*tab, false);
+    updateActiveBrowserObject(tab);
+  }
+}
+
+void BrowserViewController::restoreBookmarksAndHistory() {
+  if (auto stored = archiveRoot(kBookmarkFile, kBookmarksKey)) {
+    bookmarkData_ = platform::KeyedUnarchiver::decodeArray<WebLocationObject>(*stored);
+  } else {
+    bookmarkData_.clear();
+    // No bookmark file: a first use.
+    auto& analytics = platform::Analytics::shared();
+    std::string screen = replaceFirst(kNewUserScreen, "%@", CommonUtils::trackProductName());
+    analytics.setScreenName(screen);
+    analytics.sendScreenView(screen);
+  }
+  simpleTable_->setBookmarkData(&bookmarkData_);
+  historyData_.clear();
+  if (auto stored = archiveRoot(kHistoryFile, kHistoryKey)) {
+    for (const auto& [url, encoded] : stored->dictionary()) {
+      if (auto entry = platform::KeyedUnarchiver::decode<WebLocationObject>(encoded)) historyData_[url] = entry;
+    }
+  }
+}
+
+void BrowserViewController::registerObservers() {
+  if (!observers_.empty()) return;
+  auto& center = platform::NotificationCenter::defaultCenter();
+  auto on = [&](const char* name, std::function<void(const platform::Notification&)> handler) {
+    observers_.push_back(center.addObserver(name, std::move(handler)));
+  };
+  on(kHistoryDeletedNotification, [this](auto&) { deleteHistory(); });
+  for (const char* name : {kWebpagesSelectedNotification, kWebpagesTabSelectedNotification,
+                           kWebColorsChangedNotification, kWebpagesRowChangedNotification}) {
+    on(name, [this](const platform::Notification& n) { redrawCurrentView(n.name); });
+  }
+  on(kRedrawScreenNotification, [this](auto&) { redrawScreen(); });
+  on(kRedrawScreenNoOrientationRecomputeNotification, [this](auto&) { redrawCurrentView(); });
+  on(kBookmarkRowChangedNotification, [this](auto&) { archiveOnRowChange(); });
+  on(kWebpagesAddedNotification, [this](auto&) { addNewWebPage(); });
+  on(kFullScreenSwitchNotification, [this](auto&) { fullScreenMode(); });
+  on(kWebpagesDeletedNotification, [this](const platform::Notification& n) {
+    auto it = n.userInfo.find(kDeleteIndexKey);
+    deleteWebPage(n.name, it == n.userInfo.end() ? 0 : it->second.intValue());
+  });
+  on(kWebpagesTabDeletedNotification, [this](const platform::Notification& n) { deleteWebPage(n.name); });
+  on(kWebpagesViewChangedNotification, [this](auto&) { userChangeWebView(); });
+  on(kUpdateUINotification, [this](auto&) { updateUI(); });
+  on(kChangeUserAgentNotification, [this](auto&) { changeUserAgent(); });
+  on(kStopLoadingNotification, [this](auto&) { stopLoading(); });
+  on(kShowMessageNotifyNotification, [this](const platform::Notification& n) {
+    auto it = n.userInfo.find(kMessageKey);
+    showMessage(it == n.userInfo.end() ? std::string() : it->second.stringValue().value_or(""));
+  });
+  on(kShowMessageBottomNotifyNotification, [this](const platform::Notification& n) {
+    auto it = n.userInfo.find(kMessageKey);
+    showMessageBottomDuration(it == n.userInfo.end() ? std::string() : it->second.stringValue().value_or(""),
+                              kBottomMessageSeconds);
+  });
+  on(kGoBackNotification, [this](auto&) { goBack(); });
+  on(kSetProfileCookiesNotification, [this](auto&) { setProfileCookies(); });
+  on(platform::UIApplicationWillTerminateNotification, [this](auto&) { applicationWillTerminate(); });
+  on(platform::UIApplicationWillResignActiveNotification, [this](auto&) { applicationWillTerminate(); });
+  on(platform::UIApplicationDidBecomeActiveNotification, [this](auto&) { applicationWillEnterForeground(); });
+}
+
+void BrowserViewController::storeFirstRunTimezoneAndAccess() {
+  auto& defaults = platform::UserDefaults::standard();
+  if (!defaults.objectForKey(QuilmTimezone)) {
+    if (auto zone = timezoneSettingForOffset(CommonUtils::getDeviceGMTOffset())) {
+      defaults.setString(QuilmTimezone, *zone);
+      defaults.synchronize();
+    }
+  }
+  if (platform::Locale::languageCode() == kKoreanLanguage && !defaults.objectForKey(QuilmDirectAccess)) {
+    defaults.setInteger(QuilmDirectAccess, kKoreanDirectAccess);
+    defaults.synchronize();
+  }
+}
+
+std::shared_ptr<BrowserObject> BrowserViewController::createDefaultBrowserObject() {
+  auto tab = BrowserObject::initWithUrlAndTitle(homepageURL_, kLoadingTitle);
+  tab->setIsActiveView(true);
+  webViews_.push_back(tab);
+  return tab;
+}
+
+std::shared_ptr<UIWebViewBrowser> BrowserViewController::makeWebView(Rect frame) {
+  auto web = std::make_shared<UIWebViewBrowser>(frame);
+  web->setDelegate(this);
+  return web;
+}
+
+void BrowserViewController::initBrowserObjectWithWebViewAndAlwaysReload(BrowserObject& tab, bool alwaysReload) {
+  auto web = makeWebView(kInitialWebViewFrame);
+  tab.setBrowser(web);
+  view()->addSubview(web);
+  if (alwaysReload || tab.isActiveView()) web->loadRequest(tab.weburl());
+}
+
+void BrowserViewController::viewDidUnload() {
+  for (auto& tab : webViews_) {
+    if (tab->isActiveView() && tab->browser()) tab->browser()->removeFromSuperview();
+  }
+  if (brightnessView_) brightnessView_->removeFromSuperview();
+  if (chrome_.activityIndicator) chrome_.activityIndicator->removeFromSuperview();
+  if (activemode_ == kViewModeTabs && tabScrollView_) tabScrollView_->removeFromSuperview();
+  tabFolder_.reset();
+  tabScrollView_.reset();
+  addTabContainer_.reset();
+}
+
+// --- Life cycle ---------------------------------------------------------------------------
+
+void BrowserViewController::applicationWillEnterForeground() {
+  auto& application = platform::Application::shared();
+  normalScreenMode();
+  application.setStatusBarHidden(true);
+  Nelvora::appEnteredForeground(true);
+  redrawViews(activemode_);
+  after(1.0, [this] { scrollTabViewToTabSelected(); });
+  after(0, [this] { alertLightningBolt(); });
+  after(3.0, [this] { warnDataSaving(); });
+
+  auto& defaults = platform::UserDefaults::standard();
+  if (defaults.objectForKey(QuilmCrash)) {
+    // The last run ended while active: warn about the page it showed.
+    if (auto tab = activeBrowserObject(); tab && tab->content()) {
+      std::string bundle = "file://" + platform::AppFolders::resources().string();
+      tab->content()->loadHTMLStringBaseURL(crashWarningPage(bundle, tab->weburl()), "");
+    }
+  } else {
+    defaults.setString(QuilmCrash, "1");
+    // Saved at once: the marker must outlive a run that ends without resigning.
+    defaults.synchronize();
+  }
+}
+
+void BrowserViewController::applicationWillTerminate() {
+  auto& defaults = platform::UserDefaults::standard();
+  defaults.removeObjectForKey(QuilmCrash);
+  defaults.setInteger(QuilmActiveMode, activemode_);
+  defaults.synchronize();
+  archiveBookmark();
+  if (settings_->PRIVATE_BROWSING() == 0) {
+    deleteHistory();
+    platform::URLCache::sharedURLCache()->removeAllCachedResponses();
+    platform::CookieStore::shared().deleteAllCookies();
+    // The browser's own cookies come back at once, as after "Clear Cookies".
+    setProfileCookies();
+  }
+  archiveHistory();
+  archiveWebViews();
+}
+
+void BrowserViewController::alertLightningBolt() {
+  auto& defaults = platform::UserDefaults::standard();
+  long shown = static_cast<long>(defaults.integerForKey(QuilmBoltRemind));
+  defaults.setInteger(QuilmBoltRemind, shown + 1);
+  if (shown + 1 > 3) return;
+  std::string text = platform::localized(platform::Device::isPad() ? kFlashUsagePad : kFlashUsagePhone);
+  text = replaceFirst(text, "%d", std::to_string(2 - shown));
+  auto alert = std::make_shared<platform::AlertView>(platform::localized(kFlashUsageTitle), text, this,
+                                                     platform::localized(kFlashUsageUnderstood));
+  alert->setTag(kReminderAlertTag);
+  alert->show();
+}
+
+void BrowserViewController::warnDataSaving() {
+  if (platform::UserDefaults::standard().stringForKey(QuilmDataSaving) == "0") {
+    showMessageDuration(platform::localized(kDataSavingWarning), kDataSavingMessageSeconds);
+  }
+}
+
+// --- Files --------------------------------------------------------------------------------
+
+std::filesystem::path BrowserViewController::dataFilePath(const std::string& name) {
+  return platform::AppFolders::documents() / name;
+}
+
+void BrowserViewController::archiveWebViews() {
+  platform::Array tabs;
+  tabs.reserve(webViews_.size());
+  for (const auto& tab : webViews_) tabs.push_back(platform::KeyedArchiver::archive(*tab));
+  writeArchive(kWebViewsFile, kWebViewsKey, std::move(tabs));
+}
+
+void BrowserViewController::archiveHistory() {
+  platform::Dictionary history;
+  for (const auto& [url, entry] : historyData_) history[url] = platform::KeyedArchiver::archive(*entry);
+  writeArchive(kHistoryFile, kHistoryKey, std::move(history));
+}
+
+void BrowserViewController::archiveBookmark() {
+  platform::Array bookmarks;
+  for (const auto& entry : bookmarkData_) bookmarks.push_back(platform::KeyedArchiver::archive(*entry));
+  writeArchive(kBookmarkFile, kBookmarksKey, std::move(bookmarks));
+}
+
+void BrowserViewController::archiveOnRowChange() {
+  archiveBookmark();
+  archiveWebViews();
+}
+
+}  // namespace tandor

@@ -1,0 +1,266 @@
+#pragma once
+// The browser screen: it owns the tabs (BrowserObject), the history and the older bookmark
+// list, the web pages screen, the settings screen and the tab strip. It restores its state at
+// set-up, shows its tabs in one of three view modes (Tabs, Full, Split) laid out for the
+// orientation, opens, selects, closes and resets tabs, shows short messages at the top and the
+// bottom of the screen, keeps the toolbar in step with the active tab, and saves its state when
+// the application resigns (wiping history, cache and cookies under private browsing).
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "browser/BrowserChrome.h"
+#include "browser/layout/ModeSlots.h"
+#include "browser/layout/ScreenGeometry.h"
+#include "browser/lists/SimpleTableViewController.h"
+#include "browser/settings/BrowserSettingsController.h"
+#include "browser/tabs/BrowserObject.h"
+#include "browser/tabs/TabFolderView.h"
+#include "browser/tabs/UIWebViewBrowser.h"
+#include "browser/tabs/WebLocationObject.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewController.h"
+#include "platform/web/WebViewDelegate.h"
+
+namespace tandor {
+
+class AdViewController;
+
+// Notifications the browser screen posts or observes (object nil when observed).
+inline constexpr const char* kUpdateUINotification = "updateUI";
+inline constexpr const char* kRedrawScreenNotification = "redrawScreen";
+inline constexpr const char* kRedrawScreenNoOrientationRecomputeNotification = "redrawScreenNoOrientationRecompute";
+inline constexpr const char* kWebColorsChangedNotification = "webColorsChanged";
+inline constexpr const char* kHistoryDeletedNotification = "historyDeleted";
+inline constexpr const char* kBookmarkRowChangedNotification = "bookmarkRowChanged";
+inline constexpr const char* kFullScreenSwitchNotification = "fullScreenSwitch";
+inline constexpr const char* kChangeUserAgentNotification = "changeUserAgent";
+inline constexpr const char* kStopLoadingNotification = "stopLoading";
+inline constexpr const char* kShowMessageNotifyNotification = "showMessageNotify";
+inline constexpr const char* kShowMessageBottomNotifyNotification = "showMessageBottomNotify";
+inline constexpr const char* kGoBackNotification = "goBack";
+inline constexpr const char* kSetProfileCookiesNotification = "setProfileCookies";
+inline constexpr const char* kShowWebPageMenuNotification = "showWebPageMenu";
+inline constexpr const char* kMessageKey = "message";
+
+// Files in the documents folder and their root keys.
+inline constexpr const char* kWebViewsFile = "webviews.plist";
+inline constexpr const char* kWebViewsKey = "webviews";
+inline constexpr const char* kBookmarkFile = "bookmark.plist";
+inline constexpr const char* kBookmarksKey = "bookmarks";
+inline constexpr const char* kHistoryFile = "history.plist";
+inline constexpr const char* kHistoryKey = "history";
+
+// User-defaults keys of the screen's life cycle.
+inline constexpr const char* QuilmCrash = "QuilmCrash";
+inline constexpr const char* QuilmBoltRemind = "QuilmBoltRemind";
+
+inline constexpr double kDefaultMessageSeconds = 3.0;
+inline constexpr double kBottomMessageSeconds = 5.0;
+inline constexpr double kDataSavingMessageSeconds = 6.0;
+inline constexpr double kLoadingStatusSeconds = 2.0;
+inline constexpr double kProfileCookieLifetime = 63113832;
+// Alert tags: information only (plug-in-mode reminder).
+inline constexpr int kReminderAlertTag = 99999;
+
+class BrowserViewController : public platform::ViewController,
+                              public platform::WebViewDelegate,
+                              public platform::AlertViewDelegate {
+ public:
+  using Tabs = std::vector<std::shared_ptr<BrowserObject>>;
+  using Bookmarks = std::vector<std::shared_ptr<WebLocationObject>>;
+  using History = std::map<std::string, std::shared_ptr<WebLocationObject>>;
+
+  BrowserViewController();
+  ~BrowserViewController() override;
+
+  // Set-up pieces (Part of viewDidLoad) that other screens call too.
+  std::shared_ptr<BrowserObject> createDefaultBrowserObject();
+  void initBrowserObjectWithWebViewAndAlwaysReload(BrowserObject& tab, bool alwaysReload);
+  void initializeViews();
+
+  // Life cycle.
+  void applicationWillEnterForeground();
+  void applicationWillTerminate();
+  void alertLightningBolt();
+  void warnDataSaving();
+
+  // Files.
+  void archiveWebViews();
+  void archiveHistory();
+  void archiveBookmark();
+  static std::filesystem::path dataFilePath(const std::string& name);
+
+  // Messages.
+  void showMessage(const std::string& text) { showMessageDuration(text, kDefaultMessageSeconds); }
+  void showMessageDuration(const std::string& text, double seconds);
+  void showMessageBottomDuration(const std::string& text, double seconds);
+
+  // Layout.
+  void redrawViews(int mode);
+  void updateActiveMode(int mode);
+  // `name`: the notification that asks, or empty.
+  void redrawCurrentView(const std::string& name = {});
+  void redrawScreen();
+  void userChangeWebView();
+  void scrollTabView();
+  void scrollTabViewToTabSelected();
+  void showGamingKeyboard();
+  void closeSearchBox();
+  void fullScreenMode();
+  void normalScreenMode();
+  void setNavigationBarStatus(bool hidden);
+
+  // Toolbar.
+  void updateUI();
+  void updateLoadingStatus();
+  void backbuttonPressed();
+  void forwardbuttonPressed();
+  void goBack();
+  void restoreLastLocation();
+  void displayActiveWebPageButtonPressed(bool show);
+  void displaySettingsButtonPressed();
+  void dismissBrowserSettings();
+  void urlTogglePressed();
+  void stopButtonPressed();
+  void refreshButtonPressed();
+  void clearURLTextField();
+
+  // Tabs.
+  void addNewWebPageWithURL(const std::string& address);
+  void addNewWebPage() { addNewWebPageWithURL(homepageURL_); }
+  void updateActiveBrowserObject(const std::shared_ptr<BrowserObject>& tab);
+  // `name`: "webpagesTabDeleted" (the strip's selected tab), "webpagesDeleted" (`deleteIndex`).
+  void deleteWebPage(const std::string& name, int deleteIndex = 0);
+  void deleteHistory();
+  void archiveOnRowChange();
+  void stopLoading();
+
+  // Settings reactions.
+  void changeUserAgentString(int type);
+  void changeUserAgent();
+  void setProfileCookies();
+  void didReceiveMemoryWarning() override;
+
+  // Web view delegate: the loading state of the tabs.
+  void webViewDidStartLoad(platform::WebView& webView) override;
+  void webViewDidFinishLoad(platform::WebView& webView) override;
+  void webViewDidFailLoadWithError(platform::WebView& webView, const platform::WebError& error) override;
+
+  platform::InterfaceOrientationMask supportedInterfaceOrientations() const override {
+    return platform::kInterfaceOrientationMaskAll;
+  }
+
+  // State that other screens and tests read.
+  const Tabs& webViews() const { return webViews_; }
+  std::shared_ptr<BrowserObject> activeBrowserObject() const { return activeBrowserObject_.lock(); }
+  const Bookmarks& bookmarkData() const { return bookmarkData_; }
+  History& historyData() { return historyData_; }
+  const std::string& homepageURL() const { return homepageURL_; }
+  void setHomepageURL(const std::string& url) { homepageURL_ = url; }
+  const std::string& partnerSearchString() const { return partnerSearchString_; }
+  int activemode() const { return activemode_; }
+  bool isFullScreenMode() const { return isFullScreenMode_; }
+  bool addedNewTab() const { return addedNewTab_; }
+  bool addWebPageMenuOpened() const { return addWebPageMenuOpened_; }
+  double screenWidth() const { return screenWidth_; }
+  double screenHeight() const { return screenHeight_; }
+  const ScreenGeometry& geometry() const { return geometry_; }
+  int currentOrientation() const { return currentOrientation_; }
+  const ModeSlotLists& portraitmodeViews() const { return views_.portrait; }
+  const ModeSlotLists& landscapemodeViews() const { return views_.landscape; }
+  const ModeSlotLists& modeViews() const { return geometry_.portrait ? views_.portrait : views_.landscape; }
+  const std::vector<std::string>& modeViewsDesc() const { return modeViewsDesc_; }
+  const BrowserChrome& chrome() const { return chrome_; }
+  TabFolderView* tabFolder() const { return tabFolder_.get(); }
+  platform::ScrollView* tabScrollView() const { return tabScrollView_.get(); }
+  platform::View* addTabButtonContainer() const { return addTabContainer_.get(); }
+  platform::View* brightnessView() const { return brightnessView_.get(); }
+  const std::shared_ptr<SimpleTableViewController>& simpleTableViewController() const { return simpleTable_; }
+  const std::shared_ptr<BrowserSettingsController>& browserSettingsController() const { return settings_; }
+  int netActivityReqs() const { return netActivityReqs_; }
+  const std::shared_ptr<platform::Timer>& loadingStatusTimer() const { return loadingStatusTimer_; }
+
+  void setSettingsNavigationController(std::shared_ptr<platform::NavigationController> controller) {
+    settingsNavigationController_ = std::move(controller);
+  }
+  // The screen that presents the browser's modal screens (the root screen); this one when unset.
+  void setPresentingScreen(platform::ViewController* screen) { presentingScreen_ = screen; }
+  void setAdViewController(AdViewController* strip) { adViewController_ = strip; }
+
+ protected:
+  void loadView() override;
+  void viewDidLoad() override;
+  void viewDidUnload() override;
+  void didRotateFromInterfaceOrientation(platform::InterfaceOrientation from) override;
+
+ private:
+  void firstLoadDefaults();
+  void restoreTabs();
+  void restoreBookmarksAndHistory();
+  void registerObservers();
+  void storeFirstRunTimezoneAndAccess();
+  void recomputeGeometry(int orientation);
+  int deviceOrientation() const;
+  std::shared_ptr<UIWebViewBrowser> makeWebView(platform::Rect frame);
+  void placeFullScreenControls();
+  void placeTabStrip();
+  void placeBrightnessVeil();
+  void bringMessagesToFront();
+  void selectTab(const std::string& name);
+  std::optional<std::size_t> indexOf(const BrowserObject* tab) const;
+  std::shared_ptr<BrowserObject> activeOrFirst() const;
+  double navigationBarHeight() const;
+  void showStrip(platform::View& strip, platform::Label& label, double seconds, bool whiteText, double stripAlpha);
+  platform::ViewController& presentingScreen() { return presentingScreen_ ? *presentingScreen_ : *this; }
+  // Runs `work` after `seconds` on the main run loop, unless this screen is gone by then.
+  void after(double seconds, std::function<void()> work);
+  void requestNetworkActivityIndicator();
+  void releaseNetworkActivityIndicator();
+
+  bool loaded_ = false;
+  Tabs webViews_;
+  std::weak_ptr<BrowserObject> activeBrowserObject_;
+  std::string homepageURL_;
+  std::string partnerSearchString_;
+  Bookmarks bookmarkData_;
+  History historyData_;
+
+  double screenHeight_ = 480, screenWidth_ = 320;
+  double statusBarHeight_ = 0;
+  double tabBarHeight_ = 0;
+  int activemode_ = 0;
+  bool isFullScreenMode_ = false;
+  bool iPhoneNavigationBarHidden_ = false;
+  bool addedNewTab_ = false;
+  bool addWebPageMenuOpened_ = false;
+  bool searchTextView_ = false;
+  bool historyShown_ = false;
+  int currentOrientation_ = 1;
+  ScreenGeometry geometry_{true, 320, 480, kPortraitPopoverOriginX};
+  ModeViews views_;
+  std::vector<std::string> modeViewsDesc_;
+  int netActivityReqs_ = 0;
+
+  BrowserChrome chrome_;
+  std::shared_ptr<platform::View> brightnessView_;
+  std::shared_ptr<TabFolderView> tabFolder_;
+  std::shared_ptr<platform::ScrollView> tabScrollView_;
+  std::shared_ptr<platform::View> addTabContainer_;
+  std::shared_ptr<SimpleTableViewController> simpleTable_;
+  std::shared_ptr<BrowserSettingsController> settings_;
+  std::shared_ptr<platform::NavigationController> settingsNavigationController_;
+  platform::ViewController* presentingScreen_ = nullptr;
+  AdViewController* adViewController_ = nullptr;
+
+  std::shared_ptr<platform::Timer> loadingStatusTimer_;
+  std::vector<platform::ObserverToken> observers_;
+  std::vector<std::shared_ptr<platform::Timer>> delayedPerforms_;
+};
+
+}  // namespace tandor

@@ -1,0 +1,67 @@
+// The browser screen's reactions to the settings: the user agent of the web views, the profile
+// cookies, and the memory warning.
+#include "browser/BrowserViewController.h"
+
+#include "browser/BrowserAddresses.h"
+#include "browser/settings/SettingsKeys.h"
+#include "browser/settings/UserAgentTable.h"
+#include "common/CommonUtils.h"
+#include "platform/foundation/Locale.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/CookieStore.h"
+#include "platform/net/URLCache.h"
+#include "platform/ui/Device.h"
+
+namespace tandor {
+
+void BrowserViewController::changeUserAgentString(int type) {
+  auto& defaults = platform::UserDefaults::standard();
+  auto agent = userAgentString(type, platform::Device::isPad(), defaults.stringForKey(kDeviceUserAgentKey));
+  if (!agent) return;
+  defaults.registerDefaults({{kUserAgentDefaultsKey, platform::Value(*agent)}});
+  defaults.synchronize();
+}
+
+void BrowserViewController::changeUserAgent() {
+  auto& defaults = platform::UserDefaults::standard();
+  auto stored = defaults.stringForKey(QuilmUserAgent1);
+  changeUserAgentString(stored ? std::atoi(stored->c_str()) : defaultUserAgentType(platform::Device::isPad()));
+}
+
+void BrowserViewController::setProfileCookies() {
+  BrowserAddresses addresses = BrowserAddresses::fromResources();
+  platform::Cookie deviceType;
+  deviceType.name = "dvtype";
+  deviceType.value = platform::Device::isPad() ? "ipad" : "iphone";
+  deviceType.domain = addresses.makerCookieDomain;
+  deviceType.expiresDate = platform::Clock::wallSeconds() + kProfileCookieLifetime;
+  platform::CookieStore::shared().setCookie(deviceType);
+  std::string country = platform::Locale::countryCode().value_or("");
+  std::string language = platform::Locale::languageCode();
+  std::string deviceId = CommonUtils::getDeviceId();
+  for (const auto& [name, value] : {std::pair<const char*, std::string>{"country", country},
+                                    {"lang", language},
+                                    {"dvid", deviceId}}) {
+    for (const auto& domain : {addresses.productCookieDomain, addresses.makerCookieDomain}) {
+      CommonUtils::setCookiePropertiesValueDomainTimeInterval(name, value, domain,
+                                                              static_cast<std::int32_t>(kProfileCookieLifetime));
+    }
+  }
+}
+
+void BrowserViewController::didReceiveMemoryWarning() {
+  ViewController::didReceiveMemoryWarning();
+  platform::URLCache::sharedURLCache()->removeAllCachedResponses();
+  for (auto& tab : webViews_) {
+    if (tab->isActiveView()) continue;
+    auto content = tab->browser();
+    if (!content) continue;
+    if (auto* browser = tab->content()) browser->stopLoading();
+    content->removeFromSuperview();
+    if (auto* web = dynamic_cast<platform::WebView*>(content.get())) web->setDelegate(nullptr);
+    tab->setBrowser(nullptr);
+  }
+  if (isViewLoaded()) redrawViews(activemode_);
+}
+
+}  // namespace tandor

@@ -1,0 +1,129 @@
+// The browser screen's tab management: opening a tab, giving a tab the focus, closing or
+// resetting a tab, clearing the history of every tab, stopping and reloading.
+#include "browser/BrowserViewController.h"
+
+#include "platform/net/Url.h"
+
+namespace tandor {
+
+using platform::Rect;
+
+namespace {
+
+void post(const char* name, const void* object) { platform::NotificationCenter::defaultCenter().post(name, object); }
+
+// The address of a new tab: the URL's text when the text makes one, else the text itself.
+std::string tabAddress(const std::string& text) {
+  auto url = platform::Url::parse(text);
+  return url ? url->string() : text;
+}
+
+}  // namespace
+
+void BrowserViewController::updateActiveBrowserObject(const std::shared_ptr<BrowserObject>& tab) {
+  activeBrowserObject_ = tab;
+  if (tabFolder_) tabFolder_->setActiveBrowserObject(tab.get());
+  if (auto index = indexOf(tab.get())) {
+    if (tabFolder_) tabFolder_->setTabSelected(static_cast<int>(*index));
+    simpleTable_->setWebviewselected(static_cast<int>(*index));
+  }
+}
+
+void BrowserViewController::addNewWebPageWithURL(const std::string& address) {
+  auto web = makeWebView(Rect(0, 0, screenWidth_, screenHeight_));
+  auto tab = BrowserObject::initWithUrlAndTitle(tabAddress(address), kLoadingTitle);
+  tab->setBrowser(web);
+  webViews_.push_back(tab);
+  if (auto previous = activeBrowserObject()) previous->setIsActiveView(false);
+  updateActiveBrowserObject(tab);
+  tab->setIsActiveView(true);
+  view()->addSubview(web);
+  web->loadRequest(tab->weburl());
+  updateActiveMode(activemode_);
+  redrawViews(activemode_);
+  simpleTable_->reloadTable();
+  addedNewTab_ = true;
+  after(0.2, [this] { scrollTabView(); });
+  post(kUpdateUINotification, this);
+}
+
+void BrowserViewController::deleteWebPage(const std::string& name, int deleteIndex) {
+  int index = 0;
+  if (name == kWebpagesTabDeletedNotification) {
+    index = tabFolder_ ? tabFolder_->tabSelected() : 0;
+  } else if (name == kWebpagesDeletedNotification) {
+    index = deleteIndex;
+  }
+  if (index < 0 || static_cast<std::size_t>(index) >= webViews_.size()) return;
+  auto tab = webViews_[static_cast<std::size_t>(index)];
+  if (webViews_.size() <= slotCount(modeViews(), activemode_)) {
+    // The mode needs every tab it has: this one starts over on the home page.
+    tab->clearHistory(homepageURL_);
+    if (auto* content = tab->content()) content->loadRequest(homepageURL_);
+    redrawCurrentView();
+    archiveHistory();
+    archiveWebViews();
+    return;
+  }
+  if (auto content = tab->browser()) {
+    if (auto* browser = tab->content()) browser->stopLoading();
+    content->removeFromSuperview();
+    if (auto* web = dynamic_cast<platform::WebView*>(content.get())) web->setDelegate(nullptr);
+  }
+  tab->setBrowserUrlHistory({});
+  tab->setBrowserTitleHistory({});
+  tab->setBrowser(nullptr);
+  bool wasActive = tab == activeBrowserObject();
+  webViews_.erase(webViews_.begin() + index);
+  if (wasActive) updateActiveBrowserObject(index > 0 ? webViews_[static_cast<std::size_t>(index) - 1] : webViews_.back());
+  updateActiveMode(activemode_);
+  redrawViews(activemode_);
+  after(0.2, [this] { scrollTabView(); });
+  post(kUpdateUINotification, this);
+  archiveHistory();
+  archiveWebViews();
+}
+
+void BrowserViewController::deleteHistory() {
+  for (auto& tab : webViews_) {
+    auto old = tab->browser();
+    auto web = makeWebView(old ? old->frame() : Rect());
+    tab->clearHistory(homepageURL_);
+    if (old) {
+      old->removeFromSuperview();
+      if (auto* oldWeb = dynamic_cast<platform::WebView*>(old.get())) oldWeb->setDelegate(nullptr);
+    }
+    tab->setBrowser(nullptr);
+    web->loadRequest(homepageURL_);
+    tab->setBrowser(web);
+  }
+  historyData_.clear();
+  archiveHistory();
+  redrawViews(activemode_);
+  post(kUpdateUINotification, this);
+}
+
+void BrowserViewController::stopLoading() {
+  if (auto tab = activeBrowserObject(); tab && tab->content()) tab->content()->stopLoading();
+}
+
+void BrowserViewController::stopButtonPressed() {
+  stopLoading();
+  post(kUpdateUINotification, this);
+}
+
+void BrowserViewController::refreshButtonPressed() {
+  if (auto tab = activeBrowserObject(); tab && tab->content()) {
+    if (tab->isFlashMode()) {
+      tab->content()->reload();
+      tab->setIsLoading(1);
+    } else {
+      tab->content()->loadRequest(tab->weburl());
+    }
+  }
+  post(kUpdateUINotification, this);
+}
+
+void BrowserViewController::clearURLTextField() { chrome_.urlTextField->setText(""); }
+
+}  // namespace tandor

@@ -1,0 +1,194 @@
+// The browser screen's toolbar and messages: the buttons kept in step with the active tab, the
+// loading indicator, Back and Forward, the web pages and settings buttons, the address-field
+// toggle, and the two message strips.
+#include "browser/BrowserViewController.h"
+
+#include "platform/foundation/Bundle.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Device.h"
+
+namespace tandor {
+
+// --- Messages -----------------------------------------------------------------------------
+
+void BrowserViewController::showStrip(platform::View& strip, platform::Label& label, double seconds, bool whiteText,
+                                      double stripAlpha) {
+  label.setBackgroundColor(platform::Color::clear());
+  if (whiteText) label.setTextColor(platform::Color::white());
+  label.setAlpha(1.0);
+  strip.setAlpha(1.0);
+  label.setHidden(false);
+  strip.setHidden(false);
+  auto stripRef = strip.shared_from_this();
+  auto labelRef = label.shared_from_this();
+  platform::View::animate(
+      seconds,
+      [&] {
+        strip.setAlpha(stripAlpha);
+        label.setAlpha(0.7);
+      },
+      [stripRef, labelRef](bool) {
+        labelRef->setHidden(true);
+        stripRef->setHidden(true);
+      });
+}
+
+void BrowserViewController::showMessageDuration(const std::string& text, double seconds) {
+  if (!chrome_.messageView->isHidden()) return;
+  chrome_.messageLabel->setText(text);
+  showStrip(*chrome_.messageView, *chrome_.messageLabel, seconds, true, 0.4);
+  redrawCurrentView();
+}
+
+void BrowserViewController::showMessageBottomDuration(const std::string& text, double seconds) {
+  if (!chrome_.messageBottomView->isHidden()) return;
+  chrome_.messageBottomLabel->setText(text);
+  showStrip(*chrome_.messageBottomView, *chrome_.messageBottomLabel, seconds, false, 0.7);
+  redrawCurrentView();
+}
+
+// --- Toolbar ------------------------------------------------------------------------------
+
+void BrowserViewController::updateUI() {
+  auto tab = activeBrowserObject();
+  if (!tab) return;
+  const auto& c = chrome_;
+  c.activeWebViewBackButton->setEnabled(tab->canGoBack());
+  c.fullScreenBackButton->setEnabled(tab->canGoBack());
+  c.activeWebViewForwardButton->setEnabled(tab->canGoForward());
+  if (!tab->weburl().empty() && !c.urlTextField->isEditing()) c.urlTextField->setText(tab->weburl());
+  if (!tab->webtitle().empty() && tab->webtitle() != kLoadingTitle) c.activeWebViewTitle->setText(tab->webtitle());
+  if (activemode_ == kViewModeTabs && tabFolder_) tabFolder_->setNeedsDisplay();
+
+  bool session = tab->isFlashMode();
+  if (isFullScreenMode_ && session) {
+    for (auto* b : {&c.iPhoneKeyboardButton, &c.mouseModeButton, &c.mouseModeToggleButton}) (*b)->setHidden(false);
+    for (auto* b : {&c.keyboardButton, &c.flashButton, &c.webModeButton}) (*b)->setHidden(true);
+    for (auto* b : {&c.iPhoneKeyboardButton, &c.webModeButton, &c.mouseModeButton, &c.mouseModeToggleButton}) {
+      view()->bringSubviewToFront(b->get());
+    }
+  } else if (isFullScreenMode_) {
+    for (auto* b : {&c.iPhoneKeyboardButton, &c.flashButton, &c.webModeButton, &c.mouseModeButton,
+                    &c.mouseModeToggleButton}) {
+      (*b)->setHidden(true);
+    }
+  } else if (!session) {
+    c.flashButton->setHidden(false);
+    for (auto* b : {&c.keyboardButton, &c.webModeButton, &c.mouseModeButton, &c.mouseModeToggleButton}) {
+      (*b)->setHidden(true);
+    }
+  } else {
+    for (auto* b : {&c.keyboardButton, &c.webModeButton, &c.mouseModeButton, &c.mouseModeToggleButton}) {
+      (*b)->setHidden(false);
+    }
+    c.webModeButton->setBackgroundColor(platform::Color::clear());
+    c.iPhoneKeyboardButton->setHidden(true);
+    c.flashButton->setHidden(true);
+  }
+}
+
+void BrowserViewController::updateLoadingStatus() {
+  auto tab = activeBrowserObject();
+  if (!tab) return;
+  bool busy = tab->isFlashMode() ? (tab->content() && tab->content()->isLoading()) : tab->isLoading() > 1;
+  auto& indicator = *chrome_.activityIndicator;
+  bool barShown = !chrome_.navigationBar->isHidden();
+  if (busy && !indicator.isAnimating()) {
+    indicator.startAnimating();
+    requestNetworkActivityIndicator();
+    if (barShown) {
+      chrome_.refreshButton->setHidden(true);
+      chrome_.stopButton->setHidden(false);
+    }
+  } else if (!busy && indicator.isAnimating()) {
+    indicator.stopAnimating();
+    releaseNetworkActivityIndicator();
+    if (barShown) {
+      chrome_.refreshButton->setHidden(false);
+      chrome_.stopButton->setHidden(true);
+    }
+  }
+}
+
+void BrowserViewController::requestNetworkActivityIndicator() {
+  ++netActivityReqs_;
+  platform::Application::shared().setNetworkActivityIndicatorVisible(true);
+}
+
+void BrowserViewController::releaseNetworkActivityIndicator() {
+  if (--netActivityReqs_ <= 0) {
+    netActivityReqs_ = 0;
+    platform::Application::shared().setNetworkActivityIndicatorVisible(false);
+  }
+}
+
+void BrowserViewController::backbuttonPressed() {
+  auto tab = activeBrowserObject();
+  bool historyJustShown = !platform::Device::isPad() && historyShown_;
+  if (tab && !historyJustShown) tab->goBack();
+  historyShown_ = false;
+}
+
+void BrowserViewController::forwardbuttonPressed() {
+  if (auto tab = activeBrowserObject()) tab->goForward();
+}
+
+void BrowserViewController::goBack() {
+  after(1.0, [this] { restoreLastLocation(); });
+}
+
+void BrowserViewController::restoreLastLocation() {
+  auto tab = activeBrowserObject();
+  if (tab && tab->lastLocation() && tab->content()) tab->content()->loadRequest(*tab->lastLocation());
+}
+
+void BrowserViewController::displayActiveWebPageButtonPressed(bool show) {
+  addWebPageMenuOpened_ = show;
+  if (show) {
+    platform::NotificationCenter::defaultCenter().post(kShowWebPageMenuNotification, this);
+  } else {
+    simpleTable_->dismissViewController(true);
+  }
+}
+
+void BrowserViewController::displaySettingsButtonPressed() {
+  if (!settingsNavigationController_) return;
+  settings_->navigationItem().setRightBarButtonItem(platform::BarButtonItem::withTitle(
+      platform::localized("Close"), platform::BarButtonItemStyle::Bordered,
+      [this](platform::BarButtonItem&) { dismissBrowserSettings(); }));
+  presentingScreen().presentViewController(settingsNavigationController_, true);
+}
+
+void BrowserViewController::dismissBrowserSettings() {
+  presentingScreen().dismissViewController(true);
+  recomputeGeometry(static_cast<int>(settings_->interfaceOrientation()));
+  redrawCurrentView();
+}
+
+void BrowserViewController::urlTogglePressed() {
+  auto& field = chrome_.urlTextField;
+  field->setHidden(!field->isHidden());
+  if (!field->isHidden()) view()->bringSubviewToFront(field.get());
+}
+
+// --- Loading state of the tabs ------------------------------------------------------------
+
+void BrowserViewController::webViewDidStartLoad(platform::WebView& webView) {
+  for (auto& tab : webViews_) {
+    if (tab->browser().get() == &webView) tab->setIsLoading(2);
+  }
+}
+
+void BrowserViewController::webViewDidFinishLoad(platform::WebView& webView) {
+  for (auto& tab : webViews_) {
+    if (tab->browser().get() == &webView) tab->setIsLoading(0);
+  }
+  platform::NotificationCenter::defaultCenter().post(kUpdateUINotification, this);
+}
+
+void BrowserViewController::webViewDidFailLoadWithError(platform::WebView& webView, const platform::WebError&) {
+  webViewDidFinishLoad(webView);
+}
+
+}  // namespace tandor

@@ -1,0 +1,165 @@
+#include "platform/web/WebEngine.h"
+
+#include <boost/asio/post.hpp>
+
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/Log.h"
+#include "platform/net/CookieStore.h"
+#include "platform/net/URLCache.h"
+#include "platform/web/WebView.h"
+#include "platform/web/devtools/PipeTransport.h"
+
+namespace platform {
+
+using devtools::Json;
+
+WebEngine& WebEngine::shared() {
+  static WebEngine& engine = []() -> WebEngine& {
+    static WebEngine instance;
+    // The platform's URL cache stands for the engine's own: emptying it empties the engine's.
+    URLCache::platformCache()->setRemovalHandler([] { WebEngine::shared().clearBrowserCache(); });
+    return instance;
+  }();
+  return engine;
+}
+
+void WebEngine::clearBrowserCache() {
+  if (!client_) return;
+  // The cache belongs to the engine's profile, but only a page can empty it: a blank page of
+  // its own does, then closes.
+  auto warn = [](const devtools::DevToolsMessage& answer) {
+    if (answer.error) logWarning("web engine: cannot empty its cache: " + answer.error->message);
+    return !answer.error;
+  };
+  int generation = generation_;
+  client_->send("Target.createTarget", {{"url", "about:blank"}}, {}, [this, warn, generation](const auto& created) {
+    if (!warn(created) || !client_ || generation != generation_) return;
+    std::string targetId = created.result.value("targetId", "");
+    auto close = [this, targetId, generation] {
+      if (client_ && generation == generation_) client_->send("Target.closeTarget", {{"targetId", targetId}});
+    };
+    client_->send("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, {},
+                  [this, warn, close, generation](const auto& attached) {
+                    if (!warn(attached) || !client_ || generation != generation_) return close();
+                    std::string sessionId = attached.result.value("sessionId", "");
+                    client_->send("Network.clearBrowserCache", Json::object(), sessionId,
+                                  [warn, close](const auto& cleared) {
+                                    warn(cleared);
+                                    close();
+                                  });
+                  });
+  });
+}
+
+devtools::DevToolsClient* WebEngine::client() {
+  if (!client_) start();
+  return client_.get();
+}
+
+void WebEngine::start() {
+  try {
+    client_ = std::make_unique<devtools::DevToolsClient>(
+        devtools::PipeTransport::factory(AppFolders::caches() / "WebEngine"));
+  } catch (const std::exception& e) {
+    logError(std::string("web engine: cannot start: ") + e.what());
+    return;
+  }
+  ++generation_;
+  defaultUserAgent_.clear();
+  cookieSync_.reset();
+  client_->setEventHandler("", [this](const devtools::DevToolsMessage& event) { browserEvent(event); });
+  client_->setClosedHandler([this] { stopped(); });
+  // Windows that pages open are reported to the web view's delegate and closed here; nothing is
+  // ever saved to disk by the engine itself.
+  client_->send("Target.setDiscoverTargets", {{"discover", true}});
+  client_->send("Browser.setDownloadBehavior", {{"behavior", "deny"}});
+}
+
+std::string WebEngine::defaultUserAgent() {
+  if (defaultUserAgent_.empty() && client_) {
+    auto version = client_->sendAndWait("Browser.getVersion", Json::object(), {}, seconds(10));
+    defaultUserAgent_ = version.result.value("userAgent", "");
+  }
+  return defaultUserAgent_;
+}
+
+void WebEngine::browserEvent(const devtools::DevToolsMessage& event) {
+  if (event.method != "Target.targetCreated") return;
+  Json info = event.params.value("targetInfo", Json::object());
+  if (info.value("type", "") == "page" && !info.value("openerId", "").empty()) {
+    client_->send("Target.closeTarget", {{"targetId", info.value("targetId", "")}});
+  }
+}
+
+void WebEngine::stopped() {
+  logWarning("web engine: the engine's process ended");
+  // The client is in the middle of reporting its end: it goes once that call has returned.
+  auto finished = std::shared_ptr<devtools::DevToolsClient>(std::move(client_));
+  boost::asio::post(RunLoop::main().context(), [finished] {});
+  auto views = views_;
+  for (WebView* view : views) {
+    if (views_.count(view)) view->engineStopped();
+  }
+}
+
+void WebEngine::shutDown() {
+  if (!client_) return;
+  client_.reset();
+  auto views = views_;
+  for (WebView* view : views) {
+    if (views_.count(view)) view->engineStopped();
+  }
+}
+
+void WebEngine::pushCookies(std::function<void()> then) {
+  if (!client_) {
+    if (then) then();
+    return;
+  }
+  CookieSync::Changes changes = cookieSync_.changesFrom(CookieStore::shared().cookies());
+  if (changes.set.empty() && changes.removed.empty()) {
+    if (then) then();
+    return;
+  }
+  ++cookiePushes_;
+  Json params = Json::array();
+  for (const auto& c : changes.set) params.push_back(engineCookieParam(c));
+  for (auto gone : changes.removed) {
+    gone.expiresDate = 1;  // an expiry in the past deletes the cookie
+    params.push_back(engineCookieParam(gone));
+  }
+  client_->send("Storage.setCookies", {{"cookies", params}}, {}, [then](const devtools::DevToolsMessage&) {
+    if (then) then();
+  });
+}
+
+void WebEngine::pullCookies() {
+  if (!client_) return;
+  int pushes = cookiePushes_;
+  int generation = generation_;
+  client_->send("Storage.getCookies", Json::object(), {},
+                [this, pushes, generation](const devtools::DevToolsMessage& m) {
+                  if (m.error || generation != generation_) return;
+                  if (pushes != cookiePushes_) {
+                    pullCookies();  // the engine has changed since it answered: ask again
+                    return;
+                  }
+                  std::vector<Cookie> engineCookies;
+                  for (const auto& c : m.result.value("cookies", Json::array()))
+                    engineCookies.push_back(cookieFromEngine(c));
+                  CookieSync::Changes changes = cookieSync_.changesFrom(engineCookies);
+                  auto& store = CookieStore::shared();
+                  for (const auto& c : changes.set) store.setCookie(c);
+                  for (const auto& c : changes.removed) store.deleteCookie(c);
+                });
+}
+
+void WebEngine::setURLCache(std::shared_ptr<URLCacheProtocol> cache) {
+  bool changed = (cache != nullptr) != (urlCache_ != nullptr);
+  urlCache_ = std::move(cache);
+  if (!changed) return;
+  auto views = views_;
+  for (WebView* view : views) view->interceptionChanged();
+}
+
+}  // namespace platform

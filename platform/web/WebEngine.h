@@ -1,0 +1,66 @@
+#pragma once
+// The application's one web engine: a headless browser process started on first use (its
+// profile folder under Library/Caches), one target per web view. It keeps the engine's cookie
+// jar and the shared cookie store in step, holds the optional URL cache that every web view
+// consults, and closes any window a page opens by itself. When the process dies, every web
+// view hears of it, and the next use starts a new process.
+#include <functional>
+#include <memory>
+#include <set>
+
+#include "platform/web/CookieSync.h"
+#include "platform/web/URLCacheProtocol.h"
+#include "platform/web/devtools/DevToolsClient.h"
+
+namespace platform {
+
+class WebView;
+
+class WebEngine {
+ public:
+  static WebEngine& shared();
+
+  // The running client, starting the engine when needed; nullptr (after a log line) when it
+  // cannot start.
+  devtools::DevToolsClient* client();
+  // The engine's own User-Agent (empty when it is not running).
+  std::string defaultUserAgent();
+  // Rises with every start of the engine, so a web view knows when its target is gone.
+  int generation() const { return generation_; }
+  bool isRunning() const { return client_ != nullptr; }
+  // The engine's process id (0 when not running).
+  int processId() const { return client_ ? client_->processId() : 0; }
+
+  // Empties the engine's HTTP cache (in the background; nothing to do while it is not running).
+  void clearBrowserCache();
+  // Ends the engine now (its web views fail a load in flight, as when it dies).
+  void shutDown();
+
+  // Carries the store's news to the engine, then runs `then` (at once when there is none).
+  void pushCookies(std::function<void()> then);
+  // Carries the engine's news to the store, in the background.
+  void pullCookies();
+
+  // The data-saving cache consulted for every sub-resource, or none.
+  void setURLCache(std::shared_ptr<URLCacheProtocol> cache);
+  URLCacheProtocol* urlCache() const { return urlCache_.get(); }
+
+  void addWebView(WebView* view) { views_.insert(view); }
+  void removeWebView(WebView* view) { views_.erase(view); }
+
+ private:
+  WebEngine() = default;
+  void start();
+  void browserEvent(const devtools::DevToolsMessage& event);
+  void stopped();
+
+  std::unique_ptr<devtools::DevToolsClient> client_;
+  int generation_ = 0;
+  std::string defaultUserAgent_;
+  std::set<WebView*> views_;
+  CookieSync cookieSync_;
+  int cookiePushes_ = 0;  // a read of the engine's cookies older than a push is out of date
+  std::shared_ptr<URLCacheProtocol> urlCache_;
+};
+
+}  // namespace platform

@@ -1,0 +1,71 @@
+#include "platform/web/WebError.h"
+
+#include <map>
+
+namespace platform {
+
+namespace {
+
+const std::map<int, std::string>& descriptions() {
+  static const std::map<int, std::string> texts = {
+      {kWebErrorCancelled, "cancelled"},
+      {kWebErrorTimedOut, "The request timed out."},
+      {kWebErrorCannotFindHost, "A server with the specified hostname could not be found."},
+      {kWebErrorCannotConnectToHost, "Could not connect to the server."},
+      {kWebErrorNetworkConnectionLost, "The network connection was lost."},
+      {kWebErrorNotConnectedToInternet, "The Internet connection appears to be offline."},
+      {kWebErrorServerCertificateUntrusted,
+       "The certificate for this server is invalid. You might be connecting to a server that is pretending to "
+       "be the server you asked for."},
+      {kWebErrorCannotShowURL, "The URL can't be shown"},
+      {kWebErrorFrameLoadInterrupted, "Frame load interrupted"},
+  };
+  return texts;
+}
+
+int codeForNetError(std::string_view name) {
+  static const std::map<std::string_view, int> codes = {
+      {"ERR_NAME_NOT_RESOLVED", kWebErrorCannotFindHost},
+      {"ERR_NAME_RESOLUTION_FAILED", kWebErrorCannotFindHost},
+      {"ERR_ADDRESS_UNREACHABLE", kWebErrorCannotFindHost},
+      {"ERR_TIMED_OUT", kWebErrorTimedOut},
+      {"ERR_CONNECTION_TIMED_OUT", kWebErrorTimedOut},
+      {"ERR_INTERNET_DISCONNECTED", kWebErrorNotConnectedToInternet},
+      {"ERR_ABORTED", kWebErrorCancelled},
+      {"ERR_CONNECTION_REFUSED", kWebErrorCannotConnectToHost},
+      {"ERR_CONNECTION_RESET", kWebErrorNetworkConnectionLost},
+      {"ERR_CONNECTION_CLOSED", kWebErrorNetworkConnectionLost},
+      {"ERR_EMPTY_RESPONSE", kWebErrorNetworkConnectionLost},
+      {"ERR_UNKNOWN_URL_SCHEME", kWebErrorCannotShowURL},
+      {"ERR_DISALLOWED_URL_SCHEME", kWebErrorCannotShowURL},
+      {"ERR_INVALID_URL", kWebErrorCannotShowURL},
+  };
+  if (auto it = codes.find(name); it != codes.end()) return it->second;
+  // Every certificate problem means the same to the user: the server is not trusted.
+  if (name.starts_with("ERR_CERT_") || name == "ERR_SSL_PROTOCOL_ERROR" || name == "ERR_BAD_SSL_CLIENT_AUTH_CERT") {
+    return kWebErrorServerCertificateUntrusted;
+  }
+  return kWebErrorUnknown;
+}
+
+}  // namespace
+
+WebError webError(int code, std::string failingURL) {
+  auto it = descriptions().find(code);
+  return {code, it == descriptions().end() ? "The operation couldn't be completed." : it->second,
+          std::move(failingURL)};
+}
+
+WebError webErrorForNetError(std::string_view errorText, std::string failingURL) {
+  std::string_view name = errorText;
+  if (name.starts_with("net::")) name.remove_prefix(5);
+  int code = codeForNetError(name);
+  if (code == kWebErrorUnknown) return {code, std::string(name), std::move(failingURL)};
+  return webError(code, std::move(failingURL));
+}
+
+WebError engineStoppedError(std::string failingURL) {
+  return {kWebErrorNetworkConnectionLost, "The web engine stopped unexpectedly.", std::move(failingURL)};
+}
+
+}  // namespace platform

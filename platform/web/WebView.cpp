@@ -1,0 +1,743 @@
+#include "platform/web/WebView.h"
+
+#include <strings.h>
+
+#include <boost/asio/post.hpp>
+#include <cmath>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Screen.h"
+#include "platform/web/DocumentResponse.h"
+#include "platform/web/WebEngine.h"
+#include "platform/web/devtools/Base64Body.h"
+
+namespace platform {
+
+using devtools::DevToolsMessage;
+using devtools::Json;
+
+namespace {
+
+constexpr double kCommandTimeoutSeconds = 10.0;
+constexpr const char* kScrollBinding = "tandorPageScroll";
+constexpr const char* kLinkBinding = "tandorLinkClick";
+constexpr const char* kWindowBinding = "tandorWindowOpen";
+
+// Installed in every new document of the main frame. It reports the page's scroll position and
+// size (on scrolls, at a scroll's end, at load and on resizing). It hands link clicks to the web
+// view before the engine starts navigating: while a navigation is under way the engine holds
+// every script for the page, and the delegate must be able to run scripts in the page when it
+// decides about a link. A link to a new window ("_blank") and window.open are only reported:
+// the page opens no window. Clicks that the page itself handled, downloads, modified clicks,
+// addresses that are not http(s) and jumps within the page are left to the engine.
+constexpr const char* kPageScript = R"JS((() => {
+  if (window !== window.top) return;
+  // The bindings may arrive after this script has run: they are looked up when used.
+  const call = (name, data) => {
+    const binding = globalThis[name];
+    if (typeof binding === 'function') binding(JSON.stringify(data));
+  };
+  const report = (end) => {
+    const root = document.documentElement;
+    if (!root) return;
+    call('tandorPageScroll', {x: scrollX, y: scrollY, width: root.scrollWidth, height: root.scrollHeight, end: end});
+  };
+  addEventListener('scroll', () => report(false), {passive: true});
+  addEventListener('scrollend', () => report(true));
+  addEventListener('load', () => report(false));
+  addEventListener('resize', () => report(false));
+  window.open = function (url) {
+    let address = 'about:blank';
+    try {
+      if (url !== undefined && String(url) !== '') address = new URL(String(url), location.href).href;
+    } catch (error) {
+      address = String(url);
+    }
+    call('tandorWindowOpen', {url: address});
+    return null;
+  };
+  addEventListener('click', (e) => {
+    if (e.defaultPrevented || e.button !== 0 || e.ctrlKey || e.metaKey || e.shiftKey || e.altKey) return;
+    const a = e.target instanceof Element ? e.target.closest('a[href]') : null;
+    if (!a || a.hasAttribute('download')) return;
+    const url = a.href;
+    if (typeof url !== 'string') return;
+    if ((a.getAttribute('target') || '').toLowerCase() === '_blank') {
+      e.preventDefault();
+      call('tandorWindowOpen', {url: url});
+      return;
+    }
+    if (!/^https?:/i.test(url)) return;
+    if (a.hash && url.split('#')[0] === location.href.split('#')[0]) return;
+    if (typeof globalThis.tandorLinkClick !== 'function') return;
+    e.preventDefault();
+    call('tandorLinkClick', {url: url});
+  });
+})();)JS";
+
+// Schemes that the engine loads itself; any other address is only reported to the delegate.
+bool engineLoadsScheme(const std::string& url) {
+  auto colon = url.find(':');
+  if (colon == std::string::npos) return true;
+  std::string scheme = url.substr(0, colon);
+  for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return scheme == "http" || scheme == "https" || scheme == "about" || scheme == "data" || scheme == "blob" ||
+         scheme == "file" || scheme == "javascript";
+}
+
+bool isHttp(const std::string& url) { return url.starts_with("http://") || url.starts_with("https://"); }
+
+}  // namespace
+
+WebView::WebView(Rect frame) : View(frame), scrollView_(std::make_shared<ScrollView>(Rect{{0, 0}, frame.size})) {
+  scrollView_->setDelegate(this);
+  scrollView_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+  addSubview(scrollView_);
+  WebEngine::shared().addWebView(this);
+}
+
+WebView::~WebView() {
+  WebEngine::shared().removeWebView(this);
+  closeTarget();
+  if (scrollView_->delegate() == this) scrollView_->setDelegate(nullptr);
+}
+
+// --- Target -------------------------------------------------------------------------------
+
+bool WebView::ensureTarget() {
+  WebEngine& engine = WebEngine::shared();
+  if (!sessionId_.empty() && generation_ == engine.generation() && engine.isRunning()) return true;
+  sessionId_.clear();
+  targetId_.clear();
+  devtools::DevToolsClient* client = engine.client();
+  if (!client) return false;
+  openTarget(*client);
+  return !sessionId_.empty();
+}
+
+void WebView::openTarget(devtools::DevToolsClient& client) {
+  auto timeout = seconds(kCommandTimeoutSeconds);
+  DevToolsMessage created = client.sendAndWait("Target.createTarget", {{"url", "about:blank"}}, {}, timeout);
+  if (created.error) {
+    logError("web view: cannot open a page: " + created.error->message);
+    return;
+  }
+  std::string targetId = created.result.value("targetId", "");
+  DevToolsMessage attached =
+      client.sendAndWait("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, {}, timeout);
+  if (attached.error) {
+    logError("web view: cannot attach to its page: " + attached.error->message);
+    return;
+  }
+  targetId_ = targetId;
+  sessionId_ = attached.result.value("sessionId", "");
+  generation_ = WebEngine::shared().generation();
+  std::weak_ptr<bool> alive = alive_;
+  client.setEventHandler(sessionId_, [this, alive](const DevToolsMessage& event) {
+    if (alive.lock()) onEvent(event);
+  });
+  // Commands of one session are handled in order: everything below is in place before the
+  // first navigation that follows.
+  send("Page.enable");
+  send("Network.enable");
+  send("Runtime.enable");
+  send("Runtime.addBinding", {{"name", kScrollBinding}});
+  send("Runtime.addBinding", {{"name", kLinkBinding}});
+  send("Runtime.addBinding", {{"name", kWindowBinding}});
+  send("Page.addScriptToEvaluateOnNewDocument", {{"source", kPageScript}});
+  sendInterceptionPatterns();
+  sendDeviceMetrics();
+  if (!userAgent_.empty()) send("Network.setUserAgentOverride", {{"userAgent", userAgent_}});
+  refreshHistory();
+  // The engine replaces the target's first blank page by the first load; until then it is no
+  // page to go back to.
+  blankEntryId_ = history_.empty() ? -1 : history_.front().id;
+}
+
+void WebView::closeTarget() {
+  if (sessionId_.empty()) return;
+  WebEngine& engine = WebEngine::shared();
+  if (engine.isRunning() && generation_ == engine.generation()) {
+    devtools::DevToolsClient* client = engine.client();
+    client->removeEventHandler(sessionId_);
+    client->send("Target.closeTarget", {{"targetId", targetId_}});
+  }
+  sessionId_.clear();
+  targetId_.clear();
+}
+
+void WebView::sendDeviceMetrics() {
+  if (sessionId_.empty()) return;
+  Size size = bounds().size;
+  send("Emulation.setDeviceMetricsOverride", {{"width", std::max(1L, std::lround(size.width))},
+                                              {"height", std::max(1L, std::lround(size.height))},
+                                              {"deviceScaleFactor", Screen::main().scale()},
+                                              {"mobile", false}});
+}
+
+void WebView::sendInterceptionPatterns() {
+  if (sessionId_.empty()) return;
+  // Main documents are held twice: before they are sent (the navigation decision) and when their
+  // answer is in (not shown as a page: the load is interrupted). With a URL cache every request is.
+  Json patterns = Json::array();
+  if (WebEngine::shared().urlCache()) {
+    patterns.push_back({{"urlPattern", "*"}, {"requestStage", "Request"}});
+    patterns.push_back({{"urlPattern", "*"}, {"requestStage", "Response"}});
+  } else {
+    patterns.push_back({{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}});
+    patterns.push_back({{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Response"}});
+  }
+  send("Fetch.enable", {{"patterns", patterns}});
+}
+
+void WebView::interceptionChanged() { sendInterceptionPatterns(); }
+
+void WebView::engineStopped() {
+  sessionId_.clear();
+  targetId_.clear();
+  history_.clear();
+  historyIndex_ = 0;
+  approval_.reset();
+  if (load_.active) endLoad(engineStoppedError(load_.request.url));
+}
+
+devtools::DevToolsClient* WebView::pageClient() const {
+  WebEngine& engine = WebEngine::shared();
+  if (sessionId_.empty() || !engine.isRunning() || generation_ != engine.generation()) return nullptr;
+  return engine.client();
+}
+
+DevToolsMessage WebView::call(const std::string& method, const Json& params, double timeoutSeconds,
+                              const devtools::DevToolsClient::Urgency& engineWaitsFor) {
+  devtools::DevToolsClient* client = pageClient();
+  if (!client) {
+    DevToolsMessage none;
+    none.error = devtools::DevToolsError{devtools::kErrorClosed, "the page is gone"};
+    return none;
+  }
+  return client->sendAndWait(method, params, sessionId_, seconds(timeoutSeconds), engineWaitsFor);
+}
+
+void WebView::send(const std::string& method, const Json& params, devtools::DevToolsClient::Reply reply) {
+  if (devtools::DevToolsClient* client = pageClient()) client->send(method, params, sessionId_, std::move(reply));
+}
+
+void WebView::onEvent(const DevToolsMessage& event) {
+  dispatchPageEvent(*this, event) || dispatchFetchEvent(*this, event) || dispatchNetworkEvent(*this, event) ||
+      dispatchRuntimeEvent(*this, event);
+}
+
+// --- Loads --------------------------------------------------------------------------------
+
+bool WebView::askDelegate(const URLRequest& request, NavigationType type) {
+  URLRequest asked = request;
+  if (asked.mainDocumentURL.empty()) asked.mainDocumentURL = asked.url;
+  if (!asked.header("User-Agent")) {
+    // The delegate sees the User-Agent that the request goes out with.
+    std::string agent = userAgent_.empty() ? WebEngine::shared().defaultUserAgent() : userAgent_;
+    if (!agent.empty()) asked.headers.emplace_back("User-Agent", agent);
+  }
+  return !delegate_ || delegate_->shouldStartLoadWithRequest(*this, asked, type);
+}
+
+void WebView::notify(std::function<void(WebViewDelegate&, WebView&)> call) {
+  // Delegate calls come from the run loop, in order, never from inside the caller's own call.
+  std::weak_ptr<bool> alive = alive_;
+  boost::asio::post(RunLoop::main().context(), [this, alive, call = std::move(call)] {
+    if (alive.lock() && delegate_) call(*delegate_, *this);
+  });
+}
+
+void WebView::beginLoad(const URLRequest& request, bool engineStarted) {
+  if (load_.active) endLoad(webError(kWebErrorCancelled, load_.request.url));
+  load_ = Load{};
+  load_.active = true;
+  load_.engineStarted = engineStarted;
+  load_.request = request;
+  request_ = request;
+  notify([](WebViewDelegate& d, WebView& v) { d.webViewDidStartLoad(v); });
+}
+
+void WebView::endLoad(std::optional<WebError> error) {
+  if (!load_.active) return;
+  load_.active = false;
+  approval_.reset();
+  if (!sessionId_.empty()) {
+    refreshHistory();
+    WebEngine::shared().pullCookies();
+    refreshScrollMetrics();
+  }
+  if (error) {
+    notify([error = *error](WebViewDelegate& d, WebView& v) { d.webViewDidFailLoadWithError(v, error); });
+  } else {
+    notify([](WebViewDelegate& d, WebView& v) { d.webViewDidFinishLoad(v); });
+  }
+}
+
+void WebView::navigate(const URLRequest& request, Approval approval, const std::function<void()>& command) {
+  if (!ensureTarget()) {
+    beginLoad(request, false);
+    endLoad(engineStoppedError(request.url));
+    return;
+  }
+  beginLoad(request, false);
+  approval_ = std::move(approval);
+  std::weak_ptr<bool> alive = alive_;
+  int generation = generation_;
+  WebEngine::shared().pushCookies([this, alive, generation, command] {
+    if (alive.lock() && generation == generation_ && !sessionId_.empty()) command();
+  });
+}
+
+void WebView::loadRequest(const URLRequest& request) {
+  if (!askDelegate(request, NavigationType::Other)) return;
+  URLRequest r = request;
+  if (r.mainDocumentURL.empty()) r.mainDocumentURL = r.url;
+  bool overrides = r.method != "GET" || !r.body.empty() || !r.headers.empty();
+  navigate(r, Approval{r, overrides, std::nullopt}, [this, url = r.url] {
+    send("Page.navigate", {{"url", url}}, [this, url](const DevToolsMessage& m) {
+      // An address the engine cannot even begin to load fails here; network errors come later.
+      if (m.error && load_.active && load_.request.url == url) endLoad(webError(kWebErrorCannotShowURL, url));
+    });
+  });
+}
+
+void WebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
+  URLRequest r;
+  r.url = isHttp(baseURL) ? baseURL : "about:blank";
+  r.mainDocumentURL = r.url;
+  if (!askDelegate(r, NavigationType::Other)) return;
+  if (isHttp(r.url)) {
+    // The page gets the base address as its own: the engine asks for it and is answered with
+    // the HTML, so relative addresses and the origin are those of the base.
+    navigate(r, Approval{r, false, html}, [this, url = r.url] { send("Page.navigate", {{"url", url}}); });
+    return;
+  }
+  navigate(r, Approval{r, false, std::nullopt}, [this] { send("Page.navigate", {{"url", "about:blank"}}); });
+  load_.documentContent = html;
+}
+
+void WebView::reload() {
+  if (request_.url.empty()) return;
+  URLRequest r = request_;
+  if (!askDelegate(r, NavigationType::Other)) return;
+  navigate(r, Approval{r, false, std::nullopt}, [this] { send("Page.reload"); });
+}
+
+void WebView::stopLoading() {
+  if (!load_.active) return;
+  send("Page.stopLoading");
+  endLoad(webError(kWebErrorCancelled, load_.request.url));
+}
+
+bool WebView::canGoBack() const {
+  return !sessionId_.empty() && historyIndex_ > 0 &&
+         history_[static_cast<std::size_t>(historyIndex_ - 1)].id != blankEntryId_;
+}
+
+bool WebView::canGoForward() const {
+  return !sessionId_.empty() && historyIndex_ + 1 < static_cast<int>(history_.size());
+}
+
+void WebView::goBack() {
+  if (!canGoBack()) return;
+  HistoryEntry entry = history_[static_cast<std::size_t>(historyIndex_ - 1)];
+  URLRequest r;
+  r.url = r.mainDocumentURL = entry.url;
+  if (!askDelegate(r, NavigationType::Other)) return;
+  navigate(r, Approval{r, false, std::nullopt}, [this, id = entry.id] {
+    send("Page.navigateToHistoryEntry", {{"entryId", id}});
+  });
+}
+
+void WebView::goForward() {
+  if (!canGoForward()) return;
+  HistoryEntry entry = history_[static_cast<std::size_t>(historyIndex_ + 1)];
+  URLRequest r;
+  r.url = r.mainDocumentURL = entry.url;
+  if (!askDelegate(r, NavigationType::Other)) return;
+  navigate(r, Approval{r, false, std::nullopt}, [this, id = entry.id] {
+    send("Page.navigateToHistoryEntry", {{"entryId", id}});
+  });
+}
+
+void WebView::refreshHistory() {
+  DevToolsMessage m = call("Page.getNavigationHistory", Json::object(), kCommandTimeoutSeconds);
+  if (m.error) return;
+  history_.clear();
+  historyIndex_ = 0;
+  for (const auto& e : m.result.value("entries", Json::array()))
+    history_.push_back({e.value("id", 0), e.value("url", "")});
+  historyIndex_ = std::clamp(m.result.value("currentIndex", 0), 0, std::max(0, static_cast<int>(history_.size()) - 1));
+}
+
+// --- Page events --------------------------------------------------------------------------
+
+void WebView::frameRequestedNavigation(const devtools::RequestedNavigation& navigation) {
+  if (!isMainFrame(navigation.frameId) || navigation.disposition != "currentTab") return;
+  NavigationType type = navigation.reason == "anchorClick" ? NavigationType::LinkClicked : NavigationType::Other;
+  if (!engineLoadsScheme(navigation.url)) {
+    // The engine cannot load it (mail, store links, the product's own scheme): the delegate
+    // decides, and an allowed address fails as one that cannot be shown.
+    URLRequest r;
+    r.url = r.mainDocumentURL = navigation.url;
+    if (askDelegate(r, type)) {
+      notify([error = webError(kWebErrorCannotShowURL, navigation.url)](WebViewDelegate& d, WebView& v) {
+        d.webViewDidFailLoadWithError(v, error);
+      });
+    }
+    return;
+  }
+  if (requestedNavigations_.size() > 32) requestedNavigations_.clear();
+  requestedNavigations_[navigation.url] = type;
+}
+
+void WebView::frameStartedLoading(const std::string& frameId) {
+  if (isMainFrame(frameId) && load_.active) load_.engineStarted = true;
+}
+
+void WebView::frameStoppedLoading(const std::string& frameId) {
+  if (!isMainFrame(frameId) || !load_.active || !load_.engineStarted) return;
+  if (load_.documentContent) {
+    std::string html = std::move(*load_.documentContent);
+    load_.documentContent.reset();
+    std::weak_ptr<bool> alive = alive_;
+    send("Page.setDocumentContent", {{"frameId", targetId_}, {"html", html}}, [this, alive](const DevToolsMessage& m) {
+      if (!alive.lock()) return;
+      if (m.error) {
+        endLoad(webError(kWebErrorUnknown, load_.request.url));
+        return;
+      }
+      // Writing the document took the page script's listeners with it.
+      send("Runtime.evaluate", {{"expression", kPageScript}});
+      endLoad(std::nullopt);
+    });
+    return;
+  }
+  endLoad(load_.error);
+}
+
+void WebView::frameNavigated(const devtools::NavigatedFrame& frame) {
+  if (!isMainFrame(frame.id) || !frame.parentId.empty()) return;
+  std::string url = frame.unreachableUrl.empty() ? frame.url : frame.unreachableUrl;
+  if (url != request_.url) {
+    request_ = URLRequest{};
+    request_.url = request_.mainDocumentURL = url;
+  }
+}
+
+void WebView::windowOpen(const std::string& url) {
+  URLRequest r;
+  r.url = url;
+  r.mainDocumentURL = request_.url;
+  r.opensNewWindow = true;
+  askDelegate(r, NavigationType::Other);
+}
+
+void WebView::loadingFailed(const devtools::LoadingFailure& failure) {
+  if (!load_.active || failure.requestId != load_.networkId || load_.error) return;
+  load_.error = webErrorForNetError(failure.errorText, load_.request.url);
+}
+
+void WebView::bindingCalled(const std::string& name, const std::string& payload) {
+  Json report = Json::parse(payload, nullptr, false);
+  if (!report.is_object()) return;
+  if (name == kLinkBinding) {
+    linkClicked(report.value("url", ""));
+    return;
+  }
+  if (name == kWindowBinding) {
+    windowOpen(report.value("url", ""));
+    return;
+  }
+  if (name == kScrollBinding) applyPageScroll(report);
+}
+
+void WebView::refreshScrollMetrics() {
+  std::weak_ptr<bool> alive = alive_;
+  send("Runtime.evaluate",
+       {{"expression",
+         "JSON.stringify({x: scrollX, y: scrollY, width: document.documentElement ? "
+         "document.documentElement.scrollWidth : 0, height: document.documentElement ? "
+         "document.documentElement.scrollHeight : 0})"},
+        {"returnByValue", true}},
+       [this, alive](const DevToolsMessage& m) {
+         if (!alive.lock() || m.error) return;
+         Json report = Json::parse(m.result.value("result", Json::object()).value("value", ""), nullptr, false);
+         if (report.is_object()) applyPageScroll(report);
+       });
+}
+
+void WebView::applyPageScroll(const Json& report) {
+  auto number = [&](const char* key) {
+    auto it = report.find(key);
+    return it != report.end() && it->is_number() ? it->get<double>() : 0.0;
+  };
+  applyingPageScroll_ = true;
+  scrollView_->setContentSize({number("width"), number("height")});
+  scrollView_->setContentOffset({number("x"), number("y")});
+  applyingPageScroll_ = false;
+  if (report.value("end", false)) {
+    if (auto* d = scrollView_->delegate()) d->scrollViewDidEndDecelerating(*scrollView_);
+  }
+}
+
+void WebView::linkClicked(const std::string& url) {
+  if (!isHttp(url)) return;
+  URLRequest r;
+  r.url = r.mainDocumentURL = url;
+  if (!askDelegate(r, NavigationType::LinkClicked)) return;
+  std::string referrer = request_.url;
+  navigate(r, Approval{r, false, std::nullopt}, [this, url, referrer] {
+    send("Page.navigate", {{"url", url}, {"referrer", referrer}, {"transitionType", "link"}});
+  });
+}
+
+void WebView::scrollViewDidScroll(ScrollView& scrollView) {
+  if (applyingPageScroll_ || sessionId_.empty()) return;
+  Point offset = scrollView.contentOffset();
+  send("Runtime.evaluate",
+       {{"expression", "window.scrollTo(" + std::to_string(offset.x) + "," + std::to_string(offset.y) + ")"}});
+}
+
+// --- Interception -------------------------------------------------------------------------
+
+void WebView::requestPaused(const devtools::PausedRequest& paused) {
+  bool mainDocument = paused.resourceType == "Document" && isMainFrame(paused.frameId);
+  if (mainDocument && !paused.atResponseStage()) {
+    mainDocumentRequest(paused);
+  } else if (mainDocument) {
+    mainDocumentResponse(paused);
+  } else if (!paused.atResponseStage()) {
+    subresourceRequest(paused);
+  } else {
+    subresourceResponse(paused);
+  }
+}
+
+void WebView::mainDocumentRequest(const devtools::PausedRequest& paused) {
+  if (approval_) {
+    Approval approval = std::move(*approval_);
+    approval_.reset();
+    if (load_.active) {
+      load_.networkId = paused.networkId;
+      load_.engineStarted = true;
+    }
+    if (approval.fulfillWithHTML) {
+      fulfillRequest(paused.requestId, 200, {{"Content-Type", "text/html; charset=utf-8"}}, *approval.fulfillWithHTML);
+      return;
+    }
+    Json overrides = Json::object();
+    if (approval.overrideRequest) {
+      HttpHeaders headers = paused.request.headers;
+      for (const auto& [name, value] : approval.request.headers) {
+        std::erase_if(headers, [&](const auto& h) { return strcasecmp(h.first.c_str(), name.c_str()) == 0; });
+        headers.emplace_back(name, value);
+      }
+      overrides = {{"method", approval.request.method}, {"headers", devtools::headerEntries(headers)}};
+      if (!approval.request.body.empty()) overrides["postData"] = devtools::encodeBase64(approval.request.body);
+    }
+    continueRequest(paused.requestId, overrides);
+    return;
+  }
+  URLRequest r;
+  r.url = r.mainDocumentURL = paused.request.url;
+  r.method = paused.request.method;
+  r.headers = paused.request.headers;
+  r.body = paused.request.body;
+  bool redirect = load_.active && !load_.networkId.empty() && paused.networkId == load_.networkId;
+  NavigationType type = NavigationType::Other;
+  if (auto it = requestedNavigations_.find(r.url); it != requestedNavigations_.end()) {
+    type = it->second;
+    requestedNavigations_.erase(it);
+  }
+  if (!askDelegate(r, type)) {
+    failRequest(paused.requestId);
+    if (redirect) endLoad(webError(kWebErrorCancelled, r.url));
+    return;
+  }
+  if (redirect) {
+    request_ = r;
+  } else {
+    beginLoad(r, true);
+    load_.networkId = paused.networkId;
+  }
+  std::weak_ptr<bool> alive = alive_;
+  WebEngine::shared().pushCookies([this, alive, id = paused.requestId] {
+    if (alive.lock()) continueRequest(id);
+  });
+}
+
+void WebView::mainDocumentResponse(const devtools::PausedRequest& paused) {
+  int status = paused.responseStatusCode.value_or(0);
+  bool redirect = status >= 300 && status < 400 && findHeader(paused.responseHeaders, "Location");
+  if (!redirect && paused.responseErrorReason.empty() && !isShownAsPage(paused.responseHeaders)) {
+    // Not a page: the engine would only save it. The load ends here, so that the download
+    // intake can fetch the address itself.
+    failRequest(paused.requestId);
+    if (load_.active && paused.networkId == load_.networkId) {
+      endLoad(webError(kWebErrorFrameLoadInterrupted, paused.request.url));
+    }
+    return;
+  }
+  continueRequest(paused.requestId);
+}
+
+void WebView::subresourceRequest(const devtools::PausedRequest& paused) {
+  URLCacheProtocol* cache = WebEngine::shared().urlCache();
+  if (cache) {
+    URLRequest r;
+    r.url = paused.request.url;
+    r.method = paused.request.method;
+    r.headers = paused.request.headers;
+    r.mainDocumentURL = request_.url;
+    if (auto cached = cache->cachedResponseForRequest(r)) {
+      int status = cached->response.statusCode ? static_cast<int>(cached->response.statusCode) : 200;
+      fulfillRequest(paused.requestId, status, cached->response.headers, cached->data);
+      return;
+    }
+  }
+  continueRequest(paused.requestId);
+}
+
+void WebView::subresourceResponse(const devtools::PausedRequest& paused) {
+  int status = paused.responseStatusCode.value_or(0);
+  if (!WebEngine::shared().urlCache() || !paused.responseErrorReason.empty() || (status >= 300 && status < 400)) {
+    continueRequest(paused.requestId);
+    return;
+  }
+  std::weak_ptr<bool> alive = alive_;
+  send("Fetch.getResponseBody", {{"requestId", paused.requestId}},
+       [this, alive, paused, status](const DevToolsMessage& m) {
+         if (!alive.lock()) return;
+         if (m.error) {
+           continueRequest(paused.requestId);
+           return;
+         }
+         std::string body = m.result.value("body", "");
+         if (m.result.value("base64Encoded", false)) body = devtools::decodeBase64(body).value_or("");
+         if (URLCacheProtocol* cache = WebEngine::shared().urlCache()) {
+           URLRequest r;
+           r.url = paused.request.url;
+           r.method = paused.request.method;
+           r.headers = paused.request.headers;
+           r.mainDocumentURL = request_.url;
+           CachedURLResponse response;
+           response.response.statusCode = status;
+           response.response.url = paused.request.url;
+           response.response.headers = paused.responseHeaders;
+           response.data = body;
+           cache->storeCachedResponse(response, r);
+         }
+         // The body has been read out of the engine: the page gets it back from here.
+         fulfillRequest(paused.requestId, status, paused.responseHeaders, body);
+       });
+}
+
+void WebView::continueRequest(const std::string& requestId, const Json& overrides) {
+  Json params = overrides;
+  params["requestId"] = requestId;
+  send("Fetch.continueRequest", params);
+}
+
+void WebView::fulfillRequest(const std::string& requestId, int status, const HttpHeaders& headers,
+                             const std::string& body) {
+  send("Fetch.fulfillRequest", {{"requestId", requestId},
+                                {"responseCode", status},
+                                {"responseHeaders", devtools::headerEntries(headers)},
+                                {"body", devtools::encodeBase64(body)}});
+}
+
+void WebView::failRequest(const std::string& requestId) {
+  send("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "Aborted"}});
+}
+
+// --- Scripts, picture, input --------------------------------------------------------------
+
+std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
+  if (!ensureTarget()) return "";
+  // A script may start a navigation that the engine holds for the navigation decision, and
+  // the engine answers no script before that decision: such requests are decided meanwhile.
+  std::string session = sessionId_;
+  DevToolsMessage m = call("Runtime.evaluate", {{"expression", script}, {"returnByValue", true}}, scriptTimeout_,
+                           [session](const DevToolsMessage& event) {
+                             return event.sessionId == session && event.method == "Fetch.requestPaused";
+                           });
+  if (m.error) {
+    // A script that does not end is stopped, so that the page answers the next one.
+    if (m.error->code == devtools::kErrorTimedOut) send("Runtime.terminateExecution");
+    return "";
+  }
+  WebEngine::shared().pullCookies();
+  if (m.result.contains("exceptionDetails")) return "";
+  Json value = m.result.value("result", Json::object());
+  if (value.value("type", "") != "string") return "";
+  return value.value("value", "");
+}
+
+std::string WebView::title() { return stringByEvaluatingJavaScriptFromString("document.title"); }
+
+void WebView::setUserAgent(const std::string& userAgent) {
+  userAgent_ = userAgent;
+  send("Network.setUserAgentOverride", {{"userAgent", userAgent}});
+}
+
+void WebView::setFrame(Rect frame) {
+  Size old = bounds().size;
+  View::setFrame(frame);
+  if (bounds().size != old) sendDeviceMetrics();
+}
+
+RgbaPixels WebView::snapshot() {
+  int width = static_cast<int>(std::lround(bounds().width()));
+  int height = static_cast<int>(std::lround(bounds().height()));
+  if (width <= 0 || height <= 0 || sessionId_.empty()) return {};
+  DevToolsMessage m = call("Page.captureScreenshot", {{"format", "png"}}, kCommandTimeoutSeconds);
+  if (m.error) return {};
+  auto png = devtools::decodeBase64(m.result.value("data", ""));
+  if (!png) return {};
+  auto pixels = decodePng(*png);
+  if (!pixels) return {};
+  if (pixels->width == width && pixels->height == height) return *pixels;
+  return resizePixels(*pixels, width, height);
+}
+
+void WebView::dispatchMouse(MouseAction action, Point point, int clickCount) {
+  if (!ensureTarget()) return;
+  static const char* types[] = {"mouseMoved", "mousePressed", "mouseReleased"};
+  Json params = {{"type", types[static_cast<int>(action)]}, {"x", point.x}, {"y", point.y}};
+  if (action != MouseAction::Moved) {
+    params["button"] = "left";
+    params["clickCount"] = clickCount;
+  }
+  call("Input.dispatchMouseEvent", params, kCommandTimeoutSeconds);
+}
+
+void WebView::dispatchTouch(TouchAction action, const std::vector<Point>& points) {
+  if (!ensureTarget()) return;
+  static const char* types[] = {"touchStart", "touchMove", "touchEnd", "touchCancel"};
+  Json touchPoints = Json::array();
+  if (action != TouchAction::Ended && action != TouchAction::Cancelled) {
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      touchPoints.push_back({{"x", points[i].x}, {"y", points[i].y}, {"id", static_cast<int>(i)}});
+    }
+  }
+  call("Input.dispatchTouchEvent", {{"type", types[static_cast<int>(action)]}, {"touchPoints", touchPoints}},
+       kCommandTimeoutSeconds);
+}
+
+void WebView::dispatchKey(KeyAction action, const std::string& key, const std::string& text) {
+  if (!ensureTarget()) return;
+  Json params = {{"type", action == KeyAction::Down ? (text.empty() ? "rawKeyDown" : "keyDown") : "keyUp"},
+                 {"key", key}};
+  if (action == KeyAction::Down && !text.empty()) params["text"] = text;
+  call("Input.dispatchKeyEvent", params, kCommandTimeoutSeconds);
+}
+
+void WebView::insertText(const std::string& text) {
+  if (!ensureTarget()) return;
+  call("Input.insertText", {{"text", text}}, kCommandTimeoutSeconds);
+}
+
+}  // namespace platform

@@ -1,0 +1,174 @@
+#pragma once
+// A web view of the screen model: a page of the web engine (one browser target per view)
+// sized to the view's frame at the screen's scale. It loads requests and HTML, goes back and
+// forward, runs scripts synchronously, asks its delegate before every main-frame navigation,
+// keeps cookies in step with the shared store, lets the URL cache answer sub-resources, and
+// shows the page's picture. Its scroll view follows the page's scroll position and size.
+//
+// Every operation is virtual, so that a double for the browser's logic can stand in for it.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/View.h"
+#include "platform/web/RgbaPixels.h"
+#include "platform/web/URLRequest.h"
+#include "platform/web/WebError.h"
+#include "platform/web/WebViewDelegate.h"
+#include "platform/web/devtools/DevToolsClient.h"
+#include "platform/web/devtools/FetchListener.h"
+#include "platform/web/devtools/NetworkListener.h"
+#include "platform/web/devtools/PageListener.h"
+#include "platform/web/devtools/RuntimeListener.h"
+
+namespace platform {
+
+enum class MouseAction { Moved, Pressed, Released };
+enum class TouchAction { Began, Moved, Ended, Cancelled };
+enum class KeyAction { Down, Up };
+
+class WebView : public View,
+                public ScrollViewDelegate,
+                private devtools::PageListener,
+                private devtools::NetworkListener,
+                private devtools::FetchListener,
+                private devtools::RuntimeListener {
+ public:
+  explicit WebView(Rect frame = {});
+  ~WebView() override;
+
+  WebViewDelegate* delegate() const { return delegate_; }
+  void setDelegate(WebViewDelegate* delegate) { delegate_ = delegate; }
+
+  virtual void loadRequest(const URLRequest& request);
+  // `baseURL` empty (or not http/https): the page's address is "about:blank".
+  virtual void loadHTMLString(const std::string& html, const std::string& baseURL);
+  virtual void reload();
+  // A load in flight fails with kWebErrorCancelled.
+  virtual void stopLoading();
+  virtual void goBack();
+  virtual void goForward();
+  virtual bool canGoBack() const;
+  virtual bool canGoForward() const;
+  virtual bool isLoading() const { return load_.active; }
+  // The request of the page shown or being loaded.
+  virtual URLRequest request() const { return request_; }
+  virtual std::string title();
+  // Runs `script` in the page and waits for its value: the string it gives, or "" for anything
+  // else (undefined, null, a number, an exception, no page) and after the script time-out, when
+  // the script is stopped so that the page stays usable.
+  virtual std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
+  virtual void setUserAgent(const std::string& userAgent);
+  double scriptTimeout() const { return scriptTimeout_; }
+  void setScriptTimeout(double seconds) { scriptTimeout_ = seconds; }
+
+  // The page's picture at the view's size in points (empty when there is no page).
+  virtual RgbaPixels snapshot();
+
+  // Input at view coordinates; each call returns once the page has received it.
+  virtual void dispatchMouse(MouseAction action, Point point, int clickCount = 1);
+  virtual void dispatchTouch(TouchAction action, const std::vector<Point>& points);
+  // `key` is the key's name ("Enter", "a"); `text` what it types, if anything.
+  virtual void dispatchKey(KeyAction action, const std::string& key, const std::string& text = {});
+  virtual void insertText(const std::string& text);
+
+  // Content offset and size follow the page; setting the offset scrolls the page.
+  ScrollView& scrollView() { return *scrollView_; }
+
+  void setFrame(Rect frame) override;
+
+  // ScrollViewDelegate: the web view is its scroll view's delegate.
+  void scrollViewDidScroll(ScrollView& scrollView) override;
+
+  // Called by the engine.
+  void engineStopped();
+  void interceptionChanged();
+
+ private:
+  struct Load {
+    bool active = false;
+    bool engineStarted = false;  // the engine reported the frame loading since this load began
+    URLRequest request;
+    std::string networkId;
+    std::optional<WebError> error;
+    std::optional<std::string> documentContent;  // HTML to place once about:blank has loaded
+  };
+  // The next main-document request was already allowed (a load this view started).
+  struct Approval {
+    URLRequest request;
+    bool overrideRequest = false;                // send the request's method, headers and body
+    std::optional<std::string> fulfillWithHTML;  // answer with this HTML instead of the network
+  };
+  struct HistoryEntry {
+    int id = 0;
+    std::string url;
+  };
+
+  bool ensureTarget();
+  void openTarget(devtools::DevToolsClient& client);
+  void closeTarget();
+  void sendDeviceMetrics();
+  void sendInterceptionPatterns();
+  void onEvent(const devtools::DevToolsMessage& event);
+  bool isMainFrame(const std::string& frameId) const { return !targetId_.empty() && frameId == targetId_; }
+  // The client while this view's page lives in the running engine, else nullptr.
+  devtools::DevToolsClient* pageClient() const;
+  // A command to the page, waiting for its answer (an error when the page is gone).
+  devtools::DevToolsMessage call(const std::string& method, const devtools::Json& params, double timeoutSeconds,
+                                 const devtools::DevToolsClient::Urgency& engineWaitsFor = {});
+  void send(const std::string& method, const devtools::Json& params = devtools::Json::object(),
+            devtools::DevToolsClient::Reply reply = {});
+
+  bool askDelegate(const URLRequest& request, NavigationType type);
+  void navigate(const URLRequest& request, Approval approval, const std::function<void()>& command);
+  void beginLoad(const URLRequest& request, bool engineStarted);
+  void endLoad(std::optional<WebError> error);
+  void refreshHistory();
+  void notify(std::function<void(WebViewDelegate&, WebView&)> call);
+
+  // Listeners.
+  void frameRequestedNavigation(const devtools::RequestedNavigation& navigation) override;
+  void frameStartedLoading(const std::string& frameId) override;
+  void frameStoppedLoading(const std::string& frameId) override;
+  void frameNavigated(const devtools::NavigatedFrame& frame) override;
+  void windowOpen(const std::string& url) override;
+  void loadingFailed(const devtools::LoadingFailure& failure) override;
+  void requestPaused(const devtools::PausedRequest& paused) override;
+  void bindingCalled(const std::string& name, const std::string& payload) override;
+
+  void linkClicked(const std::string& url);
+  void refreshScrollMetrics();
+  // Takes the page's scroll position and size ({x, y, width, height, end}) into the scroll view.
+  void applyPageScroll(const devtools::Json& report);
+  void mainDocumentRequest(const devtools::PausedRequest& paused);
+  void mainDocumentResponse(const devtools::PausedRequest& paused);
+  void subresourceRequest(const devtools::PausedRequest& paused);
+  void subresourceResponse(const devtools::PausedRequest& paused);
+  void continueRequest(const std::string& requestId, const devtools::Json& overrides = devtools::Json::object());
+  void fulfillRequest(const std::string& requestId, int status, const HttpHeaders& headers, const std::string& body);
+  void failRequest(const std::string& requestId);
+
+  WebViewDelegate* delegate_ = nullptr;
+  std::shared_ptr<ScrollView> scrollView_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  double scriptTimeout_ = 5.0;
+  std::string userAgent_;
+
+  int generation_ = 0;
+  std::string targetId_;
+  std::string sessionId_;
+
+  URLRequest request_;
+  Load load_;
+  std::optional<Approval> approval_;
+  std::map<std::string, NavigationType> requestedNavigations_;  // by address
+  std::vector<HistoryEntry> history_;
+  int historyIndex_ = 0;
+  int blankEntryId_ = -1;  // the target's first blank page, until a load replaces it
+  bool applyingPageScroll_ = false;
+};
+
+}  // namespace platform

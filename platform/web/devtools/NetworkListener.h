@@ -1,0 +1,23 @@
+#pragma once
+// The Network domain's events that the web view follows, as typed calls.
+#include <string>
+
+#include "platform/web/devtools/DevToolsMessage.h"
+
+namespace platform::devtools {
+
+struct LoadingFailure {
+  std::string requestId;
+  std::string errorText;  // the engine's net error name, "net::ERR_NAME_NOT_RESOLVED"
+  bool canceled = false;
+};
+
+class NetworkListener {
+ public:
+  virtual ~NetworkListener() = default;
+  virtual void loadingFailed(const LoadingFailure&) {}
+};
+
+bool dispatchNetworkEvent(NetworkListener& listener, const DevToolsMessage& event);
+
+}  // namespace platform::devtools

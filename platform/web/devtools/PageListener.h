@@ -1,0 +1,37 @@
+#pragma once
+// The Page domain's events that the web view follows, as typed calls.
+#include <string>
+
+#include "platform/web/devtools/DevToolsMessage.h"
+
+namespace platform::devtools {
+
+// A navigation that a page itself asks for (a link, a form, a script), before it starts.
+struct RequestedNavigation {
+  std::string frameId;
+  std::string reason;  // "anchorClick", "formSubmissionPost", "scriptInitiated", ...
+  std::string url;
+  std::string disposition;  // "currentTab", "newTab", "newWindow", "download"
+};
+
+struct NavigatedFrame {
+  std::string id;
+  std::string parentId;  // empty for the main frame
+  std::string url;
+  std::string unreachableUrl;  // set when an error page stands for this address
+};
+
+class PageListener {
+ public:
+  virtual ~PageListener() = default;
+  virtual void frameRequestedNavigation(const RequestedNavigation&) {}
+  virtual void frameStartedLoading(const std::string& /*frameId*/) {}
+  virtual void frameStoppedLoading(const std::string& /*frameId*/) {}
+  virtual void frameNavigated(const NavigatedFrame&) {}
+  virtual void windowOpen(const std::string& /*url*/) {}
+};
+
+// Hands a Page event to the listener; false when the event is not one of them.
+bool dispatchPageEvent(PageListener& listener, const DevToolsMessage& event);
+
+}  // namespace platform::devtools

@@ -1,0 +1,74 @@
+#include "platform/web/devtools/PipeTransport.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace platform::devtools {
+
+PipeTransport::PipeTransport(std::unique_ptr<EngineProcess> process, Handlers handlers)
+    : process_(std::move(process)), handlers_(std::move(handlers)), stopFd_(eventfd(0, EFD_CLOEXEC)) {
+  reader_ = std::thread([this] { readLoop(); });
+}
+
+PipeTransport::~PipeTransport() {
+  std::uint64_t one = 1;
+  [[maybe_unused]] auto written = write(stopFd_, &one, sizeof one);
+  reader_.join();
+  close(stopFd_);
+  process_.reset();
+}
+
+void PipeTransport::send(const std::string& message) {
+  std::lock_guard lock(writeMutex_);
+  if (writeFailed_) return;
+  std::string framed = message;
+  framed.push_back('\0');
+  std::size_t done = 0;
+  while (done < framed.size()) {
+    ssize_t n = write(process_->commandFd(), framed.data() + done, framed.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // The engine is gone; the reader reports the end when the pipe's other side closes.
+      writeFailed_ = true;
+      return;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void PipeTransport::readLoop() {
+  std::string pending;
+  char buffer[65536];
+  while (true) {
+    pollfd fds[2] = {{process_->messageFd(), POLLIN, 0}, {stopFd_, POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[1].revents) return;  // the transport is being destroyed: report nothing more
+    ssize_t n = read(process_->messageFd(), buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) break;
+    std::size_t start = pending.size();
+    pending.append(buffer, static_cast<std::size_t>(n));
+    std::size_t from = 0;
+    for (std::size_t end = pending.find('\0', start); end != std::string::npos; end = pending.find('\0', from)) {
+      handlers_.onMessage(pending.substr(from, end - from));
+      from = end + 1;
+    }
+    pending.erase(0, from);
+  }
+  handlers_.onClosed();
+}
+
+TransportFactory PipeTransport::factory(std::filesystem::path profile) {
+  return [profile](DevToolsTransport::Handlers handlers) -> std::unique_ptr<DevToolsTransport> {
+    return std::make_unique<PipeTransport>(EngineProcess::start(profile), std::move(handlers));
+  };
+}
+
+}  // namespace platform::devtools

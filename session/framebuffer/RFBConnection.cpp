@@ -1,0 +1,210 @@
+#include "session/framebuffer/RFBConnection.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include "common/CommonUtils.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/UserDefaults.h"
+#include "session/RemoteConnection.h"
+#include "session/framebuffer/MovieDecoder.h"
+#include "session/framebuffer/RFBClientMessage.h"
+#include "session/wire/ClientMessage.h"
+
+namespace tandor {
+
+namespace {
+constexpr double kVideoLatency = 0.5;
+constexpr double kVideoMinBuffer = 0.1;
+constexpr int kAudioJitterMilliseconds = 800;
+constexpr double kAudioDelayStart = 0.2;
+}  // namespace
+
+RFBConnection::RFBConnection(std::string host, RFBViewProtocol* view, std::shared_ptr<platform::AudioSink> sink)
+    : rfbView_(view), host_(std::move(host)), demultiplexer_(*this), audioPlayer_(std::move(sink)) {
+  setLatency();
+  eventFilter_.setConnection(this);
+  qualityObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+      "streamingQualityChanged", [this](const platform::Notification&) {
+        sendCommand("mp" + getMovieProfile());
+        setLatency();
+      });
+}
+
+RFBConnection::~RFBConnection() {
+  qualityObserver_.reset();
+  terminate(std::nullopt);
+  eventFilter_.setConnection(nullptr);
+  isOpen_ = false;
+  platform::closeAndRelease(inputStream_, outputStream_);
+}
+
+std::string RFBConnection::getMovieProfile() {
+  return platform::text::format("p%i-%s", CommonUtils::bandwidthSetting(), "iphone");
+}
+
+void RFBConnection::setLatency() {
+  audioPlayer_.setLatency(kAudioJitterMilliseconds, kAudioDelayStart);
+  if (movieDecoder_) {
+    movieDecoder_->setLatency(kVideoLatency);
+    movieDecoder_->setMinBuffer(kVideoMinBuffer);
+  }
+}
+
+bool RFBConnection::openConnectionReturningError() {
+  const int port = RemoteConnection::portFor(platform::UserDefaults::standard().objectForKey("QuilmPortValue"));
+  platform::openToHostPort(host_, port, this, inputStream_, outputStream_);
+  startReaders();
+  isOpen_ = true;
+  return true;
+}
+
+void RFBConnection::streamHandleEvent(platform::Stream& stream, platform::StreamEvent event) {
+  switch (event) {
+    case platform::StreamEvent::OpenCompleted:
+      if (&stream == outputStream_.get()) {
+        int on = 1;
+        if (int socket = outputStream_->nativeSocket(); socket >= 0) {
+          setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        }
+      }
+      break;
+    case platform::StreamEvent::HasBytesAvailable: readData(); break;
+    case platform::StreamEvent::HasSpaceAvailable: writeDataNow(); break;
+    case platform::StreamEvent::ErrorOccurred:
+    case platform::StreamEvent::EndEncountered:
+      terminateConnection(firstDraw_ ? RFBEndReason::kUnableToConnect : RFBEndReason::kConnectionLost);
+      break;
+  }
+}
+
+void RFBConnection::readData() {
+  while (!terminating_ && inputStream_ && inputStream_->hasBytesAvailable()) {
+    long count = inputStream_->readMaxLength(readBuffer_.data(), readBuffer_.size());
+    // An error or the end is left to the stream's own event.
+    if (count <= 0) return;
+    demultiplexer_.feed({readBuffer_.data(), static_cast<std::size_t>(count)});
+  }
+}
+
+void RFBConnection::writeData(std::span<const std::uint8_t> bytes) {
+  writeData_.append(bytes);
+  writeDataNow();
+}
+
+void RFBConnection::writeDataNow() {
+  if (!outputStream_ || !outputStream_->hasSpaceAvailable()) return;
+  while (!writeData_.empty()) {
+    long written = outputStream_->writeMaxLength(writeData_.data(), writeData_.size());
+    if (written <= 0) return;
+    writeData_.consume(static_cast<std::size_t>(written));
+    if (!outputStream_->hasSpaceAvailable()) return;
+  }
+}
+
+void RFBConnection::commandReceived(const std::string& text) {
+  if (text == "ve") {
+    stopMovieDecoder();
+    return;
+  }
+  if (!terminating_ && delegate_) delegate_->commandReceivedFromServer(*this, text);
+}
+
+void RFBConnection::videoReceived(std::span<const std::uint8_t> piece) {
+  if (!movieDecoder_) {
+    movieDecoder_ = std::make_unique<MovieDecoder>();
+    if (delegate_) movieDecoder_->setDelegate(delegate_->movieImageReceiver());
+    setLatency();
+    movieDecoder_->start();
+  }
+  movieDecoder_->queuePacket(DataBlock(piece.begin(), piece.end()));
+}
+
+void RFBConnection::stopMovieDecoder() {
+  if (!movieDecoder_) return;
+  movieDecoder_->stop();
+  movieDecoder_.reset();
+}
+
+void RFBConnection::updateMovieImage(std::shared_ptr<GeneratedImage> image) {
+  if (rfbView_) rfbView_->updateMovieImage(std::move(image));
+}
+
+void RFBConnection::serverInitReceived() {
+  if (!firstDraw_) return;
+  firstDraw_ = false;
+  startedDrawingTimer_.start(kStartedDrawingDelay, false, [this] { startedDrawingNow(); });
+}
+
+void RFBConnection::startedDrawingNow() {
+  startedDrawingTimer_.stop();
+  if (drawingStarted_) return;
+  drawingStarted_ = true;
+  if (delegate_) delegate_->startedDrawing(*this);
+}
+
+void RFBConnection::setDisplaySizeAndPixelFormat(int width, int height, const PixelFormat&) {
+  if (rfbView_) rfbView_->setRemoteDisplaySize(width, height);
+  platform::NotificationCenter::defaultCenter().post("webpagesFlashSelected", this);
+}
+
+void RFBConnection::drawRectFromBuffer(const RFBRectangle& rect) {
+  if (rfbView_) rfbView_->displayFromBuffer(platform::Rect(rect.x, rect.y, rect.width, rect.height));
+  // The first rectangle starts the session at once when it comes before the delay is over.
+  firstDraw_ = false;
+  startedDrawingNow();
+}
+
+// ---- Client messages ----
+
+void RFBConnection::mouseAtButtons(platform::Point location, std::uint32_t buttonMask) {
+  if (mouseLocation_ && *mouseLocation_ == location && lastMask_ == buttonMask) return;
+  mouseLocation_ = location;
+  lastMask_ = buttonMask;
+  writeData(RFBClientMessage::pointerEvent(location.x, location.y, buttonMask));
+}
+
+void RFBConnection::sendKeyPressed(std::uint16_t character, bool pressed) {
+  writeData(RFBClientMessage::keyEvent(character, pressed));
+}
+
+void RFBConnection::sendModifierPressed(std::uint32_t modifier, bool pressed) {
+  auto message = RFBClientMessage::modifierEvent(modifier, pressed);
+  if (!message.empty()) writeData(message);
+}
+
+void RFBConnection::sendPing() { writeData(ClientMessage::ping()); }
+void RFBConnection::sendTabKey() { writeData(RFBClientMessage::keyStroke(kKeysymTab)); }
+void RFBConnection::sendEscapeKey() { writeData(RFBClientMessage::keyStroke(kKeysymEscape)); }
+void RFBConnection::sendInsertKeyCode() { writeData(RFBClientMessage::keyDown(kKeysymInsert)); }
+void RFBConnection::sendDeleteKeyCode() { writeData(RFBClientMessage::keyDown(kKeysymDelete)); }
+void RFBConnection::sendBackspaceKeyCode() { writeData(RFBClientMessage::keyDown(kKeysymBackspace)); }
+void RFBConnection::sendArrowKeyCode(std::uint32_t direction) { writeData(RFBClientMessage::arrowKey(direction)); }
+void RFBConnection::sendCmdOptEsc() { writeData(RFBClientMessage::cmdOptEsc()); }
+void RFBConnection::sendCommand(const std::string& text) { writeData(RFBClientMessage::command(text)); }
+
+void RFBConnection::sendResizeWithXAndYAndWidthAndHeight(std::int32_t x, std::int32_t y, std::int32_t width,
+                                                         std::int32_t height) {
+  writeData(RFBClientMessage::resize(x, y, width, height));
+}
+
+// ---- The end ----
+
+void RFBConnection::terminateConnection(const std::string& reason) { terminate(reason); }
+
+void RFBConnection::terminate(const std::optional<std::string>& reason) {
+  if (terminating_) return;
+  terminating_ = true;
+  startedDrawingTimer_.stop();
+  stopMovieDecoder();
+  audioPlayer_.stop();
+  qualityObserver_.reset();
+  // The releases still owed go out on the still-open socket.
+  eventFilter_.synthesizeRemainingEvents();
+  eventFilter_.sendAllPendingQueueEntriesNow();
+  if (delegate_) delegate_->connectionHasTerminatedWithReason(*this, reason);
+}
+
+}  // namespace tandor

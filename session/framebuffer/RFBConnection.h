@@ -1,0 +1,137 @@
+#pragma once
+// The framebuffer engine's transport: one TCP connection to the rendering server for one
+// session. It splits the server's packets into their channels (the framebuffer stream to the
+// reader chain, MP3 to its audio player, video to the video decoder, commands to its
+// delegate), writes this engine's client messages, and ends the session once, with the first
+// reason given. Main thread only.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "platform/audio/AudioSink.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/TimerHandle.h"
+#include "platform/net/SocketStream.h"
+#include "session/framebuffer/RFBAudioPlayer.h"
+#include "session/framebuffer/RFBPacketDemultiplexer.h"
+#include "session/framebuffer/RFBViewProtocol.h"
+#include "session/framebuffer/input/EventFilter.h"
+#include "session/framebuffer/input/RFBInputTarget.h"
+#include "session/framebuffer/readers/RFBReaderChain.h"
+#include "session/wire/WriteBuffer.h"
+
+namespace tandor {
+
+class MovieDecoder;
+
+namespace RFBEndReason {
+inline constexpr const char* kPacketError = "Packet error";
+inline constexpr const char* kUnableToConnect = "Unable to connect to server";
+inline constexpr const char* kConnectionLost = "Connection to server lost";
+}  // namespace RFBEndReason
+
+class RFBConnection : public RFBReaderChain,
+                      public RFBInputTarget,
+                      public RFBPacketHandler,
+                      public platform::StreamDelegate,
+                      public UpdateMovieImageProtocol {
+ public:
+  static constexpr double kStartedDrawingDelay = 2.5;
+
+  RFBConnection(std::string host, RFBViewProtocol* view,
+                std::shared_ptr<platform::AudioSink> sink = platform::AudioSink::shared());
+  // Ends the session (the delegate hears no reason when it had not ended) and closes the socket.
+  ~RFBConnection() override;
+
+  // Not owned; each clears itself before it goes.
+  void setDelegate(RFBConnectionDelegate* delegate) { delegate_ = delegate; }
+  RFBConnectionDelegate* delegate() const { return delegate_; }
+  void setView(RFBViewProtocol* view) { rfbView_ = view; }
+  EventFilter& eventFilter() { return eventFilter_; }
+  bool isConnectionOpen() const { return isOpen_; }
+  void setPauseAudio(bool pause) { audioPlayer_.setPauseAudio(pause); }
+  bool pauseAudio() const { return audioPlayer_.pauseAudio(); }
+  MovieDecoder* movieDecoder() const { return movieDecoder_.get(); }
+  const RFBAudioPlayer& audioPlayer() const { return audioPlayer_; }
+
+  // Connects to the host on the port that `QuilmPortValue` names; what is already in the write
+  // buffer (the session header) leaves when the socket first has space. Always true: a failure
+  // shows as the stream's error.
+  bool openConnectionReturningError();
+  void writeData(std::span<const std::uint8_t> bytes);
+
+  // Client messages.
+  void mouseAtButtons(platform::Point location, std::uint32_t buttonMask) override;
+  void sendKeyPressed(std::uint16_t character, bool pressed) override;
+  void sendModifierPressed(std::uint32_t modifier, bool pressed) override;
+  void sendPing() override;
+  void sendTabKey() override;
+  void sendEscapeKey() override;
+  void sendDeleteKeyCode() override;
+  void sendBackspaceKeyCode() override;
+  void sendArrowKeyCode(std::uint32_t direction) override;
+  void sendInsertKeyCode();
+  void sendCmdOptEsc();
+  void sendCommand(const std::string& text);
+  void sendResizeWithXAndYAndWidthAndHeight(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+
+  // "p<streaming quality>-iphone".
+  static std::string getMovieProfile();
+  void setLatency();
+
+  // Ends the session once; later calls change nothing.
+  void terminateConnection(const std::string& reason) override;
+  bool isTerminating() const override { return terminating_; }
+
+  void updateMovieImage(std::shared_ptr<GeneratedImage> image) override;
+  void streamHandleEvent(platform::Stream& stream, platform::StreamEvent event) override;
+
+  // The reader chain's calls.
+  void setDisplaySizeAndPixelFormat(int width, int height, const PixelFormat& format) override;
+  void drawRectFromBuffer(const RFBRectangle& rect) override;
+
+  // The packets' channels.
+  void drawBytesReceived(std::span<const std::uint8_t> piece) override { offerBytes(piece.data(), piece.size()); }
+  void audioReceived(std::span<const std::uint8_t> piece) override { audioPlayer_.parseBytes(piece); }
+  void commandReceived(const std::string& text) override;
+  void videoReceived(std::span<const std::uint8_t> piece) override;
+  void packetError() override { terminateConnection(RFBEndReason::kPacketError); }
+  bool stopsReading() const override { return terminating_; }
+
+ protected:
+  void serverInitReceived() override;
+
+ private:
+  void terminate(const std::optional<std::string>& reason);
+  void stopMovieDecoder();
+  void readData();
+  void writeDataNow();
+  // Tells the delegate once that the server draws.
+  void startedDrawingNow();
+
+  RFBViewProtocol* rfbView_;
+  RFBConnectionDelegate* delegate_ = nullptr;
+  EventFilter eventFilter_;
+  bool terminating_ = false;
+  std::optional<platform::Point> mouseLocation_;
+  std::uint32_t lastMask_ = 0;
+  std::string host_;
+  bool isOpen_ = false;
+  WriteBuffer writeData_;
+  std::shared_ptr<platform::InputStream> inputStream_;
+  std::shared_ptr<platform::OutputStream> outputStream_;
+  // Until the server's init message or the first rectangle: an end is a failure to connect.
+  bool firstDraw_ = true;
+  bool drawingStarted_ = false;
+  RFBPacketDemultiplexer demultiplexer_;
+  std::array<std::uint8_t, 65535> readBuffer_{};
+  std::unique_ptr<MovieDecoder> movieDecoder_;
+  RFBAudioPlayer audioPlayer_;
+  platform::TimerHandle startedDrawingTimer_;
+  platform::ObserverToken qualityObserver_;
+};
+
+}  // namespace tandor

@@ -1,0 +1,47 @@
+#pragma once
+// The framebuffer session's picture view: it holds the latest decoded picture and the image of
+// the remote pointer. While the user scrolls or zooms, new pictures are held back (only the
+// latest is kept) and shown once the gesture has settled.
+#include <memory>
+
+#include "platform/ui/ImageView.h"
+#include "platform/ui/View.h"
+#include "session/framebuffer/UpdateMovieImageProtocol.h"
+
+namespace tandor {
+
+class VNCContentView : public platform::View, public UpdateMovieImageProtocol {
+ public:
+  explicit VNCContentView(platform::Rect frame);
+
+  void updateMovieImage(std::shared_ptr<GeneratedImage> image) override;
+  bool suspendUpdate() const { return suspendUpdate_; }
+  void setSuspendUpdate(bool suspend) { suspendUpdate_ = suspend; }
+  // Shows the picture held back during a gesture, if any.
+  void showHeldPicture();
+
+  const std::shared_ptr<GeneratedImage>& videoImage() const { return videoImage_; }
+  const std::shared_ptr<GeneratedImage>& tempImage() const { return tempImage_; }
+  platform::ImageView& getMouseView() { return *mouseView_; }
+  // The view that shows the picture, laid out with the content view.
+  platform::View& videoImageView() { return *videoImageView_; }
+
+  // Orientation code 0..4; 1, 2, 3 and 4 also set the display angle 180, 0, 90 and -90 degrees.
+  int getOrientationState() const { return orientationState_; }
+  void setOrientationState(int state);
+  double getOrientationDeg() const { return orientationDeg_; }
+  // The remote display's rectangle as last recorded (zero until then).
+  platform::Rect getFrame() const { return remoteFrame_; }
+
+ private:
+  bool suspendUpdate_ = false;
+  std::shared_ptr<GeneratedImage> videoImage_;
+  std::shared_ptr<GeneratedImage> tempImage_;
+  std::shared_ptr<platform::View> videoImageView_;
+  std::shared_ptr<platform::ImageView> mouseView_;
+  int orientationState_ = 0;
+  double orientationDeg_ = 0;
+  platform::Rect remoteFrame_;
+};
+
+}  // namespace tandor

@@ -1,0 +1,120 @@
+#pragma once
+// The framebuffer engine's session view: it builds the picture and touch views, asks the web
+// service for a session profile (20 s), opens the session with its transport RFBConnection by
+// writing this engine's session header, waits 20 s for the server to draw, ends the session
+// after 600 s without input and a 30 s reminder, and tells its delegate when the session
+// starts and when it ends (without the reason). Typed text goes to the event filter.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/TimerHandle.h"
+#include "platform/foundation/Value.h"
+#include "platform/ui/KeyInput.h"
+#include "platform/ui/View.h"
+#include "session/framebuffer/RFBConnection.h"
+#include "session/framebuffer/RFBViewProtocol.h"
+
+namespace tandor {
+
+class ProfileRequest;
+class VNCContentView;
+class VNCScrollerView;
+class VNCView;
+
+namespace RFBEndReason {
+inline constexpr const char* kUnableToConnectRemote = "Unable to connect to remote server";
+inline constexpr const char* kInactivityTimeout = "Inactivity timeout";
+}  // namespace RFBEndReason
+
+inline constexpr const char* kFlashModeReminderText = "Please touch anywhere if you are still using flash mode.";
+
+class VNCViewDelegate {
+ public:
+  virtual ~VNCViewDelegate() = default;
+  virtual void sessionStarted(VNCView& view) { (void)view; }
+  virtual void sessionEnded(VNCView& view) { (void)view; }
+  // Where the video decoder's pictures go; the browser screen hands them back to the view.
+  virtual std::weak_ptr<UpdateMovieImageProtocol> movieImageReceiver() { return {}; }
+};
+
+class VNCView : public platform::View,
+                public RFBViewProtocol,
+                public RFBConnectionDelegate,
+                public platform::KeyInput {
+ public:
+  static constexpr double kProfileTimeout = 20.0;
+  static constexpr double kConnectionTimeout = 20.0;
+  static constexpr double kInactivityLimit = 600.0;
+  static constexpr double kReminderCountdown = 30.0;
+  static constexpr double kMaxRemotePixels = 2097152;
+
+  // `browserMode`: a browser tab, whose scroller may scroll.
+  explicit VNCView(platform::Rect frame, bool browserMode = false);
+  ~VNCView() override;
+
+  // Not owned; the delegate clears itself before it goes.
+  void setDelegate(VNCViewDelegate* delegate) { delegate_ = delegate; }
+  VNCViewDelegate* delegate() const { return delegate_; }
+  RFBConnection* connection() const { return connection_.get(); }
+  // Links a connection (its event filter goes to the scroller) or unlinks it (nullptr).
+  void setConnection(std::unique_ptr<RFBConnection> connection);
+  VNCContentView* getContentView() const { return screenView_.get(); }
+  VNCScrollerView* getScrollerView() const { return scroller_.get(); }
+  bool browserMode() const { return browserMode_; }
+  platform::Size remoteDisplaySize() const { return vncScreenSize_; }
+  const platform::View& reminderView() const { return *reminderView_; }
+
+  void startFlashConnection();
+  // Opens the session with the profile's entries.
+  void startVNCConnection(const platform::Dictionary& reply);
+  // Lays the view out again and sends the new size (divided by the zoom) to the server.
+  void resizeFrame(platform::Rect frame);
+  // The user ends the session.
+  void disconnect();
+  // Tears the view down: timers, the request, the connection, the picture and touch views.
+  virtual void stop();
+  void enterBackground();
+  void enterForeground();
+  void resetInterationTimer();
+  void sendESCKey();
+  void sendTabKey();
+
+  void setRemoteDisplaySize(double width, double height) override;
+  void displayFromBuffer(const platform::Rect& rect) override;
+  void updateMovieImage(std::shared_ptr<GeneratedImage> image) override;
+
+  void startedDrawing(RFBConnection& connection) override;
+  void connectionHasTerminatedWithReason(RFBConnection& connection, const std::optional<std::string>& reason) override;
+  std::weak_ptr<UpdateMovieImageProtocol> movieImageReceiver() override;
+
+  bool hasText() const override { return false; }
+  void insertText(const std::string& text) override;
+  // Typed as character 127 (DEL), which the keysym table makes Backspace.
+  void deleteBackward() override;
+  bool canBecomeFirstResponder() const override { return true; }
+
+ protected:
+  // The end of the session, whatever its reason: the delegate hears sessionEnded.
+  void reportEnd(const std::optional<std::string>& reason);
+
+ private:
+  void startReminder();
+  void inactivityTimeout();
+  void connectionTimeout();
+
+  VNCViewDelegate* delegate_ = nullptr;
+  std::unique_ptr<RFBConnection> connection_;
+  std::unique_ptr<ProfileRequest> profileConnection_;
+  EventFilter* filter_ = nullptr;
+  std::shared_ptr<VNCScrollerView> scroller_;
+  std::shared_ptr<VNCContentView> screenView_;
+  std::shared_ptr<platform::View> contentOuterView_;
+  std::shared_ptr<platform::View> reminderView_;
+  platform::Size vncScreenSize_;
+  bool isFirstDisplay_ = false;
+  bool browserMode_;
+  platform::TimerHandle countDownTimer_, interationTimer_, connectionTimer_;
+};
+
+}  // namespace tandor

@@ -1,0 +1,86 @@
+#pragma once
+// What the web view tests on the real engine share: one home folder (and so one engine process)
+// for the whole test program, a web view of 400 x 300 points with a recording delegate, and
+// waits on the main run loop.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Screen.h"
+#include "platform/web/WebView.h"
+#include "tests/support/RecordingWebViewDelegate.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/TestHttpServer.h"
+
+namespace webtests {
+
+inline testsupport::TempHome& programHome() {
+  static testsupport::TempHome home;
+  return home;
+}
+
+// An HTML answer.
+inline testsupport::TestHttpResponse html(std::string body, platform::HttpHeaders headers = {}) {
+  headers.emplace_back("Content-Type", "text/html; charset=utf-8");
+  return {200, std::move(headers), std::move(body)};
+}
+
+// A page with a title and a body.
+inline testsupport::TestHttpResponse page(const std::string& title, const std::string& body = {}) {
+  return html("<html><head><title>" + title + "</title></head><body>" + body + "</body></html>");
+}
+
+// Serves fixed answers by path (query included); 404 for any other path.
+inline testsupport::TestHttpServer::Handler sitePaths(std::map<std::string, testsupport::TestHttpResponse> paths) {
+  return [paths = std::move(paths)](const testsupport::TestHttpRequest& request) {
+    auto it = paths.find(request.target);
+    if (it != paths.end()) return it->second;
+    return testsupport::TestHttpResponse{404, {{"Content-Type", "text/html"}}, "<title>Not Found</title>missing"};
+  };
+}
+
+class WebViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    programHome();
+    platform::RunLoop::main();
+    platform::Screen::main().setScale(1);
+    view = std::make_shared<platform::WebView>(platform::Rect{0, 0, 400, 300});
+    view->setDelegate(&delegate);
+  }
+
+  void TearDown() override {
+    view.reset();
+    platform::RunLoop::main().poll();
+  }
+
+  bool runUntil(const std::function<bool()>& predicate, double timeoutSeconds = 20) {
+    return platform::RunLoop::main().runUntil(predicate, platform::seconds(timeoutSeconds));
+  }
+  // Waits until `count` loads in all have ended (finished or failed).
+  bool waitForEnds(int count) {
+    return runUntil([&] { return delegate.ends() >= count; });
+  }
+  void load(const std::string& url) {
+    platform::URLRequest request;
+    request.url = url;
+    view->loadRequest(request);
+  }
+  // Loads `url` and waits for the load's end; true when it finished.
+  bool loadAndWait(const std::string& url) {
+    int finishes = delegate.finishes;
+    int ends = delegate.ends();
+    load(url);
+    return waitForEnds(ends + 1) && delegate.finishes == finishes + 1;
+  }
+  std::string eval(const std::string& script) { return view->stringByEvaluatingJavaScriptFromString(script); }
+
+  std::shared_ptr<platform::WebView> view;
+  testsupport::RecordingWebViewDelegate delegate;
+};
+
+}  // namespace webtests

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "platform/web/CookieSync.h"
+#include "platform/web/DocumentResponse.h"
+#include "platform/web/JavaScriptString.h"
+#include "platform/web/RgbaPixels.h"
+#include "platform/web/WebError.h"
+#include "platform/web/devtools/Base64Body.h"
+
+namespace platform {
+namespace {
+
+TEST(JavaScriptString, QuotesEverythingThatCouldEndOrBreakTheLiteral) {
+  EXPECT_EQ(javaScriptStringLiteral("plain"), "\"plain\"");
+  EXPECT_EQ(javaScriptStringLiteral("a\"b'c\\d"), "\"a\\\"b'c\\\\d\"");
+  EXPECT_EQ(javaScriptStringLiteral("x\ny\r"), "\"x\\ny\\r\"");
+  EXPECT_EQ(javaScriptStringLiteral("\xE2\x80\xA8|\xE2\x80\xA9"), "\"\\u2028|\\u2029\"");
+  EXPECT_EQ(javaScriptStringLiteral("</script>"), "\"\\u003c/script>\"");
+  EXPECT_EQ(javaScriptStringLiteral(std::string("\0", 1)), "\"\\u0000\"");
+  EXPECT_EQ(javaScriptStringLiteral("bad \xFF"), "\"bad \xEF\xBF\xBD\"");
+}
+
+TEST(WebError, NetErrorsMapToThePlatformsCodes) {
+  struct Case {
+    const char* name;
+    int code;
+  };
+  for (const Case& c : std::vector<Case>{{"net::ERR_NAME_NOT_RESOLVED", kWebErrorCannotFindHost},
+                                         {"net::ERR_TIMED_OUT", kWebErrorTimedOut},
+                                         {"net::ERR_INTERNET_DISCONNECTED", kWebErrorNotConnectedToInternet},
+                                         {"net::ERR_ABORTED", kWebErrorCancelled},
+                                         {"net::ERR_CERT_AUTHORITY_INVALID", kWebErrorServerCertificateUntrusted},
+                                         {"net::ERR_CERT_DATE_INVALID", kWebErrorServerCertificateUntrusted},
+                                         {"net::ERR_UNKNOWN_URL_SCHEME", kWebErrorCannotShowURL},
+                                         {"net::ERR_CONNECTION_REFUSED", kWebErrorCannotConnectToHost}}) {
+    WebError e = webErrorForNetError(c.name, "http://a.test/");
+    EXPECT_EQ(e.code, c.code) << c.name;
+    EXPECT_EQ(e.failingURL, "http://a.test/");
+    EXPECT_FALSE(e.description.empty());
+  }
+  WebError other = webErrorForNetError("net::ERR_BLOCKED_BY_CLIENT", "http://a.test/");
+  EXPECT_EQ(other.code, kWebErrorUnknown);
+  EXPECT_EQ(other.description, "ERR_BLOCKED_BY_CLIENT");
+}
+
+TEST(DocumentResponse, AttachmentsAndTypesWithoutAViewerAreNotPages) {
+  struct Case {
+    HttpHeaders headers;
+    bool shown;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{{"Content-Type", "text/html; charset=utf-8"}}, true},
+           {{{"content-type", "TEXT/PLAIN"}}, true},
+           {{{"Content-Type", "image/png"}}, true},
+           {{{"Content-Type", "application/xhtml+xml"}}, true},
+           {{}, true},
+           {{{"Content-Type", "application/zip"}}, false},
+           {{{"Content-Type", "application/pdf"}}, false},
+           {{{"Content-Type", "video/mp4"}}, false},
+           {{{"Content-Type", "application/octet-stream"}}, false},
+           {{{"Content-Type", "text/html"}, {"Content-Disposition", "Attachment; filename=a.html"}}, false},
+           {{{"Content-Type", "text/html"}, {"Content-Disposition", "inline"}}, true},
+       }) {
+    EXPECT_EQ(isShownAsPage(c.headers), c.shown) << ::testing::PrintToString(c.headers);
+  }
+}
+
+Cookie cookie(std::string name, std::string value, std::string domain = "a.test") {
+  Cookie c;
+  c.name = std::move(name);
+  c.value = std::move(value);
+  c.domain = std::move(domain);
+  return c;
+}
+
+TEST(CookieSync, EachSideLearnsOnlyWhatChangedOnTheOther) {
+  CookieSync sync;
+  // The store has two cookies: the engine learns both.
+  auto first = sync.changesFrom({cookie("a", "1"), cookie("b", "2")});
+  EXPECT_EQ(first.set.size(), 2u);
+  EXPECT_TRUE(first.removed.empty());
+  // The engine then reports a changed value, a new cookie and one gone.
+  auto fromEngine = sync.changesFrom({cookie("a", "9"), cookie("c", "3")});
+  EXPECT_EQ(fromEngine.set, (std::vector<Cookie>{cookie("a", "9"), cookie("c", "3")}));
+  EXPECT_EQ(fromEngine.removed, (std::vector<Cookie>{cookie("b", "2")}));
+  // Nothing new: nothing to carry.
+  auto same = sync.changesFrom({cookie("a", "9"), cookie("c", "3")});
+  EXPECT_TRUE(same.set.empty() && same.removed.empty());
+  // The same name on another domain is another cookie.
+  auto other = sync.changesFrom({cookie("a", "9"), cookie("c", "3"), cookie("a", "x", ".b.test")});
+  EXPECT_EQ(other.set, (std::vector<Cookie>{cookie("a", "x", ".b.test")}));
+}
+
+TEST(CookieSync, ExpiryFractionsAreNoChange) {
+  CookieSync sync;
+  Cookie c = cookie("a", "1");
+  c.expiresDate = 2000000000.0;
+  sync.changesFrom({c});
+  c.expiresDate = 2000000000.4;
+  EXPECT_TRUE(sync.changesFrom({c}).set.empty());
+  c.expiresDate = 2000003600.0;
+  EXPECT_EQ(sync.changesFrom({c}).set.size(), 1u);
+}
+
+TEST(CookieSync, EngineCookiesConvertBothWays) {
+  devtools::Json hostOnly = {{"name", "n"},   {"value", "v"},    {"domain", "a.test"}, {"path", "/p"},
+                             {"expires", -1}, {"session", true}, {"secure", true},     {"httpOnly", true}};
+  Cookie c = cookieFromEngine(hostOnly);
+  EXPECT_EQ(c.domain, "a.test");
+  EXPECT_EQ(c.path, "/p");
+  EXPECT_TRUE(c.isSessionOnly());
+  EXPECT_TRUE(c.secure && c.httpOnly);
+  devtools::Json param = engineCookieParam(c);
+  EXPECT_EQ(param["url"], "https://a.test/p");  // host-only: given by address, not domain
+  EXPECT_FALSE(param.contains("domain"));
+  EXPECT_FALSE(param.contains("expires"));
+
+  Cookie domainCookie = cookieFromEngine({{"name", "d"},
+                                          {"value", "1"},
+                                          {"domain", ".a.test"},
+                                          {"path", "/"},
+                                          {"expires", 2000000000.5},
+                                          {"session", false}});
+  ASSERT_TRUE(domainCookie.expiresDate);
+  EXPECT_DOUBLE_EQ(*domainCookie.expiresDate, 2000000000.5);
+  devtools::Json domainParam = engineCookieParam(domainCookie);
+  EXPECT_EQ(domainParam["domain"], ".a.test");
+  EXPECT_DOUBLE_EQ(domainParam["expires"].get<double>(), 2000000000.5);
+}
+
+TEST(Base64Body, RoundTripsEveryLengthAndRefusesWhatIsNotBase64) {
+  std::string bytes;
+  for (int n = 0; n < 8; ++n) {
+    EXPECT_EQ(devtools::decodeBase64(devtools::encodeBase64(bytes)), bytes) << n;
+    bytes.push_back(static_cast<char>(0xF0 + n));
+  }
+  EXPECT_EQ(devtools::encodeBase64("hi!"), "aGkh");
+  EXPECT_FALSE(devtools::decodeBase64("abc"));
+  EXPECT_FALSE(devtools::decodeBase64("ab$="));
+}
+
+TEST(RgbaPixels, ShrinkingAveragesTheCoveredPixels) {
+  RgbaPixels source{2, 2, {255, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0, 255, 0, 0, 255, 255}};
+  RgbaPixels one = resizePixels(source, 1, 1);
+  EXPECT_EQ(one.pixel(0, 0), 0x7F007FFFu);
+  RgbaPixels same = resizePixels(source, 2, 2);
+  EXPECT_EQ(same.bytes, source.bytes);
+  EXPECT_FALSE(decodePng("not a png"));
+}
+
+}  // namespace
+}  // namespace platform

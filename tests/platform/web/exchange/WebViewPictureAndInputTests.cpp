@@ -1,0 +1,90 @@
+#include "tests/platform/web/WebViewFixture.h"
+
+namespace webtests {
+namespace {
+
+constexpr std::uint32_t kRed = 0xFF0000FF;
+constexpr std::uint32_t kWhite = 0xFFFFFFFF;
+
+const char* kRedBlock =
+    "<body style='margin:0;background:#fff'>"
+    "<div style='position:absolute;left:50px;top:40px;width:100px;height:60px;background:#f00'></div></body>";
+
+TEST_F(WebViewTest, TheSnapshotShowsThePageAtTheViewsSizeForEachScreenScale) {
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    platform::Screen::main().setScale(scale);
+    auto scaled = std::make_shared<platform::WebView>(platform::Rect{0, 0, 400, 300});
+    testsupport::RecordingWebViewDelegate recorder;
+    scaled->setDelegate(&recorder);
+    scaled->loadHTMLString(kRedBlock, "");
+    ASSERT_TRUE(runUntil([&] { return recorder.finishes == 1; }));
+    platform::RgbaPixels pixels = scaled->snapshot();
+    ASSERT_EQ(pixels.width, 400);
+    ASSERT_EQ(pixels.height, 300);
+    EXPECT_EQ(pixels.pixel(100, 70), kRed);
+    EXPECT_EQ(pixels.pixel(50, 40), kRed);
+    EXPECT_EQ(pixels.pixel(149, 99), kRed);
+    EXPECT_EQ(pixels.pixel(49, 70), kWhite);
+    EXPECT_EQ(pixels.pixel(150, 70), kWhite);
+    EXPECT_EQ(pixels.pixel(100, 100), kWhite);
+    EXPECT_EQ(pixels.pixel(10, 10), kWhite);
+    EXPECT_EQ(scaled->stringByEvaluatingJavaScriptFromString("String(devicePixelRatio)"), scale == 1 ? "1" : "2");
+  }
+}
+
+TEST_F(WebViewTest, ThePageIsLaidOutAtTheViewsSize) {
+  view->loadHTMLString("<title>size</title>", "");
+  ASSERT_TRUE(waitForEnds(1));
+  EXPECT_EQ(eval("innerWidth + 'x' + innerHeight"), "400x300");
+  view->setFrame({0, 0, 320, 200});
+  EXPECT_EQ(eval("innerWidth + 'x' + innerHeight"), "320x200");
+  EXPECT_EQ(view->snapshot().width, 320);
+}
+
+class ScrollRecordingWebView : public platform::WebView {
+ public:
+  using WebView::WebView;
+  int scrollEnds = 0;
+  void scrollViewDidEndDecelerating(platform::ScrollView&) override { ++scrollEnds; }
+};
+
+TEST_F(WebViewTest, TheScrollViewFollowsThePageAndScrollsIt) {
+  auto scrolling = std::make_shared<ScrollRecordingWebView>(platform::Rect{0, 0, 400, 300});
+  testsupport::RecordingWebViewDelegate recorder;
+  scrolling->setDelegate(&recorder);
+  scrolling->loadHTMLString("<body style='margin:0'><div style='width:1000px;height:3000px'></div></body>", "");
+  ASSERT_TRUE(runUntil([&] { return recorder.finishes == 1; }));
+  platform::ScrollView& scroll = scrolling->scrollView();
+  ASSERT_TRUE(runUntil([&] { return scroll.contentSize() == platform::Size{1000, 3000}; }));
+
+  scrolling->stringByEvaluatingJavaScriptFromString("window.scrollTo(0, 500)");
+  ASSERT_TRUE(runUntil([&] {
+    return scroll.contentOffset() == platform::Point{0, 500} && scrolling->scrollEnds >= 1;
+  }));
+
+  scroll.setContentOffset({20, 1200});
+  ASSERT_TRUE(runUntil(
+      [&] { return scrolling->stringByEvaluatingJavaScriptFromString("scrollX + ',' + scrollY") == "20,1200"; }));
+}
+
+TEST_F(WebViewTest, InputReachesThePage) {
+  view->loadHTMLString(
+      "<body style='margin:0'><input id=f style='position:absolute;left:0;top:0;width:200px;height:30px'>"
+      "<script>window.touches = 0; addEventListener('touchstart', () => window.touches++);</script></body>",
+      "");
+  ASSERT_TRUE(waitForEnds(1));
+  view->dispatchMouse(platform::MouseAction::Pressed, {20, 15});
+  view->dispatchMouse(platform::MouseAction::Released, {20, 15});
+  EXPECT_EQ(eval("document.activeElement.id"), "f");
+  view->insertText("h\xC3\xA9llo");
+  view->dispatchKey(platform::KeyAction::Down, "!", "!");
+  view->dispatchKey(platform::KeyAction::Up, "!");
+  EXPECT_EQ(eval("document.getElementById('f').value"), "h\xC3\xA9llo!");
+  view->dispatchTouch(platform::TouchAction::Began, {{100, 100}});
+  view->dispatchTouch(platform::TouchAction::Ended, {});
+  EXPECT_EQ(eval("String(window.touches)"), "1");
+}
+
+}  // namespace
+}  // namespace webtests

@@ -1,0 +1,213 @@
+#include <filesystem>
+
+#include "platform/foundation/AppFolders.h"
+#include "tests/platform/web/WebViewFixture.h"
+
+namespace webtests {
+namespace {
+
+using platform::NavigationType;
+using testsupport::TestHttpResponse;
+using testsupport::TestHttpServer;
+
+// A page whose elements sit at known places, for clicks at view coordinates.
+const std::string kLinks =
+    "<style>body{margin:0} a{display:block;height:40px}</style>"
+    "<a id=two href='/two'>two</a>"
+    "<a id=mail href='mailto:someone@example.test'>mail</a>"
+    "<a id=blank target=_blank href='/blank'>blank</a>"
+    "<a id=zip href='/f.zip'>zip</a>"
+    "<a id=pdf href='/f.pdf'>pdf</a>"
+    "<a id=named target=other href='/two'>named</a>"
+    "<form method=post action='/posted'><input name=q value='v w'></form>";
+
+class NavigationTest : public WebViewTest {
+ protected:
+  void SetUp() override {
+    WebViewTest::SetUp();
+    server = std::make_unique<TestHttpServer>(sitePaths({
+        {"/one", page("One", kLinks)},
+        {"/two", page("Two")},
+        {"/posted", page("Posted")},
+        {"/script", page("Script")},
+        {"/f.zip",
+         {200,
+          {{"Content-Type", "application/zip"}, {"Content-Disposition", "attachment; filename=f.zip"}},
+          "PK\x03\x04"}},
+        {"/f.pdf", {200, {{"Content-Type", "application/pdf"}}, "%PDF-1.4"}},
+    }));
+    ASSERT_TRUE(loadAndWait(server->url("/one")));
+    delegate.forget();
+  }
+
+  // Clicks the middle of the element with `id`, as the screen's window would.
+  void click(const std::string& id) {
+    std::string box =
+        eval("(() => { const r = document.getElementById('" + id +
+             "').getBoundingClientRect(); return (r.left + r.width / 2) + ',' + (r.top + r.height / 2); })()");
+    auto comma = box.find(',');
+    ASSERT_NE(comma, std::string::npos) << id;
+    platform::Point p{std::stod(box.substr(0, comma)), std::stod(box.substr(comma + 1))};
+    view->dispatchMouse(platform::MouseAction::Pressed, p);
+    view->dispatchMouse(platform::MouseAction::Released, p);
+  }
+
+  bool requested(const std::string& path) const {
+    for (const auto& r : server->requests()) {
+      if (r.target == path) return true;
+    }
+    return false;
+  }
+
+  std::unique_ptr<TestHttpServer> server;
+};
+
+TEST_F(NavigationTest, ATypedLoadIsAskedAboutAsOther) {
+  ASSERT_TRUE(loadAndWait(server->url("/two")));
+  ASSERT_EQ(delegate.asked.size(), 1u);
+  EXPECT_EQ(delegate.calls.front(), "should 5 " + server->url("/two"));
+  EXPECT_EQ(delegate.asked[0].mainDocumentURL, server->url("/two"));
+}
+
+TEST_F(NavigationTest, EachWayAPageNavigatesIsAskedAboutWithItsType) {
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    std::string path;
+    NavigationType type;
+    std::string method;
+  };
+  std::vector<Case> cases = {
+      {"link click", [this] { click("two"); }, "/two", NavigationType::LinkClicked, "GET"},
+      // A named window is the delegate's business (the browser keeps tabs by name).
+      {"link to a named window", [this] { click("named"); }, "/two", NavigationType::LinkClicked, "GET"},
+      {"form post", [this] { eval("document.forms[0].submit()"); }, "/posted", NavigationType::Other, "POST"},
+      {"script", [this] { eval("location.href = '/script'"); }, "/script", NavigationType::Other, "GET"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (view->request().url != server->url("/one")) {
+      ASSERT_TRUE(loadAndWait(server->url("/one")));
+    }
+    delegate.asked.clear();
+    delegate.calls.clear();
+    int ends = delegate.ends();
+    c.act();
+    ASSERT_TRUE(waitForEnds(ends + 1));
+    ASSERT_EQ(delegate.calls.size(), 3u) << ::testing::PrintToString(delegate.calls);
+    EXPECT_EQ(delegate.calls[0], "should " + std::to_string(static_cast<int>(c.type)) + " " + server->url(c.path));
+    EXPECT_EQ(delegate.calls[1], "start");
+    EXPECT_EQ(delegate.calls[2], "finish");
+    EXPECT_EQ(delegate.asked[0].method, c.method);
+    EXPECT_TRUE(delegate.asked[0].header("User-Agent").has_value());
+  }
+  ASSERT_TRUE(requested("/posted"));
+  for (const auto& r : server->requests()) {
+    if (r.target == "/posted") {
+      EXPECT_EQ(r.body, "q=v+w");
+    }
+  }
+}
+
+TEST_F(NavigationTest, NoKeepsThePageAsItIs) {
+  delegate.decide = [](const platform::URLRequest&, NavigationType) { return false; };
+  for (auto act : std::vector<std::function<void()>>{[&] { click("two"); }, [&] { eval("location.href = '/script'"); },
+                                                     [&] { load(server->url("/two")); }}) {
+    act();
+    // The refused navigation is over once a script that runs after it sees the old page.
+    ASSERT_TRUE(runUntil([&] { return !delegate.asked.empty() && eval("document.title") == "One"; }));
+  }
+  EXPECT_EQ(delegate.asked.size(), 3u);
+  EXPECT_EQ(delegate.starts, 0);
+  EXPECT_EQ(delegate.ends(), 0);
+  EXPECT_FALSE(view->isLoading());
+  EXPECT_EQ(view->request().url, server->url("/one"));
+  EXPECT_FALSE(requested("/two"));
+  EXPECT_FALSE(requested("/script"));
+  // And the page still works as before.
+  delegate.decide = nullptr;
+  ASSERT_TRUE(loadAndWait(server->url("/two")));
+  EXPECT_EQ(view->title(), "Two");
+}
+
+// The delegate may run scripts in the page while it decides about a link, as the browser does to
+// find the link's target window.
+TEST_F(NavigationTest, ScriptsRunInThePageWhileALinkIsDecided) {
+  std::string seen;
+  delegate.decide = [&](const platform::URLRequest&, NavigationType) {
+    seen = view->stringByEvaluatingJavaScriptFromString("document.getElementById('two').textContent");
+    return true;
+  };
+  view->setScriptTimeout(2);
+  click("two");
+  ASSERT_TRUE(waitForEnds(1));
+  EXPECT_EQ(seen, "two");
+  EXPECT_EQ(view->title(), "Two");
+}
+
+TEST_F(NavigationTest, PopUpsAskForANewWindowAndOpenNone) {
+  eval("window.open('/two', 'w')");
+  click("blank");
+  ASSERT_TRUE(runUntil([&] { return delegate.asked.size() >= 2; }));
+  EXPECT_EQ(delegate.calls,
+            (std::vector<std::string>{"window 5 " + server->url("/two"), "window 5 " + server->url("/blank")}));
+  EXPECT_TRUE(delegate.asked[0].opensNewWindow);
+  EXPECT_EQ(delegate.asked[0].mainDocumentURL, server->url("/one"));
+  EXPECT_EQ(view->title(), "One");
+  EXPECT_EQ(delegate.starts, 0);
+  EXPECT_FALSE(requested("/two"));
+  EXPECT_FALSE(requested("/blank"));
+}
+
+TEST_F(NavigationTest, AMailLinkIsAskedAboutAndLoadsNothing) {
+  delegate.decide = [](const platform::URLRequest& r, NavigationType) { return r.url.rfind("mailto:", 0) != 0; };
+  click("mail");
+  ASSERT_TRUE(runUntil([&] { return !delegate.asked.empty(); }));
+  EXPECT_EQ(delegate.calls, (std::vector<std::string>{"should 0 mailto:someone@example.test"}));
+  EXPECT_EQ(eval("document.title"), "One");
+  EXPECT_EQ(delegate.starts, 0);
+  EXPECT_FALSE(view->isLoading());
+}
+
+TEST_F(NavigationTest, AnAllowedAddressTheEngineCannotLoadFailsAsOneThatCannotBeShown) {
+  eval("location.href = 'vantor://vantor.test/page'");
+  ASSERT_TRUE(waitForEnds(1));
+  EXPECT_EQ(delegate.calls,
+            (std::vector<std::string>{"should 5 vantor://vantor.test/page", "fail 101 vantor://vantor.test/page"}));
+  EXPECT_EQ(view->title(), "One");
+}
+
+TEST_F(NavigationTest, AnswersThatAreNotPagesInterruptTheLoadAndAreNotSaved) {
+  for (const char* id : {"zip", "pdf"}) {
+    SCOPED_TRACE(id);
+    int ends = delegate.ends();
+    click(id);
+    ASSERT_TRUE(waitForEnds(ends + 1));
+    ASSERT_FALSE(delegate.errors.empty());
+    EXPECT_EQ(delegate.errors.back().code, platform::kWebErrorFrameLoadInterrupted);
+    EXPECT_EQ(delegate.errors.back().failingURL, server->url(std::string("/f.") + id));
+    EXPECT_FALSE(view->isLoading());
+    EXPECT_EQ(view->title(), "One");
+  }
+  for (const auto& folder :
+       {platform::AppFolders::home(), std::filesystem::path(getenv("HOME") ? getenv("HOME") : "/") / "Downloads"}) {
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+      std::string name = it->path().filename().string();
+      EXPECT_TRUE(name.find("f.zip") == std::string::npos && name.find("f.pdf") == std::string::npos) << it->path();
+    }
+  }
+}
+
+TEST_F(NavigationTest, AServerWithASelfSignedCertificateIsNotTrusted) {
+  TestHttpServer secure(sitePaths({{"/", page("Secure")}}), "127.0.0.1", 0, TestHttpServer::Security::SelfSignedTls);
+  load(secure.url("/"));
+  ASSERT_TRUE(waitForEnds(1));
+  ASSERT_EQ(delegate.errors.size(), 1u);
+  EXPECT_EQ(delegate.errors[0].code, platform::kWebErrorServerCertificateUntrusted);
+  EXPECT_EQ(delegate.errors[0].failingURL, secure.url("/"));
+}
+
+}  // namespace
+}  // namespace webtests

@@ -1,0 +1,216 @@
+#include "tests/platform/web/WebViewFixture.h"
+
+namespace webtests {
+namespace {
+
+using testsupport::TestHttpResponse;
+using testsupport::TestHttpServer;
+
+TEST_F(WebViewTest, LoadsAPageAndAnswersScriptsAboutIt) {
+  TestHttpServer server(sitePaths({{"/", page("First &amp; only")}}));
+  ASSERT_TRUE(loadAndWait(server.url("/")));
+  EXPECT_EQ(delegate.calls, (std::vector<std::string>{"should 5 " + server.url("/"), "start", "finish"}));
+  EXPECT_FALSE(view->isLoading());
+  EXPECT_EQ(view->title(), "First & only");
+  EXPECT_EQ(eval("document.title"), "First & only");
+  EXPECT_EQ(view->request().url, server.url("/"));
+}
+
+TEST_F(WebViewTest, IsLoadingFromStartToFinish) {
+  TestHttpServer server(sitePaths({{"/", page("One")}}));
+  bool loadingAtStart = false;
+  struct : testsupport::RecordingWebViewDelegate {
+    bool* loadingAtStart;
+    void webViewDidStartLoad(platform::WebView& v) override {
+      *loadingAtStart = v.isLoading();
+      RecordingWebViewDelegate::webViewDidStartLoad(v);
+    }
+  } watcher;
+  watcher.loadingAtStart = &loadingAtStart;
+  view->setDelegate(&watcher);
+  load(server.url("/"));
+  EXPECT_TRUE(view->isLoading());
+  ASSERT_TRUE(runUntil([&] { return watcher.finishes == 1; }));
+  EXPECT_TRUE(loadingAtStart);
+  EXPECT_FALSE(view->isLoading());
+}
+
+TEST_F(WebViewTest, AMissingPageStillFinishes) {
+  TestHttpServer server(sitePaths({}));
+  ASSERT_TRUE(loadAndWait(server.url("/gone")));
+  EXPECT_EQ(view->title(), "Not Found");
+}
+
+TEST_F(WebViewTest, UnresolvableHostFailsWithHostNotFound) {
+  load("http://no-such-host.invalid/");
+  ASSERT_TRUE(waitForEnds(1));
+  ASSERT_EQ(delegate.errors.size(), 1u);
+  EXPECT_EQ(delegate.errors[0].code, platform::kWebErrorCannotFindHost);
+  EXPECT_EQ(delegate.errors[0].failingURL, "http://no-such-host.invalid/");
+  EXPECT_FALSE(view->isLoading());
+}
+
+TEST_F(WebViewTest, StopDuringASlowLoadFailsItAsCancelled) {
+  TestHttpServer server([](const testsupport::TestHttpRequest&) {
+    TestHttpResponse withheld;
+    withheld.withhold = true;
+    return withheld;
+  });
+  load(server.url("/slow"));
+  ASSERT_TRUE(runUntil([&] { return !server.requests().empty(); }));
+  view->stopLoading();
+  EXPECT_FALSE(view->isLoading());
+  ASSERT_TRUE(waitForEnds(1));
+  // Nothing else arrives for the stopped load; the view loads the next page normally.
+  TestHttpServer other(sitePaths({{"/", page("After")}}));
+  ASSERT_TRUE(loadAndWait(other.url("/")));
+  EXPECT_EQ(delegate.failures, 1);
+  EXPECT_EQ(delegate.errors[0].code, platform::kWebErrorCancelled);
+  EXPECT_EQ(view->title(), "After");
+}
+
+TEST_F(WebViewTest, ARequestGoesOutWithItsMethodHeadersAndBody) {
+  TestHttpServer server(sitePaths({{"/form", page("Sent")}}));
+  platform::URLRequest request;
+  request.url = server.url("/form");
+  request.method = "POST";
+  request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}, {"X-Tandor", "yes"}};
+  request.body = "a=1&b=%22two%22";
+  view->loadRequest(request);
+  ASSERT_TRUE(waitForEnds(1));
+  EXPECT_EQ(delegate.finishes, 1);
+  ASSERT_EQ(server.requests().size(), 1u);
+  const testsupport::TestHttpRequest received = server.requests()[0];
+  EXPECT_EQ(received.method, "POST");
+  EXPECT_EQ(received.body, "a=1&b=%22two%22");
+  EXPECT_EQ(received.header("X-Tandor"), "yes");
+  EXPECT_EQ(received.header("Content-Type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(view->title(), "Sent");
+}
+
+// A redirect is asked about like any navigation; NO ends the load that it belongs to.
+TEST_F(WebViewTest, ARefusedRedirectEndsTheLoadAndKeepsThePage) {
+  TestHttpServer server(sitePaths({{"/start", page("Start")},
+                                   {"/moved", {302, {{"Location", "/elsewhere"}}, ""}},
+                                   {"/elsewhere", page("Elsewhere")}}));
+  ASSERT_TRUE(loadAndWait(server.url("/start")));
+  delegate.forget();
+  delegate.decide = [](const platform::URLRequest& r, platform::NavigationType) {
+    return r.url.find("/elsewhere") == std::string::npos;
+  };
+  load(server.url("/moved"));
+  ASSERT_TRUE(waitForEnds(1));
+  EXPECT_EQ(delegate.calls, (std::vector<std::string>{"should 5 " + server.url("/moved"), "start",
+                                                      "should 5 " + server.url("/elsewhere"),
+                                                      "fail -999 " + server.url("/elsewhere")}));
+  EXPECT_FALSE(view->isLoading());
+  EXPECT_EQ(view->title(), "Start");
+  for (const auto& r : server.requests()) EXPECT_NE(r.target, "/elsewhere");
+}
+
+TEST_F(WebViewTest, BackAndForwardAcrossThreePagesThenReload) {
+  int reloads = 0;
+  TestHttpServer server([&](const testsupport::TestHttpRequest& r) {
+    if (r.target == "/2") ++reloads;
+    return sitePaths({{"/1", page("One")}, {"/2", page("Two")}, {"/3", page("Three")}})(r);
+  });
+  EXPECT_FALSE(view->canGoBack());
+  for (const char* path : {"/1", "/2", "/3"}) ASSERT_TRUE(loadAndWait(server.url(path)));
+  EXPECT_TRUE(view->canGoBack());
+  EXPECT_FALSE(view->canGoForward());
+
+  int ends = delegate.ends();
+  view->goBack();
+  ASSERT_TRUE(waitForEnds(ends + 1));
+  EXPECT_EQ(view->title(), "Two");
+  EXPECT_TRUE(view->canGoForward());
+  view->goBack();
+  ASSERT_TRUE(waitForEnds(ends + 2)) << ::testing::PrintToString(delegate.calls);
+  EXPECT_EQ(view->title(), "One");
+  EXPECT_FALSE(view->canGoBack());
+  view->goForward();
+  ASSERT_TRUE(waitForEnds(ends + 3));
+  EXPECT_EQ(view->title(), "Two");
+  EXPECT_EQ(view->request().url, server.url("/2"));
+
+  int requestsBefore = reloads;
+  view->reload();
+  ASSERT_TRUE(waitForEnds(ends + 4));
+  EXPECT_EQ(delegate.failures, 0);
+  EXPECT_EQ(reloads, requestsBefore + 1);
+  EXPECT_EQ(view->title(), "Two");
+  EXPECT_TRUE(view->canGoBack());
+  EXPECT_TRUE(view->canGoForward());
+}
+
+TEST_F(WebViewTest, HtmlStringWithABaseAddressIsThatAddressesPage) {
+  TestHttpServer server(sitePaths({}));
+  view->loadHTMLString("<title>Local</title><a id=next href='next'>next</a>", server.url("/base/"));
+  ASSERT_TRUE(waitForEnds(1));
+  EXPECT_EQ(delegate.finishes, 1);
+  EXPECT_EQ(eval("location.href"), server.url("/base/"));
+  EXPECT_EQ(eval("document.getElementById('next').href"), server.url("/base/next"));
+  EXPECT_EQ(view->title(), "Local");
+  EXPECT_TRUE(server.requests().empty());  // the HTML came from the program, not the server
+}
+
+TEST_F(WebViewTest, HtmlStringWithoutABaseAddressIsAboutBlank) {
+  view->loadHTMLString("<title>Plain</title><p id=p>text</p>", "");
+  ASSERT_TRUE(waitForEnds(1));
+  EXPECT_EQ(delegate.finishes, 1);
+  EXPECT_EQ(eval("location.href"), "about:blank");
+  EXPECT_EQ(eval("document.getElementById('p').textContent"), "text");
+  EXPECT_EQ(view->request().url, "about:blank");
+}
+
+TEST_F(WebViewTest, ScriptsAnswerOnlyStrings) {
+  view->loadHTMLString("<title>t</title>", "");
+  ASSERT_TRUE(waitForEnds(1));
+  struct Case {
+    const char* script;
+    const char* answer;
+  };
+  for (const Case& c : std::vector<Case>{{"'text'", "text"},
+                                         {"undefined", ""},
+                                         {"null", ""},
+                                         {"1 + 1", ""},
+                                         {"({a: 1})", ""},
+                                         {"throw new Error('no')", ""},
+                                         {"syntax error here", ""},
+                                         {"var kept = 'v'; kept", "v"}}) {
+    EXPECT_EQ(eval(c.script), c.answer) << c.script;
+  }
+}
+
+TEST_F(WebViewTest, AHungScriptGivesNothingAfterItsTimeOutAndThePageStaysUsable) {
+  view->loadHTMLString("<title>busy</title>", "");
+  ASSERT_TRUE(waitForEnds(1));
+  view->setScriptTimeout(0.5);
+  EXPECT_EQ(eval("while (true) {}"), "");
+  view->setScriptTimeout(5);
+  EXPECT_EQ(eval("'still ' + 'here'"), "still here");
+  EXPECT_EQ(view->title(), "busy");
+}
+
+TEST_F(WebViewTest, TheUserAgentIsWhatTheServerAndTheDelegateSee) {
+  TestHttpServer server(sitePaths({{"/", page("UA")}}));
+  view->setUserAgent("TandorTest/1.0 (loopback)");
+  ASSERT_TRUE(loadAndWait(server.url("/")));
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0].header("User-Agent"), "TandorTest/1.0 (loopback)");
+  ASSERT_FALSE(delegate.asked.empty());
+  EXPECT_EQ(delegate.asked[0].header("User-Agent"), "TandorTest/1.0 (loopback)");
+  EXPECT_EQ(eval("navigator.userAgent"), "TandorTest/1.0 (loopback)");
+}
+
+TEST_F(WebViewTest, APageWithoutAUserAgentOfItsOwnShowsTheEnginesToTheDelegate) {
+  TestHttpServer server(sitePaths({{"/", page("UA")}}));
+  ASSERT_TRUE(loadAndWait(server.url("/")));
+  ASSERT_FALSE(delegate.asked.empty());
+  auto agent = delegate.asked[0].header("User-Agent");
+  ASSERT_TRUE(agent.has_value());
+  EXPECT_EQ(*agent, server.requests().at(0).header("User-Agent"));
+}
+
+}  // namespace
+}  // namespace webtests

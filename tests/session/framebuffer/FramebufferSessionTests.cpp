@@ -1,0 +1,220 @@
+// A framebuffer-engine session end to end: the web service's profile, the header, the shim in
+// front of the LibVNCServer fixture, H.264 pictures on channel 4, an MP3 tone on channel 2,
+// touches and text reaching the fixture as RFB events, and the session's ends.
+#include <gtest/gtest.h>
+
+#include <boost/asio/ip/tcp.hpp>
+
+#include "common/CommonUtils.h"
+#include "common/ServiceHost.h"
+#include "platform/audio/WavFileSink.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+#include "session/framebuffer/UIFlashViewBrowser.h"
+#include "session/framebuffer/VNCContentView.h"
+#include "session/framebuffer/VNCScrollerView.h"
+#include "tests/peers/FramebufferShim.h"
+#include "tests/peers/ProductWebService.h"
+#include "tests/session/fixture/VideoFixture.h"
+#include "tests/support/AudioFixtures.h"
+#include "tests/support/OneConnectionPeer.h"
+#include "tests/support/TempHome.h"
+
+namespace tandor {
+namespace {
+
+constexpr unsigned short kSessionPort = 40124;
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(10)) {
+  return platform::RunLoop::main().runUntil(condition, limit);
+}
+
+// Stands where the browser screen will: hears the session's start and end, and relays the
+// video decoder's pictures to the session view's connection.
+struct BrowserScreen : VNCViewDelegate, UpdateMovieImageProtocol {
+  void sessionStarted(VNCView&) override { ++started; }
+  void sessionEnded(VNCView&) override { ++ended; }
+  std::weak_ptr<UpdateMovieImageProtocol> movieImageReceiver() override { return relay; }
+  void updateMovieImage(std::shared_ptr<GeneratedImage> image) override {
+    if (view && view->connection()) view->connection()->updateMovieImage(std::move(image));
+  }
+  int started = 0;
+  int ended = 0;
+  VNCView* view = nullptr;
+  std::shared_ptr<UpdateMovieImageProtocol> relay;
+};
+
+struct Relay : UpdateMovieImageProtocol {
+  explicit Relay(UpdateMovieImageProtocol& to) : target(to) {}
+  void updateMovieImage(std::shared_ptr<GeneratedImage> image) override { target.updateMovieImage(std::move(image)); }
+  UpdateMovieImageProtocol& target;
+};
+
+class FramebufferSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::UserDefaults::standard().setInteger("QuilmPortValue", 7);
+    platform::UserDefaults::standard().setString(QuilmWifiStreamingQuality, "2");
+    platform::Application::shared().launch();
+    screen.relay = std::make_shared<Relay>(screen);
+  }
+  void TearDown() override {
+    if (view) {
+      view->setDelegate(nullptr);
+      view->stop();
+    }
+    if (window) window->removeFromSuperview();
+  }
+  // The web service on `address` answers with a profile naming the same address (no "t").
+  void serve(const std::string& address) {
+    service = std::make_unique<peers::ProductWebService>(address);
+    platform::Dictionary profile{{"h", address}, {"appid", "tandor"}, {"u", "user"}, {"r", "7"},
+                                 {"s", "key"},   {"nl", "0"}};
+    service->setProfileReply(platform::Value(profile).toJSON());
+    setServiceHost(service->hostAndPort());
+  }
+  void startView() {
+    window = std::make_shared<platform::Window>(platform::Rect(0, 0, 480, 320));
+    window->setHidden(false);
+    view = std::make_shared<UIFlashViewBrowser>(platform::Rect(0, 0, 480, 320));
+    window->addSubview(view);
+    view->setDelegate(&screen);
+    screen.view = view.get();
+    view->startFlashConnection();
+  }
+
+  testsupport::TempHome home;
+  BrowserScreen screen;
+  std::unique_ptr<peers::ProductWebService> service;
+  std::shared_ptr<platform::Window> window;
+  std::shared_ptr<UIFlashViewBrowser> view;
+};
+
+TEST_F(FramebufferSessionTest, ASessionRunsFromProfileToPicturesSoundAndInput) {
+  const std::string address = "127.0.17.30";
+  serve(address);
+  peers::RfbFixtureServer fixture(320, 240);
+  peers::FramebufferShim shim(address, kSessionPort, fixture);
+  const auto wavPath = home.path() / "tone.wav";
+  std::string error;
+  auto wav = platform::WavFileSink::create(wavPath, error);
+  auto previousSink = platform::AudioSink::shared();
+  platform::AudioSink::setShared(wav);
+  startView();
+  ASSERT_TRUE(waitFor([&] { return screen.started == 1; }));
+  platform::AudioSink::setShared(previousSink);
+
+  // The header of this engine.
+  auto lines = shim.headerLines();
+  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_EQ(lines[0], (std::pair<std::string, std::string>{"appid", "tandor"}));
+  EXPECT_EQ(lines[1], (std::pair<std::string, std::string>{"movieprofile", "p2-iphone"}));
+  EXPECT_EQ(lines[8], (std::pair<std::string, std::string>{"t", "(null)"}));
+  EXPECT_EQ(lines[9], (std::pair<std::string, std::string>{"key", "key"}));
+  // The cookies' end: "pk".
+  ASSERT_TRUE(waitFor([&] {
+    auto m = shim.messages();
+    return std::any_of(m.begin(), m.end(), [](const peers::ReceivedMessage& r) { return r.type == 11 && r.data == "pk"; });
+  }));
+
+  // Channel 4: red pictures reach the picture view (the decoder reads about 5 s of stream to
+  // learn its format).
+  auto video = videofixture::encodeSolidColours(std::vector<videofixture::Rgb>(150, {230, 20, 20}), 64, 48, 25);
+  for (std::size_t at = 0; at < video.size(); at += 4000) {
+    shim.sendPacket(4, std::span(video.data() + at, std::min<std::size_t>(4000, video.size() - at)));
+  }
+  ASSERT_TRUE(waitFor([&] { return view->getContentView()->videoImage() != nullptr; }));
+  auto picture = view->getContentView()->videoImage();
+  const std::uint8_t* centre = picture->pixels() + (picture->height() / 2) * picture->bytesPerRow() + picture->width() / 2 * 3;
+  EXPECT_NEAR(centre[0], 230, 12);
+  EXPECT_NEAR(centre[1], 20, 12);
+
+  // Channel 2: the tone is played.
+  for (const auto& packet : audiotest::encodeToneMp3(1.5, 440)) shim.sendPacket(2, packet);
+  ASSERT_TRUE(waitFor([&] {
+    auto recorded = audiotest::readWav(wavPath);
+    return recorded && recorded->seconds() > 0.5;
+  }));
+  EXPECT_NEAR(audiotest::measuredFrequency(*audiotest::readWav(wavPath)), 440, 10);
+
+  // A tap at view point (48, 24) is the remote position (102.4, 51.2); text goes as keys.
+  window->touchBegan(1, {48, 24});
+  window->touchEnded(1);
+  view->insertText("ok");
+  view->deleteBackward();
+  ASSERT_TRUE(waitFor([&] { return fixture.pointerEvents().size() >= 2 && fixture.keyEvents().size() >= 6; }));
+  auto pointer = fixture.pointerEvents();
+  EXPECT_EQ(pointer[0], (peers::RfbPointerEvent{1, 102, 51}));
+  EXPECT_EQ(pointer[1], (peers::RfbPointerEvent{0, 102, 51}));
+  EXPECT_EQ(fixture.keyEvents(), (std::vector<peers::RfbKeyEvent>{
+                                     {true, 'o'}, {false, 'o'}, {true, 'k'}, {false, 'k'}, {true, 0xFF08}, {false, 0xFF08}}));
+
+  view->disconnect();
+  view->disconnect();
+  EXPECT_EQ(screen.ended, 1);
+}
+
+TEST_F(FramebufferSessionTest, AFailedProfileRequestEndsTheSessionOnce) {
+  setServiceHost("127.0.17.31:" + std::to_string(testsupport::closedLoopbackPort()));
+  startView();
+  ASSERT_TRUE(waitFor([&] { return screen.ended == 1; }));
+  EXPECT_EQ(view->connection(), nullptr);
+}
+
+TEST_F(FramebufferSessionTest, NoDrawingWithinTwentySecondsEndsTheSession) {
+  const std::string address = "127.0.17.32";
+  serve(address);
+  boost::asio::io_context context;
+  boost::asio::ip::tcp::acceptor silent(context, {boost::asio::ip::make_address(address), kSessionPort});
+  platform::ManualClock clock;
+  startView();
+  ASSERT_TRUE(waitFor([&] { return view->connection() != nullptr; }));
+  clock.advanceSeconds(19.9);
+  EXPECT_EQ(screen.ended, 0);
+  clock.advanceSeconds(0.2);
+  EXPECT_EQ(screen.ended, 1);
+  EXPECT_EQ(screen.started, 0);
+}
+
+TEST_F(FramebufferSessionTest, InactivityShowsTheReminderThenEndsTheSession) {
+  const std::string address = "127.0.17.33";
+  serve(address);
+  peers::RfbFixtureServer fixture(64, 64);
+  peers::FramebufferShim shim(address, kSessionPort, fixture);
+  platform::ManualClock clock;
+  startView();
+  ASSERT_TRUE(waitFor([&] { return screen.started == 1; }));
+  clock.advanceSeconds(600);
+  EXPECT_FALSE(view->reminderView().isHidden());
+  // A touch 10 s into the reminder hides it and restarts the limit.
+  clock.advanceSeconds(10);
+  view->resetInterationTimer();
+  clock.advanceSeconds(1.0);
+  EXPECT_TRUE(view->reminderView().isHidden());
+  // 630 s without a touch from there: 600 s, then the 30 s reminder.
+  clock.advanceSeconds(628.9);
+  EXPECT_EQ(screen.ended, 0);
+  clock.advanceSeconds(0.2);
+  EXPECT_EQ(screen.ended, 1);
+}
+
+TEST_F(FramebufferSessionTest, ResizeSendsTheSizeDividedByTheZoom) {
+  const std::string address = "127.0.17.34";
+  serve(address);
+  peers::RfbFixtureServer fixture(64, 64);
+  peers::FramebufferShim shim(address, kSessionPort, fixture);
+  startView();
+  ASSERT_TRUE(waitFor([&] { return screen.started == 1; }));
+  view->resizeFrame({0, 0, 320, 416});
+  ASSERT_TRUE(waitFor([&] {
+    auto m = shim.messages();
+    return std::any_of(m.begin(), m.end(), [](const peers::ReceivedMessage& r) {
+      return r.type == 12 && r.fields == std::vector<std::uint32_t>{7, 10, 682, 887};
+    });
+  }));
+}
+
+}  // namespace
+}  // namespace tandor

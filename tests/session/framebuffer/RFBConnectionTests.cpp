@@ -1,0 +1,201 @@
+// The framebuffer engine's transport against the shim in front of the LibVNCServer fixture:
+// the stream reaches the readers and the view, input reaches the fixture as RFB events, and
+// every end reason comes once.
+#include <gtest/gtest.h>
+
+#include <boost/asio/ip/tcp.hpp>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "session/framebuffer/MovieDecoder.h"
+#include "session/framebuffer/RFBConnection.h"
+#include "tests/peers/FramebufferShim.h"
+#include "tests/support/TempHome.h"
+
+namespace tandor {
+namespace {
+
+constexpr unsigned short kSessionPort = 40124;
+
+struct RecordingView : RFBViewProtocol {
+  void setRemoteDisplaySize(double w, double h) override { sizes.push_back({w, h}); }
+  void displayFromBuffer(const platform::Rect& rect) override { rects.push_back(rect); }
+  void updateMovieImage(std::shared_ptr<GeneratedImage>) override { ++images; }
+  std::vector<platform::Size> sizes;
+  std::vector<platform::Rect> rects;
+  int images = 0;
+};
+
+struct RecordingDelegate : RFBConnectionDelegate {
+  void startedDrawing(RFBConnection&) override { ++started; }
+  void commandReceivedFromServer(RFBConnection&, const std::string& command) override { commands.push_back(command); }
+  void connectionHasTerminatedWithReason(RFBConnection&, const std::optional<std::string>& reason) override {
+    reasons.push_back(reason);
+  }
+  int started = 0;
+  std::vector<std::string> commands;
+  std::vector<std::optional<std::string>> reasons;
+};
+
+bool waitFor(const std::function<bool()>& condition) {
+  return platform::RunLoop::main().runUntil(condition, std::chrono::seconds(10));
+}
+
+const std::string kHeader = "GET \nappid:test\n\n";
+
+class RFBConnectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::UserDefaults::standard().setInteger("QuilmPortValue", 7); }
+  // A connection to `address` with the header queued, opened.
+  void open(const std::string& address) {
+    connection = std::make_unique<RFBConnection>(address, &view);
+    connection->setDelegate(&delegate);
+    connection->writeData(std::span(reinterpret_cast<const std::uint8_t*>(kHeader.data()), kHeader.size()));
+    connection->openConnectionReturningError();
+  }
+
+  testsupport::TempHome home;
+  RecordingView view;
+  RecordingDelegate delegate;
+  std::unique_ptr<RFBConnection> connection;
+};
+
+TEST_F(RFBConnectionTest, TheFixturesStreamReachesTheViewAndDrawingStartsAtTheFirstRectangle) {
+  peers::RfbFixtureServer fixture(320, 240);
+  peers::FramebufferShim shim("127.0.17.1", kSessionPort, fixture);
+  open("127.0.17.1");
+  ASSERT_TRUE(waitFor([&] { return delegate.started == 1 && !view.rects.empty(); }));
+  EXPECT_EQ(shim.header(), kHeader);
+  EXPECT_EQ(view.sizes, (std::vector<platform::Size>{{1100, 1100}}));
+  EXPECT_EQ(view.rects.front(), platform::Rect(0, 0, 320, 240));
+  EXPECT_TRUE(delegate.reasons.empty());
+}
+
+TEST_F(RFBConnectionTest, PointerAndKeysReachTheFixtureAsRFBEvents) {
+  peers::RfbFixtureServer fixture(320, 240);
+  peers::FramebufferShim shim("127.0.17.2", kSessionPort, fixture);
+  open("127.0.17.2");
+  ASSERT_TRUE(waitFor([&] { return delegate.started == 1; }));
+  auto& filter = connection->eventFilter();
+  filter.mouseDown({100, 50});
+  filter.mouseUp({100, 50});
+  filter.keyTyped("hi");
+  filter.backspaceKeyTyped();
+  ASSERT_TRUE(waitFor([&] { return fixture.keyEvents().size() == 5 && fixture.pointerEvents().size() == 2; }));
+  EXPECT_EQ(fixture.pointerEvents(), (std::vector<peers::RfbPointerEvent>{{1, 100, 50}, {0, 100, 50}}));
+  EXPECT_EQ(fixture.keyEvents(), (std::vector<peers::RfbKeyEvent>{{true, 'h'}, {false, 'h'}, {true, 'i'}, {false, 'i'},
+                                                                   {true, 0xFF08}}));
+}
+
+TEST_F(RFBConnectionTest, RepeatedPointerMessagesAreDroppedAndCommandsGoAsAscii) {
+  peers::RfbFixtureServer fixture(64, 64);
+  peers::FramebufferShim shim("127.0.17.3", kSessionPort, fixture);
+  open("127.0.17.3");
+  connection->mouseAtButtons({-5, 2000}, 0);
+  connection->mouseAtButtons({-5, 2000}, 0);
+  connection->mouseAtButtons({-5, 2000}, 1);
+  platform::NotificationCenter::defaultCenter().post("streamingQualityChanged");
+  connection->sendResizeWithXAndYAndWidthAndHeight(7, 10, 1024, 683);
+  ASSERT_TRUE(waitFor([&] { return shim.messages().size() == 4; }));
+  auto m = shim.messages();
+  EXPECT_EQ(m[0].fields, (std::vector<std::uint32_t>{0, 4, 1040}));
+  EXPECT_EQ(m[1].fields, (std::vector<std::uint32_t>{1, 4, 1040}));
+  EXPECT_EQ(m[2].data, "mp" + RFBConnection::getMovieProfile());
+  EXPECT_EQ(m[3].fields, (std::vector<std::uint32_t>{7, 10, 1024, 683}));
+}
+
+TEST_F(RFBConnectionTest, ServerCommandsGoToTheDelegateExceptVe) {
+  peers::RfbFixtureServer fixture(64, 64);
+  peers::FramebufferShim shim("127.0.17.4", kSessionPort, fixture);
+  open("127.0.17.4");
+  ASSERT_TRUE(waitFor([&] { return shim.hasSession(); }));
+  shim.sendCommand("sk");
+  shim.sendCommand("ve");
+  shim.sendCommand("ve ");
+  shim.sendCommand("");
+  shim.sendCommand("go\xFFx");
+  ASSERT_TRUE(waitFor([&] { return delegate.commands.size() == 4; }));
+  EXPECT_EQ(delegate.commands, (std::vector<std::string>{"sk", "ve ", "", "go\xEF\xBF\xBDx"}));
+}
+
+TEST_F(RFBConnectionTest, EveryEndComesOnceWithItsReason) {
+  struct Case {
+    const char* address;
+    std::function<void(peers::FramebufferShim&)> end;
+    bool waitForDrawing;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"127.0.17.10", [](peers::FramebufferShim& s) { s.closeSession(); }, true, "Connection to server lost"},
+      {"127.0.17.11", [](peers::FramebufferShim& s) { s.sendPacket(7, std::vector<std::uint8_t>{1}); }, true,
+       "Packet error"},
+      {"127.0.17.12", [](peers::FramebufferShim& s) { s.sendPacket(0, std::vector<std::uint8_t>{}); }, true,
+       "Packet error"},
+  };
+  for (const auto& c : cases) {
+    peers::RfbFixtureServer fixture(64, 64);
+    peers::FramebufferShim shim(c.address, kSessionPort, fixture);
+    delegate = {};
+    open(c.address);
+    ASSERT_TRUE(waitFor([&] { return delegate.started == 1; })) << c.reason;
+    c.end(shim);
+    ASSERT_TRUE(waitFor([&] { return !delegate.reasons.empty(); })) << c.reason;
+    connection->terminateConnection("later");
+    EXPECT_EQ(delegate.reasons, (std::vector<std::optional<std::string>>{c.reason}));
+    connection.reset();
+    EXPECT_EQ(delegate.reasons.size(), 1u);
+  }
+}
+
+TEST_F(RFBConnectionTest, AnEndBeforeTheServerInitIsAFailureToConnect) {
+  boost::asio::io_context context;
+  boost::asio::ip::tcp::acceptor acceptor(context, {boost::asio::ip::make_address("127.0.17.20"), kSessionPort});
+  open("127.0.17.20");
+  std::thread closer([&] {
+    boost::asio::ip::tcp::socket socket(context);
+    acceptor.accept(socket);
+  });
+  ASSERT_TRUE(waitFor([&] { return !delegate.reasons.empty(); }));
+  closer.join();
+  EXPECT_EQ(delegate.reasons, (std::vector<std::optional<std::string>>{"Unable to connect to server"}));
+}
+
+TEST_F(RFBConnectionTest, ReleasingALiveConnectionTellsTheDelegateWithoutAReason) {
+  open("127.0.17.21");
+  connection.reset();
+  EXPECT_EQ(delegate.reasons, (std::vector<std::optional<std::string>>{std::nullopt}));
+}
+
+TEST_F(RFBConnectionTest, DrawingStartsTwoAndAHalfSecondsAfterTheServerInitUnlessTheSessionEnded) {
+  platform::RunLoop::main();
+  platform::ManualClock clock;
+  for (bool endFirst : {false, true}) {
+    RecordingDelegate d;  // outlives the connection, which tells it of its end
+    RFBConnection c("127.0.17.22", &view);
+    c.setDelegate(&d);
+    c.startReaders();
+    const std::uint8_t init[8] = {};
+    c.drawBytesReceived(init);
+    clock.advanceSeconds(2.4);
+    EXPECT_EQ(d.started, 0);
+    if (endFirst) c.terminateConnection("Inactivity timeout");
+    clock.advanceSeconds(0.2);
+    EXPECT_EQ(d.started, endFirst ? 0 : 1);
+  }
+}
+
+TEST_F(RFBConnectionTest, VideoMakesADecoderThatVeStopsAndTheNextVideoMakesAgain) {
+  RFBConnection c("127.0.17.23", &view);
+  c.setDelegate(&delegate);
+  const std::uint8_t nothing[1] = {0};
+  c.videoReceived(std::span(nothing, 0));
+  MovieDecoder* first = c.movieDecoder();
+  ASSERT_NE(first, nullptr);
+  c.commandReceived("ve");
+  EXPECT_EQ(c.movieDecoder(), nullptr);
+  c.videoReceived(nothing);
+  EXPECT_NE(c.movieDecoder(), nullptr);
+}
+
+}  // namespace
+}  // namespace tandor
