@@ -34,7 +34,10 @@ BareFramebufferSessionHost::~BareFramebufferSessionHost() { finish(); }
 void BareFramebufferSessionHost::start() {
   platform::Application::shared().launch();
   auto frame = platform::Screen::main().bounds();
+  window_ = std::make_shared<platform::Window>(frame);
   view_ = std::make_shared<UIFlashViewBrowser>(frame);
+  window_->addSubview(view_);
+  window_->makeKeyAndVisible();
   view_->setDelegate(this);
   view_->setBrowserObject(std::make_shared<AddressTab>(address_));
   std::cerr << "session: opening " << address_ << " (framebuffer engine)" << std::endl;

@@ -1,6 +1,6 @@
 #pragma once
 // Hosts one framebuffer-engine session without the browser screen: a browser-tab session view
-// the size of the main screen for one web address, whose start and end are written to
+// filling the key window of the main screen, for one web address, whose start and end are written to
 // standard error. It stands where the browser screen will: the video decoder's pictures come
 // to it and go on to the session view. On request it writes the last picture as a JPEG file
 // when the session ends.
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/SessionHost.h"
+#include "platform/ui/Window.h"
 #include "session/framebuffer/VNCView.h"
 
 namespace tandor {
@@ -34,6 +35,7 @@ class BareFramebufferSessionHost : public SessionHost,
  private:
   std::string address_;
   std::optional<std::filesystem::path> snapshot_;
+  std::shared_ptr<platform::Window> window_;
   std::shared_ptr<UIFlashViewBrowser> view_;
   // The pictures' way to this host, held only as long as the host lives.
   std::shared_ptr<UpdateMovieImageProtocol> imageRelay_;

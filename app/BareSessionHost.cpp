@@ -22,7 +22,10 @@ BareSessionHost::~BareSessionHost() {
 void BareSessionHost::start() {
   platform::Application::shared().launch();
   auto frame = platform::Screen::main().bounds();
+  window_ = std::make_shared<platform::Window>(frame);
   view_ = std::make_shared<UIRemoteViewBrowser>(frame);
+  window_->addSubview(view_);
+  window_->makeKeyAndVisible();
   view_->setDelegate(this);
   view_->setBrowserObject(std::make_shared<AddressTab>(address_));
   view_->resizeFrame(frame);

@@ -30,6 +30,8 @@ std::string usageText() {
          "  --for SECONDS        run this long, then quit cleanly\n"
          "  --audio null|wav:FILE|pulse  where sound goes (default null: played silently in real time)\n"
          "  --snapshot FILE      write the remote session's last picture to FILE (JPEG) at the end\n"
+         "  --screenshot FILE    write the whole screen to FILE (PNG) at the end\n"
+         "  --window             show the screen in a window that takes mouse and keys\n"
          "  -Key value           user-defaults value for this run only\n"
          "  --help               this text\n"
          "A URL under the product's flash schemes (vantorflash:, vantoreduflash:, orinoqflash:) opens a\n"
@@ -118,6 +120,11 @@ OptionsResult parseOptions(std::vector<std::string> args) {
     } else if (a == "--snapshot") {
       if (!needsValue(i)) return missing();
       options.snapshot = args[++i];
+    } else if (a == "--screenshot") {
+      if (!needsValue(i)) return missing();
+      options.screenshot = args[++i];
+    } else if (a == "--window") {
+      options.window = true;
     } else if (platform::text::startsWith(a, "--")) {
       return {std::nullopt, "unknown option " + a};
     } else {

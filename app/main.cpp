@@ -6,6 +6,7 @@
 
 #include "app/FlashURL.h"
 #include "app/Options.h"
+#include "app/Screenshot.h"
 #include "app/SessionHost.h"
 #include "common/ServiceHost.h"
 #include "platform/audio/AudioSinks.h"
@@ -16,6 +17,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/CookieStore.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/ScreenWindow.h"
 
 int main(int argc, char** argv) {
   auto result = tandor::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -78,8 +80,24 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The window shows the screen at its size in points; closing it quits.
+  std::unique_ptr<platform::ScreenWindow> screenWindow;
+  if (options.window) {
+    std::string windowError;
+    screenWindow = platform::ScreenWindow::open(1.0, windowError);
+    if (screenWindow) {
+      screenWindow->onClose = [&] { loop.stop(); };
+      screenWindow->start();
+    } else {
+      std::cerr << "tandor: --window: " << windowError << ", going on without it\n";
+    }
+  }
+
   loop.run();
 
+  // The screen is saved while the session still shows its picture.
+  bool screenshotWritten = !options.screenshot || tandor::writeScreenshot(*options.screenshot);
+  screenWindow.reset();
   // The session ends and is torn down here, on the main thread; its threads are joined.
   bool snapshotWritten = !sessionHost || sessionHost->finish();
   sessionHost.reset();
@@ -88,5 +106,6 @@ int main(int argc, char** argv) {
   defaults.synchronize();
   platform::CookieStore::shared().flush();
   platform::logInfo("stopped cleanly");
-  return snapshotWritten ? tandor::kExitOK : tandor::kExitSnapshotNotWritten;
+  if (!snapshotWritten) return tandor::kExitSnapshotNotWritten;
+  return screenshotWritten ? tandor::kExitOK : tandor::kExitScreenshotNotWritten;
 }

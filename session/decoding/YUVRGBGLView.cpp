@@ -76,7 +76,7 @@ void YUVRGBGLView::applyScaleRule(double screenScale, bool superSample) {
   }
 }
 
-bool YUVRGBGLView::runGL(const platform::GLRenderThread::Task& work) {
+bool YUVRGBGLView::runGL(const platform::GLRenderThread::Task& work) const {
   if (destroyed_) return false;
   if (!renderThread_) {
     work();
@@ -247,16 +247,17 @@ void YUVRGBGLView::renderPicture(std::shared_ptr<const PictureData> picture, int
   if (!picture || fail() || destroyed_) return;
   const Adjustments adjustments{{gammaRed_, gammaGreen_, gammaBlue_}, color_};
   auto work = [this, picture = std::move(picture), width, height, adjustments] {
-    draw(*picture, width, height, adjustments);
+    drawPicture(*picture, width, height, adjustments);
   };
   if (renderThread_) {
     renderThread_->post(std::move(work));
   } else {
     work();
   }
+  setNeedsDisplay();
 }
 
-void YUVRGBGLView::draw(const PictureData& picture, int width, int height, const Adjustments& adjustments) {
+void YUVRGBGLView::drawPicture(const PictureData& picture, int width, int height, const Adjustments& adjustments) {
   if (bFail_ || !picture.isAllocated() || !context_->makeCurrent()) return;
   width = std::min(width, picture.width());
   height = std::min(height, picture.height());
@@ -286,13 +287,13 @@ void YUVRGBGLView::draw(const PictureData& picture, int width, int height, const
   presentRenderbuffer();
 }
 
-platform::RGBAImage YUVRGBGLView::lastPictureRGBA() {
+platform::RGBAImage YUVRGBGLView::lastPictureRGBA() const {
   platform::RGBAImage image;
   runGL([&] { image = readBack(); });
   return image;
 }
 
-platform::RGBAImage YUVRGBGLView::readBack() {
+platform::RGBAImage YUVRGBGLView::readBack() const {
   if (bFail_ || !framebuffer_ || !context_->makeCurrent()) return {};
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   return readPixels(renderWidth_, renderHeight_);

@@ -46,7 +46,7 @@ class YUVRGBGLView : public platform::GLView {
   // larger than the graphics system's textures.
   void renderPicture(std::shared_ptr<const PictureData> picture, int width, int height);
   // What the view shows, at its size in pixels, rows top first; nothing once it has failed.
-  platform::RGBAImage lastPictureRGBA();
+  platform::RGBAImage lastPictureRGBA() const override;
   // Writes what the view shows, at its size in pixels, as a JPEG file (written atomically).
   bool saveAsImage(const std::filesystem::path& path);
   // Drops the pictures not yet drawn, waits for the one being drawn, and frees every graphics
@@ -79,7 +79,7 @@ class YUVRGBGLView : public platform::GLView {
   };
 
   // Runs `work` where the GL work runs and waits for it; false when it could not run.
-  bool runGL(const platform::GLRenderThread::Task& work);
+  bool runGL(const platform::GLRenderThread::Task& work) const;
   bool setup();
   void applyScaleRule(double screenScale, bool superSample);
   bool setupContext();
@@ -92,8 +92,8 @@ class YUVRGBGLView : public platform::GLView {
   bool fitTextures(const PictureData& picture, int height);
   unsigned createTexture(int width, int height);
   void deleteTextures();
-  void draw(const PictureData& picture, int width, int height, const Adjustments& adjustments);
-  platform::RGBAImage readBack();
+  void drawPicture(const PictureData& picture, int width, int height, const Adjustments& adjustments);
+  platform::RGBAImage readBack() const;
   void freeGraphics();
 
   std::unique_ptr<platform::GLRenderThread> renderThread_;
