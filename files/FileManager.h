@@ -17,6 +17,7 @@
 #include "common/ListControllerDelegate.h"
 #include "common/TextPrompt.h"
 #include "files/archives/ArchiveExtraction.h"
+#include "common/SharedNotifications.h"
 #include "files/archives/BackgroundThreads.h"
 #include "files/providers/FileListProvider.h"
 #include "files/tokens/FileToken.h"
@@ -31,13 +32,11 @@
 namespace tandor {
 
 // Notifications the file manager posts or observes, and their user-info keys.
-inline constexpr const char* kStopLoadingNotification = "stopLoading";
 inline constexpr const char* kShowActivityViewNotification = "showActivityView";
 inline constexpr const char* kHideActivityViewNotification = "hideActivityView";
 inline constexpr const char* kShowActivityViewCloseNotification = "showActivityViewClose";
 inline constexpr const char* kShowDocumentsinEditorNotification = "showDocumentsinEditor";
 inline constexpr const char* kShowFileManagerNotification = "showFileManager";
-inline constexpr const char* kMessageKey = "message";
 // A file token in its serialized form.
 inline constexpr const char* kFileTokenKey = "filetoken";
 // The user default holding the lowest application version that may still run.

@@ -1,0 +1,67 @@
+#include "app/TabSessionSwitch.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+
+namespace tandor {
+
+struct TabSessionSwitch::Running {
+  std::shared_ptr<BrowserObject> tab;
+  std::shared_ptr<platform::View> webView;  // the tab's content before the session
+  std::unique_ptr<SessionHost> host;
+};
+
+TabSessionSwitch::TabSessionSwitch(BrowserViewController& browser, std::optional<std::filesystem::path> snapshot)
+    : browser_(browser), snapshot_(std::move(snapshot)) {}
+
+TabSessionSwitch::~TabSessionSwitch() { finish(); }
+
+void TabSessionSwitch::startFlashSession() {
+  auto tab = browser_.activeBrowserObject();
+  if (!tab) {
+    platform::logWarning("no remote session: no tab is active");
+    return;
+  }
+  terminateFlash();
+  auto running = std::make_unique<Running>();
+  running->tab = tab;
+  running->webView = tab->browser();
+  auto* parent = running->webView ? running->webView->superview() : nullptr;
+  auto frame = running->webView ? running->webView->frame() : browser_.view()->bounds();
+  running->host = makeSessionHost(tab, frame, snapshot_);
+  auto sessionView = running->host->view();
+  if (parent) {
+    parent->insertSubviewAboveSubview(sessionView, running->webView.get());
+    running->webView->removeFromSuperview();
+  } else {
+    browser_.view()->addSubview(sessionView);
+  }
+  tab->setBrowser(sessionView);
+  running_ = std::move(running);
+  // Started once the caller has given the tab its address, which the session asks for.
+  platform::RunLoop::main().performOnMainThread([this, host = running_->host.get()] {
+    if (running_ && running_->host.get() == host) host->start();
+  });
+}
+
+void TabSessionSwitch::terminateFlash() {
+  if (!running_) return;
+  auto running = std::move(running_);
+  auto sessionView = running->host->view();
+  auto* parent = sessionView ? sessionView->superview() : nullptr;
+  if (parent && running->webView) parent->insertSubviewAboveSubview(running->webView, sessionView.get());
+  if (sessionView) sessionView->removeFromSuperview();
+  if (running->tab->browser() == sessionView) running->tab->setBrowser(running->webView);
+  if (!running->host->finish()) snapshotMissing_ = true;
+}
+
+void TabSessionSwitch::enterBackground() {
+  if (running_) running_->host->enterBackground();
+}
+
+bool TabSessionSwitch::finish() {
+  terminateFlash();
+  return !snapshotMissing_;
+}
+
+}  // namespace tandor
