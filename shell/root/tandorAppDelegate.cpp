@@ -36,7 +36,10 @@ tandorAppDelegate::tandorAppDelegate(std::shared_ptr<platform::EventInterceptWin
                                      RemoteSessionSwitch& sessions)
     : window_(std::move(window)), viewController_(std::move(viewController)), sessions_(sessions) {}
 
-tandorAppDelegate::~tandorAppDelegate() { terminateTimer_.stop(); }
+tandorAppDelegate::~tandorAppDelegate() {
+  terminateTimer_.stop();
+  endBackgroundTask();  // its expiry handler would call this delegate
+}
 
 bool tandorAppDelegate::applicationDidFinishLaunchingWithOptions(platform::Application& application,
                                                                  const platform::Dictionary&) {

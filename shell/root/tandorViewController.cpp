@@ -28,7 +28,8 @@ tandorViewController::tandorViewController(std::shared_ptr<BrowserViewController
       adViewController_(std::move(strip)),
       fileManager_(std::move(fileManager)) {}
 
-tandorViewController::~tandorViewController() = default;
+// The settings navigation controller wraps this screen's browser settings: it goes with it.
+tandorViewController::~tandorViewController() { processSettingsNavigation().reset(); }
 
 const std::shared_ptr<platform::NavigationController>& tandorViewController::settingsNavigationController() {
   return processSettingsNavigation();
