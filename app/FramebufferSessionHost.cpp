@@ -26,16 +26,16 @@ class ImageRelay : public UpdateMovieImageProtocol {
 FramebufferSessionHost::FramebufferSessionHost(std::shared_ptr<SessionTab> tab, platform::Rect frame,
                                                std::optional<std::filesystem::path> snapshot)
     : tab_(std::move(tab)),
-      frame_(frame),
       snapshot_(std::move(snapshot)),
-      imageRelay_(std::make_shared<ImageRelay>(*this)) {}
+      imageRelay_(std::make_shared<ImageRelay>(*this)) {
+  view_ = std::make_shared<UIFlashViewBrowser>(frame);
+  view_->setDelegate(this);
+  view_->setBrowserObject(tab_);
+}
 
 FramebufferSessionHost::~FramebufferSessionHost() { finish(); }
 
 void FramebufferSessionHost::start() {
-  view_ = std::make_shared<UIFlashViewBrowser>(frame_);
-  view_->setDelegate(this);
-  view_->setBrowserObject(tab_);
   std::cerr << "session: opening " << tab_->weburl() << " (framebuffer engine)" << std::endl;
   view_->startFlashConnection();
 }

@@ -34,7 +34,6 @@ class FramebufferSessionHost : public SessionHost,
 
  private:
   std::shared_ptr<SessionTab> tab_;
-  platform::Rect frame_;
   std::optional<std::filesystem::path> snapshot_;
   std::shared_ptr<UIFlashViewBrowser> view_;
   // The pictures' way to this host, held only as long as the host lives.

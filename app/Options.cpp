@@ -30,10 +30,14 @@ std::string usageText() {
          "  --for SECONDS        run this long, then quit cleanly\n"
          "  --audio null|wav:FILE|pulse  where sound goes (default null: played silently in real time)\n"
          "  --snapshot FILE      write the remote session's last picture to FILE (JPEG) at the end\n"
+         "  --screenshot FILE    write the whole screen to FILE (PNG) at the end\n"
+         "  --window             show the screen in a window that takes mouse and keys\n"
          "  -Key value           user-defaults value for this run only\n"
          "  --help               this text\n"
-         "A URL under the product's flash schemes (vantorflash:, vantoreduflash:, orinoqflash:) opens a\n"
-         "remote session for the web address behind it; other URLs are only logged. Without --for the\n"
+         "Each URL is opened as another application would hand it over: a URL under the product's\n"
+         "schemes (vantor:, vantorpub:, dorvel:, orinoq:, ...) loads the web address behind it in the\n"
+         "active tab, the flash schemes (vantorflash:, vantoreduflash:, orinoqflash:) through a remote\n"
+         "session; a file: URL goes to the file manager's Documents. Without --for the\n"
          "program runs until it is interrupted (SIGINT or SIGTERM); it then ends the session and stops.\n"
          "Exit status: 0 done; 1 the --snapshot picture could not be written; 2 bad options, or a home\n"
          "folder or snapshot path that cannot be used.\n";
@@ -118,6 +122,11 @@ OptionsResult parseOptions(std::vector<std::string> args) {
     } else if (a == "--snapshot") {
       if (!needsValue(i)) return missing();
       options.snapshot = args[++i];
+    } else if (a == "--screenshot") {
+      if (!needsValue(i)) return missing();
+      options.screenshot = args[++i];
+    } else if (a == "--window") {
+      options.window = true;
     } else if (platform::text::startsWith(a, "--")) {
       return {std::nullopt, "unknown option " + a};
     } else {

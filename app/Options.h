@@ -18,6 +18,8 @@ struct Options {
   std::optional<double> runForSeconds;
   std::string audio = "null";  // where sound goes: "null", "wav:FILE" or "pulse"
   std::optional<std::filesystem::path> snapshot;  // the session's last picture, written at the end
+  std::optional<std::filesystem::path> screenshot;  // the whole screen as a PNG, written at the end
+  bool window = false;  // show the screen in a desktop window
   platform::Dictionary argumentDefaults;  // "-Key value" pairs
   std::vector<std::string> urls;
   bool help = false;
@@ -48,6 +50,7 @@ std::optional<std::filesystem::path> snapshotTarget(const std::filesystem::path&
 // The program's exit statuses.
 inline constexpr int kExitOK = 0;
 inline constexpr int kExitSnapshotNotWritten = 1;
+inline constexpr int kExitScreenshotNotWritten = 1;
 inline constexpr int kExitUsage = 2;
 
 // The default host of the product's web service, used when --service is not given.

@@ -12,17 +12,18 @@ namespace tandor {
 
 RemoteSessionHost::RemoteSessionHost(std::shared_ptr<SessionTab> tab, platform::Rect frame,
                                      std::optional<std::filesystem::path> snapshot)
-    : tab_(std::move(tab)), frame_(frame), snapshot_(std::move(snapshot)) {}
+    : tab_(std::move(tab)), snapshot_(std::move(snapshot)) {
+  view_ = std::make_shared<UIRemoteViewBrowser>(frame);
+  view_->setDelegate(this);
+  view_->setBrowserObject(tab_);
+}
 
 RemoteSessionHost::~RemoteSessionHost() {
   if (view_) view_->setDelegate(nullptr);
 }
 
 void RemoteSessionHost::start() {
-  view_ = std::make_shared<UIRemoteViewBrowser>(frame_);
-  view_->setDelegate(this);
-  view_->setBrowserObject(tab_);
-  view_->resizeFrame(frame_);
+  view_->resizeFrame(view_->frame());
   std::cerr << "session: opening " << tab_->weburl() << std::endl;
   view_->startFlashConnection();
 }

@@ -32,7 +32,6 @@ class RemoteSessionHost : public SessionHost, public RemoteConnectionDelegate {
   void saveSnapshot(const RemoteConnection& session);
 
   std::shared_ptr<SessionTab> tab_;
-  platform::Rect frame_;
   std::optional<std::filesystem::path> snapshot_;
   std::shared_ptr<UIRemoteViewBrowser> view_;
   bool snapshotSaved_ = false;

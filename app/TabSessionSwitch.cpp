@@ -26,18 +26,12 @@ void TabSessionSwitch::startFlashSession() {
   auto running = std::make_unique<Running>();
   running->tab = tab;
   running->webView = tab->browser();
-  auto* parent = running->webView ? running->webView->superview() : nullptr;
   auto frame = running->webView ? running->webView->frame() : browser_.view()->bounds();
   running->host = makeSessionHost(tab, frame, snapshot_);
-  auto sessionView = running->host->view();
-  if (parent) {
-    parent->insertSubviewAboveSubview(sessionView, running->webView.get());
-    running->webView->removeFromSuperview();
-  } else {
-    browser_.view()->addSubview(sessionView);
-  }
-  tab->setBrowser(sessionView);
+  if (running->webView) running->webView->removeFromSuperview();
+  tab->setBrowser(running->host->view());
   running_ = std::move(running);
+  browser_.redrawScreen();  // the browser's layout places the session view in the tab's slot
   // Started once the caller has given the tab its address, which the session asks for.
   platform::RunLoop::main().performOnMainThread([this, host = running_->host.get()] {
     if (running_ && running_->host.get() == host) host->start();
@@ -48,10 +42,11 @@ void TabSessionSwitch::terminateFlash() {
   if (!running_) return;
   auto running = std::move(running_);
   auto sessionView = running->host->view();
-  auto* parent = sessionView ? sessionView->superview() : nullptr;
-  if (parent && running->webView) parent->insertSubviewAboveSubview(running->webView, sessionView.get());
   if (sessionView) sessionView->removeFromSuperview();
-  if (running->tab->browser() == sessionView) running->tab->setBrowser(running->webView);
+  if (running->tab->browser() == sessionView) {
+    running->tab->setBrowser(running->webView);
+    browser_.redrawScreen();
+  }
   if (!running->host->finish()) snapshotMissing_ = true;
 }
 

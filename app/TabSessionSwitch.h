@@ -1,7 +1,7 @@
 #pragma once
-// Switches the browser's active tab to a remote session: the session view takes the place of
-// the tab's web view (same parent, same frame) and becomes the tab's content, so that what the
-// tab loads goes to the session; ending the session gives the tab its web view back. One session
+// Switches the browser's active tab to a remote session: the session view becomes the tab's
+// content, which the browser's layout puts in the tab's place, and what the tab loads goes to
+// the session; ending the session gives the tab its web view back. One session
 // at a time; a new one ends the one before.
 #include <filesystem>
 #include <memory>

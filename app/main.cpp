@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "app/Options.h"
+#include "app/Screenshot.h"
 #include "app/TabSessionSwitch.h"
 #include "common/ServiceHost.h"
 #include "platform/audio/AudioSinks.h"
@@ -19,6 +20,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/EventInterceptWindow.h"
+#include "platform/ui/ScreenWindow.h"
 #include "shell/root/tandorAppDelegate.h"
 
 int main(int argc, char** argv) {
@@ -85,8 +87,24 @@ int main(int argc, char** argv) {
     application.openURLFromApplication(url, {});
   }
 
+  // The window shows the screen at its size in points; closing it quits.
+  std::unique_ptr<platform::ScreenWindow> screenWindow;
+  if (options.window) {
+    std::string windowError;
+    screenWindow = platform::ScreenWindow::open(1.0, windowError);
+    if (screenWindow) {
+      screenWindow->onClose = [&] { loop.stop(); };
+      screenWindow->start();
+    } else {
+      std::cerr << "tandor: --window: " << windowError << ", going on without it\n";
+    }
+  }
+
   loop.run();
 
+  // The screen is saved while the session still shows its picture.
+  bool screenshotWritten = !options.screenshot || tandor::writeScreenshot(*options.screenshot);
+  screenWindow.reset();
   // The session ends and is torn down here, on the main thread; its threads are joined.
   bool snapshotWritten = sessions.finish();
   application.setDelegate(nullptr);
@@ -96,5 +114,6 @@ int main(int argc, char** argv) {
   defaults.synchronize();
   platform::CookieStore::shared().flush();
   platform::logInfo("stopped cleanly");
-  return snapshotWritten ? tandor::kExitOK : tandor::kExitSnapshotNotWritten;
+  if (!snapshotWritten) return tandor::kExitSnapshotNotWritten;
+  return screenshotWritten ? tandor::kExitOK : tandor::kExitScreenshotNotWritten;
 }

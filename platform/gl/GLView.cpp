@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/ui/Canvas.h"
+
 namespace platform {
 
 bool GLView::renderbufferStorageFromDrawable(int& pixelWidth, int& pixelHeight) {
@@ -19,6 +21,12 @@ bool GLView::renderbufferStorageFromDrawable(int& pixelWidth, int& pixelHeight) 
 void GLView::presentRenderbuffer() {
   glFinish();
   ++presentedCount_;
+  setNeedsDisplay();
+}
+
+void GLView::draw(Canvas& canvas) const {
+  View::draw(canvas);
+  canvas.drawPixels(lastPictureRGBA(), bounds());
 }
 
 RGBAImage GLView::readPixels(int width, int height) {

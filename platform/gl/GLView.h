@@ -1,20 +1,12 @@
 #pragma once
 // A view backed by an OpenGL ES drawable: what its subclass draws goes into a colour render
 // buffer whose storage the view allocates at the view's size in pixels (points times the
-// content scale), and the drawn pixels can be read back.
-#include <cstdint>
-#include <vector>
-
+// content scale), and the drawn pixels can be read back. On screen the view shows what it
+// last presented.
+#include "platform/ui/RGBAImage.h"
 #include "platform/ui/View.h"
 
 namespace platform {
-
-// Pixels read back from a drawable: rows top first, 4 bytes per pixel (R, G, B, A).
-struct RGBAImage {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> pixels;
-};
 
 class GLView : public View {
  public:
@@ -24,12 +16,16 @@ class GLView : public View {
   void setContentScaleFactor(double scale) { contentScaleFactor_ = scale; }
   // How often the drawable was presented.
   long presentedCount() const { return presentedCount_; }
+  // What the view shows, at its size in pixels, rows top first; empty when it shows nothing.
+  virtual RGBAImage lastPictureRGBA() const { return {}; }
+  void draw(Canvas& canvas) const override;
 
  protected:
   // Gives the bound render buffer RGBA storage of the view's current size in pixels and
   // answers that size; false when the graphics system refuses.
   bool renderbufferStorageFromDrawable(int& pixelWidth, int& pixelHeight);
-  // Hands the drawing to the display: here, waits until the drawing has finished.
+  // Hands the drawing to the display: waits until the drawing has finished, and marks the
+  // view for redrawing.
   void presentRenderbuffer();
   // Reads `width` x `height` pixels from the lower-left corner of the bound frame buffer and
   // answers them upright (the frame buffer's first row is the bottom row).

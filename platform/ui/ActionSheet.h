@@ -2,7 +2,9 @@
 // An action sheet: an optional title and buttons (a destructive one, others, Cancel), tag and
 // delegate, shown in a view, from a rectangle or from a bar item. Every sheet shown is
 // recorded; tests answer it by button index (-1 dismisses it without a button), which tells
-// the delegate clicked, then dismissed.
+// the delegate clicked, then dismissed. On screen a visible sheet is a panel at the bottom of a
+// dimmed screen: its title over a stack of buttons, the destructive one red, Cancel apart at
+// the foot.
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +16,7 @@
 namespace platform {
 
 class ActionSheet;
+class Canvas;
 
 class ActionSheetDelegate {
  public:
@@ -56,6 +59,13 @@ class ActionSheet : public std::enable_shared_from_this<ActionSheet> {
   void dismissWithClickedButtonIndex(int buttonIndex, bool animated);
   // The user answers with a button (or -1).
   void answer(int buttonIndex);
+
+  // The buttons' rectangles on a screen, by button index, and the panel's title area.
+  std::vector<Rect> buttonRectsInScreen(Rect screen) const;
+  Rect titleRectInScreen(Rect screen) const;
+  // The button under `p` (screen coordinates), or -1.
+  int buttonIndexAtPoint(Point p, Rect screen) const;
+  void draw(Canvas& canvas, Rect screen) const;
 
   static const std::vector<std::shared_ptr<ActionSheet>>& shownSheets();
   static std::shared_ptr<ActionSheet> lastShownSheet();

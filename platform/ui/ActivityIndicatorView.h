@@ -1,5 +1,6 @@
 #pragma once
-// The spinning activity indicator: animating or not, hidden while stopped if asked.
+// The spinning activity indicator: animating or not, hidden while stopped if asked. It is
+// drawn as a still ring of spokes.
 #include "platform/ui/View.h"
 
 namespace platform {
@@ -23,9 +24,14 @@ class ActivityIndicatorView : public View {
     if (hides && !animating_) setHidden(true);
   }
 
+  void draw(Canvas& canvas) const override;
+
  private:
   bool animating_ = false;
   bool hidesWhenStopped_ = true;
 };
+
+// Twelve spokes round the centre of `rect`, fading in turn.
+void drawActivitySpokes(Canvas& canvas, Rect rect, Color color);
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 // An alert: title, message, buttons (Cancel first when given), tag, delegate and a text-input
 // style. Every alert shown is recorded; tests find it there and answer it by button index
 // (-1 dismisses it without a button), which tells the delegate clicked, then dismissed.
+// On screen a visible alert is a box in the middle, over a dimmed screen: the title, the
+// message, the input fields and the buttons (two side by side, more stacked).
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +14,7 @@
 namespace platform {
 
 class AlertView;
+class Canvas;
 
 class AlertViewDelegate {
  public:
@@ -24,6 +27,13 @@ enum class AlertViewStyle { Default, SecureTextInput, PlainTextInput, LoginAndPa
 
 class AlertView : public std::enable_shared_from_this<AlertView> {
  public:
+  // Where the alert's parts go on a screen.
+  struct Layout {
+    Rect box, title, message;
+    std::vector<Rect> fields;
+    std::vector<Rect> buttons;  // by button index
+  };
+
   AlertView(std::string title, std::string message, AlertViewDelegate* delegate,
             const std::optional<std::string>& cancelButtonTitle, const std::vector<std::string>& otherButtonTitles = {});
 
@@ -53,6 +63,11 @@ class AlertView : public std::enable_shared_from_this<AlertView> {
   void dismissWithClickedButtonIndex(int buttonIndex, bool animated);
   // The user answers with a button (or -1).
   void answer(int buttonIndex);
+
+  Layout layoutInScreen(Rect screen) const;
+  // The button under `p` (screen coordinates), or -1.
+  int buttonIndexAtPoint(Point p, Rect screen) const;
+  void draw(Canvas& canvas, Rect screen) const;
 
   // Alerts shown since the last clear, oldest first, and the ones still visible.
   static const std::vector<std::shared_ptr<AlertView>>& shownAlerts();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/ui/Image.h"
+#include "platform/ui/ShownChange.h"
 #include "platform/ui/View.h"
 
 namespace platform {
@@ -30,25 +31,27 @@ class BarButtonItem {
   }
 
   const std::string& title() const { return title_; }
-  void setTitle(const std::string& title) { title_ = title; }
+  void setTitle(const std::string& title) { shown_.assign(title_, title); }
   std::shared_ptr<Image> image() const { return image_; }
   BarButtonItemStyle style() const { return style_; }
-  void setStyle(BarButtonItemStyle style) { style_ = style; }
+  void setStyle(BarButtonItemStyle style) { shown_.assign(style_, style); }
   BarButtonSystemItem systemItem() const { return systemItem_; }
   bool isSpace() const {
     return systemItem_ == BarButtonSystemItem::FlexibleSpace || systemItem_ == BarButtonSystemItem::FixedSpace;
   }
   std::shared_ptr<View> customView() const { return customView_; }
   double width() const { return width_; }
-  void setWidth(double width) { width_ = width; }
+  void setWidth(double width) { shown_.assign(width_, width); }
   bool isEnabled() const { return enabled_; }
-  void setEnabled(bool enabled) { enabled_ = enabled; }
+  void setEnabled(bool enabled) { shown_.assign(enabled_, enabled); }
   int tag() const { return tag_; }
   void setTag(int tag) { tag_ = tag; }
   void setAction(Action action) { action_ = std::move(action); }
 
   // The user presses the item: runs the action when enabled; answers whether it ran.
   bool press();
+  // Called when something the item shows changes (set by the bar that shows it).
+  void setShownChangeHandler(std::function<void()> handler) { shown_.setHandler(std::move(handler)); }
 
  private:
   std::string title_;
@@ -60,6 +63,7 @@ class BarButtonItem {
   bool enabled_ = true;
   int tag_ = 0;
   Action action_;
+  ShownChange shown_;
 };
 
 }  // namespace platform

@@ -1,11 +1,13 @@
 #pragma once
 // A push button: a title, image and title colour per control state (the normal state's serve
-// where a state has none of its own).
+// where a state has none of its own). Drawn flat: the image left of the title, both centred;
+// a rounded-rect button in a white frame; the info and add types as a round symbol.
 #include <map>
 #include <memory>
 #include <string>
 
 #include "platform/ui/Control.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 
 namespace platform {
@@ -17,14 +19,27 @@ class Button : public Control {
   explicit Button(ButtonType type = ButtonType::Custom, Rect frame = {}) : Control(frame), type_(type) {}
 
   ButtonType buttonType() const { return type_; }
-  void setTitle(const std::string& title, unsigned state = ControlStateNormal) { titles_[state] = title; }
+  void setTitle(const std::string& title, unsigned state = ControlStateNormal) {
+    titles_[state] = title;
+    setNeedsDisplay();
+  }
   std::string titleForState(unsigned state) const;
   std::string currentTitle() const { return titleForState(this->state()); }
-  void setImage(std::shared_ptr<Image> image, unsigned state = ControlStateNormal) { images_[state] = std::move(image); }
+  void setImage(std::shared_ptr<Image> image, unsigned state = ControlStateNormal) {
+    images_[state] = std::move(image);
+    setNeedsDisplay();
+  }
   std::shared_ptr<Image> imageForState(unsigned state) const;
   std::shared_ptr<Image> currentImage() const { return imageForState(this->state()); }
-  void setTitleColor(Color color, unsigned state = ControlStateNormal) { titleColors_[state] = color; }
+  void setTitleColor(Color color, unsigned state = ControlStateNormal) {
+    titleColors_[state] = color;
+    setNeedsDisplay();
+  }
   Color titleColorForState(unsigned state) const;
+  Font titleFont() const { return titleFont_; }
+  void setTitleFont(Font font) { changeShown(titleFont_, font); }
+
+  void draw(Canvas& canvas) const override;
 
  private:
   template <class Map>
@@ -34,6 +49,7 @@ class Button : public Control {
   std::map<unsigned, std::string> titles_;
   std::map<unsigned, std::shared_ptr<Image>> images_;
   std::map<unsigned, Color> titleColors_;
+  Font titleFont_ = Font::boldSystemFontOfSize(15);
 };
 
 template <class Map>

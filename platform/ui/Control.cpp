@@ -23,19 +23,19 @@ unsigned Control::state() const {
 }
 
 void Control::touchesBegan(const std::vector<Touch*>&, const Event&) {
-  highlighted_ = true;
+  setHighlighted(true);
   sendActionsForControlEvents(ControlEventTouchDown);
 }
 
 void Control::touchesEnded(const std::vector<Touch*>& touches, const Event&) {
-  highlighted_ = false;
+  setHighlighted(false);
   bool inside = !touches.empty() && pointInside(touches.front()->locationInView(this));
   sendActionsForControlEvents(inside ? ControlEventTouchUpInside : ControlEventTouchUpOutside);
   if (inside) tappedInside();
 }
 
 void Control::touchesCancelled(const std::vector<Touch*>&, const Event&) {
-  highlighted_ = false;
+  setHighlighted(false);
   sendActionsForControlEvents(ControlEventTouchCancel);
 }
 

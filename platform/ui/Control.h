@@ -36,11 +36,11 @@ class Control : public View {
   void sendActionsForControlEvents(unsigned events);
 
   bool isEnabled() const { return enabled_; }
-  void setEnabled(bool enabled) { enabled_ = enabled; }
+  void setEnabled(bool enabled) { changeShown(enabled_, enabled); }
   bool isSelected() const { return selected_; }
-  void setSelected(bool selected) { selected_ = selected; }
+  void setSelected(bool selected) { changeShown(selected_, selected); }
   bool isHighlighted() const { return highlighted_; }
-  void setHighlighted(bool highlighted) { highlighted_ = highlighted; }
+  void setHighlighted(bool highlighted) { changeShown(highlighted_, highlighted); }
   unsigned state() const;
 
   View* hitTest(Point p) override { return enabled_ ? View::hitTest(p) : nullptr; }

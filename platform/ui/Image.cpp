@@ -4,6 +4,8 @@
 
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Log.h"
+#include "platform/ui/ImageDecoding.h"
 
 namespace platform {
 namespace {
@@ -63,13 +65,22 @@ std::optional<Size> Image::pixelSize(const Data& bytes) {
 
 std::shared_ptr<Image> Image::withData(const Data& bytes) {
   auto size = pixelSize(bytes);
-  return size ? std::shared_ptr<Image>(new Image(*size, {})) : nullptr;
+  return size ? std::shared_ptr<Image>(new Image(*size, {}, bytes)) : nullptr;
 }
 
 std::shared_ptr<Image> Image::withContentsOfFile(const std::filesystem::path& path) {
   auto bytes = readFile(path);
   auto size = bytes ? pixelSize(*bytes) : std::nullopt;
-  return size ? std::shared_ptr<Image>(new Image(*size, path.filename().string())) : nullptr;
+  return size ? std::shared_ptr<Image>(new Image(*size, path.filename().string(), std::move(*bytes))) : nullptr;
+}
+
+const RGBAImage& Image::pixels() const {
+  if (!pixels_) {
+    pixels_ = decodeImage(bytes_);
+    if (pixels_->isEmpty()) logWarning("image " + (name_.empty() ? std::string("from data") : name_) + " does not decode");
+    bytes_ = Data();
+  }
+  return *pixels_;
 }
 
 std::shared_ptr<Image> Image::named(const std::string& name) {

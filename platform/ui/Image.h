@@ -1,6 +1,6 @@
 #pragma once
-// An image: its name (for resources) and its size in pixels, read from a PNG, GIF or JPEG header.
-// Pixels are not decoded.
+// An image: its name (for resources), its size in pixels read from a PNG, GIF or JPEG header,
+// and its pixels (PNG and JPEG), decoded when they are first drawn. Main thread only.
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -8,6 +8,7 @@
 
 #include "platform/foundation/Value.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/RGBAImage.h"
 
 namespace platform {
 
@@ -23,11 +24,15 @@ class Image {
 
   Size size() const { return size_; }
   const std::string& name() const { return name_; }
+  // The decoded pixels; empty when the bytes do not decode (logged once).
+  const RGBAImage& pixels() const;
 
  private:
-  Image(Size size, std::string name) : size_(size), name_(std::move(name)) {}
+  Image(Size size, std::string name, Data bytes) : size_(size), name_(std::move(name)), bytes_(std::move(bytes)) {}
   Size size_;
   std::string name_;
+  mutable Data bytes_;  // released once decoded
+  mutable std::optional<RGBAImage> pixels_;
 };
 
 }  // namespace platform

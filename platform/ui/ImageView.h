@@ -1,15 +1,11 @@
 #pragma once
-// A view that shows an image.
+// A view that shows an image, placed by its content mode.
 #include <memory>
 
 #include "platform/ui/Image.h"
 #include "platform/ui/View.h"
 
 namespace platform {
-
-// How the image fills the view: stretched, fitted inside whole, or filling it (cut at the edges
-// unless the view clips), the last two without distortion.
-enum class ViewContentMode { ScaleToFill, ScaleAspectFit, ScaleAspectFill };
 
 class ImageView : public View {
  public:
@@ -21,13 +17,12 @@ class ImageView : public View {
   explicit ImageView(Rect frame) : View(frame) { setUserInteractionEnabled(false); }
 
   std::shared_ptr<Image> image() const { return image_; }
-  void setImage(std::shared_ptr<Image> image) { image_ = std::move(image); }
-  ViewContentMode contentMode() const { return contentMode_; }
-  void setContentMode(ViewContentMode mode) { contentMode_ = mode; }
+  void setImage(std::shared_ptr<Image> image) { changeShown(image_, image); }
+
+  void draw(Canvas& canvas) const override;
 
  private:
   std::shared_ptr<Image> image_;
-  ViewContentMode contentMode_ = ViewContentMode::ScaleToFill;
 };
 
 }  // namespace platform

@@ -1,5 +1,10 @@
 #include "platform/ui/Keyboard.h"
 
+#include <algorithm>
+
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Look.h"
+
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
@@ -49,6 +54,32 @@ void Keyboard::hide() {
 void Keyboard::post(const char* name, Rect begin, Rect end) {
   NotificationCenter::defaultCenter().post(
       name, this, Dictionary{{UIKeyboardFrameBeginUserInfoKey, rectValue(begin)}, {UIKeyboardFrameEndUserInfoKey, rectValue(end)}});
+}
+
+void Keyboard::draw(Canvas& canvas) const {
+  Rect f = frame();
+  canvas.fillRect(f, look::kTrack);
+  static const char* const kRows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+  double rowHeight = f.height() / 4, keyWidth = f.width() / 10;
+  TextStyle letter{Font::systemFontOfSize(std::min({20.0, rowHeight * 0.45, keyWidth * 0.55})), look::kText, TextAlignment::Center};
+  TextStyle word = letter;
+  word.font.size = std::min(15.0, letter.font.size);
+  auto key = [&](Rect r, const std::string& label) {
+    Rect inner(r.minX() + 3, r.minY() + 4, r.width() - 6, r.height() - 8);
+    canvas.fillRoundedRect(inner, 5, look::kWhite);
+    canvas.drawText(label, inner, label.size() > 1 ? word : letter);
+  };
+  for (int row = 0; row < 3; ++row) {
+    std::string letters = kRows[row];
+    double x = f.midX() - letters.size() * keyWidth / 2;
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+      key(Rect(x + i * keyWidth, f.minY() + row * rowHeight, keyWidth, rowHeight), letters.substr(i, 1));
+    }
+  }
+  double bottom = f.minY() + 3 * rowHeight;
+  key(Rect(f.minX(), bottom, keyWidth * 2, rowHeight), "123");
+  key(Rect(f.minX() + keyWidth * 2, bottom, keyWidth * 6, rowHeight), "space");
+  key(Rect(f.minX() + keyWidth * 8, bottom, keyWidth * 2, rowHeight), "return");
 }
 
 Value Keyboard::rectValue(Rect r) { return Value(Array{r.minX(), r.minY(), r.width(), r.height()}); }

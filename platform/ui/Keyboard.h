@@ -10,6 +10,7 @@
 
 namespace platform {
 
+class Canvas;
 class View;
 
 inline constexpr const char* UIKeyboardWillShowNotification = "UIKeyboardWillShowNotification";
@@ -36,6 +37,9 @@ class Keyboard {
 
   void show(std::shared_ptr<View> accessory);
   void hide();
+
+  // A plain grid of keys in the keyboard's frame.
+  void draw(Canvas& canvas) const;
 
   static Value rectValue(Rect r);
   // The frame stored under `key` in a notification's user info, or the zero rectangle.

@@ -1,34 +1,41 @@
 #pragma once
-// A view that shows a text.
+// A view that shows a text: font, colour, alignment, line breaks and the number of lines
+// (0: as many as the text needs), centred vertically in its bounds.
 #include <string>
 
+#include "platform/ui/Font.h"
 #include "platform/ui/View.h"
 
 namespace platform {
-
-enum class TextAlignment { Left, Center, Right };
 
 class Label : public View {
  public:
   explicit Label(Rect frame = {}) : View(frame) { setUserInteractionEnabled(false); }
 
   const std::string& text() const { return text_; }
-  void setText(const std::string& text) { text_ = text; }
+  void setText(const std::string& text) { changeShown(text_, text); }
   Color textColor() const { return textColor_; }
-  void setTextColor(Color color) { textColor_ = color; }
+  void setTextColor(Color color) { changeShown(textColor_, color); }
   TextAlignment textAlignment() const { return alignment_; }
-  void setTextAlignment(TextAlignment alignment) { alignment_ = alignment; }
-  double fontSize() const { return fontSize_; }
-  void setFontSize(double size) { fontSize_ = size; }
+  void setTextAlignment(TextAlignment alignment) { changeShown(alignment_, alignment); }
+  Font font() const { return font_; }
+  void setFont(Font font) { changeShown(font_, font); }
+  double fontSize() const { return font_.size; }
+  void setFontSize(double size) { setFont({size, font_.bold}); }
   int numberOfLines() const { return lines_; }
-  void setNumberOfLines(int lines) { lines_ = lines; }
+  void setNumberOfLines(int lines) { changeShown(lines_, lines); }
+  LineBreakMode lineBreakMode() const { return lineBreak_; }
+  void setLineBreakMode(LineBreakMode mode) { changeShown(lineBreak_, mode); }
+
+  void draw(Canvas& canvas) const override;
 
  private:
   std::string text_;
   Color textColor_ = Color::black();
   TextAlignment alignment_ = TextAlignment::Left;
-  double fontSize_ = 17;
+  Font font_;
   int lines_ = 1;
+  LineBreakMode lineBreak_ = LineBreakMode::TruncatingTail;
 };
 
 }  // namespace platform

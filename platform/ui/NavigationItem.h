@@ -5,29 +5,35 @@
 #include <string>
 
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/ShownChange.h"
 
 namespace platform {
 
 class NavigationItem {
  public:
   const std::string& title() const { return title_; }
-  void setTitle(const std::string& title) { title_ = title; }
+  void setTitle(const std::string& title) { shown_.assign(title_, title); }
   std::shared_ptr<View> titleView() const { return titleView_; }
-  void setTitleView(std::shared_ptr<View> view) { titleView_ = std::move(view); }
+  void setTitleView(std::shared_ptr<View> view) { shown_.assign(titleView_, std::move(view)); }
   std::shared_ptr<BarButtonItem> leftBarButtonItem() const { return left_; }
-  void setLeftBarButtonItem(std::shared_ptr<BarButtonItem> item, bool /*animated*/ = false) { left_ = std::move(item); }
+  void setLeftBarButtonItem(std::shared_ptr<BarButtonItem> item, bool /*animated*/ = false) { shown_.assign(left_, std::move(item)); }
   std::shared_ptr<BarButtonItem> rightBarButtonItem() const { return right_; }
-  void setRightBarButtonItem(std::shared_ptr<BarButtonItem> item, bool /*animated*/ = false) { right_ = std::move(item); }
+  void setRightBarButtonItem(std::shared_ptr<BarButtonItem> item, bool /*animated*/ = false) {
+    shown_.assign(right_, std::move(item));
+  }
   std::shared_ptr<BarButtonItem> backBarButtonItem() const { return back_; }
-  void setBackBarButtonItem(std::shared_ptr<BarButtonItem> item) { back_ = std::move(item); }
+  void setBackBarButtonItem(std::shared_ptr<BarButtonItem> item) { shown_.assign(back_, std::move(item)); }
   bool hidesBackButton() const { return hidesBackButton_; }
-  void setHidesBackButton(bool hides) { hidesBackButton_ = hides; }
+  void setHidesBackButton(bool hides) { shown_.assign(hidesBackButton_, hides); }
+  // Called when something the item shows changes (set by the bar that shows it).
+  void setShownChangeHandler(std::function<void()> handler) { shown_.setHandler(std::move(handler)); }
 
  private:
   std::string title_;
   std::shared_ptr<View> titleView_;
   std::shared_ptr<BarButtonItem> left_, right_, back_;
   bool hidesBackButton_ = false;
+  ShownChange shown_;
 };
 
 }  // namespace platform

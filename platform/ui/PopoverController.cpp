@@ -1,9 +1,41 @@
 #include "platform/ui/PopoverController.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
+namespace {
+constexpr double kMargin = 8;
+constexpr double kBarsHeight = 64;  // the status bar and a navigation bar
+
+// Where a popover of `size` goes in `area`: below the anchor when it fits there and the arrow
+// may point up, else above, else beside; always kept inside the area.
+Rect popoverFrame(std::optional<Rect> anchor, Size size, Rect area, unsigned arrows) {
+  double x, y;
+  if (!anchor) {  // from a bar item: under the bars, at the right
+    x = area.maxX() - kMargin - size.width;
+    y = area.minY() + kBarsHeight;
+  } else {
+    x = anchor->midX() - size.width / 2;
+    bool below = anchor->maxY() + size.height <= area.maxY() - kMargin;
+    bool above = anchor->minY() - size.height >= area.minY() + kMargin;
+    if ((arrows & PopoverArrowDirectionUp) && below) {
+      y = anchor->maxY();
+    } else if ((arrows & PopoverArrowDirectionDown) && above) {
+      y = anchor->minY() - size.height;
+    } else {
+      y = anchor->midY() - size.height / 2;
+      x = anchor->maxX() + size.width <= area.maxX() - kMargin ? anchor->maxX() : anchor->minX() - size.width;
+    }
+  }
+  x = std::clamp(x, area.minX() + kMargin, std::max(area.minX() + kMargin, area.maxX() - kMargin - size.width));
+  y = std::clamp(y, area.minY() + kMargin, std::max(area.minY() + kMargin, area.maxY() - kMargin - size.height));
+  return Rect(x, y, size.width, size.height);
+}
+}  // namespace
 
 PopoverController::PopoverController(std::shared_ptr<ViewController> content)
     : content_(std::move(content)), size_(content_ ? content_->contentSizeForViewInPopover() : Size{320, 1100}) {}
@@ -30,12 +62,16 @@ void PopoverController::present(unsigned arrowDirections) {
   arrows_ = arrowDirections;
   if (visible_ || !content_) return;
   visible_ = true;
-  container_ = std::make_shared<View>(Rect(Point{}, size_));
+  Window* window = anchorView_ ? anchorView_->window() : Application::shared().keyWindow();
+  std::optional<Rect> anchor;
+  if (anchorView_) anchor = anchorView_->convertRectToView(anchorRect_, window);
+  Rect area = window ? window->bounds() : Rect(Point{}, size_);
+  container_ = std::make_shared<View>(popoverFrame(anchor, size_, area, arrowDirections));
+  container_->setBackgroundColor(Color::white());
   content_->beginAppearanceTransition(true);
   auto content = content_->view();
   content->setFrame(Rect(Point{}, size_));
   container_->addSubview(content);
-  Window* window = anchorView_ ? anchorView_->window() : Application::shared().keyWindow();
   if (window) window->addSubview(container_);
   content_->endAppearanceTransition();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A popover: a content view controller shown next to an anchor (a rectangle in a view, or a
 // bar button item). Dismissing it in code tells the delegate nothing; a tap outside it
-// (userTapOutside) asks the delegate, dismisses and tells it.
+// (userTapOutside) asks the delegate, dismisses and tells it. On screen the popover is a white
+// panel on top of the window, next to its anchor (under the bars at the right for a bar item).
 #include <memory>
 
 #include "platform/ui/BarButtonItem.h"

@@ -11,7 +11,10 @@ class ProgressView : public View {
   using View::View;
 
   float progress() const { return progress_; }
-  void setProgress(float progress) { progress_ = std::clamp(progress, 0.0f, 1.0f); }
+  void setProgress(float progress) { changeShown(progress_, std::clamp(progress, 0.0f, 1.0f)); }
+
+  // A track filled up to the progress.
+  void draw(Canvas& canvas) const override;
 
  private:
   float progress_ = 0;

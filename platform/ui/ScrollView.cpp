@@ -2,7 +2,50 @@
 
 #include <algorithm>
 
+#include "platform/ui/PanGestureRecognizer.h"
+
 namespace platform {
+
+ScrollView::ScrollView(Rect frame) : View(frame) {
+  setClipsToBounds(true);
+  auto pan = std::make_shared<PanGestureRecognizer>([](GestureRecognizer& g) {
+    if (auto* scrollView = dynamic_cast<ScrollView*>(g.view())) scrollView->panned(g);
+  });
+  pan_ = pan;
+  addGestureRecognizer(pan);
+}
+
+void ScrollView::setScrollEnabled(bool enabled) {
+  scrollEnabled_ = enabled;
+  if (auto pan = pan_.lock()) pan->setEnabled(enabled);
+}
+
+Point ScrollView::clampedContentOffset(Point offset) const {
+  Rect b = bounds();
+  offset.x = std::clamp(offset.x, -inset_.left, std::max(-inset_.left, contentSize_.width + inset_.right - b.width()));
+  offset.y = std::clamp(offset.y, -inset_.top, std::max(-inset_.top, contentSize_.height + inset_.bottom - b.height()));
+  return offset;
+}
+
+void ScrollView::panned(GestureRecognizer& g) {
+  auto& pan = static_cast<PanGestureRecognizer&>(g);
+  switch (pan.state()) {
+    case GestureRecognizerState::Began:
+      dragStart_ = contentOffset();
+      if (delegate_) delegate_->scrollViewWillBeginDragging(*this);
+      [[fallthrough]];
+    case GestureRecognizerState::Changed: {
+      Point t = pan.translationInView(this);
+      setContentOffset(clampedContentOffset({dragStart_.x - t.x, dragStart_.y - t.y}));
+      break;
+    }
+    case GestureRecognizerState::Ended:
+    case GestureRecognizerState::Cancelled:
+      if (delegate_) delegate_->scrollViewDidEndDraggingWillDecelerate(*this, false);
+      break;
+    default: break;
+  }
+}
 
 void ScrollView::setContentOffset(Point offset, bool animated) {
   Rect b = bounds();
@@ -24,10 +67,7 @@ void ScrollView::scrollRectToVisible(Rect rect, bool animated) {
   };
   offset.x = axis(offset.x, b.width(), rect.minX(), rect.maxX());
   offset.y = axis(offset.y, b.height(), rect.minY(), rect.maxY());
-  // Within the content and its inset.
-  offset.x = std::clamp(offset.x, -inset_.left, std::max(-inset_.left, contentSize_.width + inset_.right - b.width()));
-  offset.y = std::clamp(offset.y, -inset_.top, std::max(-inset_.top, contentSize_.height + inset_.bottom - b.height()));
-  setContentOffset(offset, animated);
+  setContentOffset(clampedContentOffset(offset), animated);
 }
 
 void ScrollView::setZoomScale(double scale, bool) {

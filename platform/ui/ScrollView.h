@@ -1,7 +1,8 @@
 #pragma once
 // A scroll view: content size, offset (the bounds' origin) and inset, and zooming of the view
 // that its delegate names between a minimum and maximum scale. No physics: a scroll or zoom
-// lands at once and its delegate calls follow at once.
+// lands at once and its delegate calls follow at once. Fingers dragged across it (its pan
+// recognizer) move the content with them, within the content.
 #include "platform/ui/View.h"
 
 namespace platform {
@@ -24,7 +25,7 @@ class ScrollViewDelegate {
 
 class ScrollView : public View {
  public:
-  explicit ScrollView(Rect frame = {}) : View(frame) { setClipsToBounds(true); }
+  explicit ScrollView(Rect frame = {});
 
   ScrollViewDelegate* delegate() const { return delegate_; }
   void setDelegate(ScrollViewDelegate* delegate) { delegate_ = delegate; }
@@ -40,7 +41,7 @@ class ScrollView : public View {
   void scrollRectToVisible(Rect rect, bool animated);
 
   bool isScrollEnabled() const { return scrollEnabled_; }
-  void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
+  void setScrollEnabled(bool enabled);
   bool bounces() const { return bounces_; }
   void setBounces(bool bounces) { bounces_ = bounces; }
 
@@ -56,9 +57,15 @@ class ScrollView : public View {
 
   // The user drags the content by `translation` and lets go (as one step, no deceleration).
   void userDrag(Point translation);
+  // The offset nearest to `offset` that keeps the view within its content and inset.
+  Point clampedContentOffset(Point offset) const;
 
  private:
+  void panned(GestureRecognizer& pan);
+
   ScrollViewDelegate* delegate_ = nullptr;
+  std::weak_ptr<GestureRecognizer> pan_;  // among the view's recognizers
+  Point dragStart_;
   Size contentSize_;
   EdgeInsets inset_;
   bool scrollEnabled_ = true;

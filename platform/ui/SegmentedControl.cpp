@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Look.h"
+
 namespace platform {
 
 SegmentedControl::SegmentedControl(const std::vector<std::string>& titles, Rect frame) : Control(frame) {
@@ -12,11 +15,13 @@ void SegmentedControl::insertSegmentWithTitle(const std::string& title, int inde
   index = std::clamp(index, 0, numberOfSegments());
   segments_.insert(segments_.begin() + index, Segment{title});
   if (selected_ >= index) ++selected_;
+  setNeedsDisplay();
 }
 
 void SegmentedControl::removeAllSegments() {
   segments_.clear();
   selected_ = kNoSegment;
+  setNeedsDisplay();
 }
 
 std::string SegmentedControl::titleForSegmentAtIndex(int index) const {
@@ -24,22 +29,50 @@ std::string SegmentedControl::titleForSegmentAtIndex(int index) const {
 }
 
 void SegmentedControl::setTitleForSegmentAtIndex(const std::string& title, int index) {
-  if (valid(index)) segments_[index].title = title;
+  if (!valid(index)) return;
+  segments_[index].title = title;
+  setNeedsDisplay();
 }
 
 bool SegmentedControl::isEnabledForSegmentAtIndex(int index) const { return valid(index) && segments_[index].enabled; }
 
 void SegmentedControl::setEnabledForSegmentAtIndex(bool enabled, int index) {
-  if (valid(index)) segments_[index].enabled = enabled;
+  if (!valid(index)) return;
+  segments_[index].enabled = enabled;
+  setNeedsDisplay();
 }
 
-void SegmentedControl::setSelectedSegmentIndex(int index) { selected_ = valid(index) ? index : kNoSegment; }
+void SegmentedControl::setSelectedSegmentIndex(int index) { changeShown(selected_, valid(index) ? index : kNoSegment); }
 
 void SegmentedControl::selectSegment(int index) {
   if (!isEnabled() || !isEnabledForSegmentAtIndex(index)) return;
-  selected_ = index;
+  setSelectedSegmentIndex(index);
   sendActionsForControlEvents(ControlEventValueChanged);
-  if (momentary_) selected_ = kNoSegment;
+  if (momentary_) setSelectedSegmentIndex(kNoSegment);
+}
+
+void SegmentedControl::draw(Canvas& canvas) const {
+  View::draw(canvas);
+  Rect b = bounds();
+  int count = numberOfSegments();
+  Color tint = isEnabled() ? look::kTint : look::faded(look::kTint);
+  canvas.fillRoundedRect(b, look::kCornerRadius, look::kWhite);
+  double w = count > 0 ? b.width() / count : 0;
+  for (int i = 0; i < count; ++i) {
+    Rect segment(b.minX() + i * w, b.minY(), w, b.height());
+    bool selected = i == selected_;
+    if (selected) {
+      canvas.save();
+      canvas.clipTo(segment);
+      canvas.fillRoundedRect(b, look::kCornerRadius, tint);
+      canvas.restore();
+    }
+    if (i > 0) canvas.strokeLines({{segment.minX(), b.minY()}, {segment.minX(), b.maxY()}}, tint);
+    Color text = selected ? look::kWhite : segments_[i].enabled ? tint : look::faded(tint);
+    canvas.drawText(segments_[i].title, Rect(segment.minX() + 4, segment.minY(), segment.width() - 8, segment.height()),
+                    {Font::boldSystemFontOfSize(13), text, TextAlignment::Center});
+  }
+  canvas.strokeRoundedRect(b, look::kCornerRadius, tint);
 }
 
 }  // namespace platform

@@ -32,6 +32,9 @@ class SegmentedControl : public Control {
   // The user taps segment `index`; disabled segments and controls ignore it.
   void selectSegment(int index);
 
+  // Equal segments in a tinted frame, the selected one filled.
+  void draw(Canvas& canvas) const override;
+
  private:
   struct Segment {
     std::string title;

@@ -12,7 +12,9 @@ class Slider : public Control {
   using Control::Control;
 
   float value() const { return value_; }
-  void setValue(float value, bool /*animated*/ = false) { value_ = std::clamp(value, minimum_, std::max(minimum_, maximum_)); }
+  void setValue(float value, bool /*animated*/ = false) {
+    changeShown(value_, std::clamp(value, minimum_, std::max(minimum_, maximum_)));
+  }
   float minimumValue() const { return minimum_; }
   void setMinimumValue(float v) {
     minimum_ = v;
@@ -29,6 +31,9 @@ class Slider : public Control {
     setValue(value);
     sendActionsForControlEvents(ControlEventValueChanged);
   }
+
+  // A track filled up to the value, and a round thumb there.
+  void draw(Canvas& canvas) const override;
 
  private:
   float value_ = 0, minimum_ = 0, maximum_ = 1;

@@ -9,11 +9,14 @@ class Switch : public Control {
   explicit Switch(Rect frame = Rect(0, 0, 79, 27)) : Control(frame) {}
 
   bool isOn() const { return on_; }
-  void setOn(bool on, bool /*animated*/ = false) { on_ = on; }
+  void setOn(bool on, bool /*animated*/ = false) { changeShown(on_, on); }
+
+  // A pill, green with the knob on the right when on.
+  void draw(Canvas& canvas) const override;
 
  protected:
   void tappedInside() override {
-    on_ = !on_;
+    setOn(!on_);
     sendActionsForControlEvents(ControlEventValueChanged);
   }
 

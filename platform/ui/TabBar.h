@@ -1,13 +1,14 @@
 #pragma once
-// A tab bar: items with a title, image, tag and badge; the user's choice (userSelectItem)
-// selects the item and tells the delegate.
-#include <algorithm>
+// A tab bar: items with a title, image, tag and badge; the user's choice (userSelectItem, or a
+// touch that lifts on an item) selects the item and tells the delegate. Items share the bar's
+// width equally; the selected one is tinted, a badge is a red pill at its image's corner.
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/ui/Image.h"
+#include "platform/ui/ShownChange.h"
 #include "platform/ui/View.h"
 
 namespace platform {
@@ -24,9 +25,11 @@ class TabBarItem {
   int tag() const { return tag_; }
   // No badge: nullopt.
   const std::optional<std::string>& badgeValue() const { return badge_; }
-  void setBadgeValue(std::optional<std::string> badge) { badge_ = std::move(badge); }
+  void setBadgeValue(std::optional<std::string> badge) { shown_.assign(badge_, std::move(badge)); }
   bool isEnabled() const { return enabled_; }
-  void setEnabled(bool enabled) { enabled_ = enabled; }
+  void setEnabled(bool enabled) { shown_.assign(enabled_, enabled); }
+  // Called when something the item shows changes (set by the bar that shows it).
+  void setShownChangeHandler(std::function<void()> handler) { shown_.setHandler(std::move(handler)); }
 
  private:
   std::string title_;
@@ -34,6 +37,7 @@ class TabBarItem {
   int tag_;
   std::optional<std::string> badge_;
   bool enabled_ = true;
+  ShownChange shown_;
 };
 
 class TabBarDelegate {
@@ -47,21 +51,15 @@ class TabBar : public View {
   using View::View;
 
   const std::vector<std::shared_ptr<TabBarItem>>& items() const { return items_; }
-  void setItems(std::vector<std::shared_ptr<TabBarItem>> items) {
-    items_ = std::move(items);
-    bool kept = false;
-    for (auto& i : items_) kept = kept || i.get() == selected_;
-    if (!kept) selected_ = nullptr;
-  }
+  void setItems(std::vector<std::shared_ptr<TabBarItem>> items);
   TabBarItem* selectedItem() const { return selected_; }
-  void setSelectedItem(TabBarItem* item) { selected_ = item; }
+  void setSelectedItem(TabBarItem* item) { changeShown(selected_, item); }
   void setDelegate(TabBarDelegate* delegate) { delegate_ = delegate; }
 
-  void userSelectItem(TabBarItem& item) {
-    if (!item.isEnabled()) return;
-    selected_ = &item;
-    if (delegate_) delegate_->tabBarDidSelectItem(*this, item);
-  }
+  void userSelectItem(TabBarItem& item);
+
+  void draw(Canvas& canvas) const override;
+  void touchesEnded(const std::vector<Touch*>& touches, const Event& event) override;
 
  private:
   std::vector<std::shared_ptr<TabBarItem>> items_;

@@ -1,10 +1,13 @@
 #include "platform/ui/TableView.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Look.h"
 
 namespace platform {
 
@@ -15,7 +18,7 @@ void TableView::ensureLoaded() {
 void TableView::reloadData() {
   loaded_ = true;
   rowCounts_.clear();
-  cells_.clear();
+  dropCells();
   selected_.clear();
   if (dataSource_) {
     int sections = std::max(0, dataSource_->numberOfSectionsInTableView(*this));
@@ -24,10 +27,75 @@ void TableView::reloadData() {
   updateContentSize();
 }
 
+void TableView::dropCells() {
+  cells_.clear();
+  for (auto& cell : cellsInSight_) {
+    if (cell->superview() == this) cell->removeFromSuperview();
+  }
+  cellsInSight_.clear();
+  setNeedsLayout();
+}
+
 void TableView::updateContentSize() {
-  int rows = 0;
-  for (int n : rowCounts_) rows += n;
-  setContentSize({bounds().width(), rows * rowHeight_});
+  headerTitles_.clear();
+  for (int s = 0; dataSource_ && s < static_cast<int>(rowCounts_.size()); ++s) {
+    headerTitles_.push_back(dataSource_->tableViewTitleForHeaderInSection(*this, s));
+  }
+  setContentSize({bounds().width(), sectionTop(static_cast<int>(rowCounts_.size()))});
+}
+
+double TableView::headerHeight(int section) const {
+  bool titled = section >= 0 && section < static_cast<int>(headerTitles_.size()) && !headerTitles_[section].empty();
+  return titled ? kSectionHeaderHeight : 0;
+}
+
+double TableView::sectionTop(int section) const {
+  double top = 0;
+  for (int s = 0; s < section && s < static_cast<int>(rowCounts_.size()); ++s) top += headerHeight(s) + rowCounts_[s] * rowHeight_;
+  return top;
+}
+
+Rect TableView::rectForHeaderInSection(int section) {
+  ensureLoaded();
+  return Rect(0, sectionTop(section), bounds().width(), headerHeight(section));
+}
+
+void TableView::layoutSubviews() {
+  ScrollView::layoutSubviews();
+  if (!dataSource_ || rowHeight_ <= 0) return;
+  Rect sight = bounds();
+  std::vector<std::shared_ptr<TableViewCell>> shown;
+  for (int s = 0; s < numberOfSections(); ++s) {
+    double rowsTop = sectionTop(s) + headerHeight(s);
+    int first = std::max(0, static_cast<int>((sight.minY() - rowsTop) / rowHeight_));
+    int last = std::min(rowCounts_[s] - 1, static_cast<int>(std::ceil((sight.maxY() - rowsTop) / rowHeight_)));
+    for (int row = first; row <= last; ++row) {
+      auto cell = cellForRowAtIndexPath({s, row});
+      if (!cell) continue;
+      cell->setFrame(rectForRowAtIndexPath({s, row}));
+      if (cell->superview() != this) insertSubviewAtIndex(cell, 0);
+      shown.push_back(cell);
+    }
+  }
+  for (auto& cell : cellsInSight_) {
+    bool still = std::find(shown.begin(), shown.end(), cell) != shown.end();
+    if (!still && cell->superview() == this) cell->removeFromSuperview();
+  }
+  cellsInSight_ = std::move(shown);
+}
+
+void TableView::draw(Canvas& canvas) const {
+  Color background = backgroundColor();
+  if (background.alpha <= 0) background = style_ == TableViewStyle::Grouped ? look::kGroupedBackground : look::kWhite;
+  canvas.fillRect(bounds(), background);
+  for (int s = 0; s < static_cast<int>(headerTitles_.size()); ++s) {
+    if (headerTitles_[s].empty()) continue;
+    Rect header(0, sectionTop(s), bounds().width(), kSectionHeaderHeight);
+    if (!canvas.meetsClip(header)) continue;
+    canvas.fillRect(header, look::kGroupedBackground);
+    canvas.drawText(headerTitles_[s], Rect(10, header.minY(), header.width() - 20, header.height()),
+                    {Font::boldSystemFontOfSize(15), look::kSecondaryText});
+  }
 }
 
 int TableView::numberOfSections() {
@@ -59,17 +127,17 @@ std::shared_ptr<TableViewCell> TableView::cellForRowAtIndexPath(IndexPath ip) {
 }
 
 Rect TableView::rectForRowAtIndexPath(IndexPath ip) {
-  int before = 0;
-  for (int s = 0; s < ip.section && s < numberOfSections(); ++s) before += rowCounts_[s];
-  return Rect(0, (before + ip.row) * rowHeight_, bounds().width(), rowHeight_);
+  ensureLoaded();
+  double top = sectionTop(ip.section) + headerHeight(ip.section);
+  return Rect(0, top + ip.row * rowHeight_, bounds().width(), rowHeight_);
 }
 
 std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point p) {
   if (p.y < 0 || p.x < 0 || p.x >= bounds().width() || rowHeight_ <= 0) return std::nullopt;
-  int index = static_cast<int>(p.y / rowHeight_);
   for (int s = 0; s < numberOfSections(); ++s) {
-    if (index < rowCounts_[s]) return IndexPath{s, index};
-    index -= rowCounts_[s];
+    double rowsTop = sectionTop(s) + headerHeight(s);
+    if (p.y < rowsTop) return std::nullopt;  // on the section's header
+    if (p.y < rowsTop + rowCounts_[s] * rowHeight_) return IndexPath{s, static_cast<int>((p.y - rowsTop) / rowHeight_)};
   }
   return std::nullopt;
 }
@@ -134,7 +202,13 @@ bool TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& rows, Table
 }
 
 void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& rows, TableViewRowAnimation) {
-  for (auto ip : rows) cells_.erase(ip);
+  for (auto ip : rows) {
+    auto it = cells_.find(ip);
+    if (it == cells_.end()) continue;
+    if (it->second->superview() == this) it->second->removeFromSuperview();
+    cells_.erase(it);
+  }
+  setNeedsLayout();
 }
 
 bool TableView::commitUpdates() {
@@ -177,7 +251,7 @@ bool TableView::commitUpdates() {
   }
   lastUpdateError_.clear();
   rowCounts_ = after;
-  cells_.clear();
+  dropCells();
   for (auto other : std::set<IndexPath>(selected_)) setCellSelected(other, false);
   updateContentSize();
   return true;
@@ -232,7 +306,7 @@ bool TableView::userMoveRowAtIndexPathToIndexPath(IndexPath from, IndexPath to) 
   // The table has already moved the row when it tells the data source.
   --rowCounts_[from.section];
   ++rowCounts_[to.section];
-  cells_.clear();
+  dropCells();
   selected_.clear();
   dataSource_->tableViewMoveRowAtIndexPathToIndexPath(*this, from, to);
   return true;

@@ -5,6 +5,9 @@
 // rows is checked as the platform checks it: afterwards each section's count from the data
 // source must equal its count before, less the deleted rows, plus the inserted ones; otherwise
 // the update is refused, the table keeps its rows, and lastUpdateError() says why.
+//
+// A section with a header title has a header above its rows. The cells of the rows in sight
+// (at the content offset) are the table's subviews, placed when the table lays itself out.
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,6 +31,8 @@ class TableViewDataSource {
   virtual ~TableViewDataSource() = default;
   virtual int numberOfSectionsInTableView(TableView&) { return 1; }
   virtual int tableViewNumberOfRowsInSection(TableView&, int section) = 0;
+  // Empty: the section has no header.
+  virtual std::string tableViewTitleForHeaderInSection(TableView&, int /*section*/) { return {}; }
   // May answer nullptr (no cell for that row).
   virtual std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(TableView&, IndexPath) = 0;
   virtual bool tableViewCanEditRowAtIndexPath(TableView&, IndexPath) { return true; }
@@ -49,19 +54,26 @@ class TableViewDelegate : public ScrollViewDelegate {
 class TableView : public ScrollView {
  public:
   static constexpr double kDefaultRowHeight = 44;
+  static constexpr double kSectionHeaderHeight = 24;
 
   explicit TableView(Rect frame = {}, TableViewStyle style = TableViewStyle::Plain) : ScrollView(frame), style_(style) {}
 
   TableViewStyle style() const { return style_; }
   TableViewDataSource* dataSource() const { return dataSource_; }
-  void setDataSource(TableViewDataSource* dataSource) { dataSource_ = dataSource; }
+  void setDataSource(TableViewDataSource* dataSource) {
+    dataSource_ = dataSource;
+    setNeedsLayout();
+  }
   TableViewDelegate* delegate() const { return delegate_; }
   void setDelegate(TableViewDelegate* delegate) {
     delegate_ = delegate;
     ScrollView::setDelegate(delegate);
   }
   double rowHeight() const { return rowHeight_; }
-  void setRowHeight(double height) { rowHeight_ = height; }
+  void setRowHeight(double height) {
+    rowHeight_ = height;
+    dropCells();
+  }
 
   // Asks the data source for every count again and drops cells and selection.
   void reloadData();
@@ -70,6 +82,8 @@ class TableView : public ScrollView {
   // The row's cell (made by the data source on first request), or nullptr past the rows.
   std::shared_ptr<TableViewCell> cellForRowAtIndexPath(IndexPath indexPath);
   Rect rectForRowAtIndexPath(IndexPath indexPath);
+  // The section's header rectangle (zero height without a title).
+  Rect rectForHeaderInSection(int section);
   // The row under `p` (table coordinates), or nullopt.
   std::optional<IndexPath> indexPathForRowAtPoint(Point p);
 
@@ -109,8 +123,18 @@ class TableView : public ScrollView {
   // A drag of the reorder control while editing.
   bool userMoveRowAtIndexPathToIndexPath(IndexPath from, IndexPath to);
 
+  // Places the cells of the rows in sight.
+  void layoutSubviews() override;
+  // The background and the section headers.
+  void draw(Canvas& canvas) const override;
+
  private:
   void ensureLoaded();
+  // Forgets the cells; the rows in sight get theirs again at the next layout.
+  void dropCells();
+  // Where a section begins (its header first), in content coordinates.
+  double sectionTop(int section) const;
+  double headerHeight(int section) const;
   bool valid(IndexPath indexPath);
   bool commitUpdates();
   void updateContentSize();
@@ -122,7 +146,9 @@ class TableView : public ScrollView {
   double rowHeight_ = kDefaultRowHeight;
   bool loaded_ = false;
   std::vector<int> rowCounts_;
+  std::vector<std::string> headerTitles_;
   std::map<IndexPath, std::shared_ptr<TableViewCell>> cells_;
+  std::vector<std::shared_ptr<TableViewCell>> cellsInSight_;
   std::set<IndexPath> selected_;
   bool allowsSelection_ = true;
   bool allowsSelectionDuringEditing_ = false;

@@ -1,6 +1,17 @@
 #include "platform/ui/TableViewCell.h"
 
+#include <algorithm>
+
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Look.h"
+#include "platform/ui/TableView.h"
+
 namespace platform {
+namespace {
+constexpr double kInset = 10;
+constexpr double kAccessoryWidth = 30;
+constexpr double kControlWidth = 38;  // the delete and reorder controls while editing
+}  // namespace
 
 TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifier)
     : View(Rect(0, 0, 320, 44)),
@@ -8,11 +19,100 @@ TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifi
       reuseIdentifier_(std::move(reuseIdentifier)),
       textLabel_(std::make_shared<Label>()),
       imageView_(std::make_shared<ImageView>()) {
+  imageView_->setContentMode(ViewContentMode::ScaleAspectFit);
   addSubview(imageView_);
   addSubview(textLabel_);
   if (style != TableViewCellStyle::Default) {
     detailTextLabel_ = std::make_shared<Label>();
+    detailTextLabel_->setTextColor(look::kSecondaryText);
+    if (style == TableViewCellStyle::Subtitle) detailTextLabel_->setFontSize(look::kSmallSize);
+    if (style == TableViewCellStyle::Value1) detailTextLabel_->setTextAlignment(TextAlignment::Right);
+    if (style == TableViewCellStyle::Value2) {
+      textLabel_->setFont(Font::boldSystemFontOfSize(12));
+      textLabel_->setTextColor(look::kTint);
+      textLabel_->setTextAlignment(TextAlignment::Right);
+      detailTextLabel_->setTextColor(look::kText);
+    }
     addSubview(detailTextLabel_);
+  }
+  setNeedsLayout();
+}
+
+void TableViewCell::layoutSubviews() {
+  Rect b = bounds();
+  double left = kInset + indentationLevel_ * indentationWidth_ + (editing_ ? kControlWidth : 0);
+  double right = b.maxX() - kInset - (editing_ && showsReorderControl_ ? kControlWidth : 0);
+  // An accessory view stands in for the accessory, on the right.
+  if (accessoryView_) {
+    Rect f = accessoryView_->frame();
+    if (accessoryView_->superview() != this) addSubview(accessoryView_);
+    accessoryView_->setFrame(Rect(right - f.width(), b.midY() - f.height() / 2, f.width(), f.height()));
+    right -= f.width() + kInset;
+  } else if (shownAccessory() != TableViewCellAccessoryType::None) {
+    right -= kAccessoryWidth;
+  }
+  if (auto image = imageView_->image()) {
+    double side = std::min(b.height() - 8, std::max(image->size().width, image->size().height));
+    imageView_->setFrame(Rect(left, b.midY() - side / 2, side, side));
+    left += side + kInset;
+  } else {
+    imageView_->setFrame(Rect());
+  }
+  double width = std::max(0.0, right - left);
+  switch (style_) {
+    case TableViewCellStyle::Default: textLabel_->setFrame(Rect(left, 0, width, b.height())); break;
+    case TableViewCellStyle::Subtitle:
+      textLabel_->setFrame(Rect(left, 2, width, b.height() * 0.55 - 2));
+      detailTextLabel_->setFrame(Rect(left, b.height() * 0.55, width, b.height() * 0.45 - 4));
+      break;
+    case TableViewCellStyle::Value1:
+      textLabel_->setFrame(Rect(left, 0, width * 0.6, b.height()));
+      detailTextLabel_->setFrame(Rect(left + width * 0.6, 0, width * 0.4, b.height()));
+      break;
+    case TableViewCellStyle::Value2:
+      textLabel_->setFrame(Rect(left, 0, 70, b.height()));
+      detailTextLabel_->setFrame(Rect(left + 76, 0, std::max(0.0, width - 76), b.height()));
+      break;
+  }
+}
+
+void TableViewCell::draw(Canvas& canvas) const {
+  Rect b = bounds();
+  canvas.fillRect(b, selected_ ? look::kSelection : backgroundColor());
+  canvas.fillRect(Rect(kInset, b.maxY() - 0.5, b.width() - kInset, 0.5), look::kSeparator);
+  if (editing_) {  // the delete control: a red disc with a white bar
+    Rect disc(kInset, b.midY() - 11, 22, 22);
+    canvas.fillEllipse(disc, look::kDestructive);
+    canvas.fillRect(Rect(disc.minX() + 5, disc.midY() - 1.5, 12, 3), look::kWhite);
+  }
+  double x = b.maxX() - kInset - kAccessoryWidth / 2, y = b.midY();
+  if (editing_ && showsReorderControl_) {
+    double gx = b.maxX() - kInset - kControlWidth / 2;
+    for (int i = -1; i <= 1; ++i) canvas.fillRect(Rect(gx - 9, y + i * 5 - 0.75, 18, 1.5), look::kSecondaryText);
+    x -= kControlWidth;
+  }
+  switch (accessoryView_ ? TableViewCellAccessoryType::None : shownAccessory()) {
+    case TableViewCellAccessoryType::None: break;
+    case TableViewCellAccessoryType::DisclosureIndicator:
+      canvas.strokeLines({{x - 3, y - 6}, {x + 3, y}, {x - 3, y + 6}}, look::kSeparator, 2);
+      break;
+    case TableViewCellAccessoryType::Checkmark:
+      canvas.strokeLines({{x - 7, y}, {x - 2, y + 5}, {x + 7, y - 6}}, look::kTint, 2);
+      break;
+    case TableViewCellAccessoryType::DetailDisclosureButton: {
+      Rect disc(x - 11, y - 11, 22, 22);
+      canvas.strokeEllipse(disc, look::kTint, 1.5);
+      canvas.strokeLines({{x - 2, y - 5}, {x + 3, y}, {x - 2, y + 5}}, look::kTint, 2);
+      break;
+    }
+  }
+}
+
+void TableViewCell::touchesEnded(const std::vector<Touch*>&, const Event&) {
+  auto* table = dynamic_cast<TableView*>(superview());
+  if (!table) return;
+  if (auto indexPath = table->indexPathForRowAtPoint({frame().midX(), frame().midY()})) {
+    table->userSelectRowAtIndexPath(*indexPath);
   }
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 // A row of a table view: a text label, a detail label (subtitle and value styles), an image,
-// the accessory shown normally and while editing, indentation and the reorder control.
+// the accessory shown normally and while editing, indentation and the reorder control. It lays
+// its labels and image out by its style, and draws the selection, a separator, the accessory
+// and, while editing, the delete and reorder controls. A touch that lifts on a cell of a table
+// selects its row as the user's choice.
 #include <memory>
 #include <string>
 
@@ -32,24 +35,41 @@ class TableViewCell : public View {
   ImageView* imageView() const { return imageView_.get(); }
 
   TableViewCellAccessoryType accessoryType() const { return accessoryType_; }
-  void setAccessoryType(TableViewCellAccessoryType type) { accessoryType_ = type; }
+  void setAccessoryType(TableViewCellAccessoryType type) { changeLayout(accessoryType_, type); }
   // A view shown in place of the accessory, or nullptr.
   const std::shared_ptr<View>& accessoryView() const { return accessoryView_; }
-  void setAccessoryView(std::shared_ptr<View> view) { accessoryView_ = std::move(view); }
+  void setAccessoryView(std::shared_ptr<View> view) {
+    if (accessoryView_ && accessoryView_ != view && accessoryView_->superview() == this) accessoryView_->removeFromSuperview();
+    changeLayout(accessoryView_, std::move(view));
+  }
   TableViewCellAccessoryType editingAccessoryType() const { return editingAccessoryType_; }
-  void setEditingAccessoryType(TableViewCellAccessoryType type) { editingAccessoryType_ = type; }
+  void setEditingAccessoryType(TableViewCellAccessoryType type) { changeLayout(editingAccessoryType_, type); }
   bool showsReorderControl() const { return showsReorderControl_; }
-  void setShowsReorderControl(bool shows) { showsReorderControl_ = shows; }
+  void setShowsReorderControl(bool shows) { changeLayout(showsReorderControl_, shows); }
   int indentationLevel() const { return indentationLevel_; }
-  void setIndentationLevel(int level) { indentationLevel_ = level; }
+  void setIndentationLevel(int level) { changeLayout(indentationLevel_, level); }
   double indentationWidth() const { return indentationWidth_; }
-  void setIndentationWidth(double width) { indentationWidth_ = width; }
+  void setIndentationWidth(double width) { changeLayout(indentationWidth_, width); }
   bool isSelected() const { return selected_; }
-  void setSelected(bool selected) { selected_ = selected; }
+  void setSelected(bool selected) { changeShown(selected_, selected); }
   bool isEditing() const { return editing_; }
-  void setEditing(bool editing) { editing_ = editing; }
+  void setEditing(bool editing) { changeLayout(editing_, editing); }
+
+  void layoutSubviews() override;
+  void draw(Canvas& canvas) const override;
+  void touchesEnded(const std::vector<Touch*>& touches, const Event& event) override;
 
  private:
+  // Sets a property that moves the cell's parts: they are laid out again and redrawn.
+  template <class T>
+  void changeLayout(T& property, const T& value) {
+    if (property == value) return;
+    property = value;
+    setNeedsLayout();
+    setNeedsDisplay();
+  }
+  TableViewCellAccessoryType shownAccessory() const { return editing_ ? editingAccessoryType_ : accessoryType_; }
+
   TableViewCellStyle style_;
   std::string reuseIdentifier_;
   std::shared_ptr<Label> textLabel_;

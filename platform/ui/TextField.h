@@ -12,6 +12,8 @@ namespace platform {
 
 class TextField;
 
+enum class TextBorderStyle { None, Line, Bezel, RoundedRect };
+
 inline constexpr const char* UITextFieldTextDidChangeNotification = "UITextFieldTextDidChangeNotification";
 
 class TextFieldDelegate {
@@ -34,11 +36,15 @@ class TextField : public Control, public KeyInput {
   using Control::Control;
 
   const std::string& text() const { return text_; }
-  void setText(const std::string& text) { text_ = text; }
+  void setText(const std::string& text) { changeShown(text_, text); }
   const std::string& placeholder() const { return placeholder_; }
-  void setPlaceholder(const std::string& placeholder) { placeholder_ = placeholder; }
+  void setPlaceholder(const std::string& placeholder) { changeShown(placeholder_, placeholder); }
   bool isSecureTextEntry() const { return secure_; }
-  void setSecureTextEntry(bool secure) { secure_ = secure; }
+  void setSecureTextEntry(bool secure) { changeShown(secure_, secure); }
+  TextBorderStyle borderStyle() const { return borderStyle_; }
+  void setBorderStyle(TextBorderStyle style) { changeShown(borderStyle_, style); }
+  double fontSize() const { return fontSize_; }
+  void setFontSize(double size) { changeShown(fontSize_, size); }
   TextFieldDelegate* delegate() const { return delegate_; }
   void setDelegate(TextFieldDelegate* delegate) { delegate_ = delegate; }
   bool isEditing() const { return isFirstResponder(); }
@@ -52,6 +58,10 @@ class TextField : public Control, public KeyInput {
   void insertText(const std::string& text) override;
   void deleteBackward() override;
 
+  // The text (dots for secure entry) or the placeholder, in the border, with a caret while
+  // editing.
+  void draw(Canvas& canvas) const override;
+
  protected:
   void tappedInside() override { becomeFirstResponder(); }
 
@@ -61,6 +71,8 @@ class TextField : public Control, public KeyInput {
   std::string text_;
   std::string placeholder_;
   bool secure_ = false;
+  TextBorderStyle borderStyle_ = TextBorderStyle::None;
+  double fontSize_ = 17;
   TextFieldDelegate* delegate_ = nullptr;
 };
 

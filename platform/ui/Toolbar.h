@@ -1,9 +1,11 @@
 #pragma once
-// A toolbar: a row of bar button items with a bar style and tint.
+// A toolbar: a row of bar button items with a bar style and tint. A touch that lifts on an
+// item presses it; items with a custom view show it as the toolbar's subview.
 #include <memory>
 #include <vector>
 
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/BarItemViews.h"
 #include "platform/ui/View.h"
 
 namespace platform {
@@ -15,16 +17,25 @@ class Toolbar : public View {
   using View::View;
 
   const std::vector<std::shared_ptr<BarButtonItem>>& items() const { return items_; }
-  void setItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool /*animated*/ = false) { items_ = std::move(items); }
+  void setItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool animated = false);
   BarStyle barStyle() const { return barStyle_; }
-  void setBarStyle(BarStyle style) { barStyle_ = style; }
+  void setBarStyle(BarStyle style) { changeShown(barStyle_, style); }
   Color tintColor() const { return tintColor_; }
-  void setTintColor(Color color) { tintColor_ = color; }
+  void setTintColor(Color color) { changeShown(tintColor_, color); }
+
+  void layoutSubviews() override;
+  void draw(Canvas& canvas) const override;
+  void touchesEnded(const std::vector<Touch*>& touches, const Event& event) override;
 
  private:
   std::vector<std::shared_ptr<BarButtonItem>> items_;
   BarStyle barStyle_ = BarStyle::Default;
   Color tintColor_;
+  BarItemViews itemViews_;
 };
+
+// The bar's background for `style`, and the colour its items take when it has no tint.
+Color barBackground(BarStyle style);
+Color barItemColor(BarStyle style, Color tint);
 
 }  // namespace platform

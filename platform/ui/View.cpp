@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/KeyInput.h"
 #include "platform/ui/Keyboard.h"
@@ -21,20 +22,28 @@ View::~View() {
 }
 
 void View::setFrame(Rect frame) {
+  if (frame == frame_ && frame.size == bounds_.size) {
+    layoutSubviews();
+    return;
+  }
+  invalidateTree();
   Size old = bounds_.size;
   frame_ = frame;
   bounds_.size = frame.size;
   resizeSubviews(old);
   layoutSubviews();
+  invalidateTree();
 }
 
 void View::setBounds(Rect bounds) {
+  invalidateTree();
   Size old = bounds_.size;
   bounds_ = bounds;
   Point c = center();
   frame_ = Rect(c.x - bounds.width() / 2, c.y - bounds.height() / 2, bounds.width(), bounds.height());
   resizeSubviews(old);
   layoutSubviews();
+  invalidateTree();
 }
 
 void View::resizeSubviews(Size oldSize) {
@@ -74,7 +83,77 @@ void View::resizeWithOldSuperviewSize(Size oldSize, Size newSize) {
 }
 
 void View::setCenter(Point c) {
+  invalidateTree();
   frame_.origin = {c.x - frame_.width() / 2, c.y - frame_.height() / 2};
+  invalidateTree();
+}
+
+void View::setTransform(const AffineTransform& transform) {
+  if (transform == transform_) return;
+  invalidateTree();
+  transform_ = transform;
+  invalidateTree();
+}
+
+void View::setHidden(bool hidden) {
+  if (hidden == hidden_) return;
+  hidden_ = hidden;
+  invalidateTree();
+}
+
+void View::setAlpha(double alpha) {
+  if (alpha == alpha_) return;
+  alpha_ = alpha;
+  invalidateTree();
+}
+
+void View::setClipsToBounds(bool clips) {
+  if (clips == clipsToBounds_) return;
+  invalidateTree();
+  clipsToBounds_ = clips;
+  invalidateTree();
+}
+
+void View::layoutIfNeeded() {
+  if (needsLayout_) {
+    needsLayout_ = false;
+    layoutSubviews();
+  }
+  auto children = subviews_;  // a layout may add or remove views
+  for (auto& child : children) child->layoutIfNeeded();
+}
+
+void View::draw(Canvas& canvas) const { canvas.fillRect(bounds_, backgroundColor_); }
+
+void View::setNeedsDisplay() { invalidate(bounds_); }
+
+std::function<void()> View::itemChangeHandler() {
+  return [weak = weak_from_this()] {
+    if (auto view = weak.lock()) {
+      view->setNeedsLayout();
+      view->setNeedsDisplay();
+    }
+  };
+}
+
+void View::invalidate(Rect rect) const {
+  const View* root = this;
+  while (root->superview_) root = root->superview_;
+  auto* window = dynamic_cast<const Window*>(root);
+  if (!window) return;
+  const_cast<Window*>(window)->addDirtyRect(convertRectToView(rect, nullptr));
+}
+
+void View::invalidateTree() const { invalidate(treeExtent()); }
+
+Rect View::treeExtent() const {
+  Rect extent = bounds_;
+  if (clipsToBounds_) return extent;
+  for (const auto& child : subviews_) {
+    if (child->hidden_) continue;
+    extent = extent.united(child->convertRectToView(child->treeExtent(), this));
+  }
+  return extent;
 }
 
 void View::addSubview(const std::shared_ptr<View>& view) { adopt(view, subviews_.size()); }
@@ -111,6 +190,8 @@ void View::adopt(const std::shared_ptr<View>& view, std::size_t index) {
   }
   index = std::min(index, subviews_.size());
   subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), keep);
+  keep->needsLayout_ = true;  // laid out before it is first drawn here
+  keep->invalidateTree();
   if (!sameParent) keep->didMoveToSuperview();
 }
 
@@ -123,6 +204,7 @@ void View::removeFromSuperview() {
   View* parent = superview_;
   if (!parent) return;
   auto keep = shared_from_this();
+  invalidateTree();
   auto& siblings = parent->subviews_;
   siblings.erase(std::remove_if(siblings.begin(), siblings.end(), [&](const auto& v) { return v.get() == this; }),
                  siblings.end());

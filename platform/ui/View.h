@@ -1,17 +1,20 @@
 #pragma once
-// A view of the headless screen model: a rectangle in its superview's coordinates with its own
-// subviews in z-order (last on top). No pixels: state that tests read and drive.
+// A view of the screen model: a rectangle in its superview's coordinates with its own subviews
+// in z-order (last on top). Each kind of view draws itself (draw) on a canvas in its bounds'
+// coordinates; a change that shows marks the view dirty, so the window redraws only that.
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "platform/ui/AffineTransform.h"
 #include "platform/ui/Color.h"
+#include "platform/ui/ContentMode.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Touch.h"
 
 namespace platform {
 
+class Canvas;
 class GestureRecognizer;
 class Window;
 
@@ -42,18 +45,20 @@ class View : public std::enable_shared_from_this<View> {
   void setCenter(Point center);
   // Applied about the centre; the frame keeps the untransformed rectangle.
   AffineTransform transform() const { return transform_; }
-  void setTransform(const AffineTransform& transform) { transform_ = transform; }
+  void setTransform(const AffineTransform& transform);
 
   bool isHidden() const { return hidden_; }
-  void setHidden(bool hidden) { hidden_ = hidden; }
+  void setHidden(bool hidden);
   double alpha() const { return alpha_; }
-  void setAlpha(double alpha) { alpha_ = alpha; }
+  void setAlpha(double alpha);
   int tag() const { return tag_; }
   void setTag(int tag) { tag_ = tag; }
   Color backgroundColor() const { return backgroundColor_; }
-  void setBackgroundColor(Color color) { backgroundColor_ = color; }
+  void setBackgroundColor(Color color) { changeShown(backgroundColor_, color); }
   bool clipsToBounds() const { return clipsToBounds_; }
-  void setClipsToBounds(bool clips) { clipsToBounds_ = clips; }
+  void setClipsToBounds(bool clips);
+  ViewContentMode contentMode() const { return contentMode_; }
+  void setContentMode(ViewContentMode mode) { changeShown(contentMode_, mode); }
   bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
   void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
   bool isMultipleTouchEnabled() const { return multipleTouchEnabled_; }
@@ -82,6 +87,16 @@ class View : public std::enable_shared_from_this<View> {
 
   // Called after the frame or bounds change, so a view can place its subviews.
   virtual void layoutSubviews() {}
+  // Asks for layoutSubviews at the next layoutIfNeeded, which runs it in this view's tree
+  // wherever it was asked for (the window does so before it draws).
+  void setNeedsLayout() { needsLayout_ = true; }
+  void layoutIfNeeded();
+
+  // Draws the view's own content below its subviews, in its bounds' coordinates: here, the
+  // background colour. Drawing reads the view and changes nothing.
+  virtual void draw(Canvas& canvas) const;
+  // The view's content changed: its window redraws its rectangle.
+  void setNeedsDisplay();
 
   // Hit testing, in this view's coordinates: the deepest visible, interactive view under `p`
   // (last subview first), or nullptr.
@@ -119,8 +134,25 @@ class View : public std::enable_shared_from_this<View> {
 
  protected:
   virtual void didMoveToSuperview() {}
+  // A handler for the items this view shows (bar items): when one changes, the view is laid
+  // out and drawn again, for as long as it lives.
+  std::function<void()> itemChangeHandler();
+  // Sets a property that shows, marking the view dirty when the value changes.
+  template <class T>
+  void changeShown(T& property, const T& value) {
+    if (property == value) return;
+    property = value;
+    setNeedsDisplay();
+  }
 
  private:
+  // Tells the window that `rect` (this view's coordinates) must be redrawn.
+  void invalidate(Rect rect) const;
+  // This view and its subviews need redrawing where they show (before a change that moves or
+  // hides them, and after it).
+  void invalidateTree() const;
+  // The area this view and its subviews may cover, in this view's coordinates.
+  Rect treeExtent() const;
   void adopt(const std::shared_ptr<View>& view, std::size_t index);
   std::size_t indexOf(const View* view) const;
   void resizeSubviews(Size oldSize);
@@ -141,6 +173,8 @@ class View : public std::enable_shared_from_this<View> {
   bool multipleTouchEnabled_ = false;
   unsigned autoresizingMask_ = AutoresizingNone;
   bool autoresizesSubviews_ = true;
+  ViewContentMode contentMode_ = ViewContentMode::ScaleToFill;
+  bool needsLayout_ = false;
   View* superview_ = nullptr;
   std::vector<std::shared_ptr<View>> subviews_;
   std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;

@@ -1,6 +1,7 @@
 #include "platform/ui/Window.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/foundation/Clock.h"
 #include "platform/ui/Application.h"
@@ -39,6 +40,21 @@ void Window::makeKeyAndVisible() {
 }
 
 bool Window::isKeyWindow() const { return Application::shared().keyWindow() == this; }
+
+void Window::addDirtyRect(Rect rect) {
+  if (rect.isEmpty()) return;
+  // Many small areas become one: past a few, their common bounding box is cheaper to redraw.
+  constexpr std::size_t kMostRects = 16;
+  if (dirtyRects_.size() >= kMostRects) {
+    Rect all = rect;
+    for (const Rect& r : dirtyRects_) all = all.united(r);
+    dirtyRects_ = {all};
+    return;
+  }
+  dirtyRects_.push_back(rect);
+}
+
+std::vector<Rect> Window::takeDirtyRects() { return std::exchange(dirtyRects_, {}); }
 
 void Window::touchBegan(int finger, Point location, int tapCount) {
   if (liveTouches_.count(finger)) return;  // that finger is already down

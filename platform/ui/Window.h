@@ -31,6 +31,11 @@ class Window : public View {
   Screen* screen() const { return screen_; }
   void setScreen(Screen* screen) { screen_ = screen; }
 
+  // The areas to redraw (window coordinates), gathered from the views' changes until taken.
+  void addDirtyRect(Rect rect);
+  bool needsDisplay() const { return !dirtyRects_.empty(); }
+  std::vector<Rect> takeDirtyRects();
+
   // Delivers one event to recognizers and views.
   virtual void sendEvent(const Event& event);
 
@@ -47,6 +52,7 @@ class Window : public View {
   std::shared_ptr<ViewController> rootViewController_;
   Screen* screen_;
   std::map<int, std::shared_ptr<Touch>> liveTouches_;
+  std::vector<Rect> dirtyRects_;
 };
 
 }  // namespace platform

@@ -97,7 +97,7 @@ bool YUVRGBGLView::setupContext() {
   return true;
 }
 
-bool YUVRGBGLView::makeCurrent() { return context_ && context_->makeCurrent(); }
+bool YUVRGBGLView::makeCurrent() const { return context_ && context_->makeCurrent(); }
 
 bool YUVRGBGLView::setupRenderBuffer() {
   glGenRenderbuffers(1, &colorRenderBuffer_);
@@ -256,7 +256,7 @@ void YUVRGBGLView::renderPicture(const PictureData& picture, int width, int heig
   presentRenderbuffer();
 }
 
-platform::RGBAImage YUVRGBGLView::lastPictureRGBA() {
+platform::RGBAImage YUVRGBGLView::lastPictureRGBA() const {
   if (bFail_ || !framebuffer_ || !makeCurrent()) return {};
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glBindRenderbuffer(GL_RENDERBUFFER, colorRenderBuffer_);

@@ -35,7 +35,7 @@ class YUVRGBGLView : public platform::GLView {
   // or when the picture is larger than the textures.
   void renderPicture(const PictureData& picture, int width, int height);
   // What the view shows, at its size in pixels, rows top first; nothing once it has failed.
-  platform::RGBAImage lastPictureRGBA();
+  platform::RGBAImage lastPictureRGBA() const override;
   // Writes what the view shows, at its size in pixels, as a JPEG file (written atomically).
   bool saveAsImage(const std::filesystem::path& path);
   // Frees every graphics object and the context.
@@ -62,7 +62,7 @@ class YUVRGBGLView : public platform::GLView {
   void setupVBOs();
   unsigned createTextureWithData(const void* data, int width, int height);
   unsigned createZeroTexture(int width, int height);
-  bool makeCurrent();
+  bool makeCurrent() const;
 
   std::unique_ptr<platform::GLContext> context_;
   unsigned colorRenderBuffer_ = 0;

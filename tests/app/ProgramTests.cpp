@@ -1,16 +1,22 @@
 // The program `tandor` as its users run it: options it refuses with status 2 and a clear
-// message, and a session that ends before the program still leaves its last picture.
+// message, a session that ends before the program still leaves its last picture, and the
+// screenshot shows the session.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Value.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageDecoding.h"
 #include "tests/peers/DemoStream.h"
 #include "tests/peers/ProductWebService.h"
 #include "tests/peers/RenderingServer.h"
@@ -128,6 +134,52 @@ TEST_F(ProgramTest, ASessionThatEndsBeforeTheProgramLeavesItsLastPictureBehindAL
   const auto ended = result.output.find("stopped cleanly");
   EXPECT_NE(ended, std::string::npos);
   EXPECT_LT(result.output.find("last picture saved"), ended);
+}
+
+// The most frequent colour of the picture (to 1/16 per channel, black left out) and its share
+// of all the pixels.
+struct Share {
+  int red = 0, green = 0, blue = 0;
+  double fraction = 0;
+};
+
+Share mostFrequentColour(const std::filesystem::path& path) {
+  auto bytes = platform::readFile(path);
+  platform::RGBAImage image = bytes ? platform::decodeImage(*bytes) : platform::RGBAImage{};
+  std::map<int, int> counts;
+  for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
+    int r = image.pixels[i] >> 4, g = image.pixels[i + 1] >> 4, b = image.pixels[i + 2] >> 4;
+    if (r + g + b > 0) ++counts[r << 8 | g << 4 | b];
+  }
+  auto best = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; });
+  if (best == counts.end()) return {};
+  return {best->first >> 8, best->first >> 4 & 15, best->first & 15, best->second / (image.pixels.size() / 4.0)};
+}
+
+TEST_F(ProgramTest, AScreenshotOfARunningSessionShowsTheServersColouredField) {
+  const std::string address = "127.0.10.7";
+  peers::RenderingServer renderer(address, 40124);
+  peers::ProductWebService service("127.0.0.1", 0);
+  service.setProfileReply(platform::Value(platform::Dictionary{{"h", address}, {"appid", "test"}}).toJSON());
+  renderer.setGreeting(peers::demoStream({.seconds = 30}));
+
+  // Long enough for the first pictures to arrive on a busy machine.
+  const auto screen = home.path() / "screen.png", picture = home.path() / "picture.jpg";
+  auto result = run({"--service", service.hostAndPort(), "--for", "6", "--screenshot", screen.string(), "--snapshot",
+                     picture.string(), "-QuilmPortValue", "7", "vantorflash://demo.test/"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  auto bytes = platform::readFile(screen);
+  ASSERT_TRUE(bytes);
+  auto size = platform::Image::pixelSize(*bytes);
+  ASSERT_TRUE(size);
+  EXPECT_EQ(*size, (platform::Size{1536, 2048}));  // the tablet's screen in pixels
+  // The session's picture (a coloured field crossed by a bar) covers much of the screen.
+  Share field = mostFrequentColour(picture), shown = mostFrequentColour(screen);
+  EXPECT_GT(field.fraction, 0.5);
+  EXPECT_NEAR(shown.red, field.red, 1);
+  EXPECT_NEAR(shown.green, field.green, 1);
+  EXPECT_NEAR(shown.blue, field.blue, 1);
+  EXPECT_GT(shown.fraction, 0.3);
 }
 
 TEST_F(ProgramTest, SigtermEndsTheProgramPromptlyWhileTheServerFloodsItWithRelays) {

@@ -8,6 +8,8 @@
 
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Files.h"
+#include "platform/ui/ScreenRenderer.h"
+#include "platform/ui/Window.h"
 #include "tests/session/fixture/VideoFixture.h"
 #include "tests/support/TempHome.h"
 
@@ -120,6 +122,25 @@ TEST_F(YUVRGBGLViewTest, FirstRowAtTheTopFirstColumnAtTheLeft) {
   expectColour(pixelAt(image, 34, 5), green);
   expectColour(pixelAt(image, 5, 24), blue);
   expectColour(pixelAt(image, 34, 24), white);
+}
+
+TEST_F(YUVRGBGLViewTest, OnTheScreenTheViewShowsEachPictureItDrew) {
+  platform::Window window(Rect(0, 0, 100, 100));
+  window.setBackgroundColor(platform::Color::white());
+  window.makeKeyAndVisible();
+  auto view = std::make_shared<YUVRGBGLView>(Rect(20, 20, 40, 30), 2, false);
+  window.addSubview(view);
+  platform::ScreenRenderer screen(platform::Size{100, 100}, 2);
+  for (Rgb colour : {Rgb{230, 120, 20}, Rgb{20, 60, 200}}) {
+    SCOPED_TRACE(testing::Message() << int(colour.r) << "," << int(colour.g) << "," << int(colour.b));
+    view->renderPicture(*solidPicture(64, 48, colour), 64, 48);
+    ASSERT_TRUE(screen.update(&window));  // a new picture is a change on screen
+    for (auto [x, y] : {std::pair{42, 42}, {100, 70}, {117, 97}}) {
+      auto p = screen.pixelAt(x, y);
+      expectColour(Rgb{std::uint8_t(p.red), std::uint8_t(p.green), std::uint8_t(p.blue)}, colour);
+    }
+    EXPECT_EQ(screen.pixelAt(20, 160).green, 255);  // beside the view
+  }
 }
 
 TEST_F(YUVRGBGLViewTest, ColourFactorAndGammaChangeTheOutput) {

@@ -1,0 +1,78 @@
+#pragma once
+// A surface to draw on, measured in points: each view draws itself on one, in its own bounds'
+// coordinates. Shapes and pictures through Cairo; text laid out and shaped with Pango in the
+// system's one typeface. Main thread only (the font machinery is not shared across threads).
+#include <string>
+#include <vector>
+
+#include "platform/ui/AffineTransform.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/ContentMode.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/RGBAImage.h"
+
+typedef struct _cairo cairo_t;
+typedef struct _PangoLayout PangoLayout;
+
+namespace platform {
+
+class Image;
+
+struct TextStyle {
+  Font font;
+  Color color = Color::black();
+  TextAlignment alignment = TextAlignment::Left;
+  int lines = 1;  // 0: as many as the text needs
+  LineBreakMode lineBreak = LineBreakMode::TruncatingTail;
+};
+
+// The size a text takes in `style` when its lines are at most `width` wide (0: unbounded).
+Size measureText(const std::string& text, const TextStyle& style, double width = 0);
+
+class Canvas {
+ public:
+  // Draws through `context`, whose transformation already maps points to pixels.
+  explicit Canvas(cairo_t* context);
+  ~Canvas();
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+
+  cairo_t* context() const { return cr_; }
+
+  void save();
+  void restore();
+  void translate(double x, double y);
+  void concat(const AffineTransform& transform);
+  void clipTo(Rect rect);
+  // Whether any of `rect` can still be drawn (it meets the clip).
+  bool meetsClip(Rect rect) const;
+  // What is drawn between beginLayer and endLayer is composed at once with `alpha`.
+  void beginLayer();
+  void endLayer(double alpha);
+
+  void fillRect(Rect rect, Color color);
+  void strokeRect(Rect rect, Color color, double lineWidth = 1);
+  void fillRoundedRect(Rect rect, double radius, Color color);
+  void strokeRoundedRect(Rect rect, double radius, Color color, double lineWidth = 1);
+  void fillEllipse(Rect rect, Color color);
+  void strokeEllipse(Rect rect, Color color, double lineWidth = 1);
+  // A line through `points` in turn.
+  void strokeLines(const std::vector<Point>& points, Color color, double lineWidth = 1);
+  // The text in `rect`, centred vertically, aligned and broken as `style` says.
+  void drawText(const std::string& text, Rect rect, const TextStyle& style);
+  // Pixels stretched over `rect`.
+  void drawPixels(const RGBAImage& image, Rect rect);
+  // A decoded image placed in `bounds` by `mode`; an image that does not decode draws nothing.
+  void drawImage(const Image& image, Rect bounds, ViewContentMode mode);
+
+ private:
+  void roundedRectPath(Rect rect, double radius);
+  void ellipsePath(Rect rect);
+  void setColor(Color color);
+
+  cairo_t* cr_;
+  PangoLayout* layout_ = nullptr;
+};
+
+}  // namespace platform

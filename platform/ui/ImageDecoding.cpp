@@ -1,0 +1,80 @@
+#include "platform/ui/ImageDecoding.h"
+
+#include <cairo.h>
+#include <turbojpeg.h>
+
+#include <cstring>
+
+namespace platform {
+namespace {
+struct ByteReader {
+  const Data& bytes;
+  std::size_t at = 0;
+};
+
+cairo_status_t readBytes(void* closure, unsigned char* out, unsigned int length) {
+  auto* reader = static_cast<ByteReader*>(closure);
+  if (reader->bytes.size() - reader->at < length) return CAIRO_STATUS_READ_ERROR;
+  std::memcpy(out, reader->bytes.data() + reader->at, length);
+  reader->at += length;
+  return CAIRO_STATUS_SUCCESS;
+}
+
+RGBAImage decodePNG(const Data& bytes) {
+  ByteReader reader{bytes};
+  cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readBytes, &reader);
+  RGBAImage image;
+  cairo_format_t format = cairo_image_surface_get_format(surface);
+  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
+      (format == CAIRO_FORMAT_ARGB32 || format == CAIRO_FORMAT_RGB24)) {
+    image.width = cairo_image_surface_get_width(surface);
+    image.height = cairo_image_surface_get_height(surface);
+    image.pixels.resize(static_cast<std::size_t>(image.width) * image.height * 4);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    std::uint8_t* out = image.pixels.data();
+    for (int y = 0; y < image.height; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+      for (int x = 0; x < image.width; ++x, out += 4) {
+        // Cairo keeps colours premultiplied; an opaque (RGB24) image has no alpha byte.
+        std::uint32_t p = row[x], a = format == CAIRO_FORMAT_ARGB32 ? p >> 24 : 0xFF;
+        auto unpremultiply = [a](std::uint32_t c) { return static_cast<std::uint8_t>(a ? (c * 255 + a / 2) / a : 0); };
+        out[0] = unpremultiply(p >> 16 & 0xFF);
+        out[1] = unpremultiply(p >> 8 & 0xFF);
+        out[2] = unpremultiply(p & 0xFF);
+        out[3] = static_cast<std::uint8_t>(a);
+      }
+    }
+  }
+  cairo_surface_destroy(surface);
+  return image;
+}
+
+RGBAImage decodeJPEG(const Data& bytes) {
+  RGBAImage image;
+  tjhandle decoder = tjInitDecompress();
+  if (!decoder) return image;
+  int width = 0, height = 0, subsampling = 0, colorspace = 0;
+  auto* source = const_cast<unsigned char*>(bytes.data());
+  auto size = static_cast<unsigned long>(bytes.size());
+  if (tjDecompressHeader3(decoder, source, size, &width, &height, &subsampling, &colorspace) == 0 && width > 0 &&
+      height > 0) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+    // A truncated body is an error, not a half-grey picture.
+    if (tjDecompress2(decoder, source, size, pixels.data(), width, width * 4, height, TJPF_RGBA,
+                      TJFLAG_STOPONWARNING) == 0) {
+      image = {width, height, std::move(pixels)};
+    }
+  }
+  tjDestroy(decoder);
+  return image;
+}
+}  // namespace
+
+RGBAImage decodeImage(const Data& bytes) {
+  if (bytes.size() >= 8 && bytes[0] == 0x89 && bytes[1] == 'P') return decodePNG(bytes);
+  if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) return decodeJPEG(bytes);
+  return {};
+}
+
+}  // namespace platform

@@ -1,0 +1,11 @@
+#pragma once
+// Decoding of PNG and JPEG bytes into pixels.
+#include "platform/foundation/Value.h"
+#include "platform/ui/RGBAImage.h"
+
+namespace platform {
+
+// The pixels of PNG or JPEG bytes; an empty image for anything else or broken bytes.
+RGBAImage decodeImage(const Data& bytes);
+
+}  // namespace platform

@@ -1,0 +1,12 @@
+#include "platform/ui/Label.h"
+
+#include "platform/ui/Canvas.h"
+
+namespace platform {
+
+void Label::draw(Canvas& canvas) const {
+  View::draw(canvas);
+  canvas.drawText(text_, bounds(), {font_, textColor_, alignment_, lines_, lineBreak_});
+}
+
+}  // namespace platform

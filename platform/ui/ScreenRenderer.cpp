@@ -1,0 +1,152 @@
+#include "platform/ui/ScreenRenderer.h"
+
+#include <cairo.h>
+
+#include <cmath>
+#include <string>
+
+#include "platform/foundation/Files.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Look.h"
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/Window.h"
+
+namespace platform {
+
+void drawViewTree(const View& view, Canvas& canvas) {
+  if (view.isHidden() || view.alpha() <= 0) return;
+  canvas.save();
+  Rect f = view.frame(), b = view.bounds();
+  // Bounds centre -> transform about the centre -> the frame's centre, as hit testing maps it.
+  canvas.translate(f.midX(), f.midY());
+  if (!view.transform().isIdentity()) canvas.concat(view.transform());
+  canvas.translate(-b.midX(), -b.midY());
+  bool layer = view.alpha() < 1;
+  if (layer) canvas.beginLayer();
+  if (view.clipsToBounds()) canvas.clipTo(b);
+  bool visible = canvas.meetsClip(b);
+  if (visible) view.draw(canvas);
+  if (visible || !view.clipsToBounds()) {
+    for (const auto& child : view.subviews()) drawViewTree(*child, canvas);
+  }
+  if (layer) canvas.endLayer(view.alpha());
+  canvas.restore();
+}
+
+ScreenRenderer::ScreenRenderer(Size size, double scale)
+    : size_(size),
+      scale_(scale > 0 ? scale : 1),
+      pixelWidth_(std::max(1, static_cast<int>(std::lround(size.width * scale_)))),
+      pixelHeight_(std::max(1, static_cast<int>(std::lround(size.height * scale_)))),
+      surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth_, pixelHeight_)) {}
+
+ScreenRenderer::~ScreenRenderer() { cairo_surface_destroy(surface_); }
+
+ScreenRenderer::Layers ScreenRenderer::currentLayers(Window* window) {
+  Layers layers;
+  layers.window = window;
+  for (const auto& alert : AlertView::visibleAlerts()) layers.modals.push_back(alert.get());
+  for (const auto& sheet : ActionSheet::shownSheets()) {
+    if (sheet->isVisible()) layers.modals.push_back(sheet.get());
+  }
+  const Keyboard& keyboard = Keyboard::shared();
+  layers.keyboard = keyboard.isVisible();
+  if (layers.keyboard) {
+    layers.keyboardFrame = keyboard.frame();
+    layers.accessory = keyboard.accessoryView().get();
+  }
+  const Application& application = Application::shared();
+  layers.statusBar = !application.isStatusBarHidden();
+  layers.networkActivity = application.isNetworkActivityIndicatorVisible();
+  return layers;
+}
+
+bool ScreenRenderer::update(Window* window) {
+  if (window) window->layoutIfNeeded();
+  Layers layers = currentLayers(window);
+  std::vector<Rect> dirty = window ? window->takeDirtyRects() : std::vector<Rect>{};
+  bool full = !drawnOnce_ || !(layers == layers_);
+  drawnRects_.clear();
+  if (!full && dirty.empty()) return false;
+
+  cairo_t* cr = cairo_create(surface_);
+  if (full) {
+    drawnRects_.push_back(Rect(0, 0, pixelWidth_, pixelHeight_));
+  } else {
+    // Each area out to whole pixels, with a pixel more for the edges' smoothing.
+    for (const Rect& r : dirty) {
+      double x0 = std::max(0.0, std::floor(r.minX() * scale_) - 1), y0 = std::max(0.0, std::floor(r.minY() * scale_) - 1);
+      double x1 = std::min<double>(pixelWidth_, std::ceil(r.maxX() * scale_) + 1);
+      double y1 = std::min<double>(pixelHeight_, std::ceil(r.maxY() * scale_) + 1);
+      if (x1 > x0 && y1 > y0) drawnRects_.push_back(Rect(x0, y0, x1 - x0, y1 - y0));
+    }
+    for (const Rect& r : drawnRects_) cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
+    cairo_clip(cr);
+  }
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgba(cr, 0, 0, 0, 1);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  cairo_scale(cr, scale_, scale_);
+  {
+    Canvas canvas(cr);
+    if (window) drawViewTree(*window, canvas);
+    drawLayers(canvas, layers);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(surface_);
+  drawnOnce_ = true;
+  layers_ = std::move(layers);
+  return true;
+}
+
+void ScreenRenderer::drawLayers(Canvas& canvas, const Layers& layers) const {
+  Rect screen(Point{}, size_);
+  if (layers.keyboard) {
+    Keyboard::shared().draw(canvas);
+    if (auto accessory = Keyboard::shared().accessoryView()) {
+      // The accessory sits on top of the keyboard.
+      Rect f = accessory->frame();
+      canvas.save();
+      canvas.translate(-f.minX(), layers.keyboardFrame.minY() - f.height() - f.minY());
+      drawViewTree(*accessory, canvas);
+      canvas.restore();
+    }
+  }
+  if (layers.statusBar) drawStatusBar(canvas, Application::shared().statusBarFrame(), layers.networkActivity);
+  for (const auto& alert : AlertView::visibleAlerts()) {
+    canvas.fillRect(screen, look::kDim);
+    alert->draw(canvas, screen);
+  }
+  for (const auto& sheet : ActionSheet::shownSheets()) {
+    if (!sheet->isVisible()) continue;
+    canvas.fillRect(screen, look::kDim);
+    sheet->draw(canvas, screen);
+  }
+}
+
+ScreenRenderer::Pixel ScreenRenderer::pixelAt(int x, int y) const {
+  if (x < 0 || y < 0 || x >= pixelWidth_ || y >= pixelHeight_) return {};
+  const unsigned char* data = cairo_image_surface_get_data(surface_);
+  int stride = cairo_image_surface_get_stride(surface_);
+  std::uint32_t p = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride)[x];
+  int a = static_cast<int>(p >> 24);
+  auto unpremultiply = [a](std::uint32_t c) { return a ? static_cast<int>((c * 255 + a / 2) / a) : 0; };
+  return {unpremultiply(p >> 16 & 0xFF), unpremultiply(p >> 8 & 0xFF), unpremultiply(p & 0xFF), a};
+}
+
+bool ScreenRenderer::writePNG(const std::filesystem::path& path) const {
+  std::string bytes;
+  auto append = [](void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+  };
+  if (cairo_surface_write_to_png_stream(surface_, append, &bytes) != CAIRO_STATUS_SUCCESS) return false;
+  return writeFileAtomically(path, bytes);
+}
+
+}  // namespace platform

@@ -1,0 +1,372 @@
+// The screen renderer: pixels read from the drawn image prove where each kind of view lands,
+// what clips and fades it, and that only what changed is drawn again.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "platform/gl/GLView.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/PopoverController.h"
+#include "platform/ui/ScreenRenderer.h"
+#include "platform/ui/TabBar.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/Window.h"
+#include "tests/support/TempHome.h"
+
+namespace platform {
+namespace {
+
+constexpr Color kRed{1, 0, 0, 1};
+constexpr Color kBlue{0, 0, 1, 1};
+
+using Pixel = ScreenRenderer::Pixel;
+
+bool near(Pixel p, int r, int g, int b, int tolerance = 12) {
+  return std::abs(p.red - r) <= tolerance && std::abs(p.green - g) <= tolerance && std::abs(p.blue - b) <= tolerance;
+}
+
+std::string describe(Pixel p) {
+  return "(" + std::to_string(p.red) + ", " + std::to_string(p.green) + ", " + std::to_string(p.blue) + ")";
+}
+
+#define EXPECT_PIXEL(renderer, x, y, r, g, b) \
+  EXPECT_TRUE(near((renderer).pixelAt(x, y), r, g, b)) << "at " << (x) << "," << (y) << ": " << describe((renderer).pixelAt(x, y))
+
+// A white window of 200 x 200 points, key and visible, drawn at `scale` with no status bar.
+class ScreenRendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Application::shared().setStatusBarHidden(true);
+    window->setBackgroundColor(Color::white());
+    window->makeKeyAndVisible();
+  }
+
+  std::shared_ptr<View> addView(Rect frame, Color color, View* parent = nullptr) {
+    auto view = std::make_shared<View>(frame);
+    view->setBackgroundColor(color);
+    (parent ? parent : window.get())->addSubview(view);
+    return view;
+  }
+
+  std::shared_ptr<Window> window = std::make_shared<Window>(Rect(0, 0, 200, 200));
+  ScreenRenderer renderer{Size{200, 200}, 1};
+};
+
+TEST_F(ScreenRendererTest, AViewFillsItsFrameInPixelsAtTheScreensScale) {
+  ScreenRenderer doubled(Size{200, 200}, 2);
+  addView(Rect(10, 20, 30, 40), kRed);
+  ASSERT_TRUE(doubled.update(window.get()));
+  EXPECT_EQ(doubled.pixelWidth(), 400);
+  EXPECT_EQ(doubled.pixelHeight(), 400);
+  EXPECT_PIXEL(doubled, 20, 40, 255, 0, 0);    // top left corner
+  EXPECT_PIXEL(doubled, 79, 119, 255, 0, 0);   // bottom right corner
+  EXPECT_PIXEL(doubled, 19, 40, 255, 255, 255);
+  EXPECT_PIXEL(doubled, 80, 40, 255, 255, 255);
+  EXPECT_PIXEL(doubled, 20, 120, 255, 255, 255);
+}
+
+TEST_F(ScreenRendererTest, AChildIsClippedByAParentThatClipsAndOnlyThen) {
+  for (bool clips : {true, false}) {
+    ScreenRenderer fresh(Size{200, 200}, 1);
+    auto parent = addView(Rect(10, 10, 50, 50), kBlue);
+    parent->setClipsToBounds(clips);
+    addView(Rect(30, 30, 60, 60), kRed, parent.get());
+    fresh.update(window.get());
+    SCOPED_TRACE(clips ? "clips" : "does not clip");
+    EXPECT_PIXEL(fresh, 55, 55, 255, 0, 0);  // inside both
+    EXPECT_PIXEL(fresh, 25, 25, 0, 0, 255);  // the parent alone
+    if (clips) {
+      EXPECT_PIXEL(fresh, 70, 70, 255, 255, 255);
+    } else {
+      EXPECT_PIXEL(fresh, 70, 70, 255, 0, 0);
+    }
+    parent->removeFromSuperview();
+  }
+}
+
+TEST_F(ScreenRendererTest, AlphaBlendsAViewAndItsSubviewsWhileAHiddenViewDrawsNothing) {
+  auto faint = addView(Rect(0, 0, 100, 100), kBlue);
+  faint->setAlpha(0.5);
+  addView(Rect(50, 50, 20, 20), kRed, faint.get());  // opaque itself, faded with its parent
+  auto hidden = addView(Rect(120, 120, 50, 50), kRed);
+  hidden->setHidden(true);
+  renderer.update(window.get());
+  EXPECT_PIXEL(renderer, 10, 10, 128, 128, 255);
+  EXPECT_PIXEL(renderer, 60, 60, 255, 128, 128);
+  EXPECT_PIXEL(renderer, 140, 140, 255, 255, 255);
+}
+
+TEST_F(ScreenRendererTest, ATransformRotatesTheViewAboutItsCentre) {
+  auto bar = addView(Rect(40, 90, 120, 20), kRed);  // a wide bar centred at 100, 100
+  bar->setTransform(AffineTransform::makeRotation(static_cast<float>(M_PI / 2)));
+  renderer.update(window.get());
+  EXPECT_PIXEL(renderer, 100, 50, 255, 0, 0);       // now tall
+  EXPECT_PIXEL(renderer, 100, 150, 255, 0, 0);
+  EXPECT_PIXEL(renderer, 50, 100, 255, 255, 255);   // and no longer wide
+  EXPECT_PIXEL(renderer, 150, 100, 255, 255, 255);
+}
+
+// The box holding every pixel of `color` inside `area`, or nothing.
+std::optional<Rect> inkBox(const ScreenRenderer& r, Rect area, int red, int green, int blue) {
+  std::optional<Rect> box;
+  for (int y = static_cast<int>(area.minY()); y < area.maxY(); ++y) {
+    for (int x = static_cast<int>(area.minX()); x < area.maxX(); ++x) {
+      if (!near(r.pixelAt(x, y), red, green, blue, 60)) continue;
+      Rect dot(x, y, 1, 1);
+      box = box ? box->united(dot) : dot;
+    }
+  }
+  return box;
+}
+
+TEST_F(ScreenRendererTest, ALabelDrawsItsTextInItsFrameInItsColourAndAlignment) {
+  struct Case {
+    TextAlignment alignment;
+    const char* name;
+  };
+  for (Case c : {Case{TextAlignment::Left, "left"}, Case{TextAlignment::Center, "centre"}, Case{TextAlignment::Right, "right"}}) {
+    SCOPED_TRACE(c.name);
+    ScreenRenderer fresh(Size{200, 200}, 1);
+    auto label = std::make_shared<Label>(Rect(20, 60, 160, 40));
+    label->setText("Tandor");
+    label->setTextColor(kRed);
+    label->setTextAlignment(c.alignment);
+    window->addSubview(label);
+    fresh.update(window.get());
+    auto ink = inkBox(fresh, Rect(0, 0, 200, 200), 255, 0, 0);
+    ASSERT_TRUE(ink);
+    EXPECT_GE(ink->minY(), 60);
+    EXPECT_LE(ink->maxY(), 100);
+    EXPECT_GT(ink->width(), 40);  // a word, not a speck
+    EXPECT_NEAR(ink->midY(), 80, 4);  // centred vertically
+    switch (c.alignment) {
+      case TextAlignment::Left: EXPECT_NEAR(ink->minX(), 20, 4); break;
+      case TextAlignment::Center: EXPECT_NEAR(ink->midX(), 100, 4); break;
+      case TextAlignment::Right: EXPECT_NEAR(ink->maxX(), 180, 4); break;
+    }
+    label->removeFromSuperview();
+  }
+}
+
+// Forty rows, each with its own background: row i is (i * 6, 100, 255 - i * 6).
+class ShadedRows : public TableViewDataSource {
+ public:
+  int tableViewNumberOfRowsInSection(TableView&, int) override { return 40; }
+  std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(TableView&, IndexPath ip) override {
+    auto cell = std::make_shared<TableViewCell>();
+    cell->setBackgroundColor(shade(ip.row));
+    cell->textLabel()->setText("Row " + std::to_string(ip.row));
+    return cell;
+  }
+  static Color shade(int row) { return {row * 6 / 255.0f, 100 / 255.0f, (255 - row * 6) / 255.0f, 1}; }
+};
+
+TEST_F(ScreenRendererTest, ATableScrolledToRowTenShowsItAtTheTop) {
+  ShadedRows rows;
+  auto table = std::make_shared<TableView>(Rect(0, 20, 200, 180));
+  table->setDataSource(&rows);
+  window->addSubview(table);
+  table->reloadData();
+  table->setContentOffset({0, 10 * TableView::kDefaultRowHeight});
+  renderer.update(window.get());
+  EXPECT_PIXEL(renderer, 150, 22, 60, 100, 195);                                     // row 10
+  EXPECT_PIXEL(renderer, 150, 20 + static_cast<int>(TableView::kDefaultRowHeight) + 2, 66, 100, 189);  // row 11
+  EXPECT_PIXEL(renderer, 150, 10, 255, 255, 255);  // above the table: nothing scrolled out
+  // The row's title is drawn in it.
+  EXPECT_TRUE(inkBox(renderer, Rect(0, 20, 100, 44), 0, 0, 0));
+}
+
+TEST_F(ScreenRendererTest, AnAlertShowsItsButtonsInTheMiddleOfADimmedScreen) {
+  AlertView::clearShownAlerts();
+  auto alert = std::make_shared<AlertView>("Download", "Keep the file?", nullptr, "Cancel", std::vector<std::string>{"Keep"});
+  alert->show();
+  ScreenRenderer large(Size{400, 400}, 1);
+  window->setFrame(Rect(0, 0, 400, 400));
+  large.update(window.get());
+  EXPECT_PIXEL(large, 5, 5, 153, 153, 153);  // white under 40% black
+  auto layout = alert->layoutInScreen(Rect(0, 0, 400, 400));
+  ASSERT_EQ(layout.buttons.size(), 2u);
+  EXPECT_NEAR(layout.box.midX(), 200, 1);
+  EXPECT_NEAR(layout.box.midY(), 200, 1);
+  // Each button's title is drawn in the tint, inside its button, in the box's lower part.
+  for (const Rect& button : layout.buttons) {
+    auto ink = inkBox(large, button, 0, 122, 255);
+    ASSERT_TRUE(ink);
+    EXPECT_NEAR(ink->midX(), button.midX(), 3);
+    EXPECT_GT(ink->minY(), layout.box.midY());
+  }
+  alert->answer(0);
+}
+
+TEST_F(ScreenRendererTest, APopoverIsDrawnOnTopNextToItsAnchor) {
+  auto content = std::make_shared<ViewController>();
+  content->view()->setBackgroundColor(kRed);
+  content->setContentSizeForViewInPopover({80, 60});
+  auto popover = std::make_shared<PopoverController>(content);
+  addView(Rect(0, 0, 200, 200), kBlue);  // the screen's content, under the popover
+  popover->presentFromRectInView(Rect(90, 20, 20, 20), window.get(), PopoverArrowDirectionAny, false);
+  renderer.update(window.get());
+  EXPECT_PIXEL(renderer, 100, 45, 255, 0, 0);   // just below the anchor, centred on it
+  EXPECT_PIXEL(renderer, 62, 98, 255, 0, 0);
+  EXPECT_PIXEL(renderer, 100, 30, 0, 0, 255);
+  EXPECT_PIXEL(renderer, 100, 105, 0, 0, 255);
+  popover->dismiss(false);
+  renderer.update(window.get());
+  EXPECT_PIXEL(renderer, 100, 45, 0, 0, 255);
+}
+
+// A GL view whose picture is read back as one colour.
+class SolidGLView : public GLView {
+ public:
+  using GLView::GLView;
+  RGBAImage lastPictureRGBA() const override {
+    RGBAImage image{8, 6, {}};
+    for (int i = 0; i < 8 * 6; ++i) image.pixels.insert(image.pixels.end(), {30, 200, 90, 255});
+    return image;
+  }
+};
+
+TEST_F(ScreenRendererTest, AGLViewShowsWhatItsPictureHolds) {
+  window->addSubview(std::make_shared<SolidGLView>(Rect(50, 50, 100, 80)));
+  renderer.update(window.get());
+  EXPECT_PIXEL(renderer, 55, 55, 30, 200, 90);
+  EXPECT_PIXEL(renderer, 145, 125, 30, 200, 90);
+  EXPECT_PIXEL(renderer, 45, 55, 255, 255, 255);
+}
+
+// A PNG of `width` x `height` pixels of one colour.
+std::filesystem::path writePNG(const std::filesystem::path& folder, int width, int height, Color color) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  auto path = folder / "solid.png";
+  cairo_surface_write_to_png(surface, path.c_str());
+  cairo_surface_destroy(surface);
+  return path;
+}
+
+TEST_F(ScreenRendererTest, AnImageViewFitsItsPNGKeepingTheAspect) {
+  testsupport::TempHome home;
+  auto image = Image::withContentsOfFile(writePNG(home.path(), 40, 20, kRed));
+  ASSERT_TRUE(image);
+  auto view = std::make_shared<ImageView>(Rect(50, 50, 100, 100));
+  view->setImage(image);
+  view->setContentMode(ViewContentMode::ScaleAspectFit);
+  window->addSubview(view);
+  renderer.update(window.get());
+  // 40 x 20 fitted in 100 x 100: the full width, 50 high, centred.
+  EXPECT_PIXEL(renderer, 52, 100, 255, 0, 0);
+  EXPECT_PIXEL(renderer, 147, 77, 255, 0, 0);
+  EXPECT_PIXEL(renderer, 147, 122, 255, 0, 0);
+  EXPECT_PIXEL(renderer, 100, 70, 255, 255, 255);
+  EXPECT_PIXEL(renderer, 100, 130, 255, 255, 255);
+}
+
+TEST_F(ScreenRendererTest, ABrokenImageDrawsNothingAndTheRestIsDrawn) {
+  testsupport::TempHome home;
+  auto path = writePNG(home.path(), 40, 20, kRed);
+  std::filesystem::resize_file(path, 60);  // the header stays, the pixels are gone
+  auto image = Image::withContentsOfFile(path);
+  ASSERT_TRUE(image);
+  auto view = std::make_shared<ImageView>(Rect(0, 0, 100, 100));
+  view->setImage(image);
+  window->addSubview(view);
+  addView(Rect(120, 120, 20, 20), kRed);
+  EXPECT_TRUE(renderer.update(window.get()));
+  EXPECT_PIXEL(renderer, 50, 50, 255, 255, 255);
+  EXPECT_PIXEL(renderer, 130, 130, 255, 0, 0);
+}
+
+TEST_F(ScreenRendererTest, OnlyWhatChangedIsDrawnAgain) {
+  auto label = std::make_shared<Label>(Rect(10, 150, 80, 30));
+  label->setText("one");
+  window->addSubview(label);
+  auto other = addView(Rect(120, 10, 60, 60), kBlue);
+  ASSERT_TRUE(renderer.update(window.get()));
+  EXPECT_FALSE(renderer.update(window.get()));  // nothing changed: no frame
+
+  label->setText("two");
+  ASSERT_TRUE(renderer.update(window.get()));
+  ASSERT_FALSE(renderer.drawnRects().empty());
+  for (const Rect& r : renderer.drawnRects()) {
+    EXPECT_TRUE(r.intersects(Rect(10, 150, 80, 30)));
+    EXPECT_FALSE(r.intersects(other->frame()));
+  }
+  // A move redraws where the view was and where it is.
+  other->setFrame(Rect(120, 100, 60, 60));
+  ASSERT_TRUE(renderer.update(window.get()));
+  EXPECT_PIXEL(renderer, 150, 20, 255, 255, 255);
+  EXPECT_PIXEL(renderer, 150, 140, 0, 0, 255);
+}
+
+TEST_F(ScreenRendererTest, AChangedBarItemRedrawsItsBar) {
+  auto toolbar = std::make_shared<Toolbar>(Rect(0, 156, 200, 44));
+  auto sort = BarButtonItem::withTitle("Sort", BarButtonItemStyle::Plain, {});
+  toolbar->setItems({sort});
+  window->addSubview(toolbar);
+  auto tabs = std::make_shared<TabBar>(Rect(0, 0, 200, 49));
+  auto files = std::make_shared<TabBarItem>("Files", nullptr, 1);
+  tabs->setItems({files});
+  window->addSubview(tabs);
+  renderer.update(window.get());
+  auto redrawn = [&](const Rect& bar) {
+    if (!renderer.update(window.get())) return false;
+    for (const Rect& r : renderer.drawnRects()) {
+      if (!r.intersects(bar)) return false;
+    }
+    return true;
+  };
+  sort->setEnabled(false);
+  EXPECT_TRUE(redrawn(toolbar->frame()));
+  files->setBadgeValue("2");
+  EXPECT_TRUE(redrawn(tabs->frame()));
+  EXPECT_FALSE(renderer.update(window.get()));
+}
+
+TEST_F(ScreenRendererTest, AFrameLeavesTheModelAsItFoundIt) {
+  ShadedRows rows;
+  auto table = std::make_shared<TableView>(Rect(0, 0, 200, 200));
+  table->setDataSource(&rows);
+  window->addSubview(table);
+  renderer.update(window.get());  // the first frame lays the table out: its cells come in
+  auto cells = table->subviews().size();
+  ASSERT_GT(cells, 0u);
+  auto frame = table->subviews().front()->frame();
+  renderer.update(window.get());
+  window->setNeedsDisplay();
+  renderer.update(window.get());
+  EXPECT_EQ(table->subviews().size(), cells);
+  EXPECT_EQ(table->subviews().front()->frame(), frame);
+  EXPECT_FALSE(window->needsDisplay());
+}
+
+TEST_F(ScreenRendererTest, TheScreenIsSavedAsAPNG) {
+  testsupport::TempHome home;
+  addView(Rect(0, 0, 100, 100), kRed);
+  renderer.update(window.get());
+  auto path = home.path() / "screen.png";
+  ASSERT_TRUE(renderer.writePNG(path));
+  cairo_surface_t* read = cairo_image_surface_create_from_png(path.c_str());
+  ASSERT_EQ(cairo_surface_status(read), CAIRO_STATUS_SUCCESS);
+  EXPECT_EQ(cairo_image_surface_get_width(read), 200);
+  auto* data = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(read));
+  EXPECT_EQ(data[0] & 0xFFFFFF, 0xFF0000u);
+  cairo_surface_destroy(read);
+  EXPECT_FALSE(renderer.writePNG(home.path()));  // a folder is in the way
+  EXPECT_TRUE(std::filesystem::is_directory(home.path()));
+}
+
+}  // namespace
+}  // namespace platform
