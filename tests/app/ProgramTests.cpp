@@ -165,8 +165,9 @@ TEST_F(ProgramTest, AScreenshotOfARunningSessionShowsTheServersColouredField) {
 
   // Long enough for the first pictures to arrive on a busy machine.
   const auto screen = home.path() / "screen.png", picture = home.path() / "picture.jpg";
+  // The browser's plug-in reminder (an alert, which dims the screen) was shown often enough.
   auto result = run({"--service", service.hostAndPort(), "--for", "6", "--screenshot", screen.string(), "--snapshot",
-                     picture.string(), "-QuilmPortValue", "7", "vantorflash://demo.test/"});
+                     picture.string(), "-QuilmPortValue", "7", "-QuilmBoltRemind", "3", "vantorflash://demo.test/"});
   ASSERT_EQ(result.status, 0) << result.output;
   auto bytes = platform::readFile(screen);
   ASSERT_TRUE(bytes);
