@@ -47,6 +47,7 @@ void TabSessionSwitch::terminateFlash() {
     running->tab->setBrowser(running->webView);
     browser_.redrawScreen();
   }
+  sessionView.reset();  // the host tears the view down and checks that nothing else keeps it
   if (!running->host->finish()) snapshotMissing_ = true;
 }
 
