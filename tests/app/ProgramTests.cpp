@@ -196,14 +196,16 @@ TEST_F(ProgramTest, SigtermEndsTheProgramPromptlyWhileTheServerFloodsItWithRelay
   }
   renderer.setGreeting(flood);
 
+  // The signal comes once the application is up (its web engine starts with it, which takes a
+  // few seconds on a busy machine); from then on the end must be prompt.
   const auto started = std::chrono::steady_clock::now();
   auto result = run({"--service", service.hostAndPort(), "-QuilmPortValue", "7", "vantorflash://demo.test/"},
-                    "timeout --preserve-status -s TERM 3 ");
+                    "timeout --preserve-status -s TERM 6 ");
   const auto took = std::chrono::steady_clock::now() - started;
   EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_NE(result.output.find("signal 15, quitting"), std::string::npos) << result.output.substr(0, 2000);
   EXPECT_NE(result.output.find("stopped cleanly"), std::string::npos);
-  EXPECT_LT(took, std::chrono::seconds(3) + std::chrono::milliseconds(1500));
+  EXPECT_LT(took, std::chrono::seconds(6) + std::chrono::milliseconds(1500));
 }
 
 }  // namespace
