@@ -34,8 +34,10 @@ std::string usageText() {
          "  --window             show the screen in a window that takes mouse and keys\n"
          "  -Key value           user-defaults value for this run only\n"
          "  --help               this text\n"
-         "A URL under the product's flash schemes (vantorflash:, vantoreduflash:, orinoqflash:) opens a\n"
-         "remote session for the web address behind it; other URLs are only logged. Without --for the\n"
+         "Each URL is opened as another application would hand it over: a URL under the product's\n"
+         "schemes (vantor:, vantorpub:, dorvel:, orinoq:, ...) loads the web address behind it in the\n"
+         "active tab, the flash schemes (vantorflash:, vantoreduflash:, orinoqflash:) through a remote\n"
+         "session; a file: URL goes to the file manager's Documents. Without --for the\n"
          "program runs until it is interrupted (SIGINT or SIGTERM); it then ends the session and stops.\n"
          "Exit status: 0 done; 1 the --snapshot picture could not be written; 2 bad options, or a home\n"
          "folder or snapshot path that cannot be used.\n";

@@ -1,13 +1,14 @@
-// tandor: builds the application's platform objects and runs the main run loop until it is
-// asked to quit (SIGINT, SIGTERM, or the end of --for).
+// tandor: builds the application (window, delegate and root screen holding the browser, the
+// banner strip and the file manager), launches it, hands each command-line address to it as
+// another application would, and runs the main run loop until it is asked to quit (SIGINT,
+// SIGTERM, or the end of --for).
 #include <boost/asio/signal_set.hpp>
 #include <csignal>
 #include <iostream>
 
-#include "app/FlashURL.h"
 #include "app/Options.h"
 #include "app/Screenshot.h"
-#include "app/SessionHost.h"
+#include "app/TabSessionSwitch.h"
 #include "common/ServiceHost.h"
 #include "platform/audio/AudioSinks.h"
 #include "platform/foundation/AppFolders.h"
@@ -16,8 +17,11 @@
 #include "platform/foundation/TimerHandle.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/CookieStore.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/EventInterceptWindow.h"
 #include "platform/ui/ScreenWindow.h"
+#include "shell/root/tandorAppDelegate.h"
 
 int main(int argc, char** argv) {
   auto result = tandor::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -69,15 +73,18 @@ int main(int argc, char** argv) {
   if (options.runForSeconds) quitTimer.start(*options.runForSeconds, false, [&] { loop.stop(); });
 
   platform::logInfo("started with home " + options.home.string() + ", service " + options.service);
-  // Until the application's screens exist, a "flash" URL opens its remote session in a bare host.
-  std::unique_ptr<tandor::SessionHost> sessionHost;
+  auto browser = std::make_shared<tandor::BrowserViewController>();
+  auto root = std::make_shared<tandor::tandorViewController>(browser, std::make_shared<tandor::AdViewController>(),
+                                                             tandor::FileManager::create());
+  tandor::TabSessionSwitch sessions(*browser, options.snapshot);
+  auto window = std::make_shared<platform::EventInterceptWindow>();
+  auto delegate = std::make_unique<tandor::tandorAppDelegate>(window, root, sessions);
+  auto& application = platform::Application::shared();
+  application.setDelegate(delegate.get());
+  application.launch();
   for (const auto& url : options.urls) {
     platform::logInfo("address opened from outside: " + url);
-    auto address = tandor::sessionAddressForFlashURL(url);
-    if (address && !sessionHost) {
-      sessionHost = tandor::makeSessionHost(*address, options.snapshot);
-      sessionHost->start();
-    }
+    application.openURLFromApplication(url, {});
   }
 
   // The window shows the screen at its size in points; closing it quits.
@@ -99,8 +106,9 @@ int main(int argc, char** argv) {
   bool screenshotWritten = !options.screenshot || tandor::writeScreenshot(*options.screenshot);
   screenWindow.reset();
   // The session ends and is torn down here, on the main thread; its threads are joined.
-  bool snapshotWritten = !sessionHost || sessionHost->finish();
-  sessionHost.reset();
+  bool snapshotWritten = sessions.finish();
+  application.setDelegate(nullptr);
+  delegate.reset();
 
   signals.cancel();
   defaults.synchronize();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "browser/BrowserChrome.h"
+#include "common/SharedNotifications.h"
 #include "browser/layout/ModeSlots.h"
 #include "browser/layout/ScreenGeometry.h"
 #include "browser/lists/SimpleTableViewController.h"
@@ -40,13 +41,11 @@ inline constexpr const char* kHistoryDeletedNotification = "historyDeleted";
 inline constexpr const char* kBookmarkRowChangedNotification = "bookmarkRowChanged";
 inline constexpr const char* kFullScreenSwitchNotification = "fullScreenSwitch";
 inline constexpr const char* kChangeUserAgentNotification = "changeUserAgent";
-inline constexpr const char* kStopLoadingNotification = "stopLoading";
 inline constexpr const char* kShowMessageNotifyNotification = "showMessageNotify";
 inline constexpr const char* kShowMessageBottomNotifyNotification = "showMessageBottomNotify";
 inline constexpr const char* kGoBackNotification = "goBack";
 inline constexpr const char* kSetProfileCookiesNotification = "setProfileCookies";
 inline constexpr const char* kShowWebPageMenuNotification = "showWebPageMenu";
-inline constexpr const char* kMessageKey = "message";
 
 // Files in the documents folder and their root keys.
 inline constexpr const char* kWebViewsFile = "webviews.plist";

@@ -17,6 +17,7 @@
 #include "common/ListControllerDelegate.h"
 #include "common/TextPrompt.h"
 #include "files/archives/ArchiveExtraction.h"
+#include "common/SharedNotifications.h"
 #include "files/archives/BackgroundThreads.h"
 #include "files/downloads/DownloadManager.h"
 #include "files/providers/FileListProvider.h"
@@ -33,7 +34,6 @@
 namespace tandor {
 
 // Notifications the file manager posts or observes, and their user-info keys.
-inline constexpr const char* kStopLoadingNotification = "stopLoading";
 inline constexpr const char* kShowActivityViewNotification = "showActivityView";
 inline constexpr const char* kHideActivityViewNotification = "hideActivityView";
 inline constexpr const char* kShowActivityViewCloseNotification = "showActivityViewClose";
@@ -44,7 +44,6 @@ inline constexpr const char* kShowFileManagerNotification = "showFileManager";
 inline constexpr const char* kStartDownloadNotification = "startDownload";
 inline constexpr const char* kStartDownloadAudioVideoNotification = "startDownloadAudioVideo";
 inline constexpr const char* kDownloadObjectKey = "object";
-inline constexpr const char* kMessageKey = "message";
 // A file token in its serialized form.
 inline constexpr const char* kFileTokenKey = "filetoken";
 // The user default holding the lowest application version that may still run.

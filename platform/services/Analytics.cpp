@@ -22,6 +22,23 @@ std::string Analytics::screenName() const {
   return screenName_;
 }
 
+void Analytics::createTracker(const std::string& trackingId, double dispatchSeconds, bool reportUncaughtExceptions) {
+  {
+    std::lock_guard lock(mutex_);
+    reportsExceptions_ = reportUncaughtExceptions;
+  }
+  record({"tracker",
+          {{"trackingId", trackingId}, {"dispatchInterval", dispatchSeconds}, {"uncaughtExceptions", reportUncaughtExceptions}}});
+}
+
+void Analytics::reportUncaughtException(const std::string& what) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!reportsExceptions_) return;
+  }
+  record({"exception", {{"description", what}, {"fatal", true}}});
+}
+
 void Analytics::sendEvent(const std::string& category, const std::string& action, const std::string& label,
                           const std::optional<Value>& value) {
   Dictionary fields{{"category", category}, {"action", action}, {"label", label}, {"screenName", screenName()}};

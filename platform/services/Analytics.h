@@ -11,7 +11,7 @@
 namespace platform {
 
 struct AnalyticsHit {
-  std::string type;  // "event", "screenview" or "session"
+  std::string type;  // "tracker", "event", "screenview", "session" or "exception"
   Dictionary fields;
 };
 
@@ -22,6 +22,12 @@ class Analytics {
   // The tracker's screen-name field: set once, it stays for the later hits.
   void setScreenName(const std::string& name);
   std::string screenName() const;
+
+  // The web-analytics tracker the later hits go to: its id, how often hits are sent, and whether
+  // an uncaught exception is reported. Recorded as a "tracker" hit.
+  void createTracker(const std::string& trackingId, double dispatchSeconds, bool reportUncaughtExceptions);
+  // An exception nothing caught, when the tracker reports them: an "exception" hit.
+  void reportUncaughtException(const std::string& what);
 
   void sendEvent(const std::string& category, const std::string& action, const std::string& label,
                  const std::optional<Value>& value);
@@ -36,6 +42,7 @@ class Analytics {
 
   mutable std::mutex mutex_;
   std::string screenName_;
+  bool reportsExceptions_ = false;
   std::vector<AnalyticsHit> hits_;
 };
 

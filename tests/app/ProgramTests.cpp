@@ -165,8 +165,9 @@ TEST_F(ProgramTest, AScreenshotOfARunningSessionShowsTheServersColouredField) {
 
   // Long enough for the first pictures to arrive on a busy machine.
   const auto screen = home.path() / "screen.png", picture = home.path() / "picture.jpg";
+  // The browser's plug-in reminder (an alert, which dims the screen) was shown often enough.
   auto result = run({"--service", service.hostAndPort(), "--for", "6", "--screenshot", screen.string(), "--snapshot",
-                     picture.string(), "-QuilmPortValue", "7", "vantorflash://demo.test/"});
+                     picture.string(), "-QuilmPortValue", "7", "-QuilmBoltRemind", "3", "vantorflash://demo.test/"});
   ASSERT_EQ(result.status, 0) << result.output;
   auto bytes = platform::readFile(screen);
   ASSERT_TRUE(bytes);
@@ -195,14 +196,16 @@ TEST_F(ProgramTest, SigtermEndsTheProgramPromptlyWhileTheServerFloodsItWithRelay
   }
   renderer.setGreeting(flood);
 
+  // The signal comes once the application is up (its web engine starts with it, which takes a
+  // few seconds on a busy machine); from then on the end must be prompt.
   const auto started = std::chrono::steady_clock::now();
   auto result = run({"--service", service.hostAndPort(), "-QuilmPortValue", "7", "vantorflash://demo.test/"},
-                    "timeout --preserve-status -s TERM 3 ");
+                    "timeout --preserve-status -s TERM 6 ");
   const auto took = std::chrono::steady_clock::now() - started;
   EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_NE(result.output.find("signal 15, quitting"), std::string::npos) << result.output.substr(0, 2000);
   EXPECT_NE(result.output.find("stopped cleanly"), std::string::npos);
-  EXPECT_LT(took, std::chrono::seconds(3) + std::chrono::milliseconds(1500));
+  EXPECT_LT(took, std::chrono::seconds(6) + std::chrono::milliseconds(1500));
 }
 
 }  // namespace

@@ -22,6 +22,13 @@ void ProductWebService::setProfileReply(const std::string& json, int status) {
 
 testsupport::TestHttpResponse ProductWebService::answer(const testsupport::TestHttpRequest& request) {
   auto path = request.target.substr(0, request.target.find('?'));
+  if (path == kDemoPagePath) {
+    return {.status = 200,
+            .headers = {{"Content-Type", "text/html; charset=utf-8"}},
+            .body = "<html><head><title>Tandor demo</title></head>"
+                    "<body style=\"margin:0;background:#1d5c8c;color:#fff;font:28px sans-serif\">"
+                    "<p style=\"padding:40px\">Tandor demo page, served by tandor-peer.</p></body></html>"};
+  }
   if (path != "/AppsProfile") return {.status = 404, .body = "not found"};
   std::lock_guard lock(mutex_);
   return reply_;

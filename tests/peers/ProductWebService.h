@@ -1,7 +1,7 @@
 #pragma once
 // The product's web service on a loopback address: answers "/AppsProfile" with the reply the
-// test chooses (status, body, or a withheld or cut answer), any other path with 404, and records
-// every request it got.
+// test chooses (status, body, or a withheld or cut answer), "/demo" with a small demo page, any
+// other path with 404, and records every request it got.
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,6 +17,10 @@ class ProductWebService {
   // The answer to every later "/AppsProfile" request; by default 200 with "{}".
   void setProfileReply(testsupport::TestHttpResponse reply);
   void setProfileReply(const std::string& json, int status = 200);
+
+  // The demo page's address.
+  std::string demoPageURL() const { return "http://" + hostAndPort() + kDemoPagePath; }
+  static constexpr const char* kDemoPagePath = "/demo";
 
   // "<address>:<port>", the value of the program's --service setting.
   std::string hostAndPort() const { return server_.hostAndPort(); }

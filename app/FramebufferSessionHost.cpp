@@ -1,9 +1,7 @@
-#include "app/BareFramebufferSessionHost.h"
+#include "app/FramebufferSessionHost.h"
 
 #include <iostream>
 
-#include "platform/ui/Application.h"
-#include "platform/ui/Screen.h"
 #include "app/Options.h"
 #include "session/decoding/JpegFile.h"
 #include "session/framebuffer/UIFlashViewBrowser.h"
@@ -25,30 +23,34 @@ class ImageRelay : public UpdateMovieImageProtocol {
 
 }  // namespace
 
-BareFramebufferSessionHost::BareFramebufferSessionHost(std::string address,
-                                                       std::optional<std::filesystem::path> snapshot)
-    : address_(std::move(address)), snapshot_(std::move(snapshot)), imageRelay_(std::make_shared<ImageRelay>(*this)) {}
-
-BareFramebufferSessionHost::~BareFramebufferSessionHost() { finish(); }
-
-void BareFramebufferSessionHost::start() {
-  platform::Application::shared().launch();
-  auto frame = platform::Screen::main().bounds();
-  window_ = std::make_shared<platform::Window>(frame);
+FramebufferSessionHost::FramebufferSessionHost(std::shared_ptr<SessionTab> tab, platform::Rect frame,
+                                               std::optional<std::filesystem::path> snapshot)
+    : tab_(std::move(tab)),
+      snapshot_(std::move(snapshot)),
+      imageRelay_(std::make_shared<ImageRelay>(*this)) {
   view_ = std::make_shared<UIFlashViewBrowser>(frame);
-  window_->addSubview(view_);
-  window_->makeKeyAndVisible();
   view_->setDelegate(this);
-  view_->setBrowserObject(std::make_shared<AddressTab>(address_));
-  std::cerr << "session: opening " << address_ << " (framebuffer engine)" << std::endl;
+  view_->setBrowserObject(tab_);
+}
+
+FramebufferSessionHost::~FramebufferSessionHost() { finish(); }
+
+void FramebufferSessionHost::start() {
+  std::cerr << "session: opening " << tab_->weburl() << " (framebuffer engine)" << std::endl;
   view_->startFlashConnection();
 }
 
-void BareFramebufferSessionHost::updateMovieImage(std::shared_ptr<GeneratedImage> image) {
+void FramebufferSessionHost::updateMovieImage(std::shared_ptr<GeneratedImage> image) {
   if (view_ && view_->connection()) view_->connection()->updateMovieImage(std::move(image));
 }
 
-bool BareFramebufferSessionHost::finish() {
+std::shared_ptr<platform::View> FramebufferSessionHost::view() const { return view_; }
+
+void FramebufferSessionHost::enterBackground() {
+  if (view_) view_->enterBackground();
+}
+
+bool FramebufferSessionHost::finish() {
   if (view_) {
     view_->disconnect();  // nothing when the session has ended
     view_->setDelegate(nullptr);
@@ -58,7 +60,7 @@ bool BareFramebufferSessionHost::finish() {
   return !snapshot_ || snapshotSaved_;
 }
 
-void BareFramebufferSessionHost::saveSnapshot() {
+void FramebufferSessionHost::saveSnapshot() {
   auto* content = view_ ? view_->getContentView() : nullptr;
   auto picture = content ? content->videoImage() : nullptr;
   if (!picture) {
@@ -83,9 +85,9 @@ void BareFramebufferSessionHost::saveSnapshot() {
   }
 }
 
-void BareFramebufferSessionHost::sessionStarted(VNCView&) { std::cerr << "session: started" << std::endl; }
+void FramebufferSessionHost::sessionStarted(VNCView&) { std::cerr << "session: started" << std::endl; }
 
-void BareFramebufferSessionHost::sessionEnded(VNCView&) {
+void FramebufferSessionHost::sessionEnded(VNCView&) {
   if (ended_) return;
   ended_ = true;
   std::cerr << "session: ended" << std::endl;

@@ -1,39 +1,40 @@
-#include "app/BareSessionHost.h"
+#include "app/RemoteSessionHost.h"
 
 #include <iostream>
 
 #include "app/Options.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Screen.h"
 #include "session/UIRemoteViewBrowser.h"
 #include "session/decoding/JpegFile.h"
 
 namespace tandor {
 
-BareSessionHost::BareSessionHost(std::string address, std::optional<std::filesystem::path> snapshot)
-    : address_(std::move(address)), snapshot_(std::move(snapshot)) {}
+RemoteSessionHost::RemoteSessionHost(std::shared_ptr<SessionTab> tab, platform::Rect frame,
+                                     std::optional<std::filesystem::path> snapshot)
+    : tab_(std::move(tab)), snapshot_(std::move(snapshot)) {
+  view_ = std::make_shared<UIRemoteViewBrowser>(frame);
+  view_->setDelegate(this);
+  view_->setBrowserObject(tab_);
+}
 
-BareSessionHost::~BareSessionHost() {
+RemoteSessionHost::~RemoteSessionHost() {
   if (view_) view_->setDelegate(nullptr);
 }
 
-void BareSessionHost::start() {
-  platform::Application::shared().launch();
-  auto frame = platform::Screen::main().bounds();
-  window_ = std::make_shared<platform::Window>(frame);
-  view_ = std::make_shared<UIRemoteViewBrowser>(frame);
-  window_->addSubview(view_);
-  window_->makeKeyAndVisible();
-  view_->setDelegate(this);
-  view_->setBrowserObject(std::make_shared<AddressTab>(address_));
-  view_->resizeFrame(frame);
-  std::cerr << "session: opening " << address_ << std::endl;
+void RemoteSessionHost::start() {
+  view_->resizeFrame(view_->frame());
+  std::cerr << "session: opening " << tab_->weburl() << std::endl;
   view_->startFlashConnection();
 }
 
-bool BareSessionHost::finish() {
+std::shared_ptr<platform::View> RemoteSessionHost::view() const { return view_; }
+
+void RemoteSessionHost::enterBackground() {
+  if (view_) view_->enterBackground();
+}
+
+bool RemoteSessionHost::finish() {
   if (view_) {
     if (!view_->isTerminating()) view_->disconnect();
     view_->setDelegate(nullptr);
@@ -47,7 +48,7 @@ bool BareSessionHost::finish() {
   return !snapshot_ || snapshotSaved_;
 }
 
-void BareSessionHost::saveSnapshot(const RemoteConnection& session) {
+void RemoteSessionHost::saveSnapshot(const RemoteConnection& session) {
   if (session.lastPicture().pixels.empty()) {
     std::cerr << "session: no picture to save in " << snapshot_->string() << std::endl;
     return;
@@ -63,16 +64,16 @@ void BareSessionHost::saveSnapshot(const RemoteConnection& session) {
   }
 }
 
-void BareSessionHost::commandReceivedFromServer(RemoteConnection& sender, const std::string& command) {
+void RemoteSessionHost::commandReceivedFromServer(RemoteConnection& sender, const std::string& command) {
   std::cerr << "session: command " << command << std::endl;
   view_->commandReceivedFromServer(sender, command);
 }
 
-void BareSessionHost::connectionHasTerminatedWithReason(RemoteConnection& sender, const std::string& reason) {
+void RemoteSessionHost::connectionHasTerminatedWithReason(RemoteConnection& sender, const std::string& reason) {
   std::cerr << "session: ended: " << reason << std::endl;
   if (snapshot_) saveSnapshot(sender);
 }
 
-void BareSessionHost::sessionStarted(RemoteConnection&) { std::cerr << "session: started" << std::endl; }
+void RemoteSessionHost::sessionStarted(RemoteConnection&) { std::cerr << "session: started" << std::endl; }
 
 }  // namespace tandor

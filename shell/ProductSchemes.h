@@ -1,0 +1,20 @@
+#pragma once
+// Addresses that other applications hand over under the product's URL schemes ("vantor://",
+// "vantorflash://", "dorvel://", ...): the web address behind them, and whether it asks for a
+// remote session first (the three "flash" schemes).
+#include <optional>
+#include <string>
+
+namespace tandor {
+
+struct SchemeAddress {
+  std::string address;       // the web address to load
+  bool startsSession = false;
+};
+
+// For a text that begins with "vantor", "dorvel" or "orinoq": every scheme text of the product
+// removed wherever it occurs (in a fixed order), and "http://" put in front unless the rest
+// begins with "http". nullopt for any other text.
+std::optional<SchemeAddress> addressForProductScheme(const std::string& text);
+
+}  // namespace tandor

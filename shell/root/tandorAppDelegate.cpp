@@ -1,0 +1,129 @@
+#include "shell/root/tandorAppDelegate.h"
+
+#include <cstdlib>
+#include <exception>
+
+#include "platform/foundation/Log.h"
+#include "platform/net/PercentEncoding.h"
+#include "platform/net/Url.h"
+#include "platform/services/Analytics.h"
+#include "platform/ui/Device.h"
+#include "shell/ProductSchemes.h"
+
+namespace tandor {
+
+namespace {
+
+// Records an exception that nothing caught before the process ends.
+[[noreturn]] void reportUncaughtException() {
+  std::string what = "unknown exception";
+  if (auto current = std::current_exception()) {
+    try {
+      std::rethrow_exception(current);
+    } catch (const std::exception& error) {
+      what = error.what();
+    } catch (...) {
+    }
+  }
+  platform::Analytics::shared().reportUncaughtException(what);
+  std::abort();
+}
+
+}  // namespace
+
+tandorAppDelegate::tandorAppDelegate(std::shared_ptr<platform::EventInterceptWindow> window,
+                                     std::shared_ptr<tandorViewController> viewController,
+                                     RemoteSessionSwitch& sessions)
+    : window_(std::move(window)), viewController_(std::move(viewController)), sessions_(sessions) {}
+
+tandorAppDelegate::~tandorAppDelegate() {
+  terminateTimer_.stop();
+  endBackgroundTask();  // its expiry handler would call this delegate
+}
+
+bool tandorAppDelegate::applicationDidFinishLaunchingWithOptions(platform::Application& application,
+                                                                 const platform::Dictionary&) {
+  application.setStatusBarHidden(true);
+  platform::Analytics::shared().createTracker(kWebAnalyticsTrackingId, kWebAnalyticsDispatchSeconds, true);
+  std::set_terminate(reportUncaughtException);
+  window_->setRootViewController(viewController_);
+  window_->makeKeyAndVisible();
+  platform::Analytics::shared().startSession(
+      platform::Device::idiom() == platform::UserInterfaceIdiom::Pad ? kTabletAnalyticsKey : kPhoneAnalyticsKey);
+  return true;
+}
+
+void tandorAppDelegate::armTerminateTimer() {
+  terminateTimer_.start(kSessionEndSeconds, false, [this] { terminateFlash(); });
+}
+
+void tandorAppDelegate::terminateFlash() { sessions_.terminateFlash(); }
+
+void tandorAppDelegate::applicationWillResignActive(platform::Application&) { armTerminateTimer(); }
+
+void tandorAppDelegate::applicationDidEnterBackground(platform::Application& application) {
+  // A task still running from an earlier trip to the background is ended first: one at a time.
+  endBackgroundTask();
+  backgroundTask_ = application.beginBackgroundTaskWithExpirationHandler([this] {
+    terminateTimer_.stop();
+    terminateFlash();
+    endBackgroundTask();
+  });
+  armTerminateTimer();  // the 30 s count restarts on reaching the background
+  sessions_.enterBackground();
+}
+
+void tandorAppDelegate::endBackgroundTask() {
+  if (backgroundTask_ == platform::Application::kInvalidBackgroundTask) return;
+  platform::Application::shared().endBackgroundTask(backgroundTask_);
+  backgroundTask_ = platform::Application::kInvalidBackgroundTask;
+}
+
+void tandorAppDelegate::applicationDidBecomeActive(platform::Application&) { terminateTimer_.stop(); }
+
+void tandorAppDelegate::applicationWillEnterForeground(platform::Application&) {
+  terminateTimer_.stop();
+  endBackgroundTask();
+}
+
+bool tandorAppDelegate::applicationOpenURLSourceApplicationAnnotation(platform::Application&, const std::string& url,
+                                                                      const std::string&, const platform::Value&) {
+  if (url.empty()) return true;
+  openFile(url);
+  openSchemeAddress(url);
+  return true;
+}
+
+void tandorAppDelegate::openFile(const std::string& url) {
+  auto fileManager = viewController_->fileManager();
+  if (!fileManager) return;
+  auto parsed = platform::Url::parse(url);
+  if (!parsed || parsed->scheme() != "file") return;
+  auto path = platform::percentDecode(parsed->path());
+  if (!path) {
+    platform::logWarning("file address not opened, its path does not decode: " + url);
+    return;
+  }
+  fileManager->setUrlOpenFile(*path);
+  fileManager->playOpenUrlItemIfNeeded();
+}
+
+void tandorAppDelegate::openSchemeAddress(const std::string& url) {
+  auto target = addressForProductScheme(url);
+  if (!target) return;
+  if (!platform::Url::parse(target->address)) {
+    platform::logWarning("handed-over address not loaded, it is no valid URL: " + target->address);
+    return;
+  }
+  auto& browser = *viewController_->browserViewController();
+  if (target->startsSession) sessions_.startFlashSession();
+  auto tab = browser.activeBrowserObject();
+  if (!tab) {
+    platform::logWarning("handed-over address not loaded, no tab is active: " + target->address);
+    return;
+  }
+  if (auto* content = tab->content()) content->loadRequest(target->address);
+  tab->updateLocationWithUrlAndTitle(target->address, std::string(kHandedOverTitle));
+}
+
+}  // namespace tandor

@@ -1,0 +1,138 @@
+// The application delegate: launch, the session-ending timer and the background task on the
+// manual clock, and the addresses other applications hand over.
+#include <fstream>
+
+#include "platform/foundation/Clock.h"
+#include "platform/services/Analytics.h"
+#include "tests/shell/root/ApplicationShellFixture.h"
+
+namespace shelltests {
+namespace {
+
+TEST_F(ApplicationShellTest, LaunchHidesTheStatusBarAndStartsTheAnalyticsOfTheIdiom) {
+  for (auto idiom : {platform::UserInterfaceIdiom::Phone, platform::UserInterfaceIdiom::Pad}) {
+    platform::Device::setIdiom(idiom);
+    platform::Analytics::shared().clear();
+    application().setStatusBarHidden(false);
+    launch();
+    EXPECT_TRUE(application().isStatusBarHidden());
+    EXPECT_EQ(appWindow->rootViewController(), rootScreen);
+    EXPECT_TRUE(appWindow->isKeyWindow());
+    EXPECT_EQ(rootScreen->view()->subviews().front(), browser->view());
+    auto hits = platform::Analytics::shared().hits();
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(hits.front().type, "tracker");
+    EXPECT_EQ(hits.front().fields.at("trackingId").string(), "UA-51902736-4");
+    EXPECT_EQ(hits.back().type, "session");
+    EXPECT_EQ(hits.back().fields.at("key").string(),
+              idiom == platform::UserInterfaceIdiom::Pad ? "H7RWQ2LTX9MDK5VBY3PE" : "R2TNW8JHM4YZL7PDS6GA");
+    TearDown();
+  }
+}
+
+TEST_F(ApplicationShellTest, LeavingTheForegroundEndsTheSessionThirtySecondsLaterUnlessItComesBack) {
+  launch();
+  platform::ManualClock clock;
+
+  application().resignActive();
+  clock.advanceSeconds(29.9);
+  EXPECT_EQ(sessions.count("terminate"), 0);
+  clock.advanceSeconds(0.2);
+  EXPECT_EQ(sessions.count("terminate"), 1);
+
+  // Back within 30 s: the session stays.
+  application().becomeActive();
+  application().resignActive();
+  clock.advanceSeconds(20);
+  application().becomeActive();
+  clock.advanceSeconds(60);
+  EXPECT_EQ(sessions.count("terminate"), 1);
+
+  // Reaching the background at second 20 starts the count again.
+  application().resignActive();
+  clock.advanceSeconds(20);
+  application().enterBackground();
+  EXPECT_EQ(sessions.count("background"), 1);
+  clock.advanceSeconds(29);
+  EXPECT_EQ(sessions.count("terminate"), 1);
+  clock.advanceSeconds(1.1);
+  EXPECT_EQ(sessions.count("terminate"), 2);
+}
+
+TEST_F(ApplicationShellTest, TheBackgroundTaskEndsOnExpiryOrOnReturnAndNeverPilesUp) {
+  launch();
+  platform::ManualClock clock;
+
+  application().enterBackground();
+  EXPECT_EQ(application().backgroundTaskCount(), 1u);
+  application().expireBackgroundTasks();
+  EXPECT_EQ(sessions.count("terminate"), 1);
+  EXPECT_EQ(application().backgroundTaskCount(), 0u);
+  EXPECT_FALSE(delegate->terminateTimer().isActive());
+  clock.advanceSeconds(60);
+  EXPECT_EQ(sessions.count("terminate"), 1);
+
+  for (int trip = 0; trip < 3; ++trip) {
+    application().enterForeground();
+    application().becomeActive();
+    EXPECT_EQ(application().backgroundTaskCount(), 0u) << trip;
+    application().enterBackground();
+    EXPECT_EQ(application().backgroundTaskCount(), 1u) << trip;
+  }
+  application().enterForeground();
+  EXPECT_EQ(application().backgroundTaskCount(), 0u);
+  EXPECT_FALSE(delegate->terminateTimer().isActive());
+}
+
+TEST_F(ApplicationShellTest, AFlashAddressStartsASessionBeforeTheTabLoadsIt) {
+  launch();
+  ASSERT_TRUE(browser->activeBrowserObject());
+  const std::string address = page("Flash");  // "http://127.0.0.1:PORT/p/Flash"
+
+  EXPECT_TRUE(openURL("vantorflash://" + address.substr(7)));
+  EXPECT_EQ(sessions.calls, std::vector<std::string>{"start"});
+  ASSERT_TRUE(sessions.view);
+  EXPECT_EQ(sessions.view->loads, std::vector<std::string>{address});
+  auto tab = browser->activeBrowserObject();
+  EXPECT_EQ(tab->weburl(), address);
+  EXPECT_EQ(tab->webtitle(), "Loading...");
+}
+
+TEST_F(ApplicationShellTest, AProductAddressLoadsInTheActiveTab) {
+  launch();
+  auto tab = browser->activeBrowserObject();
+  ASSERT_TRUE(tab);
+  ASSERT_TRUE(waitForTitle(*tab, "Home"));
+  const std::string address = page("Handed");
+  EXPECT_TRUE(openURL("vantor://" + address.substr(7)));
+  EXPECT_TRUE(sessions.calls.empty());
+  EXPECT_EQ(tab->weburl(), address);
+  EXPECT_TRUE(waitForTitle(*tab, "Handed"));
+}
+
+TEST_F(ApplicationShellTest, AnAddressThatFormsNoURLIsNotLoaded) {
+  launch();
+  auto tab = browser->activeBrowserObject();
+  ASSERT_TRUE(tab);
+  const auto before = tab->browserUrlHistory();
+  EXPECT_TRUE(openURL("vantorflash://exa mple.test/<bad>"));
+  EXPECT_TRUE(sessions.calls.empty());
+  EXPECT_EQ(tab->browserUrlHistory(), before);
+  // Other addresses are answered YES and do nothing.
+  EXPECT_TRUE(openURL("mailto:someone@example.test"));
+  EXPECT_TRUE(openURL(""));
+  EXPECT_EQ(tab->browserUrlHistory(), before);
+}
+
+TEST_F(ApplicationShellTest, AFileAddressGoesToTheFileManager) {
+  launch();
+  const auto handedOver = browsertests::programHome().path() / "handed-over.txt";
+  std::ofstream(handedOver) << "text";
+  EXPECT_TRUE(openURL("file://" + handedOver.string()));
+  EXPECT_TRUE(std::filesystem::exists(platform::AppFolders::documents() / "handed-over.txt"));
+  EXPECT_FALSE(std::filesystem::exists(handedOver));
+  EXPECT_TRUE(sessions.calls.empty());
+}
+
+}  // namespace
+}  // namespace shelltests
