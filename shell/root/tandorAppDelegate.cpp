@@ -71,6 +71,7 @@ void tandorAppDelegate::applicationDidEnterBackground(platform::Application& app
   });
   armTerminateTimer();  // the 30 s count restarts on reaching the background
   sessions_.enterBackground();
+  if (auto fileManager = viewController_->fileManager()) fileManager->enterBackground();
 }
 
 void tandorAppDelegate::endBackgroundTask() {
@@ -84,6 +85,7 @@ void tandorAppDelegate::applicationDidBecomeActive(platform::Application&) { ter
 void tandorAppDelegate::applicationWillEnterForeground(platform::Application&) {
   terminateTimer_.stop();
   endBackgroundTask();
+  if (auto fileManager = viewController_->fileManager()) fileManager->enterForeground();
 }
 
 bool tandorAppDelegate::applicationOpenURLSourceApplicationAnnotation(platform::Application&, const std::string& url,
