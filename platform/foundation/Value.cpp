@@ -249,11 +249,11 @@ std::optional<Value> fromNode(plist_t node, int depth) {
       return Value(d);
     }
     case PLIST_STRING: {
-      char* s = nullptr;
-      plist_get_string_val(node, &s);
-      Value v(std::string(s ? s : ""));
-      std::free(s);
-      return v;
+      // With its length: a string holding a NUL byte is read whole instead of tripping the
+      // library's own getter.
+      uint64_t length = 0;
+      const char* s = plist_get_string_ptr(node, &length);
+      return Value(s ? std::string(s, length) : std::string());
     }
     case PLIST_DATA: {
       char* bytes = nullptr;
@@ -308,6 +308,12 @@ std::optional<Value> fromNode(plist_t node, int depth) {
   }
 }
 
+// A string as the writer stores it: malformed UTF-8 would be written as bytes that the reader
+// cannot take back, so each malformed sequence becomes U+FFFD.
+std::string wellFormed(const std::string& s) {
+  return text::isValidUtf8(s) ? s : text::utf16ToUtf8(text::utf8ToUtf16(s));
+}
+
 plist_t toNode(const Value& v) {
   switch (v.type()) {
     case Value::Type::Null: {
@@ -318,7 +324,7 @@ plist_t toNode(const Value& v) {
     case Value::Type::Bool: return plist_new_bool(v.boolValue());
     case Value::Type::Integer: return plist_new_uint(static_cast<uint64_t>(v.integerValue()));
     case Value::Type::Real: return plist_new_real(v.doubleValue());
-    case Value::Type::String: return plist_new_string(v.string().c_str());
+    case Value::Type::String: return plist_new_string(wellFormed(v.string()).c_str());
     case Value::Type::Data:
       return plist_new_data(reinterpret_cast<const char*>(v.data().data()), v.data().size());
     case Value::Type::Date: {
@@ -338,7 +344,7 @@ plist_t toNode(const Value& v) {
     }
     case Value::Type::Dictionary: {
       plist_t d = plist_new_dict();
-      for (const auto& [k, e] : v.dictionary()) plist_dict_set_item(d, k.c_str(), toNode(e));
+      for (const auto& [k, e] : v.dictionary()) plist_dict_set_item(d, wellFormed(k).c_str(), toNode(e));
       return d;
     }
   }

@@ -136,3 +136,24 @@ TEST(Text, Utf16ConversionKeepsSurrogatePairs) {
   EXPECT_EQ(text::utf16ToUtf8(units), "a\xC3\xA9\xF0\x9F\x98\x80");
   EXPECT_EQ(text::utf8ToUtf16("\xFF"), std::u16string(1, 0xFFFD));
 }
+
+TEST(Value, PropertyListStringsWithNulOrMalformedUtf8) {
+  // A NUL inside a string is read by the string's length instead of aborting the process.
+  const char xml[] = "<plist><string>a\0b</string></plist>";
+  auto read = Value::fromPlist(Data(xml, xml + sizeof(xml) - 1));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->string().substr(0, 1), "a");
+
+  // Malformed UTF-8 is written as U+FFFD, so the file always reads back, neighbours included.
+  for (auto format : {Value::PlistFormat::Binary, Value::PlistFormat::XML}) {
+    for (std::string bad : {"\xc3\x28", "\xc0\x80", "x\xff"}) {
+      auto back = Value::fromPlist(Value(Dictionary{{bad, bad}, {"ok", "kept"}}).toPlist(format));
+      ASSERT_TRUE(back) << bad;
+      EXPECT_EQ(back->dictionary().at("ok").string(), "kept");
+      for (const auto& [key, member] : back->dictionary()) {
+        EXPECT_TRUE(text::isValidUtf8(key));
+        EXPECT_TRUE(text::isValidUtf8(member.string()));
+      }
+    }
+  }
+}
