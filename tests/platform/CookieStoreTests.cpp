@@ -113,7 +113,7 @@ TEST_F(CookieStoreTest, AValueTheFileCannotKeepIsRefusedAndCostsNoOtherCookie) {
   {
     CookieStore store(file);
     store.setCookie(make("good", "example.com"));
-    for (std::string value : {"\xc3\x28", "\xc0\x80", std::string("a\0b", 3)}) {
+    for (const std::string& value : {std::string("\xc3\x28"), std::string("\xc0\x80"), std::string("a\0b", 3)}) {
       auto bad = make("bad", "example.com");
       bad.value = value;
       store.setCookie(bad);
