@@ -1,10 +1,12 @@
 # The two everyday commands: `make run` and `make test`.
 BUILD_DIR := build
 ASAN_DIR := build/asan
+TSAN_DIR := build/tsan
+FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: bootstrap build run test test-asan bench clean
+.PHONY: bootstrap build run test test-asan test-tsan fuzz bench clean
 
 bootstrap:
 	@scripts/bootstrap
@@ -26,6 +28,17 @@ test-asan: bootstrap
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
+
+# Mesa's driver threads are suppressed (tests/tsan-suppressions.txt); any other race fails.
+test-tsan: bootstrap
+	cmake -S . -B $(TSAN_DIR) $(CMAKE_FLAGS) -DTANDOR_TSAN=ON
+	cmake --build $(TSAN_DIR) -j $(JOBS)
+	TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan-suppressions.txt halt_on_error=1 second_deadlock_stack=1" \
+	  ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) --timeout 600
+
+# Every fuzz target for FUZZ_SECONDS; crashes are kept in build/fuzz/crashes/.
+fuzz: bootstrap
+	FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz
 
 bench: build
 	@for b in $(BUILD_DIR)/bin/bench/*; do [ -x "$$b" ] && "$$b"; done; true

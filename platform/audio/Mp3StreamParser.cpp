@@ -91,6 +91,7 @@ void Mp3StreamParser::parseBytes(const void* data, std::size_t size) {
 Mp3StreamParser::Step Mp3StreamParser::skipId3Tag() {
   std::size_t available = pending_.size() - position_;
   if (atStreamStart_) {
+    if (available == 0) return Step::NeedMoreData;  // nothing to compare yet (and no buffer)
     const std::uint8_t* p = pending_.data() + position_;
     std::size_t compared = std::min<std::size_t>(available, 3);
     if (std::memcmp(p, "ID3", compared) != 0) {

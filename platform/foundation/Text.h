@@ -33,6 +33,9 @@ bool endsWith(std::string_view s, std::string_view suffix);
 std::string toLower(std::string_view s);
 std::string toUpper(std::string_view s);
 
+// Well-formed UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isValidUtf8(std::string_view s);
+
 // UTF-8 and UTF-16 code units. Malformed UTF-8 bytes become U+FFFD.
 std::u16string utf8ToUtf16(std::string_view s);
 std::string utf16ToUtf8(std::u16string_view s);

@@ -2,9 +2,11 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "platform/foundation/Text.h"
 
@@ -249,11 +251,11 @@ std::optional<Value> fromNode(plist_t node, int depth) {
       return Value(d);
     }
     case PLIST_STRING: {
-      char* s = nullptr;
-      plist_get_string_val(node, &s);
-      Value v(std::string(s ? s : ""));
-      std::free(s);
-      return v;
+      // With its length: a string holding a NUL byte is read whole instead of tripping the
+      // library's own getter.
+      uint64_t length = 0;
+      const char* s = plist_get_string_ptr(node, &length);
+      return Value(s ? std::string(s, length) : std::string());
     }
     case PLIST_DATA: {
       char* bytes = nullptr;
@@ -308,6 +310,12 @@ std::optional<Value> fromNode(plist_t node, int depth) {
   }
 }
 
+// A string as the writer stores it: malformed UTF-8 would be written as bytes that the reader
+// cannot take back, so each malformed sequence becomes U+FFFD.
+std::string wellFormed(const std::string& s) {
+  return text::isValidUtf8(s) ? s : text::utf16ToUtf8(text::utf8ToUtf16(s));
+}
+
 plist_t toNode(const Value& v) {
   switch (v.type()) {
     case Value::Type::Null: {
@@ -318,7 +326,7 @@ plist_t toNode(const Value& v) {
     case Value::Type::Bool: return plist_new_bool(v.boolValue());
     case Value::Type::Integer: return plist_new_uint(static_cast<uint64_t>(v.integerValue()));
     case Value::Type::Real: return plist_new_real(v.doubleValue());
-    case Value::Type::String: return plist_new_string(v.string().c_str());
+    case Value::Type::String: return plist_new_string(wellFormed(v.string()).c_str());
     case Value::Type::Data:
       return plist_new_data(reinterpret_cast<const char*>(v.data().data()), v.data().size());
     case Value::Type::Date: {
@@ -338,7 +346,7 @@ plist_t toNode(const Value& v) {
     }
     case Value::Type::Dictionary: {
       plist_t d = plist_new_dict();
-      for (const auto& [k, e] : v.dictionary()) plist_dict_set_item(d, k.c_str(), toNode(e));
+      for (const auto& [k, e] : v.dictionary()) plist_dict_set_item(d, wellFormed(k).c_str(), toNode(e));
       return d;
     }
   }
@@ -346,8 +354,56 @@ plist_t toNode(const Value& v) {
 }
 }  // namespace
 
+namespace {
+std::uint64_t bigEndian(const Data& bytes, std::size_t at, std::size_t width) {
+  std::uint64_t v = 0;
+  for (std::size_t i = 0; i < width; ++i) v = v << 8 | bytes[at + i];
+  return v;
+}
+
+// Whether a binary property list is free of strings holding a NUL character. The library
+// aborts the process when it is asked for a dictionary key holding one, and our writer never
+// writes one, so such a file is corrupt: it is refused before the library reads it. A file
+// whose tables cannot be walked is refused too.
+bool binaryStringsFreeOfNul(const Data& bytes) {
+  constexpr std::size_t headerSize = 8, trailerSize = 32;
+  if (bytes.size() < headerSize + trailerSize) return false;
+  const std::size_t trailer = bytes.size() - trailerSize;
+  const std::size_t offsetSize = bytes[trailer + 6];
+  const std::uint64_t objects = bigEndian(bytes, trailer + 8, 8);
+  const std::uint64_t table = bigEndian(bytes, trailer + 24, 8);
+  if (offsetSize < 1 || offsetSize > 8 || table > trailer || objects > (trailer - table) / offsetSize) return false;
+  for (std::uint64_t i = 0; i < objects; ++i) {
+    std::uint64_t at = bigEndian(bytes, table + i * offsetSize, offsetSize);
+    if (at >= trailer) return false;
+    const std::uint8_t marker = bytes[at];
+    const std::uint8_t kind = marker & 0xF0;
+    if (kind != 0x50 && kind != 0x60) continue;  // ASCII or UTF-16 strings
+    std::uint64_t length = marker & 0x0F;
+    std::uint64_t start = at + 1;
+    if (length == 0x0F) {
+      if (start >= trailer || (bytes[start] & 0xF0) != 0x10) return false;
+      const std::size_t width = std::size_t{1} << (bytes[start] & 0x0F);
+      if (width > 8 || start + 1 + width > trailer) return false;
+      length = bigEndian(bytes, start + 1, width);
+      start += 1 + width;
+    }
+    const std::uint64_t unit = kind == 0x60 ? 2 : 1;
+    if (length > (trailer - start) / unit) return false;
+    for (std::uint64_t k = 0; k < length; ++k) {
+      if (bytes[start + k * unit] == 0 && (unit == 1 || bytes[start + k * unit + 1] == 0)) return false;
+    }
+  }
+  return true;
+}
+
+constexpr std::string_view binaryMagic = "bplist00";
+}  // namespace
+
 std::optional<Value> Value::fromPlist(const Data& bytes) {
   if (bytes.empty() || bytes.size() > UINT32_MAX) return std::nullopt;
+  const bool binary = bytes.size() >= binaryMagic.size() && std::equal(binaryMagic.begin(), binaryMagic.end(), bytes.begin());
+  if (binary && !binaryStringsFreeOfNul(bytes)) return std::nullopt;
   plist_t root = nullptr;
   plist_from_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()), &root);
   if (!root) return std::nullopt;

@@ -150,7 +150,18 @@ void CookieStore::change(const std::function<void(std::vector<Cookie>&)>& edit) 
   if (schedule) State::scheduleSave(state_);
 }
 
+bool Cookie::isStorable() const {
+  for (const std::string* s : {&name, &value, &domain, &path, &version, &sameSite}) {
+    if (!text::isValidUtf8(*s) || s->find('\0') != std::string::npos) return false;
+  }
+  return true;
+}
+
 void CookieStore::setCookie(const Cookie& cookie) {
+  if (!cookie.isStorable()) {
+    logWarning("refusing cookie " + cookie.name + " that the cookie file cannot keep");
+    return;
+  }
   change([&](std::vector<Cookie>& cookies) {
     std::erase_if(cookies, [&](const Cookie& c) { return sameCookie(c, cookie); });
     if (!cookie.isExpired(Clock::wallSeconds())) cookies.push_back(cookie);

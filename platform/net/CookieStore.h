@@ -30,6 +30,9 @@ struct Cookie {
   bool isSessionOnly() const { return !expiresDate.has_value(); }
   bool isExpired(double nowSeconds) const { return expiresDate && *expiresDate <= nowSeconds; }
   bool isHostOnly() const { return domain.empty() || domain[0] != '.'; }
+  // Whether the cookie file can keep it and give it back byte for byte: every text is
+  // well-formed UTF-8 without a NUL byte. Other cookies are refused.
+  bool isStorable() const;
   bool operator==(const Cookie&) const = default;
 };
 

@@ -1,6 +1,6 @@
 #include "platform/net/PercentEncoding.h"
 
-#include <cstdint>
+#include "platform/foundation/Text.h"
 
 namespace platform {
 namespace {
@@ -11,36 +11,6 @@ int hexDigit(char c) {
   return -1;
 }
 
-// Well-formed UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing above U+10FFFF.
-bool isValidUtf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    auto lead = static_cast<std::uint8_t>(s[i]);
-    size_t length;
-    std::uint32_t minimum, code;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      length = 2, minimum = 0x80, code = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3, minimum = 0x800, code = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4, minimum = 0x10000, code = lead & 0x07;
-    } else {
-      return false;
-    }
-    if (i + length > s.size()) return false;
-    for (size_t k = 1; k < length; ++k) {
-      auto next = static_cast<std::uint8_t>(s[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += length;
-  }
-  return true;
-}
 }  // namespace
 
 std::optional<std::string> percentDecode(std::string_view text) {
@@ -57,7 +27,7 @@ std::optional<std::string> percentDecode(std::string_view text) {
     out.push_back(static_cast<char>(high * 16 + low));
     i += 2;
   }
-  if (!isValidUtf8(out)) return std::nullopt;
+  if (!text::isValidUtf8(out)) return std::nullopt;
   return out;
 }
 

@@ -96,6 +96,7 @@ std::optional<Cookie> parseSetCookie(std::string_view header, const Url& request
       cookie.sameSite = sameSiteValue(value);
     }
   }
+  if (!cookie.isStorable()) return std::nullopt;
   return cookie;
 }
 

@@ -103,7 +103,9 @@ std::string recompose(const UriParts& r) {
 
 std::optional<Url> Url::parse(const std::string& text) {
   std::unique_ptr<CURLU, UrlHandleDeleter> u(curl_url());
-  if (!u) return std::nullopt;
+  // The parser reads up to the first NUL only: a text holding one is refused rather than kept
+  // whole with its tail unchecked.
+  if (!u || text.find('\0') != std::string::npos) return std::nullopt;
   if (curl_url_set(u.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
     return std::nullopt;
   }

@@ -532,7 +532,8 @@ void WebView::mainDocumentRequest(const devtools::PausedRequest& paused) {
     if (approval.overrideRequest) {
       HttpHeaders headers = paused.request.headers;
       for (const auto& [name, value] : approval.request.headers) {
-        std::erase_if(headers, [&](const auto& h) { return strcasecmp(h.first.c_str(), name.c_str()) == 0; });
+        std::erase_if(headers,
+                      [&replaced = name](const auto& h) { return strcasecmp(h.first.c_str(), replaced.c_str()) == 0; });
         headers.emplace_back(name, value);
       }
       overrides = {{"method", approval.request.method}, {"headers", devtools::headerEntries(headers)}};

@@ -43,6 +43,32 @@ void collectControls(const pugi::xml_node& node, std::vector<GameControlDescript
   }
 }
 
+// Elements nested deeper than this make the file unreadable: the readers above recurse once
+// per level, and a real controls file nests a handful of levels.
+constexpr int kMaxNesting = 64;
+
+// Walks the tree without recursion, so that any depth can be measured safely.
+bool nestingWithinLimit(const pugi::xml_node& root) {
+  int depth = 0;
+  pugi::xml_node node = root.first_child();
+  if (node) depth = 1;
+  while (node) {
+    if (depth > kMaxNesting) return false;
+    if (node.first_child()) {
+      node = node.first_child();
+      ++depth;
+      continue;
+    }
+    while (node && !node.next_sibling() && node != root) {
+      node = node.parent();
+      --depth;
+    }
+    if (!node || node == root) break;
+    node = node.next_sibling();
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::string> GameControlDescription::property(const std::string& name) const {
@@ -58,6 +84,7 @@ float GameControlDescription::number(const std::string& name) const {
 std::optional<std::vector<GameControlDescription>> GameControlsFile::parse(std::string_view xml) {
   pugi::xml_document document;
   if (!document.load_buffer(xml.data(), xml.size(), pugi::parse_default)) return std::nullopt;
+  if (!nestingWithinLimit(document)) return std::nullopt;
   std::vector<GameControlDescription> controls;
   collectControls(document, controls);
   return controls;

@@ -28,7 +28,8 @@ class GameControlsFile {
  public:
   GameControlsFile() = delete;
 
-  // The controls of an XML text in file order; nullopt when the text is not well-formed XML.
+  // The controls of an XML text in file order; nullopt when the text is not well-formed XML or
+  // nests elements more than 64 deep.
   static std::optional<std::vector<GameControlDescription>> parse(std::string_view xml);
   // The application's controls file; empty when it is missing or unreadable.
   static std::vector<GameControlDescription> readResource();

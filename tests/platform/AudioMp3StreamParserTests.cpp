@@ -132,3 +132,16 @@ TEST(Mp3StreamParser, NoiseAloneGivesNoPackets) {
   EXPECT_TRUE(parsed.packets.empty());
   EXPECT_TRUE(parsed.formats.empty());
 }
+
+TEST(Mp3StreamParser, NoBytesBeforeTheFirstAreNothingToParse) {
+  int reports = 0;
+  Mp3StreamParser parser([&](const AudioStreamBasicDescription&) { ++reports; },
+                         [&](std::uint32_t, std::uint32_t, const std::uint8_t*, const AudioStreamPacketDescription*) {
+                           ++reports;
+                         });
+  parser.parseBytes(nullptr, 0);
+  auto frame = silentFrame({.mono = false});
+  parser.parseBytes(frame.data(), frame.size());
+  parser.parseBytes(frame.data(), frame.size());
+  EXPECT_GT(reports, 0) << "the stream still parses after the empty call";
+}

@@ -108,3 +108,17 @@ TEST_F(CookieStoreTest, SavedCookiesKeepTheirAttributes) {
   ASSERT_EQ(reread.size(), 1u);
   EXPECT_EQ(reread[0], cookie);
 }
+
+TEST_F(CookieStoreTest, AValueTheFileCannotKeepIsRefusedAndCostsNoOtherCookie) {
+  {
+    CookieStore store(file);
+    store.setCookie(make("good", "example.com"));
+    for (const std::string& value : {std::string("\xc3\x28"), std::string("\xc0\x80"), std::string("a\0b", 3)}) {
+      auto bad = make("bad", "example.com");
+      bad.value = value;
+      store.setCookie(bad);
+    }
+  }
+  CookieStore reread(file);
+  EXPECT_EQ(names(reread.cookies()), (std::vector<std::string>{"good"}));
+}

@@ -58,6 +58,9 @@ TEST(SetCookie, HeaderLinesBecomeCookiesByTheirAttributes) {
       {"a=1; SameSite=None; Secure", "https://h.example/", true, "h.example", "/", std::nullopt, true, false, "None"},
       {"a=1; SameSite=sometimes", "http://h.example/", true, "h.example", "/"},
       // Malformed lines.
+      // Values the cookie file could not give back byte for byte.
+      {"bad=\xc3\x28", "http://h.example/", false},
+      {"bad=\xc0\x80", "http://h.example/", false},
       {"novalue", "http://h.example/", false},
       {"=1", "http://h.example/", false},
   };

@@ -109,3 +109,11 @@ TEST(PercentEncodingTest, DecodesValidEscapesAndRejectsInvalidOnes) {
     EXPECT_EQ(platform::percentDecode(input), expected) << input;
   }
 }
+
+TEST(UrlTest, ATextWithANulByteIsRefused) {
+  const std::string withNul("http://a.example/ok\0http://b.example/", 38);
+  EXPECT_FALSE(Url::parse(withNul));
+  auto base = Url::parse("http://a.example/dir/");
+  ASSERT_TRUE(base);
+  EXPECT_FALSE(base->resolve(std::string("page\0.html", 10)));
+}

@@ -136,3 +136,40 @@ TEST(Text, Utf16ConversionKeepsSurrogatePairs) {
   EXPECT_EQ(text::utf16ToUtf8(units), "a\xC3\xA9\xF0\x9F\x98\x80");
   EXPECT_EQ(text::utf8ToUtf16("\xFF"), std::u16string(1, 0xFFFD));
 }
+
+TEST(Value, PropertyListStringsWithNulOrMalformedUtf8) {
+  // A NUL inside a string is read by the string's length instead of aborting the process.
+  const char xml[] = "<plist><string>a\0b</string></plist>";
+  auto read = Value::fromPlist(Data(xml, xml + sizeof(xml) - 1));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->string().substr(0, 1), "a");
+
+  // Malformed UTF-8 is written as U+FFFD, so the file always reads back, neighbours included.
+  for (auto format : {Value::PlistFormat::Binary, Value::PlistFormat::XML}) {
+    for (std::string bad : {"\xc3\x28", "\xc0\x80", "x\xff"}) {
+      auto back = Value::fromPlist(Value(Dictionary{{bad, bad}, {"ok", "kept"}}).toPlist(format));
+      ASSERT_TRUE(back) << bad;
+      EXPECT_EQ(back->dictionary().at("ok").string(), "kept");
+      for (const auto& [key, member] : back->dictionary()) {
+        EXPECT_TRUE(text::isValidUtf8(key));
+        EXPECT_TRUE(text::isValidUtf8(member.string()));
+      }
+    }
+  }
+}
+
+TEST(Value, BinaryPropertyListWithANulInsideAKeyIsRefused) {
+  // A dictionary key "ho\0..." inside a binary list: the library's key getter would abort.
+  const Data corrupt{
+      98, 112, 108, 105, 115, 116, 48, 48, 213, 1, 2, 3, 4, 5, 6, 7, 13, 14, 15, 88, 146, 111, 109, 101,
+      80, 97, 103, 101, 84, 108, 105, 115, 116, 82, 111, 110, 85, 114, 97, 116, 105, 111, 84, 122, 111, 111, 109, 95,
+      16, 20, 104, 116, 116, 112, 115, 181, 25, 181, 25, 62, 154, 255, 127, 0, 0, 46, 99, 111, 109, 47, 163, 8,
+      9, 10, 81, 97, 16, 1, 209, 11, 14, 81, 98, 66, 0, 1, 9, 35, 63, 224, 0, 0, 0, 0, 0, 0,
+      16, 2, 8, 19, 28, 33, 36, 42, 47, 70, 74, 76, 78, 46, 83, 86, 87, 96, 0, 0, 0, 0, 0, 0,
+      1, 1, 0, 0, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+      0, 98,
+  };
+  EXPECT_FALSE(Value::fromPlist(corrupt));
+  auto good = Value(Dictionary{{"key", "value"}}).toPlist(Value::PlistFormat::Binary);
+  EXPECT_TRUE(Value::fromPlist(good)) << "lists the writer makes pass the check";
+}

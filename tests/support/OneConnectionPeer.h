@@ -17,7 +17,11 @@ class OneConnectionPeer {
           acceptor_.accept(socket);
           script(socket);
         }) {}
-  ~OneConnectionPeer() { thread_.join(); }
+  ~OneConnectionPeer() { waitForScript(); }
+  // Waits for the script to end; what it wrote may be read after this.
+  void waitForScript() {
+    if (thread_.joinable()) thread_.join();
+  }
   OneConnectionPeer(const OneConnectionPeer&) = delete;
   OneConnectionPeer& operator=(const OneConnectionPeer&) = delete;
 

@@ -76,6 +76,8 @@ struct TestHttpServer::Impl {
         }
       }
       if (answer.cut) {
+        // Under the lock, as the destructor shuts the same socket down under it.
+        std::lock_guard lock(mutex);
         socket.shutdown(tcp::socket::shutdown_both, ec);
         socket.close(ec);
         return;

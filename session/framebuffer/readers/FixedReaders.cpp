@@ -34,7 +34,7 @@ void ByteBlockReader::setBufferSize(std::size_t size) {
 
 std::size_t ByteBlockReader::readBytes(const std::uint8_t* bytes, std::size_t length) {
   std::size_t count = std::min(length, size_ - bytesRead_);
-  std::memcpy(buffer_.data() + bytesRead_, bytes, count);
+  if (count > 0) std::memcpy(buffer_.data() + bytesRead_, bytes, count);  // an empty block has no buffer
   bytesRead_ += count;
   if (bytesRead_ == size_) action_(std::span<const std::uint8_t>(buffer_.data(), size_));
   return count;

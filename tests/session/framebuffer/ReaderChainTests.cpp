@@ -54,6 +54,21 @@ TEST(ReaderChain, HugeCutTextStreamsThroughWithoutBeingKept) {
   EXPECT_EQ(chain.updatesCompleted, 0);
 }
 
+TEST(ReaderChain, AnEmptyFixedBlockIsReadWithoutCopying) {
+  // A stream the fuzz target found: a message whose fixed block is empty once made the block
+  // reader copy from a null buffer (undefined behaviour that the sanitizer build reports).
+  const std::vector<std::uint8_t> stream{
+      0x00, 0x40, 0x01, 0x40, 0x20, 0x18, 0x00, 0x01, 0x00, 0xff, 0x00, 0xff, 0x00, 0xff, 0x10, 0x08,
+      0x00, 0x04, 0x00, 0x7a, 0x00, 0x00, 0x00, 0x07, 0x01, 0x00, 0x60, 0x20, 0x00, 0x0d, 0xc9, 0x92,
+      0x00, 0x40, 0x01, 0xff, 0xff, 0x00, 0xff, 0xff, 0x40,
+  };
+  RecordingReaderChain chain;
+  for (std::size_t at = 0; at < stream.size(); at += 8) {
+    chain.offer(std::vector<std::uint8_t>(stream.begin() + at, stream.begin() + std::min(stream.size(), at + 8)));
+  }
+  SUCCEED();
+}
+
 TEST(ReaderChain, ProtocolErrorsEndTheSessionWithTheirReason) {
   struct Case {
     StreamBytes stream;

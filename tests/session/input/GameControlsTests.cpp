@@ -66,6 +66,20 @@ TEST(GameControlsFileTest, ReadsEachControlsChildTexts) {
   EXPECT_FALSE(GameControlsFile::parse("<control><type>button</type>"));
 }
 
+TEST(GameControlsFileTest, DeepNestingIsRefusedWithoutExhaustingTheStack) {
+  auto nested = [](int depth) {
+    std::string xml;
+    for (int i = 0; i < depth; ++i) xml += "<a>";
+    xml += "<control><type>button</type></control>";
+    for (int i = 0; i < depth; ++i) xml += "</a>";
+    return xml;
+  };
+  auto shallow = GameControlsFile::parse(nested(40));
+  ASSERT_TRUE(shallow);
+  EXPECT_EQ(shallow->size(), 1u);
+  EXPECT_FALSE(GameControlsFile::parse(nested(50000)));
+}
+
 TEST(GameControlsFileTest, TheApplicationsFileDescribesTwoJoysticksAndNoButton) {
   auto controls = GameControlsFile::readResource();
   ASSERT_EQ(controls.size(), 2u);

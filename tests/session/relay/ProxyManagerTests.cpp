@@ -101,6 +101,7 @@ TEST(ProxyManager, IdsMatchOnlyWhenSpelledAlike) {
   manager.writeDataForUniqueIdWithData("7", lost, 1);
   manager.writeDataForUniqueIdWithData("07", kept, 1);
   waitFor([&] { return session.commands.size() == 2; });
+  target.waitForScript();
   EXPECT_EQ(targetGot, "y");
 }
 
