@@ -10,8 +10,9 @@ int hexDigit(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
+}  // namespace
 
-// Well-formed UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing above U+10FFFF.
+
 bool isValidUtf8(std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {
@@ -41,7 +42,6 @@ bool isValidUtf8(std::string_view s) {
   }
   return true;
 }
-}  // namespace
 
 std::optional<std::string> percentDecode(std::string_view text) {
   std::string out;

@@ -9,6 +9,9 @@ namespace platform {
 
 std::optional<std::string> percentDecode(std::string_view text);
 
+// Well-formed UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isValidUtf8(std::string_view text);
+
 // `text` as one component of a query: every byte but the unreserved characters of RFC 3986
 // (letters, digits, "-", ".", "_", "~") becomes "%XX", so "&", "=", "#", "?", "+" and blanks
 // stay inside the component.
