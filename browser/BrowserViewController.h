@@ -22,6 +22,8 @@
 #include "browser/tabs/WebLocationObject.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TimerHandle.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
@@ -47,6 +49,8 @@ inline constexpr const char* kGoBackNotification = "goBack";
 inline constexpr const char* kSetProfileCookiesNotification = "setProfileCookies";
 inline constexpr const char* kShowWebPageMenuNotification = "showWebPageMenu";
 inline constexpr const char* kMessageKey = "message";
+inline constexpr const char* kHistorySelectedNotification = "historySelected";
+inline constexpr const char* kShowBackButtonHistoryNotification = "showBackButtonHistory";
 
 // Files in the documents folder and their root keys.
 inline constexpr const char* kWebViewsFile = "webviews.plist";
@@ -65,12 +69,20 @@ inline constexpr double kBottomMessageSeconds = 5.0;
 inline constexpr double kDataSavingMessageSeconds = 6.0;
 inline constexpr double kLoadingStatusSeconds = 2.0;
 inline constexpr double kProfileCookieLifetime = 63113832;
-// Alert tags: information only (plug-in-mode reminder).
+// Alert tags: information only (plug-in-mode reminder); a page's pop-up question; an untrusted
+// server certificate.
 inline constexpr int kReminderAlertTag = 99999;
+inline constexpr int kPopupAlertTag = 200;
+inline constexpr int kCertificateAlertTag = 1202;
+
+// The address bar's waits: the typing pause before suggestions, the Back button's hold.
+inline constexpr double kSuggestPauseSeconds = 0.5;
+inline constexpr double kBackButtonHoldSeconds = 1.0;
 
 class BrowserViewController : public platform::ViewController,
                               public platform::WebViewDelegate,
-                              public platform::AlertViewDelegate {
+                              public platform::AlertViewDelegate,
+                              public platform::TextFieldDelegate {
  public:
   using Tabs = std::vector<std::shared_ptr<BrowserObject>>;
   using Bookmarks = std::vector<std::shared_ptr<WebLocationObject>>;
@@ -147,7 +159,24 @@ class BrowserViewController : public platform::ViewController,
   void setProfileCookies();
   void didReceiveMemoryWarning() override;
 
-  // Web view delegate: the loading state of the tabs.
+  // Address bar: typing, suggestions from the history, Return, and the Back button's history.
+  bool textFieldShouldChangeCharactersInRangeReplacementString(platform::TextField& field, platform::TextSpan range,
+                                                               const std::string& replacement) override;
+  bool textFieldShouldBeginEditing(platform::TextField& field) override;
+  bool textFieldShouldEndEditing(platform::TextField& field) override;
+  bool textFieldShouldReturn(platform::TextField& field) override;
+  void handleSuggestTimer();
+  void showBackButtonHistory();
+  void showBackButtonHistoryPopover();
+  // A row picked in the suggestion list: its address is loaded in the active tab (without an
+  // address only the toolbar, layout and files are brought up to date).
+  void historySelected(const std::optional<std::string>& url);
+  const std::vector<std::shared_ptr<WebLocationObject>>& suggestCells() const { return suggestCells_; }
+  bool historyShown() const { return historyShown_; }
+  const platform::TimerHandle& googleSuggestTimeoutTimer() const { return googleSuggestTimeoutTimer_; }
+  const platform::TimerHandle& backButtonTimer() const { return backButtonTimer_; }
+
+  // Web view delegate: the loading state of the tabs, the history, load failures.
   void webViewDidStartLoad(platform::WebView& webView) override;
   void webViewDidFinishLoad(platform::WebView& webView) override;
   void webViewDidFailLoadWithError(platform::WebView& webView, const platform::WebError& error) override;
@@ -164,6 +193,7 @@ class BrowserViewController : public platform::ViewController,
   const std::string& homepageURL() const { return homepageURL_; }
   void setHomepageURL(const std::string& url) { homepageURL_ = url; }
   const std::string& partnerSearchString() const { return partnerSearchString_; }
+  void setPartnerSearchString(const std::string& prefix) { partnerSearchString_ = prefix; }
   int activemode() const { return activemode_; }
   bool isFullScreenMode() const { return isFullScreenMode_; }
   bool addedNewTab() const { return addedNewTab_; }
@@ -241,6 +271,10 @@ class BrowserViewController : public platform::ViewController,
   bool addWebPageMenuOpened_ = false;
   bool searchTextView_ = false;
   bool historyShown_ = false;
+  bool urltextfieldtap_ = false;
+  std::vector<std::shared_ptr<WebLocationObject>> suggestCells_;
+  platform::TimerHandle googleSuggestTimeoutTimer_;
+  platform::TimerHandle backButtonTimer_;
   int currentOrientation_ = 1;
   ScreenGeometry geometry_{true, 320, 480, kPortraitPopoverOriginX};
   ModeViews views_;
