@@ -176,7 +176,14 @@ class BrowserViewController : public platform::ViewController,
   const platform::TimerHandle& googleSuggestTimeoutTimer() const { return googleSuggestTimeoutTimer_; }
   const platform::TimerHandle& backButtonTimer() const { return backButtonTimer_; }
 
-  // Web view delegate: the loading state of the tabs, the history, load failures.
+  // Web view delegate: which navigations a page may make (links to named windows open in the
+  // tab of that name, pop-ups by the pop-up setting), the loading state of the tabs, the
+  // history, load failures.
+  bool shouldStartLoadWithRequest(platform::WebView& webView, const platform::URLRequest& request,
+                                  platform::NavigationType type) override;
+  // Loads `url` in the tab whose target is `target` (any letter case), or in a new tab.
+  bool targetLoadRequestUrlTarget(platform::WebView* webView, const std::string& url, const std::string& target);
+  void alertViewClickedButtonAtIndex(platform::AlertView& alert, int buttonIndex) override;
   void webViewDidStartLoad(platform::WebView& webView) override;
   void webViewDidFinishLoad(platform::WebView& webView) override;
   void webViewDidFailLoadWithError(platform::WebView& webView, const platform::WebError& error) override;
@@ -244,6 +251,9 @@ class BrowserViewController : public platform::ViewController,
   void bringMessagesToFront();
   void selectTab(const std::string& name);
   std::optional<std::size_t> indexOf(const BrowserObject* tab) const;
+  // The tab whose content view is `webView`, or nullptr.
+  std::shared_ptr<BrowserObject> tabShowing(const platform::WebView& webView) const;
+  bool handleCapturedPopup(platform::WebView& webView, const std::string& address);
   std::shared_ptr<BrowserObject> activeOrFirst() const;
   double navigationBarHeight() const;
   void showStrip(platform::View& strip, platform::Label& label, double seconds, bool whiteText, double stripAlpha);

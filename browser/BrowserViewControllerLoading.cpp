@@ -2,6 +2,7 @@
 // tab history and the history store kept as pages finish, and what a failed load shows.
 #include "browser/BrowserViewController.h"
 #include "browser/CrashWarningPage.h"
+#include "browser/PageScripts.h"
 #include "browser/address/AddressRules.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
@@ -53,6 +54,8 @@ void BrowserViewController::webViewDidFinishLoad(platform::WebView& webView) {
       archiveHistory();
       archiveWebViews();
     }
+    // Pop-ups are captured unless they are let through (the blocker Off).
+    if (settings_->popupBlocker() != 2) webView.stringByEvaluatingJavaScriptFromString(popupCaptureScript());
     if (auto* table = simpleTable_->tblSimpleTable()) table->reloadData();
   }
   platform::NotificationCenter::defaultCenter().post(kUpdateUINotification, this);
