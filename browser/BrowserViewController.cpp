@@ -100,7 +100,8 @@ void BrowserViewController::viewDidLoad() {
   auto& defaults = platform::UserDefaults::standard();
   if (!loaded_) firstLoadDefaults();
   BrowserAddresses addresses = BrowserAddresses::fromResources();
-  partnerSearchString_ = addresses.searchURL;
+  setPartnerSearchString(addresses.searchURL);
+  urlSuggest_->setSuggestionServer(addresses.suggestionServer);
   if (auto home = defaults.stringForKey(QuilmHomePage)) homepageURL_ = *home;
   statusBarHeight_ = 0;
   setProfileCookies();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "browser/BrowserChrome.h"
+#include "browser/address/URLSuggestTableViewController.h"
 #include "browser/layout/ModeSlots.h"
 #include "browser/layout/ScreenGeometry.h"
 #include "browser/lists/SimpleTableViewController.h"
@@ -171,7 +172,8 @@ class BrowserViewController : public platform::ViewController,
   // A row picked in the suggestion list: its address is loaded in the active tab (without an
   // address only the toolbar, layout and files are brought up to date).
   void historySelected(const std::optional<std::string>& url);
-  const std::vector<std::shared_ptr<WebLocationObject>>& suggestCells() const { return suggestCells_; }
+  const std::vector<std::shared_ptr<WebLocationObject>>& suggestCells() const { return urlSuggest_->suggestCells(); }
+  URLSuggestTableViewController& urlSuggestTableViewController() { return *urlSuggest_; }
   bool historyShown() const { return historyShown_; }
   const platform::TimerHandle& googleSuggestTimeoutTimer() const { return googleSuggestTimeoutTimer_; }
   const platform::TimerHandle& backButtonTimer() const { return backButtonTimer_; }
@@ -200,7 +202,10 @@ class BrowserViewController : public platform::ViewController,
   const std::string& homepageURL() const { return homepageURL_; }
   void setHomepageURL(const std::string& url) { homepageURL_ = url; }
   const std::string& partnerSearchString() const { return partnerSearchString_; }
-  void setPartnerSearchString(const std::string& prefix) { partnerSearchString_ = prefix; }
+  void setPartnerSearchString(const std::string& prefix) {
+    partnerSearchString_ = prefix;
+    urlSuggest_->setSearchURL(prefix);
+  }
   int activemode() const { return activemode_; }
   bool isFullScreenMode() const { return isFullScreenMode_; }
   bool addedNewTab() const { return addedNewTab_; }
@@ -282,7 +287,7 @@ class BrowserViewController : public platform::ViewController,
   bool searchTextView_ = false;
   bool historyShown_ = false;
   bool urltextfieldtap_ = false;
-  std::vector<std::shared_ptr<WebLocationObject>> suggestCells_;
+  std::unique_ptr<URLSuggestTableViewController> urlSuggest_ = std::make_unique<URLSuggestTableViewController>();
   platform::TimerHandle googleSuggestTimeoutTimer_;
   platform::TimerHandle backButtonTimer_;
   int currentOrientation_ = 1;

@@ -25,7 +25,9 @@ bool BrowserViewController::textFieldShouldChangeCharactersInRangeReplacementStr
 }
 
 void BrowserViewController::handleSuggestTimer() {
-  suggestCells_ = historySuggestions(historyData_, chrome_.urlTextField->text());
+  const std::string& text = chrome_.urlTextField->text();
+  urlSuggest_->suggestCells() = historySuggestions(historyData_, text);
+  urlSuggest_->getKeywordsSuggestion(text);
   if (trimHistory(historyData_)) archiveHistory();
 }
 
@@ -56,7 +58,7 @@ bool BrowserViewController::textFieldShouldReturn(platform::TextField& field) {
     tab->updateLocationWithUrlAndTitle(typedAddress.address, std::string(kLoadingTitle));
     if (auto* content = tab->content()) content->loadRequest(typedAddress.address);
   }
-  suggestCells_.clear();
+  urlSuggest_->suggestCells().clear();
   archiveHistory();
   archiveWebViews();
   return true;
@@ -82,7 +84,7 @@ void BrowserViewController::showBackButtonHistory() {
 
 void BrowserViewController::showBackButtonHistoryPopover() {
   backButtonTimer_.stop();
-  suggestCells_.clear();
+  urlSuggest_->suggestCells().clear();
   auto tab = activeBrowserObject();
   if (!tab) return;
   const auto& titles = tab->browserTitleHistory();
@@ -93,7 +95,7 @@ void BrowserViewController::showBackButtonHistoryPopover() {
     row->setWebtitle(i == tab->currentHistoryIndex() ? "-> " + title + " <-" : title);
     if (static_cast<std::size_t>(i) < urls.size()) row->setWeburl(urls[static_cast<std::size_t>(i)]);
     row->setHistoryIndex(i);
-    suggestCells_.push_back(row);
+    urlSuggest_->suggestCells().push_back(row);
   }
   historyShown_ = true;
 }

@@ -94,6 +94,14 @@ TEST_F(AddressBarTest, SuggestionsWaitForThePauseAfterTheLastKeystroke) {
   EXPECT_EQ(screen.suggestCells()[0]->weburl(), "http://kept.test/");
 }
 
+TEST_F(AddressBarTest, PickingASuggestionLoadsItInTheActiveTab) {
+  auto& screen = openOnSearchSite();
+  auto& suggestions = screen.urlSuggestTableViewController();
+  suggestions.suggestCells().push_back(std::make_shared<tandor::WebLocationObject>(page("picked"), "picked", 1));
+  suggestions.tableViewDidSelectRowAtIndexPath(0);
+  EXPECT_TRUE(waitForTitle(*screen.activeBrowserObject(), "picked"));
+}
+
 TEST_F(AddressBarTest, ALeadingBlankBringsBackTheTabsAddress) {
   auto& screen = openOnSearchSite();
   auto& field = *screen.chrome().urlTextField;
