@@ -17,6 +17,8 @@
 #include "browser/layout/ScreenGeometry.h"
 #include "browser/lists/SimpleTableViewController.h"
 #include "browser/settings/BrowserSettingsController.h"
+#include "common/ListController.h"
+#include "common/ListControllerDelegate.h"
 #include "browser/tabs/BrowserObject.h"
 #include "browser/tabs/TabFolderView.h"
 #include "browser/tabs/UIWebViewBrowser.h"
@@ -83,7 +85,8 @@ inline constexpr double kBackButtonHoldSeconds = 1.0;
 class BrowserViewController : public platform::ViewController,
                               public platform::WebViewDelegate,
                               public platform::AlertViewDelegate,
-                              public platform::TextFieldDelegate {
+                              public platform::TextFieldDelegate,
+                              public ListControllerDelegate {
  public:
   using Tabs = std::vector<std::shared_ptr<BrowserObject>>;
   using Bookmarks = std::vector<std::shared_ptr<WebLocationObject>>;
@@ -177,6 +180,14 @@ class BrowserViewController : public platform::ViewController,
   bool historyShown() const { return historyShown_; }
   const platform::TimerHandle& googleSuggestTimeoutTimer() const { return googleSuggestTimeoutTimer_; }
   const platform::TimerHandle& backButtonTimer() const { return backButtonTimer_; }
+
+  // Picks from the browser's list screen: a history row makes that entry current and loads it,
+  // an open-tabs row selects that tab.
+  void itemSelectedFromController(const std::shared_ptr<ListItem>& item, ListController& controller) override;
+  void longPressFromController(const std::shared_ptr<ListItem>&, ListController&) override {}
+  void actionSelectedActionItemFromController(platform::BarButtonItem&, const std::string&,
+                                              const std::shared_ptr<ListItem>&, ListController&) override {}
+  const std::shared_ptr<ListController>& bookmarkList() const { return bookmarkList_; }
 
   // Web view delegate: which navigations a page may make (links to named windows open in the
   // tab of that name, pop-ups by the pop-up setting), the loading state of the tabs, the
@@ -290,6 +301,7 @@ class BrowserViewController : public platform::ViewController,
   std::unique_ptr<URLSuggestTableViewController> urlSuggest_ = std::make_unique<URLSuggestTableViewController>();
   platform::TimerHandle googleSuggestTimeoutTimer_;
   platform::TimerHandle backButtonTimer_;
+  std::shared_ptr<ListController> bookmarkList_;
   int currentOrientation_ = 1;
   ScreenGeometry geometry_{true, 320, 480, kPortraitPopoverOriginX};
   ModeViews views_;

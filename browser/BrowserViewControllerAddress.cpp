@@ -7,7 +7,11 @@
 
 #include "browser/address/AddressRules.h"
 #include "browser/address/HistorySuggestions.h"
+#include "browser/lists/TabViewsProvider.h"
+#include "browser/lists/WebHistoryProvider.h"
 #include "common/CommonUtils.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/ui/Device.h"
 
 namespace tandor {
 
@@ -98,6 +102,43 @@ void BrowserViewController::showBackButtonHistoryPopover() {
     urlSuggest_->suggestCells().push_back(row);
   }
   historyShown_ = true;
+  // The phone lists the history in a list screen over the whole screen; the tablet's popover
+  // shows the rows above.
+  if (platform::Device::isPad()) return;
+  bookmarkList_ = std::make_shared<ListController>("ListControlleriPhone", std::make_shared<WebHistoryProvider>(tab),
+                                                   platform::localized("History"));
+  bookmarkList_->setDelegate(this);
+  auto& host = *presentingScreen().view();
+  bookmarkList_->view()->setFrame(host.bounds());
+  host.addSubview(bookmarkList_->view());
+}
+
+void BrowserViewController::itemSelectedFromController(const std::shared_ptr<ListItem>& item,
+                                                       ListController& controller) {
+  if (&controller != bookmarkList_.get() || !item) return;
+  bookmarkList_->view()->removeFromSuperview();
+  auto provider = item->parentListProvider();
+  auto tab = activeBrowserObject();
+  auto index = item->listIndex();
+  if (dynamic_cast<WebHistoryProvider*>(provider.get())) {
+    if (!tab || index < 0 || static_cast<std::size_t>(index) >= tab->browserUrlHistory().size()) return;
+    tab->setCurrentHistoryIndex(index);
+    const auto url = tab->browserUrlHistory()[static_cast<std::size_t>(index)];
+    const auto title = static_cast<std::size_t>(index) < tab->browserTitleHistory().size()
+                           ? tab->browserTitleHistory()[static_cast<std::size_t>(index)]
+                           : url;
+    tab->updateLocationWithUrlAndTitle(url, title);
+    if (auto* content = tab->content()) content->loadRequest(url);
+  } else if (dynamic_cast<TabViewsProvider*>(provider.get())) {
+    if (index < 0 || static_cast<std::size_t>(index) >= webViews_.size()) return;
+    tabFolder_->setTabSelected(index);
+    platform::NotificationCenter::defaultCenter().post(kWebpagesTabSelectedNotification, this);
+    return;
+  } else {
+    return;
+  }
+  archiveHistory();
+  archiveWebViews();
 }
 
 }  // namespace tandor

@@ -1,6 +1,8 @@
 // The address bar on the real engine: what Return asks of the server, the suggestion pause and
 // the history rows, the Back button's history list.
 #include "BrowserScreenFixture.h"
+#include "browser/lists/TabViewsProvider.h"
+#include "browser/lists/WebHistoryProvider.h"
 #include "platform/foundation/Clock.h"
 
 namespace browsertests {
@@ -135,6 +137,50 @@ TEST_F(AddressBarTest, HoldingBackListsTheHistoryAndReleasingEarlyStepsBack) {
   EXPECT_EQ(tab->currentHistoryIndex(), 0);
   EXPECT_FALSE(screen.backButtonTimer().isActive());
   EXPECT_FALSE(screen.historyShown());
+}
+
+}  // namespace
+}  // namespace browsertests
+
+namespace browsertests {
+namespace {
+
+TEST_F(AddressBarTest, OnThePhoneTheHeldBackListsTheHistoryAndAPickLoadsIt) {
+  auto& screen = openOnSearchSite();
+  auto tab = screen.activeBrowserObject();
+  tab->setBrowserUrlHistory({page("one"), page("two"), page("three")});
+  tab->setBrowserTitleHistory({"one", "two", "three"});
+  tab->setCurrentHistoryIndex(2);
+  {
+    platform::ManualClock clock;
+    screen.showBackButtonHistory();
+    clock.advanceSeconds(1.0);
+  }
+  auto list = screen.bookmarkList();
+  ASSERT_TRUE(list);
+  EXPECT_NE(list->view()->superview(), nullptr);
+
+  auto provider = std::make_shared<tandor::WebHistoryProvider>(tab);
+  auto rows = provider->getItems();
+  screen.itemSelectedFromController(rows[2], *list);  // "one", the oldest
+  EXPECT_EQ(list->view()->superview(), nullptr);
+  EXPECT_EQ(tab->currentHistoryIndex(), 0);
+  EXPECT_TRUE(waitForTitle(*tab, "one"));
+}
+
+TEST_F(AddressBarTest, AnOpenTabsRowSelectsThatTab) {
+  auto& screen = openOnSearchSite();
+  auto first = screen.activeBrowserObject();
+  screen.addNewWebPageWithURL(page("second"));
+  {
+    platform::ManualClock clock;
+    screen.showBackButtonHistory();
+    clock.advanceSeconds(1.0);
+  }
+  auto tabs = std::make_shared<tandor::TabViewsProvider>(screen.simpleTableViewController()->arryData());
+  auto rows = tabs->getItems();
+  screen.itemSelectedFromController(rows[0], *screen.bookmarkList());
+  EXPECT_EQ(screen.activeBrowserObject(), first);
 }
 
 }  // namespace
