@@ -117,7 +117,7 @@ TEST_F(AddressBarTest, HoldingBackListsTheHistoryAndReleasingEarlyStepsBack) {
   auto& screen = openOnSearchSite();
   auto tab = screen.activeBrowserObject();
   platform::ManualClock clock;
-  tab->setBrowserUrlHistory({page("one"), page("two"), page("three")});
+  tab->setBrowserUrlHistory({page("back-one"), page("back-two"), page("back-three")});
   tab->setBrowserTitleHistory({"one", "two", "three"});
   tab->setCurrentHistoryIndex(1);
 
@@ -127,7 +127,7 @@ TEST_F(AddressBarTest, HoldingBackListsTheHistoryAndReleasingEarlyStepsBack) {
   EXPECT_EQ(screen.suggestCells()[0]->webtitle(), "three");
   EXPECT_EQ(screen.suggestCells()[1]->webtitle(), "-> two <-");
   EXPECT_EQ(screen.suggestCells()[1]->historyIndex(), 1);
-  EXPECT_EQ(screen.suggestCells()[2]->weburl(), page("one"));
+  EXPECT_EQ(screen.suggestCells()[2]->weburl(), page("back-one"));
   screen.backbuttonPressed();  // the release after the list: no step back
   EXPECT_EQ(tab->currentHistoryIndex(), 1);
 
@@ -148,7 +148,7 @@ namespace {
 TEST_F(AddressBarTest, OnThePhoneTheHeldBackListsTheHistoryAndAPickLoadsIt) {
   auto& screen = openOnSearchSite();
   auto tab = screen.activeBrowserObject();
-  tab->setBrowserUrlHistory({page("one"), page("two"), page("three")});
+  tab->setBrowserUrlHistory({page("back-one"), page("back-two"), page("back-three")});
   tab->setBrowserTitleHistory({"one", "two", "three"});
   tab->setCurrentHistoryIndex(2);
   {
@@ -165,7 +165,7 @@ TEST_F(AddressBarTest, OnThePhoneTheHeldBackListsTheHistoryAndAPickLoadsIt) {
   screen.itemSelectedFromController(rows[2], *list);  // "one", the oldest
   EXPECT_EQ(list->view()->superview(), nullptr);
   EXPECT_EQ(tab->currentHistoryIndex(), 0);
-  EXPECT_TRUE(waitForTitle(*tab, "one"));
+  EXPECT_TRUE(waitForTitle(*tab, "back-one"));
 }
 
 TEST_F(AddressBarTest, AnOpenTabsRowSelectsThatTab) {
