@@ -10,7 +10,7 @@ BrowserAddresses BrowserAddresses::fromResources() {
     auto it = table.find(key);
     return it == table.end() ? std::string() : it->second.string();
   };
-  return {text("TutorialPadURL"), text("TutorialPhoneURL"), text("SearchURL"), text("ProductCookieDomain"),
+  return {text("TutorialPadURL"), text("TutorialPhoneURL"), text("SearchURL"), text("SuggestionServer"), text("ProductCookieDomain"),
           text("MakerCookieDomain")};
 }
 

@@ -79,6 +79,7 @@ BrowserViewController::~BrowserViewController() {
     }
   }
   if (tabFolder_) tabFolder_->setWebViews(nullptr);
+  if (chrome_.urlTextField) chrome_.urlTextField->setDelegate(nullptr);
   simpleTable_->setArryData(nullptr);
   simpleTable_->setBookmarkData(nullptr);
 }
@@ -99,7 +100,8 @@ void BrowserViewController::viewDidLoad() {
   auto& defaults = platform::UserDefaults::standard();
   if (!loaded_) firstLoadDefaults();
   BrowserAddresses addresses = BrowserAddresses::fromResources();
-  partnerSearchString_ = addresses.searchURL;
+  setPartnerSearchString(addresses.searchURL);
+  urlSuggest_->setSuggestionServer(addresses.suggestionServer);
   if (auto home = defaults.stringForKey(QuilmHomePage)) homepageURL_ = *home;
   statusBarHeight_ = 0;
   setProfileCookies();
@@ -107,6 +109,7 @@ void BrowserViewController::viewDidLoad() {
   auto bounds = view()->bounds();
   chrome_ = BrowserChrome::make(bounds.width(), bounds.height());
   chrome_.install(*view());
+  chrome_.urlTextField->setDelegate(this);
   brightnessView_ = std::make_shared<platform::View>(kBrightnessViewFrame);
   settings_->setBrightnessView(brightnessView_);
   settings_->setPopupBlocker(defaults.objectForKey(QuilmPopupBlocker) ? static_cast<int>(defaults.integerForKey(QuilmPopupBlocker)) : 2);
@@ -218,6 +221,11 @@ void BrowserViewController::registerObservers() {
                               kBottomMessageSeconds);
   });
   on(kGoBackNotification, [this](auto&) { goBack(); });
+  on(kShowBackButtonHistoryNotification, [this](auto&) { showBackButtonHistory(); });
+  on(kHistorySelectedNotification, [this](const platform::Notification& n) {
+    auto it = n.userInfo.find("url");
+    historySelected(it == n.userInfo.end() ? std::nullopt : it->second.stringValue());
+  });
   on(kSetProfileCookiesNotification, [this](auto&) { setProfileCookies(); });
   on(platform::UIApplicationWillTerminateNotification, [this](auto&) { applicationWillTerminate(); });
   on(platform::UIApplicationWillResignActiveNotification, [this](auto&) { applicationWillTerminate(); });

@@ -13,16 +13,21 @@
 
 #include "browser/BrowserChrome.h"
 #include "common/SharedNotifications.h"
+#include "browser/address/URLSuggestTableViewController.h"
 #include "browser/layout/ModeSlots.h"
 #include "browser/layout/ScreenGeometry.h"
 #include "browser/lists/SimpleTableViewController.h"
 #include "browser/settings/BrowserSettingsController.h"
+#include "common/ListController.h"
+#include "common/ListControllerDelegate.h"
 #include "browser/tabs/BrowserObject.h"
 #include "browser/tabs/TabFolderView.h"
 #include "browser/tabs/UIWebViewBrowser.h"
 #include "browser/tabs/WebLocationObject.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TimerHandle.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
@@ -46,6 +51,8 @@ inline constexpr const char* kShowMessageBottomNotifyNotification = "showMessage
 inline constexpr const char* kGoBackNotification = "goBack";
 inline constexpr const char* kSetProfileCookiesNotification = "setProfileCookies";
 inline constexpr const char* kShowWebPageMenuNotification = "showWebPageMenu";
+inline constexpr const char* kHistorySelectedNotification = "historySelected";
+inline constexpr const char* kShowBackButtonHistoryNotification = "showBackButtonHistory";
 
 // Files in the documents folder and their root keys.
 inline constexpr const char* kWebViewsFile = "webviews.plist";
@@ -64,12 +71,21 @@ inline constexpr double kBottomMessageSeconds = 5.0;
 inline constexpr double kDataSavingMessageSeconds = 6.0;
 inline constexpr double kLoadingStatusSeconds = 2.0;
 inline constexpr double kProfileCookieLifetime = 63113832;
-// Alert tags: information only (plug-in-mode reminder).
+// Alert tags: information only (plug-in-mode reminder); a page's pop-up question; an untrusted
+// server certificate.
 inline constexpr int kReminderAlertTag = 99999;
+inline constexpr int kPopupAlertTag = 200;
+inline constexpr int kCertificateAlertTag = 1202;
+
+// The address bar's waits: the typing pause before suggestions, the Back button's hold.
+inline constexpr double kSuggestPauseSeconds = 0.5;
+inline constexpr double kBackButtonHoldSeconds = 1.0;
 
 class BrowserViewController : public platform::ViewController,
                               public platform::WebViewDelegate,
-                              public platform::AlertViewDelegate {
+                              public platform::AlertViewDelegate,
+                              public platform::TextFieldDelegate,
+                              public ListControllerDelegate {
  public:
   using Tabs = std::vector<std::shared_ptr<BrowserObject>>;
   using Bookmarks = std::vector<std::shared_ptr<WebLocationObject>>;
@@ -146,7 +162,40 @@ class BrowserViewController : public platform::ViewController,
   void setProfileCookies();
   void didReceiveMemoryWarning() override;
 
-  // Web view delegate: the loading state of the tabs.
+  // Address bar: typing, suggestions from the history, Return, and the Back button's history.
+  bool textFieldShouldChangeCharactersInRangeReplacementString(platform::TextField& field, platform::TextSpan range,
+                                                               const std::string& replacement) override;
+  bool textFieldShouldBeginEditing(platform::TextField& field) override;
+  bool textFieldShouldEndEditing(platform::TextField& field) override;
+  bool textFieldShouldReturn(platform::TextField& field) override;
+  void handleSuggestTimer();
+  void showBackButtonHistory();
+  void showBackButtonHistoryPopover();
+  // A row picked in the suggestion list: its address is loaded in the active tab (without an
+  // address only the toolbar, layout and files are brought up to date).
+  void historySelected(const std::optional<std::string>& url);
+  const std::vector<std::shared_ptr<WebLocationObject>>& suggestCells() const { return urlSuggest_->suggestCells(); }
+  URLSuggestTableViewController& urlSuggestTableViewController() { return *urlSuggest_; }
+  bool historyShown() const { return historyShown_; }
+  const platform::TimerHandle& googleSuggestTimeoutTimer() const { return googleSuggestTimeoutTimer_; }
+  const platform::TimerHandle& backButtonTimer() const { return backButtonTimer_; }
+
+  // Picks from the browser's list screen: a history row makes that entry current and loads it,
+  // an open-tabs row selects that tab.
+  void itemSelectedFromController(const std::shared_ptr<ListItem>& item, ListController& controller) override;
+  void longPressFromController(const std::shared_ptr<ListItem>&, ListController&) override {}
+  void actionSelectedActionItemFromController(platform::BarButtonItem&, const std::string&,
+                                              const std::shared_ptr<ListItem>&, ListController&) override {}
+  const std::shared_ptr<ListController>& bookmarkList() const { return bookmarkList_; }
+
+  // Web view delegate: which navigations a page may make (links to named windows open in the
+  // tab of that name, pop-ups by the pop-up setting), the loading state of the tabs, the
+  // history, load failures.
+  bool shouldStartLoadWithRequest(platform::WebView& webView, const platform::URLRequest& request,
+                                  platform::NavigationType type) override;
+  // Loads `url` in the tab whose target is `target` (any letter case), or in a new tab.
+  bool targetLoadRequestUrlTarget(platform::WebView* webView, const std::string& url, const std::string& target);
+  void alertViewClickedButtonAtIndex(platform::AlertView& alert, int buttonIndex) override;
   void webViewDidStartLoad(platform::WebView& webView) override;
   void webViewDidFinishLoad(platform::WebView& webView) override;
   void webViewDidFailLoadWithError(platform::WebView& webView, const platform::WebError& error) override;
@@ -163,6 +212,10 @@ class BrowserViewController : public platform::ViewController,
   const std::string& homepageURL() const { return homepageURL_; }
   void setHomepageURL(const std::string& url) { homepageURL_ = url; }
   const std::string& partnerSearchString() const { return partnerSearchString_; }
+  void setPartnerSearchString(const std::string& prefix) {
+    partnerSearchString_ = prefix;
+    urlSuggest_->setSearchURL(prefix);
+  }
   int activemode() const { return activemode_; }
   bool isFullScreenMode() const { return isFullScreenMode_; }
   bool addedNewTab() const { return addedNewTab_; }
@@ -213,6 +266,9 @@ class BrowserViewController : public platform::ViewController,
   void bringMessagesToFront();
   void selectTab(const std::string& name);
   std::optional<std::size_t> indexOf(const BrowserObject* tab) const;
+  // The tab whose content view is `webView`, or nullptr.
+  std::shared_ptr<BrowserObject> tabShowing(const platform::WebView& webView) const;
+  bool handleCapturedPopup(platform::WebView& webView, const std::string& address);
   std::shared_ptr<BrowserObject> activeOrFirst() const;
   double navigationBarHeight() const;
   void showStrip(platform::View& strip, platform::Label& label, double seconds, bool whiteText, double stripAlpha);
@@ -240,6 +296,11 @@ class BrowserViewController : public platform::ViewController,
   bool addWebPageMenuOpened_ = false;
   bool searchTextView_ = false;
   bool historyShown_ = false;
+  bool urltextfieldtap_ = false;
+  std::unique_ptr<URLSuggestTableViewController> urlSuggest_ = std::make_unique<URLSuggestTableViewController>();
+  platform::TimerHandle googleSuggestTimeoutTimer_;
+  platform::TimerHandle backButtonTimer_;
+  std::shared_ptr<ListController> bookmarkList_;
   int currentOrientation_ = 1;
   ScreenGeometry geometry_{true, 320, 480, kPortraitPopoverOriginX};
   ModeViews views_;

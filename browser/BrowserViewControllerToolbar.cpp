@@ -124,6 +124,7 @@ void BrowserViewController::releaseNetworkActivityIndicator() {
 }
 
 void BrowserViewController::backbuttonPressed() {
+  backButtonTimer_.stop();
   auto tab = activeBrowserObject();
   bool historyJustShown = !platform::Device::isPad() && historyShown_;
   if (tab && !historyJustShown) tab->goBack();
@@ -131,6 +132,7 @@ void BrowserViewController::backbuttonPressed() {
 }
 
 void BrowserViewController::forwardbuttonPressed() {
+  backButtonTimer_.stop();
   if (auto tab = activeBrowserObject()) tab->goForward();
 }
 
@@ -170,25 +172,6 @@ void BrowserViewController::urlTogglePressed() {
   auto& field = chrome_.urlTextField;
   field->setHidden(!field->isHidden());
   if (!field->isHidden()) view()->bringSubviewToFront(field.get());
-}
-
-// --- Loading state of the tabs ------------------------------------------------------------
-
-void BrowserViewController::webViewDidStartLoad(platform::WebView& webView) {
-  for (auto& tab : webViews_) {
-    if (tab->browser().get() == &webView) tab->setIsLoading(2);
-  }
-}
-
-void BrowserViewController::webViewDidFinishLoad(platform::WebView& webView) {
-  for (auto& tab : webViews_) {
-    if (tab->browser().get() == &webView) tab->setIsLoading(0);
-  }
-  platform::NotificationCenter::defaultCenter().post(kUpdateUINotification, this);
-}
-
-void BrowserViewController::webViewDidFailLoadWithError(platform::WebView& webView, const platform::WebError&) {
-  webViewDidFinishLoad(webView);
 }
 
 }  // namespace tandor

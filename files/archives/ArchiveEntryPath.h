@@ -12,9 +12,6 @@ namespace tandor::archives {
 // separator or a drive prefix ("C:"), holds a NUL, or names nothing.
 std::optional<std::filesystem::path> entryRelativePath(std::string_view name);
 
-// Whether the text is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-bool isValidUtf8(std::string_view text);
-
 // Makes the folders of `relative` below `destination` (which exists), refusing to pass through
 // anything that is not a real folder (a file, or a symbolic link that could point elsewhere).
 bool makeEntryFolders(const std::filesystem::path& destination, const std::filesystem::path& relative);

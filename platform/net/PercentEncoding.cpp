@@ -10,7 +10,6 @@ int hexDigit(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-
 }  // namespace
 
 std::optional<std::string> percentDecode(std::string_view text) {
@@ -28,6 +27,25 @@ std::optional<std::string> percentDecode(std::string_view text) {
     i += 2;
   }
   if (!text::isValidUtf8(out)) return std::nullopt;
+  return out;
+}
+
+std::string percentEncodeQueryComponent(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size() * 3);
+  for (char c : text) {
+    auto byte = static_cast<std::uint8_t>(c);
+    bool unreserved = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+                      c == '-' || c == '.' || c == '_' || c == '~';
+    if (unreserved) {
+      out.push_back(c);
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[byte >> 4]);
+      out.push_back(kHex[byte & 0x0F]);
+    }
+  }
   return out;
 }
 

@@ -117,3 +117,18 @@ TEST(UrlTest, ATextWithANulByteIsRefused) {
   ASSERT_TRUE(base);
   EXPECT_FALSE(base->resolve(std::string("page\0.html", 10)));
 }
+
+TEST(PercentEncoding, QueryComponentKeepsOnlyUnreservedCharacters) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"tom & jerry", "tom%20%26%20jerry"},
+      {"a=b#c?d+e/f:g", "a%3Db%23c%3Fd%2Be%2Ff%3Ag"},
+      {"Az09-._~", "Az09-._~"},
+      {"caf\xC3\xA9", "caf%C3%A9"},
+      {"100%", "100%25"},
+      {"", ""},
+  };
+  for (const auto& [input, expected] : cases) {
+    EXPECT_EQ(platform::percentEncodeQueryComponent(input), expected) << input;
+    EXPECT_EQ(platform::percentDecode(expected), input);
+  }
+}

@@ -1,0 +1,144 @@
+// The browser screen's address bar: typing restarts the pause after which the history's
+// matching entries are offered, Return loads an address or a search in the active tab, a row
+// picked in the suggestions loads its address, and holding Back lists the tab's history.
+#include "browser/BrowserViewController.h"
+
+#include <algorithm>
+
+#include "browser/address/AddressRules.h"
+#include "browser/address/HistorySuggestions.h"
+#include "browser/lists/TabViewsProvider.h"
+#include "browser/lists/WebHistoryProvider.h"
+#include "common/CommonUtils.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/ui/Device.h"
+
+namespace tandor {
+
+bool BrowserViewController::textFieldShouldChangeCharactersInRangeReplacementString(platform::TextField& field,
+                                                                                    platform::TextSpan range,
+                                                                                    const std::string& replacement) {
+  if (&field != chrome_.urlTextField.get()) return true;
+  // A blank typed first brings back the tab's address.
+  if (range.location == 0 && replacement.rfind(' ', 0) == 0) {
+    if (auto tab = activeBrowserObject()) field.setText(tab->weburl());
+    return false;
+  }
+  googleSuggestTimeoutTimer_.start(kSuggestPauseSeconds, false, [this] { handleSuggestTimer(); });
+  return true;
+}
+
+void BrowserViewController::handleSuggestTimer() {
+  const std::string& text = chrome_.urlTextField->text();
+  urlSuggest_->suggestCells() = historySuggestions(historyData_, text);
+  urlSuggest_->getKeywordsSuggestion(text);
+  if (trimHistory(historyData_)) archiveHistory();
+}
+
+bool BrowserViewController::textFieldShouldBeginEditing(platform::TextField& field) {
+  if (&field == chrome_.urlTextField.get()) {
+    if (searchTextView_) closeSearchBox();
+    urltextfieldtap_ = true;
+  }
+  return true;
+}
+
+bool BrowserViewController::textFieldShouldEndEditing(platform::TextField&) {
+  googleSuggestTimeoutTimer_.stop();
+  return true;
+}
+
+bool BrowserViewController::textFieldShouldReturn(platform::TextField& field) {
+  if (&field != chrome_.urlTextField.get()) return true;
+  field.resignFirstResponder();
+  const std::string typed = field.text();
+  auto typedAddress = addressForTypedText(typed, partnerSearchString_);
+  if (typedAddress.isSearch) {
+    CommonUtils::analyticsTrackEventActionEventLabelEventValue({}, "searchstring", typed, platform::Value(1));
+    CommonUtils::analyticsTrackEventActionEventLabelEventValue({}, "searches", "type search", platform::Value(1));
+  }
+  auto tab = activeBrowserObject();
+  if (tab) {
+    tab->updateLocationWithUrlAndTitle(typedAddress.address, std::string(kLoadingTitle));
+    if (auto* content = tab->content()) content->loadRequest(typedAddress.address);
+  }
+  urlSuggest_->suggestCells().clear();
+  archiveHistory();
+  archiveWebViews();
+  return true;
+}
+
+void BrowserViewController::historySelected(const std::optional<std::string>& url) {
+  chrome_.urlTextField->resignFirstResponder();
+  if (auto tab = activeBrowserObject(); tab && url) {
+    if (auto* content = tab->content()) content->loadRequest(*url);
+    const auto& urls = tab->browserUrlHistory();
+    auto found = std::find(urls.begin(), urls.end(), *url);
+    if (found != urls.end()) tab->setCurrentHistoryIndex(static_cast<int>(found - urls.begin()));
+  }
+  platform::NotificationCenter::defaultCenter().post(kUpdateUINotification, this);
+  redrawCurrentView();
+  archiveHistory();
+  archiveWebViews();
+}
+
+void BrowserViewController::showBackButtonHistory() {
+  backButtonTimer_.start(kBackButtonHoldSeconds, false, [this] { showBackButtonHistoryPopover(); });
+}
+
+void BrowserViewController::showBackButtonHistoryPopover() {
+  backButtonTimer_.stop();
+  urlSuggest_->suggestCells().clear();
+  auto tab = activeBrowserObject();
+  if (!tab) return;
+  const auto& titles = tab->browserTitleHistory();
+  const auto& urls = tab->browserUrlHistory();
+  for (int i = static_cast<int>(titles.size()) - 1; i >= 0; --i) {
+    auto row = std::make_shared<WebLocationObject>();
+    const auto& title = titles[static_cast<std::size_t>(i)];
+    row->setWebtitle(i == tab->currentHistoryIndex() ? "-> " + title + " <-" : title);
+    if (static_cast<std::size_t>(i) < urls.size()) row->setWeburl(urls[static_cast<std::size_t>(i)]);
+    row->setHistoryIndex(i);
+    urlSuggest_->suggestCells().push_back(row);
+  }
+  historyShown_ = true;
+  // The phone lists the history in a list screen over the whole screen; the tablet's popover
+  // shows the rows above.
+  if (platform::Device::isPad()) return;
+  bookmarkList_ = std::make_shared<ListController>("ListControlleriPhone", std::make_shared<WebHistoryProvider>(tab),
+                                                   platform::localized("History"));
+  bookmarkList_->setDelegate(this);
+  auto& host = *presentingScreen().view();
+  bookmarkList_->view()->setFrame(host.bounds());
+  host.addSubview(bookmarkList_->view());
+}
+
+void BrowserViewController::itemSelectedFromController(const std::shared_ptr<ListItem>& item,
+                                                       ListController& controller) {
+  if (&controller != bookmarkList_.get() || !item) return;
+  bookmarkList_->view()->removeFromSuperview();
+  auto provider = item->parentListProvider();
+  auto tab = activeBrowserObject();
+  auto index = item->listIndex();
+  if (dynamic_cast<WebHistoryProvider*>(provider.get())) {
+    if (!tab || index < 0 || static_cast<std::size_t>(index) >= tab->browserUrlHistory().size()) return;
+    tab->setCurrentHistoryIndex(index);
+    const auto url = tab->browserUrlHistory()[static_cast<std::size_t>(index)];
+    const auto title = static_cast<std::size_t>(index) < tab->browserTitleHistory().size()
+                           ? tab->browserTitleHistory()[static_cast<std::size_t>(index)]
+                           : url;
+    tab->updateLocationWithUrlAndTitle(url, title);
+    if (auto* content = tab->content()) content->loadRequest(url);
+  } else if (dynamic_cast<TabViewsProvider*>(provider.get())) {
+    if (index < 0 || static_cast<std::size_t>(index) >= webViews_.size()) return;
+    tabFolder_->setTabSelected(index);
+    platform::NotificationCenter::defaultCenter().post(kWebpagesTabSelectedNotification, this);
+    return;
+  } else {
+    return;
+  }
+  archiveHistory();
+  archiveWebViews();
+}
+
+}  // namespace tandor

@@ -1,0 +1,103 @@
+// The browser screen as the delegate of its tabs' web views: each tab's loading state, the
+// tab history and the history store kept as pages finish, and what a failed load shows.
+#include "browser/BrowserViewController.h"
+#include "browser/CrashWarningPage.h"
+#include "browser/PageScripts.h"
+#include "browser/address/AddressRules.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/web/WebView.h"
+
+namespace tandor {
+namespace {
+constexpr const char* kCalloutOffScript = "document.body.style.webkitTouchCallout='none';";
+constexpr const char* kErrorPage = "<html><center><br /><br /><font size=+2 color='red'>Error: %@</font></center></html>";
+
+std::string errorPage(const std::string& description) {
+  std::string page = kErrorPage;
+  page.replace(page.find("%@"), 2, escapeHTML(description));
+  return page;
+}
+}  // namespace
+
+void BrowserViewController::webViewDidStartLoad(platform::WebView& webView) {
+  for (auto& tab : webViews_) {
+    if (tab->browser().get() == &webView) tab->setIsLoading(2);
+  }
+}
+
+void BrowserViewController::webViewDidFinishLoad(platform::WebView& webView) {
+  platform::UserDefaults::standard().setInteger("WebKitCacheModelPreferenceKey", 0);
+  auto active = activeBrowserObject();
+  // The tabs are copied: recording a page must not see the list change under it.
+  auto tabs = webViews_;
+  for (auto& tab : tabs) {
+    if (tab->browser().get() != &webView) continue;
+    tab->setIsLoading(0);
+    const std::string address = webView.request().url;
+    if (tab == active) {
+      auto title = tab->webtitle();
+      if (title.empty() || title == kLoadingTitle || title == tab->weburl()) {
+        tab->updateLocationWithUrlAndTitle(address, webView.title());
+      }
+      if (!chrome_.urlTextField->isEditing()) chrome_.urlTextField->setText(tab->weburl());
+      chrome_.activeWebViewBackButton->setEnabled(tab->canGoBack());
+      chrome_.activeWebViewForwardButton->setEnabled(tab->canGoForward());
+    }
+    webView.stringByEvaluatingJavaScriptFromString(kCalloutOffScript);
+    tab->updateLocationWithUrlAndTitle(address, webView.title());
+    const auto visited = tab->weburl();
+    if (auto entry = historyData_.find(visited); entry != historyData_.end() && entry->second) {
+      entry->second->setFrequency(entry->second->frequency() + 1);
+    } else if (!visited.empty() && (partnerSearchString_.empty() || visited.find(partnerSearchString_) == std::string::npos)) {
+      historyData_[visited] = std::make_shared<WebLocationObject>(visited, tab->webtitle(), 0);
+      archiveHistory();
+      archiveWebViews();
+    }
+    // Pop-ups are captured unless they are let through (the blocker Off).
+    if (settings_->popupBlocker() != 2) webView.stringByEvaluatingJavaScriptFromString(popupCaptureScript());
+    if (auto* table = simpleTable_->tblSimpleTable()) table->reloadData();
+  }
+  platform::NotificationCenter::defaultCenter().post(kUpdateUINotification, this);
+}
+
+void BrowserViewController::webViewDidFailLoadWithError(platform::WebView& webView, const platform::WebError& error) {
+  for (auto& tab : webViews_) {
+    if (tab->browser().get() == &webView) tab->setIsLoading(0);
+  }
+  auto& center = platform::NotificationCenter::defaultCenter();
+  center.post(kUpdateUINotification, this);
+  switch (error.code) {
+    case platform::kWebErrorCancelled:
+    case platform::kWebErrorFrameLoadInterrupted:
+    case 204:
+      return;
+    case platform::kWebErrorCannotShowURL:
+    case platform::kWebErrorCannotFindHost: {
+      // The typed text is searched for instead; a failing search (its host unknown) shows
+      // its error rather than searching again without end.
+      bool failedSearch = !partnerSearchString_.empty() && error.failingURL.rfind(partnerSearchString_, 0) == 0;
+      if (!failedSearch) {
+        if (!webView.isLoading()) {
+          webView.stopLoading();
+          webView.loadRequest(platform::URLRequest{searchAddress(partnerSearchString_, chrome_.urlTextField->text())});
+        }
+        break;
+      }
+      webView.loadHTMLString(errorPage(error.description), "");
+      break;
+    }
+    case platform::kWebErrorServerCertificateUntrusted: {
+      auto alert = std::make_shared<platform::AlertView>(platform::localized("Error"), error.description, this,
+                                                         platform::localized("Dismiss"));
+      alert->setTag(kCertificateAlertTag);
+      alert->show();
+      break;
+    }
+    default:
+      webView.loadHTMLString(errorPage(error.description), "");
+  }
+  center.post(kUpdateUINotification, this);
+}
+
+}  // namespace tandor

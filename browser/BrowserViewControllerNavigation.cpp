@@ -1,0 +1,154 @@
+// The browser screen's navigation decision for its tabs' web views: mail and store links go to
+// the system, links that name a window open in the tab of that name (Split view loads them in
+// place), and pages' pop-ups, captured as "vantor://" addresses, are blocked, asked about or let
+// through by the pop-up setting.
+#include <cctype>
+#include <cstdlib>
+
+#include "browser/BrowserViewController.h"
+#include "browser/PageScripts.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/Url.h"
+#include "platform/ui/Application.h"
+#include "platform/web/WebView.h"
+
+namespace tandor {
+namespace {
+constexpr const char* kDeviceUserAgentKey = "deviceua";
+constexpr const char* kPopupBlockedMessage =
+    "Popup from website blocked. You can turn popup block off in\r\nSettings->Browser->Popup blocker";
+enum PopupBlocker { kPopupBlockerOn = 0, kPopupBlockerAsk = 1, kPopupBlockerOff = 2 };
+enum PopupAnswer { kPopupOpenInNewTab = 1, kPopupOpenInCurrentTab = 2 };
+
+bool equalsIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The scheme as written (compared exactly), or empty.
+std::string schemeOf(const std::string& address) {
+  auto colon = address.find(':');
+  return colon == std::string::npos ? std::string() : address.substr(0, colon);
+}
+
+// The address a captured pop-up names: its "vantor://" prefix removed, a scheme that lost its
+// colon on the way repaired, and a relative address resolved against the page.
+std::string popupAddress(const std::string& captured, const std::string& pageAddress) {
+  std::string address = captured;
+  if (auto at = address.find(kCapturedPopupPrefix); at != std::string::npos) {
+    address.erase(at, std::string(kCapturedPopupPrefix).size());
+  }
+  if (address.rfind("https", 0) == 0 && address.rfind("https:", 0) != 0) {
+    address.replace(0, 5, "https:");
+  } else if (address.rfind("http", 0) == 0 && address.rfind("http:", 0) != 0) {
+    address.replace(0, 4, "http:");
+  }
+  if (address.rfind("http", 0) == 0) return address;
+  auto page = platform::Url::parse(pageAddress);
+  auto resolved = page ? page->resolve(address) : std::nullopt;
+  return resolved ? resolved->string() : address;
+}
+}  // namespace
+
+std::shared_ptr<BrowserObject> BrowserViewController::tabShowing(const platform::WebView& webView) const {
+  for (const auto& tab : webViews_) {
+    if (tab->browser().get() == &webView) return tab;
+  }
+  return nullptr;
+}
+
+bool BrowserViewController::shouldStartLoadWithRequest(platform::WebView& webView, const platform::URLRequest& request,
+                                                       platform::NavigationType type) {
+  auto& defaults = platform::UserDefaults::standard();
+  if (!defaults.objectForKey(kDeviceUserAgentKey)) {
+    if (auto agent = request.header("User-Agent")) {
+      defaults.setString(kDeviceUserAgentKey, *agent);
+      defaults.synchronize();
+    }
+  }
+  bool linkClicked = type == platform::NavigationType::LinkClicked;
+  // The history steps belong to the tab whose page navigates, which need not be the active one.
+  auto tab = tabShowing(webView);
+  if (!tab) tab = activeBrowserObject();
+  if (linkClicked && tab) tab->replaceExistingLocationTitle();
+  const std::string address =
+      linkClicked || request.opensNewWindow || request.mainDocumentURL.empty() ? request.url : request.mainDocumentURL;
+  if (tab && !linkClicked && !request.opensNewWindow && address != tab->weburl() && !tab->isFlashMode()) {
+    tab->updateLocationWithUrlAndTitle(address, address);
+    chrome_.activityIndicator->stopAnimating();
+    redrawCurrentView();
+  }
+  const std::string scheme = schemeOf(address);
+  if (scheme == "mailto") {
+    platform::Application::shared().openURL(request.url);
+    return false;
+  }
+  if (scheme == kCapturedPopupScheme) return handleCapturedPopup(webView, address);
+
+  auto active = activeBrowserObject();
+  if (request.url.rfind("itms", 0) == 0) {
+    platform::Application::shared().openURL(request.url);
+    return false;
+  }
+  if (active) active->setLastlinkclicked(request.url);
+  if (!(linkClicked && (scheme == "http" || scheme == "https"))) return true;
+  if (activemode_ > 1) return true;
+  auto target = webView.stringByEvaluatingJavaScriptFromString(linkTargetLookupScript(address));
+  if (!target.empty() && !equalsIgnoringCase(target, "_self")) return targetLoadRequestUrlTarget(&webView, address, target);
+  return true;
+}
+
+bool BrowserViewController::handleCapturedPopup(platform::WebView& webView, const std::string& address) {
+  int blocker = settings_->popupBlocker();
+  if (blocker == kPopupBlockerOn) {
+    showMessage(platform::localized(kPopupBlockedMessage));
+    return false;
+  }
+  if (blocker == kPopupBlockerOff || activemode_ > 1) return true;
+  if (auto active = activeBrowserObject()) active->setLastlinkclicked(popupAddress(address, webView.request().url));
+  auto alert = std::make_shared<platform::AlertView>(
+      platform::localized("Pop up"), platform::localized("Do you want to open this pop up?"), this,
+      platform::localized("No"),
+      std::vector<std::string>{platform::localized("Open in new tab"), platform::localized("Open in current tab")});
+  alert->setTag(kPopupAlertTag);
+  alert->show();
+  return false;
+}
+
+bool BrowserViewController::targetLoadRequestUrlTarget(platform::WebView*, const std::string& url,
+                                                       const std::string& target) {
+  bool matched = false;
+  for (std::size_t i = 0; i < webViews_.size(); ++i) {
+    auto tab = webViews_[i];
+    if (!tab->target() || !equalsIgnoringCase(*tab->target(), target)) continue;
+    matched = true;
+    simpleTable_->setWebviewselected(static_cast<int>(i));
+    updateActiveBrowserObject(tab);
+    platform::NotificationCenter::defaultCenter().post(kWebpagesSelectedNotification, this);
+  }
+  if (!matched) addNewWebPageWithURL(url);
+  if (auto active = activeBrowserObject()) {
+    active->updateLocationWithUrlAndTitle(url, url);
+    if (auto* content = active->content()) content->loadRequest(url);
+    active->setTarget(target);
+  }
+  redrawCurrentView();
+  return false;
+}
+
+void BrowserViewController::alertViewClickedButtonAtIndex(platform::AlertView& alert, int buttonIndex) {
+  if (alert.tag() != kPopupAlertTag) return;
+  auto active = activeBrowserObject();
+  if (!active) return;
+  const std::string link = active->lastlinkclicked();
+  if (buttonIndex == kPopupOpenInNewTab) {
+    targetLoadRequestUrlTarget(nullptr, link, active->target().value_or("") + "-" + std::to_string(std::rand() % 10000));
+  } else if (buttonIndex == kPopupOpenInCurrentTab) {
+    active->updateLocationWithUrlAndTitle(link, std::string(kLoadingTitle));
+    if (auto* content = active->content()) content->loadRequest(link);
+  }
+}
+
+}  // namespace tandor

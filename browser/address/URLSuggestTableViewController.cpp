@@ -1,0 +1,64 @@
+#include "browser/address/URLSuggestTableViewController.h"
+
+#include "browser/address/AddressRules.h"
+#include "browser/address/SuggestionReply.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/net/PercentEncoding.h"
+
+namespace tandor {
+
+URLSuggestTableViewController::~URLSuggestTableViewController() {
+  for (auto& [tag, query] : receivedData_) query.task->cancel();
+}
+
+void URLSuggestTableViewController::getKeywordsSuggestion(const std::string& text) {
+  const int tag = ++queryCounter_;
+  platform::HttpRequest request;
+  request.url = suggestionServer_ + kSuggestionQueryPath + platform::percentEncodeQueryComponent(text);
+  platform::HttpCallbacks callbacks;
+  // A newer query cancels this one at its next report.
+  auto superseded = [this, tag] {
+    if (tag >= queryCounter_) return false;
+    releaseConnection(tag);
+    return true;
+  };
+  callbacks.onResponse = [this, tag, superseded](const platform::HttpResponse&) {
+    if (!superseded()) receivedData_[tag].received.clear();
+  };
+  callbacks.onData = [this, tag, superseded](std::string_view bytes) {
+    if (!superseded()) receivedData_[tag].received.append(bytes);
+  };
+  callbacks.onFinished = [this, tag] {
+    auto it = receivedData_.find(tag);
+    if (it == receivedData_.end()) return;
+    std::string reply = std::move(it->second.received);
+    receivedData_.erase(it);
+    parseXML(reply);
+  };
+  callbacks.onFailed = [this, tag](const platform::HttpError&) { receivedData_.erase(tag); };
+  receivedData_[tag].task = platform::HttpClient::shared().start(std::move(request), std::move(callbacks));
+}
+
+void URLSuggestTableViewController::releaseConnection(int tag) {
+  auto it = receivedData_.find(tag);
+  if (it == receivedData_.end()) return;
+  it->second.task->cancel();
+  receivedData_.erase(it);
+}
+
+void URLSuggestTableViewController::parseXML(const std::string& reply) {
+  for (const auto& value : suggestionValues(reply)) {
+    suggestCells_.push_back(std::make_shared<WebLocationObject>(suggestionAddress(value, searchURL_), value, 1));
+  }
+}
+
+void URLSuggestTableViewController::tableViewDidSelectRowAtIndexPath(int row) {
+  historyselected_ = row;
+  if (row < 0 || static_cast<std::size_t>(row) >= suggestCells_.size()) return;
+  const auto& picked = suggestCells_[static_cast<std::size_t>(row)];
+  platform::NotificationCenter::defaultCenter().post(
+      "historySelected", this,
+      {{"title", platform::Value(picked->webtitle())}, {"url", platform::Value(picked->weburl())}, {"row", platform::Value(row)}});
+}
+
+}  // namespace tandor

@@ -1,0 +1,187 @@
+// The address bar on the real engine: what Return asks of the server, the suggestion pause and
+// the history rows, the Back button's history list.
+#include "BrowserScreenFixture.h"
+#include "browser/lists/TabViewsProvider.h"
+#include "browser/lists/WebHistoryProvider.h"
+#include "platform/foundation/Clock.h"
+
+namespace browsertests {
+namespace {
+
+class AddressBarTest : public BrowserScreenTest {
+ protected:
+  tandor::BrowserViewController& openOnSearchSite() {
+    auto& screen = open();
+    screen.setPartnerSearchString(site().url("/search?q="));
+    // The home page has finished once it is in the history.
+    EXPECT_TRUE(runUntil([&] { return screen.historyData().count(home()) == 1; }));
+    return screen;
+  }
+
+  void typeAndReturn(tandor::BrowserViewController& screen, const std::string& text) {
+    auto& field = *screen.chrome().urlTextField;
+    field.setText(text);
+    screen.textFieldShouldReturn(field);
+  }
+
+  static int events(const std::string& action, const std::string& label) {
+    int count = 0;
+    for (const auto& hit : platform::Analytics::shared().hits()) {
+      count += hit.type == "event" && hit.fields.at("action").string() == action &&
+               hit.fields.at("label").string() == label;
+    }
+    return count;
+  }
+};
+
+TEST_F(AddressBarTest, ReturnLoadsAnAddressOrASearchSeenAsTheRequestLine) {
+  auto& screen = openOnSearchSite();
+  const std::string host = site().hostAndPort();
+  struct Case {
+    std::string typed;
+    std::string requestLine;
+  } cases[] = {
+      {host + "/p/dotted", "/p/dotted"},
+      {"http://" + host + "/p/prefixed", "/p/prefixed"},
+      {"tom & jerry", "/search?q=tom%20%26%20jerry"},
+      {"1+1=2#?", "/search?q=1%2B1%3D2%23%3F"},
+      {"http://two words", "/search?q=two%20words"},
+      {"nodot", "/search?q=nodot"},
+  };
+  for (const auto& c : cases) {
+    typeAndReturn(screen, c.typed);
+    EXPECT_TRUE(runUntil([&] { return requestsFor(c.requestLine) == 1; })) << c.typed;
+  }
+  EXPECT_EQ(events("searchstring", "tom & jerry"), 1);
+  EXPECT_EQ(events("searches", "type search"), 4);
+  EXPECT_EQ(events("searchstring", host + "/p/dotted"), 0);
+}
+
+TEST_F(AddressBarTest, ReturnRecordsTheAddressAsLoadingAndKeepsHttps) {
+  auto& screen = openOnSearchSite();
+  auto tab = screen.activeBrowserObject();
+  typeAndReturn(screen, "https://" + site().hostAndPort() + "/secure");
+  EXPECT_EQ(tab->browserUrlHistory().back(), "https://" + site().hostAndPort() + "/secure");
+  EXPECT_EQ(tab->browserTitleHistory().back(), "Loading...");
+}
+
+TEST_F(AddressBarTest, FinishedPagesCountVisitsButSearchesAreNotRecorded) {
+  auto& screen = openOnSearchSite();
+  auto tab = screen.activeBrowserObject();
+  ASSERT_TRUE(screen.historyData().count(home()));
+  EXPECT_EQ(screen.historyData().at(home())->frequency(), 0);
+  EXPECT_EQ(screen.historyData().at(home())->webtitle(), "Home");
+  tab->content()->reload();
+  ASSERT_TRUE(runUntil([&] { return screen.historyData().at(home())->frequency() == 1; }));
+
+  typeAndReturn(screen, "a search");
+  ASSERT_TRUE(runUntil([&] { return requestsFor("/search?q=a%20search") == 1 && tab->isLoading() == 0; }));
+  EXPECT_TRUE(waitForTitle(*tab, ""));
+  for (const auto& [address, entry] : screen.historyData()) EXPECT_EQ(address.find("/search"), std::string::npos);
+}
+
+TEST_F(AddressBarTest, SuggestionsWaitForThePauseAfterTheLastKeystroke) {
+  auto& screen = openOnSearchSite();
+  auto& field = *screen.chrome().urlTextField;
+  platform::ManualClock clock;
+  screen.historyData()["http://kept.test/"] = std::make_shared<tandor::WebLocationObject>("http://kept.test/", "Kept", 5);
+  field.setText("kep");
+  screen.textFieldShouldChangeCharactersInRangeReplacementString(field, {2, 0}, "p");
+  clock.advanceSeconds(0.4);
+  screen.textFieldShouldChangeCharactersInRangeReplacementString(field, {3, 0}, "t");
+  clock.advanceSeconds(0.4);
+  EXPECT_TRUE(screen.suggestCells().empty());
+  clock.advanceSeconds(0.2);
+  ASSERT_EQ(screen.suggestCells().size(), 1u);
+  EXPECT_EQ(screen.suggestCells()[0]->weburl(), "http://kept.test/");
+}
+
+TEST_F(AddressBarTest, PickingASuggestionLoadsItInTheActiveTab) {
+  auto& screen = openOnSearchSite();
+  auto& suggestions = screen.urlSuggestTableViewController();
+  suggestions.suggestCells().push_back(std::make_shared<tandor::WebLocationObject>(page("picked"), "picked", 1));
+  suggestions.tableViewDidSelectRowAtIndexPath(0);
+  EXPECT_TRUE(waitForTitle(*screen.activeBrowserObject(), "picked"));
+}
+
+TEST_F(AddressBarTest, ALeadingBlankBringsBackTheTabsAddress) {
+  auto& screen = openOnSearchSite();
+  auto& field = *screen.chrome().urlTextField;
+  field.setText("typed");
+  EXPECT_FALSE(screen.textFieldShouldChangeCharactersInRangeReplacementString(field, {0, 5}, " x"));
+  EXPECT_EQ(field.text(), home());
+  EXPECT_FALSE(screen.googleSuggestTimeoutTimer().isActive());
+}
+
+TEST_F(AddressBarTest, HoldingBackListsTheHistoryAndReleasingEarlyStepsBack) {
+  auto& screen = openOnSearchSite();
+  auto tab = screen.activeBrowserObject();
+  platform::ManualClock clock;
+  tab->setBrowserUrlHistory({page("back-one"), page("back-two"), page("back-three")});
+  tab->setBrowserTitleHistory({"one", "two", "three"});
+  tab->setCurrentHistoryIndex(1);
+
+  screen.showBackButtonHistory();
+  clock.advanceSeconds(1.0);
+  ASSERT_EQ(screen.suggestCells().size(), 3u);
+  EXPECT_EQ(screen.suggestCells()[0]->webtitle(), "three");
+  EXPECT_EQ(screen.suggestCells()[1]->webtitle(), "-> two <-");
+  EXPECT_EQ(screen.suggestCells()[1]->historyIndex(), 1);
+  EXPECT_EQ(screen.suggestCells()[2]->weburl(), page("back-one"));
+  screen.backbuttonPressed();  // the release after the list: no step back
+  EXPECT_EQ(tab->currentHistoryIndex(), 1);
+
+  screen.showBackButtonHistory();
+  clock.advanceSeconds(0.5);
+  screen.backbuttonPressed();
+  EXPECT_EQ(tab->currentHistoryIndex(), 0);
+  EXPECT_FALSE(screen.backButtonTimer().isActive());
+  EXPECT_FALSE(screen.historyShown());
+}
+
+}  // namespace
+}  // namespace browsertests
+
+namespace browsertests {
+namespace {
+
+TEST_F(AddressBarTest, OnThePhoneTheHeldBackListsTheHistoryAndAPickLoadsIt) {
+  auto& screen = openOnSearchSite();
+  auto tab = screen.activeBrowserObject();
+  tab->setBrowserUrlHistory({page("back-one"), page("back-two"), page("back-three")});
+  tab->setBrowserTitleHistory({"one", "two", "three"});
+  tab->setCurrentHistoryIndex(2);
+  {
+    platform::ManualClock clock;
+    screen.showBackButtonHistory();
+    clock.advanceSeconds(1.0);
+  }
+  auto list = screen.bookmarkList();
+  ASSERT_TRUE(list);
+  EXPECT_NE(list->view()->superview(), nullptr);
+
+  auto provider = std::make_shared<tandor::WebHistoryProvider>(tab);
+  auto rows = provider->getItems();
+  screen.itemSelectedFromController(rows[2], *list);  // "one", the oldest
+  EXPECT_EQ(list->view()->superview(), nullptr);
+  EXPECT_EQ(tab->currentHistoryIndex(), 0);
+  EXPECT_TRUE(waitForTitle(*tab, "back-one"));
+}
+
+TEST_F(AddressBarTest, AnOpenTabsRowSelectsThatTab) {
+  auto& screen = openOnSearchSite();
+  auto first = screen.activeBrowserObject();
+  screen.addNewWebPageWithURL(page("second"));
+  {
+    platform::ManualClock clock;
+    screen.showBackButtonHistory();
+    clock.advanceSeconds(1.0);
+  }
+  auto tabs = std::make_shared<tandor::TabViewsProvider>(screen.simpleTableViewController()->arryData());
+  auto rows = tabs->getItems();
+  screen.itemSelectedFromController(rows[0], *screen.bookmarkList());
+  EXPECT_EQ(screen.activeBrowserObject(), first);
+}
+
+}  // namespace
+}  // namespace browsertests

@@ -1,0 +1,71 @@
+// What a tab shows when its load fails, on the real engine: a search for the typed text when
+// the host is unknown (once: a failing search shows its error), the error page with the
+// description as text, and the alert for an untrusted certificate.
+#include "BrowserScreenFixture.h"
+#include "platform/web/WebView.h"
+
+namespace browsertests {
+namespace {
+
+class LoadFailureTest : public BrowserScreenTest {
+ protected:
+  tandor::BrowserViewController& openAndSettle() {
+    auto& screen = open();
+    EXPECT_TRUE(runUntil([&] { return screen.historyData().count(home()) == 1; }));
+    return screen;
+  }
+
+  void typeAndReturn(tandor::BrowserViewController& screen, const std::string& text) {
+    auto& field = *screen.chrome().urlTextField;
+    field.setText(text);
+    screen.textFieldShouldReturn(field);
+  }
+
+  static std::string bodyText(tandor::BrowserObject& tab) {
+    return evaluate(tab, "document.readyState === 'complete' && document.body ? document.body.textContent : ''");
+  }
+};
+
+TEST_F(LoadFailureTest, AnUnknownHostSearchesForTheTypedText) {
+  auto& screen = openAndSettle();
+  screen.setPartnerSearchString(site().url("/search?q="));
+  typeAndReturn(screen, "nohost.invalid");
+  EXPECT_TRUE(runUntil([&] { return requestsFor("/search?q=nohost.invalid") == 1; }));
+}
+
+TEST_F(LoadFailureTest, AnUnknownSearchHostShowsItsErrorInsteadOfSearchingAgain) {
+  auto& screen = openAndSettle();
+  auto tab = screen.activeBrowserObject();
+  screen.setPartnerSearchString("http://search.invalid/?q=");
+  typeAndReturn(screen, "nohost.invalid");
+  ASSERT_TRUE(runUntil([&] { return bodyText(*tab).starts_with("Error:"); }));
+  auto* web = dynamic_cast<platform::WebView*>(tab->browser().get());
+  ASSERT_TRUE(web);
+  EXPECT_TRUE(runUntil([&] { return !web->isLoading() && tab->isLoading() == 0; }));
+  EXPECT_TRUE(bodyText(*tab).starts_with("Error:"));
+}
+
+TEST_F(LoadFailureTest, TheErrorPageShowsMarkupInTheDescriptionAsText) {
+  auto& screen = openAndSettle();
+  auto tab = screen.activeBrowserObject();
+  auto* web = dynamic_cast<platform::WebView*>(tab->browser().get());
+  ASSERT_TRUE(web);
+  screen.webViewDidFailLoadWithError(*web, {platform::kWebErrorUnknown, "<b>bold</b> & <script>x</script>", page("x")});
+  EXPECT_TRUE(runUntil([&] { return bodyText(*tab) == "Error: <b>bold</b> & <script>x</script>"; }));
+}
+
+TEST_F(LoadFailureTest, AnUntrustedCertificateAsksWithItsAlert) {
+  testsupport::TestHttpServer secure([](const testsupport::TestHttpRequest&) {
+    return testsupport::TestHttpResponse{200, {{"Content-Type", "text/html"}}, "<title>secure</title>"};
+  }, "127.0.0.1", 0, testsupport::TestHttpServer::Security::SelfSignedTls);
+  auto& screen = openAndSettle();
+  typeAndReturn(screen, secure.url("/"));
+  ASSERT_TRUE(runUntil([] { return !platform::AlertView::shownAlerts().empty(); }));
+  const auto& alert = platform::AlertView::shownAlerts().back();
+  EXPECT_EQ(alert->tag(), tandor::kCertificateAlertTag);
+  EXPECT_EQ(alert->title(), "Error");
+  EXPECT_EQ(alert->buttonTitleAtIndex(alert->cancelButtonIndex()), "Dismiss");
+}
+
+}  // namespace
+}  // namespace browsertests
