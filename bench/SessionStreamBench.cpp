@@ -1,27 +1,141 @@
-// A session view against the loopback rendering server: bytes per second through its packet
-// reader and dispatch (video to the decoder's queue, sound to the player, interleaved), and the
-// time from a video packet handed to the server to its picture drawn in the stream view, for a
-// stream paced at its frame rate (which includes the decoder's buffering by design).
+// The session's stream path, each figure beside its floor from the same run:
+// - BM_ReaderDispatchInProcess: 16 KiB video packets read into the pooled read blocks, cut by
+//   the packet reader and queued for the decoder's input, which copies them out as the demuxer
+//   does; against memcpy of the same bytes ("vs_memcpy").
+// - BM_ReaderOverLoopback: a session view reading the same packets from the loopback rendering
+//   server; against a plain socket reading the same bytes from the same server
+//   ("vs_socket_drain"). The server's own copying of the script is in both.
+// - BM_VideoPacketToPictureDrawn: from a video packet handed to the server to its picture drawn,
+//   for a stream paced at its frame rate (the decoder's buffering included by design).
+// - BM_SessionCpuPerPicture: a 10 s loopback session of 320x240 video at 25 fps with sound: CPU
+//   per picture (the in-process server's included) and the peak resident memory, against the
+//   library's decoding and the minimal GL pass of as many pictures of that size ("vs_floor").
+// Figures are medians of the passes.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <cstring>
 #include <memory>
+#include <thread>
 
+#include "bench/BenchFigures.h"
+#include "bench/MinimalGLPass.h"
+#include "bench/StreamDecoding.h"
+#include "platform/foundation/ByteBlockPool.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "session/UIRemoteViewBrowser.h"
+#include "session/decoding/PictureCopier.h"
+#include "session/wire/InterleavedPacketReader.h"
+#include "session/wire/SessionTransport.h"
+#include "tests/peers/DemoStream.h"
 #include "tests/peers/RenderingServer.h"
 #include "tests/session/fixture/VideoFixture.h"
-#include "tests/support/AudioFixtures.h"
 #include "tests/support/TempHome.h"
 
 namespace {
 
 using namespace tandor;
-using Clock = std::chrono::steady_clock;
+using benchfigures::Clock;
+using benchfigures::median;
+using benchfigures::secondsSince;
 
 constexpr unsigned short kSessionPort = 40124;
+constexpr std::size_t kVideoPacket = 16384;
+constexpr std::size_t kPassBytes = 32 << 20;
+
+// Video packets of 16 KiB (channel 4, big-endian length), about kPassBytes in all.
+const std::string& interleavedPass() {
+  static const std::string bytes = [] {
+    std::string all;
+    std::string payload(kVideoPacket, '\0');
+    for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i * 7);
+    while (all.size() < kPassBytes) {
+      all += static_cast<char>(4);
+      all += static_cast<char>(kVideoPacket >> 8 & 0xFF);
+      all += static_cast<char>(kVideoPacket & 0xFF);
+      all += payload;
+    }
+    return all;
+  }();
+  return bytes;
+}
+
+double cpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// ---- in process ----
+
+void BM_MemcpyFloor(benchmark::State& state) {
+  const std::string& pass = interleavedPass();
+  std::vector<std::uint8_t> target(SessionTransport::kReadSize);
+  std::vector<double> seconds;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    for (std::size_t at = 0; at < pass.size(); at += target.size()) {
+      const std::size_t n = std::min(target.size(), pass.size() - at);
+      std::memcpy(target.data(), pass.data() + at, n);
+      benchmark::ClobberMemory();
+    }
+    seconds.push_back(secondsSince(start));
+  }
+  benchfigures::floors()["memcpy"] = median(seconds);
+  state.counters["MB_per_s"] = pass.size() / median(seconds) / 1e6;
+}
+BENCHMARK(BM_MemcpyFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
+
+// The session's dispatch of video: each piece queued for the decoder as a range of its read block.
+struct VideoToDecoder : InterleavedPacketHandler {
+  VideoToDecoder(const platform::ByteBlockPool& pool, BlockQueueReader& decoder) : pool(pool), decoder(decoder) {}
+  void drawStartReceived() override {}
+  void audioReceived(std::span<const std::uint8_t>) override {}
+  void commandReceived(const std::string&) override {}
+  void videoReceived(std::span<const std::uint8_t> piece) override { decoder.enqueue(pool.share(piece)); }
+  void proxyDataReceived(std::uint32_t, std::span<const std::uint8_t>) override {}
+  void dnsRequestReceived(std::uint32_t, std::span<const std::uint8_t>) override {}
+  const platform::ByteBlockPool& pool;
+  BlockQueueReader& decoder;
+};
+
+void BM_ReaderDispatchInProcess(benchmark::State& state) {
+  const std::string& pass = interleavedPass();
+  std::vector<double> seconds;
+  for (auto _ : state) {
+    platform::ByteBlockPool pool(SessionTransport::kReadBlockSize, SessionTransport::kReadSize);
+    BlockQueueReader decoder;
+    VideoToDecoder dispatch(pool, decoder);
+    InterleavedPacketReader reader(dispatch);
+    const auto start = Clock::now();
+    std::thread demuxer([&] {
+      std::vector<std::uint8_t> buffer(32768);  // the demuxer's read buffer
+      while (decoder.readMaxLength(buffer.data(), buffer.size()) > 0) benchmark::ClobberMemory();
+    });
+    for (std::size_t at = 0; at < pass.size();) {
+      std::span<std::uint8_t> space = pool.space();
+      const std::size_t n = std::min({space.size(), SessionTransport::kReadSize, pass.size() - at});
+      std::memcpy(space.data(), pass.data() + at, n);  // stands for the socket's read
+      reader.feed(pool.commit(n));
+      at += n;
+    }
+    decoder.enqueue({});
+    demuxer.join();
+    seconds.push_back(secondsSince(start));
+  }
+  state.counters["MB_per_s"] = pass.size() / median(seconds) / 1e6;
+  benchfigures::compareWithFloor(state, "memcpy", median(seconds));
+}
+BENCHMARK(BM_ReaderDispatchInProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
+
+// ---- over loopback ----
 
 struct MarkDelegate : RemoteConnectionDelegate {
   int marks = 0;
@@ -33,10 +147,11 @@ struct MarkDelegate : RemoteConnectionDelegate {
 
 // One session view connected to a server on its own loopback address.
 struct Session {
-  explicit Session(const std::string& address) : server(address, kSessionPort) {
+  explicit Session(const std::string& address, platform::Rect frame = {0, 0, 640, 480})
+      : server(address, kSessionPort) {
     platform::UserDefaults::standard().setInteger("QuilmPortValue", 7);
     platform::Application::shared().launch();
-    view = std::make_shared<UIRemoteViewBrowser>(platform::Rect{0, 0, 640, 480});
+    view = std::make_shared<UIRemoteViewBrowser>(frame);
     view->setDelegate(&delegate);
     view->start({{"h", address}});
     platform::RunLoop::main().runUntil([&] { return !server.sessions().empty() && server.sessions()[0].header; });
@@ -50,7 +165,7 @@ struct Session {
   bool playAndWait(peers::ServerScript script) {
     int before = delegate.marks;
     script.command("mark");
-    server.play(script);
+    server.play(std::move(script));
     return platform::RunLoop::main().runUntil([&] { return delegate.marks > before; }, std::chrono::seconds(60));
   }
 
@@ -60,35 +175,66 @@ struct Session {
   std::shared_ptr<UIRemoteViewBrowser> view;
 };
 
-std::string text(const std::uint8_t* begin, const std::uint8_t* end) { return std::string(begin, end); }
-
-void BM_ReaderThroughputVideoAndAudioInterleaved(benchmark::State& state) {
-  Session session("127.0.8.200");
-  auto video = videofixture::encodeSolidColours(std::vector<videofixture::Rgb>(50, {90, 120, 200}), 640, 480, 25);
-  auto sound = audiotest::concatenate(audiotest::encodeToneMp3(2.0, 440.0));
-  // About 2 MB a pass: video in 16 KiB packets, each followed by a sound packet of 417 bytes.
-  peers::ServerScript pass;
-  std::size_t bytes = 0;
-  for (std::size_t round = 0, videoAt = 0, soundAt = 0; bytes < 2'000'000; ++round) {
-    std::size_t videoEnd = std::min(video.size(), videoAt + 16384);
-    pass.packet(4, text(video.data() + videoAt, video.data() + videoEnd));
-    bytes += videoEnd - videoAt + 3;
-    videoAt = videoEnd == video.size() ? 0 : videoEnd;
-    std::size_t soundEnd = std::min(sound.size(), soundAt + 417);
-    pass.packet(2, text(sound.data() + soundAt, sound.data() + soundEnd));
-    bytes += soundEnd - soundAt + 3;
-    soundAt = soundEnd == sound.size() ? 0 : soundEnd;
-  }
+// The floor: a plain socket on the same loopback server, which sends it the same bytes as to
+// the session view (the header a session view sent makes the server take it for a session);
+// they are read into a buffer of the session's read size and dropped.
+void BM_SocketDrainFloor(benchmark::State& state) {
+  Session session("127.0.8.202");
+  const std::string header = *session.server.sessions()[0].header;
+  sockaddr_in where{};
+  where.sin_family = AF_INET;
+  where.sin_port = htons(kSessionPort);
+  inet_pton(AF_INET, "127.0.8.202", &where.sin_addr);
+  std::vector<std::uint8_t> buffer(SessionTransport::kReadSize);
+  std::vector<double> seconds;
   for (auto _ : state) {
-    if (!session.playAndWait(pass)) state.SkipWithError("the session did not read the stream");
-    state.PauseTiming();
+    const int client = socket(AF_INET, SOCK_STREAM, 0);
+    const std::size_t sessionsBefore = session.server.sessions().size();
+    if (connect(client, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
+        write(client, header.data(), header.size()) != static_cast<ssize_t>(header.size()) ||
+        !platform::RunLoop::main().runUntil([&] {
+          auto sessions = session.server.sessions();
+          return sessions.size() > sessionsBefore && sessions.back().header;
+        })) {
+      state.SkipWithError("the server did not take the plain socket");
+      close(client);
+      return;
+    }
+    peers::ServerScript pass;
+    pass.raw(interleavedPass());
+    const auto start = Clock::now();
+    session.server.play(std::move(pass));
+    for (std::size_t received = 0; received < interleavedPass().size();) {
+      ssize_t n = read(client, buffer.data(), buffer.size());
+      if (n <= 0) break;
+      received += static_cast<std::size_t>(n);
+    }
+    seconds.push_back(secondsSince(start));
+    close(client);
+  }
+  benchfigures::floors()["socket_drain"] = median(seconds);
+  state.counters["MB_per_s"] = interleavedPass().size() / median(seconds) / 1e6;
+}
+BENCHMARK(BM_SocketDrainFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
+
+void BM_ReaderOverLoopback(benchmark::State& state) {
+  Session session("127.0.8.200");
+  std::vector<double> seconds;
+  for (auto _ : state) {
+    peers::ServerScript pass;
+    pass.raw(interleavedPass());
+    const auto start = Clock::now();
+    if (!session.playAndWait(std::move(pass))) state.SkipWithError("the session did not read the stream");
+    seconds.push_back(secondsSince(start));
     // A fresh decoder for the next pass, so that its queue does not grow from pass to pass.
     session.playAndWait(peers::ServerScript().command("ve"));
-    state.ResumeTiming();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  state.counters["MB_per_s"] = interleavedPass().size() / median(seconds) / 1e6;
+  benchfigures::compareWithFloor(state, "socket_drain", median(seconds));
 }
-BENCHMARK(BM_ReaderThroughputVideoAndAudioInterleaved)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ReaderOverLoopback)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
+
+std::string text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 void BM_VideoPacketToPictureDrawn(benchmark::State& state) {
   constexpr int kFrameRate = 25;
@@ -99,31 +245,82 @@ void BM_VideoPacketToPictureDrawn(benchmark::State& state) {
     auto colour = videofixture::Rgb{static_cast<std::uint8_t>(i), 100, 200};
     frames.push_back(videofixture::encodeSolidColours({colour}, 320, 240, kFrameRate));
   }
-  double totalSeconds = 0;
-  long measured = 0;
+  std::vector<double> delays;
   for (auto _ : state) {
     std::vector<Clock::time_point> sent;
     auto start = Clock::now();
     long counted = 0;
     for (int i = 0; i < kFrames; ++i) {
-      session.server.play(peers::ServerScript().packet(4, text(frames[i].data(), frames[i].data() + frames[i].size())));
+      session.server.play(peers::ServerScript().packet(4, text(frames[i])));
       sent.push_back(Clock::now());
       auto due = start + std::chrono::microseconds(1'000'000 * (i + 1) / kFrameRate);
       // Pictures are counted in order: the n-th picture drawn belongs to the n-th packet.
       while (Clock::now() < due) {
-        platform::RunLoop::main().runUntil([&] { return Clock::now() >= due; }, std::chrono::milliseconds(2));
+        platform::RunLoop::main().runUntil([&] { return Clock::now() >= due; }, std::chrono::milliseconds(1));
         auto view = session.view->streamView();
         long presented = view ? view->presentedCount() : 0;
         for (; counted < presented && counted < static_cast<long>(sent.size()); ++counted) {
-          totalSeconds += std::chrono::duration<double>(Clock::now() - sent[counted]).count();
-          ++measured;
+          delays.push_back(std::chrono::duration<double>(Clock::now() - sent[counted]).count());
         }
       }
     }
   }
-  state.counters["pictures"] = static_cast<double>(measured);
-  state.counters["mean_ms_packet_to_picture"] = measured ? totalSeconds / measured * 1000 : 0;
+  state.counters["pictures"] = static_cast<double>(delays.size());
+  state.counters["median_ms_packet_to_picture"] = median(delays) * 1000;
 }
-BENCHMARK(BM_VideoPacketToPictureDrawn)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_VideoPacketToPictureDrawn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_SessionCpuPerPicture(benchmark::State& state) {
+  constexpr double kSeconds = 10;
+  constexpr int kWidth = 320, kHeight = 240, kFrameRate = 25;
+  const platform::Rect screen{0, 0, 640, 480};
+  // The floor: as many pictures of the size decoded by the library and drawn by the minimal GL
+  // pass at the session view's render size (it supersamples).
+  auto floorStream = videofixture::encode(kWidth, kHeight, kFrameRate, static_cast<int>(kSeconds * kFrameRate),
+                                          videofixture::Container::H264, [](AVFrame& frame, int index) {
+                                            for (int y = 0; y < kHeight; ++y) {
+                                              std::memset(frame.data[0] + y * frame.linesize[0], (y + index) & 0xFF,
+                                                          kWidth);
+                                            }
+                                          });
+  benchfigures::MinimalGLPass pass(2 * static_cast<int>(screen.width()), 2 * static_cast<int>(screen.height()));
+  if (!pass.ready()) {
+    state.SkipWithError("no OpenGL ES 2.0 context");
+    return;
+  }
+  std::vector<double> floorPerPicture, perPicture;
+  double peakMegabytes = 0;
+  for (auto _ : state) {
+    PictureCopier copier;
+    std::unique_ptr<PictureData> picture;
+    double cpu = cpuSeconds();
+    const int decoded = benchfigures::decodeStream(floorStream, [&](const AVFrame& frame) {
+      if (!picture) picture = std::make_unique<PictureData>(frame.width, frame.height, AV_PIX_FMT_YUV420P);
+      copier.copy(frame, *picture);
+      pass.draw(*picture);
+    });
+    floorPerPicture.push_back((cpuSeconds() - cpu) / std::max(decoded, 1));
+
+    Session session("127.0.8.203", screen);
+    cpu = cpuSeconds();
+    const long before = session.view->streamView() ? session.view->streamView()->presentedCount() : 0;
+    if (!session.playAndWait(peers::demoStream({.seconds = kSeconds, .width = kWidth, .height = kHeight}))) {
+      state.SkipWithError("the session did not play the stream");
+    }
+    auto view = session.view->streamView();
+    if (view) view->lastPictureRGBA();  // the pictures handed over are drawn
+    const long pictures = view ? view->presentedCount() - before : 0;
+    perPicture.push_back((cpuSeconds() - cpu) / std::max(pictures, 1L));
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    peakMegabytes = usage.ru_maxrss / 1024.0;
+  }
+  const double seconds = median(perPicture);
+  state.counters["cpu_ms_per_picture"] = seconds * 1000;
+  state.counters["floor_cpu_ms_per_picture"] = median(floorPerPicture) * 1000;
+  state.counters["vs_floor"] = median(floorPerPicture) / seconds;
+  state.counters["peak_resident_MB"] = peakMegabytes;
+}
+BENCHMARK(BM_SessionCpuPerPicture)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

@@ -1,32 +1,44 @@
-// Frames per second of the session's video path (the "internal" input, decoding, the copy into
-// a picture buffer, YUV upload and draw in the video view) for a 1024x768 H.264 stream, beside
-// the library's own decoding of the same stream through the same input. The figure is the ratio, reported by the
-// second benchmark as "vs_library".
+// The session's video path for a 1024x768 H.264 stream drawn into a full-screen session view
+// (a 2048x1536 render buffer: the view supersamples), beside its two floors measured in the same
+// run: the library's own decoding of the same stream through the same input, and a minimal GL
+// pass (the three planes uploaded and sampled, no arithmetic) at the same render size.
+//
+// - BM_DecodeUploadDraw: decoding on a worker thread into pooled pictures, drawing on the view's
+//   render thread, as the session does; "vs_floor" compares it with the slower floor.
+// - BM_OnePictureDrawn: one picture handed to the view and drawn; "vs_minimal_gl", and how long
+//   the handing thread (the main run loop in a session) was held.
+// Each figure is the median of its passes.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/frame.h>
 }
 
-#include "platform/ui/Device.h"
-#include "session/decoding/BlockQueueReader.h"
-#include "session/decoding/InternalStreamRegistry.h"
+#include "bench/BenchFigures.h"
+#include "bench/MinimalGLPass.h"
+#include "bench/StreamDecoding.h"
 #include "session/decoding/PictureCopier.h"
-#include "session/decoding/VideoInput.h"
+#include "session/decoding/ThreadSafeQueue.h"
 #include "session/decoding/YUVRGBGLView.h"
 #include "tests/session/fixture/VideoFixture.h"
 
 namespace {
 
 using namespace tandor;
+using benchfigures::Clock;
+using benchfigures::median;
+using benchfigures::secondsSince;
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr int kFrames = 50;
+// The session view: the screen's size in points, twice that in pixels.
+const platform::Rect kScreen{0, 0, kWidth, kHeight};
+constexpr int kRenderWidth = 2 * kWidth;
+constexpr int kRenderHeight = 2 * kHeight;
 
 // A moving diagonal pattern, so that every picture differs from the one before.
 const std::vector<std::uint8_t>& stream() {
@@ -43,83 +55,141 @@ const std::vector<std::uint8_t>& stream() {
   return bytes;
 }
 
-class BlockStream : public BlockQueueReader {
- public:
-  explicit BlockStream(const std::vector<std::uint8_t>& bytes) {
-    for (std::size_t at = 0; at < bytes.size(); at += 65535) {
-      enqueue(DataBlock(bytes.begin() + at, bytes.begin() + std::min(bytes.size(), at + 65535)));
-    }
-    enqueue({});
-  }
-};
-
-// Runs `onFrame` for every picture of the stream read through the "internal" input.
 template <class OnFrame>
 int decodeStream(OnFrame onFrame) {
-  auto source = std::make_shared<BlockStream>(stream());
-  InternalStreamRegistration registration(source);
-  auto video = VideoInput::open(registration.url(), {.maxAnalyzeDuration = 1'000'000,
-                                                     .threadCount = platform::Device::processorCount()});
-  if (!video) return 0;
-  int frames = 0;
-  auto receive = [&] {
-    while (avcodec_receive_frame(video->codec(), video->frame()) == 0) {
-      onFrame(*video->frame());
-      av_frame_unref(video->frame());
-      ++frames;
-    }
-  };
-  for (PacketData packet; video->readPacket(packet); av_packet_unref(packet.packet())) {
-    if (video->isVideo(packet) && avcodec_send_packet(video->codec(), packet.packet()) >= 0) receive();
-  }
-  avcodec_send_packet(video->codec(), nullptr);
-  receive();
-  return frames;
+  return benchfigures::decodeStream(stream(), onFrame);
 }
 
-// Frames per second of the library's own decoding, measured by the first benchmark.
-double libraryFramesPerSecond = 0;
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// Every picture of the stream, decoded once, for the benchmarks that draw only.
+const std::vector<std::shared_ptr<PictureData>>& decodedPictures() {
+  static const auto pictures = [] {
+    std::vector<std::shared_ptr<PictureData>> all;
+    PictureCopier copier;
+    decodeStream([&](const AVFrame& frame) {
+      auto picture = std::make_shared<PictureData>(
+          frame.width, frame.height, PictureCopier::displayFormatFor(static_cast<AVPixelFormat>(frame.format)));
+      copier.copy(frame, *picture);
+      all.push_back(std::move(picture));
+    });
+    return all;
+  }();
+  return pictures;
 }
+
+// ---- floors ----
 
 void BM_LibraryDecode(benchmark::State& state) {
   stream();
-  int frames = 0;
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) frames += decodeStream([](const AVFrame& frame) { benchmark::DoNotOptimize(frame.data[0]); });
-  libraryFramesPerSecond = frames / secondsSince(start);
-  state.SetItemsProcessed(frames);
-  state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+  std::vector<double> perFrame;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    const int frames = decodeStream([](const AVFrame& frame) { benchmark::DoNotOptimize(frame.data[0]); });
+    perFrame.push_back(secondsSince(start) / std::max(frames, 1));
+  }
+  const double seconds = median(perFrame);
+  benchfigures::floors()["library"] = seconds;
+  state.counters["fps"] = 1 / seconds;
 }
-BENCHMARK(BM_LibraryDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LibraryDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-void BM_DecodeUploadDraw(benchmark::State& state) {
-  YUVRGBGLView view({0, 0, kWidth, kHeight}, 1, false);
-  if (view.fail()) {
+void BM_MinimalGLPass(benchmark::State& state) {
+  const auto& pictures = decodedPictures();
+  benchfigures::MinimalGLPass pass(kRenderWidth, kRenderHeight);
+  if (!pass.ready() || pictures.empty()) {
     state.SkipWithError("no OpenGL ES 2.0 context");
     return;
   }
-  PictureCopier copier;
-  std::shared_ptr<PictureData> picture;
-  int frames = 0;
-  const auto start = std::chrono::steady_clock::now();
+  std::vector<double> perPicture;
   for (auto _ : state) {
-    frames += decodeStream([&](const AVFrame& frame) {
-      const auto format = PictureCopier::displayFormatFor(static_cast<AVPixelFormat>(frame.format));
-      if (!picture || !picture->matches(frame.width, frame.height, format)) {
-        picture = std::make_shared<PictureData>(frame.width, frame.height, format);
-      }
-      copier.copy(frame, *picture);
-      view.renderPicture(*picture, picture->width(), picture->height());
-    });
+    const auto start = Clock::now();
+    for (const auto& picture : pictures) pass.draw(*picture);
+    perPicture.push_back(secondsSince(start) / pictures.size());
   }
-  const double framesPerSecond = frames / secondsSince(start);
-  state.SetItemsProcessed(frames);
-  state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-  if (libraryFramesPerSecond > 0) state.counters["vs_library"] = framesPerSecond / libraryFramesPerSecond;
+  const double seconds = median(perPicture);
+  benchfigures::floors()["minimal_gl"] = seconds;
+  state.counters["fps"] = 1 / seconds;
 }
-BENCHMARK(BM_DecodeUploadDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MinimalGLPass)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// ---- the session's path ----
+
+void BM_DecodeUploadDraw(benchmark::State& state) {
+  auto view = YUVRGBGLView::createViewWithBounds(kScreen, kWidth, kHeight, true, true, 1);
+  if (view->fail()) {
+    state.SkipWithError("no OpenGL ES 2.0 context");
+    return;
+  }
+  std::vector<double> perFrame;
+  for (auto _ : state) {
+    // As the session decoder: a small pool of pictures, decoding on a worker thread, each picture
+    // lent to the view and back in the pool once drawn.
+    auto freeQueue = std::make_shared<ThreadSafeQueue<std::shared_ptr<PictureData>>>();
+    ThreadSafeQueue<std::shared_ptr<PictureData>> displayQueue;
+    for (int i = 0; i < 8; ++i) freeQueue->enqueue(std::make_shared<PictureData>(kWidth, kHeight, AV_PIX_FMT_YUV420P));
+    const long presentedBefore = view->presentedCount();
+    const auto start = Clock::now();
+    std::thread decoder([&] {
+      PictureCopier copier;
+      decodeStream([&](const AVFrame& frame) {
+        auto picture = freeQueue->dequeue();
+        if (!picture) return;
+        copier.copy(frame, **picture);
+        displayQueue.enqueue(std::move(*picture));
+      });
+      displayQueue.close();
+    });
+    int frames = 0;
+    while (auto picture = displayQueue.dequeue()) {
+      PictureData* shown = picture->get();
+      view->renderPicture(std::shared_ptr<const PictureData>(
+                              shown, [freeQueue, owned = std::move(*picture)](const PictureData*) mutable {
+                                freeQueue->enqueue(std::move(owned));
+                              }),
+                          kWidth, kHeight);
+      ++frames;
+    }
+    decoder.join();
+    view->lastPictureRGBA();  // waits until every picture handed over has been drawn
+    if (view->presentedCount() - presentedBefore != frames) state.SkipWithError("pictures were not drawn");
+    perFrame.push_back(secondsSince(start) / std::max(frames, 1));
+  }
+  const double seconds = median(perFrame);
+  state.counters["fps"] = 1 / seconds;
+  benchfigures::compareWithFloor(state, "library", seconds);
+  benchfigures::compareWithFloor(state, "minimal_gl", seconds);
+  auto& floors = benchfigures::floors();
+  if (floors.count("library") && floors.count("minimal_gl")) {
+    state.counters["vs_floor"] = std::max(floors["library"], floors["minimal_gl"]) / seconds;
+  }
+}
+BENCHMARK(BM_DecodeUploadDraw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_OnePictureDrawn(benchmark::State& state) {
+  const auto& pictures = decodedPictures();
+  auto view = YUVRGBGLView::createViewWithBounds(kScreen, kWidth, kHeight, true, true, 1);
+  if (view->fail() || pictures.empty()) {
+    state.SkipWithError("no OpenGL ES 2.0 context");
+    return;
+  }
+  std::vector<double> perPicture;
+  std::vector<double> handOvers;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    for (const auto& picture : pictures) {
+      const auto handOver = Clock::now();
+      view->renderPicture(picture, kWidth, kHeight);
+      handOvers.push_back(secondsSince(handOver));
+    }
+    view->lastPictureRGBA();  // waits for the drawing; reads back once per pass
+    perPicture.push_back(secondsSince(start) / pictures.size());
+  }
+  const double seconds = median(perPicture);
+  state.counters["ms_per_picture"] = seconds * 1000;
+  // The longest is at the mercy of the scheduler on a loaded machine; the median is the figure.
+  state.counters["main_thread_median_ms"] = median(handOvers) * 1000;
+  state.counters["main_thread_longest_ms"] = *std::max_element(handOvers.begin(), handOvers.end()) * 1000;
+  benchfigures::compareWithFloor(state, "minimal_gl", seconds);
+}
+BENCHMARK(BM_OnePictureDrawn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace

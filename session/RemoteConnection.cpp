@@ -174,7 +174,7 @@ void RemoteConnection::videoReceived(std::span<const std::uint8_t> piece) {
   // An empty block would tell the decoder that the stream has ended.
   if (piece.empty()) return;
   if (!movieDecoder_) createMovieDecoder();
-  movieDecoder_->queuePacket(DataBlock(piece.begin(), piece.end()));
+  movieDecoder_->queuePacket(transport_.shareRead(piece));
 }
 
 void RemoteConnection::createMovieDecoder() {

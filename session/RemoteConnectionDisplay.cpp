@@ -64,7 +64,9 @@ std::shared_ptr<YUVRGBGLView> RemoteConnection::getGLView() {
 void RemoteConnection::destroyStreamView() {
   if (!streamView_) return;
   // The last picture outlives the stream view, for whoever wants to keep it after the end.
-  if (streamView_->presentedCount() > 0) lastPicture_ = streamView_->lastPictureRGBA();
+  // Reading back waits for the pictures handed to the view before, so the count is then final.
+  auto picture = streamView_->lastPictureRGBA();
+  if (streamView_->presentedCount() > 0) lastPicture_ = std::move(picture);
   streamView_->removeFromSuperview();
   streamView_->destroy();
   streamView_.reset();

@@ -62,21 +62,30 @@ Mp3StreamParser::Mp3StreamParser(DataFormatReady onDataFormat, PacketsReceived o
     : onDataFormat_(std::move(onDataFormat)), onPackets_(std::move(onPackets)) {}
 
 void Mp3StreamParser::parseBytes(const void* data, std::size_t size) {
+  // Consumed bytes leave the buffer only once they are at least half of it, so that the carried
+  // part of a frame is not moved on every call and the buffer stays within twice what it holds.
+  if (position_ == pending_.size()) {
+    pending_.clear();
+    position_ = 0;
+  } else if (position_ > pending_.size() / 2) {
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(position_));
+    position_ = 0;
+  }
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   pending_.insert(pending_.end(), bytes, bytes + size);
 
+  const std::size_t start = position_;
   std::vector<AudioStreamPacketDescription> found;
   for (;;) {
     if (skipId3Tag() == Step::NeedMoreData) break;
     if (takeFrame(found) == Step::NeedMoreData) break;
   }
   if (!found.empty() && onPackets_) {
+    for (auto& description : found) description.startOffset -= static_cast<std::int64_t>(start);
     const auto& last = found.back();
     auto end = static_cast<std::uint32_t>(last.startOffset + last.dataByteSize);
-    onPackets_(end, static_cast<std::uint32_t>(found.size()), pending_.data(), found.data());
+    onPackets_(end, static_cast<std::uint32_t>(found.size()), pending_.data() + start, found.data());
   }
-  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(position_));
-  position_ = 0;
 }
 
 Mp3StreamParser::Step Mp3StreamParser::skipId3Tag() {

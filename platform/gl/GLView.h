@@ -2,6 +2,7 @@
 // A view backed by an OpenGL ES drawable: what its subclass draws goes into a colour render
 // buffer whose storage the view allocates at the view's size in pixels (points times the
 // content scale), and the drawn pixels can be read back.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -22,8 +23,8 @@ class GLView : public View {
 
   double contentScaleFactor() const { return contentScaleFactor_; }
   void setContentScaleFactor(double scale) { contentScaleFactor_ = scale; }
-  // How often the drawable was presented.
-  long presentedCount() const { return presentedCount_; }
+  // How often the drawable was presented; any thread may ask while another one draws.
+  long presentedCount() const { return presentedCount_.load(); }
 
  protected:
   // Gives the bound render buffer RGBA storage of the view's current size in pixels and
@@ -37,7 +38,7 @@ class GLView : public View {
 
  private:
   double contentScaleFactor_ = 1.0;
-  long presentedCount_ = 0;
+  std::atomic<long> presentedCount_{0};
 };
 
 }  // namespace platform

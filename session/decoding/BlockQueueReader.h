@@ -1,6 +1,8 @@
 #pragma once
 // A video byte stream that a decoder thread reads through the "internal" input: the network
-// queue of blocks that the main thread fills, and the read position in it. The input holds this
+// queue of blocks that the main thread fills, and the read position in it. The blocks share
+// their bytes with the socket's reads and are read in place: the one copy a byte goes through
+// on its way from the socket to the decoder is into the demuxer's buffer. The input holds this
 // object, never the decoder or the session view, so those are always released on the main
 // thread.
 //
@@ -11,12 +13,13 @@
 #include <optional>
 #include <vector>
 
+#include "platform/foundation/ByteBlock.h"
 #include "session/decoding/QMStreamProtocol.h"
 #include "session/decoding/ThreadSafeQueue.h"
 
 namespace tandor {
 
-using DataBlock = std::vector<std::uint8_t>;
+using DataBlock = platform::ByteBlock;
 using NetworkQueue = ThreadSafeQueue<DataBlock>;
 
 class BlockQueueReader : public QMStreamProtocol {

@@ -2,9 +2,10 @@
 
 #include <GLES2/gl2.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <cstdint>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Files.h"
@@ -15,25 +16,23 @@ namespace tandor {
 
 namespace {
 
-constexpr int kTextureLimit = 2048;
 
 const GLfloat kVertices[] = {1, -1, 0, 1, 1, 0, -1, 1, 0, -1, -1, 0};
 const GLubyte kIndices[] = {0, 1, 2, 2, 3, 0};
 constexpr GLsizei kVertexStride = 3 * sizeof(GLfloat);
+constexpr GLuint kPositionAttribute = 0;
+// Put before the fragment program's text for the program that applies gamma and colour.
+constexpr const char* kAdjustDefinition = "#define ADJUST 1\n";
 
 }  // namespace
 
-YUVRGBGLView::YUVRGBGLView(platform::Rect frame, double screenScale, bool superSample)
+YUVRGBGLView::YUVRGBGLView(platform::Rect frame, double screenScale, bool superSample, Drawing drawing)
     : GLView(frame), superSample_(superSample) {
   applyScaleRule(screenScale, superSample);
-  if (!setupContext() || !setupRenderBuffer() || !setupFrameBuffer() || !compileShaders()) {
-    bFail_ = true;
-    return;
-  }
-  setupVBOs();
-  glClearColor(0, 0, 0, 1);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glVertexAttribPointer(positionSlot_, 3, GL_FLOAT, GL_FALSE, kVertexStride, nullptr);
+  if (drawing == Drawing::OnRenderThread) renderThread_ = std::make_unique<platform::GLRenderThread>();
+  bool ready = false;
+  runGL([&] { ready = setup(); });
+  if (!ready) bFail_ = true;
 }
 
 YUVRGBGLView::~YUVRGBGLView() { destroy(); }
@@ -69,19 +68,30 @@ platform::Rect YUVRGBGLView::fittedFrame(platform::Rect bounds, int videoWidth, 
   return {(W - w) * 0.5f, (H - h) * 0.5f, w, h};
 }
 
-int YUVRGBGLView::getMinPowerOf2(int n) {
-  for (int p = 2; p <= 1024; p *= 2) {
-    if (p >= n) return p;
-  }
-  return kTextureLimit;
-}
-
 void YUVRGBGLView::applyScaleRule(double screenScale, bool superSample) {
   if (screenScale > 0 && screenScale != 1.0) {
     setContentScaleFactor(screenScale);
   } else if (superSample) {
     setContentScaleFactor(2.0);
   }
+}
+
+bool YUVRGBGLView::runGL(const platform::GLRenderThread::Task& work) {
+  if (destroyed_) return false;
+  if (!renderThread_) {
+    work();
+    return true;
+  }
+  return renderThread_->run(work);
+}
+
+bool YUVRGBGLView::setup() {
+  if (!setupContext() || !setupRenderBuffer() || !setupFrameBuffer() || !compileShaders()) return false;
+  setupVBOs();
+  glClearColor(0, 0, 0, 1);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
+  return true;
 }
 
 bool YUVRGBGLView::setupContext() {
@@ -97,13 +107,10 @@ bool YUVRGBGLView::setupContext() {
   return true;
 }
 
-bool YUVRGBGLView::makeCurrent() { return context_ && context_->makeCurrent(); }
-
 bool YUVRGBGLView::setupRenderBuffer() {
   glGenRenderbuffers(1, &colorRenderBuffer_);
   glBindRenderbuffer(GL_RENDERBUFFER, colorRenderBuffer_);
-  int pixelWidth = 0, pixelHeight = 0;
-  if (!renderbufferStorageFromDrawable(pixelWidth, pixelHeight)) {
+  if (!renderbufferStorageFromDrawable(renderWidth_, renderHeight_)) {
     platform::logError("Failed to allocate the video view's render buffer");
     return false;
   }
@@ -117,16 +124,16 @@ bool YUVRGBGLView::setupFrameBuffer() {
   return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
-unsigned YUVRGBGLView::compileShader(const std::string& name, unsigned type) {
+unsigned YUVRGBGLView::compileShader(const std::string& name, unsigned type, bool adjusted) {
   auto text = platform::readFile(platform::AppFolders::resourcePath(name, "glsl"));
   if (!text) {
     platform::logError("Error loading shader: " + name + " could not be read");
     return 0;
   }
   GLuint shader = glCreateShader(type);
-  const auto* source = reinterpret_cast<const GLchar*>(text->data());
-  const GLint length = static_cast<GLint>(text->size());
-  glShaderSource(shader, 1, &source, &length);
+  const GLchar* sources[] = {adjusted ? kAdjustDefinition : "", reinterpret_cast<const GLchar*>(text->data())};
+  const GLint lengths[] = {-1, static_cast<GLint>(text->size())};
+  glShaderSource(shader, 2, sources, lengths);
   glCompileShader(shader);
   GLint compiled = GL_FALSE;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
@@ -141,38 +148,44 @@ unsigned YUVRGBGLView::compileShader(const std::string& name, unsigned type) {
 }
 
 bool YUVRGBGLView::compileShaders() {
-  GLuint vertexShader = compileShader("yuvrgb_vertex_shader", GL_VERTEX_SHADER);
+  if (!buildProgram(plain_, false) || !buildProgram(adjusted_, true)) return false;
+  glEnableVertexAttribArray(kPositionAttribute);
+  return true;
+}
+
+bool YUVRGBGLView::buildProgram(Program& program, bool adjusted) {
+  GLuint vertexShader = compileShader("yuvrgb_vertex_shader", GL_VERTEX_SHADER, false);
   GLuint fragmentShader =
-      compileShader(slowDevice() ? "yuvrgb_frag_shader_slow" : "yuvrgb_frag_shader", GL_FRAGMENT_SHADER);
+      compileShader(slowDevice() ? "yuvrgb_frag_shader_slow" : "yuvrgb_frag_shader", GL_FRAGMENT_SHADER, adjusted);
   if (!vertexShader || !fragmentShader) {
     glDeleteShader(vertexShader);
     glDeleteShader(fragmentShader);
     return false;
   }
-  program_ = glCreateProgram();
-  glAttachShader(program_, vertexShader);
-  glAttachShader(program_, fragmentShader);
-  glLinkProgram(program_);
+  program.id = glCreateProgram();
+  glAttachShader(program.id, vertexShader);
+  glAttachShader(program.id, fragmentShader);
+  // Both programs read the quad from the same attribute, so the vertex setup is shared.
+  glBindAttribLocation(program.id, kPositionAttribute, "Position");
+  glLinkProgram(program.id);
   glDeleteShader(vertexShader);
   glDeleteShader(fragmentShader);
   GLint linked = GL_FALSE;
-  glGetProgramiv(program_, GL_LINK_STATUS, &linked);
+  glGetProgramiv(program.id, GL_LINK_STATUS, &linked);
   if (!linked) {
     char message[256] = {};
-    glGetProgramInfoLog(program_, sizeof message, nullptr, message);
+    glGetProgramInfoLog(program.id, sizeof message, nullptr, message);
     platform::logError(message);
     return false;
   }
-  glUseProgram(program_);
-  positionSlot_ = glGetAttribLocation(program_, "Position");
-  if (positionSlot_ < 0) return false;
-  glEnableVertexAttribArray(positionSlot_);
-  textureUniform_[0] = glGetUniformLocation(program_, "tex0");
-  textureUniform_[1] = glGetUniformLocation(program_, "tex1");
-  textureUniform_[2] = glGetUniformLocation(program_, "tex2");
-  ratioSlot_ = glGetUniformLocation(program_, "ratio");
-  gammaSlot_ = glGetUniformLocation(program_, "gammaRGB");
-  colorSlot_ = glGetUniformLocation(program_, "color");
+  if (glGetAttribLocation(program.id, "Position") != static_cast<GLint>(kPositionAttribute)) return false;
+  glUseProgram(program.id);
+  for (int plane = 0; plane < 3; ++plane) {
+    glUniform1i(glGetUniformLocation(program.id, ("tex" + std::to_string(plane)).c_str()), plane);
+  }
+  program.ratio = glGetUniformLocation(program.id, "ratio");
+  program.gamma = glGetUniformLocation(program.id, "gammaRGB");
+  program.color = glGetUniformLocation(program.id, "color");
   return true;
 }
 
@@ -183,9 +196,34 @@ void YUVRGBGLView::setupVBOs() {
   glGenBuffers(1, &indexBuffer_);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndices, kIndices, GL_STATIC_DRAW);
+  glVertexAttribPointer(kPositionAttribute, 3, GL_FLOAT, GL_FALSE, kVertexStride, nullptr);
 }
 
-unsigned YUVRGBGLView::createTextureWithData(const void* data, int width, int height) {
+// The luma texture holds the widest plane's rows (line sizes, padding included) and the
+// picture's rows, both rounded up to even so that the chroma textures are exactly half as wide
+// and high: a texture coordinate then falls on the same sample in all three planes. Textures
+// are replaced only when that size changes.
+bool YUVRGBGLView::fitTextures(const PictureData& picture, int height) {
+  const int* linesize = picture.linesize();
+  int width = std::max(linesize[0], 2 * std::max(linesize[1], linesize[2]));
+  width += width & 1;
+  height += height & 1;
+  if (width > maxTextureSize_ || height > maxTextureSize_) return false;
+  if (textures_[0] && width == glWidth_ && height == glHeight_) return true;
+  deleteTextures();
+  glWidth_ = width;
+  glHeight_ = height;
+  for (int plane = 0; plane < 3; ++plane) {
+    const int divisor = plane == 0 ? 1 : 2;
+    glActiveTexture(GL_TEXTURE0 + plane);
+    textures_[plane] = createTexture(glWidth_ / divisor, glHeight_ / divisor);
+  }
+  return !bFail_;
+}
+
+unsigned YUVRGBGLView::createTexture(int width, int height) {
+  // Zero-filled, so that a chroma row that an odd-height picture leaves out is defined.
+  const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(width) * height);
   GLuint texture = 0;
   glGenTextures(1, &texture);
   glBindTexture(GL_TEXTURE_2D, texture);
@@ -193,95 +231,99 @@ unsigned YUVRGBGLView::createTextureWithData(const void* data, int width, int he
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, width, height, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, data);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, width, height, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, zeros.data());
   if (glGetError() != GL_NO_ERROR) bFail_ = true;
   return texture;
 }
 
-unsigned YUVRGBGLView::createZeroTexture(int width, int height) {
-  void* zeros = std::calloc(static_cast<std::size_t>(width) * height, 1);
-  if (!zeros) {
-    bFail_ = true;
-    return 0;
+void YUVRGBGLView::deleteTextures() {
+  for (GLuint& texture : textures_) {
+    if (texture) glDeleteTextures(1, &texture);
+    texture = 0;
   }
-  GLuint texture = createTextureWithData(zeros, width, height);
-  std::free(zeros);
-  return texture;
 }
 
-void YUVRGBGLView::renderPicture(const PictureData& picture, int width, int height) {
-  if (bFail_ || !picture.isAllocated() || !makeCurrent()) return;
+void YUVRGBGLView::renderPicture(std::shared_ptr<const PictureData> picture, int width, int height) {
+  if (!picture || fail() || destroyed_) return;
+  const Adjustments adjustments{{gammaRed_, gammaGreen_, gammaBlue_}, color_};
+  auto work = [this, picture = std::move(picture), width, height, adjustments] {
+    draw(*picture, width, height, adjustments);
+  };
+  if (renderThread_) {
+    renderThread_->post(std::move(work));
+  } else {
+    work();
+  }
+}
+
+void YUVRGBGLView::draw(const PictureData& picture, int width, int height, const Adjustments& adjustments) {
+  if (bFail_ || !picture.isAllocated() || !context_->makeCurrent()) return;
   width = std::min(width, picture.width());
   height = std::min(height, picture.height());
-  const int* linesize = picture.linesize();
-  if (width <= 0 || height <= 0 || height > kTextureLimit || linesize[0] > kTextureLimit ||
-      linesize[1] > kTextureLimit / 2 || linesize[2] > kTextureLimit / 2 || !picture.plane(1) || !picture.plane(2)) {
-    return;
-  }
-  const bool first = textures_[0] == 0;
-  if (first) {
-    glWidth_ = glHeight_ = getMinPowerOf2(kTextureLimit);
-    videoWidth_ = width;
-    videoHeight_ = height;
-  }
+  if (width <= 0 || height <= 0 || !picture.plane(1) || !picture.plane(2) || !fitTextures(picture, height)) return;
+
+  const Program& program = adjustments.changeNothing() ? plain_ : adjusted_;
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  glBindRenderbuffer(GL_RENDERBUFFER, colorRenderBuffer_);
-  glUseProgram(program_);
-
-  glUniform2f(ratioSlot_, static_cast<float>((width - 1.0) / glWidth_), static_cast<float>((height - 1.0) / glHeight_));
-  GLint viewportWidth = 0, viewportHeight = 0;
-  glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &viewportWidth);
-  glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &viewportHeight);
-  glViewport(0, 0, viewportWidth, viewportHeight);
-  glUniform3f(gammaSlot_, gammaRed_, gammaGreen_, gammaBlue_);
-  glUniform1f(colorSlot_, color_);
-
+  glViewport(0, 0, renderWidth_, renderHeight_);
+  glUseProgram(program.id);
+  glUniform2f(program.ratio, static_cast<float>((width - 1.0) / glWidth_),
+              static_cast<float>((height - 1.0) / glHeight_));
+  if (&program == &adjusted_) {
+    glUniform3f(program.gamma, adjustments.gamma[0], adjustments.gamma[1], adjustments.gamma[2]);
+    glUniform1f(program.color, adjustments.color);
+  }
+  const int* linesize = picture.linesize();
   for (int plane = 0; plane < 3; ++plane) {
     const int divisor = plane == 0 ? 1 : 2;
     glActiveTexture(GL_TEXTURE0 + plane);
-    if (first) {
-      textures_[plane] = createZeroTexture(glWidth_ / divisor, glHeight_ / divisor);
-      glUniform1i(textureUniform_[plane], plane);
-    }
     glBindTexture(GL_TEXTURE_2D, textures_[plane]);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, linesize[plane], height / divisor, GL_LUMINANCE, GL_UNSIGNED_BYTE,
                     picture.plane(plane));
   }
-  if (bFail_) return;
-
   glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-  glVertexAttribPointer(positionSlot_, 3, GL_FLOAT, GL_FALSE, kVertexStride, nullptr);
   glDrawElements(GL_TRIANGLES, sizeof kIndices, GL_UNSIGNED_BYTE, nullptr);
   presentRenderbuffer();
 }
 
 platform::RGBAImage YUVRGBGLView::lastPictureRGBA() {
-  if (bFail_ || !framebuffer_ || !makeCurrent()) return {};
+  platform::RGBAImage image;
+  runGL([&] { image = readBack(); });
+  return image;
+}
+
+platform::RGBAImage YUVRGBGLView::readBack() {
+  if (bFail_ || !framebuffer_ || !context_->makeCurrent()) return {};
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  glBindRenderbuffer(GL_RENDERBUFFER, colorRenderBuffer_);
-  GLint width = 0, height = 0;
-  glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
-  glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
-  return readPixels(width, height);
+  return readPixels(renderWidth_, renderHeight_);
 }
 
 bool YUVRGBGLView::saveAsImage(const std::filesystem::path& path) { return writeJpegFile(lastPictureRGBA(), path); }
 
 void YUVRGBGLView::destroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  if (renderThread_) {
+    renderThread_->stop([this] { freeGraphics(); });
+  } else {
+    freeGraphics();
+  }
+}
+
+void YUVRGBGLView::freeGraphics() {
   if (!context_) return;
   if (context_->makeCurrent()) {
-    for (GLuint& texture : textures_) {
-      if (texture) glDeleteTextures(1, &texture);
-      texture = 0;
-    }
+    deleteTextures();
     if (colorRenderBuffer_) glDeleteRenderbuffers(1, &colorRenderBuffer_);
     if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
     if (vertexBuffer_) glDeleteBuffers(1, &vertexBuffer_);
     if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
-    if (program_) glDeleteProgram(program_);
+    for (Program* program : {&plain_, &adjusted_}) {
+      if (program->id) glDeleteProgram(program->id);
+      *program = {};
+    }
   }
-  colorRenderBuffer_ = framebuffer_ = vertexBuffer_ = indexBuffer_ = program_ = 0;
+  colorRenderBuffer_ = framebuffer_ = vertexBuffer_ = indexBuffer_ = 0;
   context_.reset();
 }
 

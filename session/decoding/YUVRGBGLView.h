@@ -1,11 +1,18 @@
 #pragma once
 // The view that shows decoded video: it uploads the three planes of a planar YUV 4:2:0 picture
-// as single-channel textures, draws one quad, and converts to RGB in a fragment shader that
-// also applies three gamma values and a colour factor. Main thread only.
+// as single-channel textures sized to the picture, draws one quad, and converts to RGB in a
+// fragment shader that also applies three gamma values and a colour factor.
+//
+// The view's GL work (setup, upload, draw, read-back, teardown) runs on a render thread of its
+// own with its own context: renderPicture hands the picture over and returns, and the view keeps
+// the picture until it has been drawn. Its owner calls it on one thread (the main thread); reading
+// the pixels back waits for the pictures handed over before.
+#include <atomic>
 #include <filesystem>
 #include <memory>
 
 #include "platform/gl/GLContext.h"
+#include "platform/gl/GLRenderThread.h"
 #include "platform/gl/GLView.h"
 #include "session/decoding/PictureData.h"
 
@@ -13,8 +20,12 @@ namespace tandor {
 
 class YUVRGBGLView : public platform::GLView {
  public:
+  // Where the GL work runs: on the view's render thread, or on the thread that calls the view
+  // (which then waits for every drawing).
+  enum class Drawing { OnRenderThread, OnCallingThread };
+
   // `screenScale`: the scale of the screen the view is shown on.
-  YUVRGBGLView(platform::Rect frame, double screenScale, bool superSample);
+  YUVRGBGLView(platform::Rect frame, double screenScale, bool superSample, Drawing drawing = Drawing::OnRenderThread);
   ~YUVRGBGLView() override;
 
   // A view whose frame is `bounds` fitted to the video's aspect (see fittedFrame).
@@ -27,21 +38,22 @@ class YUVRGBGLView : public platform::GLView {
   // Fit: the largest centred rectangle of the video's aspect inside the bounds (letterbox);
   // otherwise the smallest centred one that covers them. The bounds' origin is not used.
   static platform::Rect fittedFrame(platform::Rect bounds, int videoWidth, int videoHeight, bool fit);
-  // The smallest of 2, 4, ..., 1024 that is at least n; 2048 above 1024.
-  static int getMinPowerOf2(int n);
   static bool slowDevice() { return true; }
 
-  // Draws one planar YUV picture of `width` x `height`; does nothing once the view has failed
-  // or when the picture is larger than the textures.
-  void renderPicture(const PictureData& picture, int width, int height);
+  // Draws the top-left `width` x `height` of one planar YUV picture with the gamma values and
+  // colour factor set now. The view holds `picture` until it is drawn (a pooled picture goes back
+  // to its pool when released). Nothing is drawn once the view has failed or when the picture is
+  // larger than the graphics system's textures.
+  void renderPicture(std::shared_ptr<const PictureData> picture, int width, int height);
   // What the view shows, at its size in pixels, rows top first; nothing once it has failed.
   platform::RGBAImage lastPictureRGBA();
   // Writes what the view shows, at its size in pixels, as a JPEG file (written atomically).
   bool saveAsImage(const std::filesystem::path& path);
-  // Frees every graphics object and the context.
+  // Drops the pictures not yet drawn, waits for the one being drawn, and frees every graphics
+  // object, the context and the render thread.
   void destroy();
   // True once the graphics system could not be set up or a texture could not be created.
-  bool fail() const { return bFail_; }
+  bool fail() const { return bFail_.load(); }
 
   float gammaRed() const { return gammaRed_; }
   void setGammaRed(float value) { gammaRed_ = value; }
@@ -53,35 +65,56 @@ class YUVRGBGLView : public platform::GLView {
   void setColor(float value) { color_ = value; }
 
  private:
+  // The fragment program built for one case: plain conversion, or with gamma and colour factor.
+  struct Program {
+    unsigned id = 0;
+      int ratio = -1;
+    int gamma = -1;
+    int color = -1;
+  };
+  struct Adjustments {
+    float gamma[3];
+    float color;
+    bool changeNothing() const { return gamma[0] == 1 && gamma[1] == 1 && gamma[2] == 1 && color == 1; }
+  };
+
+  // Runs `work` where the GL work runs and waits for it; false when it could not run.
+  bool runGL(const platform::GLRenderThread::Task& work);
+  bool setup();
   void applyScaleRule(double screenScale, bool superSample);
   bool setupContext();
   bool setupRenderBuffer();
   bool setupFrameBuffer();
   bool compileShaders();
-  unsigned compileShader(const std::string& name, unsigned type);
+  bool buildProgram(Program& program, bool adjusted);
+  unsigned compileShader(const std::string& name, unsigned type, bool adjusted);
   void setupVBOs();
-  unsigned createTextureWithData(const void* data, int width, int height);
-  unsigned createZeroTexture(int width, int height);
-  bool makeCurrent();
+  bool fitTextures(const PictureData& picture, int height);
+  unsigned createTexture(int width, int height);
+  void deleteTextures();
+  void draw(const PictureData& picture, int width, int height, const Adjustments& adjustments);
+  platform::RGBAImage readBack();
+  void freeGraphics();
 
+  std::unique_ptr<platform::GLRenderThread> renderThread_;
+  // Used where the GL work runs only.
   std::unique_ptr<platform::GLContext> context_;
   unsigned colorRenderBuffer_ = 0;
   unsigned framebuffer_ = 0;
-  unsigned program_ = 0;
-  int positionSlot_ = -1;
-  int textureUniform_[3] = {-1, -1, -1};
-  int ratioSlot_ = -1;
-  int gammaSlot_ = -1;
-  int colorSlot_ = -1;
+  Program plain_;
+  Program adjusted_;
   unsigned vertexBuffer_ = 0;
   unsigned indexBuffer_ = 0;
   unsigned textures_[3] = {0, 0, 0};
-  int glWidth_ = 0;
+  int glWidth_ = 0;  // the luma texture's size; the chroma textures are half as wide and high
   int glHeight_ = 0;
-  int videoWidth_ = -1;
-  int videoHeight_ = -1;
+  int maxTextureSize_ = 0;
+  int renderWidth_ = 0;  // the render buffer's size in pixels, fixed at setup
+  int renderHeight_ = 0;
+
+  std::atomic<bool> bFail_{false};
+  bool destroyed_ = false;
   bool superSample_ = false;
-  bool bFail_ = false;
   float gammaRed_ = 1.0f;
   float gammaGreen_ = 1.0f;
   float gammaBlue_ = 1.0f;

@@ -53,7 +53,7 @@ void MovieDecoder3::start() {
 void MovieDecoder3::stop() {
   stream_->close();
   decodePacketQueue_.close();
-  freeQueue_.close();
+  freeQueue_->close();
   movieDecoderThread_.cancel();
   movieDecoderThread_.join();
   stopDisplayTimer();
@@ -76,7 +76,7 @@ void MovieDecoder3::movieDecoderThread() {
   const AVPixelFormat format = PictureCopier::displayFormatFor(codec.pix_fmt);
   for (int i = 0; i < VideoPacing::poolSize(frameRate_, bufferTimeInSec_); ++i) {
     auto picture = std::make_shared<PictureData>(codec.width, codec.height, format);
-    if (picture->isAllocated()) freeQueue_.enqueue(std::move(picture));
+    if (picture->isAllocated()) freeQueue_->enqueue(std::move(picture));
   }
 
   while (!movieDecoderThread_.isCancelled()) {
@@ -107,10 +107,10 @@ bool MovieDecoder3::decodeNextPacket(Stream& stream) {
 // Puts one decoded frame into a free picture and queues it for display; a frame without a free
 // picture is dropped. Answers false when the thread has been cancelled.
 bool MovieDecoder3::takeFrame(Stream& stream, const AVFrame& frame) {
-  if (!frame.data[0] || freeQueue_.length() == 0) return true;
-  std::optional<PicturePtr> free = freeQueue_.dequeue();  // this thread is the free queue's only taker
+  if (!frame.data[0] || freeQueue_->length() == 0) return true;
+  std::optional<PicturePtr> free = freeQueue_->dequeue();  // this thread is the free queue's only taker
   if (!free || movieDecoderThread_.isCancelled()) {
-    if (free) freeQueue_.enqueue(std::move(*free));
+    if (free) freeQueue_->enqueue(std::move(*free));
     return false;
   }
   PicturePtr picture = std::move(*free);
@@ -119,7 +119,7 @@ bool MovieDecoder3::takeFrame(Stream& stream, const AVFrame& frame) {
     // The stream changed its picture size or format: this buffer is replaced by one that fits.
     auto resized = std::make_shared<PictureData>(frame.width, frame.height, format);
     if (!resized->isAllocated()) {
-      freeQueue_.enqueue(std::move(picture));
+      freeQueue_->enqueue(std::move(picture));
       return true;
     }
     picture = std::move(resized);
@@ -127,7 +127,7 @@ bool MovieDecoder3::takeFrame(Stream& stream, const AVFrame& frame) {
   width_ = frame.width;
   height_ = frame.height;
   if (!stream.copier.copy(frame, *picture)) {
-    freeQueue_.enqueue(std::move(picture));
+    freeQueue_->enqueue(std::move(picture));
     return true;
   }
   displayQueue_.enqueue(std::move(picture));
@@ -207,15 +207,24 @@ void MovieDecoder3::dropPictures(long count) {
   for (long i = 0; i < count; ++i) {
     auto picture = displayQueue_.tryDequeue();
     if (!picture) return;
-    freeQueue_.enqueue(std::move(*picture));
+    freeQueue_->enqueue(std::move(*picture));
   }
 }
 
+// The view draws on its own thread: it is lent the picture, which goes back to the free queue
+// when the view lets it go (drawn, or dropped by a view that stops), never while it is drawn.
 void MovieDecoder3::drawFrame(PicturePtr picture) {
-  if (auto delegate = delegate_.lock()) {
-    if (auto view = delegate->getGLView()) view->renderPicture(*picture, picture->width(), picture->height());
+  auto delegate = delegate_.lock();
+  auto view = delegate ? delegate->getGLView() : nullptr;
+  if (!view) {
+    freeQueue_->enqueue(std::move(picture));
+    return;
   }
-  freeQueue_.enqueue(std::move(picture));
+  const int width = picture->width(), height = picture->height();
+  PictureData* shown = picture.get();
+  std::shared_ptr<const PictureData> lent(shown, [freeQueue = freeQueue_, picture = std::move(picture)](
+                                                     const PictureData*) mutable { freeQueue->enqueue(std::move(picture)); });
+  view->renderPicture(std::move(lent), width, height);
 }
 
 void MovieDecoder3::hasInteraction() {

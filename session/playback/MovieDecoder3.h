@@ -100,7 +100,8 @@ class MovieDecoder3 : public std::enable_shared_from_this<MovieDecoder3> {
 
   std::shared_ptr<BlockQueueReader> stream_ = std::make_shared<BlockQueueReader>();
 
-  ThreadSafeQueue<PicturePtr> freeQueue_;
+  // Shared with the pictures lent to the view, which come back to it once drawn.
+  std::shared_ptr<ThreadSafeQueue<PicturePtr>> freeQueue_ = std::make_shared<ThreadSafeQueue<PicturePtr>>();
   ThreadSafeQueue<PacketPtr> decodePacketQueue_;
   ThreadSafeQueue<PicturePtr> displayQueue_;
   WorkerThread movieDecoderThread_;

@@ -9,7 +9,7 @@
 namespace tandor {
 
 SessionTransport::SessionTransport(InterleavedPacketHandler& handler, SessionTransportDelegate& delegate)
-    : reader_(handler), delegate_(delegate), readBuffer_(kReadBufferSize) {}
+    : reader_(handler), delegate_(delegate) {}
 
 SessionTransport::~SessionTransport() { platform::closeAndRelease(input_, output_); }
 
@@ -56,10 +56,11 @@ void SessionTransport::streamHandleEvent(platform::Stream& stream, platform::Str
 
 void SessionTransport::readAvailable() {
   while (!ended_ && input_ && input_->hasBytesAvailable()) {
-    long count = input_->readMaxLength(readBuffer_.data(), kReadBufferSize - 1);
+    std::span<std::uint8_t> space = readBlocks_.space();
+    long count = input_->readMaxLength(space.data(), space.size());
     // An error or the end is left to the stream's own event.
     if (count <= 0) return;
-    auto status = reader_.feed({readBuffer_.data(), static_cast<std::size_t>(count)});
+    auto status = reader_.feed(readBlocks_.commit(static_cast<std::size_t>(count)));
     if (status == InterleavedPacketReader::Status::PacketError) {
       delegate_.transportPacketError();
       return;

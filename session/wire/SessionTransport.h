@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/ByteBlockPool.h"
 #include "platform/net/SocketStream.h"
 #include "session/wire/InterleavedPacketReader.h"
 #include "session/wire/WriteBuffer.h"
@@ -37,7 +38,9 @@ class SessionTransportDelegate {
 
 class SessionTransport : public platform::StreamDelegate {
  public:
-  static constexpr std::size_t kReadBufferSize = 65536;
+  // Reads land in blocks of kReadBlockSize bytes, at least kReadSize at a time.
+  static constexpr std::size_t kReadSize = 65536;
+  static constexpr std::size_t kReadBlockSize = 4 * kReadSize;
 
   SessionTransport(InterleavedPacketHandler& handler, SessionTransportDelegate& delegate);
   ~SessionTransport() override;
@@ -60,6 +63,10 @@ class SessionTransport : public platform::StreamDelegate {
   bool end();
   bool hasEnded() const { return ended_; }
 
+  // A piece of the bytes being read (one that the reader hands to the handler) as a block that
+  // shares the read's storage, so that it travels on without a copy.
+  platform::ByteBlock shareRead(std::span<const std::uint8_t> piece) const { return readBlocks_.share(piece); }
+
   void streamHandleEvent(platform::Stream& stream, platform::StreamEvent event) override;
 
  private:
@@ -70,7 +77,7 @@ class SessionTransport : public platform::StreamDelegate {
   SessionTransportDelegate& delegate_;
   std::shared_ptr<platform::InputStream> input_;
   std::shared_ptr<platform::OutputStream> output_;
-  std::vector<std::uint8_t> readBuffer_;
+  platform::ByteBlockPool readBlocks_{kReadBlockSize, kReadSize};
   WriteBuffer buffer_;
   bool writing_ = false;
   bool ended_ = false;

@@ -33,8 +33,8 @@ TEST(BlockQueueReader, ReadsBlocksOneAtATimeOrFillingTheRequest) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reads == Reads::OneBlock ? "one block" : "fill request");
     BlockQueueReader reader(c.reads);
-    reader.enqueue(DataBlock(10, 1));
-    reader.enqueue(DataBlock(3, 2));
+    reader.enqueue(DataBlock(std::vector<std::uint8_t>(10, 1)));
+    reader.enqueue(DataBlock(std::vector<std::uint8_t>(3, 2)));
     reader.enqueue({});  // an empty block ends the stream
     EXPECT_EQ(readSizes(reader, 4, 6), c.sizes);
   }
@@ -98,7 +98,7 @@ TEST(BlockQueueReader, CloseWakesTheWaitingReadAndDropsLaterBlocks) {
 
 TEST(BlockQueueReader, CloseDropsWhatIsStillQueued) {
   BlockQueueReader reader;
-  for (int i = 0; i < 50; ++i) reader.enqueue(DataBlock(1000, 1));
+  for (int i = 0; i < 50; ++i) reader.enqueue(DataBlock(std::vector<std::uint8_t>(1000, 1)));
   reader.close();
   EXPECT_EQ(reader.queuedBlocks(), 0);
   std::uint8_t byte;

@@ -140,7 +140,7 @@ TEST(InternalInput, FollowsAPictureSizeChangeInMidStream) {
 
 TEST(InternalInput, GarbageIsRefusedWithoutHanging) {
   auto stream = std::make_shared<QueueStream>();
-  stream->enqueue(DataBlock(4000, 0x5a));
+  stream->enqueue(DataBlock(std::vector<std::uint8_t>(4000, 0x5a)));
   stream->enqueue({});
   InternalStreamRegistration registration(stream);
   EXPECT_EQ(VideoInput::open(registration.url(), {}), nullptr);

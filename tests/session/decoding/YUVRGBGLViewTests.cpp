@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 
@@ -77,13 +78,6 @@ TEST(YUVRGBGLViewFit, LetterboxesOrCoversTheBounds) {
   }
 }
 
-TEST(YUVRGBGLViewFit, MinPowerOf2StopsAt2048) {
-  struct Case {
-    int n, power;
-  } cases[] = {{-3, 2}, {1, 2}, {2, 2}, {3, 4}, {129, 256}, {256, 256}, {1024, 1024}, {1025, 2048}, {5000, 2048}};
-  for (const auto& c : cases) EXPECT_EQ(YUVRGBGLView::getMinPowerOf2(c.n), c.power) << c.n;
-}
-
 TEST_F(YUVRGBGLViewTest, ScaleFollowsTheScreenOrSupersampling) {
   struct Case {
     double screenScale;
@@ -101,7 +95,7 @@ TEST_F(YUVRGBGLViewTest, DrawsSolidColoursAsRGB) {
   YUVRGBGLView view({0, 0, 32, 24}, 1, false);
   ASSERT_FALSE(view.fail());
   for (const Rgb& colour : colours) {
-    view.renderPicture(*solidPicture(64, 48, colour), 64, 48);
+    view.renderPicture(solidPicture(64, 48, colour), 64, 48);
     auto image = view.lastPictureRGBA();
     ASSERT_EQ(image.width, 32);
     ASSERT_EQ(image.height, 24);
@@ -114,7 +108,7 @@ TEST_F(YUVRGBGLViewTest, FirstRowAtTheTopFirstColumnAtTheLeft) {
   const Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255};
   YUVRGBGLView view({0, 0, 40, 30}, 1, false);
   // An odd height: the chroma planes are uploaded with (h - 1) / 2 rows.
-  view.renderPicture(*quadrantPicture(80, 61, {red, green, blue, white}), 80, 61);
+  view.renderPicture(quadrantPicture(80, 61, {red, green, blue, white}), 80, 61);
   auto image = view.lastPictureRGBA();
   expectColour(pixelAt(image, 5, 5), red);
   expectColour(pixelAt(image, 34, 5), green);
@@ -126,13 +120,13 @@ TEST_F(YUVRGBGLViewTest, ColourFactorAndGammaChangeTheOutput) {
   YUVRGBGLView view({0, 0, 16, 16}, 1, false);
   const Rgb orange{230, 120, 20};
   view.setColor(0);
-  view.renderPicture(*solidPicture(32, 32, orange), 32, 32);
+  view.renderPicture(solidPicture(32, 32, orange), 32, 32);
   Rgb grey = pixelAt(view.lastPictureRGBA(), 8, 8);
   EXPECT_NEAR(grey.r, grey.g, 3);
   EXPECT_NEAR(grey.g, grey.b, 3);
   view.setColor(1);
   view.setGammaGreen(2);
-  view.renderPicture(*solidPicture(32, 32, orange), 32, 32);
+  view.renderPicture(solidPicture(32, 32, orange), 32, 32);
   Rgb brighterGreen = pixelAt(view.lastPictureRGBA(), 8, 8);
   EXPECT_NEAR(brighterGreen.r, orange.r, 8);
   EXPECT_GT(brighterGreen.g, orange.g + 30);  // 255 * sqrt(120 / 255) is about 175
@@ -140,7 +134,7 @@ TEST_F(YUVRGBGLViewTest, ColourFactorAndGammaChangeTheOutput) {
 
 TEST_F(YUVRGBGLViewTest, SnapshotIsAJpegOfThePixelsShown) {
   YUVRGBGLView view({0, 0, 20, 10}, 2, false);
-  view.renderPicture(*solidPicture(40, 20, {0, 0, 255}), 40, 20);
+  view.renderPicture(solidPicture(40, 20, {0, 0, 255}), 40, 20);
   auto path = home.path() / "snapshot.jpg";
   ASSERT_TRUE(view.saveAsImage(path));
   auto bytes = platform::readFile(path);
@@ -159,11 +153,13 @@ TEST_F(YUVRGBGLViewTest, SnapshotIsAJpegOfThePixelsShown) {
   expectColour({centre[0], centre[1], centre[2]}, {0, 0, 255}, 40);  // quality 0.1 is coarse
 }
 
-TEST_F(YUVRGBGLViewTest, PictureLargerThanTheTexturesIsNotDrawn) {
+TEST_F(YUVRGBGLViewTest, PictureLargerThanTheGraphicsSystemsTexturesIsNotDrawn) {
   YUVRGBGLView view({0, 0, 16, 16}, 1, false);
-  view.renderPicture(*solidPicture(32, 32, {255, 0, 0}), 32, 32);
+  view.renderPicture(solidPicture(32, 32, {255, 0, 0}), 32, 32);
+  view.lastPictureRGBA();  // waits for the drawing
   EXPECT_EQ(view.presentedCount(), 1);
-  view.renderPicture(*solidPicture(4100, 16, {0, 255, 0}), 4100, 16);
+  view.renderPicture(solidPicture(40000, 4, {0, 255, 0}), 40000, 4);
+  view.lastPictureRGBA();
   EXPECT_EQ(view.presentedCount(), 1);
   EXPECT_FALSE(view.fail());
   expectColour(pixelAt(view.lastPictureRGBA(), 8, 8), {255, 0, 0});
@@ -175,7 +171,8 @@ TEST_F(YUVRGBGLViewTest, MissingShadersLeaveAFailedViewThatDrawsNothing) {
   YUVRGBGLView view({0, 0, 16, 16}, 1, false);
   platform::AppFolders::setResources(resources);
   EXPECT_TRUE(view.fail());
-  view.renderPicture(*solidPicture(32, 32, {255, 0, 0}), 32, 32);
+  view.renderPicture(solidPicture(32, 32, {255, 0, 0}), 32, 32);
+  view.lastPictureRGBA();
   EXPECT_EQ(view.presentedCount(), 0);
   EXPECT_FALSE(view.saveAsImage(home.path() / "none.jpg"));
   EXPECT_FALSE(std::filesystem::exists(home.path() / "none.jpg"));
@@ -187,12 +184,77 @@ TEST_F(YUVRGBGLViewTest, FactoryAndUpdatePlaceTheViewAndKeepItsDrawable) {
   EXPECT_EQ(view->contentScaleFactor(), 2);
   view->updateViewWithBounds({0, 0, 200, 100}, 100, 50, true, false, 1);
   EXPECT_EQ(view->frame(), Rect(0, 0, 200, 100));
-  view->renderPicture(*solidPicture(32, 32, {0, 255, 0}), 32, 32);
+  view->renderPicture(solidPicture(32, 32, {0, 255, 0}), 32, 32);
   auto image = view->lastPictureRGBA();
   EXPECT_EQ(image.width, 200);  // the storage made for 100 x 50 points at scale 2
   EXPECT_EQ(image.height, 100);
   view->destroy();
   EXPECT_TRUE(view->lastPictureRGBA().pixels.empty());
+}
+
+// A picture that notes when the view lets it go, as the decoder's pool does.
+std::shared_ptr<const PictureData> lentPicture(std::shared_ptr<PictureData> picture, std::atomic<int>& returned) {
+  PictureData* raw = picture.get();
+  return {raw, [picture = std::move(picture), &returned](const PictureData*) mutable {
+            picture.reset();
+            ++returned;
+          }};
+}
+
+TEST_F(YUVRGBGLViewTest, TheRenderThreadDrawsWhatTheCallingThreadDraws) {
+  const Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255};
+  struct Step {
+    int width, height;
+    std::array<Rgb, 4> colours;
+    float gammaGreen, color;
+  } steps[] = {
+      {64, 48, {red, green, blue, white}, 1, 1},
+      {80, 61, {white, blue, green, red}, 1, 1},  // new size, odd height: new textures
+      {80, 61, {green, green, red, red}, 2, 1},   // gamma applied
+      {80, 61, {blue, red, white, green}, 1, 0.5},
+      {50, 40, {red, white, white, blue}, 1, 1},
+  };
+  YUVRGBGLView threaded({0, 0, 40, 30}, 2, false);
+  YUVRGBGLView inline_({0, 0, 40, 30}, 2, false, YUVRGBGLView::Drawing::OnCallingThread);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(testing::Message() << step.width << "x" << step.height << " gamma " << step.gammaGreen);
+    std::shared_ptr<PictureData> picture = quadrantPicture(step.width, step.height, step.colours);
+    for (YUVRGBGLView* view : {&threaded, &inline_}) {
+      view->setGammaGreen(step.gammaGreen);
+      view->setColor(step.color);
+      view->renderPicture(picture, step.width, step.height);
+    }
+    auto fromThread = threaded.lastPictureRGBA();
+    auto fromCaller = inline_.lastPictureRGBA();
+    ASSERT_EQ(fromThread.width, 80);
+    ASSERT_EQ(fromThread.height, 60);
+    EXPECT_TRUE(fromThread.pixels == fromCaller.pixels);
+  }
+  EXPECT_EQ(threaded.presentedCount(), std::size(steps));
+}
+
+TEST_F(YUVRGBGLViewTest, PicturesAreHeldUntilDrawnAndAllGoBackWhenTheViewStops) {
+  constexpr int kPictures = 12;
+  std::atomic<int> returned{0};
+  auto view = std::make_unique<YUVRGBGLView>(Rect{0, 0, 1024, 768}, 2, false);
+  std::shared_ptr<PictureData> big = solidPicture(1920, 1080, {200, 30, 90});
+  std::shared_ptr<PictureData> first = solidPicture(64, 48, {0, 0, 255});
+  view->renderPicture(lentPicture(first, returned), 64, 48);
+  first.reset();
+  view->lastPictureRGBA();
+  EXPECT_EQ(returned, 1) << "a drawn picture goes back";
+  // Stop while pictures are queued and one is being drawn: destroy waits for that one only, and
+  // every picture comes back, drawn or not.
+  for (int i = 0; i < kPictures; ++i) {
+    view->renderPicture(lentPicture(std::make_shared<PictureData>(1920, 1080, AV_PIX_FMT_YUV420P), returned), 1920,
+                        1080);
+  }
+  view->destroy();
+  EXPECT_EQ(returned, kPictures + 1);
+  view->renderPicture(lentPicture(std::move(big), returned), 1920, 1080);  // after the stop: given back at once
+  EXPECT_EQ(returned, kPictures + 2);
+  EXPECT_TRUE(view->lastPictureRGBA().pixels.empty());
+  view.reset();
 }
 
 }  // namespace

@@ -154,7 +154,7 @@ TEST(MovieDecoder, OnceItsThreadsHaveEndedPayloadsAreDropped) {
   auto decoder = startDecoder(recorder);
   decoder->queuePacket({});  // the stream ends before it could be opened
   ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !decoder->queuePacket({1, 2, 3}); }, 10s));
-  for (int i = 0; i < 100; ++i) EXPECT_FALSE(decoder->queuePacket(DataBlock(2000, 0x47)));
+  for (int i = 0; i < 100; ++i) EXPECT_FALSE(decoder->queuePacket(DataBlock(std::vector<std::uint8_t>(2000, 0x47))));
   EXPECT_EQ(decoder->queuedPackets(), 0);
   decoder->stop();
 }

@@ -29,10 +29,12 @@ class RecordingSession : public MovieDecoder3Delegate {
     noteShownPicture();
     return view;
   }
+  // The view draws on its own thread; reading back waits for the pictures handed over before,
+  // so every call sees at most one new picture.
   void noteShownPicture() {
+    auto image = view->lastPictureRGBA();
     if (view->presentedCount() == noted) return;
     noted = view->presentedCount();
-    auto image = view->lastPictureRGBA();
     const std::uint8_t* p = image.pixels.data() + (image.height / 2 * image.width + image.width / 2) * 4;
     shown.push_back({p[0], p[1], p[2]});
   }
@@ -128,6 +130,28 @@ TEST_F(MovieDecoder3Test, StopReturnsWhileTheWorkerWaitsForData) {
   }
 }
 
+// The view draws on its own thread, slowly here (a large render buffer): the decoder is stopped
+// and released while its pictures are still lent to the view, then the view stops mid-draw.
+TEST_F(MovieDecoder3Test, StoppingWhileTheViewDrawsLeavesNothingBehind) {
+  class SlowView : public MovieDecoder3Delegate {
+   public:
+    std::shared_ptr<YUVRGBGLView> getGLView() override { return view; }
+    std::shared_ptr<YUVRGBGLView> view = std::make_shared<YUVRGBGLView>(platform::Rect{0, 0, 1600, 1200}, 2, false);
+  };
+  auto session = std::make_shared<SlowView>();
+  auto decoder = std::make_shared<MovieDecoder3>();
+  decoder->setDelegate(std::static_pointer_cast<MovieDecoder3Delegate>(session));
+  decoder->setBufferTimeInSec(0.1);
+  feed(*decoder, videofixture::encodeSolidColours(kColours, 320, 240, 25), 4);
+  decoder->queuePacket({});
+  decoder->start();
+  ASSERT_TRUE(loop.runUntil([&] { return session->view->presentedCount() > 0; }, 20s));
+  decoder->stop();
+  decoder.reset();
+  session->view->destroy();
+  EXPECT_TRUE(session->view->lastPictureRGBA().pixels.empty());
+}
+
 TEST_F(MovieDecoder3Test, StopBeforeStartReturnsAtOnce) {
   auto session = makeSession();
   auto decoder = std::make_shared<MovieDecoder3>();
@@ -176,7 +200,7 @@ TEST_F(MovieDecoder3Test, OnceTheWorkerHasEndedPiecesAreDropped) {
     decoder->queuePacket({});
     decoder->start();
     ASSERT_TRUE(loop.runUntil([&] { return !decoder->isDecoding(); }, 20s));
-    for (int i = 0; i < 100; ++i) EXPECT_FALSE(decoder->queuePacket(DataBlock(1500, 0x5a)));
+    for (int i = 0; i < 100; ++i) EXPECT_FALSE(decoder->queuePacket(DataBlock(std::vector<std::uint8_t>(1500, 0x5a))));
     EXPECT_EQ(decoder->queuedPieces(), 0);
     decoder->stop();
   }
