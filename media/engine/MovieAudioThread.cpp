@@ -61,13 +61,16 @@ void MovieDecoder2::audioDecoderThread() {
   std::uint32_t fill = 0;
   while (auto item = audioPacketQueue_->dequeue()) {
     if (const auto* message = std::get_if<QMMessage>(&*item)) {
-      if (message->message == QMMessage::kEnd) break;
+      if (message->message == QMMessage::kEnd) {
+        if (!terminated_.load()) decodeAudioPacket(nullptr, frame, fill);  // what the decoder holds
+        break;
+      }
       // The partly filled chunk holds sound from before the seek: it is dropped.
       avcodec_flush_buffers(audioContext_);
       fill = 0;
       continue;
     }
-    decodeAudioPacket(*std::get<0>(*item), frame, fill);
+    decodeAudioPacket(std::get<0>(*item)->packet(), frame, fill);
   }
   av_frame_free(&frame);
   finishAudio(fill);
@@ -75,10 +78,9 @@ void MovieDecoder2::audioDecoderThread() {
   converted_.clear();
 }
 
-void MovieDecoder2::decodeAudioPacket(const PacketData2& data, AVFrame* frame, std::uint32_t& fill) {
-  const AVPacket* packet = data.packet();
+void MovieDecoder2::decodeAudioPacket(const AVPacket* packet, AVFrame* frame, std::uint32_t& fill) {
   const AVRational base = formatContext_->streams[audioStream_]->time_base;
-  if (packet->pts != AV_NOPTS_VALUE) audio_clock_ = static_cast<double>(packet->pts) * av_q2d(base);
+  if (packet != nullptr && packet->pts != AV_NOPTS_VALUE) audio_clock_ = static_cast<double>(packet->pts) * av_q2d(base);
   if (avcodec_send_packet(audioContext_, packet) < 0) return;  // the packet is abandoned
   bool abandoned = false;
   while (avcodec_receive_frame(audioContext_, frame) == 0) {
@@ -168,7 +170,8 @@ void MovieDecoder2::enqueueCurrentAudioBuffer(std::uint32_t size, double stamp) 
 }
 
 void MovieDecoder2::finishAudio(std::uint32_t fill) {
-  if (!audioQueueStarted_ || terminated_) return;
+  // Queued even before the gate has started the queue: a short file's decoder ends first.
+  if (terminated_) return;
   // The last partial chunk plays before the end buffer.
   if (fill > 0 && currentAudioBuffer_) enqueueCurrentAudioBuffer(fill, lastChunkStamp_);
   while (!currentAudioBuffer_) {

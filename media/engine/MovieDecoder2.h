@@ -34,6 +34,7 @@ struct AVFormatContext;
 struct AVCodecContext;
 struct SwrContext;
 struct AVFrame;
+struct AVPacket;
 
 namespace tandor {
 
@@ -103,7 +104,8 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   // MovieVideoThread.cpp
   bool openVideoDecoder();
   void videoDecoderThread();
-  void decodeVideoPacket(const PacketData2& packet, AVFrame* frame, std::shared_ptr<GeneratedImage2>& previous,
+  // A null packet drains the decoder at the end.
+  void decodeVideoPacket(const AVPacket* packet, AVFrame* frame, std::shared_ptr<GeneratedImage2>& previous,
                          int& count);
   void queuePicture(const AVFrame& frame, double time, std::shared_ptr<GeneratedImage2>& previous);
   void returnDecodedPictures();
@@ -115,7 +117,8 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   bool openAudioDecoder();
   bool createAudioQueue();
   void audioDecoderThread();
-  void decodeAudioPacket(const PacketData2& packet, AVFrame* frame, std::uint32_t& fill);
+  // A null packet drains the decoder at the end.
+  void decodeAudioPacket(const AVPacket* packet, AVFrame* frame, std::uint32_t& fill);
   // The frame as 16-bit stereo: its own samples, or converted into `converted`.
   const std::uint8_t* stereoSamples(const AVFrame& frame, int& outputFrames);
   bool queueSound(const std::uint8_t* bytes, std::size_t size, double stamp, std::uint32_t& fill);

@@ -296,6 +296,8 @@ void MovieDecoder2::waitForTheEnd() {
     platform::Clock::sleepFor(platform::seconds(kWaitSeconds));
     startIfNeeded();
   }
+  // A clip whose decoders finished between two runs of the gate still starts.
+  if (!leftAsStopped_ && !terminated_.load()) startIfNeeded();
   while (running(subtitleDecoderThread_, subtitleThreadDone_)) {
     subtitlePacketQueue_->enqueue(QMMessage{QMMessage::kEnd});
     platform::Clock::sleepFor(platform::seconds(kWaitSeconds));

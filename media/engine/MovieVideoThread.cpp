@@ -43,7 +43,11 @@ void MovieDecoder2::videoDecoderThread() {
   int count = 0;
   while (auto item = videoPacketQueue_->dequeue()) {
     if (const auto* message = std::get_if<QMMessage>(&*item)) {
-      if (message->message == QMMessage::kEnd) break;
+      if (message->message == QMMessage::kEnd) {
+        // The pictures the decoder still holds (its threads keep a few) come out first.
+        if (!terminated_.load()) decodeVideoPacket(nullptr, frame, previous, count);
+        break;
+      }
       avcodec_flush_buffers(videoContext_);
       returnDecodedPictures();
       referenceStartTime_ = 0;
@@ -52,7 +56,7 @@ void MovieDecoder2::videoDecoderThread() {
       previous.reset();
       continue;
     }
-    decodeVideoPacket(*std::get<0>(*item), frame, previous, count);
+    decodeVideoPacket(std::get<0>(*item)->packet(), frame, previous, count);
   }
   if (previous) {
     previous->nextVideoPTS = GeneratedImage2::kLastPicture;
@@ -61,7 +65,7 @@ void MovieDecoder2::videoDecoderThread() {
   av_frame_free(&frame);
 }
 
-void MovieDecoder2::decodeVideoPacket(const PacketData2& data, AVFrame* frame,
+void MovieDecoder2::decodeVideoPacket(const AVPacket* packet, AVFrame* frame,
                                       std::shared_ptr<GeneratedImage2>& previous, int& count) {
   const AVRational base = formatContext_->streams[videoStream_]->time_base;
   const double step = av_q2d(base);
@@ -70,19 +74,15 @@ void MovieDecoder2::decodeVideoPacket(const PacketData2& data, AVFrame* frame,
   videoContext_->skip_loop_filter = waiting < 4 ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
   videoContext_->skip_frame = waiting < 2 ? AVDISCARD_BIDIR : AVDISCARD_DEFAULT;
 
-  const AVPacket* packet = data.packet();
   bool pictureCame = false;
   // A packet the decoder refuses is abandoned.
   if (avcodec_send_packet(videoContext_, packet) == 0) {
     while (avcodec_receive_frame(videoContext_, frame) == 0) {
       pictureCame = true;
-      std::int64_t stamp = frame->pkt_dts != AV_NOPTS_VALUE ? frame->pkt_dts : frame->pts;
-      double t = timeOf(stamp, base);
-      if (t == 0) {
-        t = video_clock_;
-      } else {
-        video_clock_ = t;
-      }
+      // A picture without a time stamp continues the clock; one with a stamp (0 included,
+      // which a decoder that holds pictures back reports after later packets) sets it.
+      const std::int64_t stamp = frame->pkt_dts != AV_NOPTS_VALUE ? frame->pkt_dts : frame->pts;
+      const double t = stamp == AV_NOPTS_VALUE ? video_clock_.load() : timeOf(stamp, base);
       ++count;
       if (firstPTS_ == -1) firstPTS_ = t;
       video_clock_ = t + step * (1 + 0.5 * frame->repeat_pict);
@@ -90,7 +90,7 @@ void MovieDecoder2::decodeVideoPacket(const PacketData2& data, AVFrame* frame,
       av_frame_unref(frame);
     }
   }
-  if (pictureCame) return;
+  if (pictureCame || packet == nullptr) return;
   double t = timeOf(packet->dts, base);
   if (t == 0) {
     t = video_clock_;
