@@ -36,10 +36,19 @@ void MovieDecoder2::subtitleDecoderThread() {
   const AVRational base = formatContext_->streams[subtitleStream_]->time_base;
   std::vector<SubtitleObject> entries;
   bool changed = false;
+  bool ending = false;
   while (true) {
+    // The decoders finish about a second ahead of the display (their queues are that long):
+    // after the end, the lines still due are shown and cleared until the last has expired, or
+    // until playback stops.
+    if (terminated_.load() || (ending && entries.empty() && !changed)) return;
     if (auto item = subtitlePacketQueue_->tryDequeue()) {
       if (const auto* message = std::get_if<QMMessage>(&*item)) {
-        if (message->message == QMMessage::kEnd) return;
+        if (message->message == QMMessage::kEnd) {
+          ending = true;
+          if (!videoQueueStarted_.load() && !audioQueueStarted_.load()) return;
+          continue;
+        }
         parser.resynchronise();
         entries.clear();
         continue;

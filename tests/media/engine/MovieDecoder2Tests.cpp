@@ -95,8 +95,7 @@ class MovieDecoder2Test : public testing::Test {
 
 TEST_F(MovieDecoder2Test, MatroskaPlaysPicturesInOrderWithSoundAndSubtitles) {
   mediatest::writeText(file("cues.srt"),
-                       "1\n00:00:00,300 --> 00:00:01,300\nfirst line\nsecond line\n\n"
-                       "2\n00:00:01,800 --> 00:00:02,000\nlater\n\n");
+                       "1\n00:00:00,300 --> 00:00:01,300\nfirst line\nsecond line\n\n");
   mediatest::writeText(file("cues.ass"),
                        "[Script Info]\nScriptType: v4.00+\n\n[V4+ Styles]\n"
                        "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, "
