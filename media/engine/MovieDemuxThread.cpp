@@ -261,11 +261,14 @@ void MovieDecoder2::resetWithMessage(int message, bool immediate) {
     if (subtitlePacketQueue_) subtitlePacketQueue_->flush();
     returnDecodedPictures();
     if (audioQueue_) audioQueue_->stop();
+    // The clocks move to a pending seek's time; an end with none leaves the position as it is.
     const double at = requestedSeekTime_.load();
-    currentPlaybackTime_ = at;
-    video_clock_ = at;
-    audio_clock_ = at;
-    display_clock_ = at;
+    if (at >= 0) {
+      currentPlaybackTime_ = at;
+      video_clock_ = at;
+      audio_clock_ = at;
+      display_clock_ = at;
+    }
     requestedSeekTime_ = -1;
     lastVideoPTS_ = 0;
     lastAudioPTS_ = 0;
@@ -291,7 +294,21 @@ void MovieDecoder2::waitForTheEnd() {
   while (running(audioDecoderThread_, audioThreadDone_) || running(videoDecoderThread_, videoThreadDone_)) {
     if (!endSent && terminated_.load()) {
       resetWithMessage(QMMessage::kEnd, true);
-      endSent = true;
+      endSent = leftAsStopped_ = true;
+    }
+    if (!endSent && requestedSeekTime_.load() >= 0) {
+      // The input has been read to its end and the decoders are draining: a seek now starts
+      // playback anew at the asked time.
+      const double at = requestedSeekTime_.load();
+      resetWithMessage(QMMessage::kEnd, true);
+      endSent = leftAsStopped_ = true;
+      platform::RunLoop::main().performOnMainThread([weak = weak_from_this(), at] {
+        auto self = weak.lock();
+        if (!self || self->terminated_.load()) return;
+        self->stop();
+        self->setCurrentPlaybackTime(at);
+        self->play();
+      });
     }
     platform::Clock::sleepFor(platform::seconds(kWaitSeconds));
     startIfNeeded();

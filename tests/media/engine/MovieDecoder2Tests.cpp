@@ -216,3 +216,67 @@ TEST_F(MovieDecoder2Test, APictureSizeChangeMidwayGetsBuffersOfItsOwnSize) {
 
 }  // namespace
 }  // namespace tandor
+
+namespace tandor {
+namespace {
+
+class MovieDecoder2ControlTest : public MovieDecoder2Test {
+ protected:
+  void SetUp() override {
+    MovieDecoder2Test::SetUp();
+    ASSERT_TRUE(mediatest::encode(mediatest::colourSequence(mediatest::kColours, 1.0) + mediatest::tone(3, 48000) +
+                                      " -map '[v]' -map 3:a -c:v libx264 -bf 0 -g 5 -c:a aac",
+                                  movie));
+  }
+  bool playedPast(MovieDecoder2& engine, double seconds) {
+    return RunLoop::main().runUntil([&] { return engine.currentPlaybackTime() > seconds; }, std::chrono::seconds(10));
+  }
+  std::filesystem::path movie = file("control.mkv");
+};
+
+TEST_F(MovieDecoder2ControlTest, SeekingFlushesAndPlaysOnFromTheNewPlace) {
+  auto engine = engineFor(movie);
+  engine->play();
+  ASSERT_TRUE(playedPast(*engine, 0.2));
+  engine->setCurrentPlaybackTime(2.0);
+  ASSERT_TRUE(playedPast(*engine, 2.0));
+  EXPECT_TRUE(RunLoop::main().runUntil([&] { return display->finished == 1; }, std::chrono::seconds(10)));
+  EXPECT_EQ(display->colours.back(), 2);
+  EXPECT_LT(display->colours.size(), 4u);
+}
+
+TEST_F(MovieDecoder2ControlTest, PauseResumesWhereItStoppedAndStopStartsAgainAtZero) {
+  auto engine = engineFor(movie);
+  engine->play();
+  ASSERT_TRUE(playedPast(*engine, 1.1));
+  engine->pause();
+  EXPECT_FALSE(engine->isPlaying());
+  const double pausedAt = engine->currentPlaybackTime();
+  EXPECT_GT(pausedAt, 1.0);
+  engine->play();
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !display->colours.empty() && display->colours.back() >= 1; }));
+  EXPECT_GE(engine->currentPlaybackTime(), pausedAt - 0.3);
+  engine->stop();
+  display->colours.clear();
+  engine->play();
+  // The view first still shows the paused picture, then the first colour again.
+  EXPECT_TRUE(RunLoop::main().runUntil(
+      [&] { return std::find(display->colours.begin(), display->colours.end(), 0) != display->colours.end(); }));
+  EXPECT_EQ(display->finished, 0);
+}
+
+TEST_F(MovieDecoder2ControlTest, StopEndsPromptlyAtAnyPointManyTimesOver) {
+  auto engine = engineFor(movie);
+  for (int round = 0; round < 8; ++round) {
+    engine->play();
+    // Stopped at once, while the workers fill their pools, and after a seek at varied points.
+    if (round % 2 == 1) RunLoop::main().runUntil([&] { return engine->currentPlaybackTime() > 0; }, std::chrono::milliseconds(100 * round));
+    if (round % 3 == 2) engine->setCurrentPlaybackTime(1.5);
+    engine->stop();
+    EXPECT_FALSE(engine->isPlaying());
+  }
+  EXPECT_EQ(display->finished, 0);
+}
+
+}  // namespace
+}  // namespace tandor
