@@ -119,7 +119,7 @@ void RFBConnection::videoReceived(std::span<const std::uint8_t> piece) {
     setLatency();
     movieDecoder_->start();
   }
-  movieDecoder_->queuePacket(DataBlock(piece.begin(), piece.end()));
+  movieDecoder_->queuePacket(DataBlock(std::vector<std::uint8_t>(piece.begin(), piece.end())));
 }
 
 void RFBConnection::stopMovieDecoder() {
