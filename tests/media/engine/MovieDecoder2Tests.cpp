@@ -95,7 +95,7 @@ class MovieDecoder2Test : public testing::Test {
 
 TEST_F(MovieDecoder2Test, MatroskaPlaysPicturesInOrderWithSoundAndSubtitles) {
   mediatest::writeText(file("cues.srt"),
-                       "1\n00:00:00,300 --> 00:00:01,300\nfirst line\nsecond line\n\n");
+                       "1\n00:00:00,300 --> 00:00:02,000\nfirst line\nsecond line\n\n");
   mediatest::writeText(file("cues.ass"),
                        "[Script Info]\nScriptType: v4.00+\n\n[V4+ Styles]\n"
                        "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, "
@@ -104,9 +104,9 @@ TEST_F(MovieDecoder2Test, MatroskaPlaysPicturesInOrderWithSoundAndSubtitles) {
                        "Style: Default,Arial,20,&H00FFFFFF,&H00FFFFFF,&H00000000,&H00000000,0,0,0,0,100,100,0,0,1,1,"
                        "0,2,10,10,10,1\n\n[Events]\n"
                        "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
-                       "Dialogue: 0,0:00:00.30,0:00:01.30,Default,,0,0,0,,{\\i1}Hello{\\i0}, commas, kept\\Nbelow\n");
+                       "Dialogue: 0,0:00:00.30,0:00:02.00,Default,,0,0,0,,{\\i1}Hello{\\i0}, commas, kept\\Nbelow\n");
   const auto movie = file("colours.mkv");
-  ASSERT_TRUE(mediatest::encode(mediatest::colourSequence(mediatest::kColours, 0.7) + mediatest::tone(2.1, 48000) +
+  ASSERT_TRUE(mediatest::encode(mediatest::colourSequence(mediatest::kColours, 1.0) + mediatest::tone(3.0, 48000) +
                                     " -i '" + file("cues.srt").string() + "' -i '" + file("cues.ass").string() +
                                     "' -map '[v]' -map 3:a -map 4 -map 5 -c:v libx264 -bf 0 -g 5 -c:a aac"
                                     " -c:s:0 srt -c:s:1 ass",
@@ -122,7 +122,7 @@ TEST_F(MovieDecoder2Test, MatroskaPlaysPicturesInOrderWithSoundAndSubtitles) {
     ASSERT_TRUE(playToTheEnd(*engine)) << c.subtitleStream;
     EXPECT_EQ(display->finished, 1);
     EXPECT_EQ(display->started, 1);
-    EXPECT_NEAR(display->duration, 2.1, 0.15);
+    EXPECT_NEAR(display->duration, 3.0, 0.15);
     EXPECT_EQ(display->colours, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(engine->subtitleStreams(),
               (std::vector<std::string>{"No subtitles", "Subtitle stream 1", "Subtitle stream 2"}));
@@ -131,12 +131,12 @@ TEST_F(MovieDecoder2Test, MatroskaPlaysPicturesInOrderWithSoundAndSubtitles) {
     // The first lines come once their picture is shown, and go once it has passed their end.
     auto& shown = display->subtitles;
     auto first = std::find_if(shown.begin(), shown.end(), [](const auto& s) { return !s.lines.empty(); });
-    ASSERT_NE(first, shown.end()) << c.subtitleStream << " " << shown.size();
+    ASSERT_NE(first, shown.end());
     EXPECT_EQ(first->lines, c.firstLines);
     EXPECT_GE(first->at, 0.2);
     auto cleared = std::find_if(first, shown.end(), [](const auto& s) { return s.lines.empty(); });
     ASSERT_NE(cleared, shown.end());
-    EXPECT_GE(cleared->at, 1.2);
+    EXPECT_GE(cleared->at, 1.9);
     EXPECT_FALSE(engine->isPlaying());
   }
 }
