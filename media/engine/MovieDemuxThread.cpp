@@ -326,7 +326,8 @@ void MovieDecoder2::waitForTheEnd() {
   audioPacketQueue_.reset();
   subtitlePacketQueue_.reset();
   closeInput();
-  if (!audioQueueStarted_ && !videoQueueStarted_ && !leftAsStopped_) {
+  // Nothing was presented before the end; a stop that came meanwhile reports no finish.
+  if (!audioQueueStarted_ && !videoQueueStarted_ && !leftAsStopped_ && !terminated_.load()) {
     onMainThread(&MovieDecoder2::stop);
     tellDelegate(&MoviePlayerDisplayProtocol::playbackFinished);
   }
