@@ -48,6 +48,16 @@ class ThreadSafeQueue {
     return takeFront();
   }
 
+  // Removes and answers every queued object, under the lock (unlike repeated tryDequeue, which
+  // gives up while another thread holds it).
+  std::deque<T> drain() {
+    std::deque<T> taken;
+    std::lock_guard guard(mutex_);
+    taken.swap(elements_);
+    count_.store(0);
+    return taken;
+  }
+
   // Wakes every waiter; later enqueues are dropped. Closing twice is harmless.
   void close() {
     {

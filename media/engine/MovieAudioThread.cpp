@@ -1,0 +1,211 @@
+// The audio thread: decodes packets, converts the sound to 16-bit stereo where needed and fills
+// the audio queue's buffers in fixed chunks; the queue's callback recycles the buffers, reports
+// the position of sound-only files, ends them, and moves the picture timing towards the sound.
+#include <algorithm>
+#include <cstring>
+
+#include "media/engine/MovieDecoder2.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswresample/swresample.h>
+}
+
+namespace tandor {
+
+namespace {
+
+constexpr int kBytesPerFrame = 4;  // 16-bit stereo
+constexpr double kCorrectionThreshold = 0.1;
+constexpr double kCorrectionStep = 0.05;
+
+}  // namespace
+
+bool MovieDecoder2::openAudioDecoder() {
+  const AVStream* stream = formatContext_->streams[audioStream_];
+  const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+  if (codec == nullptr) return false;
+  audioContext_ = avcodec_alloc_context3(codec);
+  if (audioContext_ == nullptr || avcodec_parameters_to_context(audioContext_, stream->codecpar) < 0) return false;
+  audioContext_->thread_count = 1;
+  if (audioContext_->ch_layout.nb_channels < 1) av_channel_layout_default(&audioContext_->ch_layout, 2);
+  if (audioContext_->sample_rate < 1) audioContext_->sample_rate = 48000;
+  audioContext_->request_sample_fmt = AV_SAMPLE_FMT_S16;
+  avcodec_open2(audioContext_, codec, nullptr);  // a failure leaves the file silent
+  outputSampleRate_ = audioContext_->sample_rate > 0 ? audioContext_->sample_rate : 48000;
+  return createAudioQueue();
+}
+
+bool MovieDecoder2::createAudioQueue() {
+  platform::AudioStreamBasicDescription format;
+  format.sampleRate = outputSampleRate_;
+  format.formatId = platform::AudioFormatId::LinearPcm;
+  format.framesPerPacket = 1;
+  format.channelsPerFrame = 2;
+  // Callbacks come on the queue's own thread.
+  audioQueue_ = platform::AudioQueue::newOutput(
+      format, [this](platform::AudioQueueBuffer* buffer) { movieAudioOutputCallback(buffer); }, nullptr);
+  if (!audioQueue_) return false;
+  currentAudioBuffer_.reset();
+  for (int i = 0; i < kAudioBufferCount; ++i) {
+    if (auto* buffer = audioQueue_->allocateBuffer(kAudioBufferBytes)) freeAudioQueue_->enqueue(MovieAudioBuffer{buffer});
+  }
+  return true;
+}
+
+void MovieDecoder2::audioDecoderThread() {
+  AVFrame* frame = av_frame_alloc();
+  convertedChannels_ = 0;
+  convertedFormat_ = -1;
+  std::uint32_t fill = 0;
+  while (auto item = audioPacketQueue_->dequeue()) {
+    if (const auto* message = std::get_if<QMMessage>(&*item)) {
+      if (message->message == QMMessage::kEnd) {
+        if (!terminated_.load()) decodeAudioPacket(nullptr, frame, fill);  // what the decoder holds
+        break;
+      }
+      // The partly filled chunk holds sound from before the seek: it is dropped.
+      avcodec_flush_buffers(audioContext_);
+      fill = 0;
+      continue;
+    }
+    decodeAudioPacket(std::get<0>(*item)->packet(), frame, fill);
+  }
+  av_frame_free(&frame);
+  finishAudio(fill);
+  swr_free(&resampler_);
+  converted_.clear();
+}
+
+void MovieDecoder2::decodeAudioPacket(const AVPacket* packet, AVFrame* frame, std::uint32_t& fill) {
+  const AVRational base = formatContext_->streams[audioStream_]->time_base;
+  if (packet != nullptr && packet->pts != AV_NOPTS_VALUE) audio_clock_ = static_cast<double>(packet->pts) * av_q2d(base);
+  if (avcodec_send_packet(audioContext_, packet) < 0) return;  // the packet is abandoned
+  bool abandoned = false;
+  while (avcodec_receive_frame(audioContext_, frame) == 0) {
+    if (!abandoned && frame->sample_rate > 0) {
+      const double stamp = audio_clock_;
+      audio_clock_ = stamp + static_cast<double>(frame->nb_samples) / frame->sample_rate;
+      int outputFrames = 0;
+      const std::uint8_t* samples = stereoSamples(*frame, outputFrames);
+      if (samples != nullptr && outputFrames > 0) {
+        abandoned = !queueSound(samples, static_cast<std::size_t>(outputFrames) * kBytesPerFrame, stamp, fill);
+      }
+    }
+    av_frame_unref(frame);
+  }
+}
+
+const std::uint8_t* MovieDecoder2::stereoSamples(const AVFrame& frame, int& outputFrames) {
+  const int channels = frame.ch_layout.nb_channels;
+  if (channels != convertedChannels_ || frame.format != convertedFormat_) {
+    convertedChannels_ = channels;
+    convertedFormat_ = frame.format;
+    swr_free(&resampler_);
+    bNeedConversion_ = !(channels == 2 && frame.format == AV_SAMPLE_FMT_S16);
+    if (bNeedConversion_) {
+      AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+      AVChannelLayout input{};
+      if (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+        av_channel_layout_default(&input, channels);
+      } else {
+        av_channel_layout_copy(&input, &frame.ch_layout);
+      }
+      if (swr_alloc_set_opts2(&resampler_, &stereo, AV_SAMPLE_FMT_S16, outputSampleRate_, &input,
+                              static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr) < 0 ||
+          swr_init(resampler_) < 0) {
+        swr_free(&resampler_);
+      }
+      av_channel_layout_uninit(&input);
+      converted_.resize(kAudioBufferBytes);
+    }
+  }
+  if (!bNeedConversion_) {
+    outputFrames = frame.nb_samples;
+    return frame.data[0];
+  }
+  if (resampler_ == nullptr) return nullptr;
+  std::uint8_t* out = converted_.data();
+  outputFrames = swr_convert(resampler_, &out, static_cast<int>(kAudioBufferBytes / kBytesPerFrame),
+                             const_cast<const std::uint8_t**>(frame.extended_data), frame.nb_samples);
+  return out;
+}
+
+bool MovieDecoder2::queueSound(const std::uint8_t* bytes, std::size_t size, double stamp, std::uint32_t& fill) {
+  while (size > 0) {
+    if (!currentAudioBuffer_ && !takeFreeAudioBuffer()) {
+      fill = 0;
+      return false;
+    }
+    auto& buffer = *currentAudioBuffer_->buffer;
+    const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(size, kAudioChunkBytes - fill));
+    std::memcpy(buffer.audioData.data() + fill, bytes, n);
+    fill += n;
+    bytes += n;
+    size -= n;
+    lastChunkStamp_ = stamp;
+    if (fill == kAudioChunkBytes) {
+      enqueueCurrentAudioBuffer(fill, stamp);
+      fill = 0;
+    }
+  }
+  return true;
+}
+
+bool MovieDecoder2::takeFreeAudioBuffer() {
+  auto item = freeAudioQueue_->dequeue();
+  if (!item || std::holds_alternative<QMMessage>(*item)) return false;
+  currentAudioBuffer_ = std::get<0>(*item);
+  return true;
+}
+
+void MovieDecoder2::enqueueCurrentAudioBuffer(std::uint32_t size, double stamp) {
+  auto* buffer = currentAudioBuffer_->buffer;
+  currentAudioBuffer_.reset();
+  buffer->audioDataByteSize = size;
+  MovieAudioBuffer::setStamp(*buffer, stamp);
+  audioQueue_->enqueueBuffer(buffer);
+  delay_ = delay_ - static_cast<double>(size / kBytesPerFrame) / outputSampleRate_;
+}
+
+void MovieDecoder2::finishAudio(std::uint32_t fill) {
+  // Queued even before the gate has started the queue: a short file's decoder ends first.
+  if (terminated_) return;
+  // The last partial chunk plays before the end buffer.
+  if (fill > 0 && currentAudioBuffer_) enqueueCurrentAudioBuffer(fill, lastChunkStamp_);
+  while (!currentAudioBuffer_) {
+    auto item = freeAudioQueue_->dequeue();
+    if (!item) return;
+    if (auto* buffer = std::get_if<MovieAudioBuffer>(&*item)) currentAudioBuffer_ = *buffer;
+    if (terminated_) return;
+  }
+  auto* buffer = currentAudioBuffer_->buffer;
+  currentAudioBuffer_.reset();
+  std::memset(buffer->audioData.data(), 0, 4);
+  buffer->audioDataByteSize = 4;
+  MovieAudioBuffer::setStamp(*buffer, MovieAudioBuffer::kEndStamp);
+  audioQueue_->enqueueBuffer(buffer);
+}
+
+void MovieDecoder2::movieAudioOutputCallback(platform::AudioQueueBuffer* buffer) {
+  const double played = MovieAudioBuffer::stampOf(*buffer);
+  const bool end = played == MovieAudioBuffer::kEndStamp;
+  if (referenceStartTime_ != 0 && !end) {
+    const double ahead = lastVideoPTS_ - played;
+    if (ahead > kCorrectionThreshold) {
+      referenceStartTime_ = referenceStartTime_ + kCorrectionStep;
+    } else if (ahead < -kCorrectionThreshold) {
+      referenceStartTime_ = referenceStartTime_ - kCorrectionStep;
+    }
+  }
+  if (videoStream_ < 0 && !end) currentPlaybackTime_ = played;
+  lastAudioPTS_ = played;
+  freeAudioQueue_->enqueue(MovieAudioBuffer{buffer});
+  if (end && videoStream_ < 0) {
+    onMainThread(&MovieDecoder2::stop);
+    tellDelegate(&MoviePlayerDisplayProtocol::playbackFinished);
+  }
+}
+
+}  // namespace tandor

@@ -1,0 +1,197 @@
+#pragma once
+// The file manager's own media player: opens any file or address the media library opens,
+// picks one video, one audio and one subtitle stream, and plays them through four worker
+// threads joined by closable queues:
+// - the demultiplexer (MovieDemuxThread.cpp) reads packets, routes them, seeks and waits for
+//   the end;
+// - the video thread (MovieVideoThread.cpp) decodes pictures into a pool of ten, and the
+//   display timer on the main thread (MovieDisplay.cpp) shows each at its time;
+// - the audio thread (MovieAudioThread.cpp) fills the buffers of an audio queue, whose callback
+//   moves the picture timing towards the sound;
+// - the subtitle thread (MovieSubtitleThread.cpp) parses text subtitles and reports the lines.
+// Every call to the delegate comes on the main thread; the operations below are called there.
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "media/engine/GeneratedImage2.h"
+#include "media/engine/MovieAudioBuffer.h"
+#include "media/engine/MoviePlayerDisplayProtocol.h"
+#include "media/engine/PacketData2.h"
+#include "media/engine/QMControlProtocol.h"
+#include "media/engine/QMMessage.h"
+#include "platform/audio/AudioQueue.h"
+#include "platform/foundation/ConditionLock.h"
+#include "platform/foundation/RunLoop.h"
+#include "session/decoding/PictureCopier.h"
+#include "session/decoding/PictureData.h"
+#include "session/decoding/WorkerThread.h"
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct SwrContext;
+struct AVFrame;
+struct AVPacket;
+
+namespace tandor {
+
+class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_this<MovieDecoder2> {
+ public:
+  using PacketQueue = MessageQueue<std::shared_ptr<PacketData2>>;
+  using PictureQueue = MessageQueue<std::shared_ptr<PictureData>>;
+  using AudioBufferQueue = MessageQueue<MovieAudioBuffer>;
+
+  static constexpr int kPicturePoolSize = 10;
+  static constexpr int kAudioBufferCount = 10;
+  static constexpr std::uint32_t kAudioBufferBytes = 192000;
+  static constexpr std::uint32_t kAudioChunkBytes = 19200;
+  static constexpr long kVideoPacketsFull = 199;  // full when more than this wait
+  static constexpr long kAudioPacketsFull = 100;  // full when this many wait
+  static constexpr std::int64_t kAnalyzeDurationMicroseconds = 10000000;
+
+  static std::shared_ptr<MovieDecoder2> create();
+  ~MovieDecoder2() override;
+
+  void setFilePath(std::string path) { filePath_ = std::move(path); }
+  const std::string& filePath() const { return filePath_; }
+  void setDelegate(std::weak_ptr<MoviePlayerDisplayProtocol> delegate) { delegate_ = std::move(delegate); }
+  void setCurrentMovieStream(int index) { currentMovieStream_ = index; }
+  void setCurrentAudioStream(int index) { currentAudioStream_ = index; }
+  void setCurrentSubtitleStream(int index) { currentSubtitleStream_ = index; }
+  int currentMovieStream() const { return currentMovieStream_; }
+  int currentAudioStream() const { return currentAudioStream_; }
+  int currentSubtitleStream() const { return currentSubtitleStream_; }
+
+  void play();
+  void stop();
+  void pause();
+  void restart();
+  void setCurrentPlaybackTime(double seconds);
+  double currentPlaybackTime() const { return currentPlaybackTime_.load(); }
+  double duration() const override;
+  bool isPlaying() const override { return !terminated_.load(); }
+  // The video decoder's picture size; -1 while there is no video decoder.
+  int width() const { return width_.load(); }
+  int height() const { return height_.load(); }
+  // The stream labels of the last opened input ("No subtitles" first among subtitles).
+  std::vector<std::string> videoStreams() const;
+  std::vector<std::string> audioStreams() const;
+  std::vector<std::string> subtitleStreams() const;
+
+  // The display timer (main thread).
+  void scheduleMovieTimer(double seconds);
+  void stopMovieTimer();
+
+ private:
+  MovieDecoder2() = default;
+
+  // MovieDemuxThread.cpp
+  void movieDecoderThread();
+  bool openInput();
+  bool chooseStreams();
+  bool openDecoders();
+  void readPackets();
+  void routePacket(std::shared_ptr<PacketData2> packet);
+  void seekTo(double seconds);
+  void startIfNeeded();
+  void resetWithMessage(int message, bool immediate);
+  void waitForTheEnd();
+  void endWithoutStarting();
+  void closeInput();
+  // MovieVideoThread.cpp
+  bool openVideoDecoder();
+  void videoDecoderThread();
+  // A null packet drains the decoder at the end.
+  void decodeVideoPacket(const AVPacket* packet, AVFrame* frame, std::shared_ptr<GeneratedImage2>& previous,
+                         int& count);
+  void queuePicture(const AVFrame& frame, double time, std::shared_ptr<GeneratedImage2>& previous);
+  void returnDecodedPictures();
+  void returnPicture(std::shared_ptr<PictureData> picture);
+  // MovieDisplay.cpp
+  void handleMovieTimer();
+  void drawPicture(const std::shared_ptr<PictureData>& picture);
+  // MovieAudioThread.cpp
+  bool openAudioDecoder();
+  bool createAudioQueue();
+  void audioDecoderThread();
+  // A null packet drains the decoder at the end.
+  void decodeAudioPacket(const AVPacket* packet, AVFrame* frame, std::uint32_t& fill);
+  // The frame as 16-bit stereo: its own samples, or converted into `converted`.
+  const std::uint8_t* stereoSamples(const AVFrame& frame, int& outputFrames);
+  bool queueSound(const std::uint8_t* bytes, std::size_t size, double stamp, std::uint32_t& fill);
+  bool takeFreeAudioBuffer();
+  void enqueueCurrentAudioBuffer(std::uint32_t size, double stamp);
+  void finishAudio(std::uint32_t fill);
+  void movieAudioOutputCallback(platform::AudioQueueBuffer* buffer);
+  void disposeAudioQueue();
+  // MovieSubtitleThread.cpp
+  void subtitleDecoderThread();
+
+  // Main-thread hops that never wait and do nothing once the engine is gone.
+  void onMainThread(void (MovieDecoder2::*operation)());
+  void tellDelegate(void (MoviePlayerDisplayProtocol::*call)(QMControlProtocol&));
+
+  std::string filePath_;
+  std::weak_ptr<MoviePlayerDisplayProtocol> delegate_;
+  int currentMovieStream_ = 0;
+  int currentAudioStream_ = 0;
+  int currentSubtitleStream_ = -1;
+  int frameSkip_ = -1;
+
+  mutable std::mutex labelsMutex_;
+  std::vector<std::string> videoStreams_, audioStreams_, subtitleStreams_;
+
+  std::atomic<bool> terminated_{true};
+  std::unique_ptr<platform::ConditionLock> movieThreadLock_;
+  std::unique_ptr<WorkerThread> movieDecoderThread_, videoDecoderThread_, audioDecoderThread_, subtitleDecoderThread_;
+  std::atomic<bool> videoThreadDone_{false}, audioThreadDone_{false}, subtitleThreadDone_{false};
+
+  std::unique_ptr<PacketQueue> videoPacketQueue_, audioPacketQueue_, subtitlePacketQueue_;
+  std::shared_ptr<PictureQueue> freeQueue_;
+  std::shared_ptr<ThreadSafeQueue<std::shared_ptr<GeneratedImage2>>> decodedQueue_;
+  std::shared_ptr<AudioBufferQueue> freeAudioQueue_;
+
+  // Demultiplexer state.
+  AVFormatContext* formatContext_ = nullptr;
+  AVCodecContext* videoContext_ = nullptr;
+  AVCodecContext* audioContext_ = nullptr;
+  int subtitleCodecId_ = 0;
+  int videoStream_ = -1, audioStream_ = -1, subtitleStream_ = -1;
+  bool leftAsStopped_ = false;
+
+  std::atomic<double> requestedSeekTime_{-1};
+  std::atomic<double> currentPlaybackTime_{0};
+  std::atomic<double> duration_{0};
+  std::atomic<double> video_clock_{0}, audio_clock_{0}, display_clock_{0};
+  std::atomic<double> firstPTS_{-1};
+  std::atomic<double> referenceStartTime_{0};
+  std::atomic<double> startPTS_{0};
+  std::atomic<double> lastVideoPTS_{0}, lastAudioPTS_{0};
+  std::atomic<bool> audioQueueStarted_{false}, videoQueueStarted_{false};
+  std::atomic<double> delay_{0.1};
+  std::atomic<double> audioStartTime_{-1};
+  std::atomic<int> width_{-1}, height_{-1};
+
+  // Video: the picture held back until the next gives it its end; the display's conversion.
+  std::unique_ptr<PictureCopier> displayConverter_;
+  std::shared_ptr<PictureData> tempPicture_;
+  std::shared_ptr<platform::Timer> timer_;
+  bool needGeneratePreview_ = false;
+  double previewRandomTime_ = 0;
+
+  // Audio: the queue and the buffer being filled.
+  std::unique_ptr<platform::AudioQueue> audioQueue_;
+  std::optional<MovieAudioBuffer> currentAudioBuffer_;
+  SwrContext* resampler_ = nullptr;
+  bool bNeedConversion_ = false;
+  int convertedChannels_ = 0;
+  int convertedFormat_ = -1;
+  std::vector<std::uint8_t> converted_;
+  double lastChunkStamp_ = 0;
+  int outputSampleRate_ = 48000;
+};
+
+}  // namespace tandor

@@ -1,0 +1,353 @@
+// The demultiplexer thread: opens the input, chooses the streams, opens the decoders, routes
+// packets to the three decoder threads, carries out seeks, starts sound and pictures together
+// and waits for the decoders at the end.
+#include <cstdlib>
+
+#include "common/CommonUtils.h"
+#include "media/engine/MovieDecoder2.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Log.h"
+#include "session/decoding/MediaLibrary.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace tandor {
+
+namespace {
+
+// Read errors other than the end of the input are retried this many times in a row, then the
+// input counts as ended.
+constexpr int kReadRetries = 50;
+constexpr double kWaitSeconds = 0.1;
+
+bool endsWith(const std::string& text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Formats whose pictures are cover art, never shown.
+bool isSoundFormat(const char* name) {
+  std::string_view n = name ? name : "";
+  return n == "mp3" || n == "wma" || n == "mpa" || n == "wav";
+}
+
+// Sound the engine leaves silent.
+bool isSilencedCodec(AVCodecID id) {
+  return id == AV_CODEC_ID_AC3 || id == AV_CODEC_ID_DTS || id == AV_CODEC_ID_MLP || id == AV_CODEC_ID_EAC3 ||
+         id == AV_CODEC_ID_TRUEHD;
+}
+
+}  // namespace
+
+void MovieDecoder2::movieDecoderThread() {
+  referenceStartTime_ = 0;
+  video_clock_ = 0;
+  display_clock_ = 0;
+  audio_clock_ = 0;
+  lastVideoPTS_ = 0;
+  lastAudioPTS_ = 0;
+  leftAsStopped_ = false;
+  videoStream_ = audioStream_ = subtitleStream_ = -1;
+  freeQueue_ = std::make_shared<PictureQueue>();
+  freeAudioQueue_ = std::make_shared<AudioBufferQueue>();
+  decodedQueue_ = std::make_shared<ThreadSafeQueue<std::shared_ptr<GeneratedImage2>>>();
+  // A preview is made only beside a local file, and only once.
+  needGeneratePreview_ = !filePath_.empty() && filePath_.front() == '/' &&
+                         !std::filesystem::exists(CommonUtils::previewFilename(filePath_));
+  previewRandomTime_ = (std::rand() % 50) / 10.0 + 5;
+
+  MediaLibrary::setup();
+  if (!openInput() || !chooseStreams() || !openDecoders()) {
+    endWithoutStarting();
+    return;
+  }
+  readPackets();
+  waitForTheEnd();
+}
+
+bool MovieDecoder2::openInput() {
+  formatContext_ = avformat_alloc_context();
+  if (formatContext_ == nullptr) return false;
+  if (endsWith(filePath_, ".dts")) formatContext_->audio_codec_id = AV_CODEC_ID_DTS;
+  if (endsWith(filePath_, ".ac3")) formatContext_->audio_codec_id = AV_CODEC_ID_AC3;
+  // The path goes to the library as it is (UTF-8); "https://" stays encrypted.
+  AVDictionary* options = nullptr;
+  av_dict_set_int(&options, "analyzeduration", kAnalyzeDurationMicroseconds, 0);
+  int opened = avformat_open_input(&formatContext_, filePath_.c_str(), nullptr, &options);
+  av_dict_free(&options);
+  if (opened < 0) {
+    formatContext_ = nullptr;  // freed by the library on failure
+    platform::logInfo("MovieDecoder2: cannot open " + filePath_);
+    return false;
+  }
+  formatContext_->max_analyze_duration = kAnalyzeDurationMicroseconds;
+  if (avformat_find_stream_info(formatContext_, nullptr) < 0) {
+    closeInput();
+    return false;
+  }
+  return true;
+}
+
+bool MovieDecoder2::chooseStreams() {
+  std::vector<std::string> videos, audios, subtitles{"No subtitles"};
+  const bool soundFormat = isSoundFormat(formatContext_->iformat ? formatContext_->iformat->name : nullptr);
+  for (unsigned i = 0; i < formatContext_->nb_streams; ++i) {
+    const AVCodecParameters* parameters = formatContext_->streams[i]->codecpar;
+    const int index = static_cast<int>(i);
+    switch (parameters->codec_type) {
+      case AVMEDIA_TYPE_VIDEO:
+        if (static_cast<int>(videos.size()) == currentMovieStream_ && !soundFormat) videoStream_ = index;
+        videos.push_back("Video stream " + std::to_string(videos.size() + 1));
+        break;
+      case AVMEDIA_TYPE_AUDIO:
+        if (static_cast<int>(audios.size()) == currentAudioStream_ && !isSilencedCodec(parameters->codec_id)) {
+          audioStream_ = index;
+        }
+        audios.push_back("Audio stream " + std::to_string(audios.size() + 1));
+        break;
+      case AVMEDIA_TYPE_SUBTITLE:
+        if (static_cast<int>(subtitles.size()) - 1 == currentSubtitleStream_) {
+          subtitleStream_ = index;
+          subtitleCodecId_ = parameters->codec_id;
+        }
+        subtitles.push_back("Subtitle stream " + std::to_string(subtitles.size()));
+        break;
+      default:
+        break;
+    }
+  }
+  {
+    std::lock_guard guard(labelsMutex_);
+    videoStreams_ = std::move(videos);
+    audioStreams_ = std::move(audios);
+    subtitleStreams_ = std::move(subtitles);
+  }
+  if (videoStream_ < 0 && audioStream_ < 0) {
+    closeInput();
+    return false;
+  }
+  return true;
+}
+
+bool MovieDecoder2::openDecoders() {
+  duration_ = formatContext_->duration > 0 ? static_cast<double>(formatContext_->duration) / AV_TIME_BASE : 0;
+  tellDelegate(&MoviePlayerDisplayProtocol::updateDuration);
+  if ((videoStream_ >= 0 && !openVideoDecoder()) || (audioStream_ >= 0 && !openAudioDecoder())) {
+    closeInput();
+    return false;
+  }
+  audioQueueStarted_ = false;
+  videoQueueStarted_ = false;
+  delay_ = 0.1;
+  tellDelegate(&MoviePlayerDisplayProtocol::movieStarted);
+  videoThreadDone_ = audioThreadDone_ = subtitleThreadDone_ = false;
+  if (audioStream_ >= 0) {
+    audioPacketQueue_ = std::make_unique<PacketQueue>();
+    audioDecoderThread_ = std::make_unique<WorkerThread>();
+    audioDecoderThread_->start([this] {
+      audioDecoderThread();
+      audioThreadDone_ = true;
+    });
+  }
+  if (videoStream_ >= 0) {
+    videoPacketQueue_ = std::make_unique<PacketQueue>();
+    videoDecoderThread_ = std::make_unique<WorkerThread>();
+    videoDecoderThread_->start([this] {
+      videoDecoderThread();
+      videoThreadDone_ = true;
+    });
+  }
+  if (subtitleStream_ >= 0) {
+    subtitlePacketQueue_ = std::make_unique<PacketQueue>();
+    subtitleDecoderThread_ = std::make_unique<WorkerThread>();
+    subtitleDecoderThread_->start([this] {
+      subtitleDecoderThread();
+      subtitleThreadDone_ = true;
+    });
+  }
+  firstPTS_ = -1;
+  audioStartTime_ = -1;
+  return true;
+}
+
+void MovieDecoder2::readPackets() {
+  int failures = 0;
+  while (true) {
+    if (terminated_.load()) {
+      resetWithMessage(QMMessage::kEnd, true);
+      leftAsStopped_ = true;
+      return;
+    }
+    if (requestedSeekTime_.load() >= 0) seekTo(requestedSeekTime_.load());
+    auto packet = std::make_shared<PacketData2>();
+    int result = av_read_frame(formatContext_, packet->packet());
+    if (result == AVERROR_EOF || (result < 0 && ++failures > kReadRetries)) {
+      resetWithMessage(QMMessage::kEnd, false);
+      return;
+    }
+    if (result < 0) continue;
+    failures = 0;
+    if (!packet->duplicate()) continue;
+    routePacket(std::move(packet));
+    startIfNeeded();
+    bool videoFull = videoStream_ < 0 || videoPacketQueue_->length() > kVideoPacketsFull;
+    bool audioFull = audioStream_ < 0 || audioPacketQueue_->length() >= kAudioPacketsFull;
+    if (videoFull && audioFull) platform::Clock::sleepFor(platform::seconds(kWaitSeconds));
+  }
+}
+
+void MovieDecoder2::routePacket(std::shared_ptr<PacketData2> packet) {
+  const int index = packet->packet()->stream_index;
+  if (index == videoStream_) {
+    videoPacketQueue_->enqueue(std::move(packet));
+  } else if (index == audioStream_) {
+    audioPacketQueue_->enqueue(std::move(packet));
+  } else if (index == subtitleStream_) {
+    subtitlePacketQueue_->enqueue(std::move(packet));
+  }
+}
+
+void MovieDecoder2::seekTo(double seconds) {
+  // The display timer is stopped by a hop that does not wait, so that a stop() waiting on the
+  // main thread for this thread cannot deadlock with it.
+  onMainThread(&MovieDecoder2::stopMovieTimer);
+  const int seekStream = videoStream_ >= 0 ? videoStream_ : audioStream_;
+  const AVRational base = formatContext_->streams[seekStream]->time_base;
+  const auto target = static_cast<std::int64_t>(static_cast<float>(seconds) * static_cast<float>(base.den) /
+                                                static_cast<float>(base.num));
+  const bool anyFrame = videoContext_ != nullptr && videoContext_->codec_id == AV_CODEC_ID_THEORA;
+  av_seek_frame(formatContext_, seekStream, target, anyFrame ? AVSEEK_FLAG_ANY : AVSEEK_FLAG_BACKWARD);
+  resetWithMessage(QMMessage::kFlush, true);
+}
+
+void MovieDecoder2::startIfNeeded() {
+  const double now = platform::Clock::wallSeconds();
+  const double start = audioStartTime_.load();
+  if (start > 0 && now > start && audioQueue_) {
+    audioQueue_->start();
+    audioStartTime_ = -1;
+  }
+  const bool hasVideo = videoStream_ >= 0, hasAudio = audioStream_ >= 0;
+  const bool videoReady =
+      !hasVideo || (!videoQueueStarted_ && firstPTS_ != -1 && video_clock_ - firstPTS_ > kWaitSeconds);
+  const bool audioReady = !hasAudio || (!audioQueueStarted_ && audio_clock_ != 0 && delay_ < 0);
+  if (!videoReady || !audioReady) return;
+  if (hasVideo && videoQueueStarted_) return;
+  if (!hasVideo && audioQueueStarted_) return;
+  if (hasAudio) {
+    audioQueueStarted_ = true;
+    const double d = firstPTS_ - (audio_clock_ - (0.1 - delay_));
+    if ((d > 0 || !hasVideo) && audioQueue_) {
+      audioQueue_->start();
+    } else {
+      audioStartTime_ = now - d;
+    }
+  }
+  if (hasVideo) {
+    videoQueueStarted_ = true;
+    platform::RunLoop::main().performOnMainThread([weak = weak_from_this()] {
+      if (auto self = weak.lock(); self && !self->terminated_) self->scheduleMovieTimer(0);
+    });
+  }
+}
+
+void MovieDecoder2::resetWithMessage(int message, bool immediate) {
+  if (immediate) {
+    // Emptying takes each queue's lock, so nothing is left behind.
+    if (videoPacketQueue_) videoPacketQueue_->flush();
+    if (audioPacketQueue_) audioPacketQueue_->flush();
+    if (subtitlePacketQueue_) subtitlePacketQueue_->flush();
+    returnDecodedPictures();
+    if (audioQueue_) audioQueue_->stop();
+    // The clocks move to a pending seek's time; an end with none leaves the position as it is.
+    const double at = requestedSeekTime_.load();
+    if (at >= 0) {
+      currentPlaybackTime_ = at;
+      video_clock_ = at;
+      audio_clock_ = at;
+      display_clock_ = at;
+    }
+    requestedSeekTime_ = -1;
+    lastVideoPTS_ = 0;
+    lastAudioPTS_ = 0;
+    firstPTS_ = -1;
+    audioQueueStarted_ = false;
+    videoQueueStarted_ = false;
+    delay_ = 0.1;
+  }
+  const QMMessage item{message};
+  if (videoPacketQueue_) videoPacketQueue_->enqueue(item);
+  if (audioPacketQueue_) audioPacketQueue_->enqueue(item);
+  if (!immediate) return;
+  if (subtitlePacketQueue_) subtitlePacketQueue_->enqueue(item);
+  if (audioStream_ >= 0) freeAudioQueue_->enqueue(item);
+  if (videoStream_ >= 0) freeQueue_->enqueue(item);
+}
+
+void MovieDecoder2::waitForTheEnd() {
+  bool endSent = leftAsStopped_;
+  auto running = [](const std::unique_ptr<WorkerThread>& thread, const std::atomic<bool>& done) {
+    return thread && !done.load();
+  };
+  while (running(audioDecoderThread_, audioThreadDone_) || running(videoDecoderThread_, videoThreadDone_)) {
+    if (!endSent && terminated_.load()) {
+      resetWithMessage(QMMessage::kEnd, true);
+      endSent = leftAsStopped_ = true;
+    }
+    if (!endSent && requestedSeekTime_.load() >= 0) {
+      // The input has been read to its end and the decoders are draining: a seek now starts
+      // playback anew at the asked time.
+      const double at = requestedSeekTime_.load();
+      resetWithMessage(QMMessage::kEnd, true);
+      endSent = leftAsStopped_ = true;
+      platform::RunLoop::main().performOnMainThread([weak = weak_from_this(), at] {
+        auto self = weak.lock();
+        if (!self || self->terminated_.load()) return;
+        self->stop();
+        self->setCurrentPlaybackTime(at);
+        self->play();
+      });
+    }
+    platform::Clock::sleepFor(platform::seconds(kWaitSeconds));
+    startIfNeeded();
+  }
+  // A clip whose decoders finished between two runs of the gate still starts.
+  if (!leftAsStopped_ && !terminated_.load()) startIfNeeded();
+  while (running(subtitleDecoderThread_, subtitleThreadDone_)) {
+    subtitlePacketQueue_->enqueue(QMMessage{QMMessage::kEnd});
+    platform::Clock::sleepFor(platform::seconds(kWaitSeconds));
+  }
+  audioDecoderThread_.reset();
+  videoDecoderThread_.reset();
+  subtitleDecoderThread_.reset();
+  videoPacketQueue_.reset();
+  audioPacketQueue_.reset();
+  subtitlePacketQueue_.reset();
+  closeInput();
+  // Nothing was presented before the end; a stop that came meanwhile reports no finish.
+  if (!audioQueueStarted_ && !videoQueueStarted_ && !leftAsStopped_ && !terminated_.load()) {
+    onMainThread(&MovieDecoder2::stop);
+    tellDelegate(&MoviePlayerDisplayProtocol::playbackFinished);
+  }
+  movieThreadLock_->lock();
+  movieThreadLock_->unlockWithCondition(0);
+}
+
+void MovieDecoder2::endWithoutStarting() {
+  // The engine is idle again: isPlaying answers NO and play() tries anew.
+  terminated_ = true;
+  tellDelegate(&MoviePlayerDisplayProtocol::playbackFinished);
+  movieThreadLock_->unlockWithCondition(0);
+}
+
+void MovieDecoder2::closeInput() {
+  avcodec_free_context(&videoContext_);
+  avcodec_free_context(&audioContext_);
+  avformat_close_input(&formatContext_);
+  width_ = -1;
+  height_ = -1;
+}
+
+}  // namespace tandor

@@ -1,0 +1,89 @@
+// The display timer on the main thread: shows each decoded picture at its time, saves the
+// preview once, and ends playback after the last picture.
+#include <algorithm>
+
+#include "common/CommonUtils.h"
+#include "media/engine/MovieDecoder2.h"
+#include "session/decoding/YUVRGBGLView.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
+namespace tandor {
+
+void MovieDecoder2::scheduleMovieTimer(double seconds) {
+  stopMovieTimer();
+  timer_ = platform::RunLoop::main().scheduleTimer(seconds, false, [weak = weak_from_this()](platform::Timer&) {
+    if (auto self = weak.lock()) self->handleMovieTimer();
+  });
+}
+
+void MovieDecoder2::stopMovieTimer() {
+  if (timer_) timer_->invalidate();
+  timer_.reset();
+}
+
+void MovieDecoder2::handleMovieTimer() {
+  if (!decodedQueue_) return;
+  auto next = decodedQueue_->tryDequeue();
+  if (!next) {
+    scheduleMovieTimer(0.1);
+    return;
+  }
+  const auto image = std::move(*next);
+  if (referenceStartTime_ == 0) {
+    referenceStartTime_ = platform::Clock::wallSeconds();
+    startPTS_ = image->videoPTS;
+  }
+  display_clock_ = image->videoPTS;
+  drawPicture(image->picture);
+  returnPicture(image->picture);
+  currentPlaybackTime_ = image->videoPTS;
+  if (image->nextVideoPTS == GeneratedImage2::kLastPicture) {
+    timer_.reset();
+    auto self = shared_from_this();  // the delegate may let the engine go
+    stop();
+    if (auto delegate = delegate_.lock()) delegate->playbackFinished(*this);
+    return;
+  }
+  const double due = image->nextVideoPTS - startPTS_ + referenceStartTime_;
+  scheduleMovieTimer(std::max(0.0, due - platform::Clock::wallSeconds()));
+  lastVideoPTS_ = image->videoPTS;
+}
+
+void MovieDecoder2::drawPicture(const std::shared_ptr<PictureData>& picture) {
+  auto delegate = delegate_.lock();
+  auto view = delegate ? delegate->getGLView() : nullptr;
+  if (!view) return;
+  std::shared_ptr<PictureData> shown = picture;
+  if (!PictureCopier::isDrawableYUV(picture->format())) {
+    // Converted with point sampling into a planar YUV 4:2:0 picture of the picture's own size;
+    // a new one while the view still holds the last.
+    if (!tempPicture_ || tempPicture_.use_count() > 1 ||
+        !tempPicture_->matches(picture->width(), picture->height(), AV_PIX_FMT_YUV420P)) {
+      tempPicture_ = std::make_shared<PictureData>(picture->width(), picture->height(), AV_PIX_FMT_YUV420P);
+    }
+    if (!displayConverter_) displayConverter_ = std::make_unique<PictureCopier>(SWS_POINT);
+    AVFrame* frame = av_frame_alloc();
+    frame->width = picture->width();
+    frame->height = picture->height();
+    frame->format = picture->format();
+    for (int plane = 0; plane < 4; ++plane) {
+      frame->data[plane] = picture->plane(plane);
+      frame->linesize[plane] = picture->linesize()[plane];
+    }
+    bool converted = displayConverter_->copy(*frame, *tempPicture_);
+    av_frame_free(&frame);
+    if (!converted) return;
+    shown = tempPicture_;
+  }
+  view->renderPicture(shown, shown->width(), shown->height());
+  if (needGeneratePreview_ && previewRandomTime_ < video_clock_) {
+    needGeneratePreview_ = false;
+    view->saveAsImage(CommonUtils::previewFilename(filePath_));
+  }
+}
+
+}  // namespace tandor

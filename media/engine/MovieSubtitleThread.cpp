@@ -1,0 +1,76 @@
+// The subtitle thread: parses text subtitle packets into entries and, every half second,
+// hands the lines due at the shown picture's time to the display side when they changed.
+#include "media/engine/MovieDecoder2.h"
+#include "media/engine/SubtitleParser.h"
+#include "media/engine/SubtitleSweep.h"
+#include "platform/foundation/Clock.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace tandor {
+
+namespace {
+
+constexpr double kSweepSeconds = 0.5;
+
+SubtitleFormat formatOf(int codecId) {
+  switch (codecId) {
+    case AV_CODEC_ID_SUBRIP:
+    case AV_CODEC_ID_SRT:
+      return SubtitleFormat::Srt;
+    case AV_CODEC_ID_ASS:
+    case AV_CODEC_ID_SSA:
+      return SubtitleFormat::Ssa;
+    default:
+      return SubtitleFormat::Other;
+  }
+}
+
+}  // namespace
+
+void MovieDecoder2::subtitleDecoderThread() {
+  SubtitleParser parser(formatOf(subtitleCodecId_));
+  const AVRational base = formatContext_->streams[subtitleStream_]->time_base;
+  std::vector<SubtitleObject> entries;
+  bool changed = false;
+  bool ending = false;
+  while (true) {
+    // The decoders finish about a second ahead of the display (their queues are that long):
+    // after the end, the lines still due are shown and cleared until the last has expired, or
+    // until playback stops.
+    if (terminated_.load() || (ending && entries.empty() && !changed)) return;
+    if (auto item = subtitlePacketQueue_->tryDequeue()) {
+      if (const auto* message = std::get_if<QMMessage>(&*item)) {
+        if (message->message == QMMessage::kEnd) {
+          ending = true;
+          if (!videoQueueStarted_.load() && !audioQueueStarted_.load()) return;
+          continue;
+        }
+        parser.resynchronise();
+        entries.clear();
+        continue;
+      }
+      const AVPacket* packet = std::get<0>(*item)->packet();
+      std::string_view text(reinterpret_cast<const char*>(packet->data), static_cast<std::size_t>(packet->size));
+      while (!text.empty() && text.back() == '\0') text.remove_suffix(1);
+      const double start = packet->pts == AV_NOPTS_VALUE ? 0 : static_cast<double>(packet->pts) * av_q2d(base);
+      const double end = start + static_cast<double>(packet->duration) * av_q2d(base);
+      changed |= parser.processPacket(text, start, end, entries);
+      continue;
+    }
+    if (auto lines = sweepSubtitles(entries, display_clock_, changed)) {
+      platform::RunLoop::main().performOnMainThread([weak = weak_from_this(), lines = std::move(*lines)] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (auto delegate = self->delegate_.lock()) delegate->showSubtitle(lines);
+      });
+    }
+    changed = false;
+    platform::Clock::sleepFor(platform::seconds(kSweepSeconds));
+  }
+}
+
+}  // namespace tandor

@@ -1,0 +1,143 @@
+// The video thread: decodes packets into a pool of ten pictures, each with its time and the
+// next picture's time, for the display timer (MovieDisplay.cpp).
+#include "media/engine/MovieDecoder2.h"
+#include "media/engine/VideoDecoderSettings.h"
+#include "platform/ui/Device.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace tandor {
+
+namespace {
+
+double timeOf(std::int64_t stamp, AVRational base) {
+  return stamp == AV_NOPTS_VALUE ? 0 : static_cast<double>(stamp) * av_q2d(base);
+}
+
+}  // namespace
+
+bool MovieDecoder2::openVideoDecoder() {
+  const AVStream* stream = formatContext_->streams[videoStream_];
+  const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+  if (codec == nullptr) return false;
+  videoContext_ = avcodec_alloc_context3(codec);
+  if (videoContext_ == nullptr || avcodec_parameters_to_context(videoContext_, stream->codecpar) < 0) return false;
+  videoContext_->thread_count = getNumCores();
+  const long pixels = static_cast<long>(stream->codecpar->width) * stream->codecpar->height;
+  if (codec->max_lowres > 0 && pixels >= halfSizeLimitForModel(platform::Device::model())) videoContext_->lowres = 1;
+  if (avcodec_open2(videoContext_, codec, nullptr) < 0) return false;
+  width_ = videoContext_->width;
+  height_ = videoContext_->height;
+  return true;
+}
+
+void MovieDecoder2::videoDecoderThread() {
+  for (int i = 0; i < kPicturePoolSize; ++i) {
+    freeQueue_->enqueue(std::make_shared<PictureData>(videoContext_->width, videoContext_->height, videoContext_->pix_fmt));
+  }
+  AVFrame* frame = av_frame_alloc();
+  std::shared_ptr<GeneratedImage2> previous;
+  int count = 0;
+  while (auto item = videoPacketQueue_->dequeue()) {
+    if (const auto* message = std::get_if<QMMessage>(&*item)) {
+      if (message->message == QMMessage::kEnd) {
+        // The pictures the decoder still holds (its threads keep a few) come out first.
+        if (!terminated_.load()) decodeVideoPacket(nullptr, frame, previous, count);
+        break;
+      }
+      avcodec_flush_buffers(videoContext_);
+      returnDecodedPictures();
+      referenceStartTime_ = 0;
+      firstPTS_ = -1;
+      if (previous) returnPicture(std::move(previous->picture));
+      previous.reset();
+      continue;
+    }
+    decodeVideoPacket(std::get<0>(*item)->packet(), frame, previous, count);
+  }
+  if (previous) {
+    previous->nextVideoPTS = GeneratedImage2::kLastPicture;
+    decodedQueue_->enqueue(std::move(previous));
+  }
+  av_frame_free(&frame);
+}
+
+void MovieDecoder2::decodeVideoPacket(const AVPacket* packet, AVFrame* frame,
+                                      std::shared_ptr<GeneratedImage2>& previous, int& count) {
+  const AVRational base = formatContext_->streams[videoStream_]->time_base;
+  const double step = av_q2d(base);
+  // Fewer pictures waiting lets the decoder skip more, so that a slow device catches up.
+  const long waiting = decodedQueue_->length();
+  videoContext_->skip_loop_filter = waiting < 4 ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
+  videoContext_->skip_frame = waiting < 2 ? AVDISCARD_BIDIR : AVDISCARD_DEFAULT;
+
+  bool pictureCame = false;
+  // A packet the decoder refuses is abandoned.
+  if (avcodec_send_packet(videoContext_, packet) == 0) {
+    while (avcodec_receive_frame(videoContext_, frame) == 0) {
+      pictureCame = true;
+      // A picture without a time stamp continues the clock; one with a stamp (0 included,
+      // which a decoder that holds pictures back reports after later packets) sets it.
+      const std::int64_t stamp = frame->pkt_dts != AV_NOPTS_VALUE ? frame->pkt_dts : frame->pts;
+      const double t = stamp == AV_NOPTS_VALUE ? video_clock_.load() : timeOf(stamp, base);
+      ++count;
+      if (firstPTS_ == -1) firstPTS_ = t;
+      video_clock_ = t + step * (1 + 0.5 * frame->repeat_pict);
+      if (frameSkip_ <= 0 || count % frameSkip_ != 0) queuePicture(*frame, t, previous);
+      av_frame_unref(frame);
+    }
+  }
+  if (pictureCame || packet == nullptr) return;
+  double t = timeOf(packet->dts, base);
+  if (t == 0) {
+    t = video_clock_;
+  } else {
+    video_clock_ = t;
+  }
+  video_clock_ = t + step;
+}
+
+void MovieDecoder2::queuePicture(const AVFrame& frame, double time, std::shared_ptr<GeneratedImage2>& previous) {
+  if (frame.data[0] == nullptr) return;
+  auto item = freeQueue_->dequeue();
+  if (!item || std::holds_alternative<QMMessage>(*item)) return;
+  auto picture = std::get<0>(std::move(*item));
+  const auto format = static_cast<AVPixelFormat>(frame.format);
+  // A picture of a new size or format gets a buffer of its own, never a copy into the old ones.
+  if (!picture->matches(frame.width, frame.height, format)) {
+    picture = std::make_shared<PictureData>(frame.width, frame.height, format);
+    width_ = frame.width;
+    height_ = frame.height;
+  }
+  PictureCopier copier;
+  if (!picture->isAllocated() || !copier.copy(frame, *picture)) {
+    returnPicture(std::move(picture));
+    return;
+  }
+  auto image = std::make_shared<GeneratedImage2>();
+  image->picture = std::move(picture);
+  image->videoPTS = time;
+  if (previous) {
+    previous->nextVideoPTS = time;
+    decodedQueue_->enqueue(std::move(previous));
+  }
+  previous = std::move(image);
+}
+
+void MovieDecoder2::returnDecodedPictures() {
+  for (auto& image : decodedQueue_->drain()) returnPicture(std::move(image->picture));
+}
+
+void MovieDecoder2::returnPicture(std::shared_ptr<PictureData> picture) {
+  if (!picture || !freeQueue_) return;
+  // The view keeps a picture until it has drawn it; the pool gets a fresh one meanwhile.
+  if (picture.use_count() > 1) {
+    picture = std::make_shared<PictureData>(picture->width(), picture->height(), picture->format());
+  }
+  freeQueue_->enqueue(std::move(picture));
+}
+
+}  // namespace tandor

@@ -1,0 +1,165 @@
+#include "media/engine/SubtitleParser.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace tandor {
+
+namespace {
+
+std::vector<std::string_view> splitAt(std::string_view text, std::string_view separator, std::size_t maxParts = 0) {
+  std::vector<std::string_view> parts;
+  std::size_t from = 0;
+  while (maxParts == 0 || parts.size() + 1 < maxParts) {
+    auto at = text.find(separator, from);
+    if (at == std::string_view::npos) break;
+    parts.push_back(text.substr(from, at - from));
+    from = at + separator.size();
+  }
+  parts.push_back(text.substr(from));
+  return parts;
+}
+
+double leadingNumber(std::string_view text, bool decimal) {
+  std::string copy(text);
+  const char* begin = copy.c_str();
+  while (*begin == ' ' || *begin == '\t') ++begin;
+  if (!decimal) return static_cast<double>(std::strtol(begin, nullptr, 10));
+  // Only digits and one "." count, whatever the locale says.
+  std::string digits;
+  bool point = false;
+  for (const char* p = begin; *p; ++p) {
+    if (*p >= '0' && *p <= '9') {
+      digits += *p;
+    } else if (*p == '.' && !point) {
+      point = true;
+      digits += '.';
+    } else if (!(digits.empty() && (*p == '-' || *p == '+'))) {
+      break;
+    } else {
+      digits += *p;
+    }
+  }
+  return std::strtod(digits.c_str(), nullptr);
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+}  // namespace
+
+double parseDate(std::string_view text) {
+  auto parts = splitAt(text, ":");
+  if (parts.size() != 3) return 0;
+  return leadingNumber(parts[0], false) * 3600 + leadingNumber(parts[1], false) * 60 + leadingNumber(parts[2], true);
+}
+
+std::string createSubtitleBlock(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 'N' || text[i + 1] == 'n')) {
+      out += '\n';
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string removeOverrideBlocks(std::string_view text) {
+  std::string out;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    auto open = text.find('{', from);
+    auto close = open == std::string_view::npos ? open : text.find('}', open);
+    if (close == std::string_view::npos) {
+      out += text.substr(from);
+      break;
+    }
+    out += text.substr(from, open - from);
+    from = close + 1;
+  }
+  return out;
+}
+
+std::vector<std::string> splitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  if (text.empty()) return lines;
+  for (auto line : splitAt(text, "\n")) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+  }
+  return lines;
+}
+
+bool SubtitleParser::processPacket(std::string_view text, double start, double end, std::vector<SubtitleObject>& out) {
+  if (format_ == SubtitleFormat::Other) return false;
+  auto lines = splitLines(text);
+  bool ownTimes = format_ == SubtitleFormat::Ssa ? startsWith(text, "Dialogue:")
+                                                 : lines.size() >= 2 && lines[1].find("-->") != std::string::npos;
+  bool changed = false;
+  if (ownTimes || srtState_ != kNumber) {
+    for (const auto& line : lines) {
+      changed |= format_ == SubtitleFormat::Ssa ? parseSsaLine(line, out) : parseSrtLine(line, out);
+    }
+    // A cue packet without its closing blank line still completes at its end.
+    if (format_ == SubtitleFormat::Srt && srtState_ == kText && ownTimes) changed |= parseSrtLine("", out);
+    return changed;
+  }
+  std::string body;
+  if (format_ == SubtitleFormat::Ssa) {
+    auto fields = splitAt(text, ",", 9);
+    if (fields.size() < 9) return false;
+    body = createSubtitleBlock(removeOverrideBlocks(fields[8]));
+  } else {
+    for (const auto& line : lines) {
+      if (!body.empty()) body += '\n';
+      body += line;
+    }
+  }
+  while (!body.empty() && body.back() == '\n') body.pop_back();
+  if (body.empty()) return false;
+  out.push_back({body, start, end, false});
+  return true;
+}
+
+bool SubtitleParser::parseSrtLine(std::string_view line, std::vector<SubtitleObject>& out) {
+  switch (srtState_) {
+    case kNumber:
+      srtState_ = kTiming;
+      return false;
+    case kTiming: {
+      auto parts = splitAt(line, "-->");
+      srtStart_ = parts.size() == 2 ? parseDate(parts[0]) : 0;
+      srtEnd_ = parts.size() == 2 ? parseDate(parts[1]) : 0;
+      srtState_ = kText;
+      return false;
+    }
+    case kText:
+      if (!line.empty()) {
+        if (!srtText_.empty()) srtText_ += '\n';
+        srtText_ += line;
+        return false;
+      }
+      out.push_back({createSubtitleBlock(srtText_), srtStart_, srtEnd_, false});
+      srtText_.clear();
+      srtState_ = kNumber;
+      return true;
+    case kResync:
+      if (line.empty()) srtState_ = kNumber;
+      return false;
+  }
+  return false;
+}
+
+bool SubtitleParser::parseSsaLine(std::string_view line, std::vector<SubtitleObject>& out) {
+  if (!startsWith(line, "Dialogue:")) return false;
+  // Ten fields before the text: the text keeps its own commas.
+  auto fields = splitAt(line, ",", 10);
+  if (fields.size() < 5 || fields.size() > 20) return false;
+  out.push_back({createSubtitleBlock(removeOverrideBlocks(fields.back())), parseDate(fields[1]), parseDate(fields[2]),
+                 false});
+  return true;
+}
+
+}  // namespace tandor

@@ -1,0 +1,17 @@
+#pragma once
+// The half-second look at the parsed entries against the time of the picture shown: expired
+// entries go, entries come due are marked, and when anything changed the lines to show now.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "media/engine/SubtitleObject.h"
+
+namespace tandor {
+
+// `changed` carries the parser's news in and this sweep's out; the lines (possibly none, which
+// clears the screen) when it is set.
+std::optional<std::vector<std::string>> sweepSubtitles(std::vector<SubtitleObject>& entries, double clock,
+                                                       bool& changed);
+
+}  // namespace tandor

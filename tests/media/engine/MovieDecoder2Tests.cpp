@@ -1,0 +1,284 @@
+#include "media/engine/MovieDecoder2.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+#include "common/CommonUtils.h"
+#include "platform/foundation/RunLoop.h"
+#include "session/decoding/YUVRGBGLView.h"
+#include "tests/media/engine/MediaFiles.h"
+#include "tests/support/TempHome.h"
+
+namespace tandor {
+namespace {
+
+using mediatest::Rgb;
+using platform::RunLoop;
+
+// The display side: hands out one real view, and records the colour it showed before each
+// new picture, the subtitle lines with the position at which they came, and the calls.
+class RecordingDisplay : public MoviePlayerDisplayProtocol {
+ public:
+  std::shared_ptr<YUVRGBGLView> getGLView() override {
+    ++viewRequests;
+    if (!drawing) return nullptr;
+    if (!view) {
+      view = std::make_shared<YUVRGBGLView>(platform::Rect{0, 0, 64, 48}, 1, false,
+                                            YUVRGBGLView::Drawing::OnCallingThread);
+    } else {
+      recordShownColour();
+    }
+    return view;
+  }
+  void showSubtitle(const std::vector<std::string>& lines) override {
+    subtitles.push_back({engine ? engine->currentPlaybackTime() : 0, lines});
+  }
+  void movieStarted(QMControlProtocol&) override { ++started; }
+  void updateDuration(QMControlProtocol& player) override { duration = player.duration(); }
+  void playbackFinished(QMControlProtocol&) override {
+    if (view) recordShownColour();
+    ++finished;
+  }
+
+  void recordShownColour() {
+    auto image = view->lastPictureRGBA();
+    if (image.pixels.empty()) return;
+    const std::uint8_t* p = image.pixels.data() + ((image.height / 2) * image.width + image.width / 2) * 4;
+    int nearest = -1, best = 1 << 30;
+    for (std::size_t i = 0; i < mediatest::kColours.size(); ++i) {
+      const Rgb c = mediatest::kColours[i];
+      int d = std::abs(p[0] - c.r) + std::abs(p[1] - c.g) + std::abs(p[2] - c.b);
+      if (d < best) best = d, nearest = static_cast<int>(i);
+    }
+    if (best > 60) return;
+    if (colours.empty() || colours.back() != nearest) colours.push_back(nearest);
+  }
+
+  struct Shown {
+    double at;
+    std::vector<std::string> lines;
+  };
+  MovieDecoder2* engine = nullptr;
+  // Without drawing (which is slow on a loaded machine) the display keeps its timing closely.
+  bool drawing = true;
+  std::shared_ptr<YUVRGBGLView> view;
+  int viewRequests = 0;
+  std::vector<int> colours;
+  std::vector<Shown> subtitles;
+  int started = 0;
+  int finished = 0;
+  double duration = -1;
+};
+
+class MovieDecoder2Test : public testing::Test {
+ protected:
+  void SetUp() override { RunLoop::main(); }
+
+  std::shared_ptr<MovieDecoder2> engineFor(const std::filesystem::path& path) {
+    auto engine = MovieDecoder2::create();
+    engine->setFilePath(path.string());
+    engine->setDelegate(display);
+    display->engine = engine.get();
+    return engine;
+  }
+  // Plays until the display hears of the end; answers whether it did in time.
+  bool playToTheEnd(MovieDecoder2& engine, std::chrono::seconds limit = std::chrono::seconds(20)) {
+    const int before = display->finished;
+    engine.play();
+    return RunLoop::main().runUntil([&] { return display->finished > before; }, limit);
+  }
+  std::filesystem::path file(const std::string& name) { return home.path() / name; }
+
+  testsupport::TempHome home;
+  std::shared_ptr<RecordingDisplay> display = std::make_shared<RecordingDisplay>();
+};
+
+TEST_F(MovieDecoder2Test, MatroskaPlaysPicturesWithSoundAndSubtitles) {
+  mediatest::writeText(file("cues.srt"),
+                       "1\n00:00:00,300 --> 00:00:02,000\nfirst line\nsecond line\n\n");
+  mediatest::writeText(file("cues.ass"),
+                       "[Script Info]\nScriptType: v4.00+\n\n[V4+ Styles]\n"
+                       "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, "
+                       "Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, "
+                       "Shadow, Alignment, MarginL, MarginR, MarginV, Encoding\n"
+                       "Style: Default,Arial,20,&H00FFFFFF,&H00FFFFFF,&H00000000,&H00000000,0,0,0,0,100,100,0,0,1,1,"
+                       "0,2,10,10,10,1\n\n[Events]\n"
+                       "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+                       "Dialogue: 0,0:00:00.30,0:00:02.00,Default,,0,0,0,,{\\i1}Hello{\\i0}, commas, kept\\Nbelow\n");
+  const auto movie = file("colours.mkv");
+  ASSERT_TRUE(mediatest::encode(mediatest::colourSequence(mediatest::kColours, 1.0) + mediatest::tone(3.0, 48000) +
+                                    " -i '" + file("cues.srt").string() + "' -i '" + file("cues.ass").string() +
+                                    "' -map '[v]' -map 3:a -map 4 -map 5 -c:v libx264 -bf 0 -g 5 -c:a aac"
+                                    " -c:s:0 srt -c:s:1 ass",
+                                movie));
+  struct Case {
+    int subtitleStream;
+    std::vector<std::string> firstLines;
+  } cases[] = {{0, {"first line", "second line"}}, {1, {"Hello, commas, kept", "below"}}};
+  for (const auto& c : cases) {
+    display = std::make_shared<RecordingDisplay>();
+    display->drawing = false;
+    auto engine = engineFor(movie);
+    engine->setCurrentSubtitleStream(c.subtitleStream);
+    ASSERT_TRUE(playToTheEnd(*engine)) << c.subtitleStream;
+    EXPECT_EQ(display->finished, 1);
+    EXPECT_EQ(display->started, 1);
+    EXPECT_NEAR(display->duration, 3.0, 0.15);
+    EXPECT_GT(display->viewRequests, 20);
+    EXPECT_EQ(engine->subtitleStreams(),
+              (std::vector<std::string>{"No subtitles", "Subtitle stream 1", "Subtitle stream 2"}));
+    EXPECT_EQ(engine->videoStreams(), std::vector<std::string>{"Video stream 1"});
+    EXPECT_EQ(engine->audioStreams(), std::vector<std::string>{"Audio stream 1"});
+    // The first lines come once their picture is shown, and go once it has passed their end.
+    auto& shown = display->subtitles;
+    auto first = std::find_if(shown.begin(), shown.end(), [](const auto& s) { return !s.lines.empty(); });
+    ASSERT_NE(first, shown.end());
+    EXPECT_EQ(first->lines, c.firstLines);
+    EXPECT_GE(first->at, 0.2);
+    auto cleared = std::find_if(first, shown.end(), [](const auto& s) { return s.lines.empty(); });
+    ASSERT_NE(cleared, shown.end());
+    EXPECT_GE(cleared->at, 1.9);
+    EXPECT_FALSE(engine->isPlaying());
+  }
+}
+
+TEST_F(MovieDecoder2Test, SoundOnlyFilesPlayToTheirEnd) {
+  struct Case {
+    const char* name;
+    std::string arguments;
+  } cases[] = {
+      {"tone.wav", mediatest::tone(0.6, 44100) + " -c:a pcm_s16le"},
+      {"surround.mkv", mediatest::tone(0.6, 48000, "5.1") + " -c:a aac"},
+      {"cover.mp3", mediatest::tone(0.6, 44100) + " -f lavfi -i color=c=red:s=32x32:d=0.1 -map 0 -map 1 "
+                                                   "-c:a libmp3lame -c:v mjpeg -frames:v 1 -disposition:v attached_pic"},
+  };
+  for (const auto& c : cases) {
+    display = std::make_shared<RecordingDisplay>();
+    ASSERT_TRUE(mediatest::encode(c.arguments, file(c.name)));
+    auto engine = engineFor(file(c.name));
+    ASSERT_TRUE(playToTheEnd(*engine)) << c.name;
+    EXPECT_EQ(display->finished, 1) << c.name;
+    EXPECT_EQ(display->viewRequests, 0) << c.name;
+    EXPECT_FALSE(engine->isPlaying()) << c.name;
+  }
+}
+
+TEST_F(MovieDecoder2Test, InputsThatCannotPlayEndWithoutStartingAndCanBeTriedAgain) {
+  ASSERT_TRUE(mediatest::encode(mediatest::tone(0.3, 48000) + " -c:a ac3", file("sound.ac3")));
+  for (const auto& path : {file("missing.mkv"), file("sound.ac3")}) {
+    display = std::make_shared<RecordingDisplay>();
+    auto engine = engineFor(path);
+    ASSERT_TRUE(playToTheEnd(*engine, std::chrono::seconds(5))) << path;
+    EXPECT_EQ(display->started, 0);
+    EXPECT_FALSE(engine->isPlaying());
+    ASSERT_TRUE(playToTheEnd(*engine, std::chrono::seconds(5))) << path;
+    EXPECT_EQ(display->finished, 2);
+  }
+}
+
+TEST_F(MovieDecoder2Test, OtherPictureFormatsNamesAndSilencedSound) {
+  struct Case {
+    const char* name;
+    std::string arguments;
+  } cases[] = {
+      {"444.mkv", mediatest::colourSequence(mediatest::kColours, 0.3, 64, 48, "yuv444p") +
+                      " -map '[v]' -c:v libx264 -bf 0 -g 3"},
+      {"ünïcødé clip.mkv", mediatest::colourSequence(mediatest::kColours, 0.3) + " -map '[v]' -c:v libx264 -bf 0"},
+      {"ac3 track.mkv", mediatest::colourSequence(mediatest::kColours, 0.3) + mediatest::tone(1, 48000) +
+                            " -map '[v]' -map 3:a -c:v libx264 -bf 0 -c:a ac3"},
+  };
+  for (const auto& c : cases) {
+    display = std::make_shared<RecordingDisplay>();
+    ASSERT_TRUE(mediatest::encode(c.arguments, file(c.name)));
+    auto engine = engineFor(file(c.name));
+    ASSERT_TRUE(playToTheEnd(*engine)) << c.name;
+    EXPECT_EQ(display->colours, (std::vector<int>{0, 1, 2})) << c.name;
+    EXPECT_EQ(display->finished, 1);
+  }
+}
+
+TEST_F(MovieDecoder2Test, APictureSizeChangeMidwayGetsBuffersOfItsOwnSize) {
+  // Two MPEG-TS streams one after the other: the second's pictures are twice as large.
+  const auto movie = file("sizes.ts");
+  for (int part = 0; part < 2; ++part) {
+    const auto piece = file("part" + std::to_string(part) + ".ts");
+    ASSERT_TRUE(mediatest::encode(" -f lavfi -i color=c=" + mediatest::hex(mediatest::kColours[part * 2]) + ":s=" +
+                                      (part == 0 ? "64x48" : "128x96") +
+                                      ":r=10:d=0.5 -c:v libx264 -bf 0 -pix_fmt yuv420p -output_ts_offset " +
+                                      std::to_string(part * 0.5),
+                                  piece));
+    std::ifstream in(piece, std::ios::binary);
+    std::ofstream(movie, part == 0 ? std::ios::binary : std::ios::binary | std::ios::app) << in.rdbuf();
+  }
+  auto engine = engineFor(movie);
+  ASSERT_TRUE(playToTheEnd(*engine));
+  EXPECT_EQ(display->colours, (std::vector<int>{0, 2}));
+}
+
+}  // namespace
+}  // namespace tandor
+
+namespace tandor {
+namespace {
+
+class MovieDecoder2ControlTest : public MovieDecoder2Test {
+ protected:
+  void SetUp() override {
+    MovieDecoder2Test::SetUp();
+    ASSERT_TRUE(mediatest::encode(mediatest::colourSequence(mediatest::kColours, 1.0) + mediatest::tone(3, 48000) +
+                                      " -map '[v]' -map 3:a -c:v libx264 -bf 0 -g 5 -c:a aac",
+                                  movie));
+  }
+  bool playedPast(MovieDecoder2& engine, double seconds) {
+    return RunLoop::main().runUntil([&] { return engine.currentPlaybackTime() > seconds; }, std::chrono::seconds(10));
+  }
+  std::filesystem::path movie = file("control.mkv");
+};
+
+TEST_F(MovieDecoder2ControlTest, SeekingFlushesAndPlaysOnFromTheNewPlace) {
+  auto engine = engineFor(movie);
+  engine->play();
+  ASSERT_TRUE(playedPast(*engine, 0.2));
+  engine->setCurrentPlaybackTime(2.0);
+  ASSERT_TRUE(playedPast(*engine, 2.0));
+  EXPECT_TRUE(RunLoop::main().runUntil([&] { return display->finished == 1; }, std::chrono::seconds(10)));
+  EXPECT_EQ(display->colours.back(), 2);
+}
+
+TEST_F(MovieDecoder2ControlTest, PauseResumesWhereItStoppedAndStopStartsAgainAtZero) {
+  auto engine = engineFor(movie);
+  engine->play();
+  ASSERT_TRUE(playedPast(*engine, 1.1));
+  engine->pause();
+  EXPECT_FALSE(engine->isPlaying());
+  const double pausedAt = engine->currentPlaybackTime();
+  EXPECT_GT(pausedAt, 1.0);
+  engine->play();
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !display->colours.empty() && display->colours.back() >= 1; }));
+  EXPECT_GE(engine->currentPlaybackTime(), pausedAt - 0.3);
+  engine->stop();
+  display->colours.clear();
+  engine->play();
+  // The view first still shows the paused picture, then the first colour again.
+  EXPECT_TRUE(RunLoop::main().runUntil(
+      [&] { return std::find(display->colours.begin(), display->colours.end(), 0) != display->colours.end(); }));
+}
+
+TEST_F(MovieDecoder2ControlTest, StopEndsPromptlyAtAnyPointManyTimesOver) {
+  auto engine = engineFor(movie);
+  for (int round = 0; round < 8; ++round) {
+    engine->play();
+    // Stopped at once, while the workers fill their pools, and after a seek at varied points.
+    if (round % 2 == 1) RunLoop::main().runUntil([&] { return engine->currentPlaybackTime() > 0; }, std::chrono::milliseconds(100 * round));
+    if (round % 3 == 2) engine->setCurrentPlaybackTime(1.5);
+    engine->stop();
+    EXPECT_FALSE(engine->isPlaying());
+  }
+  EXPECT_EQ(display->finished, 0);
+}
+
+}  // namespace
+}  // namespace tandor

@@ -1,0 +1,95 @@
+#include "media/engine/SubtitleParser.h"
+
+#include <gtest/gtest.h>
+
+#include "media/engine/SubtitleSweep.h"
+#include "media/engine/VideoDecoderSettings.h"
+
+namespace tandor {
+namespace {
+
+TEST(SubtitleText, ParseDateReadsHoursMinutesAndDecimalSeconds) {
+  struct Case {
+    const char* text;
+    double seconds;
+  } cases[] = {
+      {"0:00:01.50", 1.5}, {"01:02:03,500", 3723}, {" 00:00:02,500", 2}, {"1:30", 0}, {"a:b:c", 0}, {"", 0},
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(parseDate(c.text), c.seconds) << c.text;
+}
+
+TEST(SubtitleText, BlocksAndOverridesBecomeLines) {
+  EXPECT_EQ(createSubtitleBlock("one\\Ntwo\\nthree"), "one\ntwo\nthree");
+  EXPECT_EQ(removeOverrideBlocks("{\\i1}Hello{\\i0}, world {x"), "Hello, world {x");
+}
+
+TEST(SubtitleParser, LineFormsCarryTheirOwnTimes) {
+  std::vector<SubtitleObject> out;
+  SubtitleParser srt(SubtitleFormat::Srt);
+  EXPECT_TRUE(srt.processPacket("1\r\n00:00:01,000 --> 00:00:02,500\r\nfirst\r\nsecond\r\n\r\n", 9, 9, out));
+  SubtitleParser ssa(SubtitleFormat::Ssa);
+  EXPECT_TRUE(ssa.processPacket("Dialogue: 0,0:00:01.50,0:00:04.00,Default,,0,0,0,,{\\i1}one\\Ntwo, three", 9, 9, out));
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].subtitleText, "first\nsecond");
+  EXPECT_DOUBLE_EQ(out[0].startTime, 1);
+  EXPECT_DOUBLE_EQ(out[0].endTime, 2);
+  EXPECT_EQ(out[1].subtitleText, "one\ntwo, three");
+  EXPECT_DOUBLE_EQ(out[1].startTime, 1.5);
+  EXPECT_DOUBLE_EQ(out[1].endTime, 4);
+}
+
+TEST(SubtitleParser, PacketFormsTakeThePacketsTimes) {
+  std::vector<SubtitleObject> out;
+  SubtitleParser srt(SubtitleFormat::Srt);
+  EXPECT_TRUE(srt.processPacket("top line\r\nbottom line", 1.25, 2.75, out));
+  SubtitleParser ass(SubtitleFormat::Ssa);
+  EXPECT_TRUE(ass.processPacket("3,0,Default,,0,0,0,,{\\b1}Bold{\\b0}, then plain\\Nnext", 4, 5, out));
+  EXPECT_FALSE(ass.processPacket("3,0,Default", 4, 5, out));
+  SubtitleParser other(SubtitleFormat::Other);
+  EXPECT_FALSE(other.processPacket("text", 0, 1, out));
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].subtitleText, "top line\nbottom line");
+  EXPECT_DOUBLE_EQ(out[0].startTime, 1.25);
+  EXPECT_DOUBLE_EQ(out[0].endTime, 2.75);
+  EXPECT_EQ(out[1].subtitleText, "Bold, then plain\nnext");
+}
+
+TEST(SubtitleParser, AfterAFlushSkipsToTheNextBlankLine) {
+  std::vector<SubtitleObject> out;
+  SubtitleParser srt(SubtitleFormat::Srt);
+  srt.resynchronise();
+  srt.processPacket("rest of the old cue\n\n2\n00:00:05,000 --> 00:00:06,000\nnew\n\n", 0, 0, out);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].subtitleText, "new");
+  EXPECT_DOUBLE_EQ(out[0].startTime, 5);
+}
+
+TEST(SubtitleSweep, ShowsDueLinesAndClearsExpiredOnesOnlyOnChange) {
+  std::vector<SubtitleObject> entries{{"a\nb", 1, 2, false}, {"c", 1.5, 3, false}};
+  bool changed = false;
+  EXPECT_EQ(sweepSubtitles(entries, 0.5, changed), std::nullopt);
+  EXPECT_EQ(sweepSubtitles(entries, 1.0, changed), (std::vector<std::string>{"a", "b"}));
+  changed = false;
+  EXPECT_EQ(sweepSubtitles(entries, 1.2, changed), std::nullopt);
+  changed = false;
+  EXPECT_EQ(sweepSubtitles(entries, 1.6, changed), (std::vector<std::string>{"a", "b", "c"}));
+  changed = false;
+  EXPECT_EQ(sweepSubtitles(entries, 2.5, changed), (std::vector<std::string>{"c"}));
+  changed = false;
+  EXPECT_EQ(sweepSubtitles(entries, 3.5, changed), std::vector<std::string>{});
+  EXPECT_TRUE(entries.empty());
+}
+
+TEST(VideoDecoderSettings, HalfSizeLimitsByModel) {
+  struct Case {
+    const char* model;
+    long pixels;
+    bool half;
+  } cases[] = {{"iPhone4,1", 921600, true},  {"iPad1,1", 921600, true},  {"iPad2,1", 921600, false},
+               {"iPhone2,1", 345600, true},  {"Linux", 921600, false}, {"iPod3,1", 345599, false}};
+  for (const auto& c : cases) EXPECT_EQ(c.pixels >= halfSizeLimitForModel(c.model), c.half) << c.model;
+  EXPECT_GE(getNumCores(), 1);
+}
+
+}  // namespace
+}  // namespace tandor
