@@ -1,7 +1,9 @@
 // The application delegate: launch, the session-ending timer and the background task on the
 // manual clock, and the addresses other applications hand over.
+#include <filesystem>
 #include <fstream>
 
+#include "files/downloads/DownloadManager.h"
 #include "platform/foundation/Clock.h"
 #include "platform/services/Analytics.h"
 #include "tests/shell/root/ApplicationShellFixture.h"
@@ -82,6 +84,14 @@ TEST_F(ApplicationShellTest, TheBackgroundTaskEndsOnExpiryOrOnReturnAndNeverPile
   application().enterForeground();
   EXPECT_EQ(application().backgroundTaskCount(), 0u);
   EXPECT_FALSE(delegate->terminateTimer().isActive());
+}
+
+TEST_F(ApplicationShellTest, TheBackgroundSavesTheDownloadList) {
+  launch();
+  std::filesystem::remove(tandor::DownloadManager::listFilePath());
+  application().enterBackground();
+  EXPECT_TRUE(std::filesystem::exists(tandor::DownloadManager::listFilePath()));
+  application().enterForeground();
 }
 
 TEST_F(ApplicationShellTest, AFlashAddressStartsASessionBeforeTheTabLoadsIt) {
