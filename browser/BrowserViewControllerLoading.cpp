@@ -5,6 +5,7 @@
 #include "browser/PageScripts.h"
 #include "browser/address/AddressRules.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/web/WebView.h"
 
@@ -15,7 +16,7 @@ constexpr const char* kErrorPage = "<html><center><br /><br /><font size=+2 colo
 
 std::string errorPage(const std::string& description) {
   std::string page = kErrorPage;
-  page.replace(page.find("%@"), 2, escapeHTML(description));
+  page.replace(page.find("%@"), 2, platform::text::escapeHTML(description));
   return page;
 }
 }  // namespace

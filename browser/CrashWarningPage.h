@@ -9,7 +9,4 @@ namespace tandor {
 // `bundleAddress`: where the application's images are ("%@/warning_icon.png").
 std::string crashWarningPage(const std::string& bundleAddress, const std::string& address);
 
-// Text made safe for HTML content and quoted attribute values.
-std::string escapeHTML(const std::string& text);
-
 }  // namespace tandor

@@ -5,6 +5,7 @@
 
 #include "common/CommonUtils.h"
 #include "platform/foundation/Text.h"
+#include "platform/net/PercentEncoding.h"
 
 namespace tandor::wifi {
 
@@ -40,30 +41,6 @@ std::string pageDate(std::time_t time) {
                                 local.tm_year + 1900, local.tm_hour, local.tm_min);
 }
 
-std::string escapeHtml(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
-std::string percentEncodeName(std::string_view name) {
-  std::string out;
-  for (unsigned char c : name) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') out += static_cast<char>(c);
-    else out += platform::text::format("%%%02X", c);
-  }
-  return out;
-}
-
 std::string folderPage(const std::vector<FolderEntry>& entries) {
   std::string page =
       "<html><head>"
@@ -97,13 +74,13 @@ std::string folderPage(const std::vector<FolderEntry>& entries) {
       "</td><td>&nbsp;</td>\n";
   for (const auto& entry : entries) {
     if (!entry.isFolder) continue;
-    page += "<tr><td><img class=\"folder\" src=\"/apfl.gif\"></td><td><a href=\"" + percentEncodeName(entry.name) +
-            "/\">" + escapeHtml(entry.name) + "/</a></td><td>Folder</td><td>" + pageDate(entry.modified) +
+    page += "<tr><td><img class=\"folder\" src=\"/apfl.gif\"></td><td><a href=\"" + platform::percentEncodeQueryComponent(entry.name) +
+            "/\">" + platform::text::escapeHTML(entry.name) + "/</a></td><td>Folder</td><td>" + pageDate(entry.modified) +
             "</td></tr>\n";
   }
   for (const auto& entry : entries) {
     if (entry.isFolder) continue;
-    page += "<tr><td>&nbsp;</td><td><a href=\"" + percentEncodeName(entry.name) + "\">" + escapeHtml(entry.name) +
+    page += "<tr><td>&nbsp;</td><td><a href=\"" + platform::percentEncodeQueryComponent(entry.name) + "\">" + platform::text::escapeHTML(entry.name) +
             "</a></td><td>" + CommonUtils::formattedSize(static_cast<float>(entry.size)) + "</td><td>" +
             pageDate(entry.modified) + "</td></tr>\n";
   }

@@ -24,8 +24,5 @@ std::string folderPage(const std::vector<FolderEntry>& entries);
 
 // "MMM dd, yyyy HH:mm" in local time, English month names.
 std::string pageDate(std::time_t time);
-std::string escapeHtml(std::string_view text);
-// Every byte but letters, digits and "-._~" as %XX.
-std::string percentEncodeName(std::string_view name);
 
 }  // namespace tandor::wifi

@@ -33,6 +33,9 @@ bool endsWith(std::string_view s, std::string_view suffix);
 std::string toLower(std::string_view s);
 std::string toUpper(std::string_view s);
 
+// Text made safe for HTML content and quoted attribute values (& < > " ' as entities).
+std::string escapeHTML(std::string_view s);
+
 // Well-formed UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(std::string_view s);
 

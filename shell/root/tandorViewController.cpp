@@ -3,6 +3,7 @@
 #include "browser/CrashWarningPage.h"
 #include "common/CommonUtils.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Text.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/AlertView.h"
 
@@ -125,9 +126,9 @@ void tandorViewController::composeMail() {
 }
 
 std::string tandorViewController::mailBody(const std::string& address, const std::string& downloadLink) {
-  const std::string safeAddress = escapeHTML(address);
+  const std::string safeAddress = platform::text::escapeHTML(address);
   return std::string("<br/><br/>URL: <a href=\"") + safeAddress + "\">" + safeAddress +
-         "</a><br/>Shared via <a href=\"" + escapeHTML(downloadLink) + "\">Quillmere Vantor Browser </a>";
+         "</a><br/>Shared via <a href=\"" + platform::text::escapeHTML(downloadLink) + "\">Quillmere Vantor Browser </a>";
 }
 
 void tandorViewController::mailComposeControllerDidFinishWithResult(platform::MailComposeViewController&,
