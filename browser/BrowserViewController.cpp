@@ -114,6 +114,7 @@ void BrowserViewController::viewDidLoad() {
   settings_->setBrightnessView(brightnessView_);
   settings_->setPopupBlocker(defaults.objectForKey(QuilmPopupBlocker) ? static_cast<int>(defaults.integerForKey(QuilmPopupBlocker)) : 2);
   settings_->setDataSaving(defaults.objectForKey(QuilmDataSaving) ? static_cast<int>(defaults.integerForKey(QuilmDataSaving)) : 1);
+  dataSavingChanged();
 
   initializeViews();
   if (defaults.objectForKey(QuilmUserAgent1)) changeUserAgentString(static_cast<int>(defaults.integerForKey(QuilmUserAgent1)));
@@ -227,6 +228,7 @@ void BrowserViewController::registerObservers() {
     historySelected(it == n.userInfo.end() ? std::nullopt : it->second.stringValue());
   });
   on(kSetProfileCookiesNotification, [this](auto&) { setProfileCookies(); });
+  on(kDataSavingChangedNotification, [this](auto&) { dataSavingChanged(); });
   on(platform::UIApplicationWillTerminateNotification, [this](auto&) { applicationWillTerminate(); });
   on(platform::UIApplicationWillResignActiveNotification, [this](auto&) { applicationWillTerminate(); });
   on(platform::UIApplicationDidBecomeActiveNotification, [this](auto&) { applicationWillEnterForeground(); });
@@ -312,7 +314,7 @@ void BrowserViewController::applicationWillTerminate() {
   archiveBookmark();
   if (settings_->PRIVATE_BROWSING() == 0) {
     deleteHistory();
-    platform::URLCache::sharedURLCache()->removeAllCachedResponses();
+    clearURLCache();
     platform::CookieStore::shared().deleteAllCookies();
     // The browser's own cookies come back at once, as after "Clear Cookies".
     setProfileCookies();

@@ -27,6 +27,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TimerHandle.h"
+#include "platform/net/URLCache.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
@@ -36,6 +37,7 @@
 namespace tandor {
 
 class AdViewController;
+class Vortimer;
 
 // Notifications the browser screen posts or observes (object nil when observed).
 inline constexpr const char* kUpdateUINotification = "updateUI";
@@ -53,6 +55,7 @@ inline constexpr const char* kSetProfileCookiesNotification = "setProfileCookies
 inline constexpr const char* kShowWebPageMenuNotification = "showWebPageMenu";
 inline constexpr const char* kHistorySelectedNotification = "historySelected";
 inline constexpr const char* kShowBackButtonHistoryNotification = "showBackButtonHistory";
+inline constexpr const char* kDataSavingChangedNotification = "dataSavingChanged";
 
 // Files in the documents folder and their root keys.
 inline constexpr const char* kWebViewsFile = "webviews.plist";
@@ -161,6 +164,14 @@ class BrowserViewController : public platform::ViewController,
   void changeUserAgent();
   void setProfileCookies();
   void didReceiveMemoryWarning() override;
+
+  // Data saving: the data-saving cache in place of the platform's URL cache, or the platform's
+  // back (the data-saving cache emptied). dataSavingChanged applies the settings' choice.
+  void useSpecialDiskCache(bool use);
+  void dataSavingChanged();
+  // Empties the shared URL cache: the data-saving cache while it is in use, else the engine's.
+  void clearURLCache();
+  const std::shared_ptr<Vortimer>& urlCache() const { return urlCache_; }
 
   // Address bar: typing, suggestions from the history, Return, and the Back button's history.
   bool textFieldShouldChangeCharactersInRangeReplacementString(platform::TextField& field, platform::TextSpan range,
@@ -319,6 +330,8 @@ class BrowserViewController : public platform::ViewController,
   AdViewController* adViewController_ = nullptr;
 
   std::shared_ptr<platform::Timer> loadingStatusTimer_;
+  std::shared_ptr<Vortimer> urlCache_;
+  std::shared_ptr<platform::URLCache> defaultCache_;
   std::vector<platform::ObserverToken> observers_;
   std::vector<std::shared_ptr<platform::Timer>> delayedPerforms_;
 };

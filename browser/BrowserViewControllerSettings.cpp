@@ -1,5 +1,5 @@
 // The browser screen's reactions to the settings: the user agent of the web views, the profile
-// cookies, and the memory warning.
+// cookies, and the memory warning (the URL cache emptied, hidden tabs let go of their pages).
 #include "browser/BrowserViewController.h"
 
 #include "browser/BrowserAddresses.h"
@@ -9,7 +9,6 @@
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/CookieStore.h"
-#include "platform/net/URLCache.h"
 #include "platform/ui/Device.h"
 
 namespace tandor {
@@ -51,7 +50,7 @@ void BrowserViewController::setProfileCookies() {
 
 void BrowserViewController::didReceiveMemoryWarning() {
   ViewController::didReceiveMemoryWarning();
-  platform::URLCache::sharedURLCache()->removeAllCachedResponses();
+  clearURLCache();
   for (auto& tab : webViews_) {
     if (tab->isActiveView()) continue;
     auto content = tab->browser();

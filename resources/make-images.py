@@ -163,7 +163,7 @@ def plus(x, y):
     return WHITE if (13 <= x <= 16 and 6 <= y <= 23) or (13 <= y <= 16 and 6 <= x <= 23) else CLEAR
 
 
-def write_spacer_gif(name):
+def write_blank_gif(name):
     """A one-pixel transparent GIF."""
     gif = b"GIF89a" + struct.pack("<HH", 1, 1) + b"\x80\x00\x00" + b"\x00\x00\x00\xff\xff\xff"
     gif += b"\x21\xf9\x04\x01\x00\x00\x00\x00"  # graphic control: colour 0 is transparent
@@ -211,7 +211,8 @@ write_png("Joystick_norm.png", 32, 32, ring(32, 15, 0, (220, 220, 220, 200)))
 write_png("delete_16.png", 16, 16, cross)
 write_png("eye.png", 18, 18, eye)
 write_png("icon_addsmall.png", 30, 30, plus)
-write_spacer_gif("spacer.gif")
+write_blank_gif("spacer.gif")
+write_blank_gif("whitespace.gif")
 write_png("delete_24.png", 24, 24, red_cross)
 write_png("video_play_24.png", 24, 24, play)
 write_png("video_pause_24.png", 24, 24, pause)

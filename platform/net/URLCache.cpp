@@ -20,10 +20,15 @@ std::shared_ptr<URLCache>& sharedSlot() {
   return cache;
 }
 
+std::function<void()>& changeHandler() {
+  static std::function<void()> handler;
+  return handler;
+}
+
 }  // namespace
 
 URLCache::URLCache(std::size_t memoryCapacity, std::size_t diskCapacity, std::filesystem::path diskPath)
-    : memoryCapacity_(memoryCapacity), diskCapacity_(diskCapacity), diskPath_(std::move(diskPath)) {}
+    : memory_(memoryCapacity), diskCapacity_(diskCapacity), diskPath_(std::move(diskPath)) {}
 
 const std::shared_ptr<URLCache>& URLCache::platformCache() {
   static const std::shared_ptr<URLCache> cache =
@@ -37,11 +42,42 @@ std::shared_ptr<URLCache> URLCache::sharedURLCache() {
 }
 
 void URLCache::setSharedURLCache(std::shared_ptr<URLCache> cache) {
-  std::lock_guard lock(sharedMutex());
-  sharedSlot() = cache ? std::move(cache) : platformCache();
+  std::function<void()> handler;
+  {
+    std::lock_guard lock(sharedMutex());
+    sharedSlot() = cache ? std::move(cache) : platformCache();
+    handler = changeHandler();
+  }
+  if (handler) handler();
 }
 
+std::shared_ptr<URLCache> URLCache::installedURLCache() {
+  std::lock_guard lock(sharedMutex());
+  return sharedSlot() == platformCache() ? nullptr : sharedSlot();
+}
+
+void URLCache::setSharedCacheChangeHandler(std::function<void()> handler) {
+  std::lock_guard lock(sharedMutex());
+  changeHandler() = std::move(handler);
+}
+
+std::shared_ptr<const CachedURLResponse> URLCache::cachedResponseForRequest(const URLRequest& request) {
+  return memory_.find(request.url);
+}
+
+void URLCache::storeCachedResponseForRequest(CachedURLResponse response, const URLRequest& request) {
+  storeInMemory(request.url, std::make_shared<const CachedURLResponse>(std::move(response)));
+}
+
+void URLCache::storeInMemory(const std::string& url, std::shared_ptr<const CachedURLResponse> response) {
+  if (response->storagePolicy == URLCacheStoragePolicy::NotAllowed) return;
+  memory_.store(url, std::move(response));
+}
+
+void URLCache::removeCachedResponseForRequest(const URLRequest& request) { memory_.remove(request.url); }
+
 void URLCache::removeAllCachedResponses() {
+  memory_.removeAll();
   ++removals_;
   if (removalHandler_) removalHandler_();
 }

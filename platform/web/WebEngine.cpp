@@ -18,6 +18,7 @@ WebEngine& WebEngine::shared() {
     static WebEngine instance;
     // The platform's URL cache stands for the engine's own: emptying it empties the engine's.
     URLCache::platformCache()->setRemovalHandler([] { WebEngine::shared().clearBrowserCache(); });
+    URLCache::setSharedCacheChangeHandler([] { WebEngine::shared().urlCacheChanged(); });
     return instance;
   }();
   return engine;
@@ -154,10 +155,7 @@ void WebEngine::pullCookies() {
                 });
 }
 
-void WebEngine::setURLCache(std::shared_ptr<URLCacheProtocol> cache) {
-  bool changed = (cache != nullptr) != (urlCache_ != nullptr);
-  urlCache_ = std::move(cache);
-  if (!changed) return;
+void WebEngine::urlCacheChanged() {
   auto views = views_;
   for (WebView* view : views) view->interceptionChanged();
 }

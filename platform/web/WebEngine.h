@@ -1,15 +1,15 @@
 #pragma once
 // The application's one web engine: a headless browser process started on first use (its
 // profile folder under Library/Caches), one target per web view. It keeps the engine's cookie
-// jar and the shared cookie store in step, holds the optional URL cache that every web view
-// consults, and closes any window a page opens by itself. When the process dies, every web
+// jar and the shared cookie store in step, has every web view follow the shared URL cache,
+// and closes any window a page opens by itself. When the process dies, every web
 // view hears of it, and the next use starts a new process.
 #include <functional>
 #include <memory>
 #include <set>
 
+#include "platform/net/URLCache.h"
 #include "platform/web/CookieSync.h"
-#include "platform/web/URLCacheProtocol.h"
 #include "platform/web/devtools/DevToolsClient.h"
 
 namespace platform {
@@ -41,9 +41,9 @@ class WebEngine {
   // Carries the engine's news to the store, in the background.
   void pullCookies();
 
-  // The data-saving cache consulted for every sub-resource, or none.
-  void setURLCache(std::shared_ptr<URLCacheProtocol> cache);
-  URLCacheProtocol* urlCache() const { return urlCache_.get(); }
+  // The URL cache that every web view consults for its sub-resources: the shared one while
+  // another than the platform's own is installed, else none.
+  std::shared_ptr<URLCache> urlCache() const { return URLCache::installedURLCache(); }
 
   void addWebView(WebView* view) { views_.insert(view); }
   void removeWebView(WebView* view) { views_.erase(view); }
@@ -53,6 +53,8 @@ class WebEngine {
   void start();
   void browserEvent(const devtools::DevToolsMessage& event);
   void stopped();
+  // The shared URL cache changed: every web view sets its interception again.
+  void urlCacheChanged();
 
   std::unique_ptr<devtools::DevToolsClient> client_;
   int generation_ = 0;
@@ -60,7 +62,6 @@ class WebEngine {
   std::set<WebView*> views_;
   CookieSync cookieSync_;
   int cookiePushes_ = 0;  // a read of the engine's cookies older than a push is out of date
-  std::shared_ptr<URLCacheProtocol> urlCache_;
 };
 
 }  // namespace platform

@@ -179,9 +179,12 @@ void WebView::sendDeviceMetrics() {
 void WebView::sendInterceptionPatterns() {
   if (sessionId_.empty()) return;
   // Main documents are held twice: before they are sent (the navigation decision) and when their
-  // answer is in (not shown as a page: the load is interrupted). With a URL cache every request is.
+  // answer is in (not shown as a page: the load is interrupted). With a URL cache every request
+  // is, and the engine's own cache stands aside so that the URL cache sees every request.
+  bool urlCache = WebEngine::shared().urlCache() != nullptr;
+  send("Network.setCacheDisabled", {{"cacheDisabled", urlCache}});
   Json patterns = Json::array();
-  if (WebEngine::shared().urlCache()) {
+  if (urlCache) {
     patterns.push_back({{"urlPattern", "*"}, {"requestStage", "Request"}});
     patterns.push_back({{"urlPattern", "*"}, {"requestStage", "Response"}});
   } else {
@@ -585,14 +588,21 @@ void WebView::mainDocumentResponse(const devtools::PausedRequest& paused) {
   continueRequest(paused.requestId);
 }
 
+// The URL cache takes part in GET requests only, and not in those of a load that ignores it.
+URLRequest WebView::subresourceRequestFor(const devtools::PausedRequest& paused) const {
+  URLRequest r;
+  r.url = paused.request.url;
+  r.method = paused.request.method;
+  r.headers = paused.request.headers;
+  r.mainDocumentURL = request_.url;
+  r.cachePolicy = request_.cachePolicy;
+  return r;
+}
+
 void WebView::subresourceRequest(const devtools::PausedRequest& paused) {
-  URLCacheProtocol* cache = WebEngine::shared().urlCache();
-  if (cache) {
-    URLRequest r;
-    r.url = paused.request.url;
-    r.method = paused.request.method;
-    r.headers = paused.request.headers;
-    r.mainDocumentURL = request_.url;
+  std::shared_ptr<URLCache> cache = WebEngine::shared().urlCache();
+  URLRequest r = subresourceRequestFor(paused);
+  if (cache && r.method == "GET" && !r.ignoresLocalCache()) {
     if (auto cached = cache->cachedResponseForRequest(r)) {
       int status = cached->response.statusCode ? static_cast<int>(cached->response.statusCode) : 200;
       fulfillRequest(paused.requestId, status, cached->response.headers, cached->data);
@@ -604,7 +614,8 @@ void WebView::subresourceRequest(const devtools::PausedRequest& paused) {
 
 void WebView::subresourceResponse(const devtools::PausedRequest& paused) {
   int status = paused.responseStatusCode.value_or(0);
-  if (!WebEngine::shared().urlCache() || !paused.responseErrorReason.empty() || (status >= 300 && status < 400)) {
+  if (!WebEngine::shared().urlCache() || paused.request.method != "GET" || !paused.responseErrorReason.empty() ||
+      (status >= 300 && status < 400)) {
     continueRequest(paused.requestId);
     return;
   }
@@ -618,18 +629,10 @@ void WebView::subresourceResponse(const devtools::PausedRequest& paused) {
          }
          std::string body = m.result.value("body", "");
          if (m.result.value("base64Encoded", false)) body = devtools::decodeBase64(body).value_or("");
-         if (URLCacheProtocol* cache = WebEngine::shared().urlCache()) {
-           URLRequest r;
-           r.url = paused.request.url;
-           r.method = paused.request.method;
-           r.headers = paused.request.headers;
-           r.mainDocumentURL = request_.url;
-           CachedURLResponse response;
-           response.response.statusCode = status;
-           response.response.url = paused.request.url;
-           response.response.headers = paused.responseHeaders;
-           response.data = body;
-           cache->storeCachedResponse(response, r);
+         if (std::shared_ptr<URLCache> cache = WebEngine::shared().urlCache()) {
+           HttpResponse response{status, paused.request.url, paused.responseHeaders};
+           cache->storeCachedResponseForRequest(CachedURLResponse(std::move(response), body),
+                                                subresourceRequestFor(paused));
          }
          // The body has been read out of the engine: the page gets it back from here.
          fulfillRequest(paused.requestId, status, paused.responseHeaders, body);

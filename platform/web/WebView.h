@@ -15,7 +15,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 #include "platform/web/RgbaPixels.h"
-#include "platform/web/URLRequest.h"
+#include "platform/net/URLRequest.h"
 #include "platform/web/WebError.h"
 #include "platform/web/WebViewDelegate.h"
 #include "platform/web/devtools/DevToolsClient.h"
@@ -145,6 +145,7 @@ class WebView : public View,
   void applyPageScroll(const devtools::Json& report);
   void mainDocumentRequest(const devtools::PausedRequest& paused);
   void mainDocumentResponse(const devtools::PausedRequest& paused);
+  URLRequest subresourceRequestFor(const devtools::PausedRequest& paused) const;
   void subresourceRequest(const devtools::PausedRequest& paused);
   void subresourceResponse(const devtools::PausedRequest& paused);
   void continueRequest(const std::string& requestId, const devtools::Json& overrides = devtools::Json::object());

@@ -1,6 +1,6 @@
 #pragma once
 // What a web view tells its delegate, always on the main thread.
-#include "platform/web/URLRequest.h"
+#include "platform/net/URLRequest.h"
 #include "platform/web/WebError.h"
 
 namespace platform {

@@ -1,5 +1,6 @@
-#include "platform/web/WebEngine.h"
+#include "platform/net/URLCache.h"
 #include "tests/platform/web/WebViewFixture.h"
+#include "tests/support/ArchiveFixtures.h"
 
 namespace webtests {
 namespace {
@@ -7,28 +8,28 @@ namespace {
 using testsupport::TestHttpServer;
 
 // A cache that answers one address and keeps what it is offered.
-class FakeCache : public platform::URLCacheProtocol {
+class FakeCache : public platform::URLCache {
  public:
+  FakeCache() : URLCache(0, 0, {}) {}
   std::string answeredURL;
+  std::vector<platform::URLRequest> lookedUp;
   std::vector<std::pair<platform::URLRequest, platform::CachedURLResponse>> stored;
 
-  std::optional<platform::CachedURLResponse> cachedResponseForRequest(const platform::URLRequest& r) override {
-    if (r.url != answeredURL) return std::nullopt;
-    platform::CachedURLResponse cached;
-    cached.response.statusCode = 200;
-    cached.response.headers = {{"Content-Type", "text/javascript"}};
-    cached.data = "window.fromCache = 'cached';";
-    return cached;
+  std::shared_ptr<const platform::CachedURLResponse> cachedResponseForRequest(const platform::URLRequest& r) override {
+    lookedUp.push_back(r);
+    if (r.url != answeredURL) return nullptr;
+    return std::make_shared<platform::CachedURLResponse>(
+        platform::HttpResponse{200, r.url, {{"Content-Type", "text/javascript"}}}, "window.fromCache = 'cached';");
   }
-  void storeCachedResponse(const platform::CachedURLResponse& response, const platform::URLRequest& r) override {
-    stored.emplace_back(r, response);
+  void storeCachedResponseForRequest(platform::CachedURLResponse response, const platform::URLRequest& r) override {
+    stored.emplace_back(r, std::move(response));
   }
 };
 
 class InterceptionTest : public WebViewTest {
  protected:
   void TearDown() override {
-    platform::WebEngine::shared().setURLCache(nullptr);
+    platform::URLCache::setSharedURLCache(nullptr);
     WebViewTest::TearDown();
   }
 };
@@ -41,7 +42,7 @@ TEST_F(InterceptionTest, SubResourcesComeFromTheCacheOrAreOfferedToIt) {
   }));
   auto cache = std::make_shared<FakeCache>();
   cache->answeredURL = server.url("/cached.js");
-  platform::WebEngine::shared().setURLCache(cache);
+  platform::URLCache::setSharedURLCache(cache);
 
   ASSERT_TRUE(loadAndWait(server.url("/")));
   EXPECT_EQ(eval("window.fromCache"), "cached");
@@ -50,9 +51,57 @@ TEST_F(InterceptionTest, SubResourcesComeFromTheCacheOrAreOfferedToIt) {
 
   ASSERT_EQ(cache->stored.size(), 1u);  // the main document is not a sub-resource
   EXPECT_EQ(cache->stored[0].first.url, server.url("/live.js"));
+  EXPECT_EQ(cache->stored[0].first.mainDocumentURL, server.url("/"));
   EXPECT_EQ(cache->stored[0].second.response.statusCode, 200);
   EXPECT_EQ(cache->stored[0].second.data, "window.live = 'live';");
   EXPECT_EQ(cache->stored[0].second.response.header("Cache-Control"), "max-age=3600");
+}
+
+TEST_F(InterceptionTest, OnlyGetRequestsOfLoadsThatUseTheCacheTakePart) {
+  TestHttpServer server(sitePaths({
+      {"/", page("posting", "<script>fetch('/posted', {method: 'POST', body: 'x'})"
+                            ".then(r => r.text()).then(t => { window.posted = t; });</script>")},
+      {"/posted", {200, {{"Content-Type", "text/plain"}, {"Cache-Control", "max-age=3600"}}, "from server"}},
+      {"/script.js", {200, {{"Content-Type", "text/javascript"}}, "window.live = 'live';"}},
+      {"/reloaded", page("reloaded", "<script src='/script.js'></script>")},
+  }));
+  auto cache = std::make_shared<FakeCache>();
+  cache->answeredURL = server.url("/posted");
+  platform::URLCache::setSharedURLCache(cache);
+
+  ASSERT_TRUE(loadAndWait(server.url("/")));
+  ASSERT_TRUE(runUntil([&] { return eval("window.posted || ''") == "from server"; }));
+  EXPECT_TRUE(cache->lookedUp.empty());
+  EXPECT_TRUE(cache->stored.empty());
+
+  // A load that ignores cached data: its sub-resources are not looked up, and the cache is told
+  // the policy when offered their answers.
+  cache->answeredURL = server.url("/script.js");
+  platform::URLRequest reload;
+  reload.url = server.url("/reloaded");
+  reload.cachePolicy = platform::URLRequestCachePolicy::ReloadIgnoringLocalCacheData;
+  int ends = delegate.ends();
+  view->loadRequest(reload);
+  ASSERT_TRUE(waitForEnds(ends + 1));
+  EXPECT_EQ(eval("window.live"), "live");
+  EXPECT_TRUE(cache->lookedUp.empty());
+  ASSERT_EQ(cache->stored.size(), 1u);
+  EXPECT_EQ(cache->stored[0].first.cachePolicy, platform::URLRequestCachePolicy::ReloadIgnoringLocalCacheData);
+}
+
+TEST_F(InterceptionTest, ACompressedAnswerReachesThePageAndTheCacheDecoded) {
+  const std::string script = "window.zipped = 'yes';";
+  TestHttpServer server(sitePaths({
+      {"/", page("zipped", "<script src='/zipped.js'></script>")},
+      {"/zipped.js",
+       {200, {{"Content-Type", "text/javascript"}, {"Content-Encoding", "gzip"}}, testsupport::gzipBytes(script)}},
+  }));
+  auto cache = std::make_shared<FakeCache>();
+  platform::URLCache::setSharedURLCache(cache);
+  ASSERT_TRUE(loadAndWait(server.url("/")));
+  EXPECT_EQ(eval("window.zipped"), "yes");
+  ASSERT_EQ(cache->stored.size(), 1u);
+  EXPECT_EQ(cache->stored[0].second.data, script);
 }
 
 TEST_F(InterceptionTest, WithoutACacheSubResourcesGoToTheNetwork) {
