@@ -117,7 +117,9 @@ TEST_F(DataSavingTest, PicturesArriveBlankAndStylesheetsComeFromTheCacheWhileFre
 }
 
 TEST_F(DataSavingTest, SwitchingItOffGivesTheEngineItsCacheBackAndEmptiesTheDataSavingCache) {
+  int engineCacheRemovals = platform::URLCache::platformCache()->removals();
   auto& tab = openGallery(true);
+  EXPECT_EQ(platform::URLCache::platformCache()->removals(), engineCacheRemovals + 1);  // emptied when set aside
   waitForDiskWork();
   ASSERT_TRUE(cacheHasEntries());
 
