@@ -588,7 +588,8 @@ void WebView::mainDocumentResponse(const devtools::PausedRequest& paused) {
   continueRequest(paused.requestId);
 }
 
-// The URL cache takes part in GET requests only, and not in those of a load that ignores it.
+// A sub-resource's request as the URL cache sees it: part of the page shown, with that load's
+// cache policy.
 URLRequest WebView::subresourceRequestFor(const devtools::PausedRequest& paused) const {
   URLRequest r;
   r.url = paused.request.url;
@@ -602,6 +603,7 @@ URLRequest WebView::subresourceRequestFor(const devtools::PausedRequest& paused)
 void WebView::subresourceRequest(const devtools::PausedRequest& paused) {
   std::shared_ptr<URLCache> cache = WebEngine::shared().urlCache();
   URLRequest r = subresourceRequestFor(paused);
+  // Only GET requests are answered, and none of a load that ignores cached data.
   if (cache && r.method == "GET" && !r.ignoresLocalCache()) {
     if (auto cached = cache->cachedResponseForRequest(r)) {
       int status = cached->response.statusCode ? static_cast<int>(cached->response.statusCode) : 200;
