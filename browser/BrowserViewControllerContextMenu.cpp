@@ -139,20 +139,21 @@ void BrowserViewController::tapAndHoldAction() {
   platform::NotificationCenter::defaultCenter().post(kTapAndHoldNotification, this, std::move(where));
 }
 
+// The web view answers strings only: numbers are read through String().
 platform::Size BrowserViewController::windowSize() {
   auto tab = activeBrowserObject();
   auto* content = tab ? tab->content() : nullptr;
   if (!content) return {};
-  return {static_cast<double>(platform::text::intValue(content->stringByEvaluatingJavaScriptFromString("window.innerWidth"))),
-          static_cast<double>(platform::text::intValue(content->stringByEvaluatingJavaScriptFromString("window.innerHeight")))};
+  return {static_cast<double>(platform::text::intValue(content->stringByEvaluatingJavaScriptFromString("String(window.innerWidth)"))),
+          static_cast<double>(platform::text::intValue(content->stringByEvaluatingJavaScriptFromString("String(window.innerHeight)")))};
 }
 
 platform::Point BrowserViewController::scrollOffset() {
   auto tab = activeBrowserObject();
   auto* content = tab ? tab->content() : nullptr;
   if (!content) return {};
-  return {static_cast<double>(platform::text::intValue(content->stringByEvaluatingJavaScriptFromString("window.pageXOffset"))),
-          static_cast<double>(platform::text::intValue(content->stringByEvaluatingJavaScriptFromString("window.pageYOffset")))};
+  return {static_cast<double>(platform::text::intValue(content->stringByEvaluatingJavaScriptFromString("String(window.pageXOffset)"))),
+          static_cast<double>(platform::text::intValue(content->stringByEvaluatingJavaScriptFromString("String(window.pageYOffset)")))};
 }
 
 void BrowserViewController::contextualMenuAction(const platform::Dictionary& where) {

@@ -27,7 +27,8 @@ std::string highlightAllScript(const std::string& text, int index);
 std::string scrollToIndexScript(int index);
 std::string changefontScript(int step);
 std::string elementsAtPointScript(int x, int y);
-inline constexpr const char* kSearchTextCountScript = "searchTextCount";
+// The number of matches, as text (the web view answers strings only).
+inline constexpr const char* kSearchTextCountScript = "String(searchTextCount)";
 inline constexpr const char* kHighlightRemoveAllScript = "highlightRemoveAll()";
 
 }  // namespace tandor
