@@ -1,4 +1,6 @@
 // Sharing the active page to the social network, against the loopback fake of its service.
+#include "platform/foundation/Clock.h"
+#include "platform/services/PhotoAlbum.h"
 #include "platform/services/SocialSession.h"
 #include "tests/browser/BrowserScreenFixture.h"
 #include "tests/browser/tabs/RecordingContentView.h"
@@ -129,6 +131,26 @@ TEST_F(SharingTest, ASessionTabIsSharedWithAnEmptyDescriptionAndAFailedPostIsSil
   ASSERT_TRUE(runUntil([&] { return postedAlerts() == 1 && peer.posts().size() == 2; }));
   for (const auto& post : peer.posts()) EXPECT_EQ(post.parameters.at("description"), "");
   EXPECT_EQ(postedAlerts(), 1);
+}
+
+TEST_F(SharingTest, AScreenShotWaitsOnTheClockThenGoesToTheAlbumAndThePhotos) {
+  auto& screen = open();
+  auto& sharing = *screen.facebookAppController();
+  std::error_code ec;
+  std::filesystem::remove_all(platform::PhotoAlbum::folder(), ec);
+  {
+    platform::ManualClock clock;
+    sharing.shareScreenShot();
+    clock.advanceSeconds(4.9);
+    EXPECT_TRUE(platform::PhotoAlbum::savedPhotos().empty());
+    clock.advanceSeconds(0.1);
+    EXPECT_EQ(platform::PhotoAlbum::savedPhotos().size(), 1u);
+    ASSERT_TRUE(sharing.screenShot());
+    clock.advanceSeconds(1.0);
+  }
+  ASSERT_TRUE(runUntil([&] { return peer.posts().size() == 1; }));
+  EXPECT_EQ(peer.posts()[0].path, "me/photos");
+  EXPECT_EQ(peer.posts()[0].parameters.at("name"), "Social Games Screenshot");
 }
 
 }  // namespace
