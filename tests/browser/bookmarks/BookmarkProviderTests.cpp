@@ -9,6 +9,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/TableViewCell.h"
 #include "tests/support/TempHome.h"
 
 namespace {
@@ -183,6 +185,20 @@ TEST_F(BookmarkProviderTest, StoredChangesAreAnnounced) {
   provider->addItemToBookmark("Page");
   provider->moveItemAtIndexToAtIndex(3, top("//F"), -1);
   EXPECT_EQ(updates, 2);
+}
+
+TEST_F(BookmarkProviderTest, TheExtraFoldersShowTheirPictures) {
+  store({bookmark("a", "/")});
+  auto provider = top();
+  auto rows = provider->getItems();
+  std::vector<std::string> images;
+  for (const auto& row : rows) {
+    platform::TableViewCell cell;
+    provider->decorateItemCellItem(cell, *row);
+    auto image = cell.imageView() ? cell.imageView()->image() : nullptr;
+    images.push_back(image ? image->name() : "");
+  }
+  EXPECT_EQ(images, (std::vector<std::string>{"copy_24.png", "document_24.png", ""}));
 }
 
 TEST(BookmarkDataArchive, KeepsEveryFieldAndTheStoreSurvivesAGarbledFile) {
