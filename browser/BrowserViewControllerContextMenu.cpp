@@ -39,8 +39,13 @@ bool isHttpAddress(const std::string& address) {
 }  // namespace
 
 void BrowserViewController::installEventIntercept() {
-  auto* window = dynamic_cast<platform::EventInterceptWindow*>(platform::Application::shared().keyWindow());
-  if (window) window->setEventInterceptDelegate(this);
+  auto attach = [this] {
+    auto* window = dynamic_cast<platform::EventInterceptWindow*>(platform::Application::shared().keyWindow());
+    if (window) window->setEventInterceptDelegate(this);
+    return window != nullptr;
+  };
+  // Set up before the application's window became key: it is, once the run loop turns.
+  if (!attach()) after(0, [attach] { attach(); });
   observers_.push_back(platform::NotificationCenter::defaultCenter().addObserver(
       kTapAndHoldNotification, [this](const platform::Notification& n) { contextualMenuAction(n.userInfo); }));
 }

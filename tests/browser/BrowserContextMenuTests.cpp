@@ -116,6 +116,19 @@ class ContextMenuTest : public BrowserScreenTest {
   }
 };
 
+TEST_F(ContextMenuTest, AWindowMadeKeyAfterTheSetUpStillReachesTheScreen) {
+  // The application shows its root screen first and makes the window key afterwards.
+  browser = std::make_shared<tandor::BrowserViewController>();
+  auto intercepting = std::make_shared<platform::EventInterceptWindow>();
+  window = intercepting;
+  root = std::make_shared<platform::ViewController>();
+  platform::Application::shared().setKeyWindow(nullptr);
+  root->view()->addSubview(browser->view());
+  window->setRootViewController(root);
+  window->makeKeyAndVisible();
+  EXPECT_TRUE(runUntil([&] { return intercepting->eventInterceptDelegate() == browser.get(); }));
+}
+
 TEST_F(ContextMenuTest, ALinkedPictureOffersAllFourButtons) {
   auto& screen = openOn("/linked");
   auto sheet = hold(onPage({50, 50}));

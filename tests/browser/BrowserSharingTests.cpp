@@ -133,6 +133,19 @@ TEST_F(SharingTest, ASessionTabIsSharedWithAnEmptyDescriptionAndAFailedPostIsSil
   EXPECT_EQ(postedAlerts(), 1);
 }
 
+TEST_F(SharingTest, TheUsersNameAndIdAreKeptFromAUserInformationAnswer) {
+  auto& screen = open();
+  auto& sharing = *screen.facebookAppController();
+  sharing.requestDidLoad(platform::Value("not a user"));
+  EXPECT_FALSE(defaults().objectForKey("fbName"));
+  auto user = platform::Value::fromJSON(R"([{"name":"Peer User","id":"4242"}])");
+  sharing.requestDidLoad(*user);
+  EXPECT_EQ(defaults().stringForKey("fbName"), "Peer User");
+  EXPECT_EQ(defaults().stringForKey("fbid"), "4242");
+  sharing.requestDidFailWithError({"d", 3, "Request failed"});
+  EXPECT_EQ(sharing.label()->text(), "Request failed");
+}
+
 TEST_F(SharingTest, AScreenShotWaitsOnTheClockThenGoesToTheAlbumAndThePhotos) {
   auto& screen = open();
   auto& sharing = *screen.facebookAppController();
