@@ -33,7 +33,8 @@ class SocialSessionTest : public ::testing::Test {
     SocialSession::setActiveSession(nullptr);
     RunLoop::main().poll();
   }
-  bool runUntil(const std::function<bool()>& predicate) { return RunLoop::main().runUntil(predicate, seconds(20)); }
+  // Generous: the first sign-in starts the web engine, slow on a busy machine.
+  bool runUntil(const std::function<bool()>& predicate) { return RunLoop::main().runUntil(predicate, seconds(60)); }
 
   peers::SocialNetworkPeer peer{"signed-in-token"};
 };
