@@ -46,8 +46,9 @@ testsupport::TestHttpResponse SocialNetworkPeer::answer(const testsupport::TestH
   if (path == "/dialog/oauth") {
     std::string redirect = formFields(query)["redirect_uri"];
     return {200, {{"Content-Type", "text/html"}},
-            "<html><body>Sign in<script>location.href = " + std::string("\"") + redirect + "#access_token=" + token_ +
-                "&expires_in=3600\";</script></body></html>"};
+            "<html><body>Sign in<script>window.addEventListener('load', function () { setTimeout(function () {"
+            " location.href = \"" + redirect + "#access_token=" + token_ + "&expires_in=3600\"; }, 0); });"
+            "</script></body></html>"};
   }
   if (path == "/me") return json(200, R"({"name":"Peer User","id":"4242"})");
   if (request.method == "POST" && (path == "/me/feed" || path == "/me/photos")) {

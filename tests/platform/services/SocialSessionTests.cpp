@@ -12,6 +12,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "platform/web/WebView.h"
 #include "tests/peers/SocialNetworkPeer.h"
 #include "tests/support/TempHome.h"
 
@@ -57,6 +58,11 @@ TEST_F(SocialSessionTest, TheTokenCacheIsAPrivateFileThatLoadsIntoNewSessions) {
 }
 
 TEST_F(SocialSessionTest, SigningInThroughTheServicesPageOpensTheSession) {
+  // The web engine is up first (its start is slow on a busy machine), so that the sign-in page
+  // meets a running one.
+  auto warm = std::make_shared<WebView>(Rect{0, 0, 100, 100});
+  ASSERT_TRUE(runUntil([&] { return warm->stringByEvaluatingJavaScriptFromString("'up'") == "up"; }));
+  warm.reset();
   auto window = std::make_shared<Window>();
   auto root = std::make_shared<ViewController>();
   window->setRootViewController(root);
