@@ -1,7 +1,8 @@
 #pragma once
 // The addresses the browser starts with (resources/Browser.json): the tutorial home pages of
 // the maker's site for each idiom, the search prefix to which an escaped query is appended, and
-// the web-suggestion feed's server, the two web-service domains that receive the profile cookies.
+// the web-suggestion feed's server, the two web-service domains that receive the profile
+// cookies, the what's-new page and the application store's domain.
 #include <string>
 
 namespace tandor {
@@ -13,6 +14,10 @@ struct BrowserAddresses {
   std::string suggestionServer;
   std::string productCookieDomain;
   std::string makerCookieDomain;
+  // The what's-new section of the maker's browser page, and the application store's web domain
+  // (house-ad links into it go to the system).
+  std::string whatsNewURL;
+  std::string appStoreDomain;
 
   static BrowserAddresses fromResources();
 };

@@ -80,6 +80,10 @@ BrowserViewController::~BrowserViewController() {
   }
   if (tabFolder_) tabFolder_->setWebViews(nullptr);
   if (chrome_.urlTextField) chrome_.urlTextField->setDelegate(nullptr);
+  if (searchTextField_) searchTextField_->setDelegate(nullptr);
+  if (pictureFetch_) pictureFetch_->cancel();
+  auto* window = dynamic_cast<platform::EventInterceptWindow*>(platform::Application::shared().keyWindow());
+  if (window && window->eventInterceptDelegate() == this) window->setEventInterceptDelegate(nullptr);
   simpleTable_->setArryData(nullptr);
   simpleTable_->setBookmarkData(nullptr);
 }
@@ -110,6 +114,7 @@ void BrowserViewController::viewDidLoad() {
   chrome_ = BrowserChrome::make(bounds.width(), bounds.height());
   chrome_.install(*view());
   chrome_.urlTextField->setDelegate(this);
+  buildSearchBar();
   brightnessView_ = std::make_shared<platform::View>(kBrightnessViewFrame);
   settings_->setBrightnessView(brightnessView_);
   settings_->setPopupBlocker(defaults.objectForKey(QuilmPopupBlocker) ? static_cast<int>(defaults.integerForKey(QuilmPopupBlocker)) : 2);
@@ -232,6 +237,8 @@ void BrowserViewController::registerObservers() {
   on(platform::UIApplicationWillTerminateNotification, [this](auto&) { applicationWillTerminate(); });
   on(platform::UIApplicationWillResignActiveNotification, [this](auto&) { applicationWillTerminate(); });
   on(platform::UIApplicationDidBecomeActiveNotification, [this](auto&) { applicationWillEnterForeground(); });
+  registerPageToolObservers();
+  installEventIntercept();
 }
 
 void BrowserViewController::storeFirstRunTimezoneAndAccess() {

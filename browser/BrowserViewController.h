@@ -12,6 +12,12 @@
 #include <vector>
 
 #include "browser/BrowserChrome.h"
+#include "browser/bookmarks/BookmarkProvider.h"
+#include "browser/sharing/FacebookAppController.h"
+#include "platform/net/HttpClient.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/EventInterceptWindow.h"
+#include "platform/ui/PopoverController.h"
 #include "common/SharedNotifications.h"
 #include "browser/address/URLSuggestTableViewController.h"
 #include "browser/layout/ModeSlots.h"
@@ -88,7 +94,9 @@ class BrowserViewController : public platform::ViewController,
                               public platform::WebViewDelegate,
                               public platform::AlertViewDelegate,
                               public platform::TextFieldDelegate,
-                              public ListControllerDelegate {
+                              public ListControllerDelegate,
+                              public platform::EventInterceptDelegate,
+                              public platform::ActionSheetDelegate {
  public:
   using Tabs = std::vector<std::shared_ptr<BrowserObject>>;
   using Bookmarks = std::vector<std::shared_ptr<WebLocationObject>>;
@@ -215,6 +223,69 @@ class BrowserViewController : public platform::ViewController,
     return platform::kInterfaceOrientationMaskAll;
   }
 
+  // Bookmarks: the bookmark list (the tree, the open tabs, the active tab's history) and the
+  // older flat list with its title alert.
+  void displayNewWebPageButtonPressed(bool show);
+  void addNewWebPageButtonPressed();
+  void closeBookmark();
+  void addBookMark();
+  void addBookmarkWithTitle(const std::string& title);
+  void selectBookMark();
+  void textFieldDidEndEditing(platform::TextField& field) override;
+  void alertViewDidDismissWithButtonIndex(platform::AlertView& alert, int buttonIndex) override;
+  const std::shared_ptr<BookmarkProvider>& bookmarkProvider() const { return bookmarkProvider_; }
+  const std::shared_ptr<platform::PopoverController>& webpageMgmtPopoverController() const {
+    return webpageMgmtPopoverController_;
+  }
+  const std::string& currentBookmarkTitle() const { return currentBookmarkTitle_; }
+
+  // The page menu: a 1.2 s hold on a local page asks the page what lies under the finger and
+  // offers to save the page as a bookmark, open the link in a new tab or save the picture; in
+  // the Split mode a touch on the other tab gives it the focus.
+  bool interceptEvent(const platform::Event& event) override;
+  void tapAndHoldAction();
+  void contextualMenuAction(const platform::Dictionary& where);
+  void openContextualMenuAtOriginal(platform::Point point, platform::Point original);
+  void actionSheetClickedButtonAtIndex(platform::ActionSheet& sheet, int buttonIndex) override;
+  // Fetches the picture of `contextualImg` (http and https only, in the background with a
+  // time-out) or decodes an inline one, and saves it to the photo album.
+  void saveLinkToPhotoAlbum();
+  platform::Size windowSize();
+  platform::Point scrollOffset();
+  platform::Point tapLocation() const { return tapLocation_; }
+  const platform::TimerHandle& contextualMenuTimer() const { return contextualMenuTimer_; }
+  const std::vector<std::string>& contextualAction() const { return contextualAction_; }
+  const std::string& contextualImg() const { return contextualImg_; }
+  const std::string& contextualLink() const { return contextualLink_; }
+  const std::string& contextualVideo() const { return contextualVideo_; }
+  const std::string& contextualAudio() const { return contextualAudio_; }
+  const std::string& contextualFlash() const { return contextualFlash_; }
+  bool pictureFetchPending() const { return pictureFetch_ != nullptr; }
+
+  // Page tools: find in page, the font step, printing, sharing, the location and what's-new
+  // pages. A tab that streams a session answers with an alert instead.
+  void searchText();
+  int highlightAllOccurencesOfStringWebViewer(const std::string& text, BrowserProtocol* webView);
+  void searchTextForward();
+  void searchTextBackward();
+  void setSearchTextButton();
+  void removeAllHighlights(BrowserProtocol& webView);
+  // `step` unset: the settings' font size.
+  void fontSizeChanged(std::optional<int> step = std::nullopt);
+  void printWebPage();
+  void selectLocation();
+  // `name`: the notification that asks ("houseAdClicked" opens the house ad's link).
+  void launchWebPage(const std::string& name);
+  void publishURLFacebook();
+  int searchTextIndex() const { return searchTextIndex_; }
+  int searchTextCount() const { return searchTextCount_; }
+  bool searchTextView() const { return searchTextView_; }
+  const std::shared_ptr<platform::TextField>& searchTextField() const { return searchTextField_; }
+  const std::shared_ptr<platform::Button>& searchForwardButton() const { return searchForwardButton_; }
+  const std::shared_ptr<platform::Button>& searchBackButton() const { return searchBackButton_; }
+  const std::shared_ptr<platform::Label>& searchcount() const { return searchcount_; }
+  const std::shared_ptr<FacebookAppController>& facebookAppController();
+
   // State that other screens and tests read.
   const Tabs& webViews() const { return webViews_; }
   std::shared_ptr<BrowserObject> activeBrowserObject() const { return activeBrowserObject_.lock(); }
@@ -288,6 +359,13 @@ class BrowserViewController : public platform::ViewController,
   void after(double seconds, std::function<void()> work);
   void requestNetworkActivityIndicator();
   void releaseNetworkActivityIndicator();
+  void registerPageToolObservers();
+  void installEventIntercept();
+  void flashFocusMarker(const BrowserObject& tab);
+  void buildSearchBar();
+  // Shows an information alert (tag 10000) for a tool that needs a local page.
+  void showStreamingAlert(const std::string& title, const std::string& message);
+  void savePictureBytes(const platform::Data& bytes);
 
   bool loaded_ = false;
   Tabs webViews_;
@@ -333,6 +411,23 @@ class BrowserViewController : public platform::ViewController,
   std::shared_ptr<Vortimer> urlCache_;
   std::shared_ptr<platform::URLCache> defaultCache_;
   std::vector<platform::ObserverToken> observers_;
+
+  std::shared_ptr<BookmarkProvider> bookmarkProvider_;
+  std::shared_ptr<platform::PopoverController> webpageMgmtPopoverController_;
+  std::string currentBookmarkTitle_;
+
+  platform::Point tapLocation_;
+  platform::TimerHandle contextualMenuTimer_;
+  std::vector<std::string> contextualAction_;
+  std::string contextualImg_, contextualLink_, contextualVideo_, contextualAudio_, contextualFlash_;
+  std::shared_ptr<platform::HttpTask> pictureFetch_;
+
+  int searchTextIndex_ = -1;
+  int searchTextCount_ = 0;
+  std::shared_ptr<platform::TextField> searchTextField_;
+  std::shared_ptr<platform::Button> searchForwardButton_, searchBackButton_;
+  std::shared_ptr<platform::Label> searchcount_;
+  std::shared_ptr<FacebookAppController> facebookAppController_;
   std::vector<std::shared_ptr<platform::Timer>> delayedPerforms_;
 };
 

@@ -1,6 +1,7 @@
 // The browser screen's address bar: typing restarts the pause after which the history's
 // matching entries are offered, Return loads an address or a search in the active tab, a row
-// picked in the suggestions loads its address, and holding Back lists the tab's history.
+// picked in the suggestions loads its address, holding Back lists the tab's history, and a row
+// picked in the bookmark list loads its page.
 #include "browser/BrowserViewController.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "browser/lists/WebHistoryProvider.h"
 #include "common/CommonUtils.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Text.h"
 #include "platform/ui/Device.h"
 
 namespace tandor {
@@ -49,6 +51,16 @@ bool BrowserViewController::textFieldShouldEndEditing(platform::TextField&) {
 }
 
 bool BrowserViewController::textFieldShouldReturn(platform::TextField& field) {
+  if (searchTextField_ && &field == searchTextField_.get()) {
+    // A new search: the count puts the index on the last match.
+    searchTextIndex_ = -1;
+    auto tab = activeBrowserObject();
+    int found = highlightAllOccurencesOfStringWebViewer(field.text(), tab ? tab->content() : nullptr);
+    searchcount_->setText(platform::text::replaceAll(platform::localized("%d words found."), "%d", std::to_string(found)));
+    field.resignFirstResponder();
+    displayNewWebPageButtonPressed(false);
+    return true;
+  }
   if (&field != chrome_.urlTextField.get()) return true;
   field.resignFirstResponder();
   const std::string typed = field.text();
@@ -116,11 +128,18 @@ void BrowserViewController::showBackButtonHistoryPopover() {
 void BrowserViewController::itemSelectedFromController(const std::shared_ptr<ListItem>& item,
                                                        ListController& controller) {
   if (&controller != bookmarkList_.get() || !item) return;
-  bookmarkList_->view()->removeFromSuperview();
+  displayNewWebPageButtonPressed(false);
   auto provider = item->parentListProvider();
   auto tab = activeBrowserObject();
   auto index = item->listIndex();
-  if (dynamic_cast<WebHistoryProvider*>(provider.get())) {
+  if (auto* bookmarks = dynamic_cast<BookmarkProvider*>(provider.get())) {
+    // The row's own provider built it from the list as it then stood.
+    const auto& entries = bookmarks->bookmarkData();
+    if (!tab || index < 0 || static_cast<std::size_t>(index) >= entries.size()) return;
+    const auto& url = entries[static_cast<std::size_t>(index)]->url();
+    if (!url) return;
+    if (auto* content = tab->content()) content->loadRequest(*url);
+  } else if (dynamic_cast<WebHistoryProvider*>(provider.get())) {
     if (!tab || index < 0 || static_cast<std::size_t>(index) >= tab->browserUrlHistory().size()) return;
     tab->setCurrentHistoryIndex(index);
     const auto url = tab->browserUrlHistory()[static_cast<std::size_t>(index)];

@@ -313,7 +313,9 @@ void BrowserViewController::bringMessagesToFront() {
 }
 
 void BrowserViewController::closeSearchBox() {
+  if (searchTextField_) searchTextField_->resignFirstResponder();
   searchTextView_ = false;
+  chrome_.searchaccessory->removeFromSuperview();
   redrawViews(activemode_);
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Files.h"
+#include "platform/web/JavaScriptString.h"
 
 namespace tandor {
 namespace {
@@ -22,6 +23,27 @@ std::string linkTargetLookupScript(const std::string& address) {
 const std::string& popupCaptureScript() {
   static const std::string script = resourceScript("PopupCapture");
   return script;
+}
+
+}  // namespace tandor
+
+namespace tandor {
+
+const std::string& pageToolsScript() {
+  static const std::string script = resourceScript("searchtext");
+  return script;
+}
+
+std::string highlightAllScript(const std::string& text, int index) {
+  return "highlightAll(" + platform::javaScriptStringLiteral(text) + "," + std::to_string(index) + ")";
+}
+
+std::string scrollToIndexScript(int index) { return "scrollToIndex(" + std::to_string(index) + ")"; }
+
+std::string changefontScript(int step) { return "changefont(" + std::to_string(step) + ")"; }
+
+std::string elementsAtPointScript(int x, int y) {
+  return "MyAppGetHTMLElementsAtPoint(" + std::to_string(x) + "," + std::to_string(y) + ");";
 }
 
 }  // namespace tandor

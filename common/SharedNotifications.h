@@ -4,5 +4,10 @@ namespace tandor {
 
 inline constexpr const char* kStopLoadingNotification = "stopLoading";
 inline constexpr const char* kMessageKey = "message";
+// Download requests: the payload (an address string, or an array of segment addresses) travels
+// in the user info under kDownloadObjectKey, the notification's object being only its poster.
+inline constexpr const char* kStartDownloadNotification = "startDownload";
+inline constexpr const char* kStartDownloadAudioVideoNotification = "startDownloadAudioVideo";
+inline constexpr const char* kDownloadObjectKey = "object";
 
 }  // namespace tandor

@@ -39,11 +39,6 @@ inline constexpr const char* kHideActivityViewNotification = "hideActivityView";
 inline constexpr const char* kShowActivityViewCloseNotification = "showActivityViewClose";
 inline constexpr const char* kShowDocumentsinEditorNotification = "showDocumentsinEditor";
 inline constexpr const char* kShowFileManagerNotification = "showFileManager";
-// Download requests: the payload (an address string, or an array of segment addresses) travels
-// in the user info under kDownloadObjectKey, the notification's object being only its poster.
-inline constexpr const char* kStartDownloadNotification = "startDownload";
-inline constexpr const char* kStartDownloadAudioVideoNotification = "startDownloadAudioVideo";
-inline constexpr const char* kDownloadObjectKey = "object";
 // A file token in its serialized form.
 inline constexpr const char* kFileTokenKey = "filetoken";
 // The user default holding the lowest application version that may still run.

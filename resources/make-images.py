@@ -197,7 +197,33 @@ def progress(x, y):
     return (60, 170, 60, 255) if y >= 4 else (120, 210, 120, 255)
 
 
+def document(x, y):
+    """A page with a folded corner and three lines of text: the history folder of the bookmarks."""
+    if not (4 <= x < 20 and 2 <= y < 22) or (x >= 15 and y < 2 + (x - 14)):
+        return (0, 0, 0, 0)
+    edge = x in (4, 19) or y in (2, 21) or (x >= 14 and y == 2 + (x - 14))
+    text = y in (9, 13, 17) and 7 <= x < 17
+    return (90, 90, 90, 255) if edge or text else (255, 255, 255, 255)
+
+
+def copies(x, y):
+    """Two overlapping pages: the open-tabs folder of the bookmarks."""
+    def page(left, top):
+        inside = left <= x < left + 13 and top <= y < top + 15
+        edge = x in (left, left + 12) or y in (top, top + 14)
+        return inside, edge
+    front, front_edge = page(9, 7)
+    back, back_edge = page(3, 2)
+    if front:
+        return (60, 90, 160, 255) if front_edge else (235, 240, 255, 255)
+    if back:
+        return (60, 90, 160, 255) if back_edge else (200, 210, 235, 255)
+    return (0, 0, 0, 0)
+
+
 write_png("folder_24.png", 24, 24, folder)
+write_png("document_24.png", 24, 24, document)
+write_png("copy_24.png", 24, 24, copies)
 write_gif("folder.gif", 24, 24, folder)
 write_png("drive_cloud.png", 24, 24, cloud)
 write_png("circle.png", 40, 40, disc(40, (60, 140, 255, 200), ring=True))

@@ -1,0 +1,126 @@
+// The browser screen's bookmarks: the bookmark list (the bookmark tree with the open tabs and
+// the active tab's history at its top) in a popover on the tablet or over the whole screen on
+// the phone, and the older flat list with its title alert.
+#include "browser/BrowserViewController.h"
+
+#include <algorithm>
+
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Text.h"
+#include "platform/ui/Device.h"
+
+namespace tandor {
+
+namespace {
+constexpr int kBookmarkTitleAlertTag = 10;
+constexpr int kBookmarkTitleFieldTag = 10;
+constexpr int kOkButton = 1;
+const platform::Size kBookmarkPopoverSize{600, 500};
+}  // namespace
+
+void BrowserViewController::displayNewWebPageButtonPressed(bool show) {
+  if (!show) {
+    if (platform::Device::isPad()) {
+      if (webpageMgmtPopoverController_) webpageMgmtPopoverController_->dismiss(true);
+    } else if (bookmarkList_ && bookmarkList_->isViewLoaded()) {
+      bookmarkList_->view()->removeFromSuperview();
+    }
+    return;
+  }
+  auto tab = activeBrowserObject();
+  auto currentPage = std::make_shared<BookmarkData>(tab ? tab->weburl() : std::string(),
+                                                    tab ? tab->webtitle() : std::string(), false, kBookmarkRootPath);
+  bookmarkProvider_ = std::make_shared<BookmarkProvider>(kBookmarkRootPath, currentPage, tab, &webViews_);
+  bool pad = platform::Device::isPad();
+  bookmarkList_ = std::make_shared<ListController>(pad ? "ListController" : "ListControlleriPhone", bookmarkProvider_,
+                                                   platform::localized("Bookmarks"));
+  bookmarkList_->setDelegate(this);
+  bookmarkProvider_->setPresenter(bookmarkList_);
+  bookmarkList_->view();
+  if (auto* nav = bookmarkList_->listNav()) nav->setNavigationBarHidden(false);
+  if (pad) {
+    webpageMgmtPopoverController_ = std::make_shared<platform::PopoverController>(bookmarkList_);
+    webpageMgmtPopoverController_->setPopoverContentSize(kBookmarkPopoverSize);
+    webpageMgmtPopoverController_->presentFromRectInView(chrome_.bookmarkButton->frame(), view().get(),
+                                                         platform::PopoverArrowDirectionUp, true);
+    return;
+  }
+  auto& host = *presentingScreen().view();
+  bookmarkList_->view()->setFrame(host.bounds());
+  host.addSubview(bookmarkList_->view());
+}
+
+void BrowserViewController::addNewWebPageButtonPressed() {
+  chrome_.urlTextField->resignFirstResponder();
+  displayNewWebPageButtonPressed(true);
+  simpleTable_->reloadTable();
+}
+
+void BrowserViewController::closeBookmark() {
+  if (bookmarkList_ && bookmarkList_->isViewLoaded()) bookmarkList_->view()->removeFromSuperview();
+}
+
+// --- The older flat list ------------------------------------------------------------------
+
+void BrowserViewController::addBookMark() {
+  auto tab = activeBrowserObject();
+  if (!tab) return;
+  bool known = std::any_of(bookmarkData_.begin(), bookmarkData_.end(),
+                           [&](const auto& entry) { return entry->weburl() == tab->weburl(); });
+  if (known) {
+    displayNewWebPageButtonPressed(false);
+    auto alert = std::make_shared<platform::AlertView>(platform::localized("Duplicate Bookmark"),
+                                                       platform::localized("You already have this bookmark added previously."),
+                                                       this, platform::localized("Dismiss"));
+    alert->show();
+    return;
+  }
+  auto alert = std::make_shared<platform::AlertView>(platform::localized("Bookmark Title"), "\n\n\n", this,
+                                                     platform::localized("Cancel"),
+                                                     std::vector<std::string>{platform::localized("Ok")});
+  alert->setTag(kBookmarkTitleAlertTag);
+  alert->setAlertViewStyle(platform::AlertViewStyle::PlainTextInput);
+  if (auto* field = alert->textFieldAtIndex(0)) {
+    field->setTag(kBookmarkTitleFieldTag);
+    field->setDelegate(this);
+    field->setText(tab->webtitle());
+  }
+  currentBookmarkTitle_ = tab->webtitle();
+  alert->show();
+}
+
+void BrowserViewController::textFieldDidEndEditing(platform::TextField& field) {
+  if (field.tag() == kBookmarkTitleFieldTag) currentBookmarkTitle_ = field.text();
+}
+
+void BrowserViewController::alertViewDidDismissWithButtonIndex(platform::AlertView& alert, int buttonIndex) {
+  if (alert.tag() != kBookmarkTitleAlertTag || buttonIndex != kOkButton) return;
+  // The field's editing ends as the alert goes: its text is the title.
+  if (auto* field = alert.textFieldAtIndex(0)) currentBookmarkTitle_ = field->text();
+  addBookmarkWithTitle(currentBookmarkTitle_);
+}
+
+void BrowserViewController::addBookmarkWithTitle(const std::string& title) {
+  auto tab = activeBrowserObject();
+  if (!tab) return;
+  bookmarkData_.push_back(std::make_shared<WebLocationObject>(tab->weburl(), title));
+  simpleTable_->reloadTable();
+  displayNewWebPageButtonPressed(false);
+  auto alert = std::make_shared<platform::AlertView>(
+      platform::localized("Bookmark Added"),
+      platform::text::replaceAll(platform::localized("The bookmark for %@ has been added."), "%@", title), this,
+      platform::localized("Dismiss"));
+  alert->show();
+}
+
+void BrowserViewController::selectBookMark() {
+  auto tab = activeBrowserObject();
+  int index = simpleTable_->bookmarkselected();
+  if (!tab || index < 0 || static_cast<std::size_t>(index) >= bookmarkData_.size()) return;
+  const auto& entry = *bookmarkData_[static_cast<std::size_t>(index)];
+  tab->updateLocationWithUrlAndTitle(entry.weburl(), entry.webtitle());
+  if (auto* content = tab->content()) content->loadRequest(tab->weburl());
+  displayNewWebPageButtonPressed(false);
+}
+
+}  // namespace tandor

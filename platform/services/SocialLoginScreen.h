@@ -1,0 +1,35 @@
+#pragma once
+// The social network's sign-in screen: the service's sign-in page in a web view, presented over
+// the key window's root screen. The page's redirect to the session's scheme carries the token;
+// the screen hands it to the session and goes away.
+#include <memory>
+#include <string>
+
+#include "platform/ui/ViewController.h"
+#include "platform/web/WebView.h"
+#include "platform/web/WebViewDelegate.h"
+
+namespace platform {
+
+class SocialSession;
+
+class SocialLoginScreen : public ViewController, public WebViewDelegate {
+ public:
+  SocialLoginScreen(std::weak_ptr<SocialSession> session, std::string signInURL);
+  ~SocialLoginScreen() override;
+
+  bool shouldStartLoadWithRequest(WebView& webView, const URLRequest& request, NavigationType type) override;
+  WebView* webView() const { return webView_.get(); }
+
+ protected:
+  void loadView() override;
+
+ private:
+  std::weak_ptr<SocialSession> session_;
+  std::string signInURL_;
+  std::shared_ptr<WebView> webView_;
+};
+
+void presentSocialLoginScreen(SocialSession& session, const std::string& signInURL);
+
+}  // namespace platform
