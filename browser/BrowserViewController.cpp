@@ -110,6 +110,7 @@ void BrowserViewController::viewDidLoad() {
   chrome_ = BrowserChrome::make(bounds.width(), bounds.height());
   chrome_.install(*view());
   chrome_.urlTextField->setDelegate(this);
+  setUpSuggestionList();
   brightnessView_ = std::make_shared<platform::View>(kBrightnessViewFrame);
   settings_->setBrightnessView(brightnessView_);
   settings_->setPopupBlocker(defaults.objectForKey(QuilmPopupBlocker) ? static_cast<int>(defaults.integerForKey(QuilmPopupBlocker)) : 2);

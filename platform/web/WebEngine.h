@@ -8,6 +8,8 @@
 #include <memory>
 #include <set>
 
+#include "platform/foundation/SerialQueue.h"
+#include "platform/ui/RGBAImage.h"
 #include "platform/web/CookieSync.h"
 #include "platform/web/URLCacheProtocol.h"
 #include "platform/web/devtools/DevToolsClient.h"
@@ -45,6 +47,11 @@ class WebEngine {
   void setURLCache(std::shared_ptr<URLCacheProtocol> cache);
   URLCacheProtocol* urlCache() const { return urlCache_.get(); }
 
+  // Decodes a page picture (base64 PNG or JPEG) on the engine's worker thread, so that the main
+  // run loop goes on meanwhile, and hands the pixels to `done` on the main run loop (empty
+  // pixels when the bytes are no picture).
+  void decodePicture(std::string base64, std::function<void(RGBAImage)> done);
+
   void addWebView(WebView* view) { views_.insert(view); }
   void removeWebView(WebView* view) { views_.erase(view); }
 
@@ -61,6 +68,7 @@ class WebEngine {
   CookieSync cookieSync_;
   int cookiePushes_ = 0;  // a read of the engine's cookies older than a push is out of date
   std::shared_ptr<URLCacheProtocol> urlCache_;
+  SerialQueue pictureDecoder_;
 };
 
 }  // namespace platform
