@@ -67,9 +67,8 @@ class WebView : public View,
   double scriptTimeout() const { return scriptTimeout_; }
   void setScriptTimeout(double seconds) { scriptTimeout_ = seconds; }
 
-  // The page's last picture at the view's size in pixels (points times the screen's scale), as
-  // the engine last painted it; empty before the page first painted. Kept up to date without
-  // waiting for the engine.
+  // The page's last picture at the view's size in points, as the engine last painted it; empty
+  // before the page first painted. Kept up to date without waiting for the engine.
   const RGBAImage& pagePicture() const { return pagePicture_; }
   // A fresh picture of the page at the view's size in points, waiting for the engine (empty
   // when there is no page): for whoever needs the page as it is now.

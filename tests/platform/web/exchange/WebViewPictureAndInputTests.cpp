@@ -59,10 +59,9 @@ TEST_F(WebViewTest, ThePagePictureFollowsThePageAndTheScreenShowsIt) {
     const platform::RGBAImage& picture = shown->pagePicture();
     return picture.isEmpty() ? 0u : picture.pixel(x, y);
   };
-  // In pixels: the block covers 100..299 x 80..199.
-  ASSERT_TRUE(runUntil([&] { return pictureAt(200, 140) == kRed; }));
-  EXPECT_EQ(shown->pagePicture().width, 800);
-  EXPECT_EQ(shown->pagePicture().height, 600);
+  ASSERT_TRUE(runUntil([&] { return pictureAt(100, 70) == kRed; }));
+  EXPECT_EQ(shown->pagePicture().width, 400);
+  EXPECT_EQ(shown->pagePicture().height, 300);
   EXPECT_EQ(pictureAt(20, 20), kWhite);
 
   platform::ScreenRenderer renderer{platform::Size{500, 400}, 2};
@@ -77,7 +76,7 @@ TEST_F(WebViewTest, ThePagePictureFollowsThePageAndTheScreenShowsIt) {
   // A change the page makes by itself (a timer, not a load) reaches the picture and the screen.
   shown->stringByEvaluatingJavaScriptFromString(
       "setTimeout(() => document.querySelector('div').style.background = '#00f', 50); ''");
-  ASSERT_TRUE(runUntil([&] { return pictureAt(200, 140) == 0x0000FFFFu; }));
+  ASSERT_TRUE(runUntil([&] { return pictureAt(100, 70) == 0x0000FFFFu; }));
   EXPECT_TRUE(renderer.update(window.get()));
   EXPECT_EQ(screenAt((50 + 100) * 2, (60 + 70) * 2), 0x0000FFFFu);
   platform::Screen::main().setScale(1);
