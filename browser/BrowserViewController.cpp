@@ -115,6 +115,7 @@ void BrowserViewController::viewDidLoad() {
   chrome_.install(*view());
   chrome_.urlTextField->setDelegate(this);
   buildSearchBar();
+  setUpSuggestionList();
   brightnessView_ = std::make_shared<platform::View>(kBrightnessViewFrame);
   settings_->setBrightnessView(brightnessView_);
   settings_->setPopupBlocker(defaults.objectForKey(QuilmPopupBlocker) ? static_cast<int>(defaults.integerForKey(QuilmPopupBlocker)) : 2);

@@ -18,6 +18,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/EventInterceptWindow.h"
 #include "platform/ui/PopoverController.h"
+#include "browser/HelpDialogController.h"
 #include "common/SharedNotifications.h"
 #include "browser/address/URLSuggestTableViewController.h"
 #include "browser/layout/ModeSlots.h"
@@ -89,6 +90,9 @@ inline constexpr int kCertificateAlertTag = 1202;
 // The address bar's waits: the typing pause before suggestions, the Back button's hold.
 inline constexpr double kSuggestPauseSeconds = 0.5;
 inline constexpr double kBackButtonHoldSeconds = 1.0;
+// The tablet's suggestion popover: its size, and where it points for the Back history.
+inline constexpr platform::Size kSuggestionPopoverSize{700, 500};
+inline const platform::Rect kBackHistoryPopoverAnchor{10, 18, 20, 20};
 
 class BrowserViewController : public platform::ViewController,
                               public platform::WebViewDelegate,
@@ -188,6 +192,13 @@ class BrowserViewController : public platform::ViewController,
   bool textFieldShouldEndEditing(platform::TextField& field) override;
   bool textFieldShouldReturn(platform::TextField& field) override;
   void handleSuggestTimer();
+  // Hands the suggestion list the screen's view and the address field; on the tablet, once,
+  // wraps it in its popover.
+  void setUpSuggestionList();
+  void dismissSuggestionPopover();
+  bool suggestionPopoverShowing() const {
+    return urlSuggestPopoverController_ && urlSuggestPopoverController_->isPopoverVisible();
+  }
   void showBackButtonHistory();
   void showBackButtonHistoryPopover();
   // A row picked in the suggestion list: its address is loaded in the active tab (without an
@@ -195,6 +206,10 @@ class BrowserViewController : public platform::ViewController,
   void historySelected(const std::optional<std::string>& url);
   const std::vector<std::shared_ptr<WebLocationObject>>& suggestCells() const { return urlSuggest_->suggestCells(); }
   URLSuggestTableViewController& urlSuggestTableViewController() { return *urlSuggest_; }
+  // The tablet's popover of the suggestion list (none on the phone).
+  const std::shared_ptr<platform::PopoverController>& urlSuggestPopoverController() const {
+    return urlSuggestPopoverController_;
+  }
   bool historyShown() const { return historyShown_; }
   const platform::TimerHandle& googleSuggestTimeoutTimer() const { return googleSuggestTimeoutTimer_; }
   const platform::TimerHandle& backButtonTimer() const { return backButtonTimer_; }
@@ -206,6 +221,13 @@ class BrowserViewController : public platform::ViewController,
   void actionSelectedActionItemFromController(platform::BarButtonItem&, const std::string&,
                                               const std::shared_ptr<ListItem>&, ListController&) override {}
   const std::shared_ptr<ListController>& bookmarkList() const { return bookmarkList_; }
+
+  // The help dialog: `url` loaded in its page, the dialog shown over the root screen as a form
+  // sheet unless it is already; dismissHelp closes it.
+  void openURLinDialog(const std::string& url);
+  void dismissHelp();
+  const std::shared_ptr<HelpDialogController>& helpDialogController() const { return helpDialogController_; }
+  bool helpDialogShown() const { return helpDialogShown_; }
 
   // Web view delegate: which navigations a page may make (links to named windows open in the
   // tab of that name, pop-ups by the pop-up setting), the loading state of the tabs, the
@@ -386,7 +408,10 @@ class BrowserViewController : public platform::ViewController,
   bool searchTextView_ = false;
   bool historyShown_ = false;
   bool urltextfieldtap_ = false;
-  std::unique_ptr<URLSuggestTableViewController> urlSuggest_ = std::make_unique<URLSuggestTableViewController>();
+  std::shared_ptr<URLSuggestTableViewController> urlSuggest_ = std::make_shared<URLSuggestTableViewController>();
+  std::shared_ptr<platform::PopoverController> urlSuggestPopoverController_;
+  std::shared_ptr<HelpDialogController> helpDialogController_;
+  bool helpDialogShown_ = false;
   platform::TimerHandle googleSuggestTimeoutTimer_;
   platform::TimerHandle backButtonTimer_;
   std::shared_ptr<ListController> bookmarkList_;

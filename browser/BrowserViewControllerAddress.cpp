@@ -30,11 +30,34 @@ bool BrowserViewController::textFieldShouldChangeCharactersInRangeReplacementStr
   return true;
 }
 
+void BrowserViewController::setUpSuggestionList() {
+  if (platform::Device::isPad() && !urlSuggestPopoverController_) {
+    urlSuggestPopoverController_ = std::make_shared<platform::PopoverController>(urlSuggest_);
+    urlSuggestPopoverController_->setPopoverContentSize(kSuggestionPopoverSize);
+    urlSuggest_->setSuggestURLPopoverController(urlSuggestPopoverController_);
+  }
+  urlSuggest_->setBrowserView(view().get());
+  urlSuggest_->setUrltextfield(chrome_.urlTextField.get());
+}
+
 void BrowserViewController::handleSuggestTimer() {
   const std::string& text = chrome_.urlTextField->text();
   urlSuggest_->suggestCells() = historySuggestions(historyData_, text);
   urlSuggest_->getKeywordsSuggestion(text);
+  urlSuggest_->reloadTable();
+  if (!urlSuggest_->suggestCells().empty()) {
+    // The list covers the screen below the top bar.
+    double barHeight = chrome_.navigationBar->frame().height();
+    auto list = urlSuggest_->view();
+    list->setFrame(platform::Rect(0, barHeight, geometry_.orientedScreenWidth, geometry_.orientedScreenHeight - barHeight));
+    list->setHidden(false);
+    view()->addSubview(list);
+  }
   if (trimHistory(historyData_)) archiveHistory();
+}
+
+void BrowserViewController::dismissSuggestionPopover() {
+  if (urlSuggestPopoverController_) urlSuggestPopoverController_->dismiss(true);
 }
 
 bool BrowserViewController::textFieldShouldBeginEditing(platform::TextField& field) {
@@ -45,8 +68,9 @@ bool BrowserViewController::textFieldShouldBeginEditing(platform::TextField& fie
   return true;
 }
 
-bool BrowserViewController::textFieldShouldEndEditing(platform::TextField&) {
+bool BrowserViewController::textFieldShouldEndEditing(platform::TextField& field) {
   googleSuggestTimeoutTimer_.stop();
+  if (&field == chrome_.urlTextField.get()) dismissSuggestionPopover();
   return true;
 }
 
@@ -74,7 +98,8 @@ bool BrowserViewController::textFieldShouldReturn(platform::TextField& field) {
     tab->updateLocationWithUrlAndTitle(typedAddress.address, std::string(kLoadingTitle));
     if (auto* content = tab->content()) content->loadRequest(typedAddress.address);
   }
-  urlSuggest_->suggestCells().clear();
+  dismissSuggestionPopover();
+  urlSuggest_->view()->setHidden(true);
   archiveHistory();
   archiveWebViews();
   return true;
@@ -113,10 +138,17 @@ void BrowserViewController::showBackButtonHistoryPopover() {
     row->setHistoryIndex(i);
     urlSuggest_->suggestCells().push_back(row);
   }
+  urlSuggest_->reloadTable();
   historyShown_ = true;
-  // The phone lists the history in a list screen over the whole screen; the tablet's popover
-  // shows the rows above.
-  if (platform::Device::isPad()) return;
+  // The tablet shows the rows above in its popover under the Back button; the phone lists the
+  // history in a list screen over the whole screen.
+  if (platform::Device::isPad()) {
+    if (urlSuggestPopoverController_ && !urlSuggestPopoverController_->isPopoverVisible()) {
+      urlSuggestPopoverController_->presentFromRectInView(kBackHistoryPopoverAnchor, view().get(),
+                                                          platform::PopoverArrowDirectionUp, true);
+    }
+    return;
+  }
   bookmarkList_ = std::make_shared<ListController>("ListControlleriPhone", std::make_shared<WebHistoryProvider>(tab),
                                                    platform::localized("History"));
   bookmarkList_->setDelegate(this);

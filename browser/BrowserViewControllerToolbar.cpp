@@ -126,13 +126,15 @@ void BrowserViewController::releaseNetworkActivityIndicator() {
 void BrowserViewController::backbuttonPressed() {
   backButtonTimer_.stop();
   auto tab = activeBrowserObject();
-  bool historyJustShown = !platform::Device::isPad() && historyShown_;
+  // A hold that showed the history does not also step back on release.
+  bool historyJustShown = platform::Device::isPad() ? suggestionPopoverShowing() : historyShown_;
   if (tab && !historyJustShown) tab->goBack();
   historyShown_ = false;
 }
 
 void BrowserViewController::forwardbuttonPressed() {
   backButtonTimer_.stop();
+  if (suggestionPopoverShowing()) return;
   if (auto tab = activeBrowserObject()) tab->goForward();
 }
 

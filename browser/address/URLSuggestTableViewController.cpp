@@ -4,6 +4,7 @@
 #include "browser/address/SuggestionReply.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/net/PercentEncoding.h"
+#include "platform/ui/Device.h"
 
 namespace tandor {
 
@@ -50,6 +51,50 @@ void URLSuggestTableViewController::parseXML(const std::string& reply) {
   for (const auto& value : suggestionValues(reply)) {
     suggestCells_.push_back(std::make_shared<WebLocationObject>(suggestionAddress(value, searchURL_), value, 1));
   }
+  showFeedRows();
+}
+
+void URLSuggestTableViewController::showFeedRows() {
+  reloadTable();
+  auto popover = popover_.lock();
+  if (!platform::Device::isPad() || !popover) return;
+  if (suggestCells_.empty()) {
+    popover->dismiss(true);
+  } else if (urltextfield_ && urltextfield_->isEditing() && browserView_) {
+    popover->presentFromRectInView(kSuggestionPopoverAnchor, browserView_, platform::PopoverArrowDirectionAny, true);
+  }
+}
+
+void URLSuggestTableViewController::loadView() {
+  auto view = std::make_shared<platform::View>(platform::Rect(0, 0, 320, 480));
+  table_ = std::make_shared<platform::TableView>(view->bounds());
+  table_->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
+  table_->setDataSource(this);
+  table_->setDelegate(this);
+  view->addSubview(table_);
+  setView(view);
+}
+
+void URLSuggestTableViewController::reloadTable() {
+  if (table_) table_->reloadData();
+}
+
+int URLSuggestTableViewController::tableViewNumberOfRowsInSection(platform::TableView&, int) {
+  return static_cast<int>(suggestCells_.size());
+}
+
+std::shared_ptr<platform::TableViewCell> URLSuggestTableViewController::tableViewCellForRowAtIndexPath(
+    platform::TableView&, platform::IndexPath indexPath) {
+  if (indexPath.row < 0 || static_cast<std::size_t>(indexPath.row) >= suggestCells_.size()) return nullptr;
+  const auto& row = suggestCells_[static_cast<std::size_t>(indexPath.row)];
+  auto cell = std::make_shared<platform::TableViewCell>(platform::TableViewCellStyle::Subtitle);
+  cell->textLabel()->setText(row->webtitle());
+  cell->detailTextLabel()->setText(row->weburl());
+  return cell;
+}
+
+void URLSuggestTableViewController::tableViewDidSelectRowAtIndexPath(platform::TableView&, platform::IndexPath indexPath) {
+  tableViewDidSelectRowAtIndexPath(indexPath.row);
 }
 
 void URLSuggestTableViewController::tableViewDidSelectRowAtIndexPath(int row) {

@@ -49,7 +49,10 @@ ScreenRenderer::~ScreenRenderer() { cairo_surface_destroy(surface_); }
 ScreenRenderer::Layers ScreenRenderer::currentLayers(Window* window) {
   Layers layers;
   layers.window = window;
-  for (const auto& alert : AlertView::visibleAlerts()) layers.modals.push_back(alert.get());
+  for (const auto& alert : AlertView::visibleAlerts()) {
+    layers.modals.push_back(alert.get());
+    layers.alertMessages.push_back(alert->message());
+  }
   for (const auto& sheet : ActionSheet::shownSheets()) {
     if (sheet->isVisible()) layers.modals.push_back(sheet.get());
   }

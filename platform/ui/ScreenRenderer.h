@@ -5,6 +5,7 @@
 // one; nothing at all when nothing did. Main thread only.
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/ui/Geometry.h"
@@ -49,6 +50,7 @@ class ScreenRenderer {
   struct Layers {
     Window* window = nullptr;
     std::vector<const void*> modals;
+    std::vector<std::string> alertMessages;  // a shown alert's message may change
     bool keyboard = false;
     Rect keyboardFrame;
     const View* accessory = nullptr;

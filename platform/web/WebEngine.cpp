@@ -6,6 +6,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/net/CookieStore.h"
 #include "platform/net/URLCache.h"
+#include "platform/web/PagePicture.h"
 #include "platform/web/WebView.h"
 #include "platform/web/devtools/PipeTransport.h"
 
@@ -49,6 +50,13 @@ void WebEngine::clearBrowserCache() {
                                     close();
                                   });
                   });
+  });
+}
+
+void WebEngine::decodePicture(std::string base64, std::function<void(RGBAImage)> done) {
+  pictureDecoder_.async([base64 = std::move(base64), done = std::move(done)]() mutable {
+    auto picture = std::make_shared<RGBAImage>(decodePagePicture(base64));
+    RunLoop::main().performOnMainThread([picture, done = std::move(done)] { done(std::move(*picture)); });
   });
 }
 

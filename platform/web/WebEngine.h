@@ -9,6 +9,8 @@
 #include <set>
 
 #include "platform/net/URLCache.h"
+#include "platform/foundation/SerialQueue.h"
+#include "platform/ui/RGBAImage.h"
 #include "platform/web/CookieSync.h"
 #include "platform/web/devtools/DevToolsClient.h"
 
@@ -45,6 +47,11 @@ class WebEngine {
   // another than the platform's own is installed, else none.
   std::shared_ptr<URLCache> urlCache() const { return URLCache::installedURLCache(); }
 
+  // Decodes a page picture (base64 PNG or JPEG) on the engine's worker thread, so that the main
+  // run loop goes on meanwhile, and hands the pixels to `done` on the main run loop (empty
+  // pixels when the bytes are no picture).
+  void decodePicture(std::string base64, std::function<void(RGBAImage)> done);
+
   void addWebView(WebView* view) { views_.insert(view); }
   void removeWebView(WebView* view) { views_.erase(view); }
 
@@ -62,6 +69,7 @@ class WebEngine {
   std::set<WebView*> views_;
   CookieSync cookieSync_;
   int cookiePushes_ = 0;  // a read of the engine's cookies older than a push is out of date
+  SerialQueue pictureDecoder_;
 };
 
 }  // namespace platform

@@ -7,8 +7,10 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Screen.h"
 #include "platform/web/DocumentResponse.h"
+#include "platform/web/PagePicture.h"
 #include "platform/web/WebEngine.h"
 #include "platform/web/devtools/Base64Body.h"
 
@@ -148,6 +150,9 @@ void WebView::openTarget(devtools::DevToolsClient& client) {
   send("Page.addScriptToEvaluateOnNewDocument", {{"source", kPageScript}});
   sendInterceptionPatterns();
   sendDeviceMetrics();
+  // The engine sends a picture each time the page paints, the next one once this one is
+  // acknowledged (after it was decoded), so a busy page never piles pictures up.
+  send("Page.startScreencast", {{"format", "png"}, {"everyNthFrame", 1}});
   if (!userAgent_.empty()) send("Network.setUserAgentOverride", {{"userAgent", userAgent_}});
   refreshHistory();
   // The engine replaces the target's first blank page by the first load; until then it is no
@@ -457,6 +462,19 @@ void WebView::bindingCalled(const std::string& name, const std::string& payload)
   if (name == kScrollBinding) applyPageScroll(report);
 }
 
+void WebView::screencastFrame(const devtools::ScreencastFrame& frame) {
+  std::weak_ptr<bool> alive = alive_;
+  std::string sessionId = sessionId_;
+  WebEngine::shared().decodePicture(frame.data, [this, alive, sessionId, ack = frame.sessionId](RGBAImage picture) {
+    if (!alive.lock()) return;
+    if (!picture.isEmpty()) {
+      pagePicture_ = std::move(picture);
+      setNeedsDisplay();
+    }
+    if (sessionId == sessionId_) send("Page.screencastFrameAck", {{"sessionId", ack}});
+  });
+}
+
 void WebView::refreshScrollMetrics() {
   std::weak_ptr<bool> alive = alive_;
   send("Runtime.evaluate",
@@ -695,18 +713,20 @@ void WebView::setFrame(Rect frame) {
   if (bounds().size != old) sendDeviceMetrics();
 }
 
-RgbaPixels WebView::snapshot() {
+RGBAImage WebView::snapshot() {
   int width = static_cast<int>(std::lround(bounds().width()));
   int height = static_cast<int>(std::lround(bounds().height()));
   if (width <= 0 || height <= 0 || sessionId_.empty()) return {};
   DevToolsMessage m = call("Page.captureScreenshot", {{"format", "png"}}, kCommandTimeoutSeconds);
   if (m.error) return {};
-  auto png = devtools::decodeBase64(m.result.value("data", ""));
-  if (!png) return {};
-  auto pixels = decodePng(*png);
-  if (!pixels) return {};
-  if (pixels->width == width && pixels->height == height) return *pixels;
-  return resizePixels(*pixels, width, height);
+  RGBAImage pixels = decodePagePicture(m.result.value("data", ""));
+  if (pixels.isEmpty() || (pixels.width == width && pixels.height == height)) return pixels;
+  return resizeImage(pixels, width, height);
+}
+
+void WebView::draw(Canvas& canvas) const {
+  View::draw(canvas);
+  canvas.drawPixels(pagePicture_, bounds());
 }
 
 void WebView::dispatchMouse(MouseAction action, Point point, int clickCount) {

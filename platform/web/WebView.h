@@ -3,7 +3,9 @@
 // sized to the view's frame at the screen's scale. It loads requests and HTML, goes back and
 // forward, runs scripts synchronously, asks its delegate before every main-frame navigation,
 // keeps cookies in step with the shared store, lets the URL cache answer sub-resources, and
-// shows the page's picture. Its scroll view follows the page's scroll position and size.
+// shows the page's picture: the engine streams a picture whenever the page paints, and the
+// view keeps the last one and draws it. Its scroll view follows the page's scroll position
+// and size.
 //
 // Every operation is virtual, so that a double for the browser's logic can stand in for it.
 #include <map>
@@ -12,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/RGBAImage.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
-#include "platform/web/RgbaPixels.h"
 #include "platform/net/URLRequest.h"
 #include "platform/web/WebError.h"
 #include "platform/web/WebViewDelegate.h"
@@ -65,8 +67,14 @@ class WebView : public View,
   double scriptTimeout() const { return scriptTimeout_; }
   void setScriptTimeout(double seconds) { scriptTimeout_ = seconds; }
 
-  // The page's picture at the view's size in points (empty when there is no page).
-  virtual RgbaPixels snapshot();
+  // The page's last picture at the view's size in points, as the engine last painted it; empty
+  // before the page first painted. Kept up to date without waiting for the engine.
+  const RGBAImage& pagePicture() const { return pagePicture_; }
+  // A fresh picture of the page at the view's size in points, waiting for the engine (empty
+  // when there is no page): for whoever needs the page as it is now.
+  virtual RGBAImage snapshot();
+  // The background, then the page's last picture over the bounds.
+  void draw(Canvas& canvas) const override;
 
   // Input at view coordinates; each call returns once the page has received it.
   virtual void dispatchMouse(MouseAction action, Point point, int clickCount = 1);
@@ -138,6 +146,7 @@ class WebView : public View,
   void loadingFailed(const devtools::LoadingFailure& failure) override;
   void requestPaused(const devtools::PausedRequest& paused) override;
   void bindingCalled(const std::string& name, const std::string& payload) override;
+  void screencastFrame(const devtools::ScreencastFrame& frame) override;
 
   void linkClicked(const std::string& url);
   void refreshScrollMetrics();
@@ -170,6 +179,7 @@ class WebView : public View,
   int historyIndex_ = 0;
   int blankEntryId_ = -1;  // the target's first blank page, until a load replaces it
   bool applyingPageScroll_ = false;
+  RGBAImage pagePicture_;
 };
 
 }  // namespace platform

@@ -183,5 +183,83 @@ TEST_F(AddressBarTest, AnOpenTabsRowSelectsThatTab) {
   EXPECT_EQ(screen.activeBrowserObject(), first);
 }
 
+// The tablet shows the held Back's rows in the suggestion popover under the Back button; the
+// release that follows does not step back, and the popover goes when an address edit ends.
+TEST_F(AddressBarTest, OnTheTabletTheHeldBackShowsTheHistoryInThePopoverUntilAnEditEnds) {
+  platform::Device::setIdiom(platform::UserInterfaceIdiom::Pad);
+  auto& screen = openOnSearchSite();
+  auto tab = screen.activeBrowserObject();
+  tab->setBrowserUrlHistory({page("back-one"), page("back-two"), page("back-three")});
+  tab->setBrowserTitleHistory({"one", "two", "three"});
+  tab->setCurrentHistoryIndex(1);
+  {
+    platform::ManualClock clock;
+    screen.showBackButtonHistory();
+    clock.advanceSeconds(1.0);
+  }
+  auto popover = screen.urlSuggestPopoverController();
+  ASSERT_TRUE(popover && popover->isPopoverVisible());
+  EXPECT_EQ(popover->popoverContentSize(), (platform::Size{700, 500}));
+  EXPECT_EQ(popover->arrowDirections(), platform::PopoverArrowDirectionUp);
+  EXPECT_EQ(popover->anchorView(), screen.view().get());
+  platform::TableView& table = *screen.urlSuggestTableViewController().tblView();
+  EXPECT_TRUE(table.isDescendantOfView(screen.view()->window()));
+  ASSERT_EQ(table.numberOfRowsInSection(0), 3);
+  EXPECT_EQ(table.cellForRowAtIndexPath(platform::IndexPath::forRow(1))->textLabel()->text(), "-> two <-");
+  screen.backbuttonPressed();
+  screen.forwardbuttonPressed();
+  EXPECT_EQ(tab->currentHistoryIndex(), 1);
+
+  auto& field = *screen.chrome().urlTextField;
+  ASSERT_TRUE(field.becomeFirstResponder());
+  EXPECT_TRUE(popover->isPopoverVisible());
+  field.resignFirstResponder();
+  EXPECT_FALSE(popover->isPopoverVisible());
+  screen.backbuttonPressed();
+  EXPECT_EQ(tab->currentHistoryIndex(), 0);
+}
+
+// On the phone the history's matches cover the screen below the top bar; Return hides them.
+TEST_F(AddressBarTest, OnThePhoneTheSuggestionsCoverThePageUntilReturn) {
+  auto& screen = openOnSearchSite();
+  auto& field = *screen.chrome().urlTextField;
+  screen.historyData()["http://kept.test/"] = std::make_shared<tandor::WebLocationObject>("http://kept.test/", "Kept", 5);
+  field.setText("kept");
+  screen.handleSuggestTimer();
+  auto list = screen.urlSuggestTableViewController().view();
+  ASSERT_EQ(list->superview(), screen.view().get());
+  EXPECT_FALSE(list->isHidden());
+  EXPECT_EQ(list->frame().minY(), screen.chrome().navigationBar->frame().height());
+  EXPECT_GT(list->frame().height(), 0);
+  auto cell = screen.urlSuggestTableViewController().tblView()->cellForRowAtIndexPath(platform::IndexPath::forRow(0));
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->textLabel()->text(), "Kept");
+  EXPECT_TRUE(cell->isDescendantOfView(list.get()));
+
+  screen.textFieldShouldReturn(field);
+  EXPECT_TRUE(list->isHidden());
+}
+
+TEST_F(AddressBarTest, TheHelpDialogShowsItsPageOverTheRootScreenUntilClosed) {
+  auto& screen = openOnSearchSite();
+  screen.setPresentingScreen(root.get());
+  screen.openURLinDialog(page("help"));
+  auto dialog = screen.helpDialogController();
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(root->presentedViewController(), dialog.get());
+  EXPECT_EQ(dialog->modalPresentationStyle(), platform::ModalPresentationStyle::FormSheet);
+  ASSERT_TRUE(runUntil([&] { return dialog->helpWebView().title() == "help"; }));
+  screen.openURLinDialog(page("again"));  // already shown: only the page changes
+  EXPECT_EQ(root->presentedViewController(), dialog.get());
+  ASSERT_TRUE(runUntil([&] { return dialog->helpWebView().title() == "again"; }));
+
+  // The bar's Done button closes it.
+  dialog->navigationBar()->topItem()->rightBarButtonItem()->press();
+  EXPECT_EQ(root->presentedViewController(), nullptr);
+  EXPECT_FALSE(screen.helpDialogShown());
+  screen.dismissHelp();  // nothing shown: nothing happens
+  EXPECT_NE(root->view()->window(), nullptr);
+}
+
 }  // namespace
 }  // namespace browsertests

@@ -1,7 +1,8 @@
-// Image sizes read from PNG and JPEG headers, and resource images by name.
+// Image sizes read from PNG and JPEG headers, resource images by name, and resizing pixels.
 #include <gtest/gtest.h>
 
 #include "platform/ui/Image.h"
+#include "platform/ui/RGBAImage.h"
 
 namespace platform {
 namespace {
@@ -50,6 +51,16 @@ TEST(ImageTest, ResourceImagesByName) {
   EXPECT_EQ(spacer->size(), (Size{1, 1}));
   EXPECT_EQ(Image::named("missing.png"), nullptr);
   EXPECT_EQ(Image::named("no-extension"), nullptr);
+}
+
+TEST(RGBAImageTest, ShrinkingAveragesTheCoveredPixels) {
+  RGBAImage source{2, 2, {255, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0, 255, 0, 0, 255, 255}};
+  EXPECT_EQ(resizeImage(source, 1, 1).pixel(0, 0), 0x7F007FFFu);
+  EXPECT_EQ(resizeImage(source, 2, 2).pixels, source.pixels);
+  RGBAImage stretched = resizeImage(source, 4, 2);
+  EXPECT_EQ(stretched.pixel(1, 0), 0xFF0000FFu);
+  EXPECT_EQ(stretched.pixel(2, 0), 0x0000FFFFu);
+  EXPECT_TRUE(resizeImage(source, 0, 3).isEmpty());
 }
 
 }  // namespace

@@ -205,6 +205,20 @@ TEST_F(ScreenRendererTest, AnAlertShowsItsButtonsInTheMiddleOfADimmedScreen) {
     EXPECT_NEAR(ink->midX(), button.midX(), 3);
     EXPECT_GT(ink->minY(), layout.box.midY());
   }
+  // A message changed while the alert shows is drawn again; nothing else changed, nothing drawn.
+  EXPECT_FALSE(large.update(window.get()));
+  auto inkIn = [&](Rect area) {
+    std::vector<int> ink;
+    for (int y = static_cast<int>(area.minY()); y < area.maxY(); ++y) {
+      for (int x = static_cast<int>(area.minX()); x < area.maxX(); ++x) ink.push_back(large.pixelAt(x, y).red);
+    }
+    return ink;
+  };
+  auto before = inkIn(layout.message);
+  alert->setMessage("Drop the file?");
+  ASSERT_TRUE(large.update(window.get()));
+  ASSERT_EQ(alert->layoutInScreen(Rect(0, 0, 400, 400)).message, layout.message);
+  EXPECT_NE(inkIn(layout.message), before);
   alert->answer(0);
 }
 

@@ -41,7 +41,7 @@ class FakeWebView : public platform::WebView {
   std::string title() override { return stringByEvaluatingJavaScriptFromString("document.title"); }
   std::string stringByEvaluatingJavaScriptFromString(const std::string& script) override;
   void setUserAgent(const std::string& userAgent) override { actions.push_back("agent " + userAgent); }
-  platform::RgbaPixels snapshot() override { return {}; }
+  platform::RGBAImage snapshot() override { return {}; }
 
  private:
   std::vector<std::pair<std::string, std::string>> rules_;

@@ -17,6 +17,8 @@ bool dispatchPageEvent(PageListener& listener, const DevToolsMessage& event) {
                              frame.value("unreachableUrl", "")});
   } else if (event.method == "Page.windowOpen") {
     listener.windowOpen(p.value("url", ""));
+  } else if (event.method == "Page.screencastFrame") {
+    listener.screencastFrame({p.value("data", ""), p.value("sessionId", 0)});
   } else {
     return false;
   }

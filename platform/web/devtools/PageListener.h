@@ -21,6 +21,12 @@ struct NavigatedFrame {
   std::string unreachableUrl;  // set when an error page stands for this address
 };
 
+// One picture of the page that the engine painted, while the page's pictures are streamed.
+struct ScreencastFrame {
+  std::string data;  // the picture's bytes, base64
+  int sessionId = 0;  // acknowledged so that the engine sends the next one
+};
+
 class PageListener {
  public:
   virtual ~PageListener() = default;
@@ -29,6 +35,7 @@ class PageListener {
   virtual void frameStoppedLoading(const std::string& /*frameId*/) {}
   virtual void frameNavigated(const NavigatedFrame&) {}
   virtual void windowOpen(const std::string& /*url*/) {}
+  virtual void screencastFrame(const ScreencastFrame&) {}
 };
 
 // Hands a Page event to the listener; false when the event is not one of them.

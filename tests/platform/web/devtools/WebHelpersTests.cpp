@@ -3,7 +3,7 @@
 #include "platform/web/CookieSync.h"
 #include "platform/web/DocumentResponse.h"
 #include "platform/web/JavaScriptString.h"
-#include "platform/web/RgbaPixels.h"
+#include "platform/web/PagePicture.h"
 #include "platform/web/WebError.h"
 #include "platform/web/devtools/Base64Body.h"
 
@@ -139,13 +139,14 @@ TEST(Base64Body, RoundTripsEveryLengthAndRefusesWhatIsNotBase64) {
   EXPECT_FALSE(devtools::decodeBase64("ab$="));
 }
 
-TEST(RgbaPixels, ShrinkingAveragesTheCoveredPixels) {
-  RgbaPixels source{2, 2, {255, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0, 255, 0, 0, 255, 255}};
-  RgbaPixels one = resizePixels(source, 1, 1);
-  EXPECT_EQ(one.pixel(0, 0), 0x7F007FFFu);
-  RgbaPixels same = resizePixels(source, 2, 2);
-  EXPECT_EQ(same.bytes, source.bytes);
-  EXPECT_FALSE(decodePng("not a png"));
+TEST(PagePicture, DecodesBase64PngAndRefusesAnythingElse) {
+  // A 1x1 opaque red PNG.
+  RGBAImage red = decodePagePicture(
+      "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC");
+  ASSERT_EQ(red.width, 1);
+  EXPECT_EQ(red.pixel(0, 0), 0xFF0000FFu);
+  EXPECT_TRUE(decodePagePicture(devtools::encodeBase64("not a png")).isEmpty());
+  EXPECT_TRUE(decodePagePicture("not base64!").isEmpty());
 }
 
 }  // namespace

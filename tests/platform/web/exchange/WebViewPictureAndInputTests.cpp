@@ -1,3 +1,5 @@
+#include "platform/ui/ScreenRenderer.h"
+#include "platform/ui/Window.h"
 #include "tests/platform/web/WebViewFixture.h"
 
 namespace webtests {
@@ -19,7 +21,7 @@ TEST_F(WebViewTest, TheSnapshotShowsThePageAtTheViewsSizeForEachScreenScale) {
     scaled->setDelegate(&recorder);
     scaled->loadHTMLString(kRedBlock, "");
     ASSERT_TRUE(runUntil([&] { return recorder.finishes == 1; }));
-    platform::RgbaPixels pixels = scaled->snapshot();
+    platform::RGBAImage pixels = scaled->snapshot();
     ASSERT_EQ(pixels.width, 400);
     ASSERT_EQ(pixels.height, 300);
     EXPECT_EQ(pixels.pixel(100, 70), kRed);
@@ -40,6 +42,44 @@ TEST_F(WebViewTest, ThePageIsLaidOutAtTheViewsSize) {
   view->setFrame({0, 0, 320, 200});
   EXPECT_EQ(eval("innerWidth + 'x' + innerHeight"), "320x200");
   EXPECT_EQ(view->snapshot().width, 320);
+}
+
+// The view keeps the page's last picture as the page paints, with no call that waits for the
+// engine, and the screen shows it where the view is.
+TEST_F(WebViewTest, ThePagePictureFollowsThePageAndTheScreenShowsIt) {
+  platform::Screen::main().setScale(2);
+  auto window = std::make_shared<platform::Window>(platform::Rect{0, 0, 500, 400});
+  auto shown = std::make_shared<platform::WebView>(platform::Rect{50, 60, 400, 300});
+  window->addSubview(shown);
+  window->makeKeyAndVisible();
+  testsupport::RecordingWebViewDelegate recorder;
+  shown->setDelegate(&recorder);
+  shown->loadHTMLString(kRedBlock, "");
+  auto pictureAt = [&](int x, int y) {
+    const platform::RGBAImage& picture = shown->pagePicture();
+    return picture.isEmpty() ? 0u : picture.pixel(x, y);
+  };
+  ASSERT_TRUE(runUntil([&] { return pictureAt(100, 70) == kRed; }));
+  EXPECT_EQ(shown->pagePicture().width, 400);
+  EXPECT_EQ(shown->pagePicture().height, 300);
+  EXPECT_EQ(pictureAt(20, 20), kWhite);
+
+  platform::ScreenRenderer renderer{platform::Size{500, 400}, 2};
+  renderer.update(window.get());
+  auto screenAt = [&](int x, int y) {
+    auto p = renderer.pixelAt(x, y);
+    return (std::uint32_t(p.red) << 24) | (std::uint32_t(p.green) << 16) | (std::uint32_t(p.blue) << 8) | 0xFF;
+  };
+  EXPECT_EQ(screenAt((50 + 100) * 2, (60 + 70) * 2), kRed);
+  EXPECT_EQ(screenAt((50 + 10) * 2, (60 + 10) * 2), kWhite);
+
+  // A change the page makes by itself (a timer, not a load) reaches the picture and the screen.
+  shown->stringByEvaluatingJavaScriptFromString(
+      "setTimeout(() => document.querySelector('div').style.background = '#00f', 50); ''");
+  ASSERT_TRUE(runUntil([&] { return pictureAt(100, 70) == 0x0000FFFFu; }));
+  EXPECT_TRUE(renderer.update(window.get()));
+  EXPECT_EQ(screenAt((50 + 100) * 2, (60 + 70) * 2), 0x0000FFFFu);
+  platform::Screen::main().setScale(1);
 }
 
 class ScrollRecordingWebView : public platform::WebView {
