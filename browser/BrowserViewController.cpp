@@ -5,6 +5,7 @@
 #include "browser/BrowserAddresses.h"
 #include "browser/CrashWarningPage.h"
 #include "browser/FirstRunSettings.h"
+#include "browser/settings/ArchivedColor.h"
 #include "browser/settings/SettingsKeys.h"
 #include "common/CommonUtils.h"
 #include "platform/foundation/AppFolders.h"
@@ -112,6 +113,9 @@ void BrowserViewController::viewDidLoad() {
   chrome_.urlTextField->setDelegate(this);
   brightnessView_ = std::make_shared<platform::View>(kBrightnessViewFrame);
   settings_->setBrightnessView(brightnessView_);
+  timezoneViewController_ = std::make_shared<TimezoneViewController>();
+  navigationBarColor_ = storedColor(QuilmBackgroundColor);
+  if (navigationBarColor_) applyNavigationBarColor(*navigationBarColor_);
   settings_->setPopupBlocker(defaults.objectForKey(QuilmPopupBlocker) ? static_cast<int>(defaults.integerForKey(QuilmPopupBlocker)) : 2);
   settings_->setDataSaving(defaults.objectForKey(QuilmDataSaving) ? static_cast<int>(defaults.integerForKey(QuilmDataSaving)) : 1);
 
@@ -227,6 +231,11 @@ void BrowserViewController::registerObservers() {
     historySelected(it == n.userInfo.end() ? std::nullopt : it->second.stringValue());
   });
   on(kSetProfileCookiesNotification, [this](auto&) { setProfileCookies(); });
+  on(kUserAgentChangedNotification, [this](auto&) { userAgentButtonChanged(); });
+  on(kTimezoneChangedNotification, [this](auto&) { timezoneButtonChanged(); });
+  on(kChangeTimezoneNotification, [this](auto&) { changeTimezone(); });
+  on(kSelectColorNotification, [this](auto&) { selectColor(); });
+  on(kFontSizeChangedNotification, [this](auto&) { fontSizeChanged(); });
   on(platform::UIApplicationWillTerminateNotification, [this](auto&) { applicationWillTerminate(); });
   on(platform::UIApplicationWillResignActiveNotification, [this](auto&) { applicationWillTerminate(); });
   on(platform::UIApplicationDidBecomeActiveNotification, [this](auto&) { applicationWillEnterForeground(); });

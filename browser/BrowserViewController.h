@@ -18,6 +18,10 @@
 #include "browser/layout/ScreenGeometry.h"
 #include "browser/lists/SimpleTableViewController.h"
 #include "browser/settings/BrowserSettingsController.h"
+#include "browser/settings/ColorPickerViewController.h"
+#include "browser/settings/SettingsNotifications.h"
+#include "browser/settings/TimezoneViewController.h"
+#include "browser/settings/UserAgentViewController.h"
 #include "common/ListController.h"
 #include "common/ListControllerDelegate.h"
 #include "browser/tabs/BrowserObject.h"
@@ -39,17 +43,13 @@ class AdViewController;
 
 // Notifications the browser screen posts or observes (object nil when observed).
 inline constexpr const char* kUpdateUINotification = "updateUI";
-inline constexpr const char* kRedrawScreenNotification = "redrawScreen";
 inline constexpr const char* kRedrawScreenNoOrientationRecomputeNotification = "redrawScreenNoOrientationRecompute";
 inline constexpr const char* kWebColorsChangedNotification = "webColorsChanged";
-inline constexpr const char* kHistoryDeletedNotification = "historyDeleted";
 inline constexpr const char* kBookmarkRowChangedNotification = "bookmarkRowChanged";
 inline constexpr const char* kFullScreenSwitchNotification = "fullScreenSwitch";
-inline constexpr const char* kChangeUserAgentNotification = "changeUserAgent";
 inline constexpr const char* kShowMessageNotifyNotification = "showMessageNotify";
 inline constexpr const char* kShowMessageBottomNotifyNotification = "showMessageBottomNotify";
 inline constexpr const char* kGoBackNotification = "goBack";
-inline constexpr const char* kSetProfileCookiesNotification = "setProfileCookies";
 inline constexpr const char* kShowWebPageMenuNotification = "showWebPageMenu";
 inline constexpr const char* kHistorySelectedNotification = "historySelected";
 inline constexpr const char* kShowBackButtonHistoryNotification = "showBackButtonHistory";
@@ -85,7 +85,8 @@ class BrowserViewController : public platform::ViewController,
                               public platform::WebViewDelegate,
                               public platform::AlertViewDelegate,
                               public platform::TextFieldDelegate,
-                              public ListControllerDelegate {
+                              public ListControllerDelegate,
+                              public ColorPickerViewControllerDelegate {
  public:
   using Tabs = std::vector<std::shared_ptr<BrowserObject>>;
   using Bookmarks = std::vector<std::shared_ptr<WebLocationObject>>;
@@ -161,6 +162,20 @@ class BrowserViewController : public platform::ViewController,
   void changeUserAgent();
   void setProfileCookies();
   void didReceiveMemoryWarning() override;
+  // The pickers that the settings rows open on the settings navigation controller.
+  void userAgentButtonChanged();
+  void timezoneButtonChanged();
+  // The session reads the stored time zone when it starts: nothing to do now.
+  void changeTimezone() {}
+  void dismissChangeUserAgent();
+  void dismissChangeTimezone();
+  // The settings' font buttons.
+  void fontSizeChanged();
+
+  // The colour of the bars and the tab strip.
+  void selectColor();
+  void colorPickerViewControllerDidSelectColor(ColorPickerViewController& picker, const platform::Color& color) override;
+  const std::optional<platform::Color>& navigationBarColor() const { return navigationBarColor_; }
 
   // Address bar: typing, suggestions from the history, Return, and the Back button's history.
   bool textFieldShouldChangeCharactersInRangeReplacementString(platform::TextField& field, platform::TextSpan range,
@@ -235,6 +250,11 @@ class BrowserViewController : public platform::ViewController,
   platform::View* brightnessView() const { return brightnessView_.get(); }
   const std::shared_ptr<SimpleTableViewController>& simpleTableViewController() const { return simpleTable_; }
   const std::shared_ptr<BrowserSettingsController>& browserSettingsController() const { return settings_; }
+  const std::shared_ptr<UserAgentViewController>& userAgentViewController() const { return userAgentViewController_; }
+  const std::shared_ptr<TimezoneViewController>& timezoneViewController() const { return timezoneViewController_; }
+  const std::shared_ptr<platform::NavigationController>& settingsNavigationController() const {
+    return settingsNavigationController_;
+  }
   int netActivityReqs() const { return netActivityReqs_; }
   const std::shared_ptr<platform::Timer>& loadingStatusTimer() const { return loadingStatusTimer_; }
 
@@ -257,6 +277,7 @@ class BrowserViewController : public platform::ViewController,
   void restoreBookmarksAndHistory();
   void registerObservers();
   void storeFirstRunTimezoneAndAccess();
+  void applyNavigationBarColor(const platform::Color& color);
   void recomputeGeometry(int orientation);
   int deviceOrientation() const;
   std::shared_ptr<UIWebViewBrowser> makeWebView(platform::Rect frame);
@@ -315,6 +336,9 @@ class BrowserViewController : public platform::ViewController,
   std::shared_ptr<SimpleTableViewController> simpleTable_;
   std::shared_ptr<BrowserSettingsController> settings_;
   std::shared_ptr<platform::NavigationController> settingsNavigationController_;
+  std::shared_ptr<UserAgentViewController> userAgentViewController_ = std::make_shared<UserAgentViewController>();
+  std::shared_ptr<TimezoneViewController> timezoneViewController_;
+  std::optional<platform::Color> navigationBarColor_;
   platform::ViewController* presentingScreen_ = nullptr;
   AdViewController* adViewController_ = nullptr;
 
