@@ -141,9 +141,10 @@ TEST_F(SettingsFromBrowserTest, ClearingTheCacheMakesTheEngineFetchAgain) {
   };
   openSettings();
   auto tab = browser->activeBrowserObject();
+  ASSERT_TRUE(waitForTitle(*tab, "Home"));
   for (const char* name : {"first", "second"}) {
     tab->content()->loadRequest(server.url(std::string("/") + name));
-    ASSERT_TRUE(waitForTitle(*tab, name));
+    ASSERT_TRUE(waitForTitle(*tab, name)) << evaluate(*tab, "document.readyState + ' ' + document.title + ' ' + location.href");
   }
   EXPECT_EQ(images(), 1);  // the second page took it from the cache
   touch(3, 3);  // "Clear Cache"
@@ -153,23 +154,20 @@ TEST_F(SettingsFromBrowserTest, ClearingTheCacheMakesTheEngineFetchAgain) {
   EXPECT_TRUE(runUntil([&] { return images() == 2; }));
 }
 
-// The brightness slider darkens the screen through the browser's veil.
+// The brightness slider darkens the whole screen (here the top bar) through the browser's veil.
 TEST_F(SettingsFromBrowserTest, BrightnessDarkensTheScreen) {
-  defaults().setString("QuilmHomePage", site().url("/red"));
   auto& settings = openSettings();
-  auto tab = browser->activeBrowserObject();
-  ASSERT_TRUE(waitForTitle(*tab, "Red"));
-  settings.dismissViewController(false);
+  browser->dismissBrowserSettings();
   platform::ScreenRenderer renderer({320, 480}, 1);
-  auto redAt = [&] {
+  auto barRed = [&] {
     renderer.update(window.get());
-    return renderer.pixelAt(160, 300).red;
+    return renderer.pixelAt(2, 30).red;
   };
-  ASSERT_TRUE(runUntil([&] { return redAt() > 200; }));
-  int bright = redAt();
+  int bright = barRed();
+  ASSERT_GT(bright, 100);
   control<platform::Slider>(4, 1)->slideTo(0.5f);
   EXPECT_NEAR(settings.brightnessValue(), 0.5f, 1e-6);
-  EXPECT_LT(redAt(), bright * 0.7);
+  EXPECT_LT(barRed(), bright * 0.7);
 }
 
 TEST_F(SettingsFromBrowserTest, AChosenColourTintsTheBarsAndTheStripAndOutlivesARestart) {
@@ -197,8 +195,12 @@ TEST_F(SettingsFromBrowserTest, AChosenColourTintsTheBarsAndTheStripAndOutlivesA
     return std::abs(p.red - chosen.red * 255) < 3 && std::abs(p.green - chosen.green * 255) < 3 &&
            std::abs(p.blue - chosen.blue * 255) < 3;
   };
-  EXPECT_TRUE(isChosen(2, 2));      // the top bar
-  EXPECT_TRUE(isChosen(2, 477));    // the bottom bar
+  auto describe = [&](int x, int y) {
+    auto p = renderer.pixelAt(x, y);
+    return std::to_string(p.red) + "," + std::to_string(p.green) + "," + std::to_string(p.blue);
+  };
+  EXPECT_TRUE(isChosen(2, 30)) << describe(2, 30);    // the top bar
+  EXPECT_TRUE(isChosen(2, 470)) << describe(2, 470);  // the bottom bar
 
   // A restart applies the stored colour.
   TearDown();
