@@ -5,6 +5,7 @@
 #include "browser/BrowserAddresses.h"
 #include "browser/CrashWarningPage.h"
 #include "browser/FirstRunSettings.h"
+#include "browser/settings/ArchivedColor.h"
 #include "browser/settings/SettingsKeys.h"
 #include "common/CommonUtils.h"
 #include "platform/foundation/AppFolders.h"
@@ -118,6 +119,9 @@ void BrowserViewController::viewDidLoad() {
   setUpSuggestionList();
   brightnessView_ = std::make_shared<platform::View>(kBrightnessViewFrame);
   settings_->setBrightnessView(brightnessView_);
+  timezoneViewController_ = std::make_shared<TimezoneViewController>();
+  navigationBarColor_ = storedColor(QuilmBackgroundColor);
+  if (navigationBarColor_) applyNavigationBarColor(*navigationBarColor_);
   settings_->setPopupBlocker(defaults.objectForKey(QuilmPopupBlocker) ? static_cast<int>(defaults.integerForKey(QuilmPopupBlocker)) : 2);
   settings_->setDataSaving(defaults.objectForKey(QuilmDataSaving) ? static_cast<int>(defaults.integerForKey(QuilmDataSaving)) : 1);
   dataSavingChanged();
@@ -235,6 +239,10 @@ void BrowserViewController::registerObservers() {
   });
   on(kSetProfileCookiesNotification, [this](auto&) { setProfileCookies(); });
   on(kDataSavingChangedNotification, [this](auto&) { dataSavingChanged(); });
+  on(kUserAgentChangedNotification, [this](auto&) { userAgentButtonChanged(); });
+  on(kTimezoneChangedNotification, [this](auto&) { timezoneButtonChanged(); });
+  on(kChangeTimezoneNotification, [this](auto&) { changeTimezone(); });
+  on(kSelectColorNotification, [this](auto&) { selectColor(); });
   on(platform::UIApplicationWillTerminateNotification, [this](auto&) { applicationWillTerminate(); });
   on(platform::UIApplicationWillResignActiveNotification, [this](auto&) { applicationWillTerminate(); });
   on(platform::UIApplicationDidBecomeActiveNotification, [this](auto&) { applicationWillEnterForeground(); });

@@ -25,6 +25,10 @@
 #include "browser/layout/ScreenGeometry.h"
 #include "browser/lists/SimpleTableViewController.h"
 #include "browser/settings/BrowserSettingsController.h"
+#include "browser/settings/ColorPickerViewController.h"
+#include "browser/settings/SettingsNotifications.h"
+#include "browser/settings/TimezoneViewController.h"
+#include "browser/settings/UserAgentViewController.h"
 #include "common/ListController.h"
 #include "common/ListControllerDelegate.h"
 #include "browser/tabs/BrowserObject.h"
@@ -48,17 +52,13 @@ class Vortimer;
 
 // Notifications the browser screen posts or observes (object nil when observed).
 inline constexpr const char* kUpdateUINotification = "updateUI";
-inline constexpr const char* kRedrawScreenNotification = "redrawScreen";
 inline constexpr const char* kRedrawScreenNoOrientationRecomputeNotification = "redrawScreenNoOrientationRecompute";
 inline constexpr const char* kWebColorsChangedNotification = "webColorsChanged";
-inline constexpr const char* kHistoryDeletedNotification = "historyDeleted";
 inline constexpr const char* kBookmarkRowChangedNotification = "bookmarkRowChanged";
 inline constexpr const char* kFullScreenSwitchNotification = "fullScreenSwitch";
-inline constexpr const char* kChangeUserAgentNotification = "changeUserAgent";
 inline constexpr const char* kShowMessageNotifyNotification = "showMessageNotify";
 inline constexpr const char* kShowMessageBottomNotifyNotification = "showMessageBottomNotify";
 inline constexpr const char* kGoBackNotification = "goBack";
-inline constexpr const char* kSetProfileCookiesNotification = "setProfileCookies";
 inline constexpr const char* kShowWebPageMenuNotification = "showWebPageMenu";
 inline constexpr const char* kHistorySelectedNotification = "historySelected";
 inline constexpr const char* kShowBackButtonHistoryNotification = "showBackButtonHistory";
@@ -100,7 +100,8 @@ class BrowserViewController : public platform::ViewController,
                               public platform::TextFieldDelegate,
                               public ListControllerDelegate,
                               public platform::EventInterceptDelegate,
-                              public platform::ActionSheetDelegate {
+                              public platform::ActionSheetDelegate,
+                              public ColorPickerViewControllerDelegate {
  public:
   using Tabs = std::vector<std::shared_ptr<BrowserObject>>;
   using Bookmarks = std::vector<std::shared_ptr<WebLocationObject>>;
@@ -176,6 +177,18 @@ class BrowserViewController : public platform::ViewController,
   void changeUserAgent();
   void setProfileCookies();
   void didReceiveMemoryWarning() override;
+  // The pickers that the settings rows open on the settings navigation controller.
+  void userAgentButtonChanged();
+  void timezoneButtonChanged();
+  // The session reads the stored time zone when it starts: nothing to do now.
+  void changeTimezone() {}
+  void dismissChangeUserAgent();
+  void dismissChangeTimezone();
+
+  // The colour of the bars and the tab strip.
+  void selectColor();
+  void colorPickerViewControllerDidSelectColor(ColorPickerViewController& picker, const platform::Color& color) override;
+  const std::optional<platform::Color>& navigationBarColor() const { return navigationBarColor_; }
 
   // Data saving: the data-saving cache in place of the platform's URL cache, or the platform's
   // back (the data-saving cache emptied). dataSavingChanged applies the settings' choice.
@@ -339,6 +352,11 @@ class BrowserViewController : public platform::ViewController,
   platform::View* brightnessView() const { return brightnessView_.get(); }
   const std::shared_ptr<SimpleTableViewController>& simpleTableViewController() const { return simpleTable_; }
   const std::shared_ptr<BrowserSettingsController>& browserSettingsController() const { return settings_; }
+  const std::shared_ptr<UserAgentViewController>& userAgentViewController() const { return userAgentViewController_; }
+  const std::shared_ptr<TimezoneViewController>& timezoneViewController() const { return timezoneViewController_; }
+  const std::shared_ptr<platform::NavigationController>& settingsNavigationController() const {
+    return settingsNavigationController_;
+  }
   int netActivityReqs() const { return netActivityReqs_; }
   const std::shared_ptr<platform::Timer>& loadingStatusTimer() const { return loadingStatusTimer_; }
 
@@ -361,6 +379,7 @@ class BrowserViewController : public platform::ViewController,
   void restoreBookmarksAndHistory();
   void registerObservers();
   void storeFirstRunTimezoneAndAccess();
+  void applyNavigationBarColor(const platform::Color& color);
   void recomputeGeometry(int orientation);
   int deviceOrientation() const;
   std::shared_ptr<UIWebViewBrowser> makeWebView(platform::Rect frame);
@@ -429,6 +448,9 @@ class BrowserViewController : public platform::ViewController,
   std::shared_ptr<SimpleTableViewController> simpleTable_;
   std::shared_ptr<BrowserSettingsController> settings_;
   std::shared_ptr<platform::NavigationController> settingsNavigationController_;
+  std::shared_ptr<UserAgentViewController> userAgentViewController_ = std::make_shared<UserAgentViewController>();
+  std::shared_ptr<TimezoneViewController> timezoneViewController_;
+  std::optional<platform::Color> navigationBarColor_;
   platform::ViewController* presentingScreen_ = nullptr;
   AdViewController* adViewController_ = nullptr;
 

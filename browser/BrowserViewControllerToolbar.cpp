@@ -161,6 +161,9 @@ void BrowserViewController::displaySettingsButtonPressed() {
   settings_->navigationItem().setRightBarButtonItem(platform::BarButtonItem::withTitle(
       platform::localized("Close"), platform::BarButtonItemStyle::Bordered,
       [this](platform::BarButtonItem&) { dismissBrowserSettings(); }));
+  // The rows show the settings as they are now (the view mode may have changed since).
+  settings_->view();
+  settings_->tblView()->reloadData();
   presentingScreen().presentViewController(settingsNavigationController_, true);
 }
 

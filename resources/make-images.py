@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
 """Makes the application's small images (run from this folder; standard library only)."""
+import colorsys
 import math
 import struct
 import zlib
@@ -221,6 +222,62 @@ def copies(x, y):
     return (0, 0, 0, 0)
 
 
+def colour_map(x, y):
+    """The colour picker's map: hue grows from left to right over 298 points, saturation falls from
+    1 at the top to 0 at the bottom over 257 points, at full brightness."""
+    r, g, b = colorsys.hsv_to_rgb(x / 298, 1 - y / 257, 1)
+    return (round(r * 255), round(g * 255), round(b * 255), 255)
+
+
+def crosshair(x, y):
+    """The colour map's crosshair: a white ring inside a black one, 20 x 20."""
+    d = math.hypot(x + 0.5 - 10, y + 0.5 - 10)
+    if 7 <= d <= 9:
+        return (0, 0, 0, 255)
+    if 5 <= d < 7:
+        return WHITE
+    return CLEAR
+
+
+def bar_marker(x, y):
+    """The brightness bar's marker: a white upright bar outlined in black, 10 x 44."""
+    if x in (0, 9) or y in (0, 43):
+        return (0, 0, 0, 255)
+    return WHITE if 1 <= x <= 8 else CLEAR
+
+
+def action_button(top, bottom):
+    """A settings row's button background, 30 x 36: a rounded grey gradient whose left and right
+    12 points are the caps and whose middle stretches."""
+
+    def pixel(x, y):
+        r = 6
+        cx = min(max(x + 0.5, r), 30 - r)
+        cy = min(max(y + 0.5, r), 36 - r)
+        if math.hypot(x + 0.5 - cx, y + 0.5 - cy) > r:
+            return CLEAR
+        t = y / 35
+        shade = round(top + (bottom - top) * t)
+        edge = math.hypot(x + 0.5 - cx, y + 0.5 - cy) > r - 1 or x in (0, 29) or y in (0, 35)
+        return (90, 90, 90, 255) if edge else (shade, shade, shade, 255)
+
+    return pixel
+
+
+def font_button(bigger):
+    """The font-size buttons, 24 x 24: a white letter A with a plus (bigger) or a minus."""
+
+    def pixel(x, y):
+        # The A: two strokes from (10, 4) down to (3, 21) and (17, 21), and a bar at y = 15.
+        left = abs(x - (10 - (y - 4) * 7 / 17)) <= 1.2
+        right = abs(x - (10 + (y - 4) * 7 / 17)) <= 1.2
+        letter = 4 <= y <= 21 and (left or right or (y in (14, 15) and 6 <= x <= 14))
+        sign = (y in (5, 6) and 17 <= x <= 23) or (bigger and x in (19, 20) and 2 <= y <= 9)
+        return WHITE if letter or sign else CLEAR
+
+    return pixel
+
+
 write_png("folder_24.png", 24, 24, folder)
 write_png("document_24.png", 24, 24, document)
 write_png("copy_24.png", 24, 24, copies)
@@ -243,3 +300,10 @@ write_png("delete_24.png", 24, 24, red_cross)
 write_png("video_play_24.png", 24, 24, play)
 write_png("video_pause_24.png", 24, 24, pause)
 write_png("progress.png", 4, 8, progress)
+write_png("colormap.png", 298, 257, colour_map)
+write_png("colorPickerCrossHair.png", 20, 20, crosshair)
+write_png("colorPickerBrightnessBar.png", 10, 44, bar_marker)
+write_png("action-normal-bw.png", 30, 36, action_button(150, 105))
+write_png("action-pressed-bw.png", 30, 36, action_button(100, 70))
+write_png("font_up_24.png", 24, 24, font_button(True))
+write_png("font_down_24.png", 24, 24, font_button(False))

@@ -6,7 +6,6 @@
 namespace tandor {
 namespace {
 constexpr const char* kResourceName = "RatingPrompt";
-constexpr const char* kParagraphBreak = "<br/><br/>";
 
 std::string text(const platform::Dictionary& table, const char* key) {
   auto it = table.find(key);
@@ -32,11 +31,13 @@ std::string reviewAddress(const RatingPromptConfiguration& configuration) {
                                     platform::text::format("%ld", configuration.storeIdentifier));
 }
 
-std::string supportMailBody(const std::string& faqAddress) {
+std::string supportMailBody(const std::string& faqAddress, const std::string& afterRule, const std::string& lastLine) {
   using platform::localized;
-  return std::string(kParagraphBreak) + std::string(42, '-') + kParagraphBreak + localized(kSupportMailFAQLead) +
-         " " + faqAddress + "." + kParagraphBreak + localized(kSupportMailBeSpecific) + kParagraphBreak +
-         localized(kSupportMailReplyTime);
+  std::string body = std::string(kMailParagraphBreak) + std::string(42, '-') + afterRule + localized(kSupportMailFAQLead) +
+                     " " + faqAddress + "." + kMailParagraphBreak + localized(kSupportMailBeSpecific) +
+                     kMailParagraphBreak + localized(kSupportMailReplyTime);
+  if (!lastLine.empty()) body += kMailParagraphBreak + lastLine;
+  return body;
 }
 
 }  // namespace tandor

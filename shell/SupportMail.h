@@ -29,8 +29,11 @@ struct RatingPromptConfiguration {
 // The store's review address for the configured application.
 std::string reviewAddress(const RatingPromptConfiguration& configuration);
 
-// The HTML body: two line breaks, a line of 42 hyphens, then the three paragraphs (the first
-// naming the FAQ address), separated by two line breaks each.
-std::string supportMailBody(const std::string& faqAddress);
+// The HTML body: two line breaks, a line of 42 hyphens, `afterRule`, then the three paragraphs
+// (the first naming the FAQ address) separated by two line breaks each, and `lastLine` after two
+// more line breaks when it is given.
+inline constexpr const char* kMailParagraphBreak = "<br/><br/>";
+std::string supportMailBody(const std::string& faqAddress, const std::string& afterRule = kMailParagraphBreak,
+                            const std::string& lastLine = {});
 
 }  // namespace tandor

@@ -14,6 +14,9 @@ inline constexpr const char* QuilmPopupBlocker = "QuilmPopupBlocker";
 inline constexpr const char* QuilmUserAgent1 = "QuilmUserAgent1";
 inline constexpr const char* QuilmHomePage = "QuilmHomePage";
 inline constexpr const char* QuilmBackgroundColor = "QuilmBackgroundColor";
+inline constexpr const char* QuilmRotationLock = "QuilmRotationLock";
+inline constexpr const char* QuilmLeftJoyStick = "QuilmLeftJoyStick";
+inline constexpr const char* QuilmRightJoyStick = "QuilmRightJoyStick";
 inline constexpr const char* kDeviceUserAgentKey = "deviceua";
 
 }  // namespace tandor

@@ -23,21 +23,28 @@ Value KeyedArchiver::archive(const Archivable& object) {
   return Value(std::move(coder.fields_));
 }
 
-bool KeyedArchiver::archiveRootObjectToFile(const Value& root, const std::filesystem::path& path) {
+Data KeyedArchiver::archivedDataWithRootObject(const Value& root) {
   Dictionary archive{{archiverKey, Value(archiverName)}, {rootKey, root}};
-  return writeFileAtomically(path, Value(std::move(archive)).toPlist(Value::PlistFormat::Binary));
+  return Value(std::move(archive)).toPlist(Value::PlistFormat::Binary);
+}
+
+bool KeyedArchiver::archiveRootObjectToFile(const Value& root, const std::filesystem::path& path) {
+  return writeFileAtomically(path, archivedDataWithRootObject(root));
+}
+
+std::optional<Value> KeyedUnarchiver::unarchiveObjectWithData(const Data& bytes) {
+  std::optional<Value> archive = Value::fromPlist(bytes);
+  if (!archive || (*archive)[archiverKey].string() != archiverName || !archive->find(rootKey)) return std::nullopt;
+  return (*archive)[rootKey];
 }
 
 std::optional<Value> KeyedUnarchiver::unarchiveRootObjectFromFile(const std::filesystem::path& path) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return std::nullopt;
   auto bytes = readFile(path);
-  std::optional<Value> archive = bytes ? Value::fromPlist(*bytes) : std::nullopt;
-  if (!archive || (*archive)[archiverKey].string() != archiverName || !archive->find(rootKey)) {
-    logWarning("ignoring unreadable archive " + path.string());
-    return std::nullopt;
-  }
-  return (*archive)[rootKey];
+  std::optional<Value> root = bytes ? unarchiveObjectWithData(*bytes) : std::nullopt;
+  if (!root) logWarning("ignoring unreadable archive " + path.string());
+  return root;
 }
 
 }  // namespace platform

@@ -44,6 +44,9 @@ class KeyedArchiver {
 
   // One object as a value ({"$class": name, ...its keys}).
   static Value archive(const Archivable& object);
+  // `root` under the archive's root key as binary property-list bytes.
+  static Data archivedDataWithRootObject(const Value& root);
+  static Data archivedDataWithRootObject(const Archivable& root) { return archivedDataWithRootObject(archive(root)); }
   // Saves `root` under the archive's root key as a binary property list, atomically.
   static bool archiveRootObjectToFile(const Value& root, const std::filesystem::path& path);
   static bool archiveRootObjectToFile(const Archivable& root, const std::filesystem::path& path) {
@@ -97,6 +100,8 @@ class KeyedUnarchiver {
     return decodeArray<T>(encoded_[key]);
   }
 
+  // The root value of archive bytes; nullopt when they are not an archive.
+  static std::optional<Value> unarchiveObjectWithData(const Data& bytes);
   // The root value of an archive file; nullopt (with a log line) when missing or unreadable.
   static std::optional<Value> unarchiveRootObjectFromFile(const std::filesystem::path& path);
 

@@ -37,6 +37,7 @@ void Button::draw(Canvas& canvas) const {
   if (color.alpha <= 0) color = type_ == ButtonType::Custom && backgroundColor().alpha > 0 ? look::kWhite : look::kTint;
   if (disabled) color = look::faded(color);
 
+  if (auto background = backgroundImageForState(s)) canvas.drawStretchableImage(*background, b);
   if (type_ == ButtonType::RoundedRect) {
     canvas.fillRoundedRect(b, look::kCornerRadius, highlighted ? look::kSelection : look::kWhite);
     canvas.strokeRoundedRect(b, look::kCornerRadius, look::kSeparator);

@@ -1,7 +1,7 @@
 #pragma once
 // A push button: a title, image and title colour per control state (the normal state's serve
 // where a state has none of its own). Drawn flat: the image left of the title, both centred;
-// a rounded-rect button in a white frame; the info and add types as a round symbol.
+// a background image stretched under both; a rounded-rect button in a white frame; the info and add types as a round symbol.
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +31,12 @@ class Button : public Control {
   }
   std::shared_ptr<Image> imageForState(unsigned state) const;
   std::shared_ptr<Image> currentImage() const { return imageForState(this->state()); }
+  // Drawn over the whole button under its image and title (stretched by its caps).
+  void setBackgroundImage(std::shared_ptr<Image> image, unsigned state = ControlStateNormal) {
+    backgroundImages_[state] = std::move(image);
+    setNeedsDisplay();
+  }
+  std::shared_ptr<Image> backgroundImageForState(unsigned state) const { return lookup(backgroundImages_, state); }
   void setTitleColor(Color color, unsigned state = ControlStateNormal) {
     titleColors_[state] = color;
     setNeedsDisplay();
@@ -48,6 +54,7 @@ class Button : public Control {
   ButtonType type_;
   std::map<unsigned, std::string> titles_;
   std::map<unsigned, std::shared_ptr<Image>> images_;
+  std::map<unsigned, std::shared_ptr<Image>> backgroundImages_;
   std::map<unsigned, Color> titleColors_;
   Font titleFont_ = Font::boldSystemFontOfSize(15);
 };

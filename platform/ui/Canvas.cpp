@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -209,19 +210,66 @@ void Canvas::drawText(const std::string& text, Rect rect, const TextStyle& style
   cairo_restore(cr_);
 }
 
-void Canvas::drawPixels(const RGBAImage& image, Rect rect) {
-  if (image.isEmpty() || rect.isEmpty()) return;
+void Canvas::drawPixelsPart(const RGBAImage& image, Rect source, Rect rect) {
+  if (image.isEmpty() || rect.isEmpty() || source.isEmpty()) return;
   cairo_surface_t* surface = surfaceFromPixels(image);
   cairo_save(cr_);
   cairo_rectangle(cr_, rect.minX(), rect.minY(), rect.width(), rect.height());
   cairo_clip(cr_);
   cairo_translate(cr_, rect.minX(), rect.minY());
-  cairo_scale(cr_, rect.width() / image.width, rect.height() / image.height);
-  cairo_set_source_surface(cr_, surface, 0, 0);
+  cairo_scale(cr_, rect.width() / source.width(), rect.height() / source.height());
+  cairo_set_source_surface(cr_, surface, -source.minX(), -source.minY());
   cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
   cairo_paint(cr_);
   cairo_restore(cr_);
   cairo_surface_destroy(surface);
+}
+
+namespace {
+// One direction of a stretchable image: the spans (in the image, then in the drawing) of the
+// cap, the stretched line and the rest. A cap of 0 stretches the whole length.
+struct Bands {
+  double from[4];
+  double to[4];
+};
+Bands stretchBands(double imageLength, double cap, double start, double length) {
+  if (cap <= 0 || cap + 1 > imageLength) return {{0, 0, imageLength, imageLength}, {start, start, start + length, start + length}};
+  double rest = imageLength - cap - 1;
+  double middle = std::max(0.0, length - cap - rest);
+  return {{0, cap, cap + 1, imageLength}, {start, start + cap, start + cap + middle, start + cap + middle + rest}};
+}
+}  // namespace
+
+void Canvas::drawStretchableImage(const Image& image, Rect rect) {
+  const RGBAImage& pixels = image.pixels();
+  if (pixels.isEmpty() || rect.isEmpty()) return;
+  // Caps are in points; the image's pixels per point come from its pixel size against its size.
+  double perPointX = pixels.width / std::max(1.0, image.size().width);
+  double perPointY = pixels.height / std::max(1.0, image.size().height);
+  Bands x = stretchBands(image.size().width, image.leftCapWidth(), rect.minX(), rect.width());
+  Bands y = stretchBands(image.size().height, image.topCapHeight(), rect.minY(), rect.height());
+  for (int column = 0; column < 3; ++column) {
+    for (int row = 0; row < 3; ++row) {
+      Rect source(x.from[column] * perPointX, y.from[row] * perPointY, (x.from[column + 1] - x.from[column]) * perPointX,
+                  (y.from[row + 1] - y.from[row]) * perPointY);
+      Rect target(x.to[column], y.to[row], x.to[column + 1] - x.to[column], y.to[row + 1] - y.to[row]);
+      drawPixelsPart(pixels, source, target);
+    }
+  }
+}
+
+void Canvas::fillLinearGradient(Rect clip, Point start, Point end, Color from, Color to) {
+  cairo_save(cr_);
+  cairo_rectangle(cr_, clip.minX(), clip.minY(), clip.width(), clip.height());
+  cairo_clip(cr_);
+  cairo_pattern_t* gradient = cairo_pattern_create_linear(start.x, start.y, end.x, end.y);
+  cairo_pattern_add_color_stop_rgba(gradient, 0, from.red, from.green, from.blue, from.alpha);
+  cairo_pattern_add_color_stop_rgba(gradient, 1, to.red, to.green, to.blue, to.alpha);
+  cairo_pattern_set_extend(gradient, CAIRO_EXTEND_NONE);
+  cairo_set_source(cr_, gradient);
+  cairo_paint(cr_);
+  cairo_pattern_destroy(gradient);
+  cairo_restore(cr_);
 }
 
 void Canvas::drawImage(const Image& image, Rect bounds, ViewContentMode mode) {

@@ -62,7 +62,17 @@ class Canvas {
   // The text in `rect`, centred vertically, aligned and broken as `style` says.
   void drawText(const std::string& text, Rect rect, const TextStyle& style);
   // Pixels stretched over `rect`.
-  void drawPixels(const RGBAImage& image, Rect rect);
+  void drawPixels(const RGBAImage& image, Rect rect) {
+    drawPixelsPart(image, Rect(0, 0, image.width, image.height), rect);
+  }
+  // The pixels of `source` (in pixels of the image) stretched over `rect`.
+  void drawPixelsPart(const RGBAImage& image, Rect source, Rect rect);
+  // A stretchable image over `rect`: its caps at their size, the column and row after the caps
+  // stretched to fill the rest.
+  void drawStretchableImage(const Image& image, Rect rect);
+  // A linear gradient from `from` at `start` to `to` at `end`, inside `clip` and not beyond the
+  // two ends.
+  void fillLinearGradient(Rect clip, Point start, Point end, Color from, Color to);
   // A decoded image placed in `bounds` by `mode`; an image that does not decode draws nothing.
   void drawImage(const Image& image, Rect bounds, ViewContentMode mode);
 

@@ -83,6 +83,13 @@ const RGBAImage& Image::pixels() const {
   return *pixels_;
 }
 
+std::shared_ptr<Image> Image::stretchableImageWithLeftCapWidthTopCapHeight(int leftCap, int topCap) const {
+  std::shared_ptr<Image> copy(new Image(*this));
+  copy->leftCap_ = std::max(0, leftCap);
+  copy->topCap_ = std::max(0, topCap);
+  return copy;
+}
+
 std::shared_ptr<Image> Image::named(const std::string& name) {
   auto dot = name.rfind('.');
   if (dot == std::string::npos) return nullptr;

@@ -23,6 +23,12 @@ class Image {
   static std::optional<Size> pixelSize(const Data& bytes);
 
   Size size() const { return size_; }
+  // The same picture drawn stretched across a wider (or taller) rectangle: the `leftCap` points
+  // at the left and the `topCap` points at the top keep their size, the column and row after
+  // them stretch, the rest keeps its size. 0 for a cap stretches that direction as a whole.
+  std::shared_ptr<Image> stretchableImageWithLeftCapWidthTopCapHeight(int leftCap, int topCap) const;
+  int leftCapWidth() const { return leftCap_; }
+  int topCapHeight() const { return topCap_; }
   const std::string& name() const { return name_; }
   // The decoded pixels; empty when the bytes do not decode (logged once).
   const RGBAImage& pixels() const;
@@ -33,6 +39,8 @@ class Image {
   std::string name_;
   mutable Data bytes_;  // released once decoded
   mutable std::optional<RGBAImage> pixels_;
+  int leftCap_ = 0;
+  int topCap_ = 0;
 };
 
 }  // namespace platform

@@ -40,7 +40,7 @@ TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifi
 
 void TableViewCell::layoutSubviews() {
   Rect b = bounds();
-  double left = kInset + indentationLevel_ * indentationWidth_ + (editing_ ? kControlWidth : 0);
+  double left = kInset + indentationLevel_ * indentationWidth_ + (editing_ && showsEditingControl_ ? kControlWidth : 0);
   double right = b.maxX() - kInset - (editing_ && showsReorderControl_ ? kControlWidth : 0);
   // An accessory view stands in for the accessory, on the right.
   if (accessoryView_) {
@@ -80,7 +80,7 @@ void TableViewCell::draw(Canvas& canvas) const {
   Rect b = bounds();
   canvas.fillRect(b, selected_ ? look::kSelection : backgroundColor());
   canvas.fillRect(Rect(kInset, b.maxY() - 0.5, b.width() - kInset, 0.5), look::kSeparator);
-  if (editing_) {  // the delete control: a red disc with a white bar
+  if (editing_ && showsEditingControl_) {  // the delete control: a red disc with a white bar
     Rect disc(kInset, b.midY() - 11, 22, 22);
     canvas.fillEllipse(disc, look::kDestructive);
     canvas.fillRect(Rect(disc.minX() + 5, disc.midY() - 1.5, 12, 3), look::kWhite);

@@ -52,6 +52,10 @@ class TableViewCell : public View {
   void setIndentationWidth(double width) { changeLayout(indentationWidth_, width); }
   bool isSelected() const { return selected_; }
   void setSelected(bool selected) { changeShown(selected_, selected); }
+  // Whether editing shows the row's editing control (the table sets it from the row's editing
+  // style: a row without one shows none and keeps its content in place).
+  bool showsEditingControl() const { return showsEditingControl_; }
+  void setShowsEditingControl(bool shows) { changeLayout(showsEditingControl_, shows); }
   bool isEditing() const { return editing_; }
   void setEditing(bool editing) { changeLayout(editing_, editing); }
 
@@ -82,6 +86,7 @@ class TableViewCell : public View {
   int indentationLevel_ = 0;
   double indentationWidth_ = 10;
   bool selected_ = false;
+  bool showsEditingControl_ = true;
   bool editing_ = false;
 };
 

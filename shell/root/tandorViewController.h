@@ -17,9 +17,7 @@
 
 namespace tandor {
 
-inline constexpr const char* kShareLinkByMailNotification = "shareLinkByMail";
 inline constexpr const char* kShowDownloadManagerNotification = "showDownloadManager";
-inline constexpr int kMailErrorAlertTag = 999999;
 
 class tandorViewController : public platform::ViewController, public platform::MailComposeViewControllerDelegate {
  public:

@@ -138,6 +138,28 @@ TEST(TableViewTest, ReorderingNeedsEditModeAndAPlaceInTheTable) {
   EXPECT_EQ(source.moves, (std::vector<std::pair<int, int>>{{0, 4}}));
 }
 
+// Rows whose editing style is none show no delete control while editing; the others do.
+TEST(TableViewTest, EditingMovesOnlyRowsThatHaveAnEditingControl) {
+  struct NoDeleteOnOddRows : TableViewDelegate {
+    TableViewCellEditingStyle tableViewEditingStyleForRowAtIndexPath(TableView&, IndexPath ip) override {
+      return ip.row % 2 ? TableViewCellEditingStyle::None : TableViewCellEditingStyle::Delete;
+    }
+  } delegate;
+  ArraySource source;
+  TableView table(Rect(0, 0, 320, 480));
+  table.setDataSource(&source);
+  table.setDelegate(&delegate);
+  table.setEditing(true);
+  table.reloadData();
+  auto plain = table.cellForRowAtIndexPath(IndexPath::forRow(1));
+  auto deletable = table.cellForRowAtIndexPath(IndexPath::forRow(0));
+  plain->layoutSubviews();
+  deletable->layoutSubviews();
+  EXPECT_FALSE(plain->showsEditingControl());
+  EXPECT_TRUE(deletable->showsEditingControl());
+  EXPECT_LT(plain->textLabel()->frame().minX(), deletable->textLabel()->frame().minX());
+}
+
 TEST(TableViewTest, RowsMapToPointsAndBack) {
   ArraySource source;
   TableView table(Rect(0, 0, 320, 480));
