@@ -62,7 +62,6 @@ inline constexpr const char* kGoBackNotification = "goBack";
 inline constexpr const char* kShowWebPageMenuNotification = "showWebPageMenu";
 inline constexpr const char* kHistorySelectedNotification = "historySelected";
 inline constexpr const char* kShowBackButtonHistoryNotification = "showBackButtonHistory";
-inline constexpr const char* kDataSavingChangedNotification = "dataSavingChanged";
 
 // Files in the documents folder and their root keys.
 inline constexpr const char* kWebViewsFile = "webviews.plist";

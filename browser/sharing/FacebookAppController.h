@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "browser/settings/SettingsNotifications.h"
 #include "browser/sharing/FBLoginButton.h"
 #include "browser/tabs/BrowserObject.h"
 #include "platform/foundation/TimerHandle.h"
@@ -18,7 +19,6 @@
 
 namespace tandor {
 
-inline constexpr const char* kPublishURLToFBNotification = "publishURLToFB";
 inline constexpr const char* kShareCaption = "Shared via Vantor Flash Browser";
 inline constexpr const char* kFacebookMessageTitle = "Facebook Message";
 inline constexpr const char* kLinkPostedMessage = "Your link was posted to Facebook.";
