@@ -14,6 +14,10 @@
 
 namespace fs = std::filesystem;
 
+// The face's views measure text through Pango, whose font configuration keeps its caches for the
+// life of the process: that memory is still held at exit by design and is no finding.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 const fs::path& home() {
