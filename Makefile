@@ -29,7 +29,8 @@ test-asan: bootstrap
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
 
-# Mesa's driver threads are suppressed (tests/tsan-suppressions.txt); any other race fails.
+# Races inside Mesa's driver and fontconfig are suppressed (tests/tsan-suppressions.txt); any
+# other race fails.
 test-tsan: bootstrap
 	cmake -S . -B $(TSAN_DIR) $(CMAKE_FLAGS) -DTANDOR_TSAN=ON
 	cmake --build $(TSAN_DIR) -j $(JOBS)

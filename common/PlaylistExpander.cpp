@@ -21,22 +21,30 @@ std::optional<std::vector<std::string>> PlaylistExpander::expand(const std::stri
   return expander.expandPlaylist(*playlist, 1);
 }
 
+std::vector<PlaylistExpander::Entry> PlaylistExpander::entries(const platform::Url& playlist,
+                                                              const std::string& body) {
+  std::vector<Entry> found;
+  for (const auto& rawLine : splitLines(body)) {
+    std::string line = text::trimWhitespaceAndNewlines(rawLine);
+    if (line.empty() || text::startsWith(line, "#")) continue;
+    auto address = playlist.resolve(line);
+    if (!address || !isWebAddress(*address)) continue;
+    found.push_back({*address, rawLine.find(".m3u8") != std::string::npos});
+  }
+  return found;
+}
+
 std::optional<std::vector<std::string>> PlaylistExpander::expandPlaylist(const platform::Url& playlist, int depth) {
   fetched_.insert(playlist.string());
   auto result = platform::HttpClient::performSynchronously({.url = playlist.string()});
   if (result.error || !result.response.isSuccess()) return std::nullopt;
 
   std::vector<std::string> segments;
-  for (const auto& rawLine : splitLines(result.body)) {
-    std::string line = text::trimWhitespaceAndNewlines(rawLine);
-    if (line.empty() || text::startsWith(line, "#")) continue;
-    bool nested = rawLine.find(".m3u8") != std::string::npos;
-    auto address = playlist.resolve(line);
-    if (!address || !isWebAddress(*address)) continue;
-    if (!nested) {
-      segments.push_back(address->string());
-    } else if (depth < kMaxDepth && !fetched_.contains(address->string())) {
-      if (auto inner = expandPlaylist(*address, depth + 1))
+  for (const auto& entry : entries(playlist, result.body)) {
+    if (!entry.nested) {
+      segments.push_back(entry.address.string());
+    } else if (depth < kMaxDepth && !fetched_.contains(entry.address.string())) {
+      if (auto inner = expandPlaylist(entry.address, depth + 1))
         segments.insert(segments.end(), inner->begin(), inner->end());
     }
   }

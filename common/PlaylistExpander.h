@@ -15,11 +15,19 @@ class PlaylistExpander {
   // How many playlists deep nested playlists are followed (the first playlist is level 1).
   static constexpr int kMaxDepth = 8;
 
+  // One address line of a playlist, resolved; `nested` when it names another playlist.
+  struct Entry {
+    platform::Url address;
+    bool nested = false;
+  };
+
   // The segment addresses in playlist order; nullopt when the playlist cannot be fetched or is
   // not answered with a 2xx status. Comment and tag lines ("#...") are skipped; relative lines
   // are resolved against the playlist's address (RFC 3986); a line naming ".m3u8" is a nested
   // playlist, expanded in place unless it was already fetched or lies too deep.
   static std::optional<std::vector<std::string>> expand(const std::string& playlistAddress);
+  // The http and https addresses that one fetched playlist body lists, in order.
+  static std::vector<Entry> entries(const platform::Url& playlist, const std::string& body);
 
  private:
   PlaylistExpander() = default;

@@ -173,10 +173,10 @@ void FileManager::loadView() {
   activityView_->setAutoresizingMask(platform::AutoresizingFlexibleLeftMargin |
                                      platform::AutoresizingFlexibleRightMargin |
                                      platform::AutoresizingFlexibleTopMargin | platform::AutoresizingFlexibleBottomMargin);
-  activityView_->setBackgroundColor(platform::Color(0, 0, 0, 0.7));
+  activityView_->setBackgroundColor(platform::Color{0, 0, 0, 0.7});
   activityView_->setHidden(true);
   activityLabel_ = std::make_shared<platform::Label>(Rect(10, 10, kActivitySize.width - 20, kActivitySize.height - 20));
-  activityLabel_->setTextColor(platform::Color(1, 1, 1, 1));
+  activityLabel_->setTextColor(platform::Color{1, 1, 1, 1});
   activityLabel_->setTextAlignment(platform::TextAlignment::Center);
   activityLabel_->setNumberOfLines(0);
   activityView_->addSubview(activityLabel_);

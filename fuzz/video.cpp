@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include <memory>
+#include <vector>
 
 #include "fuzz/FuzzInput.h"
 #include "session/decoding/BlockQueueReader.h"
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto reader = std::make_shared<BlockQueueReader>(BlockQueueReader::Reads::FillRequest);
   while (!input.empty()) {
     auto bytes = input.bytes(block);
-    reader->enqueue(DataBlock(bytes.begin(), bytes.end()));
+    reader->enqueue(DataBlock(std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
   }
   reader->enqueue({});  // the end of the stream
   InternalStreamRegistration registration(reader);

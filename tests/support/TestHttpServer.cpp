@@ -76,10 +76,7 @@ struct TestHttpServer::Impl {
         }
       }
       if (answer.cut) {
-        // Under the lock, as the destructor shuts the same socket down under it.
-        std::lock_guard lock(mutex);
-        socket.shutdown(tcp::socket::shutdown_both, ec);
-        socket.close(ec);
+        closeConnection(socket);
         return;
       }
       http::response<http::string_body> response{static_cast<http::status>(answer.status), request.version()};
@@ -101,8 +98,7 @@ struct TestHttpServer::Impl {
         http::write_header(stream, serializer, ec);
         std::size_t sent = std::min(*answer.cutAfterBodyBytes, answer.body.size());
         if (!ec) asio::write(stream, asio::buffer(answer.body.data(), sent), ec);
-        socket.shutdown(tcp::socket::shutdown_both, ec);
-        socket.close(ec);
+        closeConnection(socket);
         return;
       } else {
         response.keep_alive(request.keep_alive());
@@ -110,6 +106,14 @@ struct TestHttpServer::Impl {
       }
       if (ec || !request.keep_alive()) return;
     }
+  }
+
+  // Under the lock, as the destructor shuts the same socket down under it.
+  void closeConnection(tcp::socket& socket) {
+    std::lock_guard lock(mutex);
+    boost::system::error_code ec;
+    socket.shutdown(tcp::socket::shutdown_both, ec);
+    socket.close(ec);
   }
 
   Handler handler;
