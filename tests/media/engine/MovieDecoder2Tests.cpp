@@ -12,6 +12,7 @@
 #include "tests/media/engine/MediaFiles.h"
 #include "tests/media/engine/RecordingDisplay.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/TestHttpServer.h"
 
 namespace tandor {
 namespace {
@@ -146,6 +147,27 @@ TEST_F(MovieDecoder2Test, OtherPictureFormatsNamesAndSilencedSound) {
     EXPECT_EQ(display->colours, (std::vector<int>{0, 1, 2})) << c.name;
     EXPECT_EQ(display->finished, 1);
   }
+}
+
+TEST_F(MovieDecoder2Test, AnHttpsAddressPlaysOverTls) {
+  // The server speaks only TLS: the address reaching it unchanged is what lets the file play.
+  const auto movie = file("remote.mkv");
+  ASSERT_TRUE(mediatest::encode(mediatest::colourSequence(mediatest::kColours, 0.3) + " -map '[v]' -c:v libx264 -bf 0",
+                                movie));
+  std::ifstream in(movie, std::ios::binary);
+  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  testsupport::TestHttpServer server([&](const testsupport::TestHttpRequest& request) {
+    return testsupport::contentAnswer(request, content);
+  }, "127.0.0.1", 0, testsupport::TestHttpServer::Security::SelfSignedTls);
+  const std::string address = server.url("/remote.mkv");
+  ASSERT_EQ(address.rfind("https://", 0), 0u);
+  auto engine = MovieDecoder2::create();
+  engine->setFilePath(address);
+  engine->setDelegate(display);
+  ASSERT_TRUE(playToTheEnd(*engine));
+  EXPECT_EQ(display->started, 1);
+  EXPECT_EQ(display->colours, (std::vector<int>{0, 1, 2}));
+  EXPECT_FALSE(server.requests().empty());
 }
 
 TEST_F(MovieDecoder2Test, APictureSizeChangeMidwayGetsBuffersOfItsOwnSize) {
