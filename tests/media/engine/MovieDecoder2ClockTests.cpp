@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "media/engine/MovieDecoder2.h"
+#include "platform/audio/AudioSink.h"
+#include "platform/audio/ClockPacedOutput.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "session/decoding/YUVRGBGLView.h"
@@ -20,6 +22,30 @@ using platform::RunLoop;
 using std::chrono::milliseconds;
 
 constexpr double kStep = 0.02;
+
+// The null output, counting the sound frames handed to it.
+class CountingSink : public platform::AudioSink {
+ public:
+  std::unique_ptr<platform::AudioOutput> openOutput(platform::PcmFormat wanted) override {
+    return std::make_unique<Output>(wanted, frames);
+  }
+  std::shared_ptr<std::atomic<long>> frames = std::make_shared<std::atomic<long>>(0);
+
+ private:
+  class Output : public platform::ClockPacedOutput {
+   public:
+    Output(platform::PcmFormat format, std::shared_ptr<std::atomic<long>> frames)
+        : ClockPacedOutput(format), frames_(std::move(frames)) {}
+
+   protected:
+    void record(std::span<const std::int16_t> samples) override {
+      *frames_ += static_cast<long>(samples.size()) / format().channels;
+    }
+
+   private:
+    std::shared_ptr<std::atomic<long>> frames_;
+  };
+};
 
 class MovieDecoder2ClockTest : public testing::Test {
  protected:
@@ -36,6 +62,9 @@ class MovieDecoder2ClockTest : public testing::Test {
     movie_ = nullptr;
   }
   static std::filesystem::path movieFile() { return movie_->path() / "clock.mkv"; }
+
+  void SetUp() override { platform::AudioSink::setShared(sink); }
+  void TearDown() override { platform::AudioSink::setShared(nullptr); }
 
   std::shared_ptr<MovieDecoder2> engineFor(const std::filesystem::path& path) {
     auto engine = MovieDecoder2::create();
@@ -63,6 +92,7 @@ class MovieDecoder2ClockTest : public testing::Test {
   testsupport::TempHome home;
   platform::ManualClock clock;
   std::shared_ptr<mediatest::RecordingDisplay> display = std::make_shared<mediatest::RecordingDisplay>();
+  std::shared_ptr<CountingSink> sink = std::make_shared<CountingSink>();
 };
 
 TEST_F(MovieDecoder2ClockTest, StopNeverWaitsForTheClock) {
@@ -95,12 +125,17 @@ TEST_F(MovieDecoder2ClockTest, SeekingShowsOnlyTheNewPlaceAfterTheGate) {
   const int requestsBefore = display->viewRequests;
   // The key picture before 2.3 s is the first of the last colour (key pictures come twice a second).
   engine->setCurrentPlaybackTime(2.3);
-  // The flush moves the position at once; with the clock still, nothing is shown although the
-  // decoders fill up again.
+  // The demultiplexer notices the seek when its pause (0.1 s while the queues are full, or while
+  // it waits for the end) is over. The flush moves the position at once; with the clock still
+  // after that, nothing is shown although the decoders fill up again.
+  clock.advanceSeconds(0.1);
   ASSERT_TRUE(eventually([&] { return engine->currentPlaybackTime() == 2.3 && engine->picturesWaiting() > 3; }));
   RunLoop::main().poll();
   EXPECT_EQ(display->viewRequests, requestsBefore);
+  const long soundBefore = sink->frames->load();
   ASSERT_TRUE(advanceUntil([&] { return display->finished == 1; }));
+  // The sound came back with the pictures: most of the 0.7 s after the seek point was played.
+  EXPECT_GT(sink->frames->load() - soundBefore, 48000 * 5 / 10);
   // From the seek on, only the last second's colour.
   std::vector<int> after(display->colours.begin() + static_cast<long>(shownBefore), display->colours.end());
   EXPECT_EQ(after.empty() ? -1 : after.back(), 2);
