@@ -58,10 +58,17 @@ void MovieDecoder2::audioDecoderThread() {
   convertedChannels_ = 0;
   convertedFormat_ = -1;
   std::uint32_t fill = 0;
+  bool endOfInput = false;
+  unsigned seenGeneration = generation_.load();
   while (auto item = audioPacketQueue_->dequeue()) {
     if (const auto* message = std::get_if<QMMessage>(&*item)) {
+      // As for pictures: only the end of the input, not a reset, plays out what is left and
+      // queues the end buffer (which ends a sound-only file).
+      const bool reset = seenGeneration != generation_.load();
+      seenGeneration = generation_.load();
       if (message->message == QMMessage::kEnd) {
-        if (!terminated_.isRaised()) decodeAudioPacket(nullptr, frame, fill);  // what the decoder holds
+        endOfInput = !reset && !terminated_.isRaised();
+        if (endOfInput) decodeAudioPacket(nullptr, frame, fill);  // what the decoder holds
         break;
       }
       // The partly filled chunk holds sound from before the seek: it is dropped.
@@ -72,7 +79,7 @@ void MovieDecoder2::audioDecoderThread() {
     decodeAudioPacket(std::get<0>(*item)->packet(), frame, fill);
   }
   av_frame_free(&frame);
-  finishAudio(fill);
+  if (endOfInput) finishAudio(fill);
   swr_free(&resampler_);
   converted_.clear();
 }

@@ -44,10 +44,20 @@ void MovieDecoder2::videoDecoderThread() {
   videoGeneration_ = generation_.load();
   while (auto item = videoPacketQueue_->dequeue()) {
     if (const auto* message = std::get_if<QMMessage>(&*item)) {
+      // Seeks and stops count a new generation before they send their message; the end of the
+      // input does not.
+      const bool reset = videoGeneration_ != generation_.load();
       videoGeneration_ = generation_.load();
       if (message->message == QMMessage::kEnd) {
-        // The pictures the decoder still holds (its threads keep a few) come out first.
-        if (!terminated_.isRaised()) decodeVideoPacket(nullptr, frame, previous, count);
+        if (!reset && !terminated_.isRaised()) {
+          // The end of the input: the pictures the decoder still holds (its threads keep a few)
+          // come out, and the last is marked below.
+          decodeVideoPacket(nullptr, frame, previous, count);
+        } else if (previous) {
+          // Ended by a reset: nothing more is shown, and no last picture ends the playback.
+          returnPicture(std::move(previous->picture));
+          previous.reset();
+        }
         break;
       }
       avcodec_flush_buffers(videoContext_);
