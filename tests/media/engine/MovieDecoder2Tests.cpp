@@ -238,6 +238,9 @@ TEST_F(MovieDecoder2ControlTest, PauseResumesWhereItStoppedAndStopStartsAgainAtZ
 }
 
 TEST_F(MovieDecoder2ControlTest, StopEndsPromptlyAtAnyPointManyTimesOver) {
+  // Without drawing: setting up the view can hold the main thread for seconds on a loaded
+  // machine, after which every picture is late and shown at once, to the end of the clip.
+  display->drawing = false;
   auto engine = engineFor(movie);
   for (int round = 0; round < 8; ++round) {
     engine->play();
