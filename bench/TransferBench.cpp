@@ -203,9 +203,12 @@ void uploadComparison(benchmark::State& state, const std::string& ourCommand) {
 
 void BM_RawUploadVsNginxPut(benchmark::State& state) {
   fixtures();  // the server listens before its address is taken
-  // Streamed from the file as nginx's PUT is ("-T" on an address that does not end in "/").
+  // Streamed from the file as nginx's PUT is. The address must not end in "/" once curl has
+  // removed its dot segments: curl would append the file's name, and the server would answer
+  // the upload by sending the whole file back. The page posts to its folder, as here, and gets
+  // the folder page.
   uploadComparison(state, "curl -s -o /dev/null -X POST -H 'X_filename: large.bin' -T '" + fixtures().file.string() +
-                              "' " + Fixtures::wifiUrl("/Downloads/."));
+                              "' " + Fixtures::wifiUrl("/Downloads"));
 }
 BENCHMARK(BM_RawUploadVsNginxPut)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "media/engine/MovieDecoder2.h"
+#include "media/engine/PictureSoundCorrection.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -17,8 +18,6 @@ namespace tandor {
 namespace {
 
 constexpr int kBytesPerFrame = 4;  // 16-bit stereo
-constexpr double kCorrectionThreshold = 0.1;
-constexpr double kCorrectionStep = 0.05;
 
 }  // namespace
 
@@ -59,10 +58,17 @@ void MovieDecoder2::audioDecoderThread() {
   convertedChannels_ = 0;
   convertedFormat_ = -1;
   std::uint32_t fill = 0;
+  bool endOfInput = false;
+  unsigned seenGeneration = generation_.load();
   while (auto item = audioPacketQueue_->dequeue()) {
     if (const auto* message = std::get_if<QMMessage>(&*item)) {
+      // As for pictures: only the end of the input, not a reset, plays out what is left and
+      // queues the end buffer (which ends a sound-only file).
+      const bool reset = seenGeneration != generation_.load();
+      seenGeneration = generation_.load();
       if (message->message == QMMessage::kEnd) {
-        if (!terminated_.load()) decodeAudioPacket(nullptr, frame, fill);  // what the decoder holds
+        endOfInput = !reset && !terminated_.isRaised();
+        if (endOfInput) decodeAudioPacket(nullptr, frame, fill);  // what the decoder holds
         break;
       }
       // The partly filled chunk holds sound from before the seek: it is dropped.
@@ -73,7 +79,7 @@ void MovieDecoder2::audioDecoderThread() {
     decodeAudioPacket(std::get<0>(*item)->packet(), frame, fill);
   }
   av_frame_free(&frame);
-  finishAudio(fill);
+  if (endOfInput) finishAudio(fill);
   swr_free(&resampler_);
   converted_.clear();
 }
@@ -171,14 +177,14 @@ void MovieDecoder2::enqueueCurrentAudioBuffer(std::uint32_t size, double stamp) 
 
 void MovieDecoder2::finishAudio(std::uint32_t fill) {
   // Queued even before the gate has started the queue: a short file's decoder ends first.
-  if (terminated_) return;
+  if (terminated_.isRaised()) return;
   // The last partial chunk plays before the end buffer.
   if (fill > 0 && currentAudioBuffer_) enqueueCurrentAudioBuffer(fill, lastChunkStamp_);
   while (!currentAudioBuffer_) {
     auto item = freeAudioQueue_->dequeue();
     if (!item) return;
     if (auto* buffer = std::get_if<MovieAudioBuffer>(&*item)) currentAudioBuffer_ = *buffer;
-    if (terminated_) return;
+    if (terminated_.isRaised()) return;
   }
   auto* buffer = currentAudioBuffer_->buffer;
   currentAudioBuffer_.reset();
@@ -192,12 +198,7 @@ void MovieDecoder2::movieAudioOutputCallback(platform::AudioQueueBuffer* buffer)
   const double played = MovieAudioBuffer::stampOf(*buffer);
   const bool end = played == MovieAudioBuffer::kEndStamp;
   if (referenceStartTime_ != 0 && !end) {
-    const double ahead = lastVideoPTS_ - played;
-    if (ahead > kCorrectionThreshold) {
-      referenceStartTime_ = referenceStartTime_ + kCorrectionStep;
-    } else if (ahead < -kCorrectionThreshold) {
-      referenceStartTime_ = referenceStartTime_ - kCorrectionStep;
-    }
+    referenceStartTime_ = correctedReferenceStart(referenceStartTime_, lastVideoPTS_, played);
   }
   if (videoStream_ < 0 && !end) currentPlaybackTime_ = played;
   lastAudioPTS_ = played;

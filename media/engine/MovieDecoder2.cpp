@@ -17,22 +17,26 @@ MovieDecoder2::~MovieDecoder2() {
 }
 
 void MovieDecoder2::play() {
-  if (!terminated_.load()) return;
+  if (!terminated_.isRaised()) return;
   // A demultiplexer that ended without starting has finished or is about to.
   if (movieDecoderThread_) movieDecoderThread_->join();
   auto& session = platform::AudioSession::shared();
   session.setCategory(platform::AudioSessionCategory::Playback);
   session.setActive(true);
-  terminated_.store(false);
+  terminated_.clear();
   movieThreadLock_ = std::make_unique<platform::ConditionLock>(1);
+  // Made here, before the threads, so that the main thread may look at them meanwhile.
+  freeQueue_ = std::make_shared<PictureQueue>();
+  freeAudioQueue_ = std::make_shared<AudioBufferQueue>();
+  decodedQueue_ = std::make_shared<ThreadSafeQueue<std::shared_ptr<GeneratedImage2>>>();
   movieDecoderThread_ = std::make_unique<WorkerThread>();
   movieDecoderThread_->start([this] { movieDecoderThread(); });
 }
 
 void MovieDecoder2::stop() {
   stopMovieTimer();
-  if (terminated_.load()) return;
-  terminated_.store(true);
+  if (terminated_.isRaised()) return;
+  terminated_.raise();
   if (movieThreadLock_) {
     movieThreadLock_->lockWhenCondition(0);
     movieThreadLock_->unlock();
@@ -59,7 +63,7 @@ void MovieDecoder2::disposeAudioQueue() {
 }
 
 void MovieDecoder2::pause() {
-  if (terminated_.load()) return;
+  if (terminated_.isRaised()) return;
   double at = currentPlaybackTime();
   stop();
   setCurrentPlaybackTime(at);

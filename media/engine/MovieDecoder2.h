@@ -26,6 +26,7 @@
 #include "platform/audio/AudioQueue.h"
 #include "platform/foundation/ConditionLock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/StopSignal.h"
 #include "session/decoding/PictureCopier.h"
 #include "session/decoding/PictureData.h"
 #include "session/decoding/WorkerThread.h"
@@ -72,10 +73,12 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   void setCurrentPlaybackTime(double seconds);
   double currentPlaybackTime() const { return currentPlaybackTime_.load(); }
   double duration() const override;
-  bool isPlaying() const override { return !terminated_.load(); }
+  bool isPlaying() const override { return !terminated_.isRaised(); }
   // The video decoder's picture size; -1 while there is no video decoder.
   int width() const { return width_.load(); }
   int height() const { return height_.load(); }
+  // Pictures decoded and waiting for their time (main thread).
+  long picturesWaiting() const { return decodedQueue_ ? decodedQueue_->length() : 0; }
   // The stream labels of the last opened input ("No subtitles" first among subtitles).
   std::vector<std::string> videoStreams() const;
   std::vector<std::string> audioStreams() const;
@@ -144,7 +147,7 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   mutable std::mutex labelsMutex_;
   std::vector<std::string> videoStreams_, audioStreams_, subtitleStreams_;
 
-  std::atomic<bool> terminated_{true};
+  platform::StopSignal terminated_{true};  // raised while idle; ends the workers' pauses
   std::unique_ptr<platform::ConditionLock> movieThreadLock_;
   std::unique_ptr<WorkerThread> movieDecoderThread_, videoDecoderThread_, audioDecoderThread_, subtitleDecoderThread_;
   std::atomic<bool> videoThreadDone_{false}, audioThreadDone_{false}, subtitleThreadDone_{false};
@@ -162,6 +165,9 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   int videoStream_ = -1, audioStream_ = -1, subtitleStream_ = -1;
   bool leftAsStopped_ = false;
 
+  // Counts the resets (seeks, ends); the video thread decodes for the one it has seen.
+  std::atomic<unsigned> generation_{0};
+  unsigned videoGeneration_ = 0;
   std::atomic<double> requestedSeekTime_{-1};
   std::atomic<double> currentPlaybackTime_{0};
   std::atomic<double> duration_{0};

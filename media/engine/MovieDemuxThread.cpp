@@ -50,9 +50,6 @@ void MovieDecoder2::movieDecoderThread() {
   lastAudioPTS_ = 0;
   leftAsStopped_ = false;
   videoStream_ = audioStream_ = subtitleStream_ = -1;
-  freeQueue_ = std::make_shared<PictureQueue>();
-  freeAudioQueue_ = std::make_shared<AudioBufferQueue>();
-  decodedQueue_ = std::make_shared<ThreadSafeQueue<std::shared_ptr<GeneratedImage2>>>();
   // A preview is made only beside a local file, and only once.
   needGeneratePreview_ = !filePath_.empty() && filePath_.front() == '/' &&
                          !std::filesystem::exists(CommonUtils::previewFilename(filePath_));
@@ -175,7 +172,7 @@ bool MovieDecoder2::openDecoders() {
 void MovieDecoder2::readPackets() {
   int failures = 0;
   while (true) {
-    if (terminated_.load()) {
+    if (terminated_.isRaised()) {
       resetWithMessage(QMMessage::kEnd, true);
       leftAsStopped_ = true;
       return;
@@ -194,7 +191,7 @@ void MovieDecoder2::readPackets() {
     startIfNeeded();
     bool videoFull = videoStream_ < 0 || videoPacketQueue_->length() > kVideoPacketsFull;
     bool audioFull = audioStream_ < 0 || audioPacketQueue_->length() >= kAudioPacketsFull;
-    if (videoFull && audioFull) platform::Clock::sleepFor(platform::seconds(kWaitSeconds));
+    if (videoFull && audioFull) terminated_.sleepFor(platform::seconds(kWaitSeconds));
   }
 }
 
@@ -248,13 +245,15 @@ void MovieDecoder2::startIfNeeded() {
   if (hasVideo) {
     videoQueueStarted_ = true;
     platform::RunLoop::main().performOnMainThread([weak = weak_from_this()] {
-      if (auto self = weak.lock(); self && !self->terminated_) self->scheduleMovieTimer(0);
+      if (auto self = weak.lock(); self && !self->terminated_.isRaised()) self->scheduleMovieTimer(0);
     });
   }
 }
 
 void MovieDecoder2::resetWithMessage(int message, bool immediate) {
   if (immediate) {
+    // Pictures the video thread finishes from now until it reads the message are dropped.
+    ++generation_;
     // Emptying takes each queue's lock, so nothing is left behind.
     if (videoPacketQueue_) videoPacketQueue_->flush();
     if (audioPacketQueue_) audioPacketQueue_->flush();
@@ -292,7 +291,7 @@ void MovieDecoder2::waitForTheEnd() {
     return thread && !done.load();
   };
   while (running(audioDecoderThread_, audioThreadDone_) || running(videoDecoderThread_, videoThreadDone_)) {
-    if (!endSent && terminated_.load()) {
+    if (!endSent && terminated_.isRaised()) {
       resetWithMessage(QMMessage::kEnd, true);
       endSent = leftAsStopped_ = true;
     }
@@ -304,20 +303,26 @@ void MovieDecoder2::waitForTheEnd() {
       endSent = leftAsStopped_ = true;
       platform::RunLoop::main().performOnMainThread([weak = weak_from_this(), at] {
         auto self = weak.lock();
-        if (!self || self->terminated_.load()) return;
+        if (!self || self->terminated_.isRaised()) return;
         self->stop();
         self->setCurrentPlaybackTime(at);
         self->play();
       });
     }
-    platform::Clock::sleepFor(platform::seconds(kWaitSeconds));
+    if (terminated_.isRaised()) {
+      // Stopping: the workers have their end messages and finish without the clock.
+      if (audioDecoderThread_) audioDecoderThread_->join();
+      if (videoDecoderThread_) videoDecoderThread_->join();
+      break;
+    }
+    terminated_.sleepFor(platform::seconds(kWaitSeconds));
     startIfNeeded();
   }
   // A clip whose decoders finished between two runs of the gate still starts.
-  if (!leftAsStopped_ && !terminated_.load()) startIfNeeded();
+  if (!leftAsStopped_ && !terminated_.isRaised()) startIfNeeded();
   while (running(subtitleDecoderThread_, subtitleThreadDone_)) {
     subtitlePacketQueue_->enqueue(QMMessage{QMMessage::kEnd});
-    platform::Clock::sleepFor(platform::seconds(kWaitSeconds));
+    if (!terminated_.sleepFor(platform::seconds(kWaitSeconds))) subtitleDecoderThread_->join();
   }
   audioDecoderThread_.reset();
   videoDecoderThread_.reset();
@@ -327,7 +332,7 @@ void MovieDecoder2::waitForTheEnd() {
   subtitlePacketQueue_.reset();
   closeInput();
   // Nothing was presented before the end; a stop that came meanwhile reports no finish.
-  if (!audioQueueStarted_ && !videoQueueStarted_ && !leftAsStopped_ && !terminated_.load()) {
+  if (!audioQueueStarted_ && !videoQueueStarted_ && !leftAsStopped_ && !terminated_.isRaised()) {
     onMainThread(&MovieDecoder2::stop);
     tellDelegate(&MoviePlayerDisplayProtocol::playbackFinished);
   }
@@ -337,7 +342,7 @@ void MovieDecoder2::waitForTheEnd() {
 
 void MovieDecoder2::endWithoutStarting() {
   // The engine is idle again: isPlaying answers NO and play() tries anew.
-  terminated_ = true;
+  terminated_.raise();
   tellDelegate(&MoviePlayerDisplayProtocol::playbackFinished);
   movieThreadLock_->unlockWithCondition(0);
 }

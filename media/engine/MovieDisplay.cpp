@@ -28,6 +28,11 @@ void MovieDecoder2::stopMovieTimer() {
 void MovieDecoder2::handleMovieTimer() {
   if (!decodedQueue_) return;
   auto next = decodedQueue_->tryDequeue();
+  // Pictures from before the last reset go back to the pool unseen.
+  while (next && (*next)->generation != generation_.load()) {
+    returnPicture(std::move((*next)->picture));
+    next = decodedQueue_->tryDequeue();
+  }
   if (!next) {
     scheduleMovieTimer(0.1);
     return;

@@ -41,7 +41,7 @@ void MovieDecoder2::subtitleDecoderThread() {
     // The decoders finish about a second ahead of the display (their queues are that long):
     // after the end, the lines still due are shown and cleared until the last has expired, or
     // until playback stops.
-    if (terminated_.load() || (ending && entries.empty() && !changed)) return;
+    if (terminated_.isRaised() || (ending && entries.empty() && !changed)) return;
     if (auto item = subtitlePacketQueue_->tryDequeue()) {
       if (const auto* message = std::get_if<QMMessage>(&*item)) {
         if (message->message == QMMessage::kEnd) {
@@ -69,7 +69,7 @@ void MovieDecoder2::subtitleDecoderThread() {
       });
     }
     changed = false;
-    platform::Clock::sleepFor(platform::seconds(kSweepSeconds));
+    terminated_.sleepFor(platform::seconds(kSweepSeconds));
   }
 }
 

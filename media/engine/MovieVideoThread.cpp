@@ -41,11 +41,23 @@ void MovieDecoder2::videoDecoderThread() {
   AVFrame* frame = av_frame_alloc();
   std::shared_ptr<GeneratedImage2> previous;
   int count = 0;
+  videoGeneration_ = generation_.load();
   while (auto item = videoPacketQueue_->dequeue()) {
     if (const auto* message = std::get_if<QMMessage>(&*item)) {
+      // Seeks and stops count a new generation before they send their message; the end of the
+      // input does not.
+      const bool reset = videoGeneration_ != generation_.load();
+      videoGeneration_ = generation_.load();
       if (message->message == QMMessage::kEnd) {
-        // The pictures the decoder still holds (its threads keep a few) come out first.
-        if (!terminated_.load()) decodeVideoPacket(nullptr, frame, previous, count);
+        if (!reset && !terminated_.isRaised()) {
+          // The end of the input: the pictures the decoder still holds (its threads keep a few)
+          // come out, and the last is marked below.
+          decodeVideoPacket(nullptr, frame, previous, count);
+        } else if (previous) {
+          // Ended by a reset: nothing more is shown, and no last picture ends the playback.
+          returnPicture(std::move(previous->picture));
+          previous.reset();
+        }
         break;
       }
       avcodec_flush_buffers(videoContext_);
@@ -79,6 +91,12 @@ void MovieDecoder2::decodeVideoPacket(const AVPacket* packet, AVFrame* frame,
   if (avcodec_send_packet(videoContext_, packet) == 0) {
     while (avcodec_receive_frame(videoContext_, frame) == 0) {
       pictureCame = true;
+      if (videoGeneration_ != generation_.load()) {
+        // A reset came meanwhile: what this packet still gives belongs to the old place and
+        // must not move the clocks the reset has set.
+        av_frame_unref(frame);
+        continue;
+      }
       // A picture without a time stamp continues the clock; one with a stamp (0 included,
       // which a decoder that holds pictures back reports after later packets) sets it.
       const std::int64_t stamp = frame->pkt_dts != AV_NOPTS_VALUE ? frame->pkt_dts : frame->pts;
@@ -120,6 +138,7 @@ void MovieDecoder2::queuePicture(const AVFrame& frame, double time, std::shared_
   auto image = std::make_shared<GeneratedImage2>();
   image->picture = std::move(picture);
   image->videoPTS = time;
+  image->generation = videoGeneration_;
   if (previous) {
     previous->nextVideoPTS = time;
     decodedQueue_->enqueue(std::move(previous));

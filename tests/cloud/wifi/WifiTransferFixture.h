@@ -23,6 +23,9 @@ namespace tandor::testing {
 class WifiTransferTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The main run loop belongs to the thread that first asks for it: this one, not the server's
+    // address lookup, which would otherwise wait for itself to show its alert.
+    platform::RunLoop::main();
     platform::AlertView::clearShownAlerts();
     auto& center = platform::NotificationCenter::defaultCenter();
     for (const char* name : {kShowActivityViewNotification, kShowActivityViewCloseNotification,

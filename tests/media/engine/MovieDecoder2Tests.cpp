@@ -10,7 +10,9 @@
 #include "platform/foundation/RunLoop.h"
 #include "session/decoding/YUVRGBGLView.h"
 #include "tests/media/engine/MediaFiles.h"
+#include "tests/media/engine/RecordingDisplay.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/TestHttpServer.h"
 
 namespace tandor {
 namespace {
@@ -18,60 +20,7 @@ namespace {
 using mediatest::Rgb;
 using platform::RunLoop;
 
-// The display side: hands out one real view, and records the colour it showed before each
-// new picture, the subtitle lines with the position at which they came, and the calls.
-class RecordingDisplay : public MoviePlayerDisplayProtocol {
- public:
-  std::shared_ptr<YUVRGBGLView> getGLView() override {
-    ++viewRequests;
-    if (!drawing) return nullptr;
-    if (!view) {
-      view = std::make_shared<YUVRGBGLView>(platform::Rect{0, 0, 64, 48}, 1, false,
-                                            YUVRGBGLView::Drawing::OnCallingThread);
-    } else {
-      recordShownColour();
-    }
-    return view;
-  }
-  void showSubtitle(const std::vector<std::string>& lines) override {
-    subtitles.push_back({engine ? engine->currentPlaybackTime() : 0, lines});
-  }
-  void movieStarted(QMControlProtocol&) override { ++started; }
-  void updateDuration(QMControlProtocol& player) override { duration = player.duration(); }
-  void playbackFinished(QMControlProtocol&) override {
-    if (view) recordShownColour();
-    ++finished;
-  }
-
-  void recordShownColour() {
-    auto image = view->lastPictureRGBA();
-    if (image.pixels.empty()) return;
-    const std::uint8_t* p = image.pixels.data() + ((image.height / 2) * image.width + image.width / 2) * 4;
-    int nearest = -1, best = 1 << 30;
-    for (std::size_t i = 0; i < mediatest::kColours.size(); ++i) {
-      const Rgb c = mediatest::kColours[i];
-      int d = std::abs(p[0] - c.r) + std::abs(p[1] - c.g) + std::abs(p[2] - c.b);
-      if (d < best) best = d, nearest = static_cast<int>(i);
-    }
-    if (best > 60) return;
-    if (colours.empty() || colours.back() != nearest) colours.push_back(nearest);
-  }
-
-  struct Shown {
-    double at;
-    std::vector<std::string> lines;
-  };
-  MovieDecoder2* engine = nullptr;
-  // Without drawing (which is slow on a loaded machine) the display keeps its timing closely.
-  bool drawing = true;
-  std::shared_ptr<YUVRGBGLView> view;
-  int viewRequests = 0;
-  std::vector<int> colours;
-  std::vector<Shown> subtitles;
-  int started = 0;
-  int finished = 0;
-  double duration = -1;
-};
+using mediatest::RecordingDisplay;
 
 class MovieDecoder2Test : public testing::Test {
  protected:
@@ -200,6 +149,27 @@ TEST_F(MovieDecoder2Test, OtherPictureFormatsNamesAndSilencedSound) {
   }
 }
 
+TEST_F(MovieDecoder2Test, AnHttpsAddressPlaysOverTls) {
+  // The server speaks only TLS: the address reaching it unchanged is what lets the file play.
+  const auto movie = file("remote.mkv");
+  ASSERT_TRUE(mediatest::encode(mediatest::colourSequence(mediatest::kColours, 0.3) + " -map '[v]' -c:v libx264 -bf 0",
+                                movie));
+  std::ifstream in(movie, std::ios::binary);
+  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  testsupport::TestHttpServer server([&](const testsupport::TestHttpRequest& request) {
+    return testsupport::contentAnswer(request, content);
+  }, "127.0.0.1", 0, testsupport::TestHttpServer::Security::SelfSignedTls);
+  const std::string address = server.url("/remote.mkv");
+  ASSERT_EQ(address.rfind("https://", 0), 0u);
+  auto engine = MovieDecoder2::create();
+  engine->setFilePath(address);
+  engine->setDelegate(display);
+  ASSERT_TRUE(playToTheEnd(*engine));
+  EXPECT_EQ(display->started, 1);
+  EXPECT_EQ(display->colours, (std::vector<int>{0, 1, 2}));
+  EXPECT_FALSE(server.requests().empty());
+}
+
 TEST_F(MovieDecoder2Test, APictureSizeChangeMidwayGetsBuffersOfItsOwnSize) {
   // Two MPEG-TS streams one after the other: the second's pictures are twice as large.
   const auto movie = file("sizes.ts");
@@ -268,6 +238,9 @@ TEST_F(MovieDecoder2ControlTest, PauseResumesWhereItStoppedAndStopStartsAgainAtZ
 }
 
 TEST_F(MovieDecoder2ControlTest, StopEndsPromptlyAtAnyPointManyTimesOver) {
+  // Without drawing: setting up the view can hold the main thread for seconds on a loaded
+  // machine, after which every picture is late and shown at once, to the end of the clip.
+  display->drawing = false;
   auto engine = engineFor(movie);
   for (int round = 0; round < 8; ++round) {
     engine->play();

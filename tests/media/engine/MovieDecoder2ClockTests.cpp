@@ -1,0 +1,197 @@
+// The engine on the manual clock: pictures and sound move only when the test advances the
+// clock, so seeking, pausing and stopping are checked at exact points, and a stop must never
+// wait for the clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "media/engine/MovieDecoder2.h"
+#include "platform/audio/AudioSink.h"
+#include "platform/audio/ClockPacedOutput.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "session/decoding/YUVRGBGLView.h"
+#include "tests/media/engine/MediaFiles.h"
+#include "tests/media/engine/RecordingDisplay.h"
+#include "tests/support/TempHome.h"
+
+namespace tandor {
+namespace {
+
+using platform::RunLoop;
+using std::chrono::milliseconds;
+
+constexpr double kStep = 0.02;
+
+// The null output, counting the sound frames handed to it.
+class CountingSink : public platform::AudioSink {
+ public:
+  std::unique_ptr<platform::AudioOutput> openOutput(platform::PcmFormat wanted) override {
+    return std::make_unique<Output>(wanted, frames);
+  }
+  std::shared_ptr<std::atomic<long>> frames = std::make_shared<std::atomic<long>>(0);
+
+ private:
+  class Output : public platform::ClockPacedOutput {
+   public:
+    Output(platform::PcmFormat format, std::shared_ptr<std::atomic<long>> frames)
+        : ClockPacedOutput(format), frames_(std::move(frames)) {}
+
+   protected:
+    void record(std::span<const std::int16_t> samples) override {
+      *frames_ += static_cast<long>(samples.size()) / format().channels;
+    }
+
+   private:
+    std::shared_ptr<std::atomic<long>> frames_;
+  };
+};
+
+class MovieDecoder2ClockTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    RunLoop::main();
+    // Three colours of one second each over three seconds of tone.
+    movie_ = new testsupport::TempHome();
+    ASSERT_TRUE(mediatest::encode(mediatest::colourSequence(mediatest::kColours, 1.0) + mediatest::tone(3, 48000) +
+                                      " -map '[v]' -map 3:a -c:v libx264 -bf 0 -g 5 -c:a aac",
+                                  movieFile()));
+  }
+  static void TearDownTestSuite() {
+    delete movie_;
+    movie_ = nullptr;
+  }
+  static std::filesystem::path movieFile() { return movie_->path() / "clock.mkv"; }
+
+  void SetUp() override { platform::AudioSink::setShared(sink); }
+  void TearDown() override { platform::AudioSink::setShared(nullptr); }
+
+  std::shared_ptr<MovieDecoder2> engineFor(const std::filesystem::path& path) {
+    auto engine = MovieDecoder2::create();
+    engine->setFilePath(path.string());
+    engine->setDelegate(display);
+    display->engine = engine.get();
+    return engine;
+  }
+
+  // Advances the clock in small steps, letting the engine's threads and the main run loop catch
+  // up after each, until `done` holds; false when `clockLimit` seconds pass first.
+  bool advanceUntil(const std::function<bool()>& done, double clockLimit = 10) {
+    for (double elapsed = 0; elapsed < clockLimit; elapsed += kStep) {
+      if (RunLoop::main().runUntil(done, milliseconds(5))) return true;
+      clock.advanceSeconds(kStep);
+    }
+    return done();
+  }
+  // Waits by the real clock (the manual one stands still) for the engine's threads.
+  static bool eventually(const std::function<bool()>& done) { return RunLoop::main().runUntil(done, std::chrono::seconds(10)); }
+
+  double clockSeconds() const { return platform::toSeconds(clock.now().time_since_epoch()); }
+
+  static inline testsupport::TempHome* movie_ = nullptr;
+  testsupport::TempHome home;
+  platform::ManualClock clock;
+  std::shared_ptr<mediatest::RecordingDisplay> display = std::make_shared<mediatest::RecordingDisplay>();
+  std::shared_ptr<CountingSink> sink = std::make_shared<CountingSink>();
+};
+
+TEST_F(MovieDecoder2ClockTest, StopNeverWaitsForTheClock) {
+  // Every case stops with the clock standing still, where a pause paced by the clock would
+  // otherwise last for ever: the demultiplexer and the subtitle sweep pausing, the decoders
+  // waiting at full pools, a seek under way.
+  enum class When { AtOnce, PoolsFull, DuringSeek, AfterSeekSettled };
+  auto engine = engineFor(movieFile());
+  for (When when : {When::AtOnce, When::PoolsFull, When::DuringSeek, When::AfterSeekSettled, When::PoolsFull}) {
+    engine->play();
+    if (when != When::AtOnce) {
+      ASSERT_TRUE(eventually([&] { return engine->picturesWaiting() >= MovieDecoder2::kPicturePoolSize - 1; }));
+    }
+    if (when == When::DuringSeek || when == When::AfterSeekSettled) engine->setCurrentPlaybackTime(2.0);
+    if (when == When::AfterSeekSettled) {
+      ASSERT_TRUE(eventually([&] { return engine->picturesWaiting() >= MovieDecoder2::kPicturePoolSize - 1; }));
+    }
+    engine->stop();
+    EXPECT_FALSE(engine->isPlaying());
+    EXPECT_EQ(engine->picturesWaiting(), 0);
+  }
+  EXPECT_EQ(display->finished, 0);
+}
+
+TEST_F(MovieDecoder2ClockTest, SeekingShowsOnlyTheNewPlaceAfterTheGate) {
+  auto engine = engineFor(movieFile());
+  engine->play();
+  ASSERT_TRUE(advanceUntil([&] { return engine->currentPlaybackTime() > 0.3; }));
+  const std::size_t shownBefore = display->colours.size();
+  const int requestsBefore = display->viewRequests;
+  // The key picture before 2.3 s is the first of the last colour (key pictures come twice a second).
+  engine->setCurrentPlaybackTime(2.3);
+  // The demultiplexer notices the seek when its pause (0.1 s while the queues are full, or while
+  // it waits for the end) is over. The flush moves the position at once; with the clock still
+  // after that, nothing is shown although the decoders fill up again.
+  clock.advanceSeconds(0.1);
+  ASSERT_TRUE(eventually([&] { return engine->currentPlaybackTime() == 2.3 && engine->picturesWaiting() > 3; }));
+  RunLoop::main().poll();
+  EXPECT_EQ(display->viewRequests, requestsBefore);
+  const long soundBefore = sink->frames->load();
+  ASSERT_TRUE(advanceUntil([&] { return display->finished == 1; }));
+  // The sound came back with the pictures: most of the 0.7 s after the seek point was played.
+  EXPECT_GT(sink->frames->load() - soundBefore, 48000 * 5 / 10);
+  // From the seek on, only the last second's colour.
+  std::vector<int> after(display->colours.begin() + static_cast<long>(shownBefore), display->colours.end());
+  EXPECT_EQ(after.empty() ? -1 : after.back(), 2);
+  EXPECT_EQ(std::count(after.begin(), after.end(), 1), 0);
+  EXPECT_FALSE(engine->isPlaying());
+}
+
+TEST_F(MovieDecoder2ClockTest, PauseHoldsThePositionAndPlayResumesThere) {
+  auto engine = engineFor(movieFile());
+  engine->play();
+  ASSERT_TRUE(advanceUntil([&] { return engine->currentPlaybackTime() > 1.2; }));
+  engine->pause();
+  const double pausedAt = engine->currentPlaybackTime();
+  EXPECT_FALSE(engine->isPlaying());
+  clock.advanceSeconds(5);
+  EXPECT_EQ(engine->currentPlaybackTime(), pausedAt);
+  display->colours.clear();
+  engine->play();
+  double earliest = pausedAt;
+  ASSERT_TRUE(advanceUntil([&] {
+    earliest = std::min(earliest, engine->currentPlaybackTime());
+    return engine->currentPlaybackTime() > pausedAt + 0.3;
+  }));
+  // Resumed from the key picture before the pause (two a second), never from the start.
+  EXPECT_GE(earliest, pausedAt - 0.5 - 1e-6);
+  EXPECT_EQ(std::count(display->colours.begin(), display->colours.end(), 0), 0);
+  ASSERT_TRUE(advanceUntil([&] { return display->finished == 1; }));
+}
+
+TEST_F(MovieDecoder2ClockTest, ASoundOnlyFileReportsThePlayedSoundAndEndsWithIt) {
+  const auto sound = home.path() / "tone.wav";
+  ASSERT_TRUE(mediatest::encode(mediatest::tone(0.6, 48000) + " -c:a pcm_s16le", sound));
+  auto engine = engineFor(sound);
+  const double start = clockSeconds();
+  double soundStarted = -1;
+  double lastPosition = 0;
+  bool positionAheadOfClock = false;
+  engine->play();
+  ASSERT_TRUE(advanceUntil([&] {
+    const double position = engine->currentPlaybackTime();
+    // The position is the time of the last buffer played out, so it trails the clock.
+    if (position > clockSeconds() - start + 1e-6) positionAheadOfClock = true;
+    if (position > 0) lastPosition = position;
+    if (soundStarted < 0 && sink->frames->load() > 0) soundStarted = clockSeconds();
+    return display->finished == 1;
+  }));
+  EXPECT_FALSE(positionAheadOfClock);
+  EXPECT_GT(lastPosition, 0.4);  // the stamp of the last chunk of 0.1 s
+  EXPECT_LE(lastPosition, 0.6);
+  // It ends once the sound has played out, not when the decoder has read it (the start is
+  // noted at the first look after the sound came, up to one step late).
+  ASSERT_GE(soundStarted, 0);
+  EXPECT_GE(clockSeconds() - soundStarted, 0.6 - kStep - 1e-6);
+  EXPECT_EQ(display->viewRequests, 0);
+  EXPECT_FALSE(engine->isPlaying());
+}
+
+}  // namespace
+}  // namespace tandor
