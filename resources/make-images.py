@@ -197,6 +197,14 @@ def progress(x, y):
     return (60, 170, 60, 255) if y >= 4 else (120, 210, 120, 255)
 
 
+def music_note(x, y):
+    """A dark eighth note on clear: a round head at the lower left, a stem and a flag."""
+    head = (x - 30) ** 2 / 1.4 + (y - 78) ** 2 <= 140
+    stem = 40 <= x <= 45 and 20 <= y <= 78
+    flag = 45 <= x <= 45 + (y - 20) * 0.8 <= 70 and 20 <= y <= 50 and x <= 70 - (y - 20) * 0.3
+    return DARK if head or stem or flag else CLEAR
+
+
 write_png("folder_24.png", 24, 24, folder)
 write_gif("folder.gif", 24, 24, folder)
 write_png("drive_cloud.png", 24, 24, cloud)
@@ -216,3 +224,4 @@ write_png("delete_24.png", 24, 24, red_cross)
 write_png("video_play_24.png", 24, 24, play)
 write_png("video_pause_24.png", 24, 24, pause)
 write_png("progress.png", 4, 8, progress)
+write_png("music_note.png", 100, 100, music_note)
