@@ -28,10 +28,14 @@ class BackgroundPreviewer {
   // Makes the preview of the file at `path` when neither the preview nor the marker exists.
   // Always true.
   bool generatePreview(const std::string& path);
-  // Walks the folder tree making previews; false when asked to stop.
+  // Walks the folder tree making previews; false when asked to stop (and outside a walk).
   bool processFolder(const std::string& folder);
+  // Starts the walk of the Documents folder unless one was started and not stopped.
   void start();
+  // Asks a running walk to stop and waits until it has.
   void stop();
+  // A walk was started and has come to its end.
+  bool walkFinished() const { return previewerThreadlock_ && previewerThreadlock_->condition() == 0; }
 
  private:
   void previewer();
