@@ -398,12 +398,12 @@ void DocumentViewer::playInMoviePlayer(const std::string& item, const std::strin
 }
 
 void DocumentViewer::showDocument(const std::string& item, const std::string& name) {
-  webviewer_->loadRequest(platform::URLRequest{.url = "about:blank"});
+  // The web view stays hidden until the document has loaded, so the previous page never shows
+  // in its place.
   webviewer_->setDelegate(this);
   webviewer_->loadRequest(platform::URLRequest{.url = item.starts_with("/") ? fileURL(item) : item});
   movieWaitIndicator_->startAnimating();
   movieWaitIndicator_->setHidden(false);
-  webviewer_->setHidden(false);
   playlistControl_->setHidden(false);
   playbackControls_->setAlpha(0);
   playbackControls_->setUserInteractionEnabled(false);

@@ -9,7 +9,14 @@
 namespace tandor::playertest {
 namespace {
 
-class DocumentShowingTest : public PlayerFixture {};
+class DocumentShowingTest : public PlayerFixture {
+ protected:
+  // The document (not the blank page before it) has loaded.
+  bool documentShown() {
+    platform::WebView& web = *viewer->webviewer();
+    return !web.isLoading() && web.request().url.starts_with("file://") && viewer->movieWaitIndicator()->isHidden();
+  }
+};
 
 TEST_F(DocumentShowingTest, ADocumentShowsInTheWebViewAndItsPreviewIsWrittenOnce) {
   makeViewer();
@@ -22,7 +29,7 @@ TEST_F(DocumentShowingTest, ADocumentShowsInTheWebViewAndItsPreviewIsWrittenOnce
   EXPECT_EQ(viewer->playbackControls()->alpha(), 0);
   EXPECT_FALSE(viewer->playbackControls()->isUserInteractionEnabled());
   EXPECT_FALSE(viewer->playerController());
-  ASSERT_TRUE(runUntil([&] { return viewer->movieWaitIndicator()->isHidden(); }, 60));
+  ASSERT_TRUE(runUntil([&] { return documentShown(); }, 60));
   EXPECT_FALSE(viewer->webviewer()->isHidden());
   auto bytes = platform::readFile(preview);
   ASSERT_TRUE(bytes) << "no preview";
@@ -35,7 +42,7 @@ TEST_F(DocumentShowingTest, ADocumentShowsInTheWebViewAndItsPreviewIsWrittenOnce
   // Shown again, the document keeps the preview it has.
   platform::writeFileAtomically(preview, std::string_view("kept"));
   viewer->playFile(page.string());
-  ASSERT_TRUE(runUntil([&] { return viewer->movieWaitIndicator()->isHidden(); }, 60));
+  ASSERT_TRUE(runUntil([&] { return documentShown(); }, 60));
   EXPECT_EQ(platform::readFile(preview), platform::Data({'k', 'e', 'p', 't'}));
 }
 
