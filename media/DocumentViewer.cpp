@@ -255,9 +255,7 @@ void DocumentViewer::playFile(const std::string& item) {
   missingFileSkips_ = 0;
   if (playList_) playList_->setIsPlaying(false);
   currentFileToPlay_ = item;
-  for (platform::View* v : {playlistControl_.get(), playbackControls_.get(), static_cast<platform::View*>(movieFilePlayLabel_.get())}) {
-    v->setHidden(false);
-  }
+  showPanels();
   play();
 }
 
@@ -267,24 +265,18 @@ void DocumentViewer::playPlayList(const std::shared_ptr<PlaylistProvider>& playl
   playList_ = playlist;
   if (playList_) playList_->setIsPlaying(true);
   currentFileToPlay_ = playList_ ? playList_->currentItem() : std::nullopt;
-  for (platform::View* v : {playlistControl_.get(), playbackControls_.get(), static_cast<platform::View*>(movieFilePlayLabel_.get())}) {
-    v->setHidden(false);
-  }
+  showPanels();
   play();
 }
 
-void DocumentViewer::playNext() {
-  if (!playList_) return;
-  if (playerController_ && playerController_->isPlaying()) playerController_->stop();
-  currentFileToPlay_ = playList_->moveNext();
-  playList_->setIsPlaying(true);
-  play();
-}
+void DocumentViewer::playNext() { playMovedTo(&PlaylistProvider::moveNext); }
 
-void DocumentViewer::playPrevious() {
+void DocumentViewer::playPrevious() { playMovedTo(&PlaylistProvider::movePrevious); }
+
+void DocumentViewer::playMovedTo(std::optional<std::string> (PlaylistProvider::*move)()) {
   if (!playList_) return;
   if (playerController_ && playerController_->isPlaying()) playerController_->stop();
-  currentFileToPlay_ = playList_->movePrevious();
+  currentFileToPlay_ = ((*playList_).*move)();
   playList_->setIsPlaying(true);
   play();
 }

@@ -177,6 +177,10 @@ class DocumentViewer : public platform::ViewController,
   // A local item that does not exist: inside a playlist the next entry is tried 0.01 s later,
   // until every entry was found missing in a row.
   void skipMissingFile();
+  // Stops the player and plays where the playlist moved to.
+  void playMovedTo(std::optional<std::string> (PlaylistProvider::*move)());
+  // The playlist panel, the playback panel and the title line.
+  void showPanels(bool show = true);
   void startProgressTimer();
   void stopProgressTimer();
   // Drops the picture view and the subtitle label; the next picture recreates them.

@@ -99,8 +99,9 @@ void DocumentViewer::pauseMovie() {
 
 // ---- Panels and playlist buttons ----
 
-void DocumentViewer::toggleControls() {
-  bool show = playlistControl_->isHidden();
+void DocumentViewer::toggleControls() { showPanels(playlistControl_->isHidden()); }
+
+void DocumentViewer::showPanels(bool show) {
   for (platform::View* v : {playlistControl_.get(), playbackControls_.get(),
                             static_cast<platform::View*>(movieFilePlayLabel_.get())}) {
     v->setHidden(!show);

@@ -80,14 +80,15 @@ TEST_F(DocumentViewerTest, AnMkvShowsItsPicturesAndSubtitleLines) {
   makeViewer();
   // One cue a second, so that lines come whenever the stream is chosen.
   std::string cues;
-  for (int i = 0; i < 6; ++i) {
-    cues += std::to_string(i + 1) + "\n00:00:0" + std::to_string(i) + ",100 --> 00:00:0" + std::to_string(i) +
-            ",900\nfirst line\nsecond line\n\n";
+  for (int i = 0; i < 12; ++i) {
+    char cue[96];
+    std::snprintf(cue, sizeof cue, "%d\n00:00:%02d,000 --> 00:00:%02d,990\nfirst line\nsecond line\n\n", i + 1, i, i);
+    cues += cue;
   }
   mediatest::writeText(file("cues.srt"), cues);
   fs::path mkv = file("subtitled.mkv");
-  ASSERT_TRUE(encode(mediatest::colourSequence({mediatest::kColours[0], mediatest::kColours[1]}, 3, 160, 120) +
-                         mediatest::tone(6, 48000) + " -i '" + file("cues.srt").string() +
+  ASSERT_TRUE(encode(mediatest::colourSequence({mediatest::kColours[0], mediatest::kColours[1]}, 6, 160, 120) +
+                         mediatest::tone(12, 48000) + " -i '" + file("cues.srt").string() +
                          "' -map '[v]' -map 2:a -map 3 -c:v libx264 -g 5 -bf 0 -c:s srt",
                      mkv));
   viewer->playFile(mkv.string());
@@ -124,7 +125,11 @@ TEST_F(DocumentViewerTest, AnMkvShowsItsPicturesAndSubtitleLines) {
 
 TEST_F(DocumentViewerTest, TheScreenShowsThePictureUnderItsPanels) {
   makeViewer();
-  viewer->playFile(movie("red.mkv", 4).string());
+  fs::path red = file("red.mkv");
+  ASSERT_TRUE(encode(mediatest::colourSequence({mediatest::kColours[0]}, 10, 160, 120) +
+                         " -map '[v]' -c:v libx264 -g 5 -bf 0",
+                     red));
+  viewer->playFile(red.string());
   ASSERT_TRUE(runUntil([&] { return showsPicture(); }));
   viewer->yuvrgbGLView()->lastPictureRGBA();  // waits for the drawing
   platform::Rect screen = viewer->view()->frame();
