@@ -68,6 +68,7 @@ std::shared_ptr<FileManager> FileManager::create() {
   // Downloads stay out of device backups; without the folder or the attribute, nothing is lost.
   unsigned char exclude = 1;
   ::setxattr((documents / "Downloads").c_str(), kBackupExclusionAttribute, &exclude, 1, 0);
+  manager->makePlaylistsAtCreation();
   manager->fileListProvider_ = FileListProvider::initWithPath(documents.string());
 
   auto& tabs = manager->listTabs_;
@@ -85,10 +86,11 @@ std::shared_ptr<FileManager> FileManager::create() {
   newPlaylist->setDescription(localized("New"));
   newPlaylist->setActionType(1);
   newPlaylist->setRootOnly(true);
-  tabs[kTabPlaylists] = {.rootName = "Playlists", .actions = {newPlaylist}};
+  tabs[kTabPlaylists] = {.provider = manager->playLists_, .rootName = "Playlists", .actions = {newPlaylist}};
   tabs[kTabNetwork] = {.rootName = "Network", .refreshedOnShow = false};
 
   manager->observeNotifications();
+  manager->observePlaylistNotifications();
   return manager;
 }
 
@@ -192,6 +194,11 @@ void FileManager::viewDidLoad() {
   if (!browserView_) browserView_ = std::make_shared<platform::View>();
   browserView_->setFrame(Rect(0, 0, totalView_->bounds().width(), totalView_->bounds().height()));
   totalView_->addSubview(browserView_);
+  player_ = DocumentViewer::create();
+  player_->setDelegate(this);
+  player_->view()->setFrame(Rect(0, 0, contentView_->bounds().width(), contentView_->bounds().height()));
+  player_->view()->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
+  contentView_->addSubview(player_->view());
   showTab(kTabBrowser);
   updateDownloadBadge();
   playOpenUrlItemIfNeeded();
@@ -247,6 +254,7 @@ void FileManager::showTab(int tag) {
     contentView_->setHidden(false);
     listviewHolder_->setHidden(true);
     browserView_->setHidden(true);
+    player_->enterForeground();
     return;
   }
   if (listTabs_.count(tag)) showListTab(tag);
@@ -302,10 +310,11 @@ void FileManager::tabBarDidSelectItem(platform::TabBar&, platform::TabBarItem& i
 
 void FileManager::viewerDismissed() { showTab(lastTabView_); }
 
-void FileManager::didRotateFromInterfaceOrientation(platform::InterfaceOrientation) {
+void FileManager::didRotateFromInterfaceOrientation(platform::InterfaceOrientation from) {
   for (int tag : {kTabDocuments, kTabPlaylists, kTabNetwork}) {
     if (auto screen = listScreen(tag)) screen->rotateToInterfaceOrientation(interfaceOrientation(), 0);
   }
+  if (player_) player_->didRotateFromInterfaceOrientation(from);
 }
 
 // ---- Version gate ----

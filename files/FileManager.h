@@ -20,8 +20,10 @@
 #include "common/SharedNotifications.h"
 #include "files/archives/BackgroundThreads.h"
 #include "files/downloads/DownloadManager.h"
+#include "files/playlists/PlayListsProvider.h"
 #include "files/providers/FileListProvider.h"
 #include "files/tokens/FileToken.h"
+#include "media/DocumentViewer.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/AlertView.h"
@@ -39,6 +41,11 @@ inline constexpr const char* kHideActivityViewNotification = "hideActivityView";
 inline constexpr const char* kShowActivityViewCloseNotification = "showActivityViewClose";
 inline constexpr const char* kShowDocumentsinEditorNotification = "showDocumentsinEditor";
 inline constexpr const char* kShowFileManagerNotification = "showFileManager";
+// A file to play, from the cloud accounts: the user info's "token" is a dictionary of the
+// token's answers, of which the file manager reads "url" (what the player opens).
+inline constexpr const char* kPlayStreamNotification = "startPlayStream";
+inline constexpr const char* kPlayStreamTokenKey = "token";
+inline constexpr const char* kPlayStreamURLKey = "url";
 // A file token in its serialized form.
 inline constexpr const char* kFileTokenKey = "filetoken";
 // The user default holding the lowest application version that may still run.
@@ -47,6 +54,7 @@ inline constexpr const char* kRequiredVersionKey = "v";
 class FileManager : public platform::ViewController,
                     public ListControllerDelegate,
                     public platform::WebViewDelegate,
+                    public DocumentViewerDelegate,
                     public platform::TabBarDelegate,
                     public platform::AlertViewDelegate {
  public:
@@ -91,7 +99,13 @@ class FileManager : public platform::ViewController,
   const std::optional<std::vector<std::string>>& downloadMultipleUrl() const { return downloadMultipleUrl_; }
   platform::WebView* webview() const { return webview_.get(); }
   void checkForUpgrade();
-  void viewerDismissed();
+  void viewerDismissed() override;
+  // The player's add-to-playlist button: the playlist chooser, anchored at `sender`.
+  void addToPlaylist(platform::View& sender) override;
+  // A playlist name typed in the "New" prompt; nullopt adds nothing.
+  void newPlaylistResult(const std::optional<std::string>& name);
+  // The URL of a file to play: shows the player and plays it.
+  void startPlayStream(const std::string& url);
   void showFileManagerTab() { showTab(kTabDocuments); }
 
   // A file that another application handed over: stored, then moved into Documents.
@@ -140,10 +154,17 @@ class FileManager : public platform::ViewController,
   platform::View* browserView() const { return browserView_.get(); }
   const std::shared_ptr<FileListProvider>& fileListProvider() const { return fileListProvider_; }
   const std::shared_ptr<DownloadManager>& downloadListProvider() const { return downloadListProvider_; }
+  const std::shared_ptr<PlayListsProvider>& playLists() const { return playLists_; }
+  // The player of tab 4, made when the view loads.
+  const std::shared_ptr<DocumentViewer>& player() const { return player_; }
+  // The chooser made by the last "Add to Playlist"; nullptr before.
+  const std::shared_ptr<ListController>& playlistChooser() const { return playlistChooser_; }
+  const std::shared_ptr<platform::PopoverController>& tempPopover() const { return tempPopover_; }
   // The list screen of a list tab (1, 2, 3 or 5), nullptr until that tab was first shown.
   std::shared_ptr<ListController> listScreen(int tag) const;
   std::shared_ptr<ListController> fileList() const { return listScreen(kTabDocuments); }
   std::shared_ptr<ListController> downloadList() const { return listScreen(kTabDownloads); }
+  std::shared_ptr<ListController> playlistList() const { return listScreen(kTabPlaylists); }
   int lastTabView() const { return lastTabView_; }
   const std::shared_ptr<platform::DocumentInteractionController>& documentController() const {
     return documentController_;
@@ -176,6 +197,18 @@ class FileManager : public platform::ViewController,
   // The "Save Download as ..." prompt; its answer goes to the single or the multi-part result.
   void promptForDownloadName(const std::string& name, bool multipleFiles);
   void postStartDownload(const std::optional<std::vector<std::string>>& segments);
+  // Playlists (FileManagerPlaylists.cpp).
+  void makePlaylistsAtCreation();
+  void observePlaylistNotifications();
+  void newPlaylistPrompt();
+  // The chooser, in a popover from `anchor` on the tablet (a bar button item or a view) or
+  // presented by the root screen on the phone.
+  void showPlaylistChooser(platform::BarButtonItem* anchorItem, platform::View* anchorView);
+  void dismissPlaylistChooser();
+  void chooserRowSelected(const std::shared_ptr<ListItem>& item);
+  void playlistRowSelected(const std::shared_ptr<ListItem>& item, ListController& controller);
+  // Appends the files of `rows` (folders recursively) to `playlist`, as paths under Documents.
+  void addRowsToPlaylist(const std::vector<std::shared_ptr<ListItem>>& rows, PlaylistProvider& playlist);
 
   std::shared_ptr<platform::TabBar> tabBar_;
   std::shared_ptr<platform::View> totalView_;
@@ -187,6 +220,10 @@ class FileManager : public platform::ViewController,
 
   std::shared_ptr<FileListProvider> fileListProvider_;
   std::shared_ptr<DownloadManager> downloadListProvider_;
+  std::shared_ptr<PlayListsProvider> playLists_;
+  std::shared_ptr<DocumentViewer> player_;
+  std::shared_ptr<ListController> playlistChooser_;
+  std::shared_ptr<platform::PopoverController> tempPopover_;
   std::optional<std::string> downloadUrl_;
   std::optional<std::vector<std::string>> downloadMultipleUrl_;
   // Which request an open prompt asks for: an answer to an older prompt starts nothing.

@@ -11,6 +11,14 @@ using platform::localized;
 
 void FileManager::itemSelectedFromController(const std::shared_ptr<ListItem>& item, ListController& controller) {
   if (!item) return;
+  if (&controller == playlistChooser_.get()) {
+    chooserRowSelected(item);
+    return;
+  }
+  if (&controller == playlistList().get()) {
+    playlistRowSelected(item, controller);
+    return;
+  }
   if (&controller == downloadList().get() && dynamic_cast<DownloadListItem*>(item.get())) return;
   bool fileListScreen = &controller == fileList().get() || &controller == downloadList().get();
   if (!fileListScreen) return;
@@ -57,9 +65,13 @@ void FileManager::longPressFromController(const std::shared_ptr<ListItem>& item,
   documentController_->presentOpenInMenuFromRectInViewAnimated(platform::Rect(), view().get(), true);
 }
 
-void FileManager::actionSelectedActionItemFromController(platform::BarButtonItem&, const std::string&,
-                                                         const std::shared_ptr<ListItem>&, ListController&) {
-  // "New" (Playlists) and "Add to Playlist" (Documents) act on the playlists, which hold them.
+void FileManager::actionSelectedActionItemFromController(platform::BarButtonItem& sender, const std::string& action,
+                                                         const std::shared_ptr<ListItem>& item, ListController&) {
+  if (action == localized("New")) {
+    newPlaylistPrompt();
+  } else if (action == localized("Add to Playlist") && item) {
+    showPlaylistChooser(&sender, nullptr);
+  }
 }
 
 }  // namespace tandor

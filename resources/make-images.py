@@ -278,6 +278,14 @@ def font_button(bigger):
     return pixel
 
 
+def music_note(x, y):
+    """A dark eighth note on clear: a round head at the lower left, a stem and a flag."""
+    head = (x - 30) ** 2 / 1.4 + (y - 78) ** 2 <= 140
+    stem = 40 <= x <= 45 and 20 <= y <= 78
+    flag = 45 <= x <= 45 + (y - 20) * 0.8 <= 70 and 20 <= y <= 50 and x <= 70 - (y - 20) * 0.3
+    return DARK if head or stem or flag else CLEAR
+
+
 write_png("folder_24.png", 24, 24, folder)
 write_png("document_24.png", 24, 24, document)
 write_png("copy_24.png", 24, 24, copies)
@@ -307,3 +315,6 @@ write_png("action-normal-bw.png", 30, 36, action_button(150, 105))
 write_png("action-pressed-bw.png", 30, 36, action_button(100, 70))
 write_png("font_up_24.png", 24, 24, font_button(True))
 write_png("font_down_24.png", 24, 24, font_button(False))
+
+
+write_png("music_note.png", 100, 100, music_note)

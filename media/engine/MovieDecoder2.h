@@ -66,12 +66,12 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   int currentAudioStream() const { return currentAudioStream_; }
   int currentSubtitleStream() const { return currentSubtitleStream_; }
 
-  void play();
-  void stop();
-  void pause();
+  void play() override;
+  void stop() override;
+  void pause() override;
   void restart();
-  void setCurrentPlaybackTime(double seconds);
-  double currentPlaybackTime() const { return currentPlaybackTime_.load(); }
+  void setCurrentPlaybackTime(double seconds) override;
+  double currentPlaybackTime() const override { return currentPlaybackTime_.load(); }
   double duration() const override;
   bool isPlaying() const override { return !terminated_.isRaised(); }
   // The video decoder's picture size; -1 while there is no video decoder.

@@ -1,5 +1,6 @@
 #include "media/engine/SubtitleParser.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -96,9 +97,16 @@ bool SubtitleParser::processPacket(std::string_view text, double start, double e
   if (format_ == SubtitleFormat::Other) return false;
   auto lines = splitLines(text);
   bool ownTimes = format_ == SubtitleFormat::Ssa ? startsWith(text, "Dialogue:")
-                                                 : lines.size() >= 2 && lines[1].find("-->") != std::string::npos;
+                                                 : std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+                                                     return l.find("-->") != std::string::npos;
+                                                   });
   bool changed = false;
-  if (ownTimes || srtState_ != kNumber) {
+  // Lines of a cue that carries its own times may run on over several packets; a packet that
+  // is only a cue's text (as demultiplexers hand them out) ends any such cue, also right after
+  // a seek asked to resynchronise.
+  const bool midCue = srtState_ == kTiming || srtState_ == kText;
+  if (!ownTimes && srtState_ == kResync) srtState_ = kNumber;
+  if (ownTimes || midCue) {
     for (const auto& line : lines) {
       changed |= format_ == SubtitleFormat::Ssa ? parseSsaLine(line, out) : parseSrtLine(line, out);
     }

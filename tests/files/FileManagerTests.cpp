@@ -223,7 +223,8 @@ TEST_F(FileManagerTest, RowsThatAreNotLocalArchivesExtractNothing) {
   for (const auto& item : manager->fileListProvider()->getItems()) manager->itemSelectedFromController(item, *list);
   EXPECT_TRUE(takeAlerts().empty());
   EXPECT_TRUE(manager->activityView()->isHidden());
-  EXPECT_EQ(testsupport::folderContents(documents).size(), 3u);  // the two files and the Downloads folder
+  // The two files, the Downloads folder, and the playlists folder with "Favorites".
+  EXPECT_EQ(testsupport::folderContents(documents).size(), 5u);
 }
 
 TEST_F(FileManagerTest, LongPressOffersTheFileToOtherApplications) {

@@ -1,0 +1,15 @@
+#include "media/DocumentPreview.h"
+
+#include "platform/media/JpegWriting.h"
+
+namespace tandor {
+
+bool writeDocumentPreview(platform::WebView& webView, const std::string& path, double quality) {
+  platform::RgbaPixels picture = webView.snapshot();
+  if (picture.isEmpty()) return false;
+  platform::PixelRows rows{picture.bytes.data(), picture.width, picture.height, picture.width * 4,
+                           platform::PixelLayout::RGBA};
+  return platform::writeJpeg(rows, quality, path, true);
+}
+
+}  // namespace tandor

@@ -1,0 +1,538 @@
+// The player screen's views, the way into playback (play and its displays) and the players'
+// callbacks.
+#include "media/DocumentViewer.h"
+
+#include <filesystem>
+
+#include "common/CommonUtils.h"
+#include "files/thumbnails/BackgroundPreviewer.h"
+#include "media/DocumentPreview.h"
+#include "media/FileURL.h"
+#include "media/MPMoviePlayerController2.h"
+#include "media/Mp3Tags.h"
+#include "media/PlayerDisplay.h"
+#include "media/engine/MovieDecoder2.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Screen.h"
+#include "session/decoding/YUVRGBGLView.h"
+#include "shell/Nelvora.h"
+
+namespace tandor {
+
+namespace fs = std::filesystem;
+using platform::Rect;
+
+namespace {
+
+constexpr double kPanelRowHeight = 44;
+constexpr double kAlbumImageSide = 200;
+
+std::shared_ptr<platform::Button> makeButton(const std::string& title, Rect frame) {
+  auto button = std::make_shared<platform::Button>(platform::ButtonType::Custom, frame);
+  button->setTitle(platform::localized(title));
+  return button;
+}
+
+std::string lastPathComponent(const std::string& item) {
+  auto slash = item.find_last_of('/');
+  return slash == std::string::npos ? item : item.substr(slash + 1);
+}
+
+// The screen's own view: a touch on it (not on a control) toggles the panels.
+class TouchForwardingView : public platform::View {
+ public:
+  TouchForwardingView(Rect frame, std::function<void()> onTouch) : View(frame), onTouch_(std::move(onTouch)) {}
+  void touchesBegan(const std::vector<platform::Touch*>&, const platform::Event&) override { onTouch_(); }
+
+ private:
+  std::function<void()> onTouch_;
+};
+
+std::string fill(const char* key, const std::string& value) {
+  return platform::text::replaceAll(platform::localized(key), "%@", value);
+}
+
+}  // namespace
+
+DocumentViewer::DocumentViewer() : ViewController(platform::Device::isPad() ? "DocumentViewer" : "DocumentVieweriPhone") {}
+
+std::shared_ptr<DocumentViewer> DocumentViewer::create() { return std::shared_ptr<DocumentViewer>(new DocumentViewer()); }
+
+std::shared_ptr<DocumentViewer> DocumentViewer::self() {
+  return std::static_pointer_cast<DocumentViewer>(shared_from_this());
+}
+
+DocumentViewer::~DocumentViewer() {
+  observers_.clear();
+  stopProgressTimer();
+  if (webviewer_) webviewer_->setDelegate(nullptr);
+  if (simpleSelector_) simpleSelector_->setDelegate(nullptr);
+  if (playerController_) playerController_->stop();
+  if (yuvrgbGLView_) yuvrgbGLView_->destroy();
+}
+
+// ---- Views ----
+
+void DocumentViewer::loadView() {
+  Rect bounds = platform::Screen::main().bounds();
+  std::weak_ptr<DocumentViewer> weak = self();
+  auto root = std::make_shared<TouchForwardingView>(bounds, [weak] {
+    if (auto viewer = weak.lock()) viewer->touchesBegan();
+  });
+  root->setBackgroundColor(platform::Color::black());
+  const bool pad = platform::Device::isPad();
+
+  webviewer_ = std::make_shared<platform::WebView>(bounds);
+  webviewer_->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
+  webviewer_->setHidden(true);
+  root->addSubview(webviewer_);
+
+  albumImage_ = std::make_shared<platform::ImageView>(Rect((bounds.width() - kAlbumImageSide) / 2,
+                                                           bounds.height() / 2 - kAlbumImageSide, kAlbumImageSide,
+                                                           kAlbumImageSide));
+  albumImage_->setHidden(true);
+  albumMetaInfo_ = std::make_shared<platform::Label>(Rect(20, bounds.height() / 2 + 10, bounds.width() - 40, 80));
+  albumMetaInfo_->setTextColor(platform::Color::white());
+  albumMetaInfo_->setNumberOfLines(3);
+  albumMetaInfo_->setTextAlignment(platform::TextAlignment::Center);
+  albumMetaInfo_->setHidden(true);
+  for (platform::View* v : {static_cast<platform::View*>(albumImage_.get()), static_cast<platform::View*>(albumMetaInfo_.get())}) {
+    v->setAutoresizingMask(platform::AutoresizingFlexibleLeftMargin | platform::AutoresizingFlexibleRightMargin |
+                           platform::AutoresizingFlexibleTopMargin | platform::AutoresizingFlexibleBottomMargin);
+  }
+  root->addSubview(albumImage_);
+  root->addSubview(albumMetaInfo_);
+
+  buildPlaylistPanel(bounds, pad ? kPanelRowHeight : 2 * kPanelRowHeight);
+  buildPlaybackPanel(bounds, 2 * kPanelRowHeight);
+  root->addSubview(playlistControl_);
+  root->addSubview(playbackControls_);
+
+  movieWaitIndicator_ = std::make_shared<platform::ActivityIndicatorView>(
+      Rect(bounds.width() / 2 - 10, bounds.height() / 2 - 10, 20, 20));
+  root->addSubview(movieWaitIndicator_);
+  setView(root);
+}
+
+void DocumentViewer::buildPlaylistPanel(Rect bounds, double height) {
+  playlistControl_ = std::make_shared<platform::View>(Rect(0, 0, bounds.width(), height));
+  playlistControl_->setAutoresizingMask(platform::AutoresizingFlexibleWidth);
+  playlistControl_->setBackgroundColor(platform::Color(0, 0, 0, 0.6));
+  dismissButton_ = makeButton("Done", Rect(5, 0, 60, kPanelRowHeight));
+  previousButton_ = makeButton("<<", Rect(bounds.width() - 250, 0, 44, kPanelRowHeight));
+  nextButton_ = makeButton(">>", Rect(bounds.width() - 200, 0, 44, kPanelRowHeight));
+  randomButton_ = makeButton("Random", Rect(bounds.width() - 150, 0, 70, kPanelRowHeight));
+  repeatButton_ = makeButton("Repeat", Rect(bounds.width() - 75, 0, 70, kPanelRowHeight));
+  // On the phone the title line takes the second row of the panel.
+  bool pad = height <= kPanelRowHeight;
+  addToPlaylistButton_ = makeButton("+", Rect(70, 0, 44, kPanelRowHeight));
+  movieFilePlayLabel_ = std::make_shared<platform::Label>(
+      pad ? Rect(120, 0, bounds.width() - 380, kPanelRowHeight) : Rect(5, kPanelRowHeight, bounds.width() - 10, kPanelRowHeight));
+  movieFilePlayLabel_->setTextColor(platform::Color::white());
+  movieFilePlayLabel_->setAutoresizingMask(platform::AutoresizingFlexibleWidth);
+  for (const auto& button : {previousButton_, nextButton_, randomButton_, repeatButton_}) {
+    button->setAutoresizingMask(platform::AutoresizingFlexibleLeftMargin);
+  }
+  std::weak_ptr<DocumentViewer> weak = self();
+  auto on = [weak](const std::shared_ptr<platform::Button>& button, void (DocumentViewer::*action)()) {
+    button->addTarget(platform::ControlEventTouchUpInside, [weak, action](platform::Control&) {
+      if (auto viewer = weak.lock()) ((*viewer).*action)();
+    });
+  };
+  on(dismissButton_, &DocumentViewer::dismissViewer);
+  on(addToPlaylistButton_, &DocumentViewer::addToPlaylistClicked);
+  on(previousButton_, &DocumentViewer::previousPressed);
+  on(nextButton_, &DocumentViewer::nextPressed);
+  on(randomButton_, &DocumentViewer::randomSelected);
+  on(repeatButton_, &DocumentViewer::repeatSelected);
+  for (const auto& v : std::initializer_list<std::shared_ptr<platform::View>>{
+           dismissButton_, addToPlaylistButton_, movieFilePlayLabel_, previousButton_, nextButton_, randomButton_,
+           repeatButton_}) {
+    playlistControl_->addSubview(v);
+  }
+}
+
+void DocumentViewer::buildPlaybackPanel(Rect bounds, double height) {
+  playbackControls_ = std::make_shared<platform::View>(Rect(0, bounds.height() - height, bounds.width(), height));
+  playbackControls_->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleTopMargin);
+  playbackControls_->setBackgroundColor(platform::Color(0, 0, 0, 0.6));
+  std::weak_ptr<DocumentViewer> weak = self();
+
+  playButton_ = std::make_shared<platform::Button>(platform::ButtonType::Custom, Rect(5, 0, 44, kPanelRowHeight));
+  playButton_->setImage(platform::Image::named("video_play_24.png"));
+  playButton_->addTarget(platform::ControlEventTouchUpInside, [weak](platform::Control&) {
+    if (auto viewer = weak.lock()) viewer->playPressed();
+  });
+  sliderContainer_ = std::make_shared<platform::View>(Rect(55, 0, bounds.width() - 60, kPanelRowHeight));
+  sliderContainer_->setAutoresizingMask(platform::AutoresizingFlexibleWidth);
+  progressSlider_ = std::make_shared<platform::ScrubbingSlider>(Rect(0, 0, sliderContainer_->bounds().width() - 170, kPanelRowHeight));
+  progressSlider_->setAutoresizingMask(platform::AutoresizingFlexibleWidth);
+  timeLabel_ = std::make_shared<platform::Label>(Rect(sliderContainer_->bounds().width() - 165, 0, 165, kPanelRowHeight));
+  timeLabel_->setAutoresizingMask(platform::AutoresizingFlexibleLeftMargin);
+  timeLabel_->setTextColor(platform::Color::white());
+  timeLabel_->setFontSize(13);
+  sliderContainer_->addSubview(progressSlider_);
+  sliderContainer_->addSubview(timeLabel_);
+
+  double row = kPanelRowHeight;
+  audioButton_ = makeButton("Audio", Rect(5, row, 60, kPanelRowHeight));
+  videoButton_ = makeButton("Video", Rect(70, row, 60, kPanelRowHeight));
+  subtitleButton_ = makeButton("Subtitles", Rect(135, row, 80, kPanelRowHeight));
+  fullscreenButton_ = makeButton("Fit", Rect(220, row, 44, kPanelRowHeight));
+  contrastButton_ = makeButton("Picture", Rect(270, row, 60, kPanelRowHeight));
+  colorLabel_ = std::make_shared<platform::Label>(Rect(335, row, 50, kPanelRowHeight));
+  colorLabel_->setText(platform::localized("Colour"));
+  colorLabel_->setTextColor(platform::Color::white());
+  colorSlider_ = std::make_shared<platform::Slider>(Rect(390, row, 100, kPanelRowHeight));
+  gammaSlider_ = std::make_shared<platform::Slider>(Rect(495, row, 100, kPanelRowHeight));
+  for (const auto& slider : {colorSlider_, gammaSlider_}) {
+    slider->setMinimumValue(0.5f);
+    slider->setMaximumValue(1.5f);
+    slider->setValue(1.0f);
+    slider->addTarget(platform::ControlEventValueChanged, [weak](platform::Control&) {
+      if (auto viewer = weak.lock()) viewer->pictureSettingsChanged();
+    });
+  }
+  auto picker = [weak](const std::shared_ptr<platform::Button>& button,
+                       void (DocumentViewer::*action)(platform::Button&)) {
+    button->addTarget(platform::ControlEventTouchUpInside, [weak, action](platform::Control& sender) {
+      if (auto viewer = weak.lock()) ((*viewer).*action)(static_cast<platform::Button&>(sender));
+    });
+  };
+  picker(audioButton_, &DocumentViewer::audioPressed);
+  picker(videoButton_, &DocumentViewer::videoPressed);
+  picker(subtitleButton_, &DocumentViewer::subtitlePressed);
+  fullscreenButton_->addTarget(platform::ControlEventTouchUpInside, [weak](platform::Control&) {
+    if (auto viewer = weak.lock()) viewer->fullscreenPressed();
+  });
+  for (const auto& v : std::initializer_list<std::shared_ptr<platform::View>>{
+           playButton_, sliderContainer_, audioButton_, videoButton_, subtitleButton_, fullscreenButton_,
+           contrastButton_, colorLabel_, colorSlider_, gammaSlider_}) {
+    playbackControls_->addSubview(v);
+  }
+}
+
+void DocumentViewer::viewDidLoad() {
+  adjustControls();
+  auto& center = platform::NotificationCenter::defaultCenter();
+  std::weak_ptr<DocumentViewer> weak = self();
+  observers_.push_back(center.addObserver(kMPMoviePlayerPlaybackStateDidChangeNotification,
+                                          [weak](const platform::Notification& n) {
+                                            auto viewer = weak.lock();
+                                            if (viewer && viewer->playerController_ &&
+                                                n.object == viewer->playerController_.get()) {
+                                              viewer->updatePlayButton();
+                                            }
+                                          }));
+  observers_.push_back(center.addObserver(platform::UIScreenDidConnectNotification, [weak](const platform::Notification&) {
+    if (auto viewer = weak.lock()) viewer->handleScreenConnectNotification();
+  }));
+  observers_.push_back(
+      center.addObserver(platform::UIScreenDidDisconnectNotification, [weak](const platform::Notification&) {
+        if (auto viewer = weak.lock()) viewer->handleScreenDisconnectNotification();
+      }));
+  if (platform::Screen::screens().size() > 1) handleScreenConnectNotification();
+  updatePreviousNextButtons();
+  updateRepeatRandomStatus();
+}
+
+void DocumentViewer::insertBelowPanels(const std::shared_ptr<platform::View>& view) {
+  this->view()->insertSubviewBelowSubview(view, playlistControl_.get());
+}
+
+void DocumentViewer::postPlayerMoved() {
+  platform::NotificationCenter::defaultCenter().post(kPlaylistPlayerMovedNotification, this);
+}
+
+// ---- Ways into playback ----
+
+void DocumentViewer::playFile(const std::string& item) {
+  view();
+  missingFileSkips_ = 0;
+  if (playList_) playList_->setIsPlaying(false);
+  currentFileToPlay_ = item;
+  showPanels();
+  play();
+}
+
+void DocumentViewer::playPlayList(const std::shared_ptr<PlaylistProvider>& playlist) {
+  view();
+  missingFileSkips_ = 0;
+  playList_ = playlist;
+  if (playList_) playList_->setIsPlaying(true);
+  currentFileToPlay_ = playList_ ? playList_->currentItem() : std::nullopt;
+  showPanels();
+  play();
+}
+
+void DocumentViewer::playNext() { playMovedTo(&PlaylistProvider::moveNext); }
+
+void DocumentViewer::playPrevious() { playMovedTo(&PlaylistProvider::movePrevious); }
+
+void DocumentViewer::playMovedTo(std::optional<std::string> (PlaylistProvider::*move)()) {
+  if (!playList_) return;
+  if (playerController_ && playerController_->isPlaying()) playerController_->stop();
+  currentFileToPlay_ = ((*playList_).*move)();
+  playList_->setIsPlaying(true);
+  play();
+}
+
+bool DocumentViewer::isPlaying() const { return playerController_ && playerController_->isPlaying(); }
+
+void DocumentViewer::play() {
+  view();
+  if (subtitleLabel_) subtitleLabel_->setHidden(true);
+  if (playerView_) {
+    playerView_->removeFromSuperview();
+    playerView_.reset();
+  }
+  if (playerController_) {
+    playerController_->stop();
+    playerController_.reset();
+  }
+  dropPictureView();
+  webviewer_->setHidden(true);
+  updatePreviousNextButtons();
+  updateRepeatRandomStatus();
+  if (!currentFileToPlay_) {
+    if (playList_) playList_->setIsPlaying(false);
+    return;
+  }
+  const std::string item = *currentFileToPlay_;
+  if (item.starts_with("/")) {
+    std::error_code ec;
+    if (!fs::exists(item, ec)) {
+      skipMissingFile();
+      return;
+    }
+    BackgroundPreviewer().generatePreview(item);
+  }
+  missingFileSkips_ = 0;
+  const std::string lower = platform::text::toLower(item);
+  albumImage_->setHidden(true);
+  albumMetaInfo_->setHidden(true);
+  if (lower.ends_with(".mp3")) showMp3Tags(item);
+  const std::string name = lastPathComponent(item);
+  switch (playerDisplayFor(lower)) {
+    case PlayerDisplay::MoviePlayer:
+      playInMoviePlayer(item, name);
+      break;
+    case PlayerDisplay::Document:
+      showDocument(item, name);
+      break;
+    case PlayerDisplay::MediaEngine:
+      playInMediaEngine(item, name);
+      break;
+  }
+  postPlayerMoved();
+}
+
+void DocumentViewer::skipMissingFile() {
+  // Inside a playlist the next entry is tried a moment later; a playlist whose entries are all
+  // missing stops after one full pass instead of skipping for ever.
+  if (!playList_) return;
+  if (++missingFileSkips_ >= static_cast<int>(playList_->itemList().size())) {
+    missingFileSkips_ = 0;
+    playList_->setIsPlaying(false);
+    return;
+  }
+  std::weak_ptr<DocumentViewer> weak = self();
+  missingFileSkip_.start(kMissingFileSkipDelay, false, [weak] {
+    if (auto viewer = weak.lock()) viewer->playNext();
+  });
+}
+
+void DocumentViewer::showMp3Tags(const std::string& item) {
+  Mp3Tags tags = mp3Tags(platform::readCommonMetadata(item));
+  auto artwork = tags.artwork ? platform::Image::withData(*tags.artwork) : nullptr;
+  albumImage_->setImage(artwork ? artwork : platform::Image::named("music_note.png"));
+  albumImage_->setHidden(false);
+  albumMetaInfo_->setText(tags.text);
+  albumMetaInfo_->setHidden(false);
+}
+
+void DocumentViewer::playInMoviePlayer(const std::string& item, const std::string& name) {
+  webviewer_->setHidden(true);
+  movieWaitIndicator_->startAnimating();
+  movieWaitIndicator_->setHidden(false);
+  playbackControls_->setAlpha(1.0);
+  playbackControls_->setUserInteractionEnabled(true);
+  progressSlider_->setHidden(false);
+  timeLabel_->setHidden(false);
+  for (platform::View* v : std::initializer_list<platform::View*>{audioButton_.get(), subtitleButton_.get(), videoButton_.get(),
+                                                                  contrastButton_.get(), colorLabel_.get(),
+                                                                  colorSlider_.get(), gammaSlider_.get()}) {
+    v->setHidden(true);
+  }
+  movieFilePlayLabel_->setText(fill("Playing %@", name));
+  movieFilePlayLabel_->setHidden(false);
+
+  auto player = MPMoviePlayerController2::create(item.starts_with("/") ? fileURL(item) : item);
+  player->setDelegate(self());
+  player->setScalingMode(viewMode_ == 0 ? platform::MovieScalingMode::AspectFit : platform::MovieScalingMode::AspectFill);
+  playerController_ = player;
+  playerView_ = player->view();
+  playerView_->setFrame(Rect(0, 0, view()->bounds().width(), view()->bounds().height()));
+  playerView_->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
+  playerView_->setUserInteractionEnabled(false);
+  if (secondWindow_) {
+    playerView_->setFrame(secondWindow_->screen()->bounds());
+    secondWindow_->addSubview(playerView_);
+  } else {
+    insertBelowPanels(playerView_);
+  }
+  player->play();
+  startProgressTimer();
+}
+
+void DocumentViewer::showDocument(const std::string& item, const std::string& name) {
+  // The web view stays hidden until the document has loaded, so the previous page never shows
+  // in its place.
+  webviewer_->setDelegate(this);
+  webviewer_->loadRequest(platform::URLRequest{.url = item.starts_with("/") ? fileURL(item) : item});
+  movieWaitIndicator_->startAnimating();
+  movieWaitIndicator_->setHidden(false);
+  playlistControl_->setHidden(false);
+  playbackControls_->setAlpha(0);
+  playbackControls_->setUserInteractionEnabled(false);
+  for (platform::View* v : std::initializer_list<platform::View*>{progressSlider_.get(), timeLabel_.get(), contrastButton_.get(),
+                                                                  colorLabel_.get(), colorSlider_.get(),
+                                                                  gammaSlider_.get()}) {
+    v->setHidden(true);
+  }
+  movieFilePlayLabel_->setText(fill("Showing %@", name));
+  movieFilePlayLabel_->setHidden(false);
+}
+
+void DocumentViewer::playInMediaEngine(const std::string& item, const std::string& name) {
+  movieWaitIndicator_->startAnimating();
+  movieWaitIndicator_->setHidden(false);
+  webviewer_->setHidden(true);
+  playbackControls_->setAlpha(1.0);
+  playbackControls_->setUserInteractionEnabled(true);
+  progressSlider_->setHidden(false);
+  timeLabel_->setHidden(false);
+  for (platform::View* v : std::initializer_list<platform::View*>{audioButton_.get(), subtitleButton_.get(), videoButton_.get()}) {
+    v->setHidden(true);
+  }
+  movieFilePlayLabel_->setText(fill("Playing %@", name));
+  movieFilePlayLabel_->setHidden(false);
+  const bool slow = YUVRGBGLView::slowDevice();
+  for (platform::View* v : std::initializer_list<platform::View*>{contrastButton_.get(), colorLabel_.get(), colorSlider_.get(),
+                                                                  gammaSlider_.get()}) {
+    v->setHidden(slow);
+  }
+  currentAudioStream_ = 0;
+  currentVideoStream_ = 0;
+  currentSubtitleStream_ = -1;
+  auto engine = MovieDecoder2::create();
+  engine->setFilePath(item);
+  engine->setDelegate(self());
+  playerController_ = engine;
+  engine->play();
+}
+
+// ---- Document preview ----
+
+void DocumentViewer::webViewDidFinishLoad(platform::WebView& webView) {
+  const std::string url = webView.request().url;
+  if (url.starts_with("file://")) {
+    if (auto path = pathOfFileURL(url); path && *path != "about:blank") {
+      std::error_code ec;
+      std::string preview = CommonUtils::previewFilename(*path);
+      if (!fs::exists(preview, ec)) writeDocumentPreview(webView, preview, kDocumentPreviewQuality);
+    }
+  }
+  webviewer_->setHidden(false);
+  movieWaitIndicator_->stopAnimating();
+  movieWaitIndicator_->setHidden(true);
+}
+
+void DocumentViewer::webViewDidFailLoadWithError(platform::WebView&, const platform::WebError&) {
+  movieWaitIndicator_->stopAnimating();
+  movieWaitIndicator_->setHidden(true);
+}
+
+// ---- Player callbacks ----
+
+MovieDecoder2* DocumentViewer::engine() const { return dynamic_cast<MovieDecoder2*>(playerController_.get()); }
+
+void DocumentViewer::movieStarted(QMControlProtocol&) {
+  MovieDecoder2* decoder = engine();
+  if (!decoder) return;
+  startProgressTimer();
+  audioButton_->setHidden(decoder->audioStreams().size() <= 1);
+  videoButton_->setHidden(decoder->videoStreams().size() <= 1);
+  subtitleButton_->setHidden(decoder->subtitleStreams().size() <= 1);
+  updatePlayButton();
+}
+
+void DocumentViewer::updateDuration(QMControlProtocol& player) {
+  recreateSlider();
+  progressSlider_->setMinimumValue(0);
+  progressSlider_->setMaximumValue(static_cast<float>(player.duration()));
+}
+
+void DocumentViewer::playbackFinished(QMControlProtocol& player) {
+  if (&player != playerController_.get()) return;
+  progressSlider_->setValue(progressSlider_->maximumValue());
+  updatePlayButton();
+  if (progressSlider_->maximumValue() > kSignificantDuration) Nelvora::userDidSignificantEvent(true);
+  if (!playList_) return;
+  playList_->setIsPlaying(false);
+  currentFileToPlay_ = playList_->moveNext();
+  playList_->setIsPlaying(true);
+  play();
+}
+
+// ---- Lifecycle ----
+
+void DocumentViewer::enterForeground() {
+  view();
+  dropPictureView();
+  if (isPlaying() && engine()) restartEngineWithStreams(currentVideoStream_, currentSubtitleStream_);
+  if (playlistControl_->isHidden()) toggleControls();
+}
+
+void DocumentViewer::enterBackground() {
+  dropPictureView();
+  // The media engine goes on as sound only; the platform player keeps playing unchanged.
+  if (isPlaying() && engine()) restartEngineWithStreams(-1, -1);
+}
+
+void DocumentViewer::restartEngineWithStreams(int movieStream, int subtitleStream) {
+  MovieDecoder2* decoder = engine();
+  decoder->setCurrentAudioStream(currentAudioStream_);
+  decoder->setCurrentMovieStream(movieStream);
+  decoder->setCurrentSubtitleStream(subtitleStream);
+  decoder->restart();
+}
+
+void DocumentViewer::dismissViewer() {
+  enterBackground();
+  if (delegate_) delegate_->viewerDismissed();
+  postPlayerMoved();
+}
+
+void DocumentViewer::addToPlaylistClicked() {
+  if (delegate_) delegate_->addToPlaylist(*addToPlaylistButton_);
+}
+
+void DocumentViewer::touchesBegan() {
+  if (playerController_) toggleControls();
+}
+
+void DocumentViewer::startProgressTimer() {
+  std::weak_ptr<DocumentViewer> weak = self();
+  playbackProgressTimer_.start(kProgressInterval, true, [weak] {
+    if (auto viewer = weak.lock()) viewer->updatePlaybackProgress();
+  });
+}
+
+void DocumentViewer::stopProgressTimer() { playbackProgressTimer_.stop(); }
+
+}  // namespace tandor

@@ -1,0 +1,233 @@
+#pragma once
+// The file manager's player tab: one long-lived screen that shows one item at a time (a local
+// path beginning "/" or an address) in one of three displays chosen by its suffix: the
+// platform's movie player (".mp4" family), the web view (documents), or the media engine,
+// whose pictures it shows in a YUV view and whose subtitle lines in a label. It plays single
+// items or walks a playlist, shows the tags and artwork of MP3 files, asks for a preview of
+// every local file it opens, and reports to the file manager through its delegate.
+//
+// DocumentViewer.cpp holds the views and the way into playback (play and the player
+// callbacks); DocumentViewerControls.cpp the progress slider, buttons and panels;
+// DocumentViewerPictures.cpp the picture view, subtitles, pickers and the external screen.
+// Main thread only.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "files/playlists/PlaylistProvider.h"
+#include "media/DocumentViewerDelegate.h"
+#include "media/SimpleSelector.h"
+#include "media/engine/MoviePlayerDisplayProtocol.h"
+#include "media/engine/QMControlProtocol.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/TimerHandle.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/PopoverController.h"
+#include "platform/ui/ScrubbingSlider.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "platform/web/WebView.h"
+
+namespace tandor {
+
+class MovieDecoder2;
+class MPMoviePlayerController2;
+class YUVRGBGLView;
+
+// Posted (object: the player screen) when what plays or its state changes.
+inline constexpr const char* kPlaylistPlayerMovedNotification = "PlaylistPlayerMoved";
+
+class DocumentViewer : public platform::ViewController,
+                       public MoviePlayerDisplayProtocol,
+                       public SimpleSelectorProtocol,
+                       public platform::WebViewDelegate {
+ public:
+  static constexpr double kProgressInterval = 1.0;
+  static constexpr double kMissingFileSkipDelay = 0.01;
+  // A finished item longer than this counts as a significant event for the rating prompt.
+  static constexpr double kSignificantDuration = 120.0;
+  static constexpr double kDocumentPreviewQuality = 0.1;
+  enum StreamPicker { kPickingVideo = 1, kPickingAudio = 2, kPickingSubtitles = 3 };
+
+  // "DocumentViewer" on the tablet, "DocumentVieweriPhone" on the phone.
+  static std::shared_ptr<DocumentViewer> create();
+  ~DocumentViewer() override;
+
+  void setDelegate(DocumentViewerDelegate* delegate) { delegate_ = delegate; }
+
+  // An address or path outside any playlist walk; the playlist stays for previous and next.
+  void playFile(const std::string& item);
+  void playPlayList(const std::shared_ptr<PlaylistProvider>& playlist);
+  void playNext();
+  void playPrevious();
+  void play();
+  bool isPlaying() const;
+  void enterForeground();
+  void enterBackground();
+  void dismissViewer();
+  void addToPlaylistClicked();
+
+  // MoviePlayerDisplayProtocol.
+  std::shared_ptr<YUVRGBGLView> getGLView() override;
+  void showSubtitle(const std::vector<std::string>& lines) override;
+  void movieStarted(QMControlProtocol& player) override;
+  void updateDuration(QMControlProtocol& player) override;
+  void playbackFinished(QMControlProtocol& player) override;
+
+  // The web view's reports.
+  void webViewDidFinishLoad(platform::WebView& webView) override;
+  void webViewDidFailLoadWithError(platform::WebView& webView, const platform::WebError& error) override;
+
+  // Controls.
+  void playPressed();
+  void nextPressed();
+  void previousPressed();
+  void randomSelected();
+  void repeatSelected();
+  void audioPressed(platform::Button& sender);
+  void videoPressed(platform::Button& sender);
+  void subtitlePressed(platform::Button& sender);
+  void pictureSettingsChanged();
+  void fullscreenPressed();
+  void sliderMovingStarted();
+  void sliderMoving();
+  void sliderMoved();
+  void hideControls();
+  void playMovie();
+  void pauseMovie();
+  void toggleControls();
+  void updatePlayButton();
+  void updatePlaybackProgress();
+  void updatePreviousNextButtons();
+  void updateRepeatRandomStatus();
+  void recreateSlider();
+  void adjustControls();
+  void simpleSelectorItemSelected(int row) override;
+  void handleScreenConnectNotification();
+  void handleScreenDisconnectNotification();
+  // A touch on the screen outside the controls: with a player, the panels show or hide.
+  void touchesBegan();
+
+  platform::InterfaceOrientationMask supportedInterfaceOrientations() const override {
+    return platform::kInterfaceOrientationMaskAll;
+  }
+  void didRotateFromInterfaceOrientation(platform::InterfaceOrientation from) override;
+
+  // State.
+  QMControlProtocol* playerController() const { return playerController_.get(); }
+  const std::optional<std::string>& currentFileToPlay() const { return currentFileToPlay_; }
+  const std::shared_ptr<PlaylistProvider>& playList() const { return playList_; }
+  int currentAudioStream() const { return currentAudioStream_; }
+  int currentVideoStream() const { return currentVideoStream_; }
+  int currentSubtitleStream() const { return currentSubtitleStream_; }
+  int viewMode() const { return viewMode_; }
+  int selectingStream() const { return selectingStream_; }
+  bool sliderUpdating() const { return sliderUpdating_; }
+  platform::View* playerView() const { return playerView_.get(); }
+  const std::shared_ptr<YUVRGBGLView>& yuvrgbGLView() const { return yuvrgbGLView_; }
+  platform::Label* subtitleLabel() const { return subtitleLabel_.get(); }
+  platform::Window* secondWindow() const { return secondWindow_.get(); }
+  const std::shared_ptr<SimpleSelector>& simpleSelector() const { return simpleSelector_; }
+  platform::PopoverController* audiovideoController() const { return audiovideoController_.get(); }
+  bool progressTimerRunning() const { return playbackProgressTimer_.isActive(); }
+
+  // Outlets.
+  platform::View* playbackControls() const { return playbackControls_.get(); }
+  platform::View* playlistControl() const { return playlistControl_.get(); }
+  platform::Label* movieFilePlayLabel() const { return movieFilePlayLabel_.get(); }
+  platform::ActivityIndicatorView* movieWaitIndicator() const { return movieWaitIndicator_.get(); }
+  platform::ImageView* albumImage() const { return albumImage_.get(); }
+  platform::Label* albumMetaInfo() const { return albumMetaInfo_.get(); }
+  platform::ScrubbingSlider* progressSlider() const { return progressSlider_.get(); }
+  platform::Label* timeLabel() const { return timeLabel_.get(); }
+  platform::Button* playButton() const { return playButton_.get(); }
+  platform::Button* audioButton() const { return audioButton_.get(); }
+  platform::Button* videoButton() const { return videoButton_.get(); }
+  platform::Button* subtitleButton() const { return subtitleButton_.get(); }
+  platform::Button* previousButton() const { return previousButton_.get(); }
+  platform::Button* nextButton() const { return nextButton_.get(); }
+  platform::Button* randomButton() const { return randomButton_.get(); }
+  platform::Button* repeatButton() const { return repeatButton_.get(); }
+  platform::Button* contrastButton() const { return contrastButton_.get(); }
+  platform::Button* fullscreenButton() const { return fullscreenButton_.get(); }
+  platform::Button* addToPlaylistButton() const { return addToPlaylistButton_.get(); }
+  platform::Button* dismissButton() const { return dismissButton_.get(); }
+  platform::Label* colorLabel() const { return colorLabel_.get(); }
+  platform::Slider* colorSlider() const { return colorSlider_.get(); }
+  platform::Slider* gammaSlider() const { return gammaSlider_.get(); }
+  platform::View* sliderContainer() const { return sliderContainer_.get(); }
+  platform::WebView* webviewer() const { return webviewer_.get(); }
+
+ protected:
+  void loadView() override;
+  void viewDidLoad() override;
+
+ private:
+  DocumentViewer();
+  std::shared_ptr<DocumentViewer> self();
+  // The steps of play for each display.
+  void showMp3Tags(const std::string& path);
+  void playInMoviePlayer(const std::string& item, const std::string& name);
+  void showDocument(const std::string& item, const std::string& name);
+  void playInMediaEngine(const std::string& item, const std::string& name);
+  // A local item that does not exist: inside a playlist the next entry is tried 0.01 s later,
+  // until every entry was found missing in a row.
+  void skipMissingFile();
+  // Stops the player and plays where the playlist moved to.
+  void playMovedTo(std::optional<std::string> (PlaylistProvider::*move)());
+  // The playlist panel, the playback panel and the title line.
+  void showPanels(bool show = true);
+  void startProgressTimer();
+  void stopProgressTimer();
+  // Drops the picture view and the subtitle label; the next picture recreates them.
+  void dropPictureView();
+  // The area pictures are laid out in: the external screen's bounds, else this screen's.
+  platform::Rect pictureArea();
+  // The media engine, when it is the current player.
+  MovieDecoder2* engine() const;
+  // Gives the engine the chosen streams and restarts it.
+  void restartEngineWithStreams(int movieStream, int subtitleStream);
+  void openPicker(StreamPicker picker, platform::Button& sender);
+  void insertBelowPanels(const std::shared_ptr<platform::View>& view);
+  void postPlayerMoved();
+  void buildPlaylistPanel(platform::Rect bounds, double height);
+  void buildPlaybackPanel(platform::Rect bounds, double height);
+
+  DocumentViewerDelegate* delegate_ = nullptr;
+  std::shared_ptr<QMControlProtocol> playerController_;
+  std::shared_ptr<platform::View> playerView_;
+  std::shared_ptr<YUVRGBGLView> yuvrgbGLView_;
+  std::shared_ptr<platform::Label> subtitleLabel_;
+  std::shared_ptr<PlaylistProvider> playList_;
+  std::optional<std::string> currentFileToPlay_;
+  int currentAudioStream_ = 0;
+  int currentVideoStream_ = 0;
+  int currentSubtitleStream_ = -1;
+  int viewMode_ = 0;
+  platform::TimerHandle playbackProgressTimer_;
+  std::shared_ptr<platform::Window> secondWindow_;
+  std::shared_ptr<SimpleSelector> simpleSelector_;
+  std::shared_ptr<platform::PopoverController> audiovideoController_;
+  platform::TimerHandle missingFileSkip_;
+  int missingFileSkips_ = 0;
+  bool sliderUpdating_ = false;
+  int selectingStream_ = 0;
+  std::vector<platform::ObserverToken> observers_;
+
+  std::shared_ptr<platform::View> playbackControls_, playlistControl_, sliderContainer_;
+  std::shared_ptr<platform::Label> movieFilePlayLabel_, albumMetaInfo_, timeLabel_, colorLabel_;
+  std::shared_ptr<platform::ActivityIndicatorView> movieWaitIndicator_;
+  std::shared_ptr<platform::ImageView> albumImage_;
+  std::shared_ptr<platform::ScrubbingSlider> progressSlider_;
+  std::shared_ptr<platform::Slider> colorSlider_, gammaSlider_;
+  std::shared_ptr<platform::Button> playButton_, audioButton_, videoButton_, subtitleButton_, previousButton_,
+      nextButton_, randomButton_, repeatButton_, contrastButton_, fullscreenButton_, addToPlaylistButton_,
+      dismissButton_;
+  std::shared_ptr<platform::WebView> webviewer_;
+};
+
+}  // namespace tandor

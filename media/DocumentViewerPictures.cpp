@@ -1,0 +1,202 @@
+// The player screen's pictures: the media engine's picture view and subtitle label, picture
+// settings and view mode, the stream pickers and the external screen.
+#include <algorithm>
+
+#include "media/DocumentViewer.h"
+#include "media/MPMoviePlayerController2.h"
+#include "media/engine/MovieDecoder2.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Text.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Screen.h"
+#include "session/decoding/YUVRGBGLView.h"
+
+namespace tandor {
+
+using platform::Rect;
+
+namespace {
+
+// Sizes of the subtitle text are given for a 768-point-wide area.
+constexpr double kReferenceWidth = 768;
+constexpr double kSubtitleFontSize = 20;
+constexpr int kSubtitleMaxLines = 10;
+
+}  // namespace
+
+Rect DocumentViewer::pictureArea() {
+  if (secondWindow_) return secondWindow_->screen()->bounds();
+  return view()->frame();
+}
+
+void DocumentViewer::dropPictureView() {
+  if (yuvrgbGLView_) {
+    yuvrgbGLView_->removeFromSuperview();
+    yuvrgbGLView_->destroy();
+    yuvrgbGLView_.reset();
+  }
+  if (subtitleLabel_) {
+    subtitleLabel_->removeFromSuperview();
+    subtitleLabel_.reset();
+  }
+}
+
+std::shared_ptr<YUVRGBGLView> DocumentViewer::getGLView() {
+  if (yuvrgbGLView_) return yuvrgbGLView_;
+  MovieDecoder2* decoder = engine();
+  if (!decoder) return nullptr;
+  Rect area = pictureArea();
+  platform::Screen* screen = secondWindow_ ? secondWindow_->screen() : &platform::Screen::main();
+  yuvrgbGLView_ = YUVRGBGLView::createViewWithBounds(area, decoder->width(), decoder->height(), viewMode_ == 0, false,
+                                                     screen ? screen->scale() : 1.0);
+  pictureSettingsChanged();
+
+  subtitleLabel_ = std::make_shared<platform::Label>(Rect(0, area.height() / 2, area.width(), area.height() / 2));
+  subtitleLabel_->setBackgroundColor(platform::Color::clear());
+  subtitleLabel_->setTextColor(platform::Color::white());
+  subtitleLabel_->setFont(platform::Font::systemFontOfSize(area.width() / kReferenceWidth * kSubtitleFontSize));
+  subtitleLabel_->setTextAlignment(platform::TextAlignment::Center);
+  subtitleLabel_->setNumberOfLines(kSubtitleMaxLines);
+  if (secondWindow_) {
+    secondWindow_->addSubview(yuvrgbGLView_);
+    secondWindow_->addSubview(subtitleLabel_);
+  } else {
+    insertBelowPanels(yuvrgbGLView_);
+    insertBelowPanels(subtitleLabel_);
+  }
+  return yuvrgbGLView_;
+}
+
+void DocumentViewer::showSubtitle(const std::vector<std::string>& lines) {
+  if (!subtitleLabel_) return;
+  if (lines.empty()) {
+    subtitleLabel_->setHidden(true);
+    subtitleLabel_->setText("");
+    return;
+  }
+  Rect area = pictureArea();
+  const int count = static_cast<int>(lines.size());
+  double height = area.width() / kReferenceWidth * (kSubtitleFontSize * count + 60);
+  subtitleLabel_->setNumberOfLines(count + 1);
+  subtitleLabel_->setText(platform::text::join(lines, "\n"));
+  subtitleLabel_->setFrame(Rect(0, area.height() - height, area.width(), height));
+  subtitleLabel_->setHidden(false);
+}
+
+// ---- Picture settings and view mode ----
+
+void DocumentViewer::pictureSettingsChanged() {
+  if (!yuvrgbGLView_) return;
+  float gamma = gammaSlider_->value();
+  yuvrgbGLView_->setGammaRed(gamma);
+  yuvrgbGLView_->setGammaGreen(gamma);
+  yuvrgbGLView_->setGammaBlue(gamma);
+  yuvrgbGLView_->setColor(colorSlider_->value());
+}
+
+void DocumentViewer::fullscreenPressed() {
+  viewMode_ = viewMode_ == 0 ? 1 : 0;
+  fullscreenButton_->setTitle(platform::localized(viewMode_ == 0 ? "Fit" : "Fill"));
+  if (auto* player = dynamic_cast<MPMoviePlayerController2*>(playerController_.get())) {
+    player->setScalingMode(viewMode_ == 0 ? platform::MovieScalingMode::AspectFit
+                                          : platform::MovieScalingMode::AspectFill);
+  }
+  dropPictureView();
+}
+
+// ---- Stream pickers ----
+
+void DocumentViewer::audioPressed(platform::Button& sender) { openPicker(kPickingAudio, sender); }
+void DocumentViewer::videoPressed(platform::Button& sender) { openPicker(kPickingVideo, sender); }
+void DocumentViewer::subtitlePressed(platform::Button& sender) { openPicker(kPickingSubtitles, sender); }
+
+void DocumentViewer::openPicker(StreamPicker picker, platform::Button& sender) {
+  if (!simpleSelector_) {
+    simpleSelector_ = std::make_shared<SimpleSelector>();
+    simpleSelector_->setContentSizeForViewInPopover(SimpleSelector::kSize);
+    simpleSelector_->setDelegate(this);
+  }
+  const bool pad = platform::Device::isPad();
+  if (pad && !audiovideoController_) {
+    audiovideoController_ = std::make_shared<platform::PopoverController>(simpleSelector_);
+    audiovideoController_->setPopoverContentSize(SimpleSelector::kSize);
+  }
+  selectingStream_ = picker;
+  simpleSelector_->setMyPopover(audiovideoController_);
+  MovieDecoder2* decoder = engine();
+  switch (picker) {
+    case kPickingAudio:
+      simpleSelector_->setItems(decoder ? decoder->audioStreams() : std::vector<std::string>{});
+      simpleSelector_->setSelectedIndex(currentAudioStream_);
+      break;
+    case kPickingVideo:
+      simpleSelector_->setItems(decoder ? decoder->videoStreams() : std::vector<std::string>{});
+      simpleSelector_->setSelectedIndex(currentVideoStream_);
+      break;
+    case kPickingSubtitles:
+      simpleSelector_->setItems(decoder ? decoder->subtitleStreams() : std::vector<std::string>{});
+      simpleSelector_->setSelectedIndex(currentSubtitleStream_ + 1);
+      break;
+  }
+  simpleSelector_->refresh();
+  if (pad) {
+    audiovideoController_->presentFromRectInView(sender.frame(), playbackControls_.get(),
+                                                 platform::PopoverArrowDirectionAny, true);
+    return;
+  }
+  platform::Window* window = platform::Application::shared().keyWindow();
+  auto root = window ? window->rootViewController() : nullptr;
+  (root ? root.get() : static_cast<platform::ViewController*>(this))->presentViewController(simpleSelector_, true);
+}
+
+void DocumentViewer::simpleSelectorItemSelected(int row) {
+  switch (selectingStream_) {
+    case kPickingSubtitles:
+      currentSubtitleStream_ = row - 1;
+      break;
+    case kPickingAudio:
+      currentAudioStream_ = row;
+      break;
+    case kPickingVideo:
+      currentVideoStream_ = row;
+      break;
+    default:
+      break;
+  }
+  dropPictureView();
+  if (!engine()) return;
+  restartEngineWithStreams(currentVideoStream_, currentSubtitleStream_);
+  if (isPlaying()) movieWaitIndicator_->setHidden(false);
+}
+
+// ---- External screen ----
+
+void DocumentViewer::handleScreenConnectNotification() {
+  auto screens = platform::Screen::screens();
+  if (secondWindow_ || screens.size() < 2) return;
+  platform::Screen* screen = screens[1];
+  secondWindow_ = std::make_shared<platform::Window>(screen->bounds());
+  secondWindow_->setScreen(screen);
+  if (yuvrgbGLView_) {
+    dropPictureView();
+  } else if (playerView_) {
+    playerView_->setFrame(screen->bounds());
+    secondWindow_->addSubview(playerView_);
+  }
+  secondWindow_->setHidden(false);
+}
+
+void DocumentViewer::handleScreenDisconnectNotification() {
+  if (!secondWindow_) return;
+  secondWindow_->setHidden(true);
+  dropPictureView();
+  if (playerView_) {
+    playerView_->removeFromSuperview();
+    playerView_->setFrame(Rect(0, 0, view()->bounds().width(), view()->bounds().height()));
+    insertBelowPanels(playerView_);
+  }
+  secondWindow_.reset();
+}
+
+}  // namespace tandor

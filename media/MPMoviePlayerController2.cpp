@@ -1,0 +1,69 @@
+#include "media/MPMoviePlayerController2.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "common/CommonUtils.h"
+#include "platform/media/JpegWriting.h"
+
+namespace tandor {
+
+MPMoviePlayerController2::MPMoviePlayerController2(const std::string& contentURL)
+    : player_(platform::MoviePlayerController::create(contentURL)), previewTime_(std::rand() % 50 / 10.0 + 5) {
+  player_->setControlStyle(platform::MovieControlStyle::None);
+  player_->setAllowsAirPlay(true);
+  std::error_code ec;
+  // A preview is written only beside a local file, and only once.
+  if (contentURL.starts_with("/") && !std::filesystem::exists(CommonUtils::previewFilename(contentURL), ec)) {
+    previewPath_ = CommonUtils::previewFilename(contentURL);
+  }
+}
+
+std::shared_ptr<MPMoviePlayerController2> MPMoviePlayerController2::create(const std::string& contentURL) {
+  std::shared_ptr<MPMoviePlayerController2> wrapper(new MPMoviePlayerController2(contentURL));
+  wrapper->observe();
+  return wrapper;
+}
+
+MPMoviePlayerController2::~MPMoviePlayerController2() {
+  observers_.clear();
+  player_->stop();
+}
+
+void MPMoviePlayerController2::observe() {
+  auto& center = platform::NotificationCenter::defaultCenter();
+  std::weak_ptr<MPMoviePlayerController2> weak = shared_from_this();
+  auto tell = [weak](void (MoviePlayerDisplayProtocol::*call)(QMControlProtocol&)) {
+    return [weak, call](const platform::Notification&) {
+      auto self = weak.lock();
+      auto delegate = self ? self->delegate_.lock() : nullptr;
+      if (delegate) ((*delegate).*call)(*self);
+    };
+  };
+  observers_.push_back(center.addObserver(platform::MPMovieDurationAvailableNotification, player_.get(),
+                                          tell(&MoviePlayerDisplayProtocol::updateDuration)));
+  observers_.push_back(center.addObserver(platform::MPMoviePlayerPlaybackDidFinishNotification, player_.get(),
+                                          tell(&MoviePlayerDisplayProtocol::playbackFinished)));
+}
+
+void MPMoviePlayerController2::play() {
+  player_->play();
+  if (previewPath_.empty() || previewTimer_.isActive()) return;
+  std::weak_ptr<MPMoviePlayerController2> weak = shared_from_this();
+  previewTimer_.start(kPreviewCheckInterval, true, [weak] {
+    if (auto self = weak.lock()) self->savePreviewWhenDue();
+  });
+}
+
+void MPMoviePlayerController2::savePreviewWhenDue() {
+  const platform::RGBAImage& picture = player_->view()->picture();
+  if (picture.isEmpty() || player_->currentPlaybackTime() < previewTime_) return;
+  previewTimer_.stop();
+  std::error_code ec;
+  if (!std::filesystem::exists(previewPath_, ec)) {
+    platform::writeJpeg(platform::pixelRowsOf(picture), kPreviewQuality, previewPath_, true);
+  }
+  previewPath_.clear();
+}
+
+}  // namespace tandor

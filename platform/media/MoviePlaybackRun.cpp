@@ -1,0 +1,244 @@
+#include "platform/media/MoviePlaybackRun.h"
+
+#include <algorithm>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace platform {
+
+namespace {
+
+constexpr int kDefaultSampleRate = 48000;
+constexpr int kStereoFrameBytes = 4;
+
+int interruptWhenStopping(void* stopping) { return static_cast<std::atomic<bool>*>(stopping)->load() ? 1 : 0; }
+
+double frameTime(const AVFrame& frame, AVRational base) {
+  std::int64_t stamp = frame.best_effort_timestamp != AV_NOPTS_VALUE ? frame.best_effort_timestamp : frame.pts;
+  return stamp == AV_NOPTS_VALUE ? 0 : stamp * av_q2d(base);
+}
+
+}  // namespace
+
+MoviePlaybackRun::MoviePlaybackRun(std::string contentURL, double startTime, Events events)
+    : contentURL_(std::move(contentURL)), startTime_(std::max(0.0, startTime)), events_(std::move(events)) {
+  worker_ = std::thread([this] { run(); });
+}
+
+MoviePlaybackRun::~MoviePlaybackRun() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  if (worker_.joinable()) worker_.join();
+  close();
+}
+
+void MoviePlaybackRun::run() {
+  if (!open()) {
+    if (!stopping_.load() && events_.failed) events_.failed();
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    return;
+  }
+  if (events_.opened) events_.opened(format_->duration > 0 ? static_cast<double>(format_->duration) / AV_TIME_BASE : 0);
+  decodeLoop();
+  std::lock_guard lock(mutex_);
+  ended_ = true;
+}
+
+bool MoviePlaybackRun::open() {
+  format_ = avformat_alloc_context();
+  if (!format_) return false;
+  format_->interrupt_callback = {interruptWhenStopping, &stopping_};
+  if (avformat_open_input(&format_, contentURL_.c_str(), nullptr, nullptr) < 0) return false;
+  if (avformat_find_stream_info(format_, nullptr) < 0) return false;
+  videoStream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  audioStream_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  if (videoStream_ >= 0 && (format_->streams[videoStream_]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+    videoStream_ = -1;
+  }
+  if (videoStream_ >= 0 && !openDecoder(videoStream_, video_)) videoStream_ = -1;
+  if (audioStream_ >= 0 && !openDecoder(audioStream_, audio_)) audioStream_ = -1;
+  if (audioStream_ >= 0 && !createAudioQueue(audio_->sample_rate > 0 ? audio_->sample_rate : kDefaultSampleRate)) {
+    audioStream_ = -1;
+  }
+  if (videoStream_ < 0 && audioStream_ < 0) return false;
+  if (startTime_ > 0) {
+    av_seek_frame(format_, -1, static_cast<std::int64_t>(startTime_ * AV_TIME_BASE), AVSEEK_FLAG_BACKWARD);
+  }
+  return true;
+}
+
+bool MoviePlaybackRun::openDecoder(int stream, AVCodecContext*& context) {
+  const AVCodecParameters* parameters = format_->streams[stream]->codecpar;
+  const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
+  if (!decoder) return false;
+  context = avcodec_alloc_context3(decoder);
+  return context && avcodec_parameters_to_context(context, parameters) >= 0 &&
+         avcodec_open2(context, decoder, nullptr) >= 0;
+}
+
+bool MoviePlaybackRun::createAudioQueue(int sampleRate) {
+  AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+  if (swr_alloc_set_opts2(&resampler_, &stereo, AV_SAMPLE_FMT_S16, sampleRate, &audio_->ch_layout,
+                          audio_->sample_fmt, audio_->sample_rate > 0 ? audio_->sample_rate : sampleRate, 0,
+                          nullptr) < 0 ||
+      swr_init(resampler_) < 0) {
+    return false;
+  }
+  outputRate_ = sampleRate;
+  AudioStreamBasicDescription format;
+  format.sampleRate = sampleRate;
+  format.formatId = AudioFormatId::LinearPcm;
+  format.framesPerPacket = 1;
+  format.channelsPerFrame = 2;
+  audioQueue_ = AudioQueue::newOutput(
+      format,
+      [this](AudioQueueBuffer* buffer) {
+        {
+          std::lock_guard lock(mutex_);
+          freeBuffers_.push_back(buffer);
+        }
+        changed_.notify_all();
+      },
+      nullptr);
+  if (!audioQueue_) return false;
+  std::lock_guard lock(mutex_);
+  for (int i = 0; i < kAudioBuffers; ++i) {
+    if (auto* buffer = audioQueue_->allocateBuffer(kAudioBufferBytes)) {
+      freeBuffers_.push_back(buffer);
+      ++allocatedBuffers_;
+    }
+  }
+  audioQueue_->start();
+  return allocatedBuffers_ > 0;
+}
+
+void MoviePlaybackRun::decodeLoop() {
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  while (!stopping_.load()) {
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return stopping_.load() || pictures_.size() < kPicturesAhead; });
+    }
+    if (stopping_.load()) break;
+    if (av_read_frame(format_, packet) < 0) {
+      // The end: what the decoders hold comes out, then the last partial sound.
+      if (video_) avcodec_send_packet(video_, nullptr), receiveVideo(frame);
+      if (audio_) avcodec_send_packet(audio_, nullptr), receiveAudio(frame);
+      if (filling_ && filling_->audioDataByteSize > 0) enqueueFill();
+      break;
+    }
+    if (packet->stream_index == videoStream_ && avcodec_send_packet(video_, packet) >= 0) receiveVideo(frame);
+    if (packet->stream_index == audioStream_ && avcodec_send_packet(audio_, packet) >= 0) receiveAudio(frame);
+    av_packet_unref(packet);
+  }
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+}
+
+void MoviePlaybackRun::receiveVideo(AVFrame* frame) {
+  while (!stopping_.load() && avcodec_receive_frame(video_, frame) >= 0) {
+    double time = frameTime(*frame, format_->streams[videoStream_]->time_base);
+    scaler_ = sws_getCachedContext(scaler_, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                   frame->width, frame->height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr,
+                                   nullptr);
+    if (!scaler_) continue;
+    RGBAImage picture;
+    picture.width = frame->width;
+    picture.height = frame->height;
+    picture.pixels.resize(static_cast<std::size_t>(frame->width) * frame->height * 4);
+    std::uint8_t* planes[4] = {picture.pixels.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {frame->width * 4, 0, 0, 0};
+    sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    std::lock_guard lock(mutex_);
+    // Pictures before the start time only stand in until the first one that is due.
+    if (time < startTime_ && !pictures_.empty()) pictures_.pop_back();
+    pictures_.push_back({std::max(time, startTime_), std::move(picture)});
+  }
+}
+
+void MoviePlaybackRun::receiveAudio(AVFrame* frame) {
+  std::vector<std::uint8_t> converted;
+  while (!stopping_.load() && avcodec_receive_frame(audio_, frame) >= 0) {
+    double time = frameTime(*frame, format_->streams[audioStream_]->time_base);
+    double length = frame->sample_rate > 0 ? static_cast<double>(frame->nb_samples) / frame->sample_rate : 0;
+    if (time + length <= startTime_) continue;
+    int capacity = swr_get_out_samples(resampler_, frame->nb_samples);
+    if (capacity <= 0) continue;
+    converted.resize(static_cast<std::size_t>(capacity) * kStereoFrameBytes);
+    std::uint8_t* out = converted.data();
+    int frames = swr_convert(resampler_, &out, capacity, const_cast<const std::uint8_t**>(frame->extended_data),
+                             frame->nb_samples);
+    if (frames <= 0) continue;
+    if (!queueSound(converted.data(), static_cast<std::size_t>(frames) * kStereoFrameBytes)) return;
+  }
+}
+
+bool MoviePlaybackRun::queueSound(const std::uint8_t* bytes, std::size_t size) {
+  while (size > 0) {
+    if (!filling_) {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return stopping_.load() || !freeBuffers_.empty(); });
+      if (stopping_.load()) return false;
+      filling_ = freeBuffers_.back();
+      freeBuffers_.pop_back();
+      filling_->audioDataByteSize = 0;
+    }
+    std::size_t room = filling_->audioDataBytesCapacity() - filling_->audioDataByteSize;
+    std::size_t part = std::min(room, size);
+    std::memcpy(filling_->audioData.data() + filling_->audioDataByteSize, bytes, part);
+    filling_->audioDataByteSize += static_cast<std::uint32_t>(part);
+    bytes += part;
+    size -= part;
+    if (filling_->audioDataByteSize == filling_->audioDataBytesCapacity()) enqueueFill();
+  }
+  return true;
+}
+
+void MoviePlaybackRun::enqueueFill() {
+  AudioQueueBuffer* buffer = filling_;
+  filling_ = nullptr;
+  if (!audioQueue_->enqueueBuffer(buffer)) {
+    std::lock_guard lock(mutex_);
+    freeBuffers_.push_back(buffer);
+  }
+}
+
+std::optional<RGBAImage> MoviePlaybackRun::takePictureDueAt(double time) {
+  std::optional<RGBAImage> due;
+  {
+    std::lock_guard lock(mutex_);
+    while (!pictures_.empty() && pictures_.front().time <= time) {
+      due = std::move(pictures_.front().picture);
+      pictures_.pop_front();
+    }
+  }
+  if (due) changed_.notify_all();
+  return due;
+}
+
+bool MoviePlaybackRun::finished() {
+  std::lock_guard lock(mutex_);
+  return ended_ && pictures_.empty() && static_cast<int>(freeBuffers_.size()) + (filling_ ? 1 : 0) >= allocatedBuffers_;
+}
+
+void MoviePlaybackRun::close() {
+  audioQueue_.reset();  // disposes at once: no callback after this
+  sws_freeContext(scaler_);
+  swr_free(&resampler_);
+  avcodec_free_context(&video_);
+  avcodec_free_context(&audio_);
+  avformat_close_input(&format_);
+}
+
+}  // namespace platform

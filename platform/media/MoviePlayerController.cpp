@@ -1,0 +1,136 @@
+#include "platform/media/MoviePlayerController.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+
+namespace platform {
+
+namespace {
+
+ViewContentMode contentModeFor(MovieScalingMode mode) {
+  switch (mode) {
+    case MovieScalingMode::AspectFill:
+      return ViewContentMode::ScaleAspectFill;
+    case MovieScalingMode::Fill:
+      return ViewContentMode::ScaleToFill;
+    case MovieScalingMode::None:
+      return ViewContentMode::Center;
+    case MovieScalingMode::AspectFit:
+      break;
+  }
+  return ViewContentMode::ScaleAspectFit;
+}
+
+}  // namespace
+
+MoviePlayerController::MoviePlayerController(std::string contentURL)
+    : contentURL_(std::move(contentURL)), view_(std::make_shared<MoviePlayerView>()) {
+  view_->setBackgroundColor(Color::black());
+  view_->setContentMode(contentModeFor(scalingMode_));
+}
+
+std::shared_ptr<MoviePlayerController> MoviePlayerController::create(std::string contentURL) {
+  return std::shared_ptr<MoviePlayerController>(new MoviePlayerController(std::move(contentURL)));
+}
+
+MoviePlayerController::~MoviePlayerController() { endRun(); }
+
+void MoviePlayerController::setScalingMode(MovieScalingMode mode) {
+  scalingMode_ = mode;
+  view_->setContentMode(contentModeFor(mode));
+}
+
+void MoviePlayerController::play() {
+  if (state_ == MoviePlaybackState::Playing) return;
+  startRun();
+  setState(MoviePlaybackState::Playing);
+}
+
+void MoviePlayerController::pause() {
+  if (state_ != MoviePlaybackState::Playing) return;
+  position_ = currentPlaybackTime();
+  endRun();
+  setState(MoviePlaybackState::Paused);
+}
+
+void MoviePlayerController::stop() {
+  endRun();
+  position_ = 0;
+  setState(MoviePlaybackState::Stopped);
+}
+
+double MoviePlayerController::currentPlaybackTime() const {
+  if (!run_ || !clockStart_) return position_;
+  double elapsed = std::chrono::duration<double>(Clock::now() - *clockStart_).count();
+  double now = position_ + std::max(0.0, elapsed);
+  return duration_ > 0 ? std::min(now, duration_) : now;
+}
+
+void MoviePlayerController::setCurrentPlaybackTime(double seconds) {
+  position_ = std::max(0.0, duration_ > 0 ? std::min(seconds, duration_) : seconds);
+  if (state_ == MoviePlaybackState::Playing) startRun();
+}
+
+void MoviePlayerController::startRun() {
+  endRun();
+  const int number = ++runNumber_;
+  std::weak_ptr<MoviePlayerController> weak = shared_from_this();
+  MoviePlaybackRun::Events events;
+  events.opened = [weak, number](double duration) {
+    RunLoop::main().performOnMainThread([weak, number, duration] {
+      if (auto self = weak.lock()) self->opened(number, duration);
+    });
+  };
+  events.failed = [weak, number] {
+    RunLoop::main().performOnMainThread([weak, number] {
+      auto self = weak.lock();
+      if (self && self->runNumber_ == number && self->run_) self->finish(MovieFinishReason::PlaybackError);
+    });
+  };
+  run_ = std::make_unique<MoviePlaybackRun>(contentURL_, position_, std::move(events));
+  displayTimer_.start(kDisplayInterval, true, [weak] {
+    if (auto self = weak.lock()) self->tick();
+  });
+}
+
+void MoviePlayerController::endRun() {
+  displayTimer_.stop();
+  run_.reset();
+  clockStart_.reset();
+}
+
+void MoviePlayerController::opened(int run, double duration) {
+  if (run != runNumber_ || !run_) return;
+  clockStart_ = Clock::now();
+  if (durationPosted_) return;
+  duration_ = duration;
+  durationPosted_ = true;
+  NotificationCenter::defaultCenter().post(MPMovieDurationAvailableNotification, this);
+}
+
+void MoviePlayerController::tick() {
+  if (!run_ || !clockStart_) return;
+  if (auto picture = run_->takePictureDueAt(currentPlaybackTime())) view_->showPicture(std::move(*picture));
+  if (run_->finished()) finish(MovieFinishReason::PlaybackEnded);
+}
+
+void MoviePlayerController::finish(MovieFinishReason reason) {
+  endRun();
+  position_ = 0;
+  setState(MoviePlaybackState::Stopped);
+  NotificationCenter::defaultCenter().post(MPMoviePlayerPlaybackDidFinishNotification, this,
+                                           {{MPMoviePlayerPlaybackDidFinishReasonUserInfoKey,
+                                             Value(static_cast<int>(reason))}});
+}
+
+void MoviePlayerController::setState(MoviePlaybackState state) {
+  if (state_ == state) return;
+  state_ = state;
+  NotificationCenter::defaultCenter().post(MPMoviePlayerPlaybackStateDidChangeNotification, this);
+}
+
+}  // namespace platform

@@ -1,0 +1,87 @@
+#pragma once
+// The platform's movie player: plays one content address (a UTF-8 path or a URL that FFmpeg
+// opens) into its view and to the audio output, on the run loop's clock. It posts its
+// notifications on the main thread with itself as object. Main thread only.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/TimerHandle.h"
+#include "platform/media/MoviePlaybackRun.h"
+#include "platform/media/MoviePlayerView.h"
+#include "platform/media/MovieThumbnails.h"
+
+namespace platform {
+
+inline constexpr const char* MPMovieDurationAvailableNotification = "MPMovieDurationAvailableNotification";
+inline constexpr const char* MPMoviePlayerPlaybackDidFinishNotification = "MPMoviePlayerPlaybackDidFinishNotification";
+inline constexpr const char* MPMoviePlayerPlaybackStateDidChangeNotification =
+    "MPMoviePlayerPlaybackStateDidChangeNotification";
+// In the finish notification's user info: 0 the end was reached, 1 an error, 2 the user
+// stopped it.
+inline constexpr const char* MPMoviePlayerPlaybackDidFinishReasonUserInfoKey =
+    "MPMoviePlayerPlaybackDidFinishReasonUserInfoKey";
+enum class MovieFinishReason { PlaybackEnded = 0, PlaybackError = 1, UserExited = 2 };
+
+enum class MoviePlaybackState { Stopped, Playing, Paused };
+enum class MovieScalingMode { None, AspectFit, AspectFill, Fill };
+enum class MovieControlStyle { None, Embedded, Fullscreen };
+
+class MoviePlayerController : public std::enable_shared_from_this<MoviePlayerController> {
+ public:
+  // How often the view is given the picture that is due.
+  static constexpr double kDisplayInterval = 0.02;
+
+  static std::shared_ptr<MoviePlayerController> create(std::string contentURL);
+  ~MoviePlayerController();
+
+  const std::string& contentURL() const { return contentURL_; }
+  const std::shared_ptr<MoviePlayerView>& view() const { return view_; }
+
+  void play();
+  void pause();
+  void stop();
+  double currentPlaybackTime() const;
+  void setCurrentPlaybackTime(double seconds);
+  // 0 until the movie was opened.
+  double duration() const { return duration_; }
+  MoviePlaybackState playbackState() const { return state_; }
+
+  MovieScalingMode scalingMode() const { return scalingMode_; }
+  void setScalingMode(MovieScalingMode mode);
+  MovieControlStyle controlStyle() const { return controlStyle_; }
+  void setControlStyle(MovieControlStyle style) { controlStyle_ = style; }
+  bool allowsAirPlay() const { return allowsAirPlay_; }
+  void setAllowsAirPlay(bool allows) { allowsAirPlay_ = allows; }
+
+  std::optional<Picture> thumbnailImageAtTime(double seconds, MovieTimeOption option) const {
+    return MovieThumbnails::thumbnailImageAtTime(contentURL_, seconds, option);
+  }
+
+ private:
+  explicit MoviePlayerController(std::string contentURL);
+  void startRun();
+  void endRun();
+  void tick();
+  void opened(int run, double duration);
+  void finish(MovieFinishReason reason);
+  void setState(MoviePlaybackState state);
+
+  const std::string contentURL_;
+  std::shared_ptr<MoviePlayerView> view_;
+  std::unique_ptr<MoviePlaybackRun> run_;
+  int runNumber_ = 0;
+  TimerHandle displayTimer_;
+  MoviePlaybackState state_ = MoviePlaybackState::Stopped;
+  // The position while not running; the run's start position while it runs.
+  double position_ = 0;
+  // When the running movie began to count from position_; nullopt until it was opened.
+  std::optional<TimePoint> clockStart_;
+  double duration_ = 0;
+  bool durationPosted_ = false;
+  MovieScalingMode scalingMode_ = MovieScalingMode::AspectFit;
+  MovieControlStyle controlStyle_ = MovieControlStyle::Embedded;
+  bool allowsAirPlay_ = false;
+};
+
+}  // namespace platform

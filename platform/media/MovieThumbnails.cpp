@@ -1,0 +1,14 @@
+#include "platform/media/MovieThumbnails.h"
+
+namespace platform {
+
+std::optional<Picture> MovieThumbnails::thumbnailImageAtTime(const std::string& contentURL, double seconds,
+                                                             MovieTimeOption option) {
+  auto still = StillPicture::open(contentURL);
+  if (!still) return std::nullopt;
+  // A time beyond the end gives the last key frame rather than nothing.
+  still->seek(seconds, option == MovieTimeOption::NearestKeyFrame);
+  return still->nextPicture(still->width(), still->height(), PixelLayout::RGBA);
+}
+
+}  // namespace platform

@@ -1,0 +1,110 @@
+#include "platform/media/StillPicture.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+namespace platform {
+
+std::unique_ptr<StillPicture> StillPicture::open(const std::string& path) {
+  std::unique_ptr<StillPicture> still(new StillPicture());
+  if (avformat_open_input(&still->format_, path.c_str(), nullptr, nullptr) < 0) return nullptr;
+  if (avformat_find_stream_info(still->format_, nullptr) < 0) return nullptr;
+  for (unsigned i = 0; i < still->format_->nb_streams; ++i) {
+    if (still->format_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+      still->stream_ = static_cast<int>(i);
+      break;
+    }
+  }
+  if (still->stream_ < 0) return nullptr;
+  const AVCodecParameters* parameters = still->format_->streams[still->stream_]->codecpar;
+  const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
+  if (!decoder) return nullptr;
+  still->codec_ = avcodec_alloc_context3(decoder);
+  if (!still->codec_ || avcodec_parameters_to_context(still->codec_, parameters) < 0 ||
+      avcodec_open2(still->codec_, decoder, nullptr) < 0) {
+    return nullptr;
+  }
+  return still;
+}
+
+StillPicture::~StillPicture() {
+  avcodec_free_context(&codec_);
+  avformat_close_input(&format_);
+}
+
+int StillPicture::width() const { return codec_->width; }
+int StillPicture::height() const { return codec_->height; }
+
+double StillPicture::durationSeconds() const {
+  return format_->duration > 0 ? static_cast<double>(format_->duration) / AV_TIME_BASE : 0;
+}
+
+bool StillPicture::seek(double seconds, bool keyFrameBefore) {
+  AVRational base = format_->streams[stream_]->time_base;
+  auto target = static_cast<std::int64_t>(seconds * base.den / base.num);
+  if (av_seek_frame(format_, stream_, target, keyFrameBefore ? AVSEEK_FLAG_BACKWARD : 0) < 0) return false;
+  avcodec_flush_buffers(codec_);
+  return true;
+}
+
+namespace {
+
+std::optional<Picture> convert(const AVFrame& frame, int width, int height, PixelLayout layout) {
+  if (width <= 0 || height <= 0 || frame.width <= 0 || frame.height <= 0) return std::nullopt;
+  AVPixelFormat target = layout == PixelLayout::RGB ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_RGBA;
+  SwsContext* scaler = sws_getContext(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), width,
+                                      height, target, SWS_POINT, nullptr, nullptr, nullptr);
+  if (!scaler) return std::nullopt;
+  Picture picture{width, height, width * (layout == PixelLayout::RGB ? 3 : 4), layout, {}};
+  picture.bytes.resize(static_cast<std::size_t>(picture.stride) * height);
+  std::uint8_t* planes[4] = {picture.bytes.data(), nullptr, nullptr, nullptr};
+  int strides[4] = {picture.stride, 0, 0, 0};
+  int rows = sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
+  sws_freeContext(scaler);
+  if (rows <= 0) return std::nullopt;
+  return picture;
+}
+
+}  // namespace
+
+std::optional<Picture> scaleImage(const RGBAImage& image, int width, int height, PixelLayout layout) {
+  if (image.isEmpty()) return std::nullopt;
+  AVFrame frame{};
+  frame.width = image.width;
+  frame.height = image.height;
+  frame.format = AV_PIX_FMT_RGBA;
+  frame.data[0] = const_cast<std::uint8_t*>(image.pixels.data());
+  frame.linesize[0] = image.width * 4;
+  return convert(frame, width, height, layout);
+}
+
+std::optional<Picture> StillPicture::nextPicture(int width, int height, PixelLayout layout) {
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  std::optional<Picture> picture;
+  bool draining = false;
+  while (!picture) {
+    int received = avcodec_receive_frame(codec_, frame);
+    if (received == 0) {
+      picture = convert(*frame, width, height, layout);
+      if (!picture) break;
+      continue;
+    }
+    if (received != AVERROR(EAGAIN) || draining) break;
+    if (av_read_frame(format_, packet) < 0) {
+      draining = true;
+      avcodec_send_packet(codec_, nullptr);
+      continue;
+    }
+    if (packet->stream_index == stream_) avcodec_send_packet(codec_, packet);
+    av_packet_unref(packet);
+  }
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  return picture;
+}
+
+}  // namespace platform

@@ -1,0 +1,57 @@
+#pragma once
+// One picture of a file's first video stream (a movie, or an image that FFmpeg's image
+// decoders read: PNG, JPEG, GIF, BMP, TIFF, ICO/CUR), converted with point sampling to RGB or
+// RGBA at a size of the caller's choice. Paths are UTF-8.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/media/JpegWriting.h"
+
+struct AVFormatContext;
+struct AVCodecContext;
+
+namespace platform {
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+  PixelLayout layout = PixelLayout::RGB;
+  std::vector<std::uint8_t> bytes;
+
+  PixelRows rows() const { return {bytes.data(), width, height, stride, layout}; }
+};
+
+// `image` stretched to `width` x `height` with point sampling; nullopt for an empty image.
+std::optional<Picture> scaleImage(const RGBAImage& image, int width, int height, PixelLayout layout);
+
+class StillPicture {
+ public:
+  // nullptr when the file cannot be opened, has no video stream or no decoder for it.
+  static std::unique_ptr<StillPicture> open(const std::string& path);
+  ~StillPicture();
+  StillPicture(const StillPicture&) = delete;
+  StillPicture& operator=(const StillPicture&) = delete;
+
+  int width() const;
+  int height() const;
+  // The container's duration in seconds; 0 when unknown.
+  double durationSeconds() const;
+  // Seeks the stream to `seconds` (in its time base). Without `keyFrameBefore` FFmpeg's own
+  // choice (no flags); with it, the key frame at or before the time.
+  bool seek(double seconds, bool keyFrameBefore);
+  // The next decoded picture at `width` x `height`; nullopt when the file ends without one.
+  std::optional<Picture> nextPicture(int width, int height, PixelLayout layout);
+
+ private:
+  StillPicture() = default;
+
+  AVFormatContext* format_ = nullptr;
+  AVCodecContext* codec_ = nullptr;
+  int stream_ = -1;
+};
+
+}  // namespace platform

@@ -1,0 +1,224 @@
+#include "files/thumbnails/BackgroundPreviewer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "common/CommonUtils.h"
+#include "files/thumbnails/PreviewSize.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Files.h"
+#include "platform/ui/ImageDecoding.h"
+#include "tests/media/engine/MediaFiles.h"
+#include "tests/support/TempHome.h"
+
+namespace tandor {
+namespace {
+
+namespace fs = std::filesystem;
+using mediatest::encode;
+using mediatest::hex;
+using mediatest::Rgb;
+
+constexpr Rgb kRed{230, 20, 20}, kBlue{30, 40, 220};
+
+class BackgroundPreviewerTest : public ::testing::Test {
+ protected:
+  fs::path file(const std::string& name) const { return home.path() / "Documents" / name; }
+
+  // A solid PNG picture of that size.
+  fs::path image(const std::string& name, int width, int height, Rgb colour = kRed) {
+    fs::path path = file(name);
+    encode("-f lavfi -i color=c=" + hex(colour) + ":s=" + std::to_string(width) + "x" + std::to_string(height) +
+               " -frames:v 1",
+           path);
+    return path;
+  }
+
+  // A BMP file of that size in one colour, written by hand (odd sizes stay exact).
+  fs::path bitmap(const std::string& name, int width, int height, Rgb colour) {
+    const int rowBytes = (width * 3 + 3) / 4 * 4;
+    const std::uint32_t size = 54 + rowBytes * height;
+    std::string bytes(size, '\0');
+    auto put = [&](std::size_t at, std::uint32_t value, int count) {
+      for (int i = 0; i < count; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put(2, size, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, width, 4);
+    put(22, height, 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        std::size_t at = 54 + y * rowBytes + x * 3;
+        bytes[at] = static_cast<char>(colour.b);
+        bytes[at + 1] = static_cast<char>(colour.g);
+        bytes[at + 2] = static_cast<char>(colour.r);
+      }
+    }
+    platform::writeFileAtomically(file(name), bytes);
+    return file(name);
+  }
+
+  // Runs a whole walk of the Documents folder.
+  void walk() {
+    previewer.start();
+    auto deadline = platform::Clock::now() + std::chrono::seconds(60);
+    while (!previewer.walkFinished() && platform::Clock::now() < deadline) std::this_thread::yield();
+    EXPECT_TRUE(previewer.walkFinished());
+    previewer.stop();
+  }
+
+  static platform::RGBAImage preview(const fs::path& path) {
+    auto bytes = platform::readFile(CommonUtils::previewFilename(path.string()));
+    return bytes ? platform::decodeImage(*bytes) : platform::RGBAImage{};
+  }
+  static bool marked(const fs::path& path) { return fs::exists(path.string() + ".previewfailed"); }
+
+  // Whether the middle of the picture is near `colour` (JPEG moves colours a little).
+  static bool middleIs(const platform::RGBAImage& picture, Rgb colour) {
+    if (picture.isEmpty()) return false;
+    const std::uint8_t* p = picture.pixels.data() + ((picture.height / 2) * picture.width + picture.width / 2) * 4;
+    return std::abs(p[0] - colour.r) + std::abs(p[1] - colour.g) + std::abs(p[2] - colour.b) < 60;
+  }
+
+  testsupport::TempHome home;
+  BackgroundPreviewer previewer;
+};
+
+TEST(PreviewSizeTest, KeepsSmallPicturesAndScalesTheLongerSideTo100) {
+  struct Case {
+    int width, height;
+    PreviewSize expected;
+  };
+  for (const auto& c : std::vector<Case>{{40, 30, {40, 30}},
+                                         {400, 300, {100, 75}},
+                                         {300, 400, {75, 100}},
+                                         {101, 50, {100, 49}},
+                                         {100, 100, {100, 100}},
+                                         {200, 200, {100, 100}}}) {
+    EXPECT_EQ(previewSize(c.width, c.height), c.expected) << c.width << " x " << c.height;
+  }
+}
+
+TEST_F(BackgroundPreviewerTest, ImagePreviewsHaveTheSizeRuleAndNoMarker) {
+  struct Case {
+    const char* name;
+    int width, height, expectedWidth, expectedHeight;
+  };
+  for (const auto& c : std::vector<Case>{{"small.png", 40, 30, 40, 30},
+                                         {"wide.png", 400, 300, 100, 75},
+                                         {"tall.png", 300, 400, 75, 100},
+                                         {"odd.bmp", 101, 50, 100, 49}}) {
+    SCOPED_TRACE(c.name);
+    fs::path path = std::string(c.name).ends_with(".bmp") ? bitmap(c.name, c.width, c.height, kRed)
+                                                          : image(c.name, c.width, c.height);
+    EXPECT_TRUE(previewer.generatePreview(path.string()));
+    platform::RGBAImage picture = preview(path);
+    EXPECT_EQ(picture.width, c.expectedWidth);
+    EXPECT_EQ(picture.height, c.expectedHeight);
+    EXPECT_TRUE(middleIs(picture, kRed));
+    EXPECT_FALSE(marked(path));
+  }
+}
+
+TEST_F(BackgroundPreviewerTest, AnEightSecondVideoIsSampledAtItsMiddle) {
+  fs::path path = file("clip é.mkv");  // a name beyond ASCII opens as UTF-8
+  ASSERT_TRUE(encode(mediatest::colourSequence({kRed, kBlue}, 4, 160, 120) +
+                         " -map '[v]' -c:v libx264 -g 1 -preset ultrafast",
+                     path));
+  previewer.generatePreview(path.string());
+  platform::RGBAImage picture = preview(path);
+  EXPECT_EQ(picture.width, 100);
+  EXPECT_EQ(picture.height, 75);
+  EXPECT_TRUE(middleIs(picture, kBlue)) << "not the picture at 4 s";
+  EXPECT_FALSE(marked(path));
+}
+
+TEST_F(BackgroundPreviewerTest, AnMp3WithTwoArtworksKeepsTheLaterOne) {
+  fs::path red = image("red.png", 60, 60, kRed), blue = image("blue.png", 60, 30, kBlue);
+  fs::path path = file("song.mp3");
+  ASSERT_TRUE(encode(mediatest::tone(1, 44100) + " -i '" + red.string() + "' -i '" + blue.string() +
+                         "' -map 0 -map 1 -map 2 -c:a libmp3lame -c:v copy -disposition:v attached_pic"
+                         " -id3v2_version 3",
+                     path));
+  previewer.generatePreview(path.string());
+  platform::RGBAImage picture = preview(path);
+  EXPECT_EQ(picture.width, 100);
+  EXPECT_EQ(picture.height, 100);
+  EXPECT_TRUE(middleIs(picture, kBlue));
+  EXPECT_FALSE(marked(path));
+
+  // Without artwork: neither preview nor marker, so it is tried again next time.
+  fs::path plain = file("plain.mp3");
+  ASSERT_TRUE(encode(mediatest::tone(1, 44100) + " -c:a libmp3lame", plain));
+  previewer.generatePreview(plain.string());
+  EXPECT_FALSE(fs::exists(CommonUtils::previewFilename(plain.string())));
+  EXPECT_FALSE(marked(plain));
+}
+
+TEST_F(BackgroundPreviewerTest, FailuresLeaveTheMarkerAndASecondCallDoesNothing) {
+  fs::path broken = file("broken.avi");
+  platform::writeFileAtomically(broken, std::string_view("RIFF not really a movie"));
+  previewer.generatePreview(broken.string());
+  EXPECT_TRUE(marked(broken));
+  EXPECT_FALSE(fs::exists(CommonUtils::previewFilename(broken.string())));
+
+  fs::path made = image("made.png", 20, 20);
+  previewer.generatePreview(made.string());
+  const std::string previewName = CommonUtils::previewFilename(made.string());
+  platform::writeFileAtomically(previewName, std::string_view("kept"));
+  for (const auto& path : {broken, made}) previewer.generatePreview(path.string());
+  EXPECT_EQ(platform::readFile(previewName), platform::Data({'k', 'e', 'p', 't'}));
+  EXPECT_FALSE(fs::exists(CommonUtils::previewFilename(broken.string())));
+
+  // An image that cannot be loaded is tried again next time.
+  fs::path notImage = file("fake.png");
+  platform::writeFileAtomically(notImage, std::string_view("no picture"));
+  previewer.generatePreview(notImage.string());
+  EXPECT_FALSE(marked(notImage));
+}
+
+TEST_F(BackgroundPreviewerTest, TheWalkSkipsBookkeepingFilesAndStopsWhenAsked) {
+  fs::path source = image("source.png", 32, 32);
+  fs::create_directories(file("sub"));
+  fs::copy_file(source, file("sub/deep.png"));
+  fs::copy_file(source, file(".hidden.png"));
+  EXPECT_FALSE(previewer.processFolder(file("").string())) << "outside a walk it stops at once";
+  walk();
+  EXPECT_FALSE(preview(file("sub/deep.png")).isEmpty());
+  EXPECT_TRUE(preview(file(".hidden.png")).isEmpty());
+  EXPECT_FALSE(fs::exists(CommonUtils::previewFilename(CommonUtils::previewFilename(source.string()))));
+
+  // Enough files that the walk is still going when it is asked to stop.
+  constexpr int kCount = 120;
+  fs::create_directories(file("many"));
+  for (int i = 0; i < kCount; ++i) fs::copy_file(source, file("many/" + std::to_string(i) + ".png"));
+  auto made = [&] {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(file("many"))) count += entry.path().string().ends_with(".jpg");
+    return count;
+  };
+  previewer.start();
+  auto deadline = platform::Clock::now() + std::chrono::seconds(20);
+  while (made() == 0 && platform::Clock::now() < deadline) std::this_thread::yield();
+  previewer.stop();
+  int stoppedAt = made();
+  EXPECT_GT(stoppedAt, 0);
+  EXPECT_LT(stoppedAt, kCount);
+  EXPECT_EQ(made(), stoppedAt) << "the walk went on after stop";
+
+  // A new walk finishes the rest.
+  walk();
+  EXPECT_EQ(made(), kCount);
+}
+
+}  // namespace
+}  // namespace tandor

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include "media/MPMoviePlayerController2.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ScrubbingSlider.h"
+#include "platform/ui/Touch.h"
+#include "session/decoding/YUVRGBGLView.h"
+#include "tests/media/PlayerFixture.h"
+
+namespace tandor::playertest {
+namespace {
+
+using Names = std::vector<std::string>;
+
+class DocumentViewerControlsTest : public PlayerFixture {};
+
+TEST_F(DocumentViewerControlsTest, DraggingTheSliderSeeksOnRelease) {
+  makeViewer();
+  viewer->playFile(movie("seek.mkv", 6).string());
+  ASSERT_TRUE(runUntil([&] { return viewer->progressSlider()->maximumValue() > 5; }));
+  platform::ScrubbingSlider* slider = viewer->progressSlider();
+  slider->sendActionsForControlEvents(platform::ControlEventTouchDown);
+  EXPECT_TRUE(viewer->sliderUpdating());
+  slider->slideTo(4);
+  EXPECT_EQ(viewer->timeLabel()->text(), "00:00:04 / 00:00:06");
+  viewer->updatePlaybackProgress();
+  EXPECT_EQ(slider->value(), 4) << "the timer leaves a dragged slider alone";
+  slider->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+  EXPECT_FALSE(viewer->sliderUpdating());
+  ASSERT_TRUE(runUntil([&] { return engine()->currentPlaybackTime() >= 4; }));
+}
+
+TEST(ScrubbingSliderTest, TheSpeedDropsWithTheDistanceFromTheTrack) {
+  platform::ScrubbingSlider slider(platform::Rect(0, 0, 200, 40));
+  for (auto [distance, speed] : std::vector<std::pair<double, float>>{{0, 1}, {-49, 1}, {60, 0.5f}, {-120, 0.25f},
+                                                                        {500, 0.1f}}) {
+    EXPECT_EQ(slider.scrubbingSpeedAtDistance(distance), speed) << distance;
+  }
+  EXPECT_FALSE(slider.setScrubbingSpeeds({1, 0.5f}, {10, 20}));
+  EXPECT_FALSE(slider.setScrubbingSpeeds({1, 0.5f}, {0}));
+  EXPECT_TRUE(slider.setScrubbingSpeeds({1, 0.2f}, {0, 30}));
+  EXPECT_EQ(slider.scrubbingSpeedAtDistance(31), 0.2f);
+}
+
+TEST_F(DocumentViewerControlsTest, StreamPickersOnBothIdioms) {
+  for (bool pad : {true, false}) {
+    SCOPED_TRACE(pad ? "tablet" : "phone");
+    makeViewer(pad);
+    fs::path path = file(pad ? "pad.mkv" : "phone.mkv");
+    encode(mediatest::colourSequence({mediatest::kColours[0]}, 3, 64, 48) + mediatest::tone(3, 48000) +
+               mediatest::tone(3, 44100) + " -map '[v]' -map 1:a -map 2:a -c:v libx264",
+           path);
+    viewer->playFile(path.string());
+    ASSERT_TRUE(runUntil([&] { return !viewer->audioButton()->isHidden(); }));
+    EXPECT_TRUE(viewer->videoButton()->isHidden());
+
+    viewer->videoPressed(*viewer->videoButton());
+    EXPECT_EQ(viewer->selectingStream(), DocumentViewer::kPickingVideo);
+    EXPECT_EQ(viewer->simpleSelector()->items(), Names{"Video stream 1"});
+    viewer->audioPressed(*viewer->audioButton());
+    auto selector = viewer->simpleSelector();
+    EXPECT_EQ(selector->items(), (Names{"Audio stream 1", "Audio stream 2"}));
+    EXPECT_EQ(selector->contentSizeForViewInPopover(), SimpleSelector::kSize);
+    auto cell = selector->tableViewCellForRowAtIndexPath(*selector->theTable(), platform::IndexPath::forRow(0));
+    EXPECT_EQ(cell->accessoryType(), platform::TableViewCellAccessoryType::Checkmark);
+    if (pad) {
+      ASSERT_TRUE(viewer->audiovideoController());
+      EXPECT_TRUE(viewer->audiovideoController()->isPopoverVisible());
+      EXPECT_EQ(viewer->audiovideoController()->anchorView(), viewer->playbackControls());
+    } else {
+      EXPECT_FALSE(viewer->audiovideoController());
+      EXPECT_EQ(viewer->presentedViewController(), selector.get());
+    }
+    selector->tableViewDidSelectRowAtIndexPath(*selector->theTable(), platform::IndexPath::forRow(1));
+    EXPECT_EQ(viewer->currentAudioStream(), 1);
+    EXPECT_EQ(engine()->currentAudioStream(), 1);
+    EXPECT_FALSE(viewer->yuvrgbGLView());
+    if (pad) {
+      EXPECT_FALSE(viewer->audiovideoController()->isPopoverVisible());
+    } else {
+      EXPECT_EQ(viewer->presentedViewController(), nullptr);
+    }
+    viewer->playerController()->stop();
+  }
+}
+
+TEST_F(DocumentViewerControlsTest, TheViewModeTogglesAndDropsThePicture) {
+  makeViewer();
+  viewer->playFile(movie("mode.mkv", 4).string());
+  ASSERT_TRUE(runUntil([&] { return viewer->yuvrgbGLView() != nullptr; }));
+  platform::Rect fitted = viewer->yuvrgbGLView()->frame();
+  viewer->fullscreenPressed();
+  EXPECT_EQ(viewer->viewMode(), 1);
+  EXPECT_FALSE(viewer->yuvrgbGLView());
+  ASSERT_TRUE(runUntil([&] { return viewer->yuvrgbGLView() != nullptr; }));
+  EXPECT_GT(viewer->yuvrgbGLView()->frame().height(), fitted.height()) << "fill covers the screen";
+  viewer->fullscreenPressed();
+  EXPECT_EQ(viewer->viewMode(), 0);
+}
+
+TEST_F(DocumentViewerControlsTest, AnExternalScreenTakesThePlatformPlayersPictureAndGivesItBack) {
+  makeViewer();
+  viewer->playFile(movie("big.mp4", 4).string());
+  auto* player = dynamic_cast<MPMoviePlayerController2*>(viewer->playerController());
+  ASSERT_TRUE(player);
+  platform::View* view = viewer->playerView();
+  auto external = platform::Screen::connectExternal({1280, 720});
+  ASSERT_TRUE(viewer->secondWindow());
+  EXPECT_EQ(view->superview(), viewer->secondWindow());
+  EXPECT_EQ(view->frame(), platform::Rect(0, 0, 1280, 720));
+  viewer->fullscreenPressed();
+  EXPECT_EQ(player->player()->scalingMode(), platform::MovieScalingMode::AspectFill);
+
+  platform::Screen::disconnectExternal(external);
+  EXPECT_FALSE(viewer->secondWindow());
+  EXPECT_EQ(view->superview(), viewer->view().get());
+  EXPECT_EQ(view->frame(), platform::Rect(0, 0, viewer->view()->bounds().width(), viewer->view()->bounds().height()));
+}
+
+TEST_F(DocumentViewerControlsTest, PlaylistButtonsFollowThePlaylistAndItsModes) {
+  makeViewer();
+  EXPECT_TRUE(viewer->nextButton()->isHidden());
+  EXPECT_TRUE(viewer->randomButton()->isHidden());
+  auto list = PlaylistProvider::createPlaylist(file("list").string());
+  list->addItemAtIndex("gone.mp3", 0);
+  list->addItemAtIndex("gone2.mp3", 1);
+  viewer->playPlayList(list);
+  EXPECT_FALSE(viewer->nextButton()->isHidden());
+  EXPECT_TRUE(viewer->previousButton()->isHidden());
+  EXPECT_FALSE(viewer->repeatButton()->isHidden());
+  viewer->repeatSelected();
+  EXPECT_TRUE(list->repeatMode());
+  EXPECT_EQ(viewer->repeatButton()->titleColorForState(platform::ControlStateNormal), platform::Color::white());
+  EXPECT_NE(viewer->randomButton()->titleColorForState(platform::ControlStateNormal), platform::Color::white());
+  EXPECT_FALSE(viewer->previousButton()->isHidden());
+
+  viewer->toggleControls();
+  EXPECT_TRUE(viewer->playlistControl()->isHidden());
+  EXPECT_TRUE(viewer->playbackControls()->isHidden());
+  viewer->enterForeground();
+  EXPECT_FALSE(viewer->playlistControl()->isHidden());
+}
+
+}  // namespace
+}  // namespace tandor::playertest

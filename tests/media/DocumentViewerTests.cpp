@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include "common/CommonUtils.h"
+#include "media/MPMoviePlayerController2.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ScreenRenderer.h"
+#include "session/decoding/YUVRGBGLView.h"
+#include "shell/Nelvora.h"
+#include "tests/media/PlayerFixture.h"
+
+namespace tandor::playertest {
+namespace {
+
+using Names = std::vector<std::string>;
+
+class DocumentViewerTest : public PlayerFixture {
+ protected:
+  std::shared_ptr<PlaylistProvider> playlist(const Names& entries, int position = 0) {
+    auto list = PlaylistProvider::createPlaylist((documents() / ("list" + std::to_string(++lists))).string());
+    for (const auto& entry : entries) list->addItemAtIndex(entry, static_cast<int>(list->itemList().size()));
+    list->setCurrentPosition(position);
+    return list;
+  }
+  int lists = 0;
+  bool showsPicture() {
+    auto view = viewer->yuvrgbGLView();
+    return view && view->presentedCount() > 0;
+  }
+};
+
+TEST_F(DocumentViewerTest, TheLowerCasedSuffixChoosesTheDisplay) {
+  makeViewer();
+  fs::path tagged = file("SONG.MP3");
+  ASSERT_TRUE(encode(mediatest::tone(1, 44100) +
+                         " -c:a libmp3lame -metadata album=Blue -metadata title=Sky -metadata artist=Band",
+                     tagged));
+  fs::path mp4 = movie("clip.mp4", 2);
+  fs::path mkv = movie("clip.mkv", 2);
+
+  viewer->playFile(tagged.string());
+  ASSERT_TRUE(engine());
+  EXPECT_FALSE(viewer->albumImage()->isHidden());
+  ASSERT_TRUE(viewer->albumImage()->image());
+  EXPECT_EQ(viewer->albumImage()->image()->name(), "music_note.png");
+  EXPECT_EQ(viewer->albumMetaInfo()->text(), "Album:  Blue\r\nTitle   :  Sky\r\nArtist  :  Band");
+  EXPECT_EQ(viewer->movieFilePlayLabel()->text(), "Playing SONG.MP3");
+  EXPECT_EQ(movedCount, 1);
+
+  viewer->playFile(mp4.string());
+  auto* platformPlayer = dynamic_cast<MPMoviePlayerController2*>(viewer->playerController());
+  ASSERT_TRUE(platformPlayer);
+  EXPECT_TRUE(viewer->albumImage()->isHidden());
+  ASSERT_TRUE(viewer->playerView());
+  EXPECT_EQ(viewer->playerView()->superview(), viewer->view().get());
+  auto& subviews = viewer->view()->subviews();
+  auto index = [&](platform::View* v) {
+    return std::find_if(subviews.begin(), subviews.end(), [&](const auto& s) { return s.get() == v; }) -
+           subviews.begin();
+  };
+  EXPECT_LT(index(viewer->playerView()), index(viewer->playlistControl()));
+  EXPECT_TRUE(viewer->audioButton()->isHidden());
+  EXPECT_TRUE(fs::exists(CommonUtils::previewFilename(mp4.string()))) << "the previewer ran first";
+  EXPECT_EQ(movedCount, 2);
+
+  viewer->playFile(mkv.string());
+  EXPECT_TRUE(engine());
+  EXPECT_FALSE(viewer->playerView());
+  EXPECT_TRUE(fs::exists(CommonUtils::previewFilename(mkv.string())));
+  EXPECT_EQ(viewer->currentSubtitleStream(), -1);
+
+  // An address plays without an existence test or a preview.
+  viewer->playFile("http://127.0.0.1:9/remote.mp4");
+  EXPECT_TRUE(dynamic_cast<MPMoviePlayerController2*>(viewer->playerController()));
+  EXPECT_EQ(movedCount, 4);
+}
+
+TEST_F(DocumentViewerTest, AnMkvShowsItsPicturesAndSubtitleLines) {
+  makeViewer();
+  // One cue a second, so that lines come whenever the stream is chosen.
+  std::string cues;
+  for (int i = 0; i < 12; ++i) {
+    char cue[96];
+    std::snprintf(cue, sizeof cue, "%d\n00:00:%02d,000 --> 00:00:%02d,990\nfirst line\nsecond line\n\n", i + 1, i, i);
+    cues += cue;
+  }
+  mediatest::writeText(file("cues.srt"), cues);
+  fs::path mkv = file("subtitled.mkv");
+  ASSERT_TRUE(encode(mediatest::colourSequence({mediatest::kColours[0], mediatest::kColours[1]}, 6, 160, 120) +
+                         mediatest::tone(12, 48000) + " -i '" + file("cues.srt").string() +
+                         "' -map '[v]' -map 2:a -map 3 -c:v libx264 -g 5 -bf 0 -c:s srt",
+                     mkv));
+  viewer->playFile(mkv.string());
+  ASSERT_TRUE(runUntil([&] { return showsPicture(); }));
+  EXPECT_EQ(viewer->yuvrgbGLView()->superview(), viewer->view().get());
+  ASSERT_TRUE(runUntil([&] { return !viewer->subtitleButton()->isHidden(); }));
+  EXPECT_TRUE(viewer->audioButton()->isHidden());
+
+  // The subtitle stream is chosen through its picker; its first row stands for none.
+  viewer->subtitlePressed(*viewer->subtitleButton());
+  EXPECT_EQ(viewer->simpleSelector()->items(), (Names{"No subtitles", "Subtitle stream 1"}));
+  EXPECT_EQ(viewer->simpleSelector()->selectedIndex(), 0);
+  viewer->simpleSelectorItemSelected(1);
+  EXPECT_EQ(viewer->currentSubtitleStream(), 0);
+  ASSERT_TRUE(runUntil(
+      [&] { return viewer->subtitleLabel() && viewer->subtitleLabel()->text() == "first line\nsecond line"; }));
+  const double width = viewer->view()->frame().width(), height = viewer->view()->frame().height();
+  const double labelHeight = width / 768 * (20 * 2 + 60);
+  EXPECT_FALSE(viewer->subtitleLabel()->isHidden());
+  EXPECT_EQ(viewer->subtitleLabel()->frame(), platform::Rect(0, height - labelHeight, width, labelHeight));
+  EXPECT_EQ(viewer->subtitleLabel()->numberOfLines(), 3);
+
+  // Dismissed, the sound goes on without pictures; tab 4 brings the picture back.
+  viewer->dismissViewer();
+  EXPECT_EQ(delegate.dismissed, 1);
+  EXPECT_FALSE(viewer->yuvrgbGLView());
+  EXPECT_EQ(engine()->currentMovieStream(), -1);
+  EXPECT_TRUE(viewer->isPlaying());
+  viewer->enterForeground();
+  EXPECT_EQ(engine()->currentMovieStream(), 0);
+  EXPECT_EQ(engine()->currentSubtitleStream(), 0);
+  ASSERT_TRUE(runUntil([&] { return showsPicture(); }));
+}
+
+TEST_F(DocumentViewerTest, TheScreenShowsThePictureUnderItsPanels) {
+  makeViewer();
+  fs::path red = file("red.mkv");
+  ASSERT_TRUE(encode(mediatest::colourSequence({mediatest::kColours[0]}, 10, 160, 120) +
+                         " -map '[v]' -c:v libx264 -g 5 -bf 0",
+                     red));
+  viewer->playFile(red.string());
+  ASSERT_TRUE(runUntil([&] { return showsPicture(); }));
+  viewer->yuvrgbGLView()->lastPictureRGBA();  // waits for the drawing
+  platform::Rect screen = viewer->view()->frame();
+  platform::ScreenRenderer renderer(screen.size, 1);
+  renderer.update(window.get());
+  auto middle = renderer.pixelAt(static_cast<int>(screen.width() / 2), static_cast<int>(screen.height() / 2));
+  auto top = renderer.pixelAt(static_cast<int>(screen.width() / 2), 20);
+  auto bottom = renderer.pixelAt(static_cast<int>(screen.width() / 2), static_cast<int>(screen.height() - 10));
+  EXPECT_GT(middle.red, 180);
+  EXPECT_LT(middle.green, 80);
+  // The panels darken the picture where they lie over it.
+  EXPECT_LT(top.red, middle.red - 60);
+  EXPECT_LT(bottom.red, middle.red - 60);
+}
+
+TEST_F(DocumentViewerTest, MissingFilesInAPlaylistAreSkippedOncePerEntry) {
+  makeViewer();
+  sound("present.wav", 0.5);
+  auto list = playlist({"missing.mp3", "present.wav"});
+  viewer->playPlayList(list);
+  EXPECT_FALSE(viewer->playerController());
+  EXPECT_EQ(movedCount, 0) << "no notification for a skipped file";
+  ASSERT_TRUE(runUntil([&] { return viewer->playerController() != nullptr; }));
+  EXPECT_EQ(viewer->currentFileToPlay(), file("present.wav").string());
+  EXPECT_EQ(movedCount, 1);
+  viewer->playerController()->stop();
+
+  // Every entry missing, repeating: one pass of skips, then the playlist stops.
+  platform::ManualClock clock;
+  auto gone = playlist({"a.mp3", "b.mp3", "c.mp3"});
+  gone->setRepeatMode(true);
+  int positionMoves = 0;
+  auto observer = platform::NotificationCenter::defaultCenter().addObserver(
+      kPlaylistPositionMovedNotification, gone.get(), [&](const platform::Notification&) { ++positionMoves; });
+  viewer->playPlayList(gone);
+  for (int i = 0; i < 10; ++i) {
+    clock.advanceSeconds(DocumentViewer::kMissingFileSkipDelay);
+    platform::RunLoop::main().poll();
+  }
+  EXPECT_EQ(positionMoves, 2);
+  EXPECT_FALSE(gone->isPlaying());
+  EXPECT_FALSE(viewer->playerController());
+}
+
+TEST_F(DocumentViewerTest, TheEndOfAPlaylistWithoutRepeatLeavesNoPlayer) {
+  makeViewer();
+  sound("one.wav", 0.3);
+  sound("two.wav", 0.3);
+  auto list = playlist({"one.wav", "two.wav"}, 1);
+  viewer->playPlayList(list);
+  ASSERT_TRUE(viewer->playerController());
+  EXPECT_TRUE(list->isPlaying());
+  ASSERT_TRUE(runUntil([&] { return viewer->playerController() == nullptr; }));
+  EXPECT_FALSE(list->isPlaying());
+  EXPECT_TRUE(viewer->nextButton()->isHidden());
+  EXPECT_FALSE(viewer->previousButton()->isHidden());
+
+  // playFile keeps the playlist for previous and next, but not as playing.
+  viewer->playFile(file("one.wav").string());
+  EXPECT_EQ(viewer->playList(), list);
+  EXPECT_FALSE(list->isPlaying());
+  EXPECT_FALSE(viewer->previousButton()->isHidden());
+  viewer->previousPressed();
+  EXPECT_EQ(viewer->currentFileToPlay(), file("one.wav").string());
+  EXPECT_TRUE(list->isPlaying());
+  EXPECT_EQ(list->currentPosition(), 0);
+}
+
+TEST_F(DocumentViewerTest, OnlyItemsLongerThanTwoMinutesCountForTheRatingPrompt) {
+  makeViewer();
+  platform::UserDefaults::standard().removeObjectForKey(kNelvoraSignificantEventCount);
+  struct Case {
+    const char* name;
+    double seconds;
+    std::int64_t expectedCount;
+  };
+  for (const auto& c : {Case{"exact.wav", 120, 0}, Case{"longer.wav", 121, 1}}) {
+    SCOPED_TRACE(c.name);
+    sound(c.name, c.seconds);
+    viewer->playFile(file(c.name).string());
+    ASSERT_TRUE(runUntil([&] { return std::abs(viewer->progressSlider()->maximumValue() - c.seconds) < 0.1; }));
+    viewer->playbackFinished(*viewer->playerController());
+    EXPECT_EQ(viewer->progressSlider()->value(), viewer->progressSlider()->maximumValue());
+    Nelvora::sharedInstance().waitUntilReportsCounted();
+    EXPECT_EQ(platform::UserDefaults::standard().integerForKey(kNelvoraSignificantEventCount), c.expectedCount);
+  }
+  // Another player's end is not this screen's.
+  auto other = MovieDecoder2::create();
+  viewer->progressSlider()->setValue(1);
+  viewer->playbackFinished(*other);
+  EXPECT_EQ(viewer->progressSlider()->value(), 1);
+}
+
+}  // namespace
+}  // namespace tandor::playertest

@@ -1,0 +1,117 @@
+#include "media/MPMoviePlayerController2.h"
+
+#include <gtest/gtest.h>
+
+#include "common/CommonUtils.h"
+#include "platform/foundation/Files.h"
+#include "tests/media/PlayerFixture.h"
+
+namespace tandor::playertest {
+namespace {
+
+// The display side of the platform player: records the calls it gets.
+class RecordingDisplay : public MoviePlayerDisplayProtocol {
+ public:
+  void updateDuration(QMControlProtocol& player) override { duration = player.duration(); }
+  void playbackFinished(QMControlProtocol&) override { ++finished; }
+  double duration = -1;
+  int finished = 0;
+};
+
+class MPMoviePlayerController2Test : public PlayerFixture {
+ protected:
+  std::shared_ptr<RecordingDisplay> display = std::make_shared<RecordingDisplay>();
+};
+
+// The middle pixel's red and green, to tell the red first half from the green second half.
+bool isRed(const platform::RGBAImage& picture) {
+  if (picture.isEmpty()) return false;
+  const std::uint8_t* p = picture.pixels.data() + ((picture.height / 2) * picture.width + picture.width / 2) * 4;
+  return p[0] > 150 && p[1] < 100;
+}
+
+TEST_F(MPMoviePlayerController2Test, AnMp4PlaysToTheEndWithItsNotificationsAndAPreviewOnce) {
+  fs::path mp4 = movie("clip.mp4", 11);
+  auto wrapper = MPMoviePlayerController2::create(mp4.string());
+  wrapper->setDelegate(display);
+  int stateChanges = 0;
+  auto observer = platform::NotificationCenter::defaultCenter().addObserver(
+      platform::MPMoviePlayerPlaybackStateDidChangeNotification, wrapper->player().get(),
+      [&](const platform::Notification&) { ++stateChanges; });
+  // Another player's end is not this one's.
+  auto other = platform::MoviePlayerController::create("/nowhere.mp4");
+  platform::NotificationCenter::defaultCenter().post(platform::MPMoviePlayerPlaybackDidFinishNotification, other.get());
+  EXPECT_EQ(display->finished, 0);
+
+  wrapper->play();
+  EXPECT_TRUE(wrapper->isPlaying());
+  EXPECT_EQ(stateChanges, 1);
+  ASSERT_TRUE(runUntil([&] { return display->duration > 0; }));
+  EXPECT_NEAR(display->duration, 11, 0.2);
+  ASSERT_TRUE(runUntil([&] { return !wrapper->player()->view()->picture().isEmpty(); }));
+  EXPECT_TRUE(isRed(wrapper->player()->view()->picture()));
+  EXPECT_EQ(wrapper->player()->view()->picture().width, 160);
+
+  // The preview is taken once playback passes its time (5 to 9.9 s).
+  const std::string preview = CommonUtils::previewFilename(mp4.string());
+  EXPECT_FALSE(fs::exists(preview));
+  wrapper->setCurrentPlaybackTime(wrapper->previewTime() - 0.2);
+  ASSERT_TRUE(runUntil([&] { return fs::exists(preview); }));
+
+  // Seeking into the second half shows its colour; then the end.
+  wrapper->setCurrentPlaybackTime(10);
+  ASSERT_TRUE(runUntil([&] { return wrapper->currentPlaybackTime() > 10.2; }));
+  EXPECT_FALSE(isRed(wrapper->player()->view()->picture()));
+  ASSERT_TRUE(runUntil([&] { return display->finished == 1; }));
+  EXPECT_FALSE(wrapper->isPlaying());
+  EXPECT_EQ(wrapper->player()->playbackState(), platform::MoviePlaybackState::Stopped);
+
+  platform::writeFileAtomically(preview, std::string_view("kept"));
+  auto again = MPMoviePlayerController2::create(mp4.string());
+  again->play();
+  again->setCurrentPlaybackTime(10.5);
+  ASSERT_TRUE(runUntil([&] { return again->player()->playbackState() == platform::MoviePlaybackState::Stopped; }));
+  EXPECT_EQ(platform::readFile(preview), platform::Data({'k', 'e', 'p', 't'}));
+}
+
+TEST_F(MPMoviePlayerController2Test, PauseHoldsThePositionAndAMissingFileFinishesAtOnce) {
+  auto wrapper = MPMoviePlayerController2::create(movie("pause.mp4", 4).string());
+  wrapper->setDelegate(display);
+  wrapper->play();
+  ASSERT_TRUE(runUntil([&] { return wrapper->currentPlaybackTime() > 0.5; }));
+  wrapper->pause();
+  EXPECT_FALSE(wrapper->isPlaying());
+  double held = wrapper->currentPlaybackTime();
+  platform::RunLoop::main().poll();
+  EXPECT_EQ(wrapper->currentPlaybackTime(), held);
+  wrapper->play();
+  ASSERT_TRUE(runUntil([&] { return wrapper->currentPlaybackTime() > held + 0.3; }));
+  wrapper->stop();
+  EXPECT_EQ(wrapper->currentPlaybackTime(), 0);
+
+  auto missing = MPMoviePlayerController2::create(file("missing.mp4").string());
+  missing->setDelegate(display);
+  int before = display->finished;
+  missing->play();
+  ASSERT_TRUE(runUntil([&] { return display->finished > before; }));
+  EXPECT_FALSE(missing->isPlaying());
+}
+
+TEST_F(MPMoviePlayerController2Test, AThumbnailAtATimeIsTheKeyFrameBeforeIt) {
+  fs::path mp4 = movie("thumb.mp4", 4);
+  auto player = platform::MoviePlayerController::create(mp4.string());
+  auto early = player->thumbnailImageAtTime(1, platform::MovieTimeOption::NearestKeyFrame);
+  auto late = player->thumbnailImageAtTime(3.5, platform::MovieTimeOption::NearestKeyFrame);
+  ASSERT_TRUE(early && late);
+  EXPECT_EQ(early->width, 160);
+  EXPECT_EQ(early->height, 120);
+  platform::RGBAImage earlyImage{early->width, early->height, early->bytes};
+  platform::RGBAImage lateImage{late->width, late->height, late->bytes};
+  EXPECT_TRUE(isRed(earlyImage));
+  EXPECT_FALSE(isRed(lateImage));
+  EXPECT_FALSE(platform::MovieThumbnails::thumbnailImageAtTime(file("none.mp4").string(), 1,
+                                                               platform::MovieTimeOption::NearestKeyFrame));
+}
+
+}  // namespace
+}  // namespace tandor::playertest
