@@ -5,9 +5,9 @@
 namespace tandor {
 
 bool writeDocumentPreview(platform::WebView& webView, const std::string& path, double quality) {
-  platform::RgbaPixels picture = webView.snapshot();
+  platform::RGBAImage picture = webView.snapshot();
   if (picture.isEmpty()) return false;
-  platform::PixelRows rows{picture.bytes.data(), picture.width, picture.height, picture.width * 4,
+  platform::PixelRows rows{picture.pixels.data(), picture.width, picture.height, picture.width * 4,
                            platform::PixelLayout::RGBA};
   return platform::writeJpeg(rows, quality, path, true);
 }
