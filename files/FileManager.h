@@ -16,6 +16,7 @@
 #include "common/ListController.h"
 #include "common/ListControllerDelegate.h"
 #include "common/TextPrompt.h"
+#include "cloud/network/RemoteSourceProvider.h"
 #include "files/archives/ArchiveExtraction.h"
 #include "common/SharedNotifications.h"
 #include "files/archives/BackgroundThreads.h"
@@ -145,10 +146,13 @@ class FileManager : public platform::ViewController,
   platform::View* browserView() const { return browserView_.get(); }
   const std::shared_ptr<FileListProvider>& fileListProvider() const { return fileListProvider_; }
   const std::shared_ptr<DownloadManager>& downloadListProvider() const { return downloadListProvider_; }
+  // The network sources, shared by the Network tab and the Documents "Network" row.
+  const std::shared_ptr<RemoteSourceProvider>& remoteSources() const { return remoteSources_; }
   // The list screen of a list tab (1, 2, 3 or 5), nullptr until that tab was first shown.
   std::shared_ptr<ListController> listScreen(int tag) const;
   std::shared_ptr<ListController> fileList() const { return listScreen(kTabDocuments); }
   std::shared_ptr<ListController> downloadList() const { return listScreen(kTabDownloads); }
+  std::shared_ptr<ListController> remoteList() const { return listScreen(kTabNetwork); }
   int lastTabView() const { return lastTabView_; }
   const std::shared_ptr<platform::DocumentInteractionController>& documentController() const {
     return documentController_;
@@ -181,6 +185,8 @@ class FileManager : public platform::ViewController,
   // The "Save Download as ..." prompt; its answer goes to the single or the multi-part result.
   void promptForDownloadName(const std::string& name, bool multipleFiles);
   void postStartDownload(const std::optional<std::vector<std::string>>& segments);
+  // A file row of a cloud account: its provider fetches it for the player; false for other rows.
+  bool streamAccountFile(const ListItem& item);
 
   std::shared_ptr<platform::TabBar> tabBar_;
   std::shared_ptr<platform::View> totalView_;
@@ -192,6 +198,7 @@ class FileManager : public platform::ViewController,
 
   std::shared_ptr<FileListProvider> fileListProvider_;
   std::shared_ptr<DownloadManager> downloadListProvider_;
+  std::shared_ptr<RemoteSourceProvider> remoteSources_;
   std::optional<std::string> downloadUrl_;
   std::optional<std::vector<std::string>> downloadMultipleUrl_;
   // Which request an open prompt asks for: an answer to an older prompt starts nothing.
