@@ -2,6 +2,7 @@
 // the archive extraction that a tap on a local archive starts.
 #include "common/CommonUtils.h"
 #include "cloud/box/BoxProvider.h"
+#include "cloud/google/GoogleDocsProvider.h"
 #include "files/FileManager.h"
 #include "platform/foundation/Bundle.h"
 
@@ -38,6 +39,10 @@ bool FileManager::streamAccountFile(const ListItem& item) {
   auto owner = item.parentListProvider();
   if (auto box = std::dynamic_pointer_cast<BoxProvider>(owner)) {
     box->getStreamableURL(item.listIndex());
+    return true;
+  }
+  if (auto docs = std::dynamic_pointer_cast<GoogleDocsProvider>(owner)) {
+    docs->getStreamableURL(item.listIndex());
     return true;
   }
   return false;

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "cloud/box/BoxProvider.h"
+#include "cloud/google/GoogleDocsProvider.h"
 #include "cloud/wifi/WifiTransferProvider.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"
@@ -33,6 +34,7 @@ constexpr AccountRow kAccountRows[] = {
 
 std::shared_ptr<IListProvider> accountRoot(const std::string& title) {
   if (title == RemoteSourceProvider::kBoxRowTitle) return BoxProvider::init("/");
+  if (title == std::string("Google Docs")) return GoogleDocsProvider::init("/");
   return nullptr;
 }
 
