@@ -99,7 +99,8 @@ void BoxProvider::boxDidGetLoggedOut() {
 
 std::vector<std::shared_ptr<ListItem>> BoxProvider::getItems() {
   if (!fileList_) {
-    if (!listingRequested_) getFoldersAsync();
+    // While the sign-in screen is up a request could only be refused again.
+    if (!listingRequested_ && !isLoggingIn_) getFoldersAsync();
     return {};
   }
   return *fileList_;
