@@ -12,8 +12,6 @@
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/Keychain.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/ImageView.h"
 
 namespace tandor {
 
@@ -292,13 +290,6 @@ void BoxProvider::logoutRemoteProvider(const std::optional<std::string>&) {
   client().session()->setRefreshToken(kSignedOutRefreshToken);
   client().session()->setAccessToken(kSignedOutAccessToken);
   platform::Keychain::removeItem(kKeychainItem);
-}
-
-void BoxProvider::decorateItemCellItem(platform::TableViewCell& cell, ListItem& item) {
-  if (item.isFolder() && !cell.isEditing()) {
-    cell.imageView()->setImage(platform::Image::named("folder.gif"));
-    cell.setAccessoryType(platform::TableViewCellAccessoryType::DetailDisclosureButton);
-  }
 }
 
 void BoxProvider::alert(const std::string& message) { showAccountAlert("Message", message); }

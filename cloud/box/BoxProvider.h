@@ -8,15 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "common/IListProvider.h"
+#include "cloud/shared/CloudAccountProvider.h"
 #include "platform/cloud/BoxClient.h"
 #include "platform/cloud/OAuth2SignInScreen.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "session/decoding/QMStreamProtocol.h"
 
 namespace tandor {
 
-class BoxProvider : public IListProvider, public QMStreamProtocol, public std::enable_shared_from_this<BoxProvider> {
+class BoxProvider : public CloudAccountProvider, public std::enable_shared_from_this<BoxProvider> {
  public:
   static constexpr const char* kKeychainItem = "box_api_refresh_token";
   // The user default holding the previous display copy's path.
@@ -32,31 +31,15 @@ class BoxProvider : public IListProvider, public QMStreamProtocol, public std::e
   static std::shared_ptr<BoxProvider> init(const std::string& folderKey);
   ~BoxProvider() override;
 
-  bool canEdit() override { return true; }
-  bool canDelete() override { return true; }
-  bool canMove() override { return false; }
-  bool canCopy() override { return true; }
-  bool canReorder() override { return false; }
-  bool canRename() override { return true; }
-  bool canCreateFolders() override { return true; }
-  bool canCancel() override { return false; }
-  bool canUpload() override { return true; }
-  bool canLogout() override { return true; }
-  bool canCreateDocument() override { return true; }
-  bool canAdd() override { return false; }
-
   void refresh() override {}
   std::vector<std::shared_ptr<ListItem>> getItems() override;
   void deleteItemAtIndex(int index) override;
   void createFolder(const std::string& name) override;
   void renameItemAtIndex(const std::string& name, int index) override;
-  void moveItemAtIndexToAtIndex(int, const std::shared_ptr<IListProvider>&, int) override {}
   void copyItemAtIndexToAtIndex(int index, const std::shared_ptr<IListProvider>& destination, int) override;
   void uploadItemAtIndex(const std::string& path) override;
   void uploadFolder(const std::shared_ptr<IListProvider>& folder) override;
   void logoutRemoteProvider(const std::optional<std::string>& account) override;
-  void decorateItemCellItem(platform::TableViewCell& cell, ListItem& item) override;
-  std::int32_t readMaxLength(std::uint8_t*, std::uint32_t) override { return 0; }
 
   // Downloads the file at the collection index to a temporary copy, then announces it.
   void getStreamableURL(int index);

@@ -15,8 +15,6 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
 #include "platform/services/Keychain.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
 namespace tandor {
@@ -228,9 +226,12 @@ void GoogleDocsProvider::deleteItemAtIndex(int index) {
 void GoogleDocsProvider::createFolder(const std::string& name) {
   if (!docsService_ || !docListFeed_) return;
   postShowActivity(this, fillMessage("Creating folder %@...", {name}));
+  docsService_->createFolder(docListFeed_->postLink, name, listAgainWhenEdited("Folder create failed: %@"));
+}
+
+platform::GoogleDocsClient::EntryCompletion GoogleDocsProvider::listAgainWhenEdited(std::string failureText) {
   std::weak_ptr<GoogleDocsProvider> weak = weak_from_this();
-  docsService_->createFolder(docListFeed_->postLink, name, [weak](const std::optional<platform::GoogleDocsEntry>&,
-                                                                  const platform::CloudReply& reply) {
+  return [weak, failureText](const std::optional<platform::GoogleDocsEntry>&, const platform::CloudReply& reply) {
     auto self = weak.lock();
     if (!self) return;
     self->updateUI();
@@ -238,9 +239,9 @@ void GoogleDocsProvider::createFolder(const std::string& name) {
     if (reply.ok()) {
       self->fetchDocList();
     } else {
-      self->alert(fillMessage("Folder create failed: %@", {errorText(reply)}));
+      self->alert(fillMessage(failureText, {errorText(reply)}));
     }
-  });
+  };
 }
 
 void GoogleDocsProvider::renameItemAtIndex(const std::string& name, int index) {
@@ -255,19 +256,7 @@ void GoogleDocsProvider::renameItemAtIndex(const std::string& name, int index) {
   postShowActivity(this, fillMessage("Rename %@ to %@...", {entry->title, name}));
   platform::GoogleDocsEntry original = *entry;
   docListFeed_->entries[static_cast<std::size_t>(row->listIndex())].title = name;
-  std::weak_ptr<GoogleDocsProvider> weak = weak_from_this();
-  docsService_->renameEntry(original, name, [weak](const std::optional<platform::GoogleDocsEntry>&,
-                                                   const platform::CloudReply& reply) {
-    auto self = weak.lock();
-    if (!self) return;
-    self->updateUI();
-    postHideActivity(self.get());
-    if (reply.ok()) {
-      self->fetchDocList();
-    } else {
-      self->alert(fillMessage(localized("Rename failed: %@"), {errorText(reply)}));
-    }
-  });
+  docsService_->renameEntry(original, name, listAgainWhenEdited(localized("Rename failed: %@")));
 }
 
 void GoogleDocsProvider::copyItemAtIndexToAtIndex(int index, const std::shared_ptr<IListProvider>& destination, int) {
@@ -444,10 +433,7 @@ void GoogleDocsProvider::decorateItemCellItem(platform::TableViewCell& cell, Lis
       if (entry->resourceId.starts_with(prefix)) cell.detailTextLabel()->setText(detail);
     }
   }
-  if (item.isFolder() && !cell.isEditing()) {
-    cell.imageView()->setImage(platform::Image::named("folder.gif"));
-    cell.setAccessoryType(platform::TableViewCellAccessoryType::DetailDisclosureButton);
-  }
+  CloudAccountProvider::decorateItemCellItem(cell, item);
 }
 
 void GoogleDocsProvider::alert(const std::string& message) { showAccountAlert("Google Docs Message", message); }

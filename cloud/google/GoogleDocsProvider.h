@@ -9,16 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "common/IListProvider.h"
+#include "cloud/shared/CloudAccountProvider.h"
 #include "platform/cloud/GoogleDocsClient.h"
 #include "platform/cloud/OAuth2SignInScreen.h"
-#include "session/decoding/QMStreamProtocol.h"
 
 namespace tandor {
 
-class GoogleDocsProvider : public IListProvider,
-                           public QMStreamProtocol,
-                           public std::enable_shared_from_this<GoogleDocsProvider> {
+class GoogleDocsProvider : public CloudAccountProvider, public std::enable_shared_from_this<GoogleDocsProvider> {
  public:
   static constexpr const char* kKeychainItem = "DocsSample: Google Docs";
   static constexpr const char* kStreamDefaultsKey = "gdocsstream";
@@ -30,31 +27,16 @@ class GoogleDocsProvider : public IListProvider,
 
   static std::shared_ptr<GoogleDocsProvider> init(const std::string& folderKey);
 
-  bool canEdit() override { return true; }
-  bool canDelete() override { return true; }
-  bool canMove() override { return false; }
-  bool canCopy() override { return true; }
-  bool canReorder() override { return false; }
-  bool canRename() override { return true; }
-  bool canCreateFolders() override { return true; }
-  bool canCancel() override { return false; }
-  bool canUpload() override { return true; }
-  bool canLogout() override { return true; }
-  bool canCreateDocument() override { return true; }
-  bool canAdd() override { return false; }
-
   std::vector<std::shared_ptr<ListItem>> getItems() override;
   void refresh() override;
   void deleteItemAtIndex(int index) override;
   void createFolder(const std::string& name) override;
   void renameItemAtIndex(const std::string& name, int index) override;
-  void moveItemAtIndexToAtIndex(int, const std::shared_ptr<IListProvider>&, int) override {}
   void copyItemAtIndexToAtIndex(int index, const std::shared_ptr<IListProvider>& destination, int) override;
   void uploadItemAtIndex(const std::string& path) override;
   void uploadFolder(const std::shared_ptr<IListProvider>& folder) override;
   void logoutRemoteProvider(const std::optional<std::string>& account) override;
   void decorateItemCellItem(platform::TableViewCell& cell, ListItem& item) override;
-  std::int32_t readMaxLength(std::uint8_t*, std::uint32_t) override { return 0; }
 
   // Fetches the feed entry at the index to a temporary file for display, then announces it.
   void getStreamableURL(int entryIndex);
@@ -83,6 +65,9 @@ class GoogleDocsProvider : public IListProvider,
   const platform::GoogleDocsEntry* entryOfRow(int row) const;
   std::shared_ptr<ListItem> rowAt(int row) const;
   void uploadFileAtPath(const std::string& path);
+  // Ends a new folder or a rename: the rows from the feed as it is, the notice hidden, then the
+  // folder listed again, or the failure shown with `failureText`.
+  platform::GoogleDocsClient::EntryCompletion listAgainWhenEdited(std::string failureText);
   void alert(const std::string& message);
 
   std::string currentPath_;
