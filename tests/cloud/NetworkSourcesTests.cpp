@@ -136,6 +136,7 @@ TEST_F(NetworkSourcesTest, OpenURLAnswersOnlyForItsSchemeAndAListThatOpensTheFil
 }
 
 TEST_F(NetworkSourcesTest, OneProviderServesTheNetworkTabAndTheDocumentsRow) {
+  platform::AlertView::clearShownAlerts();
   auto manager = FileManager::create();
   auto rows = manager->fileListProvider()->getItems();
   ASSERT_FALSE(rows.empty());
@@ -147,6 +148,15 @@ TEST_F(NetworkSourcesTest, OneProviderServesTheNetworkTabAndTheDocumentsRow) {
   manager->fileListProvider()->renameItemAtIndex("Elsewhere", 0);
   EXPECT_EQ(manager->fileListProvider()->getItems()[0]->subListProvider(), manager->remoteSources());
   EXPECT_FALSE(fs::exists(platform::AppFolders::documents() / "Elsewhere"));
+
+  // The Network tab lists the same provider; its fixed rows open nothing when tapped.
+  manager->showTab(FileManager::kTabNetwork);
+  auto network = manager->remoteList();
+  ASSERT_TRUE(network);
+  EXPECT_EQ(network->rootProvider(), manager->remoteSources());
+  for (const auto& row : manager->remoteSources()->getItems()) manager->itemSelectedFromController(row, *network);
+  EXPECT_EQ(manager->tabBar()->selectedItem()->tag(), FileManager::kTabNetwork);
+  EXPECT_TRUE(platform::AlertView::shownAlerts().empty());
 }
 
 }  // namespace
