@@ -73,11 +73,13 @@ void BoxProvider::boxDidGetLoggedOut() {
   signInScreen_->onRedirect = [weak](const std::string& redirect) {
     auto self = weak.lock();
     if (!self) return;
-    self->isLoggingIn_ = false;
     platform::OAuth2SignInScreen::dismissFromRootScreen();
+    // The sign-in lasts until the code is exchanged: a listing asked for meanwhile would go
+    // without a token and bring up another sign-in.
     client().performAuthorizationCodeGrant(redirect, [weak](const std::optional<platform::HttpError>& error) {
       auto self = weak.lock();
       if (!self) return;
+      self->isLoggingIn_ = false;
       if (error) {
         self->alert(error->message);
         return;
