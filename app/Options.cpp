@@ -25,6 +25,8 @@ std::string usageText() {
          "  --service HOST[:PORT] host of the product's web service (default " +
          std::string(kDefaultServiceHost) +
          ")\n"
+         "  --box-host URL       base address of the Box service (its API, uploads and sign-in)\n"
+         "  --google-host URL    base address of the Google Docs service (its feeds and sign-in)\n"
          "  --idiom phone|pad    device idiom (default pad)\n"
          "  --model TEXT         hardware model string\n"
          "  --for SECONDS        run this long, then quit cleanly\n"
@@ -100,6 +102,12 @@ OptionsResult parseOptions(std::vector<std::string> args) {
     } else if (a == "--service") {
       if (!needsValue(i)) return missing();
       options.service = args[++i];
+    } else if (a == "--box-host") {
+      if (!needsValue(i)) return missing();
+      options.boxHost = args[++i];
+    } else if (a == "--google-host") {
+      if (!needsValue(i)) return missing();
+      options.googleHost = args[++i];
     } else if (a == "--idiom") {
       if (!needsValue(i)) return missing();
       const std::string& v = args[++i];

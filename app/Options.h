@@ -13,6 +13,9 @@ namespace tandor {
 struct Options {
   std::filesystem::path home;
   std::string service;  // HOST[:PORT] of the product's web service
+  // Base addresses ("http://HOST:PORT") of the cloud services, in place of the real ones.
+  std::optional<std::string> boxHost;
+  std::optional<std::string> googleHost;
   platform::UserInterfaceIdiom idiom = platform::UserInterfaceIdiom::Pad;
   std::string model;
   std::optional<double> runForSeconds;

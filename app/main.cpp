@@ -6,6 +6,8 @@
 #include <csignal>
 #include <iostream>
 
+#include "platform/cloud/BoxClient.h"
+#include "platform/cloud/GoogleDocsClient.h"
 #include "app/Options.h"
 #include "app/Screenshot.h"
 #include "app/TabSessionSwitch.h"
@@ -61,6 +63,8 @@ int main(int argc, char** argv) {
   defaults.setArgumentDomain(options.argumentDefaults);
   platform::CookieStore::shared();
   tandor::setServiceHost(options.service);
+  if (options.boxHost) platform::BoxClient::setHosts({*options.boxHost, *options.boxHost, *options.boxHost});
+  if (options.googleHost) platform::GoogleDocsClient::setHosts({*options.googleHost, *options.googleHost});
 
   auto& loop = platform::RunLoop::main();
   boost::asio::signal_set signals(loop.context(), SIGINT, SIGTERM);

@@ -26,3 +26,17 @@ std::string formattedSize(float bytes) {
 }
 
 }  // namespace tandor::filenames
+
+namespace tandor::filenames {
+
+std::string safeFileName(std::string_view title) {
+  std::string name(title);
+  for (char& c : name) {
+    if (c == '/' || c == '\0') c = '_';
+  }
+  if (name.empty() || name == ".") return "_";
+  if (name == "..") return "__";
+  return name;
+}
+
+}  // namespace tandor::filenames

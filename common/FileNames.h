@@ -21,3 +21,12 @@ std::string previewName(std::string_view mediaName);
 std::string formattedSize(float bytes);
 
 }  // namespace tandor::filenames
+
+namespace tandor::filenames {
+
+// A name taken from elsewhere (a cloud service's title) as exactly one entry of a folder: "/" and
+// NUL become "_", and an empty name, "." and ".." become underscores, so that no path made from
+// it leads outside the folder.
+std::string safeFileName(std::string_view title);
+
+}  // namespace tandor::filenames

@@ -51,6 +51,8 @@ class IListProvider {
                                         int destinationIndex) = 0;
   // Uploads the local file at `path` (folder path, "/", file name) into this list.
   virtual void uploadItemAtIndex(const std::string& path) = 0;
+  // A folder chosen in the upload picker; accounts that take only files say so to the user.
+  virtual void uploadFolder(const std::shared_ptr<IListProvider>&) {}
   virtual void logoutRemoteProvider(const std::optional<std::string>& account) = 0;
 
   // Optional operations.

@@ -544,10 +544,13 @@ void ListController::copyLocationSelected(const TreeViewController::Answer& answ
 }
 
 void ListController::uploadLocationSelected(const TreeViewController::Answer& answer) {
-  // Only a file can be uploaded; a folder chosen in the picker answers nothing here.
-  auto* path = std::get_if<std::string>(&answer);
-  if (path) {
-    if (auto* provider = currentProvider()) provider->uploadItemAtIndex(*path);
+  // A file is uploaded; a folder goes to the provider too, which tells the user what it can do.
+  if (auto* provider = currentProvider()) {
+    if (auto* path = std::get_if<std::string>(&answer)) {
+      provider->uploadItemAtIndex(*path);
+    } else if (auto* folder = std::get_if<std::shared_ptr<IListProvider>>(&answer); folder && *folder) {
+      provider->uploadFolder(*folder);
+    }
   }
   dismissTempPopover();
 }

@@ -70,6 +70,8 @@ std::shared_ptr<FileManager> FileManager::create() {
   ::setxattr((documents / "Downloads").c_str(), kBackupExclusionAttribute, &exclude, 1, 0);
   manager->makePlaylistsAtCreation();
   manager->fileListProvider_ = FileListProvider::initWithPath(documents.string());
+  manager->remoteSources_ = RemoteSourceProvider::createRemoteSource((documents / RemoteSourceProvider::kFileName).string());
+  manager->fileListProvider_->setNetworkSources(manager->remoteSources_);
 
   auto& tabs = manager->listTabs_;
   tabs[kTabDownloads] = {.provider = manager->downloadListProvider_, .rootName = "Downloads",
@@ -87,7 +89,7 @@ std::shared_ptr<FileManager> FileManager::create() {
   newPlaylist->setActionType(1);
   newPlaylist->setRootOnly(true);
   tabs[kTabPlaylists] = {.provider = manager->playLists_, .rootName = "Playlists", .actions = {newPlaylist}};
-  tabs[kTabNetwork] = {.rootName = "Network", .refreshedOnShow = false};
+  tabs[kTabNetwork] = {.provider = manager->remoteSources_, .rootName = "Network", .refreshedOnShow = false};
 
   manager->observeNotifications();
   manager->observePlaylistNotifications();

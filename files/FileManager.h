@@ -16,6 +16,7 @@
 #include "common/ListController.h"
 #include "common/ListControllerDelegate.h"
 #include "common/TextPrompt.h"
+#include "cloud/network/RemoteSourceProvider.h"
 #include "files/archives/ArchiveExtraction.h"
 #include "common/SharedNotifications.h"
 #include "files/archives/BackgroundThreads.h"
@@ -41,11 +42,6 @@ inline constexpr const char* kHideActivityViewNotification = "hideActivityView";
 inline constexpr const char* kShowActivityViewCloseNotification = "showActivityViewClose";
 inline constexpr const char* kShowDocumentsinEditorNotification = "showDocumentsinEditor";
 inline constexpr const char* kShowFileManagerNotification = "showFileManager";
-// A file to play, from the cloud accounts: the user info's "token" is a dictionary of the
-// token's answers, of which the file manager reads "url" (what the player opens).
-inline constexpr const char* kPlayStreamNotification = "startPlayStream";
-inline constexpr const char* kPlayStreamTokenKey = "token";
-inline constexpr const char* kPlayStreamURLKey = "url";
 // A file token in its serialized form.
 inline constexpr const char* kFileTokenKey = "filetoken";
 // The user default holding the lowest application version that may still run.
@@ -160,11 +156,14 @@ class FileManager : public platform::ViewController,
   // The chooser made by the last "Add to Playlist"; nullptr before.
   const std::shared_ptr<ListController>& playlistChooser() const { return playlistChooser_; }
   const std::shared_ptr<platform::PopoverController>& tempPopover() const { return tempPopover_; }
+  // The network sources, shared by the Network tab and the Documents "Network" row.
+  const std::shared_ptr<RemoteSourceProvider>& remoteSources() const { return remoteSources_; }
   // The list screen of a list tab (1, 2, 3 or 5), nullptr until that tab was first shown.
   std::shared_ptr<ListController> listScreen(int tag) const;
   std::shared_ptr<ListController> fileList() const { return listScreen(kTabDocuments); }
   std::shared_ptr<ListController> downloadList() const { return listScreen(kTabDownloads); }
   std::shared_ptr<ListController> playlistList() const { return listScreen(kTabPlaylists); }
+  std::shared_ptr<ListController> remoteList() const { return listScreen(kTabNetwork); }
   int lastTabView() const { return lastTabView_; }
   const std::shared_ptr<platform::DocumentInteractionController>& documentController() const {
     return documentController_;
@@ -209,6 +208,8 @@ class FileManager : public platform::ViewController,
   void playlistRowSelected(const std::shared_ptr<ListItem>& item, ListController& controller);
   // Appends the files of `rows` (folders recursively) to `playlist`, as paths under Documents.
   void addRowsToPlaylist(const std::vector<std::shared_ptr<ListItem>>& rows, PlaylistProvider& playlist);
+  // A file row of a cloud account: its provider fetches it for the player; false for other rows.
+  bool streamAccountFile(const ListItem& item);
 
   std::shared_ptr<platform::TabBar> tabBar_;
   std::shared_ptr<platform::View> totalView_;
@@ -224,6 +225,7 @@ class FileManager : public platform::ViewController,
   std::shared_ptr<DocumentViewer> player_;
   std::shared_ptr<ListController> playlistChooser_;
   std::shared_ptr<platform::PopoverController> tempPopover_;
+  std::shared_ptr<RemoteSourceProvider> remoteSources_;
   std::optional<std::string> downloadUrl_;
   std::optional<std::vector<std::string>> downloadMultipleUrl_;
   // Which request an open prompt asks for: an answer to an older prompt starts nothing.

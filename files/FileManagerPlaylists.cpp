@@ -1,6 +1,7 @@
 // The file manager's playlists: the "Favorites" playlist made at creation, the "New" and "Add
 // to Playlist" actions with the playlist chooser, a tap on a playlist entry, and the player of
 // tab 4 with the files it is handed.
+#include "cloud/shared/CloudAnnouncements.h"
 #include "common/TextPrompt.h"
 #include "files/FileManager.h"
 #include "files/playlists/PlayListsChooserProvider.h"
@@ -40,11 +41,11 @@ void FileManager::observePlaylistNotifications() {
     auto self = weak.lock();
     if (auto list = self ? self->playlistList() : nullptr) list->refresh();
   }));
-  observers_.push_back(center.addObserver(kPlayStreamNotification, [weak](const platform::Notification& n) {
+  observers_.push_back(center.addObserver(kStartPlayStreamNotification, [weak](const platform::Notification& n) {
     auto self = weak.lock();
-    auto token = n.userInfo.find(kPlayStreamTokenKey);
+    auto token = n.userInfo.find(kStreamTokenKey);
     if (!self || token == n.userInfo.end() || !token->second.isDictionary()) return;
-    const platform::Value* url = token->second.find(kPlayStreamURLKey);
+    const platform::Value* url = token->second.find(kTokenURLKey);
     if (url && url->isString()) self->startPlayStream(url->string());
   }));
 }

@@ -1,6 +1,8 @@
 // The file manager's answers to its list screens: taps, long presses and toolbar actions, and
 // the archive extraction that a tap on a local archive starts.
 #include "common/CommonUtils.h"
+#include "cloud/box/BoxProvider.h"
+#include "cloud/google/GoogleDocsProvider.h"
 #include "files/FileManager.h"
 #include "platform/foundation/Bundle.h"
 
@@ -20,16 +22,38 @@ void FileManager::itemSelectedFromController(const std::shared_ptr<ListItem>& it
     return;
   }
   if (&controller == downloadList().get() && dynamic_cast<DownloadListItem*>(item.get())) return;
+  if (&controller == remoteList().get()) {
+    // An account's file plays through its provider, as in Documents; the fixed rows and folders
+    // open nothing.
+    if (!item->isFolder()) streamAccountFile(*item);
+    return;
+  }
   bool fileListScreen = &controller == fileList().get() || &controller == downloadList().get();
   if (!fileListScreen) return;
   auto kind = archives::archiveKindForExtension(CommonUtils::getFileExtension(item->description()));
-  if (!kind) return;
+  if (!kind) {
+    if (&controller == fileList().get()) streamAccountFile(*item);
+    return;
+  }
   auto owner = std::dynamic_pointer_cast<FileListProvider>(item->parentListProvider());
   if (!owner) {
     showInformation("Extract Message", "You need to download to your device before extracting.", "Dismiss");
     return;
   }
   startExtraction(*kind, owner->path(), item->description(), controller);
+}
+
+bool FileManager::streamAccountFile(const ListItem& item) {
+  auto owner = item.parentListProvider();
+  if (auto box = std::dynamic_pointer_cast<BoxProvider>(owner)) {
+    box->getStreamableURL(item.listIndex());
+    return true;
+  }
+  if (auto docs = std::dynamic_pointer_cast<GoogleDocsProvider>(owner)) {
+    docs->getStreamableURL(item.listIndex());
+    return true;
+  }
+  return false;
 }
 
 void FileManager::startExtraction(archives::ArchiveKind kind, const std::string& folder, const std::string& title,

@@ -86,6 +86,7 @@ void FileListProvider::refresh() {
     item->setSubListProvider(std::move(sub));
     rows.push_back(std::move(item));
   };
+  if (networkSources_) addRow(localized("Network"), networkSources_);
   for (const auto& [name, folder] : entries) {
     if (folder && !name.starts_with(".")) addRow(name, initWithPath(path_ + "/" + name));
   }
@@ -95,13 +96,20 @@ void FileListProvider::refresh() {
   fileCache_ = std::move(rows);
 }
 
+void FileListProvider::setNetworkSources(std::shared_ptr<IListProvider> sources) {
+  networkSources_ = std::move(sources);
+  refresh();
+}
+
 std::vector<std::shared_ptr<ListItem>> FileListProvider::getItems() {
   return {fileCache_.begin(), fileCache_.end()};
 }
 
 std::shared_ptr<FileListItem> FileListProvider::itemAt(int index) const {
   if (index < 0 || index >= static_cast<int>(fileCache_.size())) return nullptr;
-  return fileCache_[static_cast<std::size_t>(index)];
+  // The "Network" row is no entry of the folder: file operations leave it alone.
+  const auto& item = fileCache_[static_cast<std::size_t>(index)];
+  return networkSources_ && item->subListProvider() == networkSources_ ? nullptr : item;
 }
 
 void FileListProvider::deleteItemAtIndex(int index) {

@@ -22,6 +22,9 @@ class FileListProvider : public LocalFolderProvider, public std::enable_shared_f
   static std::shared_ptr<FileListProvider> initWithPath(const std::string& path);
 
   std::string path() const override { return path_; }
+  // The list that the first row, "Network", opens; the documents folder's provider is given it,
+  // and with it lists that row first.
+  void setNetworkSources(std::shared_ptr<IListProvider> sources);
   const std::vector<std::shared_ptr<FileListItem>>& fileCache() const { return fileCache_; }
 
   bool canEdit() override { return true; }
@@ -76,6 +79,7 @@ class FileListProvider : public LocalFolderProvider, public std::enable_shared_f
   void transferItem(int index, const std::shared_ptr<IListProvider>& destination, Transfer kind);
 
   std::string path_;
+  std::shared_ptr<IListProvider> networkSources_;
   std::vector<std::shared_ptr<FileListItem>> fileCache_;
 };
 

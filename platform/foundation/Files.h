@@ -12,7 +12,9 @@ namespace platform {
 
 std::optional<Data> readFile(const std::filesystem::path& path);
 bool writeFileAtomically(const std::filesystem::path& path, const Data& bytes);
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+// `mode`: the permissions the new file is created with (before the umask), 0644 by default;
+// a private file (0600) is never readable by others, not even for a moment.
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0644);
 // Removes, anywhere under `folder`, the temporary files of writes that a process ended before
 // finishing (its own, or of a process that no longer runs).
 void removeLeftoverTemporaryFiles(const std::filesystem::path& folder);

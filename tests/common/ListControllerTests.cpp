@@ -329,7 +329,7 @@ TEST_F(ListControllerTest, OwnerButtonsReportTheirTitleAndTheSelectedRow) {
                                                     "action Add to Playlist b.txt"}));
 }
 
-TEST_F(ListControllerTest, UploadAcceptsOnlyAFilePath) {
+TEST_F(ListControllerTest, UploadHandsOverAFileOrAChosenFolder) {
   auto caps = remoteAccountCapabilities();
   auto account = std::make_shared<OtherProvider>(caps);
   account->name = "Account";
@@ -345,12 +345,12 @@ TEST_F(ListControllerTest, UploadAcceptsOnlyAFilePath) {
   auto* picker = shownPicker(true);
   ASSERT_NE(picker, nullptr);
   EXPECT_TRUE(picker->showFiles());
-  choose(*picker, "Root");  // a folder: not an upload
-  EXPECT_TRUE(account->calls.empty());
+  choose(*picker, "Root");  // a folder: the provider answers it (the accounts with an alert)
 
   button("   Upload   ")->press();
   choose(*shownPicker(true), "movie.avi");
-  EXPECT_EQ(account->calls, std::vector<std::string>{"Account: upload /docs/movie.avi"});
+  EXPECT_EQ(account->calls, (std::vector<std::string>{"Account: uploadFolder " + root->name,
+                                                      "Account: upload /docs/movie.avi"}));
   EXPECT_EQ(shownPicker(true), nullptr);
 }
 

@@ -92,6 +92,7 @@ class RecordingProvider : public Kind, public std::enable_shared_from_this<Recor
     record(platform::text::format("copy %d %s %d", index, nameOf(destination).c_str(), at));
   }
   void uploadItemAtIndex(const std::string& path) override { record("upload " + path); }
+  void uploadFolder(const std::shared_ptr<IListProvider>& folder) override { record("uploadFolder " + nameOf(folder)); }
   void logoutRemoteProvider(const std::optional<std::string>& account) override {
     record(account ? "logout " + *account : "logout nil");
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cloud/shared/CloudAnnouncements.h"
 #include "common/TextPrompt.h"
 #include "files/playlists/PlayListsChooserProvider.h"
 #include "platform/foundation/RunLoop.h"
@@ -102,9 +103,9 @@ TEST_F(FileManagerPlaylistTest, TappingAnEntryPlaysThePlaylistFromThereAndTheCho
   EXPECT_EQ(manager->player()->currentFileToPlay(), (documents / "gone/second.mp3").string());
 
   // A stream from an account plays on the player tab; it cannot join a playlist.
-  platform::Dictionary token{{kPlayStreamURLKey, platform::Value("http://127.0.0.1:9/remote.mp3")}};
-  platform::NotificationCenter::defaultCenter().post(kPlayStreamNotification, nullptr,
-                                                     {{kPlayStreamTokenKey, platform::Value(token)}});
+  platform::Dictionary token{{kTokenURLKey, platform::Value("http://127.0.0.1:9/remote.mp3")}};
+  platform::NotificationCenter::defaultCenter().post(kStartPlayStreamNotification, nullptr,
+                                                     {{kStreamTokenKey, platform::Value(token)}});
   EXPECT_EQ(manager->player()->currentFileToPlay(), "http://127.0.0.1:9/remote.mp3");
   manager->addToPlaylist(*manager->player()->addToPlaylistButton());
   manager->playlistChooser()->view();

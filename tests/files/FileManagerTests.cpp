@@ -88,7 +88,7 @@ TEST_F(FileManagerTest, DocumentsTabListsTheDocumentsFolderOnce) {
   EXPECT_EQ(list->rowHeight(), 100.0);
   EXPECT_EQ(list->rootProvider(), manager->fileListProvider());
   EXPECT_EQ(manager->fileListProvider()->path(), platform::AppFolders::documents().string());
-  EXPECT_EQ(list->currentListTable()->numberOfRowsInSection(0), 2);  // the Downloads folder and the movie
+  EXPECT_EQ(list->currentListTable()->numberOfRowsInSection(0), 3);  // Network, the Downloads folder, the movie
 
   // Shown again: the same screen, refreshed, alone in the holder.
   testsupport::writeBytes(documents / "second.mp4", "s");
@@ -96,7 +96,7 @@ TEST_F(FileManagerTest, DocumentsTabListsTheDocumentsFolderOnce) {
   manager->showTab(FileManager::kTabDocuments);
   EXPECT_EQ(manager->fileList(), list);
   EXPECT_EQ(manager->listviewHolder()->subviews().size(), 1u);
-  EXPECT_EQ(list->currentListTable()->numberOfRowsInSection(0), 3);
+  EXPECT_EQ(list->currentListTable()->numberOfRowsInSection(0), 4);
 }
 
 TEST_F(FileManagerTest, TabBarChoiceAndPlayerDismissal) {
@@ -172,13 +172,13 @@ TEST_F(FileManagerTest, HandedOverArchiveMovesIntoDocumentsAndShowsThem) {
   EXPECT_FALSE(fs::exists(inbox / "photos.zip"));
   EXPECT_EQ(manager->urlOpenFile(), (documents / "photos.zip").string());
   EXPECT_EQ(selectedTag(), 2);
-  ASSERT_EQ(manager->fileList()->currentListTable()->numberOfRowsInSection(0), 2);  // with the Downloads folder
+  ASSERT_EQ(manager->fileList()->currentListTable()->numberOfRowsInSection(0), 3);  // with Network and Downloads
 
   // Handed over while the Documents list shows: it is listed at once.
   testsupport::writeBytes(inbox / "more.rar", "rar bytes");
   manager->setUrlOpenFile((inbox / "more.rar").string());
   manager->playOpenUrlItemIfNeeded();
-  EXPECT_EQ(manager->fileList()->currentListTable()->numberOfRowsInSection(0), 3);
+  EXPECT_EQ(manager->fileList()->currentListTable()->numberOfRowsInSection(0), 4);
 }
 
 TEST_F(FileManagerTest, HandedOverFilesThatAreNotArchivesOrWhoseNameIsTakenStayPut) {
@@ -223,8 +223,9 @@ TEST_F(FileManagerTest, RowsThatAreNotLocalArchivesExtractNothing) {
   for (const auto& item : manager->fileListProvider()->getItems()) manager->itemSelectedFromController(item, *list);
   EXPECT_TRUE(takeAlerts().empty());
   EXPECT_TRUE(manager->activityView()->isHidden());
-  // The two files, the Downloads folder, and the playlists folder with "Favorites".
-  EXPECT_EQ(testsupport::folderContents(documents).size(), 5u);
+  // The two files, the Downloads folder, the playlists folder with "Favorites", and the saved
+  // servers.
+  EXPECT_EQ(testsupport::folderContents(documents).size(), 6u);
 }
 
 TEST_F(FileManagerTest, LongPressOffersTheFileToOtherApplications) {

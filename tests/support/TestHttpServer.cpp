@@ -84,6 +84,7 @@ struct TestHttpServer::Impl {
       bool isHead = request.method() == http::verb::head;
       response.body() = answer.body;
       response.prepare_payload();
+      if (answer.chunked) response.chunked(true);
       if (isHead) {
         // A HEAD answer announces the length of the body it does not send.
         http::response<http::empty_body> head{response.result(), response.version()};

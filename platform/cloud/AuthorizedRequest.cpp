@@ -1,0 +1,126 @@
+#include "platform/cloud/AuthorizedRequest.h"
+
+#include <fstream>
+
+namespace platform {
+
+void CloudTask::cancel() {
+  cancelled_ = true;
+  if (current_) current_->cancel();
+}
+
+namespace {
+
+struct Attempt {
+  std::shared_ptr<OAuth2Session> session;
+  HttpRequest request;
+  AuthorizedRequestHooks hooks;
+  CloudCompletion done;
+  AuthorizedRequestOptions options;
+  std::shared_ptr<CloudTask> task;
+  bool retried = false;
+  bool createdDownload = false;  // only a file this request wrote is removed on failure
+};
+
+void start(const std::shared_ptr<Attempt>& attempt);
+
+void finish(const std::shared_ptr<Attempt>& attempt, CloudReply reply) {
+  if (attempt->task->isCancelled()) return;
+  if (reply.error && attempt->createdDownload) {
+    std::error_code ec;
+    std::filesystem::remove(*attempt->options.downloadPath, ec);
+  }
+  attempt->done(reply);
+}
+
+void refreshThenRetry(const std::shared_ptr<Attempt>& attempt, CloudReply refused) {
+  attempt->retried = true;
+  attempt->session->refreshTokens([attempt, refused](const std::optional<HttpError>& error) {
+    if (attempt->task->isCancelled()) return;
+    if (error) {
+      if (attempt->hooks.authorizationFailed) attempt->hooks.authorizationFailed();
+      finish(attempt, refused);
+      return;
+    }
+    if (attempt->hooks.tokensRefreshed) attempt->hooks.tokensRefreshed();
+    start(attempt);
+  });
+}
+
+void start(const std::shared_ptr<Attempt>& attempt) {
+  HttpRequest request = attempt->request;
+  request.handleCookies = false;
+  if (!attempt->session->accessToken().empty()) {
+    request.headers.emplace_back("Authorization", "Bearer " + attempt->session->accessToken());
+  }
+  for (const auto& header : attempt->options.headers) request.headers.push_back(header);
+
+  struct State {
+    CloudReply reply;
+    std::unique_ptr<std::ofstream> file;
+    long long written = 0;
+  };
+  auto state = std::make_shared<State>();
+  HttpCallbacks callbacks;
+  callbacks.onResponse = [attempt, state](const HttpResponse& response) {
+    state->reply.response = response;
+    if (response.isSuccess() && attempt->options.downloadPath) {
+      state->file = std::make_unique<std::ofstream>(*attempt->options.downloadPath,
+                                                    std::ios::binary | std::ios::trunc);
+      attempt->createdDownload = true;
+    }
+  };
+  callbacks.onData = [attempt, state](std::string_view bytes) {
+    if (!state->reply.response.isSuccess() || !attempt->options.downloadPath) {
+      state->reply.body.append(bytes);
+      return;
+    }
+    if (!state->file || !*state->file) return;
+    state->file->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    state->file->flush();
+    state->written += static_cast<long long>(bytes.size());
+    if (attempt->options.onBodyBytes && !attempt->task->isCancelled()) {
+      attempt->options.onBodyBytes(state->reply.response, state->written);
+    }
+  };
+  callbacks.onProgress = [attempt](const HttpProgress& progress) {
+    if (attempt->options.onProgress && !attempt->task->isCancelled()) attempt->options.onProgress(progress);
+  };
+  callbacks.onFailed = [attempt, state](const HttpError& error) {
+    state->file.reset();
+    state->reply.error = error;
+    finish(attempt, state->reply);
+  };
+  callbacks.onFinished = [attempt, state] {
+    bool written = !state->file || (state->file->close(), !state->file->fail());
+    state->file.reset();
+    CloudReply& reply = state->reply;
+    if (reply.status() == 401 && !attempt->retried && !attempt->session->refreshToken().empty()) {
+      refreshThenRetry(attempt, reply);
+      return;
+    }
+    if (reply.status() == 401 && attempt->hooks.authorizationFailed) attempt->hooks.authorizationFailed();
+    if (!reply.response.isSuccess()) {
+      reply.error = HttpError{kHttpErrorBadServerResponse,
+                              "The server answered with status " + std::to_string(reply.status()) + "."};
+    } else if (!written) {
+      reply.error = HttpError{kHttpErrorFileManagement, "The downloaded file could not be written."};
+    }
+    finish(attempt, reply);
+  };
+  attempt->task->setCurrent(HttpClient::shared().start(std::move(request), std::move(callbacks)));
+}
+
+}  // namespace
+
+std::shared_ptr<CloudTask> sendAuthorized(const std::shared_ptr<OAuth2Session>& session, HttpRequest request,
+                                          AuthorizedRequestHooks hooks, CloudCompletion done,
+                                          AuthorizedRequestOptions options) {
+  auto attempt = std::make_shared<Attempt>(
+      Attempt{session, std::move(request), std::move(hooks), std::move(done), std::move(options),
+              std::make_shared<CloudTask>()});
+  start(attempt);
+  return attempt->task;
+}
+
+}  // namespace platform

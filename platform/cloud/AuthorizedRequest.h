@@ -1,0 +1,59 @@
+#pragma once
+// Sends a request of a cloud client with the session's bearer token. A 401 answer is retried
+// once after a refresh of the tokens; a refresh that fails is reported through the hooks, so
+// that the client can announce that its session needs a new sign-in. Everything reports on the
+// main run loop.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/cloud/OAuth2Session.h"
+#include "platform/net/HttpClient.h"
+
+namespace platform {
+
+struct CloudReply {
+  HttpResponse response;
+  std::string body;  // empty when the body went to a file
+  std::optional<HttpError> error;  // no complete answer, or a status that is not a success
+  bool ok() const { return !error; }
+  long status() const { return response.statusCode; }
+};
+
+struct AuthorizedRequestHooks {
+  std::function<void()> tokensRefreshed;
+  // The session holds no token that works: a new sign-in is needed.
+  std::function<void()> authorizationFailed;
+};
+
+struct AuthorizedRequestOptions {
+  // The body goes into this file (created or truncated); a failed transfer removes it.
+  std::optional<std::filesystem::path> downloadPath;
+  // After each piece written to the download file: the answer's headers and the bytes so far.
+  std::function<void(const HttpResponse&, long long)> onBodyBytes;
+  std::function<void(const HttpProgress&)> onProgress;
+  // Extra header lines besides the authorization.
+  HttpHeaders headers;
+};
+
+using CloudCompletion = std::function<void(const CloudReply&)>;
+
+// A running request with its retry; cancel() stops both and nothing is reported afterwards.
+class CloudTask {
+ public:
+  void cancel();
+  bool isCancelled() const { return cancelled_; }
+  void setCurrent(std::shared_ptr<HttpTask> task) { current_ = std::move(task); }
+
+ private:
+  bool cancelled_ = false;
+  std::shared_ptr<HttpTask> current_;
+};
+
+std::shared_ptr<CloudTask> sendAuthorized(const std::shared_ptr<OAuth2Session>& session, HttpRequest request,
+                                         AuthorizedRequestHooks hooks, CloudCompletion done,
+                                         AuthorizedRequestOptions options = {});
+
+}  // namespace platform

@@ -1,0 +1,184 @@
+#include "platform/cloud/BoxClient.h"
+
+#include <mutex>
+
+#include "platform/foundation/Files.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Value.h"
+#include "platform/net/PercentEncoding.h"
+
+namespace platform {
+
+namespace {
+
+std::mutex hostsLock;
+BoxClient::Hosts& storedHosts() {
+  static BoxClient::Hosts hosts;
+  return hosts;
+}
+
+std::string jsonText(const Dictionary& fields) { return Value(fields).toJSON(); }
+
+Dictionary nameAndParent(const std::string& name, const std::string& parentId) {
+  return {{"name", Value(name)}, {"parent", Value(Dictionary{{"id", Value(parentId)}})}};
+}
+
+HttpRequest jsonRequest(std::string method, std::string url, const Dictionary& fields) {
+  HttpRequest request;
+  request.method = std::move(method);
+  request.url = std::move(url);
+  request.headers = {{"Content-Type", "application/json"}};
+  request.body = jsonText(fields);
+  return request;
+}
+
+}  // namespace
+
+std::optional<BoxCollection> parseBoxCollection(std::string_view json) {
+  auto value = Value::fromJSON(json);
+  const Value* entries = value ? value->find("entries") : nullptr;
+  if (!entries || !entries->isArray()) return std::nullopt;
+  BoxCollection collection;
+  for (const auto& entry : entries->array()) {
+    if (!entry.isDictionary()) continue;
+    BoxItem item;
+    item.type = entry["type"].stringValue().value_or("");
+    item.id = entry["id"].stringValue().value_or("");
+    item.name = entry["name"].stringValue().value_or("");
+    if (item.type.empty() || item.id.empty()) continue;
+    collection.entries.push_back(std::move(item));
+  }
+  return collection;
+}
+
+void BoxClient::setHosts(Hosts hosts) {
+  {
+    std::lock_guard guard(hostsLock);
+    storedHosts() = std::move(hosts);
+  }
+  shared().configureSession();
+}
+
+BoxClient::Hosts BoxClient::hosts() {
+  std::lock_guard guard(hostsLock);
+  return storedHosts();
+}
+
+BoxClient& BoxClient::shared() {
+  static BoxClient client;
+  return client;
+}
+
+BoxClient::BoxClient() : session_(std::make_shared<OAuth2Session>(OAuth2Config{})) { configureSession(); }
+
+void BoxClient::configureSession() {
+  OAuth2Config config = session_->config();
+  Hosts where = hosts();
+  config.authorizeURL = where.account + "/api/oauth2/authorize";
+  config.tokenURL = where.api + "/oauth2/token";
+  config.redirectURI = kRedirectURI;
+  session_->setConfig(std::move(config));
+}
+
+void BoxClient::setClientCredentials(const std::string& clientId, const std::string& clientSecret) {
+  OAuth2Config config = session_->config();
+  config.clientId = clientId;
+  config.clientSecret = clientSecret;
+  session_->setConfig(std::move(config));
+}
+
+std::shared_ptr<CloudTask> BoxClient::send(HttpRequest request, CloudCompletion done, AuthorizedRequestOptions options) {
+  const void* object = session_.get();
+  AuthorizedRequestHooks hooks;
+  hooks.tokensRefreshed = [object] {
+    NotificationCenter::defaultCenter().post(kBoxSessionTokensRefreshedNotification, object);
+  };
+  hooks.authorizationFailed = [object, hadRefreshToken = !session_->refreshToken().empty()] {
+    NotificationCenter::defaultCenter().post(
+        hadRefreshToken ? kBoxSessionRefreshErrorNotification : kBoxSessionAuthenticationErrorNotification, object);
+  };
+  return sendAuthorized(session_, std::move(request), std::move(hooks), std::move(done), std::move(options));
+}
+
+void BoxClient::folderItems(const std::string& folderId, ListingCompletion done) {
+  HttpRequest request;
+  request.url = hosts().api + "/2.0/folders/" + percentEncodeQueryComponent(folderId) +
+                "/items?fields=type,id,name&limit=1000";
+  send(std::move(request), [done](const CloudReply& reply) {
+    done(reply.ok() ? parseBoxCollection(reply.body) : std::nullopt, reply);
+  });
+}
+
+void BoxClient::deleteFile(const std::string& fileId, CloudCompletion done) {
+  HttpRequest request;
+  request.method = "DELETE";
+  request.url = hosts().api + "/2.0/files/" + percentEncodeQueryComponent(fileId);
+  send(std::move(request), std::move(done));
+}
+
+void BoxClient::deleteFolder(const std::string& folderId, bool recursive, CloudCompletion done) {
+  HttpRequest request;
+  request.method = "DELETE";
+  request.url = hosts().api + "/2.0/folders/" + percentEncodeQueryComponent(folderId) +
+                (recursive ? "?recursive=true" : "");
+  send(std::move(request), std::move(done));
+}
+
+void BoxClient::createFolder(const std::string& name, const std::string& parentId, CloudCompletion done) {
+  send(jsonRequest("POST", hosts().api + "/2.0/folders", nameAndParent(name, parentId)), std::move(done));
+}
+
+void BoxClient::renameFile(const std::string& fileId, const std::string& name, CloudCompletion done) {
+  send(jsonRequest("PUT", hosts().api + "/2.0/files/" + percentEncodeQueryComponent(fileId),
+                   {{"name", Value(name)}}),
+       std::move(done));
+}
+
+void BoxClient::renameFolder(const std::string& folderId, const std::string& name, CloudCompletion done) {
+  send(jsonRequest("PUT", hosts().api + "/2.0/folders/" + percentEncodeQueryComponent(folderId),
+                   {{"name", Value(name)}}),
+       std::move(done));
+}
+
+void BoxClient::downloadFile(const std::string& fileId, const std::string& path, CloudCompletion done) {
+  HttpRequest request;
+  request.url = hosts().api + "/2.0/files/" + percentEncodeQueryComponent(fileId) + "/content";
+  AuthorizedRequestOptions options;
+  options.downloadPath = path;
+  send(std::move(request), std::move(done), std::move(options));
+}
+
+void BoxClient::uploadFile(const std::string& localPath, const std::string& name, const std::string& parentId,
+                           CloudCompletion done) {
+  auto bytes = readFile(localPath);
+  if (!bytes) {
+    CloudReply reply;
+    reply.error = HttpError{kHttpErrorFileDoesNotExist, "The file " + localPath + " cannot be read."};
+    done(reply);
+    return;
+  }
+  const std::string boundary = "tandor-upload-boundary-7d1f0c";
+  std::string body;
+  body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"attributes\"\r\n\r\n";
+  body += jsonText(nameAndParent(name, parentId)) + "\r\n";
+  body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"upload\"\r\n";
+  body += "Content-Type: application/octet-stream\r\n\r\n";
+  body.append(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  body += "\r\n--" + boundary + "--\r\n";
+  HttpRequest request;
+  request.method = "POST";
+  request.url = hosts().upload + "/api/2.0/files/content";
+  request.headers = {{"Content-Type", "multipart/form-data; boundary=" + boundary}};
+  request.body = std::move(body);
+  send(std::move(request), std::move(done));
+}
+
+void BoxClient::performAuthorizationCodeGrant(const std::string& redirectURL, OAuth2Session::Completion done) {
+  const void* object = session_.get();
+  session_->performAuthorizationCodeGrant(redirectURL, [object, done](const std::optional<HttpError>& error) {
+    if (!error) NotificationCenter::defaultCenter().post(kBoxSessionAuthenticatedNotification, object);
+    done(error);
+  });
+}
+
+}  // namespace platform

@@ -1,0 +1,270 @@
+#include "cloud/google/GoogleDocsProvider.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cloud/google/GoogleDocsUploadTypes.h"
+#include "cloud/shared/CloudAnnouncements.h"
+#include "files/FileManager.h"
+#include "files/providers/FileListProvider.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/services/Keychain.h"
+#include "platform/ui/AlertView.h"
+#include "tests/peers/GoogleDocsService.h"
+#include "tests/support/TempHome.h"
+
+namespace tandor {
+namespace {
+
+namespace fs = std::filesystem;
+using Entry = peers::GoogleDocsService::Entry;
+
+class GoogleDocsProviderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::AlertView::clearShownAlerts();
+    platform::GoogleDocsClient::setHosts({service.base(), service.base()});
+    service.grantTokens("another-access", "kept-refresh");
+    platform::Keychain::setValueForItem(GoogleDocsProvider::kKeychainItem,
+                                        R"({"access_token":"stale","refresh_token":"kept-refresh"})");
+    auto& center = platform::NotificationCenter::defaultCenter();
+    for (const char* name : {kShowActivityViewNotification, kHideActivityViewNotification,
+                             ListProviderUpdateNotification, kStartPlayStreamNotification}) {
+      observers.push_back(center.addObserver(name, [this, name](const platform::Notification& n) {
+        posted.push_back(name);
+        if (auto it = n.userInfo.find(kMessageKey); it != n.userInfo.end()) messages.push_back(it->second.string());
+        if (auto it = n.userInfo.find(kStreamTokenKey); it != n.userInfo.end()) streamed = it->second;
+      }));
+    }
+  }
+
+  bool waitFor(const std::function<bool()>& condition) {
+    return platform::RunLoop::main().runUntil(condition, platform::seconds(10));
+  }
+  std::size_t count(const char* name) const { return std::count(posted.begin(), posted.end(), std::string(name)); }
+  std::shared_ptr<GoogleDocsProvider> listedRoot() {
+    auto root = GoogleDocsProvider::init("/");
+    root->getItems();
+    EXPECT_TRUE(waitFor([&] { return count(ListProviderUpdateNotification) > 0; }));
+    return root;
+  }
+  static std::vector<std::string> titles(IListProvider& provider) {
+    std::vector<std::string> out;
+    for (const auto& row : provider.getItems()) out.push_back(row->description());
+    return out;
+  }
+  static int rowOf(IListProvider& provider, const std::string& title) {
+    auto rows = provider.getItems();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i]->description() == title) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  std::string lastAlert() const {
+    auto alert = platform::AlertView::lastShownAlert();
+    return alert ? alert->message() : "";
+  }
+
+  testsupport::TempHome home;
+  peers::GoogleDocsService service;
+  std::vector<platform::ObserverToken> observers;
+  std::vector<std::string> posted;
+  std::vector<std::string> messages;
+  platform::Value streamed;
+};
+
+TEST_F(GoogleDocsProviderTest, RowsListFoldersFirstAndKeepTheFeedOrderAsTheirIndex) {
+  service.setPageSize(2);  // the feed comes in pages linked by "next"
+  service.add({.title = "Report", .kind = "document", .parent = "/"});
+  service.add({.title = "Photos", .kind = "folder", .parent = "/"});
+  service.add({.title = "No kind", .kind = "", .parent = "/"});
+  service.add({.title = "Budget", .kind = "spreadsheet", .parent = "/"});
+
+  auto root = listedRoot();
+  EXPECT_EQ(titles(*root), (std::vector<std::string>{"Photos", "Report", "Budget"}));
+  auto rows = root->getItems();
+  EXPECT_EQ(rows[0]->listIndex(), 1);
+  EXPECT_EQ(rows[1]->listIndex(), 0);
+  EXPECT_EQ(rows[2]->listIndex(), 3);
+  auto folder = std::dynamic_pointer_cast<GoogleDocsProvider>(rows[0]->subListProvider());
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(folder->currentPath(), root->docListFeed()->entries[1].resourceId);
+  // The refreshed tokens were kept.
+  EXPECT_NE(platform::Keychain::valueForItem(GoogleDocsProvider::kKeychainItem)->find("g-refresh-"), std::string::npos);
+
+  platform::TableViewCell cell(platform::TableViewCellStyle::Subtitle);
+  root->decorateItemCellItem(cell, *rows[2]);
+  EXPECT_EQ(cell.detailTextLabel()->text(), "Google Spreadsheet");
+}
+
+TEST_F(GoogleDocsProviderTest, TheRefreshAnsweringTheProvidersOwnUpdateDoesNotFetchAgain) {
+  service.add({.title = "Report", .kind = "document", .parent = "/"});
+  auto root = listedRoot();
+  auto fetches = [&] {
+    auto lines = service.requestLines();
+    return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("GET /feeds"); });
+  };
+  long before = fetches();
+  root->refresh();
+  EXPECT_FALSE(root->refreshed());
+  root->refresh();
+  ASSERT_TRUE(waitFor([&] { return fetches() == before + 1 && count(ListProviderUpdateNotification) == 2; }));
+}
+
+TEST_F(GoogleDocsProviderTest, DeleteCreateFolderAndRenameWithItsRefusals) {
+  service.add({.title = "old.txt", .kind = "document", .parent = "/"});
+  service.add({.title = "Folder", .kind = "folder", .parent = "/"});
+  service.add({.title = "gone.txt", .kind = "document", .parent = "/"});
+  auto root = listedRoot();
+
+  root->deleteItemAtIndex(rowOf(*root, "gone.txt"));
+  ASSERT_TRUE(waitFor([&] { return rowOf(*root, "gone.txt") < 0; }));
+  root->createFolder("Made");
+  ASSERT_TRUE(waitFor([&] { return rowOf(*root, "Made") >= 0; }));
+  EXPECT_EQ(rowOf(*root, "Made"), 1);  // among the folders, before the files
+
+  struct Rename {
+    const char* from;
+    const char* to;
+    bool refused;
+  };
+  for (const Rename& rename : {Rename{"old.txt", "report", true}, Rename{"old.txt", "report.", true},
+                               Rename{"Folder", "report", false}, Rename{"old.txt", "new.txt", false}}) {
+    platform::AlertView::clearShownAlerts();
+    root->renameItemAtIndex(rename.to, rowOf(*root, rename.from));
+    if (rename.refused) {
+      EXPECT_EQ(lastAlert(), "Your renamed file does not have an extension. Please rename with valid extension so "
+                             "that the file can be open") << rename.to;
+    } else {
+      ASSERT_TRUE(waitFor([&] { return rowOf(*root, rename.to) >= 0; })) << rename.to;
+    }
+  }
+
+  // A rename that the service refuses keeps the new title until the next listing.
+  service.refuseRenamesTo("refused.txt");
+  root->renameItemAtIndex("refused.txt", rowOf(*root, "new.txt"));
+  ASSERT_TRUE(waitFor([] { return !platform::AlertView::shownAlerts().empty(); }));
+  EXPECT_TRUE(lastAlert().starts_with("Rename failed: "));
+  EXPECT_GE(rowOf(*root, "refused.txt"), 0);
+}
+
+TEST_F(GoogleDocsProviderTest, DownloadsExportIntoTheFolderAndHideTheNoticeAfterTheLastOne) {
+  service.add({.title = "Budget", .kind = "spreadsheet", .parent = "/", .content = "cells"});
+  service.add({.title = "raw.bin", .kind = "file", .parent = "/", .content = "raw"});
+  service.add({.title = "../../escape", .kind = "file", .parent = "/", .content = "x"});
+  service.add({.title = "Empty", .kind = "document", .parent = "/", .hasContent = false});
+  auto root = listedRoot();
+  fs::path local = platform::AppFolders::documents() / "Local";
+  auto destination = FileListProvider::initWithPath(local.string());
+
+  std::size_t hidden = count(kHideActivityViewNotification);
+  root->copyItemAtIndexToAtIndex(rowOf(*root, "Budget"), destination, -1);
+  root->copyItemAtIndexToAtIndex(rowOf(*root, "raw.bin"), destination, -1);
+  EXPECT_EQ(GoogleDocsProvider::pendingDownloads(), 2);
+  ASSERT_TRUE(waitFor([] { return GoogleDocsProvider::pendingDownloads() == 0; }));
+  EXPECT_EQ(count(kHideActivityViewNotification), hidden + 1);
+  EXPECT_EQ(platform::readFile(local / "Budget.ods").value_or(platform::Data{}).size(), 5u);
+  EXPECT_TRUE(fs::exists(local / "raw.bin"));
+  auto formats = service.exportFormats();
+  std::sort(formats.begin(), formats.end());
+  EXPECT_EQ(formats, (std::vector<std::string>{"", "ods"}));
+
+  root->copyItemAtIndexToAtIndex(rowOf(*root, "../../escape"), destination, -1);
+  ASSERT_TRUE(waitFor([] { return GoogleDocsProvider::pendingDownloads() == 0 && true; }));
+  ASSERT_TRUE(waitFor([&] { return fs::exists(local / ".._.._escape"); }));
+  EXPECT_FALSE(fs::exists(local.parent_path().parent_path() / "escape"));
+
+  // The exported name already there: refused, the file kept.
+  root->copyItemAtIndexToAtIndex(rowOf(*root, "Budget"), destination, -1);
+  EXPECT_EQ(lastAlert(), "File Budget at destination already exists.");
+  // Nothing to fetch: no notice is left up.
+  std::size_t shown = count(kShowActivityViewNotification);
+  root->copyItemAtIndexToAtIndex(rowOf(*root, "Empty"), destination, -1);
+  EXPECT_EQ(count(kShowActivityViewNotification), shown);
+  EXPECT_EQ(GoogleDocsProvider::pendingDownloads(), 0);
+}
+
+TEST_F(GoogleDocsProviderTest, UploadsGoToTheRootByTheExtensionTable) {
+  EXPECT_EQ(googleDocsUploadTypeForExtension("TXT")->mimeType, "text/plain");
+  EXPECT_EQ(googleDocsUploadTypeForExtension("pdf")->entryKind, "pdf");
+  EXPECT_FALSE(googleDocsUploadTypeForExtension("qqq"));
+
+  std::string folder = service.add({.title = "Sub", .kind = "folder", .parent = "/"});
+  auto root = listedRoot();
+  auto sub = std::dynamic_pointer_cast<GoogleDocsProvider>(root->getItems()[0]->subListProvider());
+  sub->getItems();
+  ASSERT_TRUE(waitFor([&] { return sub->docListFeed().has_value(); }));
+  fs::path local = platform::AppFolders::documents();
+  ASSERT_TRUE(platform::writeFileAtomically(local / "NOTES.TXT", std::string_view("notes")));
+  ASSERT_TRUE(platform::writeFileAtomically(local / "odd.qqq", std::string_view("odd")));
+
+  sub->uploadItemAtIndex((local / "NOTES.TXT").string());
+  sub->uploadItemAtIndex((local / "odd.qqq").string());
+  ASSERT_TRUE(waitFor([&] { return service.uploads().size() == 2; }));
+  auto uploads = service.uploads();
+  std::sort(uploads.begin(), uploads.end());
+  EXPECT_EQ(uploads[0], (std::pair<std::string, std::string>{"NOTES.TXT", "text/plain"}));
+  EXPECT_EQ(uploads[1], (std::pair<std::string, std::string>{"odd.qqq", "application/brisling"}));
+  auto inRoot = service.titlesIn("/");
+  EXPECT_NE(std::find(inRoot.begin(), inRoot.end(), "NOTES.TXT"), inRoot.end());
+  EXPECT_TRUE(service.titlesIn(folder).empty());
+
+  platform::AlertView::clearShownAlerts();
+  sub->uploadFolder(FileListProvider::initWithPath(local.string()));
+  EXPECT_EQ(lastAlert(), "We currently do not support uploading of a folder");
+}
+
+TEST_F(GoogleDocsProviderTest, DisplayAnnouncesTheFileAndRemovesThePreviousOne) {
+  service.add({.title = "report.odt", .kind = "document", .parent = "/"});
+  service.add({.title = "Sketch", .kind = "drawing", .parent = "/", .content = "pdf bytes"});
+  service.add({.title = "Unsized", .kind = "document", .parent = "/", .content = "text", .chunked = true});
+  auto root = listedRoot();
+  auto indexOf = [&](const std::string& title) { return root->getItems()[rowOf(*root, title)]->listIndex(); };
+
+  // An OpenDocument title is announced at once and nothing is fetched.
+  root->getStreamableURL(indexOf("report.odt"));
+  ASSERT_TRUE(streamed.isDictionary());
+  EXPECT_EQ(streamed[kTokenURLKey].stringValue(), "report.odt");
+  EXPECT_TRUE(service.exportFormats().empty());
+
+  streamed = platform::Value();
+  root->getStreamableURL(indexOf("Sketch"));
+  ASSERT_TRUE(waitFor([&] { return streamed.isDictionary(); }));
+  std::string first = *streamed[kTokenURLKey].stringValue();
+  EXPECT_EQ(platform::readFile(first).value_or(platform::Data{}).size(), 9u);
+  EXPECT_TRUE(streamed[kTokenSerializedKey].stringValue()->starts_with("gdocs;drawing:"));
+
+  // Served without a Content-Length: announced when the fetch ends.
+  streamed = platform::Value();
+  root->getStreamableURL(indexOf("Unsized"));
+  ASSERT_TRUE(waitFor([&] { return streamed.isDictionary(); }));
+  EXPECT_FALSE(fs::exists(first));
+  EXPECT_EQ(service.exportFormats(), (std::vector<std::string>{"pdf", "txt"}));
+  EXPECT_EQ(platform::UserDefaults::standard().stringForKey(GoogleDocsProvider::kStreamDefaultsKey),
+            streamed[kTokenURLKey].stringValue());
+}
+
+TEST_F(GoogleDocsProviderTest, SignOutLetsTheNextListingSignInAgain) {
+  service.add({.title = "Report", .kind = "document", .parent = "/"});
+  auto root = listedRoot();
+  root->logoutRemoteProvider(std::nullopt);
+  EXPECT_EQ(lastAlert(), "You are now signed out of Google Docs");
+  EXPECT_FALSE(platform::Keychain::valueForItem(GoogleDocsProvider::kKeychainItem));
+  EXPECT_TRUE(root->getItems().empty());
+  ASSERT_TRUE(root->signInScreen());
+}
+
+TEST_F(GoogleDocsProviderTest, WithoutAStoredSignInTheFirstListingAsksForOne) {
+  platform::Keychain::removeItem(GoogleDocsProvider::kKeychainItem);
+  auto root = GoogleDocsProvider::init("/");
+  EXPECT_TRUE(root->getItems().empty());
+  ASSERT_TRUE(root->signInScreen());
+  EXPECT_TRUE(service.requestLines().empty());
+}
+
+}  // namespace
+}  // namespace tandor
