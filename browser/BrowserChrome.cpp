@@ -12,9 +12,12 @@ constexpr double kBarHeight = platform::NavigationBar::kHeight;
 constexpr double kButtonSize = 30;
 constexpr double kMessageHeight = 44;
 
-std::shared_ptr<platform::Button> button(Rect frame, unsigned mask) {
+// The bars' buttons show a symbol as their title (in the tint colour, faded while disabled).
+std::shared_ptr<platform::Button> button(Rect frame, unsigned mask, const char* symbol) {
   auto b = std::make_shared<platform::Button>(platform::ButtonType::Custom, frame);
   b->setAutoresizingMask(mask);
+  b->setTitle(symbol);
+  b->setTitleFont(platform::Font::systemFontOfSize(20));
   return b;
 }
 
@@ -47,33 +50,33 @@ BrowserChrome BrowserChrome::make(double width, double height) {
   c.navigationBar2 = std::make_shared<NavigationBar>(Rect(0, barY, width, kBarHeight));
   c.navigationBar2->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleTopMargin);
   // Top bar: Back, Forward, the address field (its title below it on the tablet), stop/refresh.
-  c.activeWebViewBackButton = button(Rect(5, buttonY, kButtonSize, kButtonSize), AutoresizingNone);
-  c.activeWebViewForwardButton = button(Rect(40, buttonY, kButtonSize, kButtonSize), AutoresizingNone);
+  c.activeWebViewBackButton = button(Rect(5, buttonY, kButtonSize, kButtonSize), AutoresizingNone, "←");
+  c.activeWebViewForwardButton = button(Rect(40, buttonY, kButtonSize, kButtonSize), AutoresizingNone, "→");
   c.urlTextField = std::make_shared<TextField>(Rect(80, 7, width - 200, 30));
   c.urlTextField->setAutoresizingMask(AutoresizingFlexibleWidth);
   c.activeWebViewTitle = std::make_shared<Label>(Rect(80, barY + 7, width - 200, 30));
   c.activeWebViewTitle->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleTopMargin);
-  c.refreshButton = button(Rect(width - 115, buttonY, kButtonSize, kButtonSize), right);
-  c.stopButton = button(Rect(width - 115, buttonY, kButtonSize, kButtonSize), right);
+  c.refreshButton = button(Rect(width - 115, buttonY, kButtonSize, kButtonSize), right, "↻");
+  c.stopButton = button(Rect(width - 115, buttonY, kButtonSize, kButtonSize), right, "✕");
   c.stopButton->setHidden(true);
-  c.bookmarkButton = button(Rect(width - 80, buttonY, kButtonSize, kButtonSize), right);
-  c.settingsButton = button(Rect(width - 40, buttonY, kButtonSize, kButtonSize), right);
+  c.bookmarkButton = button(Rect(width - 80, buttonY, kButtonSize, kButtonSize), right, "★");
+  c.settingsButton = button(Rect(width - 40, buttonY, kButtonSize, kButtonSize), right, "⚙");
   // Bottom bar: the tab, session and screen buttons.
   double bottomY = barY + buttonY;
-  c.plusButton = button(Rect(5, bottomY, kButtonSize, kButtonSize), bottomLeft);
-  c.webPagesButton = button(Rect(40, bottomY, kButtonSize, kButtonSize), bottomLeft);
-  c.urlToggleButton = button(Rect(75, bottomY, kButtonSize, kButtonSize), bottomLeft);
-  c.downloadButton = button(Rect(width - 180, bottomY, kButtonSize, kButtonSize), bottomRight);
-  c.keyboardButton = button(Rect(width - 145, bottomY, kButtonSize, kButtonSize), bottomRight);
-  c.webModeButton = button(Rect(width - 145, bottomY, kButtonSize, kButtonSize), bottomRight);
-  c.mouseModeButton = button(Rect(width - 110, bottomY, kButtonSize, kButtonSize), bottomRight);
-  c.mouseModeToggleButton = button(Rect(width - 110, bottomY, kButtonSize, kButtonSize), bottomRight);
-  c.fullScreenButton = button(Rect(width - 75, bottomY, kButtonSize, kButtonSize), bottomRight);
-  c.flashButton = button(Rect(width - 40, bottomY, kButtonSize, kButtonSize), bottomRight);
+  c.plusButton = button(Rect(5, bottomY, kButtonSize, kButtonSize), bottomLeft, "+");
+  c.webPagesButton = button(Rect(40, bottomY, kButtonSize, kButtonSize), bottomLeft, "❐");
+  c.urlToggleButton = button(Rect(75, bottomY, kButtonSize, kButtonSize), bottomLeft, "⇕");
+  c.downloadButton = button(Rect(width - 180, bottomY, kButtonSize, kButtonSize), bottomRight, "⬇");
+  c.keyboardButton = button(Rect(width - 145, bottomY, kButtonSize, kButtonSize), bottomRight, "⌨");
+  c.webModeButton = button(Rect(width - 145, bottomY, kButtonSize, kButtonSize), bottomRight, "◧");
+  c.mouseModeButton = button(Rect(width - 110, bottomY, kButtonSize, kButtonSize), bottomRight, "☝");
+  c.mouseModeToggleButton = button(Rect(width - 110, bottomY, kButtonSize, kButtonSize), bottomRight, "⇄");
+  c.fullScreenButton = button(Rect(width - 75, bottomY, kButtonSize, kButtonSize), bottomRight, "⤢");
+  c.flashButton = button(Rect(width - 40, bottomY, kButtonSize, kButtonSize), bottomRight, "⚡");
   // Full-screen controls, placed by the layout pass.
-  c.downsizeButton = button(Rect(0, 0, 25, 25), AutoresizingNone);
-  c.fullScreenBackButton = button(Rect(0, 0, 25, 25), AutoresizingNone);
-  c.iPhoneKeyboardButton = button(Rect(0, 0, 25, 25), AutoresizingNone);
+  c.downsizeButton = button(Rect(0, 0, 25, 25), AutoresizingNone, "⤡");
+  c.fullScreenBackButton = button(Rect(0, 0, 25, 25), AutoresizingNone, "←");
+  c.iPhoneKeyboardButton = button(Rect(0, 0, 25, 25), AutoresizingNone, "⌨");
   for (auto* b : {&c.downsizeButton, &c.fullScreenBackButton, &c.iPhoneKeyboardButton}) (*b)->setHidden(true);
   c.searchaccessory = std::make_shared<View>(Rect(0, 0, width, kBarHeight));
   c.gamingKeyboard = std::make_shared<View>(Rect(0, height - 2 * kBarHeight - 60, width, 60));
