@@ -377,6 +377,18 @@ void FileManager::presentPrompt(const std::shared_ptr<TextPrompt>& prompt) {
   }
 }
 
+void FileManager::createRemoteServerResult(platform::Button* sender) {
+  // A form whose view is not loaded has no fields to read: nothing is saved from it.
+  const auto& form = remoteServerConfig_;
+  if (sender && form && form->isViewLoaded()) {
+    remoteSources_->createNewRemoteServerConnection(form->serverType()->selectedSegmentIndex(),
+                                                    form->serverName()->text(), form->serverPath()->text(),
+                                                    form->userName()->text(), form->password()->text());
+    if (auto list = remoteList()) list->refresh();
+  }
+  if (tempPopover_) tempPopover_->dismiss(true);
+}
+
 void FileManager::showInformation(const std::string& title, const std::string& message, const std::string& button) {
   auto alert = std::make_shared<platform::AlertView>(localized(title), localized(message), this, localized(button));
   alert->setTag(kInformationAlertTag);

@@ -16,6 +16,7 @@
 #include "common/ListController.h"
 #include "common/ListControllerDelegate.h"
 #include "common/TextPrompt.h"
+#include "cloud/network/RemoteServerConfig.h"
 #include "cloud/network/RemoteSourceProvider.h"
 #include "files/archives/ArchiveExtraction.h"
 #include "common/SharedNotifications.h"
@@ -100,6 +101,9 @@ class FileManager : public platform::ViewController,
   void addToPlaylist(platform::View& sender) override;
   // A playlist name typed in the "New" prompt; nullopt adds nothing.
   void newPlaylistResult(const std::optional<std::string>& name);
+  // The saved-server form's answer: from OK (a sender) the form's kind and fields become a new
+  // saved server and the Network list refreshes; OK and Cancel both close `tempPopover`.
+  void createRemoteServerResult(platform::Button* sender);
   // The URL of a file to play: shows the player and plays it.
   void startPlayStream(const std::string& url);
   void showFileManagerTab() { showTab(kTabDocuments); }
@@ -158,6 +162,9 @@ class FileManager : public platform::ViewController,
   const std::shared_ptr<platform::PopoverController>& tempPopover() const { return tempPopover_; }
   // The network sources, shared by the Network tab and the Documents "Network" row.
   const std::shared_ptr<RemoteSourceProvider>& remoteSources() const { return remoteSources_; }
+  // The saved-server form whose answer createRemoteServerResult reads.
+  const std::shared_ptr<RemoteServerConfig>& remoteServerConfig() const { return remoteServerConfig_; }
+  void setRemoteServerConfig(std::shared_ptr<RemoteServerConfig> form) { remoteServerConfig_ = std::move(form); }
   // The list screen of a list tab (1, 2, 3 or 5), nullptr until that tab was first shown.
   std::shared_ptr<ListController> listScreen(int tag) const;
   std::shared_ptr<ListController> fileList() const { return listScreen(kTabDocuments); }
@@ -226,6 +233,7 @@ class FileManager : public platform::ViewController,
   std::shared_ptr<ListController> playlistChooser_;
   std::shared_ptr<platform::PopoverController> tempPopover_;
   std::shared_ptr<RemoteSourceProvider> remoteSources_;
+  std::shared_ptr<RemoteServerConfig> remoteServerConfig_;
   std::optional<std::string> downloadUrl_;
   std::optional<std::vector<std::string>> downloadMultipleUrl_;
   // Which request an open prompt asks for: an answer to an older prompt starts nothing.

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "cloud/box/BoxProvider.h"
+#include "cloud/network/FTPProvider.h"
 #include "cloud/wifi/WifiTransferProvider.h"
 #include "files/FileManager.h"
 #include "platform/foundation/AppFolders.h"
@@ -157,6 +158,20 @@ TEST_F(NetworkSourcesTest, OneProviderServesTheNetworkTabAndTheDocumentsRow) {
   for (const auto& row : manager->remoteSources()->getItems()) manager->itemSelectedFromController(row, *network);
   EXPECT_EQ(manager->tabBar()->selectedItem()->tag(), FileManager::kTabNetwork);
   EXPECT_TRUE(platform::AlertView::shownAlerts().empty());
+}
+
+TEST_F(NetworkSourcesTest, ASavedServersListOffersAndAnswersNothing) {
+  FTPProvider ftp("files.example", "/pub", "anna", "secret");
+  const bool capabilities[] = {ftp.canEdit(),   ftp.canDelete(),         ftp.canMove(),           ftp.canCopy(),
+                               ftp.canReorder(), ftp.canRename(),        ftp.canCreateFolders(),  ftp.canCancel(),
+                               ftp.canUpload(),  ftp.canLogout(),        ftp.canCreateDocument(), ftp.canAdd()};
+  for (bool capability : capabilities) EXPECT_FALSE(capability);
+  ftp.refresh();
+  EXPECT_TRUE(ftp.getItems().empty());
+  ListItem row;
+  EXPECT_FALSE(ftp.openFile(row));
+  std::uint8_t buffer[8] = {};
+  EXPECT_EQ(ftp.readMaxLength(buffer, sizeof buffer), 0);
 }
 
 }  // namespace
