@@ -114,7 +114,11 @@ int main(int argc, char** argv) {
   application.setDelegate(nullptr);
   delegate.reset();
 
-  signals.cancel();
+  // The quit is under way: a repeated signal (a supervisor may signal the whole process group
+  // as well as the program) must not cut the saving below short.
+  signals.clear();
+  std::signal(SIGINT, SIG_IGN);
+  std::signal(SIGTERM, SIG_IGN);
   defaults.synchronize();
   platform::CookieStore::shared().flush();
   platform::logInfo("stopped cleanly");
