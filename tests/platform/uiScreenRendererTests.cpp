@@ -288,6 +288,31 @@ TEST_F(ScreenRendererTest, AnImageViewFitsItsPNGKeepingTheAspect) {
   EXPECT_PIXEL(renderer, 100, 130, 255, 255, 255);
 }
 
+TEST_F(ScreenRendererTest, AnImageViewDrawsTheFirstFrameOfAGIF) {
+  // 4 x 2 pixels: the left half red, the right half blue.
+  Data gif = {'G', 'I', 'F', '8', '9', 'a', 4, 0, 2, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0xFF,
+              0x2C, 0, 0, 0, 0, 4, 0, 2, 0, 0, 2, 5, 0x04, 0x98, 0x10, 0x60, 0x52, 0, 0x3B};
+  auto image = Image::withData(gif);
+  ASSERT_TRUE(image);
+  auto view = std::make_shared<ImageView>(Rect(20, 20, 80, 40));
+  view->setImage(image);
+  window->addSubview(view);
+  renderer.update(window.get());
+  EXPECT_PIXEL(renderer, 25, 30, 255, 0, 0);
+  EXPECT_PIXEL(renderer, 45, 55, 255, 0, 0);
+  EXPECT_PIXEL(renderer, 75, 25, 0, 0, 255);
+  EXPECT_PIXEL(renderer, 95, 55, 0, 0, 255);
+  EXPECT_PIXEL(renderer, 110, 40, 255, 255, 255);
+
+  // Cut inside its colour table: nothing is drawn there.
+  gif.resize(16);
+  auto cut = Image::withData(gif);
+  ASSERT_TRUE(cut);
+  view->setImage(cut);
+  renderer.update(window.get());
+  EXPECT_PIXEL(renderer, 25, 30, 255, 255, 255);
+}
+
 TEST_F(ScreenRendererTest, ABrokenImageDrawsNothingAndTheRestIsDrawn) {
   testsupport::TempHome home;
   auto path = writePNG(home.path(), 40, 20, kRed);
