@@ -202,7 +202,7 @@ void Canvas::drawText(const std::string& text, Rect rect, const TextStyle& style
     if (style.alignment == TextAlignment::Right) x = rect.maxX() - size.width;
   }
   cairo_save(cr_);
-  clipTo(Rect(rect.minX(), rect.minY() - rect.height(), rect.width(), rect.height() * 3));
+  clipTo(textArea(rect));
   setColor(style.color);
   cairo_move_to(cr_, x, rect.midY() - size.height / 2);
   pango_cairo_show_layout(cr_, layout_);

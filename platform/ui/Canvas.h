@@ -59,8 +59,12 @@ class Canvas {
   void strokeEllipse(Rect rect, Color color, double lineWidth = 1);
   // A line through `points` in turn.
   void strokeLines(const std::vector<Point>& points, Color color, double lineWidth = 1);
-  // The text in `rect`, centred vertically, aligned and broken as `style` says.
+  // The text in `rect`, centred vertically, aligned and broken as `style` says. Lines taller
+  // than `rect` show beyond it, within textArea(rect).
   void drawText(const std::string& text, Rect rect, const TextStyle& style);
+  // Where drawText may draw for `rect`: its width, and one of its heights above and below, so
+  // a line in a frame shorter than the font keeps its ascenders and descenders.
+  static Rect textArea(Rect rect) { return Rect(rect.minX(), rect.minY() - rect.height(), rect.width(), rect.height() * 3); }
   // Pixels stretched over `rect`.
   void drawPixels(const RGBAImage& image, Rect rect) {
     drawPixelsPart(image, Rect(0, 0, image.width, image.height), rect);

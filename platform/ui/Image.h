@@ -1,6 +1,7 @@
 #pragma once
 // An image: its name (for resources), its size in pixels read from a PNG, GIF or JPEG header,
-// and its pixels (PNG and JPEG), decoded when they are first drawn. Main thread only.
+// and its pixels (PNG, JPEG and a GIF's first frame), decoded when they are first drawn. Main
+// thread only.
 #include <filesystem>
 #include <memory>
 #include <optional>

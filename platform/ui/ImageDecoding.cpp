@@ -5,6 +5,10 @@
 
 #include <cstring>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
 namespace platform {
 namespace {
 struct ByteReader {
@@ -69,11 +73,47 @@ RGBAImage decodeJPEG(const Data& bytes) {
   tjDestroy(decoder);
   return image;
 }
+// The first frame of a GIF: the whole file goes to FFmpeg's GIF decoder as one packet, which
+// reads the header and the screen's colours, then the first image.
+RGBAImage decodeGIF(const Data& bytes) {
+  RGBAImage image;
+  const AVCodec* decoder = avcodec_find_decoder(AV_CODEC_ID_GIF);
+  AVCodecContext* context = decoder ? avcodec_alloc_context3(decoder) : nullptr;
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  if (context && packet && frame && avcodec_open2(context, decoder, nullptr) == 0 &&
+      av_new_packet(packet, static_cast<int>(bytes.size())) == 0) {
+    std::memcpy(packet->data, bytes.data(), bytes.size());
+    if (avcodec_send_packet(context, packet) == 0 && avcodec_receive_frame(context, frame) == 0 &&
+        frame->format == AV_PIX_FMT_RGB32 && frame->width > 0 && frame->height > 0) {
+      image.width = frame->width;
+      image.height = frame->height;
+      image.pixels.resize(static_cast<std::size_t>(image.width) * image.height * 4);
+      std::uint8_t* out = image.pixels.data();
+      for (int y = 0; y < image.height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0]);
+        for (int x = 0; x < image.width; ++x, out += 4) {
+          // Native-endian ARGB, not premultiplied.
+          std::uint32_t p = row[x];
+          out[0] = static_cast<std::uint8_t>(p >> 16);
+          out[1] = static_cast<std::uint8_t>(p >> 8);
+          out[2] = static_cast<std::uint8_t>(p);
+          out[3] = static_cast<std::uint8_t>(p >> 24);
+        }
+      }
+    }
+  }
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&context);
+  return image;
+}
 }  // namespace
 
 RGBAImage decodeImage(const Data& bytes) {
   if (bytes.size() >= 8 && bytes[0] == 0x89 && bytes[1] == 'P') return decodePNG(bytes);
   if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) return decodeJPEG(bytes);
+  if (bytes.size() >= 6 && bytes[0] == 'G' && bytes[1] == 'I' && bytes[2] == 'F') return decodeGIF(bytes);
   return {};
 }
 

@@ -9,4 +9,6 @@ void Label::draw(Canvas& canvas) const {
   canvas.drawText(text_, bounds(), {font_, textColor_, alignment_, lines_, lineBreak_});
 }
 
+Rect Label::drawnArea() const { return Canvas::textArea(bounds()); }
+
 }  // namespace platform

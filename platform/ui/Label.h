@@ -28,6 +28,8 @@ class Label : public View {
   void setLineBreakMode(LineBreakMode mode) { changeShown(lineBreak_, mode); }
 
   void draw(Canvas& canvas) const override;
+  // A text taller than the label shows above and below it.
+  Rect drawnArea() const override;
 
  private:
   std::string text_;

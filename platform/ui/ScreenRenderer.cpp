@@ -28,7 +28,7 @@ void drawViewTree(const View& view, Canvas& canvas) {
   bool layer = view.alpha() < 1;
   if (layer) canvas.beginLayer();
   if (view.clipsToBounds()) canvas.clipTo(b);
-  bool visible = canvas.meetsClip(b);
+  bool visible = canvas.meetsClip(view.drawnArea());
   if (visible) view.draw(canvas);
   if (visible || !view.clipsToBounds()) {
     for (const auto& child : view.subviews()) drawViewTree(*child, canvas);

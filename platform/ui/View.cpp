@@ -125,7 +125,7 @@ void View::layoutIfNeeded() {
 
 void View::draw(Canvas& canvas) const { canvas.fillRect(bounds_, backgroundColor_); }
 
-void View::setNeedsDisplay() { invalidate(bounds_); }
+void View::setNeedsDisplay() { invalidate(drawnArea()); }
 
 std::function<void()> View::itemChangeHandler() {
   return [weak = weak_from_this()] {
@@ -147,8 +147,8 @@ void View::invalidate(Rect rect) const {
 void View::invalidateTree() const { invalidate(treeExtent()); }
 
 Rect View::treeExtent() const {
-  Rect extent = bounds_;
-  if (clipsToBounds_) return extent;
+  if (clipsToBounds_) return bounds_;
+  Rect extent = drawnArea();
   for (const auto& child : subviews_) {
     if (child->hidden_) continue;
     extent = extent.united(child->convertRectToView(child->treeExtent(), this));

@@ -95,8 +95,11 @@ class View : public std::enable_shared_from_this<View> {
   // Draws the view's own content below its subviews, in its bounds' coordinates: here, the
   // background colour. Drawing reads the view and changes nothing.
   virtual void draw(Canvas& canvas) const;
-  // The view's content changed: its window redraws its rectangle.
+  // The view's content changed: its window redraws the area its drawing covers.
   void setNeedsDisplay();
+  // The area draw() may cover, in the view's coordinates: its bounds, unless a kind of view
+  // draws beyond them.
+  virtual Rect drawnArea() const { return bounds_; }
 
   // Hit testing, in this view's coordinates: the deepest visible, interactive view under `p`
   // (last subview first), or nullptr.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -186,6 +187,61 @@ TEST_F(ScreenRendererTest, ATableScrolledToRowTenShowsItAtTheTop) {
   EXPECT_TRUE(inkBox(renderer, Rect(0, 20, 100, 44), 0, 0, 0));
 }
 
+// Pixels where the image `renderer` last drew differs from a full drawing of `window`.
+int pixelsUnlikeAFullDrawing(const ScreenRenderer& renderer, Window& window) {
+  ScreenRenderer full(Size{200, 200}, renderer.scale());
+  full.update(&window);  // a first frame draws everything
+  int differing = 0;
+  for (int y = 0; y < full.pixelHeight(); ++y) {
+    for (int x = 0; x < full.pixelWidth(); ++x) {
+      Pixel a = renderer.pixelAt(x, y), b = full.pixelAt(x, y);
+      differing += a.red != b.red || a.green != b.green || a.blue != b.blue;
+    }
+  }
+  return differing;
+}
+
+// Rows shorter than their titles' lines: the text shows above and below each label's frame,
+// and a change must redraw all of it, in sight or after a scroll brings the row back.
+TEST_F(ScreenRendererTest, AChangedCellTitleIsRedrawnWhereverItsTextShows) {
+  ShadedRows rows;
+  auto table = std::make_shared<TableView>(Rect(0, 20, 200, 180));
+  table->setDataSource(&rows);
+  table->setRowHeight(14);
+  window->addSubview(table);
+  renderer.update(window.get());
+  auto title = [&](int row) { return table->cellForRowAtIndexPath({0, row})->textLabel(); };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"a title in sight", [&] { title(2)->setText("Wg Wg Wg Wg"); }},
+      {"a shorter title", [&] { title(2)->setText("W"); }},
+      {"the row below selected", [&] { table->selectRowAtIndexPath({0, 3}); }},
+      {"scrolled away", [&] { table->setContentOffset({0, 25 * 14}); }},
+      {"a title out of sight", [&] { title(2)->setText("Back again"); }},
+      {"scrolled back", [&] { table->setContentOffset({0, 0}); }},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    renderer.update(window.get());
+    EXPECT_EQ(pixelsUnlikeAFullDrawing(renderer, *window), 0) << step.what;
+  }
+}
+
+TEST_F(ScreenRendererTest, AViewRedrawnBelowALabelsOverflowingTextKeepsTheText) {
+  auto behind = addView(Rect(10, 114, 180, 8), kBlue);
+  auto label = std::make_shared<Label>(Rect(10, 100, 180, 10));
+  label->setFontSize(24);
+  label->setText("Wg Wg Wg");
+  window->addSubview(label);
+  renderer.update(window.get());
+  behind->setBackgroundColor(kRed);
+  renderer.update(window.get());
+  EXPECT_EQ(pixelsUnlikeAFullDrawing(renderer, *window), 0);
+}
+
 TEST_F(ScreenRendererTest, AnAlertShowsItsButtonsInTheMiddleOfADimmedScreen) {
   AlertView::clearShownAlerts();
   auto alert = std::make_shared<AlertView>("Download", "Keep the file?", nullptr, "Cancel", std::vector<std::string>{"Keep"});
@@ -286,6 +342,31 @@ TEST_F(ScreenRendererTest, AnImageViewFitsItsPNGKeepingTheAspect) {
   EXPECT_PIXEL(renderer, 147, 122, 255, 0, 0);
   EXPECT_PIXEL(renderer, 100, 70, 255, 255, 255);
   EXPECT_PIXEL(renderer, 100, 130, 255, 255, 255);
+}
+
+TEST_F(ScreenRendererTest, AnImageViewDrawsTheFirstFrameOfAGIF) {
+  // 4 x 2 pixels: the left half red, the right half blue.
+  Data gif = {'G', 'I', 'F', '8', '9', 'a', 4, 0, 2, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0xFF,
+              0x2C, 0, 0, 0, 0, 4, 0, 2, 0, 0, 2, 5, 0x04, 0x98, 0x10, 0x60, 0x52, 0, 0x3B};
+  auto image = Image::withData(gif);
+  ASSERT_TRUE(image);
+  auto view = std::make_shared<ImageView>(Rect(20, 20, 80, 40));
+  view->setImage(image);
+  window->addSubview(view);
+  renderer.update(window.get());
+  EXPECT_PIXEL(renderer, 25, 30, 255, 0, 0);
+  EXPECT_PIXEL(renderer, 45, 55, 255, 0, 0);
+  EXPECT_PIXEL(renderer, 75, 25, 0, 0, 255);
+  EXPECT_PIXEL(renderer, 95, 55, 0, 0, 255);
+  EXPECT_PIXEL(renderer, 110, 40, 255, 255, 255);
+
+  // Cut inside its colour table: nothing is drawn there.
+  gif.resize(16);
+  auto cut = Image::withData(gif);
+  ASSERT_TRUE(cut);
+  view->setImage(cut);
+  renderer.update(window.get());
+  EXPECT_PIXEL(renderer, 25, 30, 255, 255, 255);
 }
 
 TEST_F(ScreenRendererTest, ABrokenImageDrawsNothingAndTheRestIsDrawn) {
