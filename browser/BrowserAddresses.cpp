@@ -11,7 +11,8 @@ BrowserAddresses BrowserAddresses::fromResources() {
     return it == table.end() ? std::string() : it->second.string();
   };
   return {text("TutorialPadURL"), text("TutorialPhoneURL"), text("SearchURL"), text("SuggestionServer"), text("ProductCookieDomain"),
-          text("MakerCookieDomain"), text("WhatsNewURL"), text("AppStoreDomain")};
+          text("MakerCookieDomain"), text("WhatsNewURL"), text("AppStoreDomain"),
+          text("BrowserPageURL")};
 }
 
 }  // namespace tandor

@@ -2,7 +2,7 @@
 // The addresses the browser starts with (resources/Browser.json): the tutorial home pages of
 // the maker's site for each idiom, the search prefix to which an escaped query is appended, and
 // the web-suggestion feed's server, the two web-service domains that receive the profile
-// cookies, the what's-new page and the application store's domain.
+// cookies, the what's-new page, the application store's domain and the maker's browser page.
 #include <string>
 
 namespace tandor {
@@ -18,6 +18,8 @@ struct BrowserAddresses {
   // (house-ad links into it go to the system).
   std::string whatsNewURL;
   std::string appStoreDomain;
+  // The maker's browser page, shown once each time the web service's forced message changes.
+  std::string browserPageURL;
 
   static BrowserAddresses fromResources();
 };

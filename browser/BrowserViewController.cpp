@@ -110,6 +110,7 @@ void BrowserViewController::viewDidLoad() {
   if (auto home = defaults.stringForKey(QuilmHomePage)) homepageURL_ = *home;
   statusBarHeight_ = 0;
   setProfileCookies();
+  sendProfileRequest();
 
   auto bounds = view()->bounds();
   chrome_ = BrowserChrome::make(bounds.width(), bounds.height());
@@ -302,6 +303,7 @@ void BrowserViewController::applicationWillEnterForeground() {
   auto& application = platform::Application::shared();
   normalScreenMode();
   application.setStatusBarHidden(true);
+  sendProfileRequest();
   Nelvora::appEnteredForeground(true);
   redrawViews(activemode_);
   after(1.0, [this] { scrollTabViewToTabSelected(); });

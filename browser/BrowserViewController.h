@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "browser/BrowserChrome.h"
+#include "browser/address/CustomURLConnection.h"
 #include "browser/bookmarks/BookmarkProvider.h"
 #include "browser/sharing/FacebookAppController.h"
 #include "platform/net/HttpClient.h"
@@ -365,6 +366,34 @@ class BrowserViewController : public platform::ViewController,
   // The screen that presents the browser's modal screens (the root screen); this one when unset.
   void setPresentingScreen(platform::ViewController* screen) { presentingScreen_ = screen; }
   void setAdViewController(AdViewController* strip) { adViewController_ = strip; }
+
+  // Configuration profile: the product's web service is asked at set-up and on becoming active,
+  // and its reply tunes the search address, the home page, the banner strip and its house ad, the
+  // share link, the version gate and the session's settings. Each request carries a tag ("1" to
+  // "20000", then "0" again) under which its body is gathered until it ends.
+  void sendProfileRequest();
+  void startAsyncLoadTag(const std::string& url, const std::string& tag);
+  // The body gathered so far for the connection, or nullptr.
+  const std::string* dataForConnection(const CustomURLConnection& connection) const;
+  void connectionDidReceiveResponse(CustomURLConnection& connection, const platform::HttpResponse& response);
+  void connectionDidReceiveData(CustomURLConnection& connection, std::string_view data);
+  void connectionDidFinishLoading(CustomURLConnection& connection);
+  void connectionDidFailWithError(CustomURLConnection& connection, const platform::HttpError& error);
+  void releaseConnection(CustomURLConnection& connection);
+  const std::map<std::string, std::string>& receivedData() const { return receivedData_; }
+  int connectioncount() const { return connectioncount_; }
+  void setConnectioncount(int count) { connectioncount_ = count; }
+  const platform::Dictionary& profiledict() const { return profiledict_; }
+
+ private:
+  void applyAllocationFields(const std::vector<std::string>& fields);
+  void applyForcedMessage(const std::string& message);
+
+  std::unique_ptr<CustomURLConnectionDelegate> profileConnectionDelegate_;
+  std::map<std::string, std::shared_ptr<CustomURLConnection>> profileConnections_;
+  std::map<std::string, std::string> receivedData_;
+  int connectioncount_ = 0;
+  platform::Dictionary profiledict_;
 
  protected:
   void loadView() override;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "browser/BrowserViewController.h"
+#include "common/ServiceHost.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -21,6 +22,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "tests/peers/ProductWebService.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -50,6 +52,13 @@ inline testsupport::TestHttpServer& site() {
   return server;
 }
 
+// The product's web service that the browser screen asks for its configuration profile; it
+// answers "{}" unless a test says otherwise.
+inline peers::ProductWebService& webService() {
+  static peers::ProductWebService service;
+  return service;
+}
+
 inline int requestsFor(const std::string& path) {
   int count = 0;
   for (const auto& request : site().requests()) count += request.target == path;
@@ -76,6 +85,8 @@ class BrowserScreenTest : public ::testing::Test {
     platform::Analytics::shared().clear();
     platform::AlertView::clearShownAlerts();
     defaults().setString("QuilmHomePage", home());
+    webService().setProfileReply("{}");
+    tandor::setServiceHost(webService().hostAndPort());
     // Not a first run of the settings, unless a test says so.
     defaults().setInteger("QuilmFlashEngineV2", 3);
   }
