@@ -83,7 +83,8 @@ void BrowserViewController::startAsyncLoadTag(const std::string& url, const std:
   request.timeoutSeconds = kProfileTimeoutSeconds;
   request.bypassCache = true;
   // A request still running under the same tag is replaced (and cancelled).
-  profileConnections_[tag] = CustomURLConnection::withRequest(std::move(request), profileConnectionDelegate_.get(), true, tag);
+  profileConnections_[tag] =
+      CustomURLConnection::withRequest(std::move(request), profileConnectionDelegate_.get(), true, tag);
   receivedData_[tag].clear();
 }
 

@@ -18,7 +18,8 @@ class CustomURLConnection;
 class CustomURLConnectionDelegate {
  public:
   virtual ~CustomURLConnectionDelegate() = default;
-  virtual void connectionDidReceiveResponse(CustomURLConnection& connection, const platform::HttpResponse& response) = 0;
+  virtual void connectionDidReceiveResponse(CustomURLConnection& connection,
+                                            const platform::HttpResponse& response) = 0;
   virtual void connectionDidReceiveData(CustomURLConnection& connection, std::string_view data) = 0;
   virtual void connectionDidFinishLoading(CustomURLConnection& connection) = 0;
   virtual void connectionDidFailWithError(CustomURLConnection& connection, const platform::HttpError& error) = 0;

@@ -180,14 +180,16 @@ TEST_F(ProfileTest, EachChangeOfTheForcedMessageShowsTheBrowserPageOnce) {
 
 TEST_F(ProfileTest, AReplyInUtf8IsApplied) {
   const std::string allocation = "10,20,30,40,0,x,http://s\xc3\xb8k.example/?q=";
-  auto& screen = openAnswering(R"({"adsallocate":")" + allocation + R"(","houseadtarget":"http://ads.example/\u00e9t\u00e9"})");
+  auto& screen =
+      openAnswering(R"({"adsallocate":")" + allocation + R"(","houseadtarget":"http://ads.example/\u00e9t\u00e9"})");
   EXPECT_EQ(stored("QuilmAdsAllocate"), allocation);
   EXPECT_EQ(screen.partnerSearchString(), "http://s\xc3\xb8k.example/?q=");
   EXPECT_EQ(strip->houseAdtargetURL(), "http://ads.example/\xc3\xa9t\xc3\xa9");
 }
 
-// After a good reply: an error status or a broken connection changes nothing; a success whose
-// body is not a JSON object empties the profile, removes the allocation and clears the house ad.
+// After a good reply: an error status, a broken connection or an oversized reply changes nothing;
+// a success whose body is not a JSON object empties the profile, removes the allocation and
+// clears the house ad.
 TEST_F(ProfileTest, FailedAndUnreadableRepliesKeepWhatTheyMust) {
   const std::string allocation = "10,20,30,40,0,x,http://find.example/?q=,http://start.example/";
   const std::string good = R"({"adsallocate":")" + allocation + R"(","sc":3,"houseadurl":"http://ads.example/a.png"})";
@@ -198,9 +200,13 @@ TEST_F(ProfileTest, FailedAndUnreadableRepliesKeepWhatTheyMust) {
   };
   const std::string changed = R"({"adsallocate":"1,2,3,4,5,6,http://other.example/?q=","sc":9})";
   const Case cases[] = {
-      {"500 with a JSON body", {.status = 500, .headers = {{"Content-Type", "application/json"}}, .body = changed}, false},
+      {"500 with a JSON body",
+       {.status = 500, .headers = {{"Content-Type", "application/json"}}, .body = changed},
+       false},
       {"404 page", {.status = 404, .headers = {{"Content-Type", "text/html"}}, .body = "<html>gone</html>"}, false},
       {"connection cut", {.cut = true}, false},
+      {"a reply above 1 MiB", {.status = 200, .body = R"({"adsallocate":")" + std::string(1100000, '1') + R"("})"},
+       false},
       {"200 that is not JSON", {.status = 200, .headers = {{"Content-Type", "text/html"}}, .body = "<html>hi</html>"},
        true},
       {"200 with a JSON array", {.status = 200, .body = "[1,2]"}, true},
