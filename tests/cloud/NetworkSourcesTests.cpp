@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "cloud/box/BoxProvider.h"
+#include "cloud/dropbox/DropboxProvider.h"
 #include "cloud/network/FTPProvider.h"
 #include "cloud/wifi/WifiTransferProvider.h"
 #include "files/FileManager.h"
@@ -48,6 +49,9 @@ TEST_F(NetworkSourcesTest, TheFirstUseCreatesAnEmptyArchiveAndTheRowsAreAlwaysTh
   auto reread = RemoteSourceProvider::createRemoteSource(archivePath());
   EXPECT_EQ(titles(*reread), fixed);
   auto rows = reread->getItems();
+  auto dropbox = std::dynamic_pointer_cast<DropboxProvider>(rows[0]->subListProvider());
+  ASSERT_TRUE(dropbox);
+  EXPECT_EQ(dropbox->currentPath(), "/");
   EXPECT_TRUE(std::dynamic_pointer_cast<BoxProvider>(rows[2]->subListProvider()));
   EXPECT_FALSE(rows[3]->isFolder());
   for (const auto& row : rows) {
