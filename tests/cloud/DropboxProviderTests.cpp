@@ -263,8 +263,22 @@ TEST_F(DropboxProviderTest, DownloadsIntoALocalFolderStayInsideItAndReportTheBat
                           [](const std::string& m) { return m.ends_with(" downloaded...\n1 files remaining"); }),
             1);
   EXPECT_GT(count(kHideActivityViewNotification), hidden);
+  EXPECT_TRUE(std::count(messages.begin(), messages.end(), "Downloading two.txt\n100% completed..."));
   EXPECT_EQ(posted.back(), ListProviderUpdateNotification);
   EXPECT_EQ(platform::readFile(local / "two.txt").value_or(platform::Data{}).size(), 6u);
+}
+
+TEST_F(DropboxProviderTest, ADownloadEndingAfterANewProviderResetTheCountStillEndsTheBatch) {
+  service.addFile("/one.txt", "first");
+  auto root = listedRoot();
+  auto destination = FileListProvider::initWithPath((platform::AppFolders::documents() / "Local").string());
+  root->copyItemAtIndexToAtIndex(indexOf(*root, "one.txt"), destination, -1);
+  DropboxProvider::init("/Other");  // a folder row listed meanwhile
+  long hidden = count(kHideActivityViewNotification);
+  ASSERT_TRUE(waitFor([&] { return count(kHideActivityViewNotification) > hidden; }));
+  EXPECT_EQ(DropboxProvider::pendingDownloads(), 0);
+  EXPECT_TRUE(std::none_of(messages.begin(), messages.end(),
+                           [](const std::string& m) { return m.find("files remaining") != std::string::npos; }));
 }
 
 TEST_F(DropboxProviderTest, UploadsAndANewDocumentFromTheTemplateGoesToTheEditor) {
@@ -276,6 +290,7 @@ TEST_F(DropboxProviderTest, UploadsAndANewDocumentFromTheTemplateGoesToTheEditor
   EXPECT_EQ(messages.back(), "Uploading report.txt to\n/...");
   ASSERT_TRUE(waitFor([&] { return indexOf(*root, "report.txt") >= 0; }));
   EXPECT_EQ(service.content("/report.txt"), "report");
+  EXPECT_TRUE(std::count(messages.begin(), messages.end(), "Uploading report.txt\n100% completed..."));
   EXPECT_EQ(count(kShowDocumentsinEditorNotification), 0);
 
   // The application's template, uploaded under a name that is taken, keeps both files.
