@@ -27,6 +27,7 @@ std::string usageText() {
          ")\n"
          "  --box-host URL       base address of the Box service (its API, uploads and sign-in)\n"
          "  --google-host URL    base address of the Google Docs service (its feeds and sign-in)\n"
+         "  --dropbox-host URL   base address of the Dropbox service (its API, file content and connect page)\n"
          "  --idiom phone|pad    device idiom (default pad)\n"
          "  --model TEXT         hardware model string\n"
          "  --for SECONDS        run this long, then quit cleanly\n"
@@ -108,6 +109,9 @@ OptionsResult parseOptions(std::vector<std::string> args) {
     } else if (a == "--google-host") {
       if (!needsValue(i)) return missing();
       options.googleHost = args[++i];
+    } else if (a == "--dropbox-host") {
+      if (!needsValue(i)) return missing();
+      options.dropboxHost = args[++i];
     } else if (a == "--idiom") {
       if (!needsValue(i)) return missing();
       const std::string& v = args[++i];

@@ -16,6 +16,7 @@ struct Options {
   // Base addresses ("http://HOST:PORT") of the cloud services, in place of the real ones.
   std::optional<std::string> boxHost;
   std::optional<std::string> googleHost;
+  std::optional<std::string> dropboxHost;
   platform::UserInterfaceIdiom idiom = platform::UserInterfaceIdiom::Pad;
   std::string model;
   std::optional<double> runForSeconds;

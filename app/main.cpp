@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "platform/cloud/BoxClient.h"
+#include "platform/cloud/DropboxSession.h"
 #include "platform/cloud/GoogleDocsClient.h"
 #include "app/Options.h"
 #include "app/Screenshot.h"
@@ -65,6 +66,9 @@ int main(int argc, char** argv) {
   tandor::setServiceHost(options.service);
   if (options.boxHost) platform::BoxClient::setHosts({*options.boxHost, *options.boxHost, *options.boxHost});
   if (options.googleHost) platform::GoogleDocsClient::setHosts({*options.googleHost, *options.googleHost});
+  if (options.dropboxHost) {
+    platform::DropboxSession::setHosts({*options.dropboxHost, *options.dropboxHost, *options.dropboxHost});
+  }
 
   auto& loop = platform::RunLoop::main();
   boost::asio::signal_set signals(loop.context(), SIGINT, SIGTERM);

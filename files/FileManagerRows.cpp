@@ -2,6 +2,7 @@
 // the archive extraction that a tap on a local archive starts.
 #include "common/CommonUtils.h"
 #include "cloud/box/BoxProvider.h"
+#include "cloud/dropbox/DropboxProvider.h"
 #include "cloud/google/GoogleDocsProvider.h"
 #include "files/FileManager.h"
 #include "platform/foundation/Bundle.h"
@@ -45,6 +46,11 @@ void FileManager::itemSelectedFromController(const std::shared_ptr<ListItem>& it
 
 bool FileManager::streamAccountFile(const ListItem& item) {
   auto owner = item.parentListProvider();
+  if (auto dropbox = std::dynamic_pointer_cast<DropboxProvider>(owner)) {
+    showTab(kTabPlayer);
+    dropbox->getStreamableURL(dropbox->currentPath() + "/" + item.description());
+    return true;
+  }
   if (auto box = std::dynamic_pointer_cast<BoxProvider>(owner)) {
     box->getStreamableURL(item.listIndex());
     return true;

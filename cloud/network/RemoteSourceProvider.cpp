@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "cloud/box/BoxProvider.h"
+#include "cloud/dropbox/DropboxProvider.h"
 #include "cloud/google/GoogleDocsProvider.h"
 #include "cloud/wifi/WifiTransferProvider.h"
 #include "platform/foundation/AppFolders.h"
@@ -35,6 +36,7 @@ constexpr AccountRow kAccountRows[] = {
 std::shared_ptr<IListProvider> accountRoot(const std::string& title) {
   if (title == RemoteSourceProvider::kBoxRowTitle) return BoxProvider::init("/");
   if (title == std::string("Google Docs")) return GoogleDocsProvider::init("/");
+  if (title == std::string("Dropbox")) return DropboxProvider::init("/");
   return nullptr;
 }
 

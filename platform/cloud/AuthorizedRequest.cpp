@@ -50,7 +50,7 @@ void refreshThenRetry(const std::shared_ptr<Attempt>& attempt, CloudReply refuse
 void start(const std::shared_ptr<Attempt>& attempt) {
   HttpRequest request = attempt->request;
   request.handleCookies = false;
-  if (!attempt->session->accessToken().empty()) {
+  if (attempt->session && !attempt->session->accessToken().empty()) {
     request.headers.emplace_back("Authorization", "Bearer " + attempt->session->accessToken());
   }
   for (const auto& header : attempt->options.headers) request.headers.push_back(header);
@@ -95,7 +95,7 @@ void start(const std::shared_ptr<Attempt>& attempt) {
     bool written = !state->file || (state->file->close(), !state->file->fail());
     state->file.reset();
     CloudReply& reply = state->reply;
-    if (reply.status() == 401 && !attempt->retried && !attempt->session->refreshToken().empty()) {
+    if (reply.status() == 401 && !attempt->retried && attempt->session && !attempt->session->refreshToken().empty()) {
       refreshThenRetry(attempt, reply);
       return;
     }

@@ -1,8 +1,9 @@
 #pragma once
 // Sends a request of a cloud client with the session's bearer token. A 401 answer is retried
 // once after a refresh of the tokens; a refresh that fails is reported through the hooks, so
-// that the client can announce that its session needs a new sign-in. Everything reports on the
-// main run loop.
+// that the client can announce that its session needs a new sign-in. Without a session the
+// request goes as it is, signed by the caller's own headers, and is never retried. Everything
+// reports on the main run loop.
 #include <filesystem>
 #include <functional>
 #include <memory>

@@ -30,20 +30,25 @@ bool OAuth2Session::isRedirect(const std::string& url) const {
   return !config_.redirectURI.empty() && url.starts_with(config_.redirectURI);
 }
 
-std::optional<std::string> OAuth2Session::codeFromRedirect(const std::string& url) {
+std::optional<std::string> queryField(const std::string& url, std::string_view name) {
   auto parsed = Url::parse(url);
   if (!parsed) return std::nullopt;
   std::string_view query = parsed->query();
   while (!query.empty()) {
     auto end = query.find('&');
     std::string_view field = query.substr(0, end);
-    if (field.starts_with("code=")) {
-      auto code = percentDecode(field.substr(5));
-      if (code && !code->empty()) return code;
+    if (field.size() > name.size() && field.starts_with(name) && field[name.size()] == '=') {
+      return percentDecode(field.substr(name.size() + 1));
     }
     if (end == std::string_view::npos) break;
     query.remove_prefix(end + 1);
   }
+  return std::nullopt;
+}
+
+std::optional<std::string> OAuth2Session::codeFromRedirect(const std::string& url) {
+  auto code = queryField(url, "code");
+  if (code && !code->empty()) return code;
   return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/net/HttpTypes.h"
@@ -68,5 +69,8 @@ class OAuth2Session : public std::enable_shared_from_this<OAuth2Session> {
 
 // "name=value&..." with each part percent-encoded.
 std::string formEncode(const std::vector<std::pair<std::string, std::string>>& fields);
+// The decoded value of the first query field `name` of an address; nullopt when there is none or
+// it does not decode.
+std::optional<std::string> queryField(const std::string& url, std::string_view name);
 
 }  // namespace platform

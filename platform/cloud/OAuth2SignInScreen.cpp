@@ -16,8 +16,17 @@ ViewController* rootScreen() {
 }
 }  // namespace
 
-OAuth2SignInScreen::OAuth2SignInScreen(std::shared_ptr<OAuth2Session> session, std::string initialHTML)
-    : ViewController("OAuth2SignInScreen"), session_(std::move(session)), initialHTML_(std::move(initialHTML)) {}
+OAuth2SignInScreen::OAuth2SignInScreen(const std::shared_ptr<OAuth2Session>& session, std::string initialHTML)
+    : OAuth2SignInScreen(session->authorizationURL(),
+                         [session](const std::string& url) { return session->isRedirect(url); },
+                         std::move(initialHTML)) {}
+
+OAuth2SignInScreen::OAuth2SignInScreen(std::string pageURL, std::function<bool(const std::string&)> isRedirect,
+                                       std::string initialHTML)
+    : ViewController("OAuth2SignInScreen"),
+      pageURL_(std::move(pageURL)),
+      isRedirect_(std::move(isRedirect)),
+      initialHTML_(std::move(initialHTML)) {}
 
 OAuth2SignInScreen::~OAuth2SignInScreen() {
   if (webView_) {
@@ -42,11 +51,11 @@ void OAuth2SignInScreen::loadView() {
 
 void OAuth2SignInScreen::viewDidLoad() {
   if (!initialHTML_.empty()) webView_->loadHTMLString(initialHTML_, "");
-  webView_->loadRequest(URLRequest{.url = session_->authorizationURL()});
+  webView_->loadRequest(URLRequest{.url = pageURL_});
 }
 
 bool OAuth2SignInScreen::shouldStartLoadWithRequest(WebView&, const URLRequest& request, NavigationType) {
-  if (!session_->isRedirect(request.url)) return true;
+  if (!isRedirect_(request.url)) return true;
   if (!finished_) {
     finished_ = true;
     if (onRedirect) onRedirect(request.url);

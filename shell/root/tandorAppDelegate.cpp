@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "platform/cloud/DropboxSession.h"
 #include "platform/foundation/Log.h"
 #include "platform/net/PercentEncoding.h"
 #include "platform/net/Url.h"
@@ -90,9 +91,20 @@ void tandorAppDelegate::applicationWillEnterForeground(platform::Application&) {
 
 bool tandorAppDelegate::applicationOpenURLSourceApplicationAnnotation(platform::Application&, const std::string& url,
                                                                       const std::string&, const platform::Value&) {
+  if (handOverToDropbox(url)) return true;
   if (url.empty()) return true;
   openFile(url);
   openSchemeAddress(url);
+  return true;
+}
+
+bool tandorAppDelegate::handOverToDropbox(const std::string& url) {
+  auto& dropbox = platform::DropboxSession::shared();
+  if (!dropbox.handleOpenURL(url)) return false;
+  if (dropbox.isLinked()) {
+    auto fileManager = viewController_->fileManager();
+    if (auto documents = fileManager ? fileManager->fileList() : nullptr) documents->refresh();
+  }
   return true;
 }
 

@@ -2,8 +2,9 @@
 // The application delegate: at launch it hides the status bar, sets the analytics up and puts
 // the root screen in the window; while the application is away from the foreground it ends the
 // remote session 30 seconds after it left (keeping a background task for that); and it opens the
-// addresses other applications hand over: files go to the file manager, addresses under the
-// product's schemes load in the browser's active tab (the "flash" schemes in a remote session).
+// addresses other applications hand over: the Dropbox link callback goes to the Dropbox session,
+// files go to the file manager, addresses under the product's schemes load in the browser's
+// active tab (the "flash" schemes in a remote session).
 #include <memory>
 #include <string>
 
@@ -54,6 +55,9 @@ class tandorAppDelegate : public platform::ApplicationDelegate {
  private:
   void armTerminateTimer();
   void endBackgroundTask();
+  // The Dropbox session takes the callback address of its link flow; the Documents list is
+  // refreshed once the account is linked.
+  bool handOverToDropbox(const std::string& url);
   void openFile(const std::string& url);
   void openSchemeAddress(const std::string& url);
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "cloud/box/BoxProvider.h"
+#include "cloud/dropbox/DropboxProvider.h"
 #include "cloud/network/FTPProvider.h"
 #include "cloud/wifi/WifiTransferProvider.h"
 #include "files/FileManager.h"
@@ -48,7 +49,17 @@ TEST_F(NetworkSourcesTest, TheFirstUseCreatesAnEmptyArchiveAndTheRowsAreAlwaysTh
   auto reread = RemoteSourceProvider::createRemoteSource(archivePath());
   EXPECT_EQ(titles(*reread), fixed);
   auto rows = reread->getItems();
+  auto dropbox = std::dynamic_pointer_cast<DropboxProvider>(rows[0]->subListProvider());
+  ASSERT_TRUE(dropbox);
+  EXPECT_EQ(dropbox->currentPath(), "/");
   EXPECT_TRUE(std::dynamic_pointer_cast<BoxProvider>(rows[2]->subListProvider()));
+  // An account read as a stream gives no bytes.
+  for (int account = 0; account < 3; ++account) {
+    auto stream = std::dynamic_pointer_cast<QMStreamProtocol>(rows[account]->subListProvider());
+    std::uint8_t buffer[8] = {};
+    ASSERT_TRUE(stream) << rows[account]->description();
+    EXPECT_EQ(stream->readMaxLength(buffer, sizeof buffer), 0) << rows[account]->description();
+  }
   EXPECT_FALSE(rows[3]->isFolder());
   for (const auto& row : rows) {
     auto remote = std::dynamic_pointer_cast<RemoteListItem>(row);

@@ -1,11 +1,17 @@
 // The application delegate: launch, the session-ending timer and the background task on the
 // manual clock, and the addresses other applications hand over.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+
+#include "cloud/dropbox/DropboxProvider.h"
 
 #include "files/downloads/DownloadManager.h"
 #include "platform/foundation/Clock.h"
 #include "platform/services/Analytics.h"
+#include "platform/services/Keychain.h"
+#include "tests/peers/DropboxService.h"
 #include "tests/shell/root/ApplicationShellFixture.h"
 
 namespace shelltests {
@@ -142,6 +148,32 @@ TEST_F(ApplicationShellTest, AFileAddressGoesToTheFileManager) {
   EXPECT_TRUE(std::filesystem::exists(platform::AppFolders::documents() / "handed-over.txt"));
   EXPECT_FALSE(std::filesystem::exists(handedOver));
   EXPECT_TRUE(sessions.calls.empty());
+}
+
+TEST_F(ApplicationShellTest, TheDropboxConnectPageEndsInTheApplicationWhichLinksTheAccount) {
+  launch();
+  peers::DropboxService service;
+  auto& session = platform::DropboxSession::shared();
+  platform::DropboxSession::setHosts({service.base(), service.base(), service.base()});
+  session.setAppKeyAndSecret(tandor::DropboxProvider::kAppKey, tandor::DropboxProvider::kAppSecret);
+  session.unlinkAll();
+  auto tab = browser->activeBrowserObject();
+  ASSERT_TRUE(tab);
+  const auto history = tab->browserUrlHistory();
+
+  session.link();
+  ASSERT_TRUE(session.linkScreen());
+  EXPECT_TRUE(rootScreen->presentedViewController());
+  session.linkScreen()->view();  // the engine loads the connect page, which ends on the callback address
+  ASSERT_TRUE(runUntil([&] { return session.isLinked(); }));
+  EXPECT_TRUE(runUntil([&] { return !session.linkScreen() && !rootScreen->presentedViewController(); }));
+  // The callback address is the session's: no tab loads it.
+  EXPECT_EQ(tab->browserUrlHistory(), history);
+  EXPECT_TRUE(sessions.calls.empty());
+  struct stat info {};
+  ASSERT_EQ(::stat(platform::Keychain::filePath().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  session.unlinkAll();
 }
 
 }  // namespace
