@@ -122,8 +122,12 @@ TestHttpResponse DropboxService::answer(const TestHttpRequest& request) {
   std::string path = pathOf(request.target);
   if (path == "/1/connect") {
     std::string callback = linkCallback(base() + request.target);
+    // The user allows the link once the page is shown: the page goes to the callback after its
+    // load, as a click would (a navigation asked for while the document still parses can be
+    // dropped by the engine when its own load finishes).
     return {.headers = {{"Content-Type", "text/html"}},
-            .body = "<html><body>Dropbox connect<script>location.href='" + callback + "';</script></body></html>"};
+            .body = "<html><body>Dropbox connect<script>addEventListener('load', () => setTimeout(() => "
+                    "{ location.href = '" + callback + "'; }, 0));</script></body></html>"};
   }
   if (path.starts_with("/media/")) {
     std::lock_guard guard(lock_);
