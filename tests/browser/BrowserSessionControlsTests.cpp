@@ -9,6 +9,7 @@
 #include "platform/ui/Keyboard.h"
 #include "session/UIRemoteViewBrowser.h"
 #include "session/framebuffer/UIFlashViewBrowser.h"
+#include "session/framebuffer/VNCScrollerView.h"
 #include "tests/browser/BrowserScreenFixture.h"
 #include "tests/browser/tabs/RecordingContentView.h"
 #include "tests/peers/FramebufferShim.h"
@@ -188,6 +189,21 @@ TEST_F(SessionControlsTest, LatchedCtrlAltAndFnAreHeldTogetherAroundTheNextText)
                                        {false, kControlKey},
                                        {true, 'y'},
                                        {false, 'y'}}));
+}
+
+TEST_F(SessionControlsTest, TheFramebufferServerRaisesAndLowersTheKeyboardAndThePictureMakesRoom) {
+  peers::RfbFixtureServer fixture(64, 64);
+  auto& screen = openWithFramebufferSession("127.0.23.7", fixture);
+  auto& field = captureField(screen);
+  auto& scroller = *flash->getScrollerView();
+  ASSERT_TRUE(shim->sendCommand("sk"));
+  ASSERT_TRUE(runUntil([&] { return field.isFirstResponder(); }));
+  EXPECT_EQ(scroller.contentInset(), (platform::EdgeInsets{0, 0, platform::Keyboard::shared().frame().height(), 0}));
+  field.insertText("k");
+  ASSERT_TRUE(receivedKeys(fixture, 2)) << "typing is captured once the keyboard is up";
+  ASSERT_TRUE(shim->sendCommand("hk"));
+  ASSERT_TRUE(runUntil([&] { return !field.isFirstResponder(); }));
+  EXPECT_EQ(scroller.contentInset(), platform::EdgeInsets{});
 }
 
 TEST_F(SessionControlsTest, KeyBarItemsReachTheFramebufferServer) {
