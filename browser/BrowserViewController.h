@@ -382,6 +382,8 @@ class BrowserViewController : public platform::ViewController,
   void changeMouseMode(int mode) { chrome_.mouseModeButton->setSelectedSegmentIndex(mode); }
   void gameHomePage();
   void heartButtonPressed() { settings_->shareLinkByFacebook(); }
+  // The close button of the phone's suggestion list.
+  void dismissURLSuggestiPhone() { urlSuggest_->view()->setHidden(true); }
   void connectToGameServer();
   void showFBGamesGamingKeyboard();
   void hideCustomButtons();
