@@ -69,7 +69,10 @@ BrowserChrome BrowserChrome::make(double width, double height) {
   c.downloadButton = button(Rect(width - 180, bottomY, kButtonSize, kButtonSize), bottomRight, "⬇");
   c.keyboardButton = button(Rect(width - 145, bottomY, kButtonSize, kButtonSize), bottomRight, "⌨");
   c.webModeButton = button(Rect(width - 145, bottomY, kButtonSize, kButtonSize), bottomRight, "◧");
-  c.mouseModeButton = button(Rect(width - 110, bottomY, kButtonSize, kButtonSize), bottomRight, "☝");
+  c.mouseModeButton = std::make_shared<SegmentedControl>(std::vector<std::string>{"☝", "➚", "✋"},
+                                                         Rect(width - 110, bottomY, kButtonSize, kButtonSize));
+  c.mouseModeButton->setAutoresizingMask(bottomRight);
+  c.mouseModeButton->setSelectedSegmentIndex(0);
   c.mouseModeToggleButton = button(Rect(width - 110, bottomY, kButtonSize, kButtonSize), bottomRight, "⇄");
   c.fullScreenButton = button(Rect(width - 75, bottomY, kButtonSize, kButtonSize), bottomRight, "⤢");
   c.flashButton = button(Rect(width - 40, bottomY, kButtonSize, kButtonSize), bottomRight, "⚡");
@@ -81,6 +84,7 @@ BrowserChrome BrowserChrome::make(double width, double height) {
   c.searchaccessory = std::make_shared<View>(Rect(0, 0, width, kBarHeight));
   c.gamingKeyboard = std::make_shared<View>(Rect(0, height - 2 * kBarHeight - 60, width, 60));
   c.gamingKeyboard->setHidden(true);
+  c.sessionControls = SessionControlViews::make(width, *c.gamingKeyboard);
   c.messageView = messageStrip(Rect(0, kBarHeight, width, kMessageHeight), c.messageLabel);
   c.messageBottomView = messageStrip(Rect(0, barY - kMessageHeight, width, kMessageHeight), c.messageBottomLabel);
   c.messageBottomView->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleTopMargin);

@@ -5,10 +5,12 @@
 // across the screen's width; the browser screen places and shows them.
 #include <memory>
 
+#include "browser/SessionControlViews.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 
@@ -22,13 +24,16 @@ struct BrowserChrome {
   std::shared_ptr<platform::Button> activeWebViewBackButton, activeWebViewForwardButton, fullScreenBackButton;
   std::shared_ptr<platform::Button> refreshButton, stopButton, settingsButton, bookmarkButton, flashButton;
   std::shared_ptr<platform::Button> fullScreenButton, downsizeButton, keyboardButton, iPhoneKeyboardButton;
-  std::shared_ptr<platform::Button> downloadButton, plusButton, webModeButton, mouseModeButton, mouseModeToggleButton;
+  std::shared_ptr<platform::Button> downloadButton, plusButton, webModeButton, mouseModeToggleButton;
+  // The session's input mode: segment 0 touch, 1 mouse pointer, 2 drag.
+  std::shared_ptr<platform::SegmentedControl> mouseModeButton;
   std::shared_ptr<platform::Button> webPagesButton, urlToggleButton;
   std::shared_ptr<platform::View> searchaccessory;
   std::shared_ptr<platform::View> gamingKeyboard;
   std::shared_ptr<platform::View> messageView, messageBottomView;
   std::shared_ptr<platform::Label> messageLabel, messageBottomLabel;
   std::shared_ptr<platform::ActivityIndicatorView> activityIndicator;
+  SessionControlViews sessionControls;
 
   // The views for a screen `width` x `height` points; the buttons without actions.
   static BrowserChrome make(double width, double height);

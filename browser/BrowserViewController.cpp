@@ -81,6 +81,7 @@ BrowserViewController::~BrowserViewController() {
   }
   if (tabFolder_) tabFolder_->setWebViews(nullptr);
   if (chrome_.urlTextField) chrome_.urlTextField->setDelegate(nullptr);
+  if (auto& field = chrome_.sessionControls.keyboardHiddenTextView) field->setDelegate(nullptr);
   if (searchTextField_) searchTextField_->setDelegate(nullptr);
   if (pictureFetch_) pictureFetch_->cancel();
   auto* window = dynamic_cast<platform::EventInterceptWindow*>(platform::Application::shared().keyWindow());
@@ -116,6 +117,7 @@ void BrowserViewController::viewDidLoad() {
   chrome_ = BrowserChrome::make(bounds.width(), bounds.height());
   chrome_.install(*view());
   chrome_.urlTextField->setDelegate(this);
+  connectSessionControls();
   buildSearchBar();
   setUpSuggestionList();
   brightnessView_ = std::make_shared<platform::View>(kBrightnessViewFrame);

@@ -45,6 +45,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "platform/web/WebViewDelegate.h"
+#include "session/RemoteBrowserProtocol.h"
 
 namespace tandor {
 
@@ -394,6 +395,51 @@ class BrowserViewController : public platform::ViewController,
   std::map<std::string, std::string> receivedData_;
   int connectioncount_ = 0;
   platform::Dictionary profiledict_;
+ public:
+  // Session controls: the keyboard button and its key bar, typing captured for the framebuffer
+  // engine with the latched Ctrl, Alt and Fn, the game keys, the mouse modes, the game and app
+  // buttons, and the system keyboard over a session. Each acts on the active tab's session view.
+  void keyboardToolbarButtonPressed();
+  void specialKeyPressed(const platform::Button& item);
+  void normalKeyPressed(const platform::Button& key) { typeGameKey(key, true); }
+  void normalKeyPressedUp(const platform::Button& key) { typeGameKey(key, false); }
+  void specialActionKeyPressed(const platform::Button& key) { sendSpecialGameKey(key, true); }
+  void specialActionKeyPressedUp(const platform::Button& key) { sendSpecialGameKey(key, false); }
+  void mouseModePressed();
+  void mouseModeTogglePressed();
+  // Moves the mode control only; the session keeps its mode until the user touches it.
+  void changeMouseMode(int mode) { chrome_.mouseModeButton->setSelectedSegmentIndex(mode); }
+  void gameHomePage();
+  void heartButtonPressed() { settings_->shareLinkByFacebook(); }
+  // The close button of the phone's suggestion list.
+  void dismissURLSuggestiPhone() { urlSuggest_->view()->setHidden(true); }
+  void connectToGameServer();
+  void showFBGamesGamingKeyboard();
+  void hideCustomButtons();
+  void showKeyboard();
+  void hideKeyboard();
+  void keyboardWasShown(const platform::Dictionary& userInfo);
+  void keyboardWasHidden();
+  void keyboardMoved(const platform::Dictionary& userInfo);
+  void textChanged();
+  bool hideButtons() const { return hideButtons_; }
+  const std::shared_ptr<platform::Label>& mouseModeNotice() const { return mouseModeNotice_; }
+
+ private:
+  // The session view of the active tab, or nullptr.
+  RemoteBrowserProtocol* sessionControlsTarget() const;
+  void connectSessionControls();
+  void typeGameKey(const platform::Button& key, bool pressed);
+  void sendSpecialGameKey(const platform::Button& key, bool pressed);
+  void observeCapturedTyping(bool observe);
+  // Starts a remote session in the active tab for the social-network game button.
+  void startGameSession();
+
+  bool specialkeyCtrlDown_ = false, specialkeyAltDown_ = false, specialkeyFnDown_ = false;
+  bool hideButtons_ = false;
+  platform::ObserverToken capturedTypingObserver_;
+  std::vector<platform::ObserverToken> sessionControlObservers_;
+  std::shared_ptr<platform::Label> mouseModeNotice_;
 
  protected:
   void loadView() override;

@@ -71,6 +71,7 @@ bool BrowserViewController::textFieldShouldBeginEditing(platform::TextField& fie
 bool BrowserViewController::textFieldShouldEndEditing(platform::TextField& field) {
   googleSuggestTimeoutTimer_.stop();
   if (&field == chrome_.urlTextField.get()) dismissSuggestionPopover();
+  if (&field == chrome_.sessionControls.keyboardHiddenTextView.get()) observeCapturedTyping(false);
   return true;
 }
 
@@ -82,6 +83,12 @@ bool BrowserViewController::textFieldShouldReturn(platform::TextField& field) {
     int found = highlightAllOccurencesOfStringWebViewer(field.text(), tab ? tab->content() : nullptr);
     searchcount_->setText(platform::text::replaceAll(platform::localized("%d words found."), "%d", std::to_string(found)));
     field.resignFirstResponder();
+    displayNewWebPageButtonPressed(false);
+    return true;
+  }
+  if (&field == chrome_.sessionControls.keyboardHiddenTextView.get()) {
+    // Return typed for the session.
+    if (auto* session = sessionControlsTarget()) session->keyTyped("\n");
     displayNewWebPageButtonPressed(false);
     return true;
   }

@@ -10,6 +10,11 @@
 
 namespace tandor {
 
+namespace {
+// The toolbar's buttons and the mouse-mode control, shown or hidden together.
+using Views = std::initializer_list<platform::View*>;
+}  // namespace
+
 // --- Messages -----------------------------------------------------------------------------
 
 void BrowserViewController::showStrip(platform::View& strip, platform::Label& label, double seconds, bool whiteText,
@@ -63,24 +68,29 @@ void BrowserViewController::updateUI() {
 
   bool session = tab->isFlashMode();
   if (isFullScreenMode_ && session) {
-    for (auto* b : {&c.iPhoneKeyboardButton, &c.mouseModeButton, &c.mouseModeToggleButton}) (*b)->setHidden(false);
+    for (auto* b : Views{c.iPhoneKeyboardButton.get(), c.mouseModeButton.get(), c.mouseModeToggleButton.get()}) {
+      b->setHidden(false);
+    }
     for (auto* b : {&c.keyboardButton, &c.flashButton, &c.webModeButton}) (*b)->setHidden(true);
-    for (auto* b : {&c.iPhoneKeyboardButton, &c.webModeButton, &c.mouseModeButton, &c.mouseModeToggleButton}) {
-      view()->bringSubviewToFront(b->get());
+    for (auto* b : Views{c.iPhoneKeyboardButton.get(), c.webModeButton.get(), c.mouseModeButton.get(),
+                         c.mouseModeToggleButton.get()}) {
+      view()->bringSubviewToFront(b);
     }
   } else if (isFullScreenMode_) {
-    for (auto* b : {&c.iPhoneKeyboardButton, &c.flashButton, &c.webModeButton, &c.mouseModeButton,
-                    &c.mouseModeToggleButton}) {
-      (*b)->setHidden(true);
+    for (auto* b : Views{c.iPhoneKeyboardButton.get(), c.flashButton.get(), c.webModeButton.get(),
+                         c.mouseModeButton.get(), c.mouseModeToggleButton.get()}) {
+      b->setHidden(true);
     }
   } else if (!session) {
     c.flashButton->setHidden(false);
-    for (auto* b : {&c.keyboardButton, &c.webModeButton, &c.mouseModeButton, &c.mouseModeToggleButton}) {
-      (*b)->setHidden(true);
+    for (auto* b : Views{c.keyboardButton.get(), c.webModeButton.get(), c.mouseModeButton.get(),
+                         c.mouseModeToggleButton.get()}) {
+      b->setHidden(true);
     }
   } else {
-    for (auto* b : {&c.keyboardButton, &c.webModeButton, &c.mouseModeButton, &c.mouseModeToggleButton}) {
-      (*b)->setHidden(false);
+    for (auto* b : Views{c.keyboardButton.get(), c.webModeButton.get(), c.mouseModeButton.get(),
+                         c.mouseModeToggleButton.get()}) {
+      b->setHidden(false);
     }
     c.webModeButton->setBackgroundColor(platform::Color::clear());
     c.iPhoneKeyboardButton->setHidden(true);

@@ -286,6 +286,14 @@ def music_note(x, y):
     return DARK if head or stem or flag else CLEAR
 
 
+def drag_hand(x, y):
+    """An open white hand on clear: a rounded palm, four fingers above it and a thumb at the left."""
+    palm = 10 <= x <= 30 and 18 <= y <= 34 and (x - 20) ** 2 / 110 + (y - 26) ** 2 / 90 <= 1.2
+    fingers = any(abs(x - cx) <= 2 and top <= y <= 22 for cx, top in ((13, 8), (18, 5), (23, 6), (28, 10)))
+    thumb = abs((y - 24) - (x - 6) * 0.9) <= 2.2 and 4 <= x <= 12
+    return (255, 255, 255, 230) if palm or fingers or thumb else CLEAR
+
+
 write_png("folder_24.png", 24, 24, folder)
 write_png("document_24.png", 24, 24, document)
 write_png("copy_24.png", 24, 24, copies)
@@ -294,6 +302,7 @@ write_png("drive_cloud.png", 24, 24, cloud)
 write_png("circle.png", 40, 40, disc(40, (60, 140, 255, 200), ring=True))
 write_png("finger.png", 40, 40, disc(40, (255, 255, 255, 160), ring=False))
 write_png("pointer.png", 16, 24, pointer)
+write_png("drag_hand.png", 40, 40, drag_hand)
 write_png("warning_icon.png", 24, 24, warning)
 for name in ("left", "up", "down", "right"):
     write_png(name + ".png", 24, 24, arrow(name))

@@ -1,7 +1,9 @@
 #pragma once
 // A one-line text field. Typing reaches it through the key-input protocol while it is first
 // responder; its delegate may refuse a change or a Return. Each accepted change posts
-// UITextFieldTextDidChangeNotification (object: the field); setText posts nothing.
+// UITextFieldTextDidChangeNotification (object: the field); setText posts nothing. Its
+// accessory view rides on the keyboard while the field is first responder.
+#include <memory>
 #include <string>
 
 #include "platform/ui/Control.h"
@@ -13,6 +15,9 @@ namespace platform {
 class TextField;
 
 enum class TextBorderStyle { None, Line, Bezel, RoundedRect };
+
+// The return key's label; the values are the platform's.
+enum class ReturnKeyType { Default = 0, Done = 9 };
 
 inline constexpr const char* UITextFieldTextDidChangeNotification = "UITextFieldTextDidChangeNotification";
 
@@ -48,6 +53,11 @@ class TextField : public Control, public KeyInput {
   TextFieldDelegate* delegate() const { return delegate_; }
   void setDelegate(TextFieldDelegate* delegate) { delegate_ = delegate; }
   bool isEditing() const { return isFirstResponder(); }
+  ReturnKeyType returnKeyType() const { return returnKeyType_; }
+  void setReturnKeyType(ReturnKeyType type) { returnKeyType_ = type; }
+  std::shared_ptr<View> inputAccessoryView() const override { return inputAccessoryView_; }
+  // Takes effect the next time the field becomes first responder.
+  void setInputAccessoryView(std::shared_ptr<View> accessory) { inputAccessoryView_ = std::move(accessory); }
 
   bool canBecomeFirstResponder() const override { return isEnabled(); }
   bool becomeFirstResponder() override;
@@ -74,6 +84,8 @@ class TextField : public Control, public KeyInput {
   TextBorderStyle borderStyle_ = TextBorderStyle::None;
   double fontSize_ = 17;
   TextFieldDelegate* delegate_ = nullptr;
+  ReturnKeyType returnKeyType_ = ReturnKeyType::Default;
+  std::shared_ptr<View> inputAccessoryView_;
 };
 
 }  // namespace platform

@@ -1,0 +1,360 @@
+// The browser screen's controls for a remote session: the keyboard button and the key bar above
+// the system keyboard, typing captured by an off-screen field for the framebuffer engine (with
+// the latched Ctrl, Alt and Fn), the game keys, the mouse-mode control and toggle, the game and
+// app buttons, and the screen's answers to the system keyboard rising and falling.
+#include "browser/BrowserViewController.h"
+
+#include "common/CommonUtils.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Text.h"
+#include "platform/ui/Keyboard.h"
+#include "session/SessionEngine.h"
+#include "session/framebuffer/UIFlashViewBrowser.h"
+#include "session/framebuffer/VNCScrollerView.h"
+
+namespace tandor {
+
+namespace {
+
+// Modifier masks for the session view's flagsChanged; 0 releases every modifier.
+constexpr std::uint32_t kCtrlMask = 0x40000;
+constexpr std::uint32_t kAltMask = 0x80000;
+constexpr std::uint32_t kFnMask = 0x800000;
+
+// What the captured field holds while it has the keyboard: typing lands after this blank, and
+// its deletion means Backspace.
+constexpr const char* kCaptureSentinel = " ";
+
+constexpr const char* kToggleKeyboardNotification = "toggleKeyboard";
+constexpr const char* kChangeMouseModeNotification = "changeMouseMode";
+constexpr const char* kHomePageNotifyNotification = "homePageNotify";
+constexpr const char* kShowKeyboardNotification = "showKeyboard";
+constexpr const char* kHideKeyboardNotification = "hideKeyboard";
+constexpr const char* kPublishOnceKey = "FBGamesPublishYES";
+
+struct MouseModeLook {
+  const char* image;
+  const char* notice;
+};
+
+// By mode: 0 touch, 1 mouse pointer, 2 drag.
+constexpr MouseModeLook kMouseModeLooks[] = {
+    {"finger.png", "Touch mode active..."},
+    {"pointer.png", "Mouse mode active..."},
+    {"drag_hand.png", "Drag mode active..."},
+};
+
+std::string trimmedTitle(const platform::Button& button) {
+  return platform::text::trimWhitespaceAndNewlines(button.titleForState(platform::ControlStateNormal));
+}
+
+// The text after the field's first character (the sentinel).
+std::string afterFirstCharacter(const std::string& text) {
+  std::size_t next = 1;
+  while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+  return text.substr(std::min(next, text.size()));
+}
+
+}  // namespace
+
+RemoteBrowserProtocol* BrowserViewController::sessionControlsTarget() const {
+  auto tab = activeBrowserObject();
+  return tab && tab->isFlashMode() ? dynamic_cast<RemoteBrowserProtocol*>(tab->browser().get()) : nullptr;
+}
+
+void BrowserViewController::connectSessionControls() {
+  auto& controls = chrome_.sessionControls;
+  controls.keyboardHiddenTextView->setDelegate(this);
+  view()->addSubview(controls.keyboardHiddenTextView);
+  using platform::Control;
+  for (const auto& item : controls.keyBarItems) {
+    item->addTarget(platform::ControlEventTouchUpInside, [this](Control& c) { specialKeyPressed(static_cast<platform::Button&>(c)); });
+  }
+  for (const auto& key : controls.gameNormalKeys) {
+    key->addTarget(platform::ControlEventTouchDown, [this](Control& c) { normalKeyPressed(static_cast<platform::Button&>(c)); });
+    key->addTarget(platform::ControlEventTouchUpInside | platform::ControlEventTouchUpOutside,
+                   [this](Control& c) { normalKeyPressedUp(static_cast<platform::Button&>(c)); });
+  }
+  for (const auto& key : controls.gameSpecialKeys) {
+    key->addTarget(platform::ControlEventTouchDown,
+                   [this](Control& c) { specialActionKeyPressed(static_cast<platform::Button&>(c)); });
+    key->addTarget(platform::ControlEventTouchUpInside | platform::ControlEventTouchUpOutside,
+                   [this](Control& c) { specialActionKeyPressedUp(static_cast<platform::Button&>(c)); });
+  }
+  auto tapped = [](const std::shared_ptr<platform::Button>& button, std::function<void()> action) {
+    button->addTarget(platform::ControlEventTouchUpInside, [action = std::move(action)](Control&) { action(); });
+  };
+  tapped(chrome_.keyboardButton, [this] { keyboardToolbarButtonPressed(); });
+  tapped(chrome_.iPhoneKeyboardButton, [this] { keyboardToolbarButtonPressed(); });
+  tapped(chrome_.mouseModeToggleButton, [this] { mouseModeTogglePressed(); });
+  chrome_.mouseModeButton->addTarget(platform::ControlEventValueChanged, [this](Control&) { mouseModePressed(); });
+  tapped(controls.gameHomeButton, [this] { gameHomePage(); });
+  tapped(controls.gameShareButton, [this] { heartButtonPressed(); });
+  tapped(controls.gameSpecialKeyboardButton, [this] { showFBGamesGamingKeyboard(); });
+
+  sessionControlObservers_.clear();
+  auto& center = platform::NotificationCenter::defaultCenter();
+  auto on = [&](const char* name, std::function<void(const platform::Notification&)> handler) {
+    sessionControlObservers_.push_back(center.addObserver(name, std::move(handler)));
+  };
+  on(kShowKeyboardNotification, [this](auto&) { showKeyboard(); });
+  on(kHideKeyboardNotification, [this](auto&) { hideKeyboard(); });
+  on(kChangeMouseModeNotification, [this](const platform::Notification& n) {
+    auto mode = n.userInfo.find("mode");
+    if (mode != n.userInfo.end()) changeMouseMode(mode->second.intValue());
+  });
+  on(kHomePageNotifyNotification, [this](auto&) { gameHomePage(); });
+  on(platform::UIKeyboardDidShowNotification, [this](const platform::Notification& n) {
+    keyboardWasShown(n.userInfo);
+    // With the find box open, its field takes the keyboard.
+    if (searchTextView_ && searchTextField_) searchTextField_->becomeFirstResponder();
+  });
+  on(platform::UIKeyboardDidHideNotification, [this](auto&) {
+    keyboardWasHidden();
+    if (searchTextView_) redrawViews(activemode_);
+  });
+  on(platform::UIKeyboardDidChangeFrameNotification,
+     [this](const platform::Notification& n) { keyboardMoved(n.userInfo); });
+}
+
+// --- The keyboard and the key bar ---------------------------------------------------------
+
+void BrowserViewController::keyboardToolbarButtonPressed() {
+  if (searchTextView_) closeSearchBox();
+  if (!framebufferEngineChosen()) {
+    // The newer session's own keyboard view rises or falls.
+    platform::NotificationCenter::defaultCenter().post(kToggleKeyboardNotification, this);
+    return;
+  }
+  auto& field = *chrome_.sessionControls.keyboardHiddenTextView;
+  const auto& accessory = chrome_.sessionControls.accessory;
+  if (field.isFirstResponder() && field.inputAccessoryView() == accessory) {
+    field.resignFirstResponder();
+    return;
+  }
+  field.setInputAccessoryView(accessory);
+  field.setReturnKeyType(platform::ReturnKeyType::Done);
+  field.becomeFirstResponder();
+}
+
+void BrowserViewController::specialKeyPressed(const platform::Button& item) {
+  auto* session = sessionControlsTarget();
+  const std::string title = item.titleForState(platform::ControlStateNormal);
+  const std::string trimmed = platform::text::trimWhitespaceAndNewlines(title);
+  if (trimmed == kKeyBarTab) {
+    if (session) session->tabKeyTyped();
+  } else if (trimmed == kKeyBarSpace) {
+    if (dynamic_cast<UIFlashViewBrowser*>(session)) {
+      session->keyTyped(" ");
+    } else if (session) {
+      session->sendKeyTyped(" ");
+    }
+  } else if (trimmed == kKeyBarEsc) {
+    if (session) session->escKeyTyped();
+  } else if (title == kKeyBarDel) {
+    if (session) session->delKeyTyped();
+  } else if (item.tag() >= 1 && item.tag() <= 4) {
+    if (session) session->specialKeyTyped(item.tag());
+  } else if (title == kKeyBarCtrl) {
+    specialkeyCtrlDown_ = true;
+  } else if (title == kKeyBarAlt) {
+    specialkeyAltDown_ = true;
+  } else if (title == kKeyBarFn) {
+    specialkeyFnDown_ = true;
+  } else if (title == kKeyBarDone) {
+    chrome_.sessionControls.keyboardHiddenTextView->resignFirstResponder();
+  }
+}
+
+void BrowserViewController::textChanged() {
+  observeCapturedTyping(false);
+  auto& field = *chrome_.sessionControls.keyboardHiddenTextView;
+  auto* session = sessionControlsTarget();
+  if (session && !field.text().empty()) {
+    const std::pair<bool*, std::uint32_t> latches[] = {
+        {&specialkeyCtrlDown_, kCtrlMask}, {&specialkeyAltDown_, kAltMask}, {&specialkeyFnDown_, kFnMask}};
+    // The flags are the modifiers held at each moment, so latched keys stay down together
+    // around the text and come up in the reverse order.
+    std::uint32_t flags = 0;
+    for (const auto& [down, mask] : latches) {
+      if (!*down) continue;
+      flags |= mask;
+      session->flagsChanged(flags);
+    }
+    session->resetInterationTimer();
+    session->keyTyped(afterFirstCharacter(field.text()));
+    for (auto latch = std::rbegin(latches); latch != std::rend(latches); ++latch) {
+      if (!*latch->first) continue;
+      flags &= ~latch->second;
+      session->flagsChanged(flags);
+      *latch->first = false;
+    }
+  } else if (session) {
+    session->backspaceKeyTyped();
+  }
+  field.setText(kCaptureSentinel);
+  observeCapturedTyping(true);
+}
+
+void BrowserViewController::observeCapturedTyping(bool observe) {
+  if (!observe) {
+    capturedTypingObserver_.reset();
+    return;
+  }
+  capturedTypingObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+      platform::UITextFieldTextDidChangeNotification, chrome_.sessionControls.keyboardHiddenTextView.get(),
+      [this](auto&) { textChanged(); });
+}
+
+void BrowserViewController::showKeyboard() {
+  auto& field = *chrome_.sessionControls.keyboardHiddenTextView;
+  if (framebufferEngineChosen() && !field.isFirstResponder()) field.becomeFirstResponder();
+}
+
+void BrowserViewController::hideKeyboard() {
+  auto& field = *chrome_.sessionControls.keyboardHiddenTextView;
+  if (!field.isFirstResponder()) return;
+  field.setInputAccessoryView(chrome_.sessionControls.accessory);
+  field.resignFirstResponder();
+}
+
+void BrowserViewController::keyboardWasShown(const platform::Dictionary& userInfo) {
+  if (chrome_.urlTextField->isEditing()) return;
+  if (auto* vnc = dynamic_cast<VNCView*>(sessionControlsTarget())) {
+    auto* scroller = vnc->getScrollerView();
+    scroller->setKeyboardState(true);
+    double height = platform::Keyboard::rectFromUserInfo(userInfo, platform::UIKeyboardFrameBeginUserInfoKey).height();
+    scroller->setContentInset({0, 0, height, 0});
+  }
+  chrome_.sessionControls.keyboardHiddenTextView->setText(kCaptureSentinel);
+  observeCapturedTyping(true);
+}
+
+void BrowserViewController::keyboardWasHidden() {
+  if (auto* vnc = dynamic_cast<VNCView*>(sessionControlsTarget())) {
+    vnc->getScrollerView()->setKeyboardState(false);
+    vnc->getScrollerView()->setContentInset({});
+  }
+  observeCapturedTyping(false);
+}
+
+void BrowserViewController::keyboardMoved(const platform::Dictionary& userInfo) {
+  auto* session = dynamic_cast<platform::View*>(sessionControlsTarget());
+  double top = platform::Keyboard::rectFromUserInfo(userInfo, platform::UIKeyboardFrameEndUserInfoKey).minY();
+  observeCapturedTyping(session && top < session->frame().height());
+}
+
+// --- Game keys ----------------------------------------------------------------------------
+
+void BrowserViewController::typeGameKey(const platform::Button& key, bool pressed) {
+  auto* session = sessionControlsTarget();
+  const std::string title = key.titleForState(platform::ControlStateNormal);
+  // A key without a title has no character to send.
+  if (!session || title.empty()) return;
+  if (framebufferEngineChosen()) {
+    // This engine types the title on the press; the release would type it a second time.
+    if (pressed) session->keyTyped(title);
+    return;
+  }
+  session->sendActionKeyPressed(platform::text::utf8ToUtf16(title).front(), pressed);
+}
+
+void BrowserViewController::sendSpecialGameKey(const platform::Button& key, bool pressed) {
+  auto* session = sessionControlsTarget();
+  if (!session) return;
+  static const char* const kArrowNames[] = {"left", "up", "down", "right"};
+  const std::string name = key.tag() >= 1 && key.tag() <= 4 ? kArrowNames[key.tag() - 1] : trimmedTitle(key);
+  session->sendActionKeyPressed(CommonUtils::getKeyValue(name), pressed);
+}
+
+// --- Mouse modes --------------------------------------------------------------------------
+
+void BrowserViewController::mouseModePressed() {
+  if (auto* session = sessionControlsTarget()) session->setMouseMode(chrome_.mouseModeButton->selectedSegmentIndex());
+}
+
+void BrowserViewController::mouseModeTogglePressed() {
+  auto& toggle = *chrome_.mouseModeToggleButton;
+  const int mode = toggle.tag() < 2 ? toggle.tag() + 1 : 0;
+  toggle.setTag(mode);
+  if (auto* session = sessionControlsTarget()) session->setMouseMode(mode);
+  const MouseModeLook& look = kMouseModeLooks[mode];
+  toggle.setImage(platform::Image::named(look.image), platform::ControlStateNormal);
+
+  // A notice in the middle of the active tab's view over a dimmed veil, both fading away.
+  auto tab = activeBrowserObject();
+  const platform::Rect area = tab && tab->browser() ? tab->browser()->frame() : view()->bounds();
+  const platform::Rect frame(area.minX() + area.width() / 2 - 120, area.minY() + area.height() / 2 - 90, 240, 180);
+  auto veil = std::make_shared<platform::View>(frame);
+  veil->setBackgroundColor(platform::Color::black());
+  veil->setAlpha(0.4);
+  auto notice = std::make_shared<platform::Label>(frame);
+  notice->setText(platform::localized(look.notice));
+  notice->setTextColor(platform::Color::white());
+  notice->setFont(platform::Font::boldSystemFontOfSize(17));
+  notice->setNumberOfLines(3);
+  notice->setLineBreakMode(platform::LineBreakMode::WordWrap);
+  notice->setTextAlignment(platform::TextAlignment::Center);
+  notice->setBackgroundColor(platform::Color::gray(0, 0.7f));
+  view()->addSubview(veil);
+  view()->addSubview(notice);
+  mouseModeNotice_ = notice;
+  platform::View::animate(
+      1.0,
+      [&] {
+        veil->setAlpha(0);
+        notice->setAlpha(0);
+      },
+      [veil, notice](bool) {
+        veil->removeFromSuperview();
+        notice->removeFromSuperview();
+      });
+}
+
+// --- Game and app buttons -----------------------------------------------------------------
+
+void BrowserViewController::gameHomePage() {
+  auto tab = activeBrowserObject();
+  if (!tab) return;
+  if (auto* content = tab->content()) content->loadRequest(homepageURL_);
+  tab->updateLocationWithUrlAndTitle(homepageURL_, std::string(kLoadingTitle));
+}
+
+void BrowserViewController::showFBGamesGamingKeyboard() {
+  settings_->setGAMINGKEYBOARD(chrome_.gamingKeyboard->isHidden() ? 0 : 1);
+  showGamingKeyboard();
+}
+
+void BrowserViewController::hideCustomButtons() {
+  hideButtons_ = !hideButtons_;
+  for (auto* button : chrome_.sessionControls.gameAndAppButtons(*chrome_.keyboardButton, *chrome_.mouseModeToggleButton)) {
+    button->setHidden(hideButtons_);
+  }
+}
+
+void BrowserViewController::connectToGameServer() {
+  auto& sharing = facebookAppController();
+  auto own = sharing->facebook();
+  if (own && own->state() == platform::SocialSessionState::CreatedTokenLoaded) {
+    platform::SocialSession::setActiveSession(own);
+    std::weak_ptr<BrowserObject> weakTab = activeBrowserObject();
+    std::weak_ptr<FacebookAppController> weakSharing = sharing;
+    own->openWithCompletionHandler([weakTab, weakSharing](platform::SocialSession&, platform::SocialSessionState,
+                                                          const std::optional<platform::SocialError>&) {
+      if (platform::UserDefaults::standard().stringForKey(kPublishOnceKey)) return;
+      auto shared = weakSharing.lock();
+      auto tab = weakTab.lock();
+      if (shared && tab) shared->publishURL(*tab);
+    });
+  } else {
+    sharing->openSession();
+  }
+  startGameSession();
+}
+
+void BrowserViewController::startGameSession() {
+  // The session switch provides the start of a session in the active tab; until it is in place
+  // the game button only opens the social-network session.
+}
+
+}  // namespace tandor
