@@ -420,7 +420,7 @@ void BM_SessionCpuPerPicture(benchmark::State& state) {
       state.SkipWithError("the session did not play the stream");
     }
     auto view = session.view->streamView();
-    if (view) view->lastPictureRGBA();  // the pictures handed over are drawn
+    if (view) view->waitUntilDrawn();
     const long pictures = view ? view->presentedCount() - before : 0;
     perPicture.push_back((cpuSeconds() - cpu) / std::max(pictures, 1L));
     rusage usage{};

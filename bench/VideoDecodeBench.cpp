@@ -149,7 +149,7 @@ void BM_DecodeUploadDraw(benchmark::State& state) {
       ++frames;
     }
     decoder.join();
-    view->lastPictureRGBA();  // waits until every picture handed over has been drawn
+    view->waitUntilDrawn();
     if (view->presentedCount() - presentedBefore != frames) state.SkipWithError("pictures were not drawn");
     perFrame.push_back(secondsSince(start) / std::max(frames, 1));
   }
@@ -180,7 +180,7 @@ void BM_OnePictureDrawn(benchmark::State& state) {
       view->renderPicture(picture, kWidth, kHeight);
       handOvers.push_back(secondsSince(handOver));
     }
-    view->lastPictureRGBA();  // waits for the drawing; reads back once per pass
+    view->waitUntilDrawn();
     perPicture.push_back(secondsSince(start) / pictures.size());
   }
   const double seconds = median(perPicture);
