@@ -293,11 +293,15 @@ class PresentationWatch {
 //   frame N counts from the sending of packet N + 1.
 // Packets go out 10 per second, one frame each; a send counts when exactly one picture was drawn
 // before the next one, after the first pictures (the stream's analysis holds a second of them).
+// The minimal pass draws in the second half of each gap, once the session's picture is drawn,
+// so that both see the same load.
 void BM_VideoPacketToPictureDrawn(benchmark::State& state) {
   constexpr int kStreamRate = 25;
   constexpr int kSendRate = 10;
   constexpr int kFrames = 80;
   constexpr int kWarmUp = 30;
+  constexpr double kPacing = 1.0 / kStreamRate;
+  const auto gap = std::chrono::microseconds(1'000'000 / kSendRate);
   std::vector<std::vector<std::uint8_t>> frames;
   std::vector<std::uint8_t> allFrames;
   for (int i = 0; i < kFrames; ++i) {
@@ -305,57 +309,9 @@ void BM_VideoPacketToPictureDrawn(benchmark::State& state) {
     frames.push_back(videofixture::encodeSolidColours({colour}, 320, 240, kStreamRate));
     allFrames.insert(allFrames.end(), frames.back().begin(), frames.back().end());
   }
-  Session session("127.0.8.201");
-  platform::UserDefaults::standard().setString(QuilmBWProf, "bench:0.001:0.5:1:0.1:3:1");
-  constexpr double kPacing = 1.0 / kStreamRate;
-  std::vector<double> delays;
-  double renderWidth = 0, renderHeight = 0;
-  for (auto _ : state) {
-    session.playAndWait(peers::ServerScript().packet(4, text(frames[0])));
-    std::shared_ptr<YUVRGBGLView> view;
-    std::unique_ptr<PresentationWatch> watch;
-    std::vector<Clock::time_point> sent;
-    const auto start = Clock::now();
-    for (int i = 1; i < kFrames; ++i) {
-      session.server.play(peers::ServerScript().packet(4, text(frames[i])));
-      sent.push_back(Clock::now());  // releases frame i - 1
-      const auto due = start + std::chrono::microseconds(1'000'000 * i / kSendRate);
-      platform::RunLoop::main().runUntil([&] {
-        if (!view && session.view->streamView()) {
-          view = session.view->streamView();
-          watch = std::make_unique<PresentationWatch>(view);
-        }
-        return Clock::now() >= due;
-      }, std::chrono::seconds(1));
-    }
-    if (!watch) {
-      state.SkipWithError("no picture was drawn");
-      break;
-    }
-    const auto drawn = watch->drawn();
-    sent.push_back(Clock::now());
-    for (std::size_t k = kWarmUp; k + 1 < sent.size(); ++k) {
-      auto first = std::lower_bound(drawn.begin(), drawn.end(), sent[k]);
-      auto next = std::lower_bound(drawn.begin(), drawn.end(), sent[k + 1]);
-      if (next - first == 1) delays.push_back(std::chrono::duration<double>(*first - sent[k]).count() - kPacing);
-    }
-    renderWidth = view->frame().width() * view->contentScaleFactor();
-    renderHeight = view->frame().height() * view->contentScaleFactor();
-  }
-  platform::UserDefaults::standard().removeObjectForKey(QuilmBWProf);
-  if (delays.empty() || !session.view->movieDecoder() || session.view->movieDecoder()->frameRate() != kStreamRate) {
-    state.SkipWithError("the pictures could not be timed");
-    return;
-  }
 
-  // The floor, per picture: the library's decoding of the same frames, and the minimal GL pass.
-  std::vector<double> decodes, draws;
-  benchfigures::MinimalGLPass pass(static_cast<int>(std::lround(renderWidth)), static_cast<int>(std::lround(renderHeight)));
-  if (!pass.ready()) {
-    state.SkipWithError("no OpenGL ES 2.0 context");
-    return;
-  }
   // Decoding: the time from one picture to the next, which leaves out opening the stream.
+  std::vector<double> decodes, draws, delays;
   PictureCopier copier;
   std::unique_ptr<PictureData> picture;
   for (int round = 0; round < 3; ++round) {
@@ -369,11 +325,50 @@ void BM_VideoPacketToPictureDrawn(benchmark::State& state) {
       }
       previous = Clock::now();
     });
-    for (int i = 0; picture && i < 25; ++i) {
-      const auto start = Clock::now();
-      pass.draw(*picture);
-      draws.push_back(secondsSince(start));
+  }
+
+  Session session("127.0.8.201");
+  platform::UserDefaults::standard().setString(QuilmBWProf, "bench:0.001:0.5:1:0.1:3:1");
+  for (auto _ : state) {
+    session.playAndWait(peers::ServerScript().packet(4, text(frames[0])));
+    std::shared_ptr<YUVRGBGLView> view;
+    std::unique_ptr<PresentationWatch> watch;
+    std::unique_ptr<benchfigures::MinimalGLPass> pass;
+    std::vector<Clock::time_point> sent;
+    for (int i = 1; i < kFrames; ++i) {
+      session.server.play(peers::ServerScript().packet(4, text(frames[i])));
+      sent.push_back(Clock::now());  // releases frame i - 1
+      platform::RunLoop::main().runUntil([&] {
+        if (!view && session.view->streamView()) {
+          view = session.view->streamView();
+          watch = std::make_unique<PresentationWatch>(view);
+          pass = std::make_unique<benchfigures::MinimalGLPass>(
+              static_cast<int>(std::lround(view->frame().width() * view->contentScaleFactor())),
+              static_cast<int>(std::lround(view->frame().height() * view->contentScaleFactor())));
+        }
+        return Clock::now() >= sent.back() + gap / 2;
+      }, std::chrono::seconds(1));
+      if (pass && pass->ready() && picture && i > kWarmUp) {
+        const auto start = Clock::now();
+        pass->draw(*picture);
+        draws.push_back(secondsSince(start));
+      }
+      platform::RunLoop::main().runUntil([&] { return Clock::now() >= sent.back() + gap; }, std::chrono::seconds(1));
     }
+    if (!watch) break;
+    const auto drawn = watch->drawn();
+    sent.push_back(Clock::now());
+    for (std::size_t k = kWarmUp; k + 1 < sent.size(); ++k) {
+      auto first = std::lower_bound(drawn.begin(), drawn.end(), sent[k]);
+      auto next = std::lower_bound(drawn.begin(), drawn.end(), sent[k + 1]);
+      if (next - first == 1) delays.push_back(std::chrono::duration<double>(*first - sent[k]).count() - kPacing);
+    }
+  }
+  platform::UserDefaults::standard().removeObjectForKey(QuilmBWProf);
+  if (delays.empty() || draws.empty() || decodes.empty() || !session.view->movieDecoder() ||
+      session.view->movieDecoder()->frameRate() != kStreamRate) {
+    state.SkipWithError("the pictures could not be timed (no OpenGL ES 2.0 context?)");
+    return;
   }
   const double floor = median(decodes) + median(draws);
   const double measured = median(delays);
