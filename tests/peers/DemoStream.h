@@ -3,8 +3,8 @@
 // the page-ready and page commands a browser session gets, then H.264 video (a colour that
 // changes over time, crossed by a moving white bar) and an MP3 tone, interleaved and paced in
 // real time. Optionally it also has the device relay one HTTP request to a TCP target.
-#include <optional>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
