@@ -6,7 +6,8 @@
 //   server; against a plain socket reading the same bytes from the same server
 //   ("vs_socket_drain"). The server's own copying of the script is in both.
 // - BM_VideoPacketToPictureDrawn: from a video packet handed to the server to its picture drawn,
-//   for a stream paced at its frame rate (the decoder's buffering included by design).
+//   pacing and the demuxer's one-frame hold aside, against the library's decoding and the minimal
+//   GL pass of the same picture ("vs_floor").
 // - BM_SessionCpuPerPicture: a 10 s loopback session of 320x240 video at 25 fps with sound: CPU
 //   per picture (the in-process server's included) and the peak resident memory, against the
 //   library's decoding and the minimal GL pass of as many pictures of that size ("vs_floor").
@@ -19,19 +20,26 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstring>
+#include <mutex>
 #include <memory>
 #include <thread>
 
 #include "bench/BenchFigures.h"
 #include "bench/MinimalGLPass.h"
 #include "bench/StreamDecoding.h"
+#include "common/CommonUtils.h"
 #include "platform/foundation/ByteBlockPool.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "session/UIRemoteViewBrowser.h"
 #include "session/decoding/PictureCopier.h"
+#include "session/decoding/YUVRGBGLView.h"
+#include "session/playback/MovieDecoder3.h"
 #include "session/wire/InterleavedPacketReader.h"
 #include "session/wire/SessionTransport.h"
 #include "tests/peers/DemoStream.h"
@@ -236,53 +244,150 @@ BENCHMARK(BM_ReaderOverLoopback)->Unit(benchmark::kMillisecond)->UseRealTime()->
 
 std::string text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-void BM_VideoPacketToPictureDrawn(benchmark::State& state) {
-  constexpr int kFrameRate = 25;
-  constexpr int kFrames = 150;
-  Session session("127.0.8.201");
-  std::vector<std::vector<std::uint8_t>> frames;
-  for (int i = 0; i < kFrames; ++i) {
-    auto colour = videofixture::Rgb{static_cast<std::uint8_t>(i), 100, 200};
-    frames.push_back(videofixture::encodeSolidColours({colour}, 320, 240, kFrameRate));
+// Watches a view from a thread of its own and notes when each picture has been drawn, so that
+// the main run loop, which the session needs, is free to run.
+class PresentationWatch {
+ public:
+  explicit PresentationWatch(std::shared_ptr<YUVRGBGLView> view)
+      : view_(std::move(view)), thread_([this] { watch(); }) {}
+  ~PresentationWatch() {
+    stop_ = true;
+    thread_.join();
   }
-  std::vector<double> delays;
-  for (auto _ : state) {
-    std::vector<Clock::time_point> sent;
-    auto start = Clock::now();
-    long counted = 0;
-    for (int i = 0; i < kFrames; ++i) {
-      session.server.play(peers::ServerScript().packet(4, text(frames[i])));
-      sent.push_back(Clock::now());
-      auto due = start + std::chrono::microseconds(1'000'000 * (i + 1) / kFrameRate);
-      // Pictures are counted in order: the n-th picture drawn belongs to the n-th packet.
-      while (Clock::now() < due) {
-        platform::RunLoop::main().runUntil([&] { return Clock::now() >= due; }, std::chrono::milliseconds(1));
-        auto view = session.view->streamView();
-        long presented = view ? view->presentedCount() : 0;
-        for (; counted < presented && counted < static_cast<long>(sent.size()); ++counted) {
-          delays.push_back(std::chrono::duration<double>(Clock::now() - sent[counted]).count());
-        }
+  // When each picture counted so far was drawn (the first after the watch began is index 0).
+  std::vector<Clock::time_point> drawn() {
+    std::lock_guard guard(mutex_);
+    return drawn_;
+  }
+
+ private:
+  void watch() {
+    long seen = view_->presentedCount();
+    while (!stop_) {
+      const long presented = view_->presentedCount();
+      if (presented != seen) {
+        const auto now = Clock::now();
+        std::lock_guard guard(mutex_);
+        for (; seen < presented; ++seen) drawn_.push_back(now);
       }
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
   }
+
+  std::shared_ptr<YUVRGBGLView> view_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::vector<Clock::time_point> drawn_;
+  std::thread thread_;
+};
+
+// From the packet that completes a picture to that picture drawn, pacing and the demuxer's
+// one-frame hold aside, beside its floor: the library's decoding of the same frames and the
+// minimal GL pass at the session view's render size, per picture ("vs_floor", and the
+// milliseconds beyond it).
+// - Pacing aside: with a buffer target of 1 ms and packets sent slower than the stream's frame
+//   rate, the display timer has stopped when a picture is decoded, and the picture waits for
+//   the timer's first tick, one frame period after the timer starts; that period is taken off.
+//   The timer's lateness still counts against the session.
+// - The hold aside: the demuxer releases frame N once the start of frame N + 1 has arrived, so
+//   frame N counts from the sending of packet N + 1.
+// Packets go out 10 per second, one frame each; a send counts when exactly one picture was drawn
+// before the next one, after the first pictures (the stream's analysis holds a second of them).
+// The minimal pass draws in the second half of each gap, once the session's picture is drawn,
+// so that both see the same load.
+void BM_VideoPacketToPictureDrawn(benchmark::State& state) {
+  constexpr int kStreamRate = 25;
+  constexpr int kSendRate = 10;
+  constexpr int kFrames = 80;
+  constexpr int kWarmUp = 30;
+  constexpr double kPacing = 1.0 / kStreamRate;
+  const auto gap = std::chrono::microseconds(1'000'000 / kSendRate);
+  std::vector<std::vector<std::uint8_t>> frames;
+  std::vector<std::uint8_t> allFrames;
+  for (int i = 0; i < kFrames; ++i) {
+    auto colour = videofixture::Rgb{static_cast<std::uint8_t>(i), 100, 200};
+    frames.push_back(videofixture::encodeSolidColours({colour}, 320, 240, kStreamRate));
+    allFrames.insert(allFrames.end(), frames.back().begin(), frames.back().end());
+  }
+
+  // Decoding: the time from one picture to the next, which leaves out opening the stream.
+  std::vector<double> decodes, draws, delays;
+  PictureCopier copier;
+  std::unique_ptr<PictureData> picture;
+  for (int round = 0; round < 3; ++round) {
+    auto previous = Clock::now();
+    benchfigures::decodeStream(allFrames, [&](const AVFrame& frame) {
+      if (!picture) {
+        picture = std::make_unique<PictureData>(frame.width, frame.height, AV_PIX_FMT_YUV420P);
+        copier.copy(frame, *picture);
+      } else {
+        decodes.push_back(secondsSince(previous));
+      }
+      previous = Clock::now();
+    });
+  }
+
+  Session session("127.0.8.201");
+  platform::UserDefaults::standard().setString(QuilmBWProf, "bench:0.001:0.5:1:0.1:3:1");
+  for (auto _ : state) {
+    session.playAndWait(peers::ServerScript().packet(4, text(frames[0])));
+    std::shared_ptr<YUVRGBGLView> view;
+    std::unique_ptr<PresentationWatch> watch;
+    std::unique_ptr<benchfigures::MinimalGLPass> pass;
+    std::vector<Clock::time_point> sent;
+    for (int i = 1; i < kFrames; ++i) {
+      session.server.play(peers::ServerScript().packet(4, text(frames[i])));
+      sent.push_back(Clock::now());  // releases frame i - 1
+      platform::RunLoop::main().runUntil([&] {
+        if (!view && session.view->streamView()) {
+          view = session.view->streamView();
+          watch = std::make_unique<PresentationWatch>(view);
+          pass = std::make_unique<benchfigures::MinimalGLPass>(
+              static_cast<int>(std::lround(view->frame().width() * view->contentScaleFactor())),
+              static_cast<int>(std::lround(view->frame().height() * view->contentScaleFactor())));
+        }
+        return Clock::now() >= sent.back() + gap / 2;
+      }, std::chrono::seconds(1));
+      if (pass && pass->ready() && picture && i > kWarmUp) {
+        const auto start = Clock::now();
+        pass->draw(*picture);
+        draws.push_back(secondsSince(start));
+      }
+      platform::RunLoop::main().runUntil([&] { return Clock::now() >= sent.back() + gap; }, std::chrono::seconds(1));
+    }
+    if (!watch) break;
+    const auto drawn = watch->drawn();
+    sent.push_back(Clock::now());
+    for (std::size_t k = kWarmUp; k + 1 < sent.size(); ++k) {
+      auto first = std::lower_bound(drawn.begin(), drawn.end(), sent[k]);
+      auto next = std::lower_bound(drawn.begin(), drawn.end(), sent[k + 1]);
+      if (next - first == 1) delays.push_back(std::chrono::duration<double>(*first - sent[k]).count() - kPacing);
+    }
+  }
+  platform::UserDefaults::standard().removeObjectForKey(QuilmBWProf);
+  if (delays.empty() || draws.empty() || decodes.empty() || !session.view->movieDecoder() ||
+      session.view->movieDecoder()->frameRate() != kStreamRate) {
+    state.SkipWithError("the pictures could not be timed (no OpenGL ES 2.0 context?)");
+    return;
+  }
+  const double floor = median(decodes) + median(draws);
+  const double measured = median(delays);
   state.counters["pictures"] = static_cast<double>(delays.size());
-  state.counters["median_ms_packet_to_picture"] = median(delays) * 1000;
+  state.counters["median_ms_packet_to_picture"] = measured * 1000;
+  state.counters["floor_ms"] = floor * 1000;
+  state.counters["beyond_floor_ms"] = (measured - floor) * 1000;
+  state.counters["vs_floor"] = floor / measured;
 }
 BENCHMARK(BM_VideoPacketToPictureDrawn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_SessionCpuPerPicture(benchmark::State& state) {
   constexpr double kSeconds = 10;
-  constexpr int kWidth = 320, kHeight = 240, kFrameRate = 25;
+  constexpr int kWidth = 320, kHeight = 240;
   const platform::Rect screen{0, 0, 640, 480};
-  // The floor: as many pictures of the size decoded by the library and drawn by the minimal GL
-  // pass at the session view's render size (it supersamples).
-  auto floorStream = videofixture::encode(kWidth, kHeight, kFrameRate, static_cast<int>(kSeconds * kFrameRate),
-                                          videofixture::Container::H264, [](AVFrame& frame, int index) {
-                                            for (int y = 0; y < kHeight; ++y) {
-                                              std::memset(frame.data[0] + y * frame.linesize[0], (y + index) & 0xFF,
-                                                          kWidth);
-                                            }
-                                          });
+  const peers::DemoStreamOptions demo{.seconds = kSeconds, .width = kWidth, .height = kHeight};
+  // The floor: the same pictures decoded by the library and drawn by the minimal GL pass at the
+  // session view's render size (it supersamples).
+  const auto floorStream = peers::demoVideo(demo);
   benchfigures::MinimalGLPass pass(2 * static_cast<int>(screen.width()), 2 * static_cast<int>(screen.height()));
   if (!pass.ready()) {
     state.SkipWithError("no OpenGL ES 2.0 context");
@@ -301,14 +406,16 @@ void BM_SessionCpuPerPicture(benchmark::State& state) {
     });
     floorPerPicture.push_back((cpuSeconds() - cpu) / std::max(decoded, 1));
 
+    // The server's script is made before the count: encoding it is not the session's work.
+    peers::ServerScript script = peers::demoStream(demo);
     Session session("127.0.8.203", screen);
     cpu = cpuSeconds();
     const long before = session.view->streamView() ? session.view->streamView()->presentedCount() : 0;
-    if (!session.playAndWait(peers::demoStream({.seconds = kSeconds, .width = kWidth, .height = kHeight}))) {
+    if (!session.playAndWait(std::move(script))) {
       state.SkipWithError("the session did not play the stream");
     }
     auto view = session.view->streamView();
-    if (view) view->lastPictureRGBA();  // the pictures handed over are drawn
+    if (view) view->waitUntilDrawn();
     const long pictures = view ? view->presentedCount() - before : 0;
     perPicture.push_back((cpuSeconds() - cpu) / std::max(pictures, 1L));
     rusage usage{};

@@ -1,7 +1,9 @@
 // The session's video path for a 1024x768 H.264 stream drawn into a full-screen session view
 // (a 2048x1536 render buffer: the view supersamples), beside its two floors measured in the same
 // run: the library's own decoding of the same stream through the same input, and a minimal GL
-// pass (the three planes uploaded and sampled, no arithmetic) at the same render size.
+// pass (the three planes uploaded and sampled, no arithmetic) at the same render size. The
+// drawing benchmarks also run a minimal pass before each of their own passes and compare with
+// the median of those, so that a load that comes and goes weighs on both alike.
 //
 // - BM_DecodeUploadDraw: decoding on a worker thread into pooled pictures, drawing on the view's
 //   render thread, as the session does; "vs_floor" compares it with the slower floor.
@@ -76,6 +78,22 @@ const std::vector<std::shared_ptr<PictureData>>& decodedPictures() {
   return pictures;
 }
 
+// Seconds per picture of one minimal GL pass over every picture. The drawing benchmarks run one
+// between their own passes, so that the floor and the figure see the same load.
+double minimalPassSeconds(benchfigures::MinimalGLPass& pass) {
+  const auto& pictures = decodedPictures();
+  const auto start = Clock::now();
+  for (const auto& picture : pictures) pass.draw(*picture);
+  return secondsSince(start) / pictures.size();
+}
+
+// The median of floor over figure, pass by pass: each pass beside the floor measured just before.
+double pairedRatio(const std::vector<double>& floor, const std::vector<double>& measured) {
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < std::min(floor.size(), measured.size()); ++i) ratios.push_back(floor[i] / measured[i]);
+  return median(ratios);
+}
+
 // ---- floors ----
 
 void BM_LibraryDecode(benchmark::State& state) {
@@ -100,11 +118,7 @@ void BM_MinimalGLPass(benchmark::State& state) {
     return;
   }
   std::vector<double> perPicture;
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    for (const auto& picture : pictures) pass.draw(*picture);
-    perPicture.push_back(secondsSince(start) / pictures.size());
-  }
+  for (auto _ : state) perPicture.push_back(minimalPassSeconds(pass));
   const double seconds = median(perPicture);
   benchfigures::floors()["minimal_gl"] = seconds;
   state.counters["fps"] = 1 / seconds;
@@ -115,12 +129,14 @@ BENCHMARK(BM_MinimalGLPass)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 
 void BM_DecodeUploadDraw(benchmark::State& state) {
   auto view = YUVRGBGLView::createViewWithBounds(kScreen, kWidth, kHeight, true, true, 1);
-  if (view->fail()) {
+  benchfigures::MinimalGLPass pass(kRenderWidth, kRenderHeight);
+  if (view->fail() || !pass.ready() || decodedPictures().empty()) {
     state.SkipWithError("no OpenGL ES 2.0 context");
     return;
   }
-  std::vector<double> perFrame;
+  std::vector<double> perFrame, minimal;
   for (auto _ : state) {
+    minimal.push_back(minimalPassSeconds(pass));
     // As the session decoder: a small pool of pictures, decoding on a worker thread, each picture
     // lent to the view and back in the pool once drawn.
     auto freeQueue = std::make_shared<ThreadSafeQueue<std::shared_ptr<PictureData>>>();
@@ -149,17 +165,20 @@ void BM_DecodeUploadDraw(benchmark::State& state) {
       ++frames;
     }
     decoder.join();
-    view->lastPictureRGBA();  // waits until every picture handed over has been drawn
+    view->waitUntilDrawn();
     if (view->presentedCount() - presentedBefore != frames) state.SkipWithError("pictures were not drawn");
     perFrame.push_back(secondsSince(start) / std::max(frames, 1));
   }
   const double seconds = median(perFrame);
   state.counters["fps"] = 1 / seconds;
   benchfigures::compareWithFloor(state, "library", seconds);
-  benchfigures::compareWithFloor(state, "minimal_gl", seconds);
+  state.counters["minimal_gl_ms"] = median(minimal) * 1000;
+  state.counters["vs_minimal_gl"] = pairedRatio(minimal, perFrame);
   auto& floors = benchfigures::floors();
-  if (floors.count("library") && floors.count("minimal_gl")) {
-    state.counters["vs_floor"] = std::max(floors["library"], floors["minimal_gl"]) / seconds;
+  if (floors.count("library") && floors["library"] > median(minimal)) {
+    state.counters["vs_floor"] = floors["library"] / seconds;
+  } else {
+    state.counters["vs_floor"] = state.counters["vs_minimal_gl"];
   }
 }
 BENCHMARK(BM_DecodeUploadDraw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -167,20 +186,22 @@ BENCHMARK(BM_DecodeUploadDraw)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 void BM_OnePictureDrawn(benchmark::State& state) {
   const auto& pictures = decodedPictures();
   auto view = YUVRGBGLView::createViewWithBounds(kScreen, kWidth, kHeight, true, true, 1);
-  if (view->fail() || pictures.empty()) {
+  benchfigures::MinimalGLPass pass(kRenderWidth, kRenderHeight);
+  if (view->fail() || !pass.ready() || pictures.empty()) {
     state.SkipWithError("no OpenGL ES 2.0 context");
     return;
   }
-  std::vector<double> perPicture;
+  std::vector<double> perPicture, minimal;
   std::vector<double> handOvers;
   for (auto _ : state) {
+    minimal.push_back(minimalPassSeconds(pass));
     const auto start = Clock::now();
     for (const auto& picture : pictures) {
       const auto handOver = Clock::now();
       view->renderPicture(picture, kWidth, kHeight);
       handOvers.push_back(secondsSince(handOver));
     }
-    view->lastPictureRGBA();  // waits for the drawing; reads back once per pass
+    view->waitUntilDrawn();
     perPicture.push_back(secondsSince(start) / pictures.size());
   }
   const double seconds = median(perPicture);
@@ -188,7 +209,8 @@ void BM_OnePictureDrawn(benchmark::State& state) {
   // The longest is at the mercy of the scheduler on a loaded machine; the median is the figure.
   state.counters["main_thread_median_ms"] = median(handOvers) * 1000;
   state.counters["main_thread_longest_ms"] = *std::max_element(handOvers.begin(), handOvers.end()) * 1000;
-  benchfigures::compareWithFloor(state, "minimal_gl", seconds);
+  state.counters["minimal_gl_ms"] = median(minimal) * 1000;
+  state.counters["vs_minimal_gl"] = pairedRatio(minimal, perPicture);
 }
 BENCHMARK(BM_OnePictureDrawn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

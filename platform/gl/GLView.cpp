@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "platform/ui/Canvas.h"
 
@@ -34,12 +33,13 @@ RGBAImage GLView::readPixels(int width, int height) {
   image.width = width;
   image.height = height;
   const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
-  std::vector<std::uint8_t> bottomUp(rowBytes * height);
+  image.pixels.resize(rowBytes * height);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-  image.pixels.resize(bottomUp.size());
-  for (int row = 0; row < height; ++row) {
-    std::memcpy(image.pixels.data() + row * rowBytes, bottomUp.data() + (height - 1 - row) * rowBytes, rowBytes);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
+  // Turned upright in place: a second buffer of the whole picture would cost as much again.
+  for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+    std::swap_ranges(image.pixels.begin() + top * rowBytes, image.pixels.begin() + (top + 1) * rowBytes,
+                     image.pixels.begin() + bottom * rowBytes);
   }
   return image;
 }

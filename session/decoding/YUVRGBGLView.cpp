@@ -293,6 +293,10 @@ platform::RGBAImage YUVRGBGLView::lastPictureRGBA() const {
   return image;
 }
 
+void YUVRGBGLView::waitUntilDrawn() const {
+  runGL([] {});
+}
+
 platform::RGBAImage YUVRGBGLView::readBack() const {
   if (bFail_ || !framebuffer_ || !context_->makeCurrent()) return {};
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);

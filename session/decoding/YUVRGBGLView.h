@@ -47,6 +47,8 @@ class YUVRGBGLView : public platform::GLView {
   void renderPicture(std::shared_ptr<const PictureData> picture, int width, int height);
   // What the view shows, at its size in pixels, rows top first; nothing once it has failed.
   platform::RGBAImage lastPictureRGBA() const override;
+  // Waits until every picture handed over before has been drawn, without reading anything back.
+  void waitUntilDrawn() const;
   // Writes what the view shows, at its size in pixels, as a JPEG file (written atomically).
   bool saveAsImage(const std::filesystem::path& path);
   // Drops the pictures not yet drawn, waits for the one being drawn, and frees every graphics

@@ -47,11 +47,15 @@ void fillFrame(AVFrame& frame, int index, const DemoStreamOptions& options) {
 
 }  // namespace
 
+std::vector<std::uint8_t> demoVideo(const DemoStreamOptions& options) {
+  return videofixture::encode(options.width, options.height, options.frameRate,
+                              static_cast<int>(options.seconds * options.frameRate), videofixture::Container::H264,
+                              [&](AVFrame& frame, int index) { fillFrame(frame, index, options); });
+}
+
 ServerScript demoStream(const DemoStreamOptions& options) {
   int frames = static_cast<int>(options.seconds * options.frameRate);
-  auto video = videofixture::encode(options.width, options.height, options.frameRate, frames,
-                                    videofixture::Container::H264,
-                                    [&](AVFrame& frame, int index) { fillFrame(frame, index, options); });
+  auto video = demoVideo(options);
   auto sound = audiotest::encodeToneMp3(options.seconds, options.toneFrequency);
 
   ServerScript script;

@@ -3,8 +3,10 @@
 // the page-ready and page commands a browser session gets, then H.264 video (a colour that
 // changes over time, crossed by a moving white bar) and an MP3 tone, interleaved and paced in
 // real time. Optionally it also has the device relay one HTTP request to a TCP target.
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/peers/ServerScript.h"
 
@@ -21,5 +23,7 @@ struct DemoStreamOptions {
 };
 
 ServerScript demoStream(const DemoStreamOptions& options = {});
+// The demonstration's video alone: the H.264 stream that demoStream sends.
+std::vector<std::uint8_t> demoVideo(const DemoStreamOptions& options = {});
 
 }  // namespace peers

@@ -262,7 +262,8 @@ TEST_F(YUVRGBGLViewTest, PicturesAreHeldUntilDrawnAndAllGoBackWhenTheViewStops) 
   std::shared_ptr<PictureData> first = solidPicture(64, 48, {0, 0, 255});
   view->renderPicture(lentPicture(first, returned), 64, 48);
   first.reset();
-  view->lastPictureRGBA();
+  view->waitUntilDrawn();
+  EXPECT_EQ(view->presentedCount(), 1);
   EXPECT_EQ(returned, 1) << "a drawn picture goes back";
   // Stop while pictures are queued and one is being drawn: destroy waits for that one only, and
   // every picture comes back, drawn or not.
@@ -274,6 +275,7 @@ TEST_F(YUVRGBGLViewTest, PicturesAreHeldUntilDrawnAndAllGoBackWhenTheViewStops) 
   EXPECT_EQ(returned, kPictures + 1);
   view->renderPicture(lentPicture(std::move(big), returned), 1920, 1080);  // after the stop: given back at once
   EXPECT_EQ(returned, kPictures + 2);
+  view->waitUntilDrawn();  // nothing to wait for once stopped
   EXPECT_TRUE(view->lastPictureRGBA().pixels.empty());
   view.reset();
 }
