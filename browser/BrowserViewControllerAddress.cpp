@@ -20,7 +20,12 @@ namespace tandor {
 bool BrowserViewController::textFieldShouldChangeCharactersInRangeReplacementString(platform::TextField& field,
                                                                                     platform::TextSpan range,
                                                                                     const std::string& replacement) {
-  if (&field != chrome_.urlTextField.get()) return true;
+  if (&field != chrome_.urlTextField.get()) {
+    // The hidden key field: Return reaches the session as a new line.
+    if (auto* running = session()) running->keyTyped("\n");
+    displayNewWebPageButtonPressed(false);
+    return true;
+  }
   // A blank typed first brings back the tab's address.
   if (range.location == 0 && replacement.rfind(' ', 0) == 0) {
     if (auto tab = activeBrowserObject()) field.setText(tab->weburl());
@@ -85,7 +90,12 @@ bool BrowserViewController::textFieldShouldReturn(platform::TextField& field) {
     displayNewWebPageButtonPressed(false);
     return true;
   }
-  if (&field != chrome_.urlTextField.get()) return true;
+  if (&field != chrome_.urlTextField.get()) {
+    // The hidden key field: Return reaches the session as a new line.
+    if (auto* running = session()) running->keyTyped("\n");
+    displayNewWebPageButtonPressed(false);
+    return true;
+  }
   field.resignFirstResponder();
   const std::string typed = field.text();
   auto typedAddress = addressForTypedText(typed, partnerSearchString_);
