@@ -15,6 +15,7 @@ class View;
 
 namespace tandor {
 
+class BlackListManager;
 class RemoteConnection;
 class RemoteConnectionDelegate;
 class SessionTab;
@@ -46,12 +47,16 @@ class RemoteBrowserProtocol {
   virtual void specialKeyTyped(int code) = 0;
   virtual void flagsChanged(std::uint32_t flags) = 0;
   virtual void setMouseMode(int mode) = 0;
-  // A server command that the session view's owner hands back to it.
+  // A server command that the session view's owner hands back to it (the framebuffer engine's
+  // view hears its commands from its own connection and treats a handed-back one the same way).
   virtual void commandReceivedFromServer(RemoteConnection& sender, const std::string& command) = 0;
   virtual void resizeFrame(platform::Rect frame) = 0;
   virtual void resetInterationTimer() = 0;
   virtual void setDelegate(RemoteConnectionDelegate* delegate) = 0;
 
+  // The browser's site-list manager, handed over and kept but not used by the session.
+  virtual std::shared_ptr<BlackListManager> blacklistManager() const = 0;
+  virtual void setBlacklistManager(std::shared_ptr<BlackListManager> manager) = 0;
   virtual std::shared_ptr<SessionTab> browserObject() const = 0;
   virtual void setBrowserObject(std::shared_ptr<SessionTab> tab) = 0;
   virtual std::shared_ptr<platform::View> oldWebView() const = 0;

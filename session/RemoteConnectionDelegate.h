@@ -1,15 +1,21 @@
 #pragma once
 // What the owner of a session view (the browser screen) hears from it. The two required calls
 // carry every server command the session view does not handle itself and the one end of the
-// session with its reason; the optional ones have empty defaults.
+// session with its reason; the optional ones have empty defaults. The framebuffer engine's view
+// reports its drawing start and its end through the VNCViewDelegate face, so one owner serves
+// both engines.
 #include <string>
+
+#include "session/framebuffer/VNCViewDelegate.h"
 
 namespace tandor {
 
 class RemoteConnection;
 
-class RemoteConnectionDelegate {
+class RemoteConnectionDelegate : public VNCViewDelegate {
  public:
+  using VNCViewDelegate::sessionStarted;
+
   virtual ~RemoteConnectionDelegate() = default;
   virtual void commandReceivedFromServer(RemoteConnection& sender, const std::string& command) = 0;
   virtual void connectionHasTerminatedWithReason(RemoteConnection& sender, const std::string& reason) = 0;

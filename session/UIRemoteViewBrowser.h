@@ -49,6 +49,8 @@ class UIRemoteViewBrowser : public RemoteConnection, public RemoteBrowserProtoco
   void resetInterationTimer() override { RemoteConnection::resetInterationTimer(); }
   void setDelegate(RemoteConnectionDelegate* delegate) override { RemoteConnection::setDelegate(delegate); }
 
+  std::shared_ptr<BlackListManager> blacklistManager() const override { return blacklistManager_; }
+  void setBlacklistManager(std::shared_ptr<BlackListManager> manager) override { blacklistManager_ = std::move(manager); }
   std::shared_ptr<SessionTab> browserObject() const override { return browserObject_; }
   void setBrowserObject(std::shared_ptr<SessionTab> tab) override { browserObject_ = std::move(tab); }
   std::shared_ptr<platform::View> oldWebView() const override { return oldWebView_; }
@@ -90,6 +92,7 @@ class UIRemoteViewBrowser : public RemoteConnection, public RemoteBrowserProtoco
   void showRemotePage(const struct RemotePage& page);
 
   bool currentState_ = false;
+  std::shared_ptr<BlackListManager> blacklistManager_;
   std::shared_ptr<SessionTab> browserObject_;
   std::shared_ptr<platform::View> oldWebView_;
   std::shared_ptr<platform::View> dimView_;

@@ -76,7 +76,7 @@ void UIFlashViewBrowser::startedDrawing(RFBConnection& connection) {
   VNCView::startedDrawing(connection);
 }
 
-void UIFlashViewBrowser::commandReceivedFromServer(RFBConnection&, const std::string& command) {
+void UIFlashViewBrowser::handleServerCommand(const std::string& command) {
   auto& center = platform::NotificationCenter::defaultCenter();
   const ServerCommand parsed = ServerCommand::match(command);
   switch (parsed.kind) {

@@ -4,12 +4,15 @@
 // server when it starts drawing; the server's commands become browser notifications
 // ("showKeyboard", "hideKeyboard", "updateUI", "addNewTargetPage", "updateTargetPage"), the
 // cookie store, the loading state and the scroller's page extent.
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 
 #include "session/BrowserProtocol.h"
+#include "session/RemoteBrowserProtocol.h"
+#include "session/RemoteConnectionDelegate.h"
 #include "session/SessionTab.h"
 #include "session/framebuffer/VNCView.h"
 
@@ -18,7 +21,7 @@ namespace tandor {
 struct RemotePage;
 struct ServerCookie;
 
-class UIFlashViewBrowser : public VNCView, public BrowserProtocol {
+class UIFlashViewBrowser : public VNCView, public RemoteBrowserProtocol, public BrowserProtocol {
  public:
   explicit UIFlashViewBrowser(platform::Rect frame) : VNCView(frame, true) {}
   ~UIFlashViewBrowser() override;
@@ -33,43 +36,68 @@ class UIFlashViewBrowser : public VNCView, public BrowserProtocol {
   bool isLoading() const override { return currentState_; }
   std::string stringByEvaluatingJavaScriptFromString(const std::string&) override { return "0"; }
 
-  // The remote browser's operations.
-  void gotoLocation(const std::optional<std::string>& address);
+  // RemoteBrowserProtocol.
+  void gotoLocation(const std::optional<std::string>& address) override;
   // One "sc..." command per cookie of the shared store, then "pk".
-  void sendCookies();
-  void requestCookies() {}
-  void sendActivateTab(const std::string& tabId);
-  void sendCloseTab(const std::string& tabId);
-  void sendNewTab(const std::string& tabId);
-  void keyTyped(const std::string& text);
-  void sendActionKeyPressed(std::uint32_t code, bool pressed);
-  void tabKeyTyped();
-  void escKeyTyped();
-  void delKeyTyped();
-  void backspaceKeyTyped();
-  void specialKeyTyped(int code);
-  void flagsChanged(std::uint32_t flags);
-  void setMouseMode(int mode);
+  void sendCookies() override;
+  void requestCookies() override {}
+  void sendActivateTab(const std::string& tabId) override;
+  void sendCloseTab(const std::string& tabId) override;
+  void sendNewTab(const std::string& tabId) override;
+  void disconnect() override { VNCView::disconnect(); }
+  void stop() override { VNCView::stop(); }
+  void enterBackground() override { VNCView::enterBackground(); }
+  void enterForeground() override { VNCView::enterForeground(); }
+  void startFlashConnection() override { VNCView::startFlashConnection(); }
+  // This engine's event filter types text whoever holds the keyboard, so both typing
+  // operations go the same way.
+  void keyTyped(const std::string& text) override;
+  void sendKeyTyped(const std::string& text) override { keyTyped(text); }
+  void sendActionKeyPressed(std::uint32_t code, bool pressed) override;
+  void tabKeyTyped() override;
+  void escKeyTyped() override;
+  void delKeyTyped() override;
+  void backspaceKeyTyped() override;
+  void specialKeyTyped(int code) override;
+  void flagsChanged(std::uint32_t flags) override;
+  void setMouseMode(int mode) override;
+  void commandReceivedFromServer(RemoteConnection&, const std::string& command) override {
+    handleServerCommand(command);
+  }
+  void resizeFrame(platform::Rect frame) override { VNCView::resizeFrame(frame); }
+  void resetInterationTimer() override { VNCView::resetInterationTimer(); }
+  // The browser screen hears this view's start and end through its VNCViewDelegate face.
+  using VNCView::setDelegate;
+  void setDelegate(RemoteConnectionDelegate* delegate) override { VNCView::setDelegate(delegate); }
+  // Clearing the delegate needs no choice between the two faces.
+  void setDelegate(std::nullptr_t) { VNCView::setDelegate(nullptr); }
 
-  std::shared_ptr<SessionTab> browserObject() const { return browserObject_; }
-  void setBrowserObject(std::shared_ptr<SessionTab> tab) { browserObject_ = std::move(tab); }
-  std::shared_ptr<platform::View> oldWebView() const { return oldWebView_; }
-  void setOldWebView(std::shared_ptr<platform::View> view) { oldWebView_ = std::move(view); }
-  std::shared_ptr<platform::View> dimView() const { return dimView_; }
-  void setDimView(std::shared_ptr<platform::View> view) { dimView_ = std::move(view); }
-  std::shared_ptr<platform::View> activityFlashIndicator() const { return activityFlashIndicator_; }
-  void setActivityFlashIndicator(std::shared_ptr<platform::View> view) { activityFlashIndicator_ = std::move(view); }
-  std::shared_ptr<platform::View> flashMessage() const { return flashMessage_; }
-  void setFlashMessage(std::shared_ptr<platform::View> view) { flashMessage_ = std::move(view); }
-  double cloudStartTime() const { return cloudStartTime_; }
-  void setCloudStartTime(double seconds) { cloudStartTime_ = seconds; }
-  double cloudEndTime() const { return cloudEndTime_; }
-  void setCloudEndTime(double seconds) { cloudEndTime_ = seconds; }
+  std::shared_ptr<BlackListManager> blacklistManager() const override { return blacklistManager_; }
+  void setBlacklistManager(std::shared_ptr<BlackListManager> manager) override { blacklistManager_ = std::move(manager); }
+  std::shared_ptr<SessionTab> browserObject() const override { return browserObject_; }
+  void setBrowserObject(std::shared_ptr<SessionTab> tab) override { browserObject_ = std::move(tab); }
+  std::shared_ptr<platform::View> oldWebView() const override { return oldWebView_; }
+  void setOldWebView(std::shared_ptr<platform::View> view) override { oldWebView_ = std::move(view); }
+  std::shared_ptr<platform::View> dimView() const override { return dimView_; }
+  void setDimView(std::shared_ptr<platform::View> view) override { dimView_ = std::move(view); }
+  std::shared_ptr<platform::View> activityFlashIndicator() const override { return activityFlashIndicator_; }
+  void setActivityFlashIndicator(std::shared_ptr<platform::View> view) override {
+    activityFlashIndicator_ = std::move(view);
+  }
+  std::shared_ptr<platform::View> flashMessage() const override { return flashMessage_; }
+  void setFlashMessage(std::shared_ptr<platform::View> view) override { flashMessage_ = std::move(view); }
+  double cloudStartTime() const override { return cloudStartTime_; }
+  void setCloudStartTime(double seconds) override { cloudStartTime_ = seconds; }
+  double cloudEndTime() const override { return cloudEndTime_; }
+  void setCloudEndTime(double seconds) override { cloudEndTime_ = seconds; }
 
   void startedDrawing(RFBConnection& connection) override;
-  void commandReceivedFromServer(RFBConnection& connection, const std::string& command) override;
+  void commandReceivedFromServer(RFBConnection&, const std::string& command) override {
+    handleServerCommand(command);
+  }
 
  private:
+  void handleServerCommand(const std::string& command);
   void sendCommand(const std::string& text);
   EventFilter* eventFilter() const;
   void storeCookie(const ServerCookie& fields);
@@ -77,6 +105,7 @@ class UIFlashViewBrowser : public VNCView, public BrowserProtocol {
   void updateBrowserSize(const std::string& text);
 
   bool currentState_ = false;
+  std::shared_ptr<BlackListManager> blacklistManager_;
   std::shared_ptr<SessionTab> browserObject_;
   std::shared_ptr<platform::View> oldWebView_;
   std::shared_ptr<platform::View> dimView_;

@@ -14,13 +14,13 @@
 #include "platform/ui/View.h"
 #include "session/framebuffer/RFBConnection.h"
 #include "session/framebuffer/RFBViewProtocol.h"
+#include "session/framebuffer/VNCViewDelegate.h"
 
 namespace tandor {
 
 class ProfileRequest;
 class VNCContentView;
 class VNCScrollerView;
-class VNCView;
 
 namespace RFBEndReason {
 inline constexpr const char* kUnableToConnectRemote = "Unable to connect to remote server";
@@ -28,15 +28,6 @@ inline constexpr const char* kInactivityTimeout = "Inactivity timeout";
 }  // namespace RFBEndReason
 
 inline constexpr const char* kFlashModeReminderText = "Please touch anywhere if you are still using flash mode.";
-
-class VNCViewDelegate {
- public:
-  virtual ~VNCViewDelegate() = default;
-  virtual void sessionStarted(VNCView& view) { (void)view; }
-  virtual void sessionEnded(VNCView& view) { (void)view; }
-  // Where the video decoder's pictures go; the browser screen hands them back to the view.
-  virtual std::weak_ptr<UpdateMovieImageProtocol> movieImageReceiver() { return {}; }
-};
 
 class VNCView : public platform::View,
                 public RFBViewProtocol,

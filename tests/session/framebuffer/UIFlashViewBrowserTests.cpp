@@ -7,6 +7,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/CookieStore.h"
 #include "platform/ui/Application.h"
+#include "session/RemoteConnectionDelegate.h"
 #include "session/framebuffer/UIFlashViewBrowser.h"
 #include "session/framebuffer/VNCScrollerView.h"
 #include "tests/peers/FramebufferShim.h"
@@ -132,6 +133,27 @@ TEST_F(FlashBrowserTest, BrowserOperationsAndPageReadyGoToTheServerAsCommands) {
             (std::vector<std::string>{"gohttp://page.test/", "rl", "st", "at3", "nt4", "ct5", "go"}));
   EXPECT_EQ(texts[7], "schost=x.test;path=/;name=a;value=b;issecure=false;httponly=false;issession=false;expiry=4102444800");
   EXPECT_EQ(texts[8], "pk");
+}
+
+// The browser screen keeps either engine's view behind the remote-browser face and hands it its
+// one delegate: this engine's start and end must reach that delegate with the view itself.
+TEST_F(FlashBrowserTest, TheDelegateGivenThroughTheRemoteBrowserFaceHearsStartAndEnd) {
+  struct Screen : RemoteConnectionDelegate {
+    void commandReceivedFromServer(RemoteConnection&, const std::string&) override {}
+    void connectionHasTerminatedWithReason(RemoteConnection&, const std::string&) override {}
+    void sessionStarted(VNCView& sender) override { heard.push_back({"started", &sender}); }
+    void sessionEnded(VNCView& sender) override { heard.push_back({"ended", &sender}); }
+    std::vector<std::pair<std::string, VNCView*>> heard;
+  } screen;
+  RemoteBrowserProtocol& face = *view;
+  face.setDelegate(&screen);
+  view->startedDrawing(unopened);
+  view->connectionHasTerminatedWithReason(unopened, std::string("gone"));
+  using Heard = std::vector<std::pair<std::string, VNCView*>>;
+  EXPECT_EQ(screen.heard, (Heard{{"started", view.get()}, {"ended", view.get()}}));
+  face.setDelegate(nullptr);
+  view->connectionHasTerminatedWithReason(unopened, std::string("again"));
+  EXPECT_EQ(screen.heard.size(), 2u);
 }
 
 }  // namespace
