@@ -7,8 +7,30 @@
 #include "platform/foundation/RunLoop.h"
 #include "session/RemoteConnection.h"
 #include "session/decoding/JpegFile.h"
+#include "session/framebuffer/VNCContentView.h"
+#include "session/framebuffer/VNCView.h"
 
 namespace tandor {
+
+namespace {
+
+// The framebuffer engine's last decoded picture (RGB rows) as the JPEG writer takes it.
+platform::RGBAImage lastFramebufferPicture(const VNCView& view) {
+  auto* content = view.getContentView();
+  auto picture = content ? content->videoImage() : nullptr;
+  if (!picture) return {};
+  platform::RGBAImage image{picture->width(), picture->height(), {}};
+  image.pixels.reserve(static_cast<std::size_t>(image.width) * image.height * 4);
+  for (int y = 0; y < image.height; ++y) {
+    const std::uint8_t* row = picture->pixels() + static_cast<std::ptrdiff_t>(y) * picture->bytesPerRow();
+    for (int x = 0; x < image.width; ++x) {
+      image.pixels.insert(image.pixels.end(), {row[x * 3], row[x * 3 + 1], row[x * 3 + 2], 255});
+    }
+  }
+  return image;
+}
+
+}  // namespace
 
 TabSessionSwitch::TabSessionSwitch(BrowserViewController& browser, std::optional<std::filesystem::path> snapshot)
     : browser_(browser), snapshot_(std::move(snapshot)) {}
@@ -22,12 +44,13 @@ void TabSessionSwitch::startFlashSession() {
     return;
   }
   browser_.startFlashSession();
-  auto* session = dynamic_cast<RemoteConnection*>(browser_.theView().get());
+  auto* session = browser_.session();
   if (!session) return;
   // The program hears the session first and hands every report on to the browser screen.
   session->setDelegate(this);
   sessionRan_ = true;
-  std::cerr << "session: opening " << tab->weburl() << std::endl;
+  bool framebuffer = dynamic_cast<VNCView*>(browser_.theView().get()) != nullptr;
+  std::cerr << "session: opening " << tab->weburl() << (framebuffer ? " (framebuffer engine)" : "") << std::endl;
 }
 
 void TabSessionSwitch::terminateFlash() {
@@ -55,7 +78,7 @@ void TabSessionSwitch::commandReceivedFromServer(RemoteConnection& sender, const
 
 void TabSessionSwitch::connectionHasTerminatedWithReason(RemoteConnection& sender, const std::string& reason) {
   std::cerr << "session: ended: " << reason << std::endl;
-  if (snapshot_) saveSnapshot(sender);
+  if (snapshot_) saveSnapshot(sender.lastPicture());
   browser_.connectionHasTerminatedWithReason(sender, reason);
 }
 
@@ -64,14 +87,25 @@ void TabSessionSwitch::sessionStarted(RemoteConnection& sender) {
   browser_.sessionStarted(sender);
 }
 
-void TabSessionSwitch::saveSnapshot(const RemoteConnection& session) {
-  if (session.lastPicture().pixels.empty()) {
+void TabSessionSwitch::sessionStarted(VNCView& view) {
+  std::cerr << "session: started" << std::endl;
+  browser_.sessionStarted(view);
+}
+
+void TabSessionSwitch::sessionEnded(VNCView& view) {
+  std::cerr << "session: ended" << std::endl;
+  if (snapshot_) saveSnapshot(lastFramebufferPicture(view));
+  browser_.sessionEnded(view);
+}
+
+void TabSessionSwitch::saveSnapshot(const platform::RGBAImage& picture) {
+  if (picture.pixels.empty()) {
     std::cerr << "session: no picture to save in " << snapshot_->string() << std::endl;
     return;
   }
   std::string error;
   auto target = snapshotTarget(*snapshot_, error);
-  snapshotSaved_ = target && writeJpegFile(session.lastPicture(), *target);
+  snapshotSaved_ = target && writeJpegFile(picture, *target);
   if (!target) {
     std::cerr << "session: " << error << std::endl;
   } else {

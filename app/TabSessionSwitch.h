@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "browser/BrowserViewController.h"
+#include "platform/ui/RGBAImage.h"
 #include "session/RemoteConnectionDelegate.h"
 #include "shell/root/RemoteSessionSwitch.h"
 
@@ -32,10 +33,13 @@ class TabSessionSwitch : public RemoteSessionSwitch, public RemoteConnectionDele
   void sessionStarted(RemoteConnection& sender) override;
   void sessionResuming(RemoteConnection& sender) override { browser_.sessionResuming(sender); }
   void sessionResumed(RemoteConnection& sender) override { browser_.sessionResumed(sender); }
-  void sessionEnded(RemoteConnection& sender) override { browser_.sessionEnded(sender); }
+  // The framebuffer engine's reports.
+  void sessionStarted(VNCView& view) override;
+  void sessionEnded(VNCView& view) override;
+  std::weak_ptr<UpdateMovieImageProtocol> movieImageReceiver() override { return browser_.movieImageReceiver(); }
 
  private:
-  void saveSnapshot(const RemoteConnection& session);
+  void saveSnapshot(const platform::RGBAImage& picture);
 
   BrowserViewController& browser_;
   std::optional<std::filesystem::path> snapshot_;

@@ -46,6 +46,7 @@
 #include "platform/web/WebViewDelegate.h"
 #include "session/RemoteBrowserProtocol.h"
 #include "session/RemoteConnectionDelegate.h"
+#include "session/framebuffer/UpdateMovieImageProtocol.h"
 
 namespace tandor {
 
@@ -114,7 +115,8 @@ class BrowserViewController : public platform::ViewController,
                               public platform::EventInterceptDelegate,
                               public platform::ActionSheetDelegate,
                               public ColorPickerViewControllerDelegate,
-                              public RemoteConnectionDelegate {
+                              public RemoteConnectionDelegate,
+                              public UpdateMovieImageProtocol {
  public:
   using Tabs = std::vector<std::shared_ptr<BrowserObject>>;
   using Bookmarks = std::vector<std::shared_ptr<WebLocationObject>>;
@@ -354,7 +356,12 @@ class BrowserViewController : public platform::ViewController,
   void sessionStarted(RemoteConnection& sender) override;
   void sessionResuming(RemoteConnection& sender) override;
   void sessionResumed(RemoteConnection& sender) override;
-  void sessionEnded(RemoteConnection& sender) override;
+  // The framebuffer engine's view reports its drawing start and its end without a reason, and
+  // its decoder's pictures come through this screen to its connection.
+  void sessionStarted(VNCView& view) override;
+  void sessionEnded(VNCView& view) override;
+  std::weak_ptr<UpdateMovieImageProtocol> movieImageReceiver() override;
+  void updateMovieImage(std::shared_ptr<GeneratedImage> image) override;
   // The server's windows as tabs.
   void addNewTargetPage(const platform::Dictionary& userInfo);
   void updateTargetPage(const platform::Dictionary& userInfo);
@@ -465,6 +472,7 @@ class BrowserViewController : public platform::ViewController,
                                   const std::shared_ptr<platform::View>& dim,
                                   const std::shared_ptr<platform::View>& indicator);
   bool sessionShownInActiveView() const;
+  void sessionStartedIn(platform::View& view);
   // Takes a page view that no tab shows any more off the screen; it reports to nobody after.
   static void dropPageView(const std::shared_ptr<platform::View>& view);
   // An animation's completion that runs `work` only while this screen still exists.

@@ -16,6 +16,7 @@
 #include "platform/ui/Label.h"
 #include "platform/web/WebView.h"
 #include "session/UIRemoteViewBrowser.h"
+#include "session/framebuffer/UIFlashViewBrowser.h"
 #include "session/wire/SessionDefaultsKeys.h"
 #include "shell/AdViewController.h"
 #include "shell/Nelvora.h"
@@ -94,6 +95,9 @@ void BrowserViewController::registerSessionObservers() {
 }
 
 std::shared_ptr<platform::View> BrowserViewController::makeSessionView(Rect frame) {
+  // Only a stored 0 chooses the framebuffer engine.
+  auto engine = platform::UserDefaults::standard().objectForKey(QuilmFlashEngineV2);
+  if (engine && engine->integerValue() == 0) return std::make_shared<UIFlashViewBrowser>(frame);
   return std::make_shared<UIRemoteViewBrowser>(frame);
 }
 
@@ -441,12 +445,27 @@ void BrowserViewController::connectionHasTerminatedWithReason(RemoteConnection& 
   if (theView_) terminateFlash(&sender);
 }
 
-void BrowserViewController::sessionEnded(RemoteConnection& sender) {
-  if (theView_) terminateFlash(&sender);
+void BrowserViewController::sessionEnded(VNCView& view) {
+  if (theView_) terminateFlash(&view);
 }
 
-void BrowserViewController::sessionStarted(RemoteConnection& sender) {
-  auto* started = dynamic_cast<RemoteBrowserProtocol*>(&sender);
+void BrowserViewController::sessionStarted(VNCView& view) { sessionStartedIn(view); }
+
+void BrowserViewController::sessionStarted(RemoteConnection& sender) { sessionStartedIn(sender); }
+
+std::weak_ptr<UpdateMovieImageProtocol> BrowserViewController::movieImageReceiver() {
+  auto self = weak_from_this().lock();
+  if (!self) return {};
+  return std::static_pointer_cast<BrowserViewController>(self);
+}
+
+void BrowserViewController::updateMovieImage(std::shared_ptr<GeneratedImage> image) {
+  auto* framebuffer = dynamic_cast<VNCView*>(theView_.get());
+  if (framebuffer && framebuffer->connection()) framebuffer->connection()->updateMovieImage(std::move(image));
+}
+
+void BrowserViewController::sessionStartedIn(platform::View& view) {
+  auto* started = dynamic_cast<RemoteBrowserProtocol*>(&view);
   if (!started) return;
   // A repeated drawing start must neither cut the measured length nor count a new session.
   if (started->cloudStartTime() == 0) {

@@ -23,8 +23,6 @@ class RemoteConnectionDelegate : public VNCViewDelegate {
   virtual void sessionStarted(RemoteConnection& /*sender*/) {}
   virtual void sessionResuming(RemoteConnection& /*sender*/) {}
   virtual void sessionResumed(RemoteConnection& /*sender*/) {}
-  // The session ended by itself (the framebuffer engine reports its end this way).
-  virtual void sessionEnded(RemoteConnection& /*sender*/) {}
 };
 
 }  // namespace tandor

@@ -3,6 +3,7 @@
 // banner, parking and reusing the session view, its end after 30 s, the server's tabs given
 // up, a session that never draws, the version gate, the engine choice and the rating event.
 #include "browser/VersionGate.h"
+#include "session/framebuffer/UIFlashViewBrowser.h"
 #include "session/wire/SessionDefaultsKeys.h"
 #include "shell/Nelvora.h"
 #include "tests/browser/session/FlashSessionFixture.h"
@@ -197,7 +198,7 @@ TEST_F(FlashSessionTest, ARequiredUpdateRefusesTheStart) {
   EXPECT_FALSE(tab.target().has_value());
 }
 
-TEST_F(FlashSessionTest, EveryStoredEngineButZeroSelectsTheNewerEngine) {
+TEST_F(FlashSessionTest, OnlyAStoredZeroSelectsTheFramebufferEngine) {
   serve("127.0.23.6");
   openOnHome();
   for (std::optional<long> stored : {std::optional<long>(), std::optional<long>(1), std::optional<long>(2),
@@ -212,6 +213,12 @@ TEST_F(FlashSessionTest, EveryStoredEngineButZeroSelectsTheNewerEngine) {
     browser->stopFlashSessionImmediately();
     ASSERT_EQ(browser->theView(), nullptr);
   }
+  defaults().setInteger(QuilmFlashEngineV2, 0);
+  browser->startFlashSession();
+  EXPECT_NE(dynamic_cast<UIFlashViewBrowser*>(browser->theView().get()), nullptr);
+  EXPECT_EQ(browser->activeBrowserObject()->browser(), browser->theView());
+  browser->stopFlashSessionImmediately();
+  EXPECT_EQ(browser->theView(), nullptr);
 }
 
 TEST_F(FlashSessionTest, ASessionOfTenMinutesCountsARatingEventAndOneOfFourDoesNot) {
