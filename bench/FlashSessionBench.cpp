@@ -5,7 +5,7 @@
 // - BM_StartFlashSessionToFirstPicture: the browser screen's start of a session in the active
 //   tab (session view, overlay, layout) to the first picture drawn in the tab.
 // - BM_ParkedViewReusedToDrawingAgain: a parked session view taken back by a new start, to its
-//   next picture drawn (the server sends one right after the start).
+//   next picture drawn (the server streams again right after the start).
 // Figures are medians of the passes.
 #include <benchmark/benchmark.h>
 
@@ -23,7 +23,6 @@
 #include "tests/peers/DemoStream.h"
 #include "tests/peers/ProductWebService.h"
 #include "tests/peers/RenderingServer.h"
-#include "tests/session/fixture/VideoFixture.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -43,7 +42,7 @@ struct Peer {
                                                                  {"appid", platform::Value("bench")}})
                                 .toJSON());
     setServiceHost(service.hostAndPort());
-    server.setGreeting(peers::demoStream({.seconds = 1, .width = 160, .height = 120}));
+    server.setGreeting(peers::demoStream({.seconds = 10, .width = 160, .height = 120}));
     auto& defaults = platform::UserDefaults::standard();
     defaults.setInteger("QuilmPortValue", 7);
     defaults.setInteger("QuilmFlashEngineV2", 3);
@@ -86,8 +85,12 @@ void BM_BareSessionViewToFirstPicture(benchmark::State& state) {
     delegate.face = view.get();
     view->setDelegate(&delegate);
     auto start = Clock::now();
+    view->resizeFrame(view->frame());
     view->startFlashConnection();
-    if (!waitForPictures(view.get(), 1)) state.SkipWithError("no picture");
+    if (!waitForPictures(view.get(), 1)) {
+      state.SkipWithError("no picture");
+      break;
+    }
     samples.push_back(secondsSince(start));
     view->setDelegate(nullptr);
     view->disconnect();
@@ -132,7 +135,10 @@ void BM_StartFlashSessionToFirstPicture(benchmark::State& state) {
   for (auto _ : state) {
     auto start = Clock::now();
     screen.browser->startFlashSession();
-    if (!waitForPictures(screen.session(), 1)) state.SkipWithError("no picture");
+    if (!waitForPictures(screen.session(), 1)) {
+      state.SkipWithError("no picture");
+      break;
+    }
     samples.push_back(secondsSince(start));
     screen.browser->stopFlashSessionImmediately();
     platform::RunLoop::main().poll();
@@ -148,9 +154,8 @@ void BM_ParkedViewReusedToDrawingAgain(benchmark::State& state) {
     state.SkipWithError("no picture");
     return;
   }
-  // One more picture for every reuse: a frame of its own, sent once the start is under way.
-  const auto frame = videofixture::encodeSolidColours({{40, 160, 90}}, 160, 120, 25);
-  const std::string packet(frame.begin(), frame.end());
+  // New pictures for every reuse, sent once the start is under way.
+  const auto pictures = peers::demoStream({.seconds = 10, .width = 160, .height = 120});
   std::vector<double> samples;
   for (auto _ : state) {
     state.PauseTiming();
@@ -160,8 +165,11 @@ void BM_ParkedViewReusedToDrawingAgain(benchmark::State& state) {
     state.ResumeTiming();
     auto start = Clock::now();
     screen.browser->startFlashSession();
-    peer().server.play(peers::ServerScript().packet(4, packet));
-    if (!waitForPictures(screen.session(), before + 1)) state.SkipWithError("no picture");
+    peer().server.play(pictures);
+    if (!waitForPictures(screen.session(), before + 1)) {
+      state.SkipWithError("no picture");
+      break;
+    }
     samples.push_back(secondsSince(start));
   }
   state.counters["median_ms"] = median(samples) * 1000;
