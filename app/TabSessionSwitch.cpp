@@ -50,7 +50,10 @@ void TabSessionSwitch::startFlashSession() {
   session->setDelegate(this);
   sessionRan_ = true;
   bool framebuffer = dynamic_cast<VNCView*>(browser_.theView().get()) != nullptr;
-  std::cerr << "session: opening " << tab->weburl() << (framebuffer ? " (framebuffer engine)" : "") << std::endl;
+  // Written once the caller has given the tab the address the session opens.
+  platform::RunLoop::main().performOnMainThread([tab, framebuffer] {
+    std::cerr << "session: opening " << tab->weburl() << (framebuffer ? " (framebuffer engine)" : "") << std::endl;
+  });
 }
 
 void TabSessionSwitch::terminateFlash() {
