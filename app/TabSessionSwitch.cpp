@@ -1,15 +1,36 @@
 #include "app/TabSessionSwitch.h"
 
+#include <iostream>
+
+#include "app/Options.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "session/RemoteConnection.h"
+#include "session/decoding/JpegFile.h"
+#include "session/framebuffer/VNCContentView.h"
+#include "session/framebuffer/VNCView.h"
 
 namespace tandor {
 
-struct TabSessionSwitch::Running {
-  std::shared_ptr<BrowserObject> tab;
-  std::shared_ptr<platform::View> webView;  // the tab's content before the session
-  std::unique_ptr<SessionHost> host;
-};
+namespace {
+
+// The framebuffer engine's last decoded picture (RGB rows) as the JPEG writer takes it.
+platform::RGBAImage lastFramebufferPicture(const VNCView& view) {
+  auto* content = view.getContentView();
+  auto picture = content ? content->videoImage() : nullptr;
+  if (!picture) return {};
+  platform::RGBAImage image{picture->width(), picture->height(), {}};
+  image.pixels.reserve(static_cast<std::size_t>(image.width) * image.height * 4);
+  for (int y = 0; y < image.height; ++y) {
+    const std::uint8_t* row = picture->pixels() + static_cast<std::ptrdiff_t>(y) * picture->bytesPerRow();
+    for (int x = 0; x < image.width; ++x) {
+      image.pixels.insert(image.pixels.end(), {row[x * 3], row[x * 3 + 1], row[x * 3 + 2], 255});
+    }
+  }
+  return image;
+}
+
+}  // namespace
 
 TabSessionSwitch::TabSessionSwitch(BrowserViewController& browser, std::optional<std::filesystem::path> snapshot)
     : browser_(browser), snapshot_(std::move(snapshot)) {}
@@ -22,42 +43,78 @@ void TabSessionSwitch::startFlashSession() {
     platform::logWarning("no remote session: no tab is active");
     return;
   }
-  terminateFlash();
-  auto running = std::make_unique<Running>();
-  running->tab = tab;
-  running->webView = tab->browser();
-  auto frame = running->webView ? running->webView->frame() : browser_.view()->bounds();
-  running->host = makeSessionHost(tab, frame, snapshot_);
-  if (running->webView) running->webView->removeFromSuperview();
-  tab->setBrowser(running->host->view());
-  running_ = std::move(running);
-  browser_.redrawScreen();  // the browser's layout places the session view in the tab's slot
-  // Started once the caller has given the tab its address, which the session asks for.
-  platform::RunLoop::main().performOnMainThread([this, host = running_->host.get()] {
-    if (running_ && running_->host.get() == host) host->start();
+  browser_.startFlashSession();
+  auto* session = browser_.session();
+  if (!session) return;
+  // The program hears the session first and hands every report on to the browser screen.
+  session->setDelegate(this);
+  sessionRan_ = true;
+  bool framebuffer = dynamic_cast<VNCView*>(browser_.theView().get()) != nullptr;
+  // Written once the caller has given the tab the address the session opens.
+  platform::RunLoop::main().performOnMainThread([tab, framebuffer] {
+    std::cerr << "session: opening " << tab->weburl() << (framebuffer ? " (framebuffer engine)" : "") << std::endl;
   });
 }
 
 void TabSessionSwitch::terminateFlash() {
-  if (!running_) return;
-  auto running = std::move(running_);
-  auto sessionView = running->host->view();
-  if (sessionView) sessionView->removeFromSuperview();
-  if (running->tab->browser() == sessionView) {
-    running->tab->setBrowser(running->webView);
-    browser_.redrawScreen();
-  }
-  sessionView.reset();  // the host tears the view down and checks that nothing else keeps it
-  if (!running->host->finish()) snapshotMissing_ = true;
+  if (browser_.theView()) browser_.stopFlashSessionImmediately();
 }
 
 void TabSessionSwitch::enterBackground() {
-  if (running_) running_->host->enterBackground();
+  if (auto* session = browser_.session()) session->enterBackground();
 }
 
 bool TabSessionSwitch::finish() {
+  std::weak_ptr<platform::View> released = browser_.theView();
   terminateFlash();
-  return !snapshotMissing_;
+  // An ended session view keeps itself until the event that ended it has been handled: that
+  // work is still queued on the run loop, which has stopped by now.
+  platform::RunLoop::main().poll();
+  if (!released.expired()) platform::logWarning("the session view outlived the browser's hold on it");
+  return !snapshot_ || !sessionRan_ || snapshotSaved_;
+}
+
+void TabSessionSwitch::commandReceivedFromServer(RemoteConnection& sender, const std::string& command) {
+  std::cerr << "session: command " << command << std::endl;
+  browser_.commandReceivedFromServer(sender, command);
+}
+
+void TabSessionSwitch::connectionHasTerminatedWithReason(RemoteConnection& sender, const std::string& reason) {
+  std::cerr << "session: ended: " << reason << std::endl;
+  if (snapshot_) saveSnapshot(sender.lastPicture());
+  browser_.connectionHasTerminatedWithReason(sender, reason);
+}
+
+void TabSessionSwitch::sessionStarted(RemoteConnection& sender) {
+  std::cerr << "session: started" << std::endl;
+  browser_.sessionStarted(sender);
+}
+
+void TabSessionSwitch::sessionStarted(VNCView& view) {
+  std::cerr << "session: started" << std::endl;
+  browser_.sessionStarted(view);
+}
+
+void TabSessionSwitch::sessionEnded(VNCView& view) {
+  std::cerr << "session: ended" << std::endl;
+  if (snapshot_) saveSnapshot(lastFramebufferPicture(view));
+  browser_.sessionEnded(view);
+}
+
+void TabSessionSwitch::saveSnapshot(const platform::RGBAImage& picture) {
+  if (picture.pixels.empty()) {
+    std::cerr << "session: no picture to save in " << snapshot_->string() << std::endl;
+    return;
+  }
+  std::string error;
+  auto target = snapshotTarget(*snapshot_, error);
+  snapshotSaved_ = target && writeJpegFile(picture, *target);
+  if (!target) {
+    std::cerr << "session: " << error << std::endl;
+  } else {
+    std::cerr << "session: " << (snapshotSaved_ ? "last picture saved in " : "could not save the picture in ")
+              << snapshot_->string() << std::endl;
+  }
 }
 
 }  // namespace tandor

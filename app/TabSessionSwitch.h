@@ -1,19 +1,19 @@
 #pragma once
-// Switches the browser's active tab to a remote session: the session view becomes the tab's
-// content, which the browser's layout puts in the tab's place, and what the tab loads goes to
-// the session; ending the session gives the tab its web view back. One session
-// at a time; a new one ends the one before.
+// The program's side of the browser's remote sessions: the application's life cycle starts,
+// ends and backgrounds them through the browser screen (which owns the one session view), and
+// the program listens in on each session it started, writing its start, the server's commands
+// and its end to standard error and, when asked, its last picture as a JPEG file at its end.
 #include <filesystem>
-#include <memory>
 #include <optional>
 
-#include "app/SessionHost.h"
 #include "browser/BrowserViewController.h"
+#include "platform/ui/RGBAImage.h"
+#include "session/RemoteConnectionDelegate.h"
 #include "shell/root/RemoteSessionSwitch.h"
 
 namespace tandor {
 
-class TabSessionSwitch : public RemoteSessionSwitch {
+class TabSessionSwitch : public RemoteSessionSwitch, public RemoteConnectionDelegate {
  public:
   // `snapshot`: where each session's last picture is written when it ends, if anywhere.
   TabSessionSwitch(BrowserViewController& browser, std::optional<std::filesystem::path> snapshot);
@@ -27,13 +27,24 @@ class TabSessionSwitch : public RemoteSessionSwitch {
   // asked for and a session ran without leaving one.
   bool finish();
 
+  // The session's reports, passed on to the browser screen.
+  void commandReceivedFromServer(RemoteConnection& sender, const std::string& command) override;
+  void connectionHasTerminatedWithReason(RemoteConnection& sender, const std::string& reason) override;
+  void sessionStarted(RemoteConnection& sender) override;
+  void sessionResuming(RemoteConnection& sender) override { browser_.sessionResuming(sender); }
+  void sessionResumed(RemoteConnection& sender) override { browser_.sessionResumed(sender); }
+  // The framebuffer engine's reports.
+  void sessionStarted(VNCView& view) override;
+  void sessionEnded(VNCView& view) override;
+  std::weak_ptr<UpdateMovieImageProtocol> movieImageReceiver() override { return browser_.movieImageReceiver(); }
+
  private:
-  struct Running;
+  void saveSnapshot(const platform::RGBAImage& picture);
 
   BrowserViewController& browser_;
   std::optional<std::filesystem::path> snapshot_;
-  std::unique_ptr<Running> running_;
-  bool snapshotMissing_ = false;
+  bool sessionRan_ = false;
+  bool snapshotSaved_ = false;
 };
 
 }  // namespace tandor

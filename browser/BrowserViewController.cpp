@@ -72,6 +72,12 @@ BrowserViewController::BrowserViewController()
 
 BrowserViewController::~BrowserViewController() {
   observers_.clear();
+  flashTimer_.stop();
+  // The session view may outlive the screen for a moment: it must not report to it any more.
+  if (auto* running = session()) {
+    running->setDelegate(nullptr);
+    running->disconnect();
+  }
   if (loadingStatusTimer_) loadingStatusTimer_->invalidate();
   for (auto& timer : delayedPerforms_) timer->invalidate();
   for (auto& tab : webViews_) {
@@ -250,6 +256,7 @@ void BrowserViewController::registerObservers() {
   on(platform::UIApplicationWillResignActiveNotification, [this](auto&) { applicationWillTerminate(); });
   on(platform::UIApplicationDidBecomeActiveNotification, [this](auto&) { applicationWillEnterForeground(); });
   registerPageToolObservers();
+  registerSessionObservers();
   installEventIntercept();
 }
 

@@ -46,6 +46,8 @@
 #include "platform/ui/ViewController.h"
 #include "platform/web/WebViewDelegate.h"
 #include "session/RemoteBrowserProtocol.h"
+#include "session/RemoteConnectionDelegate.h"
+#include "session/framebuffer/UpdateMovieImageProtocol.h"
 
 namespace tandor {
 
@@ -64,6 +66,8 @@ inline constexpr const char* kGoBackNotification = "goBack";
 inline constexpr const char* kShowWebPageMenuNotification = "showWebPageMenu";
 inline constexpr const char* kHistorySelectedNotification = "historySelected";
 inline constexpr const char* kShowBackButtonHistoryNotification = "showBackButtonHistory";
+inline constexpr const char* kAddNewTargetPageNotification = "addNewTargetPage";
+inline constexpr const char* kUpdateTargetPageNotification = "updateTargetPage";
 
 // Files in the documents folder and their root keys.
 inline constexpr const char* kWebViewsFile = "webviews.plist";
@@ -88,6 +92,15 @@ inline constexpr int kReminderAlertTag = 99999;
 inline constexpr int kPopupAlertTag = 200;
 inline constexpr int kCertificateAlertTag = 1202;
 
+// The remote session in a tab: the window name of the tab that shows it and the prefix of the
+// tabs opened for the server's windows, the name a given-up remote tab takes instead, how long a
+// parked session lives, and the alert of a session that never drew.
+inline constexpr const char* kFlashTargetPrefix = "flashtarget";
+inline constexpr const char* kFlashSessionTarget = "flashtarget0";
+inline constexpr const char* kOldTargetPrefix = "oldt";
+inline constexpr double kParkedSessionSeconds = 30.0;
+inline constexpr int kSessionErrorAlertTag = 10000;
+
 // The address bar's waits: the typing pause before suggestions, the Back button's hold.
 inline constexpr double kSuggestPauseSeconds = 0.5;
 inline constexpr double kBackButtonHoldSeconds = 1.0;
@@ -102,7 +115,9 @@ class BrowserViewController : public platform::ViewController,
                               public ListControllerDelegate,
                               public platform::EventInterceptDelegate,
                               public platform::ActionSheetDelegate,
-                              public ColorPickerViewControllerDelegate {
+                              public ColorPickerViewControllerDelegate,
+                              public RemoteConnectionDelegate,
+                              public UpdateMovieImageProtocol {
  public:
   using Tabs = std::vector<std::shared_ptr<BrowserObject>>;
   using Bookmarks = std::vector<std::shared_ptr<WebLocationObject>>;
@@ -322,6 +337,42 @@ class BrowserViewController : public platform::ViewController,
   const std::shared_ptr<platform::Label>& searchcount() const { return searchcount_; }
   const std::shared_ptr<FacebookAppController>& facebookAppController();
 
+  // The remote session in a tab: one session view (`theView`) at a time, started in the
+  // active tab, parked when the user leaves it and ended 30 s later, moved between the tabs of
+  // the server's windows.
+  void startFlashSession();
+  void startFlashSessionInternal();
+  void flashTransitionOldBrowserStartFlashExistingSessionResume(platform::Rect rect,
+                                                                const std::shared_ptr<platform::View>& oldBrowser,
+                                                                bool startFlash, bool existingSession, bool resume);
+  void showConnected(bool resumed);
+  void stopFlashSession();
+  void cleanUpFlashSessions();
+  void handleFlashTimer();
+  void stopFlashSessionImmediately();
+  // Ends the session that `view` shows; any other view only stops the park timer.
+  void terminateFlash(const platform::View* view);
+  void commandReceivedFromServer(RemoteConnection& sender, const std::string& command) override;
+  void connectionHasTerminatedWithReason(RemoteConnection& sender, const std::string& reason) override;
+  void sessionStarted(RemoteConnection& sender) override;
+  void sessionResuming(RemoteConnection& sender) override;
+  void sessionResumed(RemoteConnection& sender) override;
+  // The framebuffer engine's view reports its drawing start and its end without a reason, and
+  // its decoder's pictures come through this screen to its connection.
+  void sessionStarted(VNCView& view) override;
+  void sessionEnded(VNCView& view) override;
+  std::weak_ptr<UpdateMovieImageProtocol> movieImageReceiver() override;
+  void updateMovieImage(std::shared_ptr<GeneratedImage> image) override;
+  // The server's windows as tabs.
+  void addNewTargetPage(const platform::Dictionary& userInfo);
+  void updateTargetPage(const platform::Dictionary& userInfo);
+  void switchFlashSessionTab();
+  void closeTab(const std::string& tabId);
+  const std::shared_ptr<platform::View>& theView() const { return theView_; }
+  RemoteBrowserProtocol* session() const { return dynamic_cast<RemoteBrowserProtocol*>(theView_.get()); }
+  const platform::TimerHandle& flashTimer() const { return flashTimer_; }
+  const std::optional<std::string>& lastFlashSessionURL() const { return lastFlashSessionURL_; }
+
   // State that other screens and tests read.
   const Tabs& webViews() const { return webViews_; }
   std::shared_ptr<BrowserObject> activeBrowserObject() const { return activeBrowserObject_.lock(); }
@@ -432,8 +483,6 @@ class BrowserViewController : public platform::ViewController,
   void typeGameKey(const platform::Button& key, bool pressed);
   void sendSpecialGameKey(const platform::Button& key, bool pressed);
   void observeCapturedTyping(bool observe);
-  // Starts a remote session in the active tab for the social-network game button.
-  void startGameSession();
 
   bool specialkeyCtrlDown_ = false, specialkeyAltDown_ = false, specialkeyFnDown_ = false;
   bool hideButtons_ = false;
@@ -481,6 +530,32 @@ class BrowserViewController : public platform::ViewController,
   // Shows an information alert (tag 10000) for a tool that needs a local page.
   void showStreamingAlert(const std::string& title, const std::string& message);
   void savePictureBytes(const platform::Data& bytes);
+  // Remote session helpers.
+  void registerSessionObservers();
+  std::shared_ptr<platform::View> makeSessionView(platform::Rect frame);
+  void reuseSessionView(platform::Rect frame, const std::shared_ptr<platform::View>& web);
+  void createSessionView(platform::Rect frame, const std::shared_ptr<platform::View>& web);
+  // Renames a remote tab "oldt..." and asks the server to close its window (not the session's own).
+  void giveUpRemoteTab(BrowserObject& tab);
+  // Gives the tab that shows the session view a reloading local web view in its place.
+  void takeSessionViewFromTab(BrowserObject& tab);
+  void showTransitionOverlayAgain(const std::string& text, double seconds,
+                                  const std::shared_ptr<platform::Label>& label,
+                                  const std::shared_ptr<platform::View>& dim,
+                                  const std::shared_ptr<platform::View>& indicator);
+  bool sessionShownInActiveView() const;
+  void sessionStartedIn(platform::View& view);
+  // Takes a page view that no tab shows any more off the screen; it reports to nobody after.
+  static void dropPageView(const std::shared_ptr<platform::View>& view);
+  // An animation's completion that runs `work` only while this screen still exists.
+  std::function<void(bool)> whileScreenExists(std::function<void()> work);
+  // Parks the session when the deleted tab was the last remote tab, else closes its window.
+  void leaveSessionOfDeletedTab(const std::shared_ptr<BrowserObject>& tab);
+  // Parks the session of a tab that is not shown, leaving the shown tabs as they are.
+  void parkHiddenSession(const BrowserObject& tab);
+  // Runs the plug-in detection scripts on a finished page and starts a session when one finds
+  // plug-in content.
+  void detectPluginContent(platform::WebView& webView);
 
   bool loaded_ = false;
   Tabs webViews_;
@@ -550,6 +625,11 @@ class BrowserViewController : public platform::ViewController,
   std::shared_ptr<platform::Label> searchcount_;
   std::shared_ptr<FacebookAppController> facebookAppController_;
   std::vector<std::shared_ptr<platform::Timer>> delayedPerforms_;
+
+  // Remote session.
+  std::shared_ptr<platform::View> theView_;
+  platform::TimerHandle flashTimer_;
+  std::optional<std::string> lastFlashSessionURL_;
 };
 
 }  // namespace tandor

@@ -169,7 +169,11 @@ void BrowserViewController::selectTab(const std::string& name) {
 }
 
 void BrowserViewController::redrawCurrentView(const std::string& name) {
-  if (name == kWebpagesSelectedNotification || name == kWebpagesTabSelectedNotification) selectTab(name);
+  if (name == kWebpagesSelectedNotification || name == kWebpagesTabSelectedNotification) {
+    selectTab(name);
+    auto active = activeBrowserObject();
+    if (active && active->target() && active->target()->starts_with(kFlashTargetPrefix)) switchFlashSessionTab();
+  }
   if (tabFolder_ && tabScrollView_ &&
       stripSelectedOutOfView(tabFolder_->tabSelected(), tabFolder_->maxTabWidth(), tabScrollView_->contentOffset().x,
                              geometry_.orientedScreenWidth)) {
@@ -348,6 +352,7 @@ void BrowserViewController::fullScreenMode() {
 void BrowserViewController::normalScreenMode() {
   isFullScreenMode_ = false;
   chrome_.fullScreenButton->setBackgroundColor(platform::Color::clear());
+  if (auto* running = session()) running->escKeyTyped();
   setNavigationBarStatus(false);
   redrawViews(activemode_);
 }

@@ -37,6 +37,7 @@ void BrowserViewController::webViewDidFinishLoad(platform::WebView& webView) {
     tab->setIsLoading(0);
     const std::string address = webView.request().url;
     if (tab == active) {
+      detectPluginContent(webView);
       auto title = tab->webtitle();
       if (title.empty() || title == kLoadingTitle || title == tab->weburl()) {
         tab->updateLocationWithUrlAndTitle(address, webView.title());
@@ -60,6 +61,17 @@ void BrowserViewController::webViewDidFinishLoad(platform::WebView& webView) {
     if (auto* table = simpleTable_->tblSimpleTable()) table->reloadData();
   }
   platform::NotificationCenter::defaultCenter().post(kUpdateUINotification, this);
+}
+
+void BrowserViewController::detectPluginContent(platform::WebView& webView) {
+  if (settings_->FLASH_AUTO_DETECT() != 0 || theView_) return;
+  const std::string address = webView.request().url;
+  if (lastFlashSessionURL_ && (address.empty() || address == *lastFlashSessionURL_)) return;
+  bool found = webView.stringByEvaluatingJavaScriptFromString(embedDetectionScript()) == "1" ||
+               webView.stringByEvaluatingJavaScriptFromString(embedLibraryDetectionScript()) == "1";
+  if (!found) return;
+  webView.stopLoading();
+  startFlashSession();
 }
 
 void BrowserViewController::webViewDidFailLoadWithError(platform::WebView& webView, const platform::WebError& error) {

@@ -349,12 +349,7 @@ void BrowserViewController::connectToGameServer() {
   } else {
     sharing->openSession();
   }
-  startGameSession();
-}
-
-void BrowserViewController::startGameSession() {
-  // The session switch provides the start of a session in the active tab; until it is in place
-  // the game button only opens the social-network session.
+  startFlashSession();
 }
 
 }  // namespace tandor

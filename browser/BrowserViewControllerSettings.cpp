@@ -53,9 +53,11 @@ void BrowserViewController::didReceiveMemoryWarning() {
   clearURLCache();
   for (auto& tab : webViews_) {
     if (tab->isActiveView()) continue;
-    auto content = tab->browser();
-    if (!content) continue;
+    if (!tab->browser()) continue;
     if (auto* browser = tab->content()) browser->stopLoading();
+    // A hidden tab that holds the session ends it (the tab then has a local view to let go).
+    if (tab->browser() == theView_) terminateFlash(theView_.get());
+    auto content = tab->browser();
     content->removeFromSuperview();
     if (auto* web = dynamic_cast<platform::WebView*>(content.get())) web->setDelegate(nullptr);
     tab->setBrowser(nullptr);

@@ -65,6 +65,7 @@ void BrowserViewController::deleteWebPage(const std::string& name, int deleteInd
     archiveWebViews();
     return;
   }
+  leaveSessionOfDeletedTab(tab);
   if (auto content = tab->browser()) {
     if (auto* browser = tab->content()) browser->stopLoading();
     content->removeFromSuperview();
@@ -76,6 +77,9 @@ void BrowserViewController::deleteWebPage(const std::string& name, int deleteInd
   bool wasActive = tab == activeBrowserObject();
   webViews_.erase(webViews_.begin() + index);
   if (wasActive) updateActiveBrowserObject(index > 0 ? webViews_[static_cast<std::size_t>(index) - 1] : webViews_.back());
+  if (auto active = activeBrowserObject(); active && active->target() && active->target()->starts_with(kFlashTargetPrefix)) {
+    switchFlashSessionTab();
+  }
   updateActiveMode(activemode_);
   redrawViews(activemode_);
   after(0.2, [this] { scrollTabView(); });
@@ -86,6 +90,7 @@ void BrowserViewController::deleteWebPage(const std::string& name, int deleteInd
 
 void BrowserViewController::deleteHistory() {
   for (auto& tab : webViews_) {
+    if (tab->isFlashMode() && theView_) terminateFlash(theView_.get());
     auto old = tab->browser();
     auto web = makeWebView(old ? old->frame() : Rect());
     tab->clearHistory(homepageURL_);

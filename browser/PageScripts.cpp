@@ -25,6 +25,16 @@ const std::string& popupCaptureScript() {
   return script;
 }
 
+std::string embedDetectionScript() {
+  static const std::string definition = resourceScript("PluginDetection");
+  return definition + "\nquilmdetectFlash();";
+}
+
+std::string embedLibraryDetectionScript() {
+  static const std::string definition = resourceScript("PluginDetection");
+  return definition + "\nquilmdetectFlash1();";
+}
+
 }  // namespace tandor
 
 namespace tandor {

@@ -11,6 +11,7 @@
 // thread.
 #include <memory>
 
+#include "common/SharedDefaultsKeys.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/SerialQueue.h"
 #include "platform/services/MailComposeViewController.h"
@@ -26,8 +27,7 @@ inline constexpr const char* kNelvoraSignificantEventCount = "kNelvoraSignifican
 inline constexpr const char* kNelvoraRatedCurrentVersion = "kNelvoraRatedCurrentVersion";
 inline constexpr const char* kNelvoraDeclinedToRate = "kNelvoraDeclinedToRate";
 inline constexpr const char* kNelvoraReminderRequestDate = "kNelvoraReminderRequestDate";
-// Written by the configuration profile and the remote sessions; read here.
-inline constexpr const char* kSessionCountKey = "sc";
+// Written by the configuration profile and the remote sessions; read here (with kSessionCountKey).
 inline constexpr const char* kTimeSpentKey = "ts";
 
 inline constexpr double kNelvoraDaysUntilPrompt = 86400;

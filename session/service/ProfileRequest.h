@@ -12,13 +12,11 @@
 #include <string_view>
 
 #include "platform/foundation/TimerHandle.h"
+#include "common/SharedDefaultsKeys.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/HttpClient.h"
 
 namespace tandor {
-
-// The user-defaults key under which the reply's "sc" is kept.
-inline constexpr const char* kSessionCountKey = "sc";
 
 struct ProfileFailure {
   enum class Kind {

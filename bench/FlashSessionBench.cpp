@@ -1,0 +1,183 @@
+// The browser's switch of a tab to a remote session, each figure beside its floor from the same
+// run, all against the same loopback rendering server (drawing start, then small H.264 video):
+// - BM_BareSessionViewToFirstPicture (the floor "bare_view"): a session view alone, from its
+//   connection request to its first picture drawn.
+// - BM_StartFlashSessionToFirstPicture: the browser screen's start of a session in the active
+//   tab (session view, overlay, layout) to the first picture drawn in the tab.
+// - BM_ParkedViewReusedToDrawingAgain: a parked session view taken back by a new start, to its
+//   next picture drawn (the server streams again right after the start).
+// Figures are medians of the passes.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "bench/BenchFigures.h"
+#include "browser/BrowserViewController.h"
+#include "common/ServiceHost.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+#include "session/UIRemoteViewBrowser.h"
+#include "session/decoding/YUVRGBGLView.h"
+#include "tests/peers/DemoStream.h"
+#include "tests/peers/ProductWebService.h"
+#include "tests/peers/RenderingServer.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/TestHttpServer.h"
+
+namespace {
+
+using namespace tandor;
+using benchfigures::Clock;
+using benchfigures::median;
+using benchfigures::secondsSince;
+
+constexpr const char* kAddress = "127.0.23.90";
+constexpr unsigned short kSessionPort = 40124;
+
+struct Peer {
+  Peer() : server(kAddress, kSessionPort), service(kAddress, 0) {
+    service.setProfileReply(platform::Value(platform::Dictionary{{"h", platform::Value(std::string(kAddress))},
+                                                                 {"appid", platform::Value("bench")}})
+                                .toJSON());
+    setServiceHost(service.hostAndPort());
+    server.setGreeting(peers::demoStream({.seconds = 10, .width = 160, .height = 120}));
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setInteger("QuilmPortValue", 7);
+    defaults.setInteger("QuilmFlashEngineV2", 3);
+    defaults.setInteger("QuilmBoltRemind", 3);
+    platform::Application::shared().launch();
+  }
+  testsupport::TempHome home;
+  peers::RenderingServer server;
+  peers::ProductWebService service;
+};
+
+Peer& peer() {
+  static Peer shared;
+  return shared;
+}
+
+long picturesDrawn(const RemoteConnection* view) {
+  auto stream = view ? view->streamView() : nullptr;
+  return stream ? stream->presentedCount() : 0;
+}
+
+bool waitForPictures(const RemoteConnection* view, long count) {
+  return platform::RunLoop::main().runUntil([&] { return picturesDrawn(view) >= count; }, std::chrono::seconds(30));
+}
+
+struct QuietDelegate : RemoteConnectionDelegate {
+  RemoteBrowserProtocol* face = nullptr;
+  void commandReceivedFromServer(RemoteConnection& sender, const std::string& command) override {
+    if (face) face->commandReceivedFromServer(sender, command);
+  }
+  void connectionHasTerminatedWithReason(RemoteConnection&, const std::string&) override {}
+};
+
+void BM_BareSessionViewToFirstPicture(benchmark::State& state) {
+  peer();
+  std::vector<double> samples;
+  for (auto _ : state) {
+    QuietDelegate delegate;
+    auto view = std::make_shared<UIRemoteViewBrowser>(platform::Rect{0, 0, 320, 480});
+    delegate.face = view.get();
+    view->setDelegate(&delegate);
+    auto start = Clock::now();
+    view->resizeFrame(view->frame());
+    view->startFlashConnection();
+    if (!waitForPictures(view.get(), 1)) {
+      state.SkipWithError("no picture");
+      break;
+    }
+    samples.push_back(secondsSince(start));
+    view->setDelegate(nullptr);
+    view->disconnect();
+    view.reset();
+    platform::RunLoop::main().poll();
+  }
+  benchfigures::floors()["bare_view"] = median(samples);
+  state.counters["median_ms"] = median(samples) * 1000;
+}
+
+// The browser screen in a window, on a local page of the loopback site.
+struct Screen {
+  Screen()
+      : site([](const testsupport::TestHttpRequest&) {
+          return testsupport::TestHttpResponse{200, {{"Content-Type", "text/html"}}, "<title>Page</title>"};
+        }) {
+    peer();
+    platform::UserDefaults::standard().setString("QuilmHomePage", site.url("/"));
+    browser = std::make_shared<BrowserViewController>();
+    window = std::make_shared<platform::Window>();
+    root = std::make_shared<platform::ViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    root->view()->addSubview(browser->view());
+  }
+  ~Screen() {
+    browser->stopFlashSessionImmediately();
+    browser.reset();
+    platform::RunLoop::main().poll();
+  }
+  const RemoteConnection* session() const { return dynamic_cast<const RemoteConnection*>(browser->theView().get()); }
+
+  testsupport::TestHttpServer site;
+  std::shared_ptr<BrowserViewController> browser;
+  std::shared_ptr<platform::Window> window;
+  std::shared_ptr<platform::ViewController> root;
+};
+
+void BM_StartFlashSessionToFirstPicture(benchmark::State& state) {
+  Screen screen;
+  std::vector<double> samples;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    screen.browser->startFlashSession();
+    if (!waitForPictures(screen.session(), 1)) {
+      state.SkipWithError("no picture");
+      break;
+    }
+    samples.push_back(secondsSince(start));
+    screen.browser->stopFlashSessionImmediately();
+    platform::RunLoop::main().poll();
+  }
+  state.counters["median_ms"] = median(samples) * 1000;
+  benchfigures::compareWithFloor(state, "bare_view", median(samples));
+}
+
+void BM_ParkedViewReusedToDrawingAgain(benchmark::State& state) {
+  Screen screen;
+  screen.browser->startFlashSession();
+  if (!waitForPictures(screen.session(), 1)) {
+    state.SkipWithError("no picture");
+    return;
+  }
+  // New pictures for every reuse, sent once the start is under way.
+  const auto pictures = peers::demoStream({.seconds = 10, .width = 160, .height = 120});
+  std::vector<double> samples;
+  for (auto _ : state) {
+    state.PauseTiming();
+    screen.browser->stopFlashSession();
+    platform::RunLoop::main().poll();
+    long before = picturesDrawn(screen.session());
+    state.ResumeTiming();
+    auto start = Clock::now();
+    screen.browser->startFlashSession();
+    peer().server.play(pictures);
+    if (!waitForPictures(screen.session(), before + 1)) {
+      state.SkipWithError("no picture");
+      break;
+    }
+    samples.push_back(secondsSince(start));
+  }
+  state.counters["median_ms"] = median(samples) * 1000;
+  benchfigures::compareWithFloor(state, "bare_view", median(samples));
+}
+
+}  // namespace
+
+BENCHMARK(BM_BareSessionViewToFirstPicture)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StartFlashSessionToFirstPicture)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ParkedViewReusedToDrawingAgain)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();

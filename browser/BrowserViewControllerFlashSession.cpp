@@ -1,0 +1,491 @@
+// The browser screen's remote session: the active tab switched to the one session view
+// (`theView`) and back, the overlay that covers the switch, parking the view when the user
+// leaves the session and ending it 30 s later, ending it for good, and the session's callbacks.
+#include <algorithm>
+
+#include "browser/BrowserViewController.h"
+#include "browser/VersionGate.h"
+#include "common/CommonUtils.h"
+#include "common/SharedDefaultsKeys.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
+#include "platform/web/WebView.h"
+#include "session/UIRemoteViewBrowser.h"
+#include "session/framebuffer/UIFlashViewBrowser.h"
+#include "session/wire/SessionDefaultsKeys.h"
+#include "shell/AdViewController.h"
+#include "shell/Nelvora.h"
+
+namespace tandor {
+
+using platform::Rect;
+
+namespace {
+
+constexpr double kOverlayDimAlpha = 0.5;
+constexpr double kOverlayInSeconds = 2.0;
+constexpr double kOverlayOutSeconds = 1.0;
+constexpr double kRestoredSeconds = 2.0;
+constexpr double kLongestSessionSeconds = 18000;
+constexpr double kRatedSessionSeconds = 300;
+constexpr unsigned kCentredMask = platform::AutoresizingFlexibleLeftMargin | platform::AutoresizingFlexibleRightMargin |
+                                  platform::AutoresizingFlexibleTopMargin | platform::AutoresizingFlexibleBottomMargin;
+constexpr unsigned kStretchMask = platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight;
+
+void post(const char* name, const void* object) { platform::NotificationCenter::defaultCenter().post(name, object); }
+
+void removeFromSuperview(const std::shared_ptr<platform::View>& view) {
+  if (view) view->removeFromSuperview();
+}
+
+// The banner of a connected session. `reused`: shown by the reuse of a parked view, whose
+// local-access warning reads a little differently.
+struct ConnectedBanner {
+  std::string text;
+  double seconds;
+  int lines;
+};
+
+ConnectedBanner connectedBanner(bool reused) {
+  auto& defaults = platform::UserDefaults::standard();
+  std::string text = platform::localized("Streaming session connected.");
+  auto access = defaults.objectForKey(QuilmDirectAccess);
+  if (access && access->integerValue() == 0) {
+    text += platform::localized(
+        reused ? " Local Access is ON. Turn Local Access OFF if not needed.\r\nOtherwise, your streaming performance may "
+                 "be slow or severely degraded."
+               : " \r\nLocal Access is ON. Turn it OFF if not needed. Otherwise, your streaming performance may be slow "
+                 "or severely degraded.");
+    return {text, 7.0, 7};
+  }
+  int setting = CommonUtils::bandwidthSetting();
+  text += "\r\nBandwidth Setting:" + std::to_string(setting + 1) + "\r\n";
+  if (setting == 0) {
+    text += platform::localized("Increase bandwidth for faster & sharper video in faster network");
+  } else if (setting == 5) {
+    text += platform::localized("Decrease bandwidth if you experience freezing and choppiness.");
+  } else {
+    text += platform::localized(
+        "Decrease bandwidth for slower network. Increase bandwidth for faster & sharper performance in faster network");
+  }
+  return {text, 5.0, 7};
+}
+
+bool isRemoteTarget(const BrowserObject& tab) {
+  return tab.target() && tab.target()->starts_with(kFlashTargetPrefix);
+}
+
+}  // namespace
+
+void BrowserViewController::registerSessionObservers() {
+  auto& center = platform::NotificationCenter::defaultCenter();
+  observers_.push_back(
+      center.addObserver(kStopFlashSessionImmediatelyNotification, [this](auto&) { stopFlashSessionImmediately(); }));
+  observers_.push_back(center.addObserver(kAddNewTargetPageNotification,
+                                          [this](const platform::Notification& n) { addNewTargetPage(n.userInfo); }));
+  observers_.push_back(center.addObserver(kUpdateTargetPageNotification,
+                                          [this](const platform::Notification& n) { updateTargetPage(n.userInfo); }));
+  chrome_.flashButton->addTarget(platform::ControlEventTouchUpInside, [this](platform::Control&) { startFlashSession(); });
+  chrome_.webModeButton->addTarget(platform::ControlEventTouchUpInside, [this](platform::Control&) { stopFlashSession(); });
+}
+
+std::shared_ptr<platform::View> BrowserViewController::makeSessionView(Rect frame) {
+  // Only a stored 0 chooses the framebuffer engine.
+  auto engine = platform::UserDefaults::standard().objectForKey(QuilmFlashEngineV2);
+  if (engine && engine->integerValue() == 0) return std::make_shared<UIFlashViewBrowser>(frame);
+  return std::make_shared<UIRemoteViewBrowser>(frame);
+}
+
+// --- Starting -----------------------------------------------------------------------------
+
+void BrowserViewController::startFlashSession() { startFlashSessionInternal(); }
+
+void BrowserViewController::startFlashSessionInternal() {
+  auto& defaults = platform::UserDefaults::standard();
+  if (updateRequired(platform::Bundle::infoString("CFBundleVersion"), defaults.stringForKey("v"),
+                     defaults.stringForKey("update"))) {
+    auto alert = std::make_shared<platform::AlertView>(platform::localized("Update Required"),
+                                                       platform::localized("Version upgrade at app store is required."),
+                                                       this, platform::localized("Ok"));
+    alert->show();
+    return;
+  }
+  if (searchTextView_) closeSearchBox();
+  auto active = activeBrowserObject();
+  if (!active) return;
+  if (active->isFlashMode()) {
+    post(kUpdateUINotification, this);
+    return;
+  }
+  flashTimer_.stop();
+  auto web = active->browser();
+  Rect frame = web ? web->frame() : view()->bounds();
+  if (theView_) {
+    reuseSessionView(frame, web);
+  } else {
+    createSessionView(frame, web);
+  }
+  if (auto* running = session()) running->setBrowserObject(active);
+  post(kUpdateUINotification, this);
+  redrawViews(activemode_);
+  CommonUtils::analyticsTrackEventActionEventLabelEventValue("", "flash", "flashstarted", platform::Value(1L));
+}
+
+void BrowserViewController::reuseSessionView(Rect frame, const std::shared_ptr<platform::View>& web) {
+  flashTransitionOldBrowserStartFlashExistingSessionResume(frame, web, true, true, false);
+  session()->gotoLocation(std::string(kBlankPage));
+  // The tabs are copied: taking the view from a tab may lay the screen out again.
+  auto tabs = webViews_;
+  for (auto& tab : tabs) {
+    if (isRemoteTarget(*tab)) giveUpRemoteTab(*tab);
+    if (tab->browser() == theView_) {
+      auto oldFrame = theView_->frame();
+      takeSessionViewFromTab(*tab);
+      if (tab->isActiveView() && tab->browser()) {
+        tab->browser()->setFrame(oldFrame);
+        flashTransitionOldBrowserStartFlashExistingSessionResume(tab->browser()->frame(), nullptr, false, false, false);
+      }
+    }
+  }
+  auto active = activeBrowserObject();
+  theView_->setFrame(frame);
+  session()->enterForeground();
+  session()->sendCookies();
+  active->setBrowser(theView_);
+  active->setTarget(std::string(kFlashSessionTarget));
+  session()->sendActivateTab("0");
+  showGamingKeyboard();
+}
+
+void BrowserViewController::createSessionView(Rect frame, const std::shared_ptr<platform::View>& web) {
+  theView_ = makeSessionView(frame);
+  flashTransitionOldBrowserStartFlashExistingSessionResume(frame, web, true, false, false);
+  chrome_.mouseModeToggleButton->setImage(platform::Image::named("finger.png"));
+  platform::Application::shared().setIdleTimerDisabled(true);
+  auto* running = session();
+  running->setDelegate(this);
+  running->startFlashConnection();
+  running->setOldWebView(web);
+  auto active = activeBrowserObject();
+  active->setBrowser(theView_);
+  active->setTarget(std::string(kFlashSessionTarget));
+}
+
+void BrowserViewController::giveUpRemoteTab(BrowserObject& tab) {
+  std::string id = tab.target()->substr(std::string(kFlashTargetPrefix).size());
+  tab.setTarget(kOldTargetPrefix + id);
+  if (theView_ && id != "0") session()->sendCloseTab(id);
+}
+
+void BrowserViewController::takeSessionViewFromTab(BrowserObject& tab) {
+  if (theView_->superview()) {
+    theView_->removeFromSuperview();
+    theView_->setHidden(true);
+  }
+  if (auto kept = session()->oldWebView()) {
+    dropPageView(kept);
+    session()->setOldWebView(nullptr);
+  }
+  initBrowserObjectWithWebViewAndAlwaysReload(tab, true);
+  tab.browser()->setFrame(theView_->frame());
+}
+
+// --- The overlay --------------------------------------------------------------------------
+
+void BrowserViewController::flashTransitionOldBrowserStartFlashExistingSessionResume(
+    Rect rect, const std::shared_ptr<platform::View>& oldBrowser, bool startFlash, bool existingSession, bool resume) {
+  auto* running = session();
+  if (running && (running->flashMessage() || running->dimView())) {
+    removeFromSuperview(running->flashMessage());
+    removeFromSuperview(running->dimView());
+    running->setFlashMessage(nullptr);
+    running->setDimView(nullptr);
+  }
+  auto label = std::make_shared<platform::Label>(
+      Rect(rect.origin.x + rect.size.width / 2 - 150, rect.origin.y + rect.size.height / 2 - 130, 300, 220));
+  label->setTextColor(platform::Color::white());
+  label->setFont(platform::Font::boldSystemFontOfSize(15));
+  label->setTextAlignment(platform::TextAlignment::Center);
+  label->setNumberOfLines(7);
+  label->setLineBreakMode(platform::LineBreakMode::WordWrap);
+  label->setBackgroundColor(platform::Color::gray(0, 0.7f));
+  label->setAutoresizingMask(kCentredMask);
+  auto indicator = std::make_shared<platform::ActivityIndicatorView>(Rect(125, 20, 50, 50));
+  indicator->setHidesWhenStopped(true);
+  label->addSubview(indicator);
+  indicator->startAnimating();
+  auto dim = std::make_shared<platform::View>(rect);
+  dim->setBackgroundColor(platform::Color::black());
+  dim->setUserInteractionEnabled(true);
+  dim->setAutoresizingMask(kStretchMask);
+  view()->addSubview(dim);
+  view()->addSubview(label);
+
+  if (!startFlash) {
+    label->setText(platform::localized("Exiting streaming session.\nNative browsing reverted."));
+    dim->setAlpha(kOverlayDimAlpha);
+    platform::View::animate(
+        kOverlayOutSeconds, [dim] { dim->setAlpha(0); },
+        [indicator, label, dim, redraw = whileScreenExists([this] { redrawViews(activemode_); })](bool) {
+          indicator->removeFromSuperview();
+          label->removeFromSuperview();
+          dim->removeFromSuperview();
+          redraw(true);
+        });
+    return;
+  }
+  label->setText(platform::localized(resume ? "Reconnecting to streaming session..."
+                                            : "Connecting to streaming session\nfor browsing Flash websites..."));
+  dim->setAlpha(0);
+  if (!existingSession) {
+    if (running) {
+      running->setDimView(dim);
+      running->setActivityFlashIndicator(indicator);
+      running->setFlashMessage(label);
+    }
+    platform::View::animate(kOverlayInSeconds, [dim] { dim->setAlpha(kOverlayDimAlpha); });
+    return;
+  }
+  dim->setAlpha(kOverlayDimAlpha);
+  std::weak_ptr<platform::View> weakOld = oldBrowser;
+  platform::View::animate(kOverlayInSeconds, [] {}, whileScreenExists([this, label, dim, indicator, weakOld] {
+    label->removeFromSuperview();
+    dim->removeFromSuperview();
+    if (auto old = weakOld.lock(); old && old != theView_) dropPageView(old);
+    if (!sessionShownInActiveView()) return;
+    auto banner = connectedBanner(true);
+    label->setNumberOfLines(banner.lines);
+    showTransitionOverlayAgain(banner.text, banner.seconds, label, dim, indicator);
+  }));
+}
+
+void BrowserViewController::dropPageView(const std::shared_ptr<platform::View>& view) {
+  if (!view) return;
+  view->removeFromSuperview();
+  if (auto* web = dynamic_cast<platform::WebView*>(view.get())) {
+    web->stopLoading();
+    web->setDelegate(nullptr);
+  }
+}
+
+std::function<void(bool)> BrowserViewController::whileScreenExists(std::function<void()> work) {
+  return [screen = weak_from_this(), work = std::move(work)](bool) {
+    if (screen.lock()) work();
+  };
+}
+
+bool BrowserViewController::sessionShownInActiveView() const {
+  if (!theView_) return false;
+  return std::any_of(webViews_.begin(), webViews_.end(),
+                     [this](const auto& tab) { return tab->browser() == theView_ && tab->isActiveView(); });
+}
+
+void BrowserViewController::showTransitionOverlayAgain(const std::string& text, double seconds,
+                                                       const std::shared_ptr<platform::Label>& label,
+                                                       const std::shared_ptr<platform::View>& dim,
+                                                       const std::shared_ptr<platform::View>& indicator) {
+  view()->addSubview(theView_);
+  theView_->setHidden(false);
+  label->setText(text);
+  view()->addSubview(dim);
+  view()->addSubview(label);
+  platform::View::animate(
+      seconds, [dim] { dim->setAlpha(0); },
+      [dim, label, indicator](bool) {
+        dim->removeFromSuperview();
+        label->removeFromSuperview();
+        removeFromSuperview(indicator);
+      });
+}
+
+void BrowserViewController::showConnected(bool resumed) {
+  auto* running = session();
+  if (!running) return;
+  if (!sessionShownInActiveView()) {
+    removeFromSuperview(running->flashMessage());
+    removeFromSuperview(running->dimView());
+    running->setFlashMessage(nullptr);
+    running->setDimView(nullptr);
+    return;
+  }
+  // The banner shows at every drawing start: once the last one has faded, a new overlay holds it.
+  if (!running->flashMessage() || !running->dimView()) {
+    flashTransitionOldBrowserStartFlashExistingSessionResume(theView_->frame(), nullptr, true, false, false);
+  }
+  auto label = std::dynamic_pointer_cast<platform::Label>(running->flashMessage());
+  auto dim = running->dimView();
+  view()->addSubview(theView_);
+  theView_->setHidden(false);
+  label->removeFromSuperview();
+  dim->removeFromSuperview();
+  std::string text;
+  double seconds = kRestoredSeconds;
+  if (resumed) {
+    text = platform::localized("Streaming session restored.");
+  } else {
+    auto banner = connectedBanner(false);
+    text = banner.text;
+    seconds = banner.seconds;
+    label->setNumberOfLines(banner.lines);
+  }
+  label->setText(text);
+  view()->addSubview(dim);
+  view()->addSubview(label);
+  std::weak_ptr<platform::View> weakSession = theView_;
+  platform::View::animate(
+      seconds, [dim] { dim->setAlpha(0); },
+      [dim, label, weakSession](bool) {
+        label->removeFromSuperview();
+        dim->removeFromSuperview();
+        auto* shown = dynamic_cast<RemoteBrowserProtocol*>(weakSession.lock().get());
+        if (!shown) return;
+        shown->setActivityFlashIndicator(nullptr);
+        shown->setDimView(nullptr);
+        shown->setFlashMessage(nullptr);
+      });
+  redrawViews(activemode_);
+}
+
+// --- Parking and ending -------------------------------------------------------------------
+
+void BrowserViewController::stopFlashSession() {
+  auto active = activeBrowserObject();
+  if (!active || !theView_) return;
+  lastFlashSessionURL_ = active->weburl();
+  session()->enterBackground();
+  session()->gotoLocation(std::string(kBlankPage));
+  if (adViewController_) adViewController_->deactivateAds();
+  initBrowserObjectWithWebViewAndAlwaysReload(*active, true);
+  flashTransitionOldBrowserStartFlashExistingSessionResume(theView_->frame(), nullptr, false, true, false);
+  active->browser()->setFrame(theView_->frame());
+  theView_->removeFromSuperview();
+  theView_->setHidden(true);
+  flashTimer_.start(kParkedSessionSeconds, false, [this] { handleFlashTimer(); });
+  cleanUpFlashSessions();
+}
+
+void BrowserViewController::cleanUpFlashSessions() {
+  auto active = activeBrowserObject();
+  auto tabs = webViews_;
+  for (auto& tab : tabs) {
+    if (!isRemoteTarget(*tab)) continue;
+    giveUpRemoteTab(*tab);
+    if (tab == active) continue;
+    if (tab->browser() != theView_) dropPageView(tab->browser());
+    initBrowserObjectWithWebViewAndAlwaysReload(*tab, true);
+  }
+}
+
+void BrowserViewController::handleFlashTimer() {
+  flashTimer_.stop();
+  if (theView_) terminateFlash(theView_.get());
+}
+
+void BrowserViewController::stopFlashSessionImmediately() {
+  if (!theView_) return;
+  auto active = activeBrowserObject();
+  terminateFlash(active ? active->browser().get() : nullptr);
+  handleFlashTimer();
+}
+
+void BrowserViewController::terminateFlash(const platform::View* sessionView) {
+  flashTimer_.stop();
+  if (!sessionView || !theView_) return;
+  if (auto kept = session()->oldWebView()) kept->removeFromSuperview();
+  if (sessionView != theView_.get()) return;
+  auto ended = std::move(theView_);
+  auto* face = dynamic_cast<RemoteBrowserProtocol*>(ended.get());
+  dropPageView(face->oldWebView());
+  face->setOldWebView(nullptr);
+  ended->setHidden(true);
+  ended->removeFromSuperview();
+  face->disconnect();
+  auto tabs = webViews_;
+  for (auto& tab : tabs) {
+    if (tab->browser() != ended) continue;
+    initBrowserObjectWithWebViewAndAlwaysReload(*tab, true);
+    tab->browser()->setFrame(ended->frame());
+  }
+  // The end of the connection lays the screen out again, which may have put the view back.
+  ended->removeFromSuperview();
+  if (face->cloudStartTime() > 0) {
+    face->setCloudEndTime(platform::Clock::wallSeconds());
+    double seconds = std::clamp(face->cloudEndTime() - face->cloudStartTime(), 0.0, kLongestSessionSeconds);
+    face->setCloudStartTime(0);
+    face->setCloudEndTime(0);
+    if (seconds > kRatedSessionSeconds) Nelvora::userDidSignificantEvent(true);
+  } else {
+    if (auto active = activeBrowserObject()) lastFlashSessionURL_ = active->weburl();
+    auto alert = std::make_shared<platform::AlertView>(
+        platform::localized("Error connecting to server"),
+        platform::localized("Unable to connect to server for remote browsing. There may be a problem with your network "
+                            "connection, firewall settings or our servers may be busy. Try a different Port setting in "
+                            "Settings->Flash->Port to see if it helps resolve the issue."),
+        this, platform::localized("Dismiss"));
+    alert->setTag(kSessionErrorAlertTag);
+    alert->show();
+  }
+  face->setDelegate(nullptr);
+  face->stop();
+  platform::Application::shared().setIdleTimerDisabled(false);
+}
+
+// --- Session callbacks --------------------------------------------------------------------
+
+void BrowserViewController::commandReceivedFromServer(RemoteConnection& sender, const std::string& command) {
+  if (auto* face = dynamic_cast<RemoteBrowserProtocol*>(&sender)) face->commandReceivedFromServer(sender, command);
+}
+
+void BrowserViewController::connectionHasTerminatedWithReason(RemoteConnection& sender, const std::string&) {
+  if (theView_) terminateFlash(&sender);
+}
+
+void BrowserViewController::sessionEnded(VNCView& view) {
+  if (theView_) terminateFlash(&view);
+}
+
+void BrowserViewController::sessionStarted(VNCView& view) { sessionStartedIn(view); }
+
+void BrowserViewController::sessionStarted(RemoteConnection& sender) { sessionStartedIn(sender); }
+
+std::weak_ptr<UpdateMovieImageProtocol> BrowserViewController::movieImageReceiver() {
+  auto self = weak_from_this().lock();
+  if (!self) return {};
+  return std::static_pointer_cast<BrowserViewController>(self);
+}
+
+void BrowserViewController::updateMovieImage(std::shared_ptr<GeneratedImage> image) {
+  auto* framebuffer = dynamic_cast<VNCView*>(theView_.get());
+  if (framebuffer && framebuffer->connection()) framebuffer->connection()->updateMovieImage(std::move(image));
+}
+
+void BrowserViewController::sessionStartedIn(platform::View& view) {
+  auto* started = dynamic_cast<RemoteBrowserProtocol*>(&view);
+  if (!started) return;
+  // A repeated drawing start must neither cut the measured length nor count a new session.
+  if (started->cloudStartTime() == 0) {
+    started->setCloudStartTime(platform::Clock::wallSeconds());
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setInteger(kSessionCountKey, defaults.integerForKey(kSessionCountKey) + 1);
+  }
+  if (auto* running = session()) {
+    if (auto kept = running->oldWebView()) {
+      dropPageView(kept);
+      running->setOldWebView(nullptr);
+    }
+  }
+  showConnected(false);
+}
+
+void BrowserViewController::sessionResuming(RemoteConnection&) {
+  if (theView_) flashTransitionOldBrowserStartFlashExistingSessionResume(theView_->frame(), nullptr, true, false, true);
+}
+
+void BrowserViewController::sessionResumed(RemoteConnection&) { showConnected(true); }
+
+}  // namespace tandor
