@@ -248,3 +248,12 @@ TEST_F(FlashSessionTest, StartingAgainWhileTheTabShowsTheSessionOnlyUpdatesTheTo
   EXPECT_EQ(sessionView(), &session);
   EXPECT_EQ(renderer->sessions().size(), 1u);
 }
+
+TEST_F(FlashSessionTest, TheGameButtonStartsASessionInTheActiveTab) {
+  serve("127.0.23.9");
+  auto& tab = openOnHome();
+  browser->connectToGameServer();
+  ASSERT_NE(sessionView(), nullptr);
+  EXPECT_EQ(tab.browser(), browser->theView());
+  EXPECT_EQ(tab.target(), std::optional<std::string>("flashtarget0"));
+}
