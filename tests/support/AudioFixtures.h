@@ -4,7 +4,6 @@
 // sink writes, with a frequency measure by zero crossings.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -22,6 +21,7 @@ extern "C" {
 }
 
 #include "platform/foundation/RunLoop.h"
+#include "tests/support/ClockSteps.h"
 
 namespace audiotest {
 
@@ -168,18 +168,9 @@ inline double measuredFrequency(const Wav& wav, std::int16_t band = 2000) {
 }
 
 // Advances the manual clock in small steps until `done` holds, letting the audio threads play
-// what falls due at each step and the main run loop deliver their reports. The clock goes on for
-// at least `limitSeconds`, and on until a generous real-time allowance is used up: on a slow machine
-// (a sanitizer build) the audio threads lag behind the clock, and what they are late with only
-// needs more real time.
+// what falls due at each step and the main run loop deliver their reports.
 inline bool playUntil(platform::ManualClock& clock, const std::function<bool()>& done, double limitSeconds = 5.0) {
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  for (double t = 0; t < limitSeconds || std::chrono::steady_clock::now() < giveUp; t += 0.05) {
-    if (done()) return true;
-    clock.advanceSeconds(0.05);
-    platform::RunLoop::main().runUntil(done, std::chrono::milliseconds(5));
-  }
-  return done();
+  return testsupport::stepClockUntil(clock, done, 0.05, limitSeconds);
 }
 
 }  // namespace audiotest
