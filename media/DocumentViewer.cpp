@@ -121,7 +121,7 @@ void DocumentViewer::loadView() {
 void DocumentViewer::buildPlaylistPanel(Rect bounds, double height) {
   playlistControl_ = std::make_shared<platform::View>(Rect(0, 0, bounds.width(), height));
   playlistControl_->setAutoresizingMask(platform::AutoresizingFlexibleWidth);
-  playlistControl_->setBackgroundColor(platform::Color(0, 0, 0, 0.6));
+  playlistControl_->setBackgroundColor(platform::Color{0, 0, 0, 0.6});
   dismissButton_ = makeButton("Done", Rect(5, 0, 60, kPanelRowHeight));
   previousButton_ = makeButton("<<", Rect(bounds.width() - 250, 0, 44, kPanelRowHeight));
   nextButton_ = makeButton(">>", Rect(bounds.width() - 200, 0, 44, kPanelRowHeight));
@@ -159,7 +159,7 @@ void DocumentViewer::buildPlaylistPanel(Rect bounds, double height) {
 void DocumentViewer::buildPlaybackPanel(Rect bounds, double height) {
   playbackControls_ = std::make_shared<platform::View>(Rect(0, bounds.height() - height, bounds.width(), height));
   playbackControls_->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleTopMargin);
-  playbackControls_->setBackgroundColor(platform::Color(0, 0, 0, 0.6));
+  playbackControls_->setBackgroundColor(platform::Color{0, 0, 0, 0.6});
   std::weak_ptr<DocumentViewer> weak = self();
 
   playButton_ = std::make_shared<platform::Button>(platform::ButtonType::Custom, Rect(5, 0, 44, kPanelRowHeight));

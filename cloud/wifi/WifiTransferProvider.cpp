@@ -107,11 +107,13 @@ void WifiTransferProvider::displayInfoUpdate(const std::vector<wifi::InterfaceAd
   }
   std::string message = localized("Connect from your computer browser using\nhttp://%@:%d (Internal) or\n");
   replace(message, "%@", *chosen);
-  replace(message, "%d", std::to_string(listeningPort()));
   message += localized("Ensure no firewall is blocking your traffic/port.");
+  // The server belongs to the main thread (it may be stopped there meanwhile): its port is read there.
   platform::RunLoop::main().performOnMainThreadAndWait([self, addresses, message] {
+    std::string shown = message;
+    replace(shown, "%d", std::to_string(listeningPort()));
     self->addresses_ = addresses;
-    self->alert(message);
+    self->alert(shown);
   });
 }
 

@@ -139,9 +139,11 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
 
   std::string filePath_;
   std::weak_ptr<MoviePlayerDisplayProtocol> delegate_;
-  int currentMovieStream_ = 0;
-  int currentAudioStream_ = 0;
-  int currentSubtitleStream_ = -1;
+  // Chosen on the main thread, read by the demultiplexer thread (which may still be starting
+  // when a restart sets them again).
+  std::atomic<int> currentMovieStream_ = 0;
+  std::atomic<int> currentAudioStream_ = 0;
+  std::atomic<int> currentSubtitleStream_ = -1;
   int frameSkip_ = -1;
 
   mutable std::mutex labelsMutex_;

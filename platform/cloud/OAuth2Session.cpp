@@ -18,6 +18,18 @@ std::string formEncode(const std::vector<std::pair<std::string, std::string>>& f
   return out;
 }
 
+std::optional<OAuth2Tokens> parseOAuth2TokenReply(std::string_view json) {
+  auto answer = Value::fromJSON(json);
+  const Value* access = answer ? answer->find("access_token") : nullptr;
+  if (!access || !access->isString() || access->string().empty()) return std::nullopt;
+  OAuth2Tokens tokens{.accessToken = access->string()};
+  if (const Value* refresh = answer->find("refresh_token"); refresh && refresh->isString()) {
+    tokens.refreshToken = refresh->string();
+  }
+  if (const Value* email = answer->find("email"); email && email->isString()) tokens.userEmail = email->string();
+  return tokens;
+}
+
 std::string OAuth2Session::authorizationURL() const {
   std::vector<std::pair<std::string, std::string>> fields = {
       {"response_type", "code"}, {"client_id", config_.clientId}, {"redirect_uri", config_.redirectURI}};
@@ -112,18 +124,15 @@ void OAuth2Session::requestTokens(std::string form, Completion done) {
   callbacks.onFinished = [self = weak_from_this(), state, done] {
     auto session = self.lock();
     if (!session) return;
-    auto answer = Value::fromJSON(state->body);
-    const Value* access = answer ? answer->find("access_token") : nullptr;
-    if (!state->response.isSuccess() || !access || !access->isString() || access->string().empty()) {
+    auto tokens = state->response.isSuccess() ? parseOAuth2TokenReply(state->body) : std::nullopt;
+    if (!tokens) {
       done(HttpError{kHttpErrorBadServerResponse,
                      "The token exchange was refused (status " + std::to_string(state->response.statusCode) + ")."});
       return;
     }
-    session->accessToken_ = access->string();
-    if (const Value* refresh = answer->find("refresh_token"); refresh && refresh->isString()) {
-      session->refreshToken_ = refresh->string();
-    }
-    if (const Value* email = answer->find("email"); email && email->isString()) session->userEmail_ = email->string();
+    session->accessToken_ = std::move(tokens->accessToken);
+    if (tokens->refreshToken) session->refreshToken_ = std::move(*tokens->refreshToken);
+    if (tokens->userEmail) session->userEmail_ = std::move(*tokens->userEmail);
     done(std::nullopt);
   };
   HttpClient::shared().start(std::move(request), std::move(callbacks));

@@ -13,6 +13,17 @@
 
 namespace platform {
 
+// What a token answer hands out: an access token always; a refresh token and the user's e-mail
+// when the answer names them.
+struct OAuth2Tokens {
+  std::string accessToken;
+  std::optional<std::string> refreshToken;
+  std::optional<std::string> userEmail;
+};
+
+// The JSON answer of the token address; nullopt when it carries no access token.
+std::optional<OAuth2Tokens> parseOAuth2TokenReply(std::string_view json);
+
 struct OAuth2Config {
   std::string authorizeURL;  // the page the user signs in on
   std::string tokenURL;      // where codes and refresh tokens are exchanged

@@ -304,7 +304,10 @@ void WebView::loadRequest(const URLRequest& request) {
   if (r.mainDocumentURL.empty()) r.mainDocumentURL = r.url;
   bool overrides = r.method != "GET" || !r.body.empty() || !r.headers.empty();
   navigate(r, Approval{r, overrides, std::nullopt}, [this, url = r.url] {
-    send("Page.navigate", {{"url", url}}, [this, url](const DevToolsMessage& m) {
+    // The answer may come after the view is gone (its reply is still queued on the run loop).
+    std::weak_ptr<bool> alive = alive_;
+    send("Page.navigate", {{"url", url}}, [this, alive, url](const DevToolsMessage& m) {
+      if (!alive.lock()) return;
       // An address the engine cannot even begin to load fails here; network errors come later.
       if (m.error && load_.active && load_.request.url == url) endLoad(webError(kWebErrorCannotShowURL, url));
     });

@@ -25,6 +25,15 @@
 
 namespace {
 
+// The program's run times below are for an ordinary build; under ThreadSanitizer it starts and
+// runs several times slower, so they stretch by this factor.
+#ifdef TANDOR_SLOW_BUILD
+constexpr int kSlowdown = 4;
+#else
+constexpr int kSlowdown = 1;
+#endif
+std::string scaledSeconds(int seconds) { return std::to_string(seconds * kSlowdown); }
+
 struct ProgramRun {
   int status = -1;
   std::string output;
@@ -120,7 +129,7 @@ TEST_F(ProgramTest, ASessionThatEndsBeforeTheProgramLeavesItsLastPictureBehindAL
   const auto target = home.path() / "picture.jpg";
   const auto link = home.path() / "snapshot.jpg";
   std::filesystem::create_symlink(target, link);
-  auto result = run({"--service", service.hostAndPort(), "--for", "7", "--snapshot", link.string(),
+  auto result = run({"--service", service.hostAndPort(), "--for", scaledSeconds(7), "--snapshot", link.string(),
                      "-QuilmPortValue", "7", "vantorflash://demo.test/"});
   EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_NE(result.output.find("session: ended: Connection to server lost"), std::string::npos) << result.output;
@@ -166,7 +175,7 @@ TEST_F(ProgramTest, AScreenshotOfARunningSessionShowsTheServersColouredField) {
   // Long enough for the first pictures to arrive on a busy machine.
   const auto screen = home.path() / "screen.png", picture = home.path() / "picture.jpg";
   // The browser's plug-in reminder (an alert, which dims the screen) was shown often enough.
-  auto result = run({"--service", service.hostAndPort(), "--for", "6", "--screenshot", screen.string(), "--snapshot",
+  auto result = run({"--service", service.hostAndPort(), "--for", scaledSeconds(6), "--screenshot", screen.string(), "--snapshot",
                      picture.string(), "-QuilmPortValue", "7", "-QuilmBoltRemind", "3", "vantorflash://demo.test/"});
   ASSERT_EQ(result.status, 0) << result.output;
   auto bytes = platform::readFile(screen);
@@ -200,12 +209,12 @@ TEST_F(ProgramTest, SigtermEndsTheProgramPromptlyWhileTheServerFloodsItWithRelay
   // few seconds on a busy machine); from then on the end must be prompt.
   const auto started = std::chrono::steady_clock::now();
   auto result = run({"--service", service.hostAndPort(), "-QuilmPortValue", "7", "vantorflash://demo.test/"},
-                    "timeout --preserve-status -s TERM 6 ");
+                    "timeout --preserve-status -s TERM " + scaledSeconds(6) + " ");
   const auto took = std::chrono::steady_clock::now() - started;
   EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_NE(result.output.find("signal 15, quitting"), std::string::npos) << result.output.substr(0, 2000);
   EXPECT_NE(result.output.find("stopped cleanly"), std::string::npos);
-  EXPECT_LT(took, std::chrono::seconds(6) + std::chrono::milliseconds(1500));
+  EXPECT_LT(took, (std::chrono::seconds(6) + std::chrono::milliseconds(1500)) * kSlowdown);
 }
 
 }  // namespace

@@ -67,7 +67,8 @@ TEST_F(FileManagerRemoteServerTest, TheFormsAnswerSavesOnlyFromOkAndAlwaysCloses
     EXPECT_EQ(savedServers().size(), c.savedAfter);
   }
 
-  const auto& saved = *savedServers().at(0);
+  const auto servers = savedServers();  // kept: the entries live only as long as the list
+  const auto& saved = *servers.at(0);
   EXPECT_EQ(saved.description, "files.example");
   EXPECT_EQ(saved.server, "files.example");
   EXPECT_EQ(saved.path, "/pub");

@@ -72,7 +72,8 @@ class PlayerFixture : public ::testing::Test {
   }
 
   MovieDecoder2* engine() const { return dynamic_cast<MovieDecoder2*>(viewer->playerController()); }
-  bool runUntil(const std::function<bool()>& condition, int seconds = 20) {
+  // Generous: a sanitizer build decodes several times slower.
+  bool runUntil(const std::function<bool()>& condition, int seconds = 60) {
     return platform::RunLoop::main().runUntil(condition, std::chrono::seconds(seconds));
   }
 

@@ -298,9 +298,10 @@ TEST_F(HttpClientTest, UploadsFromAFileAndCountsSlowSendingAsActivity) {
   HttpProgress last;
   auto callbacks = recorder.callbacks();
   callbacks.onProgress = [&](const HttpProgress& p) { last = p; };
-  // About 1 s of sending, far beyond the idle time-out: bytes going out are progress.
-  HttpClient::shared().start({.url = server.url("/upload"), .method = "POST", .timeoutSeconds = 0.5,
-                              .maxBytesPerSecond = 1 << 20, .bodyFile = path},
+  // About 2 s of sending, twice the idle time-out: bytes going out are progress. (The time-out
+  // leaves the server, slow in a sanitizer build, time to answer once the body is in.)
+  HttpClient::shared().start({.url = server.url("/upload"), .method = "POST", .timeoutSeconds = 1.0,
+                              .maxBytesPerSecond = 1 << 19, .bodyFile = path},
                              callbacks);
   ASSERT_TRUE(recorder.wait());
   ASSERT_EQ(recorder.events.back(), "finished") << (recorder.error ? recorder.error->message : "");

@@ -21,6 +21,7 @@ extern "C" {
 }
 
 #include "platform/foundation/RunLoop.h"
+#include "tests/support/ClockSteps.h"
 
 namespace audiotest {
 
@@ -169,12 +170,7 @@ inline double measuredFrequency(const Wav& wav, std::int16_t band = 2000) {
 // Advances the manual clock in small steps until `done` holds, letting the audio threads play
 // what falls due at each step and the main run loop deliver their reports.
 inline bool playUntil(platform::ManualClock& clock, const std::function<bool()>& done, double limitSeconds = 5.0) {
-  for (double t = 0; t < limitSeconds; t += 0.05) {
-    if (done()) return true;
-    clock.advanceSeconds(0.05);
-    platform::RunLoop::main().runUntil(done, std::chrono::milliseconds(5));
-  }
-  return done();
+  return testsupport::stepClockUntil(clock, done, 0.05, limitSeconds);
 }
 
 }  // namespace audiotest

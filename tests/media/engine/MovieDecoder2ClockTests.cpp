@@ -13,6 +13,7 @@
 #include "session/decoding/YUVRGBGLView.h"
 #include "tests/media/engine/MediaFiles.h"
 #include "tests/media/engine/RecordingDisplay.h"
+#include "tests/support/ClockSteps.h"
 #include "tests/support/TempHome.h"
 
 namespace tandor {
@@ -77,14 +78,11 @@ class MovieDecoder2ClockTest : public testing::Test {
   // Advances the clock in small steps, letting the engine's threads and the main run loop catch
   // up after each, until `done` holds; false when `clockLimit` seconds pass first.
   bool advanceUntil(const std::function<bool()>& done, double clockLimit = 10) {
-    for (double elapsed = 0; elapsed < clockLimit; elapsed += kStep) {
-      if (RunLoop::main().runUntil(done, milliseconds(5))) return true;
-      clock.advanceSeconds(kStep);
-    }
-    return done();
+    return testsupport::stepClockUntil(clock, done, kStep, clockLimit);
   }
-  // Waits by the real clock (the manual one stands still) for the engine's threads.
-  static bool eventually(const std::function<bool()>& done) { return RunLoop::main().runUntil(done, std::chrono::seconds(10)); }
+  // Waits by the real clock (the manual one stands still) for the engine's threads; generously,
+  // as a sanitizer build decodes several times slower.
+  static bool eventually(const std::function<bool()>& done) { return RunLoop::main().runUntil(done, std::chrono::seconds(60)); }
 
   double clockSeconds() const { return platform::toSeconds(clock.now().time_since_epoch()); }
 

@@ -120,10 +120,10 @@ TEST_F(MovieDecoder2Test, InputsThatCannotPlayEndWithoutStartingAndCanBeTriedAga
   for (const auto& path : {file("missing.mkv"), file("sound.ac3")}) {
     display = std::make_shared<RecordingDisplay>();
     auto engine = engineFor(path);
-    ASSERT_TRUE(playToTheEnd(*engine, std::chrono::seconds(5))) << path;
+    ASSERT_TRUE(playToTheEnd(*engine, std::chrono::seconds(60))) << path;
     EXPECT_EQ(display->started, 0);
     EXPECT_FALSE(engine->isPlaying());
-    ASSERT_TRUE(playToTheEnd(*engine, std::chrono::seconds(5))) << path;
+    ASSERT_TRUE(playToTheEnd(*engine, std::chrono::seconds(60))) << path;
     EXPECT_EQ(display->finished, 2);
   }
 }
@@ -203,7 +203,7 @@ class MovieDecoder2ControlTest : public MovieDecoder2Test {
                                   movie));
   }
   bool playedPast(MovieDecoder2& engine, double seconds) {
-    return RunLoop::main().runUntil([&] { return engine.currentPlaybackTime() > seconds; }, std::chrono::seconds(10));
+    return RunLoop::main().runUntil([&] { return engine.currentPlaybackTime() > seconds; }, std::chrono::seconds(60));
   }
   std::filesystem::path movie = file("control.mkv");
 };
@@ -214,7 +214,7 @@ TEST_F(MovieDecoder2ControlTest, SeekingFlushesAndPlaysOnFromTheNewPlace) {
   ASSERT_TRUE(playedPast(*engine, 0.2));
   engine->setCurrentPlaybackTime(2.0);
   ASSERT_TRUE(playedPast(*engine, 2.0));
-  EXPECT_TRUE(RunLoop::main().runUntil([&] { return display->finished == 1; }, std::chrono::seconds(10)));
+  EXPECT_TRUE(RunLoop::main().runUntil([&] { return display->finished == 1; }, std::chrono::seconds(60)));
   EXPECT_EQ(display->colours.back(), 2);
 }
 

@@ -1,5 +1,7 @@
 #include "tests/platform/web/WebViewFixture.h"
 
+#include <atomic>
+
 namespace webtests {
 namespace {
 
@@ -109,7 +111,7 @@ TEST_F(WebViewTest, ARefusedRedirectEndsTheLoadAndKeepsThePage) {
 }
 
 TEST_F(WebViewTest, BackAndForwardAcrossThreePagesThenReload) {
-  int reloads = 0;
+  std::atomic<int> reloads = 0;  // counted on the server's thread
   TestHttpServer server([&](const testsupport::TestHttpRequest& r) {
     if (r.target == "/2") ++reloads;
     return sitePaths({{"/1", page("One")}, {"/2", page("Two")}, {"/3", page("Three")}})(r);
@@ -133,11 +135,11 @@ TEST_F(WebViewTest, BackAndForwardAcrossThreePagesThenReload) {
   EXPECT_EQ(view->title(), "Two");
   EXPECT_EQ(view->request().url, server.url("/2"));
 
-  int requestsBefore = reloads;
+  int requestsBefore = reloads.load();
   view->reload();
   ASSERT_TRUE(waitForEnds(ends + 4));
   EXPECT_EQ(delegate.failures, 0);
-  EXPECT_EQ(reloads, requestsBefore + 1);
+  EXPECT_EQ(reloads.load(), requestsBefore + 1);
   EXPECT_EQ(view->title(), "Two");
   EXPECT_TRUE(view->canGoBack());
   EXPECT_TRUE(view->canGoForward());
