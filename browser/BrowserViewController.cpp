@@ -73,18 +73,21 @@ BrowserViewController::BrowserViewController()
 BrowserViewController::~BrowserViewController() {
   observers_.clear();
   flashTimer_.stop();
-  // The session view may outlive the screen for a moment: it must not report to it any more.
+  // Page views and the session view may outlive the screen for a moment: they must not report
+  // to it any more.
+  auto release = [this](const std::shared_ptr<platform::View>& view) {
+    if (auto* web = dynamic_cast<platform::WebView*>(view.get()); web && web->delegate() == this) {
+      web->setDelegate(nullptr);
+    }
+  };
   if (auto* running = session()) {
     running->setDelegate(nullptr);
+    release(running->oldWebView());  // the page kept under the session until it draws
     running->disconnect();
   }
   if (loadingStatusTimer_) loadingStatusTimer_->invalidate();
   for (auto& timer : delayedPerforms_) timer->invalidate();
-  for (auto& tab : webViews_) {
-    if (auto* web = dynamic_cast<platform::WebView*>(tab->browser().get()); web && web->delegate() == this) {
-      web->setDelegate(nullptr);
-    }
-  }
+  for (auto& tab : webViews_) release(tab->browser());
   if (tabFolder_) tabFolder_->setWebViews(nullptr);
   if (chrome_.urlTextField) chrome_.urlTextField->setDelegate(nullptr);
   if (auto& field = chrome_.sessionControls.keyboardHiddenTextView) field->setDelegate(nullptr);
