@@ -57,8 +57,10 @@ ByteBlockPool::ByteBlockPool(std::size_t blockSize, std::size_t minimumSpace)
 ByteBlockPool::~ByteBlockPool() = default;
 
 std::span<std::uint8_t> ByteBlockPool::space() {
-  // Nothing refers to what was read into the current block: it is filled again from its start.
-  if (block_ && block_.use_count() == 1) used_ = 0;
+  // Nothing else refers to the current block: it goes back to the pool and, the pool's latest,
+  // is taken again below and filled from its start. Letting go of it (rather than only reading
+  // the count) orders the other threads' last reads of it before the new bytes.
+  if (block_ && block_.use_count() == 1) block_.reset();
   if (!block_ || blockSize_ - used_ < minimumSpace_) {
     // The current block stays with those that share it and comes back once they let it go.
     block_ = std::shared_ptr<std::uint8_t>(recycler_->take().release(),
