@@ -29,13 +29,15 @@ test-asan: bootstrap
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
 
-# Races inside Mesa's driver and fontconfig are suppressed (tests/tsan-suppressions.txt); any
-# other race fails.
+# Races inside Mesa's driver, fontconfig and FFmpeg's own threads are suppressed
+# (tests/tsan-suppressions.txt); any other race fails. The framebuffer stream's
+# cut-at-every-offset checks are single-threaded and take hours under the sanitizer: they run in
+# the ordinary build only.
 test-tsan: bootstrap
 	cmake -S . -B $(TSAN_DIR) $(CMAKE_FLAGS) -DTANDOR_TSAN=ON
 	cmake --build $(TSAN_DIR) -j $(JOBS)
 	TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan-suppressions.txt halt_on_error=1 second_deadlock_stack=1" \
-	  ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) --timeout 600
+	  ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) --timeout 600 -E 'CutAtEveryOffset'
 
 # Every fuzz target for FUZZ_SECONDS; crashes are kept in build/fuzz/crashes/.
 fuzz: bootstrap
