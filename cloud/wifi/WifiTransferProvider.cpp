@@ -96,24 +96,20 @@ void WifiTransferProvider::list() { displayInfoUpdate(wifi::readInterfaceAddress
 void WifiTransferProvider::displayInfoUpdate(const std::vector<wifi::InterfaceAddress>& interfaces) {
   std::map<std::string, std::string> addresses;
   for (const auto& i : interfaces) addresses.emplace(i.name, i.address);
-  auto self = shared_from_this();
   auto chosen = wifi::transferAddress(interfaces);
-  if (!chosen) {
-    platform::RunLoop::main().performOnMainThread([self, addresses] {
-      self->addresses_ = addresses;
-      self->alert("Wifi: No Connection!\n");
-    });
-    return;
-  }
-  std::string message = localized("Connect from your computer browser using\nhttp://%@:%d (Internal) or\n");
-  replace(message, "%@", *chosen);
-  message += localized("Ensure no firewall is blocking your traffic/port.");
-  // The server belongs to the main thread (it may be stopped there meanwhile): its port is read there.
-  platform::RunLoop::main().performOnMainThreadAndWait([self, addresses, message] {
-    std::string shown = message;
-    replace(shown, "%d", std::to_string(listeningPort()));
+  // The texts, the server's port (the server may be stopped there meanwhile) and the provider
+  // belong to the main thread; the reporting thread only hands them the interfaces and ends.
+  platform::RunLoop::main().performOnMainThread([self = shared_from_this(), addresses, chosen] {
     self->addresses_ = addresses;
-    self->alert(shown);
+    if (!chosen) {
+      self->alert("Wifi: No Connection!\n");
+      return;
+    }
+    std::string message = localized("Connect from your computer browser using\nhttp://%@:%d (Internal) or\n");
+    replace(message, "%@", *chosen);
+    message += localized("Ensure no firewall is blocking your traffic/port.");
+    replace(message, "%d", std::to_string(listeningPort()));
+    self->alert(message);
   });
 }
 
