@@ -54,23 +54,34 @@ class RemoteBrowserProtocol {
   virtual void resetInterationTimer() = 0;
   virtual void setDelegate(RemoteConnectionDelegate* delegate) = 0;
 
-  // The browser's site-list manager, handed over and kept but not used by the session.
-  virtual std::shared_ptr<BlackListManager> blacklistManager() const = 0;
-  virtual void setBlacklistManager(std::shared_ptr<BlackListManager> manager) = 0;
-  virtual std::shared_ptr<SessionTab> browserObject() const = 0;
-  virtual void setBrowserObject(std::shared_ptr<SessionTab> tab) = 0;
-  virtual std::shared_ptr<platform::View> oldWebView() const = 0;
-  virtual void setOldWebView(std::shared_ptr<platform::View> view) = 0;
-  virtual std::shared_ptr<platform::View> dimView() const = 0;
-  virtual void setDimView(std::shared_ptr<platform::View> view) = 0;
-  virtual std::shared_ptr<platform::View> activityFlashIndicator() const = 0;
-  virtual void setActivityFlashIndicator(std::shared_ptr<platform::View> view) = 0;
-  virtual std::shared_ptr<platform::View> flashMessage() const = 0;
-  virtual void setFlashMessage(std::shared_ptr<platform::View> view) = 0;
-  virtual double cloudStartTime() const = 0;
-  virtual void setCloudStartTime(double seconds) = 0;
-  virtual double cloudEndTime() const = 0;
-  virtual void setCloudEndTime(double seconds) = 0;
+  // The fields the browser keeps on the session view while it switches (the same for every
+  // engine, so kept here once). The site-list manager is handed over and kept but not used.
+  std::shared_ptr<BlackListManager> blacklistManager() const { return blacklistManager_; }
+  void setBlacklistManager(std::shared_ptr<BlackListManager> manager) { blacklistManager_ = std::move(manager); }
+  std::shared_ptr<SessionTab> browserObject() const { return browserObject_; }
+  void setBrowserObject(std::shared_ptr<SessionTab> tab) { browserObject_ = std::move(tab); }
+  std::shared_ptr<platform::View> oldWebView() const { return oldWebView_; }
+  void setOldWebView(std::shared_ptr<platform::View> view) { oldWebView_ = std::move(view); }
+  std::shared_ptr<platform::View> dimView() const { return dimView_; }
+  void setDimView(std::shared_ptr<platform::View> view) { dimView_ = std::move(view); }
+  std::shared_ptr<platform::View> activityFlashIndicator() const { return activityFlashIndicator_; }
+  void setActivityFlashIndicator(std::shared_ptr<platform::View> view) { activityFlashIndicator_ = std::move(view); }
+  std::shared_ptr<platform::View> flashMessage() const { return flashMessage_; }
+  void setFlashMessage(std::shared_ptr<platform::View> view) { flashMessage_ = std::move(view); }
+  double cloudStartTime() const { return cloudStartTime_; }
+  void setCloudStartTime(double seconds) { cloudStartTime_ = seconds; }
+  double cloudEndTime() const { return cloudEndTime_; }
+  void setCloudEndTime(double seconds) { cloudEndTime_ = seconds; }
+
+ protected:
+  std::shared_ptr<BlackListManager> blacklistManager_;
+  std::shared_ptr<SessionTab> browserObject_;
+  std::shared_ptr<platform::View> oldWebView_;
+  std::shared_ptr<platform::View> dimView_;
+  std::shared_ptr<platform::View> activityFlashIndicator_;
+  std::shared_ptr<platform::View> flashMessage_;
+  double cloudStartTime_ = 0;
+  double cloudEndTime_ = 0;
 };
 
 }  // namespace tandor

@@ -49,24 +49,6 @@ class UIRemoteViewBrowser : public RemoteConnection, public RemoteBrowserProtoco
   void resetInterationTimer() override { RemoteConnection::resetInterationTimer(); }
   void setDelegate(RemoteConnectionDelegate* delegate) override { RemoteConnection::setDelegate(delegate); }
 
-  std::shared_ptr<BlackListManager> blacklistManager() const override { return blacklistManager_; }
-  void setBlacklistManager(std::shared_ptr<BlackListManager> manager) override { blacklistManager_ = std::move(manager); }
-  std::shared_ptr<SessionTab> browserObject() const override { return browserObject_; }
-  void setBrowserObject(std::shared_ptr<SessionTab> tab) override { browserObject_ = std::move(tab); }
-  std::shared_ptr<platform::View> oldWebView() const override { return oldWebView_; }
-  void setOldWebView(std::shared_ptr<platform::View> view) override { oldWebView_ = std::move(view); }
-  std::shared_ptr<platform::View> dimView() const override { return dimView_; }
-  void setDimView(std::shared_ptr<platform::View> view) override { dimView_ = std::move(view); }
-  std::shared_ptr<platform::View> activityFlashIndicator() const override { return activityFlashIndicator_; }
-  void setActivityFlashIndicator(std::shared_ptr<platform::View> view) override {
-    activityFlashIndicator_ = std::move(view);
-  }
-  std::shared_ptr<platform::View> flashMessage() const override { return flashMessage_; }
-  void setFlashMessage(std::shared_ptr<platform::View> view) override { flashMessage_ = std::move(view); }
-  double cloudStartTime() const override { return cloudStartTime_; }
-  void setCloudStartTime(double seconds) override { cloudStartTime_ = seconds; }
-  double cloudEndTime() const override { return cloudEndTime_; }
-  void setCloudEndTime(double seconds) override { cloudEndTime_ = seconds; }
 
   // BrowserProtocol.
   void loadRequest(const std::string& url) override { gotoLocation(url); }
@@ -92,16 +74,8 @@ class UIRemoteViewBrowser : public RemoteConnection, public RemoteBrowserProtoco
   void showRemotePage(const struct RemotePage& page);
 
   bool currentState_ = false;
-  std::shared_ptr<BlackListManager> blacklistManager_;
-  std::shared_ptr<SessionTab> browserObject_;
-  std::shared_ptr<platform::View> oldWebView_;
-  std::shared_ptr<platform::View> dimView_;
-  std::shared_ptr<platform::View> activityFlashIndicator_;
-  std::shared_ptr<platform::View> flashMessage_;
   std::set<std::string> currentTabs_;
   std::set<std::string> closedTabs_;
-  double cloudStartTime_ = 0;
-  double cloudEndTime_ = 0;
 };
 
 }  // namespace tandor

@@ -72,24 +72,6 @@ class UIFlashViewBrowser : public VNCView, public RemoteBrowserProtocol, public 
   // Clearing the delegate needs no choice between the two faces.
   void setDelegate(std::nullptr_t) { VNCView::setDelegate(nullptr); }
 
-  std::shared_ptr<BlackListManager> blacklistManager() const override { return blacklistManager_; }
-  void setBlacklistManager(std::shared_ptr<BlackListManager> manager) override { blacklistManager_ = std::move(manager); }
-  std::shared_ptr<SessionTab> browserObject() const override { return browserObject_; }
-  void setBrowserObject(std::shared_ptr<SessionTab> tab) override { browserObject_ = std::move(tab); }
-  std::shared_ptr<platform::View> oldWebView() const override { return oldWebView_; }
-  void setOldWebView(std::shared_ptr<platform::View> view) override { oldWebView_ = std::move(view); }
-  std::shared_ptr<platform::View> dimView() const override { return dimView_; }
-  void setDimView(std::shared_ptr<platform::View> view) override { dimView_ = std::move(view); }
-  std::shared_ptr<platform::View> activityFlashIndicator() const override { return activityFlashIndicator_; }
-  void setActivityFlashIndicator(std::shared_ptr<platform::View> view) override {
-    activityFlashIndicator_ = std::move(view);
-  }
-  std::shared_ptr<platform::View> flashMessage() const override { return flashMessage_; }
-  void setFlashMessage(std::shared_ptr<platform::View> view) override { flashMessage_ = std::move(view); }
-  double cloudStartTime() const override { return cloudStartTime_; }
-  void setCloudStartTime(double seconds) override { cloudStartTime_ = seconds; }
-  double cloudEndTime() const override { return cloudEndTime_; }
-  void setCloudEndTime(double seconds) override { cloudEndTime_ = seconds; }
 
   void startedDrawing(RFBConnection& connection) override;
   void commandReceivedFromServer(RFBConnection&, const std::string& command) override {
@@ -105,15 +87,7 @@ class UIFlashViewBrowser : public VNCView, public RemoteBrowserProtocol, public 
   void updateBrowserSize(const std::string& text);
 
   bool currentState_ = false;
-  std::shared_ptr<BlackListManager> blacklistManager_;
-  std::shared_ptr<SessionTab> browserObject_;
-  std::shared_ptr<platform::View> oldWebView_;
-  std::shared_ptr<platform::View> dimView_;
-  std::shared_ptr<platform::View> activityFlashIndicator_;
-  std::shared_ptr<platform::View> flashMessage_;
   std::set<std::string> currentTabs_;
-  double cloudStartTime_ = 0;
-  double cloudEndTime_ = 0;
 };
 
 }  // namespace tandor
