@@ -9,6 +9,10 @@
 //   render thread, as the session does; "vs_floor" compares it with the slower floor.
 // - BM_OnePictureDrawn: one picture handed to the view and drawn; "vs_minimal_gl", and how long
 //   the handing thread (the main run loop in a session) was held.
+// - BM_ScreenShowsPictures: the view on a 1024x768 screen that the main run loop redraws 60 times
+//   a second while pictures come at 25 a second, as the desktop window does: the main thread's
+//   time per screen update beside putting an image of the same size that is already at hand
+//   on the same screen ("vs_composite": the screen's own cost), and how many pictures reached it.
 // Each figure is the median of its passes.
 #include <benchmark/benchmark.h>
 
@@ -25,6 +29,9 @@ extern "C" {
 #include "session/decoding/PictureCopier.h"
 #include "session/decoding/ThreadSafeQueue.h"
 #include "session/decoding/YUVRGBGLView.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/ScreenRenderer.h"
+#include "platform/ui/Window.h"
 #include "tests/session/fixture/VideoFixture.h"
 
 namespace {
@@ -213,5 +220,88 @@ void BM_OnePictureDrawn(benchmark::State& state) {
   state.counters["vs_minimal_gl"] = pairedRatio(minimal, perPicture);
 }
 BENCHMARK(BM_OnePictureDrawn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// A GL view whose picture is always at hand: what the screen costs without any GL work.
+class ImageAtHand : public platform::GLView {
+ public:
+  ImageAtHand(platform::Rect frame, std::shared_ptr<const platform::RGBAImage> image)
+      : GLView(frame), image_(std::move(image)) {}
+  std::shared_ptr<const platform::RGBAImage> shownPicture() const override { return image_; }
+
+ private:
+  std::shared_ptr<const platform::RGBAImage> image_;
+};
+
+// Redraws `window` 60 times a second for as long as pictures are handed to `handOver` at 25 a
+// second (handOver answers false when there are none left); answers each update's seconds.
+std::vector<double> updateScreen(platform::Window& window, const std::function<bool()>& handOver) {
+  using namespace std::chrono_literals;
+  platform::ScreenRenderer screen(kScreen.size, 1);
+  std::vector<double> updates;
+  auto nextPicture = Clock::now();
+  bool more = true;
+  while (more) {
+    if (Clock::now() >= nextPicture) {
+      more = handOver();
+      nextPicture += 40ms;
+    }
+    const auto start = Clock::now();
+    screen.update(&window);
+    updates.push_back(secondsSince(start));
+    platform::RunLoop::main().runUntil([&] { return false; }, std::chrono::microseconds(16'667));
+  }
+  return updates;
+}
+
+void BM_ScreenShowsPictures(benchmark::State& state) {
+  const auto& pictures = decodedPictures();
+  platform::Window window(kScreen);
+  window.makeKeyAndVisible();
+  auto view = YUVRGBGLView::createViewWithBounds(kScreen, kWidth, kHeight, true, true, 1);
+  if (view->fail() || pictures.empty()) {
+    state.SkipWithError("no OpenGL ES 2.0 context");
+    return;
+  }
+  std::vector<double> withPictures, atHand;
+  long shown = 0, handed = 0;
+  for (auto _ : state) {
+    // The floor: an image of the render buffer's size that never changes, redrawn as often.
+    view->renderPicture(pictures.front(), kWidth, kHeight);
+    auto still = std::make_shared<ImageAtHand>(kScreen, std::make_shared<platform::RGBAImage>(view->lastPictureRGBA()));
+    window.addSubview(still);
+    std::size_t stillFrames = 0;
+    for (double seconds : updateScreen(window, [&] {
+           still->setNeedsDisplay();
+           return ++stillFrames < pictures.size();
+         })) {
+      atHand.push_back(seconds);
+    }
+    still->removeFromSuperview();
+
+    window.addSubview(view);
+    std::size_t next = 0;
+    const platform::RGBAImage* lastShown = nullptr;
+    for (double seconds : updateScreen(window, [&] {
+           // Sampled once per picture: a new picture on screen since the last one was handed over.
+           if (auto picture = view->shownPicture(); picture && picture.get() != lastShown) {
+             lastShown = picture.get();
+             ++shown;
+           }
+           view->renderPicture(pictures[next], kWidth, kHeight);
+           ++handed;
+           return ++next < pictures.size();
+         })) {
+      withPictures.push_back(seconds);
+    }
+    view->removeFromSuperview();
+  }
+  state.counters["pictures_reaching_the_screen"] = static_cast<double>(shown) / std::max(handed, 1L);
+  state.counters["update_median_ms"] = median(withPictures) * 1000;
+  state.counters["update_longest_ms"] = *std::max_element(withPictures.begin(), withPictures.end()) * 1000;
+  state.counters["composite_median_ms"] = median(atHand) * 1000;
+  state.counters["composite_longest_ms"] = *std::max_element(atHand.begin(), atHand.end()) * 1000;
+  state.counters["vs_composite"] = median(atHand) / median(withPictures);
+}
+BENCHMARK(BM_ScreenShowsPictures)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

@@ -24,7 +24,12 @@ void GLView::presentRenderbuffer() {
 
 void GLView::draw(Canvas& canvas) const {
   View::draw(canvas);
-  canvas.drawPixels(lastPictureRGBA(), bounds());
+  if (auto picture = shownPicture()) canvas.drawPixels(*picture, bounds());
+}
+
+void GLView::updateShownPictures(View& root) {
+  if (auto* view = dynamic_cast<GLView*>(&root)) view->updateShownPicture();
+  for (const auto& subview : root.subviews()) updateShownPictures(*subview);
 }
 
 RGBAImage GLView::readPixels(int width, int height) {

@@ -4,6 +4,7 @@
 // content scale), and the drawn pixels can be read back. On screen the view shows what it
 // last presented.
 #include <atomic>
+#include <memory>
 
 #include "platform/ui/RGBAImage.h"
 #include "platform/ui/View.h"
@@ -19,7 +20,16 @@ class GLView : public View {
   // How often the drawable was presented; any thread may ask while another one draws.
   long presentedCount() const { return presentedCount_.load(); }
   // What the view shows, at its size in pixels, rows top first; empty when it shows nothing.
+  // May wait for the drawing under way.
   virtual RGBAImage lastPictureRGBA() const { return {}; }
+  // What the screen shows of the view, without waiting for any drawing: the pixels last read
+  // back, which may be a picture behind (nullptr before any). Main thread.
+  virtual std::shared_ptr<const RGBAImage> shownPicture() const { return nullptr; }
+  // Makes shownPicture the view's latest picture, waiting for it. Main thread.
+  virtual void updateShownPicture() {}
+  // updateShownPicture for every GL view in `root`'s tree, for an exact picture of the screen.
+  static void updateShownPictures(View& root);
+  // Draws the shown picture (see shownPicture) over the background.
   void draw(Canvas& canvas) const override;
 
  protected:

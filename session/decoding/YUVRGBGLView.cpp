@@ -10,6 +10,7 @@
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "session/decoding/JpegFile.h"
 
 namespace tandor {
@@ -222,7 +223,7 @@ bool YUVRGBGLView::fitTextures(const PictureData& picture, int height) {
 }
 
 unsigned YUVRGBGLView::createTexture(int width, int height) {
-  // Zero-filled, so that a chroma row that an odd-height picture leaves out is defined.
+  // Zero-filled, so that the luma row that rounding an odd height up adds is defined.
   const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(width) * height);
   GLuint texture = 0;
   glGenTextures(1, &texture);
@@ -246,15 +247,19 @@ void YUVRGBGLView::deleteTextures() {
 void YUVRGBGLView::renderPicture(std::shared_ptr<const PictureData> picture, int width, int height) {
   if (!picture || fail() || destroyed_) return;
   const Adjustments adjustments{{gammaRed_, gammaGreen_, gammaBlue_}, color_};
-  auto work = [this, picture = std::move(picture), width, height, adjustments] {
+  const std::uint64_t number = ++handedOver_;
+  auto work = [this, picture = std::move(picture), width, height, adjustments, number] {
     drawPicture(*picture, width, height, adjustments);
+    drawnNumber_ = number;
+    if (shownWanted_.exchange(false)) publishShownPicture();
   };
   if (renderThread_) {
+    // The read-back marks the view for redrawing once the picture can be shown.
     renderThread_->post(std::move(work));
   } else {
     work();
+    setNeedsDisplay();
   }
-  setNeedsDisplay();
 }
 
 void YUVRGBGLView::drawPicture(const PictureData& picture, int width, int height, const Adjustments& adjustments) {
@@ -278,7 +283,9 @@ void YUVRGBGLView::drawPicture(const PictureData& picture, int width, int height
     const int divisor = plane == 0 ? 1 : 2;
     glActiveTexture(GL_TEXTURE0 + plane);
     glBindTexture(GL_TEXTURE_2D, textures_[plane]);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, linesize[plane], height / divisor, GL_LUMINANCE, GL_UNSIGNED_BYTE,
+    // An odd height's last chroma row covers the last luma row alone.
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, linesize[plane], (height + divisor - 1) / divisor, GL_LUMINANCE,
+                    GL_UNSIGNED_BYTE,
                     picture.plane(plane));
   }
   glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
@@ -291,6 +298,54 @@ platform::RGBAImage YUVRGBGLView::lastPictureRGBA() const {
   platform::RGBAImage image;
   runGL([&] { image = readBack(); });
   return image;
+}
+
+std::shared_ptr<const platform::RGBAImage> YUVRGBGLView::shownPicture() const {
+  std::unique_lock lock(shownMutex_);
+  if (redisplay_.expired()) {
+    if (auto self = weak_from_this().lock()) redisplay_ = std::const_pointer_cast<platform::View>(self);
+  }
+  shownWanted_ = true;
+  const bool behind = shownNumber_ < handedOver_;
+  if (behind && !destroyed_) {
+    if (!renderThread_) {
+      lock.unlock();
+      publishShownPicture();
+      lock.lock();
+    } else if (!readBackQueued_.exchange(true)) {
+      // The pictures still queued read back as they are drawn; this covers a last picture
+      // that was drawn before anyone asked.
+      renderThread_->post([this] {
+        readBackQueued_ = false;
+        publishShownPicture();
+      });
+    }
+  }
+  return shown_;
+}
+
+void YUVRGBGLView::updateShownPicture() {
+  runGL([this] { publishShownPicture(); });
+  setNeedsDisplay();
+}
+
+void YUVRGBGLView::publishShownPicture() const {
+  {
+    std::lock_guard lock(shownMutex_);
+    if (shown_ && shownNumber_ == drawnNumber_) return;
+  }
+  auto image = std::make_shared<const platform::RGBAImage>(readBack());
+  std::weak_ptr<platform::View> view;
+  {
+    std::lock_guard lock(shownMutex_);
+    shown_ = std::move(image);
+    shownNumber_ = drawnNumber_;
+    view = redisplay_;
+  }
+  if (!renderThread_ || view.expired()) return;
+  platform::RunLoop::main().performOnMainThread([view] {
+    if (auto shown = view.lock()) shown->setNeedsDisplay();
+  });
 }
 
 void YUVRGBGLView::waitUntilDrawn() const {

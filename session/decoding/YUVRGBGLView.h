@@ -7,9 +7,16 @@
 // own with its own context: renderPicture hands the picture over and returns, and the view keeps
 // the picture until it has been drawn. Its owner calls it on one thread (the main thread); reading
 // the pixels back waits for the pictures handed over before.
+//
+// The screen's drawing never waits: it shows the pixels last read back. Asking for them makes the
+// render thread read back the next picture it draws (or the latest, if it has none to draw) and
+// then mark the view for redrawing, so a view the screen keeps drawing is read back once per
+// picture and a view nobody draws is never read back.
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 #include "platform/gl/GLContext.h"
 #include "platform/gl/GLRenderThread.h"
@@ -47,6 +54,8 @@ class YUVRGBGLView : public platform::GLView {
   void renderPicture(std::shared_ptr<const PictureData> picture, int width, int height);
   // What the view shows, at its size in pixels, rows top first; nothing once it has failed.
   platform::RGBAImage lastPictureRGBA() const override;
+  std::shared_ptr<const platform::RGBAImage> shownPicture() const override;
+  void updateShownPicture() override;
   // Waits until every picture handed over before has been drawn, without reading anything back.
   void waitUntilDrawn() const;
   // Writes what the view shows, at its size in pixels, as a JPEG file (written atomically).
@@ -96,6 +105,9 @@ class YUVRGBGLView : public platform::GLView {
   void deleteTextures();
   void drawPicture(const PictureData& picture, int width, int height, const Adjustments& adjustments);
   platform::RGBAImage readBack() const;
+  // Where the GL work runs: reads the latest picture back for the screen unless it already
+  // shows it, and marks the view for redrawing.
+  void publishShownPicture() const;
   void freeGraphics();
 
   std::unique_ptr<platform::GLRenderThread> renderThread_;
@@ -113,6 +125,16 @@ class YUVRGBGLView : public platform::GLView {
   int maxTextureSize_ = 0;
   int renderWidth_ = 0;  // the render buffer's size in pixels, fixed at setup
   int renderHeight_ = 0;
+
+  // The screen's copy of the pixels (see shownPicture). Pictures are numbered as handed over.
+  mutable std::mutex shownMutex_;
+  mutable std::shared_ptr<const platform::RGBAImage> shown_;  // guarded by shownMutex_
+  mutable std::uint64_t shownNumber_ = 0;                     // guarded: the picture shown_ holds
+  mutable std::weak_ptr<platform::View> redisplay_;           // guarded: whom to mark for redrawing
+  mutable std::atomic<bool> shownWanted_{false};              // read back the next picture drawn
+  mutable std::atomic<bool> readBackQueued_{false};
+  std::uint64_t handedOver_ = 0;  // the owner's thread
+  std::uint64_t drawnNumber_ = 0;  // where the GL work runs
 
   std::atomic<bool> bFail_{false};
   bool destroyed_ = false;

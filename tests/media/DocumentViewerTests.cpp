@@ -4,6 +4,7 @@
 #include "media/MPMoviePlayerController2.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/gl/GLView.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "session/decoding/YUVRGBGLView.h"
@@ -131,7 +132,7 @@ TEST_F(DocumentViewerTest, TheScreenShowsThePictureUnderItsPanels) {
                      red));
   viewer->playFile(red.string());
   ASSERT_TRUE(runUntil([&] { return showsPicture(); }));
-  viewer->yuvrgbGLView()->lastPictureRGBA();  // waits for the drawing
+  platform::GLView::updateShownPictures(*window);  // as a screenshot does: the latest picture
   platform::Rect screen = viewer->view()->frame();
   platform::ScreenRenderer renderer(screen.size, 1);
   renderer.update(window.get());

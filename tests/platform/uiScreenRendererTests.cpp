@@ -299,9 +299,9 @@ TEST_F(ScreenRendererTest, APopoverIsDrawnOnTopNextToItsAnchor) {
 class SolidGLView : public GLView {
  public:
   using GLView::GLView;
-  RGBAImage lastPictureRGBA() const override {
-    RGBAImage image{8, 6, {}};
-    for (int i = 0; i < 8 * 6; ++i) image.pixels.insert(image.pixels.end(), {30, 200, 90, 255});
+  std::shared_ptr<const RGBAImage> shownPicture() const override {
+    auto image = std::make_shared<RGBAImage>(RGBAImage{8, 6, {}});
+    for (int i = 0; i < 8 * 6; ++i) image->pixels.insert(image->pixels.end(), {30, 200, 90, 255});
     return image;
   }
 };

@@ -4,11 +4,14 @@
 #include <turbojpeg.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/gl/GLView.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/Window.h"
 #include "tests/session/fixture/VideoFixture.h"
@@ -109,7 +112,6 @@ TEST_F(YUVRGBGLViewTest, DrawsSolidColoursAsRGB) {
 TEST_F(YUVRGBGLViewTest, FirstRowAtTheTopFirstColumnAtTheLeft) {
   const Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255};
   YUVRGBGLView view({0, 0, 40, 30}, 1, false);
-  // An odd height: the chroma planes are uploaded with (h - 1) / 2 rows.
   view.renderPicture(quadrantPicture(80, 61, {red, green, blue, white}), 80, 61);
   auto image = view.lastPictureRGBA();
   expectColour(pixelAt(image, 5, 5), red);
@@ -118,23 +120,59 @@ TEST_F(YUVRGBGLViewTest, FirstRowAtTheTopFirstColumnAtTheLeft) {
   expectColour(pixelAt(image, 34, 24), white);
 }
 
-TEST_F(YUVRGBGLViewTest, OnTheScreenTheViewShowsEachPictureItDrew) {
+TEST_F(YUVRGBGLViewTest, AnOddHeightsLastRowKeepsItsColour) {
+  // The last chroma row covers the last luma row alone; left out, the bottom row turns green.
+  const Rgb orange{230, 120, 20};
+  YUVRGBGLView view({0, 0, 64, 47}, 1, false);
+  view.renderPicture(solidPicture(64, 47, orange), 64, 47);
+  auto image = view.lastPictureRGBA();
+  ASSERT_EQ(image.height, 47);
+  for (int x : {0, 32, 63}) expectColour(pixelAt(image, x, 46), orange, 12);
+}
+
+// The screen's drawing of the view at (x, y), in pixels.
+Rgb screenPixel(const platform::ScreenRenderer& screen, int x, int y) {
+  auto p = screen.pixelAt(x, y);
+  return {std::uint8_t(p.red), std::uint8_t(p.green), std::uint8_t(p.blue)};
+}
+
+bool near(Rgb a, Rgb b) { return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8; }
+
+TEST_F(YUVRGBGLViewTest, OnTheScreenTheViewShowsEachPictureItDrewWithoutWaitingForIt) {
   platform::Window window(Rect(0, 0, 100, 100));
   window.setBackgroundColor(platform::Color::white());
   window.makeKeyAndVisible();
   auto view = std::make_shared<YUVRGBGLView>(Rect(20, 20, 40, 30), 2, false);
   window.addSubview(view);
   platform::ScreenRenderer screen(platform::Size{100, 100}, 2);
+  ASSERT_TRUE(screen.update(&window));
   for (Rgb colour : {Rgb{230, 120, 20}, Rgb{20, 60, 200}}) {
     SCOPED_TRACE(testing::Message() << int(colour.r) << "," << int(colour.g) << "," << int(colour.b));
     view->renderPicture(solidPicture(64, 48, colour), 64, 48);
-    ASSERT_TRUE(screen.update(&window));  // a new picture is a change on screen
-    for (auto [x, y] : {std::pair{42, 42}, {100, 70}, {117, 97}}) {
-      auto p = screen.pixelAt(x, y);
-      expectColour(Rgb{std::uint8_t(p.red), std::uint8_t(p.green), std::uint8_t(p.blue)}, colour);
-    }
+    // Handing a picture over changes nothing on screen yet: the screen never waits for it, and
+    // the view asks to be redrawn once its picture has been read back.
+    EXPECT_FALSE(screen.update(&window));
+    ASSERT_TRUE(platform::RunLoop::main().runUntil(
+        [&] { return screen.update(&window) && near(screenPixel(screen, 100, 70), colour); }));
+    for (auto [x, y] : {std::pair{42, 42}, {117, 97}}) expectColour(screenPixel(screen, x, y), colour);
     EXPECT_EQ(screen.pixelAt(20, 160).green, 255);  // beside the view
   }
+  // For a picture of the screen as it is, the latest picture is read back first.
+  const Rgb green{0, 255, 0};
+  view->renderPicture(solidPicture(64, 48, green), 64, 48);
+  platform::GLView::updateShownPictures(window);
+  ASSERT_TRUE(screen.update(&window));
+  expectColour(screenPixel(screen, 100, 70), green);
+}
+
+TEST_F(YUVRGBGLViewTest, AViewNobodyDrawsIsNotReadBack) {
+  auto view = std::make_shared<YUVRGBGLView>(Rect(0, 0, 16, 16), 1, false);
+  for (Rgb colour : {Rgb{255, 0, 0}, Rgb{0, 0, 255}}) view->renderPicture(solidPicture(32, 32, colour), 32, 32);
+  view->waitUntilDrawn();
+  EXPECT_EQ(view->shownPicture(), nullptr);  // the first ask finds nothing read back
+  std::shared_ptr<const platform::RGBAImage> shown;
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return (shown = view->shownPicture()) != nullptr; }));
+  expectColour(pixelAt(*shown, 8, 8), {0, 0, 255});
 }
 
 TEST_F(YUVRGBGLViewTest, ColourFactorAndGammaChangeTheOutput) {
