@@ -63,12 +63,12 @@ std::shared_ptr<YUVRGBGLView> RemoteConnection::getGLView() {
 
 void RemoteConnection::destroyStreamView() {
   if (!streamView_) return;
-  // The last picture outlives the stream view, for whoever wants to keep it after the end.
-  // Reading back waits for the pictures handed to the view before, so the count is then final.
-  auto picture = streamView_->lastPictureRGBA();
+  // The last picture drawn outlives the stream view, for whoever wants to keep it after the end.
+  // Stopping waits for the picture being drawn only (those still queued are dropped), so the
+  // count is then final.
+  auto picture = streamView_->destroyKeepingLastPicture();
   if (streamView_->presentedCount() > 0) lastPicture_ = std::move(picture);
   streamView_->removeFromSuperview();
-  streamView_->destroy();
   streamView_.reset();
 }
 

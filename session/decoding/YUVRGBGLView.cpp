@@ -360,13 +360,23 @@ platform::RGBAImage YUVRGBGLView::readBack() const {
 
 bool YUVRGBGLView::saveAsImage(const std::filesystem::path& path) { return writeJpegFile(lastPictureRGBA(), path); }
 
-void YUVRGBGLView::destroy() {
+platform::RGBAImage YUVRGBGLView::destroyKeepingLastPicture() {
+  platform::RGBAImage picture;
+  stop(&picture);
+  return picture;
+}
+
+void YUVRGBGLView::stop(platform::RGBAImage* lastPicture) {
   if (destroyed_) return;
   destroyed_ = true;
-  if (renderThread_) {
-    renderThread_->stop([this] { freeGraphics(); });
-  } else {
+  auto last = [this, lastPicture] {
+    if (lastPicture) *lastPicture = readBack();
     freeGraphics();
+  };
+  if (renderThread_) {
+    renderThread_->stop(last);
+  } else {
+    last();
   }
 }
 

@@ -62,7 +62,10 @@ class YUVRGBGLView : public platform::GLView {
   bool saveAsImage(const std::filesystem::path& path);
   // Drops the pictures not yet drawn, waits for the one being drawn, and frees every graphics
   // object, the context and the render thread.
-  void destroy();
+  void destroy() { stop(nullptr); }
+  // destroy, reading back the last picture drawn before the graphics go: what the view showed
+  // at the end (nothing once it has failed or stopped).
+  platform::RGBAImage destroyKeepingLastPicture();
   // True once the graphics system could not be set up or a texture could not be created.
   bool fail() const { return bFail_.load(); }
 
@@ -108,6 +111,8 @@ class YUVRGBGLView : public platform::GLView {
   // Where the GL work runs: reads the latest picture back for the screen unless it already
   // shows it, and marks the view for redrawing.
   void publishShownPicture() const;
+  // Stops the GL work; with `lastPicture`, reads the last picture drawn into it first.
+  void stop(platform::RGBAImage* lastPicture);
   void freeGraphics();
 
   std::unique_ptr<platform::GLRenderThread> renderThread_;

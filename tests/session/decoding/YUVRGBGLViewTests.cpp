@@ -318,5 +318,22 @@ TEST_F(YUVRGBGLViewTest, PicturesAreHeldUntilDrawnAndAllGoBackWhenTheViewStops) 
   view.reset();
 }
 
+TEST_F(YUVRGBGLViewTest, StoppingKeepsTheLastPictureDrawnAndDropsTheQueuedOnes) {
+  constexpr int kQueued = 10;
+  const Rgb blue{0, 0, 255}, red{255, 0, 0};
+  std::atomic<int> returned{0};
+  YUVRGBGLView view({0, 0, 512, 384}, 2, false);
+  view.renderPicture(solidPicture(1024, 768, blue), 1024, 768);
+  view.waitUntilDrawn();
+  for (int i = 0; i < kQueued; ++i) view.renderPicture(lentPicture(solidPicture(1024, 768, red), returned), 1024, 768);
+  auto last = view.destroyKeepingLastPicture();
+  EXPECT_EQ(returned, kQueued);
+  ASSERT_EQ(last.width, 1024);
+  ASSERT_EQ(last.height, 768);
+  // The count is final, and the picture kept is the last one it counts.
+  expectColour(pixelAt(last, 500, 300), view.presentedCount() == 1 ? blue : red);
+  EXPECT_TRUE(view.destroyKeepingLastPicture().pixels.empty());
+}
+
 }  // namespace
 }  // namespace tandor
