@@ -3,7 +3,9 @@
 // run: the library's own decoding of the same stream through the same input, and a minimal GL
 // pass (the three planes uploaded and sampled, no arithmetic) at the same render size. The
 // drawing benchmarks also run a minimal pass before each of their own passes and compare with
-// the median of those, so that a load that comes and goes weighs on both alike.
+// the median of those, so that a load that comes and goes weighs on both alike. Decoding counts
+// from the first picture out of the decoder: opening and analysing the stream (tens of
+// milliseconds, once per session) is left out, as the GL floor has nothing like it.
 //
 // - BM_DecodeUploadDraw: decoding on a worker thread into pooled pictures, drawing on the view's
 //   render thread, as the session does; "vs_floor" compares it with the slower floor.
@@ -107,9 +109,14 @@ void BM_LibraryDecode(benchmark::State& state) {
   stream();
   std::vector<double> perFrame;
   for (auto _ : state) {
-    const auto start = Clock::now();
-    const int frames = decodeStream([](const AVFrame& frame) { benchmark::DoNotOptimize(frame.data[0]); });
-    perFrame.push_back(secondsSince(start) / std::max(frames, 1));
+    // From the first picture out to the last: opening and analysing the stream aside.
+    Clock::time_point first, last;
+    const int frames = decodeStream([&](const AVFrame& frame) {
+      benchmark::DoNotOptimize(frame.data[0]);
+      last = Clock::now();
+      if (first == Clock::time_point{}) first = last;
+    });
+    perFrame.push_back(std::chrono::duration<double>(last - first).count() / std::max(frames - 1, 1));
   }
   const double seconds = median(perFrame);
   benchfigures::floors()["library"] = seconds;
@@ -150,7 +157,6 @@ void BM_DecodeUploadDraw(benchmark::State& state) {
     ThreadSafeQueue<std::shared_ptr<PictureData>> displayQueue;
     for (int i = 0; i < 8; ++i) freeQueue->enqueue(std::make_shared<PictureData>(kWidth, kHeight, AV_PIX_FMT_YUV420P));
     const long presentedBefore = view->presentedCount();
-    const auto start = Clock::now();
     std::thread decoder([&] {
       PictureCopier copier;
       decodeStream([&](const AVFrame& frame) {
@@ -161,8 +167,12 @@ void BM_DecodeUploadDraw(benchmark::State& state) {
       });
       displayQueue.close();
     });
+    // From the first picture handed over to the last drawn: opening and analysing the stream
+    // aside, as in the floors.
     int frames = 0;
+    Clock::time_point start;
     while (auto picture = displayQueue.dequeue()) {
+      if (frames == 0) start = Clock::now();
       PictureData* shown = picture->get();
       view->renderPicture(std::shared_ptr<const PictureData>(
                               shown, [freeQueue, owned = std::move(*picture)](const PictureData*) mutable {
