@@ -134,6 +134,9 @@ void FileManager::webViewDidFailLoadWithError(platform::WebView& webView, const 
   auto name = CommonUtils::downloadFilename(*downloadUrl_);
   if (name && !isSegmentPlaylist(name, *downloadUrl_)) {
     promptForDownloadName(*name, false);
+    // The empty page only ends the media load: its own finish is no address to save, so the
+    // view reports nothing more.
+    webView.setDelegate(nullptr);
     webView.loadHTMLString(kEmptyPage, "");
     return;
   }

@@ -159,7 +159,11 @@ bool RunLoop::fireDueTimers(TimePoint upTo) {
 
 void RunLoop::armWakeup() {
   if (Clock::isManual()) return;
-  while (fireDueTimers(Clock::now())) {
+  // Only the timers due when this pass begins fire in it. A timer that its own callback sets
+  // again for "now" (a display running late) waits for the next pass, so posted work and the
+  // caller's own checks run in between instead of starving behind it.
+  const TimePoint now = Clock::now();
+  while (fireDueTimers(now)) {
   }
   auto due = nextDue();
   if (due == TimePoint::max()) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -91,6 +93,23 @@ TEST(RunLoop, RealTimersFireWhileRunning) {
   auto t = loop.scheduleTimer(0.01, true, [&](Timer&) { ++count; });
   EXPECT_TRUE(loop.runUntil([&] { return count >= 3; }, std::chrono::seconds(5)));
   t->invalidate();
+}
+
+TEST(RunLoop, ATimerSetAgainForNowDoesNotStarveOtherWork) {
+  // A chain of timers, each set by the one before for "now", as a display that runs late
+  // does; work posted meanwhile runs between two of them, not after the whole chain.
+  auto& loop = RunLoop::main();
+  constexpr int kChain = 1000;
+  int fired = 0;
+  std::optional<int> firedWhenPostedWorkRan;
+  std::function<void(Timer&)> rearm = [&](Timer&) {
+    if (++fired < kChain) loop.scheduleTimer(Duration::zero(), false, rearm);
+  };
+  loop.scheduleTimer(Duration::zero(), false, rearm);
+  loop.performOnMainThread([&] { firedWhenPostedWorkRan = fired; });
+  ASSERT_TRUE(loop.runUntil([&] { return firedWhenPostedWorkRan.has_value() && fired == kChain; },
+                            std::chrono::seconds(30)));
+  EXPECT_LT(*firedWhenPostedWorkRan, kChain);
 }
 
 TEST(RunLoop, StopEndsRun) {

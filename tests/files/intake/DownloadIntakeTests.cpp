@@ -126,6 +126,11 @@ TEST_F(DownloadIntakeTest, AudioAndPlaylistAddressesAreResolvedInTheHiddenWebVie
   answer("song.mp3");
   ASSERT_TRUE(waitForDownloads());
   EXPECT_EQ(readText(downloads() / "song.mp3"), std::string(4000, '\xff'));
+  // The empty page that ends the media load asks for no second name.
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !manager->webview()->isLoading(); },
+                                                 platform::seconds(30)));
+  platform::RunLoop::main().poll();
+  EXPECT_FALSE(prompt()) << prompt()->initText();
 
   // A playlist address loaded the same way is expanded into its segments, not saved as text.
   // (One test: the engine process starts once, in this test's home folder.)
