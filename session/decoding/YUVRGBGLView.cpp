@@ -18,8 +18,8 @@ namespace tandor {
 namespace {
 
 
+// The quad in clip coordinates, corner by corner around it: one fan of two triangles.
 const GLfloat kVertices[] = {1, -1, 0, 1, 1, 0, -1, 1, 0, -1, -1, 0};
-const GLubyte kIndices[] = {0, 1, 2, 2, 3, 0};
 constexpr GLsizei kVertexStride = 3 * sizeof(GLfloat);
 constexpr GLuint kPositionAttribute = 0;
 // Put before the fragment program's text for the program that applies gamma and colour.
@@ -194,9 +194,6 @@ void YUVRGBGLView::setupVBOs() {
   glGenBuffers(1, &vertexBuffer_);
   glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
   glBufferData(GL_ARRAY_BUFFER, sizeof kVertices, kVertices, GL_STATIC_DRAW);
-  glGenBuffers(1, &indexBuffer_);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndices, kIndices, GL_STATIC_DRAW);
   glVertexAttribPointer(kPositionAttribute, 3, GL_FLOAT, GL_FALSE, kVertexStride, nullptr);
 }
 
@@ -289,8 +286,7 @@ void YUVRGBGLView::drawPicture(const PictureData& picture, int width, int height
                     picture.plane(plane));
   }
   glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-  glDrawElements(GL_TRIANGLES, sizeof kIndices, GL_UNSIGNED_BYTE, nullptr);
+  glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
   presentRenderbuffer();
 }
 
@@ -387,13 +383,12 @@ void YUVRGBGLView::freeGraphics() {
     if (colorRenderBuffer_) glDeleteRenderbuffers(1, &colorRenderBuffer_);
     if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
     if (vertexBuffer_) glDeleteBuffers(1, &vertexBuffer_);
-    if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
     for (Program* program : {&plain_, &adjusted_}) {
       if (program->id) glDeleteProgram(program->id);
       *program = {};
     }
   }
-  colorRenderBuffer_ = framebuffer_ = vertexBuffer_ = indexBuffer_ = 0;
+  colorRenderBuffer_ = framebuffer_ = vertexBuffer_ = 0;
   context_.reset();
 }
 

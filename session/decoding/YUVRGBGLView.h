@@ -123,7 +123,6 @@ class YUVRGBGLView : public platform::GLView {
   Program plain_;
   Program adjusted_;
   unsigned vertexBuffer_ = 0;
-  unsigned indexBuffer_ = 0;
   unsigned textures_[3] = {0, 0, 0};
   int glWidth_ = 0;  // the luma texture's size; the chroma textures are half as wide and high
   int glHeight_ = 0;
