@@ -15,12 +15,16 @@
 #include "platform/services/Keychain.h"
 #include "platform/ui/AlertView.h"
 #include "tests/peers/BoxService.h"
+#include "tests/cloud/ProviderRows.h"
 #include "tests/support/TempHome.h"
 
 namespace tandor {
 namespace {
 
 namespace fs = std::filesystem;
+using providerrows::indexOf;
+using providerrows::lastAlert;
+using providerrows::titles;
 
 class BoxProviderTest : public ::testing::Test {
  protected:
@@ -52,22 +56,6 @@ class BoxProviderTest : public ::testing::Test {
   }
   bool waitForHide(std::size_t count = 1) {
     return waitFor([&] { return std::count(posted.begin(), posted.end(), std::string(kHideActivityViewNotification)) >= static_cast<long>(count); });
-  }
-  static std::vector<std::string> titles(IListProvider& provider) {
-    std::vector<std::string> out;
-    for (const auto& row : provider.getItems()) out.push_back(row->description());
-    return out;
-  }
-  std::string lastAlert() const {
-    auto alert = platform::AlertView::lastShownAlert();
-    return alert ? alert->message() : "";
-  }
-  static int indexOf(IListProvider& provider, const std::string& title) {
-    auto rows = provider.getItems();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (rows[i]->description() == title) return static_cast<int>(i);
-    }
-    return -1;
   }
 
   testsupport::TempHome home;

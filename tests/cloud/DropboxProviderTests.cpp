@@ -16,12 +16,16 @@
 #include "platform/services/Keychain.h"
 #include "platform/ui/AlertView.h"
 #include "tests/peers/DropboxService.h"
+#include "tests/cloud/ProviderRows.h"
 #include "tests/support/TempHome.h"
 
 namespace tandor {
 namespace {
 
 namespace fs = std::filesystem;
+using providerrows::indexOf;
+using providerrows::lastAlert;
+using providerrows::titles;
 using platform::DropboxSession;
 
 class DropboxProviderTest : public ::testing::Test {
@@ -65,22 +69,6 @@ class DropboxProviderTest : public ::testing::Test {
   long metadataRequests(const std::string& target) const {
     auto lines = service.requestLines();
     return std::count(lines.begin(), lines.end(), "GET /1/metadata/dropbox" + target + "?list=true&file_limit=25000");
-  }
-  static std::vector<std::string> titles(IListProvider& provider) {
-    std::vector<std::string> out;
-    for (const auto& row : provider.getItems()) out.push_back(row->description());
-    return out;
-  }
-  static int indexOf(IListProvider& provider, const std::string& title) {
-    auto rows = provider.getItems();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (rows[i]->description() == title) return static_cast<int>(i);
-    }
-    return -1;
-  }
-  std::string lastAlert() const {
-    auto alert = platform::AlertView::lastShownAlert();
-    return alert ? alert->message() : "";
   }
   bool alertShown() const { return !platform::AlertView::shownAlerts().empty(); }
 

@@ -15,12 +15,16 @@
 #include "platform/services/Keychain.h"
 #include "platform/ui/AlertView.h"
 #include "tests/peers/GoogleDocsService.h"
+#include "tests/cloud/ProviderRows.h"
 #include "tests/support/TempHome.h"
 
 namespace tandor {
 namespace {
 
 namespace fs = std::filesystem;
+using providerrows::indexOf;
+using providerrows::lastAlert;
+using providerrows::titles;
 using Entry = peers::GoogleDocsService::Entry;
 
 class GoogleDocsProviderTest : public ::testing::Test {
@@ -51,22 +55,6 @@ class GoogleDocsProviderTest : public ::testing::Test {
     root->getItems();
     EXPECT_TRUE(waitFor([&] { return count(ListProviderUpdateNotification) > 0; }));
     return root;
-  }
-  static std::vector<std::string> titles(IListProvider& provider) {
-    std::vector<std::string> out;
-    for (const auto& row : provider.getItems()) out.push_back(row->description());
-    return out;
-  }
-  static int rowOf(IListProvider& provider, const std::string& title) {
-    auto rows = provider.getItems();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (rows[i]->description() == title) return static_cast<int>(i);
-    }
-    return -1;
-  }
-  std::string lastAlert() const {
-    auto alert = platform::AlertView::lastShownAlert();
-    return alert ? alert->message() : "";
   }
 
   testsupport::TempHome home;
@@ -121,11 +109,11 @@ TEST_F(GoogleDocsProviderTest, DeleteCreateFolderAndRenameWithItsRefusals) {
   service.add({.title = "gone.txt", .kind = "document", .parent = "/"});
   auto root = listedRoot();
 
-  root->deleteItemAtIndex(rowOf(*root, "gone.txt"));
-  ASSERT_TRUE(waitFor([&] { return rowOf(*root, "gone.txt") < 0; }));
+  root->deleteItemAtIndex(indexOf(*root, "gone.txt"));
+  ASSERT_TRUE(waitFor([&] { return indexOf(*root, "gone.txt") < 0; }));
   root->createFolder("Made");
-  ASSERT_TRUE(waitFor([&] { return rowOf(*root, "Made") >= 0; }));
-  EXPECT_EQ(rowOf(*root, "Made"), 1);  // among the folders, before the files
+  ASSERT_TRUE(waitFor([&] { return indexOf(*root, "Made") >= 0; }));
+  EXPECT_EQ(indexOf(*root, "Made"), 1);  // among the folders, before the files
 
   struct Rename {
     const char* from;
@@ -135,21 +123,21 @@ TEST_F(GoogleDocsProviderTest, DeleteCreateFolderAndRenameWithItsRefusals) {
   for (const Rename& rename : {Rename{"old.txt", "report", true}, Rename{"old.txt", "report.", true},
                                Rename{"Folder", "report", false}, Rename{"old.txt", "new.txt", false}}) {
     platform::AlertView::clearShownAlerts();
-    root->renameItemAtIndex(rename.to, rowOf(*root, rename.from));
+    root->renameItemAtIndex(rename.to, indexOf(*root, rename.from));
     if (rename.refused) {
       EXPECT_EQ(lastAlert(), "Your renamed file does not have an extension. Please rename with valid extension so "
                              "that the file can be open") << rename.to;
     } else {
-      ASSERT_TRUE(waitFor([&] { return rowOf(*root, rename.to) >= 0; })) << rename.to;
+      ASSERT_TRUE(waitFor([&] { return indexOf(*root, rename.to) >= 0; })) << rename.to;
     }
   }
 
   // A rename that the service refuses keeps the new title until the next listing.
   service.refuseRenamesTo("refused.txt");
-  root->renameItemAtIndex("refused.txt", rowOf(*root, "new.txt"));
+  root->renameItemAtIndex("refused.txt", indexOf(*root, "new.txt"));
   ASSERT_TRUE(waitFor([] { return !platform::AlertView::shownAlerts().empty(); }));
   EXPECT_TRUE(lastAlert().starts_with("Rename failed: "));
-  EXPECT_GE(rowOf(*root, "refused.txt"), 0);
+  EXPECT_GE(indexOf(*root, "refused.txt"), 0);
 }
 
 TEST_F(GoogleDocsProviderTest, DownloadsExportIntoTheFolderAndHideTheNoticeAfterTheLastOne) {
@@ -162,8 +150,8 @@ TEST_F(GoogleDocsProviderTest, DownloadsExportIntoTheFolderAndHideTheNoticeAfter
   auto destination = FileListProvider::initWithPath(local.string());
 
   std::size_t hidden = count(kHideActivityViewNotification);
-  root->copyItemAtIndexToAtIndex(rowOf(*root, "Budget"), destination, -1);
-  root->copyItemAtIndexToAtIndex(rowOf(*root, "raw.bin"), destination, -1);
+  root->copyItemAtIndexToAtIndex(indexOf(*root, "Budget"), destination, -1);
+  root->copyItemAtIndexToAtIndex(indexOf(*root, "raw.bin"), destination, -1);
   EXPECT_EQ(GoogleDocsProvider::pendingDownloads(), 2);
   ASSERT_TRUE(waitFor([] { return GoogleDocsProvider::pendingDownloads() == 0; }));
   EXPECT_EQ(count(kHideActivityViewNotification), hidden + 1);
@@ -173,17 +161,17 @@ TEST_F(GoogleDocsProviderTest, DownloadsExportIntoTheFolderAndHideTheNoticeAfter
   std::sort(formats.begin(), formats.end());
   EXPECT_EQ(formats, (std::vector<std::string>{"", "ods"}));
 
-  root->copyItemAtIndexToAtIndex(rowOf(*root, "../../escape"), destination, -1);
+  root->copyItemAtIndexToAtIndex(indexOf(*root, "../../escape"), destination, -1);
   ASSERT_TRUE(waitFor([] { return GoogleDocsProvider::pendingDownloads() == 0 && true; }));
   ASSERT_TRUE(waitFor([&] { return fs::exists(local / ".._.._escape"); }));
   EXPECT_FALSE(fs::exists(local.parent_path().parent_path() / "escape"));
 
   // The exported name already there: refused, the file kept.
-  root->copyItemAtIndexToAtIndex(rowOf(*root, "Budget"), destination, -1);
+  root->copyItemAtIndexToAtIndex(indexOf(*root, "Budget"), destination, -1);
   EXPECT_EQ(lastAlert(), "File Budget at destination already exists.");
   // Nothing to fetch: no notice is left up.
   std::size_t shown = count(kShowActivityViewNotification);
-  root->copyItemAtIndexToAtIndex(rowOf(*root, "Empty"), destination, -1);
+  root->copyItemAtIndexToAtIndex(indexOf(*root, "Empty"), destination, -1);
   EXPECT_EQ(count(kShowActivityViewNotification), shown);
   EXPECT_EQ(GoogleDocsProvider::pendingDownloads(), 0);
 }
@@ -223,16 +211,16 @@ TEST_F(GoogleDocsProviderTest, DisplayAnnouncesTheFileAndRemovesThePreviousOne) 
   service.add({.title = "Sketch", .kind = "drawing", .parent = "/", .content = "pdf bytes"});
   service.add({.title = "Unsized", .kind = "document", .parent = "/", .content = "text", .chunked = true});
   auto root = listedRoot();
-  auto indexOf = [&](const std::string& title) { return root->getItems()[rowOf(*root, title)]->listIndex(); };
+  auto listIndexOf = [&](const std::string& title) { return root->getItems()[indexOf(*root, title)]->listIndex(); };
 
   // An OpenDocument title is announced at once and nothing is fetched.
-  root->getStreamableURL(indexOf("report.odt"));
+  root->getStreamableURL(listIndexOf("report.odt"));
   ASSERT_TRUE(streamed.isDictionary());
   EXPECT_EQ(streamed[kTokenURLKey].stringValue(), "report.odt");
   EXPECT_TRUE(service.exportFormats().empty());
 
   streamed = platform::Value();
-  root->getStreamableURL(indexOf("Sketch"));
+  root->getStreamableURL(listIndexOf("Sketch"));
   ASSERT_TRUE(waitFor([&] { return streamed.isDictionary(); }));
   std::string first = *streamed[kTokenURLKey].stringValue();
   EXPECT_EQ(platform::readFile(first).value_or(platform::Data{}).size(), 9u);
@@ -240,7 +228,7 @@ TEST_F(GoogleDocsProviderTest, DisplayAnnouncesTheFileAndRemovesThePreviousOne) 
 
   // Served without a Content-Length: announced when the fetch ends.
   streamed = platform::Value();
-  root->getStreamableURL(indexOf("Unsized"));
+  root->getStreamableURL(listIndexOf("Unsized"));
   ASSERT_TRUE(waitFor([&] { return streamed.isDictionary(); }));
   EXPECT_FALSE(fs::exists(first));
   EXPECT_EQ(service.exportFormats(), (std::vector<std::string>{"pdf", "txt"}));
