@@ -11,9 +11,7 @@ using testsupport::TestHttpResponse;
 
 namespace {
 
-TestHttpResponse json(int status, const Value& value) {
-  return {.status = status, .headers = {{"Content-Type", "application/json"}}, .body = value.toJSON()};
-}
+TestHttpResponse json(int status, const Value& value) { return testsupport::jsonAnswer(status, value.toJSON()); }
 
 TestHttpResponse status(int code) { return json(code, Value(platform::Dictionary{{"status", Value(code)}})); }
 

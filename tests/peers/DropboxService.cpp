@@ -12,9 +12,7 @@ using testsupport::TestHttpResponse;
 
 namespace {
 
-TestHttpResponse json(int status, const Value& value) {
-  return {.status = status, .headers = {{"Content-Type", "application/json"}}, .body = value.toJSON()};
-}
+TestHttpResponse json(int status, const Value& value) { return testsupport::jsonAnswer(status, value.toJSON()); }
 
 TestHttpResponse error(int status, const std::string& text) {
   return json(status, Value(platform::Dictionary{{"error", Value(text)}}));

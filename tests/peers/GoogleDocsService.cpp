@@ -174,7 +174,7 @@ TestHttpResponse GoogleDocsService::answer(const TestHttpRequest& request) {
     bool granted = (grant == "authorization_code" && codes_.erase(field(request.body, "code"))) ||
                    (grant == "refresh_token" && refreshTokens_.erase(field(request.body, "refresh_token")));
     if (!granted) return status(400);
-    return {.headers = {{"Content-Type", "application/json"}}, .body = issueTokens()};
+    return testsupport::jsonAnswer(200, issueTokens());
   }
   auto bearer = request.header("Authorization").value_or("");
   if (!bearer.starts_with("Bearer ") || !accessTokens_.count(bearer.substr(7))) return status(401);

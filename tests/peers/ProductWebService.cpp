@@ -13,11 +13,7 @@ void ProductWebService::setProfileReply(testsupport::TestHttpResponse reply) {
 }
 
 void ProductWebService::setProfileReply(const std::string& json, int status) {
-  testsupport::TestHttpResponse reply;
-  reply.status = status;
-  reply.headers = {{"Content-Type", "application/json"}};
-  reply.body = json;
-  setProfileReply(std::move(reply));
+  setProfileReply(testsupport::jsonAnswer(status, json));
 }
 
 testsupport::TestHttpResponse ProductWebService::answer(const testsupport::TestHttpRequest& request) {

@@ -20,10 +20,6 @@ std::map<std::string, std::string> formFields(const std::string& form) {
   return fields;
 }
 
-testsupport::TestHttpResponse json(int status, const std::string& body) {
-  return {status, {{"Content-Type", "application/json"}}, body};
-}
-
 }  // namespace
 
 SocialNetworkPeer::SocialNetworkPeer(std::string token)
@@ -50,14 +46,14 @@ testsupport::TestHttpResponse SocialNetworkPeer::answer(const testsupport::TestH
             " location.href = \"" + redirect + "#access_token=" + token_ + "&expires_in=3600\"; }, 0); });"
             "</script></body></html>"};
   }
-  if (path == "/me") return json(200, R"({"name":"Peer User","id":"4242"})");
+  if (path == "/me") return testsupport::jsonAnswer(200, R"({"name":"Peer User","id":"4242"})");
   if (request.method == "POST" && (path == "/me/feed" || path == "/me/photos")) {
     std::lock_guard lock(mutex_);
     posts_.push_back({path.substr(1), formFields(request.body)});
-    if (failPosts_) return json(500, R"({"error":{"message":"failed"}})");
-    return json(200, R"({"id":"post_)" + std::to_string(posts_.size()) + "\"}");
+    if (failPosts_) return testsupport::jsonAnswer(500, R"({"error":{"message":"failed"}})");
+    return testsupport::jsonAnswer(200, R"({"id":"post_)" + std::to_string(posts_.size()) + "\"}");
   }
-  return json(404, R"({"error":{"message":"unknown path"}})");
+  return testsupport::jsonAnswer(404, R"({"error":{"message":"unknown path"}})");
 }
 
 }  // namespace peers

@@ -169,6 +169,10 @@ std::vector<TestHttpRequest> TestHttpServer::requests() const {
   return impl_->received;
 }
 
+TestHttpResponse jsonAnswer(int status, std::string body) {
+  return {.status = status, .headers = {{"Content-Type", "application/json"}}, .body = std::move(body)};
+}
+
 TestHttpResponse contentAnswer(const TestHttpRequest& request, const std::string& content, bool honourRange) {
   auto range = request.header("Range");
   unsigned long long first = 0;

@@ -36,6 +36,9 @@ struct TestHttpResponse {
   bool chunked = false;
 };
 
+// A reply of `status` whose body is the JSON text `body`.
+TestHttpResponse jsonAnswer(int status, std::string body);
+
 // The answer of a server that holds `content`: with `honourRange` a "Range: bytes=N-" request
 // gets 206 with the bytes from N on (and Content-Range), else 200 with everything.
 TestHttpResponse contentAnswer(const TestHttpRequest& request, const std::string& content, bool honourRange = true);
