@@ -1,8 +1,7 @@
 #include "platform/cloud/BoxClient.h"
 
-#include <mutex>
-
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/PercentEncoding.h"
@@ -11,9 +10,8 @@ namespace platform {
 
 namespace {
 
-std::mutex hostsLock;
-BoxClient::Hosts& storedHosts() {
-  static BoxClient::Hosts hosts;
+Guarded<BoxClient::Hosts>& storedHosts() {
+  static Guarded<BoxClient::Hosts> hosts;
   return hosts;
 }
 
@@ -52,16 +50,12 @@ std::optional<BoxCollection> parseBoxCollection(std::string_view json) {
 }
 
 void BoxClient::setHosts(Hosts hosts) {
-  {
-    std::lock_guard guard(hostsLock);
-    storedHosts() = std::move(hosts);
-  }
+  storedHosts().set(std::move(hosts));
   shared().configureSession();
 }
 
 BoxClient::Hosts BoxClient::hosts() {
-  std::lock_guard guard(hostsLock);
-  return storedHosts();
+  return storedHosts().get();
 }
 
 BoxClient& BoxClient::shared() {

@@ -1,10 +1,10 @@
 #include "platform/cloud/DropboxSession.h"
 
 #include <cctype>
-#include <mutex>
 #include <random>
 
 #include "platform/cloud/OAuth2Session.h"
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
@@ -16,9 +16,8 @@ namespace platform {
 
 namespace {
 
-std::mutex hostsLock;
-DropboxSession::Hosts& storedHosts() {
-  static DropboxSession::Hosts hosts;
+Guarded<DropboxSession::Hosts>& storedHosts() {
+  static Guarded<DropboxSession::Hosts> hosts;
   return hosts;
 }
 
@@ -45,13 +44,11 @@ std::string lowered(std::string text) {
 }  // namespace
 
 void DropboxSession::setHosts(Hosts hosts) {
-  std::lock_guard guard(hostsLock);
-  storedHosts() = std::move(hosts);
+  storedHosts().set(std::move(hosts));
 }
 
 DropboxSession::Hosts DropboxSession::hosts() {
-  std::lock_guard guard(hostsLock);
-  return storedHosts();
+  return storedHosts().get();
 }
 
 DropboxSession& DropboxSession::shared() {

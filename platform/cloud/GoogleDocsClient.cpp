@@ -1,9 +1,9 @@
 #include "platform/cloud/GoogleDocsClient.h"
 
-#include <mutex>
 #include <pugixml.hpp>
 
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Guarded.h"
 #include "platform/net/PercentEncoding.h"
 
 namespace platform {
@@ -14,9 +14,8 @@ constexpr const char* kKindScheme = "http://schemas.google.com/g/2005#kind";
 constexpr const char* kPostRel = "http://schemas.google.com/g/2005#post";
 constexpr const char* kKindTermPrefix = "http://schemas.google.com/docs/2007#";
 
-std::mutex hostsLock;
-GoogleDocsClient::Hosts& storedHosts() {
-  static GoogleDocsClient::Hosts hosts;
+Guarded<GoogleDocsClient::Hosts>& storedHosts() {
+  static Guarded<GoogleDocsClient::Hosts> hosts;
   return hosts;
 }
 
@@ -110,13 +109,11 @@ std::optional<GoogleDocsEntry> parseGoogleDocsEntry(std::string_view xml) {
 }
 
 void GoogleDocsClient::setHosts(Hosts hosts) {
-  std::lock_guard guard(hostsLock);
-  storedHosts() = std::move(hosts);
+  storedHosts().set(std::move(hosts));
 }
 
 GoogleDocsClient::Hosts GoogleDocsClient::hosts() {
-  std::lock_guard guard(hostsLock);
-  return storedHosts();
+  return storedHosts().get();
 }
 
 std::shared_ptr<OAuth2Session> GoogleDocsClient::makeSession(const std::string& clientId,
