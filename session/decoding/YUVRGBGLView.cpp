@@ -297,17 +297,15 @@ platform::RGBAImage YUVRGBGLView::lastPictureRGBA() const {
 }
 
 std::shared_ptr<const platform::RGBAImage> YUVRGBGLView::shownPicture() const {
-  std::unique_lock lock(shownMutex_);
-  if (redisplay_.expired()) {
-    if (auto self = weak_from_this().lock()) redisplay_ = std::const_pointer_cast<platform::View>(self);
-  }
   shownWanted_ = true;
-  const bool behind = shownNumber_ < handedOver_;
+  bool behind;
+  {
+    std::lock_guard lock(shownMutex_);
+    behind = shownNumber_ < handedOver_;
+  }
   if (behind && !destroyed_) {
     if (!renderThread_) {
-      lock.unlock();
       publishShownPicture();
-      lock.lock();
     } else if (!readBackQueued_.exchange(true)) {
       // The pictures still queued read back as they are drawn; this covers a last picture
       // that was drawn before anyone asked.
@@ -317,6 +315,7 @@ std::shared_ptr<const platform::RGBAImage> YUVRGBGLView::shownPicture() const {
       });
     }
   }
+  std::lock_guard lock(shownMutex_);
   return shown_;
 }
 
@@ -331,16 +330,15 @@ void YUVRGBGLView::publishShownPicture() const {
     if (shown_ && shownNumber_ == drawnNumber_) return;
   }
   auto image = std::make_shared<const platform::RGBAImage>(readBack());
-  std::weak_ptr<platform::View> view;
   {
     std::lock_guard lock(shownMutex_);
     shown_ = std::move(image);
     shownNumber_ = drawnNumber_;
-    view = redisplay_;
   }
-  if (!renderThread_ || view.expired()) return;
-  platform::RunLoop::main().performOnMainThread([view] {
-    if (auto shown = view.lock()) shown->setNeedsDisplay();
+  // Drawn on the calling thread, the picture is read back while the screen draws: nothing to mark.
+  if (!renderThread_) return;
+  platform::RunLoop::main().performOnMainThread([view = weak_from_this()] {
+    if (auto shown = view.lock()) std::const_pointer_cast<platform::View>(shown)->setNeedsDisplay();
   });
 }
 

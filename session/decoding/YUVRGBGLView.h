@@ -134,7 +134,6 @@ class YUVRGBGLView : public platform::GLView {
   mutable std::mutex shownMutex_;
   mutable std::shared_ptr<const platform::RGBAImage> shown_;  // guarded by shownMutex_
   mutable std::uint64_t shownNumber_ = 0;                     // guarded: the picture shown_ holds
-  mutable std::weak_ptr<platform::View> redisplay_;           // guarded: whom to mark for redrawing
   mutable std::atomic<bool> shownWanted_{false};              // read back the next picture drawn
   mutable std::atomic<bool> readBackQueued_{false};
   std::uint64_t handedOver_ = 0;  // the owner's thread
