@@ -297,15 +297,16 @@ platform::RGBAImage YUVRGBGLView::lastPictureRGBA() const {
 }
 
 std::shared_ptr<const platform::RGBAImage> YUVRGBGLView::shownPicture() const {
+  // Held to the end, so that the answer is what was read back when asked: a read-back queued
+  // here shows at the next drawing.
+  std::unique_lock lock(shownMutex_);
   shownWanted_ = true;
-  bool behind;
-  {
-    std::lock_guard lock(shownMutex_);
-    behind = shownNumber_ < handedOver_;
-  }
+  const bool behind = shownNumber_ < handedOver_;
   if (behind && !destroyed_) {
     if (!renderThread_) {
+      lock.unlock();
       publishShownPicture();
+      lock.lock();
     } else if (!readBackQueued_.exchange(true)) {
       // The pictures still queued read back as they are drawn; this covers a last picture
       // that was drawn before anyone asked.
@@ -315,7 +316,6 @@ std::shared_ptr<const platform::RGBAImage> YUVRGBGLView::shownPicture() const {
       });
     }
   }
-  std::lock_guard lock(shownMutex_);
   return shown_;
 }
 
