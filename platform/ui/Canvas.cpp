@@ -52,21 +52,27 @@ Size layoutSize(PangoLayout* layout) {
   return {static_cast<double>(w) / PANGO_SCALE, static_cast<double>(h) / PANGO_SCALE};
 }
 
+// One row of straight R, G, B, A bytes as Cairo's premultiplied native-endian ARGB words. The
+// count is a parameter, not read through the image, so that the compiler can vectorize the loop.
+void premultiplyRow(const std::uint8_t* in, std::uint32_t* out, int count) {
+  for (int x = 0; x < count; ++x, in += 4) {
+    std::uint32_t a = in[3];
+    auto premultiply = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+    out[x] = a << 24 | premultiply(in[0]) << 16 | premultiply(in[1]) << 8 | premultiply(in[2]);
+  }
+}
+
 // A Cairo surface of the pixels, premultiplied as Cairo keeps them.
 cairo_surface_t* surfaceFromPixels(const RGBAImage& image) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return surface;
   cairo_surface_flush(surface);
   unsigned char* data = cairo_image_surface_get_data(surface);
-  int stride = cairo_image_surface_get_stride(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const int width = image.width;
   for (int y = 0; y < image.height; ++y) {
-    const std::uint8_t* in = image.pixels.data() + static_cast<std::size_t>(y) * image.width * 4;
-    auto* out = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-    for (int x = 0; x < image.width; ++x, in += 4) {
-      std::uint32_t a = in[3];
-      auto premultiply = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-      out[x] = a << 24 | premultiply(in[0]) << 16 | premultiply(in[1]) << 8 | premultiply(in[2]);
-    }
+    premultiplyRow(image.pixels.data() + static_cast<std::size_t>(y) * width * 4,
+                   reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride), width);
   }
   cairo_surface_mark_dirty(surface);
   return surface;

@@ -1,6 +1,11 @@
-// Image sizes read from PNG and JPEG headers, resource images by name, and resizing pixels.
+// Image sizes read from PNG and JPEG headers, resource images by name, resizing pixels, and
+// drawing pixels into Cairo's premultiplied form.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RGBAImage.h"
 
@@ -61,6 +66,32 @@ TEST(RGBAImageTest, ShrinkingAveragesTheCoveredPixels) {
   EXPECT_EQ(stretched.pixel(1, 0), 0xFF0000FFu);
   EXPECT_EQ(stretched.pixel(2, 0), 0x0000FFFFu);
   EXPECT_TRUE(resizeImage(source, 0, 3).isEmpty());
+}
+
+// One row of every alpha value with three different colour bytes each, drawn one to one onto a
+// cleared surface: each word is Cairo's premultiplied pixel, rounded to nearest. A row of 256
+// pixels also runs through any vectorized body and its remainder.
+TEST(RGBAImageTest, DrawnPixelsArePremultipliedAndRoundedToNearest) {
+  RGBAImage row{256, 1, {}};
+  for (int alpha = 0; alpha < 256; ++alpha) {
+    for (int channel : {255 - alpha, alpha / 2 + 64, 7 * alpha % 256, alpha}) row.pixels.push_back(static_cast<std::uint8_t>(channel));
+  }
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 256, 1);
+  cairo_t* context = cairo_create(surface);
+  {
+    Canvas canvas(context);
+    canvas.drawPixels(row, Rect(0, 0, 256, 1));
+  }
+  cairo_surface_flush(surface);
+  const auto* words = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface));
+  for (int x = 0; x < 256; ++x) {
+    const std::uint8_t* in = &row.pixels[4 * x];
+    auto premultiplied = [&](int channel) { return static_cast<std::uint32_t>(std::lround(in[channel] * in[3] / 255.0)); };
+    const std::uint32_t expected = std::uint32_t{in[3]} << 24 | premultiplied(0) << 16 | premultiplied(1) << 8 | premultiplied(2);
+    ASSERT_EQ(words[x], expected) << "alpha " << x;
+  }
+  cairo_destroy(context);
+  cairo_surface_destroy(surface);
 }
 
 }  // namespace

@@ -33,6 +33,11 @@ class ScreenWindowTest : public ::testing::Test {
     screen = ScreenWindow::open(1.0, error);
     ASSERT_TRUE(screen) << error;
   }
+  // The screen and the status bar are shared: later tests in this program expect the defaults.
+  void TearDown() override {
+    Screen::main().setSize({0, 0});
+    Application::shared().setStatusBarHidden(false);
+  }
 
   static void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
   static void mouse(Uint32 type, int x, int y) {
