@@ -74,7 +74,9 @@ TEST(RGBAImageTest, ShrinkingAveragesTheCoveredPixels) {
 TEST(RGBAImageTest, DrawnPixelsArePremultipliedAndRoundedToNearest) {
   RGBAImage row{256, 1, {}};
   for (int alpha = 0; alpha < 256; ++alpha) {
-    for (int channel : {255 - alpha, alpha / 2 + 64, 7 * alpha % 256, alpha}) row.pixels.push_back(static_cast<std::uint8_t>(channel));
+    for (int channel : {255 - alpha, alpha / 2 + 64, 7 * alpha % 256, alpha}) {
+      row.pixels.push_back(static_cast<std::uint8_t>(channel));
+    }
   }
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 256, 1);
   cairo_t* context = cairo_create(surface);
@@ -86,8 +88,11 @@ TEST(RGBAImageTest, DrawnPixelsArePremultipliedAndRoundedToNearest) {
   const auto* words = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface));
   for (int x = 0; x < 256; ++x) {
     const std::uint8_t* in = &row.pixels[4 * x];
-    auto premultiplied = [&](int channel) { return static_cast<std::uint32_t>(std::lround(in[channel] * in[3] / 255.0)); };
-    const std::uint32_t expected = std::uint32_t{in[3]} << 24 | premultiplied(0) << 16 | premultiplied(1) << 8 | premultiplied(2);
+    auto premultiplied = [&](int channel) {
+      return static_cast<std::uint32_t>(std::lround(in[channel] * in[3] / 255.0));
+    };
+    const std::uint32_t expected =
+        std::uint32_t{in[3]} << 24 | premultiplied(0) << 16 | premultiplied(1) << 8 | premultiplied(2);
     ASSERT_EQ(words[x], expected) << "alpha " << x;
   }
   cairo_destroy(context);
