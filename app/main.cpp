@@ -13,7 +13,6 @@
 #include "app/Options.h"
 #include "app/Screenshot.h"
 #include "app/TabSessionSwitch.h"
-#include "app/UncaughtErrors.h"
 #include "common/ServiceHost.h"
 #include "platform/audio/AudioSinks.h"
 #include "platform/foundation/AppFolders.h"
@@ -21,6 +20,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TimerHandle.h"
+#include "platform/foundation/UncaughtErrors.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/CookieStore.h"
 #include "platform/ui/Application.h"
@@ -30,7 +30,7 @@
 #include "shell/root/tandorAppDelegate.h"
 
 int main(int argc, char** argv) {
-  tandor::reportUncaughtErrors();
+  platform::reportUncaughtErrors();
   auto result = tandor::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!result.options) {
     std::cerr << "tandor: " << result.error << "\n" << tandor::usageText();

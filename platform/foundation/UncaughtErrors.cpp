@@ -1,13 +1,12 @@
-#include "app/UncaughtErrors.h"
+#include "platform/foundation/UncaughtErrors.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <string>
 
-namespace tandor {
-namespace {
-[[noreturn]] void reportAndAbort() {
+namespace platform {
+
+std::string uncaughtErrorText() {
   std::string what = "one that names nothing";
   if (auto error = std::current_exception()) {
     try {
@@ -17,11 +16,18 @@ namespace {
     } catch (...) {
     }
   }
-  std::fprintf(stderr, "tandor: stopped by an unexpected error: %s\n", what.c_str());
-  std::abort();
+  return what;
 }
-}  // namespace
 
-void reportUncaughtErrors() { std::set_terminate(reportAndAbort); }
+void printUncaughtError(const std::string& what) {
+  std::fprintf(stderr, "tandor: stopped by an unexpected error: %s\n", what.c_str());
+}
 
-}  // namespace tandor
+void reportUncaughtErrors() {
+  std::set_terminate([] {
+    printUncaughtError(uncaughtErrorText());
+    std::abort();
+  });
+}
+
+}  // namespace platform
