@@ -261,6 +261,9 @@ TEST_F(ProgramTest, UnreadableAndCorruptSavedFilesAreNamedKeptAndReportedInTheEx
   auto last = result.output.rfind("stopped, but could not save ");
   ASSERT_NE(last, std::string::npos) << result.output;
   EXPECT_EQ(result.output.find('\n', last), result.output.size() - 1) << "the last line";
+  // The download list is saved as the file manager goes, before that line.
+  EXPECT_NE(result.output.find((app / "Documents" / ".downloads").string(), last), std::string::npos)
+      << result.output.substr(last);
 }
 
 // An engine that cannot start, or dies at once, is tried a few times with pauses between, never
