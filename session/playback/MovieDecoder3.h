@@ -95,6 +95,7 @@ class MovieDecoder3 : public std::enable_shared_from_this<MovieDecoder3> {
   std::atomic<int> width_{-1};
   std::atomic<int> height_{-1};
   std::atomic<double> frameRate_{0};
+  std::atomic<std::size_t> pictureBytes_{0};
   std::atomic<bool> displayTimerRunning_{false};
   std::atomic<bool> decoding_{false};
 

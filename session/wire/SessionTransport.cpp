@@ -4,6 +4,8 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+
 #include "platform/foundation/Log.h"
 
 namespace tandor {
@@ -27,9 +29,31 @@ bool SessionTransport::end() {
   return true;
 }
 
+void SessionTransport::push(std::span<const std::uint8_t> bytes) {
+  if (overfull_) return;
+  buffer_.append(bytes);
+  overfull();
+}
+
+// Reports a buffer past its bound once; answers whether it is past it.
+bool SessionTransport::overfull() {
+  if (overfull_) return true;
+  if (buffer_.size() <= kMaxUnwrittenBytes) return false;
+  write();
+  if (overfull_ || buffer_.size() <= kMaxUnwrittenBytes) return overfull_;
+  overfull_ = true;
+  buffer_.clear();
+  platform::logWarning("session server leaves " + std::to_string(kMaxUnwrittenBytes) + " bytes unread");
+  delegate_.transportOverfull();
+  return true;
+}
+
 void SessionTransport::streamHandleEvent(platform::Stream& stream, platform::StreamEvent event) {
   if (!input_ || !output_) return;
   auto keepAlive = delegate_.keepAliveWhileHandling();
+  // The owner may end the transport from inside this event: the streams go only after it.
+  auto input = input_;
+  auto output = output_;
   switch (event) {
     case platform::StreamEvent::OpenCompleted: {
       int socket = output_->nativeSocket();
@@ -55,11 +79,13 @@ void SessionTransport::streamHandleEvent(platform::Stream& stream, platform::Str
 }
 
 void SessionTransport::readAvailable() {
-  while (!ended_ && input_ && input_->hasBytesAvailable()) {
+  std::size_t budget = kReadBudgetPerEvent;
+  while (budget > 0 && !ended_ && input_ && input_->hasBytesAvailable()) {
     std::span<std::uint8_t> space = readBlocks_.space();
-    long count = input_->readMaxLength(space.data(), space.size());
+    long count = input_->readMaxLength(space.data(), std::min(space.size(), budget));
     // An error or the end is left to the stream's own event.
     if (count <= 0) return;
+    budget -= std::min(budget, static_cast<std::size_t>(count));
     auto status = reader_.feed(readBlocks_.commit(static_cast<std::size_t>(count)));
     if (status == InterleavedPacketReader::Status::PacketError) {
       delegate_.transportPacketError();
@@ -87,6 +113,7 @@ void SessionTransport::writeSpareMessage() {
   auto message = delegate_.transportSpareMessage();
   if (!message || !output_) return;
   buffer_.append(*message);
+  if (overfull()) return;
   long written = output_->writeMaxLength(buffer_.data(), buffer_.size());
   if (written > 0) buffer_.consume(static_cast<std::size_t>(written));
 }

@@ -10,6 +10,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/ui/Device.h"
 #include "session/service/NetworkTest.h"
+#include "session/service/ProfileRequest.h"
 #include "tests/peers/RenderingServer.h"
 #include "tests/support/OneConnectionPeer.h"
 #include "tests/support/TempHome.h"
@@ -156,6 +157,8 @@ TEST_F(NetworkTestFixture, ProfileRepliesThatStopTheTest) {
       {{R"({"h":"127.0.9.1"})"}, "invalid data from string - phase 2"},
       {{R"({"r":"x"})"}, "No host string returned - phase 2"},
       {{R"({"r":"x","h":"127.0.9.1"})", R"({"h":"127.0.9.1"})"}, "invalid data from string - phase 5"},
+      // A body beyond the profile's limit is refused as it arrives, not gathered.
+      {{std::string(ProfileRequest::kMaxReplyBytes + 1, ' ') + "{}"}, "Reply too large - phase 2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reason);
