@@ -41,6 +41,14 @@ MovieDecoder3::~MovieDecoder3() { stop(); }
 
 int MovieDecoder3::getNumCores() { return platform::Device::processorCount(); }
 
+bool MovieDecoder3::queuePacket(DataBlock piece) {
+  if (!piece.empty() && (stream_->queuedBlocks() >= kMaxQueuedPieces ||
+                         stream_->queuedBytes() + piece.size() > kMaxQueuedBytes)) {
+    return false;
+  }
+  return stream_->enqueue(std::move(piece));
+}
+
 void MovieDecoder3::start() {
   if (movieDecoderThread_.isStarted() || terminated_) return;
   decoding_ = true;

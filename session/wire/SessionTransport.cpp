@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace tandor {
 
@@ -26,6 +27,7 @@ bool SessionTransport::end() {
   reader_.stop();
   platform::closeAndRelease(input_, output_);
   buffer_.clear();
+  unhandled_.reset();
   return true;
 }
 
@@ -79,6 +81,12 @@ void SessionTransport::streamHandleEvent(platform::Stream& stream, platform::Str
 }
 
 void SessionTransport::readAvailable() {
+  std::size_t packets = kPacketBudgetPerEvent;
+  if (unhandled_) {
+    platform::ByteBlock bytes = std::move(*unhandled_);
+    unhandled_.reset();
+    if (!feedWithin({bytes.data(), bytes.size()}, packets)) return;
+  }
   std::size_t budget = kReadBudgetPerEvent;
   while (budget > 0 && !ended_ && input_ && input_->hasBytesAvailable()) {
     std::span<std::uint8_t> space = readBlocks_.space();
@@ -86,13 +94,38 @@ void SessionTransport::readAvailable() {
     // An error or the end is left to the stream's own event.
     if (count <= 0) return;
     budget -= std::min(budget, static_cast<std::size_t>(count));
-    auto status = reader_.feed(readBlocks_.commit(static_cast<std::size_t>(count)));
-    if (status == InterleavedPacketReader::Status::PacketError) {
-      delegate_.transportPacketError();
-      return;
-    }
-    if (status == InterleavedPacketReader::Status::Stopped) return;
+    if (!feedWithin(readBlocks_.commit(static_cast<std::size_t>(count)), packets)) return;
   }
+}
+
+// Hands `bytes` to the reader within the event's packet budget; what the budget leaves is kept
+// for a later turn of the run loop. Answers whether reading goes on in this event.
+bool SessionTransport::feedWithin(std::span<const std::uint8_t> bytes, std::size_t& packets) {
+  std::size_t taken = 0;
+  auto status = reader_.feedUpTo(bytes, packets, taken);
+  if (status == InterleavedPacketReader::Status::PacketError) {
+    delegate_.transportPacketError();
+    return false;
+  }
+  if (status == InterleavedPacketReader::Status::Stopped || ended_) return false;
+  if (taken == bytes.size()) return true;
+  unhandled_ = readBlocks_.share(bytes.subspan(taken));
+  continueReadingLater();
+  return false;
+}
+
+void SessionTransport::continueReadingLater() {
+  if (continuationPending_) return;
+  continuationPending_ = true;
+  platform::RunLoop::main().performOnMainThread([this, alive = std::weak_ptr<bool>(alive_)] {
+    if (alive.expired()) return;
+    continuationPending_ = false;
+    if (ended_ || !input_) return;
+    auto keepAlive = delegate_.keepAliveWhileHandling();
+    auto input = input_;
+    auto output = output_;
+    readAvailable();
+  });
 }
 
 void SessionTransport::write() {

@@ -44,9 +44,11 @@ class SessionTransport : public platform::StreamDelegate {
   // Reads land in blocks of kReadBlockSize bytes, at least kReadSize at a time.
   static constexpr std::size_t kReadSize = 65536;
   static constexpr std::size_t kReadBlockSize = 4 * kReadSize;
-  // At most this much is read for one bytes-available event; the rest waits for the next
-  // event, so that timers, signals and drawing get their turn while a server floods.
+  // At most this much is read, and at most this many packets are handled, for one event; the
+  // rest waits for the next event, so that timers, signals and drawing get their turn while a
+  // server floods.
   static constexpr std::size_t kReadBudgetPerEvent = kReadSize;
+  static constexpr std::size_t kPacketBudgetPerEvent = 256;
   // A server that leaves more than this unread has gone. Room for the largest burst a session
   // sends at once (every cookie of a full cookie store).
   static constexpr std::size_t kMaxUnwrittenBytes = 16 * 1024 * 1024;
@@ -82,6 +84,8 @@ class SessionTransport : public platform::StreamDelegate {
 
  private:
   void readAvailable();
+  bool feedWithin(std::span<const std::uint8_t> bytes, std::size_t& packets);
+  void continueReadingLater();
   void writeSpareMessage();
   bool overfull();
 
@@ -91,6 +95,10 @@ class SessionTransport : public platform::StreamDelegate {
   std::shared_ptr<platform::OutputStream> output_;
   platform::ByteBlockPool readBlocks_{kReadBlockSize, kReadSize};
   WriteBuffer buffer_;
+  // Bytes read but not yet handled when an event's packet budget ran out.
+  std::optional<platform::ByteBlock> unhandled_;
+  bool continuationPending_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool writing_ = false;
   bool ended_ = false;
   bool overfull_ = false;

@@ -2,6 +2,8 @@
 // resolver: the run loop keeps turning (a timer fires on time) and memory stays bounded.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <atomic>
 #include <boost/asio/ip/udp.hpp>
 #include <fstream>
@@ -22,10 +24,10 @@ class EchoResolver {
  public:
   explicit EchoResolver(const std::string& address)
       : socket_(context_, asio::ip::udp::endpoint(asio::ip::make_address(address), 0)) {
-    ::timeval wait{0, 50'000};
-    ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     thread_ = std::thread([this] {
       while (!stopping_) {
+        pollfd ready{socket_.native_handle(), POLLIN, 0};
+        if (::poll(&ready, 1, 50) != 1) continue;
         char buffer[1500];
         asio::ip::udp::endpoint from;
         boost::system::error_code ec;

@@ -140,13 +140,13 @@ TEST_F(SessionViewTest, RemoteTabsAndServerMessagesStayFewWhateverTheServerSends
   for (int id = 1; id <= tabs; ++id) script.command("gopage" + std::to_string(id) + ";T;" + std::to_string(id));
   for (int i = 0; i < messages; ++i) script.command("mgmessage " + std::to_string(i));
   server.play(script);
-  ASSERT_TRUE(waitFor([&] { return delegate.commands.size() == std::size_t(tabs + messages); }));
+  ASSERT_TRUE(waitFor([&] { return server.scriptsDone() && delegate.commands.size() == std::size_t(tabs); }));
+  ASSERT_TRUE(waitFor([&] { return sent(server, "ct" + std::to_string(tabs)); })) << "tabs beyond are closed";
 
   EXPECT_EQ(view->currentTabs().size(), UIRemoteViewBrowser::kMaxRemoteTabs);
   auto opened = std::count_if(log.entries.begin(), log.entries.end(),
                               [](const auto& entry) { return entry.name == "addNewTargetPage"; });
   EXPECT_EQ(opened, long(UIRemoteViewBrowser::kMaxRemoteTabs));
-  ASSERT_TRUE(waitFor([&] { return sent(server, "ct" + std::to_string(tabs)); })) << "tabs beyond are closed";
   EXPECT_FALSE(sent(server, "ct" + std::to_string(UIRemoteViewBrowser::kMaxRemoteTabs)));
 
   // Tabs closed as soon as they open still count towards all that a session may open.

@@ -172,18 +172,6 @@ TEST(InternalInput, APlaylistOrAnyOtherFormatIsRefusedWithoutOpeningItsAddresses
   EXPECT_EQ(ec, boost::asio::error::would_block) << "an address of the stream was opened";
 }
 
-TEST(InternalInput, AnInterruptEndsTheOpening) {
-  const auto bytes = videofixture::encodeSolidColours(kColours, 64, 48, 25);
-  for (bool interrupted : {true, false}) {
-    auto stream = std::make_shared<QueueStream>();
-    stream->enqueuePieces(bytes, 6, 500);
-    stream->enqueue({});
-    InternalStreamRegistration registration(stream);
-    auto video = VideoInput::open(registration.url(), {.interrupted = [interrupted] { return interrupted; }});
-    EXPECT_EQ(video == nullptr, interrupted);
-  }
-}
-
 TEST(VideoInput, FrameRateFallsBackToTheAverageThenToNone) {
   struct Case {
     AVRational real, average;

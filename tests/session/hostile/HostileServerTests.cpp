@@ -195,6 +195,8 @@ class HostileServerTest : public testing::Test {
   }
 
   static void expectPromptAndBounded(const Outcome& outcome) {
+    testing::Test::RecordProperty("quit_ms", std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(outcome.quit).count()));
+    testing::Test::RecordProperty("peak_kib", std::to_string(outcome.peakKiB));
     EXPECT_TRUE(outcome.exited) << outcome.output.substr(0, 3000);
     EXPECT_EQ(outcome.status, 0) << outcome.output.substr(0, 3000);
     EXPECT_LT(outcome.quit, kQuitBound) << std::chrono::duration<double>(outcome.quit).count() << " s";
