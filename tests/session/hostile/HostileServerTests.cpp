@@ -218,6 +218,8 @@ struct Flood {
   std::function<peers::FloodServer::Plan()> plan;
 };
 
+void PrintTo(const Flood& flood, std::ostream* out) { *out << flood.name; }
+
 class FloodTest : public HostileServerTest, public testing::WithParamInterface<Flood> {};
 
 TEST_P(FloodTest, SigtermInTheMiddleOfASustainedFloodEndsTheProgramPromptlyWithBoundedMemory) {
