@@ -290,8 +290,9 @@ TEST_F(HostileServerTest, AServerThatStopsReadingEndsTheSessionAsLost) {
   peers::FloodServer server(address, kSessionPort, {.unit = unit, .reads = false});
   ASSERT_TRUE(startSession(address, server)) << program->output().substr(0, 3000);
   ASSERT_TRUE(waitUntil([&] { return server.closedByPeer(); }, 30s * kSlowdown)) << program->output().substr(0, 3000);
-  EXPECT_NE(program->output().find("session ended: Connection to server lost"), std::string::npos)
-      << program->output().substr(0, 3000);
+  const std::string output = program->output();
+  EXPECT_NE(output.find("session server leaves"), std::string::npos) << output.substr(0, 3000);
+  EXPECT_NE(output.find("session ended: Connection to server lost"), std::string::npos) << output.substr(0, 3000);
   expectPromptAndBounded(program->terminate());
 }
 
