@@ -53,6 +53,13 @@ std::string be32(std::uint32_t v) {
   return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
 }
 
+// The bound on this process's peak memory; the thread sanitizer's shadow memory multiplies it.
+#ifdef __SANITIZE_THREAD__
+constexpr long kPeakBoundKiB = 8 * 300 * 1024;
+#else
+constexpr long kPeakBoundKiB = 300 * 1024;
+#endif
+
 // This process's peak resident memory so far, in KiB (VmHWM).
 long peakKiB() {
   std::ifstream status("/proc/self/status");
@@ -89,7 +96,7 @@ TEST_F(SessionViewTest, ASustainedDnsFloodLeavesTheRunLoopTurningAndTheMemoryBou
   EXPECT_FALSE(server.closedByPeer());
   EXPECT_TRUE(delegate.reasons.empty());
   EXPECT_LE(view->dnsProxyManager()->openSocketCount(), DnsProxy::kMaxSockets);
-  EXPECT_LT(peakKiB(), 300 * 1024);
+  EXPECT_LT(peakKiB(), kPeakBoundKiB);
 
   const auto ending = std::chrono::steady_clock::now();
   view->disconnect();

@@ -43,8 +43,13 @@ constexpr int kSlowdown = 1;
 #endif
 
 constexpr unsigned short kSessionPort = 40124;  // QuilmPortValue 7
-// The program's own peak resident memory (its web engine runs in processes of its own).
+// The program's own peak resident memory (its web engine runs in processes of its own); the
+// thread sanitizer's shadow memory multiplies it.
+#ifdef __SANITIZE_THREAD__
+constexpr long kPeakBoundKiB = 8 * 400 * 1024;
+#else
 constexpr long kPeakBoundKiB = 400 * 1024;
+#endif
 constexpr auto kQuitBound = 1000ms * kSlowdown;
 // The program starts its web engine before the session: slow on a busy machine.
 constexpr auto kSessionDeadline = 60s * kSlowdown;
