@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/CommonUtils.h"
+#include "media/FileURL.h"
 #include "platform/foundation/Files.h"
 #include "tests/media/PlayerFixture.h"
 
@@ -95,6 +98,38 @@ TEST_F(MPMoviePlayerController2Test, PauseHoldsThePositionAndAMissingFileFinishe
   missing->play();
   ASSERT_TRUE(runUntil([&] { return display->finished > before; }));
   EXPECT_FALSE(missing->isPlaying());
+}
+
+TEST_F(MPMoviePlayerController2Test, SeekAndPauseKeepTheirPositionWithKeyFramesFarApart) {
+  // Ten seconds, red then green, with key pictures 8 s apart: at 0 and at 8 s.
+  const fs::path mp4 = file("far keys.mp4");
+  ASSERT_TRUE(encode(mediatest::colourSequence({mediatest::kColours[0], mediatest::kColours[1]}, 5, 160, 120) +
+                         mediatest::tone(10, 48000) + " -map '[v]' -map 2:a -c:v libx264 -g 80 -bf 0 -c:a aac",
+                     mp4));
+  auto wrapper = MPMoviePlayerController2::create(fileURL(mp4.string()));
+  wrapper->setDelegate(display);
+  wrapper->play();
+  ASSERT_TRUE(runUntil([&] { return wrapper->currentPlaybackTime() > 0.3; }));
+  // A seek shows the asked place, decoded from the key picture at 0 s.
+  wrapper->setCurrentPlaybackTime(6.5);
+  double earliest = 10;
+  ASSERT_TRUE(runUntil([&] {
+    earliest = std::min(earliest, wrapper->currentPlaybackTime());
+    return wrapper->currentPlaybackTime() > 6.8;
+  }));
+  EXPECT_GE(earliest, 6.5);
+  EXPECT_FALSE(isRed(wrapper->player()->view()->picture()));
+  // Pausing and playing on resumes at the paused place, far from any key picture.
+  wrapper->pause();
+  const double pausedAt = wrapper->currentPlaybackTime();
+  wrapper->play();
+  earliest = 10;
+  ASSERT_TRUE(runUntil([&] {
+    earliest = std::min(earliest, wrapper->currentPlaybackTime());
+    return wrapper->currentPlaybackTime() > pausedAt + 0.3;
+  }));
+  EXPECT_GE(earliest, pausedAt);
+  wrapper->stop();
 }
 
 TEST_F(MPMoviePlayerController2Test, AThumbnailAtATimeIsTheKeyFrameBeforeIt) {
