@@ -81,7 +81,8 @@ class BackgroundPreviewerTest : public ::testing::Test {
       };
       be(static_cast<std::uint32_t>(data.size()));
       out += typed;
-      be(static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
+      const auto* typedBytes = reinterpret_cast<const Bytef*>(typed.data());
+      be(static_cast<std::uint32_t>(crc32(0, typedBytes, static_cast<uInt>(typed.size()))));
     };
     std::string header;
     for (std::uint32_t v : {width, height}) {
