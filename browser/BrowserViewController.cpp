@@ -126,6 +126,7 @@ void BrowserViewController::viewDidLoad() {
   chrome_ = BrowserChrome::make(bounds.width(), bounds.height());
   chrome_.install(*view());
   chrome_.urlTextField->setDelegate(this);
+  connectChromeControls();
   connectSessionControls();
   buildSearchBar();
   setUpSuggestionList();

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -480,6 +481,10 @@ class BrowserViewController : public platform::ViewController,
   // The session view of the active tab, or nullptr.
   RemoteBrowserProtocol* sessionControlsTarget() const;
   void connectSessionControls();
+  // The bars' buttons: each one's event and action, in one table.
+  void connectChromeControls();
+  // A press on Back that ends off the button: no step back, and the hold is over.
+  void backButtonReleasedElsewhere();
   void typeGameKey(const platform::Button& key, bool pressed);
   void sendSpecialGameKey(const platform::Button& key, bool pressed);
   void observeCapturedTyping(bool observe);
@@ -514,6 +519,10 @@ class BrowserViewController : public platform::ViewController,
   std::optional<std::size_t> indexOf(const BrowserObject* tab) const;
   // The tab whose content view is `webView`, or nullptr.
   std::shared_ptr<BrowserObject> tabShowing(const platform::WebView& webView) const;
+  // A failed load's error page: shown in the web view, but never the tab's address nor a visit.
+  void showErrorPage(platform::WebView& webView, const std::string& description);
+  // The web views whose error page is on its way; only compared, never followed.
+  std::set<const platform::WebView*> errorPageViews_;
   bool handleCapturedPopup(platform::WebView& webView, const std::string& address);
   std::shared_ptr<BrowserObject> activeOrFirst() const;
   double navigationBarHeight() const;

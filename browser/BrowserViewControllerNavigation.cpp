@@ -68,6 +68,11 @@ bool BrowserViewController::shouldStartLoadWithRequest(platform::WebView& webVie
       defaults.synchronize();
     }
   }
+  // The error page of a failed load leaves the tab on the address that failed.
+  if (errorPageViews_.count(&webView)) {
+    if (request.url == "about:blank") return true;
+    errorPageViews_.erase(&webView);
+  }
   bool linkClicked = type == platform::NavigationType::LinkClicked;
   // The history steps belong to the tab whose page navigates, which need not be the active one.
   auto tab = tabShowing(webView);

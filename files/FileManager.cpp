@@ -249,6 +249,7 @@ void FileManager::showTab(int tag) {
     contentView_->setHidden(true);
     listviewHolder_->setHidden(true);
     browserView_->setHidden(false);
+    if (browserTabShown_) browserTabShown_();
     return;
   }
   platform::NotificationCenter::defaultCenter().post(kStopLoadingNotification);

@@ -5,6 +5,7 @@
 // receives every tap, long press and toolbar action of those lists, extracts tapped archives
 // beside themselves, shows the busy notice that other parts ask for, and takes in files that
 // other applications hand over. It exists once for the whole process.
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -76,6 +77,9 @@ class FileManager : public platform::ViewController,
   void setBrowserView(std::shared_ptr<platform::View> browserView);
 
   void showTab(int tag);
+  // Runs each time tab 0 (the browser) is shown: the screen that shows the file manager over the
+  // browser puts the browser back in front.
+  void setBrowserTabShown(std::function<void()> handler) { browserTabShown_ = std::move(handler); }
   // The application enters the background (downloads suspended and saved) and returns.
   void enterBackground();
   void enterForeground();
@@ -193,6 +197,7 @@ class FileManager : public platform::ViewController,
   };
 
   FileManager();
+  std::function<void()> browserTabShown_;
   void observeNotifications();
   void showListTab(int tag);
   void updateDownloadBadge();
