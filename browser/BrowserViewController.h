@@ -523,7 +523,10 @@ class BrowserViewController : public platform::ViewController,
   void showErrorPage(platform::WebView& webView, const std::string& description);
   // The web views whose error page is on its way; only compared, never followed.
   std::set<const platform::WebView*> errorPageViews_;
-  bool handleCapturedPopup(platform::WebView& webView, const std::string& address);
+  // A page asks for a new window (a link with a target, its own pop-up, or a captured one).
+  bool handleNewWindow(platform::WebView& webView, const std::string& address);
+  // Opens `url` in a new tab whose target is the active tab's, "-" and a number below 10000.
+  void openInNewTargetTab(const std::string& url);
   std::shared_ptr<BrowserObject> activeOrFirst() const;
   double navigationBarHeight() const;
   void showStrip(platform::View& strip, platform::Label& label, double seconds, bool whiteText, double stripAlpha);

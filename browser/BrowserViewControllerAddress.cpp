@@ -64,6 +64,9 @@ bool BrowserViewController::textFieldShouldBeginEditing(platform::TextField& fie
   if (&field == chrome_.urlTextField.get()) {
     if (searchTextView_) closeSearchBox();
     urltextfieldtap_ = true;
+    // A new edit starts without the lists of the last one.
+    urlSuggest_->view()->setHidden(true);
+    displayNewWebPageButtonPressed(false);
   }
   return true;
 }
@@ -109,11 +112,15 @@ bool BrowserViewController::textFieldShouldReturn(platform::TextField& field) {
   urlSuggest_->view()->setHidden(true);
   archiveHistory();
   archiveWebViews();
+  displayNewWebPageButtonPressed(false);
   return true;
 }
 
 void BrowserViewController::historySelected(const std::optional<std::string>& url) {
   chrome_.urlTextField->resignFirstResponder();
+  // The picked row's list has done its job.
+  urlSuggest_->view()->setHidden(true);
+  dismissSuggestionPopover();
   if (auto tab = activeBrowserObject(); tab && url) {
     if (auto* content = tab->content()) content->loadRequest(*url);
     const auto& urls = tab->browserUrlHistory();

@@ -127,9 +127,13 @@ class FileManager : public platform::ViewController,
   // root screen on the phone.
   void presentPrompt(const std::shared_ptr<TextPrompt>& prompt);
 
-  // The editor slot: nothing in this system edits documents, so the slot stays empty; a document
-  // token only uncovers the content area.
+  // The editor slot: nothing in this system edits documents, so the slot stays empty; a token
+  // it takes (a local, Dropbox or Box document, any Google Docs token) only uncovers the content
+  // area. Asked directly, a Box OpenDocument file is refused with the alert that it must be
+  // downloaded first; the notification's tokens are taken or left without a word.
   void showDocumentsinEditor(const std::shared_ptr<FileToken>& token);
+  void openInEditorSlot(const std::shared_ptr<FileToken>& token);
+  static bool editorSlotTakes(FileToken& token);
   void editorDismissed();
   platform::ViewController* docEditor() const { return nullptr; }
 
