@@ -512,6 +512,9 @@ class BrowserViewController : public platform::ViewController,
   int deviceOrientation() const;
   std::shared_ptr<UIWebViewBrowser> makeWebView(platform::Rect frame);
   void placeFullScreenControls();
+  // The search bar at the bottom of the usable screen, the suggestion list below the top bar.
+  void placeSearchBar();
+  void placeSuggestionList();
   void placeTabStrip();
   void placeBrightnessVeil();
   void bringMessagesToFront();

@@ -47,9 +47,8 @@ void BrowserViewController::handleSuggestTimer() {
   urlSuggest_->reloadTable();
   if (!urlSuggest_->suggestCells().empty()) {
     // The list covers the screen below the top bar.
-    double barHeight = chrome_.navigationBar->frame().height();
     auto list = urlSuggest_->view();
-    list->setFrame(platform::Rect(0, barHeight, geometry_.orientedScreenWidth, geometry_.orientedScreenHeight - barHeight));
+    placeSuggestionList();
     list->setHidden(false);
     view()->addSubview(list);
   }

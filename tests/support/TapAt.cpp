@@ -26,6 +26,8 @@ platform::Point drawnPoint(const platform::View& view, std::optional<platform::P
 ::testing::AssertionResult reachable(const platform::View& view, std::optional<platform::Point> at) {
   platform::Window* window = view.window();
   if (!window) return ::testing::AssertionFailure() << describe(view) << " is in no window";
+  // A person sees the window drawn, and so laid out, before touching it.
+  window->layoutIfNeeded();
   for (const platform::View* v = &view; v; v = v->superview()) {
     if (v->isHidden()) return ::testing::AssertionFailure() << describe(view) << " is hidden (by " << describe(*v) << ")";
     if (v->alpha() < 0.01) return ::testing::AssertionFailure() << describe(view) << " is transparent";
@@ -41,6 +43,17 @@ platform::Point drawnPoint(const platform::View& view, std::optional<platform::P
     return ::testing::AssertionFailure() << describe(view) << " is covered by " << describe(*hit);
   }
   return ::testing::AssertionSuccess();
+}
+
+std::vector<platform::Control*> shownControls(platform::View& root) {
+  std::vector<platform::Control*> found;
+  if (root.isHidden() || root.alpha() < 0.01) return found;
+  if (auto* control = dynamic_cast<platform::Control*>(&root); control && control->isEnabled()) found.push_back(control);
+  for (const auto& child : root.subviews()) {
+    auto inner = shownControls(*child);
+    found.insert(found.end(), inner.begin(), inner.end());
+  }
+  return found;
 }
 
 void tapAt(platform::Window& window, platform::Point point) {

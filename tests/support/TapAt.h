@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
+#include "platform/ui/Control.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -21,6 +23,10 @@ platform::Point drawnPoint(const platform::View& view, std::optional<platform::P
 // a window, neither it nor an ancestor is hidden or transparent, the point lies inside the window,
 // and the window's hit test there lands on the view or on a view inside it.
 ::testing::AssertionResult reachable(const platform::View& view, std::optional<platform::Point> at = std::nullopt);
+
+// The enabled controls in `root`'s tree that are shown (neither they nor an ancestor up to
+// `root` hidden or transparent), and that a person could therefore try to touch.
+std::vector<platform::Control*> shownControls(platform::View& root);
 
 // A touch down and up at `point` of `window`.
 void tapAt(platform::Window& window, platform::Point point);

@@ -90,7 +90,7 @@ TEST_F(BrowserBarControlsTest, PlusBackForwardAndReloadActOnTheTabs) {
   EXPECT_TRUE(waitForTitle(*tab, "second"));
 
   int before = browsertests::requestsFor("/p/second");
-  ASSERT_TRUE(runUntil([&] { return reachable(*c.refreshButton); }));
+  ASSERT_TRUE(runUntil([&] { return static_cast<bool>(reachable(*c.refreshButton)); }));
   ASSERT_TRUE(tapOn(*c.refreshButton));
   EXPECT_TRUE(runUntil([&] { return browsertests::requestsFor("/p/second") > before; }));
 
@@ -131,6 +131,42 @@ TEST_F(BrowserBarControlsTest, ASessionTabShowsEveryOneOfItsControlsUncovered) {
     platform::Point at{segments.minX() + segments.width() * (segment + 0.5) / 3, segments.midY()};
     EXPECT_TRUE(reachable(*c.mouseModeButton, at)) << segment;
   }
+}
+
+// Every control shown on the browser screen, with a page and with a remote session in the
+// tab, can be reached by a touch where it is drawn.
+TEST_F(BrowserBarControlsTest, NoControlOfTheBrowserScreenIsCoveredOrOffTheScreen) {
+  launchOnHome();
+  auto sweep = [&](const char* state) {
+    SCOPED_TRACE(state);
+    for (auto* control : testsupport::shownControls(*browser->view())) EXPECT_TRUE(reachable(*control));
+  };
+  sweep("a page");
+  browser->activeBrowserObject()->setBrowser(std::make_shared<RecordingSessionView>());
+  browser->updateUI();
+  sweep("a session");
+}
+
+// The settings screen, scrolled from top to bottom: every control of a row in sight can be
+// touched where it is drawn.
+TEST_F(BrowserBarControlsTest, EveryControlOfTheSettingsScreenCanBeTouched) {
+  launchOnHome();
+  ASSERT_TRUE(tapOn(*chrome().settingsButton));
+  auto settings = browser->browserSettingsController();
+  auto& table = *settings->tblView();
+  int checked = 0;
+  for (double top = 0;; top += table.bounds().height() / 2) {
+    table.setContentOffset({0, top});
+    appWindow->layoutIfNeeded();
+    for (auto* control : testsupport::shownControls(table)) {
+      platform::Point centre = control->convertPointToView({control->bounds().midX(), control->bounds().midY()}, &table);
+      if (!table.bounds().contains(centre)) continue;  // a row cut by the table's edge
+      EXPECT_TRUE(reachable(*control)) << "at scroll " << top;
+      ++checked;
+    }
+    if (top + table.bounds().height() >= table.contentSize().height) break;
+  }
+  EXPECT_GT(checked, 0);
 }
 
 }  // namespace
