@@ -499,6 +499,7 @@ class BrowserViewController : public platform::ViewController,
   void loadView() override;
   void viewDidLoad() override;
   void viewDidUnload() override;
+  void willRotateToInterfaceOrientationDuration(platform::InterfaceOrientation to, double duration) override;
   void didRotateFromInterfaceOrientation(platform::InterfaceOrientation from) override;
 
  private:

@@ -78,6 +78,11 @@ void BrowserViewController::redrawScreen() {
   redrawCurrentView();
 }
 
+void BrowserViewController::willRotateToInterfaceOrientationDuration(platform::InterfaceOrientation to, double) {
+  // The settings screen turns with the browser, shown or not.
+  settings_->layOutForOrientation(to);
+}
+
 void BrowserViewController::didRotateFromInterfaceOrientation(platform::InterfaceOrientation) {
   recomputeGeometry(deviceOrientation());
   if (adViewController_) adViewController_->updateScreenSize(currentOrientation_);

@@ -163,7 +163,7 @@ TEST_F(BrowserScreenTest, RotatingLaysTheTabsOutForTheNewOrientationAndFaceUpKee
   EXPECT_EQ(shownFrames(screen), std::vector<Rect>{Rect(0, 74, 480, 202)});
 }
 
-TEST_F(BrowserScreenTest, RotatingKeepsTheSearchBarAtTheBottomAndTheSuggestionsBelowTheTopBar) {
+TEST_F(BrowserScreenTest, RotatingKeepsTheSearchBarAndSuggestionsInPlaceAndTurnsTheSettings) {
   auto& screen = open();
   screen.searchText();
   auto list = screen.urlSuggestTableViewController().view();
@@ -175,6 +175,9 @@ TEST_F(BrowserScreenTest, RotatingKeepsTheSearchBarAtTheBottomAndTheSuggestionsB
   double height = screen.geometry().orientedScreenHeight;
   EXPECT_EQ(bar.frame().minY(), height - bar.frame().height());
   EXPECT_EQ(list->frame(), Rect(0, 44, 480, height - 44));
+  // The settings screen, not shown, turned with the browser: its rows take the landscape width.
+  EXPECT_EQ(tandor::BrowserSettingsController::layoutWidth(), 405);
+  EXPECT_EQ(tandor::BrowserSettingsController::layoutOffset(), -80);
   // Both stay above the pages the layout pass puts on the screen.
   auto& shown = screen.view()->subviews();
   auto at = [&](const platform::View* v) {
