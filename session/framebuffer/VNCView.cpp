@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Log.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
 #include "session/framebuffer/RFBSessionHeader.h"
@@ -119,6 +120,8 @@ void VNCView::reportEnd(const std::optional<std::string>& reason) {
   if (ended_) return;
   ended_ = true;
   endReason_ = reason;
+  // The delegate does not hear the reason: it is logged here, once, as the newer engine does.
+  platform::logInfo("session ended: " + reason.value_or(""));
   if (delegate_) delegate_->sessionEnded(*this);
 }
 

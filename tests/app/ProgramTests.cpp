@@ -168,6 +168,16 @@ Share mostFrequentColour(const std::filesystem::path& path) {
   return {best->first >> 8, best->first >> 4 & 15, best->first & 15, best->second / (image.pixels.size() / 4.0)};
 }
 
+// The session's picture (a coloured field crossed by a bar) covers much of the screen.
+void expectScreenShowsThePicture(const std::filesystem::path& screen, const std::filesystem::path& picture) {
+  Share field = mostFrequentColour(picture), shown = mostFrequentColour(screen);
+  EXPECT_GT(field.fraction, 0.5);
+  EXPECT_NEAR(shown.red, field.red, 1);
+  EXPECT_NEAR(shown.green, field.green, 1);
+  EXPECT_NEAR(shown.blue, field.blue, 1);
+  EXPECT_GT(shown.fraction, 0.3);
+}
+
 TEST_F(ProgramTest, AScreenshotOfARunningSessionShowsTheServersColouredField) {
   const std::string address = "127.0.10.7";
   peers::RenderingServer renderer(address, 40124);
@@ -186,13 +196,7 @@ TEST_F(ProgramTest, AScreenshotOfARunningSessionShowsTheServersColouredField) {
   auto size = platform::Image::pixelSize(*bytes);
   ASSERT_TRUE(size);
   EXPECT_EQ(*size, (platform::Size{1536, 2048}));  // the tablet's screen in pixels
-  // The session's picture (a coloured field crossed by a bar) covers much of the screen.
-  Share field = mostFrequentColour(picture), shown = mostFrequentColour(screen);
-  EXPECT_GT(field.fraction, 0.5);
-  EXPECT_NEAR(shown.red, field.red, 1);
-  EXPECT_NEAR(shown.green, field.green, 1);
-  EXPECT_NEAR(shown.blue, field.blue, 1);
-  EXPECT_GT(shown.fraction, 0.3);
+  expectScreenShowsThePicture(screen, picture);
 }
 
 // The lines of the program's output that begin with `prefix`.
@@ -219,12 +223,7 @@ TEST_F(ProgramTest, AScreenshotOfARunningFramebufferSessionShowsTheVideoChannels
   // The server's commands and the end (the program's own, without a reason) are logged.
   EXPECT_GT(linesStartingWith(result.output, "session: command "), 0u) << result.output;
   EXPECT_EQ(linesStartingWith(result.output, "session: ended"), 1u) << result.output;
-  Share field = mostFrequentColour(picture), shown = mostFrequentColour(screen);
-  EXPECT_GT(field.fraction, 0.5);
-  EXPECT_NEAR(shown.red, field.red, 1);
-  EXPECT_NEAR(shown.green, field.green, 1);
-  EXPECT_NEAR(shown.blue, field.blue, 1);
-  EXPECT_GT(shown.fraction, 0.3);
+  expectScreenShowsThePicture(screen, picture);
 }
 
 TEST_F(ProgramTest, AFramebufferServerThatNeverDrawsEndsTheSessionOnceWithTheTimeOutsReason) {
