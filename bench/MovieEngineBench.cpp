@@ -205,18 +205,35 @@ class LoggingSink : public platform::AudioSink {
   std::shared_ptr<SoundLog> log_;
 };
 
+// The logging sink installed as the process's sink for as long as it lives.
+struct InstalledSoundLog {
+  InstalledSoundLog() { platform::AudioSink::setShared(sink); }
+  ~InstalledSoundLog() { platform::AudioSink::setShared(previous); }
+  std::shared_ptr<SoundLog> log = std::make_shared<SoundLog>();
+  std::shared_ptr<LoggingSink> sink = std::make_shared<LoggingSink>(log);
+  std::shared_ptr<platform::AudioSink> previous = platform::AudioSink::shared();
+};
+
 double percentile(std::vector<double> values, double fraction) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
   return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
 }
 
+// Names the median of the offsets and the 95th percentile of their magnitudes.
+void reportOffsets(benchmark::State& state, const std::string& name, const std::vector<double>& offsets) {
+  std::vector<double> magnitudes;
+  for (double o : offsets) magnitudes.push_back(std::fabs(o));
+  state.counters[name + "offset_median_ms"] = median(offsets) * 1000;
+  state.counters[name + "abs_offset_median_ms"] = median(magnitudes) * 1000;
+  state.counters[name + "abs_offset_p95_ms"] = percentile(magnitudes, 0.95) * 1000;
+}
+
 void BM_PictureSoundOffset(benchmark::State& state) {
   const auto& file = files().withSound;
-  auto log = std::make_shared<SoundLog>();
-  auto sink = std::make_shared<LoggingSink>(log);
-  auto previousSink = platform::AudioSink::shared();
-  platform::AudioSink::setShared(sink);
+  InstalledSoundLog installed;
+  const auto& log = installed.log;
+  const auto& sink = installed.sink;
   std::vector<double> offsets;
   for (auto _ : state) {
     auto display = std::make_shared<TimingDisplay>();
@@ -237,22 +254,16 @@ void BM_PictureSoundOffset(benchmark::State& state) {
       offsets.push_back(picture - log->playedBy(shown[i].at, sink->rate));
     }
   }
-  platform::AudioSink::setShared(previousSink);
-  std::vector<double> magnitudes;
-  for (double o : offsets) magnitudes.push_back(std::fabs(o));
   state.counters["pictures"] = static_cast<double>(offsets.size());
-  state.counters["offset_median_ms"] = median(offsets) * 1000;
-  state.counters["abs_offset_median_ms"] = median(magnitudes) * 1000;
-  state.counters["abs_offset_p95_ms"] = percentile(magnitudes, 0.95) * 1000;
+  reportOffsets(state, "", offsets);
 }
 BENCHMARK(BM_PictureSoundOffset)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_MoviePlayerClockOffset(benchmark::State& state) {
   const auto& file = files().withSound;
-  auto log = std::make_shared<SoundLog>();
-  auto sink = std::make_shared<LoggingSink>(log);
-  auto previousSink = platform::AudioSink::shared();
-  platform::AudioSink::setShared(sink);
+  InstalledSoundLog installed;
+  const auto& log = installed.log;
+  const auto& sink = installed.sink;
   auto& loop = platform::RunLoop::main();
   // The platform player's clock (which times its pictures) minus the sound heard, sampled every
   // 20 ms for 2 s after a second of settling, from where the phase's sound began.
@@ -282,16 +293,9 @@ void BM_MoviePlayerClockOffset(benchmark::State& state) {
     sought = phase(*player, kPlaySeconds / 2);
     player->stop();
   }
-  platform::AudioSink::setShared(previousSink);
-  auto report = [&](const std::string& name, const std::vector<double>& offsets) {
-    std::vector<double> magnitudes;
-    for (double o : offsets) magnitudes.push_back(std::fabs(o));
-    state.counters[name + "_offset_median_ms"] = median(offsets) * 1000;
-    state.counters[name + "_abs_offset_p95_ms"] = percentile(magnitudes, 0.95) * 1000;
-  };
-  report("start", start);
-  report("after_pause", paused);
-  report("after_seek", sought);
+  reportOffsets(state, "start_", start);
+  reportOffsets(state, "after_pause_", paused);
+  reportOffsets(state, "after_seek_", sought);
 }
 BENCHMARK(BM_MoviePlayerClockOffset)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
