@@ -124,12 +124,12 @@ std::optional<platform::HttpServerResponse> WiFiHTTPConnection::finishUpload() {
 
 std::optional<platform::HttpServerResponse> WiFiHTTPConnection::httpResponseForMethodURI(const std::string& method,
                                                                                          const std::string& path) {
+  if (method == "POST") {
+    if (auto failure = finishUpload()) return failure;
+  }
   if (auto resource = pageResource(path)) {
     if (resource->empty()) return std::nullopt;
     return platform::HttpServerResponse::forFile(*resource);
-  }
-  if (method == "POST") {
-    if (auto failure = finishUpload()) return failure;
   }
   std::vector<std::string> parts;
   auto target = platform::pathUnderRoot(documentRoot(), path, &parts);

@@ -37,20 +37,12 @@ TEST_F(DownloadManagerTest, FailuresShowTheErrorAndKeepNoErrorPage) {
 
 TEST_F(DownloadManagerTest, AFailedDownloadResumedByItsButtonEndsByteIdentical) {
   files["/big.bin"] = patternBytes(600000);
-  int requests = 0;
-  adjust = [&](const testsupport::TestHttpRequest&, testsupport::TestHttpResponse& answer) {
-    if (++requests == 1) answer.cutAfterBodyBytes = 250000;
-  };
-  manager->downloadFileFileName(url("/big.bin"), "big.bin");
-  auto entry = entryNamed("big.bin");
-  ASSERT_TRUE(waitUntil([&] { return entry->status == DownloadObject::kPausedOrFailed; }));
+  auto entry = downloadCutOnce("/big.bin", "big.bin");
   EXPECT_EQ(takeAlerts().size(), 1u);
   auto kept = fs::file_size(downloads() / ".download-big.bin");
   EXPECT_GT(kept, 0u);
 
-  UIDownloadManagerButton resumeButton;
-  resumeButton.downloadObject = entry;
-  manager->resumeDownloadEvent(resumeButton);
+  pressResume(entry);
   ASSERT_TRUE(waitUntilNoDownloads());
   EXPECT_TRUE(fileText(downloads() / "big.bin") == files["/big.bin"]);
   auto ranges = server.requests();
@@ -61,21 +53,13 @@ TEST_F(DownloadManagerTest, AFailedDownloadResumedByItsButtonEndsByteIdentical) 
 
 TEST_F(DownloadManagerTest, AResumeOfAFileChangedOnTheServerFetchesTheNewFileWhole) {
   files["/report.bin"] = patternBytes(600000, 1);
-  int requests = 0;
-  adjust = [&](const testsupport::TestHttpRequest&, testsupport::TestHttpResponse& answer) {
-    if (++requests == 1) answer.cutAfterBodyBytes = 250000;
-  };
-  manager->downloadFileFileName(url("/report.bin"), "report.bin");
-  auto entry = entryNamed("report.bin");
-  ASSERT_TRUE(waitUntil([&] { return entry->status == DownloadObject::kPausedOrFailed; }));
+  auto entry = downloadCutOnce("/report.bin", "report.bin");
   takeAlerts();
   {
     std::lock_guard lock(mutex);
     files["/report.bin"] = patternBytes(500000, 2);
   }
-  UIDownloadManagerButton resumeButton;
-  resumeButton.downloadObject = entry;
-  manager->resumeDownloadEvent(resumeButton);
+  pressResume(entry);
   ASSERT_TRUE(waitUntilNoDownloads());
   EXPECT_TRUE(fileText(downloads() / "report.bin") == patternBytes(500000, 2));
   ASSERT_EQ(server.requests().size(), 2u);
