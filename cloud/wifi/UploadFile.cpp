@@ -15,9 +15,10 @@ namespace tandor::wifi {
 
 namespace {
 
-// A full disk is the sender's to know as such; anything else is the server's failure.
+// A full disk (or quota, or a file too large for the file system) is the sender's to know as
+// such; anything else is the server's failure.
 UploadFailure diskFailure(const std::string& what, int error) {
-  bool full = error == ENOSPC || error == EDQUOT;
+  bool full = error == ENOSPC || error == EDQUOT || error == EFBIG;
   return {full ? 507 : 500, full ? "there is not enough free space on the device" : what + ": " + std::strerror(error)};
 }
 

@@ -1,10 +1,14 @@
 // What the Wi-Fi transfer server refuses and how it says so: uploads it cannot store, links out
 // of the documents folder, the browser's own files; and what it must still reach: names that are
 // not UTF-8, a folder's address without its final "/".
+#include <sys/resource.h>
+
+#include <csignal>
 #include <utility>
 
 #include <boost/asio.hpp>
 
+#include "platform/net/HttpServer.h"
 #include "platform/net/PercentEncoding.h"
 #include "tests/cloud/wifi/WifiTransferFixture.h"
 
@@ -144,6 +148,35 @@ TEST_F(WifiTransferTest, AFolderWithoutItsFinalSlashIsRedirectedToIt) {
   auto followed = get("/Downloads");
   EXPECT_EQ(followed.response.statusCode, 200);
   EXPECT_NE(followed.body.find("<title>Files</title>"), std::string::npos);
+}
+
+}  // namespace tandor::testing
+
+namespace tandor::testing {
+namespace {
+
+// Serves the documents folder with files limited to 1 MiB (as on a nearly full disk), uploads
+// 4 MiB and exits with 0 when the upload was answered 507 and nothing was left in Downloads.
+[[noreturn]] void uploadOntoAFullDisk() {
+  testsupport::TempHome home;
+  auto documents = platform::AppFolders::documents();
+  std::filesystem::create_directories(documents / "Downloads");
+  platform::HttpServer server({.address = "127.0.0.1", .port = 0, .documentRoot = documents,
+                               .connectionFactory = [] { return std::make_unique<WiFiHTTPConnection>(); }});
+  if (server.start()) std::_Exit(2);
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{1 << 20, 1 << 20};
+  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(3);
+  auto response = exchange(server.listeningPort(), rawUpload("large.bin", std::string(4 << 20, 'x')));
+  bool refused = response.compare(9, 3, "507") == 0 && std::filesystem::is_empty(documents / "Downloads");
+  std::_Exit(refused ? 0 : 1);
+}
+
+}  // namespace
+
+TEST(WifiTransferDiskTest, AnUploadOntoAFullDiskIsAnsweredAsInsufficientStorage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(uploadOntoAFullDisk(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace tandor::testing
