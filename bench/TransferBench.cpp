@@ -84,11 +84,6 @@ struct Fixtures {
     std::ofstream out(file, std::ios::binary);
     for (std::size_t written = 0; written < kFileSize; written += block.size()) out.write(block.data(), block.size());
     out.close();
-    // The file both servers send: one inode, sparse, so that neither waits for the disk.
-    fs::create_directories(platform::AppFolders::documents());
-    std::ofstream(getFile()).close();
-    fs::resize_file(getFile(), kLargeGet);
-    fs::create_hard_link(getFile(), folder / "www" / "gigabyte.bin");
     startNginx();
     WifiTransferProvider::setListeningAddress("127.0.0.1", 0);
     WifiTransferProvider::initWithPath(platform::AppFolders::documents().string())->startServer();
@@ -133,7 +128,6 @@ struct Fixtures {
     fs::remove_all(folder, ec);
   }
 
-  static fs::path getFile() { return platform::AppFolders::documents() / "gigabyte.bin"; }
   std::string nginxUrl(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(nginxPort) + path; }
   static std::string wifiUrl(const std::string& path) {
     return "http://127.0.0.1:" + std::to_string(WifiTransferProvider::listeningPort()) + path;
@@ -198,9 +192,17 @@ BENCHMARK(BM_DownloadManagerVsCurl)->Unit(benchmark::kMillisecond)->Iterations(1
 
 void BM_WifiGetVsNginx(benchmark::State& state) {
   auto& f = fixtures();
+  // The file both servers send: one inode, sparse, so that neither waits for the disk; made for
+  // this figure only, so that it weighs on no other.
+  fs::path served = platform::AppFolders::documents() / "gigabyte.bin";
+  std::ofstream(served).close();
+  fs::resize_file(served, kLargeGet);
+  fs::create_hard_link(served, f.folder / "www" / "gigabyte.bin");
   compare(
       state, "vs_nginx", [&] { run("curl -s -o /dev/null " + Fixtures::wifiUrl("/gigabyte.bin")); },
       [&] { run("curl -s -o /dev/null " + f.nginxUrl("/gigabyte.bin")); }, kLargeGet);
+  fs::remove(served);
+  fs::remove(f.folder / "www" / "gigabyte.bin");
 }
 BENCHMARK(BM_WifiGetVsNginx)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
