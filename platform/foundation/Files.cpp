@@ -50,9 +50,8 @@ pid_t writerOfTemporaryFile(const std::string& name) {
 }
 
 bool isRunning(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
-}  // namespace
 
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode) {
+bool writeThroughTemporaryFile(const std::filesystem::path& path, std::string_view bytes, unsigned mode, bool durable) {
   static std::atomic<unsigned> counter{0};
   std::error_code ec;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
@@ -76,7 +75,7 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     p += n;
     left -= static_cast<size_t>(n);
   }
-  if (ok && ::fsync(fd) != 0) ok = false;
+  if (ok && durable && ::fsync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
   if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) ok = false;
   if (!ok) {
@@ -84,12 +83,23 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     ::unlink(temporary.c_str());
     return false;
   }
+  if (!durable) return true;
   // The rename itself lives in the folder: sync it too, or a power loss may undo it.
   // The file is in place either way; a folder that cannot be synced only loses that guarantee.
   if (!syncFolder(path.has_parent_path() ? path.parent_path() : std::filesystem::path("."))) {
     logWarning("cannot sync the folder of " + path.string() + ": " + std::strerror(errno));
   }
   return true;
+}
+
+}  // namespace
+
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode) {
+  return writeThroughTemporaryFile(path, bytes, mode, true);
+}
+
+bool replaceFile(const std::filesystem::path& path, std::string_view bytes) {
+  return writeThroughTemporaryFile(path, bytes, 0644, false);
 }
 
 bool writeFileAtomically(const std::filesystem::path& path, const Data& bytes) {

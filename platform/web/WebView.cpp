@@ -25,10 +25,12 @@ constexpr double kCommandTimeoutSeconds = 10.0;
 constexpr const char* kScrollBinding = "tandorPageScroll";
 constexpr const char* kLinkBinding = "tandorLinkClick";
 constexpr const char* kWindowBinding = "tandorWindowOpen";
+constexpr const char* kCookieBinding = "tandorCookiesChanged";
 
 // Installed in every new document of the main frame. It reports the page's scroll position and
-// size (on scrolls, at a scroll's end, at load and on resizing). It hands link clicks to the web
-// view before the engine starts navigating: while a navigation is under way the engine holds
+// size (on scrolls, at a scroll's end, at load and on resizing), and that the page's cookies
+// changed. It hands link clicks to the web view before the engine starts navigating: while a
+// navigation is under way the engine holds
 // every script for the page, and the delegate must be able to run scripts in the page when it
 // decides about a link. A link to a new window ("_blank") and window.open are only reported:
 // the page opens no window. Clicks that the page itself handled, downloads, modified clicks,
@@ -49,6 +51,8 @@ constexpr const char* kPageScript = R"JS((() => {
   addEventListener('scrollend', () => report(true));
   addEventListener('load', () => report(false));
   addEventListener('resize', () => report(false));
+  // Cookies that scripts set or delete without a request (secure pages only).
+  if (globalThis.cookieStore) cookieStore.addEventListener('change', () => call('tandorCookiesChanged', {}));
   window.open = function (url) {
     let address = 'about:blank';
     try {
@@ -147,13 +151,14 @@ void WebView::openTarget(devtools::DevToolsClient& client) {
   send("Runtime.addBinding", {{"name", kScrollBinding}});
   send("Runtime.addBinding", {{"name", kLinkBinding}});
   send("Runtime.addBinding", {{"name", kWindowBinding}});
+  send("Runtime.addBinding", {{"name", kCookieBinding}});
   send("Page.addScriptToEvaluateOnNewDocument", {{"source", kPageScript}});
   sendInterceptionPatterns();
   sendDeviceMetrics();
   // The engine sends a picture each time the page paints, the next one once this one is
   // acknowledged (after it was decoded), so a busy page never piles pictures up.
   send("Page.startScreencast", {{"format", "png"}, {"everyNthFrame", 1}});
-  if (!userAgent_.empty()) send("Network.setUserAgentOverride", {{"userAgent", userAgent_}});
+  sendUserAgent();
   refreshHistory();
   // The engine replaces the target's first blank page by the first load; until then it is no
   // page to go back to.
@@ -207,6 +212,7 @@ void WebView::engineStopped() {
   history_.clear();
   historyIndex_ = 0;
   approval_.reset();
+  revalidating_.clear();
   if (load_.active) endLoad(engineStoppedError(load_.request.url));
 }
 
@@ -243,7 +249,7 @@ bool WebView::askDelegate(const URLRequest& request, NavigationType type) {
   if (asked.mainDocumentURL.empty()) asked.mainDocumentURL = asked.url;
   if (!asked.header("User-Agent")) {
     // The delegate sees the User-Agent that the request goes out with.
-    std::string agent = userAgent_.empty() ? WebEngine::shared().defaultUserAgent() : userAgent_;
+    std::string agent = effectiveUserAgent();
     if (!agent.empty()) asked.headers.emplace_back("User-Agent", agent);
   }
   return !delegate_ || delegate_->shouldStartLoadWithRequest(*this, asked, type);
@@ -451,6 +457,15 @@ void WebView::loadingFailed(const devtools::LoadingFailure& failure) {
   load_.error = webErrorForNetError(failure.errorText, load_.request.url);
 }
 
+void WebView::cookiesReceived() { WebEngine::shared().pullCookies(); }
+
+void WebView::cookiesSent(const std::vector<Json>& cookies) {
+  std::vector<Cookie> sent;
+  sent.reserve(cookies.size());
+  for (const auto& c : cookies) sent.push_back(cookieFromEngine(c));
+  WebEngine::shared().cookiesSent(sent);
+}
+
 void WebView::bindingCalled(const std::string& name, const std::string& payload) {
   Json report = Json::parse(payload, nullptr, false);
   if (!report.is_object()) return;
@@ -460,6 +475,10 @@ void WebView::bindingCalled(const std::string& name, const std::string& payload)
   }
   if (name == kWindowBinding) {
     windowOpen(report.value("url", ""));
+    return;
+  }
+  if (name == kCookieBinding) {
+    WebEngine::shared().pullCookies();
     return;
   }
   if (name == kScrollBinding) applyPageScroll(report);
@@ -631,13 +650,34 @@ void WebView::subresourceRequest(const devtools::PausedRequest& paused) {
       fulfillRequest(paused.requestId, status, cached->response.headers, cached->data);
       return;
     }
+    // A kept answer that is no longer fresh is asked about, unless the page asks itself.
+    HttpHeaders validators = cache->revalidationHeadersForRequest(r);
+    if (!validators.empty() && !r.header("If-None-Match") && !r.header("If-Modified-Since")) {
+      HttpHeaders headers = paused.request.headers;
+      headers.insert(headers.end(), validators.begin(), validators.end());
+      if (revalidating_.size() > 1024) revalidating_.clear();  // requests that never got an answer
+      revalidating_.insert(paused.requestId);
+      continueRequest(paused.requestId, {{"headers", devtools::headerEntries(headers)}});
+      return;
+    }
   }
   continueRequest(paused.requestId);
 }
 
 void WebView::subresourceResponse(const devtools::PausedRequest& paused) {
   int status = paused.responseStatusCode.value_or(0);
-  if (!WebEngine::shared().urlCache() || paused.request.method != "GET" || !paused.responseErrorReason.empty() ||
+  bool revalidating = revalidating_.erase(paused.requestId) > 0;
+  std::shared_ptr<URLCache> cache = WebEngine::shared().urlCache();
+  if (cache && revalidating && status == 304) {
+    // The kept answer still holds: the page gets it, as the server would have sent it.
+    HttpResponse notModified{status, paused.request.url, paused.responseHeaders};
+    if (auto kept = cache->responseConfirmedForRequest(notModified, subresourceRequestFor(paused))) {
+      int keptStatus = kept->response.statusCode ? static_cast<int>(kept->response.statusCode) : 200;
+      fulfillRequest(paused.requestId, keptStatus, kept->response.headers, kept->data);
+      return;
+    }
+  }
+  if (!cache || paused.request.method != "GET" || !paused.responseErrorReason.empty() ||
       (status >= 300 && status < 400)) {
     continueRequest(paused.requestId);
     return;
@@ -696,7 +736,7 @@ std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& s
     if (m.error->code == devtools::kErrorTimedOut) send("Runtime.terminateExecution");
     return "";
   }
-  WebEngine::shared().pullCookies();
+  // Cookies the script set reach the store through the engine's news (WebEngine).
   if (m.result.contains("exceptionDetails")) return "";
   Json value = m.result.value("result", Json::object());
   if (value.value("type", "") != "string") return "";
@@ -707,7 +747,18 @@ std::string WebView::title() { return stringByEvaluatingJavaScriptFromString("do
 
 void WebView::setUserAgent(const std::string& userAgent) {
   userAgent_ = userAgent;
-  send("Network.setUserAgentOverride", {{"userAgent", userAgent}});
+  sendUserAgent();
+}
+
+std::string WebView::effectiveUserAgent() const {
+  return userAgent_.empty() ? WebEngine::shared().defaultUserAgent() : userAgent_;
+}
+
+void WebView::sendUserAgent() {
+  if (!pageClient()) return;
+  // The page's requests and its navigator.userAgent both follow the override.
+  std::string agent = effectiveUserAgent();
+  if (!agent.empty()) send("Network.setUserAgentOverride", {{"userAgent", agent}});
 }
 
 void WebView::setFrame(Rect frame) {
