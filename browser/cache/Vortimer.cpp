@@ -166,16 +166,9 @@ void Vortimer::removeAllCachedResponses() {
   if (auto pending = periodicMaintenanceOperation_.exchange(nullptr)) pending->cancelled = true;
   ++clearings_;
   URLCache::removeAllCachedResponses();
-  {
-    // Until the folder is gone, the bookkeeping is empty (loaded, so that the old file is not
-    // read again): no entry kept before answers.
-    std::lock_guard self(selfMutex_);
-    std::lock_guard lock(infoMutex_);
-    info_ = DiskCacheInfo();
-    infoLoaded_ = true;
-    diskCacheUsage_ = 0;
-    diskCacheInfoDirty_ = false;
-  }
+  // Until the folder is gone, the bookkeeping is empty (loaded, so that the old file is not read
+  // again): no entry kept before answers.
+  emptyBookkeeping(true);
   periodicMaintenanceTimer_.stop();
   ioQueue_.async([this] { removeDiskLayer(); });
 }

@@ -111,6 +111,8 @@ class Vortimer : public platform::URLCache {
   void balanceDiskUsage();
   void removeCachedResponseForCachedKeys(const std::vector<std::string>& keys);
   void removeDiskLayer();
+  // Lets the bookkeeping go: `loaded` empty, or to be read again when next needed.
+  void emptyBookkeeping(bool loaded);
 
   const std::filesystem::path diskCachePath_;
   const std::uint64_t diskCacheSize_;

@@ -133,10 +133,14 @@ void Vortimer::removeCachedResponseForCachedKeys(const std::vector<std::string>&
 void Vortimer::removeDiskLayer() {
   std::error_code ec;
   std::filesystem::remove_all(diskCachePath_, ec);
+  emptyBookkeeping(false);
+}
+
+void Vortimer::emptyBookkeeping(bool loaded) {
   std::lock_guard self(selfMutex_);
   std::lock_guard lock(infoMutex_);
   info_ = DiskCacheInfo();
-  infoLoaded_ = false;
+  infoLoaded_ = loaded;
   diskCacheUsage_ = 0;
   diskCacheInfoDirty_ = false;
 }
