@@ -120,6 +120,8 @@ void tandorAppDelegate::openFile(const std::string& url) {
   }
   fileManager->setUrlOpenFile(*path);
   fileManager->playOpenUrlItemIfNeeded();
+  // The person who handed the file over sees it where it now is.
+  viewController_->showFileManager();
 }
 
 void tandorAppDelegate::openSchemeAddress(const std::string& url) {

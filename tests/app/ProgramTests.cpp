@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <boost/asio/ip/tcp.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageDecoding.h"
 #include "tests/peers/DemoStream.h"
+#include "tests/peers/FramebufferShim.h"
 #include "tests/peers/ProductWebService.h"
 #include "tests/peers/RenderingServer.h"
 #include "tests/support/OneConnectionPeer.h"
@@ -165,6 +168,16 @@ Share mostFrequentColour(const std::filesystem::path& path) {
   return {best->first >> 8, best->first >> 4 & 15, best->first & 15, best->second / (image.pixels.size() / 4.0)};
 }
 
+// The session's picture (a coloured field crossed by a bar) covers much of the screen.
+void expectScreenShowsThePicture(const std::filesystem::path& screen, const std::filesystem::path& picture) {
+  Share field = mostFrequentColour(picture), shown = mostFrequentColour(screen);
+  EXPECT_GT(field.fraction, 0.5);
+  EXPECT_NEAR(shown.red, field.red, 1);
+  EXPECT_NEAR(shown.green, field.green, 1);
+  EXPECT_NEAR(shown.blue, field.blue, 1);
+  EXPECT_GT(shown.fraction, 0.3);
+}
+
 TEST_F(ProgramTest, AScreenshotOfARunningSessionShowsTheServersColouredField) {
   const std::string address = "127.0.10.7";
   peers::RenderingServer renderer(address, 40124);
@@ -183,13 +196,50 @@ TEST_F(ProgramTest, AScreenshotOfARunningSessionShowsTheServersColouredField) {
   auto size = platform::Image::pixelSize(*bytes);
   ASSERT_TRUE(size);
   EXPECT_EQ(*size, (platform::Size{1536, 2048}));  // the tablet's screen in pixels
-  // The session's picture (a coloured field crossed by a bar) covers much of the screen.
-  Share field = mostFrequentColour(picture), shown = mostFrequentColour(screen);
-  EXPECT_GT(field.fraction, 0.5);
-  EXPECT_NEAR(shown.red, field.red, 1);
-  EXPECT_NEAR(shown.green, field.green, 1);
-  EXPECT_NEAR(shown.blue, field.blue, 1);
-  EXPECT_GT(shown.fraction, 0.3);
+  expectScreenShowsThePicture(screen, picture);
+}
+
+// The lines of the program's output that begin with `prefix`.
+std::size_t linesStartingWith(const std::string& output, const std::string& prefix) {
+  std::size_t count = 0;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) count += line.starts_with(prefix);
+  return count;
+}
+
+TEST_F(ProgramTest, AScreenshotOfARunningFramebufferSessionShowsTheVideoChannelsPicture) {
+  const std::string address = "127.0.10.8";
+  peers::RfbFixtureServer fixture(64, 48);
+  peers::FramebufferShim shim(address, 40124, fixture);
+  peers::ProductWebService service("127.0.0.1", 0);
+  service.setProfileReply(platform::Value(platform::Dictionary{{"h", address}, {"appid", "test"}}).toJSON());
+  shim.setGreeting(peers::demoStream({.seconds = 30}));
+
+  const auto screen = home.path() / "screen.png", picture = home.path() / "picture.jpg";
+  auto result = run({"--service", service.hostAndPort(), "--for", scaledSeconds(8), "--screenshot", screen.string(),
+                     "--snapshot", picture.string(), "-QuilmPortValue", "7", "-QuilmFlashEngineV2", "0",
+                     "-QuilmBoltRemind", "3", "vantorflash://demo.test/"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  // The server's commands and the end (the program's own, without a reason) are logged.
+  EXPECT_GT(linesStartingWith(result.output, "session: command "), 0u) << result.output;
+  EXPECT_EQ(linesStartingWith(result.output, "session: ended"), 1u) << result.output;
+  expectScreenShowsThePicture(screen, picture);
+}
+
+TEST_F(ProgramTest, AFramebufferServerThatNeverDrawsEndsTheSessionOnceWithTheTimeOutsReason) {
+  const std::string address = "127.0.10.9";
+  // Accepts the session and sends nothing.
+  boost::asio::io_context context;
+  boost::asio::ip::tcp::acceptor silent(context, {boost::asio::ip::make_address(address), 40124});
+  peers::ProductWebService service("127.0.0.1", 0);
+  service.setProfileReply(platform::Value(platform::Dictionary{{"h", address}, {"appid", "test"}}).toJSON());
+  const auto picture = home.path() / "picture.jpg";
+  auto result = run({"--service", service.hostAndPort(), "--for", scaledSeconds(35), "--snapshot", picture.string(),
+                     "-QuilmPortValue", "7", "-QuilmFlashEngineV2", "0", "vantorflash://demo.test/"});
+  EXPECT_EQ(linesStartingWith(result.output, "session: ended"), 1u) << result.output;
+  EXPECT_EQ(linesStartingWith(result.output, "session: ended: Unable to connect to remote server"), 1u)
+      << result.output;
+  EXPECT_EQ(linesStartingWith(result.output, "session: no picture to save"), 1u) << result.output;
 }
 
 TEST_F(ProgramTest, SigtermEndsTheProgramPromptlyWhileTheServerFloodsItWithRelays) {
