@@ -25,12 +25,10 @@ constexpr double kCommandTimeoutSeconds = 10.0;
 constexpr const char* kScrollBinding = "tandorPageScroll";
 constexpr const char* kLinkBinding = "tandorLinkClick";
 constexpr const char* kWindowBinding = "tandorWindowOpen";
-constexpr const char* kCookieBinding = "tandorCookiesChanged";
 
 // Installed in every new document of the main frame. It reports the page's scroll position and
-// size (on scrolls, at a scroll's end, at load and on resizing), and that the page's cookies
-// changed. It hands link clicks to the web view before the engine starts navigating: while a
-// navigation is under way the engine holds
+// size (on scrolls, at a scroll's end, at load and on resizing). It hands link clicks to the web
+// view before the engine starts navigating: while a navigation is under way the engine holds
 // every script for the page, and the delegate must be able to run scripts in the page when it
 // decides about a link. A link to a new window ("_blank") and window.open are only reported:
 // the page opens no window. Clicks that the page itself handled, downloads, modified clicks,
@@ -51,8 +49,6 @@ constexpr const char* kPageScript = R"JS((() => {
   addEventListener('scrollend', () => report(true));
   addEventListener('load', () => report(false));
   addEventListener('resize', () => report(false));
-  // Cookies that scripts set or delete without a request (secure pages only).
-  if (globalThis.cookieStore) cookieStore.addEventListener('change', () => call('tandorCookiesChanged', {}));
   window.open = function (url) {
     let address = 'about:blank';
     try {
@@ -151,7 +147,6 @@ void WebView::openTarget(devtools::DevToolsClient& client) {
   send("Runtime.addBinding", {{"name", kScrollBinding}});
   send("Runtime.addBinding", {{"name", kLinkBinding}});
   send("Runtime.addBinding", {{"name", kWindowBinding}});
-  send("Runtime.addBinding", {{"name", kCookieBinding}});
   send("Page.addScriptToEvaluateOnNewDocument", {{"source", kPageScript}});
   sendInterceptionPatterns();
   sendDeviceMetrics();
@@ -475,10 +470,6 @@ void WebView::bindingCalled(const std::string& name, const std::string& payload)
   }
   if (name == kWindowBinding) {
     windowOpen(report.value("url", ""));
-    return;
-  }
-  if (name == kCookieBinding) {
-    WebEngine::shared().pullCookies();
     return;
   }
   if (name == kScrollBinding) applyPageScroll(report);
