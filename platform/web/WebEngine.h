@@ -3,7 +3,7 @@
 // profile folder under Library/Caches), one target per web view. It keeps the engine's cookie
 // jar and the shared cookie store in step, has every web view follow the shared URL cache,
 // and closes any window a page opens by itself. When the process dies, every web
-// view hears of it, and the next use starts a new process.
+// view hears of it, and a later use starts a new process, as EngineRestarts allows.
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -15,6 +15,7 @@
 #include "platform/foundation/TimerHandle.h"
 #include "platform/ui/RGBAImage.h"
 #include "platform/web/CookieSync.h"
+#include "platform/web/EngineRestarts.h"
 #include "platform/web/devtools/DevToolsClient.h"
 
 namespace platform {
@@ -25,8 +26,8 @@ class WebEngine {
  public:
   static WebEngine& shared();
 
-  // The running client, starting the engine when needed; nullptr (after a log line) when it
-  // cannot start.
+  // The running client, starting the engine when needed; nullptr when it cannot start (after a
+  // log line), or may not yet (after quick failures) or no more (after too many of them).
   devtools::DevToolsClient* client();
   // The device's own User-Agent: the engine's without its headless marker (empty when the
   // engine is not running). Every page gets it unless its web view was given another.
@@ -34,6 +35,8 @@ class WebEngine {
   // Rises with every start of the engine, so a web view knows when its target is gone.
   int generation() const { return generation_; }
   bool isRunning() const { return client_ != nullptr; }
+  // The engine ended by itself or failed to start, and has not run since.
+  bool isDown() const { return restarts_.isDown(); }
   // The engine's process id (0 when not running).
   int processId() const { return client_ ? client_->processId() : 0; }
 
@@ -79,6 +82,7 @@ class WebEngine {
   void afterPushesOfStoppedEngine();
 
   std::unique_ptr<devtools::DevToolsClient> client_;
+  EngineRestarts restarts_;
   int generation_ = 0;
   std::string defaultUserAgent_;
   std::set<WebView*> views_;
