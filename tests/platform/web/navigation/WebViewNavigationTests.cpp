@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/foundation/AppFolders.h"
+#include "platform/net/CookieStore.h"
 #include "tests/platform/web/WebViewFixture.h"
 
 namespace webtests {
@@ -67,6 +69,26 @@ TEST_F(NavigationTest, ATypedLoadIsAskedAboutAsOther) {
   ASSERT_EQ(delegate.asked.size(), 1u);
   EXPECT_EQ(delegate.calls.front(), "should 5 " + server->url("/two"));
   EXPECT_EQ(delegate.asked[0].mainDocumentURL, server->url("/two"));
+}
+
+TEST_F(NavigationTest, TheLastLoadAskedForShowsAndTheOneItOvertookFailsAsCancelled) {
+  // A new cookie makes the first load wait for it to reach the engine; the second, asked at
+  // once, has nothing to wait for.
+  platform::Cookie cookie;
+  cookie.name = "waits";
+  cookie.value = "1";
+  cookie.domain = "127.0.0.1";
+  platform::CookieStore::shared().setCookie(cookie);
+  load(server->url("/posted"));
+  load(server->url("/two"));
+  ASSERT_TRUE(waitForEnds(2));
+  EXPECT_EQ(delegate.calls.back(), "finish");
+  EXPECT_NE(std::find(delegate.calls.begin(), delegate.calls.end(), "fail -999 " + server->url("/posted")),
+            delegate.calls.end());
+  EXPECT_EQ(eval("document.title"), "Two");
+  EXPECT_EQ(view->request().url, server->url("/two"));
+  EXPECT_FALSE(requested("/posted"));
+  platform::CookieStore::shared().deleteCookie(cookie);
 }
 
 TEST_F(NavigationTest, EachWayAPageNavigatesIsAskedAboutWithItsType) {
