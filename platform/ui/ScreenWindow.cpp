@@ -138,7 +138,8 @@ void ScreenWindow::handle(const SDL_Event& event) {
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (event.button.button == SDL_BUTTON_LEFT) {
-        pressed(toPoints(event.button.x, event.button.y), SDL_GetModState() & KMOD_CTRL, std::max<int>(1, event.button.clicks));
+        pressed(toPoints(event.button.x, event.button.y), SDL_GetModState() & KMOD_CTRL,
+                std::max<int>(1, event.button.clicks));
       }
       break;
     case SDL_MOUSEMOTION:

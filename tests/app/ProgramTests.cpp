@@ -149,10 +149,12 @@ std::string fileText(const std::filesystem::path& path) {
 }
 
 TEST_F(ProgramTest, AQuitAtTheEndOfTheRunTimeSavesTheTabsAndClearsWhatPrivateBrowsingPromises) {
+  using testsupport::TestHttpResponse;
   testsupport::TestHttpServer site([](const testsupport::TestHttpRequest& request) {
-    if (request.target == "/home") return testsupport::TestHttpResponse{200, {{"Content-Type", "text/html"}}, "<title>h</title>"};
-    return testsupport::TestHttpResponse{
-        200, {{"Content-Type", "text/html"}, {"Set-Cookie", "lasting=kept; Max-Age=3600; Path=/"}}, "<title>Visited</title>"};
+    if (request.target == "/home") return TestHttpResponse{200, {{"Content-Type", "text/html"}}, "<title>h</title>"};
+    return TestHttpResponse{200,
+                            {{"Content-Type", "text/html"}, {"Set-Cookie", "lasting=kept; Max-Age=3600; Path=/"}},
+                            "<title>Visited</title>"};
   });
   peers::ProductWebService service("127.0.0.1", 0);
   for (std::string privateBrowsing : {"1", "0"}) {

@@ -167,7 +167,8 @@ WindowPicture VirtualDisplay::picture() {
   for (int y = 0; y < picture.height; ++y) {
     for (int x = 0; x < picture.width; ++x) {
       unsigned long p = XGetPixel(image, x, y);
-      picture.pixels.push_back({static_cast<int>(p >> 16 & 0xFF), static_cast<int>(p >> 8 & 0xFF), static_cast<int>(p & 0xFF)});
+      picture.pixels.push_back(
+          {static_cast<int>(p >> 16 & 0xFF), static_cast<int>(p >> 8 & 0xFF), static_cast<int>(p & 0xFF)});
     }
   }
   XDestroyImage(image);

@@ -3,6 +3,7 @@
 // display, web site and program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -54,20 +55,30 @@ bool eventually(const std::function<bool()>& condition, double seconds) {
   return condition();
 }
 
-// The centre of the pixels of `colour`, when there are enough of them to be what is looked for.
-std::optional<std::pair<int, int>> centreOf(const WindowPicture& picture, Pixel colour) {
+// The centre of the pixels that `matches` in the rows above `belowRow` (all rows by default),
+// when there are at least `least` of them.
+std::optional<std::pair<int, int>> centreWhere(const WindowPicture& picture, const std::function<bool(Pixel)>& matches,
+                                               long least, int belowRow = -1) {
   long count = 0, sumX = 0, sumY = 0;
-  for (int y = 0; y < picture.height; ++y) {
+  int rows = belowRow < 0 ? picture.height : std::min(belowRow, picture.height);
+  for (int y = 0; y < rows; ++y) {
     for (int x = 0; x < picture.width; ++x) {
-      Pixel p = picture.at(x, y);
-      if (std::abs(p.red - colour.red) <= 24 && std::abs(p.green - colour.green) <= 24 &&
-          std::abs(p.blue - colour.blue) <= 24) {
-        ++count, sumX += x, sumY += y;
-      }
+      if (matches(picture.at(x, y))) ++count, sumX += x, sumY += y;
     }
   }
-  if (count < 2000) return std::nullopt;
+  if (count < least) return std::nullopt;
   return std::pair<int, int>{static_cast<int>(sumX / count), static_cast<int>(sumY / count)};
+}
+
+// The centre of a large enough area of `colour`.
+std::optional<std::pair<int, int>> centreOf(const WindowPicture& picture, Pixel colour) {
+  return centreWhere(
+      picture,
+      [colour](Pixel p) {
+        return std::abs(p.red - colour.red) <= 24 && std::abs(p.green - colour.green) <= 24 &&
+               std::abs(p.blue - colour.blue) <= 24;
+      },
+      2000);
 }
 
 class WindowTest : public testing::Test {
@@ -165,16 +176,10 @@ TEST_F(WindowTest, AnAddressTypedOverTheAddressFieldsTextLoads) {
   start();
   ASSERT_TRUE(waitForColour(kLinkRed, kStartSeconds)) << output();
   // The address field: where the address is written, in dark text on the bar at the top.
-  WindowPicture picture = display.picture();
-  long count = 0, sumX = 0, sumY = 0;
-  for (int y = 0; y < 40; ++y) {
-    for (int x = 0; x < picture.width; ++x) {
-      Pixel p = picture.at(x, y);
-      if (p.red < 80 && p.green < 80 && p.blue < 80) ++count, sumX += x, sumY += y;
-    }
-  }
-  ASSERT_GT(count, 50) << "no address shown";
-  display.click(static_cast<int>(sumX / count), static_cast<int>(sumY / count));
+  auto address = centreWhere(
+      display.picture(), [](Pixel p) { return p.red < 80 && p.green < 80 && p.blue < 80; }, 50, 40);
+  ASSERT_TRUE(address) << "no address shown";
+  display.click(address->first, address->second);
   // The click selected the whole address: what is typed replaces it.
   display.type(site->url("/typed"));
   display.key("Return");
