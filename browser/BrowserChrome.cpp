@@ -1,5 +1,7 @@
 #include "browser/BrowserChrome.h"
 
+#include <algorithm>
+
 #include "platform/ui/Device.h"
 
 namespace tandor {
@@ -54,8 +56,11 @@ BrowserChrome BrowserChrome::make(double width, double height) {
   c.activeWebViewForwardButton = button(Rect(40, buttonY, kButtonSize, kButtonSize), AutoresizingNone, "→");
   c.urlTextField = std::make_shared<TextField>(Rect(80, 7, width - 200, 30));
   c.urlTextField->setAutoresizingMask(AutoresizingFlexibleWidth);
-  c.activeWebViewTitle = std::make_shared<Label>(Rect(80, barY + 7, width - 200, 30));
+  // The title sits in the bottom bar between the tab buttons and the download button, and lets
+  // touches through to them.
+  c.activeWebViewTitle = std::make_shared<Label>(Rect(110, barY + 7, std::max(0.0, width - 295), 30));
   c.activeWebViewTitle->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleTopMargin);
+  c.activeWebViewTitle->setUserInteractionEnabled(false);
   c.refreshButton = button(Rect(width - 115, buttonY, kButtonSize, kButtonSize), right, "↻");
   c.stopButton = button(Rect(width - 115, buttonY, kButtonSize, kButtonSize), right, "✕");
   c.stopButton->setHidden(true);
@@ -68,9 +73,12 @@ BrowserChrome BrowserChrome::make(double width, double height) {
   c.urlToggleButton = button(Rect(75, bottomY, kButtonSize, kButtonSize), bottomLeft, "⇕");
   c.downloadButton = button(Rect(width - 180, bottomY, kButtonSize, kButtonSize), bottomRight, "⬇");
   c.keyboardButton = button(Rect(width - 145, bottomY, kButtonSize, kButtonSize), bottomRight, "⌨");
-  c.webModeButton = button(Rect(width - 145, bottomY, kButtonSize, kButtonSize), bottomRight, "◧");
-  c.mouseModeButton = std::make_shared<SegmentedControl>(std::vector<std::string>{"☝", "➚", "✋"},
-                                                         Rect(width - 110, bottomY, kButtonSize, kButtonSize));
+  // The session's buttons: the web-mode button takes the bolt's place (only one of them shows),
+  // the mode control sits just above the bar's right end, beside its toggle.
+  c.webModeButton = button(Rect(width - 40, bottomY, kButtonSize, kButtonSize), bottomRight, "◧");
+  c.mouseModeButton = std::make_shared<SegmentedControl>(
+      std::vector<std::string>{"☝", "➚", "✋"}, Rect(width - 3 * kButtonSize - 5, barY - kButtonSize - 4,
+                                                     3 * kButtonSize, kButtonSize));
   c.mouseModeButton->setAutoresizingMask(bottomRight);
   c.mouseModeButton->setSelectedSegmentIndex(0);
   c.mouseModeToggleButton = button(Rect(width - 110, bottomY, kButtonSize, kButtonSize), bottomRight, "⇄");

@@ -7,9 +7,11 @@
 #include "browser/FirstRunSettings.h"
 #include "browser/settings/ArchivedColor.h"
 #include "browser/settings/SettingsKeys.h"
+#include "common/Base64.h"
 #include "common/CommonUtils.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/KeyedArchive.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/UserDefaults.h"
@@ -126,14 +128,15 @@ void BrowserViewController::viewDidLoad() {
   chrome_ = BrowserChrome::make(bounds.width(), bounds.height());
   chrome_.install(*view());
   chrome_.urlTextField->setDelegate(this);
+  connectChromeControls();
   connectSessionControls();
   buildSearchBar();
   setUpSuggestionList();
   brightnessView_ = std::make_shared<platform::View>(kBrightnessViewFrame);
   settings_->setBrightnessView(brightnessView_);
   timezoneViewController_ = std::make_shared<TimezoneViewController>();
-  navigationBarColor_ = storedColor(QuilmBackgroundColor);
-  if (navigationBarColor_) applyNavigationBarColor(*navigationBarColor_);
+  // Without a chosen colour the bars are black.
+  applyNavigationBarColor(storedColor(QuilmBackgroundColor).value_or(platform::Color::black()));
   settings_->setPopupBlocker(defaults.objectForKey(QuilmPopupBlocker) ? static_cast<int>(defaults.integerForKey(QuilmPopupBlocker)) : 2);
   settings_->setDataSaving(defaults.objectForKey(QuilmDataSaving) ? static_cast<int>(defaults.integerForKey(QuilmDataSaving)) : 1);
   dataSavingChanged();
@@ -255,6 +258,10 @@ void BrowserViewController::registerObservers() {
   on(kTimezoneChangedNotification, [this](auto&) { timezoneButtonChanged(); });
   on(kChangeTimezoneNotification, [this](auto&) { changeTimezone(); });
   on(kSelectColorNotification, [this](auto&) { selectColor(); });
+  // A document screen that gives up closes the modal screen shown over the browser.
+  on("cancelDocument", [this](auto&) {
+    if (presentingScreen().presentedViewController()) presentingScreen().dismissViewController(true);
+  });
   on(platform::UIApplicationWillTerminateNotification, [this](auto&) { applicationWillTerminate(); });
   on(platform::UIApplicationWillResignActiveNotification, [this](auto&) { applicationWillTerminate(); });
   on(platform::UIApplicationDidBecomeActiveNotification, [this](auto&) { applicationWillEnterForeground(); });
@@ -326,8 +333,9 @@ void BrowserViewController::applicationWillEnterForeground() {
   if (defaults.objectForKey(QuilmCrash)) {
     // The last run ended while active: warn about the page it showed.
     if (auto tab = activeBrowserObject(); tab && tab->content()) {
-      std::string bundle = "file://" + platform::AppFolders::resources().string();
-      tab->content()->loadHTMLStringBaseURL(crashWarningPage(bundle, tab->weburl()), "");
+      auto icon = platform::readFile(platform::AppFolders::resources() / "warning_icon.png");
+      std::string iconAddress = icon ? "data:image/png;base64," + base64::encode(*icon) : std::string();
+      tab->content()->loadHTMLStringBaseURL(crashWarningPage(iconAddress, tab->weburl()), "");
     }
   } else {
     defaults.setString(QuilmCrash, "1");

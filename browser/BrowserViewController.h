@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -480,6 +481,10 @@ class BrowserViewController : public platform::ViewController,
   // The session view of the active tab, or nullptr.
   RemoteBrowserProtocol* sessionControlsTarget() const;
   void connectSessionControls();
+  // The bars' buttons: each one's event and action, in one table.
+  void connectChromeControls();
+  // A press on Back that ends off the button: no step back, and the hold is over.
+  void backButtonReleasedElsewhere();
   void typeGameKey(const platform::Button& key, bool pressed);
   void sendSpecialGameKey(const platform::Button& key, bool pressed);
   void observeCapturedTyping(bool observe);
@@ -494,6 +499,7 @@ class BrowserViewController : public platform::ViewController,
   void loadView() override;
   void viewDidLoad() override;
   void viewDidUnload() override;
+  void willRotateToInterfaceOrientationDuration(platform::InterfaceOrientation to, double duration) override;
   void didRotateFromInterfaceOrientation(platform::InterfaceOrientation from) override;
 
  private:
@@ -507,6 +513,9 @@ class BrowserViewController : public platform::ViewController,
   int deviceOrientation() const;
   std::shared_ptr<UIWebViewBrowser> makeWebView(platform::Rect frame);
   void placeFullScreenControls();
+  // The search bar at the bottom of the usable screen, the suggestion list below the top bar.
+  void placeSearchBar();
+  void placeSuggestionList();
   void placeTabStrip();
   void placeBrightnessVeil();
   void bringMessagesToFront();
@@ -514,7 +523,14 @@ class BrowserViewController : public platform::ViewController,
   std::optional<std::size_t> indexOf(const BrowserObject* tab) const;
   // The tab whose content view is `webView`, or nullptr.
   std::shared_ptr<BrowserObject> tabShowing(const platform::WebView& webView) const;
-  bool handleCapturedPopup(platform::WebView& webView, const std::string& address);
+  // A failed load's error page: shown in the web view, but never the tab's address nor a visit.
+  void showErrorPage(platform::WebView& webView, const std::string& description);
+  // The web views whose error page is on its way; only compared, never followed.
+  std::set<const platform::WebView*> errorPageViews_;
+  // A page asks for a new window (a link with a target, its own pop-up, or a captured one).
+  bool handleNewWindow(platform::WebView& webView, const std::string& address);
+  // Opens `url` in a new tab whose target is the active tab's, "-" and a number below 10000.
+  void openInNewTargetTab(const std::string& url);
   std::shared_ptr<BrowserObject> activeOrFirst() const;
   double navigationBarHeight() const;
   void showStrip(platform::View& strip, platform::Label& label, double seconds, bool whiteText, double stripAlpha);

@@ -47,9 +47,8 @@ void BrowserViewController::handleSuggestTimer() {
   urlSuggest_->reloadTable();
   if (!urlSuggest_->suggestCells().empty()) {
     // The list covers the screen below the top bar.
-    double barHeight = chrome_.navigationBar->frame().height();
     auto list = urlSuggest_->view();
-    list->setFrame(platform::Rect(0, barHeight, geometry_.orientedScreenWidth, geometry_.orientedScreenHeight - barHeight));
+    placeSuggestionList();
     list->setHidden(false);
     view()->addSubview(list);
   }
@@ -64,6 +63,9 @@ bool BrowserViewController::textFieldShouldBeginEditing(platform::TextField& fie
   if (&field == chrome_.urlTextField.get()) {
     if (searchTextView_) closeSearchBox();
     urltextfieldtap_ = true;
+    // A new edit starts without the lists of the last one.
+    urlSuggest_->view()->setHidden(true);
+    displayNewWebPageButtonPressed(false);
   }
   return true;
 }
@@ -109,11 +111,15 @@ bool BrowserViewController::textFieldShouldReturn(platform::TextField& field) {
   urlSuggest_->view()->setHidden(true);
   archiveHistory();
   archiveWebViews();
+  displayNewWebPageButtonPressed(false);
   return true;
 }
 
 void BrowserViewController::historySelected(const std::optional<std::string>& url) {
   chrome_.urlTextField->resignFirstResponder();
+  // The picked row's list has done its job.
+  urlSuggest_->view()->setHidden(true);
+  dismissSuggestionPopover();
   if (auto tab = activeBrowserObject(); tab && url) {
     if (auto* content = tab->content()) content->loadRequest(*url);
     const auto& urls = tab->browserUrlHistory();

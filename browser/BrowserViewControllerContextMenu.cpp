@@ -244,11 +244,11 @@ void BrowserViewController::actionSheetClickedButtonAtIndex(platform::ActionShee
     }
   } else if (action == kSavePicturePhotoAlbumAction) {
     saveLinkToPhotoAlbum();
-  } else if (action == "SaveContent") {
+  } else if (action == kSaveContentAction) {
     post(kStartDownloadNotification, platform::Value(tab ? tab->weburl() : std::string()));
-  } else if (action == "SavePicture") {
+  } else if (action == kSavePictureAction) {
     post(kStartDownloadNotification, platform::Value(contextualImg_));
-  } else if (action == "SaveLink") {
+  } else if (action == kSaveLinkAction) {
     post(kStartDownloadNotification, platform::Value(contextualLink_));
   } else if (action == "SaveVideo") {
     std::string address = completed(contextualVideo_, true);

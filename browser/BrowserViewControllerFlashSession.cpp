@@ -90,8 +90,6 @@ void BrowserViewController::registerSessionObservers() {
                                           [this](const platform::Notification& n) { addNewTargetPage(n.userInfo); }));
   observers_.push_back(center.addObserver(kUpdateTargetPageNotification,
                                           [this](const platform::Notification& n) { updateTargetPage(n.userInfo); }));
-  chrome_.flashButton->addTarget(platform::ControlEventTouchUpInside, [this](platform::Control&) { startFlashSession(); });
-  chrome_.webModeButton->addTarget(platform::ControlEventTouchUpInside, [this](platform::Control&) { stopFlashSession(); });
 }
 
 std::shared_ptr<platform::View> BrowserViewController::makeSessionView(Rect frame) {

@@ -78,11 +78,32 @@ void BrowserViewController::redrawScreen() {
   redrawCurrentView();
 }
 
+void BrowserViewController::willRotateToInterfaceOrientationDuration(platform::InterfaceOrientation to, double) {
+  // The settings screen turns with the browser, shown or not.
+  settings_->layOutForOrientation(to);
+}
+
 void BrowserViewController::didRotateFromInterfaceOrientation(platform::InterfaceOrientation) {
   recomputeGeometry(deviceOrientation());
   if (adViewController_) adViewController_->updateScreenSize(currentOrientation_);
+  if (searchTextView_) placeSearchBar();
   if (isFullScreenMode_) platform::Application::shared().setStatusBarHidden(true);
+  // The settings rows show the sizes of the new orientation.
+  if (const auto& table = settings_->tblView()) table->reloadData();
   redrawViews(activemode_);
+  placeSuggestionList();
+}
+
+void BrowserViewController::placeSearchBar() {
+  auto& bar = *chrome_.searchaccessory;
+  bar.setFrame(Rect(0, geometry_.orientedScreenHeight - bar.frame().height(), bar.frame().width(), bar.frame().height()));
+}
+
+void BrowserViewController::placeSuggestionList() {
+  if (!urlSuggest_->isViewLoaded()) return;
+  double barHeight = navigationBarHeight();
+  urlSuggest_->view()->setFrame(
+      Rect(0, barHeight, geometry_.orientedScreenWidth, geometry_.orientedScreenHeight - barHeight));
 }
 
 // --- Modes --------------------------------------------------------------------------------
@@ -216,6 +237,21 @@ void BrowserViewController::redrawViews(int mode) {
   placeFullScreenControls();
   if (mode == kViewModeTabs) placeTabStrip();
   if (adViewController_ && adViewController_->isViewLoaded()) adViewController_->view()->setHidden(true);
+  // An open search bar and a showing suggestion list stay on top of the pages.
+  if (searchTextView_) {
+    auto bar = chrome_.searchaccessory;
+    bar->removeFromSuperview();
+    bar->setAlpha(0.7);
+    placeSearchBar();
+    screen.addSubview(bar);
+  }
+  if (!isFullScreenMode_ && urlSuggest_->isViewLoaded() && !urlSuggest_->view()->isHidden() &&
+      urlSuggest_->view()->superview()) {
+    auto list = urlSuggest_->view();
+    placeSuggestionList();
+    list->removeFromSuperview();
+    screen.addSubview(list);
+  }
   placeBrightnessVeil();
   showGamingKeyboard();
   bringMessagesToFront();

@@ -32,9 +32,11 @@ void BrowserViewController::webViewDidFinishLoad(platform::WebView& webView) {
   auto active = activeBrowserObject();
   // The tabs are copied: recording a page must not see the list change under it.
   auto tabs = webViews_;
+  bool errorPage = errorPageViews_.erase(&webView) > 0;
   for (auto& tab : tabs) {
     if (tab->browser().get() != &webView) continue;
     tab->setIsLoading(0);
+    if (errorPage) continue;
     const std::string address = webView.request().url;
     if (tab == active) {
       detectPluginContent(webView);
@@ -97,7 +99,7 @@ void BrowserViewController::webViewDidFailLoadWithError(platform::WebView& webVi
         }
         break;
       }
-      webView.loadHTMLString(errorPage(error.description), "");
+      showErrorPage(webView, error.description);
       break;
     }
     case platform::kWebErrorServerCertificateUntrusted: {
@@ -108,9 +110,14 @@ void BrowserViewController::webViewDidFailLoadWithError(platform::WebView& webVi
       break;
     }
     default:
-      webView.loadHTMLString(errorPage(error.description), "");
+      showErrorPage(webView, error.description);
   }
   center.post(kUpdateUINotification, this);
+}
+
+void BrowserViewController::showErrorPage(platform::WebView& webView, const std::string& description) {
+  errorPageViews_.insert(&webView);
+  webView.loadHTMLString(errorPage(description), "");
 }
 
 }  // namespace tandor

@@ -68,6 +68,11 @@ bool BrowserViewController::shouldStartLoadWithRequest(platform::WebView& webVie
       defaults.synchronize();
     }
   }
+  // The error page of a failed load leaves the tab on the address that failed.
+  if (errorPageViews_.count(&webView)) {
+    if (request.url == "about:blank") return true;
+    errorPageViews_.erase(&webView);
+  }
   bool linkClicked = type == platform::NavigationType::LinkClicked;
   // The history steps belong to the tab whose page navigates, which need not be the active one.
   auto tab = tabShowing(webView);
@@ -85,7 +90,7 @@ bool BrowserViewController::shouldStartLoadWithRequest(platform::WebView& webVie
     platform::Application::shared().openURL(request.url);
     return false;
   }
-  if (scheme == kCapturedPopupScheme) return handleCapturedPopup(webView, address);
+  if (request.opensNewWindow || scheme == kCapturedPopupScheme) return handleNewWindow(webView, address);
 
   auto active = activeBrowserObject();
   if (request.url.rfind("itms", 0) == 0) {
@@ -100,14 +105,27 @@ bool BrowserViewController::shouldStartLoadWithRequest(platform::WebView& webVie
   return true;
 }
 
-bool BrowserViewController::handleCapturedPopup(platform::WebView& webView, const std::string& address) {
+bool BrowserViewController::handleNewWindow(platform::WebView& webView, const std::string& address) {
+  // A link whose target names a window opens in that target's tab, whatever the blocker says.
+  const std::string scheme = schemeOf(address);
+  if (scheme == "http" || scheme == "https") {
+    auto target = webView.stringByEvaluatingJavaScriptFromString(linkTargetLookupScript(address));
+    if (!target.empty() && !equalsIgnoringCase(target, "_self")) return targetLoadRequestUrlTarget(&webView, address, target);
+  }
+  // Anything else is the page's own pop-up: the blocker decides. No window is ever opened for
+  // it, so a blocked pop-up's address is never fetched.
+  const std::string popup = popupAddress(address, webView.request().url);
   int blocker = settings_->popupBlocker();
   if (blocker == kPopupBlockerOn) {
     showMessage(platform::localized(kPopupBlockedMessage));
     return false;
   }
-  if (blocker == kPopupBlockerOff || activemode_ > 1) return true;
-  if (auto active = activeBrowserObject()) active->setLastlinkclicked(popupAddress(address, webView.request().url));
+  if (activemode_ > 1) return true;
+  if (blocker == kPopupBlockerOff) {
+    openInNewTargetTab(popup);
+    return false;
+  }
+  if (auto active = activeBrowserObject()) active->setLastlinkclicked(popup);
   auto alert = std::make_shared<platform::AlertView>(
       platform::localized("Pop up"), platform::localized("Do you want to open this pop up?"), this,
       platform::localized("No"),
@@ -138,13 +156,19 @@ bool BrowserViewController::targetLoadRequestUrlTarget(platform::WebView*, const
   return false;
 }
 
+void BrowserViewController::openInNewTargetTab(const std::string& url) {
+  auto active = activeBrowserObject();
+  std::string target = active ? active->target().value_or("") : std::string();
+  targetLoadRequestUrlTarget(nullptr, url, target + "-" + std::to_string(std::rand() % 10000));
+}
+
 void BrowserViewController::alertViewClickedButtonAtIndex(platform::AlertView& alert, int buttonIndex) {
   if (alert.tag() != kPopupAlertTag) return;
   auto active = activeBrowserObject();
   if (!active) return;
   const std::string link = active->lastlinkclicked();
   if (buttonIndex == kPopupOpenInNewTab) {
-    targetLoadRequestUrlTarget(nullptr, link, active->target().value_or("") + "-" + std::to_string(std::rand() % 10000));
+    openInNewTargetTab(link);
   } else if (buttonIndex == kPopupOpenInCurrentTab) {
     active->updateLocationWithUrlAndTitle(link, std::string(kLoadingTitle));
     if (auto* content = active->content()) content->loadRequest(link);

@@ -20,7 +20,6 @@ namespace tandor {
 
 namespace {
 constexpr int kInformationAlertTag = 10000;
-constexpr double kSearchBarHeight = 44;
 constexpr const char* kLocationPath = "/Location";
 }  // namespace
 
@@ -79,8 +78,7 @@ void BrowserViewController::searchText() {
   }
   setSearchTextButton();
   auto& bar = chrome_.searchaccessory;
-  bar->setFrame(platform::Rect(0, geometry_.orientedScreenHeight - kSearchBarHeight, bar->frame().width(),
-                               bar->frame().height()));
+  placeSearchBar();
   view()->addSubview(bar);
   bar->setAlpha(1.0);
   searchTextField_->becomeFirstResponder();

@@ -3,6 +3,7 @@
 // the latched Ctrl, Alt and Fn), the game keys, the mouse-mode control and toggle, the game and
 // app buttons, and the screen's answers to the system keyboard rising and falling.
 #include "browser/BrowserViewController.h"
+#include "common/ControlTable.h"
 
 #include "common/CommonUtils.h"
 #include "platform/foundation/Bundle.h"
@@ -81,16 +82,11 @@ void BrowserViewController::connectSessionControls() {
     key->addTarget(platform::ControlEventTouchUpInside | platform::ControlEventTouchUpOutside,
                    [this](Control& c) { specialActionKeyPressedUp(static_cast<platform::Button&>(c)); });
   }
-  auto tapped = [](const std::shared_ptr<platform::Button>& button, std::function<void()> action) {
-    button->addTarget(platform::ControlEventTouchUpInside, [action = std::move(action)](Control&) { action(); });
-  };
-  tapped(chrome_.keyboardButton, [this] { keyboardToolbarButtonPressed(); });
-  tapped(chrome_.iPhoneKeyboardButton, [this] { keyboardToolbarButtonPressed(); });
-  tapped(chrome_.mouseModeToggleButton, [this] { mouseModeTogglePressed(); });
-  chrome_.mouseModeButton->addTarget(platform::ControlEventValueChanged, [this](Control&) { mouseModePressed(); });
-  tapped(controls.gameHomeButton, [this] { gameHomePage(); });
-  tapped(controls.gameShareButton, [this] { heartButtonPressed(); });
-  tapped(controls.gameSpecialKeyboardButton, [this] { showFBGamesGamingKeyboard(); });
+  wireControls({
+      {controls.gameHomeButton, platform::ControlEventTouchUpInside, [this] { gameHomePage(); }},
+      {controls.gameShareButton, platform::ControlEventTouchUpInside, [this] { heartButtonPressed(); }},
+      {controls.gameSpecialKeyboardButton, platform::ControlEventTouchUpInside, [this] { showFBGamesGamingKeyboard(); }},
+  });
 
   sessionControlObservers_.clear();
   auto& center = platform::NotificationCenter::defaultCenter();

@@ -25,18 +25,14 @@ void BrowserViewController::showStrip(platform::View& strip, platform::Label& la
   strip.setAlpha(1.0);
   label.setHidden(false);
   strip.setHidden(false);
-  auto stripRef = strip.shared_from_this();
-  auto labelRef = label.shared_from_this();
-  platform::View::animate(
-      seconds,
-      [&] {
-        strip.setAlpha(stripAlpha);
-        label.setAlpha(0.7);
-      },
-      [stripRef, labelRef](bool) {
-        labelRef->setHidden(true);
-        stripRef->setHidden(true);
-      });
+  // The message shows at full strength for its time, then fades to its resting alpha and goes
+  // (the platform applies animations at once, so the fade is its end state).
+  after(seconds, [stripRef = strip.shared_from_this(), labelRef = label.shared_from_this(), stripAlpha] {
+    stripRef->setAlpha(stripAlpha);
+    labelRef->setAlpha(0.7);
+    labelRef->setHidden(true);
+    stripRef->setHidden(true);
+  });
 }
 
 void BrowserViewController::showMessageDuration(const std::string& text, double seconds) {

@@ -6,7 +6,8 @@
 
 namespace tandor {
 
-// `bundleAddress`: where the application's images are ("%@/warning_icon.png").
-std::string crashWarningPage(const std::string& bundleAddress, const std::string& address);
+// `iconAddress`: the warning picture's address. The page has no base address, so the picture
+// travels inside it (a data address): a file address would not be drawn there.
+std::string crashWarningPage(const std::string& iconAddress, const std::string& address);
 
 }  // namespace tandor

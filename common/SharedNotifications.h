@@ -9,5 +9,7 @@ inline constexpr const char* kMessageKey = "message";
 inline constexpr const char* kStartDownloadNotification = "startDownload";
 inline constexpr const char* kStartDownloadAudioVideoNotification = "startDownloadAudioVideo";
 inline constexpr const char* kDownloadObjectKey = "object";
+// The browser's download button asks the root screen for the file manager's Downloads tab.
+inline constexpr const char* kShowDownloadManagerNotification = "showDownloadManager";
 
 }  // namespace tandor

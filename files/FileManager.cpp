@@ -2,9 +2,12 @@
 
 #include <sys/xattr.h>
 
+#include "cloud/box/BoxToken.h"
+#include "cloud/dropbox/DropboxToken.h"
+#include "cloud/google/GoogleDocsToken.h"
 #include "common/CommonUtils.h"
+#include "files/SerializedFileToken.h"
 #include "files/providers/FileName.h"
-#include "files/tokens/LocalFileToken.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
@@ -131,7 +134,7 @@ void FileManager::observeNotifications() {
   on(kShowDocumentsinEditorNotification, [](FileManager& self, const platform::Notification& n) {
     const platform::Value* value = n.userInfo.count(kFileTokenKey) ? &n.userInfo.at(kFileTokenKey) : nullptr;
     auto serialized = value ? value->stringValue() : std::nullopt;
-    if (serialized) self.showDocumentsinEditor(LocalFileToken::initWithSerializedToken(*serialized));
+    if (serialized) self.openInEditorSlot(fileTokenFromSerialized(*serialized));
   });
   on(kShowFileManagerNotification, [](FileManager& self, const platform::Notification&) { self.showFileManagerTab(); });
   on(kUpdateDownloadNotification, [](FileManager& self, const platform::Notification&) { self.updateDownloadProgress(); });
@@ -249,6 +252,7 @@ void FileManager::showTab(int tag) {
     contentView_->setHidden(true);
     listviewHolder_->setHidden(true);
     browserView_->setHidden(false);
+    if (browserTabShown_) browserTabShown_();
     return;
   }
   platform::NotificationCenter::defaultCenter().post(kStopLoadingNotification);
@@ -420,10 +424,24 @@ void FileManager::playOpenUrlItemIfNeeded() {
 
 // ---- Editor slot ----
 
-void FileManager::showDocumentsinEditor(const std::shared_ptr<FileToken>& token) {
-  if (!token || !token->isLocal() || !CommonUtils::isDocumentFormat(token->getURL())) return;
+bool FileManager::editorSlotTakes(FileToken& token) {
+  if (dynamic_cast<GoogleDocsToken*>(&token)) return true;
+  bool document = CommonUtils::isDocumentFormat(token.getURL()).has_value();
+  return document && (token.isLocal() || dynamic_cast<DropboxToken*>(&token) || dynamic_cast<BoxToken*>(&token));
+}
+
+void FileManager::openInEditorSlot(const std::shared_ptr<FileToken>& token) {
+  if (!token || !editorSlotTakes(*token)) return;
   view();
   contentView_->setHidden(false);
+}
+
+void FileManager::showDocumentsinEditor(const std::shared_ptr<FileToken>& token) {
+  if (token && dynamic_cast<BoxToken*>(token.get()) && CommonUtils::isOpenDocumentFormat(token->getURL())) {
+    showInformation("Message", "You need to download file to your device first before editing.", "Dismiss");
+    return;
+  }
+  openInEditorSlot(token);
 }
 
 void FileManager::editorDismissed() {

@@ -5,6 +5,7 @@
 // receives every tap, long press and toolbar action of those lists, extracts tapped archives
 // beside themselves, shows the busy notice that other parts ask for, and takes in files that
 // other applications hand over. It exists once for the whole process.
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -76,6 +77,9 @@ class FileManager : public platform::ViewController,
   void setBrowserView(std::shared_ptr<platform::View> browserView);
 
   void showTab(int tag);
+  // Runs each time tab 0 (the browser) is shown: the screen that shows the file manager over the
+  // browser puts the browser back in front.
+  void setBrowserTabShown(std::function<void()> handler) { browserTabShown_ = std::move(handler); }
   // The application enters the background (downloads suspended and saved) and returns.
   void enterBackground();
   void enterForeground();
@@ -123,9 +127,13 @@ class FileManager : public platform::ViewController,
   // root screen on the phone.
   void presentPrompt(const std::shared_ptr<TextPrompt>& prompt);
 
-  // The editor slot: nothing in this system edits documents, so the slot stays empty; a document
-  // token only uncovers the content area.
+  // The editor slot: nothing in this system edits documents, so the slot stays empty; a token
+  // it takes (a local, Dropbox or Box document, any Google Docs token) only uncovers the content
+  // area. Asked directly, a Box OpenDocument file is refused with the alert that it must be
+  // downloaded first; the notification's tokens are taken or left without a word.
   void showDocumentsinEditor(const std::shared_ptr<FileToken>& token);
+  void openInEditorSlot(const std::shared_ptr<FileToken>& token);
+  static bool editorSlotTakes(FileToken& token);
   void editorDismissed();
   platform::ViewController* docEditor() const { return nullptr; }
 
@@ -193,6 +201,7 @@ class FileManager : public platform::ViewController,
   };
 
   FileManager();
+  std::function<void()> browserTabShown_;
   void observeNotifications();
   void showListTab(int tag);
   void updateDownloadBadge();

@@ -29,6 +29,7 @@ using platform::Rect;
 namespace {
 
 constexpr double kPanelRowHeight = 44;
+constexpr double kPanelMargin = 5;
 constexpr double kAlbumImageSide = 200;
 
 std::shared_ptr<platform::Button> makeButton(const std::string& title, Rect frame) {
@@ -108,7 +109,7 @@ void DocumentViewer::loadView() {
   root->addSubview(albumMetaInfo_);
 
   buildPlaylistPanel(bounds, pad ? kPanelRowHeight : 2 * kPanelRowHeight);
-  buildPlaybackPanel(bounds, 2 * kPanelRowHeight);
+  buildPlaybackPanel(bounds);
   root->addSubview(playlistControl_);
   root->addSubview(playbackControls_);
 
@@ -127,11 +128,13 @@ void DocumentViewer::buildPlaylistPanel(Rect bounds, double height) {
   nextButton_ = makeButton(">>", Rect(bounds.width() - 200, 0, 44, kPanelRowHeight));
   randomButton_ = makeButton("Random", Rect(bounds.width() - 150, 0, 70, kPanelRowHeight));
   repeatButton_ = makeButton("Repeat", Rect(bounds.width() - 75, 0, 70, kPanelRowHeight));
-  // On the phone the title line takes the second row of the panel.
+  // On the phone the add button and the title line take the second row of the panel: the
+  // first row has no room left beside the playlist buttons.
   bool pad = height <= kPanelRowHeight;
-  addToPlaylistButton_ = makeButton("+", Rect(70, 0, 44, kPanelRowHeight));
+  addToPlaylistButton_ = makeButton("+", pad ? Rect(70, 0, 44, kPanelRowHeight) : Rect(5, kPanelRowHeight, 44, kPanelRowHeight));
   movieFilePlayLabel_ = std::make_shared<platform::Label>(
-      pad ? Rect(120, 0, bounds.width() - 380, kPanelRowHeight) : Rect(5, kPanelRowHeight, bounds.width() - 10, kPanelRowHeight));
+      pad ? Rect(120, 0, bounds.width() - 380, kPanelRowHeight)
+          : Rect(55, kPanelRowHeight, bounds.width() - 60, kPanelRowHeight));
   movieFilePlayLabel_->setTextColor(platform::Color::white());
   movieFilePlayLabel_->setAutoresizingMask(platform::AutoresizingFlexibleWidth);
   for (const auto& button : {previousButton_, nextButton_, randomButton_, repeatButton_}) {
@@ -156,8 +159,8 @@ void DocumentViewer::buildPlaylistPanel(Rect bounds, double height) {
   }
 }
 
-void DocumentViewer::buildPlaybackPanel(Rect bounds, double height) {
-  playbackControls_ = std::make_shared<platform::View>(Rect(0, bounds.height() - height, bounds.width(), height));
+void DocumentViewer::buildPlaybackPanel(Rect bounds) {
+  playbackControls_ = std::make_shared<platform::View>(Rect(0, 0, bounds.width(), 2 * kPanelRowHeight));
   playbackControls_->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleTopMargin);
   playbackControls_->setBackgroundColor(platform::Color{0, 0, 0, 0.6});
   std::weak_ptr<DocumentViewer> weak = self();
@@ -178,17 +181,16 @@ void DocumentViewer::buildPlaybackPanel(Rect bounds, double height) {
   sliderContainer_->addSubview(progressSlider_);
   sliderContainer_->addSubview(timeLabel_);
 
-  double row = kPanelRowHeight;
-  audioButton_ = makeButton("Audio", Rect(5, row, 60, kPanelRowHeight));
-  videoButton_ = makeButton("Video", Rect(70, row, 60, kPanelRowHeight));
-  subtitleButton_ = makeButton("Subtitles", Rect(135, row, 80, kPanelRowHeight));
-  fullscreenButton_ = makeButton("Fit", Rect(220, row, 44, kPanelRowHeight));
-  contrastButton_ = makeButton("Picture", Rect(270, row, 60, kPanelRowHeight));
-  colorLabel_ = std::make_shared<platform::Label>(Rect(335, row, 50, kPanelRowHeight));
+  audioButton_ = makeButton("Audio", Rect(0, 0, 60, kPanelRowHeight));
+  videoButton_ = makeButton("Video", Rect(0, 0, 60, kPanelRowHeight));
+  subtitleButton_ = makeButton("Subtitles", Rect(0, 0, 80, kPanelRowHeight));
+  fullscreenButton_ = makeButton("Fit", Rect(0, 0, 44, kPanelRowHeight));
+  contrastButton_ = makeButton("Picture", Rect(0, 0, 60, kPanelRowHeight));
+  colorLabel_ = std::make_shared<platform::Label>(Rect(0, 0, 50, kPanelRowHeight));
   colorLabel_->setText(platform::localized("Colour"));
   colorLabel_->setTextColor(platform::Color::white());
-  colorSlider_ = std::make_shared<platform::Slider>(Rect(390, row, 100, kPanelRowHeight));
-  gammaSlider_ = std::make_shared<platform::Slider>(Rect(495, row, 100, kPanelRowHeight));
+  colorSlider_ = std::make_shared<platform::Slider>(Rect(0, 0, 100, kPanelRowHeight));
+  gammaSlider_ = std::make_shared<platform::Slider>(Rect(0, 0, 100, kPanelRowHeight));
   for (const auto& slider : {colorSlider_, gammaSlider_}) {
     slider->setMinimumValue(0.5f);
     slider->setMaximumValue(1.5f);
@@ -197,6 +199,22 @@ void DocumentViewer::buildPlaybackPanel(Rect bounds, double height) {
       if (auto viewer = weak.lock()) viewer->pictureSettingsChanged();
     });
   }
+  // Below the progress row the stream and picture controls run left to right, on as many rows
+  // as the screen's width needs, so that each one is on the screen.
+  double x = kPanelMargin, y = kPanelRowHeight;
+  for (platform::View* v : std::initializer_list<platform::View*>{
+           audioButton_.get(), videoButton_.get(), subtitleButton_.get(), fullscreenButton_.get(),
+           contrastButton_.get(), colorLabel_.get(), colorSlider_.get(), gammaSlider_.get()}) {
+    double width = v->frame().width();
+    if (x > kPanelMargin && x + width > bounds.width()) {
+      x = kPanelMargin;
+      y += kPanelRowHeight;
+    }
+    v->setFrame(Rect(x, y, width, kPanelRowHeight));
+    x += width + kPanelMargin;
+  }
+  double height = y + kPanelRowHeight;
+  playbackControls_->setFrame(Rect(0, bounds.height() - height, bounds.width(), height));
   auto picker = [weak](const std::shared_ptr<platform::Button>& button,
                        void (DocumentViewer::*action)(platform::Button&)) {
     button->addTarget(platform::ControlEventTouchUpInside, [weak, action](platform::Control& sender) {
@@ -208,6 +226,9 @@ void DocumentViewer::buildPlaybackPanel(Rect bounds, double height) {
   picker(subtitleButton_, &DocumentViewer::subtitlePressed);
   fullscreenButton_->addTarget(platform::ControlEventTouchUpInside, [weak](platform::Control&) {
     if (auto viewer = weak.lock()) viewer->fullscreenPressed();
+  });
+  contrastButton_->addTarget(platform::ControlEventTouchUpInside, [weak](platform::Control&) {
+    if (auto viewer = weak.lock()) viewer->pictureSettingsReset();
   });
   for (const auto& v : std::initializer_list<std::shared_ptr<platform::View>>{
            playButton_, sliderContainer_, audioButton_, videoButton_, subtitleButton_, fullscreenButton_,
@@ -309,7 +330,7 @@ void DocumentViewer::play() {
       skipMissingFile();
       return;
     }
-    BackgroundPreviewer().generatePreview(item);
+    BackgroundPreviewer::generatePreviewInBackground(item);
   }
   missingFileSkips_ = 0;
   const std::string lower = platform::text::toLower(item);

@@ -92,6 +92,8 @@ class DocumentViewer : public platform::ViewController,
   void videoPressed(platform::Button& sender);
   void subtitlePressed(platform::Button& sender);
   void pictureSettingsChanged();
+  // The "Picture" button: colour and gamma back to their start.
+  void pictureSettingsReset();
   void fullscreenPressed();
   void sliderMovingStarted();
   void sliderMoving();
@@ -195,7 +197,7 @@ class DocumentViewer : public platform::ViewController,
   void insertBelowPanels(const std::shared_ptr<platform::View>& view);
   void postPlayerMoved();
   void buildPlaylistPanel(platform::Rect bounds, double height);
-  void buildPlaybackPanel(platform::Rect bounds, double height);
+  void buildPlaybackPanel(platform::Rect bounds);
 
   DocumentViewerDelegate* delegate_ = nullptr;
   std::shared_ptr<QMControlProtocol> playerController_;

@@ -95,6 +95,14 @@ void DocumentViewer::pictureSettingsChanged() {
   yuvrgbGLView_->setColor(colorSlider_->value());
 }
 
+void DocumentViewer::pictureSettingsReset() {
+  // The sliders' start: the middle of their range.
+  for (auto* slider : {colorSlider_.get(), gammaSlider_.get()}) {
+    slider->setValue((slider->minimumValue() + slider->maximumValue()) / 2);
+  }
+  pictureSettingsChanged();
+}
+
 void DocumentViewer::fullscreenPressed() {
   viewMode_ = viewMode_ == 0 ? 1 : 0;
   fullscreenButton_->setTitle(platform::localized(viewMode_ == 0 ? "Fit" : "Fill"));

@@ -2,6 +2,7 @@
 
 #include "browser/address/AddressRules.h"
 #include "browser/address/SuggestionReply.h"
+#include "common/CommonUtils.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/net/PercentEncoding.h"
 #include "platform/ui/Device.h"
@@ -48,10 +49,17 @@ void URLSuggestTableViewController::releaseConnection(int tag) {
 }
 
 void URLSuggestTableViewController::parseXML(const std::string& reply) {
-  for (const auto& value : suggestionValues(reply)) {
+  auto values = suggestionValues(reply);
+  // A reply without suggestions leaves the list as it was.
+  if (values.empty()) return;
+  for (const auto& value : values) {
     suggestCells_.push_back(std::make_shared<WebLocationObject>(suggestionAddress(value, searchURL_), value, 1));
   }
   showFeedRows();
+}
+
+bool URLSuggestTableViewController::isSearchRow(const WebLocationObject& row) const {
+  return !searchURL_.empty() && row.weburl().find(searchURL_) != std::string::npos;
 }
 
 void URLSuggestTableViewController::showFeedRows() {
@@ -61,6 +69,8 @@ void URLSuggestTableViewController::showFeedRows() {
   if (suggestCells_.empty()) {
     popover->dismiss(true);
   } else if (urltextfield_ && urltextfield_->isEditing() && browserView_) {
+    // A pick hid the list's view; new rows show it again.
+    view()->setHidden(false);
     popover->presentFromRectInView(kSuggestionPopoverAnchor, browserView_, platform::PopoverArrowDirectionAny, true);
   }
 }
@@ -89,7 +99,8 @@ std::shared_ptr<platform::TableViewCell> URLSuggestTableViewController::tableVie
   const auto& row = suggestCells_[static_cast<std::size_t>(indexPath.row)];
   auto cell = std::make_shared<platform::TableViewCell>(platform::TableViewCellStyle::Subtitle);
   cell->textLabel()->setText(row->webtitle());
-  cell->detailTextLabel()->setText(row->weburl());
+  // A search row shows only its words; an address row its address under them.
+  cell->detailTextLabel()->setText(isSearchRow(*row) ? std::string() : row->weburl());
   return cell;
 }
 
@@ -99,8 +110,14 @@ void URLSuggestTableViewController::tableViewDidSelectRowAtIndexPath(platform::T
 
 void URLSuggestTableViewController::tableViewDidSelectRowAtIndexPath(int row) {
   historyselected_ = row;
+  if (auto popover = popover_.lock()) popover->dismiss(true);
+  if (isViewLoaded()) view()->setHidden(true);
   if (row < 0 || static_cast<std::size_t>(row) >= suggestCells_.size()) return;
-  const auto& picked = suggestCells_[static_cast<std::size_t>(row)];
+  const auto picked = suggestCells_[static_cast<std::size_t>(row)];
+  if (!searchURL_.empty() && picked->weburl().starts_with(searchURL_)) {
+    CommonUtils::analyticsTrackEventActionEventLabelEventValue({}, "searchstring", picked->webtitle(), platform::Value(1));
+    CommonUtils::analyticsTrackEventActionEventLabelEventValue({}, "searches", "suggest click", platform::Value(1));
+  }
   platform::NotificationCenter::defaultCenter().post(
       "historySelected", this,
       {{"title", platform::Value(picked->webtitle())}, {"url", platform::Value(picked->weburl())}, {"row", platform::Value(row)}});

@@ -71,6 +71,8 @@ class URLSuggestTableViewController : public platform::ViewController,
   // After the feed's rows arrived: the tablet's popover shows them while the address is still
   // being edited, and goes away when there are none.
   void showFeedRows();
+  // A row whose address is a search shows no address of its own.
+  bool isSearchRow(const WebLocationObject& row) const;
 
   std::vector<std::shared_ptr<WebLocationObject>> suggestCells_;
   std::shared_ptr<platform::TableView> table_;

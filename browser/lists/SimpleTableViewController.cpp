@@ -3,6 +3,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/NavigationItem.h"
 
 namespace tandor {
 
@@ -27,7 +28,18 @@ SimpleTableViewController::~SimpleTableViewController() {
 
 void SimpleTableViewController::loadView() {
   auto view = std::make_shared<platform::View>(kScreenFrame);
-  table_ = std::make_shared<platform::TableView>(platform::Rect(0, 0, kScreenFrame.width(), kScreenFrame.height()));
+  // A bar over the table holds the screen's one button, "Close".
+  double barHeight = platform::NavigationBar::kHeight;
+  closeBar_ = std::make_shared<platform::NavigationBar>(platform::Rect(0, 0, kScreenFrame.width(), barHeight));
+  closeBar_->setAutoresizingMask(platform::AutoresizingFlexibleWidth);
+  auto item = std::make_shared<platform::NavigationItem>();
+  item->setRightBarButtonItem(platform::BarButtonItem::withTitle(
+      platform::localized("Close"), platform::BarButtonItemStyle::Bordered,
+      [this](platform::BarButtonItem&) { closePressed(); }));
+  closeBar_->setItems({item});
+  view->addSubview(closeBar_);
+  table_ = std::make_shared<platform::TableView>(
+      platform::Rect(0, barHeight, kScreenFrame.width(), kScreenFrame.height() - barHeight));
   table_->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
   table_->setRowHeight(kWebPagesRowHeight);
   table_->setDataSource(this);

@@ -11,6 +11,7 @@
 #include "browser/tabs/BrowserObject.h"
 #include "browser/tabs/WebLocationObject.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
@@ -40,6 +41,8 @@ class SimpleTableViewController : public platform::ViewController,
   ~SimpleTableViewController() override;
 
   platform::TableView* tblSimpleTable() const { return table_.get(); }
+  // The bar over the table with the "Close" button.
+  platform::NavigationBar* closeBar() const { return closeBar_.get(); }
   // The browser screen's tab array itself (reordered here); not owned.
   Tabs* arryData() const { return arryData_; }
   void setArryData(Tabs* tabs) { arryData_ = tabs; }
@@ -93,6 +96,7 @@ class SimpleTableViewController : public platform::ViewController,
   void post(const char* name, platform::Dictionary userInfo = {});
 
   std::shared_ptr<platform::TableView> table_;
+  std::shared_ptr<platform::NavigationBar> closeBar_;
   Tabs* arryData_ = nullptr;
   std::vector<std::string> modeviewsData_;
   ModeSlotLists modeviews_;

@@ -50,6 +50,10 @@ std::vector<MenuEntry> contextMenuEntries(const std::string& answer) {
   std::vector<MenuEntry> entries{{"Save Page as Bookmark", kSaveBookmarkAction}};
   if (answer.find("|A|") != std::string::npos) entries.push_back({"Open Link in new page", kOpenLinkAction});
   if (answer.find("|IMG|") != std::string::npos) entries.push_back({"Save to Photo Album", kSavePicturePhotoAlbumAction});
+  // The downloads: the link, the picture and the page itself go to the file manager.
+  if (answer.find("|A|") != std::string::npos) entries.push_back({"Save Link", kSaveLinkAction});
+  if (answer.find("|IMG|") != std::string::npos) entries.push_back({"Save Picture", kSavePictureAction});
+  entries.push_back({"Save Page", kSaveContentAction});
   entries.push_back({"Cancel", kCancelAction});
   return entries;
 }

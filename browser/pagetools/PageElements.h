@@ -35,6 +35,9 @@ inline constexpr const char* kSaveBookmarkAction = "SaveBookmark";
 inline constexpr const char* kOpenLinkAction = "OpenLink";
 inline constexpr const char* kSavePicturePhotoAlbumAction = "SavePicturePhotoAlbum";
 inline constexpr const char* kCancelAction = "Cancel";
+inline constexpr const char* kSaveLinkAction = "SaveLink";
+inline constexpr const char* kSavePictureAction = "SavePicture";
+inline constexpr const char* kSaveContentAction = "SaveContent";
 // "Save Page as Bookmark" first, "Open Link in new page" with a link, "Save to Photo Album" with
 // an image, "Cancel" last.
 std::vector<MenuEntry> contextMenuEntries(const std::string& answer);

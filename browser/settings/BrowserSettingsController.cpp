@@ -135,6 +135,10 @@ void BrowserSettingsController::viewDidUnload() {
 
 void BrowserSettingsController::willRotateToInterfaceOrientationDuration(platform::InterfaceOrientation orientation,
                                                                          double) {
+  layOutForOrientation(orientation);
+}
+
+void BrowserSettingsController::layOutForOrientation(platform::InterfaceOrientation orientation) {
   auto bounds = platform::Screen::main().bounds();
   float w = static_cast<float>(bounds.width()), h = static_cast<float>(bounds.height());
   bool portrait = orientation == platform::InterfaceOrientation::Portrait ||

@@ -193,6 +193,10 @@ class BrowserSettingsController : public platform::ViewController,
     return platform::kInterfaceOrientationMaskAll;
   }
 
+  // The rows' layout width and offset for `orientation`, and the table reloaded: on rotation,
+  // and from the browser screen when it turns while this screen is not shown.
+  void layOutForOrientation(platform::InterfaceOrientation orientation);
+
  protected:
   void loadView() override;
   void viewDidLoad() override;

@@ -1,6 +1,7 @@
 #include "browser/tabs/TabFolderView.h"
 
 #include "browser/layout/TabStripLayout.h"
+#include "browser/tabs/TabShapeView.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Device.h"
@@ -35,6 +36,15 @@ void TabFolderView::drawRect(Rect rect) {
   ground->setBackgroundColor(kStripGround);
   ground->setUserInteractionEnabled(false);
   addSubview(ground);
+  // White lines along the strip's top: one under every tab, one over all but the active tab,
+  // which so stands in front.
+  auto whiteLine = [&](double y) {
+    auto line = std::make_shared<platform::View>(Rect(rect.minX(), rect.minY() + y, rect.width(), 1));
+    line->setBackgroundColor(platform::Color::white());
+    line->setUserInteractionEnabled(false);
+    addSubview(line);
+  };
+  whiteLine(0);
 
   maxTabWidth_ = platform::Device::isPad() ? kTabletMaxTabWidth : kPhoneMaxTabWidth;
   tabRects_ = stripTabRects(rect.width(), rect.height(), webViews_->size(), maxTabWidth_);
@@ -49,6 +59,7 @@ void TabFolderView::drawRect(Rect rect) {
     }
     drawTab(tab, tabRects_[i], false);
   }
+  whiteLine(1);
   // The active tab goes over its neighbours, with its close button.
   if (activeTab) {
     drawTab(*activeTab, activeRect, true);
@@ -60,11 +71,9 @@ void TabFolderView::drawRect(Rect rect) {
 }
 
 void TabFolderView::drawTab(const BrowserObject& tab, Rect rect, bool active) {
-  auto shape = std::make_shared<platform::View>(
-      Rect(rect.minX(), rect.minY(), rect.width() - kTabInset, rect.height() - kTabInset));
-  shape->setBackgroundColor(tabBackgroundColor_);
+  auto shape = std::make_shared<TabShapeView>(
+      Rect(rect.minX(), rect.minY(), rect.width() - kTabInset, rect.height() - kTabInset), tabBackgroundColor_, active);
   shape->setAlpha(active ? 1.0 : 0.5);
-  shape->setUserInteractionEnabled(false);
   addSubview(shape);
   double labelWidth = rect.width() - (active ? 40 : 20);
   auto label = std::make_shared<platform::Label>(Rect(rect.minX() + 15, rect.minY() + 1, labelWidth, rect.height() - 7));

@@ -99,4 +99,11 @@ void NavigationBar::touchesEnded(const std::vector<Touch*>& touches, const Event
   if (p.right && p.rightRect.contains(at)) p.right->press();
 }
 
+std::optional<Rect> NavigationBar::rectOfItem(const BarButtonItem& item) const {
+  Places p = places();
+  if (p.left.get() == &item) return p.leftRect;
+  if (p.right.get() == &item) return p.rightRect;
+  return std::nullopt;
+}
+
 }  // namespace platform

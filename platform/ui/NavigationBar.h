@@ -33,6 +33,9 @@ class NavigationBar : public View {
   void layoutSubviews() override;
   void draw(Canvas& canvas) const override;
   void touchesEnded(const std::vector<Touch*>& touches, const Event& event) override;
+  // Where the top item's left or right button `item` is drawn (bar coordinates); nullopt when
+  // it is neither.
+  std::optional<Rect> rectOfItem(const BarButtonItem& item) const;
 
  private:
   // Where the top item's parts go.

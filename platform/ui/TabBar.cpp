@@ -25,7 +25,7 @@ void TabBar::draw(Canvas& canvas) const {
   Rect b = bounds();
   canvas.fillRect(b, backgroundColor().alpha > 0 ? backgroundColor() : look::kDarkBar);
   if (items_.empty()) return;
-  double w = b.width() / static_cast<double>(items_.size());
+  double w = slotWidth();
   for (std::size_t i = 0; i < items_.size(); ++i) {
     const TabBarItem& item = *items_[i];
     Rect slot(b.minX() + i * w, b.minY(), w, b.height());
@@ -53,8 +53,17 @@ void TabBar::touchesEnded(const std::vector<Touch*>& touches, const Event&) {
   if (touches.empty() || items_.empty()) return;
   Point at = touches.front()->locationInView(this);
   if (!bounds().contains(at)) return;
-  auto index = static_cast<std::size_t>((at.x - bounds().minX()) / (bounds().width() / items_.size()));
+  auto index = static_cast<std::size_t>((at.x - bounds().minX()) / slotWidth());
   userSelectItem(*items_[std::min(index, items_.size() - 1)]);
+}
+
+std::optional<Rect> TabBar::rectOfItem(const TabBarItem& item) const {
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    if (items_[i].get() == &item) {
+      return Rect(bounds().minX() + slotWidth() * static_cast<double>(i), bounds().minY(), slotWidth(), bounds().height());
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace platform

@@ -60,8 +60,13 @@ class TabBar : public View {
 
   void draw(Canvas& canvas) const override;
   void touchesEnded(const std::vector<Touch*>& touches, const Event& event) override;
+  // Where `item` is drawn (bar coordinates); nullopt when it is not one of the items.
+  std::optional<Rect> rectOfItem(const TabBarItem& item) const;
 
  private:
+  // Each item takes an equal share of the bar's width.
+  double slotWidth() const { return items_.empty() ? 0 : bounds().width() / static_cast<double>(items_.size()); }
+
   std::vector<std::shared_ptr<TabBarItem>> items_;
   TabBarItem* selected_ = nullptr;
   TabBarDelegate* delegate_ = nullptr;

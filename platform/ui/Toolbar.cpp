@@ -48,4 +48,12 @@ void Toolbar::touchesEnded(const std::vector<Touch*>& touches, const Event&) {
   if (index >= 0) items_[index]->press();
 }
 
+std::optional<Rect> Toolbar::rectOfItem(const BarButtonItem& item) const {
+  auto rects = layoutBarButtonItems(items_, bounds());
+  for (std::size_t i = 0; i < items_.size() && i < rects.size(); ++i) {
+    if (items_[i].get() == &item) return rects[i];
+  }
+  return std::nullopt;
+}
+
 }  // namespace platform

@@ -2,6 +2,7 @@
 // A toolbar: a row of bar button items with a bar style and tint. A touch that lifts on an
 // item presses it; items with a custom view show it as the toolbar's subview.
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/ui/BarButtonItem.h"
@@ -26,6 +27,8 @@ class Toolbar : public View {
   void layoutSubviews() override;
   void draw(Canvas& canvas) const override;
   void touchesEnded(const std::vector<Touch*>& touches, const Event& event) override;
+  // Where `item` is drawn (toolbar coordinates); nullopt when it is not one of the items.
+  std::optional<Rect> rectOfItem(const BarButtonItem& item) const;
 
  private:
   std::vector<std::shared_ptr<BarButtonItem>> items_;

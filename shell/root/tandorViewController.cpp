@@ -85,6 +85,11 @@ void tandorViewController::showWebPageMenu() {
 
 void tandorViewController::showFileManagerTab(int tag) {
   if (!fileManager_) return;
+  // The file manager's Browser tab closes it: the browser screen underneath shows again.
+  fileManager_->setBrowserTabShown([weak = std::weak_ptr<FileManager>(fileManager_)] {
+    auto files = weak.lock();
+    if (files && files->isViewLoaded()) files->view()->removeFromSuperview();
+  });
   auto bounds = view()->bounds();
   fileManager_->view()->setFrame({0, 0, bounds.size.width, bounds.size.height});
   view()->addSubview(fileManager_->view());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "browser/BrowserViewController.h"
+#include "common/SharedNotifications.h"
 #include "files/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/services/MailComposeViewController.h"
@@ -16,8 +17,6 @@
 #include "shell/AdViewController.h"
 
 namespace tandor {
-
-inline constexpr const char* kShowDownloadManagerNotification = "showDownloadManager";
 
 class tandorViewController : public platform::ViewController, public platform::MailComposeViewControllerDelegate {
  public:

@@ -1,6 +1,7 @@
 // The page menu through synthetic touches on an event-intercepting window, on the manual clock:
 // the hold, its slack and its cancelling, the probe of the page, the menu's buttons and
 // choices, the picture saved to the photo album, and the focus change in the Split mode.
+#include <algorithm>
 #include <optional>
 
 #include "platform/foundation/Clock.h"
@@ -129,15 +130,43 @@ TEST_F(ContextMenuTest, AWindowMadeKeyAfterTheSetUpStillReachesTheScreen) {
   EXPECT_TRUE(runUntil([&] { return intercepting->eventInterceptDelegate() == browser.get(); }));
 }
 
-TEST_F(ContextMenuTest, ALinkedPictureOffersAllFourButtons) {
+TEST_F(ContextMenuTest, ALinkedPictureOffersEveryButton) {
   auto& screen = openOn("/linked");
   auto sheet = hold(onPage({50, 50}));
   ASSERT_TRUE(sheet);
   EXPECT_EQ(sheet->tag(), 10);
-  EXPECT_EQ(buttons(*sheet), (std::vector<std::string>{"Save Page as Bookmark", "Open Link in new page",
-                                                       "Save to Photo Album", "Cancel"}));
+  EXPECT_EQ(buttons(*sheet),
+            (std::vector<std::string>{"Save Page as Bookmark", "Open Link in new page", "Save to Photo Album",
+                                      "Save Link", "Save Picture", "Save Page", "Cancel"}));
   EXPECT_EQ(screen.contextualLink(), menuSite().url("/p/next"));
   EXPECT_EQ(screen.contextualImg(), menuSite().url("/circle.png"));
+}
+
+TEST_F(ContextMenuTest, TheSaveButtonsHandTheirAddressToTheDownloads) {
+  struct Case {
+    const char* button;
+    std::string address;
+  };
+  for (const auto& c : std::vector<Case>{{"Save Link", menuSite().url("/p/next")},
+                                         {"Save Picture", menuSite().url("/circle.png")},
+                                         {"Save Page", menuSite().url("/linked")}}) {
+    SCOPED_TRACE(c.button);
+    TearDown();
+    SetUp();
+    openOn("/linked");
+    std::vector<std::string> requested;
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        "startDownload", [&](const platform::Notification& n) {
+          requested.push_back(n.userInfo.at("object").stringValue().value_or(""));
+        });
+    auto sheet = hold(onPage({50, 50}));
+    ASSERT_TRUE(sheet);
+    auto titles = buttons(*sheet);
+    auto at = std::find(titles.begin(), titles.end(), c.button);
+    ASSERT_NE(at, titles.end());
+    sheet->answer(static_cast<int>(at - titles.begin()));
+    EXPECT_EQ(requested, std::vector<std::string>{c.address});
+  }
 }
 
 TEST_F(ContextMenuTest, TheFingerMayMoveEightPointsButNotNine) {

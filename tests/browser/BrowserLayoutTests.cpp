@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/web/WebView.h"
 #include "tests/browser/BrowserScreenFixture.h"
 
@@ -159,6 +161,30 @@ TEST_F(BrowserScreenTest, RotatingLaysTheTabsOutForTheNewOrientationAndFaceUpKee
   screen.redrawScreen();
   EXPECT_FALSE(screen.geometry().portrait);
   EXPECT_EQ(shownFrames(screen), std::vector<Rect>{Rect(0, 74, 480, 202)});
+}
+
+TEST_F(BrowserScreenTest, RotatingKeepsTheSearchBarAndSuggestionsInPlaceAndTurnsTheSettings) {
+  auto& screen = open();
+  screen.searchText();
+  auto list = screen.urlSuggestTableViewController().view();
+  list->setHidden(false);
+  screen.view()->addSubview(list);
+  platform::Device::setOrientation(platform::DeviceOrientation::LandscapeRight);
+  ASSERT_TRUE(screen.rotateToInterfaceOrientation(platform::InterfaceOrientation::LandscapeRight));
+  const auto& bar = *screen.chrome().searchaccessory;
+  double height = screen.geometry().orientedScreenHeight;
+  EXPECT_EQ(bar.frame().minY(), height - bar.frame().height());
+  EXPECT_EQ(list->frame(), Rect(0, 44, 480, height - 44));
+  // The settings screen, not shown, turned with the browser: its rows take the landscape width.
+  EXPECT_EQ(tandor::BrowserSettingsController::layoutWidth(), 405);
+  EXPECT_EQ(tandor::BrowserSettingsController::layoutOffset(), -80);
+  // Both stay above the pages the layout pass puts on the screen.
+  auto& shown = screen.view()->subviews();
+  auto at = [&](const platform::View* v) {
+    return std::find_if(shown.begin(), shown.end(), [&](const auto& s) { return s.get() == v; }) - shown.begin();
+  };
+  EXPECT_GT(at(&bar), at(screen.activeBrowserObject()->browser().get()));
+  EXPECT_GT(at(list.get()), at(screen.activeBrowserObject()->browser().get()));
 }
 
 }  // namespace

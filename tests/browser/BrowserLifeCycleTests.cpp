@@ -110,11 +110,11 @@ TEST_F(BrowserScreenTest, ResigningSavesTabsModeAndBookmarksAndTheNextRunRestore
 }
 
 TEST(CrashWarningPage, EscapesTheAddressAndLinksOnlyToWebAddresses) {
-  std::string page = tandor::crashWarningPage("file:///app", "http://a/?x=<b>&y=\"q\"");
-  EXPECT_NE(page.find("<img src=\"file:///app/warning_icon.png\">"), std::string::npos);
+  std::string page = tandor::crashWarningPage("data:image/png;base64,AAAA", "http://a/?x=<b>&y=\"q\"");
+  EXPECT_NE(page.find("<img src=\"data:image/png;base64,AAAA\">"), std::string::npos);
   EXPECT_NE(page.find("<a href=\"http://a/?x=&lt;b&gt;&amp;y=&quot;q&quot;\">"), std::string::npos);
   EXPECT_EQ(page.find("<b>"), std::string::npos);
-  std::string script = tandor::crashWarningPage("file:///app", "javascript:alert(1)");
+  std::string script = tandor::crashWarningPage("data:image/png;base64,AAAA", "javascript:alert(1)");
   EXPECT_EQ(script.find("<a "), std::string::npos);
   EXPECT_NE(script.find("You can reload javascript:alert(1) or"), std::string::npos);
 }

@@ -1,6 +1,9 @@
 // What a tab shows when its load fails, on the real engine: a search for the typed text when
 // the host is unknown (once: a failing search shows its error), the error page with the
-// description as text, and the alert for an untrusted certificate.
+// description as text (the tab keeping the address that failed), and the alert for an
+// untrusted certificate.
+#include <algorithm>
+
 #include "BrowserScreenFixture.h"
 #include "platform/web/WebView.h"
 
@@ -52,6 +55,20 @@ TEST_F(LoadFailureTest, TheErrorPageShowsMarkupInTheDescriptionAsText) {
   ASSERT_TRUE(web);
   screen.webViewDidFailLoadWithError(*web, {platform::kWebErrorUnknown, "<b>bold</b> & <script>x</script>", page("x")});
   EXPECT_TRUE(runUntil([&] { return bodyText(*tab) == "Error: <b>bold</b> & <script>x</script>"; }));
+}
+
+TEST_F(LoadFailureTest, AFailedLoadKeepsItsAddressAndItsErrorPageIsNoVisit) {
+  auto& screen = openAndSettle();
+  auto tab = screen.activeBrowserObject();
+  // Nothing listens on port 1 of the loopback address: the connection is refused.
+  const std::string refused = "http://127.0.0.1:1/gone";
+  typeAndReturn(screen, refused);
+  ASSERT_TRUE(runUntil([&] { return bodyText(*tab).starts_with("Error:") && tab->isLoading() == 0; }));
+  EXPECT_EQ(tab->weburl(), refused);
+  EXPECT_EQ(screen.chrome().urlTextField->text(), refused);
+  const auto& visited = tab->browserUrlHistory();
+  EXPECT_EQ(std::count(visited.begin(), visited.end(), "about:blank"), 0);
+  EXPECT_EQ(screen.historyData().count("about:blank"), 0u);
 }
 
 TEST_F(LoadFailureTest, AnUntrustedCertificateAsksWithItsAlert) {

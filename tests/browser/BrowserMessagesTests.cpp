@@ -26,7 +26,9 @@ TEST_F(BrowserScreenTest, AMessageWhileAnotherShowsIsDroppedAndTheNextOneShows) 
   EXPECT_DOUBLE_EQ(chrome.messageView->alpha(), 0.4);
   screen.showMessage("third");
   EXPECT_EQ(chrome.messageLabel->text(), "third");
-  EXPECT_DOUBLE_EQ(chrome.messageView->alpha(), 0.4);  // the fade starts at once
+  // A message shows at full strength while it shows.
+  EXPECT_DOUBLE_EQ(chrome.messageView->alpha(), 1.0);
+  EXPECT_DOUBLE_EQ(chrome.messageLabel->alpha(), 1.0);
   // The strips stay above the tab views.
   auto& subviews = screen.view()->subviews();
   EXPECT_EQ(subviews[subviews.size() - 2].get(), chrome.messageView.get());

@@ -1,6 +1,6 @@
 // Links and pop-ups on the real engine: a link that names a window opens in the tab of that
-// name, mail and store links go to the system, and a page's window.open is blocked, asked
-// about or let through by the pop-up setting.
+// name (a "_blank" one in a new tab), mail and store links go to the system, and a page's
+// window.open is blocked, asked about or opened in a new tab by the pop-up setting.
 #include <algorithm>
 
 #include "BrowserScreenFixture.h"
@@ -24,9 +24,11 @@ testsupport::TestHttpServer& linkSite() {
           "<a id='self' href='/p/self' target='_SELF'>3</a>"
           "<a id='quote' href=\"/p/it's\" target='Quoted'>4</a>"
           "<a id='mail' href='mailto:someone@example.test'>5</a>"
-          "<a id='store' href='itms-apps://store.test/app'>6</a>");
+          "<a id='store' href='itms-apps://store.test/app'>6</a>"
+          "<a id='blank' href='/p/blank' target='_blank'>7</a>");
     }
     if (path == "/folder/popup") return html("<title>popup</title>");
+    if (path == "/early") return html("<title>early</title><script>window.open('/p/early')</script>");
     if (path.starts_with("/p/")) return html("<title>" + path.substr(3) + "</title>");
     return testsupport::TestHttpResponse{404, {}, "missing"};
   });
@@ -122,15 +124,44 @@ TEST_F(PageNavigationTest, PopupsByTheBlockerSetting) {
   }
   TearDown();
   {
+    // A page's pop-up from its first script, before the page has finished, is blocked all the
+    // same, and its address is never fetched.
+    auto& screen = openOn("/early", 0);
+    EXPECT_TRUE(runUntil([&] { return !screen.chrome().messageView->isHidden(); }));
+    EXPECT_EQ(screen.webViews().size(), 1u);
+    int fetched = 0;
+    for (const auto& request : linkSite().requests()) fetched += request.target == "/p/early";
+    EXPECT_EQ(fetched, 0);
+  }
+  TearDown();
+  {
     auto& screen = openOn("/folder/popup", 2);
     auto tab = screen.activeBrowserObject();
     EXPECT_EQ(evaluate(*tab, "typeof window.open_new_window"), "undefined");
     evaluate(*tab, "window.open('/p/free')");
-    // The page's report of the pop-up comes before the next page's load.
-    tab->content()->loadRequest(linkSite().url("/p/after"));
-    ASSERT_TRUE(waitForTitle(*tab, "after"));
+    ASSERT_TRUE(runUntil([&] { return screen.webViews().size() == 2u; }));
+    auto opened = screen.activeBrowserObject();
+    EXPECT_NE(opened, tab);
+    EXPECT_TRUE(waitForTitle(*opened, "free"));
     EXPECT_TRUE(platform::AlertView::shownAlerts().empty());
     EXPECT_TRUE(screen.chrome().messageView->isHidden());
+  }
+}
+
+TEST_F(PageNavigationTest, ABlankTargetLinkOpensANewTabWhateverTheBlocker) {
+  for (int blocker : {0, 1, 2}) {
+    SCOPED_TRACE(blocker);
+    TearDown();
+    SetUp();
+    auto& screen = openOn("/links", blocker);
+    auto tab = screen.activeBrowserObject();
+    click(*tab, "blank");
+    ASSERT_TRUE(runUntil([&] { return screen.webViews().size() == 2u; }));
+    auto opened = screen.activeBrowserObject();
+    EXPECT_EQ(opened->target(), "_blank");
+    EXPECT_TRUE(waitForTitle(*opened, "blank"));
+    EXPECT_EQ(evaluate(*tab, "document.title"), "links");
+    EXPECT_TRUE(platform::AlertView::shownAlerts().empty());
   }
 }
 

@@ -3,9 +3,11 @@
 
 #include <cerrno>
 
+#include "files/SerializedFileToken.h"
 #include "files/tokens/LocalFileToken.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Clock.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Screen.h"
 #include "tests/common/ListTestProviders.h"
 #include "tests/files/FileManagerFixture.h"
@@ -293,6 +295,39 @@ TEST_F(FileManagerTest, EditorSlotUncoversTheContentForLocalDocumentsAndReturnsT
   manager->editorDismissed();
   EXPECT_TRUE(manager->contentView()->isHidden());
   EXPECT_EQ(selectedTag(), 2);
+}
+
+TEST_F(FileManagerTest, EditorSlotTakesCloudDocumentsAndAsksForABoxOpenDocumentToBeDownloaded) {
+  showFileManager();
+  struct Case {
+    const char* serialized;
+    bool taken;
+  } cases[] = {
+      {"dropbox;/work/letter;2.docx;key;secret", true},
+      {"dropbox;/work/song.mp3;key;secret", false},
+      {"box;/copies/sheet.xlsx", true},
+      {"gdocs;resource-1;key;secret", true},
+      {"ftp;/letter.docx", false},
+      {"dropbox;/letter.docx", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.serialized);
+    manager->editorDismissed();
+    platform::NotificationCenter::defaultCenter().post(kShowDocumentsinEditorNotification, nullptr,
+                                                       {{kFileTokenKey, platform::Value(std::string(c.serialized))}});
+    EXPECT_EQ(!manager->contentView()->isHidden(), c.taken);
+  }
+
+  manager->editorDismissed();
+  platform::AlertView::clearShownAlerts();
+  manager->showDocumentsinEditor(fileTokenFromSerialized("box;/copies/report.odt"));
+  EXPECT_TRUE(manager->contentView()->isHidden());
+  auto alert = platform::AlertView::lastShownAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->tag(), FileManager::kInformationAlertTag);
+  EXPECT_EQ(alert->title(), "Message");
+  EXPECT_EQ(alert->message(), "You need to download file to your device first before editing.");
+  EXPECT_EQ(alert->buttonTitleAtIndex(alert->cancelButtonIndex()), "Dismiss");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/ui/Touch.h"
 #include "session/decoding/YUVRGBGLView.h"
 #include "tests/media/PlayerFixture.h"
+#include "tests/support/TapAt.h"
 
 namespace tandor::playertest {
 namespace {
@@ -28,6 +29,42 @@ TEST_F(DocumentViewerControlsTest, DraggingTheSliderSeeksOnRelease) {
   slider->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
   EXPECT_FALSE(viewer->sliderUpdating());
   ASSERT_TRUE(runUntil([&] { return engine()->currentPlaybackTime() >= 4; }));
+}
+
+TEST_F(DocumentViewerControlsTest, OnThePhoneEachShownControlIsOnTheScreenAndActsWhereItIsDrawn) {
+  makeViewer(false);
+  viewer->playFile(movie("tap.mkv", 4).string());
+  ASSERT_TRUE(runUntil([&] { return viewer->progressSlider()->maximumValue() > 3; }));
+  ASSERT_FALSE(viewer->playlistControl()->isHidden());
+  for (platform::View* control : std::initializer_list<platform::View*>{
+           viewer->dismissButton(), viewer->addToPlaylistButton(), viewer->previousButton(), viewer->nextButton(),
+           viewer->randomButton(), viewer->repeatButton(), viewer->playButton(), viewer->progressSlider(),
+           viewer->audioButton(), viewer->videoButton(), viewer->subtitleButton(), viewer->fullscreenButton(),
+           viewer->contrastButton(), viewer->colorSlider(), viewer->gammaSlider()}) {
+    if (!control->isHidden()) {
+      EXPECT_TRUE(testsupport::reachable(*control));
+    }
+  }
+
+  struct Case {
+    const char* name;
+    platform::View* control;
+    std::function<bool()> effect;
+  };
+  viewer->colorSlider()->setValue(0.7f);
+  const std::vector<Case> cases = {
+      {"fit", viewer->fullscreenButton(), [&] { return viewer->viewMode() == 1; }},
+      {"picture", viewer->contrastButton(), [&] { return viewer->colorSlider()->value() == 1.0f; }},
+      {"add to playlist", viewer->addToPlaylistButton(),
+       [&] { return delegate.addedFrom == viewer->addToPlaylistButton(); }},
+      {"done", viewer->dismissButton(), [&] { return delegate.dismissed == 1; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.control->isHidden()) continue;  // the picture controls are left out on a slow device
+    ASSERT_TRUE(testsupport::tapOn(*c.control));
+    EXPECT_TRUE(c.effect());
+  }
 }
 
 TEST(ScrubbingSliderTest, TheSpeedDropsWithTheDistanceFromTheTrack) {

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/services/Analytics.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Window.h"
 #include "tests/peers/SuggestionFeed.h"
@@ -52,24 +53,51 @@ TEST_F(SuggestionControllerTest, AHeldReplyToAnOlderQueryIsDropped) {
   EXPECT_EQ(controller->queryCounter(), 2);
 }
 
-TEST_F(SuggestionControllerTest, PickingARowPostsItsTitleAddressAndRow) {
+TEST_F(SuggestionControllerTest, PickingARowPostsItsTitleAddressAndRowAndHidesTheList) {
   feed.answer("x", {"x.example", "y.example"});
   controller->getKeywordsSuggestion("x");
   ASSERT_TRUE(runUntil([&] { return controller->suggestCells().size() == 2; }));
   platform::Dictionary posted;
   auto token = platform::NotificationCenter::defaultCenter().addObserver(
       "historySelected", [&](const platform::Notification& n) { posted = n.userInfo; });
+  controller->view()->setHidden(false);
   controller->tableViewDidSelectRowAtIndexPath(1);
   EXPECT_EQ(posted.at("url").string(), "http://y.example");
   EXPECT_EQ(posted.at("title").string(), "y.example");
   EXPECT_EQ(posted.at("row").intValue(), 1);
+  EXPECT_TRUE(controller->view()->isHidden());
   posted.clear();
   controller->tableViewDidSelectRowAtIndexPath(2);
   EXPECT_TRUE(posted.empty());
 }
 
+TEST_F(SuggestionControllerTest, ASearchRowShowsOnlyItsWordsAndCountsItsPick) {
+  feed.answer("two", {"two words", "two.example"});
+  controller->getKeywordsSuggestion("two");
+  ASSERT_TRUE(runUntil([&] { return controller->suggestCells().size() == 2; }));
+  controller->view();
+  platform::TableView& table = *controller->tblView();
+  table.reloadData();
+  EXPECT_EQ(table.cellForRowAtIndexPath(platform::IndexPath::forRow(0))->detailTextLabel()->text(), "");
+  EXPECT_EQ(table.cellForRowAtIndexPath(platform::IndexPath::forRow(1))->detailTextLabel()->text(), "http://two.example");
+
+  auto events = [] {
+    std::vector<std::string> out;
+    for (const auto& hit : platform::Analytics::shared().hits()) {
+      if (hit.type == "event") out.push_back(hit.fields.at("action").string() + ": " + hit.fields.at("label").string());
+    }
+    return out;
+  };
+  platform::Analytics::shared().clear();
+  controller->tableViewDidSelectRowAtIndexPath(1);
+  EXPECT_TRUE(events().empty());
+  controller->tableViewDidSelectRowAtIndexPath(0);
+  EXPECT_EQ(events(), (std::vector<std::string>{"searchstring: two words", "searches: suggest click"}));
+}
+
 // On the tablet the list sits in a popover under the address bar: the feed's rows show there,
-// in the table, while the address is being edited; an answer without rows takes it away.
+// in the table, while the address is being edited; a pick takes it away, an answer without
+// rows leaves it.
 TEST_F(SuggestionControllerTest, OnTheTabletTheFeedsRowsShowInThePopoverWhileTheAddressIsEdited) {
   platform::Device::setIdiom(platform::UserInterfaceIdiom::Pad);
   auto window = std::make_shared<platform::Window>(platform::Rect(0, 0, 1024, 768));
@@ -106,10 +134,15 @@ TEST_F(SuggestionControllerTest, OnTheTabletTheFeedsRowsShowInThePopoverWhileThe
       "historySelected", [&](const platform::Notification& n) { posted = n.userInfo; });
   table.userSelectRowAtIndexPath(platform::IndexPath::forRow(1));
   EXPECT_EQ(posted.at("url").string(), "http://y.example");
-
-  ASSERT_TRUE(ask("none"));
   EXPECT_FALSE(popover->isPopoverVisible());
-  EXPECT_EQ(table.numberOfRowsInSection(0), 0);
+
+  // New rows bring the list back; a reply without rows leaves it as it was.
+  ASSERT_TRUE(ask("x"));
+  ASSERT_TRUE(popover->isPopoverVisible());
+  EXPECT_FALSE(controller->view()->isHidden());
+  ASSERT_TRUE(ask("none"));
+  EXPECT_TRUE(popover->isPopoverVisible());
+  EXPECT_EQ(table.numberOfRowsInSection(0), 2);
   platform::Device::setIdiom(platform::UserInterfaceIdiom::Phone);
 }
 

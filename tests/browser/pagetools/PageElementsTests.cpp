@@ -40,10 +40,11 @@ TEST(PageElements, MenuButtonsFollowTheAnswer) {
     std::vector<std::string> actions;
   };
   for (const auto& c : std::vector<Case>{
-           {"", {"SaveBookmark", "Cancel"}},
-           {"|A|x", {"SaveBookmark", "OpenLink", "Cancel"}},
-           {"|IMG|y|A|x", {"SaveBookmark", "OpenLink", "SavePicturePhotoAlbum", "Cancel"}},
-           {"|VIDEO|v", {"SaveBookmark", "Cancel"}},
+           {"", {"SaveBookmark", "SaveContent", "Cancel"}},
+           {"|A|x", {"SaveBookmark", "OpenLink", "SaveLink", "SaveContent", "Cancel"}},
+           {"|IMG|y|A|x",
+            {"SaveBookmark", "OpenLink", "SavePicturePhotoAlbum", "SaveLink", "SavePicture", "SaveContent", "Cancel"}},
+           {"|VIDEO|v", {"SaveBookmark", "SaveContent", "Cancel"}},
        }) {
     std::vector<std::string> actions;
     for (const auto& entry : contextMenuEntries(c.answer)) actions.push_back(entry.action);

@@ -140,13 +140,15 @@ TEST_F(ApplicationShellTest, AnAddressThatFormsNoURLIsNotLoaded) {
   EXPECT_EQ(tab->browserUrlHistory(), before);
 }
 
-TEST_F(ApplicationShellTest, AFileAddressGoesToTheFileManager) {
+TEST_F(ApplicationShellTest, AFileAddressGoesIntoDocumentsWhichTheFileManagerShows) {
   launch();
   const auto handedOver = browsertests::programHome().path() / "handed-over.txt";
   std::ofstream(handedOver) << "text";
   EXPECT_TRUE(openURL("file://" + handedOver.string()));
   EXPECT_TRUE(std::filesystem::exists(platform::AppFolders::documents() / "handed-over.txt"));
   EXPECT_FALSE(std::filesystem::exists(handedOver));
+  EXPECT_EQ(files->view()->superview(), rootScreen->view().get());
+  EXPECT_EQ(files->lastTabView(), tandor::FileManager::kTabDocuments);
   EXPECT_TRUE(sessions.calls.empty());
 }
 

@@ -1,0 +1,61 @@
+// The file manager as a person uses it on the phone: each tab tapped where the tab bar draws
+// it, and the Documents list's own buttons tapped where its bars draw them.
+#include "tests/files/FileManagerFixture.h"
+#include "tests/support/TapAt.h"
+
+namespace tandor {
+namespace {
+
+using testsupport::reachable;
+using testsupport::tapBarItem;
+
+class FileManagerControlsTest : public testing::FileManagerFixture {};
+
+TEST_F(FileManagerControlsTest, EachTabItemShowsItsTabWhereATouchReachesIt) {
+  auto browser = std::make_shared<platform::View>();
+  manager = FileManager::create();
+  manager->setBrowserView(browser);
+  showFileManager(false);
+  struct Case {
+    int tag;
+    std::function<platform::View*()> shown;
+  };
+  const std::vector<Case> cases = {
+      {FileManager::kTabDownloads, [&] { return manager->downloadList()->view().get(); }},
+      {FileManager::kTabDocuments, [&] { return manager->fileList()->view().get(); }},
+      {FileManager::kTabPlaylists, [&] { return manager->playlistList()->view().get(); }},
+      {FileManager::kTabPlayer, [&] { return manager->player()->view().get(); }},
+      {FileManager::kTabNetwork, [&] { return manager->remoteList()->view().get(); }},
+      {FileManager::kTabBrowser, [&] { return browser.get(); }},
+  };
+  auto& bar = *manager->tabBar();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag);
+    ASSERT_TRUE(tapBarItem(bar, *bar.items().at(static_cast<std::size_t>(c.tag))));
+    EXPECT_EQ(selectedTag(), c.tag);
+    EXPECT_TRUE(reachable(*c.shown()));
+  }
+}
+
+TEST_F(FileManagerControlsTest, TheDocumentsListsManageAndDoneButtonsToggleItsEditMode) {
+  showFileManager(false);
+  auto& bar = *manager->tabBar();
+  ASSERT_TRUE(tapBarItem(bar, *bar.items().at(FileManager::kTabDocuments)));
+  auto list = manager->fileList();
+  ASSERT_TRUE(list);
+  auto& toolbar = *list->toolbar();
+  std::shared_ptr<platform::BarButtonItem> manage;
+  for (const auto& item : toolbar.items()) {
+    if (item->title() == "Manage") manage = item;
+  }
+  ASSERT_TRUE(manage);
+  ASSERT_TRUE(tapBarItem(toolbar, *manage));
+  EXPECT_TRUE(list->isEditing());
+
+  auto& navigationBar = *list->listNav()->navigationBar();
+  ASSERT_TRUE(tapBarItem(navigationBar, *navigationBar.topItem()->rightBarButtonItem()));
+  EXPECT_FALSE(list->isEditing());
+}
+
+}  // namespace
+}  // namespace tandor
