@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <system_error>
@@ -40,11 +41,12 @@ std::string usageText() {
          "Each URL is opened as another application would hand it over: a URL under the product's\n"
          "schemes (vantor:, vantorpub:, dorvel:, orinoq:, ...) loads the web address behind it in the\n"
          "active tab, the flash schemes (vantorflash:, vantoreduflash:, orinoqflash:) through a remote\n"
-         "session; a file: URL goes to the file manager's Documents. Without --for the\n"
+         "session; an http: or https: address opens in the active tab as one typed into the address\n"
+         "bar; a file: URL naming a regular file goes to the file manager's Documents. Without --for the\n"
          "program runs until it is interrupted (SIGINT or SIGTERM); it then ends the session and stops.\n"
          "Exit status: 0 done; 1 the --snapshot picture could not be written; 2 bad options, or a home\n"
-         "folder or snapshot path that cannot be used; 3 saved state was lost (a file named above could\n"
-         "not be saved). A second program on a home in use hands its addresses to the running one.\n";
+         "folder, snapshot or screenshot path that cannot be used; 3 saved state was lost (a file named\n"
+         "above could not be saved). A second program on a home in use hands its addresses to the running one.\n";
 }
 
 std::optional<double> runSecondsFrom(const std::string& text) {
@@ -56,6 +58,38 @@ std::optional<double> runSecondsFrom(const std::string& text) {
   return seconds;
 }
 
+bool isHostAndPort(const std::string& text) {
+  std::string_view host = text;
+  std::string_view port;
+  if (!host.empty() && host.front() == '[') {
+    // An IPv6 address in brackets.
+    auto close = host.find(']');
+    if (close == std::string_view::npos || close < 3) return false;
+    for (char c : host.substr(1, close - 1)) {
+      if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') return false;
+    }
+    std::string_view after = host.substr(close + 1);
+    if (!after.empty() && after.front() != ':') return false;
+    port = after.empty() ? after : after.substr(1);
+    if (!after.empty() && port.empty()) return false;
+  } else {
+    auto colon = host.find(':');
+    if (colon != std::string_view::npos) {
+      port = host.substr(colon + 1);
+      host = host.substr(0, colon);
+      if (port.empty()) return false;
+    }
+    if (host.empty()) return false;
+    for (char c : host) {
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_') return false;
+    }
+  }
+  if (port.empty()) return true;
+  unsigned number = 0;
+  auto result = std::from_chars(port.data(), port.data() + port.size(), number);
+  return result.ec == std::errc() && result.ptr == port.data() + port.size() && number >= 1 && number <= 65535;
+}
+
 std::string homeFolderProblem(const std::filesystem::path& home) {
   if (home.empty()) return "--home needs a folder";
   std::error_code error;
@@ -65,7 +99,8 @@ std::string homeFolderProblem(const std::filesystem::path& home) {
   return {};
 }
 
-std::optional<std::filesystem::path> snapshotTarget(const std::filesystem::path& path, std::string& error) {
+std::optional<std::filesystem::path> outputFileTarget(const std::filesystem::path& path, const std::string& what,
+                                                      std::string& error) {
   // Links are followed one by one, so that a link to a file not made yet leads to that file.
   constexpr int kMaxLinks = 40;
   std::error_code code;
@@ -73,14 +108,24 @@ std::optional<std::filesystem::path> snapshotTarget(const std::filesystem::path&
   for (int links = 0; std::filesystem::is_symlink(std::filesystem::symlink_status(target, code)); ++links) {
     auto next = std::filesystem::read_symlink(target, code);
     if (code || links == kMaxLinks) {
-      error = "the snapshot path " + path.string() + " cannot be resolved";
+      error = "the " + what + " path " + path.string() + " cannot be resolved";
       return std::nullopt;
     }
     target = next.is_absolute() ? next : target.parent_path() / next;
   }
   auto status = std::filesystem::status(target, code);
   if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-    error = "the snapshot path " + path.string() + " exists and is not a regular file";
+    error = "the " + what + " path " + path.string() + " exists and is not a regular file";
+    return std::nullopt;
+  }
+  // The file is written beside itself and renamed over: its folder must take new files.
+  std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+  if (!std::filesystem::is_directory(folder, code)) {
+    error = "the " + what + " path " + path.string() + " is in no existing folder";
+    return std::nullopt;
+  }
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    error = "the folder of the " + what + " path " + path.string() + " cannot be written";
     return std::nullopt;
   }
   return target;
@@ -104,6 +149,9 @@ OptionsResult parseOptions(std::vector<std::string> args) {
     } else if (a == "--service") {
       if (!needsValue(i)) return missing();
       options.service = args[++i];
+      if (!isHostAndPort(options.service)) {
+        return {std::nullopt, "--service takes HOST or HOST:PORT, not '" + options.service + "'"};
+      }
     } else if (a == "--box-host") {
       if (!needsValue(i)) return missing();
       options.boxHost = args[++i];

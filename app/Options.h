@@ -47,9 +47,15 @@ std::optional<double> runSecondsFrom(const std::string& text);
 // Why `home` cannot serve as the application's home folder (made when missing); empty when it can.
 std::string homeFolderProblem(const std::filesystem::path& home);
 
-// Where the snapshot is written: a symbolic link is followed to its target. nullopt, with
-// `error` set, when the target exists and is not a regular file.
-std::optional<std::filesystem::path> snapshotTarget(const std::filesystem::path& path, std::string& error);
+// Where an output file (`what`: "snapshot", "screenshot") is written: a symbolic link is
+// followed to its target. nullopt, with `error` set, when the target exists and is not a
+// regular file, or its folder is missing or cannot be written.
+std::optional<std::filesystem::path> outputFileTarget(const std::filesystem::path& path, const std::string& what,
+                                                      std::string& error);
+
+// Whether `text` is a host name or address with an optional port (1 to 65535), and nothing
+// else: no blanks, path, query or user.
+bool isHostAndPort(const std::string& text);
 
 // The program's exit statuses.
 inline constexpr int kExitOK = 0;

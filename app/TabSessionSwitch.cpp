@@ -101,7 +101,7 @@ void TabSessionSwitch::saveSnapshot(const platform::RGBAImage& picture) {
     return;
   }
   std::string error;
-  auto target = snapshotTarget(*snapshot_, error);
+  auto target = outputFileTarget(*snapshot_, "snapshot", error);
   snapshotSaved_ = target && writeJpegFile(picture, *target);
   if (!target) {
     std::cerr << "session: " << error << std::endl;

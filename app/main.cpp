@@ -1,7 +1,8 @@
 // tandor: builds the application (window, delegate and root screen holding the browser, the
 // banner strip and the file manager), launches it, hands each command-line address to it as
 // another application would, and runs the main run loop until it is asked to quit (SIGINT,
-// SIGTERM, or the end of --for).
+// SIGTERM, the end of --for, or the window closed); then it resigns, enters the background and
+// terminates before it saves and ends.
 #include <boost/asio/signal_set.hpp>
 #include <csignal>
 #include <iostream>
@@ -19,6 +20,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
 #include "platform/foundation/TimerHandle.h"
 #include "platform/foundation/UncaughtErrors.h"
 #include "platform/foundation/UserDefaults.h"
@@ -65,10 +67,10 @@ int main(int argc, char** argv) {
     std::cerr << "tandor: " << audioError << "\n";
     return tandor::kExitUsage;
   }
-  if (options.snapshot) {
-    std::string snapshotError;
-    if (!tandor::snapshotTarget(*options.snapshot, snapshotError)) {
-      std::cerr << "tandor: " << snapshotError << "\n";
+  for (auto [path, what] : {std::pair{options.snapshot, "snapshot"}, std::pair{options.screenshot, "screenshot"}}) {
+    std::string outputError;
+    if (path && !tandor::outputFileTarget(*path, what, outputError)) {
+      std::cerr << "tandor: " << outputError << "\n";
       return tandor::kExitUsage;
     }
   }
@@ -107,13 +109,19 @@ int main(int argc, char** argv) {
   auto& application = platform::Application::shared();
   application.setDelegate(delegate.get());
   application.launch();
-  for (const auto& url : options.urls) {
+  // A web address opens in the active tab as one typed into the address bar would; the others
+  // are handed over as another application hands them.
+  auto openFromOutside = [&](const std::string& url) {
     platform::logInfo("address opened from outside: " + url);
-    application.openURLFromApplication(url, {});
-  }
+    if (platform::text::startsWith(url, "http://") || platform::text::startsWith(url, "https://")) {
+      delegate->openWebAddress(url);
+    } else {
+      application.openURLFromApplication(url, {});
+    }
+  };
+  for (const auto& url : options.urls) openFromOutside(url);
   std::string listenError;
-  if (!homeInstance->listen(loop.context(), [&](const std::string& url) { application.openURLFromApplication(url, {}); },
-                            listenError)) {
+  if (!homeInstance->listen(loop.context(), openFromOutside, listenError)) {
     platform::logWarning(listenError);
   }
 
@@ -135,6 +143,10 @@ int main(int argc, char** argv) {
   // The screen is saved while the session still shows its picture.
   bool screenshotWritten = !options.screenshot || tandor::writeScreenshot(*options.screenshot);
   screenWindow.reset();
+  // Whatever the cause of the quit, the application goes the way a closed application goes:
+  // it resigns, enters the background and terminates, so that the screens save what they keep.
+  application.enterBackground();
+  application.terminate();
   // The session ends and is torn down here, on the main thread; its threads are joined.
   bool snapshotWritten = sessions.finish();
   application.setDelegate(nullptr);

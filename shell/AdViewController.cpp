@@ -221,8 +221,9 @@ void AdViewController::houseAdPictureFetched(std::shared_ptr<platform::Image> pi
     return;
   }
   houseAdPicture_ = std::move(picture);
-  // Put up only when no other banner has taken the strip meanwhile.
-  if (houseAdShown_) putUpHouseAd();
+  // Put up only when no other banner has taken the strip meanwhile, and the strip was not
+  // deactivated while the picture came: then it is kept for the next draw.
+  if (houseAdShown_ && !view()->isHidden()) putUpHouseAd();
 }
 
 void AdViewController::putUpHouseAd() {

@@ -11,6 +11,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DesktopInput.h"
 #include "platform/ui/KeyInput.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
@@ -49,6 +50,30 @@ Modal topModal() {
 }
 
 Window* keyWindow() { return Application::shared().keyWindow(); }
+
+// The name a desktop key input knows a key by: the editing and moving keys, and letters held
+// with Control; "" for the rest (their text comes as typed text).
+std::string keyName(int key, bool control) {
+  switch (key) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return "Enter";
+    case SDLK_BACKSPACE: return "Backspace";
+    case SDLK_DELETE: return "Delete";
+    case SDLK_TAB: return "Tab";
+    case SDLK_ESCAPE: return "Escape";
+    case SDLK_LEFT: return "ArrowLeft";
+    case SDLK_RIGHT: return "ArrowRight";
+    case SDLK_UP: return "ArrowUp";
+    case SDLK_DOWN: return "ArrowDown";
+    case SDLK_HOME: return "Home";
+    case SDLK_END: return "End";
+    case SDLK_PAGEUP: return "PageUp";
+    case SDLK_PAGEDOWN: return "PageDown";
+    default: break;
+  }
+  if (control && key >= SDLK_a && key <= SDLK_z) return std::string(1, static_cast<char>(key));
+  return {};
+}
 }  // namespace
 
 std::unique_ptr<ScreenWindow> ScreenWindow::open(double scale, std::string& error) {
@@ -109,9 +134,13 @@ void ScreenWindow::handle(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE && onClose) onClose();
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED) present(true);
+      followWindowState(event.window.event);
       break;
     case SDL_MOUSEBUTTONDOWN:
-      if (event.button.button == SDL_BUTTON_LEFT) pressed(toPoints(event.button.x, event.button.y), SDL_GetModState() & KMOD_CTRL);
+      if (event.button.button == SDL_BUTTON_LEFT) {
+        pressed(toPoints(event.button.x, event.button.y), SDL_GetModState() & KMOD_CTRL,
+                std::max<int>(1, event.button.clicks));
+      }
       break;
     case SDL_MOUSEMOTION:
       if (event.motion.state & SDL_BUTTON_LMASK) dragged(toPoints(event.motion.x, event.motion.y));
@@ -129,22 +158,77 @@ void ScreenWindow::handle(const SDL_Event& event) {
       wheeled(toPoints(event.wheel.mouseX, event.wheel.mouseY), dx, dy);
       break;
     }
-    case SDL_TEXTINPUT:
-      if (auto* input = dynamic_cast<KeyInput*>(View::firstResponder())) input->insertText(event.text.text);
+    case SDL_TEXTINPUT: typed(event.text.text); break;
+    case SDL_KEYDOWN: keyDown(event.key.keysym.sym, event.key.keysym.mod); break;
+    case SDL_KEYUP:
+      if (auto* input = dynamic_cast<DesktopKeyInput*>(View::firstResponder())) {
+        std::string name = keyName(event.key.keysym.sym, event.key.keysym.mod & KMOD_CTRL);
+        if (!name.empty()) input->keyUp(name);
+      }
       break;
-    case SDL_KEYDOWN: {
-      auto* input = dynamic_cast<KeyInput*>(View::firstResponder());
-      if (!input) break;
-      SDL_Keycode key = event.key.keysym.sym;
-      if (key == SDLK_BACKSPACE) input->deleteBackward();
-      if (key == SDLK_RETURN || key == SDLK_KP_ENTER) input->insertText("\n");
-      break;
-    }
     default: break;
   }
 }
 
-void ScreenWindow::pressed(Point p, bool pinch) {
+void ScreenWindow::typed(const std::string& text) {
+  View* responder = View::firstResponder();
+  if (auto* input = dynamic_cast<DesktopKeyInput*>(responder)) {
+    input->typeText(text);
+  } else if (auto* keys = dynamic_cast<KeyInput*>(responder)) {
+    keys->insertText(text);
+  }
+}
+
+void ScreenWindow::keyDown(int key, int modifiers) {
+  bool control = modifiers & KMOD_CTRL;
+  View* responder = View::firstResponder();
+  auto* input = dynamic_cast<DesktopKeyInput*>(responder);
+  // The desktop's clipboard: Ctrl+V pastes as if typed, Ctrl+C copies the selection.
+  if (control && key == SDLK_v) {
+    if (char* text = SDL_GetClipboardText()) {
+      if (*text) typed(text);
+      SDL_free(text);
+    }
+    return;
+  }
+  if (control && key == SDLK_c) {
+    if (std::string selected = input ? input->selectedText() : std::string(); !selected.empty()) {
+      SDL_SetClipboardText(selected.c_str());
+    }
+    return;
+  }
+  std::string name = keyName(key, control);
+  if (input) {
+    if (!name.empty()) input->keyDown(name, {control, static_cast<bool>(modifiers & KMOD_SHIFT)});
+  } else if (auto* keys = dynamic_cast<KeyInput*>(responder)) {
+    if (name == "Backspace") keys->deleteBackward();
+    if (name == "Enter") keys->insertText("\n");
+  }
+}
+
+void ScreenWindow::followWindowState(int windowEvent) {
+  Application& application = Application::shared();
+  switch (windowEvent) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      hadFocus_ = true;
+      application.becomeActive();
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      // Without a window manager the window may never be given the focus: only a focus it had
+      // can be lost.
+      if (hadFocus_) application.resignActive();
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN: application.enterBackground(); break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SHOWN:
+      if (application.applicationState() == ApplicationState::Background) application.becomeActive();
+      break;
+    default: break;
+  }
+}
+
+void ScreenWindow::pressed(Point p, bool pinch, int clicks) {
   if (gesture_ != Gesture::None) return;
   pressPoint_ = p;
   if (Modal modal = topModal()) {
@@ -160,7 +244,7 @@ void ScreenWindow::pressed(Point p, bool pinch) {
     window->touchBegan(kSecondFinger, {p.x + kPinchSpread, p.y});
   } else {
     gesture_ = Gesture::Touch;
-    window->touchBegan(kFinger, p);
+    window->touchBegan(kFinger, p, clicks);
   }
 }
 
@@ -187,6 +271,13 @@ void ScreenWindow::released(Point p) {
   }
   Window* window = keyWindow();
   if (!window) return;
+  if (topModal()) {
+    // A panel that came up while the button was held (the tap-and-hold menu) takes the screen:
+    // the touch below is called off rather than ended on whatever lies under it.
+    window->touchCancelled(kFinger);
+    if (gesture == Gesture::Pinch) window->touchCancelled(kSecondFinger);
+    return;
+  }
   window->touchEnded(kFinger);
   if (gesture == Gesture::Pinch) window->touchEnded(kSecondFinger);
 }
@@ -196,7 +287,14 @@ void ScreenWindow::wheeled(Point p, double dx, double dy) {
   Window* window = keyWindow();
   View* view = window ? window->hitTest(window->convertPointFromView(p, nullptr)) : nullptr;
   ScrollView* scrollView = nullptr;
-  for (; view && !scrollView; view = view->superview()) scrollView = dynamic_cast<ScrollView*>(view);
+  for (; view && !scrollView; view = view->superview()) {
+    if (auto* wheel = dynamic_cast<DesktopWheelInput*>(view)) {
+      // The wheel turned away from the user shows what is above.
+      wheel->wheel(view->convertPointFromView(p, nullptr), dx * kWheelStep, -dy * kWheelStep);
+      return;
+    }
+    scrollView = dynamic_cast<ScrollView*>(view);
+  }
   if (!scrollView || !scrollView->isScrollEnabled()) return;
   Point o = scrollView->contentOffset();
   // The wheel turned away from the user shows what is above: the offset goes down.

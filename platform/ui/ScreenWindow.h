@@ -1,10 +1,15 @@
 #pragma once
 // A desktop window (SDL2) that shows the screen and takes input for it. It shows the key
 // window as the screen renderer draws it, redrawn only when something changed. A mouse press,
-// drag and release are one touch; with Ctrl held, a drag is a two-finger pinch about the
-// press point; the wheel scrolls the scroll view under the pointer; typed text, Backspace and
-// Return go to the first responder when it takes key input. While an alert or action sheet is
-// up, a click on one of its buttons answers it and nothing else is touched. Main thread only.
+// drag and release are one touch (a double click a touch with two taps); with Ctrl held, a drag
+// is a two-finger pinch about the press point; the wheel scrolls the scroll view under the
+// pointer. Typed text and the editing keys go to the first responder: all named keys to one that
+// takes a desktop keyboard, Backspace and Return to any that takes key input; Ctrl+V pastes the
+// desktop's clipboard as typed text and Ctrl+C copies the responder's selection to it. While an alert or action sheet is
+// up, a click on one of its buttons answers it and nothing else is touched. The application's
+// state follows the window as it would a phone's screen: losing the keyboard focus resigns
+// active, minimising or hiding enters the background, getting the focus back or restoring the
+// window makes it active again. Main thread only.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -46,7 +51,10 @@ class ScreenWindow {
  private:
   ScreenWindow(SDL_Window* window, Size size, double scale);
   void handle(const SDL_Event& event);
-  void pressed(Point p, bool pinch);
+  void followWindowState(int windowEvent);
+  void typed(const std::string& text);
+  void keyDown(int key, int modifiers);
+  void pressed(Point p, bool pinch, int clicks);
   void dragged(Point p);
   void released(Point p);
   void wheeled(Point p, double dx, double dy);
@@ -61,6 +69,7 @@ class ScreenWindow {
   enum class Gesture { None, Touch, Pinch, ModalButton } gesture_ = Gesture::None;
   Point pressPoint_;
   int modalButton_ = -1;
+  bool hadFocus_ = false;
 };
 
 }  // namespace platform

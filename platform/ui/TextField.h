@@ -1,12 +1,15 @@
 #pragma once
 // A one-line text field. Typing reaches it through the key-input protocol while it is first
-// responder; its delegate may refuse a change or a Return. Each accepted change posts
+// responder, replacing the selection or going in at the caret; its delegate may refuse a change
+// or a Return. A tap into it selects its whole text, so that typing replaces it; a desktop
+// keyboard moves the caret (arrows, Home, End), deletes either way and selects all (Ctrl+A). Each accepted change posts
 // UITextFieldTextDidChangeNotification (object: the field); setText posts nothing. Its
 // accessory view rides on the keyboard while the field is first responder.
 #include <memory>
 #include <string>
 
 #include "platform/ui/Control.h"
+#include "platform/ui/DesktopInput.h"
 #include "platform/ui/KeyInput.h"
 #include "platform/ui/TextInput.h"
 
@@ -36,12 +39,13 @@ class TextFieldDelegate {
   virtual bool textFieldShouldReturn(TextField&) { return true; }
 };
 
-class TextField : public Control, public KeyInput {
+class TextField : public Control, public KeyInput, public DesktopKeyInput {
  public:
   using Control::Control;
 
   const std::string& text() const { return text_; }
-  void setText(const std::string& text) { changeShown(text_, text); }
+  // The caret goes to the end.
+  void setText(const std::string& text);
   const std::string& placeholder() const { return placeholder_; }
   void setPlaceholder(const std::string& placeholder) { changeShown(placeholder_, placeholder); }
   bool isSecureTextEntry() const { return secure_; }
@@ -63,22 +67,41 @@ class TextField : public Control, public KeyInput {
   bool becomeFirstResponder() override;
   bool resignFirstResponder() override;
 
-  // Key input: text goes at the end; "\n" is Return.
+  // Key input: text replaces the selection; "\n" is Return.
   bool hasText() const override { return !text_.empty(); }
   void insertText(const std::string& text) override;
   void deleteBackward() override;
+  void deleteForward();
+
+  // The selection in bytes of the text; empty at the caret.
+  std::size_t selectionStart() const { return selectionStart_; }
+  std::size_t selectionEnd() const { return selectionEnd_; }
+  void selectAll();
+
+  // A desktop keyboard.
+  bool keyDown(const std::string& key, KeyModifiers modifiers) override;
+  void typeText(const std::string& text) override { insertText(text); }
+  std::string selectedText() const override;
 
   // The text (dots for secure entry) or the placeholder, in the border, with a caret while
   // editing.
   void draw(Canvas& canvas) const override;
 
  protected:
-  void tappedInside() override { becomeFirstResponder(); }
+  void tappedInside() override {
+    if (becomeFirstResponder()) selectAll();
+  }
 
  private:
-  void replace(std::size_t byteStart, const std::string& replacement);
+  // Replaces the bytes [start, end) and puts the caret after the replacement.
+  void replace(std::size_t start, std::size_t end, const std::string& replacement);
+  void placeCaret(std::size_t at);
+  std::size_t previousCharacter(std::size_t from) const;
+  std::size_t nextCharacter(std::size_t from) const;
 
   std::string text_;
+  std::size_t selectionStart_ = 0;
+  std::size_t selectionEnd_ = 0;
   std::string placeholder_;
   bool secure_ = false;
   TextBorderStyle borderStyle_ = TextBorderStyle::None;

@@ -3,10 +3,14 @@
 #include <strings.h>
 
 #include <boost/asio/post.hpp>
+#include <cctype>
 #include <cmath>
+#include <map>
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
+#include "platform/ui/Touch.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Screen.h"
 #include "platform/web/DocumentResponse.h"
@@ -294,8 +298,11 @@ void WebView::navigate(const URLRequest& request, Approval approval, const std::
   approval_ = std::move(approval);
   std::weak_ptr<bool> alive = alive_;
   int generation = generation_;
-  WebEngine::shared().pushCookies([this, alive, generation, command] {
-    if (alive.lock() && generation == generation_ && !sessionId_.empty()) command();
+  // A load may wait for the cookies longer than a newer one asked later: only the newest is
+  // sent to the page, so the last load asked for is the one that shows.
+  int navigation = ++navigations_;
+  WebEngine::shared().pushCookies([this, alive, generation, navigation, command] {
+    if (alive.lock() && generation == generation_ && navigation == navigations_ && !sessionId_.empty()) command();
   });
 }
 
@@ -780,15 +787,51 @@ void WebView::draw(Canvas& canvas) const {
   canvas.drawPixels(pagePicture_, bounds());
 }
 
-void WebView::dispatchMouse(MouseAction action, Point point, int clickCount) {
-  if (!ensureTarget()) return;
+namespace {
+
+Json mouseEventParams(MouseAction action, Point point, int clickCount, bool buttonHeld) {
   static const char* types[] = {"mouseMoved", "mousePressed", "mouseReleased"};
   Json params = {{"type", types[static_cast<int>(action)]}, {"x", point.x}, {"y", point.y}};
   if (action != MouseAction::Moved) {
     params["button"] = "left";
     params["clickCount"] = clickCount;
+  } else if (buttonHeld) {
+    params["button"] = "left";
+    params["buttons"] = 1;
   }
-  call("Input.dispatchMouseEvent", params, kCommandTimeoutSeconds);
+  return params;
+}
+
+// The key codes the engine acts on for keys that type nothing (Backspace deletes, Tab moves the
+// focus, the arrows move the caret or scroll).
+int virtualKeyCode(const std::string& key) {
+  static const std::map<std::string, int> codes = {
+      {"Backspace", 8}, {"Tab", 9},        {"Enter", 13},     {"Escape", 27},     {"PageUp", 33},
+      {"PageDown", 34}, {"End", 35},       {"Home", 36},      {"ArrowLeft", 37},  {"ArrowUp", 38},
+      {"ArrowRight", 39}, {"ArrowDown", 40}, {"Delete", 46},
+  };
+  if (auto it = codes.find(key); it != codes.end()) return it->second;
+  if (key.size() == 1 && std::isalnum(static_cast<unsigned char>(key[0]))) {
+    return std::toupper(static_cast<unsigned char>(key[0]));
+  }
+  return 0;
+}
+
+Json keyEventParams(KeyAction action, const std::string& key, const std::string& text, KeyModifiers modifiers = {}) {
+  Json params = {{"type", action == KeyAction::Down ? (text.empty() ? "rawKeyDown" : "keyDown") : "keyUp"},
+                 {"key", key}};
+  if (action == KeyAction::Down && !text.empty()) params["text"] = text;
+  if (int code = virtualKeyCode(key)) params["windowsVirtualKeyCode"] = code;
+  int flags = (modifiers.control ? 2 : 0) | (modifiers.shift ? 8 : 0);
+  if (flags) params["modifiers"] = flags;
+  return params;
+}
+
+}  // namespace
+
+void WebView::dispatchMouse(MouseAction action, Point point, int clickCount) {
+  if (!ensureTarget()) return;
+  call("Input.dispatchMouseEvent", mouseEventParams(action, point, clickCount, false), kCommandTimeoutSeconds);
 }
 
 void WebView::dispatchTouch(TouchAction action, const std::vector<Point>& points) {
@@ -806,15 +849,69 @@ void WebView::dispatchTouch(TouchAction action, const std::vector<Point>& points
 
 void WebView::dispatchKey(KeyAction action, const std::string& key, const std::string& text) {
   if (!ensureTarget()) return;
-  Json params = {{"type", action == KeyAction::Down ? (text.empty() ? "rawKeyDown" : "keyDown") : "keyUp"},
-                 {"key", key}};
-  if (action == KeyAction::Down && !text.empty()) params["text"] = text;
-  call("Input.dispatchKeyEvent", params, kCommandTimeoutSeconds);
+  call("Input.dispatchKeyEvent", keyEventParams(action, key, text), kCommandTimeoutSeconds);
 }
 
 void WebView::insertText(const std::string& text) {
   if (!ensureTarget()) return;
   call("Input.insertText", {{"text", text}}, kCommandTimeoutSeconds);
+}
+
+// --- A desktop's input ------------------------------------------------------------------------
+
+View* WebView::hitTest(Point point) {
+  // The page takes the touches itself; its scroll view only follows the page.
+  View* hit = View::hitTest(point);
+  return hit == scrollView_.get() ? this : hit;
+}
+
+void WebView::touchesBegan(const std::vector<Touch*>& touches, const Event&) {
+  becomeFirstResponder();
+  if (!ensureTarget()) return;
+  const Touch& touch = *touches.front();
+  send("Input.dispatchMouseEvent",
+       mouseEventParams(MouseAction::Pressed, touch.locationInView(this), touch.tapCount(), true));
+}
+
+void WebView::touchesMoved(const std::vector<Touch*>& touches, const Event&) {
+  send("Input.dispatchMouseEvent",
+       mouseEventParams(MouseAction::Moved, touches.front()->locationInView(this), 1, true));
+}
+
+void WebView::touchesEnded(const std::vector<Touch*>& touches, const Event&) {
+  const Touch& touch = *touches.front();
+  send("Input.dispatchMouseEvent",
+       mouseEventParams(MouseAction::Released, touch.locationInView(this), touch.tapCount(), false));
+}
+
+void WebView::touchesCancelled(const std::vector<Touch*>&, const Event&) {
+  // Released off the page: the press clicks nothing.
+  send("Input.dispatchMouseEvent", mouseEventParams(MouseAction::Released, {-1, -1}, 1, false));
+}
+
+bool WebView::keyDown(const std::string& key, KeyModifiers modifiers) {
+  Json params = keyEventParams(KeyAction::Down, key, key == "Enter" ? "\r" : "", modifiers);
+  if (modifiers.control && (key == "a" || key == "A")) params["commands"] = Json::array({"selectAll"});
+  send("Input.dispatchKeyEvent", params);
+  return true;
+}
+
+void WebView::keyUp(const std::string& key) { send("Input.dispatchKeyEvent", keyEventParams(KeyAction::Up, key, "")); }
+
+void WebView::typeText(const std::string& text) {
+  // One character is a key of its own (the page sees it pressed); more, as from a paste or an
+  // input method, goes in at once.
+  if (text::utf8ToUtf16(text).size() == 1) {
+    send("Input.dispatchKeyEvent", keyEventParams(KeyAction::Down, text, text));
+    send("Input.dispatchKeyEvent", keyEventParams(KeyAction::Up, text, ""));
+  } else {
+    send("Input.insertText", {{"text", text}});
+  }
+}
+
+void WebView::wheel(Point point, double dx, double dy) {
+  send("Input.dispatchMouseEvent",
+       {{"type", "mouseWheel"}, {"x", point.x}, {"y", point.y}, {"deltaX", dx}, {"deltaY", dy}});
 }
 
 }  // namespace platform

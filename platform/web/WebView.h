@@ -5,7 +5,9 @@
 // keeps cookies in step with the shared store, lets the URL cache answer sub-resources, and
 // shows the page's picture: the engine streams a picture whenever the page paints, and the
 // view keeps the last one and draws it. Its scroll view follows the page's scroll position
-// and size.
+// and size. In a desktop window, a press, drag and release on the page are the page's own mouse
+// button (a double tap a double click), the wheel scrolls it, and once touched it is the first
+// responder and takes the keyboard's keys and text until another view takes them.
 //
 // Every operation is virtual, so that a double for the browser's logic can stand in for it.
 #include <map>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/DesktopInput.h"
 #include "platform/ui/RGBAImage.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
@@ -35,6 +38,8 @@ enum class KeyAction { Down, Up };
 
 class WebView : public View,
                 public ScrollViewDelegate,
+                public DesktopKeyInput,
+                public DesktopWheelInput,
                 private devtools::PageListener,
                 private devtools::NetworkListener,
                 private devtools::FetchListener,
@@ -83,6 +88,18 @@ class WebView : public View,
   // `key` is the key's name ("Enter", "a"); `text` what it types, if anything.
   virtual void dispatchKey(KeyAction action, const std::string& key, const std::string& text = {});
   virtual void insertText(const std::string& text);
+
+  // A desktop's input, sent on without waiting for the page.
+  View* hitTest(Point point) override;
+  bool canBecomeFirstResponder() const override { return true; }
+  void touchesBegan(const std::vector<Touch*>& touches, const Event& event) override;
+  void touchesMoved(const std::vector<Touch*>& touches, const Event& event) override;
+  void touchesEnded(const std::vector<Touch*>& touches, const Event& event) override;
+  void touchesCancelled(const std::vector<Touch*>& touches, const Event& event) override;
+  bool keyDown(const std::string& key, KeyModifiers modifiers) override;
+  void keyUp(const std::string& key) override;
+  void typeText(const std::string& text) override;
+  void wheel(Point point, double dx, double dy) override;
 
   // Content offset and size follow the page; setting the offset scrolls the page.
   ScrollView& scrollView() { return *scrollView_; }
@@ -174,6 +191,7 @@ class WebView : public View,
   std::string userAgent_;
 
   int generation_ = 0;
+  int navigations_ = 0;  // loads asked of this view; the newest alone reaches the page
   std::string targetId_;
   std::string sessionId_;
 

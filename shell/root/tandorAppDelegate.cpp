@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 
 #include "platform/cloud/DropboxSession.h"
 #include "platform/foundation/Log.h"
@@ -9,6 +10,7 @@
 #include "platform/net/PercentEncoding.h"
 #include "platform/net/Url.h"
 #include "platform/services/Analytics.h"
+#include "platform/services/SocialSession.h"
 #include "platform/ui/Device.h"
 #include "shell/ProductSchemes.h"
 
@@ -85,6 +87,8 @@ void tandorAppDelegate::applicationWillEnterForeground(platform::Application&) {
 
 bool tandorAppDelegate::applicationOpenURLSourceApplicationAnnotation(platform::Application&, const std::string& url,
                                                                       const std::string&, const platform::Value&) {
+  // The social network's sign-in callback belongs to its session alone.
+  if (auto social = platform::SocialSession::activeSession(); social && social->handleOpenURL(url)) return true;
   if (handOverToDropbox(url)) return true;
   if (url.empty()) return true;
   openFile(url);
@@ -112,6 +116,14 @@ void tandorAppDelegate::openFile(const std::string& url) {
     platform::logWarning("file address not opened, its path does not decode: " + url);
     return;
   }
+  // The file manager moves the file: only a regular file named whole is taken, never what a
+  // symbolic link points to, nor a path cut short by a NUL.
+  std::error_code error;
+  if (path->find('\0') != std::string::npos ||
+      !std::filesystem::is_regular_file(std::filesystem::symlink_status(*path, error))) {
+    platform::logWarning("file address not opened, it names no regular file: " + url);
+    return;
+  }
   fileManager->setUrlOpenFile(*path);
   fileManager->playOpenUrlItemIfNeeded();
   // The person who handed the file over sees it where it now is.
@@ -125,15 +137,18 @@ void tandorAppDelegate::openSchemeAddress(const std::string& url) {
     platform::logWarning("handed-over address not loaded, it is no valid URL: " + target->address);
     return;
   }
-  auto& browser = *viewController_->browserViewController();
   if (target->startsSession) sessions_.startFlashSession();
-  auto tab = browser.activeBrowserObject();
+  openWebAddress(target->address);
+}
+
+void tandorAppDelegate::openWebAddress(const std::string& address) {
+  auto tab = viewController_->browserViewController()->activeBrowserObject();
   if (!tab) {
-    platform::logWarning("handed-over address not loaded, no tab is active: " + target->address);
+    platform::logWarning("handed-over address not loaded, no tab is active: " + address);
     return;
   }
-  if (auto* content = tab->content()) content->loadRequest(target->address);
-  tab->updateLocationWithUrlAndTitle(target->address, std::string(kHandedOverTitle));
+  if (auto* content = tab->content()) content->loadRequest(address);
+  tab->updateLocationWithUrlAndTitle(address, std::string(kHandedOverTitle));
 }
 
 }  // namespace tandor

@@ -2,7 +2,8 @@
 // The application delegate: at launch it hides the status bar, sets the analytics up and puts
 // the root screen in the window; while the application is away from the foreground it ends the
 // remote session 30 seconds after it left (keeping a background task for that); and it opens the
-// addresses other applications hand over: the Dropbox link callback goes to the Dropbox session,
+// addresses other applications hand over: the social network's sign-in callback goes to its
+// active session, the Dropbox link callback goes to the Dropbox session,
 // files go to the file manager, addresses under the product's schemes load in the browser's
 // active tab (the "flash" schemes in a remote session).
 #include <memory>
@@ -49,6 +50,8 @@ class tandorAppDelegate : public platform::ApplicationDelegate {
                                                      const std::string& sourceApplication,
                                                      const platform::Value& annotation) override;
 
+  // Loads `address` in the browser's active tab and records it there with "Loading...".
+  void openWebAddress(const std::string& address);
   // The session-ending timer's action.
   void terminateFlash();
 

@@ -123,9 +123,11 @@ void tandorViewController::composeMail() {
   auto composer = std::make_shared<platform::MailComposeViewController>();
   composer->setMailComposeDelegate(this);
   composer->setSubject("");
-  // The sharing controller's download link does not exist in this system: the "Shared via" link
-  // stays empty, which the mail tolerates.
-  composer->setMessageBody(mailBody(tab ? tab->weburl() : std::string(), std::string()), true);
+  // The "Shared via" link is the browser's sharing controller's download link, which the
+  // configuration profile sets.
+  composer->setMessageBody(
+      mailBody(tab ? tab->weburl() : std::string(), browserViewController_->facebookAppController()->downloadlink()),
+      true);
   composer->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
   presentViewController(composer, true);
 }

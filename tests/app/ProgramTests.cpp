@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <boost/asio/ip/tcp.hpp>
 
@@ -29,6 +30,7 @@
 #include "tests/peers/RenderingServer.h"
 #include "tests/support/OneConnectionPeer.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/TestHttpServer.h"
 
 namespace {
 
@@ -113,6 +115,71 @@ TEST_F(ProgramTest, ASnapshotPathThatIsNoRegularFileIsRefused) {
   }
   EXPECT_TRUE(std::filesystem::is_fifo(fifo));
   EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
+TEST_F(ProgramTest, AScreenshotPathThatCannotBeWrittenIsRefusedAtStart) {
+  const auto closed = home.path() / "closed";
+  std::filesystem::create_directory(closed);
+  std::filesystem::permissions(closed, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  struct Case {
+    std::string path, reason;
+  };
+  std::vector<Case> cases = {{home.path().string(), "not a regular file"},
+                             {(home.path() / "missing" / "s.png").string(), "no existing folder"}};
+  // The superuser writes into any folder.
+  if (::geteuid() != 0) cases.push_back({(closed / "s.png").string(), "cannot be written"});
+  for (const Case& c : cases) {
+    auto result = run({"--screenshot", c.path, "--for", "0.01"});
+    EXPECT_EQ(result.status, 2) << c.path << ": " << result.output;
+    EXPECT_NE(result.output.find(c.reason), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("started"), std::string::npos) << result.output;
+  }
+  std::filesystem::permissions(closed, std::filesystem::perms::owner_all);
+}
+
+TEST_F(ProgramTest, AServiceThatIsNoHostAndPortIsRefused) {
+  for (const char* value : {"", " ", "a host", "host/path", "host?q=1", "host:", "host:0", "host:65536",
+                            "host:80x", "user@host", "http://host"}) {
+    auto result = run({"--service", value, "--for", "0.01"});
+    EXPECT_EQ(result.status, 2) << "'" << value << "': " << result.output;
+    EXPECT_NE(result.output.find("--service takes HOST"), std::string::npos) << result.output;
+  }
+  for (const char* value : {"localhost", "127.0.0.1:8085", "[::1]:8085"}) {
+    auto result = run({"--service", value, "--for", "0.01"});
+    EXPECT_EQ(result.status, 0) << "'" << value << "': " << result.output;
+  }
+}
+
+std::string fileText(const std::filesystem::path& path) {
+  auto bytes = platform::readFile(path);
+  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+TEST_F(ProgramTest, AQuitAtTheEndOfTheRunTimeSavesTheTabsAndClearsWhatPrivateBrowsingPromises) {
+  using testsupport::TestHttpResponse;
+  testsupport::TestHttpServer site([](const testsupport::TestHttpRequest& request) {
+    if (request.target == "/home") return TestHttpResponse{200, {{"Content-Type", "text/html"}}, "<title>h</title>"};
+    return TestHttpResponse{200,
+                            {{"Content-Type", "text/html"}, {"Set-Cookie", "lasting=kept; Max-Age=3600; Path=/"}},
+                            "<title>Visited</title>"};
+  });
+  peers::ProductWebService service("127.0.0.1", 0);
+  for (std::string privateBrowsing : {"1", "0"}) {
+    SCOPED_TRACE("private browsing setting " + privateBrowsing);
+    const auto app = home.path() / privateBrowsing;
+    // The address handed over overtakes the home page, which the site also answers.
+    auto result = run({"--home", app.string(), "--service", service.hostAndPort(), "--for", scaledSeconds(20),
+                       "-QuilmHomePage", site.url("/home"), "-QuilmPrivateBrowsing", privateBrowsing,
+                       site.url("/visited")});
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(fileText(app / "Library" / "Preferences" / "defaults.plist").find("QuilmCrash"), std::string::npos);
+    bool kept = privateBrowsing == "1";
+    if (kept) {
+      EXPECT_NE(fileText(app / "Documents" / "webviews.plist").find("/visited"), std::string::npos);
+    }
+    EXPECT_EQ(fileText(app / "Documents" / "history.plist").find("/visited") != std::string::npos, kept);
+    EXPECT_EQ(fileText(app / "Library" / "Cookies.plist").find("lasting") != std::string::npos, kept);
+  }
 }
 
 TEST_F(ProgramTest, HelpSaysWhatTheAddressesTheRunTimeAndTheExitStatusMean) {

@@ -178,6 +178,108 @@ TEST_F(ScreenWindowTest, TypedTextAndBackspaceReachTheFieldThatWasClicked) {
   field->resignFirstResponder();
 }
 
+class ScreenWindowFieldTest : public ScreenWindowTest {
+ protected:
+  void SetUp() override {
+    ScreenWindowTest::SetUp();
+    field->setText("http://old.test/");
+    window->addSubview(field);
+  }
+  void TearDown() override {
+    field->resignFirstResponder();
+    ScreenWindowTest::TearDown();
+  }
+  static void key(SDL_Keycode code, Uint16 modifiers = KMOD_NONE) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = code;
+    e.key.keysym.mod = modifiers;
+    push(e);
+  }
+  static void text(const char* typed) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::strncpy(e.text.text, typed, sizeof e.text.text - 1);
+    push(e);
+  }
+
+  std::shared_ptr<TextField> field = std::make_shared<TextField>(Rect(20, 40, 280, 32));
+};
+
+TEST_F(ScreenWindowFieldTest, AClickSelectsTheWholeTextSoThatTypingReplacesIt) {
+  click(100, 50);
+  ASSERT_TRUE(field->isFirstResponder());
+  EXPECT_EQ(field->selectedText(), "http://old.test/");
+  text("new.test");
+  screen->step();
+  EXPECT_EQ(field->text(), "new.test");
+}
+
+TEST_F(ScreenWindowFieldTest, TheEditingKeysMoveTheCaretAndDeleteOnEitherSide) {
+  click(100, 50);
+  struct Step {
+    std::vector<SDL_Keycode> keys;
+    const char* typed;
+    const char* expected;
+  };
+  // From the selected "http://old.test/".
+  for (const Step& step : {
+           Step{{SDLK_END}, "x", "http://old.test/x"},
+           Step{{SDLK_HOME, SDLK_DELETE}, "H", "Http://old.test/x"},
+           Step{{SDLK_RIGHT, SDLK_RIGHT, SDLK_BACKSPACE}, "", "Htp://old.test/x"},
+           Step{{SDLK_LEFT, SDLK_LEFT}, "\xC3\xA9", "\xC3\xA9Htp://old.test/x"},
+           Step{{SDLK_LEFT, SDLK_DELETE}, "", "Htp://old.test/x"},
+       }) {
+    for (SDL_Keycode k : step.keys) key(k);
+    if (*step.typed) text(step.typed);
+    screen->step();
+    EXPECT_EQ(field->text(), step.expected);
+  }
+}
+
+TEST_F(ScreenWindowFieldTest, CtrlACtrlCAndCtrlVCopyAndPasteThroughTheDesktopsClipboard) {
+  click(100, 50);
+  key(SDLK_END);
+  key(SDLK_a, KMOD_LCTRL);
+  key(SDLK_c, KMOD_LCTRL);
+  screen->step();
+  char* copied = SDL_GetClipboardText();
+  EXPECT_STREQ(copied, "http://old.test/");
+  SDL_free(copied);
+  SDL_SetClipboardText("pasted.test");
+  key(SDLK_v, KMOD_LCTRL);
+  screen->step();
+  EXPECT_EQ(field->text(), "pasted.test");
+  // Return ends the editing as the field's owner decides.
+  int returned = 0;
+  field->addTarget(ControlEventEditingDidEndOnExit, [&](Control&) { ++returned; });
+  key(SDLK_RETURN);
+  screen->step();
+  EXPECT_EQ(returned, 1);
+}
+
+TEST_F(ScreenWindowTest, TheApplicationFollowsTheWindowsFocusAndMinimising) {
+  Application& application = Application::shared();
+  application.becomeActive();
+  auto windowEvent = [&](SDL_WindowEventID id) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = id;
+    push(e);
+    screen->step();
+    return application.applicationState();
+  };
+  // A focus never had is not lost: without a window manager none is given.
+  EXPECT_EQ(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST), ApplicationState::Active);
+  EXPECT_EQ(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), ApplicationState::Active);
+  EXPECT_EQ(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST), ApplicationState::Inactive);
+  EXPECT_EQ(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), ApplicationState::Active);
+  EXPECT_EQ(windowEvent(SDL_WINDOWEVENT_MINIMIZED), ApplicationState::Background);
+  EXPECT_EQ(windowEvent(SDL_WINDOWEVENT_RESTORED), ApplicationState::Active);
+  EXPECT_EQ(windowEvent(SDL_WINDOWEVENT_HIDDEN), ApplicationState::Background);
+  EXPECT_EQ(windowEvent(SDL_WINDOWEVENT_SHOWN), ApplicationState::Active);
+}
+
 TEST_F(ScreenWindowTest, AClickOnAnAlertsButtonAnswersItAndTouchesNothingBelow) {
   AlertView::clearShownAlerts();
   struct Answer : AlertViewDelegate {

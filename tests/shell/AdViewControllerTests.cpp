@@ -189,6 +189,27 @@ TEST_F(BannerStripTest, HouseAdComesFromTheServerOnceAndRedrawsEveryFifteenSecon
   EXPECT_EQ(strip->houseAdButton()->tag(), 2);
 }
 
+TEST_F(BannerStripTest, AStripDeactivatedWhileTheHouseAdPictureComesStaysStopped) {
+  TestHttpServer server([](const TestHttpRequest&) {
+    TestHttpResponse slow = picture();
+    slow.delaySeconds = 0.3;
+    return slow;
+  });
+  allocate("0,0,0,0");
+  makeStrip();
+  strip->setHouseAdURL(server.url("/house.png"));
+  strip->showAds();
+  strip->deactivateAds();
+  ASSERT_TRUE(fetchEnded());
+  EXPECT_EQ(strip->houseAdButton(), nullptr);
+  EXPECT_FALSE(strip->isHouseAdTimerRunning());
+  // Shown again, the strip puts up the picture it kept.
+  strip->view()->setHidden(false);
+  strip->showAds();
+  ASSERT_NE(strip->houseAdButton(), nullptr);
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
 TEST_F(BannerStripTest, TouchingTheHouseAdPostsHouseAdClickedWithTheStrip) {
   TestHttpServer server([](const TestHttpRequest&) { return picture(); });
   allocate("0,0,0,0");

@@ -152,6 +152,27 @@ TEST_F(ApplicationShellTest, AFileAddressGoesIntoDocumentsWhichTheFileManagerSho
   EXPECT_TRUE(sessions.calls.empty());
 }
 
+TEST_F(ApplicationShellTest, AFileAddressThatNamesNoRegularFileMovesNothing) {
+  launch();
+  const auto folder = browsertests::programHome().path() / "refused";
+  std::filesystem::create_directories(folder / "a-folder");
+  std::ofstream(folder / "kept.txt") << "kept";
+  std::ofstream(folder / "kept.txt.more") << "more";
+  std::filesystem::create_symlink(folder / "kept.txt", folder / "link.txt");
+  const std::string base = "file://" + folder.string();
+  // A NUL would cut the path short at "kept.txt"; a link would lead out to its target.
+  for (const std::string& address : {base + "/kept.txt%00.more", base + "/link.txt", base + "/a-folder",
+                                     base + "/missing.txt"}) {
+    SCOPED_TRACE(address);
+    EXPECT_TRUE(openURL(address));
+  }
+  for (const char* name : {"kept.txt", "kept.txt.more", "link.txt", "a-folder"}) {
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(folder / name))) << name;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(platform::AppFolders::documents() / name)))
+        << name;
+  }
+}
+
 TEST_F(ApplicationShellTest, TheDropboxConnectPageEndsInTheApplicationWhichLinksTheAccount) {
   launch();
   peers::DropboxService service;

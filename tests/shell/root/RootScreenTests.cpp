@@ -23,12 +23,13 @@ class RootScreenTest : public ApplicationShellTest {
   }
 };
 
-TEST_F(RootScreenTest, SharingByMailClosesTheSettingsThenOffersTheEscapedAddress) {
+TEST_F(RootScreenTest, SharingByMailClosesTheSettingsThenOffersTheEscapedAddressAndDownloadLink) {
   launch();
   auto tab = browser->activeBrowserObject();
   ASSERT_TRUE(tab);
   const std::string address = "http://quotes.test/a\"b<i>c";
   tab->updateLocationWithUrlAndTitle(address, std::string("Quotes"));
+  browser->facebookAppController()->setDownloadlink("http://get.test/app?a=1&b=2");
   openSettings();
 
   platform::NotificationCenter::defaultCenter().post("shareLinkByMail");
@@ -39,7 +40,7 @@ TEST_F(RootScreenTest, SharingByMailClosesTheSettingsThenOffersTheEscapedAddress
   EXPECT_TRUE(message.isHTML);
   const std::string escaped = "http://quotes.test/a&quot;b&lt;i&gt;c";
   EXPECT_EQ(message.body, "<br/><br/>URL: <a href=\"" + escaped + "\">" + escaped +
-                              "</a><br/>Shared via <a href=\"\">Quillmere Vantor Browser </a>");
+                              "</a><br/>Shared via <a href=\"http://get.test/app?a=1&amp;b=2\">Quillmere Vantor Browser </a>");
 
   int redraws = 0;
   auto token = platform::NotificationCenter::defaultCenter().addObserver("redrawScreen", [&](const auto&) { ++redraws; });

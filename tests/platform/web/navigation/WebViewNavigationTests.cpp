@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/foundation/AppFolders.h"
+#include "platform/net/CookieStore.h"
+#include "platform/ui/Window.h"
 #include "tests/platform/web/WebViewFixture.h"
 
 namespace webtests {
@@ -67,6 +70,26 @@ TEST_F(NavigationTest, ATypedLoadIsAskedAboutAsOther) {
   ASSERT_EQ(delegate.asked.size(), 1u);
   EXPECT_EQ(delegate.calls.front(), "should 5 " + server->url("/two"));
   EXPECT_EQ(delegate.asked[0].mainDocumentURL, server->url("/two"));
+}
+
+TEST_F(NavigationTest, TheLastLoadAskedForShowsAndTheOneItOvertookFailsAsCancelled) {
+  // A new cookie makes the first load wait for it to reach the engine; the second, asked at
+  // once, has nothing to wait for.
+  platform::Cookie cookie;
+  cookie.name = "waits";
+  cookie.value = "1";
+  cookie.domain = "127.0.0.1";
+  platform::CookieStore::shared().setCookie(cookie);
+  load(server->url("/posted"));
+  load(server->url("/two"));
+  ASSERT_TRUE(waitForEnds(2));
+  EXPECT_EQ(delegate.calls.back(), "finish");
+  EXPECT_NE(std::find(delegate.calls.begin(), delegate.calls.end(), "fail -999 " + server->url("/posted")),
+            delegate.calls.end());
+  EXPECT_EQ(eval("document.title"), "Two");
+  EXPECT_EQ(view->request().url, server->url("/two"));
+  EXPECT_FALSE(requested("/posted"));
+  platform::CookieStore::shared().deleteCookie(cookie);
 }
 
 TEST_F(NavigationTest, EachWayAPageNavigatesIsAskedAboutWithItsType) {
@@ -167,6 +190,39 @@ TEST_F(NavigationTest, AMailLinkIsAskedAboutAndLoadsNothing) {
   EXPECT_EQ(eval("document.title"), "One");
   EXPECT_EQ(delegate.starts, 0);
   EXPECT_FALSE(view->isLoading());
+}
+
+TEST_F(NavigationTest, ATouchOnThePageInAWindowIsItsMouseAndTheKeysThenGoToIt) {
+  auto window = std::make_shared<platform::Window>(platform::Rect{0, 0, 400, 300});
+  window->makeKeyAndVisible();
+  window->addSubview(view);
+  // The first link fills the page's top 40 points: a touch there follows it, as a click would.
+  window->touchBegan(0, {100, 20});
+  window->touchEnded(0);
+  EXPECT_TRUE(view->isFirstResponder());
+  ASSERT_TRUE(waitForEnds(1));
+  EXPECT_EQ(delegate.calls.front(), "should 0 " + server->url("/two"));  // a link click
+  EXPECT_EQ(eval("document.title"), "Two");
+
+  // Back on the first page, the form's field is given the focus; what is typed goes into it and
+  // Return submits the form.
+  delegate.forget();
+  ASSERT_TRUE(loadAndWait(server->url("/one")));
+  eval("document.querySelector('input').value = ''; document.querySelector('input').focus(); ''");
+  view->typeText("x");
+  view->typeText("yz");
+  view->keyDown("Enter", {});
+  ASSERT_TRUE(runUntil([&] { return requested("/posted"); }));
+  EXPECT_EQ(server->requests().back().body, "q=xyz");
+  view->removeFromSuperview();
+}
+
+TEST_F(NavigationTest, TheWheelScrollsThePageAndTheScrollViewFollows) {
+  ASSERT_TRUE(loadAndWait(server->url("/one")));
+  eval("document.body.style.height = '3000px'; ''");
+  view->wheel({100, 100}, 0, 240);
+  ASSERT_TRUE(runUntil([&] { return view->scrollView().contentOffset().y > 0; }));
+  EXPECT_EQ(eval("String(window.scrollY > 0)"), "true");
 }
 
 TEST_F(NavigationTest, AnAllowedAddressTheEngineCannotLoadFailsAsOneThatCannotBeShown) {

@@ -1,0 +1,66 @@
+#pragma once
+// A virtual X display of its own for a test (Xvfb on a free display number, stopped with the
+// object) and what a person does on it: finding a program's window by its title, moving the
+// pointer, clicking, typing and closing the window through the X server's own input (XTest),
+// and reading the window's pixels back.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/TempHome.h"
+#include "tests/window/ChildProcess.h"
+
+typedef struct _XDisplay Display;
+
+namespace windowtests {
+
+struct Pixel {
+  int red = 0, green = 0, blue = 0;
+};
+
+// A window's picture as read back: `width` x `height` pixels, row by row.
+struct WindowPicture {
+  int width = 0, height = 0;
+  std::vector<Pixel> pixels;
+  Pixel at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+};
+
+class VirtualDisplay {
+ public:
+  VirtualDisplay();
+  ~VirtualDisplay();
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+  // ":N", for DISPLAY; empty when the display could not start (the reason in `error()`).
+  const std::string& name() const { return name_; }
+  const std::string& error() const { return error_; }
+
+  // Waits up to `seconds` for a window titled `title` to be shown; true when it is, and it then
+  // has the keyboard focus, as a window manager would give a newly shown window.
+  bool waitForWindow(const std::string& title, double seconds);
+
+  // At window coordinates.
+  void click(int x, int y, int clicks = 1);
+  // Types `text` (printable ASCII) key by key, with Shift where the keyboard needs it.
+  void type(const std::string& text);
+  // A named key ("Return", "BackSpace", "Home", "a"), with Control held when asked.
+  void key(const std::string& name, bool control = false);
+  // Asks the window to close as a window manager's close button does.
+  void closeWindow();
+  WindowPicture picture();
+
+ private:
+  void sync();
+
+  testsupport::TempHome folder_;
+  std::unique_ptr<ChildProcess> server_;
+  std::string name_;
+  std::string error_;
+  Display* display_ = nullptr;
+  std::string title_;
+  unsigned long window_ = 0;
+};
+
+}  // namespace windowtests
