@@ -139,7 +139,11 @@ TEST_F(BrowserBarControlsTest, NoControlOfTheBrowserScreenIsCoveredOrOffTheScree
   launchOnHome();
   auto sweep = [&](const char* state) {
     SCOPED_TRACE(state);
-    for (auto* control : testsupport::shownControls(*browser->view())) EXPECT_TRUE(reachable(*control));
+    for (auto* control : testsupport::shownControls(*browser->view())) {
+      // The field that takes the keyboard's typing for a session lies off the screen on purpose.
+      if (control == chrome().sessionControls.keyboardHiddenTextView.get()) continue;
+      EXPECT_TRUE(reachable(*control));
+    }
   };
   sweep("a page");
   browser->activeBrowserObject()->setBrowser(std::make_shared<RecordingSessionView>());
