@@ -148,6 +148,8 @@ void RemoteConnection::transportEnded() {
   removeConnectingView();
 }
 
+void RemoteConnection::transportOverfull() { terminateConnection(EndReason::kConnectionLost); }
+
 // ---- Reading ----
 
 void RemoteConnection::drawStartReceived() {
@@ -250,9 +252,18 @@ void RemoteConnection::commandReceived(const std::string& text) {
 }
 
 void RemoteConnection::showServerMessage(const std::string& text) {
+  std::erase_if(serverMessages_, [](const auto& weak) {
+    auto shown = weak.lock();
+    return !shown || !shown->isVisible();
+  });
+  if (serverMessages_.size() >= kMaxServerMessages) {
+    platform::logInfo("server message dropped: " + std::to_string(kMaxServerMessages) + " are shown");
+    return;
+  }
   auto alert = std::make_shared<platform::AlertView>("Message from server", text, nullptr,
                                                      platform::localized("Dismiss"));
   alert->show();
+  serverMessages_.push_back(alert);
 }
 
 // ---- Writing ----

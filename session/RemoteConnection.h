@@ -21,6 +21,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/TimerHandle.h"
 #include "platform/foundation/Value.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/View.h"
@@ -68,6 +69,8 @@ class RemoteConnection : public platform::View,
   static constexpr double kCountDownSeconds = 120.0;
   static constexpr int kDefaultInactiveTimeout = 600;
   static constexpr int kMaxInactiveTimeout = 7200;
+  // Server messages ("mg") shown at once; more that come while these are up are dropped.
+  static constexpr std::size_t kMaxServerMessages = 3;
 
   explicit RemoteConnection(platform::Rect frame);
   ~RemoteConnection() override;
@@ -214,6 +217,7 @@ class RemoteConnection : public platform::View,
   void transportHasBytes() override;
   void transportPacketError() override;
   void transportEnded() override;
+  void transportOverfull() override;
   void transportDrained() override;
   std::optional<std::vector<std::uint8_t>> transportSpareMessage() override;
 
@@ -271,6 +275,7 @@ class RemoteConnection : public platform::View,
   FileUpload imageUpload_;
 
   std::vector<platform::ObserverToken> observers_;
+  std::vector<std::weak_ptr<platform::AlertView>> serverMessages_;
 
   // Input, made last and released first: each part refers to this view.
   class InputHost;

@@ -121,12 +121,19 @@ void UIRemoteViewBrowser::storeServerCookie(const ServerCookie& fields) {
 void UIRemoteViewBrowser::showRemotePage(const RemotePage& page) {
   setHidden(false);
   if (closedTabs_.count(page.tabId)) return;
+  const bool newTab = page.tabId != "0" && !currentTabs_.count(page.tabId);
+  if (newTab && (currentTabs_.size() >= kMaxRemoteTabs || tabsOpened_ >= kMaxRemoteTabsOpened)) {
+    // Not recorded as closed: the refused ids would pile up as the open ones do not.
+    sendCommand(DeviceCommand::closeTab(page.tabId));
+    return;
+  }
   auto& center = platform::NotificationCenter::defaultCenter();
   center.post("updateUI", this);
   platform::Dictionary userInfo{
       {"browserLocation", platform::Array{platform::Value(page.address), platform::Value(page.title),
                                           platform::Value(page.tabId)}}};
-  if (page.tabId != "0" && !currentTabs_.count(page.tabId)) {
+  if (newTab) {
+    ++tabsOpened_;
     currentTabs_.insert(page.tabId);
     center.post("addNewTargetPage", this, userInfo);
   }

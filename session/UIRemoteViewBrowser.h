@@ -18,6 +18,11 @@ class UIRemoteViewBrowser : public RemoteConnection, public RemoteBrowserProtoco
  public:
   // Every server cookie lives until this moment (seconds since 1970).
   static constexpr double kCookieEndOfLife = 2000000000.0;
+  // The remote tabs a session may have open at once, and may open in all (each opening posts
+  // to the browser, which may block or close it at once); a page report for a new tab beyond
+  // either is answered by closing that tab on the server.
+  static constexpr std::size_t kMaxRemoteTabs = 20;
+  static constexpr std::size_t kMaxRemoteTabsOpened = 200;
 
   explicit UIRemoteViewBrowser(platform::Rect frame);
   ~UIRemoteViewBrowser() override;
@@ -76,6 +81,7 @@ class UIRemoteViewBrowser : public RemoteConnection, public RemoteBrowserProtoco
   bool currentState_ = false;
   std::set<std::string> currentTabs_;
   std::set<std::string> closedTabs_;
+  std::size_t tabsOpened_ = 0;
 };
 
 }  // namespace tandor

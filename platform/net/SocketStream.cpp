@@ -112,14 +112,18 @@ class SocketConnection : public std::enable_shared_from_this<SocketConnection> {
 
   StreamStatus& streamStatus(const Stream& stream) { return &stream == input_ ? inputStatus_ : outputStatus_; }
 
+  // The pending steps hold the connection weakly: a pair released while it connects takes its
+  // socket and resolver with it at once, whatever the network still has to answer.
   void connect() {
     state_ = State::Connecting;
-    auto self = shared_from_this();
-    resolver_.async_resolve(host_, std::to_string(port_), [self](const boost::system::error_code& ec, tcp::resolver::results_type results) {
-      if (self->state_ != State::Connecting) return;
+    std::weak_ptr<SocketConnection> weak = shared_from_this();
+    resolver_.async_resolve(host_, std::to_string(port_), [weak](const boost::system::error_code& ec, tcp::resolver::results_type results) {
+      auto self = weak.lock();
+      if (!self || self->state_ != State::Connecting) return;
       if (ec) return self->fail(ec);
-      boost::asio::async_connect(self->socket_, results, [self](const boost::system::error_code& ec, const tcp::endpoint&) {
-        if (self->state_ != State::Connecting) return;
+      boost::asio::async_connect(self->socket_, results, [weak](const boost::system::error_code& ec, const tcp::endpoint&) {
+        auto self = weak.lock();
+        if (!self || self->state_ != State::Connecting) return;
         if (ec) return self->fail(ec);
         self->connected();
       });
@@ -129,7 +133,7 @@ class SocketConnection : public std::enable_shared_from_this<SocketConnection> {
   void connected() {
     state_ = State::Connected;
     socket_.non_blocking(true);
-    auto self = shared_from_this();
+    auto self = shared_from_this();  // the delegates below may release both streams
     if (inputStatus_ == StreamStatus::Opening) inputStatus_ = StreamStatus::Open;
     if (outputStatus_ == StreamStatus::Opening) outputStatus_ = StreamStatus::Open;
     deliver(input_, StreamEvent::OpenCompleted);
@@ -153,8 +157,10 @@ class SocketConnection : public std::enable_shared_from_this<SocketConnection> {
   void armRead() {
     if (readArmed_ || state_ != State::Connected || inputStatus_ != StreamStatus::Open) return;
     readArmed_ = true;
-    auto self = shared_from_this();
-    socket_.async_wait(tcp::socket::wait_read, [self](const boost::system::error_code& ec) {
+    std::weak_ptr<SocketConnection> weak = shared_from_this();
+    socket_.async_wait(tcp::socket::wait_read, [weak](const boost::system::error_code& ec) {
+      auto self = weak.lock();
+      if (!self) return;
       self->readArmed_ = false;
       if (ec || self->state_ != State::Connected || self->inputStatus_ != StreamStatus::Open) return;
       boost::system::error_code availableError;
@@ -178,8 +184,10 @@ class SocketConnection : public std::enable_shared_from_this<SocketConnection> {
   void armWrite() {
     if (writeArmed_ || state_ != State::Connected || outputStatus_ != StreamStatus::Open) return;
     writeArmed_ = true;
-    auto self = shared_from_this();
-    socket_.async_wait(tcp::socket::wait_write, [self](const boost::system::error_code& ec) {
+    std::weak_ptr<SocketConnection> weak = shared_from_this();
+    socket_.async_wait(tcp::socket::wait_write, [weak](const boost::system::error_code& ec) {
+      auto self = weak.lock();
+      if (!self) return;
       self->writeArmed_ = false;
       if (ec || self->state_ != State::Connected || self->outputStatus_ != StreamStatus::Open) return;
       self->deliver(self->output_, StreamEvent::HasSpaceAvailable);

@@ -8,6 +8,14 @@
 
 namespace tandor {
 
+bool BlockQueueReader::enqueue(DataBlock block) {
+  const std::size_t size = block.size();
+  queuedBytes_ += size;
+  if (queue_.enqueue(std::move(block))) return true;
+  queuedBytes_ -= size;
+  return false;
+}
+
 void BlockQueueReader::close() {
   queue_.close();
   queue_.flush();
@@ -34,6 +42,7 @@ bool BlockQueueReader::haveBlock(bool mayWait) {
     return false;
   }
   std::optional<DataBlock> block = mayWait ? queue_.dequeue() : queue_.tryDequeue();
+  if (block) queuedBytes_ -= block->size();
   if (!mayWait && !block) return !queue_.isClosed();
   if (!block || block->empty() || WorkerThread::currentThreadIsCancelled()) {
     finished_ = true;

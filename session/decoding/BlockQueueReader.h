@@ -9,6 +9,8 @@
 // An empty block, close(), or the cancelled reading thread finishes the stream; from then on
 // every read answers kStreamFinished at once without waiting. Once closed, queued blocks are
 // dropped, so nothing piles up behind a reader that has given up.
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -32,11 +34,13 @@ class BlockQueueReader : public QMStreamProtocol {
   explicit BlockQueueReader(Reads reads = Reads::OneBlock) : reads_(reads) {}
 
   // Main thread: queues one block; answers false (and drops it) once the stream is closed.
-  bool enqueue(DataBlock block) { return queue_.enqueue(std::move(block)); }
+  bool enqueue(DataBlock block);
   // Any thread: finishes the stream, wakes a waiting read and drops what is still queued.
   void close();
   bool isClosed() const { return queue_.isClosed(); }
   long queuedBlocks() const { return queue_.length(); }
+  // The bytes of the queued blocks, the one being read aside.
+  std::size_t queuedBytes() const { return queuedBytes_.load(); }
 
   // The reading thread.
   std::int32_t readMaxLength(std::uint8_t* buffer, std::uint32_t maxLength) override;
@@ -48,6 +52,7 @@ class BlockQueueReader : public QMStreamProtocol {
 
   const Reads reads_;
   NetworkQueue queue_;
+  std::atomic<std::size_t> queuedBytes_{0};
   std::optional<DataBlock> currentBlock_;
   std::size_t currentPos_ = 0;
   bool finished_ = false;

@@ -34,10 +34,16 @@ int InternalInput::readPacket(void* opaque, std::uint8_t* buffer, int size) {
   return count > size ? size : count;
 }
 
-std::unique_ptr<InternalInput> InternalInput::open(const std::string& url) {
+int InternalInput::interruptRequested(void* opaque) {
+  auto* input = static_cast<InternalInput*>(opaque);
+  return input->interrupted_ && input->interrupted_() ? 1 : 0;
+}
+
+std::unique_ptr<InternalInput> InternalInput::open(const std::string& url, InterruptCheck interrupted) {
   MediaLibrary::setup();
   std::unique_ptr<InternalInput> input(new InternalInput);
   input->handle_ = handleFromUrl(url);
+  input->interrupted_ = std::move(interrupted);
 
   auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
   if (!buffer) return nullptr;
@@ -52,8 +58,14 @@ std::unique_ptr<InternalInput> InternalInput::open(const std::string& url) {
   if (!format) return nullptr;
   format->pb = input->io_;
   format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  format->interrupt_callback = {&InternalInput::interruptRequested, input.get()};
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "format_whitelist", kDemuxers, 0);
+  av_dict_set(&options, "protocol_whitelist", kProtocols, 0);
   // On failure the library frees the context (but not our I/O context, freed by ~InternalInput).
-  if (avformat_open_input(&format, url.c_str(), nullptr, nullptr) < 0) return nullptr;
+  int opened = avformat_open_input(&format, url.c_str(), nullptr, &options);
+  av_dict_free(&options);
+  if (opened < 0) return nullptr;
   input->format_ = format;
   return input;
 }

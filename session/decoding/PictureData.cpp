@@ -23,4 +23,10 @@ PictureData::PictureData(int width, int height, AVPixelFormat format)
 
 PictureData::~PictureData() { av_freep(&data_[0]); }
 
+std::size_t PictureData::byteSize(int width, int height, AVPixelFormat format) {
+  if (width <= 0 || height <= 0) return 0;
+  int size = av_image_get_buffer_size(format, width, height, kRowAlignment);
+  return size > 0 ? static_cast<std::size_t>(size) : 0;
+}
+
 }  // namespace tandor

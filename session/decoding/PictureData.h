@@ -4,6 +4,7 @@
 // code (a row's padding lies beyond the picture's width). Never resized; a decoder that meets a
 // new size allocates a new buffer.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 extern "C" {
@@ -18,6 +19,9 @@ class PictureData {
   ~PictureData();
   PictureData(const PictureData&) = delete;
   PictureData& operator=(const PictureData&) = delete;
+
+  // The bytes that the planes of such a picture take (0 for a size or format without pictures).
+  static std::size_t byteSize(int width, int height, AVPixelFormat format);
 
   // False when the planes could not be allocated; such a picture must not be used.
   bool isAllocated() const { return data_[0] != nullptr; }

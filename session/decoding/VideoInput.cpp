@@ -20,7 +20,7 @@ double VideoInput::frameRateOf(const AVStream& stream) {
 
 std::unique_ptr<VideoInput> VideoInput::open(const std::string& url, const Options& options) {
   std::unique_ptr<VideoInput> video(new VideoInput);
-  video->input_ = InternalInput::open(url);
+  video->input_ = InternalInput::open(url, options.interrupted);
   if (!video->input_) return nullptr;
   AVFormatContext* format = video->input_->formatContext();
   if (options.maxAnalyzeDuration > 0) format->max_analyze_duration = options.maxAnalyzeDuration;

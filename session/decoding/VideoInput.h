@@ -22,6 +22,8 @@ class VideoInput {
     // Decoder threads; 0: the library's default. Slices are decoded in parallel, never whole
     // frames, which would hold back one picture per thread.
     int threadCount = 0;
+    // Ends the library's waits once it answers true (see InternalInput).
+    InternalInput::InterruptCheck interrupted;
   };
 
   ~VideoInput();

@@ -27,6 +27,7 @@ class MovieDecoder3::Stream {
   std::unique_ptr<VideoInput> video;
   PictureCopier copier;
   int bufferedFrames = 0;
+  int pictures = 0;  // in the pool, wherever they are
 };
 
 MovieDecoder3::MovieDecoder3() {
@@ -39,6 +40,14 @@ MovieDecoder3::MovieDecoder3() {
 MovieDecoder3::~MovieDecoder3() { stop(); }
 
 int MovieDecoder3::getNumCores() { return platform::Device::processorCount(); }
+
+bool MovieDecoder3::queuePacket(DataBlock piece) {
+  if (!piece.empty() && (stream_->queuedBlocks() >= kMaxQueuedPieces ||
+                         stream_->queuedBytes() + piece.size() > kMaxQueuedBytes)) {
+    return false;
+  }
+  return stream_->enqueue(std::move(piece));
+}
 
 void MovieDecoder3::start() {
   if (movieDecoderThread_.isStarted() || terminated_) return;
@@ -65,18 +74,24 @@ void MovieDecoder3::stop() {
 void MovieDecoder3::movieDecoderThread() {
   InternalStreamRegistration registration{std::weak_ptr<QMStreamProtocol>(stream_)};
   auto video = VideoInput::open(registration.url(),
-                                {.maxAnalyzeDuration = kAnalyzeDurationMicroseconds, .threadCount = getNumCores()});
+                                {.maxAnalyzeDuration = kAnalyzeDurationMicroseconds,
+                                 .threadCount = getNumCores(),
+                                 .interrupted = [this] { return movieDecoderThread_.isCancelled(); }});
   if (!video || movieDecoderThread_.isCancelled()) return;
   Stream stream(std::move(video));
   const AVCodecContext& codec = *stream.video->codec();
   width_ = codec.width;
   height_ = codec.height;
   frameRate_ = stream.video->frameRate();
-  stream.bufferedFrames = VideoPacing::bufferedFrames(frameRate_, bufferTimeInSec_);
   const AVPixelFormat format = PictureCopier::displayFormatFor(codec.pix_fmt);
-  for (int i = 0; i < VideoPacing::poolSize(frameRate_, bufferTimeInSec_); ++i) {
+  // The pool is bounded by count and bytes, whatever frame rate the stream declares.
+  pictureBytes_ = PictureData::byteSize(codec.width, codec.height, format);
+  stream.bufferedFrames = VideoPacing::bufferedFrames(frameRate_, bufferTimeInSec_, pictureBytes_);
+  for (int i = 0; i < VideoPacing::poolSize(frameRate_, bufferTimeInSec_, pictureBytes_); ++i) {
     auto picture = std::make_shared<PictureData>(codec.width, codec.height, format);
-    if (picture->isAllocated()) freeQueue_->enqueue(std::move(picture));
+    if (!picture->isAllocated()) continue;
+    freeQueue_->enqueue(std::move(picture));
+    ++stream.pictures;
   }
 
   while (!movieDecoderThread_.isCancelled()) {
@@ -116,7 +131,14 @@ bool MovieDecoder3::takeFrame(Stream& stream, const AVFrame& frame) {
   PicturePtr picture = std::move(*free);
   const auto format = PictureCopier::displayFormatFor(static_cast<AVPixelFormat>(frame.format));
   if (!picture->matches(frame.width, frame.height, format)) {
-    // The stream changed its picture size or format: this buffer is replaced by one that fits.
+    // The stream changed its picture size or format: this buffer is replaced by one that fits,
+    // or let go (with its frame) while the pool holds more such pictures than its bounds allow.
+    pictureBytes_ = PictureData::byteSize(frame.width, frame.height, format);
+    stream.bufferedFrames = VideoPacing::bufferedFrames(frameRate_, bufferTimeInSec_, pictureBytes_);
+    if (stream.pictures > VideoPacing::poolSize(frameRate_, bufferTimeInSec_, pictureBytes_)) {
+      --stream.pictures;
+      return true;
+    }
     auto resized = std::make_shared<PictureData>(frame.width, frame.height, format);
     if (!resized->isAllocated()) {
       freeQueue_->enqueue(std::move(picture));
@@ -143,7 +165,7 @@ void MovieDecoder3::pictureQueued() {
     });
     return;
   }
-  if (!displayTimerRunning_ && VideoPacing::bufferReady(displayQueue_.length(), frameRate_, bufferTimeInSec_)) {
+  if (!displayTimerRunning_ && VideoPacing::bufferReady(displayQueue_.length(), frameRate_, bufferTimeInSec_, pictureBytes_)) {
     platform::RunLoop::main().performOnMainThread([weakSelf] {
       if (auto self = weakSelf.lock()) self->startTimer();
     });

@@ -40,9 +40,15 @@ class MovieDecoder3 : public std::enable_shared_from_this<MovieDecoder3> {
   void setBufferTimeInSec(double seconds) { bufferTimeInSec_ = seconds; }
   void setMinFrameBuffer(int frames) { minFrameBuffer_ = frames; }
 
+  // Video waiting to be read is bounded: a server that sends faster than the stream can be
+  // decoded has the pieces beyond these bounds dropped.
+  static constexpr std::size_t kMaxQueuedBytes = 16 * 1024 * 1024;
+  static constexpr long kMaxQueuedPieces = 256;
+
   // Main thread: one piece of the video channel; answers false (and drops it) once the worker
-  // has ended or the decoder was stopped. An empty piece ends the stream.
-  bool queuePacket(DataBlock piece) { return stream_->enqueue(std::move(piece)); }
+  // has ended or the decoder was stopped, or while the queue is at its bounds. An empty piece
+  // ends the stream.
+  bool queuePacket(DataBlock piece);
   long queuedPieces() const { return stream_->queuedBlocks(); }
   void start();
   // Main thread. Closes the stream and the queues (every wait of the worker returns), cancels
@@ -95,6 +101,7 @@ class MovieDecoder3 : public std::enable_shared_from_this<MovieDecoder3> {
   std::atomic<int> width_{-1};
   std::atomic<int> height_{-1};
   std::atomic<double> frameRate_{0};
+  std::atomic<std::size_t> pictureBytes_{0};
   std::atomic<bool> displayTimerRunning_{false};
   std::atomic<bool> decoding_{false};
 

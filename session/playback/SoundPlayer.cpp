@@ -52,11 +52,25 @@ void SoundPlayer::playBufferWithSize(const std::uint8_t* bytes, std::int32_t siz
     numAudioBuffersFree_ = kNumberOfBuffers;
   }
   if (!bytes || size <= 0) return;
+  bytesWithoutPackets_ += static_cast<std::size_t>(size);  // packets found below start it again
   audioFileStreamId_->parseBytes(bytes, static_cast<std::size_t>(size));
+  // A stream that has played and then yields nothing but frames the parser cannot take has
+  // changed its sample rate or channels: the parser and the queue start again on the new format
+  // (at most once a second, however often a stream changes).
+  const double now = platform::Clock::wallSeconds();
+  if (audioFileStreamId_->dataFormat() && bytesWithoutPackets_ > kFormatChangeBytes &&
+      now - lastRestart_ >= kMinRestartInterval) {
+    platform::logInfo("session audio: the stream's format changed, starting again");
+    lastRestart_ = now;
+    stop();
+    bytesWithoutPackets_ = 0;
+    playBufferWithSize(bytes, size);
+  }
 }
 
 void SoundPlayer::packetsReceived(std::uint32_t, std::uint32_t numberPackets, const std::uint8_t* data,
                                   const platform::AudioStreamPacketDescription* descriptions) {
+  bytesWithoutPackets_ = 0;
   // Sound is dropped while the application is inactive or in the background.
   const bool active = platform::Application::shared().applicationState() == platform::ApplicationState::Active;
   if (numAudioBuffersFree_ == 0 || currentDelay_ > audioBufferInSec_ + kLatencyMargin || !active) {

@@ -7,8 +7,10 @@
 // not active, and while the user interacts it holds the queued sound under 1.5 s.
 // Everything runs on the main thread.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "platform/audio/AudioQueue.h"
@@ -23,6 +25,10 @@ class SoundPlayer {
   static constexpr std::uint32_t kBufferSize = 1500;
   static constexpr std::uint32_t kMaxPacketsPerBuffer = 6;
   static constexpr double kInteractionSeconds = 3.0;
+  // Bytes after which a stream that gives no more packets is taken as one in a new format (MP3
+  // frames are at most 1441 bytes: several would have come).
+  static constexpr std::size_t kFormatChangeBytes = 8192;
+  static constexpr double kMinRestartInterval = 1.0;
   // playerState values and their playback rates.
   static constexpr int kStateNormal = 0;
   static constexpr int kStateFaster = 1;
@@ -83,6 +89,8 @@ class SoundPlayer {
   int playerState_ = kStateNormal;
   platform::TimerHandle interactionTimer_;
   double audioBufferInSec_ = 0.5;
+  std::size_t bytesWithoutPackets_ = 0;
+  double lastRestart_ = -std::numeric_limits<double>::infinity();  // when the stream last started again
 };
 
 }  // namespace tandor

@@ -6,20 +6,45 @@ namespace tandor {
 
 double VideoPacing::poolBufferSeconds(double bufferTimeInSec) { return std::min(bufferTimeInSec, 1.0); }
 
-int VideoPacing::bufferedFrames(double frameRate, double bufferTimeInSec) {
-  return static_cast<int>(frameRate * poolBufferSeconds(bufferTimeInSec));
+namespace {
+constexpr int kPoolMargin = 5;
+
+// The most pictures that make up the buffer within the pool's bounds.
+int boundedFrames(std::size_t pictureBytes) {
+  int pictures = VideoPacing::kMaxPoolPictures;
+  if (pictureBytes > 0) {
+    pictures = static_cast<int>(std::min<std::size_t>(pictures, VideoPacing::kMaxPoolBytes / pictureBytes));
+  }
+  return std::max(0, pictures - kPoolMargin);
 }
 
-int VideoPacing::poolSize(double frameRate, double bufferTimeInSec) {
-  return std::max(0, bufferedFrames(frameRate, bufferTimeInSec) + 5);
+// N as the frame rate and buffer time ask, unbounded (negative rates give 0).
+double wantedFrames(double frameRate, double bufferTimeInSec) {
+  double frames = frameRate * VideoPacing::poolBufferSeconds(bufferTimeInSec);
+  return frames > 0 ? frames : 0;
+}
+}  // namespace
+
+int VideoPacing::bufferedFrames(double frameRate, double bufferTimeInSec, std::size_t pictureBytes) {
+  int bound = boundedFrames(pictureBytes);
+  double wanted = wantedFrames(frameRate, bufferTimeInSec);
+  return wanted >= bound ? bound : static_cast<int>(wanted);
+}
+
+int VideoPacing::poolSize(double frameRate, double bufferTimeInSec, std::size_t pictureBytes) {
+  return bufferedFrames(frameRate, bufferTimeInSec, pictureBytes) + kPoolMargin;
 }
 
 bool VideoPacing::shouldDecode(long decodeQueueLength, long displayQueueLength, int bufferedFrames) {
   return decodeQueueLength > kPacketBacklog || (decodeQueueLength > 0 && displayQueueLength < bufferedFrames + 3);
 }
 
-bool VideoPacing::bufferReady(long displayQueueLength, double frameRate, double bufferTimeInSec) {
-  return frameRate > 0 && displayQueueLength / frameRate >= poolBufferSeconds(bufferTimeInSec);
+bool VideoPacing::bufferReady(long displayQueueLength, double frameRate, double bufferTimeInSec,
+                              std::size_t pictureBytes) {
+  if (frameRate <= 0) return false;
+  int bound = boundedFrames(pictureBytes);
+  if (wantedFrames(frameRate, bufferTimeInSec) > bound) return displayQueueLength >= std::max(bound, 1);
+  return displayQueueLength / frameRate >= poolBufferSeconds(bufferTimeInSec);
 }
 
 double VideoPacing::timerInterval(double frameRate, PlayerState state, double adjustmentRate) {

@@ -4,8 +4,9 @@
 // them; bytes from the connection are handed to the session in blocks of at most 4096, one per
 // write pass, in the order in which the connections reported them. Whatever the server asks, the
 // manager stays bounded: at most kMaxConnections relays (a new id beyond that is answered as a
-// failed connection) and at most kMaxPendingBytes waiting for one relay (beyond that the relay
-// is closed and reported closed).
+// failed connection), at most kMaxPendingBytes waiting for one relay and kMaxTotalPendingBytes
+// for all of them together (a relay whose bytes would go beyond either is closed and reported
+// closed). A relay replaced or closed lets go of its socket and its bytes at once.
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -44,6 +45,7 @@ class ProxyManager : public platform::StreamDelegate {
   static constexpr std::size_t kFlushBlockSize = 65536;
   static constexpr std::size_t kMaxConnections = 256;
   static constexpr std::size_t kMaxPendingBytes = 4 * 1024 * 1024;
+  static constexpr std::size_t kMaxTotalPendingBytes = 16 * 1024 * 1024;
 
   ProxyManager() = default;
   // Closes every remaining connection, telling the delegate of each.
@@ -61,6 +63,8 @@ class ProxyManager : public platform::StreamDelegate {
 
   bool hasConnection(const std::string& uniqueId) const { return connections_.count(uniqueId) != 0; }
   std::size_t connectionCount() const { return connections_.size(); }
+  // The bytes from the server that wait for their targets, over all relays.
+  std::size_t pendingBytes() const { return pendingBytes_; }
 
  private:
   struct Connection {
@@ -81,6 +85,7 @@ class ProxyManager : public platform::StreamDelegate {
   std::map<std::string, Connection> connections_;
   std::map<const platform::Stream*, std::string> streamToUniqueId_;
   std::deque<std::string> readableStreams_;
+  std::size_t pendingBytes_ = 0;
 };
 
 // The port as the server expects it in "xc": the socket address's port field (network byte

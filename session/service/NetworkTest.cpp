@@ -127,6 +127,11 @@ void NetworkTest::connectionDidReceiveData(std::string_view bytes) {
     resultCallbackWithSuccessAndReason(false, text::format("unexpected state when data received - phase %i", phase_));
     return;
   }
+  if (receivedData_.size() + bytes.size() > ProfileRequest::kMaxReplyBytes) {
+    receivedData_.clear();
+    resultCallbackWithSuccessAndReason(false, text::format("Reply too large - phase %i", phase_));
+    return;
+  }
   receivedData_.insert(receivedData_.end(), bytes.begin(), bytes.end());
 }
 
@@ -242,9 +247,11 @@ void NetworkTest::handlePingTimer() {
 }
 
 void NetworkTest::readData() {
+  // Only the pattern's length is read: an echo that goes on beyond it is not waited for.
   std::uint8_t buffer[kBlockSize];
-  while (inputStream_ && inputStream_->hasBytesAvailable()) {
-    long count = inputStream_->readMaxLength(buffer, sizeof buffer);
+  while (inputStream_ && receivedData_.size() < kPatternLength && inputStream_->hasBytesAvailable()) {
+    std::size_t wanted = std::min(sizeof buffer, kPatternLength - receivedData_.size());
+    long count = inputStream_->readMaxLength(buffer, wanted);
     if (count <= 0) break;
     receivedData_.insert(receivedData_.end(), buffer, buffer + count);
   }

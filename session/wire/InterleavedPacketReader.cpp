@@ -1,6 +1,7 @@
 #include "session/wire/InterleavedPacketReader.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/foundation/Text.h"
 
@@ -32,10 +33,18 @@ std::string validUtf8(const std::vector<std::uint8_t>& bytes) {
 }  // namespace
 
 InterleavedPacketReader::Status InterleavedPacketReader::feed(std::span<const std::uint8_t> bytes) {
+  std::size_t packets = SIZE_MAX, taken = 0;
+  return feedUpTo(bytes, packets, taken);
+}
+
+InterleavedPacketReader::Status InterleavedPacketReader::feedUpTo(std::span<const std::uint8_t> bytes,
+                                                                  std::size_t& packets, std::size_t& taken) {
   std::size_t position = 0;
   while (reading()) {
     if (state_ == State::Payload && remaining_ == 0) {
       // An empty payload, or one whose last byte was just read.
+      if (packets == 0) break;
+      --packets;
       completePacket();
       continue;
     }
@@ -69,6 +78,7 @@ InterleavedPacketReader::Status InterleavedPacketReader::feed(std::span<const st
         break;
     }
   }
+  taken = position;
   return status();
 }
 

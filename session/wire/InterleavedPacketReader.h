@@ -40,6 +40,9 @@ class InterleavedPacketReader {
   // Consumes `bytes`, calling the handler for what they complete. After an error or stop(),
   // nothing more is read, from this piece or any later one.
   Status feed(std::span<const std::uint8_t> bytes);
+  // As feed, but stops once `packets` more packets have been completed (counting them down);
+  // `taken` says how many of the bytes were consumed: the rest is for a later call.
+  Status feedUpTo(std::span<const std::uint8_t> bytes, std::size_t& packets, std::size_t& taken);
   // Ends reading, also from inside a handler call (the rest of the current piece is dropped).
   void stop();
   Status status() const;

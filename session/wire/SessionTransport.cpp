@@ -4,7 +4,10 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace tandor {
 
@@ -24,12 +27,35 @@ bool SessionTransport::end() {
   reader_.stop();
   platform::closeAndRelease(input_, output_);
   buffer_.clear();
+  unhandled_.reset();
+  return true;
+}
+
+void SessionTransport::push(std::span<const std::uint8_t> bytes) {
+  if (overfull_) return;
+  buffer_.append(bytes);
+  overfull();
+}
+
+// Reports a buffer past its bound once; answers whether it is past it.
+bool SessionTransport::overfull() {
+  if (overfull_) return true;
+  if (buffer_.size() <= kMaxUnwrittenBytes) return false;
+  write();
+  if (overfull_ || buffer_.size() <= kMaxUnwrittenBytes) return overfull_;
+  overfull_ = true;
+  buffer_.clear();
+  platform::logWarning("session server leaves " + std::to_string(kMaxUnwrittenBytes) + " bytes unread");
+  delegate_.transportOverfull();
   return true;
 }
 
 void SessionTransport::streamHandleEvent(platform::Stream& stream, platform::StreamEvent event) {
   if (!input_ || !output_) return;
   auto keepAlive = delegate_.keepAliveWhileHandling();
+  // The owner may end the transport from inside this event: the streams go only after it.
+  auto input = input_;
+  auto output = output_;
   switch (event) {
     case platform::StreamEvent::OpenCompleted: {
       int socket = output_->nativeSocket();
@@ -55,18 +81,51 @@ void SessionTransport::streamHandleEvent(platform::Stream& stream, platform::Str
 }
 
 void SessionTransport::readAvailable() {
-  while (!ended_ && input_ && input_->hasBytesAvailable()) {
+  std::size_t packets = kPacketBudgetPerEvent;
+  if (unhandled_) {
+    platform::ByteBlock bytes = std::move(*unhandled_);
+    unhandled_.reset();
+    if (!feedWithin({bytes.data(), bytes.size()}, packets)) return;
+  }
+  std::size_t budget = kReadBudgetPerEvent;
+  while (budget > 0 && !ended_ && input_ && input_->hasBytesAvailable()) {
     std::span<std::uint8_t> space = readBlocks_.space();
-    long count = input_->readMaxLength(space.data(), space.size());
+    long count = input_->readMaxLength(space.data(), std::min(space.size(), budget));
     // An error or the end is left to the stream's own event.
     if (count <= 0) return;
-    auto status = reader_.feed(readBlocks_.commit(static_cast<std::size_t>(count)));
-    if (status == InterleavedPacketReader::Status::PacketError) {
-      delegate_.transportPacketError();
-      return;
-    }
-    if (status == InterleavedPacketReader::Status::Stopped) return;
+    budget -= std::min(budget, static_cast<std::size_t>(count));
+    if (!feedWithin(readBlocks_.commit(static_cast<std::size_t>(count)), packets)) return;
   }
+}
+
+// Hands `bytes` to the reader within the event's packet budget; what the budget leaves is kept
+// for a later turn of the run loop. Answers whether reading goes on in this event.
+bool SessionTransport::feedWithin(std::span<const std::uint8_t> bytes, std::size_t& packets) {
+  std::size_t taken = 0;
+  auto status = reader_.feedUpTo(bytes, packets, taken);
+  if (status == InterleavedPacketReader::Status::PacketError) {
+    delegate_.transportPacketError();
+    return false;
+  }
+  if (status == InterleavedPacketReader::Status::Stopped || ended_) return false;
+  if (taken == bytes.size()) return true;
+  unhandled_ = readBlocks_.share(bytes.subspan(taken));
+  continueReadingLater();
+  return false;
+}
+
+void SessionTransport::continueReadingLater() {
+  if (continuationPending_) return;
+  continuationPending_ = true;
+  platform::RunLoop::main().performOnMainThread([this, alive = std::weak_ptr<bool>(alive_)] {
+    if (alive.expired()) return;
+    continuationPending_ = false;
+    if (ended_ || !input_) return;
+    auto keepAlive = delegate_.keepAliveWhileHandling();
+    auto input = input_;
+    auto output = output_;
+    readAvailable();
+  });
 }
 
 void SessionTransport::write() {
@@ -87,6 +146,7 @@ void SessionTransport::writeSpareMessage() {
   auto message = delegate_.transportSpareMessage();
   if (!message || !output_) return;
   buffer_.append(*message);
+  if (overfull()) return;
   long written = output_->writeMaxLength(buffer_.data(), buffer_.size());
   if (written > 0) buffer_.consume(static_cast<std::size_t>(written));
 }

@@ -29,6 +29,9 @@ class SessionTransportDelegate {
   virtual void transportPacketError() = 0;
   // The stream reported an error or its end.
   virtual void transportEnded() = 0;
+  // More than kMaxUnwrittenBytes wait for a server that has stopped reading: nothing more is
+  // queued, and the owner ends the session.
+  virtual void transportOverfull() = 0;
   // The write buffer has just been emptied by a write: the owner may queue the next chunk of a
   // longer message, which the same pass writes.
   virtual void transportDrained() {}
@@ -41,6 +44,14 @@ class SessionTransport : public platform::StreamDelegate {
   // Reads land in blocks of kReadBlockSize bytes, at least kReadSize at a time.
   static constexpr std::size_t kReadSize = 65536;
   static constexpr std::size_t kReadBlockSize = 4 * kReadSize;
+  // At most this much is read, and at most this many packets are handled, for one event; the
+  // rest waits for the next event, so that timers, signals and drawing get their turn while a
+  // server floods.
+  static constexpr std::size_t kReadBudgetPerEvent = kReadSize;
+  static constexpr std::size_t kPacketBudgetPerEvent = 256;
+  // A server that leaves more than this unread has gone. Room for the largest burst a session
+  // sends at once (every cookie of a full cookie store).
+  static constexpr std::size_t kMaxUnwrittenBytes = 16 * 1024 * 1024;
 
   SessionTransport(InterleavedPacketHandler& handler, SessionTransportDelegate& delegate);
   ~SessionTransport() override;
@@ -53,8 +64,10 @@ class SessionTransport : public platform::StreamDelegate {
 
   // Puts bytes before everything queued (the session header).
   void prepend(std::span<const std::uint8_t> bytes) { buffer_.prepend(bytes); }
-  // Appends without writing.
-  void push(std::span<const std::uint8_t> bytes) { buffer_.append(bytes); }
+  // Appends without writing, unless the buffer goes beyond kMaxUnwrittenBytes: then what the
+  // socket takes is written, and when that leaves it beyond the bound still, everything is
+  // dropped and the delegate hears transportOverfull() (once).
+  void push(std::span<const std::uint8_t> bytes);
   // Writes what the socket takes; a writer called from inside the pass appends, the pass writes.
   void write();
   std::size_t pendingBytes() const { return buffer_.size(); }
@@ -71,7 +84,10 @@ class SessionTransport : public platform::StreamDelegate {
 
  private:
   void readAvailable();
+  bool feedWithin(std::span<const std::uint8_t> bytes, std::size_t& packets);
+  void continueReadingLater();
   void writeSpareMessage();
+  bool overfull();
 
   InterleavedPacketReader reader_;
   SessionTransportDelegate& delegate_;
@@ -79,8 +95,13 @@ class SessionTransport : public platform::StreamDelegate {
   std::shared_ptr<platform::OutputStream> output_;
   platform::ByteBlockPool readBlocks_{kReadBlockSize, kReadSize};
   WriteBuffer buffer_;
+  // Bytes read but not yet handled when an event's packet budget ran out.
+  std::optional<platform::ByteBlock> unhandled_;
+  bool continuationPending_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool writing_ = false;
   bool ended_ = false;
+  bool overfull_ = false;
 };
 
 }  // namespace tandor

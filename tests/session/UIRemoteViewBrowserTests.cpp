@@ -129,3 +129,42 @@ TEST_F(SessionViewTest, TheServersClipboardCommandFillsThePasteboard) {
   ASSERT_TRUE(waitFor([&] { return platform::Pasteboard::general().string() == "from the server"; }));
   EXPECT_FALSE(view->clipboardString()) << "the server's text is not taken as sent";
 }
+
+TEST_F(SessionViewTest, RemoteTabsAndServerMessagesStayFewWhateverTheServerSends) {
+  peers::RenderingServer server("127.0.8.91", kSessionPort);
+  makeView();
+  NotificationLog log(static_cast<const void*>(view.get()));
+  startAgainst(server);
+  const int tabs = static_cast<int>(UIRemoteViewBrowser::kMaxRemoteTabs) + 10, messages = 10;
+  peers::ServerScript script;
+  for (int id = 1; id <= tabs; ++id) script.command("gopage" + std::to_string(id) + ";T;" + std::to_string(id));
+  for (int i = 0; i < messages; ++i) script.command("mgmessage " + std::to_string(i));
+  server.play(script);
+  ASSERT_TRUE(waitFor([&] { return server.scriptsDone() && delegate.commands.size() == std::size_t(tabs); }));
+  ASSERT_TRUE(waitFor([&] { return sent(server, "ct" + std::to_string(tabs)); })) << "tabs beyond are closed";
+
+  EXPECT_EQ(view->currentTabs().size(), UIRemoteViewBrowser::kMaxRemoteTabs);
+  auto opened = std::count_if(log.entries.begin(), log.entries.end(),
+                              [](const auto& entry) { return entry.name == "addNewTargetPage"; });
+  EXPECT_EQ(opened, long(UIRemoteViewBrowser::kMaxRemoteTabs));
+  EXPECT_FALSE(sent(server, "ct" + std::to_string(UIRemoteViewBrowser::kMaxRemoteTabs)));
+
+  // Tabs closed as soon as they open still count towards all that a session may open.
+  log.entries.clear();
+  for (const auto& id : std::set<std::string>(view->currentTabs())) view->sendCloseTab(id);
+  for (std::size_t id = 1000; id < 1000 + UIRemoteViewBrowser::kMaxRemoteTabsOpened; ++id) {
+    view->commandReceivedFromServer(*view, "gopage;T;" + std::to_string(id));
+    view->sendCloseTab(std::to_string(id));
+  }
+  opened = std::count_if(log.entries.begin(), log.entries.end(),
+                         [](const auto& entry) { return entry.name == "addNewTargetPage"; });
+  EXPECT_EQ(opened, long(UIRemoteViewBrowser::kMaxRemoteTabsOpened - UIRemoteViewBrowser::kMaxRemoteTabs));
+  EXPECT_TRUE(view->currentTabs().empty());
+
+  auto visible = platform::AlertView::visibleAlerts();
+  EXPECT_EQ(visible.size(), RemoteConnection::kMaxServerMessages);
+  // Once one is answered, the next message shows again.
+  visible.front()->answer(-1);
+  server.play(peers::ServerScript().command("mgafter"));
+  ASSERT_TRUE(waitFor([&] { return platform::AlertView::lastShownAlert()->message() == "after"; }));
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/ip/tcp.hpp>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -144,6 +146,30 @@ TEST(InternalInput, GarbageIsRefusedWithoutHanging) {
   stream->enqueue({});
   InternalStreamRegistration registration(stream);
   EXPECT_EQ(VideoInput::open(registration.url(), {}), nullptr);
+}
+
+TEST(InternalInput, APlaylistOrAnyOtherFormatIsRefusedWithoutOpeningItsAddresses) {
+  // A listener that records whether anyone connects; it never answers.
+  boost::asio::io_context context;
+  boost::asio::ip::tcp::acceptor target(context, {boost::asio::ip::address_v4::loopback(), 0});
+  target.non_blocking(true);
+  const std::string address = "http://127.0.0.1:" + std::to_string(target.local_endpoint().port()) + "/a.ts";
+  const std::string texts[] = {
+      "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10.0,\n" + address + "\n#EXT-X-ENDLIST\n",
+      "ffconcat version 1.0\nfile '" + address + "'\n",
+  };
+  for (const auto& text : texts) {
+    SCOPED_TRACE(text);
+    auto stream = std::make_shared<QueueStream>();
+    stream->enqueue(DataBlock(std::vector<std::uint8_t>(text.begin(), text.end())));
+    stream->enqueue({});
+    InternalStreamRegistration registration(stream);
+    EXPECT_EQ(VideoInput::open(registration.url(), {}), nullptr);
+  }
+  boost::system::error_code ec;
+  boost::asio::ip::tcp::socket accepted(context);
+  target.accept(accepted, ec);
+  EXPECT_EQ(ec, boost::asio::error::would_block) << "an address of the stream was opened";
 }
 
 TEST(VideoInput, FrameRateFallsBackToTheAverageThenToNone) {

@@ -315,3 +315,18 @@ TEST(SoundPlayerEndToEnd, AOneSecondToneComesOutOfTheWavSinkAtItsFrequency) {
   EXPECT_LT(wav->seconds(), 1.05);
   EXPECT_NEAR(audiotest::measuredFrequency(*wav), 1000.0, 20.0);
 }
+
+TEST_F(SoundPlayerTest, AStreamThatChangesItsSampleRateAndChannelsMidwayPlaysOnInTheNewFormat) {
+  Bytes stream;
+  for (const auto& packet : audiotest::encodeToneMp3(1.0, 440, 44100, 1)) stream.insert(stream.end(), packet.begin(), packet.end());
+  for (const auto& packet : audiotest::encodeToneMp3(2.0, 440, 32000, 2)) stream.insert(stream.end(), packet.begin(), packet.end());
+  for (std::size_t at = 0; at < stream.size(); at += 1000) {
+    player->playBufferWithSize(stream.data() + at, static_cast<std::int32_t>(std::min<std::size_t>(1000, stream.size() - at)));
+    if (at == 10000) {
+      EXPECT_DOUBLE_EQ(player->packetDuration(), 1152 / 44100.0);
+    }
+  }
+  ASSERT_NE(player->audioQueue(), nullptr);
+  EXPECT_DOUBLE_EQ(player->packetDuration(), 1152 / 32000.0);
+  EXPECT_LT(player->numAudioBuffersFree(), SoundPlayer::kNumberOfBuffers) << "the new format's sound is queued";
+}

@@ -29,6 +29,29 @@ TEST(VideoPacing, PoolAndStartThresholdFollowTheBufferCappedAtOneSecond) {
   }
 }
 
+TEST(VideoPacing, ThePoolStaysBoundedByCountAndBytesWhateverTheDeclaredFrameRate) {
+  constexpr std::size_t k720p = 1280 * 720 * 3 / 2, k4k = 3840 * 2160 * 3 / 2, kHuge = 16384 * 16384 * 3 / 2;
+  struct Case {
+    double frameRate, buffer;
+    std::size_t pictureBytes;
+    int pool;
+    long startsAt;
+  } cases[] = {
+      {1000, 0.5, k720p, VideoPacing::kMaxPoolPictures, VideoPacing::kMaxPoolPictures - 5},
+      {1e9, 1.0, 0, VideoPacing::kMaxPoolPictures, VideoPacing::kMaxPoolPictures - 5},
+      {60, 1.0, k4k, static_cast<int>(VideoPacing::kMaxPoolBytes / k4k), static_cast<long>(VideoPacing::kMaxPoolBytes / k4k) - 5},
+      {25, 0.5, kHuge, 5, 1},  // never fewer than five; one waiting picture starts the display
+      {25, 0.5, k720p, 17, 13},  // within the bounds nothing changes
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.frameRate << " fps, " << c.pictureBytes << " bytes");
+    EXPECT_EQ(VideoPacing::poolSize(c.frameRate, c.buffer, c.pictureBytes), c.pool);
+    EXPECT_EQ(VideoPacing::bufferedFrames(c.frameRate, c.buffer, c.pictureBytes), c.pool - 5);
+    EXPECT_FALSE(VideoPacing::bufferReady(c.startsAt - 1, c.frameRate, c.buffer, c.pictureBytes));
+    EXPECT_TRUE(VideoPacing::bufferReady(c.startsAt, c.frameRate, c.buffer, c.pictureBytes));
+  }
+}
+
 TEST(VideoPacing, DecodingPausesWhileTheDisplayIsFullUnlessPacketsPileUp) {
   struct Case {
     long packets, pictures;

@@ -1,6 +1,6 @@
 // However many relays and DNS queries a rendering server asks for, the relays stay bounded:
 // a few hundred connections and sockets at most, a repeated id replacing its relay, and a relay
-// whose target takes too little closed instead of buffering without end.
+// whose target takes too little closed instead of buffering without end, alone or together.
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
@@ -63,6 +63,32 @@ TEST(RelayLimits, ARelayWhoseTargetTakesTooLittleIsClosedNotBufferedWithoutEnd) 
   }
   EXPECT_FALSE(manager.hasConnection("5"));
   EXPECT_EQ(reports.closed, std::vector<std::string>{"5"});
+  manager.setDelegate(nullptr);
+}
+
+TEST(RelayLimits, TheBytesWaitingForAllRelaysTogetherStayBoundedAndAReplacedRelayLetsGoOfItsOwn) {
+  RelayReports reports;
+  ProxyManager manager;
+  manager.setDelegate(&reports);
+  // Each relay stays below its own bound; together they would go far beyond the total one.
+  const std::vector<std::uint8_t> piece(65535, 0x42);
+  const std::size_t perRelay = ProxyManager::kMaxPendingBytes / 2;
+  const int relays = static_cast<int>(4 * ProxyManager::kMaxTotalPendingBytes / perRelay);
+  for (int id = 0; id < relays; ++id) {
+    manager.newConnectionWithIdAndAddressAndPort(std::to_string(id), kTarget, kTargetPort);
+    for (std::size_t sent = 0; sent + piece.size() <= perRelay; sent += piece.size()) {
+      manager.writeDataForUniqueIdWithData(std::to_string(id), piece.data(), piece.size());
+      ASSERT_LE(manager.pendingBytes(), ProxyManager::kMaxTotalPendingBytes);
+    }
+  }
+  EXPECT_FALSE(reports.closed.empty()) << "relays beyond the total are closed";
+  EXPECT_GT(manager.pendingBytes(), ProxyManager::kMaxTotalPendingBytes / 2);
+
+  // A new relay with a live id takes the place of the old one and of everything it held.
+  ASSERT_TRUE(manager.hasConnection("0"));
+  const std::size_t before = manager.pendingBytes();
+  manager.newConnectionWithIdAndAddressAndPort("0", kTarget, kTargetPort);
+  EXPECT_EQ(manager.pendingBytes(), before - perRelay / piece.size() * piece.size());
   manager.setDelegate(nullptr);
 }
 

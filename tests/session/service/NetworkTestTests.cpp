@@ -10,6 +10,8 @@
 #include "platform/foundation/Clock.h"
 #include "platform/ui/Device.h"
 #include "session/service/NetworkTest.h"
+#include "session/service/ProfileRequest.h"
+#include "tests/peers/FloodServer.h"
 #include "tests/peers/RenderingServer.h"
 #include "tests/support/OneConnectionPeer.h"
 #include "tests/support/TempHome.h"
@@ -156,6 +158,8 @@ TEST_F(NetworkTestFixture, ProfileRepliesThatStopTheTest) {
       {{R"({"h":"127.0.9.1"})"}, "invalid data from string - phase 2"},
       {{R"({"r":"x"})"}, "No host string returned - phase 2"},
       {{R"({"r":"x","h":"127.0.9.1"})", R"({"h":"127.0.9.1"})"}, "invalid data from string - phase 5"},
+      // A body beyond the profile's limit is refused as it arrives, not gathered.
+      {{std::string(ProfileRequest::kMaxReplyBytes + 1, ' ') + "{}"}, "Reply too large - phase 2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reason);
@@ -200,4 +204,16 @@ TEST_F(NetworkTestFixture, WrongByteAndSilentPeerGiveTheirReasons) {
   EXPECT_FALSE(recorder.result);
   EXPECT_EQ(recorder.reason, "Cannot connect with any ports.");
   EXPECT_FALSE(test->port80Okay() || test->port8081Okay());
+}
+
+TEST_F(NetworkTestFixture, AnEchoThatNeverEndsIsReadOnlyAsFarAsThePattern) {
+  ProfileService service({R"({"r":"first","h":"127.0.9.1"})", R"({"r":"second"})"});
+  // The pattern's bytes over and over, as fast as the device takes them.
+  std::string pattern;
+  for (int i = 0; i < 256; ++i) pattern.push_back(static_cast<char>(i));
+  peers::FloodServer endless(kAddress, 0, {.unit = pattern});
+  auto test = start({endless.port(), refusedPort(), refusedPort(), refusedPort()});
+  ASSERT_TRUE(loop.runUntil([&] { return test->phase() == 6; }));
+  ASSERT_TRUE(leaves(*test, 6));
+  EXPECT_TRUE(test->port80Okay()) << test->port80failReason();
 }

@@ -151,6 +151,27 @@ TEST(InterleavedPacketReaderTest, PiecesAreHandedOnAsTheyArrive) {
   EXPECT_EQ(recorder.events, (std::vector<std::string>{"video:0123456789", "command:hk"}));
 }
 
+TEST(InterleavedPacketReaderTest, ABoundedFeedStopsAfterItsPacketsAndTheRestGivesTheSameEvents) {
+  for (std::size_t perCall : {1u, 2u, 5u}) {
+    SCOPED_TRACE(perCall);
+    Recorder recorder;
+    InterleavedPacketReader reader(recorder);
+    auto rest = bytesOf(recordedStream);
+    std::size_t calls = 0;
+    while (!rest.empty()) {
+      std::size_t packets = perCall, taken = 0;
+      const std::size_t before = recorder.events.size();
+      ASSERT_EQ(reader.feedUpTo(rest, packets, taken), Status::Reading);
+      EXPECT_LE(recorder.events.size() - before, perCall + 1) << "a piece of a streamed packet may come along";
+      rest = rest.subspan(taken);
+      ASSERT_LT(++calls, recordedStream.size()) << "no progress";
+    }
+    std::size_t packets = perCall, taken = 0;
+    reader.feedUpTo({}, packets, taken);  // the last packet's end
+    EXPECT_EQ(recorder.events, recordedEvents);
+  }
+}
+
 TEST(InterleavedPacketReaderTest, BadPacketsEndReadingWithPacketError) {
   struct Case {
     const char* what;

@@ -19,7 +19,7 @@ constexpr unsigned short kSessionPort = 40124;
 
 struct Recorder : InterleavedPacketHandler, SessionTransportDelegate {
   std::vector<std::string> commands;
-  int packetErrors = 0, ends = 0, bytesReports = 0;
+  int packetErrors = 0, ends = 0, bytesReports = 0, overfulls = 0;
   void drawStartReceived() override {}
   void audioReceived(std::span<const std::uint8_t>) override {}
   void commandReceived(const std::string& text) override { commands.push_back(text); }
@@ -31,6 +31,7 @@ struct Recorder : InterleavedPacketHandler, SessionTransportDelegate {
   void transportHasBytes() override { ++bytesReports; }
   void transportPacketError() override { ++packetErrors; }
   void transportEnded() override { ++ends; }
+  void transportOverfull() override { ++overfulls; }
 };
 
 bool waitFor(const std::function<bool()>& condition) {
@@ -72,4 +73,16 @@ TEST(SessionTransport, WritesInOrderBehindTheHeaderReadsPacketsAndEndsOnce) {
   ASSERT_TRUE(waitFor([&] { return server.sessions()[0].closedByPeer; }));
   EXPECT_EQ(server.sessions()[0].messages.size(), 2u);
   EXPECT_EQ(recorder.ends, 0) << "an end asked for by the owner is not reported back";
+}
+
+TEST(SessionTransport, BytesThatTheServerLeavesUnreadStayBoundedAndAreReportedOnce) {
+  Recorder recorder;
+  SessionTransport transport(recorder, recorder);
+  const std::string command(60000, 'c');
+  for (std::size_t queued = 0; queued < 3 * SessionTransport::kMaxUnwrittenBytes; queued += command.size()) {
+    transport.push(ClientMessage::command(command));
+    ASSERT_LE(transport.pendingBytes(), SessionTransport::kMaxUnwrittenBytes);
+  }
+  EXPECT_EQ(recorder.overfulls, 1);
+  EXPECT_EQ(transport.pendingBytes(), 0u) << "what a gone server would never read is let go";
 }

@@ -1,0 +1,319 @@
+// The program against rendering servers that flood it or stop reading. Whatever such a server
+// sends, the program stays responsive (SIGTERM in the middle of a sustained flood ends it within
+// a second), its own peak memory stays bounded, and a server that leaves what the device writes
+// unread ends the session instead of filling the memory.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+#include "tests/peers/FloodServer.h"
+#include "tests/peers/ProductWebService.h"
+#include "tests/peers/ServerScript.h"
+#include "tests/session/fixture/VideoFixture.h"
+#include "tests/support/OneConnectionPeer.h"
+#include "tests/support/TempHome.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Under ThreadSanitizer the program runs several times slower: its times stretch by this factor.
+#ifdef TANDOR_SLOW_BUILD
+constexpr int kSlowdown = 4;
+#else
+constexpr int kSlowdown = 1;
+#endif
+
+constexpr unsigned short kSessionPort = 40124;  // QuilmPortValue 7
+// The program's own peak resident memory (its web engine runs in processes of its own); the
+// thread sanitizer's shadow memory multiplies it.
+#ifdef __SANITIZE_THREAD__
+constexpr long kPeakBoundKiB = 8 * 400 * 1024;
+#else
+constexpr long kPeakBoundKiB = 400 * 1024;
+#endif
+constexpr auto kQuitBound = 1000ms * kSlowdown;
+// The program starts its web engine before the session: slow on a busy machine.
+constexpr auto kSessionDeadline = 60s * kSlowdown;
+constexpr auto kFloodBeforeSignal = 3s;
+
+std::string be32(std::uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+std::string packet(std::uint8_t channel, const std::string& payload) { return peers::interleavedPacket(channel, payload); }
+
+std::string command(const std::string& text) { return packet(3, text); }
+
+// The bytes as video-channel packets of the largest size.
+std::string videoPackets(const std::vector<std::uint8_t>& stream) {
+  std::string out;
+  for (std::size_t at = 0; at < stream.size(); at += 65535) {
+    std::size_t length = std::min<std::size_t>(65535, stream.size() - at);
+    out += packet(4, std::string(reinterpret_cast<const char*>(stream.data()) + at, length));
+  }
+  return out;
+}
+
+// A loopback port that takes a few connections into its queue and never accepts them: relays to
+// it stay connecting or connected without a reader.
+class Blackhole {
+ public:
+  Blackhole() : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(socket_, reinterpret_cast<sockaddr*>(&address), length);
+    ::listen(socket_, 1);
+    ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~Blackhole() { ::close(socket_); }
+  int port() const { return port_; }
+
+ private:
+  int socket_;
+  int port_ = 0;
+};
+
+struct Outcome {
+  bool exited = false;
+  int status = -1;
+  Clock::duration quit{};  // from the signal to the program's end
+  long peakKiB = 0;
+  std::string output;
+};
+
+// The program as a child process, its output in a file.
+class Program {
+ public:
+  Program(const std::vector<std::string>& args, const std::filesystem::path& log) : log_(log) {
+    std::vector<std::string> all{TANDOR_PROGRAM};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& arg : all) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Program() {
+    if (pid_ <= 0 || done_) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  bool running() { return pid_ > 0 && !done_ && !reap(0); }
+
+  // Sends SIGTERM and waits for the end (killing the program after a long deadline).
+  Outcome terminate() {
+    Outcome outcome;
+    const auto signalled = Clock::now();
+    ::kill(pid_, SIGTERM);
+    while (!reap(0) && Clock::now() - signalled < 30s * kSlowdown) std::this_thread::sleep_for(5ms);
+    outcome.quit = Clock::now() - signalled;
+    outcome.exited = done_ && WIFEXITED(status_);
+    outcome.status = outcome.exited ? WEXITSTATUS(status_) : -1;
+    outcome.peakKiB = peakKiB_;
+    outcome.output = output();
+    return outcome;
+  }
+
+  std::string output() const {
+    std::ifstream in(log_);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+ private:
+  bool reap(int flags) {
+    if (done_) return true;
+    rusage usage{};
+    if (::wait4(pid_, &status_, WNOHANG | flags, &usage) != pid_) return false;
+    done_ = true;
+    peakKiB_ = usage.ru_maxrss;
+    return true;
+  }
+
+  std::filesystem::path log_;
+  pid_t pid_ = -1;
+  int status_ = 0;
+  bool done_ = false;
+  long peakKiB_ = 0;
+};
+
+bool waitUntil(const std::function<bool()>& condition, Clock::duration deadline) {
+  for (auto end = Clock::now() + deadline; Clock::now() < end; std::this_thread::sleep_for(20ms)) {
+    if (condition()) return true;
+  }
+  return condition();
+}
+
+class HostileServerTest : public testing::Test {
+ protected:
+  // Runs the program on a session with the rendering server at `address`; answers once the
+  // server has the session (false when it never came).
+  bool startSession(const std::string& address, const peers::FloodServer& server) {
+    service.setProfileReply(platform::Value(platform::Dictionary{{"h", address}, {"appid", "test"}}).toJSON());
+    program = std::make_unique<Program>(
+        std::vector<std::string>{"--home", (home.path() / "app").string(), "--service", service.hostAndPort(),
+                                 "-QuilmPortValue", "7", "vantorflash://demo.test/"},
+        home.path() / "output.txt");
+    return program->started() &&
+           waitUntil([&] { return server.connected() || !program->running(); }, kSessionDeadline) && server.connected();
+  }
+
+  // The flood has gone on for a while and still goes on when the signal comes.
+  Outcome terminateDuringFlood(const peers::FloodServer& server) {
+    std::this_thread::sleep_for(kFloodBeforeSignal);
+    const auto before = server.bytesSent();
+    EXPECT_TRUE(waitUntil([&] { return server.bytesSent() > before; }, 5s)) << "the flood had stopped";
+    EXPECT_FALSE(server.closedByPeer()) << program->output().substr(0, 3000);
+    return program->terminate();
+  }
+
+  static void expectPromptAndBounded(const Outcome& outcome) {
+    testing::Test::RecordProperty("quit_ms", std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(outcome.quit).count()));
+    testing::Test::RecordProperty("peak_kib", std::to_string(outcome.peakKiB));
+    EXPECT_TRUE(outcome.exited) << outcome.output.substr(0, 3000);
+    EXPECT_EQ(outcome.status, 0) << outcome.output.substr(0, 3000);
+    EXPECT_LT(outcome.quit, kQuitBound) << std::chrono::duration<double>(outcome.quit).count() << " s";
+    EXPECT_LT(outcome.peakKiB, kPeakBoundKiB);
+    EXPECT_NE(outcome.output.find("signal 15, quitting"), std::string::npos);
+    EXPECT_NE(outcome.output.find("stopped cleanly"), std::string::npos);
+  }
+
+  testsupport::TempHome home;
+  peers::ProductWebService service{"127.0.0.1", 0};
+  std::unique_ptr<Program> program;
+};
+
+// One kind of flood: the opening and the unit repeated after it, from a server of its own
+// address (the cases run in parallel).
+struct Flood {
+  const char* name;
+  const char* address;
+  std::function<peers::FloodServer::Plan()> plan;
+};
+
+void PrintTo(const Flood& flood, std::ostream* out) { *out << flood.name; }
+
+class FloodTest : public HostileServerTest, public testing::WithParamInterface<Flood> {};
+
+TEST_P(FloodTest, SigtermInTheMiddleOfASustainedFloodEndsTheProgramPromptlyWithBoundedMemory) {
+  const std::string address = GetParam().address;
+  peers::FloodServer server(address, kSessionPort, GetParam().plan());
+  ASSERT_TRUE(startSession(address, server)) << program->output().substr(0, 3000);
+  expectPromptAndBounded(terminateDuringFlood(server));
+}
+
+std::string relayTarget(int port) { return "127.0.0.1;" + std::to_string(port); }
+
+const Flood kFloods[] = {
+    {"RelayRequests", "127.0.11.10",
+     [] {
+       // New relays and the same relay again and again, to a port where nobody listens.
+       const std::string target = relayTarget(testsupport::closedLoopbackPort());
+       std::string unit;
+       for (int i = 0; i < 2000; ++i) unit += command("xr" + std::to_string(i % 2 ? i : 1) + ";" + target);
+       return peers::FloodServer::Plan{.unit = unit};
+     }},
+    {"RelayedBytesForTargetsThatNeverRead", "127.0.11.11",
+     [] {
+       // 300 relays to a port that never accepts, then 60 KB for each in turn, and now and then
+       // one of them replaced by a new relay of the same id.
+       static Blackhole blackhole;
+       std::string opening, unit;
+       for (int id = 1; id <= 300; ++id) opening += command("xr" + std::to_string(id) + ";" + relayTarget(blackhole.port()));
+       const std::string bytes(60000, 'r');
+       for (std::uint32_t id = 1; id <= 300; ++id) {
+         unit += packet(6, be32(id) + bytes);
+         if (id % 50 == 0) unit += command("xr7;" + relayTarget(blackhole.port()));
+       }
+       return peers::FloodServer::Plan{.opening = opening, .unit = unit};
+     }},
+    {"DrawingStarts", "127.0.11.12",
+     [] {
+       // Each drawing start has the device send its cookies and "pk".
+       std::string unit;
+       for (int i = 0; i < 1000; ++i) unit += packet(1, "");
+       return peers::FloodServer::Plan{.unit = unit};
+     }},
+    {"RemoteTabs", "127.0.11.13",
+     [] {
+       // Page reports for thousands of remote tabs.
+       std::string unit;
+       for (int id = 1; id <= 5000; ++id) {
+         unit += command("gohttp://127.0.0.1:9/page" + std::to_string(id) + ";Page;" + std::to_string(id));
+       }
+       return peers::FloodServer::Plan{.unit = unit};
+     }},
+    {"ServerMessages", "127.0.11.14",
+     [] { return peers::FloodServer::Plan{.unit = command("mg" + std::string(60000, 'm'))}; }},
+    {"VideoDeclaringAThousandFramesASecond", "127.0.11.15",
+     [] {
+       // A 1280x720 stream whose frames come 1000 a second.
+       auto stream = videofixture::encodeSolidColours(videofixture::kDistinctColours, 1280, 720, 1000);
+       return peers::FloodServer::Plan{.unit = videoPackets(stream)};
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Floods, FloodTest, testing::ValuesIn(kFloods),
+                         [](const testing::TestParamInfo<Flood>& info) { return info.param.name; });
+
+TEST_F(HostileServerTest, AServerThatStopsReadingEndsTheSessionAsLost) {
+  const std::string address = "127.0.11.220";
+  std::string unit;
+  for (int i = 0; i < 1000; ++i) unit += packet(1, "");
+  peers::FloodServer server(address, kSessionPort, {.unit = unit, .reads = false});
+  ASSERT_TRUE(startSession(address, server)) << program->output().substr(0, 3000);
+  ASSERT_TRUE(waitUntil([&] { return server.closedByPeer(); }, 30s * kSlowdown)) << program->output().substr(0, 3000);
+  const std::string output = program->output();
+  EXPECT_NE(output.find("session server leaves"), std::string::npos) << output.substr(0, 3000);
+  EXPECT_NE(output.find("session ended: Connection to server lost"), std::string::npos) << output.substr(0, 3000);
+  expectPromptAndBounded(program->terminate());
+}
+
+TEST_F(HostileServerTest, APlaylistOnTheVideoChannelFetchesNothingAndHoldsNoQuitBack) {
+  const std::string address = "127.0.11.221";
+  // A target that stays open and silent: a fetch of it would never end by itself.
+  peers::FloodServer target("127.0.0.1", 0, {});
+  const std::string segment = "http://127.0.0.1:" + std::to_string(target.port()) + "/segment.ts\n";
+  const std::string playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXTINF:10.0,\n" + segment +
+                               "#EXTINF:10.0,\n" + segment + "#EXT-X-ENDLIST\n";
+  peers::FloodServer server(address, kSessionPort, {.opening = packet(4, playlist)});
+  ASSERT_TRUE(startSession(address, server)) << program->output().substr(0, 3000);
+  std::this_thread::sleep_for(kFloodBeforeSignal);
+  auto outcome = program->terminate();
+  expectPromptAndBounded(outcome);
+  EXPECT_FALSE(target.connected()) << "the playlist's address was fetched";
+}
+
+}  // namespace
