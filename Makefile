@@ -23,10 +23,12 @@ run: build
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
+# Leaks inside fontconfig are suppressed (tests/lsan-suppressions.txt); any other leak fails.
 test-asan: bootstrap
 	cmake -S . -B $(ASAN_DIR) $(CMAKE_FLAGS) -DTANDOR_SANITIZE=ON
 	cmake --build $(ASAN_DIR) -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan-suppressions.txt \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
 
 # Races inside Mesa's driver, fontconfig and FFmpeg's own threads are suppressed

@@ -43,7 +43,8 @@ std::string usageText() {
          "session; a file: URL goes to the file manager's Documents. Without --for the\n"
          "program runs until it is interrupted (SIGINT or SIGTERM); it then ends the session and stops.\n"
          "Exit status: 0 done; 1 the --snapshot picture could not be written; 2 bad options, or a home\n"
-         "folder or snapshot path that cannot be used.\n";
+         "folder or snapshot path that cannot be used; 3 saved state was lost (a file named above could\n"
+         "not be saved). A second program on a home in use hands its addresses to the running one.\n";
 }
 
 std::optional<double> runSecondsFrom(const std::string& text) {

@@ -56,6 +56,9 @@ inline constexpr int kExitOK = 0;
 inline constexpr int kExitSnapshotNotWritten = 1;
 inline constexpr int kExitScreenshotNotWritten = 1;
 inline constexpr int kExitUsage = 2;
+// Saved state was lost: a file named on standard error could not be saved (a full disk, a
+// read-only folder).
+inline constexpr int kExitStateNotSaved = 3;
 
 // The default host of the product's web service, used when --service is not given.
 inline constexpr const char* kDefaultServiceHost = "127.0.0.1:8085";

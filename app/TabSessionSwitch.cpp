@@ -14,20 +14,10 @@ namespace tandor {
 
 namespace {
 
-// The framebuffer engine's last decoded picture (RGB rows) as the JPEG writer takes it.
+// The framebuffer engine's last picture shown.
 platform::RGBAImage lastFramebufferPicture(const VNCView& view) {
   auto* content = view.getContentView();
-  auto picture = content ? content->videoImage() : nullptr;
-  if (!picture) return {};
-  platform::RGBAImage image{picture->width(), picture->height(), {}};
-  image.pixels.reserve(static_cast<std::size_t>(image.width) * image.height * 4);
-  for (int y = 0; y < image.height; ++y) {
-    const std::uint8_t* row = picture->pixels() + static_cast<std::ptrdiff_t>(y) * picture->bytesPerRow();
-    for (int x = 0; x < image.width; ++x) {
-      image.pixels.insert(image.pixels.end(), {row[x * 3], row[x * 3 + 1], row[x * 3 + 2], 255});
-    }
-  }
-  return image;
+  return content ? content->videoImageView().picture() : platform::RGBAImage{};
 }
 
 }  // namespace
@@ -96,9 +86,13 @@ void TabSessionSwitch::sessionStarted(VNCView& view) {
 }
 
 void TabSessionSwitch::sessionEnded(VNCView& view) {
-  std::cerr << "session: ended" << std::endl;
+  std::cerr << "session: ended: " << view.endReason().value_or("") << std::endl;
   if (snapshot_) saveSnapshot(lastFramebufferPicture(view));
   browser_.sessionEnded(view);
+}
+
+void TabSessionSwitch::serverCommandReceived(VNCView&, const std::string& command) {
+  std::cerr << "session: command " << command << std::endl;
 }
 
 void TabSessionSwitch::saveSnapshot(const platform::RGBAImage& picture) {

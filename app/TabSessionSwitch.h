@@ -36,6 +36,7 @@ class TabSessionSwitch : public RemoteSessionSwitch, public RemoteConnectionDele
   // The framebuffer engine's reports.
   void sessionStarted(VNCView& view) override;
   void sessionEnded(VNCView& view) override;
+  void serverCommandReceived(VNCView& view, const std::string& command) override;
   std::weak_ptr<UpdateMovieImageProtocol> movieImageReceiver() override { return browser_.movieImageReceiver(); }
 
  private:

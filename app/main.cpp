@@ -9,15 +9,18 @@
 #include "platform/cloud/BoxClient.h"
 #include "platform/cloud/DropboxSession.h"
 #include "platform/cloud/GoogleDocsClient.h"
+#include "app/HomeInstance.h"
 #include "app/Options.h"
 #include "app/Screenshot.h"
 #include "app/TabSessionSwitch.h"
 #include "common/ServiceHost.h"
 #include "platform/audio/AudioSinks.h"
 #include "platform/foundation/AppFolders.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TimerHandle.h"
+#include "platform/foundation/UncaughtErrors.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/CookieStore.h"
 #include "platform/ui/Application.h"
@@ -27,6 +30,7 @@
 #include "shell/root/tandorAppDelegate.h"
 
 int main(int argc, char** argv) {
+  platform::reportUncaughtErrors();
   auto result = tandor::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!result.options) {
     std::cerr << "tandor: " << result.error << "\n" << tandor::usageText();
@@ -38,14 +42,26 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  if (auto problem = tandor::homeFolderProblem(options.home); !problem.empty()) {
+    std::cerr << "tandor: " << problem << "\n";
+    return tandor::kExitUsage;
+  }
+  // Before anything is written: a second program on this home hands its addresses over and ends.
+  std::string lockError;
+  auto homeInstance = tandor::HomeInstance::claim(options.home, lockError);
+  if (!homeInstance) {
+    std::string handOverError;
+    if (lockError.empty() && tandor::handOverToRunningProgram(options.home, options.urls, handOverError)) {
+      std::cerr << "tandor: the home folder is in use by another tandor: addresses handed over to it\n";
+      return tandor::kExitOK;
+    }
+    std::cerr << "tandor: " << (lockError.empty() ? handOverError : lockError) << "\n";
+    return tandor::kExitUsage;
+  }
   std::string audioError;
   auto audioSink = platform::openAudioSink(options.audio, audioError);
   if (!audioSink) {
     std::cerr << "tandor: " << audioError << "\n";
-    return tandor::kExitUsage;
-  }
-  if (auto problem = tandor::homeFolderProblem(options.home); !problem.empty()) {
-    std::cerr << "tandor: " << problem << "\n";
     return tandor::kExitUsage;
   }
   if (options.snapshot) {
@@ -94,6 +110,11 @@ int main(int argc, char** argv) {
     platform::logInfo("address opened from outside: " + url);
     application.openURLFromApplication(url, {});
   }
+  std::string listenError;
+  if (!homeInstance->listen(loop.context(), [&](const std::string& url) { application.openURLFromApplication(url, {}); },
+                            listenError)) {
+    platform::logWarning(listenError);
+  }
 
   // The window shows the screen at its size in points; closing it quits.
   std::unique_ptr<platform::ScreenWindow> screenWindow;
@@ -117,6 +138,10 @@ int main(int argc, char** argv) {
   bool snapshotWritten = sessions.finish();
   application.setDelegate(nullptr);
   delegate.reset();
+  // The screens go now, so that what they save as they go (the download list) is saved before
+  // the last line.
+  window.reset();
+  root.reset();
 
   // The quit is under way: a repeated signal (a supervisor may signal the whole process group
   // as well as the program) must not cut the saving below short.
@@ -125,6 +150,12 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, SIG_IGN);
   defaults.synchronize();
   platform::CookieStore::shared().flush();
+  if (auto unsaved = platform::filesNotSaved(); !unsaved.empty()) {
+    std::string names;
+    for (const auto& file : unsaved) names += (names.empty() ? "" : ", ") + file.string();
+    platform::logError("stopped, but could not save " + names);
+    return tandor::kExitStateNotSaved;
+  }
   platform::logInfo("stopped cleanly");
   if (!snapshotWritten) return tandor::kExitSnapshotNotWritten;
   return screenshotWritten ? tandor::kExitOK : tandor::kExitScreenshotNotWritten;

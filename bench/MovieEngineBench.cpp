@@ -13,6 +13,9 @@
 // - BM_PictureSoundOffset: 20 s of real-time playback of a 640x360 clip with sound through the
 //   null audio output; each picture's time minus the time of the sound being played as it is
 //   shown, median and 95th percentile of the absolute offset.
+// - BM_MoviePlayerClockOffset: the platform movie player on the same clip: its clock (which
+//   times its pictures) minus the sound heard, after the start, after a pause and resume, and
+//   after a seek; median and 95th percentile of the absolute offset.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -30,6 +33,7 @@
 #include "platform/audio/ClockPacedOutput.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/media/MoviePlayerController.h"
 
 namespace {
 
@@ -144,11 +148,12 @@ class SoundLog {
     std::lock_guard lock(mutex_);
     pieces_.push_back({at, frames});
   }
-  // Seconds of sound played by `at`, counted from the first piece.
-  double playedBy(platform::TimePoint at, int rate) const {
+  // Seconds of sound played by `at`, counted from the piece `from` on.
+  double playedBy(platform::TimePoint at, int rate, std::size_t from = 0) const {
     std::lock_guard lock(mutex_);
     double played = 0;
-    for (const auto& piece : pieces_) {
+    for (std::size_t i = from; i < pieces_.size(); ++i) {
+      const auto& piece = pieces_[i];
       if (piece.at > at) break;
       const double length = static_cast<double>(piece.frames) / rate;
       played += std::min(length, platform::toSeconds(at - piece.at));
@@ -158,6 +163,10 @@ class SoundLog {
   bool empty() const {
     std::lock_guard lock(mutex_);
     return pieces_.empty();
+  }
+  std::size_t size() const {
+    std::lock_guard lock(mutex_);
+    return pieces_.size();
   }
 
  private:
@@ -196,18 +205,35 @@ class LoggingSink : public platform::AudioSink {
   std::shared_ptr<SoundLog> log_;
 };
 
+// The logging sink installed as the process's sink for as long as it lives.
+struct InstalledSoundLog {
+  InstalledSoundLog() { platform::AudioSink::setShared(sink); }
+  ~InstalledSoundLog() { platform::AudioSink::setShared(previous); }
+  std::shared_ptr<SoundLog> log = std::make_shared<SoundLog>();
+  std::shared_ptr<LoggingSink> sink = std::make_shared<LoggingSink>(log);
+  std::shared_ptr<platform::AudioSink> previous = platform::AudioSink::shared();
+};
+
 double percentile(std::vector<double> values, double fraction) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
   return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
 }
 
+// Names the median of the offsets and the 95th percentile of their magnitudes.
+void reportOffsets(benchmark::State& state, const std::string& name, const std::vector<double>& offsets) {
+  std::vector<double> magnitudes;
+  for (double o : offsets) magnitudes.push_back(std::fabs(o));
+  state.counters[name + "offset_median_ms"] = median(offsets) * 1000;
+  state.counters[name + "abs_offset_median_ms"] = median(magnitudes) * 1000;
+  state.counters[name + "abs_offset_p95_ms"] = percentile(magnitudes, 0.95) * 1000;
+}
+
 void BM_PictureSoundOffset(benchmark::State& state) {
   const auto& file = files().withSound;
-  auto log = std::make_shared<SoundLog>();
-  auto sink = std::make_shared<LoggingSink>(log);
-  auto previousSink = platform::AudioSink::shared();
-  platform::AudioSink::setShared(sink);
+  InstalledSoundLog installed;
+  const auto& log = installed.log;
+  const auto& sink = installed.sink;
   std::vector<double> offsets;
   for (auto _ : state) {
     auto display = std::make_shared<TimingDisplay>();
@@ -228,14 +254,49 @@ void BM_PictureSoundOffset(benchmark::State& state) {
       offsets.push_back(picture - log->playedBy(shown[i].at, sink->rate));
     }
   }
-  platform::AudioSink::setShared(previousSink);
-  std::vector<double> magnitudes;
-  for (double o : offsets) magnitudes.push_back(std::fabs(o));
   state.counters["pictures"] = static_cast<double>(offsets.size());
-  state.counters["offset_median_ms"] = median(offsets) * 1000;
-  state.counters["abs_offset_median_ms"] = median(magnitudes) * 1000;
-  state.counters["abs_offset_p95_ms"] = percentile(magnitudes, 0.95) * 1000;
+  reportOffsets(state, "", offsets);
 }
 BENCHMARK(BM_PictureSoundOffset)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_MoviePlayerClockOffset(benchmark::State& state) {
+  const auto& file = files().withSound;
+  InstalledSoundLog installed;
+  const auto& log = installed.log;
+  const auto& sink = installed.sink;
+  auto& loop = platform::RunLoop::main();
+  // The platform player's clock (which times its pictures) minus the sound heard, sampled every
+  // 20 ms for 2 s after a second of settling, from where the phase's sound began.
+  auto phase = [&](platform::MoviePlayerController& player, double from) {
+    const std::size_t firstPiece = log->size();
+    loop.runUntil([] { return false; }, platform::seconds(1));
+    std::vector<double> offsets;
+    for (int i = 0; i < 100; ++i) {
+      loop.runUntil([] { return false; }, platform::seconds(0.02));
+      if (log->size() == firstPiece) continue;
+      const double heard = from + log->playedBy(platform::Clock::now(), sink->rate, firstPiece);
+      offsets.push_back(player.currentPlaybackTime() - heard);
+    }
+    return offsets;
+  };
+  std::vector<double> start, paused, sought;
+  for (auto _ : state) {
+    auto player = platform::MoviePlayerController::create(file.string());
+    player->play();
+    start = phase(*player, 0);
+    player->pause();
+    const double pausedAt = player->currentPlaybackTime();
+    loop.runUntil([] { return false; }, platform::seconds(0.3));
+    player->play();
+    paused = phase(*player, pausedAt);
+    player->setCurrentPlaybackTime(kPlaySeconds / 2);
+    sought = phase(*player, kPlaySeconds / 2);
+    player->stop();
+  }
+  reportOffsets(state, "start_", start);
+  reportOffsets(state, "after_pause_", paused);
+  reportOffsets(state, "after_seek_", sought);
+}
+BENCHMARK(BM_MoviePlayerClockOffset)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

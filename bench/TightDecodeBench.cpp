@@ -2,7 +2,9 @@
 // (lossless, and with JPEG) through the framebuffer readers, beside LibVNCClient decoding the
 // same recorded bytes in the same run. LibVNCClient reads them from a loopback socket that a
 // replay thread fills, so its figure includes that socket's cost. The second benchmark reports
-// the readers' rate over the library's as "vs_library".
+// the readers' rate over the library's as "vs_library", both measured in the CPU time of the
+// decoding thread: on a loaded machine the wall clock favours the library, whose thread sleeps
+// on its socket and is woken first, over the readers, which never wait.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -22,7 +25,14 @@
 namespace {
 
 using peers::FramebufferRecording;
-using Clock = std::chrono::steady_clock;
+// The calling thread's own CPU time.
+struct ThreadCpuClock {
+  static std::chrono::nanoseconds now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+  }
+};
 
 // Bytes per second of the readers, by stream (lossless, JPEG), from the first benchmark.
 double readersRate[2] = {0, 0};
@@ -41,7 +51,7 @@ const FramebufferRecording& recording(bool jpeg) {
 
 void TandorTight(benchmark::State& state) {
   const auto& r = recording(state.range(0) != 0);
-  const auto start = Clock::now();
+  const auto start = ThreadCpuClock::now();
   for (auto _ : state) {
     peers::RecordingReaderChain chain;
     tandor::TrueColorFrameBuffer frameBuffer(r.width, r.height);
@@ -53,7 +63,7 @@ void TandorTight(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(frameBuffer.pixels().data());
   }
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double seconds = std::chrono::duration<double>(ThreadCpuClock::now() - start).count();
   if (seconds > 0) readersRate[state.range(0) != 0] = static_cast<double>(state.iterations() * r.stream.size()) / seconds;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * r.stream.size()));
 }
@@ -129,7 +139,7 @@ void quiet(const char*, ...) {}
 void LibVNCClientTight(benchmark::State& state) {
   const auto& r = recording(state.range(0) != 0);
   rfbClientLog = rfbClientErr = quiet;
-  Clock::duration decoding{};
+  std::chrono::nanoseconds decoding{};
   for (auto _ : state) {
     state.PauseTiming();
     ReplayServer server(r);
@@ -144,14 +154,14 @@ void LibVNCClientTight(benchmark::State& state) {
       break;
     }
     state.ResumeTiming();
-    const auto start = Clock::now();
+    const auto start = ThreadCpuClock::now();
     bool read = true;
     for (std::size_t update = 0; update < r.updateEnds.size() && read; ++update) {
       // Bytes the client has already buffered are not seen by a wait on its socket.
       const bool ready = client->buffered > 0 || WaitForMessage(client, 5000000) > 0;
       read = ready && HandleRFBServerMessage(client);
     }
-    decoding += Clock::now() - start;
+    decoding += ThreadCpuClock::now() - start;
     state.PauseTiming();
     benchmark::DoNotOptimize(client->frameBuffer);
     ::close(client->sock);

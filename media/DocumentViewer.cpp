@@ -330,7 +330,7 @@ void DocumentViewer::play() {
       skipMissingFile();
       return;
     }
-    BackgroundPreviewer().generatePreview(item);
+    BackgroundPreviewer::generatePreviewInBackground(item);
   }
   missingFileSkips_ = 0;
   const std::string lower = platform::text::toLower(item);

@@ -5,6 +5,7 @@
 
 #include "common/CommonUtils.h"
 #include "platform/media/JpegWriting.h"
+#include "platform/media/MediaAddress.h"
 
 namespace tandor {
 
@@ -13,9 +14,10 @@ MPMoviePlayerController2::MPMoviePlayerController2(const std::string& contentURL
   player_->setControlStyle(platform::MovieControlStyle::None);
   player_->setAllowsAirPlay(true);
   std::error_code ec;
-  // A preview is written only beside a local file, and only once.
-  if (contentURL.starts_with("/") && !std::filesystem::exists(CommonUtils::previewFilename(contentURL), ec)) {
-    previewPath_ = CommonUtils::previewFilename(contentURL);
+  // A preview is written only beside a local file (a path or a "file://" address), and only once.
+  const std::string path = platform::localPathOf(contentURL);
+  if (!path.empty() && !std::filesystem::exists(CommonUtils::previewFilename(path), ec)) {
+    previewPath_ = CommonUtils::previewFilename(path);
   }
 }
 

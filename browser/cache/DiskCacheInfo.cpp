@@ -1,6 +1,7 @@
 #include "browser/cache/DiskCacheInfo.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace tandor {
 namespace {
@@ -29,6 +30,25 @@ DiskCacheInfo DiskCacheInfo::fromValue(const platform::Value& value) {
     if (!date.isDate() || size == sizes.end() || !size->second.isInteger() || size->second.integerValue() < 0) continue;
     info.accesses[key] = date.date().secondsSince1970;
     info.sizes[key] = static_cast<std::uint64_t>(size->second.integerValue());
+  }
+  return info;
+}
+
+DiskCacheInfo DiskCacheInfo::fromEntryFiles(const std::filesystem::path& folder) {
+  DiskCacheInfo info;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    // Entry files are named by the hex digest of their address.
+    const auto key = it->path().filename().string();
+    if (key.size() != 32 || key.find_first_not_of("0123456789abcdef") != std::string::npos) continue;
+    std::error_code entryError;
+    const auto size = it->file_size(entryError);
+    const auto changed = it->last_write_time(entryError);
+    if (entryError) continue;
+    const auto wall = std::chrono::file_clock::to_sys(changed);
+    info.accesses[key] = std::chrono::duration<double>(wall.time_since_epoch()).count();
+    info.sizes[key] = size;
+    info.diskUsage += size;
   }
   return info;
 }

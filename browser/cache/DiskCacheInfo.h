@@ -3,6 +3,7 @@
 // files ("diskUsage"), and by entry key the date of the entry's last store or hit ("accesses")
 // and the size of its file ("sizes").
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +21,9 @@ struct DiskCacheInfo {
   // Entries whose date or size is missing or of the wrong type are left out; anything that is
   // not such a dictionary gives empty bookkeeping.
   static DiskCacheInfo fromValue(const platform::Value& value);
+  // Bookkeeping made again from the entry files in `folder` (their sizes, and their times of
+  // change as their last accesses), for when the saved bookkeeping is missing or corrupt.
+  static DiskCacheInfo fromEntryFiles(const std::filesystem::path& folder);
 
   // The keys to evict to free `excess` bytes: the least recently accessed first, until their
   // sizes cover it (none when it is 0 or less).

@@ -6,6 +6,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/KeyedArchive.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SavedFiles.h"
 
 namespace tandor {
 
@@ -13,11 +14,11 @@ void Vortimer::loadDiskCacheInfo() {
   if (infoLoaded_) return;
   std::lock_guard self(selfMutex_);
   if (infoLoaded_) return;
-  // A missing or unreadable file gives fresh, empty bookkeeping.
-  DiskCacheInfo loaded;
-  if (auto bytes = platform::readFile(diskCachePath_ / kCacheInfoFile)) {
-    if (auto value = platform::Value::fromPlist(*bytes)) loaded = DiskCacheInfo::fromValue(*value);
-  }
+  // Without a readable bookkeeping file (missing, or corrupt and set aside) it is made again from
+  // the entry files, so that they stay in the size accounting.
+  auto saved = platform::readSavedPropertyList(diskCachePath_ / kCacheInfoFile,
+                                               [](const platform::Value& root) { return root.isDictionary(); });
+  DiskCacheInfo loaded = saved ? DiskCacheInfo::fromValue(*saved) : DiskCacheInfo::fromEntryFiles(diskCachePath_);
   {
     std::lock_guard lock(infoMutex_);
     info_ = std::move(loaded);
@@ -78,7 +79,9 @@ void Vortimer::storeToDisk(const std::shared_ptr<const platform::CachedURLRespon
 }
 
 std::shared_ptr<const platform::CachedURLResponse> Vortimer::readEntry(const std::string& key) const {
-  auto root = platform::KeyedUnarchiver::unarchiveRootObjectFromFile(diskCachePath_ / key);
+  // An entry is no saved file of the user's: one that does not read is only a miss.
+  auto bytes = platform::readFile(diskCachePath_ / key);
+  auto root = bytes ? platform::KeyedUnarchiver::unarchiveObjectWithData(*bytes) : std::nullopt;
   if (!root) return nullptr;
   return platform::KeyedUnarchiver::decode<platform::CachedURLResponse>(*root);
 }

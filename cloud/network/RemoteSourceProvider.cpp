@@ -59,8 +59,7 @@ std::shared_ptr<RemoteSourceProvider> RemoteSourceProvider::initWithCoder(platfo
 std::shared_ptr<RemoteSourceProvider> RemoteSourceProvider::createRemoteSource(const std::string& path) {
   std::error_code ec;
   if (std::filesystem::exists(path, ec)) {
-    auto root = platform::KeyedUnarchiver::unarchiveRootObjectFromFile(path);
-    auto provider = root ? platform::KeyedUnarchiver::decode<RemoteSourceProvider>(*root) : nullptr;
+    auto provider = platform::KeyedUnarchiver::decodeRootObjectFromFile<RemoteSourceProvider>(path);
     if (!provider) provider = initWithFileName(path);
     provider->fileName_ = path;
     return provider;

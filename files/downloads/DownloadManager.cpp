@@ -64,8 +64,7 @@ std::shared_ptr<DownloadManager> DownloadManager::initWithCoder(platform::KeyedU
 }
 
 std::shared_ptr<DownloadManager> DownloadManager::loadDownloadManagerFromFile(const fs::path& path) {
-  auto root = platform::KeyedUnarchiver::unarchiveRootObjectFromFile(path);
-  return root ? platform::KeyedUnarchiver::decode<DownloadManager>(*root) : nullptr;
+  return platform::KeyedUnarchiver::decodeRootObjectFromFile<DownloadManager>(path);
 }
 
 bool DownloadManager::save(const fs::path& path) const {

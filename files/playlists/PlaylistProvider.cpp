@@ -25,9 +25,8 @@ void PlaylistProvider::setRandomSource(std::function<long()> source) {
 std::shared_ptr<PlaylistProvider> PlaylistProvider::createPlaylist(const std::string& path) {
   std::error_code ec;
   if (std::filesystem::exists(path, ec)) {
-    auto root = platform::KeyedUnarchiver::unarchiveRootObjectFromFile(path);
-    auto playlist = root ? platform::KeyedUnarchiver::decode<PlaylistProvider>(*root) : nullptr;
-    if (!playlist) playlist.reset(new PlaylistProvider(path));  // unreadable: left on disk until changed
+    auto playlist = platform::KeyedUnarchiver::decodeRootObjectFromFile<PlaylistProvider>(path);
+    if (!playlist) playlist.reset(new PlaylistProvider(path));  // unreadable or set aside: starts empty
     playlist->fileName_ = path;
     return playlist;
   }

@@ -11,6 +11,7 @@
 #include "common/CommonUtils.h"
 #include "files/thumbnails/PreviewSize.h"
 #include "platform/foundation/AppFolders.h"
+#include "platform/foundation/SerialQueue.h"
 #include "platform/media/MovieThumbnails.h"
 #include "platform/media/Mp3Metadata.h"
 #include "platform/media/StillPicture.h"
@@ -64,6 +65,11 @@ bool BackgroundPreviewer::generatePreview(const std::string& path) {
   std::error_code ec;
   if (removeMarker) fs::remove(marker, ec);
   return true;
+}
+
+void BackgroundPreviewer::generatePreviewInBackground(const std::string& path) {
+  static platform::SerialQueue previews;
+  previews.async([path] { BackgroundPreviewer().generatePreview(path); });
 }
 
 bool BackgroundPreviewer::previewArtwork(const std::string& path, const std::string& preview) {

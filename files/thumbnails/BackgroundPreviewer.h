@@ -4,7 +4,8 @@
 // before any decoding and removed once the attempt ends normally, so a file that fails in the
 // media library (or stops the process part way) is never tried again.
 //
-// generatePreview runs on the caller's thread. start/stop walk the whole Documents folder on a
+// generatePreview runs on the caller's thread, generatePreviewInBackground on a worker of its
+// own. start/stop walk the whole Documents folder on a
 // worker thread of lowest priority; stop asks the walk to end and waits for it.
 #include <atomic>
 #include <memory>
@@ -28,6 +29,9 @@ class BackgroundPreviewer {
   // Makes the preview of the file at `path` when neither the preview nor the marker exists.
   // Always true.
   bool generatePreview(const std::string& path);
+  // The same on the previews' own worker thread, one file after another; returns at once, so
+  // that opening a file never waits for its picture to be decoded.
+  static void generatePreviewInBackground(const std::string& path);
   // Walks the folder tree making previews; false when asked to stop (and outside a walk).
   bool processFolder(const std::string& folder);
   // Starts the walk of the Documents folder unless one was started and not stopped.

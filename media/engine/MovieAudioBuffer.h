@@ -1,6 +1,6 @@
 #pragma once
 // One audio-queue buffer on its way through the free-buffer queue. The buffer's user data holds
-// the time stamp, in seconds, of the sound in it (kEndStamp marks the end buffer).
+// the time, in seconds, at which the sound in it ends (kEndStamp marks the end buffer).
 #include <bit>
 #include <cstdint>
 

@@ -2,10 +2,12 @@
 // the audio queue's buffers in fixed chunks; the queue's callback recycles the buffers, reports
 // the position of sound-only files, ends them, and moves the picture timing towards the sound.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "media/engine/MovieDecoder2.h"
 #include "media/engine/PictureSoundCorrection.h"
+#include "platform/foundation/Clock.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -91,10 +93,18 @@ void MovieDecoder2::decodeAudioPacket(const AVPacket* packet, AVFrame* frame, st
   bool abandoned = false;
   while (avcodec_receive_frame(audioContext_, frame) == 0) {
     if (!abandoned && frame->sample_rate > 0) {
-      const double stamp = audio_clock_;
+      double stamp = audio_clock_;
       audio_clock_ = stamp + static_cast<double>(frame->nb_samples) / frame->sample_rate;
       int outputFrames = 0;
       const std::uint8_t* samples = stereoSamples(*frame, outputFrames);
+      // Sound before a seek's target (decoded from the key picture before it) is not played.
+      const double from = showFrom_.load();
+      if (samples != nullptr && stamp < from) {
+        const auto early = std::min<long>(outputFrames, std::lround((from - stamp) * outputSampleRate_));
+        samples += early * kBytesPerFrame;
+        outputFrames -= static_cast<int>(early);
+        stamp = from;
+      }
       if (samples != nullptr && outputFrames > 0) {
         abandoned = !queueSound(samples, static_cast<std::size_t>(outputFrames) * kBytesPerFrame, stamp, fill);
       }
@@ -150,6 +160,8 @@ bool MovieDecoder2::queueSound(const std::uint8_t* bytes, std::size_t size, doub
     fill += n;
     bytes += n;
     size -= n;
+    // A chunk is stamped with the time its sound ends: the moment its callback comes.
+    stamp += static_cast<double>(n / kBytesPerFrame) / outputSampleRate_;
     lastChunkStamp_ = stamp;
     if (fill == kAudioChunkBytes) {
       enqueueCurrentAudioBuffer(fill, stamp);
@@ -197,16 +209,24 @@ void MovieDecoder2::finishAudio(std::uint32_t fill) {
 void MovieDecoder2::movieAudioOutputCallback(platform::AudioQueueBuffer* buffer) {
   const double played = MovieAudioBuffer::stampOf(*buffer);
   const bool end = played == MovieAudioBuffer::kEndStamp;
-  if (referenceStartTime_ != 0 && !end) {
-    referenceStartTime_ = correctedReferenceStart(referenceStartTime_, lastVideoPTS_, played);
+  const double reference = referenceStartTime_.load();
+  if (reference != 0 && !end) {
+    // The pictures' clock now, against the sound that has just been heard. The first sound
+    // heard sets it outright, so that no start-up offset is left inside the correction's dead
+    // zone; later ones move it in small steps.
+    const double now = platform::Clock::wallSeconds();
+    if (!soundSynced_.exchange(true)) {
+      referenceStartTime_ = now - (played - startPTS_);
+    } else {
+      referenceStartTime_ = correctedReferenceStart(reference, now - reference + startPTS_, played);
+    }
   }
-  if (videoStream_ < 0 && !end) currentPlaybackTime_ = played;
+  // Without pictures, or after the last one (a still picture, a slideshow's last), the position
+  // is the sound's.
+  if ((videoStream_ < 0 || endsReached_ > 0) && !end) currentPlaybackTime_ = played;
   lastAudioPTS_ = played;
   freeAudioQueue_->enqueue(MovieAudioBuffer{buffer});
-  if (end && videoStream_ < 0) {
-    onMainThread(&MovieDecoder2::stop);
-    tellDelegate(&MoviePlayerDisplayProtocol::playbackFinished);
-  }
+  if (end) onMainThread(&MovieDecoder2::presentationEnded);
 }
 
 }  // namespace tandor

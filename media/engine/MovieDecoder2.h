@@ -115,6 +115,12 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   void returnPicture(std::shared_ptr<PictureData> picture);
   // MovieDisplay.cpp
   void handleMovieTimer();
+  // Main thread: the last picture has been shown, or the last sound played. Playback finishes
+  // once every side that presents something has ended, so that a still picture or a slideshow
+  // keeps its sound to the end and a short sound track does not cut the pictures.
+  void presentationEnded();
+  // Starts the audio queue once the time the start gate set for it has come.
+  void startDelayedSound();
   void drawPicture(const std::shared_ptr<PictureData>& picture);
   // MovieAudioThread.cpp
   bool openAudioDecoder();
@@ -181,6 +187,13 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   std::atomic<bool> audioQueueStarted_{false}, videoQueueStarted_{false};
   std::atomic<double> delay_{0.1};
   std::atomic<double> audioStartTime_{-1};
+  // A seek's target: the pictures and sound before it are decoded (from the key picture before
+  // it) but not presented; the last picture before it stands in until the next one is due.
+  std::atomic<double> showFrom_{-1};
+  // The sides (pictures, sound) that have ended since the start or the last reset.
+  std::atomic<int> endsReached_{0};
+  // The first sound played since the start or the last reset has set the pictures' clock.
+  std::atomic<bool> soundSynced_{false};
   std::atomic<int> width_{-1}, height_{-1};
 
   // Video: the picture held back until the next gives it its end; the display's conversion.

@@ -33,6 +33,12 @@ bool isSoundFormat(const char* name) {
   return n == "mp3" || n == "wma" || n == "mpa" || n == "wav";
 }
 
+// Asked by the media library while it waits on its input: a stop ends any read, connection or
+// analysis at once, however the network behaves.
+int interruptWhenStopped(void* terminated) {
+  return static_cast<const platform::StopSignal*>(terminated)->isRaised() ? 1 : 0;
+}
+
 // Sound the engine leaves silent.
 bool isSilencedCodec(AVCodecID id) {
   return id == AV_CODEC_ID_AC3 || id == AV_CODEC_ID_DTS || id == AV_CODEC_ID_MLP || id == AV_CODEC_ID_EAC3 ||
@@ -49,6 +55,9 @@ void MovieDecoder2::movieDecoderThread() {
   lastVideoPTS_ = 0;
   lastAudioPTS_ = 0;
   leftAsStopped_ = false;
+  showFrom_ = -1;
+  endsReached_ = 0;
+  soundSynced_ = false;
   videoStream_ = audioStream_ = subtitleStream_ = -1;
   // A preview is made only beside a local file, and only once.
   needGeneratePreview_ = !filePath_.empty() && filePath_.front() == '/' &&
@@ -67,6 +76,7 @@ void MovieDecoder2::movieDecoderThread() {
 bool MovieDecoder2::openInput() {
   formatContext_ = avformat_alloc_context();
   if (formatContext_ == nullptr) return false;
+  formatContext_->interrupt_callback = {interruptWhenStopped, &terminated_};
   if (endsWith(filePath_, ".dts")) formatContext_->audio_codec_id = AV_CODEC_ID_DTS;
   if (endsWith(filePath_, ".ac3")) formatContext_->audio_codec_id = AV_CODEC_ID_AC3;
   // The path goes to the library as it is (UTF-8); "https://" stays encrypted.
@@ -95,6 +105,8 @@ bool MovieDecoder2::chooseStreams() {
     const int index = static_cast<int>(i);
     switch (parameters->codec_type) {
       case AVMEDIA_TYPE_VIDEO:
+        // Cover art attached to the file is no video stream: it has one picture and no time.
+        if (formatContext_->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC) break;
         if (static_cast<int>(videos.size()) == currentMovieStream_ && !soundFormat) videoStream_ = index;
         videos.push_back("Video stream " + std::to_string(videos.size() + 1));
         break;
@@ -219,16 +231,24 @@ void MovieDecoder2::seekTo(double seconds) {
   resetWithMessage(QMMessage::kFlush, true);
 }
 
+void MovieDecoder2::startDelayedSound() {
+  const double start = audioStartTime_.load();
+  if (start <= 0 || platform::Clock::wallSeconds() <= start || !audioQueue_) return;
+  // The demultiplexer and the display timer both look; only one starts the queue.
+  double expected = start;
+  if (audioStartTime_.compare_exchange_strong(expected, -1)) audioQueue_->start();
+}
+
 void MovieDecoder2::startIfNeeded() {
   const double now = platform::Clock::wallSeconds();
-  const double start = audioStartTime_.load();
-  if (start > 0 && now > start && audioQueue_) {
-    audioQueue_->start();
-    audioStartTime_ = -1;
-  }
+  startDelayedSound();
   const bool hasVideo = videoStream_ >= 0, hasAudio = audioStream_ >= 0;
-  const bool videoReady =
-      !hasVideo || (!videoQueueStarted_ && firstPTS_ != -1 && video_clock_ - firstPTS_ > kWaitSeconds);
+  // More than 0.1 s of pictures is decoded; or fewer will ever come (a still picture, or the
+  // video ended), or the sound decoded is well past the first picture (a slideshow whose next
+  // picture is seconds away): waiting longer would only hold the sound back.
+  const bool picturesEnough = video_clock_ - firstPTS_ > kWaitSeconds || videoThreadDone_.load() ||
+                              (hasAudio && audio_clock_ - firstPTS_ > 5 * kWaitSeconds);
+  const bool videoReady = !hasVideo || (!videoQueueStarted_ && firstPTS_ != -1 && picturesEnough);
   const bool audioReady = !hasAudio || (!audioQueueStarted_ && audio_clock_ != 0 && delay_ < 0);
   if (!videoReady || !audioReady) return;
   if (hasVideo && videoQueueStarted_) return;
@@ -268,7 +288,11 @@ void MovieDecoder2::resetWithMessage(int message, bool immediate) {
       audio_clock_ = at;
       display_clock_ = at;
     }
+    if (at >= 0) showFrom_ = at;
+    audioStartTime_ = -1;
     requestedSeekTime_ = -1;
+    endsReached_ = 0;
+    soundSynced_ = false;
     lastVideoPTS_ = 0;
     lastAudioPTS_ = 0;
     firstPTS_ = -1;
@@ -341,9 +365,11 @@ void MovieDecoder2::waitForTheEnd() {
 }
 
 void MovieDecoder2::endWithoutStarting() {
-  // The engine is idle again: isPlaying answers NO and play() tries anew.
+  // The engine is idle again: isPlaying answers NO and play() tries anew. A stop that cut the
+  // opening short reports no finish.
+  const bool stopped = terminated_.isRaised();
   terminated_.raise();
-  tellDelegate(&MoviePlayerDisplayProtocol::playbackFinished);
+  if (!stopped) tellDelegate(&MoviePlayerDisplayProtocol::playbackFinished);
   movieThreadLock_->unlockWithCondition(0);
 }
 

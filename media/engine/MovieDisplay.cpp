@@ -25,7 +25,20 @@ void MovieDecoder2::stopMovieTimer() {
   timer_.reset();
 }
 
+void MovieDecoder2::presentationEnded() {
+  if (terminated_.isRaised()) return;
+  // The sound still to end is the one an audio queue is playing; one that never started (the
+  // gate did not open for it) is not waited for.
+  const bool soundPlaying = audioStream_ >= 0 && audioQueue_ && audioQueue_->isRunning();
+  const int sides = (videoStream_ >= 0 ? 1 : 0) + (soundPlaying ? 1 : 0);
+  if (++endsReached_ < sides) return;
+  auto self = shared_from_this();  // the delegate may let the engine go
+  stop();
+  if (auto delegate = delegate_.lock()) delegate->playbackFinished(*this);
+}
+
 void MovieDecoder2::handleMovieTimer() {
+  startDelayedSound();
   if (!decodedQueue_) return;
   auto next = decodedQueue_->tryDequeue();
   // Pictures from before the last reset go back to the pool unseen.
@@ -48,9 +61,7 @@ void MovieDecoder2::handleMovieTimer() {
   currentPlaybackTime_ = image->videoPTS;
   if (image->nextVideoPTS == GeneratedImage2::kLastPicture) {
     timer_.reset();
-    auto self = shared_from_this();  // the delegate may let the engine go
-    stop();
-    if (auto delegate = delegate_.lock()) delegate->playbackFinished(*this);
+    presentationEnded();
     return;
   }
   const double due = image->nextVideoPTS - startPTS_ + referenceStartTime_;

@@ -37,11 +37,23 @@ void MovieDecoder2::subtitleDecoderThread() {
   std::vector<SubtitleObject> entries;
   bool changed = false;
   bool ending = false;
+  bool showing = false;
+  auto show = [&](std::vector<std::string> lines) {
+    showing = !lines.empty();
+    platform::RunLoop::main().performOnMainThread([weak = weak_from_this(), lines = std::move(lines)] {
+      auto self = weak.lock();
+      if (!self) return;
+      if (auto delegate = self->delegate_.lock()) delegate->showSubtitle(lines);
+    });
+  };
   while (true) {
     // The decoders finish about a second ahead of the display (their queues are that long):
     // after the end, the lines still due are shown and cleared until the last has expired, or
-    // until playback stops.
-    if (terminated_.isRaised() || (ending && entries.empty() && !changed)) return;
+    // until playback stops. Lines still on screen then are cleared: none outlasts playback.
+    if (terminated_.isRaised() || (ending && entries.empty() && !changed)) {
+      if (showing) show({});
+      return;
+    }
     if (auto item = subtitlePacketQueue_->tryDequeue()) {
       if (const auto* message = std::get_if<QMMessage>(&*item)) {
         if (message->message == QMMessage::kEnd) {
@@ -61,13 +73,7 @@ void MovieDecoder2::subtitleDecoderThread() {
       changed |= parser.processPacket(text, start, end, entries);
       continue;
     }
-    if (auto lines = sweepSubtitles(entries, display_clock_, changed)) {
-      platform::RunLoop::main().performOnMainThread([weak = weak_from_this(), lines = std::move(*lines)] {
-        auto self = weak.lock();
-        if (!self) return;
-        if (auto delegate = self->delegate_.lock()) delegate->showSubtitle(lines);
-      });
-    }
+    if (auto lines = sweepSubtitles(entries, display_clock_, changed)) show(std::move(*lines));
     changed = false;
     terminated_.sleepFor(platform::seconds(kSweepSeconds));
   }

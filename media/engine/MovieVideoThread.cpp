@@ -1,5 +1,7 @@
 // The video thread: decodes packets into a pool of ten pictures, each with its time and the
 // next picture's time, for the display timer (MovieDisplay.cpp).
+#include <algorithm>
+
 #include "media/engine/MovieDecoder2.h"
 #include "media/engine/VideoDecoderSettings.h"
 #include "platform/ui/Device.h"
@@ -102,7 +104,8 @@ void MovieDecoder2::decodeVideoPacket(const AVPacket* packet, AVFrame* frame,
       const std::int64_t stamp = frame->pkt_dts != AV_NOPTS_VALUE ? frame->pkt_dts : frame->pts;
       const double t = stamp == AV_NOPTS_VALUE ? video_clock_.load() : timeOf(stamp, base);
       ++count;
-      if (firstPTS_ == -1) firstPTS_ = t;
+      // Pictures before a seek's target count from the target, where the last of them is shown.
+      if (firstPTS_ == -1) firstPTS_ = std::max(t, showFrom_.load());
       video_clock_ = t + step * (1 + 0.5 * frame->repeat_pict);
       if (frameSkip_ <= 0 || count % frameSkip_ != 0) queuePicture(*frame, t, previous);
       av_frame_unref(frame);
@@ -137,8 +140,14 @@ void MovieDecoder2::queuePicture(const AVFrame& frame, double time, std::shared_
   }
   auto image = std::make_shared<GeneratedImage2>();
   image->picture = std::move(picture);
-  image->videoPTS = time;
+  const double from = showFrom_.load();
+  image->videoPTS = std::max(time, from);
   image->generation = videoGeneration_;
+  if (previous && from >= 0 && previous->videoPTS == from && time <= from) {
+    // Both are from before the target: the later one stands in for it.
+    returnPicture(std::move(previous->picture));
+    previous.reset();
+  }
   if (previous) {
     previous->nextVideoPTS = time;
     decodedQueue_->enqueue(std::move(previous));

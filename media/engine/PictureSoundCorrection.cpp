@@ -2,8 +2,8 @@
 
 namespace tandor {
 
-double correctedReferenceStart(double referenceStart, double lastPictureTime, double playedSoundTime) {
-  const double ahead = lastPictureTime - playedSoundTime;
+double correctedReferenceStart(double referenceStart, double pictureTime, double playedSoundTime) {
+  const double ahead = pictureTime - playedSoundTime;
   if (ahead > kCorrectionThreshold) return referenceStart + kCorrectionStep;
   if (ahead < -kCorrectionThreshold) return referenceStart - kCorrectionStep;
   return referenceStart;

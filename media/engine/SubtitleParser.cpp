@@ -1,7 +1,9 @@
 #include "media/engine/SubtitleParser.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 namespace tandor {
@@ -45,6 +47,28 @@ double leadingNumber(std::string_view text, bool decimal) {
 }
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// The SRT styling tags ("<i>", "<b>", "<u>", "<font ...>" and their ends, in either case) are
+// dropped; any other "<" is text.
+std::string removeSrtTags(std::string_view text) {
+  static constexpr std::string_view kTags[] = {"i", "b", "u", "font"};
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::size_t close = text[i] == '<' ? text.find('>', i) : std::string_view::npos;
+    if (close != std::string_view::npos) {
+      std::string name(text.substr(i + 1, close - i - 1));
+      if (!name.empty() && name.front() == '/') name.erase(0, 1);
+      name = name.substr(0, name.find(' '));
+      std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+      if (std::find(std::begin(kTags), std::end(kTags), name) != std::end(kTags)) {
+        i = close;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -124,6 +148,7 @@ bool SubtitleParser::processPacket(std::string_view text, double start, double e
       if (!body.empty()) body += '\n';
       body += line;
     }
+    body = removeSrtTags(body);
   }
   while (!body.empty() && body.back() == '\n') body.pop_back();
   if (body.empty()) return false;
@@ -149,7 +174,7 @@ bool SubtitleParser::parseSrtLine(std::string_view line, std::vector<SubtitleObj
         srtText_ += line;
         return false;
       }
-      out.push_back({createSubtitleBlock(srtText_), srtStart_, srtEnd_, false});
+      out.push_back({createSubtitleBlock(removeSrtTags(srtText_)), srtStart_, srtEnd_, false});
       srtText_.clear();
       srtState_ = kNumber;
       return true;

@@ -37,6 +37,11 @@ std::optional<BoxCollection> parseBoxCollection(std::string_view json) {
   const Value* entries = value ? value->find("entries") : nullptr;
   if (!entries || !entries->isArray()) return std::nullopt;
   BoxCollection collection;
+  collection.pageSize = entries->array().size();
+  const Value* total = value->find("total_count");
+  collection.totalCount = total && total->isNumber() && total->integerValue() > 0
+                              ? static_cast<std::size_t>(total->integerValue())
+                              : collection.pageSize;
   for (const auto& entry : entries->array()) {
     if (!entry.isDictionary()) continue;
     BoxItem item;
@@ -95,11 +100,30 @@ std::shared_ptr<CloudTask> BoxClient::send(HttpRequest request, CloudCompletion 
 }
 
 void BoxClient::folderItems(const std::string& folderId, ListingCompletion done) {
+  folderItemsFrom(folderId, BoxCollection{}, std::move(done));
+}
+
+void BoxClient::folderItemsFrom(const std::string& folderId, BoxCollection gathered, ListingCompletion done) {
+  const std::size_t offset = gathered.pageSize;
   HttpRequest request;
   request.url = hosts().api + "/2.0/folders/" + percentEncodeQueryComponent(folderId) +
-                "/items?fields=type,id,name&limit=1000";
-  send(std::move(request), [done](const CloudReply& reply) {
-    done(reply.ok() ? parseBoxCollection(reply.body) : std::nullopt, reply);
+                "/items?fields=type,id,name&limit=1000" + (offset > 0 ? "&offset=" + std::to_string(offset) : "");
+  send(std::move(request), [this, folderId, gathered = std::move(gathered), done](const CloudReply& reply) mutable {
+    auto page = reply.ok() ? parseBoxCollection(reply.body) : std::nullopt;
+    // A failed page fails the whole listing: a part of a folder is never shown as all of it.
+    if (!page) {
+      done(std::nullopt, reply);
+      return;
+    }
+    for (auto& entry : page->entries) gathered.entries.push_back(std::move(entry));
+    gathered.pageSize += page->pageSize;
+    gathered.totalCount = page->totalCount;
+    // An empty page ends the listing even when the count promised more.
+    if (page->pageSize > 0 && gathered.pageSize < gathered.totalCount) {
+      folderItemsFrom(folderId, std::move(gathered), std::move(done));
+      return;
+    }
+    done(gathered, reply);
   });
 }
 

@@ -31,6 +31,10 @@ struct BoxItem {
 
 struct BoxCollection {
   std::vector<BoxItem> entries;
+  // How many entries the folder holds in all ("total_count"); a listing comes in pages.
+  std::size_t totalCount = 0;
+  // Entries in the page as sent, the unusable ones (no type or id) included.
+  std::size_t pageSize = 0;
 };
 
 // The listing's JSON ("entries" of type, id and name); nullopt when it is not one.
@@ -56,6 +60,7 @@ class BoxClient {
   void setClientCredentials(const std::string& clientId, const std::string& clientSecret);
 
   using ListingCompletion = std::function<void(const std::optional<BoxCollection>&, const CloudReply&)>;
+  // Every entry of the folder: the pages of 1000 are fetched one after the other.
   void folderItems(const std::string& folderId, ListingCompletion done);
   void deleteFile(const std::string& fileId, CloudCompletion done);
   void deleteFolder(const std::string& folderId, bool recursive, CloudCompletion done);
@@ -73,6 +78,7 @@ class BoxClient {
 
  private:
   BoxClient();
+  void folderItemsFrom(const std::string& folderId, BoxCollection gathered, ListingCompletion done);
   std::shared_ptr<CloudTask> send(HttpRequest request, CloudCompletion done, AuthorizedRequestOptions options = {});
   void configureSession();
 

@@ -27,7 +27,9 @@ void AppFolders::setHome(const std::filesystem::path& home) {
   for (const auto& folder : {documents(), caches(), preferences(), temporary()}) {
     std::filesystem::create_directories(folder, ec);
   }
-  removeLeftoverTemporaryFiles(home);
+  // Only the folders that hold nothing but the program's own files are swept here; each saved
+  // file elsewhere (in Documents, beside the user's files) sweeps its own leftovers when read.
+  for (const auto& folder : {caches(), temporary()}) removeLeftoverTemporaryFiles(folder);
   detail::notifyHomeChanged();
 }
 

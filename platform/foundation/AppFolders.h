@@ -8,7 +8,8 @@ namespace platform {
 
 class AppFolders {
  public:
-  // Sets the home folder, creates its folders, removes what unfinished atomic writes left in it,
+  // Sets the home folder, creates its folders, removes what unfinished atomic writes left in its
+  // caches and temporary folder (never in the user's files),
   // and reloads the process-wide stores that live under it (user defaults, cookies). The program
   // calls it once at start; tests per fixture.
   static void setHome(const std::filesystem::path& home);

@@ -1,6 +1,7 @@
 #include "platform/foundation/Files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -9,19 +10,43 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "platform/foundation/Log.h"
 
 namespace platform {
 
-std::optional<Data> readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  Data bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+std::optional<Data> readFile(const std::filesystem::path& path, std::error_code& error) {
+  error.clear();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::error_code(errno, std::generic_category());
+    return std::nullopt;
+  }
+  Data bytes;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) bytes.reserve(static_cast<size_t>(info.st_size));
+  std::uint8_t buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = std::error_code(errno, std::generic_category());
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  }
+  ::close(fd);
   return bytes;
+}
+
+std::optional<Data> readFile(const std::filesystem::path& path) {
+  std::error_code ignored;
+  return readFile(path, ignored);
 }
 
 namespace {
@@ -50,6 +75,40 @@ pid_t writerOfTemporaryFile(const std::string& name) {
 }
 
 bool isRunning(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+bool isUnfinishedWrite(const std::filesystem::path& path) {
+  pid_t writer = writerOfTemporaryFile(path.filename().string());
+  // A writer that still runs (another process on the same home) is left to finish.
+  return writer > 0 && (writer == ::getpid() || !isRunning(writer));
+}
+
+void removeUnfinishedWrites(const std::vector<std::filesystem::path>& leftovers) {
+  std::error_code ec;
+  for (const auto& path : leftovers) {
+    if (std::filesystem::remove(path, ec)) logInfo("removed the unfinished write " + path.string());
+  }
+}
+}  // namespace
+
+namespace {
+// The files whose last write failed. Each is reported once, however often it is tried again,
+// until a write of it succeeds.
+std::mutex failedWritesMutex;
+std::set<std::filesystem::path> failedWrites;
+
+bool writeFailed(const std::filesystem::path& path, int error) {
+  {
+    std::lock_guard lock(failedWritesMutex);
+    if (!failedWrites.insert(path).second) return false;
+  }
+  logError("cannot save " + path.string() + ": " + std::strerror(error));
+  return false;
+}
+
+void writeSucceeded(const std::filesystem::path& path) {
+  std::lock_guard lock(failedWritesMutex);
+  if (failedWrites.erase(path)) logInfo("saved " + path.string() + " again");
+}
 }  // namespace
 
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode) {
@@ -59,31 +118,28 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
   auto temporary = path;
   temporary += std::string(temporaryMark) + std::to_string(::getpid()) + "-" + std::to_string(counter++);
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
-  if (fd < 0) {
-    logError("cannot write " + path.string() + ": " + std::strerror(errno));
-    return false;
-  }
+  if (fd < 0) return writeFailed(path, errno);
   const char* p = bytes.data();
   size_t left = bytes.size();
-  bool ok = true;
+  int error = 0;
   while (left > 0) {
     ssize_t n = ::write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      ok = false;
+      error = n < 0 ? errno : EIO;
       break;
     }
     p += n;
     left -= static_cast<size_t>(n);
   }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) {
-    logError("cannot write " + path.string() + ": " + std::strerror(errno));
+  if (!error && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && !error) error = errno;
+  if (!error && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error) {
     ::unlink(temporary.c_str());
-    return false;
+    return writeFailed(path, error);
   }
+  writeSucceeded(path);
   // The rename itself lives in the folder: sync it too, or a power loss may undo it.
   // The file is in place either way; a folder that cannot be synced only loses that guarantee.
   if (!syncFolder(path.has_parent_path() ? path.parent_path() : std::filesystem::path("."))) {
@@ -92,24 +148,39 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
   return true;
 }
 
+std::vector<std::filesystem::path> filesNotSaved() {
+  std::lock_guard lock(failedWritesMutex);
+  return {failedWrites.begin(), failedWrites.end()};
+}
+
 bool writeFileAtomically(const std::filesystem::path& path, const Data& bytes) {
   return writeFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
+void removeUnfinishedWritesOf(const std::filesystem::path& file) {
+  const std::string prefix = file.filename().string() + std::string(temporaryMark);
+  std::error_code ec;
+  std::vector<std::filesystem::path> leftovers;
+  auto folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const auto name = it->path().filename().string();
+    // Only "<name>.tmp-<pid>-<n>" itself: "<name>.tmp-..." of a longer name is another file's.
+    if (name.compare(0, prefix.size(), prefix) != 0 || name.find(temporaryMark, prefix.size()) != std::string::npos) {
+      continue;
+    }
+    if (it->is_regular_file(ec) && isUnfinishedWrite(it->path())) leftovers.push_back(it->path());
+  }
+  removeUnfinishedWrites(leftovers);
+}
 
 void removeLeftoverTemporaryFiles(const std::filesystem::path& folder) {
   std::error_code ec;
   auto options = std::filesystem::directory_options::skip_permission_denied;
   std::vector<std::filesystem::path> leftovers;
   for (std::filesystem::recursive_directory_iterator it(folder, options, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!it->is_regular_file(ec)) continue;
-    pid_t writer = writerOfTemporaryFile(it->path().filename().string());
-    // A writer that still runs (another process on the same home) is left to finish.
-    if (writer > 0 && (writer == ::getpid() || !isRunning(writer))) leftovers.push_back(it->path());
+    if (it->is_regular_file(ec) && isUnfinishedWrite(it->path())) leftovers.push_back(it->path());
   }
-  for (const auto& path : leftovers) {
-    if (std::filesystem::remove(path, ec)) logInfo("removed the unfinished write " + path.string());
-  }
+  removeUnfinishedWrites(leftovers);
 }
 
 }  // namespace platform

@@ -5,18 +5,29 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/foundation/Value.h"
 
 namespace platform {
 
+// The whole file; nullopt when it cannot be read (missing, a folder in its place, an I/O
+// error). Never throws. The second form says why in `error` (no_such_file_or_directory when
+// the file, or a folder on its way, does not exist).
 std::optional<Data> readFile(const std::filesystem::path& path);
+std::optional<Data> readFile(const std::filesystem::path& path, std::error_code& error);
 bool writeFileAtomically(const std::filesystem::path& path, const Data& bytes);
 // `mode`: the permissions the new file is created with (before the umask), 0644 by default;
 // a private file (0600) is never readable by others, not even for a moment.
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0644);
-// Removes, anywhere under `folder`, the temporary files of writes that a process ended before
-// finishing (its own, or of a process that no longer runs).
+// The files whose last atomic write failed (a full disk, a read-only folder): each failed file is
+// named in one line when it first fails, not again until a write of it succeeds.
+std::vector<std::filesystem::path> filesNotSaved();
+// Removes the temporary files that writes of `file` left beside it when their process ended
+// before finishing (its own, or of a process that no longer runs). Nothing else is touched.
+void removeUnfinishedWritesOf(const std::filesystem::path& file);
+// The same for every file anywhere under `folder`: only for folders that hold nothing but the
+// program's own files (its caches, its temporary folder), never a folder of the user's.
 void removeLeftoverTemporaryFiles(const std::filesystem::path& folder);
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/SavedFiles.h"
 
 namespace platform {
 namespace {
@@ -39,12 +40,13 @@ std::optional<Value> KeyedUnarchiver::unarchiveObjectWithData(const Data& bytes)
 }
 
 std::optional<Value> KeyedUnarchiver::unarchiveRootObjectFromFile(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return std::nullopt;
-  auto bytes = readFile(path);
-  std::optional<Value> root = bytes ? unarchiveObjectWithData(*bytes) : std::nullopt;
-  if (!root) logWarning("ignoring unreadable archive " + path.string());
+  auto bytes = readSavedFile(path);
+  if (!bytes) return std::nullopt;
+  std::optional<Value> root = unarchiveObjectWithData(*bytes);
+  if (!root) setAsideCorruptFile(path);
   return root;
 }
+
+void KeyedUnarchiver::setAsideUndecodable(const std::filesystem::path& path) { setAsideCorruptFile(path); }
 
 }  // namespace platform

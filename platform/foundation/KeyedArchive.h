@@ -1,7 +1,8 @@
 #pragma once
 // Keyed archives: objects encode themselves to dictionaries under string keys (with their class
 // name), arrays and dictionaries of them nest, and a root object is saved as a binary property
-// list, atomically. An unreadable or corrupt archive reads as absent, with a log line.
+// list, atomically. An unreadable or corrupt archive file reads as absent, with a log line; a
+// corrupt one is set aside first ("NAME.corrupt-DATE", see SavedFiles.h).
 //
 // A decodable class T provides:
 //   static constexpr const char* archiveClassName = "...";
@@ -102,10 +103,23 @@ class KeyedUnarchiver {
 
   // The root value of archive bytes; nullopt when they are not an archive.
   static std::optional<Value> unarchiveObjectWithData(const Data& bytes);
-  // The root value of an archive file; nullopt (with a log line) when missing or unreadable.
+  // The root value of an archive file; nullopt when missing, unreadable or corrupt (with a log
+  // line; a corrupt file is set aside).
   static std::optional<Value> unarchiveRootObjectFromFile(const std::filesystem::path& path);
+  // The root object of class T of an archive file; nullptr when missing, unreadable, or when it
+  // is no archive of a T (then it is set aside as corrupt).
+  template <class T>
+  static std::shared_ptr<T> decodeRootObjectFromFile(const std::filesystem::path& path) {
+    auto root = unarchiveRootObjectFromFile(path);
+    if (!root) return nullptr;
+    auto object = decode<T>(*root);
+    if (!object) setAsideUndecodable(path);
+    return object;
+  }
 
  private:
+  static void setAsideUndecodable(const std::filesystem::path& path);
+
   const Value& encoded_;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/HomeObservers.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/SavedFiles.h"
 
 namespace platform {
 
@@ -30,14 +31,8 @@ void UserDefaults::reload() {
   std::lock_guard lock(mutex_);
   stored_.clear();
   savedChange_ = changeCount_;
-  auto bytes = readFile(file_);
-  if (!bytes) return;
-  auto value = Value::fromPlist(*bytes);
-  if (!value || !value->isDictionary()) {
-    logWarning("ignoring unreadable defaults file " + file_.string());
-    return;
-  }
-  stored_ = value->dictionary();
+  auto value = readSavedPropertyList(file_, [](const Value& root) { return root.isDictionary(); });
+  if (value) stored_ = value->dictionary();
 }
 
 bool UserDefaults::synchronize() {

@@ -212,11 +212,13 @@ std::string Value::toJSON(bool pretty) const {
 // ---- Property lists ----
 
 namespace {
-// Property lists have no null, and the property-list library keeps dates in 32-bit seconds
-// (1933 to 2069). Nulls and dates beyond that range are written as one-member dictionaries
-// under these keys and read back as what they stand for.
+// Property lists have no null, the property-list library keeps dates in 32-bit seconds
+// (1933 to 2069), and it cuts its strings at a NUL character. Nulls, dates beyond that range and
+// strings holding a NUL are written as one-member dictionaries under these keys and read back
+// as what they stand for.
 constexpr const char* nullKey = "$null";
-constexpr const char* dateKey = "$date";  // seconds since 1970, as a real number
+constexpr const char* dateKey = "$date";      // seconds since 1970, as a real number
+constexpr const char* stringKey = "$string";  // the string's bytes, as data
 
 bool fitsPlistDate(double secondsSince2001) {
   return std::isfinite(secondsSince2001) && std::floor(secondsSince2001) >= INT32_MIN &&
@@ -229,6 +231,7 @@ std::optional<Value> fromMarker(const Dictionary& d) {
   const auto& [key, member] = *d.begin();
   if (key == nullKey && member.isBool()) return Value();
   if (key == dateKey && member.isReal()) return Value(Date{member.doubleValue()});
+  if (key == stringKey && member.isData()) return Value(std::string(member.data().begin(), member.data().end()));
   return std::nullopt;
 }
 
@@ -326,7 +329,13 @@ plist_t toNode(const Value& v) {
     case Value::Type::Bool: return plist_new_bool(v.boolValue());
     case Value::Type::Integer: return plist_new_uint(static_cast<uint64_t>(v.integerValue()));
     case Value::Type::Real: return plist_new_real(v.doubleValue());
-    case Value::Type::String: return plist_new_string(wellFormed(v.string()).c_str());
+    case Value::Type::String: {
+      const std::string& s = v.string();
+      if (s.find('\0') == std::string::npos) return plist_new_string(wellFormed(s).c_str());
+      plist_t d = plist_new_dict();
+      plist_dict_set_item(d, stringKey, plist_new_data(s.data(), s.size()));
+      return d;
+    }
     case Value::Type::Data:
       return plist_new_data(reinterpret_cast<const char*>(v.data().data()), v.data().size());
     case Value::Type::Date: {

@@ -1,6 +1,10 @@
 #include "platform/media/MoviePlaybackRun.h"
 
+#include "platform/media/MediaAddress.h"
+
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstring>
 
 extern "C" {
@@ -16,6 +20,9 @@ namespace {
 
 constexpr int kDefaultSampleRate = 48000;
 constexpr int kStereoFrameBytes = 4;
+// How far the sound's time stamps may stray from the count of the sound queued before they
+// set the sound's clock anew.
+constexpr double kSoundClockSlack = 0.1;
 
 int interruptWhenStopping(void* stopping) { return static_cast<std::atomic<bool>*>(stopping)->load() ? 1 : 0; }
 
@@ -58,7 +65,7 @@ bool MoviePlaybackRun::open() {
   format_ = avformat_alloc_context();
   if (!format_) return false;
   format_->interrupt_callback = {interruptWhenStopping, &stopping_};
-  if (avformat_open_input(&format_, contentURL_.c_str(), nullptr, nullptr) < 0) return false;
+  if (avformat_open_input(&format_, mediaInputOf(contentURL_).c_str(), nullptr, nullptr) < 0) return false;
   if (avformat_find_stream_info(format_, nullptr) < 0) return false;
   videoStream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   audioStream_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
@@ -102,13 +109,7 @@ bool MoviePlaybackRun::createAudioQueue(int sampleRate) {
   format.channelsPerFrame = 2;
   audioQueue_ = AudioQueue::newOutput(
       format,
-      [this](AudioQueueBuffer* buffer) {
-        {
-          std::lock_guard lock(mutex_);
-          freeBuffers_.push_back(buffer);
-        }
-        changed_.notify_all();
-      },
+      [this](AudioQueueBuffer* buffer) { bufferHeard(buffer); },
       nullptr);
   if (!audioQueue_) return false;
   std::lock_guard lock(mutex_);
@@ -180,7 +181,16 @@ void MoviePlaybackRun::receiveAudio(AVFrame* frame) {
     int frames = swr_convert(resampler_, &out, capacity, const_cast<const std::uint8_t**>(frame->extended_data),
                              frame->nb_samples);
     if (frames <= 0) continue;
-    if (!queueSound(converted.data(), static_cast<std::size_t>(frames) * kStereoFrameBytes)) return;
+    // The part of the frame before the start time is cut off.
+    const long early = time < startTime_ ? std::min<long>(frames, std::lround((startTime_ - time) * outputRate_)) : 0;
+    time = std::max(time, startTime_);
+    // The sound's own time stamps set its clock when they move away from the count of what was
+    // queued (the first sound, or a gap in the stream).
+    if (!soundClock_ || std::abs(*soundClock_ - time) > kSoundClockSlack) soundClock_ = time;
+    if (!queueSound(converted.data() + early * kStereoFrameBytes,
+                    static_cast<std::size_t>(frames - early) * kStereoFrameBytes)) {
+      return;
+    }
   }
 }
 
@@ -198,6 +208,7 @@ bool MoviePlaybackRun::queueSound(const std::uint8_t* bytes, std::size_t size) {
     std::size_t part = std::min(room, size);
     std::memcpy(filling_->audioData.data() + filling_->audioDataByteSize, bytes, part);
     filling_->audioDataByteSize += static_cast<std::uint32_t>(part);
+    *soundClock_ += static_cast<double>(part / kStereoFrameBytes) / outputRate_;
     bytes += part;
     size -= part;
     if (filling_->audioDataByteSize == filling_->audioDataBytesCapacity()) enqueueFill();
@@ -208,10 +219,41 @@ bool MoviePlaybackRun::queueSound(const std::uint8_t* bytes, std::size_t size) {
 void MoviePlaybackRun::enqueueFill() {
   AudioQueueBuffer* buffer = filling_;
   filling_ = nullptr;
+  const double end = soundClock_.value_or(startTime_);
+  buffer->userData = std::bit_cast<std::uint64_t>(end);
+  std::lock_guard lock(mutex_);
+  // Noted before the queue can play it, so that its callback always finds it.
+  if (!heardUntil_) {
+    heardUntil_ = end - static_cast<double>(buffer->audioDataByteSize / kStereoFrameBytes) / outputRate_;
+    heardAt_ = Clock::now();
+  }
+  queuedSoundEnds_.push_back(end);
   if (!audioQueue_->enqueueBuffer(buffer)) {
-    std::lock_guard lock(mutex_);
+    queuedSoundEnds_.pop_back();
     freeBuffers_.push_back(buffer);
   }
+}
+
+void MoviePlaybackRun::bufferHeard(AudioQueueBuffer* buffer) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!queuedSoundEnds_.empty()) queuedSoundEnds_.pop_front();
+    heardUntil_ = std::bit_cast<double>(buffer->userData);
+    heardAt_ = Clock::now();
+    freeBuffers_.push_back(buffer);
+  }
+  changed_.notify_all();
+}
+
+std::optional<double> MoviePlaybackRun::soundPosition() {
+  std::lock_guard lock(mutex_);
+  if (allocatedBuffers_ == 0) return std::nullopt;
+  if (!heardUntil_) return startTime_;
+  const double elapsed = std::chrono::duration<double>(Clock::now() - heardAt_).count();
+  if (!queuedSoundEnds_.empty()) return std::min(*heardUntil_ + elapsed, queuedSoundEnds_.front());
+  // Nothing queued: the sound has run out for good at the end (the pictures go on from there),
+  // or for now (a late network), and then the pictures wait for it.
+  return ended_ ? *heardUntil_ + elapsed : *heardUntil_;
 }
 
 std::optional<RGBAImage> MoviePlaybackRun::takePictureDueAt(double time) {

@@ -65,8 +65,13 @@ void MoviePlayerController::stop() {
 
 double MoviePlayerController::currentPlaybackTime() const {
   if (!run_ || !clockStart_) return position_;
-  double elapsed = std::chrono::duration<double>(Clock::now() - *clockStart_).count();
-  double now = position_ + std::max(0.0, elapsed);
+  // A movie with sound follows the sound heard; one without runs on the time since it opened.
+  double now = 0;
+  if (auto heard = run_->soundPosition()) {
+    now = *heard;
+  } else {
+    now = position_ + std::max(0.0, std::chrono::duration<double>(Clock::now() - *clockStart_).count());
+  }
   return duration_ > 0 ? std::min(now, duration_) : now;
 }
 

@@ -8,10 +8,33 @@ extern "C" {
 
 namespace platform {
 
+namespace {
+
+// A dictionary per stream for the analysis of the file, which decodes a first picture too: the
+// decoders that can decode at a fraction of the size do so at the smallest, the others refuse
+// pictures above the cap. Freed by the caller.
+std::vector<AVDictionary*> cappedDecoderOptions(const AVFormatContext& format) {
+  std::vector<AVDictionary*> options(format.nb_streams, nullptr);
+  for (unsigned i = 0; i < format.nb_streams; ++i) {
+    const AVCodec* decoder = avcodec_find_decoder(format.streams[i]->codecpar->codec_id);
+    if (decoder && decoder->max_lowres > 0) {
+      av_dict_set_int(&options[i], "lowres", decoder->max_lowres, 0);
+    } else {
+      av_dict_set_int(&options[i], "max_pixels", StillPicture::kMaxDecodedPixels, 0);
+    }
+  }
+  return options;
+}
+
+}  // namespace
+
 std::unique_ptr<StillPicture> StillPicture::open(const std::string& path) {
   std::unique_ptr<StillPicture> still(new StillPicture());
   if (avformat_open_input(&still->format_, path.c_str(), nullptr, nullptr) < 0) return nullptr;
-  if (avformat_find_stream_info(still->format_, nullptr) < 0) return nullptr;
+  auto analysisOptions = cappedDecoderOptions(*still->format_);
+  const int analysed = avformat_find_stream_info(still->format_, analysisOptions.data());
+  for (auto& option : analysisOptions) av_dict_free(&option);
+  if (analysed < 0) return nullptr;
   for (unsigned i = 0; i < still->format_->nb_streams; ++i) {
     if (still->format_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
       still->stream_ = static_cast<int>(i);
@@ -23,10 +46,18 @@ std::unique_ptr<StillPicture> StillPicture::open(const std::string& path) {
   const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
   if (!decoder) return nullptr;
   still->codec_ = avcodec_alloc_context3(decoder);
-  if (!still->codec_ || avcodec_parameters_to_context(still->codec_, parameters) < 0 ||
-      avcodec_open2(still->codec_, decoder, nullptr) < 0) {
-    return nullptr;
-  }
+  if (!still->codec_ || avcodec_parameters_to_context(still->codec_, parameters) < 0) return nullptr;
+  // A picture above the cap is decoded at a half, quarter or eighth of its size where the
+  // decoder can (JPEG); otherwise the decoder refuses it instead of taking seconds and
+  // gigabytes over it.
+  const auto pixels = [&](int shift) {
+    return static_cast<long long>(parameters->width >> shift) * (parameters->height >> shift);
+  };
+  int shift = 0;
+  while (shift < decoder->max_lowres && pixels(shift) > kMaxDecodedPixels) ++shift;
+  still->codec_->lowres = shift;
+  if (shift == 0) still->codec_->max_pixels = kMaxDecodedPixels;
+  if (avcodec_open2(still->codec_, decoder, nullptr) < 0) return nullptr;
   return still;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/foundation/HomeObservers.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SavedFiles.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/Url.h"
@@ -69,13 +70,8 @@ struct CookieStore::State {
   void load() {
     cookies.clear();
     dirty = false;
-    auto bytes = readFile(file);
-    if (!bytes) return;
-    auto value = Value::fromPlist(*bytes);
-    if (!value || !value->isArray()) {
-      logWarning("ignoring unreadable cookie file " + file.string());
-      return;
-    }
+    auto value = readSavedPropertyList(file, [](const Value& root) { return root.isArray(); });
+    if (!value) return;
     double now = Clock::wallSeconds();
     for (const auto& e : value->array()) {
       if (auto c = decode(e); c && !c->isExpired(now)) cookies.push_back(*c);

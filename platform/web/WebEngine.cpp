@@ -61,7 +61,7 @@ void WebEngine::decodePicture(std::string base64, std::function<void(RGBAImage)>
 }
 
 devtools::DevToolsClient* WebEngine::client() {
-  if (!client_) start();
+  if (!client_ && restarts_.mayStart(Clock::now())) start();
   return client_.get();
 }
 
@@ -71,8 +71,10 @@ void WebEngine::start() {
         devtools::PipeTransport::factory(AppFolders::caches() / "WebEngine"));
   } catch (const std::exception& e) {
     logError(std::string("web engine: cannot start: ") + e.what());
+    restarts_.failedToStart(Clock::now());
     return;
   }
+  restarts_.started(Clock::now());
   ++generation_;
   defaultUserAgent_.clear();
   cookieSync_.reset();
@@ -102,6 +104,7 @@ void WebEngine::browserEvent(const devtools::DevToolsMessage& event) {
 
 void WebEngine::stopped() {
   logWarning("web engine: the engine's process ended");
+  restarts_.ended(Clock::now());
   // The client is in the middle of reporting its end: it goes once that call has returned.
   auto finished = std::shared_ptr<devtools::DevToolsClient>(std::move(client_));
   boost::asio::post(RunLoop::main().context(), [finished] {});
@@ -114,6 +117,7 @@ void WebEngine::stopped() {
 void WebEngine::shutDown() {
   if (!client_) return;
   client_.reset();
+  restarts_.shutDown();
   auto views = views_;
   for (WebView* view : views) {
     if (views_.count(view)) view->engineStopped();

@@ -3,7 +3,7 @@
 // profile folder under Library/Caches), one target per web view. It keeps the engine's cookie
 // jar and the shared cookie store in step, has every web view follow the shared URL cache,
 // and closes any window a page opens by itself. When the process dies, every web
-// view hears of it, and the next use starts a new process.
+// view hears of it, and a later use starts a new process, as EngineRestarts allows.
 #include <functional>
 #include <memory>
 #include <set>
@@ -12,6 +12,7 @@
 #include "platform/foundation/SerialQueue.h"
 #include "platform/ui/RGBAImage.h"
 #include "platform/web/CookieSync.h"
+#include "platform/web/EngineRestarts.h"
 #include "platform/web/devtools/DevToolsClient.h"
 
 namespace platform {
@@ -22,14 +23,16 @@ class WebEngine {
  public:
   static WebEngine& shared();
 
-  // The running client, starting the engine when needed; nullptr (after a log line) when it
-  // cannot start.
+  // The running client, starting the engine when needed; nullptr when it cannot start (after a
+  // log line), or may not yet (after quick failures) or no more (after too many of them).
   devtools::DevToolsClient* client();
   // The engine's own User-Agent (empty when it is not running).
   std::string defaultUserAgent();
   // Rises with every start of the engine, so a web view knows when its target is gone.
   int generation() const { return generation_; }
   bool isRunning() const { return client_ != nullptr; }
+  // The engine ended by itself or failed to start, and has not run since.
+  bool isDown() const { return restarts_.isDown(); }
   // The engine's process id (0 when not running).
   int processId() const { return client_ ? client_->processId() : 0; }
 
@@ -64,6 +67,7 @@ class WebEngine {
   void urlCacheChanged();
 
   std::unique_ptr<devtools::DevToolsClient> client_;
+  EngineRestarts restarts_;
   int generation_ = 0;
   std::string defaultUserAgent_;
   std::set<WebView*> views_;

@@ -317,6 +317,12 @@ void WebView::loadRequest(const URLRequest& request) {
 void WebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
   URLRequest r;
   r.url = isHttp(baseURL) ? baseURL : "about:blank";
+  // A page of its own (an error page, mostly) never starts an engine that went down: its load
+  // would fail too, and the page shown for that failure would start it again, without end.
+  if (!isHttp(r.url) && WebEngine::shared().isDown()) {
+    logWarning("web view: no engine to show a page of its own");
+    return;
+  }
   r.mainDocumentURL = r.url;
   if (!askDelegate(r, NavigationType::Other)) return;
   if (isHttp(r.url)) {

@@ -1,5 +1,6 @@
 #include "session/framebuffer/RFBClientMessage.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "session/input/KeysymTable.h"
@@ -17,9 +18,11 @@ void appendBE32(Data& out, std::uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
-std::uint16_t pointerField(double value, double offset) {
+// The field's largest value keeps the offset position within 16 bits, whatever area was given.
+std::uint16_t pointerField(double value, double side, double offset) {
+  const double limit = std::min(side, 65536 - offset);
   if (std::isnan(value) || value < 0) value = 0;
-  if (value >= 1024) value = 1023;
+  if (value >= limit) value = std::max(0.0, limit - 1);
   return static_cast<std::uint16_t>(static_cast<int>(value + offset));
 }
 
@@ -28,8 +31,8 @@ constexpr std::uint32_t kKeysymMeta = 0xFFE7;    // Meta_L
 
 }  // namespace
 
-Data RFBClientMessage::pointerEvent(double x, double y, std::uint32_t buttonMask) {
-  std::uint16_t px = pointerField(x, 4.0), py = pointerField(y, 17.0);
+Data RFBClientMessage::pointerEvent(double x, double y, std::uint32_t buttonMask, platform::Size area) {
+  std::uint16_t px = pointerField(x, area.width, 4.0), py = pointerField(y, area.height, 17.0);
   return {kMsgPointerEvent, static_cast<std::uint8_t>(buttonMask), static_cast<std::uint8_t>(px >> 8),
           static_cast<std::uint8_t>(px), static_cast<std::uint8_t>(py >> 8), static_cast<std::uint8_t>(py)};
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/foundation/Value.h"
+#include "platform/ui/Geometry.h"
 
 namespace tandor {
 
@@ -15,8 +16,13 @@ class RFBClientMessage {
  public:
   RFBClientMessage() = delete;
 
-  // x and y clamped to 0..1023, then sent as the integer parts of x + 4 and y + 17.
-  static platform::Data pointerEvent(double x, double y, std::uint32_t buttonMask);
+  // The remote area before the session view has announced one.
+  static constexpr double kDefaultRemoteSide = 1024;
+
+  // x and y clamped to the remote area (0 below 0, width - 1 or height - 1 at the width or
+  // height or beyond), then sent as the integer parts of x + 4 and y + 17.
+  static platform::Data pointerEvent(double x, double y, std::uint32_t buttonMask,
+                                     platform::Size area = {kDefaultRemoteSide, kDefaultRemoteSide});
   // Codes 0-255 and 0xF700-0xF7FF through the keysym table; any other code as it is.
   static platform::Data keyEvent(std::uint16_t code, bool down);
   // Caps lock, shift, control, option, command and help as their keysyms; empty for others.

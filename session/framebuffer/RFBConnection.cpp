@@ -10,7 +10,6 @@
 #include "platform/foundation/UserDefaults.h"
 #include "session/RemoteConnection.h"
 #include "session/framebuffer/MovieDecoder.h"
-#include "session/framebuffer/RFBClientMessage.h"
 #include "session/wire/ClientMessage.h"
 
 namespace tandor {
@@ -20,10 +19,17 @@ constexpr double kVideoLatency = 0.5;
 constexpr double kVideoMinBuffer = 0.1;
 constexpr int kAudioJitterMilliseconds = 800;
 constexpr double kAudioDelayStart = 0.2;
+
+// The engine's own user default (nothing reads it), registered with each connection: the
+// standard defaults may have been replaced since the last one.
+void registerFrameBufferDefaults() {
+  platform::UserDefaults::standard().registerDefaults({{"FrameBufferUpdateSeconds", platform::Value(0.0)}});
+}
 }  // namespace
 
 RFBConnection::RFBConnection(std::string host, RFBViewProtocol* view, std::shared_ptr<platform::AudioSink> sink)
     : rfbView_(view), host_(std::move(host)), demultiplexer_(*this), audioPlayer_(std::move(sink)) {
+  registerFrameBufferDefaults();
   setLatency();
   eventFilter_.setConnection(this);
   qualityObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
@@ -62,6 +68,8 @@ bool RFBConnection::openConnectionReturningError() {
 }
 
 void RFBConnection::streamHandleEvent(platform::Stream& stream, platform::StreamEvent event) {
+  // Released, when its owner let go meanwhile, only once the event has been handled.
+  auto keepAlive = weak_from_this().lock();
   switch (event) {
     case platform::StreamEvent::OpenCompleted:
       if (&stream == outputStream_.get()) {
@@ -160,10 +168,11 @@ void RFBConnection::drawRectFromBuffer(const RFBRectangle& rect) {
 // ---- Client messages ----
 
 void RFBConnection::mouseAtButtons(platform::Point location, std::uint32_t buttonMask) {
-  if (mouseLocation_ && *mouseLocation_ == location && lastMask_ == buttonMask) return;
-  mouseLocation_ = location;
-  lastMask_ = buttonMask;
-  writeData(RFBClientMessage::pointerEvent(location.x, location.y, buttonMask));
+  // Compared once clamped: two positions beyond the same edge are the same message.
+  auto message = RFBClientMessage::pointerEvent(location.x, location.y, buttonMask, remoteArea_);
+  if (message == lastPointerMessage_) return;
+  lastPointerMessage_ = message;
+  writeData(message);
 }
 
 void RFBConnection::sendKeyPressed(std::uint16_t character, bool pressed) {
@@ -187,6 +196,7 @@ void RFBConnection::sendCommand(const std::string& text) { writeData(RFBClientMe
 
 void RFBConnection::sendResizeWithXAndYAndWidthAndHeight(std::int32_t x, std::int32_t y, std::int32_t width,
                                                          std::int32_t height) {
+  if (width > 0 && height > 0) remoteArea_ = {static_cast<double>(width), static_cast<double>(height)};
   writeData(RFBClientMessage::resize(x, y, width, height));
 }
 

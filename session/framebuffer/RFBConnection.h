@@ -16,6 +16,7 @@
 #include "platform/foundation/TimerHandle.h"
 #include "platform/net/SocketStream.h"
 #include "session/framebuffer/RFBAudioPlayer.h"
+#include "session/framebuffer/RFBClientMessage.h"
 #include "session/framebuffer/RFBPacketDemultiplexer.h"
 #include "session/framebuffer/RFBViewProtocol.h"
 #include "session/framebuffer/input/EventFilter.h"
@@ -33,7 +34,11 @@ inline constexpr const char* kUnableToConnect = "Unable to connect to server";
 inline constexpr const char* kConnectionLost = "Connection to server lost";
 }  // namespace RFBEndReason
 
-class RFBConnection : public RFBReaderChain,
+// Owned through a shared pointer: a stream event keeps the connection alive until it has been
+// handled, so that its owner may let go of it from inside (a reader's error ends the session,
+// and the end may release the connection while the read is still on the stack).
+class RFBConnection : public std::enable_shared_from_this<RFBConnection>,
+                      public RFBReaderChain,
                       public RFBInputTarget,
                       public RFBPacketHandler,
                       public platform::StreamDelegate,
@@ -76,7 +81,9 @@ class RFBConnection : public RFBReaderChain,
   void sendInsertKeyCode();
   void sendCmdOptEsc();
   void sendCommand(const std::string& text);
+  // Also sets the remote area that pointer positions are held in (a positive width and height).
   void sendResizeWithXAndYAndWidthAndHeight(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+  platform::Size remoteArea() const { return remoteArea_; }
 
   // "p<streaming quality>-iphone".
   static std::string getMovieProfile();
@@ -116,8 +123,10 @@ class RFBConnection : public RFBReaderChain,
   RFBConnectionDelegate* delegate_ = nullptr;
   EventFilter eventFilter_;
   bool terminating_ = false;
-  std::optional<platform::Point> mouseLocation_;
-  std::uint32_t lastMask_ = 0;
+  // The last pointer message sent: an equal one is not sent again.
+  platform::Data lastPointerMessage_;
+  // The remote area of the last resize message; pointer positions are held inside it.
+  platform::Size remoteArea_{RFBClientMessage::kDefaultRemoteSide, RFBClientMessage::kDefaultRemoteSide};
   std::string host_;
   bool isOpen_ = false;
   WriteBuffer writeData_;

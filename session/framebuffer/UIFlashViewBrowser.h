@@ -75,6 +75,7 @@ class UIFlashViewBrowser : public VNCView, public RemoteBrowserProtocol, public 
 
   void startedDrawing(RFBConnection& connection) override;
   void commandReceivedFromServer(RFBConnection&, const std::string& command) override {
+    if (delegate()) delegate()->serverCommandReceived(*this, command);
     handleServerCommand(command);
   }
 

@@ -1,12 +1,32 @@
 #include "session/framebuffer/VNCContentView.h"
 
 #include "platform/ui/Image.h"
+#include "session/decoding/GeneratedImage.h"
 
 namespace tandor {
 
+platform::RGBAImage rgbaPixels(const GeneratedImage& image) {
+  platform::RGBAImage pixels{image.width(), image.height(), {}};
+  if (pixels.width <= 0 || pixels.height <= 0) return {};
+  pixels.pixels.resize(static_cast<std::size_t>(pixels.width) * pixels.height * 4);
+  std::uint8_t* to = pixels.pixels.data();
+  for (int y = 0; y < pixels.height; ++y) {
+    const std::uint8_t* from = image.pixels() + static_cast<std::ptrdiff_t>(y) * image.bytesPerRow();
+    for (int x = 0; x < pixels.width; ++x, from += 3, to += 4) {
+      to[0] = from[0];
+      to[1] = from[1];
+      to[2] = from[2];
+      to[3] = 255;
+    }
+  }
+  return pixels;
+}
+
 VNCContentView::VNCContentView(platform::Rect frame) : platform::View(frame) {
   setAlpha(1.0);
-  videoImageView_ = std::make_shared<platform::View>(platform::Rect(0, 0, frame.width(), frame.height()));
+  videoImageView_ = std::make_shared<platform::MoviePlayerView>(platform::Rect(0, 0, frame.width(), frame.height()));
+  videoImageView_->setContentMode(platform::ViewContentMode::ScaleToFill);
+  videoImageView_->setUserInteractionEnabled(false);
   addSubview(videoImageView_);
   mouseView_ = std::make_shared<platform::ImageView>(platform::Image::named("pointer.png"));
   mouseView_->setCenter({300, 300});
@@ -17,14 +37,19 @@ void VNCContentView::updateMovieImage(std::shared_ptr<GeneratedImage> image) {
   if (suspendUpdate_) {
     tempImage_ = std::move(image);
   } else {
-    videoImage_ = std::move(image);
+    show(std::move(image));
   }
 }
 
 void VNCContentView::showHeldPicture() {
   if (!tempImage_) return;
-  videoImage_ = std::move(tempImage_);
+  show(std::move(tempImage_));
   tempImage_.reset();
+}
+
+void VNCContentView::show(std::shared_ptr<GeneratedImage> image) {
+  videoImage_ = std::move(image);
+  videoImageView_->showPicture(videoImage_ ? rgbaPixels(*videoImage_) : platform::RGBAImage{});
 }
 
 void VNCContentView::setOrientationState(int state) {

@@ -259,6 +259,7 @@ void VNCScrollerView::setMouseMode(int mode) {
       break;
     case kTouchMode:
       setScrollEnabled(browser);
+      directionalLockEnabled_ = browser;
       showPointer(0);
       break;
     default: break;
@@ -272,13 +273,38 @@ void VNCScrollerView::suspendPictures(bool suspend) {
 }
 
 void VNCScrollerView::scrollViewWillBeginDragging(platform::ScrollView&) {
+  dragging_ = true;
+  dragStartOffset_ = contentOffset();
+  dragAxis_ = DragAxis::Undecided;
   if (vncView_) vncView_->resetInterationTimer();
+  // A drag that catches a decelerating scroll goes on with it.
+  if (decelerating_) return;
   scrollTimer_.stop();
   suspendPictures(true);
 }
 
+void VNCScrollerView::scrollViewDidScroll(platform::ScrollView&) {
+  if (!dragging_ || !directionalLockEnabled_) return;
+  const platform::Point o = contentOffset();
+  const double dx = o.x - dragStartOffset_.x, dy = o.y - dragStartOffset_.y;
+  if (dragAxis_ == DragAxis::Undecided) {
+    if (dx == 0 && dy == 0) return;
+    dragAxis_ = std::fabs(dx) >= std::fabs(dy) ? DragAxis::Horizontal : DragAxis::Vertical;
+  }
+  // The other axis stays where the drag began (setting it calls this again, with no change left).
+  if (dragAxis_ == DragAxis::Horizontal && dy != 0) setContentOffset({o.x, dragStartOffset_.y});
+  if (dragAxis_ == DragAxis::Vertical && dx != 0) setContentOffset({dragStartOffset_.x, o.y});
+}
+
 void VNCScrollerView::scrollViewDidEndDraggingWillDecelerate(platform::ScrollView&, bool decelerate) {
+  dragging_ = false;
+  decelerating_ = decelerate;
   if (!decelerate) processEndScrolling();
+}
+
+void VNCScrollerView::scrollViewDidEndDecelerating(platform::ScrollView&) {
+  decelerating_ = false;
+  processEndScrolling();
 }
 
 void VNCScrollerView::processEndScrolling() {
@@ -296,12 +322,14 @@ void VNCScrollerView::processEndScrolling() {
 
 void VNCScrollerView::scrollViewWillBeginZooming(platform::ScrollView&, platform::View*) {
   if (settling_) return;
+  zooming_ = true;
   if (vncView_) vncView_->resetInterationTimer();
   scrollTimer_.stop();
   suspendPictures(true);
 }
 
 void VNCScrollerView::scrollViewDidEndZoomingWithViewAtScale(platform::ScrollView&, platform::View*, double scale) {
+  zooming_ = false;
   const platform::Point o = contentOffset();
   if (RFBConnection* connection = vncView_ ? vncView_->connection() : nullptr) {
     const double w = vncView_->frame().width(), h = vncView_->frame().height();
@@ -337,7 +365,8 @@ void VNCScrollerView::handleScrollTimer() {
 
 void VNCScrollerView::updateBrowserSizeWithMaxXMaxYCurrentXCurrentY(int maxX, int maxY, int currentX, int currentY) {
   VNCContentView* content = vncView_ ? vncView_->getContentView() : nullptr;
-  if (content && content->suspendUpdate()) return;
+  // Dropped while the user moves the page: it would pull the page from under the finger.
+  if ((content && content->suspendUpdate()) || zooming_ || dragging_) return;
   const double k = currentZoom_ * zoomScale();
   setContentInset({currentY * k, currentX * k, (maxY - currentY) * k, (maxX - currentX) * k});
   setContentOffset({0, 0});

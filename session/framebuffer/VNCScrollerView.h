@@ -46,10 +46,17 @@ class VNCScrollerView : public platform::ScrollView, public platform::ScrollView
   void touchesMoved(const std::vector<platform::Touch*>& touches, const platform::Event& event) override;
   void touchesEnded(const std::vector<platform::Touch*>& touches, const platform::Event& event) override;
 
+  // A drag in touch mode in a browser tab keeps to the axis it started along.
+  bool isDirectionalLockEnabled() const { return directionalLockEnabled_; }
+  bool isDragging() const { return dragging_; }
+  bool isDecelerating() const { return decelerating_; }
+  bool isZooming() const { return zooming_; }
+
   platform::View* viewForZoomingInScrollView(platform::ScrollView&) override { return contentOuterView_; }
+  void scrollViewDidScroll(platform::ScrollView&) override;
   void scrollViewWillBeginDragging(platform::ScrollView&) override;
   void scrollViewDidEndDraggingWillDecelerate(platform::ScrollView&, bool decelerate) override;
-  void scrollViewDidEndDecelerating(platform::ScrollView&) override { processEndScrolling(); }
+  void scrollViewDidEndDecelerating(platform::ScrollView&) override;
   void scrollViewWillBeginZooming(platform::ScrollView&, platform::View*) override;
   void scrollViewDidEndZoomingWithViewAtScale(platform::ScrollView&, platform::View*, double scale) override;
 
@@ -84,6 +91,12 @@ class VNCScrollerView : public platform::ScrollView, public platform::ScrollView
   platform::Point lastScroll_;
   double currentZoom_ = kStartZoom;
   bool settling_ = false;  // the scroll view's own zoom back to scale 1
+  bool directionalLockEnabled_ = false;
+  bool dragging_ = false;
+  bool decelerating_ = false;
+  bool zooming_ = false;
+  platform::Point dragStartOffset_;
+  enum class DragAxis { Undecided, Horizontal, Vertical } dragAxis_ = DragAxis::Undecided;
 };
 
 }  // namespace tandor

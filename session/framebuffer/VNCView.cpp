@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Log.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
 #include "session/framebuffer/RFBSessionHeader.h"
@@ -57,7 +58,7 @@ VNCView::~VNCView() {
   stop();
 }
 
-void VNCView::setConnection(std::unique_ptr<RFBConnection> connection) {
+void VNCView::setConnection(std::shared_ptr<RFBConnection> connection) {
   connection_ = std::move(connection);
   if (connection_) {
     isFirstDisplay_ = false;
@@ -81,6 +82,7 @@ void VNCView::startFlashConnection() {
   };
   profileConnection_->onFailed = [this](const ProfileFailure&) {
     auto request = std::move(profileConnection_);
+    auto keepAlive = weak_from_this().lock();
     reportEnd(std::string(RFBEndReason::kUnableToConnect));
   };
   profileConnection_->start();
@@ -88,7 +90,7 @@ void VNCView::startFlashConnection() {
 
 void VNCView::startVNCConnection(const platform::Dictionary& reply) {
   auto host = reply.find("h");
-  auto connection = std::make_unique<RFBConnection>(
+  auto connection = std::make_shared<RFBConnection>(
       host != reply.end() ? host->second.stringValue().value_or("") : std::string(), this);
   connection->setDelegate(this);
   setConnection(std::move(connection));
@@ -99,7 +101,11 @@ void VNCView::startVNCConnection(const platform::Dictionary& reply) {
   connectionTimer_.start(kConnectionTimeout, false, [this] { connectionTimeout(); });
 }
 
-void VNCView::connectionTimeout() { reportEnd(std::string(RFBEndReason::kUnableToConnectRemote)); }
+void VNCView::connectionTimeout() {
+  // The browser screen may let go of this view in answer: it stays until the call returns.
+  auto keepAlive = weak_from_this().lock();
+  reportEnd(std::string(RFBEndReason::kUnableToConnectRemote));
+}
 
 void VNCView::startedDrawing(RFBConnection&) {
   connectionTimer_.stop();
@@ -110,7 +116,12 @@ void VNCView::connectionHasTerminatedWithReason(RFBConnection&, const std::optio
   reportEnd(reason);
 }
 
-void VNCView::reportEnd(const std::optional<std::string>&) {
+void VNCView::reportEnd(const std::optional<std::string>& reason) {
+  if (ended_) return;
+  ended_ = true;
+  endReason_ = reason;
+  // The delegate does not hear the reason: it is logged here, once, as the newer engine does.
+  platform::logInfo("session ended: " + reason.value_or(""));
   if (delegate_) delegate_->sessionEnded(*this);
 }
 
@@ -119,7 +130,14 @@ std::weak_ptr<UpdateMovieImageProtocol> VNCView::movieImageReceiver() {
 }
 
 void VNCView::disconnect() {
-  if (connection_) connection_->terminateConnection("");
+  endConnection("");
+}
+
+void VNCView::endConnection(const std::string& reason) {
+  // The end reaches the browser screen, which may let go of this view and its connection in
+  // answer: both stay until the call returns.
+  auto keepAlive = weak_from_this().lock();
+  if (auto connection = connection_) connection->terminateConnection(reason);
 }
 
 void VNCView::stop() {
@@ -182,7 +200,7 @@ void VNCView::startReminder() {
 
 void VNCView::inactivityTimeout() {
   interationTimer_.stop();
-  if (connection_) connection_->terminateConnection(RFBEndReason::kInactivityTimeout);
+  endConnection(RFBEndReason::kInactivityTimeout);
 }
 
 // ---- Layout and pictures ----

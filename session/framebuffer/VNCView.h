@@ -49,11 +49,15 @@ class VNCView : public platform::View,
   VNCViewDelegate* delegate() const { return delegate_; }
   RFBConnection* connection() const { return connection_.get(); }
   // Links a connection (its event filter goes to the scroller) or unlinks it (nullptr).
-  void setConnection(std::unique_ptr<RFBConnection> connection);
+  void setConnection(std::shared_ptr<RFBConnection> connection);
   VNCContentView* getContentView() const { return screenView_.get(); }
   VNCScrollerView* getScrollerView() const { return scroller_.get(); }
   bool browserMode() const { return browserMode_; }
   platform::Size remoteDisplaySize() const { return vncScreenSize_; }
+  // Why the session ended, once it has: the first reason given ("" for the user's own end;
+  // nullopt when the connection was released before it ended).
+  const std::optional<std::string>& endReason() const { return endReason_; }
+  bool hasEnded() const { return ended_; }
   const platform::View& reminderView() const { return *reminderView_; }
 
   void startFlashConnection();
@@ -86,16 +90,18 @@ class VNCView : public platform::View,
   bool canBecomeFirstResponder() const override { return true; }
 
  protected:
-  // The end of the session, whatever its reason: the delegate hears sessionEnded.
+  // The end of the session, whatever its reason: the first one is kept and the delegate hears
+  // sessionEnded; later ends (the browser's own disconnect in answer) change nothing.
   void reportEnd(const std::optional<std::string>& reason);
 
  private:
   void startReminder();
   void inactivityTimeout();
   void connectionTimeout();
+  void endConnection(const std::string& reason);
 
   VNCViewDelegate* delegate_ = nullptr;
-  std::unique_ptr<RFBConnection> connection_;
+  std::shared_ptr<RFBConnection> connection_;
   std::unique_ptr<ProfileRequest> profileConnection_;
   EventFilter* filter_ = nullptr;
   std::shared_ptr<VNCScrollerView> scroller_;
@@ -104,6 +110,8 @@ class VNCView : public platform::View,
   std::shared_ptr<platform::View> reminderView_;
   platform::Size vncScreenSize_;
   bool isFirstDisplay_ = false;
+  bool ended_ = false;
+  std::optional<std::string> endReason_;
   bool browserMode_;
   platform::TimerHandle countDownTimer_, interationTimer_, connectionTimer_;
 };

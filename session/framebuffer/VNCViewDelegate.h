@@ -1,7 +1,9 @@
 #pragma once
 // What the owner of the framebuffer engine's session view hears from it: the server's drawing
-// start and the session's end (without its reason), and where the video decoder's pictures go.
+// start, each server command (to log it), the session's end (once, without its reason: the
+// view keeps it), and where the video decoder's pictures go.
 #include <memory>
+#include <string>
 
 namespace tandor {
 
@@ -13,6 +15,11 @@ class VNCViewDelegate {
   virtual ~VNCViewDelegate() = default;
   virtual void sessionStarted(VNCView& view) { (void)view; }
   virtual void sessionEnded(VNCView& view) { (void)view; }
+  // Heard before the view acts on the command.
+  virtual void serverCommandReceived(VNCView& view, const std::string& command) {
+    (void)view;
+    (void)command;
+  }
   // Where the video decoder's pictures go; the browser screen hands them back to the view.
   virtual std::weak_ptr<UpdateMovieImageProtocol> movieImageReceiver() { return {}; }
 };

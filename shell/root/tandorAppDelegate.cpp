@@ -5,6 +5,7 @@
 
 #include "platform/cloud/DropboxSession.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/UncaughtErrors.h"
 #include "platform/net/PercentEncoding.h"
 #include "platform/net/Url.h"
 #include "platform/services/Analytics.h"
@@ -15,17 +16,10 @@ namespace tandor {
 
 namespace {
 
-// Records an exception that nothing caught before the process ends.
+// Records an exception that nothing caught before the process ends, and names it in one line.
 [[noreturn]] void reportUncaughtException() {
-  std::string what = "unknown exception";
-  if (auto current = std::current_exception()) {
-    try {
-      std::rethrow_exception(current);
-    } catch (const std::exception& error) {
-      what = error.what();
-    } catch (...) {
-    }
-  }
+  const std::string what = platform::uncaughtErrorText();
+  platform::printUncaughtError(what);
   platform::Analytics::shared().reportUncaughtException(what);
   std::abort();
 }

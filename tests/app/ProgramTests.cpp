@@ -3,21 +3,28 @@
 // screenshot shows the session.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <boost/asio/ip/tcp.hpp>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageDecoding.h"
 #include "tests/peers/DemoStream.h"
+#include "tests/peers/FramebufferShim.h"
 #include "tests/peers/ProductWebService.h"
 #include "tests/peers/RenderingServer.h"
 #include "tests/support/OneConnectionPeer.h"
@@ -165,6 +172,16 @@ Share mostFrequentColour(const std::filesystem::path& path) {
   return {best->first >> 8, best->first >> 4 & 15, best->first & 15, best->second / (image.pixels.size() / 4.0)};
 }
 
+// The session's picture (a coloured field crossed by a bar) covers much of the screen.
+void expectScreenShowsThePicture(const std::filesystem::path& screen, const std::filesystem::path& picture) {
+  Share field = mostFrequentColour(picture), shown = mostFrequentColour(screen);
+  EXPECT_GT(field.fraction, 0.5);
+  EXPECT_NEAR(shown.red, field.red, 1);
+  EXPECT_NEAR(shown.green, field.green, 1);
+  EXPECT_NEAR(shown.blue, field.blue, 1);
+  EXPECT_GT(shown.fraction, 0.3);
+}
+
 TEST_F(ProgramTest, AScreenshotOfARunningSessionShowsTheServersColouredField) {
   const std::string address = "127.0.10.7";
   peers::RenderingServer renderer(address, 40124);
@@ -183,13 +200,50 @@ TEST_F(ProgramTest, AScreenshotOfARunningSessionShowsTheServersColouredField) {
   auto size = platform::Image::pixelSize(*bytes);
   ASSERT_TRUE(size);
   EXPECT_EQ(*size, (platform::Size{1536, 2048}));  // the tablet's screen in pixels
-  // The session's picture (a coloured field crossed by a bar) covers much of the screen.
-  Share field = mostFrequentColour(picture), shown = mostFrequentColour(screen);
-  EXPECT_GT(field.fraction, 0.5);
-  EXPECT_NEAR(shown.red, field.red, 1);
-  EXPECT_NEAR(shown.green, field.green, 1);
-  EXPECT_NEAR(shown.blue, field.blue, 1);
-  EXPECT_GT(shown.fraction, 0.3);
+  expectScreenShowsThePicture(screen, picture);
+}
+
+// The lines of the program's output that begin with `prefix`.
+std::size_t linesStartingWith(const std::string& output, const std::string& prefix) {
+  std::size_t count = 0;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) count += line.starts_with(prefix);
+  return count;
+}
+
+TEST_F(ProgramTest, AScreenshotOfARunningFramebufferSessionShowsTheVideoChannelsPicture) {
+  const std::string address = "127.0.10.8";
+  peers::RfbFixtureServer fixture(64, 48);
+  peers::FramebufferShim shim(address, 40124, fixture);
+  peers::ProductWebService service("127.0.0.1", 0);
+  service.setProfileReply(platform::Value(platform::Dictionary{{"h", address}, {"appid", "test"}}).toJSON());
+  shim.setGreeting(peers::demoStream({.seconds = 30}));
+
+  const auto screen = home.path() / "screen.png", picture = home.path() / "picture.jpg";
+  auto result = run({"--service", service.hostAndPort(), "--for", scaledSeconds(8), "--screenshot", screen.string(),
+                     "--snapshot", picture.string(), "-QuilmPortValue", "7", "-QuilmFlashEngineV2", "0",
+                     "-QuilmBoltRemind", "3", "vantorflash://demo.test/"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  // The server's commands and the end (the program's own, without a reason) are logged.
+  EXPECT_GT(linesStartingWith(result.output, "session: command "), 0u) << result.output;
+  EXPECT_EQ(linesStartingWith(result.output, "session: ended"), 1u) << result.output;
+  expectScreenShowsThePicture(screen, picture);
+}
+
+TEST_F(ProgramTest, AFramebufferServerThatNeverDrawsEndsTheSessionOnceWithTheTimeOutsReason) {
+  const std::string address = "127.0.10.9";
+  // Accepts the session and sends nothing.
+  boost::asio::io_context context;
+  boost::asio::ip::tcp::acceptor silent(context, {boost::asio::ip::make_address(address), 40124});
+  peers::ProductWebService service("127.0.0.1", 0);
+  service.setProfileReply(platform::Value(platform::Dictionary{{"h", address}, {"appid", "test"}}).toJSON());
+  const auto picture = home.path() / "picture.jpg";
+  auto result = run({"--service", service.hostAndPort(), "--for", scaledSeconds(35), "--snapshot", picture.string(),
+                     "-QuilmPortValue", "7", "-QuilmFlashEngineV2", "0", "vantorflash://demo.test/"});
+  EXPECT_EQ(linesStartingWith(result.output, "session: ended"), 1u) << result.output;
+  EXPECT_EQ(linesStartingWith(result.output, "session: ended: Unable to connect to remote server"), 1u)
+      << result.output;
+  EXPECT_EQ(linesStartingWith(result.output, "session: no picture to save"), 1u) << result.output;
 }
 
 TEST_F(ProgramTest, SigtermEndsTheProgramPromptlyWhileTheServerFloodsItWithRelays) {
@@ -215,6 +269,144 @@ TEST_F(ProgramTest, SigtermEndsTheProgramPromptlyWhileTheServerFloodsItWithRelay
   EXPECT_NE(result.output.find("signal 15, quitting"), std::string::npos) << result.output.substr(0, 2000);
   EXPECT_NE(result.output.find("stopped cleanly"), std::string::npos);
   EXPECT_LT(took, (std::chrono::seconds(6) + std::chrono::milliseconds(1500)) * kSlowdown);
+}
+
+// Saved files that cannot be read (a folder in each one's place) are each named once and treated
+// as missing; as they cannot be saved either, the run ends saying so, with status 3, and a
+// corrupt file is set aside whole instead of being overwritten.
+TEST_F(ProgramTest, UnreadableAndCorruptSavedFilesAreNamedKeptAndReportedInTheExitStatus) {
+  const auto app = home.path() / "app";
+  const std::vector<std::filesystem::path> folders = {
+      app / "Documents" / "webviews.plist",     app / "Documents" / "bookmark.plist",
+      app / "Documents" / ".downloads",         app / "Documents" / ".playlists" / "Favorites",
+      app / "Library" / "Cookies.plist",        app / "Library" / "Preferences" / "defaults.plist",
+  };
+  for (const auto& folder : folders) std::filesystem::create_directories(folder / "inside");
+  const std::string torn = "bplist00 torn in the middle";
+  std::ofstream(app / "Documents" / "history.plist", std::ios::binary) << torn;
+
+  auto result = run({"--for", "1"});
+  EXPECT_EQ(result.status, 3) << result.output;
+  for (const auto& folder : folders) {
+    const std::string named = "cannot read " + folder.string() + " (";
+    EXPECT_NE(result.output.find(named), std::string::npos) << folder << "\n" << result.output;
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "inside")) << folder;
+    const std::string notSaved = "cannot save " + folder.string() + ":";
+    auto first = result.output.find(notSaved);
+    EXPECT_TRUE(first == std::string::npos || result.output.find(notSaved, first + 1) == std::string::npos)
+        << "named once: " << folder << "\n" << result.output;
+  }
+  std::vector<std::string> setAside;
+  for (const auto& entry : std::filesystem::directory_iterator(app / "Documents")) {
+    auto name = entry.path().filename().string();
+    if (name.rfind("history.plist.corrupt-", 0) == 0) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(kept, torn);
+      setAside.push_back(name);
+    }
+  }
+  EXPECT_EQ(setAside.size(), 1u) << result.output;
+  EXPECT_EQ(result.output.find("stopped cleanly"), std::string::npos);
+  auto last = result.output.rfind("stopped, but could not save ");
+  ASSERT_NE(last, std::string::npos) << result.output;
+  EXPECT_EQ(result.output.find('\n', last), result.output.size() - 1) << "the last line";
+  // The download list is saved as the file manager goes, before that line.
+  EXPECT_NE(result.output.find((app / "Documents" / ".downloads").string(), last), std::string::npos)
+      << result.output.substr(last);
+}
+
+// An engine that cannot start, or dies at once, is tried a few times with pauses between, never
+// in an endless loop; the program goes on and ends when asked, by --for or by SIGTERM.
+TEST_F(ProgramTest, ABrokenWebEngineIsTriedAFewTimesAndTheProgramStillEnds) {
+  struct Case {
+    const char* engine;
+    const char* ending;
+  };
+  const Case cases[] = {
+      {"/nonexistent/engine", ""},
+      {"/bin/false", ""},
+      {"/bin/false", "timeout --preserve-status -s TERM 4 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.engine) + " " + c.ending);
+    const auto started = std::chrono::steady_clock::now();
+    auto result = run({"--for", *c.ending ? "600" : "4", "http://127.0.0.1:9/"},
+                      std::string("TANDOR_WEB_ENGINE=") + c.engine + " " + c.ending);
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(result.status, 0) << result.output.substr(0, 3000);
+    EXPECT_NE(result.output.find("stopped cleanly"), std::string::npos) << result.output.substr(0, 3000);
+    EXPECT_LT(took, std::chrono::seconds(30) * kSlowdown);
+    size_t starts = 0;
+    for (const char* failure : {"web engine: cannot start", "web engine: the engine's process ended"}) {
+      for (auto at = result.output.find(failure); at != std::string::npos; at = result.output.find(failure, at + 1)) {
+        ++starts;
+      }
+    }
+    EXPECT_GE(starts, 1u) << result.output.substr(0, 3000);
+    EXPECT_LE(starts, 5u) << result.output.substr(0, 3000);
+  }
+}
+
+std::string contentsOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {(std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()};
+}
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit * kSlowdown;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// A second program on a home in use hands its addresses to the first one and ends with status 0,
+// writing nothing; the first opens them as handed-over addresses.
+TEST_F(ProgramTest, ASecondProgramOnAHomeInUseHandsItsAddressesOver) {
+  const auto app = home.path() / "app";
+  const auto firstLog = home.path() / "first.txt";
+  const auto firstPid = home.path() / "first.pid";
+  const std::string first = quoted(TANDOR_PROGRAM) + " --home " + quoted(app.string()) + " --for 600 >" +
+                            quoted(firstLog.string()) + " 2>&1 </dev/null & echo $! >" + quoted(firstPid.string());
+  ASSERT_EQ(std::system(first.c_str()), 0);
+  ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(app / "tmp" / "tandor.socket"); }, std::chrono::seconds(60)))
+      << contentsOf(firstLog);
+
+  auto second = run({"--screenshot", (home.path() / "second.png").string(), "vantor://127.0.0.1:9/handed"});
+  EXPECT_EQ(second.status, 0) << second.output;
+  EXPECT_NE(second.output.find("handed over"), std::string::npos) << second.output;
+  EXPECT_FALSE(std::filesystem::exists(home.path() / "second.png"));
+  EXPECT_TRUE(waitFor(
+      [&] {
+        return contentsOf(firstLog).find("address handed over by a second program: vantor://127.0.0.1:9/handed") !=
+               std::string::npos;
+      },
+      std::chrono::seconds(30)))
+      << contentsOf(firstLog);
+
+  const std::string stop = "kill -TERM $(cat " + quoted(firstPid.string()) + ")";
+  ASSERT_EQ(std::system(stop.c_str()), 0);
+  EXPECT_TRUE(waitFor([&] { return contentsOf(firstLog).find("stopped cleanly") != std::string::npos; },
+                      std::chrono::seconds(60)))
+      << contentsOf(firstLog);
+}
+
+// A home held by a program that takes no addresses (here: this test holds its lock) is refused in
+// one line with status 2, and nothing is written into it.
+TEST_F(ProgramTest, AHomeHeldByAProgramThatTakesNoAddressesIsRefused) {
+  const auto app = home.path() / "app";
+  std::filesystem::create_directories(app / "tmp");
+  int fd = ::open((app / "tmp" / "tandor.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  auto result = run({"--for", "1", "vantor://127.0.0.1:9/"});
+  ::close(fd);
+  EXPECT_EQ(result.status, 2) << result.output;
+  EXPECT_NE(result.output.find("in use by another tandor"), std::string::npos) << result.output;
+  EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
+  EXPECT_FALSE(std::filesystem::exists(app / "Library")) << result.output;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -84,6 +85,22 @@ TEST_F(BoxProviderTest, RootListingRefreshesTheStoredTokenAndKeepsTheNewOne) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("GET /2.0/folders/0/items?fields=type,id,name&limit=1000")), 2);
   EXPECT_EQ(platform::Keychain::valueForItem(BoxProvider::kKeychainItem), service.lastIssuedRefreshToken());
   EXPECT_NE(service.lastIssuedRefreshToken(), "stored-refresh");
+}
+
+TEST_F(BoxProviderTest, AFolderOfMoreThanOnePageListsEveryEntry) {
+  for (int i = 0; i < 2100; ++i) service.add("file", "file " + std::to_string(i) + ".txt", "0");
+  auto root = listedRoot();
+  auto names = titles(*root);
+  EXPECT_EQ(names.size(), 2100u);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
+  auto lines = service.requestLines();
+  for (const char* page : {"&offset=1000", "&offset=2000"}) {
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         std::string("GET /2.0/folders/0/items?fields=type,id,name&limit=1000") + page),
+              1)
+        << page;
+  }
 }
 
 TEST_F(BoxProviderTest, AFailedListingShowsTheConnectionAlertAndKeepsTheRows) {

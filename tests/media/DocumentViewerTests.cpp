@@ -62,13 +62,14 @@ TEST_F(DocumentViewerTest, TheLowerCasedSuffixChoosesTheDisplay) {
   };
   EXPECT_LT(index(viewer->playerView()), index(viewer->playlistControl()));
   EXPECT_TRUE(viewer->audioButton()->isHidden());
-  EXPECT_TRUE(fs::exists(CommonUtils::previewFilename(mp4.string()))) << "the previewer ran first";
+  // The preview is made on the previews' own thread, not on the main thread.
+  EXPECT_TRUE(runUntil([&] { return fs::exists(CommonUtils::previewFilename(mp4.string())); }));
   EXPECT_EQ(movedCount, 2);
 
   viewer->playFile(mkv.string());
   EXPECT_TRUE(engine());
   EXPECT_FALSE(viewer->playerView());
-  EXPECT_TRUE(fs::exists(CommonUtils::previewFilename(mkv.string())));
+  EXPECT_TRUE(runUntil([&] { return fs::exists(CommonUtils::previewFilename(mkv.string())); }));
   EXPECT_EQ(viewer->currentSubtitleStream(), -1);
 
   // An address plays without an existence test or a preview.

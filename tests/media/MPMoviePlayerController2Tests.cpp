@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include "common/CommonUtils.h"
+#include "media/FileURL.h"
+#include "platform/audio/AudioSink.h"
 #include "platform/foundation/Files.h"
 #include "tests/media/PlayerFixture.h"
 
@@ -95,6 +102,112 @@ TEST_F(MPMoviePlayerController2Test, PauseHoldsThePositionAndAMissingFileFinishe
   missing->play();
   ASSERT_TRUE(runUntil([&] { return display->finished > before; }));
   EXPECT_FALSE(missing->isPlaying());
+}
+
+TEST_F(MPMoviePlayerController2Test, SeekAndPauseKeepTheirPositionWithKeyFramesFarApart) {
+  // Ten seconds, red then green, with key pictures 8 s apart: at 0 and at 8 s.
+  const fs::path mp4 = file("far keys.mp4");
+  ASSERT_TRUE(encode(mediatest::colourSequence({mediatest::kColours[0], mediatest::kColours[1]}, 5, 160, 120) +
+                         mediatest::tone(10, 48000) + " -map '[v]' -map 2:a -c:v libx264 -g 80 -bf 0 -c:a aac",
+                     mp4));
+  auto wrapper = MPMoviePlayerController2::create(fileURL(mp4.string()));
+  wrapper->setDelegate(display);
+  wrapper->play();
+  ASSERT_TRUE(runUntil([&] { return wrapper->currentPlaybackTime() > 0.3; }));
+  // A seek shows the asked place, decoded from the key picture at 0 s.
+  wrapper->setCurrentPlaybackTime(6.5);
+  double earliest = 10;
+  ASSERT_TRUE(runUntil([&] {
+    earliest = std::min(earliest, wrapper->currentPlaybackTime());
+    return wrapper->currentPlaybackTime() > 6.8;
+  }));
+  EXPECT_GE(earliest, 6.5);
+  EXPECT_FALSE(isRed(wrapper->player()->view()->picture()));
+  // Pausing and playing on resumes at the paused place, far from any key picture.
+  wrapper->pause();
+  const double pausedAt = wrapper->currentPlaybackTime();
+  wrapper->play();
+  earliest = 10;
+  ASSERT_TRUE(runUntil([&] {
+    earliest = std::min(earliest, wrapper->currentPlaybackTime());
+    return wrapper->currentPlaybackTime() > pausedAt + 0.3;
+  }));
+  EXPECT_GE(earliest, pausedAt);
+  wrapper->stop();
+}
+
+// An output that takes as long as its sound lasts by the real clock, and that the test can
+// stall, as a busy sound device does: while stalled, nothing is heard.
+class StallingSink : public platform::AudioSink {
+ public:
+  std::unique_ptr<platform::AudioOutput> openOutput(platform::PcmFormat wanted) override {
+    return std::make_unique<Output>(wanted, state_);
+  }
+  void setStalled(bool stalled) {
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->stalled = stalled;
+    }
+    state_->changed.notify_all();
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stalled = false;
+  };
+  class Output : public platform::AudioOutput {
+   public:
+    Output(platform::PcmFormat format, std::shared_ptr<State> state) : format_(format), state_(std::move(state)) {}
+    platform::PcmFormat format() const override { return format_; }
+    bool play(std::span<const std::int16_t> samples) override {
+      std::unique_lock lock(state_->mutex);
+      state_->changed.wait(lock, [&] { return interrupted_ || !state_->stalled; });
+      const auto lasts = std::chrono::duration<double>(static_cast<double>(samples.size() / 2) / format_.sampleRate);
+      state_->changed.wait_for(lock, lasts, [&] { return interrupted_; });
+      return !interrupted_;
+    }
+    void interrupt() override {
+      {
+        std::lock_guard lock(state_->mutex);
+        interrupted_ = true;
+      }
+      state_->changed.notify_all();
+    }
+    void resume() override {
+      std::lock_guard lock(state_->mutex);
+      interrupted_ = false;
+    }
+
+   private:
+    platform::PcmFormat format_;
+    std::shared_ptr<State> state_;
+    bool interrupted_ = false;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+TEST_F(MPMoviePlayerController2Test, TheClockFollowsTheSoundHeardThroughAStall) {
+  auto sink = std::make_shared<StallingSink>();
+  platform::AudioSink::setShared(sink);
+  auto player = platform::MoviePlayerController::create(movie("stall.mp4", 6).string());
+  player->play();
+  ASSERT_TRUE(runUntil([&] { return player->currentPlaybackTime() > 1.0; }));
+  // While the device is stalled the clock (and so the pictures) waits for the sound, at most
+  // to the end of the buffer being played.
+  sink->setStalled(true);
+  const double stalledAt = player->currentPlaybackTime();
+  // The stall lasts this long whatever else happens.
+  platform::RunLoop::main().runUntil([] { return false; }, platform::seconds(0.8));
+  const double afterStall = player->currentPlaybackTime();
+  EXPECT_LT(afterStall - stalledAt, 0.3);
+  // Once the sound plays on, so does the clock, from where the sound is (no jump by the stall).
+  sink->setStalled(false);
+  EXPECT_LT(player->currentPlaybackTime() - afterStall, 0.15);
+  EXPECT_TRUE(runUntil([&] { return player->currentPlaybackTime() > afterStall + 0.3; }));
+  player->stop();
+  platform::AudioSink::setShared(nullptr);
 }
 
 TEST_F(MPMoviePlayerController2Test, AThumbnailAtATimeIsTheKeyFrameBeforeIt) {

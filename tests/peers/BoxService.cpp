@@ -1,5 +1,7 @@
 #include "tests/peers/BoxService.h"
 
+#include <algorithm>
+
 #include "platform/foundation/Value.h"
 #include "platform/net/PercentEncoding.h"
 
@@ -130,13 +132,18 @@ TestHttpResponse BoxService::token(const TestHttpRequest& request) {
   return status(400);
 }
 
-std::string BoxService::listing(const std::string& folder) const {
+std::string BoxService::listing(const std::string& folder, std::size_t offset, std::size_t limit) const {
+  // Pages as the service sends them: at most `limit` entries from `offset`, with the count of all.
   platform::Array entries;
+  std::size_t count = 0;
   for (const auto& [id, item] : items_) {
     if (item.parent != folder) continue;
-    entries.push_back(Value(platform::Dictionary{{"type", Value(item.type)}, {"id", Value(id)}, {"name", Value(item.name)}}));
+    if (count >= offset && count - offset < limit) {
+      entries.push_back(
+          Value(platform::Dictionary{{"type", Value(item.type)}, {"id", Value(id)}, {"name", Value(item.name)}}));
+    }
+    ++count;
   }
-  auto count = entries.size();
   return Value(platform::Dictionary{{"total_count", Value(count)}, {"entries", Value(std::move(entries))}}).toJSON();
 }
 
@@ -188,7 +195,10 @@ TestHttpResponse BoxService::api(const TestHttpRequest& request) {
   if (it == items_.end() || it->second.type != kind) return status(404);
   if (parts.size() == 4 && parts[3] == "items" && request.method == "GET") {
     if (failListings_) return status(500);
-    return {.headers = {{"Content-Type", "application/json"}}, .body = listing(parts[2])};
+    const std::string offset = field(query, "offset"), limit = field(query, "limit");
+    return {.headers = {{"Content-Type", "application/json"}},
+            .body = listing(parts[2], offset.empty() ? 0 : std::stoul(offset),
+                            std::min<std::size_t>(limit.empty() ? 100 : std::stoul(limit), kMaxPage))};
   }
   if (parts.size() == 4 && parts[3] == "content" && request.method == "GET") return {.body = it->second.content};
   if (parts.size() != 3) return status(404);

@@ -49,7 +49,9 @@ class BoxService {
   testsupport::TestHttpResponse token(const testsupport::TestHttpRequest& request);
   testsupport::TestHttpResponse api(const testsupport::TestHttpRequest& request);
   testsupport::TestHttpResponse upload(const testsupport::TestHttpRequest& request);
-  std::string listing(const std::string& folder) const;
+  // The most entries one listing page holds.
+  static constexpr std::size_t kMaxPage = 1000;
+  std::string listing(const std::string& folder, std::size_t offset, std::size_t limit) const;
   void removeTree(const std::string& id);
   bool nameTaken(const std::string& parent, const std::string& name) const;
   std::string issueTokens();

@@ -44,6 +44,8 @@ struct FramebufferShim::Impl {
   bool closedByDevice = false;
   int updates = 0;
   ServerScript greeting;
+  std::function<void(std::size_t, const ReceivedMessage&)> observer;
+  std::size_t sessions = 0;
 };
 
 FramebufferShim::FramebufferShim(const std::string& address, unsigned short port, RfbFixtureServer& fixture,
@@ -84,8 +86,10 @@ void FramebufferShim::Impl::acceptLoop() {
 }
 
 void FramebufferShim::Impl::serveSession(int fd) {
+  std::size_t session = 0;
   {
     std::lock_guard lock(mutex);
+    session = sessions++;
     sessionFd = fd;
     decoder = ClientStreamDecoder{};
     closedByDevice = false;
@@ -112,6 +116,7 @@ void FramebufferShim::Impl::serveSession(int fd) {
     }
     std::vector<ReceivedMessage> fresh;
     bool headerComplete = false;
+    std::function<void(std::size_t, const ReceivedMessage&)> observe;
     {
       std::lock_guard lock(mutex);
       decoder.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
@@ -119,6 +124,10 @@ void FramebufferShim::Impl::serveSession(int fd) {
       const auto& all = decoder.messages();
       fresh.assign(all.begin() + static_cast<long>(handled), all.end());
       handled = all.size();
+      observe = observer;
+    }
+    if (observe) {
+      for (const auto& m : fresh) observe(session, m);
     }
     if (headerComplete && !client) {
       client = std::make_unique<RfbFixtureClient>(fixture.connectClient(), options);
@@ -275,6 +284,11 @@ std::optional<std::string> FramebufferShim::header() const {
 std::vector<std::pair<std::string, std::string>> FramebufferShim::headerLines() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->decoder.headerLines();
+}
+
+void FramebufferShim::setMessageObserver(std::function<void(std::size_t, const ReceivedMessage&)> observer) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->observer = std::move(observer);
 }
 
 std::vector<ReceivedMessage> FramebufferShim::messages() const {

@@ -9,6 +9,7 @@
 // commands and resizes are recorded and go no further. The test sends packets on the other
 // channels (audio, commands, video) itself. One session at a time; its own threads.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -37,6 +38,9 @@ class FramebufferShim {
   // its packets on channels 2 to 4 (the framebuffer stream is the fixture's; relay and DNS
   // packets have no place in this engine and are left out), its pauses and its close.
   void setGreeting(ServerScript greeting);
+
+  // Called on the shim's thread with each message the device sends, sessions counted from 0.
+  void setMessageObserver(std::function<void(std::size_t session, const ReceivedMessage&)> observer);
 
   // Sends one packet to the current session; false when there is none.
   bool sendPacket(std::uint8_t channel, std::span<const std::uint8_t> payload);

@@ -11,6 +11,7 @@
 
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/UserDefaults.h"
 #include "tests/support/TempHome.h"
 
 using namespace platform;
@@ -74,28 +75,73 @@ TEST_F(FilesTest, AnAtomicWriteSyncsTheFileThenItsFolderAfterTheRename) {
   EXPECT_TRUE(std::none_of(names.begin(), names.end(), [](const auto& n) { return n.find(".tmp-") != n.npos; }));
 }
 
-TEST_F(FilesTest, LeftoversOfUnfinishedWritesAreRemovedAtStart) {
+namespace {
+// A process id that runs nowhere on this machine.
+pid_t processThatIsGone() {
   pid_t gone = 4194303;
   while (gone > 1 && (::kill(gone, 0) == 0 || errno == EPERM)) --gone;
-  const std::string stale = ".tmp-" + std::to_string(gone) + "-7";
+  return gone;
+}
+
+void makeFile(const std::filesystem::path& path, const char* contents) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path) << contents;
+}
+}  // namespace
+
+// The sweep at start touches only the program's own temporary files: those in its caches and
+// temporary folder, and those beside a saved file that is read (here the defaults). A file of the user's named like one, in Documents or below it, stays.
+TEST_F(FilesTest, OnlyTheProgramsOwnUnfinishedWritesAreRemoved) {
+  const std::string stale = ".tmp-" + std::to_string(processThatIsGone()) + "-7";
   const std::vector<std::filesystem::path> leftovers = {
       AppFolders::preferences() / ("defaults.plist" + stale),
-      AppFolders::documents() / "sub" / ("history.plist" + stale),
-      AppFolders::library() / ("Cookies.plist.tmp-" + std::to_string(::getpid()) + "-0"),
+      AppFolders::caches() / "WebEngine" / ("state" + stale),
+      AppFolders::temporary() / ("upload" + stale),
+      AppFolders::preferences() / ("defaults.plist.tmp-" + std::to_string(::getpid()) + "-0"),
   };
   const std::vector<std::filesystem::path> kept = {
-      AppFolders::preferences() / "defaults.plist",
+      AppFolders::documents() / ("thesis" + stale),
+      AppFolders::documents() / "sub" / ("history.plist" + stale),
+      AppFolders::documents() / ("history.plist" + stale),  // not read in this test
+      AppFolders::preferences() / ("other.plist" + stale),  // beside no file that is read
       AppFolders::documents() / "notes.tmp-draft",
-      AppFolders::documents() / "report.tmp-12-3b",
-      AppFolders::documents() / ("writing.plist.tmp-" + std::to_string(::getppid()) + "-1"),  // its writer runs
+      AppFolders::temporary() / ("writing.plist.tmp-" + std::to_string(::getppid()) + "-1"),  // its writer runs
   };
-  for (const auto& path : leftovers) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path) << "partial";
-  }
-  for (const auto& path : kept) std::ofstream(path) << "whole";
+  for (const auto& path : leftovers) makeFile(path, "partial");
+  for (const auto& path : kept) makeFile(path, "whole");
 
   AppFolders::setHome(home.path());
+  UserDefaults::standard();  // read at start, as the program does
   for (const auto& path : leftovers) EXPECT_FALSE(std::filesystem::exists(path)) << path;
   for (const auto& path : kept) EXPECT_TRUE(std::filesystem::exists(path)) << path;
+}
+
+TEST_F(FilesTest, UnfinishedWritesOfOneFileAreRemovedBesideItOnly) {
+  const std::string stale = ".tmp-" + std::to_string(processThatIsGone()) + "-3";
+  auto file = AppFolders::documents() / "history.plist";
+  const std::vector<std::filesystem::path> kept = {
+      AppFolders::documents() / ("history.plist.bak" + stale),
+      AppFolders::documents() / ("thesis" + stale),
+      AppFolders::documents() / "sub" / ("history.plist" + stale),
+  };
+  makeFile(AppFolders::documents() / ("history.plist" + stale), "partial");
+  for (const auto& path : kept) makeFile(path, "whole");
+
+  removeUnfinishedWritesOf(file);
+  EXPECT_FALSE(std::filesystem::exists(AppFolders::documents() / ("history.plist" + stale)));
+  for (const auto& path : kept) EXPECT_TRUE(std::filesystem::exists(path)) << path;
+}
+
+TEST_F(FilesTest, ReadingAFolderOrAMissingFileSaysWhyWithoutThrowing) {
+  std::filesystem::create_directories(AppFolders::documents() / "folder.plist");
+  std::error_code error;
+  EXPECT_FALSE(readFile(AppFolders::documents() / "folder.plist", error));
+  EXPECT_EQ(error, std::errc::is_a_directory);
+  EXPECT_FALSE(readFile(AppFolders::documents() / "missing.plist", error));
+  EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+  makeFile(AppFolders::documents() / "whole.plist", "contents");
+  auto bytes = readFile(AppFolders::documents() / "whole.plist", error);
+  ASSERT_TRUE(bytes);
+  EXPECT_FALSE(error);
+  EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "contents");
 }

@@ -158,6 +158,17 @@ TEST(Value, PropertyListStringsWithNulOrMalformedUtf8) {
   }
 }
 
+TEST(Value, StringsHoldingANulAreSavedWhole) {
+  for (auto format : {Value::PlistFormat::Binary, Value::PlistFormat::XML}) {
+    for (std::string held : {std::string("a\0b", 3), std::string("\0", 1), std::string("x\0\xff\0", 4)}) {
+      Value saved(Dictionary{{"name", held}, {"list", Array{held, "plain"}}});
+      auto back = Value::fromPlist(saved.toPlist(format));
+      ASSERT_TRUE(back);
+      EXPECT_EQ(*back, saved);
+    }
+  }
+}
+
 TEST(Value, BinaryPropertyListWithANulInsideAKeyIsRefused) {
   // A dictionary key "ho\0..." inside a binary list: the library's key getter would abort.
   const Data corrupt{

@@ -2,6 +2,7 @@
 // What the encoding readers draw with, when a frame buffer is attached. Every operation keeps
 // to the frame buffer's own area: a rectangle past its edge draws only its inside.
 #include <cstdint>
+#include <span>
 
 #include "session/framebuffer/readers/RFBRectangle.h"
 
@@ -19,8 +20,9 @@ class FrameBuffer {
   virtual void fillRectTightPixel(const RFBRectangle& rect, const std::uint8_t* pixel) = 0;
   // `rect` from rows of rect.width Tight pixels.
   virtual void putRectFromTightData(const RFBRectangle& rect, const std::uint8_t* data) = 0;
-  // `rect` from rows of rect.width pixels of 3 bytes, red, green, blue (a decoded JPEG).
-  virtual void putRectFromRGBBytes(const RFBRectangle& rect, const std::uint8_t* rgb) = 0;
+  // A JPEG image drawn at its own size with its top left at the rectangle's origin; one that
+  // does not decode draws nothing.
+  virtual void putRectFromImage(const RFBRectangle& rect, std::span<const std::uint8_t> jpeg) = 0;
 };
 
 }  // namespace tandor

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "platform/foundation/Text.h"
-#include "session/framebuffer/readers/JpegImage.h"
 #include "session/framebuffer/readers/RFBReaderChain.h"
 
 namespace tandor {
@@ -136,6 +135,9 @@ void TightEncodingReader::setZipLength(std::uint32_t length) {
       return;
     }
     zStreamActive_[stream] = true;
+    // A Tight stream is flushed but never finished, so its checksum is never compared: it is
+    // not computed either.
+    inflateValidate(&zStream_[stream], 0);
   }
   compressedLength_ = length;
   zBufPos_ = 0;
@@ -163,10 +165,7 @@ void TightEncodingReader::setZippedData(std::span<const std::uint8_t> data) {
 
 void TightEncodingReader::drawJpeg(std::span<const std::uint8_t> data) {
   // A JPEG that cannot be decoded is passed over; its bytes are already read.
-  if (!frameBuffer_) return;
-  if (auto image = JpegImage::decode(data)) {
-    frameBuffer_->putRectFromRGBBytes({frame_.x, frame_.y, image->width, image->height}, image->rgb.data());
-  }
+  if (frameBuffer_) frameBuffer_->putRectFromImage(frame_, data);
 }
 
 bool TightEncodingReader::inflateBlock(std::span<const std::uint8_t> data) {

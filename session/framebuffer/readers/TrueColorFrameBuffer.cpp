@@ -10,6 +10,7 @@ TrueColorFrameBuffer::TrueColorFrameBuffer(int width, int height, const PixelFor
       height_(std::max(height, 0)),
       format_(format),
       tightBytesPerPixel_(format.tightBytesPerPixel()),
+      fullRange_(format.redMax == 255 && format.greenMax == 255 && format.blueMax == 255),
       pixels_(static_cast<std::size_t>(width_) * height_, 0xFFFFFFFFu) {}
 
 std::uint32_t TrueColorFrameBuffer::pixelFromRGB(int red, int green, int blue) const {
@@ -49,10 +50,27 @@ void TrueColorFrameBuffer::fillRectTightPixel(const RFBRectangle& rect, const st
   forEachClippedRow(rect, [value](std::uint32_t* out, int count, int, int) { std::fill_n(out, count, value); });
 }
 
+void TrueColorFrameBuffer::putRGBRow(const std::uint8_t* in, std::uint32_t* out, int count) const {
+  if (!fullRange_) {
+    for (int i = 0; i < count; ++i, in += 3) out[i] = pixelFromRGB(in[0], in[1], in[2]);
+    return;
+  }
+  // Components as they are, only shifted: a loop the compiler can widen.
+  const unsigned red = format_.redShift, green = format_.greenShift, blue = format_.blueShift;
+  for (int i = 0; i < count; ++i, in += 3) {
+    out[i] = static_cast<std::uint32_t>(in[0]) << red | static_cast<std::uint32_t>(in[1]) << green |
+             static_cast<std::uint32_t>(in[2]) << blue;
+  }
+}
+
 void TrueColorFrameBuffer::putRectFromTightData(const RFBRectangle& rect, const std::uint8_t* data) {
   const std::size_t rowBytes = static_cast<std::size_t>(rect.width) * tightBytesPerPixel_;
   forEachClippedRow(rect, [&](std::uint32_t* out, int count, int x, int y) {
     const std::uint8_t* in = data + static_cast<std::size_t>(y) * rowBytes + static_cast<std::size_t>(x) * tightBytesPerPixel_;
+    if (tightBytesPerPixel_ == 3) {
+      putRGBRow(in, out, count);
+      return;
+    }
     for (int i = 0; i < count; ++i, in += tightBytesPerPixel_) out[i] = pixelFromTight(in);
   });
 }
@@ -60,9 +78,25 @@ void TrueColorFrameBuffer::putRectFromTightData(const RFBRectangle& rect, const 
 void TrueColorFrameBuffer::putRectFromRGBBytes(const RFBRectangle& rect, const std::uint8_t* rgb) {
   const std::size_t rowBytes = static_cast<std::size_t>(rect.width) * 3;
   forEachClippedRow(rect, [&](std::uint32_t* out, int count, int x, int y) {
-    const std::uint8_t* in = rgb + static_cast<std::size_t>(y) * rowBytes + static_cast<std::size_t>(x) * 3;
-    for (int i = 0; i < count; ++i, in += 3) out[i] = pixelFromRGB(in[0], in[1], in[2]);
+    putRGBRow(rgb + static_cast<std::size_t>(y) * rowBytes + static_cast<std::size_t>(x) * 3, out, count);
   });
+}
+
+void TrueColorFrameBuffer::putRectFromImage(const RFBRectangle& rect, std::span<const std::uint8_t> jpeg) {
+  auto size = jpeg_.imageSize(jpeg);
+  if (!size) return;
+  const RFBRectangle area{rect.x, rect.y, size->width, size->height};
+  // The standard format's pixels are the bytes blue, green, red, unused: the decoder writes
+  // them in place when the whole image lies inside the buffer.
+  if (format_ == PixelFormat::standard() && area.clippedTo(width_, height_) == area) {
+    auto* rows = reinterpret_cast<std::uint8_t*>(pixels_.data() + static_cast<std::size_t>(area.y) * width_ + area.x);
+    jpeg_.decode(jpeg, rows, width_ * 4, JpegDecoder::Layout::BGRX);
+    return;
+  }
+  jpegRows_.resize(static_cast<std::size_t>(size->width) * size->height * 3);
+  if (jpeg_.decode(jpeg, jpegRows_.data(), size->width * 3, JpegDecoder::Layout::RGB)) {
+    putRectFromRGBBytes(area, jpegRows_.data());
+  }
 }
 
 void TrueColorFrameBuffer::copyRect(const RFBRectangle& source, int destX, int destY) {

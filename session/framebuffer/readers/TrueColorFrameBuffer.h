@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "session/framebuffer/readers/FrameBuffer.h"
+#include "session/framebuffer/readers/JpegDecoder.h"
 #include "session/framebuffer/readers/PixelFormat.h"
 
 namespace tandor {
@@ -19,7 +20,9 @@ class TrueColorFrameBuffer : public FrameBuffer {
   void copyRect(const RFBRectangle& source, int destX, int destY) override;
   void fillRectTightPixel(const RFBRectangle& rect, const std::uint8_t* pixel) override;
   void putRectFromTightData(const RFBRectangle& rect, const std::uint8_t* data) override;
-  void putRectFromRGBBytes(const RFBRectangle& rect, const std::uint8_t* rgb) override;
+  void putRectFromImage(const RFBRectangle& rect, std::span<const std::uint8_t> jpeg) override;
+  // `rect` from rows of rect.width pixels of 3 bytes, red, green, blue.
+  void putRectFromRGBBytes(const RFBRectangle& rect, const std::uint8_t* rgb);
 
   std::uint32_t pixelAt(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
   // The colour at (x, y) as red, green, blue in 0..255.
@@ -29,6 +32,8 @@ class TrueColorFrameBuffer : public FrameBuffer {
  private:
   std::uint32_t pixelFromTight(const std::uint8_t* pixel) const;
   std::uint32_t pixelFromRGB(int red, int green, int blue) const;
+  // `count` pixels of 3 bytes (red, green, blue) into `out`.
+  void putRGBRow(const std::uint8_t* in, std::uint32_t* out, int count) const;
   // Calls draw(row, x, y) for each row of `rect` inside the buffer, with x, y the first
   // drawn pixel's offsets within `rect`.
   template <class Draw>
@@ -38,7 +43,11 @@ class TrueColorFrameBuffer : public FrameBuffer {
   int height_;
   PixelFormat format_;
   unsigned tightBytesPerPixel_;
+  // Components take their 8 bits as they are (maxima 255): no scaling.
+  bool fullRange_;
   std::vector<std::uint32_t> pixels_;
+  JpegDecoder jpeg_;
+  std::vector<std::uint8_t> jpegRows_;  // a JPEG image in RGB, for formats it cannot be decoded into
 };
 
 }  // namespace tandor

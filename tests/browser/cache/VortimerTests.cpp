@@ -188,6 +188,29 @@ TEST_F(VortimerTest, ADiskHitGoesToMemoryAndTheNextMaintenanceSavesItsAccessOnce
   EXPECT_FALSE(std::filesystem::exists(folder / Vortimer::kCacheInfoFile));
 }
 
+// Corrupt bookkeeping is set aside and made again from the entry files, so that they stay in
+// the size accounting and are evicted as before.
+TEST_F(VortimerTest, CorruptBookkeepingIsSetAsideAndMadeAgainFromTheEntries) {
+  store(*cache, "http://site.test/a.css", response(std::string(1000, 'a')));
+  store(*cache, "http://site.test/b.css", response(std::string(3000, 'b')));
+  const auto usage = cache->diskCacheInfo().diskUsage;
+  ASSERT_GT(usage, 4000u);
+  cache.reset();
+  std::ofstream(folder / Vortimer::kCacheInfoFile, std::ios::trunc) << "torn";
+
+  cache = make();
+  EXPECT_EQ(bodyOf(*cache, "http://site.test/a.css"), std::string(1000, 'a'));
+  auto info = cache->diskCacheInfo();
+  EXPECT_EQ(info.diskUsage, usage);
+  EXPECT_EQ(info.sizes.size(), 2u);
+  EXPECT_TRUE(info.accesses.contains(Vortimer::cacheKeyForURL("http://site.test/b.css")));
+  int setAside = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    setAside += entry.path().filename().string().starts_with(std::string(Vortimer::kCacheInfoFile) + ".corrupt-");
+  }
+  EXPECT_EQ(setAside, 1);
+}
+
 TEST_F(VortimerTest, AnUnreadableOrMissingEntryIsAMiss) {
   store(*cache, "http://site.test/broken.css", response("body"));
   store(*cache, "http://site.test/gone.css", response("body"));

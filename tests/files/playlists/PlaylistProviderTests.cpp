@@ -152,13 +152,18 @@ TEST_F(PlaylistProviderTest, NowPlayingMarksTheCurrentRowOnlyWhilePlaying) {
   EXPECT_EQ(titles(), (Entries{"other.mp3 (Now Playing)", "Downloads/song.mp3"}));
 }
 
-TEST_F(PlaylistProviderTest, AnUnreadableArchiveListsEmptyAndIsReplacedOnlyWhenChanged) {
+TEST_F(PlaylistProviderTest, AnUnreadableArchiveListsEmptyAndIsSetAsideWhole) {
   { std::ofstream(archive()) << "not an archive"; }
   auto list = PlaylistProvider::createPlaylist(archive());
   EXPECT_TRUE(list->itemList().empty());
   EXPECT_EQ(list->currentPosition(), -1);
   EXPECT_EQ(list->fileName(), archive());
-  std::ifstream kept(archive());
+  std::vector<std::filesystem::path> setAside;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(archive()).parent_path())) {
+    if (entry.path().filename().string().starts_with("List.corrupt-")) setAside.push_back(entry.path());
+  }
+  ASSERT_EQ(setAside.size(), 1u);
+  std::ifstream kept(setAside[0]);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "not an archive");
   list->addItemAtIndex("a.mp3", 0);
   EXPECT_EQ(PlaylistProvider::createPlaylist(archive())->itemList(), Entries{"a.mp3"});

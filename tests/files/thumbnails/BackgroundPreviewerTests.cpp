@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
+
+#include <zlib.h>
 
 #include "common/CommonUtils.h"
 #include "files/thumbnails/PreviewSize.h"
@@ -64,6 +67,50 @@ class BackgroundPreviewerTest : public ::testing::Test {
       }
     }
     platform::writeFileAtomically(file(name), bytes);
+    return file(name);
+  }
+
+  // A PNG of black rows of that size, written by hand: small on disk however large it claims
+  // to be, as the zero rows compress to almost nothing.
+  fs::path blackPng(const std::string& name, std::uint32_t width, std::uint32_t height) {
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    auto chunk = [&](const char* type, const std::string& data) {
+      std::string typed = std::string(type, 4) + data;
+      auto be = [&](std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(v >> shift);
+      };
+      be(static_cast<std::uint32_t>(data.size()));
+      out += typed;
+      const auto* typedBytes = reinterpret_cast<const Bytef*>(typed.data());
+      be(static_cast<std::uint32_t>(crc32(0, typedBytes, static_cast<uInt>(typed.size()))));
+    };
+    std::string header;
+    for (std::uint32_t v : {width, height}) {
+      for (int shift = 24; shift >= 0; shift -= 8) header += static_cast<char>(v >> shift);
+    }
+    header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB
+    chunk("IHDR", header);
+    // Each row: filter byte 0 and three zero bytes a pixel.
+    const std::string row(1 + static_cast<std::size_t>(width) * 3, '\0');
+    z_stream stream{};
+    deflateInit(&stream, Z_BEST_SPEED);
+    std::string compressed;
+    std::vector<unsigned char> buffer(1 << 16);
+    for (std::uint32_t y = 0; y <= height; ++y) {
+      const bool last = y == height;
+      stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.data()));
+      stream.avail_in = last ? 0 : static_cast<uInt>(row.size());
+      do {
+        stream.next_out = buffer.data();
+        stream.avail_out = static_cast<uInt>(buffer.size());
+        deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+        compressed.append(reinterpret_cast<char*>(buffer.data()), buffer.size() - stream.avail_out);
+      } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    chunk("IDAT", compressed);
+    chunk("IEND", "");
+    platform::writeFileAtomically(file(name), out);
     return file(name);
   }
 
@@ -127,6 +174,22 @@ TEST_F(BackgroundPreviewerTest, ImagePreviewsHaveTheSizeRuleAndNoMarker) {
     EXPECT_TRUE(middleIs(picture, kRed));
     EXPECT_FALSE(marked(path));
   }
+}
+
+TEST_F(BackgroundPreviewerTest, PicturesAboveTheDecodingCapAreScaledOrRefused) {
+  // A JPEG picture of 36 million pixels is decoded at half its size; a PNG picture of as many
+  // cannot be and gives no preview, without decoding it (the attempt still ends normally).
+  fs::path jpeg = image("camera.jpg", 9000, 4000, kBlue);
+  fs::path png = blackPng("poster.png", 6000, 6000);
+  EXPECT_LT(fs::file_size(png), 1u << 20);
+  EXPECT_TRUE(previewer.generatePreview(jpeg.string()));
+  platform::RGBAImage picture = preview(jpeg);
+  EXPECT_EQ(picture.width, 100);
+  EXPECT_EQ(picture.height, 44);
+  EXPECT_TRUE(middleIs(picture, kBlue));
+  EXPECT_TRUE(previewer.generatePreview(png.string()));
+  EXPECT_FALSE(fs::exists(CommonUtils::previewFilename(png.string())));
+  EXPECT_FALSE(marked(png));
 }
 
 TEST_F(BackgroundPreviewerTest, AnEightSecondVideoIsSampledAtItsMiddle) {

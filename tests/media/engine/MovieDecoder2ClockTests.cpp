@@ -131,7 +131,13 @@ TEST_F(MovieDecoder2ClockTest, SeekingShowsOnlyTheNewPlaceAfterTheGate) {
   RunLoop::main().poll();
   EXPECT_EQ(display->viewRequests, requestsBefore);
   const long soundBefore = sink->frames->load();
-  ASSERT_TRUE(advanceUntil([&] { return display->finished == 1; }));
+  // Decoded from the key picture at 2.0 s, shown from 2.3 s.
+  double earliest = 2.3;
+  ASSERT_TRUE(advanceUntil([&] {
+    earliest = std::min(earliest, engine->currentPlaybackTime());
+    return display->finished == 1;
+  }));
+  EXPECT_GE(earliest, 2.3 - 1e-6);
   // The sound came back with the pictures: most of the 0.7 s after the seek point was played.
   EXPECT_GT(sink->frames->load() - soundBefore, 48000 * 5 / 10);
   // From the seek on, only the last second's colour.
@@ -157,8 +163,8 @@ TEST_F(MovieDecoder2ClockTest, PauseHoldsThePositionAndPlayResumesThere) {
     earliest = std::min(earliest, engine->currentPlaybackTime());
     return engine->currentPlaybackTime() > pausedAt + 0.3;
   }));
-  // Resumed from the key picture before the pause (two a second), never from the start.
-  EXPECT_GE(earliest, pausedAt - 0.5 - 1e-6);
+  // Resumed at the paused place, not at the key picture before it (two a second).
+  EXPECT_GE(earliest, pausedAt - 1e-6);
   EXPECT_EQ(std::count(display->colours.begin(), display->colours.end(), 0), 0);
   ASSERT_TRUE(advanceUntil([&] { return display->finished == 1; }));
 }

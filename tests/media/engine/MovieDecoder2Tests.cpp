@@ -255,3 +255,53 @@ TEST_F(MovieDecoder2ControlTest, StopEndsPromptlyAtAnyPointManyTimesOver) {
 
 }  // namespace
 }  // namespace tandor
+
+namespace tandor {
+namespace {
+
+TEST_F(MovieDecoder2Test, StopReturnsWithinASecondWhenTheNetworkStalls) {
+  const auto movie = file("stalling.ts");
+  ASSERT_TRUE(mediatest::encode(mediatest::colourSequence(mediatest::kColours, 1.0) + mediatest::tone(3, 48000) +
+                                    " -map '[v]' -map 3:a -c:v libx264 -bf 0 -c:a aac",
+                                movie));
+  std::ifstream in(movie, std::ios::binary);
+  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Stalls at the opening (nothing is ever answered), and in the middle (half the file comes,
+  // the connection closes, and the request for the rest is never answered).
+  for (bool midway : {false, true}) {
+    testsupport::TestHttpServer server([&](const testsupport::TestHttpRequest& request) {
+      testsupport::TestHttpResponse answer = testsupport::contentAnswer(request, content);
+      const auto range = request.header("Range");
+      const bool fromStart = !range || *range == "bytes=0-";
+      if (midway && fromStart) {
+        answer.cutAfterBodyBytes = content.size() / 2;
+      } else {
+        answer.withhold = true;
+      }
+      return answer;
+    });
+    display = std::make_shared<RecordingDisplay>();
+    display->drawing = false;
+    auto engine = MovieDecoder2::create();
+    engine->setFilePath(server.url("/stalling.ts"));
+    engine->setDelegate(display);
+    engine->play();
+    // The stall is under way once a request went unanswered.
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] {
+          const auto requests = server.requests();
+          return !requests.empty() && (!midway || requests.size() >= 2);
+        },
+        std::chrono::seconds(60)))
+        << midway;
+    const auto before = std::chrono::steady_clock::now();
+    engine->stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1)) << midway;
+    EXPECT_FALSE(engine->isPlaying());
+    RunLoop::main().poll();
+    EXPECT_EQ(display->finished, 0) << midway;
+  }
+}
+
+}  // namespace
+}  // namespace tandor

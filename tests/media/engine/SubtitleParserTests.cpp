@@ -54,6 +54,15 @@ TEST(SubtitleParser, PacketFormsTakeThePacketsTimes) {
   EXPECT_EQ(out[1].subtitleText, "Bold, then plain\nnext");
 }
 
+TEST(SubtitleParser, SrtStylingTagsAreDroppedAndOtherAngleBracketsKept) {
+  std::vector<SubtitleObject> out;
+  SubtitleParser srt(SubtitleFormat::Srt);
+  srt.processPacket("<i>leaning</i> <B>bold</B> <u>under</u>\n<font color=\"#ff0000\">red</FONT> 1 < 2 <tag>", 0, 1,
+                    out);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].subtitleText, "leaning bold under\nred 1 < 2 <tag>");
+}
+
 TEST(SubtitleParser, AfterAFlushSkipsToTheNextBlankLine) {
   std::vector<SubtitleObject> out;
   SubtitleParser srt(SubtitleFormat::Srt);

@@ -78,11 +78,13 @@ bool parse(const std::vector<std::string>& args, Options& options) {
   return true;
 }
 
+void printMessage(std::size_t session, const peers::ReceivedMessage& message) {
+  std::cout << "session " << session << ": " << peers::describe(message) << std::endl;
+}
+
 void serveSessions(const Options& options, peers::ProductWebService& service, const sigset_t& signals) {
   peers::RenderingServer renderer(options.address, options.sessionPort);
-  renderer.setMessageObserver([](std::size_t session, const peers::ReceivedMessage& message) {
-    std::cout << "session " << session << ": " << peers::describe(message) << std::endl;
-  });
+  renderer.setMessageObserver(printMessage);
   // Each session also relays one request to the web service, to show the relay at work.
   renderer.setGreeting(peers::demoStream(
       {.seconds = options.streamSeconds, .relayTarget = std::pair{options.address, int(options.servicePort)}}));
@@ -95,6 +97,7 @@ void serveSessions(const Options& options, peers::ProductWebService& service, co
 void serveFramebuffer(const Options& options, peers::ProductWebService& service, const sigset_t& signals) {
   peers::RfbFixtureServer fixture(640, 480);
   peers::FramebufferShim shim(options.address, options.sessionPort, fixture);
+  shim.setMessageObserver(printMessage);
   shim.setGreeting(peers::demoStream({.seconds = options.streamSeconds}));
   std::cout << "web service on " << service.hostAndPort() << ", framebuffer rendering server on " << options.address
             << ":" << shim.port() << std::endl;

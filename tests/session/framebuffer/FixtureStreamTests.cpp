@@ -82,9 +82,9 @@ class CountingFrameBuffer : public TrueColorFrameBuffer {
     ++tightRows;
     TrueColorFrameBuffer::putRectFromTightData(r, d);
   }
-  void putRectFromRGBBytes(const RFBRectangle& r, const std::uint8_t* d) override {
+  void putRectFromImage(const RFBRectangle& r, std::span<const std::uint8_t> jpeg) override {
     ++jpegs;
-    TrueColorFrameBuffer::putRectFromRGBBytes(r, d);
+    TrueColorFrameBuffer::putRectFromImage(r, jpeg);
   }
   int copies = 0, fills = 0, tightRows = 0, jpegs = 0;
 };

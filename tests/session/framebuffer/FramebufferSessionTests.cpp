@@ -11,6 +11,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/Window.h"
 #include "session/framebuffer/UIFlashViewBrowser.h"
 #include "session/framebuffer/VNCContentView.h"
@@ -130,6 +131,14 @@ TEST_F(FramebufferSessionTest, ASessionRunsFromProfileToPicturesSoundAndInput) {
   const std::uint8_t* centre = picture->pixels() + (picture->height() / 2) * picture->bytesPerRow() + picture->width() / 2 * 3;
   EXPECT_NEAR(centre[0], 230, 12);
   EXPECT_NEAR(centre[1], 20, 12);
+  // The screen shows it, scaled to fill the session view: its middle and its far corner.
+  platform::ScreenRenderer renderer{platform::Size{480, 320}, 1};
+  renderer.update(window.get());
+  for (auto [x, y] : {std::pair{240, 160}, std::pair{470, 310}}) {
+    auto shown = renderer.pixelAt(x, y);
+    EXPECT_NEAR(shown.red, 230, 16) << x << "," << y;
+    EXPECT_NEAR(shown.green, 20, 16) << x << "," << y;
+  }
 
   // Channel 2: the tone is played.
   for (const auto& packet : audiotest::encodeToneMp3(1.5, 440)) shim.sendPacket(2, packet);

@@ -25,6 +25,25 @@ TEST(RFBClientMessage, PointerIsClampedThenOffsetByFourAndSeventeen) {
   EXPECT_EQ(RFBClientMessage::pointerEvent(1023.9, 0.5, 4), (Bytes{0x05, 0x04, 0x04, 0x03, 0x00, 0x11}));
 }
 
+TEST(RFBClientMessage, PointerIsHeldInsideTheRemoteAreaGiven) {
+  struct Case {
+    double x, y;
+    platform::Size area;
+    std::uint16_t sentX, sentY;
+  };
+  const Case cases[] = {
+      {1500, 1900, {1638, 1932}, 1504, 1917},        // a tablet's area: beyond 1023 and kept
+      {5000, 5000, {1638, 1932}, 1637 + 4, 1931 + 17},  // at the far edge
+      {1637.5, -1, {1638, 1932}, 1641, 17},
+      {70000, 70000, {100000, 100000}, 65535, 65535},  // the offset position stays within 16 bits
+  };
+  for (const auto& c : cases) {
+    auto bytes = RFBClientMessage::pointerEvent(c.x, c.y, 0, c.area);
+    EXPECT_EQ(bytes[2] << 8 | bytes[3], c.sentX) << c.x;
+    EXPECT_EQ(bytes[4] << 8 | bytes[5], c.sentY) << c.y;
+  }
+}
+
 TEST(RFBClientMessage, KeysGoThroughTheKeysymTable) {
   struct Case {
     std::uint16_t code;

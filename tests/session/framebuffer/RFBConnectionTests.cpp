@@ -69,6 +69,7 @@ TEST_F(RFBConnectionTest, TheFixturesStreamReachesTheViewAndDrawingStartsAtTheFi
   EXPECT_EQ(view.sizes, (std::vector<platform::Size>{{1100, 1100}}));
   EXPECT_EQ(view.rects.front(), platform::Rect(0, 0, 320, 240));
   EXPECT_TRUE(delegate.reasons.empty());
+  EXPECT_EQ(platform::UserDefaults::standard().objectForKey("FrameBufferUpdateSeconds"), std::optional(platform::Value(0.0)));
 }
 
 TEST_F(RFBConnectionTest, PointerAndKeysReachTheFixtureAsRFBEvents) {
@@ -93,15 +94,20 @@ TEST_F(RFBConnectionTest, RepeatedPointerMessagesAreDroppedAndCommandsGoAsAscii)
   open("127.0.17.3");
   connection->mouseAtButtons({-5, 2000}, 0);
   connection->mouseAtButtons({-5, 2000}, 0);
+  // Beyond the same corner: the same message once clamped.
+  connection->mouseAtButtons({-6, 2001}, 0);
   connection->mouseAtButtons({-5, 2000}, 1);
   platform::NotificationCenter::defaultCenter().post("streamingQualityChanged");
-  connection->sendResizeWithXAndYAndWidthAndHeight(7, 10, 1024, 683);
-  ASSERT_TRUE(waitFor([&] { return shim.messages().size() == 4; }));
+  // A tablet's remote area: positions beyond 1023 now reach the server.
+  connection->sendResizeWithXAndYAndWidthAndHeight(7, 10, 1638, 1932);
+  connection->mouseAtButtons({1500, 5000}, 0);
+  ASSERT_TRUE(waitFor([&] { return shim.messages().size() == 5; }));
   auto m = shim.messages();
   EXPECT_EQ(m[0].fields, (std::vector<std::uint32_t>{0, 4, 1040}));
   EXPECT_EQ(m[1].fields, (std::vector<std::uint32_t>{1, 4, 1040}));
   EXPECT_EQ(m[2].data, "mp" + RFBConnection::getMovieProfile());
-  EXPECT_EQ(m[3].fields, (std::vector<std::uint32_t>{7, 10, 1024, 683}));
+  EXPECT_EQ(m[3].fields, (std::vector<std::uint32_t>{7, 10, 1638, 1932}));
+  EXPECT_EQ(m[4].fields, (std::vector<std::uint32_t>{0, 1504, 1931 + 17}));
 }
 
 TEST_F(RFBConnectionTest, ServerCommandsGoToTheDelegateExceptVe) {

@@ -5,6 +5,8 @@
 #include <turbojpeg.h>
 #include <zlib.h>
 
+#include <tuple>
+
 #include "session/framebuffer/readers/TightEncodingReader.h"
 #include "session/framebuffer/readers/TrueColorFrameBuffer.h"
 #include "tests/peers/RecordingReaderChain.h"
@@ -193,15 +195,22 @@ std::vector<std::uint8_t> jpegOf(int width, int height, RGB colour) {
 
 TEST_F(TightFixture, JpegIsDrawnAtTheRectangleAndABrokenOneIsPassedOver) {
   auto image = jpegOf(8, 8, {200, 100, 50});
-  auto stream = StreamBytes::afterServerInit().update(2);
+  auto stream = StreamBytes::afterServerInit().update(3);
   stream.rect(4, 4, 8, 8, 7).u8({0x90});
   compactLength(stream, image.size()).append(image);
   stream.rect(20, 20, 8, 8, 7).u8({0x90, 4, 'j', 'u', 'n', 'k'});
+  // Past the buffer's corner: only its inside is drawn.
+  auto corner = jpegOf(8, 8, {20, 40, 220});
+  stream.rect(28, 28, 8, 8, 7).u8({0x90});
+  compactLength(stream, corner.size()).append(corner);
   read(stream);
   expectReadCleanly();
-  RGB drawn = at(8, 8);
-  for (int c = 0; c < 3; ++c) EXPECT_NEAR(drawn[c], (RGB{200, 100, 50})[c], 3);
+  for (auto [x, y, colour] : {std::tuple{8, 8, RGB{200, 100, 50}}, std::tuple{31, 31, RGB{20, 40, 220}}}) {
+    RGB drawn = at(x, y);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(drawn[c], colour[c], 3) << x << "," << y;
+  }
   EXPECT_EQ(at(22, 22), (RGB{255, 255, 255}));
+  EXPECT_EQ(at(27, 27), (RGB{255, 255, 255}));
 }
 
 TEST(TightErrors, EachEndsTheSessionWithItsText) {

@@ -159,5 +159,21 @@ TEST_F(ScrollerTest, ThePageExtentBecomesTheContentInset) {
   EXPECT_EQ(scroller().contentInset(), (platform::EdgeInsets{46.875, 0, 1359.375, 937.5}));
 }
 
+TEST_F(ScrollerTest, ADragOverTheRemotePageInABrowserTabKeepsToTheAxisItStartedAlong) {
+  makeView(true);
+  scroller().updateBrowserSizeWithMaxXMaxYCurrentXCurrentY(4000, 4000, 1000, 1000);
+  const platform::EdgeInsets extent = scroller().contentInset();
+  // Mostly upwards, drifting left: the page moves up only.
+  window->touchBegan(1, {300, 250});
+  window->touchMoved(1, {290, 200});
+  window->touchMoved(1, {260, 100});
+  EXPECT_EQ(scroller().contentOffset().x, 0);
+  EXPECT_EQ(scroller().contentOffset().y, 150);
+  // An extent that comes while the finger is down would pull the page from under it.
+  scroller().updateBrowserSizeWithMaxXMaxYCurrentXCurrentY(2000, 3000, 0, 100);
+  EXPECT_EQ(scroller().contentInset(), extent);
+  window->touchEnded(1);
+}
+
 }  // namespace
 }  // namespace tandor

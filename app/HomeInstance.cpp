@@ -1,0 +1,146 @@
+#include "app/HomeInstance.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <boost/asio/read.hpp>
+#include <boost/asio/streambuf.hpp>
+#include <boost/asio/write.hpp>
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+
+#include "platform/foundation/Log.h"
+
+namespace tandor {
+namespace {
+using boost::asio::local::stream_protocol;
+
+constexpr int kHandOverTimeoutMs = 10000;
+
+// Both live in the home's temporary folder, which only the program uses.
+std::filesystem::path lockPath(const std::filesystem::path& home) { return home / "tmp" / "tandor.lock"; }
+std::filesystem::path socketPath(const std::filesystem::path& home) { return home / "tmp" / "tandor.socket"; }
+
+bool fitsSocketAddress(const std::filesystem::path& path) { return path.native().size() < sizeof(sockaddr_un{}.sun_path); }
+
+// One connection: every line it sends is an address; "ok" answers once it has closed its side.
+struct HandOver : std::enable_shared_from_this<HandOver> {
+  explicit HandOver(stream_protocol::socket socket) : socket(std::move(socket)) {}
+  stream_protocol::socket socket;
+  boost::asio::streambuf received;
+
+  void start(std::function<void(const std::string&)> open) {
+    auto self = shared_from_this();
+    boost::asio::async_read(socket, received, [self, open](const boost::system::error_code& error, std::size_t) {
+      if (error != boost::asio::error::eof) return;
+      std::istream lines(&self->received);
+      for (std::string url; std::getline(lines, url);) {
+        if (url.empty()) continue;
+        platform::logInfo("address handed over by a second program: " + url);
+        open(url);
+      }
+      boost::asio::async_write(self->socket, boost::asio::buffer("ok\n", 3),
+                               [self](const boost::system::error_code&, std::size_t) {});
+    });
+  }
+};
+}  // namespace
+
+std::unique_ptr<HomeInstance> HomeInstance::claim(const std::filesystem::path& home, std::string& error) {
+  std::error_code ec;
+  std::filesystem::create_directories(lockPath(home).parent_path(), ec);
+  int fd = ::open(lockPath(home).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = "cannot lock the home folder " + home.string() + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK) error = "cannot lock the home folder " + home.string() + ": " + std::strerror(errno);
+    ::close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<HomeInstance>(new HomeInstance(home, fd));
+}
+
+HomeInstance::~HomeInstance() {
+  if (acceptor_) {
+    boost::system::error_code ignored;
+    acceptor_->close(ignored);
+    std::error_code ec;
+    std::filesystem::remove(socketPath(home_), ec);
+  }
+  ::close(lockFd_);
+}
+
+bool HomeInstance::listen(boost::asio::io_context& context, std::function<void(const std::string&)> open,
+                          std::string& error) {
+  const auto path = socketPath(home_);
+  if (!fitsSocketAddress(path)) {
+    error = "the home folder's path is too long for a second program to hand addresses over";
+    return false;
+  }
+  // What a program that held the lock before left behind.
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  try {
+    acceptor_ = std::make_unique<stream_protocol::acceptor>(context, stream_protocol::endpoint(path.string()));
+  } catch (const boost::system::system_error& e) {
+    error = "cannot take addresses from a second program: " + std::string(e.what());
+    return false;
+  }
+  open_ = std::move(open);
+  accept();
+  return true;
+}
+
+void HomeInstance::accept() {
+  acceptor_->async_accept([this](const boost::system::error_code& error, stream_protocol::socket socket) {
+    if (error == boost::asio::error::operation_aborted) return;
+    if (!error) std::make_shared<HandOver>(std::move(socket))->start(open_);
+    accept();
+  });
+}
+
+bool handOverToRunningProgram(const std::filesystem::path& home, const std::vector<std::string>& urls,
+                              std::string& error) {
+  const std::string busy = "the home folder " + home.string() + " is in use by another tandor";
+  const auto path = socketPath(home);
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (fd < 0 || !fitsSocketAddress(path)) {
+    if (fd >= 0) ::close(fd);
+    error = busy + ", which cannot take addresses";
+    return false;
+  }
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    error = busy + ", which does not take addresses (" + std::strerror(errno) + ")";
+    ::close(fd);
+    return false;
+  }
+  std::string lines;
+  for (const auto& url : urls) lines += url + "\n";
+  bool sent = true;
+  for (size_t done = 0; sent && done < lines.size();) {
+    ssize_t n = ::send(fd, lines.data() + done, lines.size() - done, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    sent = n > 0;
+    if (sent) done += static_cast<size_t>(n);
+  }
+  ::shutdown(fd, SHUT_WR);
+  char answer[3] = {};
+  pollfd waiting{fd, POLLIN, 0};
+  bool answered = sent && ::poll(&waiting, 1, kHandOverTimeoutMs) == 1 && ::recv(fd, answer, sizeof answer, 0) == 3 &&
+                  std::memcmp(answer, "ok\n", 3) == 0;
+  ::close(fd);
+  if (!answered) error = busy + ", which did not take the addresses";
+  return answered;
+}
+
+}  // namespace tandor

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/KeyedArchive.h"
+#include "platform/foundation/SavedFiles.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/CookieStore.h"
+#include "tests/support/TempHome.h"
+
+using namespace platform;
+
+namespace {
+std::vector<std::filesystem::path> setAsideCopiesOf(const std::filesystem::path& file) {
+  std::vector<std::filesystem::path> copies;
+  const std::string prefix = file.filename().string() + ".corrupt-";
+  for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) copies.push_back(entry.path());
+  }
+  return copies;
+}
+
+std::string contentsOf(const std::filesystem::path& file) {
+  auto bytes = readFile(file);
+  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+void writeBytes(const std::filesystem::path& file, const std::string& bytes) {
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+struct Expected {
+  static constexpr const char* archiveClassName = "Expected";
+  static std::shared_ptr<Expected> initWithCoder(KeyedUnarchiver&) { return std::make_shared<Expected>(); }
+};
+
+std::string truncatedArchive() {
+  auto bytes = KeyedArchiver::archivedDataWithRootObject(Value(Dictionary{{"tabs", Value(Array{Value("a")})}}));
+  return std::string(bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() / 2));
+}
+}  // namespace
+
+class SavedFilesTest : public ::testing::Test {
+ protected:
+  testsupport::TempHome home;
+};
+
+// Truncated, random or foreign contents: the file is moved aside whole, nothing is read, and a
+// save afterwards no longer overwrites it.
+TEST_F(SavedFilesTest, ACorruptArchiveIsSetAsideWholeBeforeTheNextSave) {
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"truncated", truncatedArchive()},
+      {"random bytes", std::string("\x13\x37garbage\x00\xff", 11)},
+      {"a property list but no archive", [] {
+         auto plain = Value(Dictionary{{"x", 1}}).toPlist();
+         return std::string(plain.begin(), plain.end());
+       }()},
+      {"empty", ""},
+  };
+  for (const auto& [what, bytes] : cases) {
+    SCOPED_TRACE(what);
+    auto file = AppFolders::documents() / (std::string(what) + ".plist");
+    writeBytes(file, bytes);
+    EXPECT_FALSE(KeyedUnarchiver::unarchiveRootObjectFromFile(file));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    auto copies = setAsideCopiesOf(file);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(contentsOf(copies[0]), bytes);
+
+    ASSERT_TRUE(KeyedArchiver::archiveRootObjectToFile(Value(Dictionary{}), file));
+    EXPECT_EQ(contentsOf(copies[0]), bytes);
+  }
+}
+
+TEST_F(SavedFilesTest, TwoCorruptCopiesOfOneFileKeepApart) {
+  auto file = AppFolders::documents() / "history.plist";
+  for (const char* bytes : {"first", "second"}) {
+    writeBytes(file, bytes);
+    EXPECT_FALSE(readSavedPropertyList(file));
+  }
+  auto copies = setAsideCopiesOf(file);
+  ASSERT_EQ(copies.size(), 2u);
+  EXPECT_NE(contentsOf(copies[0]), contentsOf(copies[1]));
+}
+
+TEST_F(SavedFilesTest, AnArchiveOfAnotherClassIsSetAsideByTheDecoderOfItsFile) {
+  auto file = AppFolders::documents() / ".downloads";
+  ASSERT_TRUE(KeyedArchiver::archiveRootObjectToFile(Value(Dictionary{{"$class", Value("Other")}}), file));
+  EXPECT_FALSE(KeyedUnarchiver::decodeRootObjectFromFile<Expected>(file));
+  EXPECT_EQ(setAsideCopiesOf(file).size(), 1u);
+
+  ASSERT_TRUE(KeyedArchiver::archiveRootObjectToFile(Value(Dictionary{{"$class", Value("Expected")}}), file));
+  EXPECT_TRUE(KeyedUnarchiver::decodeRootObjectFromFile<Expected>(file));
+  EXPECT_EQ(setAsideCopiesOf(file).size(), 1u);
+}
+
+// A folder in a saved file's place, or a file where its folder should be, reads as missing
+// without throwing and without anything being moved or removed.
+TEST_F(SavedFilesTest, AnUnreadableFileReadsAsMissingAndIsLeftAlone) {
+  auto folder = AppFolders::documents() / "webviews.plist";
+  std::filesystem::create_directories(folder / "inside");
+  EXPECT_FALSE(readSavedFile(folder));
+  EXPECT_FALSE(KeyedUnarchiver::unarchiveRootObjectFromFile(folder));
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "inside"));
+  EXPECT_TRUE(setAsideCopiesOf(folder).empty());
+
+  writeBytes(AppFolders::documents() / ".playlists", "a file, not a folder");
+  EXPECT_FALSE(readSavedFile(AppFolders::documents() / ".playlists" / "Favorites"));
+  EXPECT_EQ(contentsOf(AppFolders::documents() / ".playlists"), "a file, not a folder");
+}
+
+TEST_F(SavedFilesTest, CorruptDefaultsAndCookiesAreSetAsideWhenTheHomeIsSet) {
+  auto defaults = AppFolders::preferences() / "defaults.plist";
+  auto cookies = AppFolders::library() / "Cookies.plist";
+  writeBytes(defaults, "not a property list");
+  auto wrongRoot = Value(Dictionary{{"x", 1}}).toPlist();  // cookies are an array
+  writeBytes(cookies, std::string(wrongRoot.begin(), wrongRoot.end()));
+  AppFolders::setHome(home.path());
+  UserDefaults::standard();
+  CookieStore::shared();
+  for (const auto& file : {defaults, cookies}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(setAsideCopiesOf(file).size(), 1u);
+  }
+  UserDefaults::standard().setString("kept", "yes");
+  EXPECT_TRUE(UserDefaults::standard().synchronize());
+  EXPECT_EQ(contentsOf(setAsideCopiesOf(defaults)[0]), "not a property list");
+}
+
+TEST_F(SavedFilesTest, FoldersInPlaceOfDefaultsAndCookiesLeaveTheProgramRunning) {
+  std::filesystem::create_directories(AppFolders::preferences() / "defaults.plist");
+  std::filesystem::remove_all(AppFolders::library() / "Cookies.plist");
+  std::filesystem::create_directories(AppFolders::library() / "Cookies.plist");
+  AppFolders::setHome(home.path());
+  CookieStore::shared();
+  EXPECT_FALSE(UserDefaults::standard().stringForKey("anything"));
+  UserDefaults::standard().setString("k", "v");
+  EXPECT_FALSE(UserDefaults::standard().synchronize());
+  EXPECT_TRUE(std::filesystem::is_directory(AppFolders::preferences() / "defaults.plist"));
+}
