@@ -1,8 +1,9 @@
 // Extraction of the same archives by the file manager's extractors and by the usual command
-// line tools, in the same run: a zip of many small files and one large one against
-// "bsdtar -x" and "unzip", the same files as a stored RAR against "bsdtar -x", and a large gzip
-// file against "gzip -d". Rounds alternate between the two sides; each benchmark reports the
-// median times and their ratio ("vs_bsdtar", "vs_unzip", "vs_gzip"; the goal is at most 1.1).
+// line tools, in the same run: a mixed zip of about 200 MB (many small files and one large one)
+// against "bsdtar -x" and "unzip", the same files as a stored RAR against "bsdtar -x", and a
+// large gzip file against "gzip -d". Rounds alternate between the two sides; each benchmark
+// reports the median times and the tool's time over ours ("vs_bsdtar", "vs_unzip", "vs_gzip":
+// 1.0 is as fast as the tool, more is faster; the goals are 1.0 for zip and 0.95 for the others).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -25,9 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tandor;
 
-constexpr int kSmallFiles = 2000;
+constexpr int kSmallFiles = 8000;
 constexpr std::size_t kSmallFileSize = 2048;
-constexpr std::size_t kLargeFileSize = 48u << 20;
+constexpr std::size_t kLargeFileSize = 184u << 20;
 constexpr int kRounds = 5;
 
 // Text of pseudo-random words: it compresses about as well as ordinary documents.
@@ -103,7 +104,7 @@ void run(const std::string& command) {
   if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
 }
 
-// Alternates ours and the reference tool, then reports both medians and their ratio.
+// Alternates ours and the reference tool, then reports both medians and the tool's time over ours.
 void compare(benchmark::State& state, const char* ratioName, const std::function<bool(const fs::path&)>& ours,
              const std::function<void(const fs::path&)>& reference) {
   std::vector<double> ourTimes, referenceTimes;
@@ -117,7 +118,7 @@ void compare(benchmark::State& state, const char* ratioName, const std::function
   }
   state.counters["ours_ms"] = median(ourTimes) * 1000;
   state.counters["reference_ms"] = median(referenceTimes) * 1000;
-  state.counters[ratioName] = median(ourTimes) / median(referenceTimes);
+  state.counters[ratioName] = median(referenceTimes) / median(ourTimes);
 }
 
 void BM_ZipVsBsdtar(benchmark::State& state) {

@@ -1,10 +1,12 @@
 // Transfers against nginx on loopback, in the same run: a large download by the download manager
-// against the curl program fetching the same file (the goal is at least 0.95 of curl's speed);
-// the same file uploaded to the Wi-Fi transfer server, raw and as a multipart form, against
-// nginx storing it from a WebDAV PUT (goal: at least 0.8 of nginx's speed), every upload sent by
+// against the curl program fetching the same file ("vs_curl", goal: about 1.0); a 1 GiB file
+// fetched by curl from the Wi-Fi transfer server and from nginx ("vs_nginx", goal: at least 0.9);
+// the same large file uploaded to the Wi-Fi transfer server, raw and as a multipart form, against
+// nginx storing it from a WebDAV PUT ("vs_nginx_put", goal: at least 0.9), every upload sent by
 // the curl program; and the server's memory through a 1 GB upload (it should stay flat). Rounds
-// alternate between the two sides; medians are reported. Without nginx the comparisons are
-// skipped with the reason, and the memory figure is still measured.
+// alternate between the two sides; medians are reported, each ratio being the floor's time over
+// ours. Without nginx (Debian's nginx-light) the comparisons are skipped with the reason, and the
+// memory figure is still measured.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -34,6 +36,7 @@ namespace fs = std::filesystem;
 using namespace tandor;
 
 constexpr std::size_t kFileSize = 256u << 20;
+constexpr std::uint64_t kLargeGet = 1ull << 30;
 constexpr std::uint64_t kLargeUpload = 1ull << 30;
 constexpr int kRounds = 3;
 
@@ -149,7 +152,7 @@ double median(std::vector<double> values) {
 
 // Alternates the reference and ours; reports the medians and ours' speed relative to the reference.
 void compare(benchmark::State& state, const char* ratioName, const std::function<void()>& ours,
-             const std::function<void()>& reference) {
+             const std::function<void()>& reference, std::uint64_t bytes = kFileSize) {
   if (!fixtures().nginxMissing.empty()) {
     state.SkipWithError(fixtures().nginxMissing.c_str());
     return;
@@ -166,7 +169,7 @@ void compare(benchmark::State& state, const char* ratioName, const std::function
   state.counters["ours_ms"] = median(ourTimes) * 1000;
   state.counters["reference_ms"] = median(referenceTimes) * 1000;
   state.counters[ratioName] = median(referenceTimes) / median(ourTimes);
-  state.SetBytesProcessed(static_cast<std::int64_t>(kFileSize) * kRounds);
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * kRounds);
 }
 
 void BM_DownloadManagerVsCurl(benchmark::State& state) {
@@ -174,7 +177,7 @@ void BM_DownloadManagerVsCurl(benchmark::State& state) {
   static auto manager = DownloadManager::init();
   fs::path out = f.folder / "curl-copy.bin";
   compare(
-      state, "speed_vs_curl",
+      state, "vs_curl",
       [&] {
         manager->downloadFileFileName(f.nginxUrl("/large.bin"), "large.bin");
         platform::RunLoop::main().runUntil([] { return manager->downloads().empty(); }, std::chrono::minutes(5));
@@ -187,10 +190,26 @@ void BM_DownloadManagerVsCurl(benchmark::State& state) {
 }
 BENCHMARK(BM_DownloadManagerVsCurl)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+void BM_WifiGetVsNginx(benchmark::State& state) {
+  auto& f = fixtures();
+  // The file both servers send: one inode, sparse, so that neither waits for the disk; made for
+  // this figure only, so that it weighs on no other.
+  fs::path served = platform::AppFolders::documents() / "gigabyte.bin";
+  std::ofstream(served).close();
+  fs::resize_file(served, kLargeGet);
+  fs::create_hard_link(served, f.folder / "www" / "gigabyte.bin");
+  compare(
+      state, "vs_nginx", [&] { run("curl -s -o /dev/null " + Fixtures::wifiUrl("/gigabyte.bin")); },
+      [&] { run("curl -s -o /dev/null " + f.nginxUrl("/gigabyte.bin")); }, kLargeGet);
+  fs::remove(served);
+  fs::remove(f.folder / "www" / "gigabyte.bin");
+}
+BENCHMARK(BM_WifiGetVsNginx)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 void uploadComparison(benchmark::State& state, const std::string& ourCommand) {
   auto& f = fixtures();
   compare(
-      state, "speed_vs_nginx_put",
+      state, "vs_nginx_put",
       [&] {
         run(ourCommand);
         fs::remove(platform::AppFolders::documents() / "Downloads" / "large.bin");

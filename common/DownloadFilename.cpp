@@ -77,6 +77,18 @@ std::optional<std::string> safeFileName(std::string_view name) {
   return safe;
 }
 
+std::string freeVariant(const std::string& name, const std::function<bool(const std::string&)>& taken) {
+  if (!taken(name)) return name;
+  auto dot = name.rfind('.');
+  if (dot == 0) dot = std::string::npos;  // a leading dot starts no extension
+  std::string stem = name.substr(0, dot);
+  std::string extension = dot == std::string::npos ? "" : name.substr(dot);
+  for (unsigned n = 2;; ++n) {
+    std::string candidate = stem + "-" + std::to_string(n) + extension;
+    if (!taken(candidate)) return candidate;
+  }
+}
+
 std::optional<std::string> downloadFilename(std::string_view address) {
   auto name = nameFromAddress(address);
   if (!name) return std::nullopt;

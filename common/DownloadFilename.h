@@ -1,6 +1,7 @@
 #pragma once
 // The file name under which a download is saved, taken from its address and, when the address
 // names no extension, completed from the Content-Type that a HEAD request answers.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@ std::optional<std::string> completeWithContentType(const std::string& name, std:
 // `name` made safe to create inside a folder: "/" and NUL become "_", runs of dots become one
 // dot and leading dots go; nullopt when nothing is left.
 std::optional<std::string> safeFileName(std::string_view name);
+
+// `name` when `taken` says it is free, else the first free variant with "-2", "-3"... before its
+// extension ("movie-2.mp4", "notes-2").
+std::string freeVariant(const std::string& name, const std::function<bool(const std::string&)>& taken);
 
 // The whole rule: nameFromAddress, then, for a name without a "." that does not come from a
 // data-image address, a synchronous HEAD request on the calling thread; a failed request, an

@@ -4,6 +4,8 @@
 #include <chrono>
 
 #include "common/CommonUtils.h"
+#include "files/providers/FileListProvider.h"
+#include "files/providers/FolderConfinement.h"
 #include "platform/foundation/Text.h"
 #include "platform/net/PercentEncoding.h"
 
@@ -11,12 +13,14 @@ namespace tandor::wifi {
 
 namespace fs = std::filesystem;
 
-std::vector<FolderEntry> listFolder(const fs::path& folder) {
+std::vector<FolderEntry> listFolder(const fs::path& root, const fs::path& folder) {
   std::vector<FolderEntry> entries;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
-    if (CommonUtils::isFileHidden(name)) continue;
+    if (FileListProvider::isHiddenFileName(name)) continue;
+    std::error_code linkError;
+    if (it->is_symlink(linkError) && !staysInsideFolder(root, it->path())) continue;
     FolderEntry entry;
     entry.name = name;
     std::error_code ignored;

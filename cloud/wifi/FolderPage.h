@@ -18,8 +18,9 @@ struct FolderEntry {
   std::time_t modified = 0;
 };
 
-// The visible entries of the folder (hidden names left out); none when it cannot be read.
-std::vector<FolderEntry> listFolder(const std::filesystem::path& folder);
+// The visible entries of `folder` (hidden names, the browser's own files and links leading out
+// of `root` left out); none when it cannot be read.
+std::vector<FolderEntry> listFolder(const std::filesystem::path& root, const std::filesystem::path& folder);
 std::string folderPage(const std::vector<FolderEntry>& entries);
 
 // "MMM dd, yyyy HH:mm" in local time, English month names.

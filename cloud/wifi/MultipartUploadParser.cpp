@@ -110,7 +110,12 @@ void MultipartUploadParser::startPart(std::string_view headers) {
     if (end == std::string_view::npos) end = headers.size();
     auto line = headers.substr(start, end - start);
     if (text::startsWith(text::toLower(std::string(line)), "content-disposition:")) {
-      if (auto name = fileNameFromDisposition(line)) file_ = UploadFile::create(folder_, *name);
+      auto name = fileNameFromDisposition(line);
+      if (name && !name->empty()) {
+        UploadFailure failure;
+        file_ = UploadFile::create(folder_, *name, failure);
+        if (!file_) failed_.push_back({*name, failure});
+      }
     }
     start = end + 2;
   }
@@ -118,7 +123,14 @@ void MultipartUploadParser::startPart(std::string_view headers) {
 
 void MultipartUploadParser::endPart() {
   if (file_ && file_->complete()) stored_.push_back(file_->name());
+  else if (file_) failed_.push_back({file_->name(), file_->failure()});
   file_.reset();
+}
+
+std::vector<MultipartUploadParser::FailedFile> MultipartUploadParser::failedFiles() const {
+  auto failed = failed_;
+  if (file_) failed.push_back({file_->name(), {400, "the upload ended before the file did"}});
+  return failed;
 }
 
 }  // namespace tandor::wifi

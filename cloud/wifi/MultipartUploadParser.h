@@ -1,7 +1,8 @@
 #pragma once
 // Reads a multipart/form-data body as it arrives, piece by piece, cut anywhere: each part with a
 // quoted file name is written to a file of that name in the folder (see UploadFile), other
-// fields are skipped. Only the current part's header lines and a delimiter's length of bytes
+// fields and parts with an empty file name (a form sent without a file) are skipped. Files that
+// were refused or failed are kept with the reason. Only the current part's header lines and a delimiter's length of bytes
 // are held in memory.
 #include <filesystem>
 #include <optional>
@@ -27,6 +28,13 @@ class MultipartUploadParser {
   bool isComplete() const { return state_ == State::Done; }
   // The names of the files stored so far, in order.
   const std::vector<std::string>& storedFiles() const { return stored_; }
+  // The files sent but not stored (as sent, with why), in order; a part cut off by the end of
+  // the body among them.
+  struct FailedFile {
+    std::string name;
+    UploadFailure failure;
+  };
+  std::vector<FailedFile> failedFiles() const;
 
  private:
   enum class State { Delimiter, AfterDelimiter, Headers, Body, Done, Broken };
@@ -41,6 +49,7 @@ class MultipartUploadParser {
   std::string pending_;
   std::optional<UploadFile> file_;
   std::vector<std::string> stored_;
+  std::vector<FailedFile> failed_;
 };
 
 }  // namespace tandor::wifi

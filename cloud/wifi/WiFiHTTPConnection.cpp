@@ -4,6 +4,8 @@
 #include "common/CommonUtils.h"
 #include "common/IListProvider.h"
 #include "files/FileManager.h"
+#include "files/providers/FileListProvider.h"
+#include "files/providers/FolderConfinement.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -25,6 +27,12 @@ std::optional<fs::path> pageResource(std::string_view path) {
     if (path == std::string("/") + name) return platform::AppFolders::resourcePath(name, "");
   }
   return std::nullopt;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const auto& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
 }
 
 std::string withName(const std::string& localizedText, const std::string& name) {
@@ -49,7 +57,7 @@ void WiFiHTTPConnection::prepareForBodyWithSize(std::uint64_t) {
   rawName_ = request().header(kRawUploadNameHeader);
   if (rawName_) {
     // A raw upload replaces a file of that name once it is complete.
-    rawUpload_ = wifi::UploadFile::create(uploadFolder(), *rawName_);
+    rawUpload_ = wifi::UploadFile::create(uploadFolder(), *rawName_, rawRefusal_);
     return;
   }
   auto boundary = wifi::MultipartUploadParser::boundaryFromContentType(request().header("Content-Type").value_or(""));
@@ -65,40 +73,78 @@ void WiFiHTTPConnection::processBodyData(std::string_view data) {
   }
 }
 
-void WiFiHTTPConnection::finishUpload() {
-  std::string closeMessage = localized("%@ was uploaded to Downloads folder via WiFi Transfer...");
+std::optional<platform::HttpServerResponse> WiFiHTTPConnection::finishUpload() {
+  std::vector<std::string> stored;  // as the sender named them
+  std::vector<wifi::MultipartUploadParser::FailedFile> failed;
+  bool multipart = multipart_.has_value();
   if (rawName_) {
-    if (rawUpload_) rawUpload_->complete();
-    postOnMain(kShowActivityViewCloseNotification, withName(closeMessage, *rawName_));
+    if (rawUpload_ && rawUpload_->complete()) stored.push_back(*rawName_);
+    else if (rawUpload_) failed.push_back({*rawName_, rawUpload_->failure()});
+    else failed.push_back({*rawName_, rawRefusal_});
+  } else if (multipart_) {
+    stored = multipart_->storedFiles();
+    failed = multipart_->failedFiles();
+    if (stored.empty() && failed.empty()) failed.push_back({"", {400, "no file was sent"}});
   } else {
-    std::vector<std::string> stored = multipart_ ? multipart_->storedFiles() : std::vector<std::string>{};
-    for (std::size_t i = 0; i < stored.size(); ++i) postOnMain(kNewFileUploadedNotification, std::nullopt);
-    clearRequestContentLength();
-    std::string names;
-    for (const auto& name : stored) names += (names.empty() ? "" : ", ") + name;
-    postOnMain(kShowActivityViewCloseNotification, withName(closeMessage, names));
+    failed.push_back(
+        {"", {400, std::string("the body is neither a multipart form nor a file named by ") + kRawUploadNameHeader}});
   }
   rawUpload_.reset();
   rawName_.reset();
   multipart_.reset();
+  clearRequestContentLength();
+
+  if (multipart) {
+    for (std::size_t i = 0; i < stored.size(); ++i) postOnMain(kNewFileUploadedNotification, std::nullopt);
+  }
+  if (failed.empty()) {
+    postOnMain(kShowActivityViewCloseNotification,
+               withName(localized("%@ was uploaded to Downloads folder via WiFi Transfer..."), joined(stored)));
+  } else {
+    std::vector<std::string> names;
+    for (const auto& file : failed) names.push_back(file.name);
+    postOnMain(kShowActivityViewCloseNotification,
+               withName(localized("%@ could not be uploaded via WiFi Transfer."), joined(names)));
+  }
   postOnMain(ListProviderUpdateNotification, std::nullopt);
+  if (failed.empty()) return std::nullopt;
+
+  // The sender learns which files failed and why; the status is the first failure's.
+  std::string page = "<html><head><title>Upload failed</title></head><body><b>The upload failed.</b><ul>";
+  for (const auto& file : failed) {
+    page += "<li>" + platform::text::escapeHTML(file.name.empty() ? "(no file)" : file.name) + ": " +
+            platform::text::escapeHTML(file.failure.reason) + "</li>";
+  }
+  for (const auto& name : stored) page += "<li>" + platform::text::escapeHTML(name) + ": uploaded</li>";
+  page += "</ul><a href=\"\">Back</a></body></html>";
+  auto answer = platform::HttpServerResponse::forData(std::move(page), "text/html; charset=utf-8");
+  answer.status = failed.front().failure.status;
+  return answer;
 }
 
-std::optional<platform::HttpServerResponse> WiFiHTTPConnection::httpResponseForMethodURI(const std::string&,
+std::optional<platform::HttpServerResponse> WiFiHTTPConnection::httpResponseForMethodURI(const std::string& method,
                                                                                          const std::string& path) {
+  if (method == "POST") {
+    if (auto failure = finishUpload()) return failure;
+  }
   if (auto resource = pageResource(path)) {
     if (resource->empty()) return std::nullopt;
     return platform::HttpServerResponse::forFile(*resource);
   }
-  if (requestContentLength() != 0) finishUpload();
   std::vector<std::string> parts;
   auto target = platform::pathUnderRoot(documentRoot(), path, &parts);
   if (!target) return std::nullopt;
+  // Hidden names (".remotesources" holds passwords) and the browser's own files are not served,
+  // nor is anything a link leads to outside the documents folder.
   for (const auto& part : parts) {
-    if (CommonUtils::isFileHidden(part)) return std::nullopt;  // ".remotesources" holds passwords
+    if (FileListProvider::isHiddenFileName(part)) return std::nullopt;
   }
+  if (!staysInsideFolder(documentRoot(), *target)) return std::nullopt;
   std::error_code ec;
   if (fs::is_directory(*target, ec)) {
+    // The page's links are relative to the folder: its address has to end with "/".
+    std::string_view address = std::string_view(path).substr(0, path.find_first_of("?#"));
+    if (!address.ends_with('/')) return platform::HttpServerResponse::redirect(std::string(address) + "/");
     return platform::HttpServerResponse::forData(createBrowseableIndex(*target), "text/html; charset=utf-8");
   }
   if (!fs::is_regular_file(*target, ec)) return std::nullopt;
@@ -106,7 +152,7 @@ std::optional<platform::HttpServerResponse> WiFiHTTPConnection::httpResponseForM
 }
 
 std::string WiFiHTTPConnection::createBrowseableIndex(const fs::path& folder) {
-  return wifi::folderPage(wifi::listFolder(folder));
+  return wifi::folderPage(wifi::listFolder(documentRoot(), folder));
 }
 
 void WiFiHTTPConnection::postOnMain(const std::string& name, std::optional<std::string> message) {

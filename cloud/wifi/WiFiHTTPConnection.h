@@ -2,8 +2,11 @@
 // The Wi-Fi transfer server's connection: it answers a folder of the documents folder with its
 // page, the page's resources from the application's resources, and a file with the file; it
 // stores uploads in the Downloads folder, raw ("X_filename" header, the body is the file) or as
-// a multipart form; and it tells the interface what happens through notifications that reach
-// their observers on the main thread. Hidden names answer 404.
+// a multipart form, answering an upload that stored nothing or not everything with an HTTP error
+// and a page saying why; and it tells the interface what happens through notifications that
+// reach their observers on the main thread. Hidden names, the browser's own files and whatever a
+// link leads to outside the documents folder answer 404; a folder's address without its final
+// "/" is redirected to it.
 #include <optional>
 #include <string>
 
@@ -33,11 +36,13 @@ class WiFiHTTPConnection : public platform::HttpConnection {
   std::filesystem::path uploadFolder() const { return documentRoot() / "Downloads"; }
 
  private:
-  void finishUpload();
+  // After an upload's body: the notifications, and the error answer when a file was not stored.
+  std::optional<platform::HttpServerResponse> finishUpload();
   void postOnMain(const std::string& name, std::optional<std::string> message);
 
   std::optional<wifi::UploadFile> rawUpload_;
   std::optional<std::string> rawName_;
+  wifi::UploadFailure rawRefusal_;
   std::optional<wifi::MultipartUploadParser> multipart_;
 };
 

@@ -30,6 +30,11 @@ std::string destinationName(const std::string& title, const std::string& extensi
   return platform::text::replaceAll(title, "." + extension, "");
 }
 
+namespace {
+constexpr const char* kNoSpaceMessage =
+    "There is not enough free space on the device to extract this file. Nothing more was written.";
+}  // namespace
+
 ExtractionJob makeExtractionJob(ArchiveKind kind, const std::string& folder, const std::string& title) {
   static const char* extensions[] = {"rar", "zip", "gz"};
   std::string name = destinationName(title, extensions[static_cast<int>(kind)]);
@@ -46,9 +51,11 @@ std::string noticeText(const ExtractionJob& job) {
 }
 
 ExtractionResult unrarBackground(const ExtractionJob& job) {
-  if (Unrar::unRARDestPath(job.srcpath, job.destpath)) {
+  ExtractionProblem problem;
+  if (Unrar::unRARDestPath(job.srcpath, job.destpath, &problem)) {
     return {"Unrar Message", fill("The RAR file have been extracted to folder %@", job.name)};
   }
+  if (problem == ExtractionProblem::NoSpace) return {"RAR Error", kNoSpaceMessage};
   if (job.srcpath.find("part") != std::string::npos) {
     return {"RAR Error",
             "Unable to unrar. You may need all RAR multipart files to be in same directory to unrar successfully."};
@@ -57,16 +64,20 @@ ExtractionResult unrarBackground(const ExtractionJob& job) {
 }
 
 ExtractionResult unzipBackground(const ExtractionJob& job) {
-  if (unzipArchive(job.srcpath, job.destpath)) {
+  ExtractionProblem problem;
+  if (unzipArchive(job.srcpath, job.destpath, &problem)) {
     return {"Unzip Message", fill("The zip file have been extracted to folder %@", job.name)};
   }
+  if (problem == ExtractionProblem::NoSpace) return {"Unzip Error", kNoSpaceMessage};
   return {"Unzip Error", "Error extraction from this zip file."};
 }
 
 ExtractionResult gunzipBackground(const ExtractionJob& job) {
-  if (gunzipFile(job.srcpath, job.destpath)) {
+  ExtractionProblem problem;
+  if (gunzipFile(job.srcpath, job.destpath, &problem)) {
     return {"gunzip Message", fill("The gz file have been extracted to %@", job.name)};
   }
+  if (problem == ExtractionProblem::NoSpace) return {"gunzip Error", kNoSpaceMessage};
   return {"gunzip Error", "Error extraction from this gz file."};
 }
 

@@ -3,12 +3,22 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
 namespace tandor::archives {
+
+bool fitsOnDisk(const std::filesystem::path& folder, std::uint64_t bytes) {
+  std::filesystem::path existing = folder;
+  std::error_code ec;
+  while (!existing.empty() && !std::filesystem::exists(existing, ec)) existing = existing.parent_path();
+  struct statvfs info {};
+  if (existing.empty() || ::statvfs(existing.c_str(), &info) != 0) return true;
+  return bytes <= static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+}
 
 ExtractedFile::ExtractedFile(std::filesystem::path target) : target_(std::move(target)) {
   std::string pattern = (target_.parent_path() / ".tandor-extract-XXXXXX").string();
@@ -28,6 +38,8 @@ bool ExtractedFile::write(const void* bytes, std::size_t count) {
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
       failed_ = true;
+      // A write of nothing means no room; a file too large for the file system is no room too.
+      outOfSpace_ = written == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG;
       return false;
     }
     p += written;

@@ -59,9 +59,23 @@ bool beginsGzipMember(const z_stream& stream) {
   return stream.avail_in >= 2 && stream.next_in[0] == 0x1f && stream.next_in[1] == 0x8b;
 }
 
+// The size the last member's trailer declares (modulo 4 GiB, as gzip keeps it); 0 when unread.
+std::uint64_t declaredSize(const std::filesystem::path& source) {
+  std::ifstream in(source, std::ios::binary);
+  unsigned char trailer[4] = {};
+  if (!in.seekg(-4, std::ios::end) || !in.read(reinterpret_cast<char*>(trailer), 4)) return 0;
+  return trailer[0] | (trailer[1] << 8) | (trailer[2] << 16) | (static_cast<std::uint64_t>(trailer[3]) << 24);
+}
+
 }  // namespace
 
-bool gunzipFile(const std::filesystem::path& source, const std::filesystem::path& target) {
+bool gunzipFile(const std::filesystem::path& source, const std::filesystem::path& target,
+                ExtractionProblem* problem) {
+  if (problem) *problem = ExtractionProblem::None;
+  if (!fitsOnDisk(target.parent_path(), declaredSize(source))) {
+    if (problem) *problem = ExtractionProblem::NoSpace;
+    return false;
+  }
   ChunkReader reader(source);
   Inflater inflater;
   if (!reader.isOpen() || !inflater.ready()) return false;
@@ -77,7 +91,10 @@ bool gunzipFile(const std::filesystem::path& source, const std::filesystem::path
     stream.avail_out = static_cast<uInt>(out.size());
     int status = inflate(&stream, Z_NO_FLUSH);
     std::size_t produced = out.size() - stream.avail_out;
-    if (produced > 0 && !output.write(out.data(), produced)) return false;
+    if (produced > 0 && !output.write(out.data(), produced)) {
+      if (problem && output.outOfSpace()) *problem = ExtractionProblem::NoSpace;
+      return false;
+    }
     if (status == Z_STREAM_END) {
       // The member is complete: the input ends here or another gzip member follows.
       reader.fill(stream, 2);

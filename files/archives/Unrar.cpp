@@ -15,7 +15,7 @@ using archives::RarHeader;
 namespace {
 
 // Writes the current entry's data to `target` through the data callback.
-bool writeEntry(RarArchive& rar, const std::filesystem::path& target) {
+bool writeEntry(RarArchive& rar, const std::filesystem::path& target, bool* outOfSpace = nullptr) {
   ExtractedFile file(target);
   if (!file.isGood()) {
     rar.processFile(RarArchive::Operation::Skip);
@@ -24,11 +24,13 @@ bool writeEntry(RarArchive& rar, const std::filesystem::path& target) {
   rar.setCallback(&Unrar::callbackFunction, &file);
   bool processed = rar.processFile(RarArchive::Operation::Test) == RarArchive::Status::Success;
   rar.setCallback(nullptr, nullptr);
+  if (outOfSpace) *outOfSpace = file.outOfSpace();
   return processed && file.commit();
 }
 
 // Extracts the entry whose header was just read into `destination`; false when it was left out.
-bool extractEntry(RarArchive& rar, const RarHeader& header, const std::filesystem::path& destination) {
+bool extractEntry(RarArchive& rar, const RarHeader& header, const std::filesystem::path& destination,
+                  bool& outOfSpace) {
   auto relative = header.fileName ? archives::entryRelativePath(*header.fileName) : std::nullopt;
   if (!relative || !(header.isDirectory || header.isRegularFile)) {
     rar.processFile(RarArchive::Operation::Skip);
@@ -42,7 +44,7 @@ bool extractEntry(RarArchive& rar, const RarHeader& header, const std::filesyste
     rar.processFile(RarArchive::Operation::Skip);
     return false;
   }
-  return writeEntry(rar, destination / *relative);
+  return writeEntry(rar, destination / *relative, &outOfSpace);
 }
 
 }  // namespace
@@ -54,7 +56,9 @@ int Unrar::callbackFunction(unsigned message, void* userData, std::intptr_t para
   return written ? 0 : -1;
 }
 
-bool Unrar::unRARDestPath(const std::string& archivePath, const std::string& destPath) {
+bool Unrar::unRARDestPath(const std::string& archivePath, const std::string& destPath,
+                          archives::ExtractionProblem* problem) {
+  if (problem) *problem = archives::ExtractionProblem::None;
   auto rar = RarArchive::open(archivePath);
   if (!rar) return false;
   std::filesystem::path destination(destPath);
@@ -66,7 +70,12 @@ bool Unrar::unRARDestPath(const std::string& archivePath, const std::string& des
     if (status == RarArchive::Status::EndArchive) break;
     if (status != RarArchive::Status::Success) return false;
     ++entries;
-    allWritten = extractEntry(*rar, header, destination) && allWritten;
+    bool outOfSpace = false;
+    allWritten = extractEntry(*rar, header, destination, outOfSpace) && allWritten;
+    if (outOfSpace) {
+      if (problem) *problem = archives::ExtractionProblem::NoSpace;
+      return false;
+    }
   }
   return entries > 0 && allWritten;
 }

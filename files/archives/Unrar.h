@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "files/archives/ExtractedFile.h"
+
 namespace tandor {
 
 class Unrar {
@@ -15,7 +17,10 @@ class Unrar {
   // get their folders, empty files and folders are made, existing files are replaced. True
   // only when the archive held entries and every one was written; an entry whose name would
   // leave the folder or cannot be read is left out and makes the answer false.
-  static bool unRARDestPath(const std::string& archivePath, const std::string& destPath);
+  // A full disk ends the extraction at once, its entry's partial file removed, with `problem`
+  // (when given) set to NoSpace.
+  static bool unRARDestPath(const std::string& archivePath, const std::string& destPath,
+                            archives::ExtractionProblem* problem = nullptr);
   // The names of the archive's entries (those readable as text) in order, or nullopt when the
   // archive cannot be opened or read through.
   static std::optional<std::vector<std::string>> unrarListFiles(const std::string& archivePath);

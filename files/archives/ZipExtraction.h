@@ -3,11 +3,17 @@
 // ("\" also separates folders), missing folders made, existing files replaced, no password.
 #include <filesystem>
 
+#include "files/archives/ExtractedFile.h"
+
 namespace tandor::archives {
 
 // True when every entry was written. An entry that fails, or whose name would leave the folder
 // or cannot be read, is left out and makes the answer false once the others are written; an
-// archive that cannot be opened or read through answers false.
-bool unzipArchive(const std::filesystem::path& archive, const std::filesystem::path& destination);
+// archive that cannot be opened or read through answers false. An archive whose entries declare
+// more bytes than the destination's disk has free is refused before anything is written, and a
+// full disk ends the extraction at once (its entry's partial file removed); both answer false
+// with `problem` (when given) set to NoSpace.
+bool unzipArchive(const std::filesystem::path& archive, const std::filesystem::path& destination,
+                  ExtractionProblem* problem = nullptr);
 
 }  // namespace tandor::archives

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "common/CommonUtils.h"
+#include "common/DownloadFilename.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Files.h"
@@ -36,6 +37,12 @@ bool appendFile(const fs::path& part, const fs::path& joined) {
 bool fileExists(const fs::path& path) {
   std::error_code ec;
   return fs::exists(path, ec);
+}
+
+// Whether anything (a dangling link too) is at the path.
+bool pathTaken(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
 }
 
 }  // namespace
@@ -81,10 +88,19 @@ std::string DownloadManager::getTempDownloadFileNameFileName(const std::string& 
 
 // ---- Starting ----
 
+std::string DownloadManager::freeFileName(const std::string& name) const {
+  fs::path folder = downloadsFolder();
+  return downloads::freeVariant(name, [&](const std::string& candidate) {
+    if (pathTaken(folder / candidate) || pathTaken(folder / (kPartialPrefix + candidate))) return true;
+    return std::any_of(downloads_.begin(), downloads_.end(),
+                       [&](const auto& entry) { return entry->fileName == candidate; });
+  });
+}
+
 void DownloadManager::downloadFileFileName(const std::string& address, const std::string& name) {
   auto entry = std::make_shared<DownloadObject>();
   entry->fileUrl = address;
-  entry->fileName = name;
+  entry->fileName = freeFileName(name);
   if (startDownload(entry)) {
     downloads_.push_back(entry);
     postUpdate();
@@ -92,10 +108,8 @@ void DownloadManager::downloadFileFileName(const std::string& address, const std
 }
 
 void DownloadManager::downloadFilesFileName(const std::vector<std::string>& parts, const std::string& name) {
-  // A new download joins its own parts only: what an earlier one left under these names goes.
-  std::error_code ec;
-  fs::remove(downloadsFolder() / (kPartialPrefix + name), ec);
-  multiPartStep(std::make_shared<std::vector<std::string>>(parts), name, false);
+  // A new download joins its own parts only, under a name that nothing else uses.
+  multiPartStep(std::make_shared<std::vector<std::string>>(parts), freeFileName(name), false);
 }
 
 void DownloadManager::multiPartStep(const DownloadObject::PartList& parts, const std::string& name,
@@ -141,6 +155,7 @@ bool DownloadManager::startDownload(const std::shared_ptr<DownloadObject>& entry
   request.destination = folder / entry->fileName;
   request.temporary = getTempDownloadFileNameFileName(folder.string(), entry->fileName);
   request.allowResume = true;
+  request.resumeValidator = entry->validator;
   entry->status = DownloadObject::kRunning;
   entry->timeStarted.reset();
   entry->contentLength = 0;
@@ -162,6 +177,9 @@ bool DownloadManager::startDownload(const std::shared_ptr<DownloadObject>& entry
   };
   callbacks.onBytesReceived = [weak, holder](std::uint64_t n) {
     if (auto self = weak.lock()) self->requestDidReceiveBytes(*holder, n);
+  };
+  callbacks.onValidator = [weak, holder](const std::string& validator) {
+    if (auto self = weak.lock()) self->requestStartedFile(*holder, validator);
   };
   callbacks.onFinished = [weak, holder] {
     if (auto self = weak.lock()) self->requestFinished(*holder);
@@ -190,6 +208,11 @@ void DownloadManager::requestIncrementDownloadSizeBy(const std::shared_ptr<platf
   if (!entry) return;
   if (!entry->timeStarted) entry->timeStarted = platform::Clock::now();
   entry->contentLength += bytes;
+}
+
+void DownloadManager::requestStartedFile(const std::shared_ptr<platform::HttpTask>& request,
+                                         const std::string& validator) {
+  if (auto entry = findDownloadObject(request)) entry->validator = validator;
 }
 
 void DownloadManager::requestDidReceiveBytes(const std::shared_ptr<platform::HttpTask>& request,

@@ -46,9 +46,10 @@ class DownloadManager : public FileListProvider, public platform::Archivable {
 
   const std::vector<std::shared_ptr<DownloadObject>>& downloads() const { return downloads_; }
 
-  // A new download of `address` into the Downloads folder under `name`.
+  // A new download of `address` into the Downloads folder under `name`, or under a free variant
+  // of it (see freeFileName).
   void downloadFileFileName(const std::string& address, const std::string& name);
-  // A new multi-part download: the parts' addresses in order, joined under `name`.
+  // A new multi-part download: the parts' addresses in order, joined under `name` or a free variant.
   void downloadFilesFileName(const std::vector<std::string>& parts, const std::string& name);
   // Starts (or starts again) the entry's transfer; NO for a data-image address, which is
   // written at once and needs no entry.
@@ -67,6 +68,8 @@ class DownloadManager : public FileListProvider, public platform::Archivable {
   std::shared_ptr<DownloadObject> findDownloadObject(const std::shared_ptr<platform::HttpTask>& request) const;
   void requestIncrementDownloadSizeBy(const std::shared_ptr<platform::HttpTask>& request, std::uint64_t bytes);
   void requestDidReceiveBytes(const std::shared_ptr<platform::HttpTask>& request, std::uint64_t bytes);
+  // The transfer began its temporary file from byte 0 with this validator: a resume continues it.
+  void requestStartedFile(const std::shared_ptr<platform::HttpTask>& request, const std::string& validator);
   void requestFinished(const std::shared_ptr<platform::HttpTask>& request);
   void requestFailed(const std::shared_ptr<platform::HttpTask>& request, const platform::HttpError& error);
 
@@ -94,6 +97,9 @@ class DownloadManager : public FileListProvider, public platform::Archivable {
 
  private:
   DownloadManager();
+  // `name`, or its first variant ("NAME-2.ext"...) that no file or link in the Downloads folder,
+  // no partial multi-part file and no download in the list uses: two downloads never share a file.
+  std::string freeFileName(const std::string& name) const;
   // One step of a multi-part download. `partFinished`: the transfer of the first part has just
   // ended, and D/<name> is that part (a fresh start never takes an existing file for a part).
   void multiPartStep(const DownloadObject::PartList& parts, const std::string& name, bool partFinished);

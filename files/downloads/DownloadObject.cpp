@@ -11,6 +11,7 @@ constexpr const char* kStatusKey = "status";
 constexpr const char* kContentLengthKey = "filecontentlength";
 constexpr const char* kBytesReceivedKey = "filebytesreceived";
 constexpr const char* kMultipleUrlKey = "filemultipleurl";
+constexpr const char* kValidatorKey = "validator";
 }  // namespace
 
 void DownloadObject::encodeWithCoder(platform::KeyedArchiver& coder) const {
@@ -19,6 +20,7 @@ void DownloadObject::encodeWithCoder(platform::KeyedArchiver& coder) const {
   coder.encodeValue(kStatusKey, static_cast<int>(status));
   coder.encodeValue(kContentLengthKey, static_cast<long long>(contentLength));
   coder.encodeValue(kBytesReceivedKey, static_cast<long long>(bytesReceived));
+  if (!validator.empty()) coder.encodeValue(kValidatorKey, validator);
   if (fileMultipleUrl) {
     platform::Array parts;
     for (const auto& part : *fileMultipleUrl) parts.emplace_back(part);
@@ -35,6 +37,7 @@ std::shared_ptr<DownloadObject> DownloadObject::initWithCoder(platform::KeyedUna
   entry->status = static_cast<std::int32_t>(coder.decodeInteger(kStatusKey));
   entry->contentLength = static_cast<std::uint64_t>(std::max<std::int64_t>(coder.decodeInteger(kContentLengthKey), 0));
   entry->bytesReceived = static_cast<std::uint64_t>(std::max<std::int64_t>(coder.decodeInteger(kBytesReceivedKey), 0));
+  entry->validator = coder.decodeString(kValidatorKey).value_or("");
   const auto& parts = coder.decodeValue(kMultipleUrlKey);
   if (parts.isArray()) {
     entry->fileMultipleUrl = std::make_shared<std::vector<std::string>>();

@@ -27,6 +27,9 @@ class DownloadObject : public platform::Archivable {
   std::uint64_t contentLength = 0;
   std::uint64_t bytesReceived = 0;
   PartList fileMultipleUrl;  // nullptr for a single download
+  // The ETag or Last-Modified of the file whose bytes the temporary file holds, so that a resume
+  // continues only that file; empty when unknown (the next start fetches from byte 0).
+  std::string validator;
   std::shared_ptr<platform::HttpTask> fileRequest;  // not archived
   std::optional<platform::TimePoint> timeStarted;   // not archived
 

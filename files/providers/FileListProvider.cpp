@@ -4,6 +4,8 @@
 
 #include "common/CommonUtils.h"
 #include "files/providers/FileName.h"
+#include "files/providers/FolderConfinement.h"
+#include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Text.h"
 #include "platform/ui/AlertView.h"
@@ -69,13 +71,15 @@ bool FileListProvider::isHiddenFileName(const std::string& name) {
 }
 
 void FileListProvider::refresh() {
-  // Entries in the folder listing's order; links are rows of their own and never followed.
+  // Entries in the folder listing's order; links are rows of their own and never followed, and a
+  // link that leads out of the documents folder is left out: opening it would leave the folder.
   std::vector<std::pair<std::string, bool>> entries;
   std::error_code ec;
   for (fs::directory_iterator it(path_, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code typeError;
-    bool folder = it->symlink_status(typeError).type() == fs::file_type::directory;
-    entries.emplace_back(it->path().filename().string(), folder);
+    auto type = it->symlink_status(typeError).type();
+    if (type == fs::file_type::symlink && !staysInsideFolder(platform::AppFolders::documents(), it->path())) continue;
+    entries.emplace_back(it->path().filename().string(), type == fs::file_type::directory);
   }
   std::vector<std::shared_ptr<FileListItem>> rows;
   auto self = shared_from_this();

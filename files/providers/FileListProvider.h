@@ -62,6 +62,10 @@ class FileListProvider : public LocalFolderProvider, public std::enable_shared_f
   void fileMoveItem(const FileTransfer& transfer);
   void fileCopyItem(const FileTransfer& transfer);
 
+  // Whether a file of that name is left out of the listing: hidden names and the program's own
+  // files kept in the documents folder.
+  static bool isHiddenFileName(const std::string& name);
+
   // An alert titled "Error" with the message and the button "Dismiss".
   void alert(const std::string& message);
   // The UTF-16 code units of the text in lower-case hexadecimal without leading zeros, joined.
@@ -69,9 +73,6 @@ class FileListProvider : public LocalFolderProvider, public std::enable_shared_f
 
  protected:
   explicit FileListProvider(std::string path);
-
-  // Whether a file of that name is left out of the listing.
-  static bool isHiddenFileName(const std::string& name);
 
  private:
   enum class Transfer { Move, Copy };

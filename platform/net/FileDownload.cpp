@@ -29,6 +29,13 @@ std::optional<ContentRange> parseContentRange(const std::string& value) {
   return std::nullopt;
 }
 
+// The validator that If-Range may carry: a strong ETag, else Last-Modified, else none.
+std::string validatorOf(const HttpResponse& response) {
+  auto etag = response.header("ETag");
+  if (etag && !etag->empty() && !text::startsWith(*etag, "W/")) return *etag;
+  return response.header("Last-Modified").value_or("");
+}
+
 // The download's state on the client's thread, and its reports to the main run loop.
 class DownloadWriter {
  public:
@@ -41,7 +48,8 @@ class DownloadWriter {
 
   std::optional<HttpError> open(HttpRequest& http) {
     std::error_code ec;
-    auto existing = request_.allowResume ? std::filesystem::file_size(request_.temporary, ec) : 0;
+    bool resumable = request_.allowResume && !request_.resumeValidator.empty();
+    auto existing = resumable ? std::filesystem::file_size(request_.temporary, ec) : 0;
     if (ec) existing = 0;
     fd_ = ::open(request_.temporary.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (existing ? 0 : O_TRUNC), 0644);
     if (fd_ < 0) return fileError("cannot create", request_.temporary);
@@ -49,7 +57,12 @@ class DownloadWriter {
       return fileError("cannot continue", request_.temporary);
     }
     resumeFrom_ = existing;
-    if (existing) http.range = HttpRequest::ByteRange{static_cast<long long>(existing), std::nullopt};
+    if (existing) {
+      // The range only if the file is still the one those bytes came from; else the whole file.
+      http.range = HttpRequest::ByteRange{static_cast<long long>(existing), std::nullopt};
+      std::erase_if(http.headers, [](const auto& h) { return text::toLower(h.first) == "if-range"; });
+      http.headers.emplace_back("If-Range", request_.resumeValidator);
+    }
     // The file's own bytes: a range counts them, and sizes announced are the file's.
     std::erase_if(http.headers, [](const auto& h) { return text::toLower(h.first) == "accept-encoding"; });
     http.headers.emplace_back("Accept-Encoding", "identity");
@@ -63,10 +76,18 @@ class DownloadWriter {
     }
     long long length = response.expectedContentLength();
     std::uint64_t announced = length >= 0 ? static_cast<std::uint64_t>(length) : 0;
-    if (response.statusCode == 206 && resumeFrom_ > 0) {
+    if (response.statusCode == 206) {
       auto range = parseContentRange(response.header("Content-Range").value_or(""));
-      if (!range || range->first != resumeFrom_) {
+      if (!range || resumeFrom_ == 0 || range->first != resumeFrom_) {
         verdict_ = HttpError{kHttpErrorBadServerResponse, "the server sent another part of the file than asked"};
+        return;
+      }
+      // A server that ignores If-Range may send a part of a changed file: its bytes are not joined
+      // to the old ones, and the next start fetches the file from byte 0.
+      auto validator = validatorOf(response);
+      if (!validator.empty() && validator != request_.resumeValidator) {
+        verdict_ = HttpError{kHttpErrorBadServerResponse, "the file changed on the server since the download began"};
+        if (::ftruncate(fd_, 0) != 0) verdict_ = fileError("cannot restart", request_.temporary);
         return;
       }
       announced = range->total.value_or(resumeFrom_ + announced);
@@ -81,6 +102,9 @@ class DownloadWriter {
       }
       resumeFrom_ = 0;
     }
+    onMain([validator = validatorOf(response)](FileDownloadCallbacks& c) {
+      if (c.onValidator) c.onValidator(validator);
+    });
     announce(announced, 0);
   }
 

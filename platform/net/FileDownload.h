@@ -1,9 +1,12 @@
 #pragma once
 // File downloads through the HTTP client: the body goes to a temporary file on the client's own
 // thread and, once complete, is moved to its destination. A download that finds its temporary
-// file continues it with a Range request: a 206 answer for that range appends, a 200 answer
-// starts again from byte 0, a 206 for any other range fails. Answers that are not 2xx fail and
-// leave the temporary file as it was.
+// file and knows the validator (ETag, else Last-Modified) of the file those bytes came from
+// continues it with a Range request made conditional by If-Range: a 206 answer for that range
+// appends, a 200 answer (the file changed) starts again from byte 0, a 206 for any other range or
+// of another validator fails and empties the temporary file. Without a validator the temporary
+// file is started over: bytes of unknown origin are never joined to new ones. Answers that are
+// not 2xx fail and leave the temporary file as it was.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -18,6 +21,8 @@ struct FileDownloadRequest {
   std::filesystem::path destination;
   std::filesystem::path temporary;
   bool allowResume = true;  // continue from an existing temporary file
+  // The validator that onValidator reported for the bytes in the temporary file; empty when unknown.
+  std::string resumeValidator;
 };
 
 // Reported on the main run loop, never after the task's cancel(). Sizes are 64-bit: the size
@@ -29,6 +34,9 @@ struct FileDownloadCallbacks {
   std::function<void()> onFinished;
   // kHttpErrorFileManagement when the files could not be written or moved.
   std::function<void(const HttpError&)> onFailed;
+  // The validator of an answer that starts the temporary file from byte 0 (empty when the server
+  // sent none, or only a weak ETag): what a later resume passes as resumeValidator.
+  std::function<void(const std::string& validator)> onValidator;
 };
 
 // Starts the download at once; the task's cancel() stops it and keeps the temporary file.

@@ -10,6 +10,15 @@ HttpServerResponse HttpServerResponse::forFile(std::filesystem::path path) {
   return response;
 }
 
+HttpServerResponse HttpServerResponse::redirect(const std::string& location) {
+  HttpServerResponse response;
+  response.status = 301;
+  response.headers.emplace_back("Location", location);
+  response.body = "<html><body><a href=\"" + location + "\">" + location + "</a></body></html>";
+  response.contentType = "text/html; charset=utf-8";
+  return response;
+}
+
 HttpServerResponse HttpServerResponse::forData(std::string bytes, std::string contentType) {
   HttpServerResponse response;
   response.body = std::move(bytes);
@@ -20,7 +29,7 @@ HttpServerResponse HttpServerResponse::forData(std::string bytes, std::string co
 std::optional<std::filesystem::path> pathUnderRoot(const std::filesystem::path& root, std::string_view target,
                                                    std::vector<std::string>* parts) {
   target = target.substr(0, target.find_first_of("?#"));
-  auto decoded = percentDecode(target);
+  auto decoded = percentDecodeBytes(target);
   if (!decoded || decoded->find('\0') != std::string::npos) return std::nullopt;
   std::vector<std::string> kept;
   std::size_t start = 0;

@@ -21,20 +21,25 @@ struct HttpServerRequest {
   std::optional<std::string> header(std::string_view name) const { return findHeader(headers, name); }
 };
 
-// A file (sent from the disk as it is read) or bytes in memory.
+// A file (sent from the disk as it is read; a single byte range of it when the request asks for
+// one) or bytes in memory.
 struct HttpServerResponse {
   int status = 200;
   std::string contentType;
   std::string body;
   std::filesystem::path file;  // when set, the body is this file
+  HttpHeaders headers;         // sent besides the server's own
 
   static HttpServerResponse forFile(std::filesystem::path path);
   static HttpServerResponse forData(std::string bytes, std::string contentType);
+  // 301 to `location` (already escaped), with a page linking there.
+  static HttpServerResponse redirect(const std::string& location);
 };
 
 // The path under `root` that a request target names: the query dropped, percent escapes decoded
-// as UTF-8, "." and empty parts skipped, ".." going up one part but never above the root (at
-// the root it stays there). nullopt for an invalid escape or a NUL. `parts` receives the parts.
+// (to any bytes, as names on the disk may be any bytes), "." and empty parts skipped, ".." going
+// up one part but never above the root (at the root it stays there). Links are not resolved
+// here. nullopt for an invalid escape or a NUL. `parts` receives the parts.
 std::optional<std::filesystem::path> pathUnderRoot(const std::filesystem::path& root, std::string_view target,
                                                    std::vector<std::string>* parts = nullptr);
 

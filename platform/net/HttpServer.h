@@ -2,8 +2,14 @@
 // A small HTTP/1.1 server on Boost.Beast: it listens on an address and port, runs each client
 // connection on a strand of its own (its requests one after another, keep-alive honoured), hands
 // every request to a fresh HttpConnection of the program's class, streams request bodies to it
-// piece by piece and sends the file or data response it answers. It can advertise itself as a
-// network service (see ServiceAdvertiser). Start and stop from one thread.
+// piece by piece and sends the file or data response it answers. Files go out by sendfile, with
+// ETag and Last-Modified, and a single byte range asked for is answered 206 (If-Range honoured).
+// It holds against a hostile client: a capped number of connections (further clients wait in the
+// listening queue), bodies in either direction that fall below a floor rate are cut off, and
+// failures to accept (out of descriptors) back off instead of spinning. It can advertise itself
+// as a network service (see ServiceAdvertiser). Start and stop from one thread.
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +29,12 @@ class HttpServer {
     std::string serviceType;
     std::string serviceName;
     std::function<std::unique_ptr<HttpConnection>()> connectionFactory;
+    // Client connections served at once.
+    int maxConnections = 32;
+    // A request or response body that moves fewer than `floorBytes` in a window of
+    // `floorWindow` is cut off, however its bytes are spread over reads.
+    std::chrono::milliseconds floorWindow{20000};
+    std::uint64_t floorBytes = 16 * 1024;
   };
 
   explicit HttpServer(Config config);

@@ -12,7 +12,7 @@ int hexDigit(char c) {
 }
 }  // namespace
 
-std::optional<std::string> percentDecode(std::string_view text) {
+std::optional<std::string> percentDecodeBytes(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
@@ -26,7 +26,12 @@ std::optional<std::string> percentDecode(std::string_view text) {
     out.push_back(static_cast<char>(high * 16 + low));
     i += 2;
   }
-  if (!text::isValidUtf8(out)) return std::nullopt;
+  return out;
+}
+
+std::optional<std::string> percentDecode(std::string_view text) {
+  auto out = percentDecodeBytes(text);
+  if (!out || !text::isValidUtf8(*out)) return std::nullopt;
   return out;
 }
 

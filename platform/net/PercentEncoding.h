@@ -8,6 +8,9 @@
 namespace platform {
 
 std::optional<std::string> percentDecode(std::string_view text);
+// The same without the UTF-8 rule: the bytes that the escapes stand for, as file names on the
+// disk may be any bytes.
+std::optional<std::string> percentDecodeBytes(std::string_view text);
 
 // `text` as one component of a query: every byte but the unreserved characters of RFC 3986
 // (letters, digits, "-", ".", "_", "~") becomes "%XX", so "&", "=", "#", "?", "+" and blanks

@@ -29,6 +29,7 @@ struct Reports {
   std::vector<std::string> events;
   std::uint64_t announced = 0;
   std::vector<std::uint64_t> received;
+  std::vector<std::string> validators;
   std::optional<HttpError> error;
   bool done = false;
   bool mainThreadOnly = true;
@@ -38,7 +39,8 @@ struct Reports {
     return {[this, check](std::uint64_t n) { check(), events.push_back("size"), announced += n; },
             [this, check](std::uint64_t n) { check(), received.push_back(n); },
             [this, check] { check(), events.push_back("finished"), done = true; },
-            [this, check](const HttpError& e) { check(), events.push_back("failed"), error = e, done = true; }};
+            [this, check](const HttpError& e) { check(), events.push_back("failed"), error = e, done = true; },
+            [this, check](const std::string& v) { check(), validators.push_back(v); }};
   }
   std::uint64_t receivedTotal() const {
     std::uint64_t total = 0;
@@ -63,22 +65,29 @@ class FileDownloadTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(FileDownloadTest, WholeOrResumedDownloadsEndByteIdenticalWithWholeSizesAnnounced) {
+  const std::string changed = content(300001);
   struct Case {
     const char* name;
-    std::size_t onDisk;  // bytes of the temporary file before the start
+    std::size_t onDisk;  // bytes of the temporary file (of `body`) before the start
+    std::string validator;  // what the caller knows of them
+    const std::string& served;
     bool serverHonoursRange;
     std::optional<std::string> expectedRange;
     std::uint64_t firstReport;  // the bytes already on disk, reported once, or the first new bytes
   };
   const Case cases[] = {
-      {"fresh", 0, true, std::nullopt, 0},
-      {"resumed", 120000, true, "bytes=120000-", 120000},
-      {"server ignores the range", 120000, false, "bytes=120000-", 0},
+      {"fresh", 0, "", body, true, std::nullopt, 0},
+      {"resumed", 120000, testsupport::contentTag(body), body, true, "bytes=120000-", 120000},
+      {"server ignores the range", 120000, testsupport::contentTag(body), body, false, "bytes=120000-", 0},
+      {"changed on the server: the whole new file", 120000, testsupport::contentTag(body), changed, true,
+       "bytes=120000-", 0},
+      {"no validator: started over", 120000, "", body, true, std::nullopt, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TestHttpServer server([&](const TestHttpRequest& r) { return testsupport::contentAnswer(r, body, c.serverHonoursRange); });
+    TestHttpServer server([&](const TestHttpRequest& r) { return testsupport::contentAnswer(r, c.served, c.serverHonoursRange); });
     auto req = request(server.url("/file.bin"));
+    req.resumeValidator = c.validator;
     std::filesystem::remove(req.destination);
     if (c.onDisk) {
       ASSERT_TRUE(writeFileAtomically(req.temporary, std::string_view(body).substr(0, c.onDisk)));
@@ -89,14 +98,19 @@ TEST_F(FileDownloadTest, WholeOrResumedDownloadsEndByteIdenticalWithWholeSizesAn
     ASSERT_EQ(reports.events.back(), "finished") << (reports.error ? reports.error->message : "");
     EXPECT_TRUE(reports.mainThreadOnly);
     EXPECT_EQ(reports.events.front(), "size");
-    EXPECT_EQ(reports.announced, body.size());
-    EXPECT_EQ(reports.receivedTotal(), body.size());
+    EXPECT_EQ(reports.announced, c.served.size());
+    EXPECT_EQ(reports.receivedTotal(), c.served.size());
     if (c.firstReport) {
       EXPECT_EQ(reports.received.front(), c.firstReport);
+      EXPECT_TRUE(reports.validators.empty());
+    } else {
+      EXPECT_EQ(reports.validators, std::vector<std::string>{testsupport::contentTag(c.served)});
     }
-    EXPECT_TRUE(readAll(req.destination) == body);
+    EXPECT_TRUE(readAll(req.destination) == c.served);
     EXPECT_FALSE(std::filesystem::exists(req.temporary));
     EXPECT_EQ(server.requests().at(0).header("Range"), c.expectedRange);
+    EXPECT_EQ(server.requests().at(0).header("If-Range"),
+              c.expectedRange ? std::optional<std::string>(c.validator) : std::nullopt);
   }
 }
 
@@ -118,6 +132,8 @@ TEST_F(FileDownloadTest, ADownloadCutOffContinuesFromItsTemporaryFile) {
   EXPECT_LE(kept, 100000u);
 
   Reports second;
+  ASSERT_EQ(first.validators.size(), 1u);
+  req.resumeValidator = first.validators[0];
   startFileDownload(req, second.callbacks());
   ASSERT_TRUE(wait(second));
   ASSERT_FALSE(second.error) << second.error->message;
@@ -131,22 +147,29 @@ TEST_F(FileDownloadTest, FailuresLeaveNoFileAsIfComplete) {
     std::function<TestHttpResponse(const TestHttpRequest&)> answer;
     bool destinationFolderMissing;
     int code;
+    bool keepsTemporary;  // else the next start begins from byte 0
   };
   const std::string onDisk = body.substr(0, 5000);
+  const std::string validator = testsupport::contentTag(body);
   const Case cases[] = {
       {"not found", [](const TestHttpRequest&) { return TestHttpResponse{404, {}, "<html>no such file</html>"}; }, false,
-       kHttpErrorBadServerResponse},
+       kHttpErrorBadServerResponse, true},
       {"another range", [&](const TestHttpRequest&) {
          return TestHttpResponse{206, {{"Content-Range", "bytes 0-99/300000"}}, body.substr(0, 100)};
-       }, false, kHttpErrorBadServerResponse},
+       }, false, kHttpErrorBadServerResponse, true},
+      {"the range of a changed file (If-Range ignored)", [&](const TestHttpRequest&) {
+         return TestHttpResponse{206, {{"Content-Range", "bytes 5000-5099/300000"}, {"ETag", "\"other\""}},
+                                 body.substr(5000, 100)};
+       }, false, kHttpErrorBadServerResponse, false},
       {"destination cannot be written", [&](const TestHttpRequest& r) { return testsupport::contentAnswer(r, body); },
-       true, kHttpErrorFileManagement},
+       true, kHttpErrorFileManagement, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TestHttpServer server(c.answer);
     auto req = request(server.url("/file.bin"));
     if (c.destinationFolderMissing) req.destination = home.path() / "missing" / "file.bin";
+    req.resumeValidator = validator;
     ASSERT_TRUE(writeFileAtomically(req.temporary, onDisk));
     Reports reports;
     startFileDownload(req, reports.callbacks());
@@ -154,8 +177,10 @@ TEST_F(FileDownloadTest, FailuresLeaveNoFileAsIfComplete) {
     ASSERT_TRUE(reports.error);
     EXPECT_EQ(reports.error->code, c.code) << reports.error->message;
     EXPECT_FALSE(std::filesystem::exists(req.destination));
-    if (!c.destinationFolderMissing) {
+    if (c.keepsTemporary) {
       EXPECT_EQ(readAll(req.temporary), onDisk);  // the error page went nowhere
+    } else if (!c.destinationFolderMissing) {
+      EXPECT_EQ(readAll(req.temporary), "");
     }
     std::filesystem::remove(req.temporary);
   }

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <boost/asio.hpp>
 #include <mutex>
+#include <thread>
 
 #include "platform/foundation/Files.h"
 #include "platform/net/HttpClient.h"
@@ -146,4 +153,177 @@ TEST_F(HttpServerTest, StopClosesTheListenerAndStartListensAgain) {
 
   HttpServer taken(HttpServer::Config{.address = "127.0.0.1", .port = server->listeningPort(), .documentRoot = root});
   EXPECT_NE(taken.start(), std::nullopt);  // the port is in use: a clear error, not a crash
+}
+
+namespace {
+
+// A connection to the server that the test drives byte by byte.
+class RawClient {
+ public:
+  explicit RawClient(unsigned short port) : socket_(io_) {
+    socket_.connect({boost::asio::ip::make_address("127.0.0.1"), port});
+    socket_.set_option(boost::asio::ip::tcp::no_delay(true));
+  }
+  bool send(std::string_view bytes) {
+    boost::system::error_code ec;
+    boost::asio::write(socket_, boost::asio::buffer(bytes.data(), bytes.size()), ec);
+    return !ec;
+  }
+  // Whether the server has closed its side: a read ends without bytes or with an error. Waits
+  // at most `seconds`.
+  bool closedBy(double seconds) {
+    socket_.non_blocking(true);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    char byte;
+    while (std::chrono::steady_clock::now() < deadline) {
+      boost::system::error_code ec;
+      socket_.read_some(boost::asio::buffer(&byte, 1), ec);
+      if (ec == boost::asio::error::would_block) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        continue;
+      }
+      if (ec) return true;
+    }
+    return false;
+  }
+  void close() { socket_.close(); }
+
+ private:
+  boost::asio::io_context io_;
+  boost::asio::ip::tcp::socket socket_;
+};
+
+}  // namespace
+
+TEST_F(HttpServerTest, FilesAnswerASingleByteRangeWith206) {
+  ASSERT_TRUE(writeFileAtomically(root / "digits.txt", std::string_view("0123456789")));
+  auto whole = HttpClient::performSynchronously({.url = url("/digits.txt")});
+  ASSERT_FALSE(whole.error);
+  EXPECT_EQ(whole.response.header("Accept-Ranges"), "bytes");
+  auto etag = whole.response.header("ETag").value_or("none");
+  auto lastModified = whole.response.header("Last-Modified").value_or("none");
+  struct Case {
+    const char* range;
+    std::string ifRange;
+    long status;
+    const char* body;
+    std::optional<std::string> contentRange;
+  };
+  const Case cases[] = {
+      {"bytes=2-5", "", 206, "2345", "bytes 2-5/10"},
+      {"bytes=7-", "", 206, "789", "bytes 7-9/10"},
+      {"bytes=-3", "", 206, "789", "bytes 7-9/10"},
+      {"bytes=8-100", "", 206, "89", "bytes 8-9/10"},
+      {"bytes=10-", "", 416, "", "bytes */10"},
+      {"bytes=1-2,4-5", "", 200, "0123456789", std::nullopt},  // several ranges: the whole file
+      {"bytes=5-2", "", 200, "0123456789", std::nullopt},      // malformed: ignored
+      {"bytes=2-5", etag, 206, "2345", "bytes 2-5/10"},
+      {"bytes=2-5", lastModified, 206, "2345", "bytes 2-5/10"},
+      {"bytes=2-5", "\"changed\"", 200, "0123456789", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.range) + " " + c.ifRange);
+    HttpRequest request{.url = url("/digits.txt")};
+    request.headers.emplace_back("Range", c.range);
+    if (!c.ifRange.empty()) request.headers.emplace_back("If-Range", c.ifRange);
+    auto result = HttpClient::performSynchronously(request);
+    ASSERT_FALSE(result.error);
+    EXPECT_EQ(result.response.statusCode, c.status);
+    EXPECT_EQ(result.body, c.body);
+    EXPECT_EQ(result.response.header("Content-Range"), c.contentRange);
+  }
+}
+
+TEST_F(HttpServerTest, LargeFilesArriveWholeAndInOrder) {
+  std::string large(40 << 20, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 7 + i / 4093) & 0xff);
+  ASSERT_TRUE(writeFileAtomically(root / "large.bin", large));
+  auto result = HttpClient::performSynchronously({.url = url("/large.bin")});
+  ASSERT_FALSE(result.error) << result.error->message;
+  EXPECT_TRUE(result.body == large);
+}
+
+TEST(HttpServerLimits, ConnectionsBeyondTheCapWaitForAFreeOne) {
+  testsupport::TempHome home;
+  ASSERT_TRUE(writeFileAtomically(home.path() / "a.txt", std::string_view("served")));
+  HttpServer server({.address = "127.0.0.1", .port = 0, .documentRoot = home.path(), .maxConnections = 3});
+  ASSERT_EQ(server.start(), std::nullopt);
+  std::vector<std::unique_ptr<RawClient>> idle;
+  for (int i = 0; i < 3; ++i) idle.push_back(std::make_unique<RawClient>(server.listeningPort()));
+  std::atomic<bool> done{false};
+  std::string body;
+  std::thread waiting([&] {
+    body = HttpClient::performSynchronously({.url = "http://127.0.0.1:" + std::to_string(server.listeningPort()) +
+                                                    "/a.txt"}).body;
+    done = true;
+  });
+  // The server has had its chance to take a fourth client; it must not.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(done);
+  idle.front()->close();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  waiting.join();
+  EXPECT_EQ(body, "served");
+}
+
+TEST(HttpServerLimits, ABodyBelowTheFloorRateIsCutOffHoweverItsReadsAreSpread) {
+  testsupport::TempHome home;
+  HttpServer server({.address = "127.0.0.1", .port = 0, .documentRoot = home.path(), .floorWindow = std::chrono::milliseconds(300),
+                     .floorBytes = 1000});
+  ASSERT_EQ(server.start(), std::nullopt);
+  RawClient trickle(server.listeningPort());
+  ASSERT_TRUE(trickle.send("PUT /x HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100000\r\n\r\n"));
+  // One byte every 50 ms: each read is prompt, the rate is far below the floor.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  bool closed = false;
+  while (!closed && std::chrono::steady_clock::now() < deadline) {
+    trickle.send("x");
+    closed = trickle.closedBy(0.05);
+  }
+  EXPECT_TRUE(closed);
+
+  // A body at a normal pace is unaffected.
+  std::string body(4 << 20, 'y');
+  auto result = HttpClient::performSynchronously(
+      {.url = "http://127.0.0.1:" + std::to_string(server.listeningPort()) + "/x", .method = "PUT", .body = body});
+  ASSERT_FALSE(result.error) << result.error->message;
+  EXPECT_EQ(result.response.statusCode, 405);  // read whole, then refused: the default connection takes no PUT
+}
+
+namespace {
+
+// Runs a server with no descriptor left for the client that then comes, and exits with 0 when
+// the server used less than 0.3 s of CPU time in the following second.
+[[noreturn]] void serveWithoutDescriptors() {
+  testsupport::TempHome home;
+  HttpServer server({.address = "127.0.0.1", .port = 0, .documentRoot = home.path()});
+  if (server.start()) std::_Exit(2);
+  // No descriptor is left for the server; then a client comes and waits to be accepted.
+  int client = ::socket(AF_INET, SOCK_STREAM, 0);
+  int lowestFree = ::dup(0);
+  ::close(lowestFree);
+  rlimit limit{};
+  ::getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = static_cast<rlim_t>(lowestFree);
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(server.listeningPort());
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) std::_Exit(3);
+  rusage before{}, after{};
+  ::getrusage(RUSAGE_SELF, &before);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ::getrusage(RUSAGE_SELF, &after);
+  double cpu = (after.ru_utime.tv_sec - before.ru_utime.tv_sec) + (after.ru_stime.tv_sec - before.ru_stime.tv_sec) +
+               ((after.ru_utime.tv_usec - before.ru_utime.tv_usec) + (after.ru_stime.tv_usec - before.ru_stime.tv_usec)) / 1e6;
+  std::_Exit(cpu < 0.3 ? 0 : 1);
+}
+
+}  // namespace
+
+TEST(HttpServerLimits, RunningOutOfDescriptorsDoesNotSpinTheAcceptLoop) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(serveWithoutDescriptors(), ::testing::ExitedWithCode(0), "");
 }

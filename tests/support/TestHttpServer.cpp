@@ -1,5 +1,7 @@
 #include "tests/support/TestHttpServer.h"
 
+#include <functional>
+
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -173,16 +175,24 @@ TestHttpResponse jsonAnswer(int status, std::string body) {
   return {.status = status, .headers = {{"Content-Type", "application/json"}}, .body = std::move(body)};
 }
 
+std::string contentTag(const std::string& content) {
+  return "\"" + std::to_string(std::hash<std::string>{}(content)) + "\"";
+}
+
 TestHttpResponse contentAnswer(const TestHttpRequest& request, const std::string& content, bool honourRange) {
+  std::string etag = contentTag(content);
   auto range = request.header("Range");
+  auto ifRange = request.header("If-Range");
   unsigned long long first = 0;
-  if (honourRange && range && std::sscanf(range->c_str(), "bytes=%llu-", &first) == 1 && first < content.size()) {
+  if (honourRange && range && (!ifRange || *ifRange == etag) && std::sscanf(range->c_str(), "bytes=%llu-", &first) == 1 &&
+      first < content.size()) {
     return {206,
             {{"Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(content.size() - 1) + "/" +
-                                   std::to_string(content.size())}},
+                                   std::to_string(content.size())},
+             {"ETag", etag}},
             content.substr(first)};
   }
-  return {200, {{"Content-Type", "application/octet-stream"}}, content};
+  return {200, {{"Content-Type", "application/octet-stream"}, {"ETag", etag}}, content};
 }
 
 }  // namespace testsupport

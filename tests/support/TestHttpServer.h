@@ -39,8 +39,11 @@ struct TestHttpResponse {
 // A reply of `status` whose body is the JSON text `body`.
 TestHttpResponse jsonAnswer(int status, std::string body);
 
-// The answer of a server that holds `content`: with `honourRange` a "Range: bytes=N-" request
-// gets 206 with the bytes from N on (and Content-Range), else 200 with everything.
+// The answer of a server that holds `content`, tagged with an ETag of the content: with
+// `honourRange` a "Range: bytes=N-" request gets 206 with the bytes from N on (and Content-Range)
+// unless its If-Range names another ETag, else 200 with everything.
+// The ETag that contentAnswer gives `content`.
+std::string contentTag(const std::string& content);
 TestHttpResponse contentAnswer(const TestHttpRequest& request, const std::string& content, bool honourRange = true);
 
 class TestHttpServer {

@@ -3,6 +3,7 @@
 #include <boost/asio.hpp>
 #include <cstdlib>
 #include <ctime>
+#include <sstream>
 
 #include "cloud/wifi/InterfaceAddresses.h"
 #include "platform/net/HttpServer.h"
@@ -228,6 +229,8 @@ TEST_F(WifiTransferTest, TheAddressReportNamesTheInterfaceToType) {
       {{{"lo", "127.0.0.1", true, true}, {"en1", "10.0.0.2", true, false}}, "10.0.0.2"},
       {{{"lo", "127.0.0.1", true, true}, {"eth1", "172.16.0.9", false, false}, {"eth0", "172.16.0.3", true, false}},
        "172.16.0.3"},
+      {{{"lo", "127.0.0.1", true, true}, {"docker0", "172.17.0.1", true, false}, {"wlan0", "192.168.1.7", true, false, true}},
+       "192.168.1.7"},
       {{{"lo", "127.0.0.1", true, true}}, ""},
   };
   for (const auto& [interfaces, address] : cases) {
@@ -243,6 +246,24 @@ TEST_F(WifiTransferTest, TheAddressReportNamesTheInterfaceToType) {
                                " (Internal) or\nEnsure no firewall is blocking your traffic/port.");
     }
     EXPECT_EQ(provider->addresses().size(), interfaces.size());
+  }
+}
+
+TEST(InterfaceAddresses, TheDefaultRouteOfTheLowestMetricNamesItsInterface) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\tMTU\tWindow\tIRTT\n"
+       "docker0\t000011AC\t00000000\t0001\t0\t0\t0\t0000FFFF\t0\t0\t0\n"
+       "tun0\t00000000\t00000000\t0001\t0\t0\t600\t00000000\t0\t0\t0\n"
+       "wlan0\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n",
+       "wlan0"},
+      {"Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\tMTU\tWindow\tIRTT\n"
+       "eth0\t00000000\t0101A8C0\t0002\t0\t0\t0\t00000000\t0\t0\t0\n",  // not up
+       std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [table, expected] : cases) {
+    std::istringstream routes(table);
+    EXPECT_EQ(wifi::defaultRouteInterface(routes), expected) << table;
   }
 }
 

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <functional>
@@ -6,6 +9,7 @@
 #include <string>
 
 #include "files/archives/ArchiveEntryPath.h"
+#include "files/archives/ArchiveExtraction.h"
 #include "files/archives/GzipExtraction.h"
 #include "files/archives/Unrar.h"
 #include "files/archives/ZipExtraction.h"
@@ -173,6 +177,54 @@ TEST(ZipExtractionTest, DoesNotWriteThroughALinkInTheDestination) {
   testsupport::writeZip(archive, {{"link/x.txt", "x"}});
   EXPECT_FALSE(archives::unzipArchive(archive, destination));
   EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+TEST(ExtractionSpaceTest, AnArchiveDeclaringMoreThanTheFreeSpaceIsRefusedBeforeWriting) {
+  testsupport::TempHome home;
+  auto destination = home.path() / "out";
+  // A zip bomb's directory: a thousand entries, each declaring almost 4 GiB.
+  std::vector<testsupport::ZipEntry> entries;
+  for (int i = 0; i < 1000; ++i) entries.push_back({"bomb" + std::to_string(i), "x"});
+  testsupport::writeZip(home.path() / "bomb.zip", entries);
+  auto bytes = readBytes(home.path() / "bomb.zip");
+  for (auto at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 4)) {
+    bytes.replace(at + 24, 4, "\xf0\xff\xff\xff");  // the uncompressed size
+  }
+  writeBytes(home.path() / "bomb.zip", bytes);
+  archives::ExtractionProblem problem{};
+  EXPECT_FALSE(archives::unzipArchive(home.path() / "bomb.zip", destination, &problem));
+  EXPECT_EQ(problem, archives::ExtractionProblem::NoSpace);
+  EXPECT_TRUE(!fs::exists(destination) || fs::is_empty(destination));
+
+  auto result = archives::extractInBackground(
+      archives::makeExtractionJob(archives::ArchiveKind::Zip, home.path().string(), "bomb.zip"));
+  EXPECT_EQ(result.title, "Unzip Error");
+  EXPECT_NE(result.message.find("not enough free space"), std::string::npos);
+}
+
+// Extracts with writes limited to 1 MiB per file (as on a nearly full disk) and exits with 0 when
+// the extraction stopped at the full file with NoSpace, the partial file removed and nothing after it written.
+[[noreturn]] void extractOntoAFullDisk(bool gzip) {
+  testsupport::TempHome home;
+  auto destination = home.path() / "out";
+  fs::create_directories(destination);
+  std::string large(4 << 20, 'z');
+  testsupport::writeZip(home.path() / "a.zip", {{"large.bin", large}, {"after.txt", "after"}});
+  writeBytes(home.path() / "large.bin.gz", testsupport::gzipBytes(large));
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{1 << 20, 1 << 20};
+  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(2);
+  archives::ExtractionProblem problem{};
+  bool extracted = gzip ? archives::gunzipFile(home.path() / "large.bin.gz", destination / "large.bin", &problem)
+                        : archives::unzipArchive(home.path() / "a.zip", destination, &problem);
+  bool stopped = !extracted && problem == archives::ExtractionProblem::NoSpace && fs::is_empty(destination);
+  std::_Exit(stopped ? 0 : 1);
+}
+
+TEST(ExtractionSpaceTest, AFullDiskEndsTheExtractionAndLeavesNoPartialFile) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(extractOntoAFullDisk(false), ::testing::ExitedWithCode(0), "") << "zip";
+  EXPECT_EXIT(extractOntoAFullDisk(true), ::testing::ExitedWithCode(0), "") << "gzip";
 }
 
 class GzipExtractionTest : public ::testing::Test {

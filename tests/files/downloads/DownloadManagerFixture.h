@@ -66,6 +66,23 @@ class DownloadManagerTest : public ::testing::Test {
   bool waitUntil(const std::function<bool()>& condition, double seconds = 15) {
     return platform::RunLoop::main().runUntil(condition, platform::seconds(seconds));
   }
+  // Starts a download whose first answer is cut after 250000 bytes; answers its entry once the
+  // cut has failed it.
+  std::shared_ptr<DownloadObject> downloadCutOnce(const std::string& path, const std::string& name) {
+    auto requests = std::make_shared<int>(0);
+    adjust = [requests](const testsupport::TestHttpRequest&, testsupport::TestHttpResponse& answer) {
+      if (++*requests == 1) answer.cutAfterBodyBytes = 250000;
+    };
+    manager->downloadFileFileName(url(path), name);
+    auto entry = entryNamed(name);
+    EXPECT_TRUE(waitUntil([&] { return entry->status == DownloadObject::kPausedOrFailed; }));
+    return entry;
+  }
+  void pressResume(const std::shared_ptr<DownloadObject>& entry) {
+    UIDownloadManagerButton resumeButton;
+    resumeButton.downloadObject = entry;
+    manager->resumeDownloadEvent(resumeButton);
+  }
   bool waitUntilNoDownloads() {
     return waitUntil([this] { return manager->downloads().empty(); });
   }

@@ -37,25 +37,60 @@ TEST_F(DownloadManagerTest, FailuresShowTheErrorAndKeepNoErrorPage) {
 
 TEST_F(DownloadManagerTest, AFailedDownloadResumedByItsButtonEndsByteIdentical) {
   files["/big.bin"] = patternBytes(600000);
-  int requests = 0;
-  adjust = [&](const testsupport::TestHttpRequest&, testsupport::TestHttpResponse& answer) {
-    if (++requests == 1) answer.cutAfterBodyBytes = 250000;
-  };
-  manager->downloadFileFileName(url("/big.bin"), "big.bin");
-  auto entry = entryNamed("big.bin");
-  ASSERT_TRUE(waitUntil([&] { return entry->status == DownloadObject::kPausedOrFailed; }));
+  auto entry = downloadCutOnce("/big.bin", "big.bin");
   EXPECT_EQ(takeAlerts().size(), 1u);
   auto kept = fs::file_size(downloads() / ".download-big.bin");
   EXPECT_GT(kept, 0u);
 
-  UIDownloadManagerButton resumeButton;
-  resumeButton.downloadObject = entry;
-  manager->resumeDownloadEvent(resumeButton);
+  pressResume(entry);
   ASSERT_TRUE(waitUntilNoDownloads());
   EXPECT_TRUE(fileText(downloads() / "big.bin") == files["/big.bin"]);
   auto ranges = server.requests();
   ASSERT_EQ(ranges.size(), 2u);
   EXPECT_EQ(ranges[1].header("Range"), "bytes=" + std::to_string(kept) + "-");
+  EXPECT_TRUE(takeAlerts().empty());
+}
+
+TEST_F(DownloadManagerTest, AResumeOfAFileChangedOnTheServerFetchesTheNewFileWhole) {
+  files["/report.bin"] = patternBytes(600000, 1);
+  auto entry = downloadCutOnce("/report.bin", "report.bin");
+  takeAlerts();
+  {
+    std::lock_guard lock(mutex);
+    files["/report.bin"] = patternBytes(500000, 2);
+  }
+  pressResume(entry);
+  ASSERT_TRUE(waitUntilNoDownloads());
+  EXPECT_TRUE(fileText(downloads() / "report.bin") == patternBytes(500000, 2));
+  ASSERT_EQ(server.requests().size(), 2u);
+  EXPECT_TRUE(server.requests()[1].header("Range").has_value());
+  EXPECT_EQ(server.requests()[1].header("If-Range"), testsupport::contentTag(patternBytes(600000, 1)));
+}
+
+TEST_F(DownloadManagerTest, DownloadsUnderANameInUseGetFreeVariantsShownInTheList) {
+  files["/a.bin"] = patternBytes(700000, 3);
+  files["/b.bin"] = patternBytes(900000, 4);
+  files["/part1"] = "first part ";
+  files["/part2"] = "second part";
+  fs::create_directories(downloads());
+  platform::writeFileAtomically(downloads() / "same.bin", std::string("kept"));
+  fs::create_symlink("/nowhere", downloads() / "link.bin");
+  manager->downloadFileFileName(url("/a.bin"), "same.bin");
+  manager->downloadFileFileName(url("/b.bin"), "same.bin");
+  manager->downloadFilesFileName({url("/part1"), url("/part2")}, "same.bin");
+  manager->downloadFileFileName(url("/a.bin"), "link.bin");
+  std::vector<std::string> titles;
+  for (const auto& item : manager->getItems()) {
+    if (dynamic_cast<DownloadListItem*>(item.get())) titles.push_back(item->description());
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"link-2.bin", "same-4.bin", "same-3.bin", "same-2.bin"}));
+  ASSERT_TRUE(waitUntilNoDownloads());
+  EXPECT_EQ(fileText(downloads() / "same.bin"), "kept");
+  EXPECT_TRUE(fileText(downloads() / "same-2.bin") == files["/a.bin"]);
+  EXPECT_TRUE(fileText(downloads() / "same-3.bin") == files["/b.bin"]);
+  EXPECT_EQ(fileText(downloads() / "same-4.bin"), "first part second part");
+  EXPECT_TRUE(fileText(downloads() / "link-2.bin") == files["/a.bin"]);
+  EXPECT_TRUE(fs::is_symlink(downloads() / "link.bin"));
   EXPECT_TRUE(takeAlerts().empty());
 }
 
@@ -115,8 +150,10 @@ TEST_F(DownloadManagerTest, ThreePartsAreJoinedInOrderUnderOneRow) {
   }));
   EXPECT_NE(DownloadManager::progressText(*manager->downloads()[0], now).find(" 1 parts left. "), std::string::npos);
   ASSERT_TRUE(waitUntilNoDownloads());
-  EXPECT_TRUE(fileText(downloads() / "video.ts") == files["/a.ts"] + files["/b.ts"] + files["/c.ts"]);
-  EXPECT_FALSE(fs::exists(downloads() / "Partial-video.ts"));
+  // The older file keeps its name and its bytes; the joined parts take a free variant of it.
+  EXPECT_EQ(fileText(downloads() / "video.ts"), "an older file of that name");
+  EXPECT_TRUE(fileText(downloads() / "video-2.ts") == files["/a.ts"] + files["/b.ts"] + files["/c.ts"]);
+  EXPECT_FALSE(fs::exists(downloads() / "Partial-video-2.ts"));
 }
 
 TEST_F(DownloadManagerTest, APartFailingWithTheFileErrorIsLeftOutAndTheNextStarts) {
@@ -168,6 +205,7 @@ TEST_F(DownloadManagerTest, ARestartContinuesTheSavedDownloadsFromTheirTemporary
     entry.fileUrl = url("/kept.bin");
     entry.fileName = name;
     entry.status = status;
+    entry.validator = testsupport::contentTag(files["/kept.bin"]);
     saved.push_back(platform::KeyedArchiver::archive(entry));
   };
   record("kept.bin", DownloadObject::kRunning);  // the process ended while it ran
@@ -183,6 +221,7 @@ TEST_F(DownloadManagerTest, ARestartContinuesTheSavedDownloadsFromTheirTemporary
   ASSERT_TRUE(waitUntilNoDownloads());
   EXPECT_TRUE(fileText(downloads() / "kept.bin") == files["/kept.bin"]);
   EXPECT_EQ(server.requests().at(0).header("Range"), "bytes=123456-");
+  EXPECT_EQ(server.requests().at(0).header("If-Range"), testsupport::contentTag(files["/kept.bin"]));
   EXPECT_FALSE(fs::exists(home.path() / "Documents" / "escape.bin"));
 }
 

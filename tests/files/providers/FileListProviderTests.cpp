@@ -82,6 +82,17 @@ TEST_F(FileListProviderTest, ListsFoldersThenVisibleFilesWithoutFollowingLinks) 
   EXPECT_EQ(titles(*sub), (std::set<std::string>{"inner.txt", "loop"}));
 }
 
+TEST_F(FileListProviderTest, LinksLeadingOutOfDocumentsAreLeftOut) {
+  fs::create_directories(home.path() / "outside");
+  writeBytes(home.path() / "outside" / "passwd", "secret");
+  writeBytes(documents / "inside.txt", "x");
+  fs::create_directory_symlink(home.path() / "outside", documents / "linkout");
+  fs::create_symlink(home.path() / "outside" / "passwd", documents / "passwd");
+  fs::create_symlink("inside.txt", documents / "alias.txt");
+  fs::create_symlink("missing.txt", documents / "dangling.txt");
+  EXPECT_EQ(titles(*provider(documents)), (std::set<std::string>{"alias.txt", "dangling.txt", "inside.txt"}));
+}
+
 TEST_F(FileListProviderTest, MakesItsFolderAndAnswersTheLocalFolderCapabilities) {
   auto p = provider(documents / "new" / "deeper");
   EXPECT_TRUE(fs::is_directory(documents / "new" / "deeper"));
