@@ -27,6 +27,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/EventInterceptWindow.h"
 #include "platform/ui/ScreenWindow.h"
+#include "platform/web/WebEngine.h"
 #include "shell/root/tandorAppDelegate.h"
 
 int main(int argc, char** argv) {
@@ -149,6 +150,8 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, SIG_IGN);
   std::signal(SIGTERM, SIG_IGN);
   defaults.synchronize();
+  // Cookies that a page's script set since its last request are only in the engine so far.
+  platform::WebEngine::shared().shutDown();
   platform::CookieStore::shared().flush();
   if (auto unsaved = platform::filesNotSaved(); !unsaved.empty()) {
     std::string names;

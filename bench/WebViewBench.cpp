@@ -8,7 +8,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "BenchFigures.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/web/WebEngine.h"
@@ -21,6 +23,9 @@
 
 namespace {
 
+using benchfigures::Clock;
+using benchfigures::median;
+using benchfigures::secondsSince;
 using platform::devtools::Json;
 
 testsupport::TestHttpServer& pageServer() {
@@ -100,76 +105,96 @@ bool loadAndWait(platform::WebView& view, testsupport::RecordingWebViewDelegate&
   return platform::RunLoop::main().runUntil([&] { return delegate.ends() > ends; }, platform::seconds(30));
 }
 
-void BM_WebView_StartToFirstPage(benchmark::State& state) {
-  home();
+// Runs `step` once per iteration and records the median of its wall-clock times: as the floor
+// `floor`, or, when `compared`, beside that floor measured earlier in this run.
+template <typename Step>
+void measure(benchmark::State& state, const std::string& floor, bool compared, Step step) {
+  std::vector<double> seconds;
   for (auto _ : state) {
-    platform::WebEngine::shared().shutDown();
-    testsupport::RecordingWebViewDelegate delegate;
-    auto view = std::make_shared<platform::WebView>(platform::Rect{0, 0, 800, 600});
-    view->setDelegate(&delegate);
-    if (!loadAndWait(*view, delegate, pageServer().url("/"))) state.SkipWithError("no page");
+    auto start = Clock::now();
+    if (!step()) state.SkipWithError("no page");
+    seconds.push_back(secondsSince(start));
+  }
+  if (compared) {
+    benchfigures::compareWithFloor(state, floor, median(seconds));
+  } else {
+    benchfigures::floors()[floor] = median(seconds);
   }
 }
-BENCHMARK(BM_WebView_StartToFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+struct ShownView {
+  ShownView() {
+    view = std::make_shared<platform::WebView>(platform::Rect{0, 0, 800, 600});
+    view->setDelegate(&delegate);
+  }
+  ~ShownView() {
+    view.reset();
+    platform::RunLoop::main().poll();
+  }
+  testsupport::RecordingWebViewDelegate delegate;
+  std::shared_ptr<platform::WebView> view;
+};
 
 void BM_Floor_StartToFirstPage(benchmark::State& state) {
   home();
-  for (auto _ : state) {
+  measure(state, "start", false, [] {
     RawEngine engine;
     engine.load(pageServer().url("/"));
-  }
+    return true;
+  });
 }
-BENCHMARK(BM_Floor_StartToFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Floor_StartToFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
 
-void BM_WebView_PageLoad(benchmark::State& state) {
+void BM_WebView_StartToFirstPage(benchmark::State& state) {
   home();
-  testsupport::RecordingWebViewDelegate delegate;
-  auto view = std::make_shared<platform::WebView>(platform::Rect{0, 0, 800, 600});
-  view->setDelegate(&delegate);
-  int n = 0;
-  for (auto _ : state) {
-    if (!loadAndWait(*view, delegate, pageServer().url("/" + std::to_string(n++)))) state.SkipWithError("no page");
-  }
+  measure(state, "start", true, [] {
+    platform::WebEngine::shared().shutDown();
+    ShownView shown;
+    return loadAndWait(*shown.view, shown.delegate, pageServer().url("/"));
+  });
 }
-BENCHMARK(BM_WebView_PageLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
+BENCHMARK(BM_WebView_StartToFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
 
 void BM_Floor_PageLoad(benchmark::State& state) {
   home();
   RawEngine engine;
   int n = 0;
-  for (auto _ : state) engine.load(pageServer().url("/" + std::to_string(n++)));
+  measure(state, "page_load", false, [&] {
+    engine.load(pageServer().url("/" + std::to_string(n++)));
+    return true;
+  });
 }
 BENCHMARK(BM_Floor_PageLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 
-void BM_WebView_ScriptRoundTrip(benchmark::State& state) {
+void BM_WebView_PageLoad(benchmark::State& state) {
   home();
-  testsupport::RecordingWebViewDelegate delegate;
-  auto view = std::make_shared<platform::WebView>(platform::Rect{0, 0, 800, 600});
-  view->setDelegate(&delegate);
-  if (!loadAndWait(*view, delegate, pageServer().url("/"))) state.SkipWithError("no page");
-  for (auto _ : state) benchmark::DoNotOptimize(view->stringByEvaluatingJavaScriptFromString("document.title"));
+  ShownView shown;
+  int n = 0;
+  measure(state, "page_load", true, [&] {
+    return loadAndWait(*shown.view, shown.delegate, pageServer().url("/" + std::to_string(n++)));
+  });
 }
-BENCHMARK(BM_WebView_ScriptRoundTrip)
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly()
-    ->Iterations(200);
+BENCHMARK(BM_WebView_PageLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 
 void BM_Floor_ScriptRoundTrip(benchmark::State& state) {
   home();
   RawEngine engine;
   engine.load(pageServer().url("/"));
-  for (auto _ : state) {
+  measure(state, "script", false, [&] {
     benchmark::DoNotOptimize(
         engine.call("Runtime.evaluate", {{"expression", "document.title"}, {"returnByValue", true}}, engine.session()));
-  }
+    return true;
+  });
 }
-BENCHMARK(BM_Floor_ScriptRoundTrip)
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly()
-    ->Iterations(200);
+BENCHMARK(BM_Floor_ScriptRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(500);
+
+void BM_WebView_ScriptRoundTrip(benchmark::State& state) {
+  home();
+  ShownView shown;
+  if (!loadAndWait(*shown.view, shown.delegate, pageServer().url("/"))) state.SkipWithError("no page");
+  measure(state, "script", true,
+          [&] { return shown.view->stringByEvaluatingJavaScriptFromString("document.title") == "bench"; });
+}
+BENCHMARK(BM_WebView_ScriptRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(500);
 
 }  // namespace

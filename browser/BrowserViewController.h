@@ -86,6 +86,9 @@ inline constexpr double kDefaultMessageSeconds = 3.0;
 inline constexpr double kBottomMessageSeconds = 5.0;
 inline constexpr double kDataSavingMessageSeconds = 6.0;
 inline constexpr double kLoadingStatusSeconds = 2.0;
+// The profile cookies' lifetime, about two years. The web engine keeps no cookie longer than 400
+// days and shortens this one when it takes it; the cookies are set again at every start, so
+// they never run out, and the store keeps the full lifetime.
 inline constexpr double kProfileCookieLifetime = 63113832;
 // Alert tags: information only (plug-in-mode reminder); a page's pop-up question; an untrusted
 // server certificate.

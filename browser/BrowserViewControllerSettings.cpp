@@ -10,12 +10,16 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/CookieStore.h"
 #include "platform/ui/Device.h"
+#include "platform/web/DesktopUserAgent.h"
 
 namespace tandor {
 
 void BrowserViewController::changeUserAgentString(int type) {
   auto& defaults = platform::UserDefaults::standard();
-  auto agent = userAgentString(type, platform::Device::isPad(), defaults.stringForKey(kDeviceUserAgentKey));
+  // A device agent stored by an earlier version may still carry the engine's headless marker.
+  auto device = defaults.stringForKey(kDeviceUserAgentKey);
+  if (device) device = platform::desktopUserAgent(*device);
+  auto agent = userAgentString(type, platform::Device::isPad(), device);
   if (!agent) return;
   defaults.registerDefaults({{kUserAgentDefaultsKey, platform::Value(*agent)}});
   defaults.synchronize();

@@ -4,6 +4,7 @@
 
 #include "browser/cache/CacheExpiry.h"
 #include "browser/cache/HttpDate.h"
+#include "browser/cache/HttpFreshness.h"
 #include "common/CommonUtils.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Clock.h"
@@ -20,9 +21,9 @@ std::string withoutFragment(const std::string& url) { return url.substr(0, url.f
 
 bool isFresh(const platform::CachedURLResponse& response, platform::Date now) {
   if (!response.userInfo) return false;
-  auto expiry = response.userInfo->find(Vortimer::kExpirationDateKey);
-  return expiry != response.userInfo->end() && expiry->second.isDate() &&
-         expiry->second.date().secondsSince1970 > now.secondsSince1970;
+  auto until = response.userInfo->find(Vortimer::kFreshUntilKey);
+  return until != response.userInfo->end() && until->second.isDate() &&
+         until->second.date().secondsSince1970 > now.secondsSince1970;
 }
 
 // The page's own document: it is never answered with the blank image, whatever its address.
@@ -73,40 +74,74 @@ std::shared_ptr<const platform::CachedURLResponse> Vortimer::cachedResponseForRe
     return whitespaceCacheResponse(canonical.url);
   }
   platform::Date now = wallNow();
-  auto inMemory = URLCache::cachedResponseForRequest(canonical);
-  if (inMemory && isFresh(*inMemory, now)) return inMemory;
+  auto stored = storedResponse(canonical, now);
+  return stored && isFresh(*stored, now) ? stored : nullptr;
+}
 
+std::shared_ptr<const platform::CachedURLResponse> Vortimer::storedResponse(const platform::URLRequest& canonical,
+                                                                            platform::Date now) {
+  if (auto inMemory = URLCache::cachedResponseForRequest(canonical)) return inMemory;
   std::string key = cacheKeyForURL(canonical.url);
   loadDiskCacheInfo();
   std::lock_guard lock(infoMutex_);
   auto access = info_.accesses.find(key);
   if (access == info_.accesses.end()) return nullptr;
   auto stored = readEntry(key);
-  if (!stored || !isFresh(*stored, now)) return nullptr;
+  if (!stored) return nullptr;
   access->second = now.secondsSince1970;
   diskCacheInfoDirty_ = true;
   storeInMemory(canonical.url, stored);
   return stored;
 }
 
+platform::HttpHeaders Vortimer::revalidationHeadersForRequest(const platform::URLRequest& request) {
+  platform::URLRequest canonical = canonicalRequestForRequest(request);
+  if (canonical.ignoresLocalCache()) return {};
+  auto stored = storedResponse(canonical, wallNow());
+  return stored && stored->isHTTPResponse() ? validatorHeaders(stored->response.headers) : platform::HttpHeaders{};
+}
+
+std::shared_ptr<const platform::CachedURLResponse> Vortimer::responseConfirmedForRequest(
+    const platform::HttpResponse& notModified, const platform::URLRequest& request) {
+  platform::URLRequest canonical = canonicalRequestForRequest(request);
+  auto stored = storedResponse(canonical, wallNow());
+  if (!stored || !stored->isHTTPResponse()) return nullptr;
+  platform::CachedURLResponse refreshed = *stored;
+  refreshed.response.headers = headersRefreshedBy(stored->response.headers, notModified.headers);
+  storeCachedResponseForRequest(refreshed, canonical);
+  // Stored again with its new freshness, unless the new headers forbid keeping it.
+  if (auto kept = URLCache::cachedResponseForRequest(canonical)) return kept;
+  return std::make_shared<const platform::CachedURLResponse>(std::move(refreshed));
+}
+
 void Vortimer::storeCachedResponseForRequest(platform::CachedURLResponse response,
                                              const platform::URLRequest& request) {
   platform::URLRequest canonical = canonicalRequestForRequest(request);
   if (canonical.ignoresLocalCache()) return;
+  if (response.isHTTPResponse() && !mayBeStored(response.response.headers)) {
+    // Not to be kept: neither is an older answer for the same address.
+    URLCache::removeCachedResponseForRequest(canonical);
+    ioQueue_.async([this, key = cacheKeyForURL(canonical.url)] {
+      removeCachedResponseForCachedKeys({key});
+      diskCacheInfoDirty_ = true;
+    });
+    return;
+  }
   platform::Date now = wallNow();
-  auto expiry = expirationDate(response.response.headers, response.response.statusCode, now);
-  if (expiry) {
-    if (!response.userInfo) response.userInfo.emplace();
-    (*response.userInfo)[kExpirationDateKey] = platform::Value(*expiry);
+  if (!response.userInfo) response.userInfo.emplace();
+  response.userInfo->erase(kFreshUntilKey);
+  if (auto until = freshUntil(response.response.headers, response.response.statusCode, now)) {
+    (*response.userInfo)[kFreshUntilKey] = platform::Value(*until);
   }
   auto shared = std::make_shared<const platform::CachedURLResponse>(std::move(response));
   storeInMemory(canonical.url, shared);
 
   if (!mayStoreOnDisk(*shared)) return;
   if (!shared->response.header("Etag")) {
+    auto expiry = expirationDate(shared->response.headers, shared->response.statusCode, now);
     if (!expiry || expiry->secondsSince1970 - now.secondsSince1970 - minCacheInterval_ <= 0) return;
   }
-  ioQueue_.async([this, shared, canonical] { storeToDisk(shared, canonical); });
+  ioQueue_.async([this, shared, canonical, clearing = clearings_.load()] { storeToDisk(shared, canonical, clearing); });
 }
 
 bool Vortimer::mayStoreOnDisk(const platform::CachedURLResponse& response) const {
@@ -129,12 +164,13 @@ void Vortimer::removeCachedResponseForRequest(const platform::URLRequest& reques
 
 void Vortimer::removeAllCachedResponses() {
   if (auto pending = periodicMaintenanceOperation_.exchange(nullptr)) pending->cancelled = true;
+  ++clearings_;
   URLCache::removeAllCachedResponses();
-  // After the writes already queued: a write that ran later would put its bookkeeping back
-  // beside an emptied folder.
-  ioQueue_.async([this] { removeDiskLayer(); });
-  ioQueue_.waitUntilIdle();
+  // Until the folder is gone, the bookkeeping is empty (loaded, so that the old file is not read
+  // again): no entry kept before answers.
+  emptyBookkeeping(true);
   periodicMaintenanceTimer_.stop();
+  ioQueue_.async([this] { removeDiskLayer(); });
 }
 
 std::size_t Vortimer::currentDiskUsage() {

@@ -7,12 +7,15 @@
 // accesses, total usage). Every 5 s a maintenance step saves the bookkeeping that hits changed,
 // or evicts the least recently used files once the usage exceeds the capacity.
 //
-// An entry answers only while it is fresh (its expiry is kept in its user info): a stale one
-// lets the request go to the server, whose new answer replaces it.
+// An entry answers only while it is fresh by the rules of HTTP caching (HttpFreshness.h; until
+// when is kept in its user info). A stale one with a validator is asked about: the request goes
+// to the server with the validator, and a "304 Not Modified" refreshes the entry, which then
+// answers; any other answer replaces it. Answers marked "no-store" or "private" are never kept.
+// Entry files and the bookkeeping are cache data, written without a flush to disk.
 //
 // Threads: the web views look up and store on the main thread; disk writes, evictions, saves
-// and emptying run one at a time on the serial `ioQueue`; the maintenance timer runs on the main
-// run loop. The bookkeeping lock (re-entrant) guards the bookkeeping and its saving; the cache's
+// and emptying run one at a time on the serial `ioQueue`, and nobody waits for them; the
+// maintenance timer runs on the main run loop. The bookkeeping lock (re-entrant) guards the bookkeeping and its saving; the cache's
 // own lock guards loading the bookkeeping and letting it go.
 #include <atomic>
 #include <cstddef>
@@ -38,8 +41,8 @@ class Vortimer : public platform::URLCache {
   // The blank image answered for image requests: resource "whitespace" of type "gif".
   static constexpr const char* kWhitespaceResource = "whitespace";
   static constexpr const char* kWhitespaceType = "gif";
-  // The user-info key of an entry's expiry date.
-  static constexpr const char* kExpirationDateKey = "expirationDate";
+  // The user-info key of the date until which an entry is fresh (none: never fresh).
+  static constexpr const char* kFreshUntilKey = "freshUntil";
   static constexpr double kDefaultMinCacheInterval = 1800.0;
   static constexpr double kMaintenanceSeconds = 5.0;
 
@@ -62,9 +65,12 @@ class Vortimer : public platform::URLCache {
   std::shared_ptr<const platform::CachedURLResponse> cachedResponseForRequest(
       const platform::URLRequest& request) override;
   void storeCachedResponseForRequest(platform::CachedURLResponse response, const platform::URLRequest& request) override;
+  platform::HttpHeaders revalidationHeadersForRequest(const platform::URLRequest& request) override;
+  std::shared_ptr<const platform::CachedURLResponse> responseConfirmedForRequest(
+      const platform::HttpResponse& notModified, const platform::URLRequest& request) override;
   void removeCachedResponseForRequest(const platform::URLRequest& request) override;
-  // Empties memory, then (after the disk work already queued) deletes the folder and lets the
-  // bookkeeping go; returns once that is done.
+  // Empties memory and the bookkeeping at once, so that nothing kept before answers again, and
+  // drops the disk writes still queued; the folder is deleted on `ioQueue`. Returns at once.
   void removeAllCachedResponses() override;
   std::size_t currentDiskUsage() override;
   // In memory, or its entry file exists (the address taken as it is, fragment included).
@@ -87,6 +93,9 @@ class Vortimer : public platform::URLCache {
   };
 
   std::shared_ptr<const platform::CachedURLResponse> whitespaceCacheResponse(const std::string& url);
+  // The entry kept for the canonical request, fresh or not (a disk entry is taken into memory).
+  std::shared_ptr<const platform::CachedURLResponse> storedResponse(const platform::URLRequest& canonical,
+                                                                    platform::Date now);
   bool mayStoreOnDisk(const platform::CachedURLResponse& response) const;
   std::shared_ptr<QueuedOperation> queueOperation(std::function<void()> work);
 
@@ -96,12 +105,14 @@ class Vortimer : public platform::URLCache {
   void createDiskCachePath();
   void saveCacheInfo();
   void storeToDisk(const std::shared_ptr<const platform::CachedURLResponse>& response,
-                   const platform::URLRequest& request);
+                   const platform::URLRequest& request, int clearing);
   std::shared_ptr<const platform::CachedURLResponse> readEntry(const std::string& key) const;
   void periodicMaintenance();
   void balanceDiskUsage();
   void removeCachedResponseForCachedKeys(const std::vector<std::string>& keys);
   void removeDiskLayer();
+  // Lets the bookkeeping go: `loaded` empty, or to be read again when next needed.
+  void emptyBookkeeping(bool loaded);
 
   const std::filesystem::path diskCachePath_;
   const std::uint64_t diskCacheSize_;
@@ -114,6 +125,8 @@ class Vortimer : public platform::URLCache {
   DiskCacheInfo info_;
   std::atomic<bool> diskCacheInfoDirty_{false};
   std::atomic<std::uint64_t> diskCacheUsage_{0};
+  // Rises with every emptying: a disk write queued before it is dropped.
+  std::atomic<int> clearings_{0};
 
   platform::TimerHandle periodicMaintenanceTimer_;
   std::atomic<std::shared_ptr<QueuedOperation>> periodicMaintenanceOperation_;

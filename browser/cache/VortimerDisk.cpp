@@ -50,22 +50,33 @@ void Vortimer::saveCacheInfo() {
   createDiskCachePath();
   std::lock_guard lock(infoMutex_);
   platform::Data bytes = info_.toValue().toPlist(platform::Value::PlistFormat::Binary);
-  if (!bytes.empty()) platform::writeFileAtomically(diskCachePath_ / kCacheInfoFile, bytes);
+  if (!bytes.empty()) {
+    platform::replaceFile(diskCachePath_ / kCacheInfoFile,
+                          std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  }
   diskCacheInfoDirty_ = false;
 }
 
 void Vortimer::storeToDisk(const std::shared_ptr<const platform::CachedURLResponse>& response,
-                           const platform::URLRequest& request) {
+                           const platform::URLRequest& request, int clearing) {
+  if (clearing != clearings_) return;  // the cache was emptied since this write was queued
   std::string key = cacheKeyForURL(request.url);
   auto path = diskCachePath_ / key;
   createDiskCachePath();
-  if (!platform::KeyedArchiver::archiveRootObjectToFile(*response, path)) return;
-  std::error_code ec;
-  std::uint64_t size = std::filesystem::file_size(path, ec);
-  if (ec) return;
+  platform::Data bytes = platform::KeyedArchiver::archivedDataWithRootObject(*response);
+  if (bytes.empty() ||
+      !platform::replaceFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+    return;
+  }
+  std::uint64_t size = bytes.size();
   loadDiskCacheInfo();
   {
     std::lock_guard lock(infoMutex_);
+    if (clearing != clearings_) {
+      std::error_code ec;
+      std::filesystem::remove(path, ec);
+      return;
+    }
     // A key stored again has replaced its file: the old size leaves the usage first.
     if (auto old = info_.sizes.find(key); old != info_.sizes.end()) {
       info_.diskUsage -= std::min(old->second, info_.diskUsage);
@@ -125,10 +136,14 @@ void Vortimer::removeCachedResponseForCachedKeys(const std::vector<std::string>&
 void Vortimer::removeDiskLayer() {
   std::error_code ec;
   std::filesystem::remove_all(diskCachePath_, ec);
+  emptyBookkeeping(false);
+}
+
+void Vortimer::emptyBookkeeping(bool loaded) {
   std::lock_guard self(selfMutex_);
   std::lock_guard lock(infoMutex_);
   info_ = DiskCacheInfo();
-  infoLoaded_ = false;
+  infoLoaded_ = loaded;
   diskCacheUsage_ = 0;
   diskCacheInfoDirty_ = false;
 }

@@ -109,9 +109,9 @@ void writeSucceeded(const std::filesystem::path& path) {
   std::lock_guard lock(failedWritesMutex);
   if (failedWrites.erase(path)) logInfo("saved " + path.string() + " again");
 }
-}  // namespace
 
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode) {
+// Writes through a temporary file renamed over `path`; `durable` flushes the file and its folder.
+bool writeThroughTemporaryFile(const std::filesystem::path& path, std::string_view bytes, unsigned mode, bool durable) {
   static std::atomic<unsigned> counter{0};
   std::error_code ec;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
@@ -132,7 +132,7 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     p += n;
     left -= static_cast<size_t>(n);
   }
-  if (!error && ::fsync(fd) != 0) error = errno;
+  if (!error && durable && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && !error) error = errno;
   if (!error && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
   if (error) {
@@ -140,12 +140,23 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     return writeFailed(path, error);
   }
   writeSucceeded(path);
+  if (!durable) return true;
   // The rename itself lives in the folder: sync it too, or a power loss may undo it.
   // The file is in place either way; a folder that cannot be synced only loses that guarantee.
   if (!syncFolder(path.has_parent_path() ? path.parent_path() : std::filesystem::path("."))) {
     logWarning("cannot sync the folder of " + path.string() + ": " + std::strerror(errno));
   }
   return true;
+}
+
+}  // namespace
+
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode) {
+  return writeThroughTemporaryFile(path, bytes, mode, true);
+}
+
+bool replaceFile(const std::filesystem::path& path, std::string_view bytes) {
+  return writeThroughTemporaryFile(path, bytes, 0644, false);
 }
 
 std::vector<std::filesystem::path> filesNotSaved() {

@@ -20,6 +20,10 @@ bool writeFileAtomically(const std::filesystem::path& path, const Data& bytes);
 // `mode`: the permissions the new file is created with (before the umask), 0644 by default;
 // a private file (0600) is never readable by others, not even for a moment.
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0644);
+// The same without flushing to disk: a reader still sees the old file or the new one, but after
+// a power loss the file may be missing or damaged. For data that can be fetched again (caches),
+// where a flush per file costs more than the file is worth.
+bool replaceFile(const std::filesystem::path& path, std::string_view bytes);
 // The files whose last atomic write failed (a full disk, a read-only folder): each failed file is
 // named in one line when it first fails, not again until a write of it succeeds.
 std::vector<std::filesystem::path> filesNotSaved();

@@ -35,6 +35,26 @@ bool pathMatches(const std::string& requestPath, const std::string& cookiePath) 
   return requestPath.size() == cookiePath.size() || cookiePath.back() == '/' || requestPath[cookiePath.size()] == '/';
 }
 
+// Keeps the cookie limits: `cookies` is ordered from the least to the most recently set, and
+// `added` (a domain's bare name) is the domain of the cookie just set, if any.
+void dropOldestBeyondLimits(std::vector<Cookie>& cookies, const std::string& added) {
+  if (!added.empty()) {
+    std::size_t ofDomain = 0;
+    for (const auto& c : cookies) ofDomain += bareDomain(c.domain) == added;
+    for (auto it = cookies.begin(); ofDomain > kMaxCookiesPerDomain && it != cookies.end();) {
+      if (bareDomain(it->domain) == added) {
+        it = cookies.erase(it);
+        --ofDomain;
+      } else {
+        ++it;
+      }
+    }
+  }
+  if (cookies.size() > kMaxCookies) {
+    cookies.erase(cookies.begin(), cookies.begin() + static_cast<std::ptrdiff_t>(cookies.size() - kMaxCookies));
+  }
+}
+
 Value encode(const Cookie& c) {
   return Value(Dictionary{{"name", c.name},         {"value", c.value},       {"domain", c.domain},
                           {"path", c.path},         {"version", c.version},   {"secure", c.secure},
@@ -64,6 +84,7 @@ struct CookieStore::State {
   std::vector<Cookie> cookies;
   bool dirty = false;
   bool saveScheduled = false;
+  std::function<void()> changeHandler;
   // Held while a snapshot is taken and written, so that the newest snapshot is written last.
   std::mutex writing;
 
@@ -76,6 +97,7 @@ struct CookieStore::State {
     for (const auto& e : value->array()) {
       if (auto c = decode(e); c && !c->isExpired(now)) cookies.push_back(*c);
     }
+    dropOldestBeyondLimits(cookies, {});
   }
 
   // Call with `mutex` held; answers whether the caller must schedule the save.
@@ -138,12 +160,20 @@ void CookieStore::setFile(std::filesystem::path file) {
 
 void CookieStore::change(const std::function<void(std::vector<Cookie>&)>& edit) {
   bool schedule;
+  std::function<void()> changed;
   {
     std::lock_guard lock(state_->mutex);
     edit(state_->cookies);
     schedule = state_->markChanged();
+    changed = state_->changeHandler;
   }
   if (schedule) State::scheduleSave(state_);
+  if (changed) changed();
+}
+
+void CookieStore::setChangeHandler(std::function<void()> handler) {
+  std::lock_guard lock(state_->mutex);
+  state_->changeHandler = std::move(handler);
 }
 
 bool Cookie::isStorable() const {
@@ -158,9 +188,16 @@ void CookieStore::setCookie(const Cookie& cookie) {
     logWarning("refusing cookie " + cookie.name + " that the cookie file cannot keep");
     return;
   }
+  if (cookie.name.size() + cookie.value.size() > kMaxCookieBytes) {
+    logWarning("refusing cookie " + cookie.name.substr(0, 64) + " longer than " + std::to_string(kMaxCookieBytes) +
+               " bytes");
+    return;
+  }
   change([&](std::vector<Cookie>& cookies) {
     std::erase_if(cookies, [&](const Cookie& c) { return sameCookie(c, cookie); });
-    if (!cookie.isExpired(Clock::wallSeconds())) cookies.push_back(cookie);
+    if (cookie.isExpired(Clock::wallSeconds())) return;
+    cookies.push_back(cookie);
+    dropOldestBeyondLimits(cookies, bareDomain(cookie.domain));
   });
 }
 

@@ -36,6 +36,13 @@ struct Cookie {
   bool operator==(const Cookie&) const = default;
 };
 
+// Limits that keep any source (a page, a server's commands) from planting unbounded cookies:
+// a cookie whose name and value together are longer is refused; beyond the counts the least
+// recently set cookies go first, of the same domain, then of all.
+inline constexpr std::size_t kMaxCookieBytes = 4096;
+inline constexpr std::size_t kMaxCookiesPerDomain = 50;
+inline constexpr std::size_t kMaxCookies = 3000;
+
 class CookieStore {
  public:
   static CookieStore& shared();
@@ -45,13 +52,17 @@ class CookieStore {
   CookieStore(const CookieStore&) = delete;
   CookieStore& operator=(const CookieStore&) = delete;
 
-  // Replaces a cookie of the same name, domain and path; an expired cookie deletes it.
+  // Replaces a cookie of the same name, domain and path; an expired cookie deletes it. The
+  // cookie set counts as the newest.
   void setCookie(const Cookie& cookie);
   void deleteCookie(const Cookie& cookie);
   void deleteAllCookies();
   std::vector<Cookie> cookies() const;
   // The unexpired cookies to send with a request to `url` (domain, path and secure rules).
   std::vector<Cookie> cookiesForURL(const std::string& url) const;
+
+  // Runs after every change, on the thread that made it (the web engine follows the store).
+  void setChangeHandler(std::function<void()> handler);
 
   // Writes unsaved changes to the old file first, then reads the new one.
   void setFile(std::filesystem::path file);

@@ -37,6 +37,15 @@ class URLCache {
   virtual std::shared_ptr<const CachedURLResponse> cachedResponseForRequest(const URLRequest& request);
   // Keeps the response in memory unless its storage policy forbids it.
   virtual void storeCachedResponseForRequest(CachedURLResponse response, const URLRequest& request);
+  // A cache that revalidates: the conditional headers that ask the server whether the kept
+  // answer that may no longer be served as it is still holds (empty: none, ask normally).
+  virtual HttpHeaders revalidationHeadersForRequest(const URLRequest&) { return {}; }
+  // The server confirmed the kept answer ("304 Not Modified" with `notModified`'s headers): the
+  // kept answer, refreshed, to serve in its place; nullptr when there is none any more.
+  virtual std::shared_ptr<const CachedURLResponse> responseConfirmedForRequest(const HttpResponse&,
+                                                                               const URLRequest&) {
+    return nullptr;
+  }
   virtual void removeCachedResponseForRequest(const URLRequest& request);
   virtual void removeAllCachedResponses();
   // Bytes kept on disk: none in the base.

@@ -44,6 +44,11 @@ devtools::Json engineCookieParam(const Cookie& cookie) {
   return param;
 }
 
+bool CookieSync::agreesWith(const Cookie& cookie) const {
+  auto it = agreed_.find({cookie.name, cookie.domain, cookie.path});
+  return it != agreed_.end() && sameCookie(it->second, cookie);
+}
+
 CookieSync::Changes CookieSync::changesFrom(const std::vector<Cookie>& cookies) {
   Changes changes;
   std::map<Key, Cookie> now;

@@ -27,6 +27,8 @@ class CookieSync {
   // What the other side must learn from one side's `cookies` (the store's before a push to the
   // engine, the engine's after a read from it); afterwards both sides count as agreeing.
   Changes changesFrom(const std::vector<Cookie>& cookies);
+  // Whether `cookie` is one that both sides last agreed on, as it was then.
+  bool agreesWith(const Cookie& cookie) const;
   // A new engine starts without cookies.
   void reset() { agreed_.clear(); }
 

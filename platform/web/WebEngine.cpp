@@ -6,6 +6,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/net/CookieStore.h"
 #include "platform/net/URLCache.h"
+#include "platform/web/DesktopUserAgent.h"
 #include "platform/web/PagePicture.h"
 #include "platform/web/WebView.h"
 #include "platform/web/devtools/PipeTransport.h"
@@ -14,12 +15,17 @@ namespace platform {
 
 using devtools::Json;
 
+namespace {
+constexpr double kCookieWatchSeconds = 2.0;
+}  // namespace
+
 WebEngine& WebEngine::shared() {
   static WebEngine& engine = []() -> WebEngine& {
     static WebEngine instance;
     // The platform's URL cache stands for the engine's own: emptying it empties the engine's.
     URLCache::platformCache()->setRemovalHandler([] { WebEngine::shared().clearBrowserCache(); });
     URLCache::setSharedCacheChangeHandler([] { WebEngine::shared().urlCacheChanged(); });
+    CookieStore::shared().setChangeHandler([] { WebEngine::shared().storeChanged(); });
     return instance;
   }();
   return engine;
@@ -78,18 +84,28 @@ void WebEngine::start() {
   ++generation_;
   defaultUserAgent_.clear();
   cookieSync_.reset();
+  pulling_ = pullAgain_ = false;
+  // A new engine has none of the store's cookies.
+  storeChangedSincePush_ = true;
+  pushesUnderWay_ = 0;
+  afterPushesOfStoppedEngine();
   client_->setEventHandler("", [this](const devtools::DevToolsMessage& event) { browserEvent(event); });
   client_->setClosedHandler([this] { stopped(); });
   // Windows that pages open are reported to the web view's delegate and closed here; nothing is
   // ever saved to disk by the engine itself.
   client_->send("Target.setDiscoverTargets", {{"discover", true}});
   client_->send("Browser.setDownloadBehavior", {{"behavior", "deny"}});
+  // The engine reports no cookie that a script sets without a request: while pages are open,
+  // its cookies are read now and then.
+  cookieWatch_.start(kCookieWatchSeconds, true, [this] {
+    if (!views_.empty()) pullCookies();
+  });
 }
 
 std::string WebEngine::defaultUserAgent() {
   if (defaultUserAgent_.empty() && client_) {
     auto version = client_->sendAndWait("Browser.getVersion", Json::object(), {}, seconds(10));
-    defaultUserAgent_ = version.result.value("userAgent", "");
+    defaultUserAgent_ = desktopUserAgent(version.result.value("userAgent", ""));
   }
   return defaultUserAgent_;
 }
@@ -116,6 +132,8 @@ void WebEngine::stopped() {
 
 void WebEngine::shutDown() {
   if (!client_) return;
+  pullCookiesNow();
+  cookieWatch_.stop();
   client_.reset();
   restarts_.shutDown();
   auto views = views_;
@@ -129,42 +147,94 @@ void WebEngine::pushCookies(std::function<void()> then) {
     if (then) then();
     return;
   }
-  CookieSync::Changes changes = cookieSync_.changesFrom(CookieStore::shared().cookies());
-  if (changes.set.empty() && changes.removed.empty()) {
-    if (then) then();
-    return;
+  // Only a change of the store since the last push can be news to the engine.
+  if (storeChangedSincePush_.exchange(false)) {
+    CookieSync::Changes changes = cookieSync_.changesFrom(CookieStore::shared().cookies());
+    if (!changes.set.empty() || !changes.removed.empty()) {
+      ++cookiePushes_;
+      ++pushesUnderWay_;
+      Json params = Json::array();
+      for (const auto& c : changes.set) params.push_back(engineCookieParam(c));
+      for (auto gone : changes.removed) {
+        gone.expiresDate = 1;  // an expiry in the past deletes the cookie
+        params.push_back(engineCookieParam(gone));
+      }
+      int generation = generation_;
+      client_->send("Storage.setCookies", {{"cookies", params}}, {}, [this, generation](const devtools::DevToolsMessage&) {
+        if (generation != generation_ || --pushesUnderWay_ > 0) return;
+        auto waiting = std::move(afterPushes_);
+        afterPushes_.clear();
+        for (auto& next : waiting) next();
+      });
+    }
   }
-  ++cookiePushes_;
-  Json params = Json::array();
-  for (const auto& c : changes.set) params.push_back(engineCookieParam(c));
-  for (auto gone : changes.removed) {
-    gone.expiresDate = 1;  // an expiry in the past deletes the cookie
-    params.push_back(engineCookieParam(gone));
+  if (!then) return;
+  // What follows a push must not overtake it.
+  if (pushesUnderWay_ > 0) {
+    afterPushes_.push_back(std::move(then));
+  } else {
+    then();
   }
-  client_->send("Storage.setCookies", {{"cookies", params}}, {}, [then](const devtools::DevToolsMessage&) {
-    if (then) then();
-  });
 }
 
 void WebEngine::pullCookies() {
   if (!client_) return;
+  if (pulling_) {
+    pullAgain_ = true;
+    return;
+  }
+  pulling_ = true;
   int pushes = cookiePushes_;
   int generation = generation_;
   client_->send("Storage.getCookies", Json::object(), {},
                 [this, pushes, generation](const devtools::DevToolsMessage& m) {
-                  if (m.error || generation != generation_) return;
-                  if (pushes != cookiePushes_) {
-                    pullCookies();  // the engine has changed since it answered: ask again
-                    return;
+                  if (generation != generation_) return;
+                  pulling_ = false;
+                  // The engine has changed since it answered, or there is news since it was asked.
+                  if (!m.error && pushes != cookiePushes_) pullAgain_ = true;
+                  if (!m.error && !pullAgain_) applyEngineCookies(m.result.value("cookies", Json::array()));
+                  if (pullAgain_) {
+                    pullAgain_ = false;
+                    pullCookies();
                   }
-                  std::vector<Cookie> engineCookies;
-                  for (const auto& c : m.result.value("cookies", Json::array()))
-                    engineCookies.push_back(cookieFromEngine(c));
-                  CookieSync::Changes changes = cookieSync_.changesFrom(engineCookies);
-                  auto& store = CookieStore::shared();
-                  for (const auto& c : changes.set) store.setCookie(c);
-                  for (const auto& c : changes.removed) store.deleteCookie(c);
                 });
+}
+
+void WebEngine::pullCookiesNow() {
+  auto m = client_->sendAndWait("Storage.getCookies", Json::object(), {}, seconds(2));
+  if (!m.error) applyEngineCookies(m.result.value("cookies", Json::array()));
+}
+
+void WebEngine::applyEngineCookies(const Json& cookies) {
+  std::vector<Cookie> engineCookies;
+  for (const auto& c : cookies) engineCookies.push_back(cookieFromEngine(c));
+  CookieSync::Changes changes = cookieSync_.changesFrom(engineCookies);
+  auto& store = CookieStore::shared();
+  for (const auto& c : changes.set) store.setCookie(c);
+  for (const auto& c : changes.removed) store.deleteCookie(c);
+}
+
+void WebEngine::cookiesSent(const std::vector<Cookie>& cookies) {
+  for (const auto& c : cookies) {
+    if (!cookieSync_.agreesWith(c)) return pullCookies();
+  }
+}
+
+void WebEngine::afterPushesOfStoppedEngine() {
+  // Their pushes never answer: what waited for them goes on (and finds the engine gone).
+  auto waiting = std::move(afterPushes_);
+  afterPushes_.clear();
+  for (auto& next : waiting) next();
+}
+
+void WebEngine::storeChanged() {
+  storeChangedSincePush_ = true;
+  if (pushScheduled_.exchange(true)) return;
+  RunLoop::main().performOnMainThread([] {
+    WebEngine& engine = WebEngine::shared();
+    engine.pushScheduled_ = false;
+    engine.pushCookies({});
+  });
 }
 
 void WebEngine::urlCacheChanged() {

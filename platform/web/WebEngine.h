@@ -4,12 +4,15 @@
 // jar and the shared cookie store in step, has every web view follow the shared URL cache,
 // and closes any window a page opens by itself. When the process dies, every web
 // view hears of it, and a later use starts a new process, as EngineRestarts allows.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "platform/net/URLCache.h"
 #include "platform/foundation/SerialQueue.h"
+#include "platform/foundation/TimerHandle.h"
 #include "platform/ui/RGBAImage.h"
 #include "platform/web/CookieSync.h"
 #include "platform/web/EngineRestarts.h"
@@ -26,7 +29,8 @@ class WebEngine {
   // The running client, starting the engine when needed; nullptr when it cannot start (after a
   // log line), or may not yet (after quick failures) or no more (after too many of them).
   devtools::DevToolsClient* client();
-  // The engine's own User-Agent (empty when it is not running).
+  // The device's own User-Agent: the engine's without its headless marker (empty when the
+  // engine is not running). Every page gets it unless its web view was given another.
   std::string defaultUserAgent();
   // Rises with every start of the engine, so a web view knows when its target is gone.
   int generation() const { return generation_; }
@@ -38,13 +42,18 @@ class WebEngine {
 
   // Empties the engine's HTTP cache (in the background; nothing to do while it is not running).
   void clearBrowserCache();
-  // Ends the engine now (its web views fail a load in flight, as when it dies).
+  // Ends the engine now, after taking its cookies into the store (its web views fail a load in
+  // flight, as when it dies).
   void shutDown();
 
   // Carries the store's news to the engine, then runs `then` (at once when there is none).
   void pushCookies(std::function<void()> then);
-  // Carries the engine's news to the store, in the background.
+  // Carries the engine's news to the store, in the background (one read at a time: news that
+  // comes meanwhile is read once the read under way has answered).
   void pullCookies();
+  // Cookies that went out with a page's request: when any is news to the store, the engine's
+  // cookies are read (a script may have set it).
+  void cookiesSent(const std::vector<Cookie>& cookies);
 
   // The URL cache that every web view consults for its sub-resources: the shared one while
   // another than the platform's own is installed, else none.
@@ -65,6 +74,12 @@ class WebEngine {
   void stopped();
   // The shared URL cache changed: every web view sets its interception again.
   void urlCacheChanged();
+  // The store changed: its news goes to the engine on the main run loop (any thread).
+  void storeChanged();
+  // The engine's cookies, taken into the store before this call returns.
+  void pullCookiesNow();
+  void applyEngineCookies(const devtools::Json& cookies);
+  void afterPushesOfStoppedEngine();
 
   std::unique_ptr<devtools::DevToolsClient> client_;
   EngineRestarts restarts_;
@@ -73,6 +88,13 @@ class WebEngine {
   std::set<WebView*> views_;
   CookieSync cookieSync_;
   int cookiePushes_ = 0;  // a read of the engine's cookies older than a push is out of date
+  bool pulling_ = false;
+  bool pullAgain_ = false;
+  std::atomic<bool> pushScheduled_{false};
+  std::atomic<bool> storeChangedSincePush_{true};
+  int pushesUnderWay_ = 0;
+  std::vector<std::function<void()>> afterPushes_;  // waiting for the pushes under way
+  TimerHandle cookieWatch_;
   SerialQueue pictureDecoder_;
 };
 

@@ -153,7 +153,7 @@ void WebView::openTarget(devtools::DevToolsClient& client) {
   // The engine sends a picture each time the page paints, the next one once this one is
   // acknowledged (after it was decoded), so a busy page never piles pictures up.
   send("Page.startScreencast", {{"format", "png"}, {"everyNthFrame", 1}});
-  if (!userAgent_.empty()) send("Network.setUserAgentOverride", {{"userAgent", userAgent_}});
+  sendUserAgent();
   refreshHistory();
   // The engine replaces the target's first blank page by the first load; until then it is no
   // page to go back to.
@@ -207,6 +207,7 @@ void WebView::engineStopped() {
   history_.clear();
   historyIndex_ = 0;
   approval_.reset();
+  revalidating_.clear();
   if (load_.active) endLoad(engineStoppedError(load_.request.url));
 }
 
@@ -243,7 +244,7 @@ bool WebView::askDelegate(const URLRequest& request, NavigationType type) {
   if (asked.mainDocumentURL.empty()) asked.mainDocumentURL = asked.url;
   if (!asked.header("User-Agent")) {
     // The delegate sees the User-Agent that the request goes out with.
-    std::string agent = userAgent_.empty() ? WebEngine::shared().defaultUserAgent() : userAgent_;
+    std::string agent = effectiveUserAgent();
     if (!agent.empty()) asked.headers.emplace_back("User-Agent", agent);
   }
   return !delegate_ || delegate_->shouldStartLoadWithRequest(*this, asked, type);
@@ -457,6 +458,15 @@ void WebView::loadingFailed(const devtools::LoadingFailure& failure) {
   load_.error = webErrorForNetError(failure.errorText, load_.request.url);
 }
 
+void WebView::cookiesReceived() { WebEngine::shared().pullCookies(); }
+
+void WebView::cookiesSent(const std::vector<Json>& cookies) {
+  std::vector<Cookie> sent;
+  sent.reserve(cookies.size());
+  for (const auto& c : cookies) sent.push_back(cookieFromEngine(c));
+  WebEngine::shared().cookiesSent(sent);
+}
+
 void WebView::bindingCalled(const std::string& name, const std::string& payload) {
   Json report = Json::parse(payload, nullptr, false);
   if (!report.is_object()) return;
@@ -637,13 +647,34 @@ void WebView::subresourceRequest(const devtools::PausedRequest& paused) {
       fulfillRequest(paused.requestId, status, cached->response.headers, cached->data);
       return;
     }
+    // A kept answer that is no longer fresh is asked about, unless the page asks itself.
+    HttpHeaders validators = cache->revalidationHeadersForRequest(r);
+    if (!validators.empty() && !r.header("If-None-Match") && !r.header("If-Modified-Since")) {
+      HttpHeaders headers = paused.request.headers;
+      headers.insert(headers.end(), validators.begin(), validators.end());
+      if (revalidating_.size() > 1024) revalidating_.clear();  // requests that never got an answer
+      revalidating_.insert(paused.requestId);
+      continueRequest(paused.requestId, {{"headers", devtools::headerEntries(headers)}});
+      return;
+    }
   }
   continueRequest(paused.requestId);
 }
 
 void WebView::subresourceResponse(const devtools::PausedRequest& paused) {
   int status = paused.responseStatusCode.value_or(0);
-  if (!WebEngine::shared().urlCache() || paused.request.method != "GET" || !paused.responseErrorReason.empty() ||
+  bool revalidating = revalidating_.erase(paused.requestId) > 0;
+  std::shared_ptr<URLCache> cache = WebEngine::shared().urlCache();
+  if (cache && revalidating && status == 304) {
+    // The kept answer still holds: the page gets it, as the server would have sent it.
+    HttpResponse notModified{status, paused.request.url, paused.responseHeaders};
+    if (auto kept = cache->responseConfirmedForRequest(notModified, subresourceRequestFor(paused))) {
+      int keptStatus = kept->response.statusCode ? static_cast<int>(kept->response.statusCode) : 200;
+      fulfillRequest(paused.requestId, keptStatus, kept->response.headers, kept->data);
+      return;
+    }
+  }
+  if (!cache || paused.request.method != "GET" || !paused.responseErrorReason.empty() ||
       (status >= 300 && status < 400)) {
     continueRequest(paused.requestId);
     return;
@@ -702,7 +733,7 @@ std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& s
     if (m.error->code == devtools::kErrorTimedOut) send("Runtime.terminateExecution");
     return "";
   }
-  WebEngine::shared().pullCookies();
+  // Cookies the script set reach the store through the engine's news (WebEngine).
   if (m.result.contains("exceptionDetails")) return "";
   Json value = m.result.value("result", Json::object());
   if (value.value("type", "") != "string") return "";
@@ -713,7 +744,18 @@ std::string WebView::title() { return stringByEvaluatingJavaScriptFromString("do
 
 void WebView::setUserAgent(const std::string& userAgent) {
   userAgent_ = userAgent;
-  send("Network.setUserAgentOverride", {{"userAgent", userAgent}});
+  sendUserAgent();
+}
+
+std::string WebView::effectiveUserAgent() const {
+  return userAgent_.empty() ? WebEngine::shared().defaultUserAgent() : userAgent_;
+}
+
+void WebView::sendUserAgent() {
+  if (!pageClient()) return;
+  // The page's requests and its navigator.userAgent both follow the override.
+  std::string agent = effectiveUserAgent();
+  if (!agent.empty()) send("Network.setUserAgentOverride", {{"userAgent", agent}});
 }
 
 void WebView::setFrame(Rect frame) {

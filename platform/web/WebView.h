@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,9 @@ class WebView : public View,
   void closeTarget();
   void sendDeviceMetrics();
   void sendInterceptionPatterns();
+  // The User-Agent the page's requests go out with: the one given, else the device's own.
+  std::string effectiveUserAgent() const;
+  void sendUserAgent();
   void onEvent(const devtools::DevToolsMessage& event);
   bool isMainFrame(const std::string& frameId) const { return !targetId_.empty() && frameId == targetId_; }
   // The client while this view's page lives in the running engine, else nullptr.
@@ -144,6 +148,8 @@ class WebView : public View,
   void frameNavigated(const devtools::NavigatedFrame& frame) override;
   void windowOpen(const std::string& url) override;
   void loadingFailed(const devtools::LoadingFailure& failure) override;
+  void cookiesReceived() override;
+  void cookiesSent(const std::vector<devtools::Json>& cookies) override;
   void requestPaused(const devtools::PausedRequest& paused) override;
   void bindingCalled(const std::string& name, const std::string& payload) override;
   void screencastFrame(const devtools::ScreencastFrame& frame) override;
@@ -179,6 +185,7 @@ class WebView : public View,
   int historyIndex_ = 0;
   int blankEntryId_ = -1;  // the target's first blank page, until a load replaces it
   bool applyingPageScroll_ = false;
+  std::set<std::string> revalidating_;  // sub-resource requests sent with a kept answer's validators
   RGBAImage pagePicture_;
 };
 

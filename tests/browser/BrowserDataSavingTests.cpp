@@ -146,6 +146,8 @@ TEST_F(DataSavingTest, ClearCacheAndAMemoryWarningEmptyIt) {
     waitForDiskWork();
     ASSERT_TRUE(cacheHasEntries());
     empty(*browser);
+    // The folder goes off the main thread.
+    waitForDiskWork();
     EXPECT_FALSE(std::filesystem::exists(tandor::Vortimer::defaultCachePath()));
     int styles = galleryRequestsFor("/style.css");
     ASSERT_TRUE(reloadGallery(tab));

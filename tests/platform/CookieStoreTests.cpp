@@ -87,11 +87,13 @@ TEST_F(CookieStoreTest, PersistentCookiesAreSavedSessionCookiesAreNot) {
 
 TEST_F(CookieStoreTest, ChangesAreSavedOncePerRunLoopTurn) {
   CookieStore store(file);
-  for (int i = 0; i < 5000; ++i) store.setCookie(make("c" + std::to_string(i), "example.com"));
+  for (std::size_t i = 0; i < kMaxCookies; ++i) {
+    store.setCookie(make("c" + std::to_string(i), "host" + std::to_string(i % 100) + ".example"));
+  }
   EXPECT_FALSE(readFile(file)) << "nothing is written while the changes come in";
   RunLoop::main().poll();
   CookieStore reread(file);
-  EXPECT_EQ(reread.cookies().size(), 5000u);
+  EXPECT_EQ(reread.cookies().size(), kMaxCookies);
 
   store.deleteAllCookies();
   EXPECT_TRUE(store.flush());
@@ -121,4 +123,43 @@ TEST_F(CookieStoreTest, AValueTheFileCannotKeepIsRefusedAndCostsNoOtherCookie) {
   }
   CookieStore reread(file);
   EXPECT_EQ(names(reread.cookies()), (std::vector<std::string>{"good"}));
+}
+
+TEST_F(CookieStoreTest, BeyondFiftyOfADomainItsLeastRecentlySetGo) {
+  CookieStore store(file);
+  store.setCookie(make("keep", "other.org"));
+  for (int i = 0; i < 60; ++i) store.setCookie(make("c" + std::to_string(i), i % 2 ? ".example.com" : "example.com"));
+  // Setting an old cookie again makes it the newest of its domain.
+  store.setCookie(make("c10", "example.com"));
+  store.setCookie(make("c60", "example.com"));
+
+  auto kept = names(store.cookies());
+  EXPECT_EQ(kept.size(), kMaxCookiesPerDomain + 1);
+  for (const char* gone : {"c0", "c9", "c11"}) EXPECT_EQ(std::count(kept.begin(), kept.end(), gone), 0) << gone;
+  for (const char* there : {"keep", "c10", "c12", "c60"}) EXPECT_EQ(std::count(kept.begin(), kept.end(), there), 1) << there;
+}
+
+TEST_F(CookieStoreTest, BeyondThreeThousandInAllTheLeastRecentlySetGoAndTheFileKeepsTheLimit) {
+  {
+    CookieStore store(file);
+    for (std::size_t i = 0; i < kMaxCookies + 10; ++i) {
+      store.setCookie(make("c" + std::to_string(i), "host" + std::to_string(i) + ".example"));
+    }
+    auto kept = store.cookies();
+    ASSERT_EQ(kept.size(), kMaxCookies);
+    EXPECT_EQ(kept.front().name, "c10");
+    EXPECT_EQ(kept.back().name, "c" + std::to_string(kMaxCookies + 9));
+  }
+  EXPECT_EQ(CookieStore(file).cookies().size(), kMaxCookies);
+}
+
+TEST_F(CookieStoreTest, ACookieLongerThanTheLimitIsRefused) {
+  CookieStore store(file);
+  auto fits = make("n", "example.com");
+  fits.value = std::string(kMaxCookieBytes - 1, 'v');
+  auto tooLong = make("long", "example.com");
+  tooLong.value = std::string(kMaxCookieBytes, 'v');
+  store.setCookie(fits);
+  store.setCookie(tooLong);
+  EXPECT_EQ(names(store.cookies()), (std::vector<std::string>{"n"}));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The Network domain's events that the web view follows, as typed calls.
 #include <string>
+#include <vector>
 
 #include "platform/web/devtools/DevToolsMessage.h"
 
@@ -16,6 +17,10 @@ class NetworkListener {
  public:
   virtual ~NetworkListener() = default;
   virtual void loadingFailed(const LoadingFailure&) {}
+  // An answer came with "Set-Cookie" headers: the engine's cookies may have changed.
+  virtual void cookiesReceived() {}
+  // The engine's cookie objects that went out with a request (those it held back left out).
+  virtual void cookiesSent(const std::vector<Json>&) {}
 };
 
 bool dispatchNetworkEvent(NetworkListener& listener, const DevToolsMessage& event);

@@ -100,7 +100,8 @@ TEST_F(VortimerTest, TheHeadersDecideBetweenMemoryOnlyAndDisk) {
       {"expiring after 1800 s", {{"Cache-Control", "max-age=1801"}}, 200, true},
       {"no headers: an hour", {}, 200, true},
       {"never cached", {{"Cache-Control", "no-store"}}, 200, false},
-      {"Etag whatever the headers", {{"ETag", "\"v1\""}, {"Cache-Control", "no-store"}}, 200, true},
+      {"Etag whatever the expiry", {{"ETag", "\"v1\""}, {"Cache-Control", "max-age=0"}}, 200, true},
+      {"Etag but no-store", {{"ETag", "\"v1\""}, {"Cache-Control", "no-store"}}, 200, false},
       {"Etag whatever the status", {{"Etag", "\"v1\""}}, 500, true},
   };
   int n = 0;
@@ -166,6 +167,63 @@ TEST_F(VortimerTest, AnEntryAnswersOnlyWhileFresh) {
 
   store(*cache, "http://site.test/a.css", response("new"));
   EXPECT_EQ(bodyOf(*cache, "http://site.test/a.css"), "new");
+}
+
+TEST_F(VortimerTest, OnlyFreshAnswersAreServedAndStaleOnesAreAskedAboutAgain) {
+  struct Case {
+    const char* name;
+    HttpHeaders headers;
+    bool served;                // answered at once after storing
+    const char* validator;      // the conditional header a stale entry is asked with, if any
+  };
+  const Case cases[] = {
+      {"no cache headers", {}, false, nullptr},
+      {"no cache headers but an ETag", {{"ETag", "\"e\""}}, false, "If-None-Match"},
+      {"no-cache with an ETag", {{"Cache-Control", "no-cache"}, {"ETag", "\"e\""}}, false, "If-None-Match"},
+      {"Last-Modified gives a short heuristic life",
+       {{"Last-Modified", "Thu, 01 Jan 1970 00:00:00 GMT"}},
+       true,
+       "If-Modified-Since"},
+      {"max-age", kLongLived, true, nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::string url = std::string("http://site.test/") + c.name + ".json";
+    store(*cache, url, response("answer", c.headers));
+    EXPECT_EQ(bodyOf(*cache, url) == "answer", c.served) << c.name;
+    // Neither is an answer served from the disk at the next start unless it is fresh.
+    auto restarted = make();
+    EXPECT_EQ(bodyOf(*restarted, url) == "answer", c.served) << c.name;
+    auto asked = restarted->revalidationHeadersForRequest(request(url));
+    EXPECT_EQ(c.validator ? platform::findHeader(asked, c.validator).has_value() : asked.empty(), true) << c.name;
+  }
+}
+
+TEST_F(VortimerTest, NotModifiedRefreshesTheEntryAndItsFreshness) {
+  const std::string url = "http://site.test/api.json";
+  store(*cache, url, response("kept", {{"Cache-Control", "no-cache"}, {"ETag", "\"v1\""}}));
+  EXPECT_EQ(bodyOf(*cache, url), "<miss>");
+
+  platform::HttpResponse notModified{304, url, {{"Cache-Control", "max-age=60"}, {"ETag", "\"v1\""}}};
+  auto confirmed = cache->responseConfirmedForRequest(notModified, request(url));
+  ASSERT_TRUE(confirmed);
+  EXPECT_EQ(confirmed->data, "kept");
+  EXPECT_EQ(confirmed->response.statusCode, 200);
+  EXPECT_EQ(bodyOf(*cache, url), "kept");
+  clock.advanceSeconds(60);
+  EXPECT_EQ(bodyOf(*cache, url), "<miss>");
+  EXPECT_FALSE(cache->responseConfirmedForRequest(notModified, request("http://site.test/never.json")));
+}
+
+TEST_F(VortimerTest, NoStoreAndPrivateAnswersAreNeverKeptAndDropAnOlderOne) {
+  for (const char* directive : {"no-store", "private, max-age=7200"}) {
+    const std::string url = std::string("http://site.test/") + directive + ".json";
+    store(*cache, url, response("old", {{"Cache-Control", "max-age=7200"}, {"ETag", "\"1\""}}));
+    ASSERT_TRUE(onDisk(url)) << directive;
+    store(*cache, url, response("secret", {{"Cache-Control", directive}, {"ETag", "\"2\""}}));
+    EXPECT_EQ(bodyOf(*cache, url), "<miss>") << directive;
+    EXPECT_FALSE(onDisk(url)) << directive;
+    EXPECT_TRUE(cache->revalidationHeadersForRequest(request(url)).empty()) << directive;
+  }
 }
 
 TEST_F(VortimerTest, ADiskHitGoesToMemoryAndTheNextMaintenanceSavesItsAccessOnce) {
@@ -277,6 +335,9 @@ TEST_F(VortimerTest, RemovingAllWithWritesQueuedLeavesNothingBehind) {
                                          request("http://site.test/" + std::to_string(i) + ".js"));
   }
   cache->removeAllCachedResponses();
+  // Nothing kept before answers, even before the disk work has caught up.
+  EXPECT_EQ(bodyOf(*cache, "http://site.test/7.js"), "<miss>");
+  EXPECT_EQ(cache->currentDiskUsage(), 0u);
   cache->waitForDiskWork();
   EXPECT_FALSE(std::filesystem::exists(folder));
   EXPECT_EQ(cache->currentDiskUsage(), 0u);

@@ -60,5 +60,41 @@ TEST_F(CookieTest, CookiesInTheStoreGoOutWithThePagesRequests) {
   EXPECT_EQ(eval("document.cookie"), "");
 }
 
+TEST_F(CookieTest, CookiesThatScriptsSetOrDeleteLaterReachTheStoreWithoutAnyCallIn) {
+  // A login by fetch, then a script's own cookie, then a logout by script: the test never runs a
+  // script itself, so only the engine's own news can carry the cookies.
+  TestHttpServer server(sitePaths({
+      {"/", page("app", "<script>"
+                        "setTimeout(() => fetch('/login'), 50);"
+                        "setTimeout(() => { document.cookie = 'pref=dark; max-age=3600; path=/'; }, 400);"
+                        "setTimeout(() => { document.cookie = 'session=; max-age=0; path=/'; }, 800);"
+                        "</script>")},
+      {"/login", {200, {{"Content-Type", "text/plain"}, {"Set-Cookie", "session=abc; Max-Age=3600; Path=/"}}, "ok"}},
+  }));
+  ASSERT_TRUE(loadAndWait(server.url("/")));
+  ASSERT_TRUE(runUntil([&] { return stored("session").has_value(); }));
+  EXPECT_EQ(stored("session")->value, "abc");
+  ASSERT_TRUE(runUntil([&] { return stored("pref").has_value(); }));
+  ASSERT_TRUE(runUntil([&] { return !stored("session").has_value(); }));
+  EXPECT_EQ(stored("pref")->value, "dark");
+}
+
+TEST_F(CookieTest, ACookieTheStoreGetsWhileAPageIsShownGoesWithItsNextRequest) {
+  TestHttpServer server(sitePaths({{"/", page("shown")}, {"/probe", {200, {{"Content-Type", "text/plain"}}, "p"}}}));
+  ASSERT_TRUE(loadAndWait(server.url("/")));
+  platform::Cookie ck;
+  ck.name = "ck";
+  ck.value = "planted";
+  ck.domain = "127.0.0.1";
+  CookieStore::shared().setCookie(ck);
+  ASSERT_TRUE(runUntil([&] {
+    eval("fetch('/probe'); ''");
+    for (const auto& r : server.requests()) {
+      if (r.target == "/probe" && r.header("Cookie").value_or("").find("ck=planted") != std::string::npos) return true;
+    }
+    return false;
+  }));
+}
+
 }  // namespace
 }  // namespace webtests

@@ -1,3 +1,5 @@
+#include <atomic>
+
 #include "platform/net/URLCache.h"
 #include "tests/platform/web/WebViewFixture.h"
 #include "tests/support/ArchiveFixtures.h"
@@ -23,6 +25,21 @@ class FakeCache : public platform::URLCache {
   }
   void storeCachedResponseForRequest(platform::CachedURLResponse response, const platform::URLRequest& r) override {
     stored.emplace_back(r, std::move(response));
+  }
+
+  // A kept answer for `staleURL` that is asked about with its ETag.
+  std::string staleURL;
+  std::vector<platform::HttpResponse> confirmations;
+  platform::HttpHeaders revalidationHeadersForRequest(const platform::URLRequest& r) override {
+    if (r.url != staleURL) return {};
+    return {{"If-None-Match", "\"v1\""}};
+  }
+  std::shared_ptr<const platform::CachedURLResponse> responseConfirmedForRequest(
+      const platform::HttpResponse& notModified, const platform::URLRequest& r) override {
+    if (r.url != staleURL) return nullptr;
+    confirmations.push_back(notModified);
+    return std::make_shared<platform::CachedURLResponse>(
+        platform::HttpResponse{200, r.url, {{"Content-Type", "application/json"}}}, "{\"kept\": true}");
   }
 };
 
@@ -102,6 +119,36 @@ TEST_F(InterceptionTest, ACompressedAnswerReachesThePageAndTheCacheDecoded) {
   EXPECT_EQ(eval("window.zipped"), "yes");
   ASSERT_EQ(cache->stored.size(), 1u);
   EXPECT_EQ(cache->stored[0].second.data, script);
+}
+
+TEST_F(InterceptionTest, AKeptAnswerIsAskedAboutAndServedWhenTheServerConfirmsIt) {
+  std::atomic<int> asked = 0;
+  TestHttpServer server([&](const testsupport::TestHttpRequest& r) -> testsupport::TestHttpResponse {
+    if (r.target == "/") return page("polling");
+    ++asked;
+    if (r.header("If-None-Match") == "\"v1\"") return {304, {{"ETag", "\"v1\""}}, ""};
+    return {200, {{"Content-Type", "application/json"}, {"ETag", "\"v2\""}}, "{\"kept\": false}"};
+  });
+  auto cache = std::make_shared<FakeCache>();
+  cache->staleURL = server.url("/api.json");
+  platform::URLCache::setSharedURLCache(cache);
+  ASSERT_TRUE(loadAndWait(server.url("/")));
+
+  const char* poll = "fetch('/api.json').then(r => r.text()).then(t => { window.answer = t; }); ''";
+  eval(poll);
+  ASSERT_TRUE(runUntil([&] { return eval("window.answer || ''") == "{\"kept\": true}"; }));
+  EXPECT_EQ(asked, 1);
+  ASSERT_EQ(cache->confirmations.size(), 1u);
+  EXPECT_EQ(cache->confirmations[0].statusCode, 304);
+  EXPECT_TRUE(cache->stored.empty());
+
+  // The server has news: the new answer reaches the page and the cache.
+  cache->staleURL = server.url("/other");
+  eval("window.answer = ''; " + std::string(poll));
+  ASSERT_TRUE(runUntil([&] { return eval("window.answer || ''") == "{\"kept\": false}"; }));
+  EXPECT_EQ(asked, 2);
+  ASSERT_EQ(cache->stored.size(), 1u);
+  EXPECT_EQ(cache->stored[0].second.response.header("ETag"), "\"v2\"");
 }
 
 TEST_F(InterceptionTest, WithoutACacheSubResourcesGoToTheNetwork) {
