@@ -56,6 +56,7 @@ BrowserChrome BrowserChrome::make(double width, double height) {
   c.activeWebViewForwardButton = button(Rect(40, buttonY, kButtonSize, kButtonSize), AutoresizingNone, "→");
   c.urlTextField = std::make_shared<TextField>(Rect(80, 7, width - 200, 30));
   c.urlTextField->setAutoresizingMask(AutoresizingFlexibleWidth);
+  c.urlTextField->setBorderStyle(TextBorderStyle::RoundedRect);
   // The title sits in the bottom bar between the tab buttons and the download button, and lets
   // touches through to them.
   c.activeWebViewTitle = std::make_shared<Label>(Rect(110, barY + 7, std::max(0.0, width - 295), 30));

@@ -236,7 +236,9 @@ void BrowserViewController::redrawViews(int mode) {
   }
   placeFullScreenControls();
   if (mode == kViewModeTabs) placeTabStrip();
-  if (adViewController_ && adViewController_->isViewLoaded()) adViewController_->view()->setHidden(true);
+  // The banner strip is hidden, loaded first if need be: at start-up the root screen adds it
+  // after this pass, and shown it would cover the bottom bar.
+  if (adViewController_) adViewController_->view()->setHidden(true);
   // An open search bar and a showing suggestion list stay on top of the pages.
   if (searchTextView_) {
     auto bar = chrome_.searchaccessory;

@@ -107,8 +107,10 @@ bool BrowserViewController::shouldStartLoadWithRequest(platform::WebView& webVie
 
 bool BrowserViewController::handleNewWindow(platform::WebView& webView, const std::string& address) {
   // A link whose target names a window opens in that target's tab, whatever the blocker says.
+  // Links are followed on finished pages; a request while the page still loads is its own
+  // script's pop-up (and the page is not asked: it is busy loading).
   const std::string scheme = schemeOf(address);
-  if (scheme == "http" || scheme == "https") {
+  if ((scheme == "http" || scheme == "https") && !webView.isLoading()) {
     auto target = webView.stringByEvaluatingJavaScriptFromString(linkTargetLookupScript(address));
     if (!target.empty() && !equalsIgnoringCase(target, "_self")) return targetLoadRequestUrlTarget(&webView, address, target);
   }

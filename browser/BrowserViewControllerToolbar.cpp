@@ -91,6 +91,8 @@ void BrowserViewController::updateUI() {
     c.webModeButton->setBackgroundColor(platform::Color::clear());
     c.iPhoneKeyboardButton->setHidden(true);
     c.flashButton->setHidden(true);
+    // The mode control sits over the session's picture, just above the bottom bar.
+    view()->bringSubviewToFront(c.mouseModeButton.get());
   }
 }
 

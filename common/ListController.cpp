@@ -82,6 +82,10 @@ void ListController::loadView() {
   auto view = std::make_shared<View>(screen);
   listViewHolder_ = std::make_shared<View>(Rect(0, 0, screen.width(), screen.height() - kToolbarHeight));
   toolbar_ = std::make_shared<Toolbar>(Rect(0, screen.height() - kToolbarHeight, screen.width(), kToolbarHeight));
+  // The screen is often shown in a smaller area (above a tab bar, in a popover): the lists take
+  // the room left and the toolbar stays at its bottom, in sight.
+  listViewHolder_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+  toolbar_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleTopMargin);
   std::weak_ptr<ViewController> self = weak_from_this();
   listViewHolder_->addGestureRecognizer(std::make_shared<LongPressGestureRecognizer>([self](GestureRecognizer& r) {
     if (auto screen = std::static_pointer_cast<ListController>(self.lock())) screen->handleLongPress(r);
@@ -96,6 +100,7 @@ void ListController::viewDidLoad() {
   newListWithName(rootProvider_, rootName_);
   Rect holder = listViewHolder_->frame();
   listNav_->view()->setFrame(Rect(0, 0, holder.width(), holder.height()));
+  listNav_->view()->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
   listViewHolder_->addSubview(listNav_->view());
   updateToolbar();
   std::weak_ptr<ViewController> self = weak_from_this();

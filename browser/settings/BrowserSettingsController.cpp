@@ -84,6 +84,8 @@ void BrowserSettingsController::readStoredSettings() {
 void BrowserSettingsController::loadView() {
   auto view = std::make_shared<platform::View>(platform::Screen::main().bounds());
   tblView_ = std::make_shared<platform::TableView>(view->bounds(), platform::TableViewStyle::Grouped);
+  // The table fills the screen below the navigation bar, so that its last row can be reached.
+  tblView_->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
   tblView_->setRowHeight(kSettingsRowHeight);
   tblView_->setDataSource(this);
   tblView_->setDelegate(this);

@@ -20,7 +20,9 @@ using platform::localized;
 
 namespace {
 
-constexpr double kSwitchX = 200, kSwitchY = 25, kSwitchWidth = 100;
+// The Wi-Fi row's On/Off control: 100 points wide and 30 high, centred in the list's 44-point
+// row so that all of it takes touches.
+constexpr double kSwitchX = 200, kSwitchY = 7, kSwitchWidth = 100, kSwitchHeight = 30;
 
 // The title and image of each account row, in row order.
 struct AccountRow {
@@ -139,7 +141,7 @@ void RemoteSourceProvider::decorateItemCellItem(platform::TableViewCell& cell, L
     control->addTarget(platform::ControlEventValueChanged, [weak](platform::Control& sender) {
       if (auto self = weak.lock()) self->selectWiFiServer(static_cast<platform::SegmentedControl&>(sender));
     });
-    control->setFrame(platform::Rect(kSwitchX, kSwitchY, kSwitchWidth, control->frame().height()));
+    control->setFrame(platform::Rect(kSwitchX, kSwitchY, kSwitchWidth, kSwitchHeight));
     control->setAutoresizingMask(platform::AutoresizingFlexibleLeftMargin);
     cell.addSubview(control);
     cell.imageView()->setImage(platform::Image::named("drive_wifi.png"));

@@ -96,6 +96,7 @@ void NavigationBar::touchesEnded(const std::vector<Touch*>& touches, const Event
   Point at = touches.front()->locationInView(this);
   Places p = places();
   if (p.left && p.leftRect.contains(at)) p.left->press();
+  if (!p.backTitle.empty() && p.leftRect.contains(at) && onBack_) onBack_();
   if (p.right && p.rightRect.contains(at)) p.right->press();
 }
 

@@ -4,6 +4,7 @@
 // (or title view) is centred; its left item, or a back button titled after the item below,
 // sits on the left and its right item on the right. A touch that lifts on the left or right
 // item presses it.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -33,6 +34,8 @@ class NavigationBar : public View {
   void layoutSubviews() override;
   void draw(Canvas& canvas) const override;
   void touchesEnded(const std::vector<Touch*>& touches, const Event& event) override;
+  // Runs when the back button (shown for the item below the top one) is tapped.
+  void setOnBack(std::function<void()> onBack) { onBack_ = std::move(onBack); }
   // Where the top item's left or right button `item` is drawn (bar coordinates); nullopt when
   // it is neither.
   std::optional<Rect> rectOfItem(const BarButtonItem& item) const;
@@ -51,6 +54,7 @@ class NavigationBar : public View {
   BarStyle barStyle_ = BarStyle::Default;
   Color tintColor_;
   BarItemViews itemViews_;
+  std::function<void()> onBack_;
 };
 
 }  // namespace platform

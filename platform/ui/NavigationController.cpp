@@ -23,10 +23,13 @@ NavigationController::NavigationController(std::shared_ptr<ViewController> root)
     root->navigationController_ = this;
     stack_.push_back(std::move(root));
   }
+  // The bar's back button goes up one level; the bar lives no longer than this controller.
+  bar_->setOnBack([this] { popViewController(true); });
   syncBar();
 }
 
 NavigationController::~NavigationController() {
+  bar_->setOnBack(nullptr);
   for (auto& c : stack_) c->navigationController_ = nullptr;
 }
 

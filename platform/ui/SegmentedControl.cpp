@@ -51,6 +51,19 @@ void SegmentedControl::selectSegment(int index) {
   if (momentary_) setSelectedSegmentIndex(kNoSegment);
 }
 
+void SegmentedControl::touchesEnded(const std::vector<Touch*>& touches, const Event& event) {
+  int picked = kNoSegment;
+  if (!touches.empty() && numberOfSegments() > 0) {
+    Point at = touches.front()->locationInView(this);
+    Rect b = bounds();
+    if (pointInside(at)) {
+      picked = std::clamp(static_cast<int>((at.x - b.minX()) / (b.width() / numberOfSegments())), 0, numberOfSegments() - 1);
+    }
+  }
+  Control::touchesEnded(touches, event);
+  if (picked != kNoSegment) selectSegment(picked);
+}
+
 void SegmentedControl::draw(Canvas& canvas) const {
   View::draw(canvas);
   Rect b = bounds();

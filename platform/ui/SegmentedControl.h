@@ -34,6 +34,8 @@ class SegmentedControl : public Control {
 
   // Equal segments in a tinted frame, the selected one filled.
   void draw(Canvas& canvas) const override;
+  // A touch that lifts inside the control picks the segment under it.
+  void touchesEnded(const std::vector<Touch*>& touches, const Event& event) override;
 
  private:
   struct Segment {

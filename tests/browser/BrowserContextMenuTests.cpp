@@ -193,15 +193,16 @@ TEST_F(ContextMenuTest, AWidePageIsProbedAtThreeTimesTheTouchPoint) {
   auto& screen = openOn("/wide");
   auto sheet = hold(onPage({50, 50}));
   ASSERT_TRUE(sheet);
-  EXPECT_EQ(sheet->numberOfButtons(), 3);
+  EXPECT_EQ(buttons(*sheet), (std::vector<std::string>{"Save Page as Bookmark", "Open Link in new page", "Save Link",
+                                                       "Save Page", "Cancel"}));
   EXPECT_EQ(screen.contextualLink(), menuSite().url("/target"));
 }
 
-TEST_F(ContextMenuTest, NothingUnderTheFingerGivesTwoButtons) {
+TEST_F(ContextMenuTest, NothingUnderTheFingerGivesOnlyThePagesButtons) {
   openOn("/empty");
   auto sheet = hold(onPage({50, 50}));
   ASSERT_TRUE(sheet);
-  EXPECT_EQ(buttons(*sheet), (std::vector<std::string>{"Save Page as Bookmark", "Cancel"}));
+  EXPECT_EQ(buttons(*sheet), (std::vector<std::string>{"Save Page as Bookmark", "Save Page", "Cancel"}));
 }
 
 TEST_F(ContextMenuTest, APressOnTheBarsOpensNothing) {

@@ -123,6 +123,7 @@ TEST_F(PageNavigationTest, PopupsByTheBlockerSetting) {
     EXPECT_EQ(screen.webViews().size(), 1u);
   }
   TearDown();
+  SetUp();
   {
     // A page's pop-up from its first script, before the page has finished, is blocked all the
     // same, and its address is never fetched.
@@ -134,6 +135,7 @@ TEST_F(PageNavigationTest, PopupsByTheBlockerSetting) {
     EXPECT_EQ(fetched, 0);
   }
   TearDown();
+  SetUp();
   {
     auto& screen = openOn("/folder/popup", 2);
     auto tab = screen.activeBrowserObject();

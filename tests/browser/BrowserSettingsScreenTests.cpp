@@ -154,20 +154,21 @@ TEST_F(SettingsFromBrowserTest, ClearingTheCacheMakesTheEngineFetchAgain) {
   EXPECT_TRUE(runUntil([&] { return images() == 2; }));
 }
 
-// The brightness slider darkens the whole screen (here the top bar) through the browser's veil.
+// The brightness slider darkens the whole screen (here the light ground beside the add-tab
+// button) through the browser's veil.
 TEST_F(SettingsFromBrowserTest, BrightnessDarkensTheScreen) {
   auto& settings = openSettings();
   browser->dismissBrowserSettings();
   platform::ScreenRenderer renderer({320, 480}, 1);
-  auto barRed = [&] {
+  auto stripRed = [&] {
     renderer.update(window.get());
-    return renderer.pixelAt(2, 30).red;
+    return renderer.pixelAt(318, 70).red;
   };
-  int bright = barRed();
+  int bright = stripRed();
   ASSERT_GT(bright, 100);
   control<platform::Slider>(4, 1)->slideTo(0.5f);
   EXPECT_NEAR(settings.brightnessValue(), 0.5f, 1e-6);
-  EXPECT_LT(barRed(), bright * 0.7);
+  EXPECT_LT(stripRed(), bright * 0.7);
 }
 
 TEST_F(SettingsFromBrowserTest, AChosenColourTintsTheBarsAndTheStripAndOutlivesARestart) {

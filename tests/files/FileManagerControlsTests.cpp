@@ -1,5 +1,7 @@
 // The file manager as a person uses it on the phone: each tab tapped where the tab bar draws
 // it, and the Documents list's own buttons tapped where its bars draw them.
+#include "cloud/wifi/WifiTransferProvider.h"
+#include "platform/ui/SegmentedControl.h"
 #include "tests/files/FileManagerFixture.h"
 #include "tests/support/TapAt.h"
 
@@ -55,6 +57,27 @@ TEST_F(FileManagerControlsTest, TheDocumentsListsManageAndDoneButtonsToggleItsEd
   auto& navigationBar = *list->listNav()->navigationBar();
   ASSERT_TRUE(tapBarItem(navigationBar, *navigationBar.topItem()->rightBarButtonItem()));
   EXPECT_FALSE(list->isEditing());
+}
+
+TEST_F(FileManagerControlsTest, TheNetworkTabsWiFiControlStartsAndStopsTheServerWhereItIsDrawn) {
+  WifiTransferProvider::setListeningAddress("127.0.0.1", 0);
+  showFileManager(false);
+  auto& bar = *manager->tabBar();
+  ASSERT_TRUE(tapBarItem(bar, *bar.items().at(FileManager::kTabNetwork)));
+  window->layoutIfNeeded();
+  platform::SegmentedControl* wifi = nullptr;
+  for (auto* control : testsupport::shownControls(*manager->remoteList()->view())) {
+    if (auto* segments = dynamic_cast<platform::SegmentedControl*>(control)) wifi = segments;
+  }
+  ASSERT_TRUE(wifi);
+  auto segment = [&](int index) {
+    auto b = wifi->bounds();
+    return platform::Point{b.minX() + b.width() * (index + 0.5) / 2, b.midY()};
+  };
+  ASSERT_TRUE(testsupport::tapOn(*wifi, segment(0)));
+  EXPECT_TRUE(WifiTransferProvider::isServerRunning());
+  ASSERT_TRUE(testsupport::tapOn(*wifi, segment(1)));
+  EXPECT_FALSE(WifiTransferProvider::isServerRunning());
 }
 
 }  // namespace

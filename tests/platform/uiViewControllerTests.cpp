@@ -1,5 +1,5 @@
-// View controllers: loading, appearance calls around presentation and navigation, form sheets,
-// memory warnings and rotation.
+// View controllers: loading, appearance calls around presentation and navigation (its bar's
+// back button included), form sheets, memory warnings and rotation.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +8,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "tests/support/TapAt.h"
 
 namespace platform {
 namespace {
@@ -115,6 +116,21 @@ TEST_F(ViewControllerTest, NavigationRunsAppearanceCallsAndTellsTheDelegate) {
                                                "shown A"}));
   EXPECT_EQ(nav->popViewController(true), nullptr);  // the root stays
   EXPECT_EQ(next->navigationController(), nullptr);
+}
+
+TEST_F(ViewControllerTest, TheBarsBackButtonTappedWhereItIsDrawnGoesUpOneLevel) {
+  auto window = std::make_shared<Window>();
+  auto rootLevel = std::make_shared<LoggingController>("A");
+  rootLevel->setTitle("A");
+  auto nav = std::make_shared<NavigationController>(rootLevel);
+  window->setRootViewController(nav);
+  window->makeKeyAndVisible();
+  nav->pushViewController(std::make_shared<LoggingController>("B"), false);
+  ASSERT_EQ(nav->viewControllers().size(), 2u);
+  // "‹ A" sits at the bar's left end.
+  ASSERT_TRUE(testsupport::tapOn(*nav->navigationBar(), Point{20, NavigationBar::kHeight / 2}));
+  EXPECT_EQ(nav->viewControllers().size(), 1u);
+  EXPECT_EQ(nav->topViewController(), rootLevel.get());
 }
 
 TEST_F(ViewControllerTest, AMemoryWarningUnloadsOnlyAViewOffScreen) {

@@ -1,5 +1,6 @@
 // The browser screen's bars as a person uses them: each button tapped where it is drawn, through
 // the window, and each screen it opens closed again with that screen's own control.
+#include "platform/ui/SegmentedControl.h"
 #include "tests/shell/root/ApplicationShellFixture.h"
 #include "tests/support/TapAt.h"
 
@@ -125,11 +126,12 @@ TEST_F(BrowserBarControlsTest, ASessionTabShowsEveryOneOfItsControlsUncovered) {
                               c.fullScreenButton, c.plusButton, c.webPagesButton, c.urlToggleButton}) {
     EXPECT_TRUE(reachable(*control));
   }
-  // Each segment of the mode control is reachable beside its toggle.
+  // Each segment of the mode control is reachable beside its toggle, and a tap picks it.
   auto segments = c.mouseModeButton->bounds();
-  for (int segment = 0; segment < 3; ++segment) {
+  for (int segment : {2, 1, 0}) {
     platform::Point at{segments.minX() + segments.width() * (segment + 0.5) / 3, segments.midY()};
-    EXPECT_TRUE(reachable(*c.mouseModeButton, at)) << segment;
+    EXPECT_TRUE(tapOn(*c.mouseModeButton, at)) << segment;
+    EXPECT_EQ(c.mouseModeButton->selectedSegmentIndex(), segment);
   }
 }
 
@@ -139,7 +141,11 @@ TEST_F(BrowserBarControlsTest, NoControlOfTheBrowserScreenIsCoveredOrOffTheScree
   launchOnHome();
   auto sweep = [&](const char* state) {
     SCOPED_TRACE(state);
-    for (auto* control : testsupport::shownControls(*browser->view())) EXPECT_TRUE(reachable(*control));
+    for (auto* control : testsupport::shownControls(*browser->view())) {
+      // The field that takes the keyboard's typing for a session lies off the screen on purpose.
+      if (control == chrome().sessionControls.keyboardHiddenTextView.get()) continue;
+      EXPECT_TRUE(reachable(*control));
+    }
   };
   sweep("a page");
   browser->activeBrowserObject()->setBrowser(std::make_shared<RecordingSessionView>());
@@ -167,6 +173,19 @@ TEST_F(BrowserBarControlsTest, EveryControlOfTheSettingsScreenCanBeTouched) {
     if (top + table.bounds().height() >= table.contentSize().height) break;
   }
   EXPECT_GT(checked, 0);
+
+  // The first row's view modes: a tap on "Full" stores it.
+  table.setContentOffset({0, 0});
+  appWindow->layoutIfNeeded();
+  platform::SegmentedControl* modes = nullptr;
+  for (auto* control : testsupport::shownControls(table)) {
+    auto* segments = dynamic_cast<platform::SegmentedControl*>(control);
+    if (segments && segments->titleForSegmentAtIndex(1) == "Full") modes = segments;
+  }
+  ASSERT_TRUE(modes);
+  auto b = modes->bounds();
+  ASSERT_TRUE(tapOn(*modes, platform::Point{b.minX() + b.width() * 1.5 / 3, b.midY()}));
+  EXPECT_EQ(defaults().integerForKey("QuilmActiveMode"), 1);
 }
 
 }  // namespace
