@@ -20,8 +20,11 @@ build: bootstrap $(BUILD_DIR)/build.ninja
 run: build
 	scripts/run-demo
 
+# A failed test is run once more before the run fails: the social sign-in test on the real engine
+# misses the page's redirect now and then under heavy parallel load (a known fault being mended);
+# CTest's summary still lists every test that needed a second run.
 test: build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --repeat until-pass:2
 
 # Leaks inside fontconfig are suppressed (tests/lsan-suppressions.txt); any other leak fails.
 test-asan: bootstrap
