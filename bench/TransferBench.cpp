@@ -27,6 +27,7 @@
 #include "cloud/wifi/WifiTransferProvider.h"
 #include "files/downloads/DownloadManager.h"
 #include "platform/foundation/AppFolders.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/AlertView.h"
 
@@ -73,6 +74,10 @@ struct Fixtures {
   std::string nginxMissing;
 
   Fixtures() {
+    // Stopping the server at exit words its message through the strings table and shows it as an
+    // alert: both are made first, so that they are destroyed after the fixtures.
+    platform::AlertView::shownAlerts();
+    platform::localized("WiFi Transfer Server is stopped.");
     std::string pattern = (fs::temp_directory_path() / "tandor-bench.XXXXXX").string();
     folder = ::mkdtemp(pattern.data());
     platform::AppFolders::setHome(folder / "home");
