@@ -19,11 +19,11 @@ ByteRangeAnswer singleByteRange(std::optional<std::string_view> header, std::uin
   using Kind = ByteRangeAnswer::Kind;
   constexpr std::string_view kUnit = "bytes=";
   if (!header || header->substr(0, kUnit.size()) != kUnit) return {};
-  std::string_view spec = header->substr(kUnit.size());
-  auto dash = spec.find('-');
-  if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos) return {};
-  auto first = number(spec.substr(0, dash));
-  auto last = number(spec.substr(dash + 1));
+  std::string_view rangeText = header->substr(kUnit.size());
+  auto dash = rangeText.find('-');
+  if (dash == std::string_view::npos || rangeText.find(',') != std::string_view::npos) return {};
+  auto first = number(rangeText.substr(0, dash));
+  auto last = number(rangeText.substr(dash + 1));
   if (!first) {
     // "-N": the last N bytes.
     if (!last || dash != 0) return {};
@@ -31,7 +31,7 @@ ByteRangeAnswer singleByteRange(std::optional<std::string_view> header, std::uin
     std::uint64_t length = std::min(*last, size);
     return {Kind::Part, size - length, length};
   }
-  if (dash + 1 < spec.size() && (!last || *last < *first)) return {};
+  if (dash + 1 < rangeText.size() && (!last || *last < *first)) return {};
   if (*first >= size) return {Kind::Unsatisfiable};
   std::uint64_t end = last ? std::min(*last, size - 1) : size - 1;
   return {Kind::Part, *first, end - *first + 1};
