@@ -21,6 +21,17 @@ class BrowserBarControlsTest : public ApplicationShellTest {
     ASSERT_TRUE(waitForTitle(*tab, "Home"));
   }
 
+  // Then a second page in the same tab, with Back enabled; null when it did not get there.
+  std::shared_ptr<tandor::BrowserObject> openSecondPage() {
+    launchOnHome();
+    if (HasFatalFailure()) return nullptr;
+    auto tab = browser->activeBrowserObject();
+    tab->content()->loadRequest(page("second"));
+    if (!waitForTitle(*tab, "second")) return nullptr;
+    if (!runUntil([&] { return chrome().activeWebViewBackButton->isEnabled(); })) return nullptr;
+    return tab;
+  }
+
   const tandor::BrowserChrome& chrome() const { return browser->chrome(); }
   platform::ViewController* presented() const { return rootScreen->presentedViewController(); }
   static platform::BarButtonItem& rightItem(platform::NavigationBar& bar) { return *bar.topItem()->rightBarButtonItem(); }
@@ -77,12 +88,9 @@ TEST_F(BrowserBarControlsTest, EachButtonOpensItsScreenWhichItsOwnControlCloses)
 }
 
 TEST_F(BrowserBarControlsTest, PlusBackForwardAndReloadActOnTheTabs) {
-  launchOnHome();
+  auto tab = openSecondPage();
+  ASSERT_TRUE(tab);
   const auto& c = chrome();
-  auto tab = browser->activeBrowserObject();
-  tab->content()->loadRequest(page("second"));
-  ASSERT_TRUE(waitForTitle(*tab, "second"));
-  ASSERT_TRUE(runUntil([&] { return c.activeWebViewBackButton->isEnabled(); }));
 
   ASSERT_TRUE(tapOn(*c.activeWebViewBackButton));
   EXPECT_TRUE(waitForTitle(*tab, "Home"));
@@ -102,12 +110,9 @@ TEST_F(BrowserBarControlsTest, PlusBackForwardAndReloadActOnTheTabs) {
 }
 
 TEST_F(BrowserBarControlsTest, HoldingBackListsTheHistoryAndDoesNotAlsoStepBack) {
-  launchOnHome();
+  auto tab = openSecondPage();
+  ASSERT_TRUE(tab);
   const auto& c = chrome();
-  auto tab = browser->activeBrowserObject();
-  tab->content()->loadRequest(page("second"));
-  ASSERT_TRUE(waitForTitle(*tab, "second"));
-  ASSERT_TRUE(runUntil([&] { return c.activeWebViewBackButton->isEnabled(); }));
 
   ASSERT_TRUE(testsupport::pressOn(*c.activeWebViewBackButton));
   ASSERT_TRUE(runUntil([&] { return browser->historyShown(); }, 10));
