@@ -112,6 +112,9 @@ TEST_F(DocumentViewerTest, AnMkvShowsItsPicturesAndSubtitleLines) {
   EXPECT_FALSE(viewer->subtitleLabel()->isHidden());
   EXPECT_EQ(viewer->subtitleLabel()->frame(), platform::Rect(0, height - labelHeight, width, labelHeight));
   EXPECT_EQ(viewer->subtitleLabel()->numberOfLines(), 3);
+  // White text with a black shadow, readable over a light picture.
+  EXPECT_EQ(viewer->subtitleLabel()->textColor(), platform::Color::white());
+  EXPECT_EQ(viewer->subtitleLabel()->shadowColor(), platform::Color::black());
 
   // Dismissed, the sound goes on without pictures; tab 4 brings the picture back.
   viewer->dismissViewer();
