@@ -40,6 +40,7 @@
 #include <functional>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,6 @@
 #include "bench/MinimalGLPass.h"
 #include "media/engine/MovieDecoder2.h"
 #include "platform/audio/AudioSink.h"
-#include "platform/audio/ClockPacedOutput.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/MoviePlayerController.h"
@@ -113,29 +113,39 @@ class TimingDisplay : public MoviePlayerDisplayProtocol {
   bool finished = false;
 };
 
-// The library command's real decoding time for `file`, from its "-benchmark" report.
-double libraryDecodeSeconds(const fs::path& file) {
+// The library command's decoding of `file`: its real time and its CPU time (user and system),
+// from its "-benchmark" report; zeros when it gave none.
+struct LibraryDecode {
+  double realSeconds = 0;
+  double cpuSeconds = 0;
+};
+
+LibraryDecode libraryDecode(const fs::path& file) {
   std::string command = "ffmpeg -nostdin -hide_banner -benchmark -i '" + file.string() + "' -f null - 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return 0;
+  if (pipe == nullptr) return {};
   std::string output;
   char buffer[4096];
   while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
   ::pclose(pipe);
-  auto at = output.rfind("rtime=");
-  return at == std::string::npos ? 0 : std::atof(output.c_str() + at + 6);
+  auto figure = [&](const char* name) {
+    auto at = output.rfind(name);
+    return at == std::string::npos ? 0.0 : std::atof(output.c_str() + at + std::strlen(name));
+  };
+  return {figure("rtime="), figure("utime=") + figure("stime=")};
 }
 
 // Registered first, while the process has not used the graphics system yet (defined below).
 void BM_FirstSecondWithAPictureView(benchmark::State& state);
 BENCHMARK(BM_FirstSecondWithAPictureView)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 void BM_VideoThreadVsLibraryDecode(benchmark::State& state) {
   const auto& file = files().fullHd;
   std::vector<double> ours, library;
   long pictures = 0;
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
-      library.push_back(libraryDecodeSeconds(file));
+      library.push_back(libraryDecode(file).realSeconds);
       auto display = std::make_shared<TimingDisplay>();
       auto engine = MovieDecoder2::create();
       display->engine = engine.get();
@@ -218,8 +228,9 @@ class SoundLog {
 };
 
 // The output of a sound device on the real clock: each piece is heard from when the one before
-// it ends (or from when it comes, after a gap), and noted with that time. stall() makes the
-// device hear nothing for a while, as a busy device does; the sound then goes on from there.
+// it ends, as a device's buffer keeps the sound going while the next piece is handed in (from
+// when it comes after a stop or a dry spell), and noted with that time. stall() makes the device
+// hear nothing for a while, as a busy device does; the sound then goes on from there.
 class LoggingOutput : public platform::AudioOutput {
  public:
   LoggingOutput(platform::PcmFormat format, std::shared_ptr<SoundLog> log, std::shared_ptr<std::atomic<double>> stall)
@@ -231,18 +242,18 @@ class LoggingOutput : public platform::AudioOutput {
     std::unique_lock lock(mutex_);
     if (interrupted_) return false;
     const auto now = platform::Clock::now();
-    auto start = std::max(now, playedUntil_);
+    auto start = playedUntil_.value_or(now);
     if (const double stall = stall_->exchange(0); stall > 0) start = now + platform::seconds(stall);
     const auto frames = samples.size() / static_cast<std::size_t>(format_.channels);
     log_->add(start, frames);
     playedUntil_ = start + platform::seconds(static_cast<double>(frames) / format_.sampleRate);
-    changed_.wait_until(lock, playedUntil_, [&] { return interrupted_; });
+    changed_.wait_until(lock, *playedUntil_, [&] { return interrupted_; });
     return !interrupted_;
   }
   void interrupt() override {
     std::lock_guard lock(mutex_);
     interrupted_ = true;
-    playedUntil_ = {};
+    playedUntil_.reset();
     changed_.notify_all();
   }
   void resume() override {
@@ -252,7 +263,7 @@ class LoggingOutput : public platform::AudioOutput {
   }
   void ranDry() override {
     std::lock_guard lock(mutex_);
-    playedUntil_ = {};
+    playedUntil_.reset();
   }
 
  private:
@@ -262,7 +273,7 @@ class LoggingOutput : public platform::AudioOutput {
   std::mutex mutex_;
   std::condition_variable changed_;
   bool interrupted_ = false;
-  platform::TimePoint playedUntil_{};
+  std::optional<platform::TimePoint> playedUntil_;
 };
 
 class LoggingSink : public platform::AudioSink {
@@ -465,20 +476,6 @@ double processCpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-// The library command's CPU time (user and system) decoding `file`, from its "-benchmark" report.
-double libraryDecodeCpuSeconds(const fs::path& file) {
-  std::string command = "ffmpeg -nostdin -hide_banner -benchmark -i '" + file.string() + "' -f null - 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return 0;
-  std::string output;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-  ::pclose(pipe);
-  auto user = output.rfind("utime="), system = output.rfind("stime=");
-  if (user == std::string::npos || system == std::string::npos) return 0;
-  return std::atof(output.c_str() + user + 6) + std::atof(output.c_str() + system + 6);
-}
-
 // A display that draws every picture into one picture view of `size`, made on the first picture.
 class DrawingDisplay : public TimingDisplay {
  public:
@@ -528,7 +525,7 @@ void BM_EngineCpuVsDecodePlusGL(benchmark::State& state) {
   long pictures = 0;
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
-      library.push_back(libraryDecodeCpuSeconds(file));
+      library.push_back(libraryDecode(file).cpuSeconds);
       auto undrawn = std::make_shared<TimingDisplay>();
       plain.push_back(engineCpuSeconds(file, undrawn));
       pictures = static_cast<long>(undrawn->shown.size());
