@@ -1,6 +1,6 @@
 // The social network's client through the application's life cycle: becoming active publishes the
 // installation once and ends a sign-in left unfinished; terminating closes the active session and
-// keeps its token.
+// keeps its token; a sign-in callback handed over goes to the session alone.
 #include <filesystem>
 
 #include "browser/sharing/FacebookAppController.h"
@@ -25,6 +25,11 @@ class SocialLifeCycleTest : public ApplicationShellTest {
     std::filesystem::remove(publishedFile());
     platform::SocialTokenCache::clear();
     platform::SocialSession::setActiveSession(nullptr);
+  }
+
+  void TearDown() override {
+    platform::SocialTokenCache::clear();
+    ApplicationShellTest::TearDown();
   }
 
   static std::filesystem::path publishedFile() { return platform::AppFolders::library() / "SocialInstall"; }
@@ -161,6 +166,27 @@ TEST_F(SocialLifeCycleTest, TerminatingClosesTheActiveSessionAndKeepsItsTokenFor
   SocialSession::setActiveSession(nullptr);
   application().terminate();
   EXPECT_EQ(platform::SocialTokenCache::load(), "kept-token");
+}
+
+TEST_F(SocialLifeCycleTest, ASignInCallbackHandedOverOpensTheSessionAndNothingElse) {
+  launch();
+  auto savedPresenter = SocialSession::loginPresenter();
+  SocialSession::loginPresenter() = [](SocialSession&, const std::string&) {};
+  SocialSession::openActiveSessionWithReadPermissions(tandor::FacebookAppController::applicationId(), {}, true, {});
+  SocialSession::loginPresenter() = savedPresenter;
+  auto session = SocialSession::activeSession();
+  auto tab = browser->activeBrowserObject();
+  ASSERT_TRUE(tab);
+  const auto history = tab->browserUrlHistory();
+
+  EXPECT_TRUE(openURL(session->redirectScheme() + "://authorize#access_token=handed-token&expires_in=60"));
+  EXPECT_TRUE(session->isOpen());
+  EXPECT_EQ(session->accessToken(), "handed-token");
+  EXPECT_EQ(tab->browserUrlHistory(), history);
+  EXPECT_TRUE(sessions.calls.empty());
+  // Coming back after the callback leaves the open session as it is.
+  refocus();
+  EXPECT_TRUE(session->isOpen());
 }
 
 }  // namespace
