@@ -18,6 +18,7 @@ constexpr const char* kTokenFile = "SocialToken";
 constexpr const char* kErrorDomain = "com.social.sdk";
 constexpr int kLoginFailedCode = 2;
 constexpr const char* kSignInLeft = "The sign-in was left unfinished";
+constexpr const char* kSignInCancelled = "The sign-in was cancelled";
 constexpr int kRequestFailedCode = 5;
 
 std::mutex serviceMutex;
@@ -140,6 +141,11 @@ void SocialSession::close() {
 void SocialSession::handleDidBecomeActive() {
   if (state_ != SocialSessionState::CreatedOpening || isSocialLoginScreenShown(*this)) return;
   changeState(SocialSessionState::ClosedLoginFailed, SocialError{kErrorDomain, kLoginFailedCode, kSignInLeft});
+}
+
+void SocialSession::cancelSignIn() {
+  if (state_ != SocialSessionState::CreatedOpening) return;
+  changeState(SocialSessionState::ClosedLoginFailed, SocialError{kErrorDomain, kLoginFailedCode, kSignInCancelled});
 }
 
 std::shared_ptr<SocialSession> SocialSession::activeSession() { return active; }

@@ -76,6 +76,8 @@ class SocialSession : public std::enable_shared_from_this<SocialSession> {
   // The application became active again: a sign-in still waiting whose page is no longer on
   // screen was left unfinished, and ends as failed. A sign-in page still shown is left to finish.
   void handleDidBecomeActive();
+  // The person cancelled the sign-in page: a sign-in still waiting ends as failed.
+  void cancelSignIn();
   // Sets the state and tells the handler; for the platform's own events and for tests.
   void changeState(SocialSessionState state, const std::optional<SocialError>& error = std::nullopt);
 
