@@ -38,7 +38,8 @@ TEST_F(DocumentViewerTest, TheLowerCasedSuffixChoosesTheDisplay) {
                          " -c:a libmp3lame -metadata album=Blue -metadata title=Sky -metadata artist=Band",
                      tagged));
   fs::path mp4 = movie("clip.mp4", 2);
-  fs::path mkv = movie("clip.mkv", 2);
+  // Long enough not to end (and report it) while the test waits for its preview.
+  fs::path mkv = movie("clip.mkv", 8);
 
   viewer->playFile(tagged.string());
   ASSERT_TRUE(engine());
