@@ -41,4 +41,14 @@ void presentSocialLoginScreen(SocialSession& session, const std::string& signInU
   root->presentViewController(std::make_shared<SocialLoginScreen>(session.weak_from_this(), signInURL), true);
 }
 
+bool isSocialLoginScreenShown(const SocialSession& session) {
+  Window* window = Application::shared().keyWindow();
+  auto root = window ? window->rootViewController() : nullptr;
+  for (ViewController* shown = root ? root->presentedViewController() : nullptr; shown;
+       shown = shown->presentedViewController()) {
+    if (auto* screen = dynamic_cast<SocialLoginScreen*>(shown); screen && screen->signsIn(session)) return true;
+  }
+  return false;
+}
+
 }  // namespace platform

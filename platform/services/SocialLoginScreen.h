@@ -20,6 +20,7 @@ class SocialLoginScreen : public ViewController, public WebViewDelegate {
 
   bool shouldStartLoadWithRequest(WebView& webView, const URLRequest& request, NavigationType type) override;
   WebView* webView() const { return webView_.get(); }
+  bool signsIn(const SocialSession& session) const { return session_.lock().get() == &session; }
 
  protected:
   void loadView() override;
@@ -31,5 +32,8 @@ class SocialLoginScreen : public ViewController, public WebViewDelegate {
 };
 
 void presentSocialLoginScreen(SocialSession& session, const std::string& signInURL);
+// Whether the key window shows the sign-in screen of `session` (over its root screen or over a
+// screen presented there).
+bool isSocialLoginScreenShown(const SocialSession& session);
 
 }  // namespace platform
