@@ -113,38 +113,63 @@ WebView::~WebView() {
 
 bool WebView::ensureTarget() {
   WebEngine& engine = WebEngine::shared();
-  if (!sessionId_.empty() && generation_ == engine.generation() && engine.isRunning()) return true;
+  bool current = generation_ == engine.generation() && engine.isRunning();
+  if (current && (!sessionId_.empty() || targetOpening_)) return true;
   sessionId_.clear();
   targetId_.clear();
   devtools::DevToolsClient* client = engine.client();
   if (!client) return false;
   openTarget(*client);
-  return !sessionId_.empty();
+  return true;
 }
 
 void WebView::openTarget(devtools::DevToolsClient& client) {
-  auto timeout = seconds(kCommandTimeoutSeconds);
-  DevToolsMessage created = client.sendAndWait("Target.createTarget", {{"url", "about:blank"}}, {}, timeout);
-  if (created.error) {
-    logError("web view: cannot open a page: " + created.error->message);
-    return;
-  }
-  std::string targetId = created.result.value("targetId", "");
-  DevToolsMessage attached =
-      client.sendAndWait("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, {}, timeout);
-  if (attached.error) {
-    logError("web view: cannot attach to its page: " + attached.error->message);
-    return;
-  }
-  targetId_ = targetId;
-  sessionId_ = attached.result.value("sessionId", "");
+  targetOpening_ = true;
   generation_ = WebEngine::shared().generation();
+  std::weak_ptr<bool> alive = alive_;
+  auto stillWanted = [this, alive, opening = ++targetOpenings_] {
+    return alive.lock() && targetOpening_ && opening == targetOpenings_;
+  };
+  // A page that nobody wants any more by the time it is there (the view went, the engine
+  // restarted) is closed again. The client runs its own replies, so it is still there.
+  auto closeUnwanted = [&client](const std::string& targetId) {
+    if (!targetId.empty()) client.send("Target.closeTarget", {{"targetId", targetId}});
+  };
+  targetCommand_ = client.send(
+      "Target.createTarget", {{"url", "about:blank"}}, {},
+      [this, &client, stillWanted, closeUnwanted](const DevToolsMessage& created) {
+        std::string targetId = created.error ? "" : created.result.value("targetId", "");
+        if (!stillWanted()) return closeUnwanted(targetId);
+        if (created.error) {
+          logError("web view: cannot open a page: " + created.error->message);
+          return targetFailed();
+        }
+        targetCommand_ = client.send(
+            "Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, {},
+            [this, &client, stillWanted, closeUnwanted, targetId](const DevToolsMessage& attached) {
+              if (!attached.error && stillWanted()) {
+                return targetAttached(client, targetId, attached.result.value("sessionId", ""));
+              }
+              closeUnwanted(targetId);
+              if (attached.error && stillWanted()) {
+                logError("web view: cannot attach to its page: " + attached.error->message);
+                targetFailed();
+              }
+            });
+      });
+}
+
+void WebView::targetAttached(devtools::DevToolsClient& client, const std::string& targetId,
+                             const std::string& sessionId) {
+  targetOpening_ = false;
+  targetId_ = targetId;
+  sessionId_ = sessionId;
   std::weak_ptr<bool> alive = alive_;
   client.setEventHandler(sessionId_, [this, alive](const DevToolsMessage& event) {
     if (alive.lock()) onEvent(event);
   });
   // Commands of one session are handled in order: everything below is in place before the
-  // first navigation that follows.
+  // commands given while the page was being opened, the first navigation among them.
   send("Page.enable");
   send("Network.enable");
   send("Runtime.enable");
@@ -158,13 +183,40 @@ void WebView::openTarget(devtools::DevToolsClient& client) {
   // acknowledged (after it was decoded), so a busy page never piles pictures up.
   send("Page.startScreencast", {{"format", "png"}, {"everyNthFrame", 1}});
   sendUserAgent();
-  refreshHistory();
   // The engine replaces the target's first blank page by the first load; until then it is no
-  // page to go back to.
-  blankEntryId_ = history_.empty() ? -1 : history_.front().id;
+  // page to go back to. The answer comes before anything the first load brings.
+  send("Page.getNavigationHistory", Json::object(), [this, alive](const DevToolsMessage& m) {
+    if (!alive.lock() || m.error) return;
+    Json entries = m.result.value("entries", Json::array());
+    if (!entries.empty() && entries.front().is_object()) blankEntryId_ = entries.front().value("id", -1);
+  });
+  auto queued = std::move(queuedCommands_);
+  queuedCommands_.clear();
+  for (auto& command : queued) send(command.method, command.params, std::move(command.reply));
+}
+
+void WebView::targetFailed() {
+  targetOpening_ = false;
+  queuedCommands_.clear();
+  // As on an engine that is not running: the load under way fails.
+  if (load_.active) endLoad(engineStoppedError(load_.request.url));
+}
+
+void WebView::waitForTarget() {
+  WebEngine& engine = WebEngine::shared();
+  while (targetOpening_ && engine.isRunning() && generation_ == engine.generation()) {
+    long long command = targetCommand_;
+    engine.client()->waitForAnswer(command, seconds(kCommandTimeoutSeconds));
+    // The answer was not the client's to hand over (its transport had already closed).
+    if (targetOpening_ && command == targetCommand_) targetFailed();
+  }
 }
 
 void WebView::closeTarget() {
+  // An opening under way is given up: its page is closed when it comes.
+  ++targetOpenings_;
+  targetOpening_ = false;
+  queuedCommands_.clear();
   if (sessionId_.empty()) return;
   WebEngine& engine = WebEngine::shared();
   if (engine.isRunning() && generation_ == engine.generation()) {
@@ -206,6 +258,8 @@ void WebView::sendInterceptionPatterns() {
 void WebView::interceptionChanged() { sendInterceptionPatterns(); }
 
 void WebView::engineStopped() {
+  targetOpening_ = false;
+  queuedCommands_.clear();
   sessionId_.clear();
   targetId_.clear();
   history_.clear();
@@ -223,6 +277,7 @@ devtools::DevToolsClient* WebView::pageClient() const {
 
 DevToolsMessage WebView::call(const std::string& method, const Json& params, double timeoutSeconds,
                               const devtools::DevToolsClient::Urgency& engineWaitsFor) {
+  waitForTarget();
   devtools::DevToolsClient* client = pageClient();
   if (!client) {
     DevToolsMessage none;
@@ -233,6 +288,10 @@ DevToolsMessage WebView::call(const std::string& method, const Json& params, dou
 }
 
 void WebView::send(const std::string& method, const Json& params, devtools::DevToolsClient::Reply reply) {
+  if (targetOpening_) {
+    queuedCommands_.push_back({method, params, std::move(reply)});
+    return;
+  }
   if (devtools::DevToolsClient* client = pageClient()) client->send(method, params, sessionId_, std::move(reply));
 }
 
@@ -302,7 +361,10 @@ void WebView::navigate(const URLRequest& request, Approval approval, const std::
   // sent to the page, so the last load asked for is the one that shows.
   int navigation = ++navigations_;
   WebEngine::shared().pushCookies([this, alive, generation, navigation, command] {
-    if (alive.lock() && generation == generation_ && navigation == navigations_ && !sessionId_.empty()) command();
+    if (alive.lock() && generation == generation_ && navigation == navigations_ &&
+        (!sessionId_.empty() || targetOpening_)) {
+      command();
+    }
   });
 }
 
@@ -774,7 +836,7 @@ void WebView::setFrame(Rect frame) {
 RGBAImage WebView::snapshot() {
   int width = static_cast<int>(std::lround(bounds().width()));
   int height = static_cast<int>(std::lround(bounds().height()));
-  if (width <= 0 || height <= 0 || sessionId_.empty()) return {};
+  if (width <= 0 || height <= 0) return {};
   DevToolsMessage m = call("Page.captureScreenshot", {{"format", "png"}}, kCommandTimeoutSeconds);
   if (m.error) return {};
   RGBAImage pixels = decodePagePicture(m.result.value("data", ""));

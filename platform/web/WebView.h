@@ -133,8 +133,21 @@ class WebView : public View,
     std::string url;
   };
 
+  // A command sent while the page is being opened: it goes out once the page is attached.
+  struct QueuedCommand {
+    std::string method;
+    devtools::Json params;
+    devtools::DevToolsClient::Reply reply;
+  };
+
+  // True when the view has a page in the running engine or one is being opened for it.
   bool ensureTarget();
+  // Opens a page without waiting: the engine's answers attach it later on the run loop.
   void openTarget(devtools::DevToolsClient& client);
+  void targetAttached(devtools::DevToolsClient& client, const std::string& targetId, const std::string& sessionId);
+  void targetFailed();
+  // A command that waits for its answer first waits for the page being opened.
+  void waitForTarget();
   void closeTarget();
   void sendDeviceMetrics();
   void sendInterceptionPatterns();
@@ -193,7 +206,11 @@ class WebView : public View,
   int generation_ = 0;
   int navigations_ = 0;  // loads asked of this view; the newest alone reaches the page
   std::string targetId_;
-  std::string sessionId_;
+  std::string sessionId_;  // empty until the page is attached
+  bool targetOpening_ = false;
+  long long targetCommand_ = 0;  // the opening's command under way: creating, then attaching
+  int targetOpenings_ = 0;       // answers of an earlier opening are out of date
+  std::vector<QueuedCommand> queuedCommands_;
 
   URLRequest request_;
   Load load_;
