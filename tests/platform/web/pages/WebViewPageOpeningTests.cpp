@@ -5,68 +5,15 @@
 #include <signal.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 #include "platform/web/WebEngine.h"
 #include "tests/platform/web/WebViewFixture.h"
+#include "tests/support/HeldProcess.h"
 
 namespace webtests {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using testsupport::TestHttpServer;
-
-// The longest time between two turns of the run loop while it is being watched, seen by a
-// timer that wants to fire every 10 ms.
-class TimerGaps {
- public:
-  TimerGaps()
-      : timer_(platform::RunLoop::main().scheduleTimer(0.01, true, [this](platform::Timer&) {
-          auto now = Clock::now();
-          longest_ = std::max(longest_, now - last_);
-          last_ = now;
-        })) {}
-  ~TimerGaps() { timer_->invalidate(); }
-  // Counts the time since the last tick too, for a loop that has not turned since.
-  Clock::duration longest() const { return std::max(longest_, Clock::now() - last_); }
-
- private:
-  Clock::time_point last_ = Clock::now();
-  Clock::duration longest_{};
-  std::shared_ptr<platform::Timer> timer_;
-};
-
-// Holds the engine's process still (SIGSTOP) until resumed, or for at most `longest`, so that a
-// wait for the engine shows as a wait of that length.
-class HeldEngine {
- public:
-  HeldEngine(int pid, std::chrono::seconds longest) : pid_(pid) {
-    ::kill(pid_, SIGSTOP);
-    watchdog_ = std::thread([this, longest] {
-      std::unique_lock lock(mutex_);
-      resumed_.wait_for(lock, longest, [this] { return resume_; });
-      ::kill(pid_, SIGCONT);
-    });
-  }
-  ~HeldEngine() { resume(); }
-  void resume() {
-    {
-      std::lock_guard lock(mutex_);
-      resume_ = true;
-    }
-    resumed_.notify_all();
-    if (watchdog_.joinable()) watchdog_.join();
-  }
-
- private:
-  int pid_;
-  std::mutex mutex_;
-  std::condition_variable resumed_;
-  bool resume_ = false;
-  std::thread watchdog_;
-};
 
 TEST_F(WebViewTest, ManyNewViewsAtOnceLeaveTheRunLoopFreeAndEachLoadsItsOwnPage) {
   constexpr int kViews = 30;
@@ -78,10 +25,10 @@ TEST_F(WebViewTest, ManyNewViewsAtOnceLeaveTheRunLoopFreeAndEachLoadsItsOwnPage)
   // The engine runs before the burst: starting it is a wait of its own.
   ASSERT_EQ(eval("'running'"), "running");
 
-  TimerGaps gaps;
+  testsupport::RunLoopGaps gaps;
   {
     // An engine that does not answer meanwhile holds none of the new views up.
-    HeldEngine held(platform::WebEngine::shared().processId(), std::chrono::seconds(3));
+    testsupport::HeldProcess held(platform::WebEngine::shared().processId(), std::chrono::seconds(3));
     for (int i = 0; i < kViews; ++i) {
       views.push_back(std::make_shared<platform::WebView>(platform::Rect{0, 0, 200, 150}));
       views.back()->setDelegate(&delegates[i]);
