@@ -96,7 +96,10 @@ bool isHttp(const std::string& url) { return url.starts_with("http://") || url.s
 
 }  // namespace
 
-WebView::WebView(Rect frame) : View(frame), scrollView_(std::make_shared<ScrollView>(Rect{{0, 0}, frame.size})) {
+WebView::WebView(Rect frame)
+    : View(frame),
+      scrollView_(std::make_shared<ScrollView>(Rect{{0, 0}, frame.size})),
+      openingDeadline_(RunLoop::main().context()) {
   scrollView_->setDelegate(this);
   scrollView_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
   addSubview(scrollView_);
@@ -130,6 +133,12 @@ void WebView::openTarget(devtools::DevToolsClient& client) {
   auto stillWanted = [this, alive, opening = ++targetOpenings_] {
     return alive.lock() && targetOpening_ && opening == targetOpenings_;
   };
+  openingDeadline_.expires_after(seconds(kCommandTimeoutSeconds));
+  openingDeadline_.async_wait([this, stillWanted](const boost::system::error_code& error) {
+    if (error || !stillWanted()) return;
+    logError("web view: the engine did not open a page in time");
+    targetFailed();
+  });
   // A page that nobody wants any more by the time it is there (the view went, the engine
   // restarted) is closed again. The client runs its own replies, so it is still there.
   auto closeUnwanted = [&client](const std::string& targetId) {
@@ -162,6 +171,7 @@ void WebView::openTarget(devtools::DevToolsClient& client) {
 void WebView::targetAttached(devtools::DevToolsClient& client, const std::string& targetId,
                              const std::string& sessionId) {
   targetOpening_ = false;
+  openingDeadline_.cancel();
   targetId_ = targetId;
   sessionId_ = sessionId;
   std::weak_ptr<bool> alive = alive_;
@@ -197,6 +207,7 @@ void WebView::targetAttached(devtools::DevToolsClient& client, const std::string
 
 void WebView::targetFailed() {
   targetOpening_ = false;
+  openingDeadline_.cancel();
   queuedCommands_.clear();
   // As on an engine that is not running: the load under way fails.
   if (load_.active) endLoad(engineStoppedError(load_.request.url));
@@ -216,6 +227,7 @@ void WebView::closeTarget() {
   // An opening under way is given up: its page is closed when it comes.
   ++targetOpenings_;
   targetOpening_ = false;
+  openingDeadline_.cancel();
   queuedCommands_.clear();
   if (sessionId_.empty()) return;
   WebEngine& engine = WebEngine::shared();
@@ -259,6 +271,7 @@ void WebView::interceptionChanged() { sendInterceptionPatterns(); }
 
 void WebView::engineStopped() {
   targetOpening_ = false;
+  openingDeadline_.cancel();
   queuedCommands_.clear();
   sessionId_.clear();
   targetId_.clear();

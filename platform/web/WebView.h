@@ -10,6 +10,7 @@
 // responder and takes the keyboard's keys and text until another view takes them.
 //
 // Every operation is virtual, so that a double for the browser's logic can stand in for it.
+#include <boost/asio/steady_timer.hpp>
 #include <map>
 #include <memory>
 #include <optional>
@@ -209,6 +210,8 @@ class WebView : public View,
   std::string sessionId_;  // empty until the page is attached
   bool targetOpening_ = false;
   long long targetCommand_ = 0;  // the opening's command under way: creating, then attaching
+  // An engine that leaves the opening unanswered this long fails it, as a wait would time out.
+  boost::asio::steady_timer openingDeadline_;
   int targetOpenings_ = 0;       // answers of an earlier opening are out of date
   std::vector<QueuedCommand> queuedCommands_;
 

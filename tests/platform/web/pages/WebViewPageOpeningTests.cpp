@@ -1,7 +1,7 @@
 // A new web view's page is opened without waiting for the engine: what the view is asked
 // meanwhile (its size, its User-Agent, its first load) reaches the page in order once it is
-// open, many new views at once leave the run loop free, and an engine that dies meanwhile
-// fails the load as an engine that is not running does.
+// open, many new views at once leave the run loop free, and an engine that dies meanwhile, or
+// does not answer in time, fails the load as an engine that is not running does.
 #include <signal.h>
 
 #include <chrono>
@@ -95,6 +95,27 @@ TEST_F(WebViewTest, AnEngineKilledWhileAPageIsOpenedFailsItsLoadOnceAndTheNextLo
   ASSERT_TRUE(runUntil([&] { return recorder.ends() > 0; }));
   EXPECT_EQ(recorder.calls, (std::vector<std::string>{"should 5 " + server.url("/"), "start", "finish"}));
   EXPECT_EQ(fresh->title(), "After");
+}
+
+TEST_F(WebViewTest, AnEngineThatNeverOpensThePageFailsItsLoadAndLaterLoadsWork) {
+  TestHttpServer server(sitePaths({{"/", page("Later")}}));
+  ASSERT_EQ(eval("'running'"), "running");
+  auto fresh = std::make_shared<platform::WebView>(platform::Rect{0, 0, 200, 100});
+  testsupport::RecordingWebViewDelegate recorder;
+  fresh->setDelegate(&recorder);
+  platform::URLRequest request;
+  request.url = server.url("/");
+  {
+    testsupport::HeldProcess held(platform::WebEngine::shared().processId(), std::chrono::seconds(40));
+    fresh->loadRequest(request);
+    ASSERT_TRUE(runUntil([&] { return recorder.ends() > 0; }, 30));
+    EXPECT_EQ(recorder.failures, 1);
+  }
+  recorder.forget();
+  fresh->loadRequest(request);
+  ASSERT_TRUE(runUntil([&] { return recorder.ends() > 0; }));
+  EXPECT_EQ(recorder.calls, (std::vector<std::string>{"should 5 " + server.url("/"), "start", "finish"}));
+  EXPECT_EQ(fresh->title(), "Later");
 }
 
 }  // namespace
