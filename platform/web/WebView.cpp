@@ -128,6 +128,7 @@ bool WebView::ensureTarget() {
 
 void WebView::openTarget(devtools::DevToolsClient& client) {
   targetOpening_ = true;
+  pageSetUp_ = false;
   generation_ = WebEngine::shared().generation();
   std::weak_ptr<bool> alive = alive_;
   auto stillWanted = [this, alive, opening = ++targetOpenings_] {
@@ -193,12 +194,23 @@ void WebView::targetAttached(devtools::DevToolsClient& client, const std::string
   // acknowledged (after it was decoded), so a busy page never piles pictures up.
   send("Page.startScreencast", {{"format", "png"}, {"everyNthFrame", 1}});
   sendUserAgent();
-  // The engine replaces the target's first blank page by the first load; until then it is no
-  // page to go back to. The answer comes before anything the first load brings.
-  send("Page.getNavigationHistory", Json::object(), [this, alive](const DevToolsMessage& m) {
-    if (!alive.lock() || m.error) return;
-    Json entries = m.result.value("entries", Json::array());
-    if (!entries.empty() && entries.front().is_object()) blankEntryId_ = entries.front().value("id", -1);
+  // A new page's own process takes the commands above only once it runs, and a navigation sent
+  // meanwhile may load its first document before that: the document would miss the page
+  // script and the bindings, and its navigations would go unreported. The page is set up once
+  // a command sent after them is answered; navigations wait for that. The target's blank page,
+  // as it is then, is no page to go back to: the first load replaces it.
+  std::string session = sessionId_;
+  send("Runtime.evaluate", {{"expression", "0"}}, [this, alive, session](const DevToolsMessage&) {
+    if (!alive.lock() || session != sessionId_) return;
+    send("Page.getNavigationHistory", Json::object(), [this, alive, session](const DevToolsMessage& m) {
+      if (!alive.lock() || session != sessionId_) return;
+      Json entries = m.error ? Json::array() : m.result.value("entries", Json::array());
+      blankEntryId_ = !entries.empty() && entries.front().is_object() ? entries.front().value("id", -1) : -1;
+      pageSetUp_ = true;
+      auto waiting = std::move(afterSetUp_);
+      afterSetUp_.clear();
+      for (auto& next : waiting) next();
+    });
   });
   auto queued = std::move(queuedCommands_);
   queuedCommands_.clear();
@@ -209,6 +221,7 @@ void WebView::targetFailed() {
   targetOpening_ = false;
   openingDeadline_.cancel();
   queuedCommands_.clear();
+  afterSetUp_.clear();
   // As on an engine that is not running: the load under way fails.
   if (load_.active) endLoad(engineStoppedError(load_.request.url));
 }
@@ -229,6 +242,7 @@ void WebView::closeTarget() {
   targetOpening_ = false;
   openingDeadline_.cancel();
   queuedCommands_.clear();
+  afterSetUp_.clear();
   if (sessionId_.empty()) return;
   WebEngine& engine = WebEngine::shared();
   if (engine.isRunning() && generation_ == engine.generation()) {
@@ -275,6 +289,7 @@ void WebView::engineStopped() {
   queuedCommands_.clear();
   sessionId_.clear();
   targetId_.clear();
+  afterSetUp_.clear();
   history_.clear();
   historyIndex_ = 0;
   approval_.reset();
@@ -373,10 +388,15 @@ void WebView::navigate(const URLRequest& request, Approval approval, const std::
   // A load may wait for the cookies longer than a newer one asked later: only the newest is
   // sent to the page, so the last load asked for is the one that shows.
   int navigation = ++navigations_;
-  WebEngine::shared().pushCookies([this, alive, generation, navigation, command] {
-    if (alive.lock() && generation == generation_ && navigation == navigations_ &&
-        (!sessionId_.empty() || targetOpening_)) {
-      command();
+  auto sendToPage = [this, alive, generation, navigation, command] {
+    if (alive.lock() && generation == generation_ && navigation == navigations_ && !sessionId_.empty()) command();
+  };
+  WebEngine::shared().pushCookies([this, alive, sendToPage] {
+    if (!alive.lock()) return;
+    if (pageSetUp_) {
+      sendToPage();
+    } else {
+      afterSetUp_.push_back(sendToPage);
     }
   });
 }

@@ -11,6 +11,7 @@
 //
 // Every operation is virtual, so that a double for the browser's logic can stand in for it.
 #include <boost/asio/steady_timer.hpp>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -210,10 +211,12 @@ class WebView : public View,
   std::string sessionId_;  // empty until the page is attached
   bool targetOpening_ = false;
   long long targetCommand_ = 0;  // the opening's command under way: creating, then attaching
+  int targetOpenings_ = 0;       // answers of an earlier opening are out of date
   // An engine that leaves the opening unanswered this long fails it, as a wait would time out.
   boost::asio::steady_timer openingDeadline_;
-  int targetOpenings_ = 0;       // answers of an earlier opening are out of date
   std::vector<QueuedCommand> queuedCommands_;
+  bool pageSetUp_ = false;                         // the page's process has taken the view's set-up
+  std::vector<std::function<void()>> afterSetUp_;  // navigations waiting for that
 
   URLRequest request_;
   Load load_;
