@@ -16,6 +16,7 @@
 #include "platform/ui/AlertView.h"
 #include "tests/peers/GoogleDocsService.h"
 #include "tests/cloud/ProviderRows.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 
 namespace tandor {
@@ -47,7 +48,7 @@ class GoogleDocsProviderTest : public ::testing::Test {
   }
 
   bool waitFor(const std::function<bool()>& condition) {
-    return platform::RunLoop::main().runUntil(condition, platform::seconds(10));
+    return platform::RunLoop::main().runUntil(condition, testsupport::kPatience);
   }
   std::size_t count(const char* name) const { return std::count(posted.begin(), posted.end(), std::string(name)); }
   std::shared_ptr<GoogleDocsProvider> listedRoot() {
