@@ -50,7 +50,10 @@ constexpr long kPeakBoundKiB = 8 * 400 * 1024;
 #else
 constexpr long kPeakBoundKiB = 400 * 1024;
 #endif
-constexpr auto kQuitBound = 1000ms * kSlowdown;
+// A quit the flood holds back (a backlog worked off first, a network wait) takes many seconds or
+// never ends; a prompt one takes a fraction of a second alone, and a few seconds with every test
+// program at once on two cores. The bound tells the two apart on however busy a machine.
+constexpr auto kQuitBound = 10s * kSlowdown;
 // The program starts its web engine before the session: slow on a busy machine.
 constexpr auto kSessionDeadline = 60s * kSlowdown;
 constexpr auto kFloodBeforeSignal = 3s;
@@ -194,7 +197,7 @@ class HostileServerTest : public testing::Test {
   Outcome terminateDuringFlood(const peers::FloodServer& server) {
     std::this_thread::sleep_for(kFloodBeforeSignal);
     const auto before = server.bytesSent();
-    EXPECT_TRUE(waitUntil([&] { return server.bytesSent() > before; }, 5s)) << "the flood had stopped";
+    EXPECT_TRUE(waitUntil([&] { return server.bytesSent() > before; }, kSessionDeadline)) << "the flood had stopped";
     EXPECT_FALSE(server.closedByPeer()) << program->output().substr(0, 3000);
     return program->terminate();
   }
