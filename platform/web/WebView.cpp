@@ -22,6 +22,11 @@ namespace platform {
 
 using devtools::DevToolsMessage;
 using devtools::Json;
+using devtools::textMember;
+using devtools::flagMember;
+using devtools::intMember;
+using devtools::objectMember;
+using devtools::arrayMember;
 
 namespace {
 
@@ -129,7 +134,7 @@ void WebView::openTarget(devtools::DevToolsClient& client) {
     logError("web view: cannot open a page: " + created.error->message);
     return;
   }
-  std::string targetId = created.result.value("targetId", "");
+  std::string targetId = textMember(created.result, "targetId");
   DevToolsMessage attached =
       client.sendAndWait("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, {}, timeout);
   if (attached.error) {
@@ -137,7 +142,7 @@ void WebView::openTarget(devtools::DevToolsClient& client) {
     return;
   }
   targetId_ = targetId;
-  sessionId_ = attached.result.value("sessionId", "");
+  sessionId_ = textMember(attached.result, "sessionId");
   generation_ = WebEngine::shared().generation();
   std::weak_ptr<bool> alive = alive_;
   client.setEventHandler(sessionId_, [this, alive](const DevToolsMessage& event) {
@@ -158,13 +163,26 @@ void WebView::openTarget(devtools::DevToolsClient& client) {
   // acknowledged (after it was decoded), so a busy page never piles pictures up.
   send("Page.startScreencast", {{"format", "png"}, {"everyNthFrame", 1}});
   sendUserAgent();
-  refreshHistory();
-  // The engine replaces the target's first blank page by the first load; until then it is no
-  // page to go back to.
-  blankEntryId_ = history_.empty() ? -1 : history_.front().id;
+  // A new page's own process takes the commands above only once it runs, and a navigation sent
+  // meanwhile may load its first document before that: the document would miss the page
+  // script and the bindings, and its navigations would go unreported. The page is set up once
+  // a command sent after them is answered; navigations wait for that.
+  pageSetUp_ = false;
+  std::string sessionId = sessionId_;
+  send("Runtime.evaluate", {{"expression", "0"}}, [this, alive, sessionId](const DevToolsMessage&) {
+    if (!alive.lock() || sessionId != sessionId_) return;
+    pageSetUp_ = true;
+    // The target's blank page, as it is before the view's first load, is no page to go back to.
+    refreshHistory();
+    blankEntryId_ = history_.empty() ? -1 : history_.front().id;
+    auto waiting = std::move(afterSetUp_);
+    afterSetUp_.clear();
+    for (auto& next : waiting) next();
+  });
 }
 
 void WebView::closeTarget() {
+  afterSetUp_.clear();
   if (sessionId_.empty()) return;
   WebEngine& engine = WebEngine::shared();
   if (engine.isRunning() && generation_ == engine.generation()) {
@@ -208,6 +226,7 @@ void WebView::interceptionChanged() { sendInterceptionPatterns(); }
 void WebView::engineStopped() {
   sessionId_.clear();
   targetId_.clear();
+  afterSetUp_.clear();
   history_.clear();
   historyIndex_ = 0;
   approval_.reset();
@@ -301,8 +320,16 @@ void WebView::navigate(const URLRequest& request, Approval approval, const std::
   // A load may wait for the cookies longer than a newer one asked later: only the newest is
   // sent to the page, so the last load asked for is the one that shows.
   int navigation = ++navigations_;
-  WebEngine::shared().pushCookies([this, alive, generation, navigation, command] {
+  auto sendToPage = [this, alive, generation, navigation, command] {
     if (alive.lock() && generation == generation_ && navigation == navigations_ && !sessionId_.empty()) command();
+  };
+  WebEngine::shared().pushCookies([this, alive, sendToPage] {
+    if (!alive.lock()) return;
+    if (pageSetUp_) {
+      sendToPage();
+    } else {
+      afterSetUp_.push_back(sendToPage);
+    }
   });
 }
 
@@ -392,9 +419,9 @@ void WebView::refreshHistory() {
   if (m.error) return;
   history_.clear();
   historyIndex_ = 0;
-  for (const auto& e : m.result.value("entries", Json::array()))
-    history_.push_back({e.value("id", 0), e.value("url", "")});
-  historyIndex_ = std::clamp(m.result.value("currentIndex", 0), 0, std::max(0, static_cast<int>(history_.size()) - 1));
+  for (const auto& e : arrayMember(m.result, "entries"))
+    history_.push_back({intMember(e, "id"), textMember(e, "url")});
+  historyIndex_ = std::clamp(intMember(m.result, "currentIndex"), 0, std::max(0, static_cast<int>(history_.size()) - 1));
 }
 
 // --- Page events --------------------------------------------------------------------------
@@ -478,11 +505,11 @@ void WebView::bindingCalled(const std::string& name, const std::string& payload)
   Json report = Json::parse(payload, nullptr, false);
   if (!report.is_object()) return;
   if (name == kLinkBinding) {
-    linkClicked(report.value("url", ""));
+    linkClicked(textMember(report, "url"));
     return;
   }
   if (name == kWindowBinding) {
-    windowOpen(report.value("url", ""));
+    windowOpen(textMember(report, "url"));
     return;
   }
   if (name == kScrollBinding) applyPageScroll(report);
@@ -511,7 +538,7 @@ void WebView::refreshScrollMetrics() {
         {"returnByValue", true}},
        [this, alive](const DevToolsMessage& m) {
          if (!alive.lock() || m.error) return;
-         Json report = Json::parse(m.result.value("result", Json::object()).value("value", ""), nullptr, false);
+         Json report = Json::parse(textMember(objectMember(m.result, "result"), "value"), nullptr, false);
          if (report.is_object()) applyPageScroll(report);
        });
 }
@@ -525,7 +552,7 @@ void WebView::applyPageScroll(const Json& report) {
   scrollView_->setContentSize({number("width"), number("height")});
   scrollView_->setContentOffset({number("x"), number("y")});
   applyingPageScroll_ = false;
-  if (report.value("end", false)) {
+  if (flagMember(report, "end")) {
     if (auto* d = scrollView_->delegate()) d->scrollViewDidEndDecelerating(*scrollView_);
   }
 }
@@ -694,8 +721,8 @@ void WebView::subresourceResponse(const devtools::PausedRequest& paused) {
            continueRequest(paused.requestId);
            return;
          }
-         std::string body = m.result.value("body", "");
-         if (m.result.value("base64Encoded", false)) body = devtools::decodeBase64(body).value_or("");
+         std::string body = textMember(m.result, "body");
+         if (flagMember(m.result, "base64Encoded")) body = devtools::decodeBase64(body).value_or("");
          if (std::shared_ptr<URLCache> cache = WebEngine::shared().urlCache()) {
            HttpResponse response{status, paused.request.url, paused.responseHeaders};
            cache->storeCachedResponseForRequest(CachedURLResponse(std::move(response), body),
@@ -742,9 +769,9 @@ std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& s
   }
   // Cookies the script set reach the store through the engine's news (WebEngine).
   if (m.result.contains("exceptionDetails")) return "";
-  Json value = m.result.value("result", Json::object());
-  if (value.value("type", "") != "string") return "";
-  return value.value("value", "");
+  Json value = objectMember(m.result, "result");
+  if (textMember(value, "type") != "string") return "";
+  return textMember(value, "value");
 }
 
 std::string WebView::title() { return stringByEvaluatingJavaScriptFromString("document.title"); }
@@ -777,7 +804,7 @@ RGBAImage WebView::snapshot() {
   if (width <= 0 || height <= 0 || sessionId_.empty()) return {};
   DevToolsMessage m = call("Page.captureScreenshot", {{"format", "png"}}, kCommandTimeoutSeconds);
   if (m.error) return {};
-  RGBAImage pixels = decodePagePicture(m.result.value("data", ""));
+  RGBAImage pixels = decodePagePicture(textMember(m.result, "data"));
   if (pixels.isEmpty() || (pixels.width == width && pixels.height == height)) return pixels;
   return resizeImage(pixels, width, height);
 }
