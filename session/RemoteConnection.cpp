@@ -99,6 +99,15 @@ int RemoteConnection::portFor(const std::optional<platform::Value>& setting) {
   }
 }
 
+int RemoteConnection::sessionPort() {
+  if (const char* chosen = std::getenv("TANDOR_SESSION_PORT"); chosen && *chosen) {
+    char* end = nullptr;
+    const long port = std::strtol(chosen, &end, 10);
+    if (*end == '\0' && port > 0 && port <= 65535) return static_cast<int>(port);
+  }
+  return portFor(platform::UserDefaults::standard().objectForKey("QuilmPortValue"));
+}
+
 // ---- The session's road: request, start, connection ----
 
 void RemoteConnection::connect() {
@@ -134,7 +143,7 @@ void RemoteConnection::start(const platform::Dictionary& profile) {
 }
 
 bool RemoteConnection::openConnectionReturningError() {
-  transport_.open(host_, portFor(platform::UserDefaults::standard().objectForKey("QuilmPortValue")));
+  transport_.open(host_, sessionPort());
   return true;
 }
 

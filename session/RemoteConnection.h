@@ -195,6 +195,10 @@ class RemoteConnection : public platform::View,
   static int inactiveTimeoutFor(const std::optional<platform::Value>& setting);
   // The session port for a `QuilmPortValue` value.
   static int portFor(const std::optional<platform::Value>& setting);
+  // The port a session connects to: the one the stored `QuilmPortValue` names, unless the
+  // environment variable TANDOR_SESSION_PORT holds a port number (a test's server listens on a
+  // free port of its own, so that two test runs at once never compete for one).
+  static int sessionPort();
 
  protected:
   // Keyboard commands of the server ("sk", "hk"), also posted as "showKeyboard", "hideKeyboard".

@@ -60,8 +60,7 @@ void RFBConnection::setLatency() {
 }
 
 bool RFBConnection::openConnectionReturningError() {
-  const int port = RemoteConnection::portFor(platform::UserDefaults::standard().objectForKey("QuilmPortValue"));
-  platform::openToHostPort(host_, port, this, inputStream_, outputStream_);
+  platform::openToHostPort(host_, RemoteConnection::sessionPort(), this, inputStream_, outputStream_);
   startReaders();
   isOpen_ = true;
   return true;

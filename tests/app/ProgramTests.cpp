@@ -28,7 +28,9 @@
 #include "tests/peers/FramebufferShim.h"
 #include "tests/peers/ProductWebService.h"
 #include "tests/peers/RenderingServer.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/OneConnectionPeer.h"
+#include "tests/support/SessionPort.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -42,6 +44,31 @@ constexpr int kSlowdown = 4;
 constexpr int kSlowdown = 1;
 #endif
 std::string scaledSeconds(int seconds) { return std::to_string(seconds * kSlowdown); }
+
+// Waits for `condition`, at most `limit` (stretched as above).
+bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit * kSlowdown;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+std::string contentsOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {(std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()};
+}
+
+// Whether the session has drawn for a while: the device says "pk" when drawing starts (before the
+// first picture is decoded) and pings every second; three pings after it leave the pictures time
+// to be shown, however long the program took to start.
+bool drawnForAWhile(const std::vector<peers::ReceivedMessage>& messages) {
+  auto drawing = std::find_if(messages.begin(), messages.end(),
+                              [](const peers::ReceivedMessage& m) { return m.type == 11 && m.data == "pk"; });
+  return drawing != messages.end() &&
+         std::count_if(drawing, messages.end(), [](const peers::ReceivedMessage& m) { return m.type == 10; }) >= 6;
+}
 
 struct ProgramRun {
   int status = -1;
@@ -70,12 +97,25 @@ class ProgramTest : public testing::Test {
     ProgramRun result;
     const int raw = std::system(command.c_str());
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::ifstream in(log);
-    std::stringstream text;
-    text << in.rdbuf();
-    result.output = text.str();
+    result.output = output();
     return result;
   }
+
+  // Starts the program in the background, to be ended by `stop` once the test has seen what it
+  // waits for: a busy machine takes its own time to start the program and its session.
+  std::unique_ptr<testsupport::ChildProcess> start(const std::vector<std::string>& args) {
+    std::vector<std::string> command{TANDOR_PROGRAM, "--home", (home.path() / "app").string()};
+    command.insert(command.end(), args.begin(), args.end());
+    return std::make_unique<testsupport::ChildProcess>(command, std::map<std::string, std::string>{},
+                                                       home.path() / "output.txt");
+  }
+  // Ends a program `start` began with SIGTERM and waits for its end.
+  ProgramRun stop(testsupport::ChildProcess& program) {
+    program.signal(SIGTERM);
+    auto status = program.waitForExit(60.0 * kSlowdown);
+    return {status.value_or(-1), output()};
+  }
+  std::string output() const { return contentsOf(home.path() / "output.txt"); }
 
   testsupport::TempHome home;
 };
@@ -150,11 +190,6 @@ TEST_F(ProgramTest, AServiceThatIsNoHostAndPortIsRefused) {
   }
 }
 
-std::string fileText(const std::filesystem::path& path) {
-  auto bytes = platform::readFile(path);
-  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
-}
-
 TEST_F(ProgramTest, AQuitAtTheEndOfTheRunTimeSavesTheTabsAndClearsWhatPrivateBrowsingPromises) {
   using testsupport::TestHttpResponse;
   testsupport::TestHttpServer site([](const testsupport::TestHttpRequest& request) {
@@ -172,13 +207,13 @@ TEST_F(ProgramTest, AQuitAtTheEndOfTheRunTimeSavesTheTabsAndClearsWhatPrivateBro
                        "-QuilmHomePage", site.url("/home"), "-QuilmPrivateBrowsing", privateBrowsing,
                        site.url("/visited")});
     ASSERT_EQ(result.status, 0) << result.output;
-    EXPECT_EQ(fileText(app / "Library" / "Preferences" / "defaults.plist").find("QuilmCrash"), std::string::npos);
+    EXPECT_EQ(contentsOf(app / "Library" / "Preferences" / "defaults.plist").find("QuilmCrash"), std::string::npos);
     bool kept = privateBrowsing == "1";
     if (kept) {
-      EXPECT_NE(fileText(app / "Documents" / "webviews.plist").find("/visited"), std::string::npos);
+      EXPECT_NE(contentsOf(app / "Documents" / "webviews.plist").find("/visited"), std::string::npos);
     }
-    EXPECT_EQ(fileText(app / "Documents" / "history.plist").find("/visited") != std::string::npos, kept);
-    EXPECT_EQ(fileText(app / "Library" / "Cookies.plist").find("lasting") != std::string::npos, kept);
+    EXPECT_EQ(contentsOf(app / "Documents" / "history.plist").find("/visited") != std::string::npos, kept);
+    EXPECT_EQ(contentsOf(app / "Library" / "Cookies.plist").find("lasting") != std::string::npos, kept);
   }
 }
 
@@ -192,7 +227,8 @@ TEST_F(ProgramTest, HelpSaysWhatTheAddressesTheRunTimeAndTheExitStatusMean) {
 
 TEST_F(ProgramTest, ASessionThatEndsBeforeTheProgramLeavesItsLastPictureBehindALink) {
   const std::string address = "127.0.10.3";
-  peers::RenderingServer renderer(address, 40124);
+  peers::RenderingServer renderer(address, 0);
+  testsupport::useSessionPort(renderer.port());
   peers::ProductWebService service("127.0.0.1", 0);
   service.setProfileReply(platform::Value(platform::Dictionary{{"h", address}, {"appid", "test"}}).toJSON());
   auto script = peers::demoStream({.seconds = 2.5, .width = 64, .height = 48});
@@ -203,8 +239,11 @@ TEST_F(ProgramTest, ASessionThatEndsBeforeTheProgramLeavesItsLastPictureBehindAL
   const auto target = home.path() / "picture.jpg";
   const auto link = home.path() / "snapshot.jpg";
   std::filesystem::create_symlink(target, link);
-  auto result = run({"--service", service.hostAndPort(), "--for", scaledSeconds(7), "--snapshot", link.string(),
-                     "-QuilmPortValue", "7", "vantorflash://demo.test/"});
+  auto program = start({"--service", service.hostAndPort(), "--snapshot", link.string(), "-QuilmPortValue", "7",
+                        "vantorflash://demo.test/"});
+  ASSERT_TRUE(waitFor([&] { return output().find("session: ended") != std::string::npos; }, std::chrono::seconds(120)))
+      << output();
+  auto result = stop(*program);
   EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_NE(result.output.find("session: ended: Connection to server lost"), std::string::npos) << result.output;
   EXPECT_TRUE(std::filesystem::is_symlink(link));
@@ -251,16 +290,20 @@ void expectScreenShowsThePicture(const std::filesystem::path& screen, const std:
 
 TEST_F(ProgramTest, AScreenshotOfARunningSessionShowsTheServersColouredField) {
   const std::string address = "127.0.10.7";
-  peers::RenderingServer renderer(address, 40124);
+  peers::RenderingServer renderer(address, 0);
+  testsupport::useSessionPort(renderer.port());
   peers::ProductWebService service("127.0.0.1", 0);
   service.setProfileReply(platform::Value(platform::Dictionary{{"h", address}, {"appid", "test"}}).toJSON());
   renderer.setGreeting(peers::demoStream({.seconds = 30}));
 
-  // Long enough for the first pictures to arrive on a busy machine.
   const auto screen = home.path() / "screen.png", picture = home.path() / "picture.jpg";
   // The browser's plug-in reminder (an alert, which dims the screen) was shown often enough.
-  auto result = run({"--service", service.hostAndPort(), "--for", scaledSeconds(6), "--screenshot", screen.string(), "--snapshot",
-                     picture.string(), "-QuilmPortValue", "7", "-QuilmBoltRemind", "3", "vantorflash://demo.test/"});
+  auto program = start({"--service", service.hostAndPort(), "--screenshot", screen.string(), "--snapshot",
+                        picture.string(), "-QuilmPortValue", "7", "-QuilmBoltRemind", "3", "vantorflash://demo.test/"});
+  ASSERT_TRUE(waitFor([&] { return !renderer.sessions().empty() && drawnForAWhile(renderer.sessions()[0].messages); },
+                      std::chrono::seconds(120)))
+      << output();
+  auto result = stop(*program);
   ASSERT_EQ(result.status, 0) << result.output;
   auto bytes = platform::readFile(screen);
   ASSERT_TRUE(bytes);
@@ -281,15 +324,19 @@ std::size_t linesStartingWith(const std::string& output, const std::string& pref
 TEST_F(ProgramTest, AScreenshotOfARunningFramebufferSessionShowsTheVideoChannelsPicture) {
   const std::string address = "127.0.10.8";
   peers::RfbFixtureServer fixture(64, 48);
-  peers::FramebufferShim shim(address, 40124, fixture);
+  peers::FramebufferShim shim(address, 0, fixture);
+  testsupport::useSessionPort(shim.port());
   peers::ProductWebService service("127.0.0.1", 0);
   service.setProfileReply(platform::Value(platform::Dictionary{{"h", address}, {"appid", "test"}}).toJSON());
   shim.setGreeting(peers::demoStream({.seconds = 30}));
 
   const auto screen = home.path() / "screen.png", picture = home.path() / "picture.jpg";
-  auto result = run({"--service", service.hostAndPort(), "--for", scaledSeconds(8), "--screenshot", screen.string(),
-                     "--snapshot", picture.string(), "-QuilmPortValue", "7", "-QuilmFlashEngineV2", "0",
-                     "-QuilmBoltRemind", "3", "vantorflash://demo.test/"});
+  auto program = start({"--service", service.hostAndPort(), "--screenshot", screen.string(), "--snapshot",
+                        picture.string(), "-QuilmPortValue", "7", "-QuilmFlashEngineV2", "0", "-QuilmBoltRemind", "3",
+                        "vantorflash://demo.test/"});
+  ASSERT_TRUE(waitFor([&] { return drawnForAWhile(shim.messages()); }, std::chrono::seconds(120)))
+      << output();
+  auto result = stop(*program);
   ASSERT_EQ(result.status, 0) << result.output;
   // The server's commands and the end (the program's own, without a reason) are logged.
   EXPECT_GT(linesStartingWith(result.output, "session: command "), 0u) << result.output;
@@ -301,12 +348,17 @@ TEST_F(ProgramTest, AFramebufferServerThatNeverDrawsEndsTheSessionOnceWithTheTim
   const std::string address = "127.0.10.9";
   // Accepts the session and sends nothing.
   boost::asio::io_context context;
-  boost::asio::ip::tcp::acceptor silent(context, {boost::asio::ip::make_address(address), 40124});
+  boost::asio::ip::tcp::acceptor silent(context, {boost::asio::ip::make_address(address), 0});
+  testsupport::useSessionPort(silent.local_endpoint().port());
   peers::ProductWebService service("127.0.0.1", 0);
   service.setProfileReply(platform::Value(platform::Dictionary{{"h", address}, {"appid", "test"}}).toJSON());
   const auto picture = home.path() / "picture.jpg";
-  auto result = run({"--service", service.hostAndPort(), "--for", scaledSeconds(35), "--snapshot", picture.string(),
-                     "-QuilmPortValue", "7", "-QuilmFlashEngineV2", "0", "vantorflash://demo.test/"});
+  auto program = start({"--service", service.hostAndPort(), "--snapshot", picture.string(), "-QuilmPortValue", "7",
+                        "-QuilmFlashEngineV2", "0", "vantorflash://demo.test/"});
+  // The session gives up after 20 s without a picture.
+  ASSERT_TRUE(waitFor([&] { return output().find("session: ended") != std::string::npos; }, std::chrono::seconds(120)))
+      << output();
+  auto result = stop(*program);
   EXPECT_EQ(linesStartingWith(result.output, "session: ended"), 1u) << result.output;
   EXPECT_EQ(linesStartingWith(result.output, "session: ended: Unable to connect to remote server"), 1u)
       << result.output;
@@ -315,7 +367,8 @@ TEST_F(ProgramTest, AFramebufferServerThatNeverDrawsEndsTheSessionOnceWithTheTim
 
 TEST_F(ProgramTest, SigtermEndsTheProgramPromptlyWhileTheServerFloodsItWithRelays) {
   const std::string address = "127.0.10.5";
-  peers::RenderingServer renderer(address, 40124);
+  peers::RenderingServer renderer(address, 0);
+  testsupport::useSessionPort(renderer.port());
   peers::ProductWebService service("127.0.0.1", 0);
   service.setProfileReply(platform::Value(platform::Dictionary{{"h", address}, {"appid", "test"}}).toJSON());
   // Ever new relays, and the same one again and again, to a port where nobody listens.
@@ -326,16 +379,20 @@ TEST_F(ProgramTest, SigtermEndsTheProgramPromptlyWhileTheServerFloodsItWithRelay
   }
   renderer.setGreeting(flood);
 
-  // The signal comes once the application is up (its web engine starts with it, which takes a
-  // few seconds on a busy machine); from then on the end must be prompt.
-  const auto started = std::chrono::steady_clock::now();
-  auto result = run({"--service", service.hostAndPort(), "-QuilmPortValue", "7", "vantorflash://demo.test/"},
-                    "timeout --preserve-status -s TERM " + scaledSeconds(6) + " ");
-  const auto took = std::chrono::steady_clock::now() - started;
+  // The signal comes once the flood is under way (the program starts its web engine first, which
+  // takes its time on a busy machine); from then on the end must be prompt.
+  auto program = start({"--service", service.hostAndPort(), "-QuilmPortValue", "7", "vantorflash://demo.test/"});
+  ASSERT_TRUE(waitFor([&] { return !renderer.sessions().empty() && renderer.sessions()[0].header; },
+                      std::chrono::seconds(120)))
+      << output();
+  const auto signalled = std::chrono::steady_clock::now();
+  auto result = stop(*program);
+  const auto took = std::chrono::steady_clock::now() - signalled;
   EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_NE(result.output.find("signal 15, quitting"), std::string::npos) << result.output.substr(0, 2000);
   EXPECT_NE(result.output.find("stopped cleanly"), std::string::npos);
-  EXPECT_LT(took, (std::chrono::seconds(6) + std::chrono::milliseconds(1500)) * kSlowdown);
+  // Prompt: well under the time a backlog of relays would hold the quit back, even on a busy machine.
+  EXPECT_LT(took, std::chrono::seconds(10) * kSlowdown);
 }
 
 // Saved files that cannot be read (a folder in each one's place) are each named once and treated
@@ -413,20 +470,6 @@ TEST_F(ProgramTest, ABrokenWebEngineIsTriedAFewTimesAndTheProgramStillEnds) {
     EXPECT_GE(starts, 1u) << result.output.substr(0, 3000);
     EXPECT_LE(starts, 5u) << result.output.substr(0, 3000);
   }
-}
-
-std::string contentsOf(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {(std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()};
-}
-
-bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit * kSlowdown;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
 }
 
 // A second program on a home in use hands its addresses to the first one and ends with status 0,

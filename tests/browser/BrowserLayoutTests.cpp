@@ -82,7 +82,7 @@ TEST_F(BrowserScreenTest, StripIsTheScreenWidthFirstThenAsWideAsItsTabs) {
   EXPECT_EQ(screen.tabScrollView()->frame(), Rect(0, 44, 284, 30));
   EXPECT_EQ(screen.addTabButtonContainer()->frame(), Rect(284, 45, 36, 29));
   // The strip scrolls to its end 0.2 s after a new tab.
-  ASSERT_TRUE(runUntil([&] { return screen.tabScrollView()->contentOffset().x == 550; }, 5));
+  ASSERT_TRUE(runUntil([&] { return screen.tabScrollView()->contentOffset().x == 550; }));
 }
 
 TEST_F(BrowserScreenTest, BrightnessVeilCoversTheScreenAndLetsTouchesThrough) {

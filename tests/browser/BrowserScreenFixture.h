@@ -23,6 +23,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "tests/peers/ProductWebService.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -113,9 +114,7 @@ class BrowserScreenTest : public ::testing::Test {
     return *browser;
   }
 
-  bool runUntil(const std::function<bool()>& predicate, double seconds = 20) {
-    return platform::RunLoop::main().runUntil(predicate, platform::seconds(seconds));
-  }
+  bool runUntil(const std::function<bool()>& predicate) { return platform::RunLoop::main().runUntil(predicate, testsupport::kPatience); }
 
   static std::string evaluate(tandor::BrowserObject& tab, const std::string& script) {
     return tab.content() ? tab.content()->stringByEvaluatingJavaScriptFromString(script) : std::string();

@@ -14,6 +14,7 @@
 #include "tests/browser/tabs/RecordingContentView.h"
 #include "tests/peers/FramebufferShim.h"
 #include "tests/peers/RenderingServer.h"
+#include "tests/support/SessionPort.h"
 
 namespace peers {
 inline void PrintTo(const RfbKeyEvent& key, std::ostream* out) {
@@ -30,7 +31,6 @@ using tandor::kKeyBarCtrl;
 using tandor::kKeyBarFn;
 using Keys = std::vector<peers::RfbKeyEvent>;
 
-constexpr unsigned short kSessionPort = 40124;
 constexpr std::uint32_t kControlKey = 0xFFE3, kAltKey = 0xFFE9, kBackspace = 0xFF08;
 
 class SessionControlsTest : public BrowserScreenTest {
@@ -60,7 +60,8 @@ class SessionControlsTest : public BrowserScreenTest {
   tandor::BrowserViewController& openWithFramebufferSession(const std::string& address,
                                                             peers::RfbFixtureServer& fixture) {
     defaults().setInteger("QuilmFlashEngineV2", 0);
-    shim = std::make_unique<peers::FramebufferShim>(address, kSessionPort, fixture);
+    shim = std::make_unique<peers::FramebufferShim>(address, 0, fixture);
+    testsupport::useSessionPort(shim->port());
     auto& screen = open();
     flash = std::make_shared<tandor::UIFlashViewBrowser>(screen.activeBrowserObject()->browser()->frame());
     showInActiveTab(screen, flash);
@@ -263,7 +264,8 @@ TEST_F(SessionControlsTest, FramebufferGameKeysTypeTheirTitleOnThePressOnly) {
 }
 
 TEST_F(SessionControlsTest, GameKeysSendActionKeysByTagByTrimmedTitleAndByFirstCharacter) {
-  peers::RenderingServer server("127.0.23.5", kSessionPort);
+  peers::RenderingServer server("127.0.23.5", 0);
+  testsupport::useSessionPort(server.port());
   auto& screen = openWithRemoteSession(server);
   auto button = [](const std::string& title, int tag = 0) {
     auto b = std::make_shared<platform::Button>();
@@ -290,7 +292,8 @@ TEST_F(SessionControlsTest, GameKeysSendActionKeysByTagByTrimmedTitleAndByFirstC
 }
 
 TEST_F(SessionControlsTest, EachPressOfTheMouseModeToggleReachesTheSession) {
-  peers::RenderingServer server("127.0.23.6", kSessionPort);
+  peers::RenderingServer server("127.0.23.6", 0);
+  testsupport::useSessionPort(server.port());
   auto& screen = openWithRemoteSession(server);
   auto& toggle = *screen.chrome().mouseModeToggleButton;
   const platform::Rect frame = remote->frame();
@@ -347,7 +350,7 @@ TEST_F(SessionControlsTest, EachPressOfTheMouseModeToggleReachesTheSession) {
   // touch mode clicks under the finger.
   EXPECT_NE(pressed[0], pressed[1]);
   EXPECT_EQ(pressed[2], pressed[1]);
-  EXPECT_TRUE(runUntil([&] { return !screen.mouseModeNotice()->superview(); }, 5)) << "the notice fades away";
+  EXPECT_TRUE(runUntil([&] { return !screen.mouseModeNotice()->superview(); })) << "the notice fades away";
 
   // The notification moves the mode control only; touching the control tells the session.
   platform::NotificationCenter::defaultCenter().post("changeMouseMode", nullptr, {{"mode", platform::Value(2L)}});

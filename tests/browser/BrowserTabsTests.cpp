@@ -207,7 +207,7 @@ TEST_F(BrowserScreenTest, SettingsOpenWithACloseButtonFromThePresentingScreen) {
   ASSERT_TRUE(close);
   EXPECT_EQ(close->title(), "Close");
   close->press();
-  ASSERT_TRUE(runUntil([&] { return root->presentedViewController() == nullptr; }, 5));
+  ASSERT_TRUE(runUntil([&] { return root->presentedViewController() == nullptr; }));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/ui/AlertView.h"
 #include "tests/peers/BoxService.h"
 #include "tests/cloud/ProviderRows.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 
 namespace tandor {
@@ -53,7 +54,7 @@ class BoxProviderTest : public ::testing::Test {
     return root;
   }
   bool waitFor(const std::function<bool()>& condition) {
-    return platform::RunLoop::main().runUntil(condition, platform::seconds(10));
+    return platform::RunLoop::main().runUntil(condition, testsupport::kPatience);
   }
   bool waitForHide(std::size_t count = 1) {
     return waitFor([&] { return std::count(posted.begin(), posted.end(), std::string(kHideActivityViewNotification)) >= static_cast<long>(count); });

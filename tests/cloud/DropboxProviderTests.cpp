@@ -17,6 +17,7 @@
 #include "platform/ui/AlertView.h"
 #include "tests/peers/DropboxService.h"
 #include "tests/cloud/ProviderRows.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 
 namespace tandor {
@@ -63,7 +64,7 @@ class DropboxProviderTest : public ::testing::Test {
     return root;
   }
   bool waitFor(const std::function<bool()>& condition) {
-    return platform::RunLoop::main().runUntil(condition, platform::seconds(10));
+    return platform::RunLoop::main().runUntil(condition, testsupport::kPatience);
   }
   long count(const std::string& name) const { return std::count(posted.begin(), posted.end(), name); }
   long metadataRequests(const std::string& target) const {

@@ -16,6 +16,7 @@
 #include "platform/ui/AlertView.h"
 #include "tests/peers/GoogleDocsService.h"
 #include "tests/cloud/ProviderRows.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 
 namespace tandor {
@@ -47,9 +48,17 @@ class GoogleDocsProviderTest : public ::testing::Test {
   }
 
   bool waitFor(const std::function<bool()>& condition) {
-    return platform::RunLoop::main().runUntil(condition, platform::seconds(10));
+    return platform::RunLoop::main().runUntil(condition, testsupport::kPatience);
   }
   std::size_t count(const char* name) const { return std::count(posted.begin(), posted.end(), std::string(name)); }
+  // Runs `edit` and waits until the service has carried it out and the folder has been listed
+  // again (the edit's notice and the listing's each hidden): a listing still on its way would
+  // otherwise overwrite what the next step shows.
+  bool editAndWaitForTheListing(const std::function<void()>& edit) {
+    const std::size_t hidden = count(kHideActivityViewNotification);
+    edit();
+    return waitFor([&] { return count(kHideActivityViewNotification) >= hidden + 2; });
+  }
   std::shared_ptr<GoogleDocsProvider> listedRoot() {
     auto root = GoogleDocsProvider::init("/");
     root->getItems();
@@ -109,10 +118,9 @@ TEST_F(GoogleDocsProviderTest, DeleteCreateFolderAndRenameWithItsRefusals) {
   service.add({.title = "gone.txt", .kind = "document", .parent = "/"});
   auto root = listedRoot();
 
-  root->deleteItemAtIndex(indexOf(*root, "gone.txt"));
-  ASSERT_TRUE(waitFor([&] { return indexOf(*root, "gone.txt") < 0; }));
-  root->createFolder("Made");
-  ASSERT_TRUE(waitFor([&] { return indexOf(*root, "Made") >= 0; }));
+  ASSERT_TRUE(editAndWaitForTheListing([&] { root->deleteItemAtIndex(indexOf(*root, "gone.txt")); }));
+  EXPECT_LT(indexOf(*root, "gone.txt"), 0);
+  ASSERT_TRUE(editAndWaitForTheListing([&] { root->createFolder("Made"); }));
   EXPECT_EQ(indexOf(*root, "Made"), 1);  // among the folders, before the files
 
   struct Rename {
@@ -123,12 +131,14 @@ TEST_F(GoogleDocsProviderTest, DeleteCreateFolderAndRenameWithItsRefusals) {
   for (const Rename& rename : {Rename{"old.txt", "report", true}, Rename{"old.txt", "report.", true},
                                Rename{"Folder", "report", false}, Rename{"old.txt", "new.txt", false}}) {
     platform::AlertView::clearShownAlerts();
-    root->renameItemAtIndex(rename.to, indexOf(*root, rename.from));
     if (rename.refused) {
+      root->renameItemAtIndex(rename.to, indexOf(*root, rename.from));
       EXPECT_EQ(lastAlert(), "Your renamed file does not have an extension. Please rename with valid extension so "
                              "that the file can be open") << rename.to;
     } else {
-      ASSERT_TRUE(waitFor([&] { return indexOf(*root, rename.to) >= 0; })) << rename.to;
+      ASSERT_TRUE(editAndWaitForTheListing([&] { root->renameItemAtIndex(rename.to, indexOf(*root, rename.from)); }))
+          << rename.to;
+      EXPECT_GE(indexOf(*root, rename.to), 0) << rename.to;
     }
   }
 

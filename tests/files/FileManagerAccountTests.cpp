@@ -4,6 +4,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "tests/files/FileManagerFixture.h"
 #include "tests/peers/DropboxService.h"
+#include "tests/support/Patience.h"
 
 namespace tandor {
 namespace {
@@ -20,7 +21,7 @@ TEST_F(FileManagerAccountTest, ADropboxFileRowPlaysItsStreamableAddressInThePlay
   ASSERT_TRUE(session.handleOpenURL(service.linkCallback(session.connectURL())));
   account->getItems();
   auto& loop = platform::RunLoop::main();
-  ASSERT_TRUE(loop.runUntil([&] { return !account->getItems().empty(); }, platform::seconds(10)));
+  ASSERT_TRUE(loop.runUntil([&] { return !account->getItems().empty(); }, testsupport::kPatience));
 
   showFileManager();
   manager->showTab(FileManager::kTabDocuments);
@@ -28,7 +29,7 @@ TEST_F(FileManagerAccountTest, ADropboxFileRowPlaysItsStreamableAddressInThePlay
   EXPECT_EQ(selectedTag(), FileManager::kTabPlayer);
   // The root's entries are asked for by "//<title>", which reaches the service as "/<title>".
   const std::string address = service.base() + "/media/song.mp3";
-  ASSERT_TRUE(loop.runUntil([&] { return manager->player()->currentFileToPlay() == address; }, platform::seconds(10)));
+  ASSERT_TRUE(loop.runUntil([&] { return manager->player()->currentFileToPlay() == address; }, testsupport::kPatience));
   auto lines = service.requestLines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "POST /1/media/dropbox/song.mp3"), lines.end());
   session.unlinkAll();

@@ -4,6 +4,7 @@
 
 #include "tests/files/FileManagerFixture.h"
 #include "tests/support/ArchiveFixtures.h"
+#include "tests/support/Patience.h"
 #include "tests/support/StoredRarWriter.h"
 
 namespace tandor {
@@ -33,7 +34,7 @@ class FileManagerArchiveTest : public FileManagerFixture {
 
   bool waitForAlerts(std::size_t count) {
     return platform::RunLoop::main().runUntil(
-        [&] { return platform::AlertView::shownAlerts().size() >= count; }, std::chrono::seconds(20));
+        [&] { return platform::AlertView::shownAlerts().size() >= count; }, testsupport::kPatience);
   }
 };
 

@@ -50,7 +50,10 @@ TEST_F(DocumentViewerTest, TheLowerCasedSuffixChoosesTheDisplay) {
   EXPECT_EQ(viewer->movieFilePlayLabel()->text(), "Playing SONG.MP3");
   EXPECT_EQ(movedCount, 1);
 
+  // Each file played says so once, at once; the players' own later reports (a start, a state
+  // change) add to the count whenever they come, so it is read before the run loop turns.
   viewer->playFile(mp4.string());
+  EXPECT_EQ(movedCount, 2);
   auto* platformPlayer = dynamic_cast<MPMoviePlayerController2*>(viewer->playerController());
   ASSERT_TRUE(platformPlayer);
   EXPECT_TRUE(viewer->albumImage()->isHidden());
@@ -65,18 +68,20 @@ TEST_F(DocumentViewerTest, TheLowerCasedSuffixChoosesTheDisplay) {
   EXPECT_TRUE(viewer->audioButton()->isHidden());
   // The preview is made on the previews' own thread, not on the main thread.
   EXPECT_TRUE(runUntil([&] { return fs::exists(CommonUtils::previewFilename(mp4.string())); }));
-  EXPECT_EQ(movedCount, 2);
 
+  int before = movedCount;
   viewer->playFile(mkv.string());
+  EXPECT_EQ(movedCount, before + 1);
   EXPECT_TRUE(engine());
   EXPECT_FALSE(viewer->playerView());
   EXPECT_TRUE(runUntil([&] { return fs::exists(CommonUtils::previewFilename(mkv.string())); }));
   EXPECT_EQ(viewer->currentSubtitleStream(), -1);
 
   // An address plays without an existence test or a preview.
+  before = movedCount;
   viewer->playFile("http://127.0.0.1:9/remote.mp4");
   EXPECT_TRUE(dynamic_cast<MPMoviePlayerController2*>(viewer->playerController()));
-  EXPECT_EQ(movedCount, 4);
+  EXPECT_EQ(movedCount, before + 1);
 }
 
 TEST_F(DocumentViewerTest, AnMkvShowsItsPicturesAndSubtitleLines) {

@@ -11,6 +11,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "tests/support/AudioFixtures.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 
 using namespace platform;
@@ -123,7 +124,7 @@ TEST_F(AudioQueueTest, StopHandsBackEveryBufferAtOnceAndTheQueuePlaysAgainAfterS
   // The clock stands still: nothing can finish playing, yet stop returns all four.
   queue->stop();
   EXPECT_FALSE(queue->isRunning());
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return returnedCount() == 4; }));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return returnedCount() == 4; }, testsupport::kPatience));
   EXPECT_EQ(std::set<AudioQueueBuffer*>(returned.begin(), returned.end()),
             std::set<AudioQueueBuffer*>(buffers.begin(), buffers.end()));
   EXPECT_LE(wav().samples.size(), 800u) << "at most the piece that was playing";

@@ -11,6 +11,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
 #include "tests/support/AudioFixtures.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 
 using namespace platform;
@@ -44,7 +45,7 @@ TEST(SystemSound, PlayingRecordsTheFileAndReportsTheEndOnTheMainRunLoop) {
   bool finished = false;
   SystemSound::play(id, [&] { finished = true; });
   EXPECT_FALSE(finished) << "reported later, from the run loop";
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return finished; }));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return finished; }, testsupport::kPatience));
   SystemSound::dispose(id);
   SystemSound::play(id, [&] { finished = false; });  // disposed: nothing plays
   RunLoop::main().poll();
@@ -75,7 +76,7 @@ TEST(SystemSound, PlaysItsSoundThroughTheSharedSinkBeforeReportingTheEnd) {
   SystemSoundId id = SystemSound::create(beep);
   bool finished = false;
   SystemSound::play(id, [&] { finished = true; });
-  EXPECT_TRUE(RunLoop::main().runUntil([&] { return finished; }, seconds(20)));
+  EXPECT_TRUE(RunLoop::main().runUntil([&] { return finished; }, testsupport::kPatience));
   AudioSink::setShared(previous);
   SystemSound::dispose(id);
   auto heard = audiotest::readWav(home.path() / "heard.wav");

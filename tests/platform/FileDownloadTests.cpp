@@ -3,6 +3,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/FileDownload.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -55,7 +56,7 @@ class FileDownloadTest : public ::testing::Test {
     return {.request = {.url = url}, .destination = home.path() / "file.bin", .temporary = home.path() / ".download-file.bin"};
   }
   bool wait(Reports& reports) {
-    return RunLoop::main().runUntil([&] { return reports.done; }, std::chrono::seconds(10));
+    return RunLoop::main().runUntil([&] { return reports.done; }, testsupport::kPatience);
   }
 
   testsupport::TempHome home;
@@ -203,7 +204,7 @@ TEST_F(FileDownloadTest, ACancelledDownloadReportsNothingMoreAndKeepsItsTemporar
     }
   };
   task = startFileDownload(req, callbacks);
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return task->isCancelled(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return task->isCancelled(); }, testsupport::kPatience));
 
   // A later download through the same client ends after everything the first one had sent.
   Reports later;

@@ -12,6 +12,7 @@
 #include "platform/net/CookieStore.h"
 #include "platform/net/HttpClient.h"
 #include "tests/support/OneConnectionPeer.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -40,7 +41,7 @@ struct Recorder {
     };
   }
   bool wait() {
-    return RunLoop::main().runUntil([this] { return done; }, std::chrono::seconds(10));
+    return RunLoop::main().runUntil([this] { return done; }, testsupport::kPatience);
   }
 };
 }  // namespace
@@ -100,7 +101,7 @@ TEST_F(HttpClientTest, CancelledRequestReportsNothingMore) {
   TestHttpServer server([](const TestHttpRequest&) { return TestHttpResponse{.body = "late", .delaySeconds = 0.2}; });
   Recorder recorder;
   auto task = HttpClient::shared().start({.url = server.url("/")}, recorder.callbacks());
-  RunLoop::main().runUntil([&] { return !server.requests().empty(); }, std::chrono::seconds(5));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !server.requests().empty(); }, testsupport::kPatience));
   task->cancel();
   RunLoop::main().runFor(std::chrono::milliseconds(400));
   EXPECT_TRUE(recorder.events.empty());

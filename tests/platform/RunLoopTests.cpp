@@ -8,6 +8,7 @@
 
 #include "platform/foundation/ConditionLock.h"
 #include "platform/foundation/RunLoop.h"
+#include "tests/support/Patience.h"
 
 using namespace platform;
 
@@ -69,7 +70,7 @@ TEST(RunLoop, WorkPostedFromAnotherThreadRunsOnTheMainThread) {
       done = true;
     });
   });
-  EXPECT_TRUE(loop.runUntil([&] { return done.load(); }, std::chrono::seconds(5)));
+  EXPECT_TRUE(loop.runUntil([&] { return done.load(); }, testsupport::kPatience));
   worker.join();
   EXPECT_TRUE(ranOnMain);
 }
@@ -83,7 +84,7 @@ TEST(RunLoop, PerformAndWaitReturnsAfterTheWorkRan) {
     EXPECT_EQ(value.load(), 42);
     returned = true;
   });
-  EXPECT_TRUE(loop.runUntil([&] { return returned.load(); }, std::chrono::seconds(5)));
+  EXPECT_TRUE(loop.runUntil([&] { return returned.load(); }, testsupport::kPatience));
   worker.join();
 }
 
@@ -91,7 +92,7 @@ TEST(RunLoop, RealTimersFireWhileRunning) {
   auto& loop = RunLoop::main();
   int count = 0;
   auto t = loop.scheduleTimer(0.01, true, [&](Timer&) { ++count; });
-  EXPECT_TRUE(loop.runUntil([&] { return count >= 3; }, std::chrono::seconds(5)));
+  EXPECT_TRUE(loop.runUntil([&] { return count >= 3; }, testsupport::kPatience));
   t->invalidate();
 }
 
@@ -107,8 +108,7 @@ TEST(RunLoop, ATimerSetAgainForNowDoesNotStarveOtherWork) {
   };
   loop.scheduleTimer(Duration::zero(), false, rearm);
   loop.performOnMainThread([&] { firedWhenPostedWorkRan = fired; });
-  ASSERT_TRUE(loop.runUntil([&] { return firedWhenPostedWorkRan.has_value() && fired == kChain; },
-                            std::chrono::seconds(30)));
+  ASSERT_TRUE(loop.runUntil([&] { return firedWhenPostedWorkRan.has_value() && fired == kChain; }, testsupport::kPatience));
   EXPECT_LT(*firedWhenPostedWorkRan, kChain);
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "tests/support/OneConnectionPeer.h"
+#include "tests/support/Patience.h"
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/SocketStream.h"
@@ -40,7 +41,7 @@ struct Recorder : StreamDelegate {
 };
 
 void waitFor(const std::function<bool()>& condition) {
-  ASSERT_TRUE(RunLoop::main().runUntil(condition, std::chrono::seconds(5)));
+  ASSERT_TRUE(RunLoop::main().runUntil(condition, testsupport::kPatience));
 }
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "platform/foundation/AppFolders.h"
 #include "platform/ui/Screen.h"
 #include "tests/session/SessionViewFixture.h"
+#include "tests/support/SessionPort.h"
 
 using namespace tandor;
 using namespace sessiontest;
@@ -25,7 +26,8 @@ TEST_F(SessionViewTest, ResizeSendsTheViewInServerPixelsRoundedUpByTheirRemainde
   std::vector<peers::ReceivedMessage> expected;
   int address = 65;
   for (const auto& c : cases) {
-    peers::RenderingServer server("127.0.8." + std::to_string(address++), kSessionPort);
+    peers::RenderingServer server("127.0.8." + std::to_string(address++), 0);
+    testsupport::useSessionPort(server.port());
     platform::Screen::main().setScale(c.screenScale);
     makeView({0, 0, c.width, c.height});
     view->resizeFrame({0, 0, c.width, c.height});
@@ -85,7 +87,8 @@ TEST_F(SessionViewTest, TheDocumentUploadSendsStartChunksAndEnd) {
   };
   int address = 71;
   for (const auto& c : cases) {
-    peers::RenderingServer server("127.0.8." + std::to_string(address++), kSessionPort);
+    peers::RenderingServer server("127.0.8." + std::to_string(address++), 0);
+    testsupport::useSessionPort(server.port());
     makeView();
     if (c.fileSize) {
       std::filesystem::create_directories(platform::AppFolders::documents());
@@ -114,7 +117,8 @@ TEST_F(SessionViewTest, TheDocumentUploadSendsStartChunksAndEnd) {
 }
 
 TEST_F(SessionViewTest, TheImageUploadEndsByTypingPasteForTheServer) {
-  peers::RenderingServer server("127.0.8.79", kSessionPort);
+  peers::RenderingServer server("127.0.8.79", 0);
+  testsupport::useSessionPort(server.port());
   makeView();
   std::ofstream(platform::AppFolders::temporary() / "upload_image.jpg", std::ios::binary) << std::string(10, 'i');
   startAgainst(server);

@@ -12,6 +12,8 @@
 #include "tests/peers/FloodServer.h"
 #include "tests/peers/ServerScript.h"
 #include "tests/session/SessionViewFixture.h"
+#include "tests/support/Patience.h"
+#include "tests/support/SessionPort.h"
 
 using namespace tandor;
 using namespace sessiontest;
@@ -79,7 +81,8 @@ TEST_F(SessionViewTest, ASustainedDnsFloodLeavesTheRunLoopTurningAndTheMemoryBou
   // Queries from ever other source ports, more than the proxy keeps sockets for.
   std::string unit;
   for (std::uint32_t i = 0; i < 2000; ++i) unit += peers::interleavedPacket(7, be32(20000 + i % 1000) + std::string(40, 'q'));
-  peers::FloodServer server(address, kSessionPort, {.unit = unit});
+  peers::FloodServer server(address, 0, {.unit = unit});
+  testsupport::useSessionPort(server.port());
   makeView();
   view->start({{"h", address}, {"appid", "test"}});
   ASSERT_TRUE(waitFor([&] { return server.bytesSent() > 2'000'000; })) << server.bytesSent();
@@ -90,7 +93,7 @@ TEST_F(SessionViewTest, ASustainedDnsFloodLeavesTheRunLoopTurningAndTheMemoryBou
     bool fired = false;
     const auto scheduled = std::chrono::steady_clock::now();
     auto timer = loop.performAfterDelay(0.05, [&] { fired = true; });
-    ASSERT_TRUE(loop.runUntil([&] { return fired; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(loop.runUntil([&] { return fired; }, testsupport::kPatience));
     EXPECT_LT(std::chrono::steady_clock::now() - scheduled, std::chrono::milliseconds(750)) << "round " << round;
   }
   EXPECT_FALSE(server.closedByPeer());

@@ -7,6 +7,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Window.h"
 #include "tests/session/SessionViewFixture.h"
+#include "tests/support/SessionPort.h"
 
 using namespace tandor;
 using namespace sessiontest;
@@ -64,7 +65,8 @@ TEST_F(SessionInputTest, ViewIsMadeWithItsInput) {
 }
 
 TEST_F(SessionInputTest, ServerRaisesAndLowersTheKeyboardAndTypingReachesIt) {
-  peers::RenderingServer server("127.0.9.20", kSessionPort);
+  peers::RenderingServer server("127.0.9.20", 0);
+  testsupport::useSessionPort(server.port());
   connect(server);
   server.play(peers::ServerScript().command("sk"));
   ASSERT_TRUE(waitFor([&] { return view->qmKeyboard().isFirstResponder(); }));
@@ -86,7 +88,8 @@ TEST_F(SessionInputTest, ServerRaisesAndLowersTheKeyboardAndTypingReachesIt) {
 }
 
 TEST_F(SessionInputTest, ControlCombinationOfTheBrowserFaceIsThePlainLetter) {
-  peers::RenderingServer server("127.0.9.21", kSessionPort);
+  peers::RenderingServer server("127.0.9.21", 0);
+  testsupport::useSessionPort(server.port());
   connect(server);
   view->keys().showKeyboard();
   view->keys().specialKeyPressed(kKeyTagCopy, "");
@@ -95,7 +98,8 @@ TEST_F(SessionInputTest, ControlCombinationOfTheBrowserFaceIsThePlainLetter) {
 }
 
 TEST_F(SessionInputTest, TapAndJoystickReachTheServer) {
-  peers::RenderingServer server("127.0.9.22", kSessionPort);
+  peers::RenderingServer server("127.0.9.22", 0);
+  testsupport::useSessionPort(server.port());
   platform::UserDefaults::standard().setString("QuilmJoystickControl", "1");
   connect(server);
   window->touchBegan(1, {10, 20});
@@ -112,7 +116,8 @@ TEST_F(SessionInputTest, TapAndJoystickReachTheServer) {
 }
 
 TEST_F(SessionInputTest, RecognizersComeBackAfterTheCountdownOnlyOutsideMultiTouch) {
-  peers::RenderingServer server("127.0.9.23", kSessionPort);
+  peers::RenderingServer server("127.0.9.23", 0);
+  testsupport::useSessionPort(server.port());
   server.setGreeting(peers::ServerScript().command("rm"));
   makeView();
   startAgainst(server);
@@ -130,7 +135,8 @@ TEST_F(SessionInputTest, RecognizersComeBackAfterTheCountdownOnlyOutsideMultiTou
 }
 
 TEST_F(SessionInputTest, BrowserControlsReachTheServerThroughTheBrowserFace) {
-  peers::RenderingServer server("127.0.10.2", kSessionPort);
+  peers::RenderingServer server("127.0.10.2", 0);
+  testsupport::useSessionPort(server.port());
   connect(server);
   RemoteBrowserProtocol& face = *view;
   face.sendKeyTyped("a");

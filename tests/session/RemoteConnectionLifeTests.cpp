@@ -2,12 +2,15 @@
 // inactivity reminder and its countdown on the manual clock, and every end reason reported once.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "tests/peers/ProductWebService.h"
 #include "common/ServiceHost.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/audio/SystemSound.h"
 #include "platform/foundation/Clock.h"
 #include "tests/session/SessionViewFixture.h"
+#include "tests/support/SessionPort.h"
 
 using namespace tandor;
 using namespace sessiontest;
@@ -48,9 +51,32 @@ TEST(RemoteConnectionSettings, PortFollowsThePortSetting) {
   for (const auto& c : cases) EXPECT_EQ(RemoteConnection::portFor(c.setting), c.port);
 }
 
+// TANDOR_SESSION_PORT, when it holds a port number, takes the place of the stored setting's port.
+TEST(RemoteConnectionSettings, AChosenSessionPortInTheEnvironmentOvertakesTheSetting) {
+  testsupport::TempHome home;
+  platform::UserDefaults::standard().setInteger("QuilmPortValue", 2);
+  struct Case {
+    const char* chosen;  // nullptr: not set
+    int port;
+  };
+  const Case cases[] = {{nullptr, 443}, {"5000", 5000}, {"65535", 65535}, {"", 443},     {"0", 443},
+                        {"65536", 443}, {"-80", 443},   {"80x", 443},     {"x80", 443}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen ? c.chosen : "(not set)");
+    if (c.chosen) {
+      ::setenv("TANDOR_SESSION_PORT", c.chosen, 1);
+    } else {
+      ::unsetenv("TANDOR_SESSION_PORT");
+    }
+    EXPECT_EQ(RemoteConnection::sessionPort(), c.port);
+  }
+  ::unsetenv("TANDOR_SESSION_PORT");
+}
+
 TEST_F(SessionViewTest, PingsEverySecondAndEndsWhenNoByteCameWithinThirtySeconds) {
   platform::ManualClock clock;
-  peers::RenderingServer server("127.0.8.3", kSessionPort);
+  peers::RenderingServer server("127.0.8.3", 0);
+  testsupport::useSessionPort(server.port());
   makeView();
   startAgainst(server);
   ASSERT_TRUE(waitFor([&] { return !server.sessions().empty() && server.sessions()[0].header; }));
@@ -72,7 +98,8 @@ TEST_F(SessionViewTest, PingsEverySecondAndEndsWhenNoByteCameWithinThirtySeconds
 
 TEST_F(SessionViewTest, AByteWithinThirtySecondsKeepsTheSession) {
   platform::ManualClock clock;
-  peers::RenderingServer server("127.0.8.4", kSessionPort);
+  peers::RenderingServer server("127.0.8.4", 0);
+  testsupport::useSessionPort(server.port());
   makeView();
   startAgainst(server);
   ASSERT_TRUE(waitFor([&] { return !server.sessions().empty() && server.sessions()[0].header; }));
@@ -86,7 +113,8 @@ TEST_F(SessionViewTest, AByteWithinThirtySecondsKeepsTheSession) {
 
 TEST_F(SessionViewTest, InactivityShowsTheReminderAndTheCountdownEndsTheSessionUnlessTouched) {
   platform::ManualClock clock;
-  peers::RenderingServer server("127.0.8.5", kSessionPort);
+  peers::RenderingServer server("127.0.8.5", 0);
+  testsupport::useSessionPort(server.port());
   server.setGreeting(peers::ServerScript().command("ui").command("later"));
   makeView();
   ASSERT_EQ(view->inactiveTimeout(), 600);
@@ -129,7 +157,8 @@ TEST_F(SessionViewTest, InactivityShowsTheReminderAndTheCountdownEndsTheSessionU
 
 TEST_F(SessionViewTest, TheServersReminderCommandStartsTheCountdownAtOnce) {
   platform::ManualClock clock;
-  peers::RenderingServer server("127.0.8.6", kSessionPort);
+  peers::RenderingServer server("127.0.8.6", 0);
+  testsupport::useSessionPort(server.port());
   server.setGreeting(peers::ServerScript().command("rm"));
   makeView();
   startAgainst(server);
@@ -156,7 +185,8 @@ TEST_F(SessionViewTest, EachEndIsReportedOnceWithItsReason) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     delegate = {};
-    peers::RenderingServer server("127.0.8." + std::to_string(address++), kSessionPort);
+    peers::RenderingServer server("127.0.8." + std::to_string(address++), 0);
+    testsupport::useSessionPort(server.port());
     makeView();
     if (!c.script.steps().empty()) server.play(c.script);
     startAgainst(server);
@@ -191,7 +221,8 @@ TEST_F(SessionViewTest, AFailedSessionRequestEndsWithConnectionFailed) {
 }
 
 TEST_F(SessionViewTest, TheSessionRequestLeadsToTheRenderingServer) {
-  peers::RenderingServer server("127.0.8.41", kSessionPort);
+  peers::RenderingServer server("127.0.8.41", 0);
+  testsupport::useSessionPort(server.port());
   peers::ProductWebService service("127.0.8.41");
   service.setProfileReply("{\"h\":\"127.0.8.41\",\"u\":\"me\"}");
   setServiceHost(service.hostAndPort());
@@ -209,7 +240,8 @@ TEST_F(SessionViewTest, ADelegateThatLetsGoOfTheViewInsideTheEndCallIsSafe) {
       owner->reset();
     }
   } releasing;
-  peers::RenderingServer server("127.0.8.42", kSessionPort);
+  peers::RenderingServer server("127.0.8.42", 0);
+  testsupport::useSessionPort(server.port());
   server.play(peers::ServerScript().packet(9, "bad").command("ui"));
   makeView();
   std::weak_ptr<UIRemoteViewBrowser> watched = view;

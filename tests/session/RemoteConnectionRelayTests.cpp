@@ -9,6 +9,7 @@
 
 #include "tests/session/SessionViewFixture.h"
 #include "tests/support/OneConnectionPeer.h"
+#include "tests/support/SessionPort.h"
 
 using namespace tandor;
 using namespace sessiontest;
@@ -57,7 +58,8 @@ TEST_F(SessionViewTest, ARelayedConnectionCarriesDataBothWaysAndReportsItsEnd) {
     asio::read(socket, asio::buffer(buffer));
     asio::write(socket, asio::buffer(std::string("echo:") + std::string(buffer, 5)));
   });
-  peers::RenderingServer server("127.0.8.50", kSessionPort);
+  peers::RenderingServer server("127.0.8.50", 0);
+  testsupport::useSessionPort(server.port());
   server.play(peers::ServerScript().command("xr7;127.0.0.1;" + std::to_string(echo.port())));
   makeView();
   startAgainst(server);
@@ -73,7 +75,8 @@ TEST_F(SessionViewTest, ARelayedConnectionCarriesDataBothWaysAndReportsItsEnd) {
 }
 
 TEST_F(SessionViewTest, ARefusedRelayTargetGivesConnectionFailed) {
-  peers::RenderingServer server("127.0.8.51", kSessionPort);
+  peers::RenderingServer server("127.0.8.51", 0);
+  testsupport::useSessionPort(server.port());
   server.play(peers::ServerScript().command("xr9;127.0.0.1;" + std::to_string(testsupport::closedLoopbackPort())));
   makeView();
   startAgainst(server);
@@ -84,7 +87,8 @@ TEST_F(SessionViewTest, ARefusedRelayTargetGivesConnectionFailed) {
 TEST_F(SessionViewTest, DnsQueriesGoToTheResolverAndTheRepliesBackWithTheirPorts) {
   FakeResolver resolver("127.0.8.52", 2);
   DnsProxy::setResolver("127.0.8.52", resolver.port());
-  peers::RenderingServer server("127.0.8.52", kSessionPort);
+  peers::RenderingServer server("127.0.8.52", 0);
+  testsupport::useSessionPort(server.port());
   // The port prefix arrives split, the second query in three pieces.
   server.play(peers::ServerScript()
                   .packet(7, be32(5353) + "query-one", {4, 5})

@@ -10,6 +10,7 @@
 #include "tests/session/SessionViewFixture.h"
 #include "tests/session/fixture/VideoFixture.h"
 #include "tests/support/AudioFixtures.h"
+#include "tests/support/SessionPort.h"
 
 using namespace tandor;
 using namespace sessiontest;
@@ -45,7 +46,8 @@ bool near(Rgb actual, videofixture::Rgb expected, int tolerance = 12) {
 }  // namespace
 
 TEST_F(SessionViewTest, TheRoadFromHeaderToPicturesAndSound) {
-  peers::RenderingServer server("127.0.8.1", kSessionPort);
+  peers::RenderingServer server("127.0.8.1", 0);
+  testsupport::useSessionPort(server.port());
   platform::Cookie cookie;
   cookie.name = "sid";
   cookie.value = "42";
@@ -133,7 +135,8 @@ TEST_F(SessionViewTest, TheRoadFromHeaderToPicturesAndSound) {
 }
 
 TEST_F(SessionViewTest, EveryDrawingStartSendsTheCookiesAndStartsTheSessionAgain) {
-  peers::RenderingServer server("127.0.8.2", kSessionPort);
+  peers::RenderingServer server("127.0.8.2", 0);
+  testsupport::useSessionPort(server.port());
   makeView();
   // An empty drawing start is complete at once, without waiting for a further byte.
   server.play(peers::ServerScript().packet(1, ""));
@@ -146,7 +149,8 @@ TEST_F(SessionViewTest, EveryDrawingStartSendsTheCookiesAndStartsTheSessionAgain
 }
 
 TEST_F(SessionViewTest, VideoEndCommandStopsTheDecoderAndTheNextVideoStartsANewOne) {
-  peers::RenderingServer server("127.0.8.7", kSessionPort);
+  peers::RenderingServer server("127.0.8.7", 0);
+  testsupport::useSessionPort(server.port());
   auto video = videofixture::encodeSolidColours(std::vector<videofixture::Rgb>(100, {20, 200, 40}), 64, 48, 25);
   makeView();
   server.play(peers::ServerScript().command("ve").command("first"));

@@ -8,6 +8,7 @@
 #include "tests/session/SessionViewFixture.h"
 #include "tests/session/fixture/VideoFixture.h"
 #include "tests/support/AudioFixtures.h"
+#include "tests/support/SessionPort.h"
 
 using namespace tandor;
 using namespace sessiontest;
@@ -40,7 +41,8 @@ std::string concatenated(const std::vector<audiotest::Bytes>& packets) {
 }  // namespace
 
 TEST_F(SessionViewTest, AReleasedViewEndsOnTheMainThreadAndLeavesNoThread) {
-  peers::RenderingServer server("127.0.10.1", kSessionPort);
+  peers::RenderingServer server("127.0.10.1", 0);
+  testsupport::useSessionPort(server.port());
   makeView();
   startAgainst(server);
   ASSERT_TRUE(waitFor([&] { return !server.sessions().empty() && server.sessions()[0].header; }));

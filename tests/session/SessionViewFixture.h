@@ -1,6 +1,6 @@
 #pragma once
 // A session view against the scripted rendering server on a loopback address: a fresh home, the
-// session port 40124 chosen by `QuilmPortValue`, an active application, and a delegate that
+// session pointed at the server's free port, an active application, and a delegate that
 // records what the session view reports and, as the browser screen does, hands every unhandled
 // command back to the session view.
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "platform/ui/Application.h"
 #include "session/UIRemoteViewBrowser.h"
 #include "tests/peers/RenderingServer.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 
 namespace peers {
@@ -22,8 +23,6 @@ inline void PrintTo(const ReceivedMessage& message, std::ostream* out) { *out <<
 }  // namespace peers
 
 namespace sessiontest {
-
-inline constexpr unsigned short kSessionPort = 40124;
 
 struct RecordingDelegate : tandor::RemoteConnectionDelegate {
   std::vector<std::string> commands;
@@ -47,7 +46,7 @@ struct FixedTab : tandor::SessionTab {
 };
 
 inline bool waitFor(const std::function<bool()>& condition) {
-  return platform::RunLoop::main().runUntil(condition, std::chrono::seconds(10));
+  return platform::RunLoop::main().runUntil(condition, testsupport::kPatience);
 }
 
 // The messages of the server's latest session, pings left out.

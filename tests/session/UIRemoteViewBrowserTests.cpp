@@ -6,6 +6,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Pasteboard.h"
 #include "tests/session/SessionViewFixture.h"
+#include "tests/support/SessionPort.h"
 
 using namespace tandor;
 using namespace sessiontest;
@@ -42,7 +43,8 @@ class NotificationLog {
 }  // namespace
 
 TEST_F(SessionViewTest, ServerBrowserCommandsBecomeNotificationsCookiesAndState) {
-  peers::RenderingServer server("127.0.8.60", kSessionPort);
+  peers::RenderingServer server("127.0.8.60", 0);
+  testsupport::useSessionPort(server.port());
   makeView();
   NotificationLog log(static_cast<const void*>(view.get()));
   view->setHidden(true);
@@ -100,7 +102,8 @@ TEST_F(SessionViewTest, ServerBrowserCommandsBecomeNotificationsCookiesAndState)
 }
 
 TEST_F(SessionViewTest, NavigationTabsAndTheClipboardGoOutAsCommands) {
-  peers::RenderingServer server("127.0.8.61", kSessionPort);
+  peers::RenderingServer server("127.0.8.61", 0);
+  testsupport::useSessionPort(server.port());
   makeView();
   startAgainst(server);
   ASSERT_TRUE(waitFor([&] { return !server.sessions().empty() && server.sessions()[0].header; }));
@@ -122,7 +125,8 @@ TEST_F(SessionViewTest, NavigationTabsAndTheClipboardGoOutAsCommands) {
 }
 
 TEST_F(SessionViewTest, TheServersClipboardCommandFillsThePasteboard) {
-  peers::RenderingServer server("127.0.8.62", kSessionPort);
+  peers::RenderingServer server("127.0.8.62", 0);
+  testsupport::useSessionPort(server.port());
   server.play(peers::ServerScript().command("cbfrom the server"));
   makeView();
   startAgainst(server);
@@ -131,7 +135,8 @@ TEST_F(SessionViewTest, TheServersClipboardCommandFillsThePasteboard) {
 }
 
 TEST_F(SessionViewTest, RemoteTabsAndServerMessagesStayFewWhateverTheServerSends) {
-  peers::RenderingServer server("127.0.8.91", kSessionPort);
+  peers::RenderingServer server("127.0.8.91", 0);
+  testsupport::useSessionPort(server.port());
   makeView();
   NotificationLog log(static_cast<const void*>(view.get()));
   startAgainst(server);

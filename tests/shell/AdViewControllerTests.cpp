@@ -11,6 +11,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "shell/AdViewController.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -62,7 +63,7 @@ class BannerStripTest : public ::testing::Test {
   }
   // Runs the main run loop until the house-ad fetch has ended.
   bool fetchEnded() {
-    return platform::RunLoop::main().runUntil([&] { return !strip->isFetchingHouseAdPicture(); });
+    return platform::RunLoop::main().runUntil([&] { return !strip->isFetchingHouseAdPicture(); }, testsupport::kPatience);
   }
 
   testsupport::TempHome home;
@@ -296,7 +297,7 @@ TEST_F(BannerStripTest, StalledPictureServerTimesOutAsAFailedFetch) {
   makeStrip();
   strip->setHouseAdURL(server.url("/house.png"));
   strip->showAds();  // returns at once: the main run loop keeps running meanwhile
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return server.requests().size() == 1; }));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return server.requests().size() == 1; }, testsupport::kPatience));
   EXPECT_TRUE(strip->isFetchingHouseAdPicture());
   clock.advanceSeconds(kHouseAdFetchTimeoutSeconds);
   EXPECT_FALSE(strip->isFetchingHouseAdPicture());
@@ -396,7 +397,7 @@ TEST_F(BannerStripTest, ReferralAddressOpensTheLastAddressThatRedirected) {
   auto& app = platform::Application::shared();
   auto opened = app.openedURLs().size();
   strip->openReferralURL(server.url("/a"));
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return app.openedURLs().size() > opened; }));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return app.openedURLs().size() > opened; }, testsupport::kPatience));
   EXPECT_EQ(app.openedURLs().back(), server.url("/b"));
   EXPECT_EQ(server.requests().size(), 3u);
 }

@@ -12,6 +12,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/Window.h"
 #include "shell/Nelvora.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -164,7 +165,7 @@ TEST_F(RatingPromptTest, ThirdActivationADayLaterWithThreeEventsPromptsOnlyWhenO
 
 TEST_F(RatingPromptTest, OnlineTestAsksTheOutsideAddressBypassingTheCache) {
   promptNow();
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !onlineServer.requests().empty(); }));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !onlineServer.requests().empty(); }, testsupport::kPatience));
   auto request = onlineServer.requests()[0];
   EXPECT_EQ(request.target, "/online");
   EXPECT_EQ(request.header("Cache-Control"), "no-cache");

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "tests/support/Patience.h"
 
 namespace testsupport {
 
@@ -15,7 +16,7 @@ namespace testsupport {
 // late with only needs more real time.
 inline bool stepClockUntil(platform::ManualClock& clock, const std::function<bool()>& done, double step,
                            double clockLimit) {
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto giveUp = std::chrono::steady_clock::now() + kPatience;
   for (double t = 0; t < clockLimit || std::chrono::steady_clock::now() < giveUp; t += step) {
     if (platform::RunLoop::main().runUntil(done, std::chrono::milliseconds(5))) return true;
     clock.advanceSeconds(step);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 namespace windowtests {
@@ -18,6 +19,14 @@ constexpr double kServerStartSeconds = 30;
 bool displayNumberFree(int number) {
   std::string n = std::to_string(number);
   return !std::filesystem::exists("/tmp/.X11-unix/X" + n) && !std::filesystem::exists("/tmp/.X" + n + "-lock");
+}
+
+// Whether the display's lock file names `server`: the X server that wins a number writes its
+// process id there before it takes connections, so a display that answers is ours only then.
+bool displayHeldBy(int number, pid_t server) {
+  std::ifstream lock("/tmp/.X" + std::to_string(number) + "-lock");
+  long pid = 0;
+  return lock >> pid && pid == server;
 }
 
 // The first window below `parent` titled `title` that is shown, or 0.
@@ -55,7 +64,7 @@ VirtualDisplay::VirtualDisplay() {
     int number = first + attempt;
     if (!displayNumberFree(number)) continue;
     std::string name = ":" + std::to_string(number);
-    server_ = std::make_unique<ChildProcess>(
+    server_ = std::make_unique<testsupport::ChildProcess>(
         std::vector<std::string>{kServer, name, "-screen", "0", "1024x1280x24", "-nolisten", "tcp", "-noreset"},
         std::map<std::string, std::string>{}, folder_.path() / ("server" + std::to_string(number) + ".log"));
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kServerStartSeconds);
@@ -63,9 +72,8 @@ VirtualDisplay::VirtualDisplay() {
       if ((display_ = XOpenDisplay(name.c_str()))) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    // A server of another test that took the number first answers too; ours then ends at once.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    if (display_ && !server_->running()) {
+    // A server of another test that took the number first answers too; ours then ends.
+    if (display_ && !displayHeldBy(number, server_->pid())) {
       XCloseDisplay(display_);
       display_ = nullptr;
     }

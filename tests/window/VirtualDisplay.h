@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/support/TempHome.h"
-#include "tests/window/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 typedef struct _XDisplay Display;
 
@@ -55,7 +55,7 @@ class VirtualDisplay {
   void sync();
 
   testsupport::TempHome folder_;
-  std::unique_ptr<ChildProcess> server_;
+  std::unique_ptr<testsupport::ChildProcess> server_;
   std::string name_;
   std::string error_;
   Display* display_ = nullptr;

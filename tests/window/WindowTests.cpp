@@ -20,6 +20,7 @@
 namespace windowtests {
 namespace {
 
+using testsupport::ChildProcess;
 using testsupport::TestHttpRequest;
 using testsupport::TestHttpResponse;
 

@@ -8,6 +8,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/Window.h"
 #include "tests/peers/SuggestionFeed.h"
+#include "tests/support/Patience.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ class SuggestionControllerTest : public ::testing::Test {
     controller->setSearchURL("http://search.test/?q=");
   }
   bool runUntil(const std::function<bool()>& predicate) {
-    return platform::RunLoop::main().runUntil(predicate, platform::seconds(20));
+    return platform::RunLoop::main().runUntil(predicate, testsupport::kPatience);
   }
   std::vector<std::string> rows() {
     std::vector<std::string> out;

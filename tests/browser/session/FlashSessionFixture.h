@@ -1,7 +1,7 @@
 #pragma once
 // The browser screen with a remote session: the screen's fixture (one web engine per program),
 // a scripted rendering server and the product's web service on a loopback address of the
-// test's own (the session port is fixed by `QuilmPortValue` 7), the manual clock, and helpers
+// test's own (the server listens on a free port, which the session is pointed at), the manual clock, and helpers
 // that read what the server received and what the screen's overlay says.
 #include <gtest/gtest.h>
 
@@ -18,10 +18,9 @@
 #include "tests/browser/BrowserScreenFixture.h"
 #include "tests/peers/ProductWebService.h"
 #include "tests/peers/RenderingServer.h"
+#include "tests/support/SessionPort.h"
 
 namespace sessiontests {
-
-inline constexpr unsigned short kSessionPort = 40124;
 
 // Pages with and without plug-in content.
 inline testsupport::TestHttpServer& pluginSite() {
@@ -57,7 +56,8 @@ class FlashSessionTest : public browsertests::BrowserScreenTest {
 
   // The rendering server and the web service on `address`; the service hands out that server.
   void serve(const std::string& address) {
-    renderer = std::make_unique<peers::RenderingServer>(address, kSessionPort);
+    renderer = std::make_unique<peers::RenderingServer>(address, 0);
+    testsupport::useSessionPort(renderer->port());
     service = std::make_unique<peers::ProductWebService>(address, 0);
     service->setProfileReply(
         platform::Value(platform::Dictionary{{"h", platform::Value(address)}, {"appid", platform::Value("test")}})

@@ -11,6 +11,7 @@
 #include "tests/browser/settings/SettingsScreenFixture.h"
 #include "tests/peers/RenderingServer.h"
 #include "tests/support/OneConnectionPeer.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TestHttpServer.h"
 
 namespace {
@@ -39,11 +40,11 @@ class DiagnosticTest : public SettingsScreenTest {
   // Carries the run through its echoing port to the end.
   void finish(tandor::NetworkTest& test) {
     auto& loop = platform::RunLoop::main();
-    ASSERT_TRUE(loop.runUntil([&] { return test.phase() == 7 && test.currentPercentage() >= 57; }));
+    ASSERT_TRUE(loop.runUntil([&] { return test.phase() == 7 && test.currentPercentage() >= 57; }, testsupport::kPatience));
     for (int block = 0; block < tandor::NetworkTest::kBlockCount; ++block) {
       clock.advanceSeconds(tandor::NetworkTest::kPingInterval);
     }
-    ASSERT_TRUE(loop.runUntil([&] { return lastAlert() && lastAlert()->tag() == 2; }));
+    ASSERT_TRUE(loop.runUntil([&] { return lastAlert() && lastAlert()->tag() == 2; }, testsupport::kPatience));
   }
 
   std::atomic<int> replies{0};
@@ -96,7 +97,7 @@ TEST_F(DiagnosticTest, ProgressMessageTruncatesThePercentage) {
 
 TEST_F(DiagnosticTest, CancelAbortsAndShowsNoResults) {
   auto& test = start();
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return test.phase() >= 7; }));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return test.phase() >= 7; }, testsupport::kPatience));
   lastAlert()->answer(0);
   EXPECT_FALSE(settings->networkTest());
   EXPECT_FALSE(settings->networkTestProgress());

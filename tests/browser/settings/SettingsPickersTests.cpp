@@ -12,6 +12,8 @@
 #include "platform/ui/Device.h"
 #include "session/UIRemoteViewBrowser.h"
 #include "tests/peers/RenderingServer.h"
+#include "tests/support/Patience.h"
+#include "tests/support/SessionPort.h"
 #include "tests/support/TempHome.h"
 
 namespace {
@@ -99,13 +101,14 @@ TEST(TimezonePicker, TheNextSessionCarriesTheChosenZone) {
   EXPECT_EQ(defaults().stringForKey("QuilmTimezone"), "Default");
   picker.pickerView()->userSelectRow(5, 0);
 
-  peers::RenderingServer server("127.0.22.2", 40124);
+  peers::RenderingServer server("127.0.22.2", 0);
+  testsupport::useSessionPort(server.port());
   defaults().setInteger("QuilmPortValue", 7);
   platform::Application::shared().launch();
   auto session = std::make_shared<tandor::UIRemoteViewBrowser>(platform::Rect(0, 0, 1024, 768));
   session->start({{"h", server.address()}, {"appid", "test"}});
   ASSERT_TRUE(platform::RunLoop::main().runUntil(
-      [&] { return !server.sessions().empty() && server.sessions().back().header.has_value(); }, std::chrono::seconds(10)));
+      [&] { return !server.sessions().empty() && server.sessions().back().header.has_value(); }, testsupport::kPatience));
   auto lines = server.sessions().back().headerLines;
   auto tz = std::find_if(lines.begin(), lines.end(), [](const auto& line) { return line.first == "tz"; });
   ASSERT_NE(tz, lines.end());

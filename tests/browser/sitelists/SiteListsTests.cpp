@@ -10,6 +10,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Device.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -174,7 +175,7 @@ TEST_F(BlackListManagerTest, TheListIsFetchedAtMostEverySixHoursWithBothCookies)
   platform::ManualClock clock;
   auto& loop = platform::RunLoop::main();
   fetching.fetchUpdatedBlacklistAsync();
-  ASSERT_TRUE(loop.runUntil([&] { return BlackListManager::isURLinBlackList("http://fetched.example/"); }, platform::seconds(20)));
+  ASSERT_TRUE(loop.runUntil([&] { return BlackListManager::isURLinBlackList("http://fetched.example/"); }, testsupport::kPatience));
   ASSERT_EQ(listServer.requests().size(), 1u);
   EXPECT_EQ(listServer.requests()[0].target, "/downloader/brislingblacklistiphonev2.txt");
   auto cookie = listServer.requests()[0].header("Cookie").value_or("");
@@ -185,7 +186,7 @@ TEST_F(BlackListManagerTest, TheListIsFetchedAtMostEverySixHoursWithBothCookies)
   fetching.fetchUpdatedBlacklistAsync();
   clock.advanceSeconds(2);
   fetching.fetchUpdatedBlacklistAsync();
-  ASSERT_TRUE(loop.runUntil([&] { return listServer.requests().size() == 2; }, platform::seconds(20)));
+  ASSERT_TRUE(loop.runUntil([&] { return listServer.requests().size() == 2; }, testsupport::kPatience));
 }
 
 }  // namespace

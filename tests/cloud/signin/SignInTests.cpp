@@ -11,6 +11,7 @@
 #include "platform/ui/Screen.h"
 #include "tests/peers/BoxService.h"
 #include "tests/peers/GoogleDocsService.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 
 namespace tandor {
@@ -28,7 +29,7 @@ class SignInTest : public ::testing::Test {
     platform::Screen::main().setScale(1);
   }
   bool runUntil(const std::function<bool()>& predicate) {
-    return platform::RunLoop::main().runUntil(predicate, platform::seconds(30));
+    return platform::RunLoop::main().runUntil(predicate, testsupport::kPatience);
   }
   static unsigned keychainMode() {
     struct stat info {};

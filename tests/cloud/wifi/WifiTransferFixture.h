@@ -16,6 +16,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/AlertView.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 
 namespace tandor::testing {
@@ -47,8 +48,7 @@ class WifiTransferTest : public ::testing::Test {
   // Starts the server and waits for its address report.
   void start() {
     ASSERT_TRUE(provider->startServer());
-    ASSERT_TRUE(platform::RunLoop::main().runUntil([] { return !platform::AlertView::shownAlerts().empty(); },
-                                                   platform::seconds(10)));
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([] { return !platform::AlertView::shownAlerts().empty(); }, testsupport::kPatience));
     platform::AlertView::clearShownAlerts();
   }
   std::string url(const std::string& path) const {
@@ -57,7 +57,7 @@ class WifiTransferTest : public ::testing::Test {
   platform::HttpResult get(const std::string& path) { return platform::HttpClient::performSynchronously({.url = url(path)}); }
   // Runs the main run loop until `count` notifications were posted.
   bool waitForPosts(std::size_t count) {
-    return platform::RunLoop::main().runUntil([&] { return posted.size() >= count; }, platform::seconds(10));
+    return platform::RunLoop::main().runUntil([&] { return posted.size() >= count; }, testsupport::kPatience);
   }
   static void write(const std::filesystem::path& path, std::string_view text) {
     std::filesystem::create_directories(path.parent_path());

@@ -11,6 +11,7 @@
 #include "platform/net/HttpServer.h"
 #include "platform/net/PercentEncoding.h"
 #include "tests/cloud/wifi/WifiTransferFixture.h"
+#include "tests/support/Patience.h"
 
 namespace tandor::testing {
 
@@ -78,7 +79,7 @@ TEST_F(WifiTransferTest, UploadsThatStoreNothingAreAnsweredAsErrorsAndReportedAs
     EXPECT_EQ(response.substr(9, 3), c.status) << response;
     EXPECT_NE(response.find("The upload failed."), std::string::npos);
     ASSERT_TRUE(platform::RunLoop::main().runUntil(
-        [&] { return !posted.empty() && posted.back() == ListProviderUpdateNotification; }, platform::seconds(10)));
+        [&] { return !posted.empty() && posted.back() == ListProviderUpdateNotification; }, testsupport::kPatience));
     bool toldFailed = false;
     for (const auto& post : posted) {
       EXPECT_EQ(post.find("was uploaded"), std::string::npos) << post;

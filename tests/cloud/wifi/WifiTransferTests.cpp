@@ -9,6 +9,7 @@
 #include "platform/net/HttpServer.h"
 #include "platform/net/ServiceAdvertiser.h"
 #include "tests/cloud/wifi/WifiTransferFixture.h"
+#include "tests/support/Patience.h"
 
 namespace tandor::testing {
 
@@ -196,8 +197,7 @@ TEST_F(WifiTransferTest, CurlUploadsTwoFilesInOneFormWithoutAPageFirst) {
 
 TEST_F(WifiTransferTest, StartAndStopTellTheUser) {
   ASSERT_TRUE(provider->startServer());
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([] { return !platform::AlertView::shownAlerts().empty(); },
-                                                 platform::seconds(10)));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([] { return !platform::AlertView::shownAlerts().empty(); }, testsupport::kPatience));
   auto started = takeAlerts();
   ASSERT_EQ(started.size(), 1u);
   EXPECT_TRUE(started[0] == "WiFi Transfer|Wifi: No Connection!\n" ||
@@ -270,7 +270,7 @@ TEST(InterfaceAddresses, TheDefaultRouteOfTheLowestMetricNamesItsInterface) {
 TEST(ServiceAdvertising, TheServiceIsRegisteredWhenADaemonAnswers) {
   platform::ServiceAdvertiser advertiser(WifiTransferProvider::kServiceType, "Tandor test", 18080);
   if (!advertiser.hasDaemon()) GTEST_SKIP() << "no Avahi daemon answers on this machine; nothing to advertise to";
-  EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return advertiser.isEstablished(); }, platform::seconds(10)));
+  EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return advertiser.isEstablished(); }, testsupport::kPatience));
 }
 
 }  // namespace tandor::testing

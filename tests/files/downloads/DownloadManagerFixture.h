@@ -13,6 +13,7 @@
 #include "platform/net/BandwidthLimit.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/AlertView.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -63,9 +64,7 @@ class DownloadManagerTest : public ::testing::Test {
     }
     return nullptr;
   }
-  bool waitUntil(const std::function<bool()>& condition, double seconds = 15) {
-    return platform::RunLoop::main().runUntil(condition, platform::seconds(seconds));
-  }
+  bool waitUntil(const std::function<bool()>& condition) { return platform::RunLoop::main().runUntil(condition, testsupport::kPatience); }
   // Starts a download whose first answer is cut after 250000 bytes; answers its entry once the
   // cut has failed it.
   std::shared_ptr<DownloadObject> downloadCutOnce(const std::string& path, const std::string& name) {

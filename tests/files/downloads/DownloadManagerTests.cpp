@@ -126,7 +126,7 @@ TEST_F(DownloadManagerTest, CellularDownloadsAreThrottledWithAWarning) {
   ASSERT_TRUE(waitUntil([&] { return entry->bytesReceived > 0; }));
   auto start = std::chrono::steady_clock::now();
   auto startBytes = entry->bytesReceived;
-  waitUntil([&] { return std::chrono::steady_clock::now() - start >= std::chrono::seconds(2); }, 5);
+  platform::RunLoop::main().runFor(std::chrono::seconds(2));  // a window to measure the rate over
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   double rate = (entry->bytesReceived - startBytes) / seconds;
   // 17,476 B/s with a burst of one piece: far below the megabytes per second of loopback.

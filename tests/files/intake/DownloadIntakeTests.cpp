@@ -1,6 +1,7 @@
 #include "common/TextPrompt.h"
 #include "platform/foundation/Files.h"
 #include "tests/files/FileManagerFixture.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TestHttpServer.h"
 
 namespace tandor::testing {
@@ -50,15 +51,14 @@ class DownloadIntakeTest : public FileManagerFixture {
   }
   TextPrompt* prompt() const { return dynamic_cast<TextPrompt*>(manager->presentedViewController()); }
   bool waitForPrompt() {
-    return platform::RunLoop::main().runUntil([&] { return prompt() != nullptr; }, platform::seconds(30));
+    return platform::RunLoop::main().runUntil([&] { return prompt() != nullptr; }, testsupport::kPatience);
   }
   void answer(const std::string& name) {
     prompt()->textControl()->setText(name);
     prompt()->okaySelected();
   }
   bool waitForDownloads() {
-    return platform::RunLoop::main().runUntil([&] { return manager->downloadListProvider()->downloads().empty(); },
-                                              platform::seconds(15));
+    return platform::RunLoop::main().runUntil([&] { return manager->downloadListProvider()->downloads().empty(); }, testsupport::kPatience);
   }
   fs::path downloads() const { return DownloadManager::downloadsFolder(); }
 
@@ -127,8 +127,7 @@ TEST_F(DownloadIntakeTest, AudioAndPlaylistAddressesAreResolvedInTheHiddenWebVie
   ASSERT_TRUE(waitForDownloads());
   EXPECT_EQ(readText(downloads() / "song.mp3"), std::string(4000, '\xff'));
   // The empty page that ends the media load asks for no second name.
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !manager->webview()->isLoading(); },
-                                                 platform::seconds(30)));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !manager->webview()->isLoading(); }, testsupport::kPatience));
   platform::RunLoop::main().poll();
   EXPECT_FALSE(prompt()) << prompt()->initText();
 

@@ -11,6 +11,7 @@
 #include "session/decoding/YUVRGBGLView.h"
 #include "tests/media/engine/MediaFiles.h"
 #include "tests/media/engine/RecordingDisplay.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -34,10 +35,10 @@ class MovieDecoder2Test : public testing::Test {
     return engine;
   }
   // Plays until the display hears of the end; answers whether it did in time.
-  bool playToTheEnd(MovieDecoder2& engine, std::chrono::seconds limit = std::chrono::seconds(20)) {
+  bool playToTheEnd(MovieDecoder2& engine) {
     const int before = display->finished;
     engine.play();
-    return RunLoop::main().runUntil([&] { return display->finished > before; }, limit);
+    return RunLoop::main().runUntil([&] { return display->finished > before; }, testsupport::kPatience);
   }
   std::filesystem::path file(const std::string& name) { return home.path() / name; }
 
@@ -120,10 +121,10 @@ TEST_F(MovieDecoder2Test, InputsThatCannotPlayEndWithoutStartingAndCanBeTriedAga
   for (const auto& path : {file("missing.mkv"), file("sound.ac3")}) {
     display = std::make_shared<RecordingDisplay>();
     auto engine = engineFor(path);
-    ASSERT_TRUE(playToTheEnd(*engine, std::chrono::seconds(60))) << path;
+    ASSERT_TRUE(playToTheEnd(*engine)) << path;
     EXPECT_EQ(display->started, 0);
     EXPECT_FALSE(engine->isPlaying());
-    ASSERT_TRUE(playToTheEnd(*engine, std::chrono::seconds(60))) << path;
+    ASSERT_TRUE(playToTheEnd(*engine)) << path;
     EXPECT_EQ(display->finished, 2);
   }
 }
@@ -227,14 +228,14 @@ TEST_F(MovieDecoder2ControlTest, PauseResumesWhereItStoppedAndStopStartsAgainAtZ
   const double pausedAt = engine->currentPlaybackTime();
   EXPECT_GT(pausedAt, 1.0);
   engine->play();
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !display->colours.empty() && display->colours.back() >= 1; }));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !display->colours.empty() && display->colours.back() >= 1; }, testsupport::kPatience));
   EXPECT_GE(engine->currentPlaybackTime(), pausedAt - 0.3);
   engine->stop();
   display->colours.clear();
   engine->play();
   // The view first still shows the paused picture, then the first colour again.
   EXPECT_TRUE(RunLoop::main().runUntil(
-      [&] { return std::find(display->colours.begin(), display->colours.end(), 0) != display->colours.end(); }));
+      [&] { return std::find(display->colours.begin(), display->colours.end(), 0) != display->colours.end(); }, testsupport::kPatience));
 }
 
 TEST_F(MovieDecoder2ControlTest, StopEndsPromptlyAtAnyPointManyTimesOver) {

@@ -12,6 +12,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Screen.h"
 #include "platform/web/WebView.h"
+#include "tests/support/Patience.h"
 #include "tests/support/RecordingWebViewDelegate.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestHttpServer.h"
@@ -58,9 +59,7 @@ class WebViewTest : public ::testing::Test {
     platform::RunLoop::main().poll();
   }
 
-  bool runUntil(const std::function<bool()>& predicate, double timeoutSeconds = 20) {
-    return platform::RunLoop::main().runUntil(predicate, platform::seconds(timeoutSeconds));
-  }
+  bool runUntil(const std::function<bool()>& predicate) { return platform::RunLoop::main().runUntil(predicate, testsupport::kPatience); }
   // Waits until `count` loads in all have ended (finished or failed).
   bool waitForEnds(int count) {
     return runUntil([&] { return delegate.ends() >= count; });

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "session/decoding/WorkerThread.h"
+#include "tests/support/Patience.h"
 
 namespace tandor {
 namespace {
@@ -78,7 +79,7 @@ TEST(BlockQueueReader, CloseWakesTheWaitingReadAndDropsLaterBlocks) {
     done = true;
   });
   reader.enqueue({7});
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return done.load(); }, std::chrono::seconds(5)));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return done.load(); }, testsupport::kPatience));
   EXPECT_EQ(answer, 1);
   done = false;
   thread.join();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
+#include "tests/support/Patience.h"
 
 namespace tandor {
 namespace {
@@ -53,11 +54,11 @@ TEST(ThreadSafeQueue, EachEnqueueReleasesExactlyOneBlockedConsumer) {
   }
   auto& loop = platform::RunLoop::main();
   queue.enqueue(7);
-  ASSERT_TRUE(loop.runUntil([&] { return returned == 1; }, 5s));
+  ASSERT_TRUE(loop.runUntil([&] { return returned == 1; }, testsupport::kPatience));
   EXPECT_EQ(queue.length(), 0);
   EXPECT_FALSE(queue.tryDequeue().has_value());
   queue.enqueue(8);
-  ASSERT_TRUE(loop.runUntil([&] { return returned == 2; }, 5s));
+  ASSERT_TRUE(loop.runUntil([&] { return returned == 2; }, testsupport::kPatience));
   for (auto& consumer : consumers) consumer.join();
   EXPECT_EQ(values[0] + values[1], 15);
   EXPECT_NE(values[0], values[1]);
@@ -93,7 +94,7 @@ TEST(ThreadSafeQueue, CloseWakesEveryWaiterAndDrainsWhatIsLeft) {
     });
   }
   queue.close();
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return woken == 3; }, 5s));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return woken == 3; }, testsupport::kPatience));
   for (auto& waiter : waiters) waiter.join();
 
   ThreadSafeQueue<int> draining;

@@ -15,6 +15,7 @@
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/Window.h"
 #include "tests/session/fixture/VideoFixture.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 
 namespace tandor {
@@ -153,7 +154,7 @@ TEST_F(YUVRGBGLViewTest, OnTheScreenTheViewShowsEachPictureItDrewWithoutWaitingF
     // the view asks to be redrawn once its picture has been read back.
     EXPECT_FALSE(screen.update(&window));
     ASSERT_TRUE(platform::RunLoop::main().runUntil(
-        [&] { return screen.update(&window) && near(screenPixel(screen, 100, 70), colour); }));
+        [&] { return screen.update(&window) && near(screenPixel(screen, 100, 70), colour); }, testsupport::kPatience));
     for (auto [x, y] : {std::pair{42, 42}, {117, 97}}) expectColour(screenPixel(screen, x, y), colour);
     EXPECT_EQ(screen.pixelAt(20, 160).green, 255);  // beside the view
   }
@@ -171,7 +172,7 @@ TEST_F(YUVRGBGLViewTest, AViewNobodyDrawsIsNotReadBack) {
   view->waitUntilDrawn();
   EXPECT_EQ(view->shownPicture(), nullptr);  // the first ask finds nothing read back
   std::shared_ptr<const platform::RGBAImage> shown;
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return (shown = view->shownPicture()) != nullptr; }));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return (shown = view->shownPicture()) != nullptr; }, testsupport::kPatience));
   expectColour(pixelAt(*shown, 8, 8), {0, 0, 255});
 }
 

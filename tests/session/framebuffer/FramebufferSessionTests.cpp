@@ -21,15 +21,16 @@
 #include "tests/session/fixture/VideoFixture.h"
 #include "tests/support/AudioFixtures.h"
 #include "tests/support/OneConnectionPeer.h"
+#include "tests/support/Patience.h"
+#include "tests/support/SessionPort.h"
 #include "tests/support/TempHome.h"
 
 namespace tandor {
 namespace {
 
-constexpr unsigned short kSessionPort = 40124;
 
-bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(10)) {
-  return platform::RunLoop::main().runUntil(condition, limit);
+bool waitFor(const std::function<bool()>& condition) {
+  return platform::RunLoop::main().runUntil(condition, testsupport::kPatience);
 }
 
 // Stands where the browser screen will: hears the session's start and end, and relays the
@@ -97,7 +98,8 @@ TEST_F(FramebufferSessionTest, ASessionRunsFromProfileToPicturesSoundAndInput) {
   const std::string address = "127.0.17.30";
   serve(address);
   peers::RfbFixtureServer fixture(320, 240);
-  peers::FramebufferShim shim(address, kSessionPort, fixture);
+  peers::FramebufferShim shim(address, 0, fixture);
+  testsupport::useSessionPort(shim.port());
   const auto wavPath = home.path() / "tone.wav";
   std::string error;
   auto wav = platform::WavFileSink::create(wavPath, error);
@@ -176,7 +178,8 @@ TEST_F(FramebufferSessionTest, NoDrawingWithinTwentySecondsEndsTheSession) {
   const std::string address = "127.0.17.32";
   serve(address);
   boost::asio::io_context context;
-  boost::asio::ip::tcp::acceptor silent(context, {boost::asio::ip::make_address(address), kSessionPort});
+  boost::asio::ip::tcp::acceptor silent(context, {boost::asio::ip::make_address(address), 0});
+  testsupport::useSessionPort(silent.local_endpoint().port());
   platform::ManualClock clock;
   startView();
   ASSERT_TRUE(waitFor([&] { return view->connection() != nullptr; }));
@@ -191,7 +194,8 @@ TEST_F(FramebufferSessionTest, InactivityShowsTheReminderThenEndsTheSession) {
   const std::string address = "127.0.17.33";
   serve(address);
   peers::RfbFixtureServer fixture(64, 64);
-  peers::FramebufferShim shim(address, kSessionPort, fixture);
+  peers::FramebufferShim shim(address, 0, fixture);
+  testsupport::useSessionPort(shim.port());
   platform::ManualClock clock;
   startView();
   ASSERT_TRUE(waitFor([&] { return screen.started == 1; }));
@@ -213,7 +217,8 @@ TEST_F(FramebufferSessionTest, ResizeSendsTheSizeDividedByTheZoom) {
   const std::string address = "127.0.17.34";
   serve(address);
   peers::RfbFixtureServer fixture(64, 64);
-  peers::FramebufferShim shim(address, kSessionPort, fixture);
+  peers::FramebufferShim shim(address, 0, fixture);
+  testsupport::useSessionPort(shim.port());
   startView();
   ASSERT_TRUE(waitFor([&] { return screen.started == 1; }));
   view->resizeFrame({0, 0, 320, 416});

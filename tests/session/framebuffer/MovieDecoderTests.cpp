@@ -7,6 +7,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "tests/session/fixture/VideoFixture.h"
+#include "tests/support/Patience.h"
 
 namespace tandor {
 namespace {
@@ -88,7 +89,7 @@ TEST(MovieDecoder, HandsOverRGBImagesInOrder) {
     auto recorder = std::make_shared<ImageRecorder>();
     auto decoder = startDecoder(recorder);
     feed(*decoder, c.bytes, 9);
-    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return recorder->received.size() >= kFrames; }, 20s));
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return recorder->received.size() >= kFrames; }, testsupport::kPatience));
     decoder->stop();
     // A picture more than one period late (on a busy machine) is dropped: the images are the
     // stream's pictures in order, with at most a few left out.
@@ -109,7 +110,7 @@ TEST(MovieDecoder, AnImageStillHeldIsNeverOverwritten) {
   recorder->keepFirst = 2;  // the browser still shows these two while later pictures arrive
   auto decoder = startDecoder(recorder);
   feed(*decoder, videofixture::encodeSolidColours(cycle(kStreamFrames), 64, 48, 25), 4);
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return recorder->received.size() >= 12; }, 20s));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return recorder->received.size() >= 12; }, testsupport::kPatience));
   decoder->stop();
   ASSERT_EQ(recorder->kept.size(), 2u);
   expectColour(recorder->received[0].colour, kColours[0]);
@@ -153,7 +154,7 @@ TEST(MovieDecoder, OnceItsThreadsHaveEndedPayloadsAreDropped) {
   auto recorder = std::make_shared<ImageRecorder>();
   auto decoder = startDecoder(recorder);
   decoder->queuePacket({});  // the stream ends before it could be opened
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !decoder->queuePacket({1, 2, 3}); }, 10s));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !decoder->queuePacket({1, 2, 3}); }, testsupport::kPatience));
   for (int i = 0; i < 100; ++i) EXPECT_FALSE(decoder->queuePacket(DataBlock(std::vector<std::uint8_t>(2000, 0x47))));
   EXPECT_EQ(decoder->queuedPackets(), 0);
   decoder->stop();

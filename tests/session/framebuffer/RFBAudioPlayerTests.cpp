@@ -5,6 +5,7 @@
 #include "platform/audio/NullAudioSink.h"
 #include "session/framebuffer/RFBAudioPlayer.h"
 #include "tests/support/AudioFixtures.h"
+#include "tests/support/Patience.h"
 
 namespace tandor {
 namespace {
@@ -20,7 +21,7 @@ struct RFBAudioPlayerTest : ::testing::Test {
     for (int i = 0; i < count; ++i) player.parseBytes(packets.at(next++));
   }
   bool waitFor(const std::function<bool()>& condition) {
-    return platform::RunLoop::main().runUntil(condition, std::chrono::seconds(5));
+    return platform::RunLoop::main().runUntil(condition, testsupport::kPatience);
   }
 
   platform::ManualClock clock;

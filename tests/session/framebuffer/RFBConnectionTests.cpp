@@ -10,12 +10,13 @@
 #include "session/framebuffer/MovieDecoder.h"
 #include "session/framebuffer/RFBConnection.h"
 #include "tests/peers/FramebufferShim.h"
+#include "tests/support/Patience.h"
+#include "tests/support/SessionPort.h"
 #include "tests/support/TempHome.h"
 
 namespace tandor {
 namespace {
 
-constexpr unsigned short kSessionPort = 40124;
 
 struct RecordingView : RFBViewProtocol {
   void setRemoteDisplaySize(double w, double h) override { sizes.push_back({w, h}); }
@@ -38,7 +39,7 @@ struct RecordingDelegate : RFBConnectionDelegate {
 };
 
 bool waitFor(const std::function<bool()>& condition) {
-  return platform::RunLoop::main().runUntil(condition, std::chrono::seconds(10));
+  return platform::RunLoop::main().runUntil(condition, testsupport::kPatience);
 }
 
 const std::string kHeader = "GET \nappid:test\n\n";
@@ -62,7 +63,8 @@ class RFBConnectionTest : public ::testing::Test {
 
 TEST_F(RFBConnectionTest, TheFixturesStreamReachesTheViewAndDrawingStartsAtTheFirstRectangle) {
   peers::RfbFixtureServer fixture(320, 240);
-  peers::FramebufferShim shim("127.0.17.1", kSessionPort, fixture);
+  peers::FramebufferShim shim("127.0.17.1", 0, fixture);
+  testsupport::useSessionPort(shim.port());
   open("127.0.17.1");
   ASSERT_TRUE(waitFor([&] { return delegate.started == 1 && !view.rects.empty(); }));
   EXPECT_EQ(shim.header(), kHeader);
@@ -74,7 +76,8 @@ TEST_F(RFBConnectionTest, TheFixturesStreamReachesTheViewAndDrawingStartsAtTheFi
 
 TEST_F(RFBConnectionTest, PointerAndKeysReachTheFixtureAsRFBEvents) {
   peers::RfbFixtureServer fixture(320, 240);
-  peers::FramebufferShim shim("127.0.17.2", kSessionPort, fixture);
+  peers::FramebufferShim shim("127.0.17.2", 0, fixture);
+  testsupport::useSessionPort(shim.port());
   open("127.0.17.2");
   ASSERT_TRUE(waitFor([&] { return delegate.started == 1; }));
   auto& filter = connection->eventFilter();
@@ -90,7 +93,8 @@ TEST_F(RFBConnectionTest, PointerAndKeysReachTheFixtureAsRFBEvents) {
 
 TEST_F(RFBConnectionTest, RepeatedPointerMessagesAreDroppedAndCommandsGoAsAscii) {
   peers::RfbFixtureServer fixture(64, 64);
-  peers::FramebufferShim shim("127.0.17.3", kSessionPort, fixture);
+  peers::FramebufferShim shim("127.0.17.3", 0, fixture);
+  testsupport::useSessionPort(shim.port());
   open("127.0.17.3");
   connection->mouseAtButtons({-5, 2000}, 0);
   connection->mouseAtButtons({-5, 2000}, 0);
@@ -112,7 +116,8 @@ TEST_F(RFBConnectionTest, RepeatedPointerMessagesAreDroppedAndCommandsGoAsAscii)
 
 TEST_F(RFBConnectionTest, ServerCommandsGoToTheDelegateExceptVe) {
   peers::RfbFixtureServer fixture(64, 64);
-  peers::FramebufferShim shim("127.0.17.4", kSessionPort, fixture);
+  peers::FramebufferShim shim("127.0.17.4", 0, fixture);
+  testsupport::useSessionPort(shim.port());
   open("127.0.17.4");
   ASSERT_TRUE(waitFor([&] { return shim.hasSession(); }));
   shim.sendCommand("sk");
@@ -140,7 +145,8 @@ TEST_F(RFBConnectionTest, EveryEndComesOnceWithItsReason) {
   };
   for (const auto& c : cases) {
     peers::RfbFixtureServer fixture(64, 64);
-    peers::FramebufferShim shim(c.address, kSessionPort, fixture);
+    peers::FramebufferShim shim(c.address, 0, fixture);
+    testsupport::useSessionPort(shim.port());
     delegate = {};
     open(c.address);
     ASSERT_TRUE(waitFor([&] { return delegate.started == 1; })) << c.reason;
@@ -155,7 +161,8 @@ TEST_F(RFBConnectionTest, EveryEndComesOnceWithItsReason) {
 
 TEST_F(RFBConnectionTest, AnEndBeforeTheServerInitIsAFailureToConnect) {
   boost::asio::io_context context;
-  boost::asio::ip::tcp::acceptor acceptor(context, {boost::asio::ip::make_address("127.0.17.20"), kSessionPort});
+  boost::asio::ip::tcp::acceptor acceptor(context, {boost::asio::ip::make_address("127.0.17.20"), 0});
+  testsupport::useSessionPort(acceptor.local_endpoint().port());
   open("127.0.17.20");
   std::thread closer([&] {
     boost::asio::ip::tcp::socket socket(context);

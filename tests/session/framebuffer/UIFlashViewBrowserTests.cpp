@@ -11,6 +11,8 @@
 #include "session/framebuffer/UIFlashViewBrowser.h"
 #include "session/framebuffer/VNCScrollerView.h"
 #include "tests/peers/FramebufferShim.h"
+#include "tests/support/Patience.h"
+#include "tests/support/SessionPort.h"
 #include "tests/support/TempHome.h"
 
 namespace tandor {
@@ -109,7 +111,8 @@ TEST_F(FlashBrowserTest, LoadingStateAndPageExtent) {
 TEST_F(FlashBrowserTest, BrowserOperationsAndPageReadyGoToTheServerAsCommands) {
   platform::UserDefaults::standard().setInteger("QuilmPortValue", 7);
   peers::RfbFixtureServer fixture(64, 64);
-  peers::FramebufferShim shim("127.0.17.40", 40124, fixture);
+  peers::FramebufferShim shim("127.0.17.40", 0, fixture);
+  testsupport::useSessionPort(shim.port());
   view->startVNCConnection({{"h", "127.0.17.40"}});
   platform::CookieStore::shared().setCookie({.name = "a", .value = "b", .domain = "x.test", .expiresDate = 4102444800.0});
   view->loadRequest("http://page.test/");
@@ -127,7 +130,7 @@ TEST_F(FlashBrowserTest, BrowserOperationsAndPageReadyGoToTheServerAsCommands) {
     return texts;
   };
   // Drawing starts: the cookies, then "pk".
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return commands().size() >= 9; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return commands().size() >= 9; }, testsupport::kPatience));
   auto texts = commands();
   EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 7),
             (std::vector<std::string>{"gohttp://page.test/", "rl", "st", "at3", "nt4", "ct5", "go"}));

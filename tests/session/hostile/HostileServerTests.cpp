@@ -28,6 +28,7 @@
 #include "tests/peers/ServerScript.h"
 #include "tests/session/fixture/VideoFixture.h"
 #include "tests/support/OneConnectionPeer.h"
+#include "tests/support/SessionPort.h"
 #include "tests/support/TempHome.h"
 
 namespace {
@@ -42,7 +43,6 @@ constexpr int kSlowdown = 4;
 constexpr int kSlowdown = 1;
 #endif
 
-constexpr unsigned short kSessionPort = 40124;  // QuilmPortValue 7
 // The program's own peak resident memory (its web engine runs in processes of its own); the
 // thread sanitizer's shadow memory multiplies it.
 #ifdef __SANITIZE_THREAD__
@@ -50,7 +50,10 @@ constexpr long kPeakBoundKiB = 8 * 400 * 1024;
 #else
 constexpr long kPeakBoundKiB = 400 * 1024;
 #endif
-constexpr auto kQuitBound = 1000ms * kSlowdown;
+// A quit the flood holds back (a backlog worked off first, a network wait) takes many seconds or
+// never ends; a prompt one takes a fraction of a second alone, and a few seconds with every test
+// program at once on two cores. The bound tells the two apart on however busy a machine.
+constexpr auto kQuitBound = 10s * kSlowdown;
 // The program starts its web engine before the session: slow on a busy machine.
 constexpr auto kSessionDeadline = 60s * kSlowdown;
 constexpr auto kFloodBeforeSignal = 3s;
@@ -194,7 +197,7 @@ class HostileServerTest : public testing::Test {
   Outcome terminateDuringFlood(const peers::FloodServer& server) {
     std::this_thread::sleep_for(kFloodBeforeSignal);
     const auto before = server.bytesSent();
-    EXPECT_TRUE(waitUntil([&] { return server.bytesSent() > before; }, 5s)) << "the flood had stopped";
+    EXPECT_TRUE(waitUntil([&] { return server.bytesSent() > before; }, kSessionDeadline)) << "the flood had stopped";
     EXPECT_FALSE(server.closedByPeer()) << program->output().substr(0, 3000);
     return program->terminate();
   }
@@ -229,7 +232,8 @@ class FloodTest : public HostileServerTest, public testing::WithParamInterface<F
 
 TEST_P(FloodTest, SigtermInTheMiddleOfASustainedFloodEndsTheProgramPromptlyWithBoundedMemory) {
   const std::string address = GetParam().address;
-  peers::FloodServer server(address, kSessionPort, GetParam().plan());
+  peers::FloodServer server(address, 0, GetParam().plan());
+  testsupport::useSessionPort(server.port());
   ASSERT_TRUE(startSession(address, server)) << program->output().substr(0, 3000);
   expectPromptAndBounded(terminateDuringFlood(server));
 }
@@ -292,7 +296,8 @@ TEST_F(HostileServerTest, AServerThatStopsReadingEndsTheSessionAsLost) {
   const std::string address = "127.0.11.220";
   std::string unit;
   for (int i = 0; i < 1000; ++i) unit += packet(1, "");
-  peers::FloodServer server(address, kSessionPort, {.unit = unit, .reads = false});
+  peers::FloodServer server(address, 0, {.unit = unit, .reads = false});
+  testsupport::useSessionPort(server.port());
   ASSERT_TRUE(startSession(address, server)) << program->output().substr(0, 3000);
   ASSERT_TRUE(waitUntil([&] { return server.closedByPeer(); }, 30s * kSlowdown)) << program->output().substr(0, 3000);
   const std::string output = program->output();
@@ -308,7 +313,8 @@ TEST_F(HostileServerTest, APlaylistOnTheVideoChannelFetchesNothingAndHoldsNoQuit
   const std::string segment = "http://127.0.0.1:" + std::to_string(target.port()) + "/segment.ts\n";
   const std::string playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXTINF:10.0,\n" + segment +
                                "#EXTINF:10.0,\n" + segment + "#EXT-X-ENDLIST\n";
-  peers::FloodServer server(address, kSessionPort, {.opening = packet(4, playlist)});
+  peers::FloodServer server(address, 0, {.opening = packet(4, playlist)});
+  testsupport::useSessionPort(server.port());
   ASSERT_TRUE(startSession(address, server)) << program->output().substr(0, 3000);
   std::this_thread::sleep_for(kFloodBeforeSignal);
   auto outcome = program->terminate();

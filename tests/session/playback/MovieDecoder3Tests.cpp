@@ -8,6 +8,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "session/decoding/YUVRGBGLView.h"
 #include "tests/session/fixture/VideoFixture.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 
 namespace tandor {
@@ -100,13 +101,13 @@ TEST_F(MovieDecoder3Test, ShowsEveryPictureOfAStreamInOrder) {
     feed(*decoder, c.bytes, 11);
     decoder->queuePacket({});  // the stream ends after these pictures
     decoder->start();
-    ASSERT_TRUE(loop.runUntil([&] { return session->view->presentedCount() == long(c.colours.size()); }, 20s));
+    ASSERT_TRUE(loop.runUntil([&] { return session->view->presentedCount() == long(c.colours.size()); }, testsupport::kPatience));
     session->noteShownPicture();
     expectShown(session->shown, c.colours);
     EXPECT_EQ(decoder->width(), c.width);
     EXPECT_EQ(decoder->height(), c.height);
     EXPECT_EQ(decoder->frameRate(), 25);
-    ASSERT_TRUE(loop.runUntil([&] { return !decoder->hasDisplayTimer(); }, 5s));  // ran dry: the timer stops
+    ASSERT_TRUE(loop.runUntil([&] { return !decoder->hasDisplayTimer(); }, testsupport::kPatience));  // ran dry: the timer stops
     EXPECT_EQ(decoder->playerState(), PlayerState::Normal);
     decoder->stop();
   }
@@ -121,7 +122,7 @@ TEST_F(MovieDecoder3Test, StopReturnsWhileTheWorkerWaitsForData) {
     if (withData) feed(*decoder, partial, 3);
     decoder->start();
     if (withData) {
-      ASSERT_TRUE(loop.runUntil([&] { return decoder->queuedPieces() == 0; }, 10s));
+      ASSERT_TRUE(loop.runUntil([&] { return decoder->queuedPieces() == 0; }, testsupport::kPatience));
     }
     decoder->stop();  // the worker waits for more: stopping wakes it
     EXPECT_FALSE(decoder->hasDisplayTimer());
@@ -145,7 +146,7 @@ TEST_F(MovieDecoder3Test, StoppingWhileTheViewDrawsLeavesNothingBehind) {
   feed(*decoder, videofixture::encodeSolidColours(kColours, 320, 240, 25), 4);
   decoder->queuePacket({});
   decoder->start();
-  ASSERT_TRUE(loop.runUntil([&] { return session->view->presentedCount() > 0; }, 20s));
+  ASSERT_TRUE(loop.runUntil([&] { return session->view->presentedCount() > 0; }, testsupport::kPatience));
   decoder->stop();
   decoder.reset();
   session->view->destroy();
@@ -177,7 +178,7 @@ TEST_F(MovieDecoder3Test, ANewDecoderAfterStopDecodesTheNextStream) {
   session->noted = before;
   feed(*second, videofixture::encodeSolidColours(next, 64, 48, 25), 6);
   second->queuePacket({});
-  ASSERT_TRUE(loop.runUntil([&] { return session->view->presentedCount() == before + long(next.size()); }, 20s));
+  ASSERT_TRUE(loop.runUntil([&] { return session->view->presentedCount() == before + long(next.size()); }, testsupport::kPatience));
   session->noteShownPicture();
   expectShown(session->shown, next);
   second->stop();
@@ -199,7 +200,7 @@ TEST_F(MovieDecoder3Test, OnceTheWorkerHasEndedPiecesAreDropped) {
     feed(*decoder, c.bytes, 9);
     decoder->queuePacket({});
     decoder->start();
-    ASSERT_TRUE(loop.runUntil([&] { return !decoder->isDecoding(); }, 20s));
+    ASSERT_TRUE(loop.runUntil([&] { return !decoder->isDecoding(); }, testsupport::kPatience));
     for (int i = 0; i < 100; ++i) EXPECT_FALSE(decoder->queuePacket(DataBlock(std::vector<std::uint8_t>(1500, 0x5a))));
     EXPECT_EQ(decoder->queuedPieces(), 0);
     decoder->stop();

@@ -9,6 +9,7 @@
 #include "platform/audio/WavFileSink.h"
 #include "platform/foundation/Clock.h"
 #include "tests/support/AudioFixtures.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 
 using namespace tandor;
@@ -122,7 +123,7 @@ TEST_F(SoundPlayerTest, TheRateFollowsTheQueuedAudioAcrossTheBounds) {
   }
   // Everything handed back: one buffer is below the target again.
   player->stopAudio();
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return player->numAudioBuffersFree() == SoundPlayer::kNumberOfBuffers; }));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return player->numAudioBuffersFree() == SoundPlayer::kNumberOfBuffers; }, testsupport::kPatience));
   feedBuffers(1);
   EXPECT_EQ(player->playerState(), 2);
   EXPECT_DOUBLE_EQ(player->audioQueue()->playbackRate(), 0.95);
@@ -144,7 +145,7 @@ TEST_F(SoundPlayerTest, WhileTheUserInteractsMoreThanOneAndAHalfSecondsQueuedIsF
   feedBuffers(1);
   EXPECT_EQ(player->playerState(), 0);
   EXPECT_DOUBLE_EQ(player->audioQueue()->playbackRate(), 1.0);
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return player->numAudioBuffersFree() == SoundPlayer::kNumberOfBuffers; }))
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return player->numAudioBuffersFree() == SoundPlayer::kNumberOfBuffers; }, testsupport::kPatience))
       << "the clock stands still: only a flush gives the buffers back";
   EXPECT_FALSE(player->audioStarted());
   EXPECT_EQ(player->currentDelay(), 0);
@@ -200,7 +201,7 @@ TEST_F(SoundPlayerTest, AStoppedQueueStartsAgainAtTheNextQualifyingBuffer) {
     } else {
       player->stopAudio();
       ASSERT_TRUE(
-          RunLoop::main().runUntil([&] { return player->numAudioBuffersFree() == SoundPlayer::kNumberOfBuffers; }));
+          RunLoop::main().runUntil([&] { return player->numAudioBuffersFree() == SoundPlayer::kNumberOfBuffers; }, testsupport::kPatience));
     }
     EXPECT_FALSE(player->audioStarted());
     EXPECT_FALSE(player->audioQueue()->isRunning());
@@ -249,18 +250,18 @@ TEST_F(SoundPlayerTest, ABufferOfTheRingThatIsStillQueuedIsNotWrittenOver) {
   ASSERT_TRUE(RunLoop::main().runUntil([&] {
     auto wav = audiotest::readWav(path);
     return wav && !wav->samples.empty();
-  }));
+  }, testsupport::kPatience));
   feedBuffers(SoundPlayer::kNumberOfBuffers - 4);  // every buffer queued; the ring is back at the first
   ASSERT_EQ(player->numAudioBuffersFree(), 0);
   // A stop hands the waiting buffers back before the one that was playing, the first.
   player->stopAudio();
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return player->numAudioBuffersFree() >= 1; }));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return player->numAudioBuffersFree() >= 1; }, testsupport::kPatience));
   int free = player->numAudioBuffersFree();
   ASSERT_LT(free, SoundPlayer::kNumberOfBuffers);
   feedBuffers(1);
   EXPECT_EQ(player->numAudioBuffersFree(), free) << "the packets are dropped, the first buffer left alone";
 
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return player->numAudioBuffersFree() == SoundPlayer::kNumberOfBuffers; }));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return player->numAudioBuffersFree() == SoundPlayer::kNumberOfBuffers; }, testsupport::kPatience));
   feedBuffers(1);
   EXPECT_EQ(player->numAudioBuffersFree(), SoundPlayer::kNumberOfBuffers - 1);
 }

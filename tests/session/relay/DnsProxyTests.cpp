@@ -5,6 +5,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "session/relay/DnsProxy.h"
+#include "tests/support/Patience.h"
 
 using namespace tandor;
 namespace asio = boost::asio;
@@ -52,8 +53,7 @@ TEST(DnsProxy, RepliesCarryTheSourcePortOfTheirQueryAndSocketsCloseAfterwards) {
   proxy.writeDataForSourcePortWithData(5353, {1, 2});
   proxy.writeDataForSourcePortWithData(6000, {3, 4, 5});
   EXPECT_EQ(proxy.openSocketCount(), 2u);
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return session.replies.size() == 2 && proxy.openSocketCount() == 0; },
-                                                 std::chrono::seconds(5)));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return session.replies.size() == 2 && proxy.openSocketCount() == 0; }, testsupport::kPatience));
   std::sort(session.replies.begin(), session.replies.end());
   EXPECT_EQ(session.replies[0], std::make_pair(5353, std::vector<std::uint8_t>{0xAA, 2}));
   EXPECT_EQ(session.replies[1], std::make_pair(6000, std::vector<std::uint8_t>{0xAA, 4, 5}));
@@ -67,7 +67,7 @@ TEST(DnsProxy, QueriesOfOnePortShareASocket) {
   proxy.writeDataForSourcePortWithData(53000, {1});
   proxy.writeDataForSourcePortWithData(53000, {2});
   EXPECT_EQ(proxy.openSocketCount(), 1u);
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return session.replies.size() == 2; }, std::chrono::seconds(5)));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return session.replies.size() == 2; }, testsupport::kPatience));
   for (const auto& [port, datagram] : session.replies) EXPECT_EQ(port, 53000);
 }
 

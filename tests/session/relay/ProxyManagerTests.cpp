@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tests/support/OneConnectionPeer.h"
+#include "tests/support/Patience.h"
 
 #include "platform/foundation/RunLoop.h"
 #include "session/relay/ProxyManager.h"
@@ -41,7 +42,7 @@ struct SessionDouble : ProxyManagerDelegate {
 };
 
 void waitFor(const std::function<bool()>& condition) {
-  ASSERT_TRUE(platform::RunLoop::main().runUntil(condition, std::chrono::seconds(5)));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil(condition, testsupport::kPatience));
 }
 
 void echoUntilClosed(tcp::socket& s) {

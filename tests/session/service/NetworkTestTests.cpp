@@ -14,6 +14,7 @@
 #include "tests/peers/FloodServer.h"
 #include "tests/peers/RenderingServer.h"
 #include "tests/support/OneConnectionPeer.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -65,13 +66,13 @@ struct NetworkTestFixture : ::testing::Test {
   }
   // Until the test leaves `phase` (or ends).
   bool leaves(NetworkTest& test, int phase) {
-    return loop.runUntil([&] { return test.phase() != phase || recorder.completions > 0; });
+    return loop.runUntil([&] { return test.phase() != phase || recorder.completions > 0; }, testsupport::kPatience);
   }
   // The current port opens (both streams report), then its 50 blocks go out every 0.5 s.
   void opensAndSendsThePattern(NetworkTest& test) {
     static constexpr double kStart[] = {40, 55, 70, 85};
     double opened = kStart[test.phase() - 6] + 2;
-    ASSERT_TRUE(loop.runUntil([&] { return test.currentPercentage() >= opened; }));
+    ASSERT_TRUE(loop.runUntil([&] { return test.currentPercentage() >= opened; }, testsupport::kPatience));
     for (int block = 0; block < NetworkTest::kBlockCount; ++block) clock.advanceSeconds(NetworkTest::kPingInterval);
   }
   static int refusedPort() { return testsupport::closedLoopbackPort(); }
@@ -98,11 +99,11 @@ TEST_F(NetworkTestFixture, OneEchoingPortCompletesWithTheOtherPortsReasons) {
   peers::RenderingServer echo(kAddress, 0);
   auto test = start({refusedPort(), echo.port(), refusedPort(), refusedPort()});
 
-  ASSERT_TRUE(loop.runUntil([&] { return test->phase() >= 7; }));  // port "80" refuses
+  ASSERT_TRUE(loop.runUntil([&] { return test->phase() >= 7; }, testsupport::kPatience));  // port "80" refuses
   ASSERT_EQ(test->phase(), 7);
   opensAndSendsThePattern(*test);
   ASSERT_TRUE(leaves(*test, 7));
-  ASSERT_TRUE(loop.runUntil([&] { return recorder.completions > 0; }));
+  ASSERT_TRUE(loop.runUntil([&] { return recorder.completions > 0; }, testsupport::kPatience));
 
   EXPECT_EQ(recorder.completions, 1);
   EXPECT_TRUE(recorder.result);
@@ -142,7 +143,7 @@ TEST_F(NetworkTestFixture, OneEchoingPortCompletesWithTheOtherPortsReasons) {
 TEST_F(NetworkTestFixture, RepeatedAnswerReportsACachingProxy) {
   ProfileService service({R"({"r":"same","h":"127.0.9.1"})"});
   auto test = start(NetworkTest::kSessionPorts);
-  ASSERT_TRUE(loop.runUntil([&] { return recorder.completions > 0; }));
+  ASSERT_TRUE(loop.runUntil([&] { return recorder.completions > 0; }, testsupport::kPatience));
   EXPECT_FALSE(recorder.result);
   EXPECT_EQ(recorder.reason, "Caching proxy detected - same");
   EXPECT_EQ(test->error(), "Caching proxy detected - same");
@@ -166,7 +167,7 @@ TEST_F(NetworkTestFixture, ProfileRepliesThatStopTheTest) {
     recorder = Recorder();
     ProfileService service(c.bodies);
     auto test = start(NetworkTest::kSessionPorts);
-    ASSERT_TRUE(loop.runUntil([&] { return recorder.completions > 0; }));
+    ASSERT_TRUE(loop.runUntil([&] { return recorder.completions > 0; }, testsupport::kPatience));
     EXPECT_FALSE(recorder.result);
     EXPECT_EQ(recorder.reason, c.reason);
   }
@@ -175,7 +176,7 @@ TEST_F(NetworkTestFixture, ProfileRepliesThatStopTheTest) {
 TEST_F(NetworkTestFixture, UnreachableServiceFailsTheFirstRequest) {
   setServiceHost(std::string(kAddress) + ":" + std::to_string(refusedPort()));
   auto test = start(NetworkTest::kSessionPorts);
-  ASSERT_TRUE(loop.runUntil([&] { return recorder.completions > 0; }));
+  ASSERT_TRUE(loop.runUntil([&] { return recorder.completions > 0; }, testsupport::kPatience));
   EXPECT_EQ(recorder.reason, "Connection failed - phase 0");
 }
 
@@ -187,7 +188,7 @@ TEST_F(NetworkTestFixture, WrongByteAndSilentPeerGiveTheirReasons) {
   silent.setTestEcho(peers::TestEcho::Silent);
   auto test = start({wrong.port(), silent.port(), refusedPort(), refusedPort()});
 
-  ASSERT_TRUE(loop.runUntil([&] { return test->phase() == 6; }));
+  ASSERT_TRUE(loop.runUntil([&] { return test->phase() == 6; }, testsupport::kPatience));
   opensAndSendsThePattern(*test);
   ASSERT_TRUE(leaves(*test, 6));
   EXPECT_EQ(test->port80failReason(), "Received pattern corrupted");
@@ -199,7 +200,7 @@ TEST_F(NetworkTestFixture, WrongByteAndSilentPeerGiveTheirReasons) {
   EXPECT_NE(test->phase(), 7);
   EXPECT_EQ(test->port8081failReason(), "Receive timeout");
 
-  ASSERT_TRUE(loop.runUntil([&] { return recorder.completions > 0; }));
+  ASSERT_TRUE(loop.runUntil([&] { return recorder.completions > 0; }, testsupport::kPatience));
   EXPECT_EQ(recorder.completions, 1);
   EXPECT_FALSE(recorder.result);
   EXPECT_EQ(recorder.reason, "Cannot connect with any ports.");
@@ -213,7 +214,7 @@ TEST_F(NetworkTestFixture, AnEchoThatNeverEndsIsReadOnlyAsFarAsThePattern) {
   for (int i = 0; i < 256; ++i) pattern.push_back(static_cast<char>(i));
   peers::FloodServer endless(kAddress, 0, {.unit = pattern});
   auto test = start({endless.port(), refusedPort(), refusedPort(), refusedPort()});
-  ASSERT_TRUE(loop.runUntil([&] { return test->phase() == 6; }));
+  ASSERT_TRUE(loop.runUntil([&] { return test->phase() == 6; }, testsupport::kPatience));
   ASSERT_TRUE(leaves(*test, 6));
   EXPECT_TRUE(test->port80Okay()) << test->port80failReason();
 }

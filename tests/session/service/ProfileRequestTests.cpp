@@ -14,6 +14,7 @@
 #include "session/service/ProfileRequest.h"
 #include "tests/peers/ProductWebService.h"
 #include "tests/support/OneConnectionPeer.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 
 using namespace tandor;
@@ -39,7 +40,7 @@ struct Outcome {
     };
   }
   bool wait() {
-    return RunLoop::main().runUntil([this] { return reports > 0; }, std::chrono::seconds(10));
+    return RunLoop::main().runUntil([this] { return reports > 0; }, testsupport::kPatience);
   }
 };
 

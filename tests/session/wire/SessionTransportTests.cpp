@@ -9,13 +9,13 @@
 #include "session/wire/ClientMessage.h"
 #include "session/wire/SessionHeader.h"
 #include "tests/peers/RenderingServer.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 
 using namespace tandor;
 
 namespace {
 
-constexpr unsigned short kSessionPort = 40124;
 
 struct Recorder : InterleavedPacketHandler, SessionTransportDelegate {
   std::vector<std::string> commands;
@@ -35,7 +35,7 @@ struct Recorder : InterleavedPacketHandler, SessionTransportDelegate {
 };
 
 bool waitFor(const std::function<bool()>& condition) {
-  return platform::RunLoop::main().runUntil(condition, std::chrono::seconds(10));
+  return platform::RunLoop::main().runUntil(condition, testsupport::kPatience);
 }
 
 std::span<const std::uint8_t> bytesOf(const std::string& text) {
@@ -46,13 +46,13 @@ std::span<const std::uint8_t> bytesOf(const std::string& text) {
 
 TEST(SessionTransport, WritesInOrderBehindTheHeaderReadsPacketsAndEndsOnce) {
   testsupport::TempHome home;
-  peers::RenderingServer server("127.0.10.4", kSessionPort);
+  peers::RenderingServer server("127.0.10.4", 0);
   server.setGreeting(peers::ServerScript().command("hello").packet(9, "bad").command("never read"));
   Recorder recorder;
   SessionTransport transport(recorder, recorder);
   transport.push(ClientMessage::command("queued first"));
   transport.prepend(bytesOf(SessionHeader::build({{"appid", "a"}})));
-  transport.open(server.address(), kSessionPort);
+  transport.open(server.address(), server.port());
   transport.push(ClientMessage::command("then this"));
   transport.write();
 

@@ -13,6 +13,7 @@
 #include "session/wire/InterleavedPacketReader.h"
 #include "session/wire/SessionHeader.h"
 #include "tests/peers/RenderingServer.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 
 using namespace tandor;
@@ -20,8 +21,6 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
 namespace {
-
-constexpr unsigned short kSessionPort = 40124;
 
 // What the reader hands on; pieces of one stream that follow each other are joined, since TCP
 // decides where they are cut.
@@ -70,14 +69,14 @@ struct Device {
 };
 
 bool waitFor(const std::function<bool()>& condition) {
-  return platform::RunLoop::main().runUntil(condition, std::chrono::seconds(10));
+  return platform::RunLoop::main().runUntil(condition, testsupport::kPatience);
 }
 
 }  // namespace
 
 TEST(SessionWireLoopbackTest, ServerDecodesTheHeaderAndEveryMessage) {
   testsupport::TempHome home;
-  peers::RenderingServer server("127.0.3.10", kSessionPort);
+  peers::RenderingServer server("127.0.3.10", 0);
   Device device(server);
   const TouchRecord touches[] = {{5, 10, 20, kTouchMove}};
   const std::uint8_t chunk[] = {1, 2, 3};
@@ -111,7 +110,7 @@ TEST(SessionWireLoopbackTest, ServerDecodesTheHeaderAndEveryMessage) {
 }
 
 TEST(SessionWireLoopbackTest, ScriptedPacketsReachTheReaderAsWritten) {
-  peers::RenderingServer server("127.0.3.11", kSessionPort);
+  peers::RenderingServer server("127.0.3.11", 0);
   server.setGreeting(peers::ServerScript().packet(1, ""));
   // Given before the session exists: it waits for the session's header.
   server.play(peers::ServerScript()
@@ -133,7 +132,7 @@ TEST(SessionWireLoopbackTest, ScriptedPacketsReachTheReaderAsWritten) {
 }
 
 TEST(SessionWireLoopbackTest, ServerRecordsWhatNoLayoutExplains) {
-  peers::RenderingServer server("127.0.3.12", kSessionPort);
+  peers::RenderingServer server("127.0.3.12", 0);
   Device device(server);
   device.send(std::string("GET \nappid:x\n\n") + std::string("\x0a\x09", 2));
   ASSERT_TRUE(waitFor([&] { return !server.sessions().empty() && !server.sessions()[0].decodeError.empty(); }));

@@ -52,7 +52,7 @@ class SocialLifeCycleTest : public ApplicationShellTest {
     bool answered = false;
     platform::SocialRequest::startWithGraphPath(nullptr, "me", {}, "GET",
                                                 [&](const platform::Value&, auto&) { answered = true; });
-    return runUntil([&] { return answered; }, 60);
+    return runUntil([&] { return answered; });
   }
 
   // Comes back until `predicate` holds, letting the requests settle after each return: a request
@@ -73,7 +73,7 @@ TEST_F(SocialLifeCycleTest, BecomingActivePublishesTheInstallationUntilTheServic
   // loop) sends no second one.
   refocus();
   refocus();
-  ASSERT_TRUE(runUntil([&] { return installRequests() == 1; }, 60));
+  ASSERT_TRUE(runUntil([&] { return installRequests() == 1; }));
   ASSERT_TRUE(settleRequests());
   EXPECT_EQ(installRequests(), 1);
   ASSERT_EQ(social.posts().size(), 1u);

@@ -1,5 +1,6 @@
 #include "platform/web/WebView.h"
 #include "tests/cloud/wifi/WifiTransferFixture.h"
+#include "tests/support/Patience.h"
 #include "tests/support/RecordingWebViewDelegate.h"
 
 namespace tandor::testing {
@@ -15,7 +16,7 @@ TEST_F(WifiTransferTest, AFormSubmittedFromThePageStoresTheFileAndAnswersThePage
   request.url = url("/");
   view->loadRequest(request);
   auto waitForFinishes = [&](int count) {
-    return platform::RunLoop::main().runUntil([&] { return delegate.finishes >= count; }, platform::seconds(30));
+    return platform::RunLoop::main().runUntil([&] { return delegate.finishes >= count; }, testsupport::kPatience);
   };
   ASSERT_TRUE(waitForFinishes(1));
   EXPECT_EQ(view->title(), "Files");
@@ -29,8 +30,7 @@ TEST_F(WifiTransferTest, AFormSubmittedFromThePageStoresTheFileAndAnswersThePage
   ASSERT_TRUE(waitForFinishes(2));
   EXPECT_EQ(view->title(), "Files");  // the folder's page again
   ASSERT_TRUE(platform::RunLoop::main().runUntil(
-      [&] { return std::find(posted.begin(), posted.end(), ListProviderUpdateNotification) != posted.end(); },
-      platform::seconds(10)));
+      [&] { return std::find(posted.begin(), posted.end(), ListProviderUpdateNotification) != posted.end(); }, testsupport::kPatience));
   EXPECT_EQ(read(documents / "Downloads" / "note one.txt"), "hello from the page\r\n--boundary-like line\r\n");
   EXPECT_FALSE(std::filesystem::exists(documents / "Downloads" / "button"));
   EXPECT_NE(std::find(posted.begin(), posted.end(), std::string(kNewFileUploadedNotification)), posted.end());

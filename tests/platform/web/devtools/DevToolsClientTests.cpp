@@ -4,6 +4,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/web/devtools/DevToolsClient.h"
+#include "tests/support/Patience.h"
 
 namespace platform::devtools {
 namespace {
@@ -61,7 +62,7 @@ class DevToolsClientTest : public ::testing::Test {
       return t;
     });
   }
-  bool runUntil(const std::function<bool()>& p) { return RunLoop::main().runUntil(p, seconds(5)); }
+  bool runUntil(const std::function<bool()>& p) { return RunLoop::main().runUntil(p, testsupport::kPatience); }
   ScriptedTransport* transport = nullptr;
 };
 

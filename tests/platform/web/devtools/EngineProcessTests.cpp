@@ -8,6 +8,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/web/devtools/EngineProcess.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 
 namespace platform::devtools {
@@ -56,7 +57,7 @@ TEST(EngineProcess, EndsWhenTheProgramThatStartedItIsKilled) {
   close(go[1]);
   int status = 0;
   waitpid(program, &status, 0);
-  EXPECT_TRUE(RunLoop::main().runUntil([&] { return hasEnded(engine); }, seconds(10)));
+  EXPECT_TRUE(RunLoop::main().runUntil([&] { return hasEnded(engine); }, testsupport::kPatience));
 }
 
 TEST(EngineProcess, AMissingExecutableIsAClearError) {

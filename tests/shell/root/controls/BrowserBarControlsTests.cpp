@@ -115,7 +115,7 @@ TEST_F(BrowserBarControlsTest, HoldingBackListsTheHistoryAndDoesNotAlsoStepBack)
   const auto& c = chrome();
 
   ASSERT_TRUE(testsupport::pressOn(*c.activeWebViewBackButton));
-  ASSERT_TRUE(runUntil([&] { return browser->historyShown(); }, 10));
+  ASSERT_TRUE(runUntil([&] { return browser->historyShown(); }));
   testsupport::release(*appWindow);
   ASSERT_TRUE(browser->bookmarkList());
   EXPECT_TRUE(browser->bookmarkList()->view()->window());

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace windowtests {
+namespace testsupport {
 
 class ChildProcess {
  public:
@@ -19,6 +19,7 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
+  pid_t pid() const { return pid_; }
   bool running();
   void signal(int number);
   // Waits up to `seconds` for the end; its exit status, or nullopt when it has not ended (or
@@ -30,4 +31,4 @@ class ChildProcess {
   std::optional<int> raw_;  // waitpid's status once reaped
 };
 
-}  // namespace windowtests
+}  // namespace testsupport

@@ -1,4 +1,4 @@
-#include "tests/window/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace windowtests {
+namespace testsupport {
 
 ChildProcess::ChildProcess(const std::vector<std::string>& command,
                            const std::map<std::string, std::string>& environment,
@@ -65,4 +65,4 @@ std::optional<int> ChildProcess::waitForExit(double seconds) {
   return WEXITSTATUS(*raw_);
 }
 
-}  // namespace windowtests
+}  // namespace testsupport
