@@ -27,6 +27,11 @@ class HeldProcess {
   std::thread watchdog_;
 };
 
+// What a test accepts as the longest turn of the run loop while it watches: far above a turn's
+// own time even on a loaded two-core machine, far below the 10 s that a call waiting for a held
+// engine takes to give up.
+inline constexpr std::chrono::seconds kLongestTurn{5};
+
 // The longest time between two turns of the main run loop while it is watched, seen by a timer
 // that wants to fire every 10 ms.
 class RunLoopGaps {

@@ -89,10 +89,10 @@ TEST_F(RemoteTabsTest, ABurstOfWindowsOpensTheirTabsWithoutWaitingForTheEngineUp
   testsupport::RunLoopGaps gaps;
   {
     // The engine answers nothing while the tabs open: none of them waits for it.
-    testsupport::HeldProcess held(platform::WebEngine::shared().processId(), std::chrono::seconds(3));
+    testsupport::HeldProcess held(platform::WebEngine::shared().processId(), std::chrono::seconds(20));
     renderer->play(burst);
     ASSERT_TRUE(runUntil([&] { return countAtServer("ct" + std::to_string(kWindows)) > 0; }));
-    EXPECT_LT(gaps.longest(), std::chrono::seconds(1)) << "a new tab waited for the engine";
+    EXPECT_LT(gaps.longest(), testsupport::kLongestTurn) << "a new tab waited for the engine";
   }
   for (int id = 1; id <= kWindows; ++id) {
     SCOPED_TRACE(id);

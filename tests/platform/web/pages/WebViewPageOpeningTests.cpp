@@ -28,7 +28,7 @@ TEST_F(WebViewTest, ManyNewViewsAtOnceLeaveTheRunLoopFreeAndEachLoadsItsOwnPage)
   testsupport::RunLoopGaps gaps;
   {
     // An engine that does not answer meanwhile holds none of the new views up.
-    testsupport::HeldProcess held(platform::WebEngine::shared().processId(), std::chrono::seconds(3));
+    testsupport::HeldProcess held(platform::WebEngine::shared().processId(), std::chrono::seconds(20));
     for (int i = 0; i < kViews; ++i) {
       views.push_back(std::make_shared<platform::WebView>(platform::Rect{0, 0, 200, 150}));
       views.back()->setDelegate(&delegates[i]);
@@ -36,12 +36,12 @@ TEST_F(WebViewTest, ManyNewViewsAtOnceLeaveTheRunLoopFreeAndEachLoadsItsOwnPage)
       request.url = server.url("/page" + std::to_string(i));
       views.back()->loadRequest(request);
     }
-    EXPECT_LT(gaps.longest(), std::chrono::seconds(1)) << "the burst waited for the engine";
+    EXPECT_LT(gaps.longest(), testsupport::kLongestTurn) << "the burst waited for the engine";
   }
   ASSERT_TRUE(runUntil([&] {
     return std::all_of(delegates.begin(), delegates.end(), [](const auto& d) { return d.ends() > 0; });
-  }, 120));
-  EXPECT_LT(gaps.longest(), std::chrono::seconds(2)) << "a page's opening held the run loop";
+  }, 2 * testsupport::kPatience));
+  EXPECT_LT(gaps.longest(), testsupport::kLongestTurn) << "a page's opening held the run loop";
   for (int i = 0; i < kViews; ++i) {
     EXPECT_EQ(delegates[i].calls, (std::vector<std::string>{"should 5 " + server.url("/page" + std::to_string(i)),
                                                             "start", "finish"}));
@@ -108,7 +108,7 @@ TEST_F(WebViewTest, AnEngineThatNeverOpensThePageFailsItsLoadAndLaterLoadsWork) 
   {
     testsupport::HeldProcess held(platform::WebEngine::shared().processId(), std::chrono::seconds(40));
     fresh->loadRequest(request);
-    ASSERT_TRUE(runUntil([&] { return recorder.ends() > 0; }, 30));
+    ASSERT_TRUE(runUntil([&] { return recorder.ends() > 0; }));
     EXPECT_EQ(recorder.failures, 1);
   }
   recorder.forget();
