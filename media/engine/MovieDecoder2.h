@@ -12,6 +12,7 @@
 // Every call to the delegate comes on the main thread; the operations below are called there.
 #include <array>
 #include <atomic>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <memory>
@@ -159,6 +160,9 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   platform::StopSignal terminated_{true};  // raised while idle; ends the workers' pauses
   std::unique_ptr<platform::ConditionLock> movieThreadLock_;
   std::unique_ptr<WorkerThread> movieDecoderThread_, videoDecoderThread_, audioDecoderThread_, subtitleDecoderThread_;
+  // The thread that loads the graphics driver, when this decoder started it: the decoder's end
+  // waits for it, so that no driver is still loading when the process exits.
+  std::future<void> graphicsDriver_;
   std::atomic<bool> videoThreadDone_{false}, audioThreadDone_{false}, subtitleThreadDone_{false};
 
   std::unique_ptr<PacketQueue> videoPacketQueue_, audioPacketQueue_, subtitlePacketQueue_;

@@ -33,8 +33,10 @@ bool MovieDecoder2::openVideoDecoder() {
   if (codec->max_lowres > 0 && pixels >= halfSizeLimitForModel(platform::Device::model())) videoContext_->lowres = 1;
   if (avcodec_open2(videoContext_, codec, nullptr) < 0) return false;
   // The display's picture view is made when the first picture is due; the graphics driver it
-  // needs loads meanwhile.
-  platform::GLContext::prepareInBackground();
+  // needs loads meanwhile. The decoder keeps the loading thread until it goes itself.
+  if (auto preparing = platform::GLContext::prepareInBackground(); preparing.valid()) {
+    graphicsDriver_ = std::move(preparing);
+  }
   width_ = videoContext_->width;
   height_ = videoContext_->height;
   return true;

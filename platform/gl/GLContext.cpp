@@ -36,11 +36,11 @@ EGLDisplay sharedDisplay() {
 
 }  // namespace
 
-void GLContext::prepareInBackground() {
+std::future<void> GLContext::prepareInBackground() {
   static std::once_flag once;
-  // Kept for the life of the process: its destruction at exit waits for the set-up to end.
-  static std::future<void> preparing;
-  std::call_once(once, [] { preparing = std::async(std::launch::async, [] { sharedDisplay(); }); });
+  std::future<void> preparing;
+  std::call_once(once, [&] { preparing = std::async(std::launch::async, [] { sharedDisplay(); }); });
+  return preparing;
 }
 
 std::unique_ptr<GLContext> GLContext::create() {

@@ -75,8 +75,10 @@ class FlashSessionTest : public browsertests::BrowserScreenTest {
 
   // Starts a session in the active tab and waits until the server has its header.
   tandor::UIRemoteViewBrowser& startSession() {
+    // A new session: the server keeps the sessions that came before.
+    const std::size_t before = renderer->sessions().size();
     browser->startFlashSession();
-    EXPECT_TRUE(runUntil([&] { return !renderer->sessions().empty() && renderer->sessions().back().header; }));
+    EXPECT_TRUE(runUntil([&] { return renderer->sessions().size() > before && renderer->sessions().back().header; }));
     return *sessionView();
   }
 
@@ -84,6 +86,7 @@ class FlashSessionTest : public browsertests::BrowserScreenTest {
   // follows the drawing start comes back through the screen.
   void drawStart() {
     auto* view = sessionView();
+    ASSERT_TRUE(view) << "no session view";
     renderer->play(peers::ServerScript().packet(1, "").command("ld"));
     EXPECT_TRUE(runUntil([&] { return view->isLoading(); }));
     renderer->play(peers::ServerScript().command("sp"));
