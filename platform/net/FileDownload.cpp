@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 
@@ -129,17 +130,20 @@ class DownloadWriter {
     fd_ = -1;
     // A cancelled download leaves its temporary file where it is, even when it was complete.
     if (!error && task_->isCancelled()) return;
+    bool destinationTaken = false;
     if (!error) {
-      std::error_code ec;
-      std::filesystem::rename(request_.temporary, request_.destination, ec);
+      auto ec = moveWithoutReplacing(request_.temporary, request_.destination);
+      destinationTaken = ec == std::errc::file_exists;
       if (ec) {
         errno = ec.value();
         error = fileError("cannot move the download to", request_.destination);
       }
     }
     flushReceived();
-    onMain([error](FileDownloadCallbacks& c) {
-      if (error) {
+    onMain([error, destinationTaken](FileDownloadCallbacks& c) {
+      if (destinationTaken && c.onDestinationTaken) {
+        c.onDestinationTaken();
+      } else if (error) {
         if (c.onFailed) c.onFailed(*error);
       } else if (c.onFinished) {
         c.onFinished();

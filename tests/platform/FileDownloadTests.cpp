@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/FileDownload.h"
@@ -182,6 +184,38 @@ TEST_F(FileDownloadTest, FailuresLeaveNoFileAsIfComplete) {
     } else if (!c.destinationFolderMissing) {
       EXPECT_EQ(readAll(req.temporary), "");
     }
+    std::filesystem::remove(req.temporary);
+  }
+}
+
+// A file made at the destination while the body arrives stays as it is; the body is kept whole in
+// the temporary file for the caller, or the download fails when the caller does not place it.
+TEST_F(FileDownloadTest, AFileMadeAtTheDestinationMeanwhileIsNeverReplaced) {
+  for (bool callerPlacesIt : {true, false}) {
+    SCOPED_TRACE(callerPlacesIt ? "the caller places it" : "no one places it");
+    FileDownloadRequest req;
+    TestHttpServer server([&](const TestHttpRequest& r) {
+      writeFileAtomically(req.destination, std::string_view("made meanwhile"));
+      return testsupport::contentAnswer(r, body);
+    });
+    req = request(server.url("/file.bin"));
+    Reports reports;
+    auto callbacks = reports.callbacks();
+    bool taken = false;
+    if (callerPlacesIt) {
+      callbacks.onDestinationTaken = [&] { taken = reports.done = true; };
+    }
+    startFileDownload(req, callbacks);
+    ASSERT_TRUE(wait(reports));
+    EXPECT_EQ(readAll(req.destination), "made meanwhile");
+    EXPECT_TRUE(readAll(req.temporary) == body);
+    EXPECT_EQ(taken, callerPlacesIt);
+    if (!callerPlacesIt) {
+      ASSERT_TRUE(reports.error);
+      EXPECT_EQ(reports.error->code, kHttpErrorFileManagement);
+    }
+    EXPECT_EQ(std::count(reports.events.begin(), reports.events.end(), "finished"), 0);
+    std::filesystem::remove(req.destination);
     std::filesystem::remove(req.temporary);
   }
 }
