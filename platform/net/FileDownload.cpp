@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 
@@ -13,6 +14,9 @@
 
 namespace platform {
 namespace {
+
+constexpr std::size_t kWriteSize = 1 << 20;
+constexpr auto kLongestHold = std::chrono::milliseconds(200);
 
 HttpError fileError(const std::string& what, const std::filesystem::path& path) {
   return HttpError{kHttpErrorFileManagement, what + " " + path.string() + ": " + std::strerror(errno)};
@@ -113,19 +117,23 @@ class DownloadWriter {
     if (verdict_) return verdict_;
     // A cancelled download writes nothing more: a new one may already continue the same file.
     if (task_->isCancelled()) return HttpError{kHttpErrorCancelled, "cancelled"};
-    std::size_t size = bytes.size();
-    while (!bytes.empty()) {
-      ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return verdict_ = fileError("cannot write", request_.temporary);
-      bytes.remove_prefix(static_cast<size_t>(n));
+    held_.append(bytes);
+    // A slow download still shows its progress: what is held is written after a short while too.
+    auto now = std::chrono::steady_clock::now();
+    if (held_.size() >= kWriteSize || now - lastWrite_ >= kLongestHold) {
+      lastWrite_ = now;
+      return writeHeld();
     }
-    addReceived(size);
     return std::nullopt;
   }
 
   void done(std::optional<HttpError> error) {
     if (!error) error = verdict_;
+    // The bytes held back belong in the file even when the transfer broke off (a resume continues
+    // after them), but not once cancelled.
+    if (!verdict_ && !task_->isCancelled()) {
+      if (auto failed = writeHeld(); failed && !error) error = failed;
+    }
     if (fd_ >= 0 && ::close(fd_) != 0 && !error) error = fileError("cannot write", request_.temporary);
     fd_ = -1;
     // A cancelled download leaves its temporary file where it is, even when it was complete.
@@ -159,6 +167,24 @@ class DownloadWriter {
     });
   }
 
+  // The body arrives in pieces of a few kilobytes: they are written to the file, and counted as
+  // received, in large blocks.
+  std::optional<HttpError> writeHeld() {
+    std::string_view bytes = held_;
+    while (!bytes.empty()) {
+      ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        held_.clear();
+        return verdict_ = fileError("cannot write", request_.temporary);
+      }
+      bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    addReceived(held_.size());
+    held_.clear();
+    return std::nullopt;
+  }
+
   void announce(std::uint64_t size, std::uint64_t onDisk) {
     onMain([size, onDisk](FileDownloadCallbacks& c) {
       if (c.onSizeAnnounced) c.onSizeAnnounced(size);
@@ -182,6 +208,8 @@ class DownloadWriter {
   std::shared_ptr<FileDownloadCallbacks> callbacks_;
   std::shared_ptr<std::atomic<std::uint64_t>> pending_ = std::make_shared<std::atomic<std::uint64_t>>(0);
   int fd_ = -1;
+  std::string held_;
+  std::chrono::steady_clock::time_point lastWrite_ = std::chrono::steady_clock::now();
   std::uint64_t resumeFrom_ = 0;
   std::optional<HttpError> verdict_;
 };

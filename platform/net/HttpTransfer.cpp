@@ -11,6 +11,7 @@
 namespace platform {
 namespace {
 constexpr int maxRedirects = 16;
+constexpr long kReceiveBufferSize = 256 * 1024;
 
 bool isFollowedRedirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -74,6 +75,8 @@ std::optional<HttpError> HttpTransfer::prepare() {
   curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &HttpTransfer::onHeader);
   curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &HttpTransfer::onBody);
+  // Large bodies arrive in large pieces: fewer calls, and fewer writes of a download to its file.
+  curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
   curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(easy_, CURLOPT_READFUNCTION, &HttpTransfer::onRead);
   curl_easy_setopt(easy_, CURLOPT_READDATA, this);
