@@ -75,8 +75,9 @@ std::optional<HttpError> HttpTransfer::prepare() {
   curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &HttpTransfer::onHeader);
   curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &HttpTransfer::onBody);
-  // Large bodies arrive in large pieces: fewer calls, and fewer writes of a download to its file.
-  curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+  // Large bodies arrive in large pieces: fewer calls. Not under a speed limit, which libcurl
+  // keeps by the piece, so that larger pieces would let more through at once.
+  if (request_.maxBytesPerSecond <= 0) curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
   curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(easy_, CURLOPT_READFUNCTION, &HttpTransfer::onRead);
   curl_easy_setopt(easy_, CURLOPT_READDATA, this);
