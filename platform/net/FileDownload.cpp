@@ -118,13 +118,14 @@ class DownloadWriter {
     // A cancelled download writes nothing more: a new one may already continue the same file.
     if (task_->isCancelled()) return HttpError{kHttpErrorCancelled, "cancelled"};
     held_.append(bytes);
-    // A slow download still shows its progress: what is held is written after a short while too.
-    auto now = std::chrono::steady_clock::now();
-    if (held_.size() >= kWriteSize || now - lastWrite_ >= kLongestHold) {
-      lastWrite_ = now;
-      return writeHeld();
-    }
+    if (held_.size() >= kWriteSize) return writeHeld();
     return std::nullopt;
+  }
+
+  // A slow download still shows its progress: what is held is written after a short while too.
+  void tick() {
+    if (held_.empty() || verdict_ || task_->isCancelled()) return;
+    if (std::chrono::steady_clock::now() - lastWrite_ >= kLongestHold) writeHeld();
   }
 
   void done(std::optional<HttpError> error) {
@@ -182,6 +183,7 @@ class DownloadWriter {
     }
     addReceived(held_.size());
     held_.clear();
+    lastWrite_ = std::chrono::steady_clock::now();
     return std::nullopt;
   }
 
@@ -225,6 +227,7 @@ std::shared_ptr<HttpTask> startFileDownload(FileDownloadRequest request, FileDow
   events.response = [writer](const HttpResponse& r) { writer->response(r); };
   events.data = [writer](std::string_view bytes) { return writer->write(bytes); };
   events.done = [writer](const std::optional<HttpError>& error) { writer->done(error); };
+  events.tick = [writer] { writer->tick(); };
   HttpClient::shared().startTransfer(task, std::move(http), std::move(events));
   return task;
 }

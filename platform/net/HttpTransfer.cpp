@@ -235,6 +235,7 @@ int HttpTransfer::onSeek(void* opaque, curl_off_t offset, int origin) {
 
 int HttpTransfer::onTransferInfo(void* opaque, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
   auto* self = static_cast<HttpTransfer*>(opaque);
+  if (self->events_.tick) self->events_.tick();
   // Bytes going out count as activity: a slow reader of a large body is not an idle server.
   if (uploaded != self->progress_.bytesSent) {
     self->touch();

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/streambuf.hpp>
+#include <boost/asio/write.hpp>
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/FileDownload.h"
+#include "tests/support/OneConnectionPeer.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -218,6 +223,39 @@ TEST_F(FileDownloadTest, AFileMadeAtTheDestinationMeanwhileIsNeverReplaced) {
     std::filesystem::remove(req.destination);
     std::filesystem::remove(req.temporary);
   }
+}
+
+// Bytes are written and reported in large blocks, but a body that trickles still shows its
+// progress: the server sends the rest only once the first piece has been reported.
+TEST_F(FileDownloadTest, ASlowBodyReportsItsProgressBeforeItEnds) {
+  const std::string first = body.substr(0, 1000), rest = body.substr(1000);
+  std::atomic<bool> firstReported{false};
+  testsupport::OneConnectionPeer server([&](boost::asio::ip::tcp::socket& s) {
+    boost::asio::streambuf request;
+    boost::system::error_code ec;
+    boost::asio::read_until(s, request, "\r\n\r\n", ec);
+    std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    boost::asio::write(s, boost::asio::buffer(head + first), ec);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!firstReported && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    boost::asio::write(s, boost::asio::buffer(rest), ec);
+  });
+  auto req = request("http://127.0.0.1:" + std::to_string(server.port()) + "/file.bin");
+  Reports reports;
+  auto callbacks = reports.callbacks();
+  auto onBytes = callbacks.onBytesReceived;
+  callbacks.onBytesReceived = [&](std::uint64_t n) {
+    onBytes(n);
+    if (reports.receivedTotal() == first.size()) firstReported = true;
+  };
+  startFileDownload(req, callbacks);
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return reports.done; }, std::chrono::seconds(30)));
+  EXPECT_TRUE(firstReported) << "the first piece was not reported on its own while the body waited";
+  EXPECT_FALSE(reports.error);
+  EXPECT_TRUE(readAll(req.destination) == body);
+  EXPECT_EQ(reports.receivedTotal(), body.size());
 }
 
 TEST_F(FileDownloadTest, ACancelledDownloadReportsNothingMoreAndKeepsItsTemporaryFile) {
