@@ -335,8 +335,11 @@ void BrowserViewController::connectToGameServer() {
     platform::SocialSession::setActiveSession(own);
     std::weak_ptr<BrowserObject> weakTab = activeBrowserObject();
     std::weak_ptr<FacebookAppController> weakSharing = sharing;
-    own->openWithCompletionHandler([weakTab, weakSharing](platform::SocialSession&, platform::SocialSessionState,
-                                                          const std::optional<platform::SocialError>&) {
+    // The handler hears every later change of the session too (its close at quit among them):
+    // only the opening publishes.
+    own->openWithCompletionHandler([weakTab, weakSharing](platform::SocialSession&, platform::SocialSessionState state,
+                                                          const std::optional<platform::SocialError>& error) {
+      if (state != platform::SocialSessionState::Open || error) return;
       if (platform::UserDefaults::standard().stringForKey(kPublishOnceKey)) return;
       auto shared = weakSharing.lock();
       auto tab = weakTab.lock();

@@ -1,7 +1,8 @@
 #pragma once
-// The social network's sign-in screen: the service's sign-in page in a web view, presented over
-// the key window's root screen. The page's redirect to the session's scheme carries the token;
-// the screen hands it to the session and goes away.
+// The social network's sign-in screen: the service's sign-in page in a web view, presented in a
+// navigation controller over the key window's root screen. The page's redirect to the session's
+// scheme carries the token; the screen hands it to the session and goes away. Its Cancel button
+// ends the sign-in as failed, so a page that never loads cannot hold the screen.
 #include <memory>
 #include <string>
 
@@ -20,6 +21,8 @@ class SocialLoginScreen : public ViewController, public WebViewDelegate {
 
   bool shouldStartLoadWithRequest(WebView& webView, const URLRequest& request, NavigationType type) override;
   WebView* webView() const { return webView_.get(); }
+  bool signsIn(const SocialSession& session) const { return session_.lock().get() == &session; }
+  void cancelSelected();
 
  protected:
   void loadView() override;
@@ -31,5 +34,8 @@ class SocialLoginScreen : public ViewController, public WebViewDelegate {
 };
 
 void presentSocialLoginScreen(SocialSession& session, const std::string& signInURL);
+// Whether the key window shows the sign-in screen of `session` (over its root screen or over a
+// screen presented there).
+bool isSocialLoginScreenShown(const SocialSession& session);
 
 }  // namespace platform

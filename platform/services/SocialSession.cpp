@@ -17,6 +17,8 @@ namespace {
 constexpr const char* kTokenFile = "SocialToken";
 constexpr const char* kErrorDomain = "com.social.sdk";
 constexpr int kLoginFailedCode = 2;
+constexpr const char* kSignInLeft = "The sign-in was left unfinished";
+constexpr const char* kSignInCancelled = "The sign-in was cancelled";
 constexpr int kRequestFailedCode = 5;
 
 std::mutex serviceMutex;
@@ -128,6 +130,22 @@ void SocialSession::closeAndClearTokenInformation() {
   token_.reset();
   SocialTokenCache::clear();
   changeState(SocialSessionState::Closed);
+}
+
+void SocialSession::close() {
+  if (isClosed()) return;
+  token_.reset();
+  changeState(SocialSessionState::Closed);
+}
+
+void SocialSession::handleDidBecomeActive() {
+  if (state_ != SocialSessionState::CreatedOpening || isSocialLoginScreenShown(*this)) return;
+  changeState(SocialSessionState::ClosedLoginFailed, SocialError{kErrorDomain, kLoginFailedCode, kSignInLeft});
+}
+
+void SocialSession::cancelSignIn() {
+  if (state_ != SocialSessionState::CreatedOpening) return;
+  changeState(SocialSessionState::ClosedLoginFailed, SocialError{kErrorDomain, kLoginFailedCode, kSignInCancelled});
 }
 
 std::shared_ptr<SocialSession> SocialSession::activeSession() { return active; }

@@ -55,6 +55,9 @@ class SocialSession : public std::enable_shared_from_this<SocialSession> {
 
   const std::string& appId() const { return appId_; }
   SocialSessionState state() const { return state_; }
+  bool isClosed() const {
+    return state_ == SocialSessionState::Closed || state_ == SocialSessionState::ClosedLoginFailed;
+  }
   bool isOpen() const { return state_ == SocialSessionState::Open || state_ == SocialSessionState::OpenTokenExtended; }
   const std::optional<std::string>& accessToken() const { return token_; }
   // The scheme of the sign-in redirect: "fb" + application id + suffix.
@@ -67,6 +70,14 @@ class SocialSession : public std::enable_shared_from_this<SocialSession> {
   // opens with its token (or fails without one).
   bool handleOpenURL(const std::string& url);
   void closeAndClearTokenInformation();
+  // Ends the session and keeps the cached token, so that the next session opens with it: the
+  // state becomes Closed and the handler hears it. A closed session stays as it is.
+  void close();
+  // The application became active again: a sign-in still waiting whose page is no longer on
+  // screen was left unfinished, and ends as failed. A sign-in page still shown is left to finish.
+  void handleDidBecomeActive();
+  // The person cancelled the sign-in page: a sign-in still waiting ends as failed.
+  void cancelSignIn();
   // Sets the state and tells the handler; for the platform's own events and for tests.
   void changeState(SocialSessionState state, const std::optional<SocialError>& error = std::nullopt);
 

@@ -1,5 +1,7 @@
 #include "platform/ui/ViewController.h"
 
+#include "platform/ui/NavigationController.h"
+
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Screen.h"
@@ -89,6 +91,9 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     dismissPresented(animated, std::move(completion));
   } else if (presenting_) {
     presenting_->dismissPresented(animated, std::move(completion));
+  } else if (navigationController_) {
+    // A screen inside a presented navigation controller dismisses the whole stack.
+    navigationController_->dismissViewController(animated, std::move(completion));
   } else {
     finish(animated, std::move(completion));
   }

@@ -4,12 +4,14 @@
 #include <exception>
 #include <filesystem>
 
+#include "browser/sharing/FacebookAppController.h"
 #include "platform/cloud/DropboxSession.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UncaughtErrors.h"
 #include "platform/net/PercentEncoding.h"
 #include "platform/net/Url.h"
 #include "platform/services/Analytics.h"
+#include "platform/services/SocialInstall.h"
 #include "platform/services/SocialSession.h"
 #include "platform/ui/Device.h"
 #include "shell/ProductSchemes.h"
@@ -77,12 +79,21 @@ void tandorAppDelegate::endBackgroundTask() {
   backgroundTask_ = platform::Application::kInvalidBackgroundTask;
 }
 
-void tandorAppDelegate::applicationDidBecomeActive(platform::Application&) { terminateTimer_.stop(); }
+void tandorAppDelegate::applicationDidBecomeActive(platform::Application&) {
+  terminateTimer_.stop();
+  if (auto social = platform::SocialSession::activeSession()) social->handleDidBecomeActive();
+  platform::publishInstall(FacebookAppController::applicationId());
+}
 
 void tandorAppDelegate::applicationWillEnterForeground(platform::Application&) {
   terminateTimer_.stop();
   endBackgroundTask();
   if (auto fileManager = viewController_->fileManager()) fileManager->enterForeground();
+}
+
+void tandorAppDelegate::applicationWillTerminate(platform::Application&) {
+  // The cached token stays: the next start signs in with it.
+  if (auto social = platform::SocialSession::activeSession()) social->close();
 }
 
 bool tandorAppDelegate::applicationOpenURLSourceApplicationAnnotation(platform::Application&, const std::string& url,

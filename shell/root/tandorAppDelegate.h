@@ -1,7 +1,9 @@
 #pragma once
 // The application delegate: at launch it hides the status bar, sets the analytics up and puts
 // the root screen in the window; while the application is away from the foreground it ends the
-// remote session 30 seconds after it left (keeping a background task for that); and it opens the
+// remote session 30 seconds after it left (keeping a background task for that); it tells the
+// social network's client when the application becomes active (and publishes the installation)
+// and when it terminates; and it opens the
 // addresses other applications hand over: the social network's sign-in callback goes to its
 // active session, the Dropbox link callback goes to the Dropbox session,
 // files go to the file manager, addresses under the product's schemes load in the browser's
@@ -46,6 +48,7 @@ class tandorAppDelegate : public platform::ApplicationDelegate {
   void applicationDidEnterBackground(platform::Application& application) override;
   void applicationDidBecomeActive(platform::Application& application) override;
   void applicationWillEnterForeground(platform::Application& application) override;
+  void applicationWillTerminate(platform::Application& application) override;
   bool applicationOpenURLSourceApplicationAnnotation(platform::Application& application, const std::string& url,
                                                      const std::string& sourceApplication,
                                                      const platform::Value& annotation) override;

@@ -47,10 +47,12 @@ testsupport::TestHttpResponse SocialNetworkPeer::answer(const testsupport::TestH
             "</script></body></html>"};
   }
   if (path == "/me") return testsupport::jsonAnswer(200, R"({"name":"Peer User","id":"4242"})");
-  if (request.method == "POST" && (path == "/me/feed" || path == "/me/photos")) {
+  const bool install = path.size() > std::string("/installs").size() && platform::text::endsWith(path, "/installs");
+  if (request.method == "POST" && (path == "/me/feed" || path == "/me/photos" || install)) {
     std::lock_guard lock(mutex_);
     posts_.push_back({path.substr(1), formFields(request.body)});
     if (failPosts_) return testsupport::jsonAnswer(500, R"({"error":{"message":"failed"}})");
+    if (install) return testsupport::jsonAnswer(200, R"({"success":true})");
     return testsupport::jsonAnswer(200, R"({"id":"post_)" + std::to_string(posts_.size()) + "\"}");
   }
   return testsupport::jsonAnswer(404, R"({"error":{"message":"unknown path"}})");

@@ -1,8 +1,8 @@
 #pragma once
 // A loopback fake of the social network's service: the sign-in page (once loaded it sends the
-// browser on to the redirect address with a token), graph posts to "me/feed" and "me/photos" (recorded with
-// their decoded parameters) and "me" (the user's name and id). A test can make the next posts
-// fail.
+// browser on to the redirect address with a token), graph posts to "me/feed", "me/photos" and
+// "APPID/installs" (recorded with their decoded parameters) and "me" (the user's name and id).
+// A test can make the next posts fail.
 #include <map>
 #include <mutex>
 #include <string>

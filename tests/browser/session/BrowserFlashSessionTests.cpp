@@ -1,12 +1,15 @@
 // A tab switched to a remote session and back, on the real web engine against the loopback
 // rendering server: the hand-over of a page with plug-in content, the overlay and the connected
 // banner, parking and reusing the session view, its end after 30 s, the server's tabs given
-// up, a session that never draws, the version gate, the engine choice and the rating event.
+// up, a session that never draws, the version gate, the engine choice, the rating event and the
+// social-network game button.
 #include "browser/VersionGate.h"
+#include "platform/services/SocialSession.h"
 #include "session/framebuffer/UIFlashViewBrowser.h"
 #include "session/wire/SessionDefaultsKeys.h"
 #include "shell/Nelvora.h"
 #include "tests/browser/session/FlashSessionFixture.h"
+#include "tests/peers/SocialNetworkPeer.h"
 
 using namespace tandor;
 using namespace sessiontests;
@@ -256,4 +259,27 @@ TEST_F(FlashSessionTest, TheGameButtonStartsASessionInTheActiveTab) {
   ASSERT_NE(sessionView(), nullptr);
   EXPECT_EQ(tab.browser(), browser->theView());
   EXPECT_EQ(tab.target(), std::optional<std::string>("flashtarget0"));
+}
+
+TEST_F(FlashSessionTest, TheGameButtonPublishesThePageWhenItsSessionOpensAndNotWhenItCloses) {
+  peers::SocialNetworkPeer social;
+  platform::setSocialServiceURL(social.url());
+  ASSERT_TRUE(platform::SocialTokenCache::save("game-token"));
+  defaults().removeObjectForKey("FBGamesPublishYES");
+  serve("127.0.23.10");
+  openOnHome();
+  browser->connectToGameServer();
+  ASSERT_TRUE(runUntil([&] { return social.posts().size() == 1; }));
+  auto session = platform::SocialSession::activeSession();
+  ASSERT_TRUE(session && session->isOpen());
+
+  // Closing the session (as quitting does) is heard by the same handler: nothing more is posted.
+  session->close();
+  bool answered = false;
+  platform::SocialRequest::startWithGraphPath(nullptr, "me", {}, "GET",
+                                              [&](const platform::Value&, auto&) { answered = true; });
+  ASSERT_TRUE(runUntil([&] { return answered; }));
+  EXPECT_EQ(social.posts().size(), 1u);
+  platform::SocialSession::setActiveSession(nullptr);
+  platform::SocialTokenCache::clear();
 }

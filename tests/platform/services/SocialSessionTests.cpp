@@ -9,6 +9,8 @@
 #include "platform/services/SocialLoginScreen.h"
 #include "platform/services/SocialSession.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -33,6 +35,11 @@ class SocialSessionTest : public ::testing::Test {
   void TearDown() override {
     SocialSession::setActiveSession(nullptr);
     RunLoop::main().poll();
+  }
+  // The sign-in screen shown over `root`, inside its navigation controller.
+  static SocialLoginScreen* shownSignInScreen(const std::shared_ptr<ViewController>& root) {
+    auto* navigation = dynamic_cast<NavigationController*>(root->presentedViewController());
+    return navigation ? dynamic_cast<SocialLoginScreen*>(navigation->topViewController()) : nullptr;
   }
   // Generous: the first sign-in starts the web engine, slow on a busy machine.
   bool runUntil(const std::function<bool()>& predicate) { return RunLoop::main().runUntil(predicate, seconds(60)); }
@@ -73,12 +80,38 @@ TEST_F(SocialSessionTest, SigningInThroughTheServicesPageOpensTheSession) {
   auto session = SocialSession::activeSession();
   ASSERT_TRUE(session);
   EXPECT_EQ(session->state(), SocialSessionState::CreatedOpening);
-  ASSERT_TRUE(dynamic_cast<SocialLoginScreen*>(root->presentedViewController()));
+  ASSERT_TRUE(shownSignInScreen(root));
   ASSERT_TRUE(runUntil([&] { return session->isOpen(); }));
   EXPECT_EQ(session->accessToken(), "signed-in-token");
   EXPECT_EQ(states, std::vector<SocialSessionState>{SocialSessionState::Open});
   EXPECT_TRUE(runUntil([&] { return root->presentedViewController() == nullptr; }));
   EXPECT_EQ(SocialTokenCache::load(), "signed-in-token");
+}
+
+TEST_F(SocialSessionTest, CancelOnTheSignInPageClosesItAndFailsTheSignIn) {
+  // A sign-in page that never answers: only Cancel can take the screen away.
+  setSocialServiceURL("http://127.0.0.1:9");
+  auto window = std::make_shared<Window>();
+  auto root = std::make_shared<ViewController>();
+  window->setRootViewController(root);
+  window->makeKeyAndVisible();
+  std::vector<std::pair<SocialSessionState, bool>> states;
+  SocialSession::openActiveSessionWithReadPermissions(
+      "104857600123", {}, true,
+      [&](SocialSession&, SocialSessionState state, auto& error) { states.emplace_back(state, error.has_value()); });
+  auto session = SocialSession::activeSession();
+  SocialLoginScreen* screen = shownSignInScreen(root);
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(platform::isSocialLoginScreenShown(*session));
+  auto cancel = screen->navigationItem().leftBarButtonItem();
+  ASSERT_TRUE(cancel);
+  EXPECT_TRUE(cancel->press());
+  EXPECT_EQ(root->presentedViewController(), nullptr);
+  EXPECT_FALSE(platform::isSocialLoginScreenShown(*session));
+  EXPECT_EQ(states, (std::vector<std::pair<SocialSessionState, bool>>{{SocialSessionState::ClosedLoginFailed, true}}));
+  // Becoming active afterwards does not fail it a second time.
+  session->handleDidBecomeActive();
+  EXPECT_EQ(states.size(), 1u);
 }
 
 TEST_F(SocialSessionTest, WithoutTheSignInPageAndWithoutATokenOpeningFails) {

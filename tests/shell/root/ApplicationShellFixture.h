@@ -2,7 +2,7 @@
 // The application as the program builds it: the browser screen, the banner strip and the file
 // manager in the root screen, the root screen in an event-intercepting window, and the
 // application delegate launched. Remote sessions are stood in for by a recorder, whose session
-// view records what the tab loads into it.
+// view records what the tab loads into it; the social network's service is a loopback fake.
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,8 +10,10 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/EventInterceptWindow.h"
 #include "session/BrowserProtocol.h"
+#include "platform/services/SocialSession.h"
 #include "shell/root/tandorAppDelegate.h"
 #include "tests/browser/BrowserScreenFixture.h"
+#include "tests/peers/SocialNetworkPeer.h"
 
 namespace shelltests {
 
@@ -53,6 +55,7 @@ class RecordingSessions : public tandor::RemoteSessionSwitch {
 class ApplicationShellTest : public browsertests::BrowserScreenTest {
  protected:
   void launch() {
+    platform::setSocialServiceURL(social.url());
     browser = std::make_shared<tandor::BrowserViewController>();
     files = tandor::FileManager::create();
     rootScreen = std::make_shared<tandor::tandorViewController>(browser, std::make_shared<tandor::AdViewController>(),
@@ -65,6 +68,7 @@ class ApplicationShellTest : public browsertests::BrowserScreenTest {
   }
 
   void TearDown() override {
+    platform::SocialSession::setActiveSession(nullptr);
     application().setDelegate(nullptr);
     delegate.reset();
     appWindow.reset();
@@ -77,6 +81,7 @@ class ApplicationShellTest : public browsertests::BrowserScreenTest {
 
   bool openURL(const std::string& url) { return application().openURLFromApplication(url, "other.app"); }
 
+  peers::SocialNetworkPeer social;
   std::shared_ptr<tandor::FileManager> files;
   std::shared_ptr<tandor::tandorViewController> rootScreen;
   std::shared_ptr<platform::EventInterceptWindow> appWindow;
