@@ -13,27 +13,45 @@
 // - BM_PictureSoundOffset: 20 s of real-time playback of a 640x360 clip with sound through the
 //   null audio output; each picture's time minus the time of the sound being played as it is
 //   shown, median and 95th percentile of the absolute offset.
+// - BM_FirstSecondWithAPictureView (first, while the process has not used the graphics system
+//   yet): the clip played through a display that makes a real picture view on the first
+//   picture, as the player screen does; how long that first call held the main thread, and
+//   each picture's offset from the sound in the first second ("first_second_").
+// - BM_EngineOffsetAfterPauseSeekStall: the engine's pictures against the sound heard after a
+//   pause and resume, after a seek, and after a 0.3 s stall of the sound device.
 // - BM_MoviePlayerClockOffset: the platform movie player on the same clip: its clock (which
-//   times its pictures) minus the sound heard, after the start, after a pause and resume, and
-//   after a seek; median and 95th percentile of the absolute offset.
+//   times its pictures) minus the sound heard, after the start, after a pause and resume, after
+//   a seek and after a stall; median and 95th percentile of the absolute offset.
+// - BM_EngineCpuVsDecodePlusGL: the engine's CPU time for the 1080p file drawn into a 1024x576
+//   picture view, beside the library command's CPU time decoding it ("-f null") plus a minimal
+//   GL pass uploading and drawing as many pictures of that size, in the same run:
+//   "vs_floors" is the two floors added over ours (1.0 is as cheap; the goal is 1/1.3).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/BenchFigures.h"
+#include "bench/MinimalGLPass.h"
 #include "media/engine/MovieDecoder2.h"
 #include "platform/audio/AudioSink.h"
-#include "platform/audio/ClockPacedOutput.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/MoviePlayerController.h"
+#include "session/decoding/YUVRGBGLView.h"
 
 namespace {
 
@@ -95,18 +113,31 @@ class TimingDisplay : public MoviePlayerDisplayProtocol {
   bool finished = false;
 };
 
-// The library command's real decoding time for `file`, from its "-benchmark" report.
-double libraryDecodeSeconds(const fs::path& file) {
+// The library command's decoding of `file`: its real time and its CPU time (user and system),
+// from its "-benchmark" report; zeros when it gave none.
+struct LibraryDecode {
+  double realSeconds = 0;
+  double cpuSeconds = 0;
+};
+
+LibraryDecode libraryDecode(const fs::path& file) {
   std::string command = "ffmpeg -nostdin -hide_banner -benchmark -i '" + file.string() + "' -f null - 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return 0;
+  if (pipe == nullptr) return {};
   std::string output;
   char buffer[4096];
   while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
   ::pclose(pipe);
-  auto at = output.rfind("rtime=");
-  return at == std::string::npos ? 0 : std::atof(output.c_str() + at + 6);
+  auto figure = [&](const char* name) {
+    auto at = output.rfind(name);
+    return at == std::string::npos ? 0.0 : std::atof(output.c_str() + at + std::strlen(name));
+  };
+  return {figure("rtime="), figure("utime=") + figure("stime=")};
 }
+
+// Registered first, while the process has not used the graphics system yet (defined below).
+void BM_FirstSecondWithAPictureView(benchmark::State& state);
+BENCHMARK(BM_FirstSecondWithAPictureView)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_VideoThreadVsLibraryDecode(benchmark::State& state) {
   const auto& file = files().fullHd;
@@ -114,7 +145,7 @@ void BM_VideoThreadVsLibraryDecode(benchmark::State& state) {
   long pictures = 0;
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
-      library.push_back(libraryDecodeSeconds(file));
+      library.push_back(libraryDecode(file).realSeconds);
       auto display = std::make_shared<TimingDisplay>();
       auto engine = MovieDecoder2::create();
       display->engine = engine.get();
@@ -164,6 +195,19 @@ class SoundLog {
     std::lock_guard lock(mutex_);
     return pieces_.empty();
   }
+  // An output opened or resumed after a stop: the next piece begins a new run of sound.
+  void markRunStart() {
+    std::lock_guard lock(mutex_);
+    runStarts_.push_back({platform::Clock::now(), pieces_.size()});
+  }
+  // The first piece of the first run that started at `at` or later (the next piece when none has).
+  std::size_t firstPieceOfRunAfter(platform::TimePoint at) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& start : runStarts_) {
+      if (start.at >= at) return start.piece;
+    }
+    return pieces_.size();
+  }
   std::size_t size() const {
     std::lock_guard lock(mutex_);
     return pieces_.size();
@@ -174,22 +218,62 @@ class SoundLog {
     platform::TimePoint at;
     std::size_t frames;
   };
+  struct RunStart {
+    platform::TimePoint at;
+    std::size_t piece;
+  };
   mutable std::mutex mutex_;
   std::vector<Piece> pieces_;
+  std::vector<RunStart> runStarts_;
 };
 
-class LoggingOutput : public platform::ClockPacedOutput {
+// The output of a sound device on the real clock: each piece is heard from when the one before
+// it ends, as a device's buffer keeps the sound going while the next piece is handed in (from
+// when it comes after a stop or a dry spell), and noted with that time. stall() makes the device
+// hear nothing for a while, as a busy device does; the sound then goes on from there.
+class LoggingOutput : public platform::AudioOutput {
  public:
-  LoggingOutput(platform::PcmFormat format, std::shared_ptr<SoundLog> log)
-      : ClockPacedOutput(format), log_(std::move(log)) {}
-
- protected:
-  void record(std::span<const std::int16_t> samples) override {
-    log_->add(platform::Clock::now(), samples.size() / static_cast<std::size_t>(format().channels));
+  LoggingOutput(platform::PcmFormat format, std::shared_ptr<SoundLog> log, std::shared_ptr<std::atomic<double>> stall)
+      : format_(format), log_(std::move(log)), stall_(std::move(stall)) {
+    log_->markRunStart();
+  }
+  platform::PcmFormat format() const override { return format_; }
+  bool play(std::span<const std::int16_t> samples) override {
+    std::unique_lock lock(mutex_);
+    if (interrupted_) return false;
+    const auto now = platform::Clock::now();
+    auto start = playedUntil_.value_or(now);
+    if (const double stall = stall_->exchange(0); stall > 0) start = now + platform::seconds(stall);
+    const auto frames = samples.size() / static_cast<std::size_t>(format_.channels);
+    log_->add(start, frames);
+    playedUntil_ = start + platform::seconds(static_cast<double>(frames) / format_.sampleRate);
+    changed_.wait_until(lock, *playedUntil_, [&] { return interrupted_; });
+    return !interrupted_;
+  }
+  void interrupt() override {
+    std::lock_guard lock(mutex_);
+    interrupted_ = true;
+    playedUntil_.reset();
+    changed_.notify_all();
+  }
+  void resume() override {
+    std::lock_guard lock(mutex_);
+    interrupted_ = false;
+    log_->markRunStart();
+  }
+  void ranDry() override {
+    std::lock_guard lock(mutex_);
+    playedUntil_.reset();
   }
 
  private:
+  platform::PcmFormat format_;
   std::shared_ptr<SoundLog> log_;
+  std::shared_ptr<std::atomic<double>> stall_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool interrupted_ = false;
+  std::optional<platform::TimePoint> playedUntil_;
 };
 
 class LoggingSink : public platform::AudioSink {
@@ -197,12 +281,15 @@ class LoggingSink : public platform::AudioSink {
   explicit LoggingSink(std::shared_ptr<SoundLog> log) : log_(std::move(log)) {}
   std::unique_ptr<platform::AudioOutput> openOutput(platform::PcmFormat wanted) override {
     rate = wanted.sampleRate;
-    return std::make_unique<LoggingOutput>(wanted, log_);
+    return std::make_unique<LoggingOutput>(wanted, log_, stall_);
   }
+  // The device hears nothing for `seconds` from its next piece on.
+  void stall(double seconds) { stall_->store(seconds); }
   int rate = 48000;
 
  private:
   std::shared_ptr<SoundLog> log_;
+  std::shared_ptr<std::atomic<double>> stall_ = std::make_shared<std::atomic<double>>(0);
 };
 
 // The logging sink installed as the process's sink for as long as it lives.
@@ -259,6 +346,20 @@ void BM_PictureSoundOffset(benchmark::State& state) {
 }
 BENCHMARK(BM_PictureSoundOffset)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+// Where a phase's sound begins: the file's time `from` at the first piece of the run of sound
+// that started once the phase's action was taken.
+struct PhaseStart {
+  double from;
+  std::size_t firstPiece;
+};
+
+PhaseStart phaseStartingAt(const SoundLog& log, platform::TimePoint actionAt, double from) {
+  // The run starts when the output is opened or resumed, which follows the action.
+  platform::RunLoop::main().runUntil([&] { return log.firstPieceOfRunAfter(actionAt) < log.size(); },
+                                     platform::seconds(5));
+  return {from, log.firstPieceOfRunAfter(actionAt)};
+}
+
 void BM_MoviePlayerClockOffset(benchmark::State& state) {
   const auto& file = files().withSound;
   InstalledSoundLog installed;
@@ -266,37 +367,227 @@ void BM_MoviePlayerClockOffset(benchmark::State& state) {
   const auto& sink = installed.sink;
   auto& loop = platform::RunLoop::main();
   // The platform player's clock (which times its pictures) minus the sound heard, sampled every
-  // 20 ms for 2 s after a second of settling, from where the phase's sound began.
-  auto phase = [&](platform::MoviePlayerController& player, double from) {
-    const std::size_t firstPiece = log->size();
+  // 20 ms for 2 s after a second of settling.
+  auto phase = [&](platform::MoviePlayerController& player, PhaseStart start) {
     loop.runUntil([] { return false; }, platform::seconds(1));
     std::vector<double> offsets;
     for (int i = 0; i < 100; ++i) {
       loop.runUntil([] { return false; }, platform::seconds(0.02));
-      if (log->size() == firstPiece) continue;
-      const double heard = from + log->playedBy(platform::Clock::now(), sink->rate, firstPiece);
+      const double heard = start.from + log->playedBy(platform::Clock::now(), sink->rate, start.firstPiece);
       offsets.push_back(player.currentPlaybackTime() - heard);
     }
     return offsets;
   };
-  std::vector<double> start, paused, sought;
+  std::vector<double> started, paused, sought, stalled;
   for (auto _ : state) {
     auto player = platform::MoviePlayerController::create(file.string());
+    auto actionAt = platform::Clock::now();
     player->play();
-    start = phase(*player, 0);
+    started = phase(*player, phaseStartingAt(*log, actionAt, 0));
     player->pause();
     const double pausedAt = player->currentPlaybackTime();
     loop.runUntil([] { return false; }, platform::seconds(0.3));
+    actionAt = platform::Clock::now();
     player->play();
-    paused = phase(*player, pausedAt);
+    paused = phase(*player, phaseStartingAt(*log, actionAt, pausedAt));
+    actionAt = platform::Clock::now();
     player->setCurrentPlaybackTime(kPlaySeconds / 2);
-    sought = phase(*player, kPlaySeconds / 2);
+    const PhaseStart seek = phaseStartingAt(*log, actionAt, kPlaySeconds / 2);
+    sought = phase(*player, seek);
+    // The stall leaves the sound where it was: counted on from the seek's sound.
+    sink->stall(0.3);
+    stalled = phase(*player, seek);
     player->stop();
   }
-  reportOffsets(state, "start_", start);
+  reportOffsets(state, "start_", started);
   reportOffsets(state, "after_pause_", paused);
   reportOffsets(state, "after_seek_", sought);
+  reportOffsets(state, "after_stall_", stalled);
 }
 BENCHMARK(BM_MoviePlayerClockOffset)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The engine's pictures shown from `firstShown` on, between 1 and 3 s after `phaseAt`, each
+// against the sound heard as it was shown.
+std::vector<double> engineOffsets(const TimingDisplay& display, std::size_t firstShown, platform::TimePoint phaseAt,
+                                  const SoundLog& log, int rate, PhaseStart start) {
+  std::vector<double> offsets;
+  const auto& shown = display.shown;
+  for (std::size_t i = firstShown; i + 1 < shown.size(); ++i) {
+    if (shown[i].at < phaseAt + platform::seconds(1) || shown[i].at >= phaseAt + platform::seconds(3)) continue;
+    // Picture i's time is the position noted when picture i + 1 came.
+    offsets.push_back(shown[i + 1].previousPosition - (start.from + log.playedBy(shown[i].at, rate, start.firstPiece)));
+  }
+  return offsets;
+}
+
+void BM_EngineOffsetAfterPauseSeekStall(benchmark::State& state) {
+  const auto& file = files().withSound;
+  InstalledSoundLog installed;
+  const auto& log = installed.log;
+  const auto& sink = installed.sink;
+  auto& loop = platform::RunLoop::main();
+  std::vector<double> paused, sought, stalled;
+  for (auto _ : state) {
+    auto display = std::make_shared<TimingDisplay>();
+    auto engine = MovieDecoder2::create();
+    display->engine = engine.get();
+    engine->setFilePath(file.string());
+    engine->setDelegate(display);
+    engine->play();
+    loop.runUntil([] { return false; }, platform::seconds(2));
+    // A phase: the action, then 3 s of playing, of which the last 2 are measured.
+    auto phase = [&](const std::function<double()>& action) {
+      const std::size_t firstShown = display->shown.size();
+      const auto actionAt = platform::Clock::now();
+      const double from = action();
+      const PhaseStart start = phaseStartingAt(*log, actionAt, from);
+      loop.runUntil([] { return false; }, platform::seconds(3) - (platform::Clock::now() - actionAt));
+      return std::make_pair(engineOffsets(*display, firstShown, actionAt, *log, sink->rate, start), start);
+    };
+    paused = phase([&] {
+                engine->pause();
+                const double at = engine->currentPlaybackTime();
+                loop.runUntil([] { return false; }, platform::seconds(0.3));
+                engine->play();
+                return at;
+              }).first;
+    auto [seekOffsets, seek] = phase([&] {
+      engine->setCurrentPlaybackTime(kPlaySeconds / 2);
+      return kPlaySeconds / 2;
+    });
+    sought = seekOffsets;
+    // The stall leaves the sound where it was: counted on from the seek's sound.
+    const std::size_t firstShown = display->shown.size();
+    const auto stallAt = platform::Clock::now();
+    sink->stall(0.3);
+    loop.runUntil([] { return false; }, platform::seconds(3));
+    stalled = engineOffsets(*display, firstShown, stallAt, *log, sink->rate, seek);
+    engine->stop();
+  }
+  reportOffsets(state, "after_pause_", paused);
+  reportOffsets(state, "after_seek_", sought);
+  reportOffsets(state, "after_stall_", stalled);
+}
+BENCHMARK(BM_EngineOffsetAfterPauseSeekStall)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+double processCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// A display that draws every picture into one picture view of `size`, made on the first picture.
+class DrawingDisplay : public TimingDisplay {
+ public:
+  explicit DrawingDisplay(platform::Rect area) : area_(area) {}
+  std::shared_ptr<YUVRGBGLView> getGLView() override {
+    TimingDisplay::getGLView();
+    if (!view) {
+      const auto before = platform::Clock::now();
+      view = YUVRGBGLView::createViewWithBounds(area_, engine->width(), engine->height(), true, false, 1);
+      firstViewSeconds = platform::toSeconds(platform::Clock::now() - before);
+    }
+    return view;
+  }
+  std::shared_ptr<YUVRGBGLView> view;
+  double firstViewSeconds = 0;
+
+ private:
+  platform::Rect area_;
+};
+
+// The engine playing `file` as fast as it decodes (see BM_VideoThreadVsLibraryDecode), drawing
+// into `display`; answers the process's CPU seconds for it.
+double engineCpuSeconds(const fs::path& file, const std::shared_ptr<TimingDisplay>& display) {
+  auto engine = MovieDecoder2::create();
+  display->engine = engine.get();
+  engine->setFilePath(file.string());
+  engine->setDelegate(display);
+  platform::ManualClock clock;
+  const double before = processCpuSeconds();
+  engine->play();
+  while (!display->finished) {
+    platform::RunLoop::main().runUntil(
+        [&] { return display->finished || engine->picturesWaiting() >= kWaitingToAdvance; },
+        std::chrono::milliseconds(5));
+    clock.advanceSeconds(0.04);
+  }
+  if (auto drawing = std::dynamic_pointer_cast<DrawingDisplay>(display); drawing && drawing->view) {
+    drawing->view->waitUntilDrawn();
+  }
+  return processCpuSeconds() - before;
+}
+
+void BM_EngineCpuVsDecodePlusGL(benchmark::State& state) {
+  const auto& file = files().fullHd;
+  const platform::Rect area(0, 0, 1024, 576);
+  std::vector<double> library, gl, plain, drawn;
+  long pictures = 0;
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      library.push_back(libraryDecode(file).cpuSeconds);
+      auto undrawn = std::make_shared<TimingDisplay>();
+      plain.push_back(engineCpuSeconds(file, undrawn));
+      pictures = static_cast<long>(undrawn->shown.size());
+      drawn.push_back(engineCpuSeconds(file, std::make_shared<DrawingDisplay>(area)));
+      // The GL floor: as many 1080p pictures uploaded and drawn at the view's size.
+      PictureData picture(1920, 1080, AV_PIX_FMT_YUV420P);
+      for (int plane = 0; plane < 3; ++plane) {
+        std::memset(picture.plane(plane), 0x80, static_cast<std::size_t>(picture.linesize()[plane]) * (plane ? 540 : 1080));
+      }
+      benchfigures::MinimalGLPass pass(static_cast<int>(area.width()), static_cast<int>(area.height()));
+      const double before = processCpuSeconds();
+      for (long i = 0; i < pictures && pass.ready(); ++i) pass.draw(picture);
+      gl.push_back(processCpuSeconds() - before);
+    }
+  }
+  const double floors = median(library) + median(gl);
+  state.counters["pictures"] = static_cast<double>(pictures);
+  state.counters["library_cpu_ms"] = median(library) * 1000;
+  state.counters["minimal_gl_cpu_ms"] = median(gl) * 1000;
+  state.counters["engine_undrawn_cpu_ms"] = median(plain) * 1000;
+  state.counters["engine_drawn_cpu_ms"] = median(drawn) * 1000;
+  // Where the time goes: the engine's drawing beside the GL floor, its decoding beside the library's.
+  state.counters["engine_drawing_cpu_ms"] = (median(drawn) - median(plain)) * 1000;
+  state.counters["vs_library_undrawn"] = median(library) / median(plain);
+  state.counters["vs_floors"] = floors / median(drawn);
+}
+BENCHMARK(BM_EngineCpuVsDecodePlusGL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The clip played through a display that makes its picture view on the first picture, as the
+// player screen does.
+void BM_FirstSecondWithAPictureView(benchmark::State& state) {
+  const auto& file = files().withSound;
+  InstalledSoundLog installed;
+  const auto& log = installed.log;
+  const auto& sink = installed.sink;
+  std::vector<double> offsets;
+  double firstView = 0;
+  for (auto _ : state) {
+    auto display = std::make_shared<DrawingDisplay>(platform::Rect(0, 0, 1024, 576));
+    auto engine = MovieDecoder2::create();
+    display->engine = engine.get();
+    engine->setFilePath(file.string());
+    engine->setDelegate(display);
+    const auto actionAt = platform::Clock::now();
+    engine->play();
+    const PhaseStart start = phaseStartingAt(*log, actionAt, 0);
+    platform::RunLoop::main().runUntil([] { return false; }, platform::seconds(2) - (platform::Clock::now() - actionAt));
+    engine->stop();
+    firstView = display->firstViewSeconds;
+    const auto& shown = display->shown;
+    for (std::size_t i = 0; i + 1 < shown.size(); ++i) {
+      if (shown[i].at >= shown.front().at + platform::seconds(1)) break;
+      offsets.push_back(shown[i + 1].previousPosition - log->playedBy(shown[i].at, sink->rate, start.firstPiece));
+    }
+  }
+  std::vector<double> magnitudes;
+  for (double o : offsets) magnitudes.push_back(std::fabs(o));
+  state.counters["first_view_ms"] = firstView * 1000;
+  state.counters["first_second_pictures"] = static_cast<double>(offsets.size());
+  state.counters["first_second_abs_offset_max_ms"] =
+      magnitudes.empty() ? 0 : *std::max_element(magnitudes.begin(), magnitudes.end()) * 1000;
+  reportOffsets(state, "first_second_", offsets);
+}
 
 }  // namespace

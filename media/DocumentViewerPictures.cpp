@@ -55,6 +55,8 @@ std::shared_ptr<YUVRGBGLView> DocumentViewer::getGLView() {
   subtitleLabel_ = std::make_shared<platform::Label>(Rect(0, area.height() / 2, area.width(), area.height() / 2));
   subtitleLabel_->setBackgroundColor(platform::Color::clear());
   subtitleLabel_->setTextColor(platform::Color::white());
+  // The shadow keeps white text readable over a light picture.
+  subtitleLabel_->setShadowColor(platform::Color::black());
   subtitleLabel_->setFont(platform::Font::systemFontOfSize(area.width() / kReferenceWidth * kSubtitleFontSize));
   subtitleLabel_->setTextAlignment(platform::TextAlignment::Center);
   subtitleLabel_->setNumberOfLines(kSubtitleMaxLines);

@@ -358,7 +358,11 @@ void GoogleDocsProvider::getStreamableURL(int entryIndex) {
   if (!entry || !docsService_) return;
   bool drawing = entry->documentClass.empty() ? entry->resourceId.starts_with("drawing")
                                                : entry->documentClass == "drawing";
-  std::string url = platform::GoogleDocsClient::exportURL(entry->contentSource, drawing ? "pdf" : "txt");
+  // An OpenDocument file is fetched as it is stored, so that the player, which shows a local
+  // file by its path, gets one under the document's own name.
+  std::string url = CommonUtils::isOpenDocumentFormat(entry->title)
+                        ? entry->contentSource
+                        : platform::GoogleDocsClient::exportURL(entry->contentSource, drawing ? "pdf" : "txt");
   std::string temporary =
       (platform::AppFolders::temporary() / ("display-" + filenames::safeFileName(entry->title))).string();
   if (streamingFetcher_) streamingFetcher_->cancel();
@@ -370,13 +374,6 @@ void GoogleDocsProvider::getStreamableURL(int entryIndex) {
   defaults.setString(kStreamDefaultsKey, temporary);
   streamStarted = false;
   std::string resourceId = entry->resourceId;
-  if (CommonUtils::isOpenDocumentFormat(entry->title)) {
-    if (authorizer_) {
-      GoogleDocsToken token(entry->title, authorizer_->accessToken(), "", resourceId);
-      postStartPlayStream(this, token);
-    }
-    return;
-  }
   // An entry without content has nothing to show: no notice is put up that nothing would end.
   if (entry->contentSource.empty()) return;
   std::weak_ptr<GoogleDocsProvider> weak = weak_from_this();

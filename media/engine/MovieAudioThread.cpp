@@ -50,7 +50,10 @@ bool MovieDecoder2::createAudioQueue() {
   if (!audioQueue_) return false;
   currentAudioBuffer_.reset();
   for (int i = 0; i < kAudioBufferCount; ++i) {
-    if (auto* buffer = audioQueue_->allocateBuffer(kAudioBufferBytes)) freeAudioQueue_->enqueue(MovieAudioBuffer{buffer});
+    auto* buffer = audioQueue_->allocateBuffer(kAudioBufferBytes);
+    if (buffer == nullptr) continue;
+    buffer->userData = static_cast<std::uint64_t>(i);
+    freeAudioQueue_->enqueue(MovieAudioBuffer{buffer});
   }
   return true;
 }
@@ -61,13 +64,13 @@ void MovieDecoder2::audioDecoderThread() {
   convertedFormat_ = -1;
   std::uint32_t fill = 0;
   bool endOfInput = false;
-  unsigned seenGeneration = generation_.load();
+  audioGeneration_ = generation_.load();
   while (auto item = audioPacketQueue_->dequeue()) {
     if (const auto* message = std::get_if<QMMessage>(&*item)) {
       // As for pictures: only the end of the input, not a reset, plays out what is left and
       // queues the end buffer (which ends a sound-only file).
-      const bool reset = seenGeneration != generation_.load();
-      seenGeneration = generation_.load();
+      const bool reset = audioGeneration_ != generation_.load();
+      audioGeneration_ = generation_.load();
       if (message->message == QMMessage::kEnd) {
         endOfInput = !reset && !terminated_.isRaised();
         if (endOfInput) decodeAudioPacket(nullptr, frame, fill);  // what the decoder holds
@@ -182,7 +185,7 @@ void MovieDecoder2::enqueueCurrentAudioBuffer(std::uint32_t size, double stamp) 
   auto* buffer = currentAudioBuffer_->buffer;
   currentAudioBuffer_.reset();
   buffer->audioDataByteSize = size;
-  MovieAudioBuffer::setStamp(*buffer, stamp);
+  soundStamps_[buffer->userData] = SoundStamp{stamp, audioGeneration_, false};
   audioQueue_->enqueueBuffer(buffer);
   delay_ = delay_ - static_cast<double>(size / kBytesPerFrame) / outputSampleRate_;
 }
@@ -202,13 +205,20 @@ void MovieDecoder2::finishAudio(std::uint32_t fill) {
   currentAudioBuffer_.reset();
   std::memset(buffer->audioData.data(), 0, 4);
   buffer->audioDataByteSize = 4;
-  MovieAudioBuffer::setStamp(*buffer, MovieAudioBuffer::kEndStamp);
+  soundStamps_[buffer->userData] = SoundStamp{lastChunkStamp_, audioGeneration_, true};
   audioQueue_->enqueueBuffer(buffer);
 }
 
 void MovieDecoder2::movieAudioOutputCallback(platform::AudioQueueBuffer* buffer) {
-  const double played = MovieAudioBuffer::stampOf(*buffer);
-  const bool end = played == MovieAudioBuffer::kEndStamp;
+  const SoundStamp stamp = soundStamps_[buffer->userData];
+  // Sound from before the last reset (handed back unheard by the queue's stop) neither moves
+  // the clocks nor ends the new run.
+  if (stamp.generation != generation_.load()) {
+    freeAudioQueue_->enqueue(MovieAudioBuffer{buffer});
+    return;
+  }
+  const double played = stamp.endsAt;
+  const bool end = stamp.last;
   const double reference = referenceStartTime_.load();
   if (reference != 0 && !end) {
     // The pictures' clock now, against the sound that has just been heard. The first sound
@@ -226,7 +236,11 @@ void MovieDecoder2::movieAudioOutputCallback(platform::AudioQueueBuffer* buffer)
   if ((videoStream_ < 0 || endsReached_ > 0) && !end) currentPlaybackTime_ = played;
   lastAudioPTS_ = played;
   freeAudioQueue_->enqueue(MovieAudioBuffer{buffer});
-  if (end) onMainThread(&MovieDecoder2::presentationEnded);
+  if (!end) return;
+  // A stop and a new play may come before this hop runs: the end counts only for its own run.
+  platform::RunLoop::main().performOnMainThread([weak = weak_from_this(), generation = stamp.generation] {
+    if (auto self = weak.lock(); self && self->generation_.load() == generation) self->presentationEnded();
+  });
 }
 
 }  // namespace tandor

@@ -24,6 +24,8 @@ void MovieDecoder2::play() {
   session.setCategory(platform::AudioSessionCategory::Playback);
   session.setActive(true);
   terminated_.clear();
+  // Reports still on their way from the last run are told apart from this one's.
+  ++generation_;
   movieThreadLock_ = std::make_unique<platform::ConditionLock>(1);
   // Made here, before the threads, so that the main thread may look at them meanwhile.
   freeQueue_ = std::make_shared<PictureQueue>();

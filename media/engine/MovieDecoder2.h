@@ -10,6 +10,7 @@
 //   moves the picture timing towards the sound;
 // - the subtitle thread (MovieSubtitleThread.cpp) parses text subtitles and reports the lines.
 // Every call to the delegate comes on the main thread; the operations below are called there.
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -173,7 +174,7 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   int videoStream_ = -1, audioStream_ = -1, subtitleStream_ = -1;
   bool leftAsStopped_ = false;
 
-  // Counts the resets (seeks, ends); the video thread decodes for the one it has seen.
+  // Counts the starts and resets (seeks, ends); the video thread decodes for the one it has seen.
   std::atomic<unsigned> generation_{0};
   unsigned videoGeneration_ = 0;
   std::atomic<double> requestedSeekTime_{-1};
@@ -206,6 +207,10 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   // Audio: the queue and the buffer being filled.
   std::unique_ptr<platform::AudioQueue> audioQueue_;
   std::optional<MovieAudioBuffer> currentAudioBuffer_;
+  // Indexed by the buffers' user data.
+  std::array<SoundStamp, kAudioBufferCount> soundStamps_{};
+  // The generation the audio thread decodes for.
+  unsigned audioGeneration_ = 0;
   SwrContext* resampler_ = nullptr;
   bool bNeedConversion_ = false;
   int convertedChannels_ = 0;

@@ -4,6 +4,7 @@
 
 #include "media/engine/MovieDecoder2.h"
 #include "media/engine/VideoDecoderSettings.h"
+#include "platform/gl/GLContext.h"
 #include "platform/ui/Device.h"
 
 extern "C" {
@@ -31,6 +32,9 @@ bool MovieDecoder2::openVideoDecoder() {
   const long pixels = static_cast<long>(stream->codecpar->width) * stream->codecpar->height;
   if (codec->max_lowres > 0 && pixels >= halfSizeLimitForModel(platform::Device::model())) videoContext_->lowres = 1;
   if (avcodec_open2(videoContext_, codec, nullptr) < 0) return false;
+  // The display's picture view is made when the first picture is due; the graphics driver it
+  // needs loads meanwhile.
+  platform::GLContext::prepareInBackground();
   width_ = videoContext_->width;
   height_ = videoContext_->height;
   return true;

@@ -4,6 +4,7 @@
 #include <EGL/eglext.h>
 
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <string>
 
@@ -34,6 +35,13 @@ EGLDisplay sharedDisplay() {
 }
 
 }  // namespace
+
+void GLContext::prepareInBackground() {
+  static std::once_flag once;
+  // Kept for the life of the process: its destruction at exit waits for the set-up to end.
+  static std::future<void> preparing;
+  std::call_once(once, [] { preparing = std::async(std::launch::async, [] { sharedDisplay(); }); });
+}
 
 std::unique_ptr<GLContext> GLContext::create() {
   EGLDisplay display = sharedDisplay();

@@ -10,6 +10,10 @@ class GLContext {
  public:
   // A new context, or nullptr (with the reason logged) when EGL or ES 2.0 is not available.
   static std::unique_ptr<GLContext> create();
+  // Sets up the process's display (which loads the graphics driver, the slow part of the first
+  // create()) on a thread of its own; does nothing after the first call. A create() meanwhile
+  // waits only for the rest of it.
+  static void prepareInBackground();
   ~GLContext();
   GLContext(const GLContext&) = delete;
   GLContext& operator=(const GLContext&) = delete;

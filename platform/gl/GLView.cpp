@@ -10,9 +10,12 @@
 
 namespace platform {
 
-bool GLView::renderbufferStorageFromDrawable(int& pixelWidth, int& pixelHeight) {
+void GLView::drawablePixelSize(int& pixelWidth, int& pixelHeight) const {
   pixelWidth = std::max(1, static_cast<int>(std::lround(frame().width() * contentScaleFactor_)));
   pixelHeight = std::max(1, static_cast<int>(std::lround(frame().height() * contentScaleFactor_)));
+}
+
+bool GLView::renderbufferStorage(int pixelWidth, int pixelHeight) {
   glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, pixelWidth, pixelHeight);
   return glGetError() == GL_NO_ERROR;
 }

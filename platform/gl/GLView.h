@@ -33,9 +33,11 @@ class GLView : public View {
   void draw(Canvas& canvas) const override;
 
  protected:
-  // Gives the bound render buffer RGBA storage of the view's current size in pixels and
-  // answers that size; false when the graphics system refuses.
-  bool renderbufferStorageFromDrawable(int& pixelWidth, int& pixelHeight);
+  // The view's current size in pixels (points times the content scale), at least 1 x 1.
+  void drawablePixelSize(int& pixelWidth, int& pixelHeight) const;
+  // Gives the bound render buffer RGBA storage of that size; false when the graphics system
+  // refuses. Touches no view state, so it may run on a render thread.
+  static bool renderbufferStorage(int pixelWidth, int pixelHeight);
   // Hands the drawing to the display: here, waits until the drawing has finished. It may run
   // on a render thread, so it leaves the screen model alone: whoever hands the view a picture
   // marks it for redrawing on the main thread.

@@ -1,6 +1,7 @@
 #pragma once
 // A view that shows a text: font, colour, alignment, line breaks and the number of lines
-// (0: as many as the text needs), centred vertically in its bounds.
+// (0: as many as the text needs), centred vertically in its bounds, over an optional shadow (the
+// same text in the shadow colour, moved by the shadow offset).
 #include <string>
 
 #include "platform/ui/Font.h"
@@ -26,9 +27,14 @@ class Label : public View {
   void setNumberOfLines(int lines) { changeShown(lines_, lines); }
   LineBreakMode lineBreakMode() const { return lineBreak_; }
   void setLineBreakMode(LineBreakMode mode) { changeShown(lineBreak_, mode); }
+  // Clear (the default): no shadow.
+  Color shadowColor() const { return shadowColor_; }
+  void setShadowColor(Color color) { changeShown(shadowColor_, color); }
+  Size shadowOffset() const { return shadowOffset_; }
+  void setShadowOffset(Size offset) { changeShown(shadowOffset_, offset); }
 
   void draw(Canvas& canvas) const override;
-  // A text taller than the label shows above and below it.
+  // A text taller than the label shows above and below it; the shadow beside it.
   Rect drawnArea() const override;
 
  private:
@@ -38,6 +44,8 @@ class Label : public View {
   Font font_;
   int lines_ = 1;
   LineBreakMode lineBreak_ = LineBreakMode::TruncatingTail;
+  Color shadowColor_ = Color::clear();
+  Size shadowOffset_{0, -1};
 };
 
 }  // namespace platform

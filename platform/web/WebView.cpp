@@ -158,13 +158,26 @@ void WebView::openTarget(devtools::DevToolsClient& client) {
   // acknowledged (after it was decoded), so a busy page never piles pictures up.
   send("Page.startScreencast", {{"format", "png"}, {"everyNthFrame", 1}});
   sendUserAgent();
-  refreshHistory();
-  // The engine replaces the target's first blank page by the first load; until then it is no
-  // page to go back to.
-  blankEntryId_ = history_.empty() ? -1 : history_.front().id;
+  // A new page's own process takes the commands above only once it runs, and a navigation sent
+  // meanwhile may load its first document before that: the document would miss the page
+  // script and the bindings, and its navigations would go unreported. The page is set up once
+  // a command sent after them is answered; navigations wait for that.
+  pageSetUp_ = false;
+  std::string sessionId = sessionId_;
+  send("Runtime.evaluate", {{"expression", "0"}}, [this, alive, sessionId](const DevToolsMessage&) {
+    if (!alive.lock() || sessionId != sessionId_) return;
+    pageSetUp_ = true;
+    // The target's blank page, as it is before the view's first load, is no page to go back to.
+    refreshHistory();
+    blankEntryId_ = history_.empty() ? -1 : history_.front().id;
+    auto waiting = std::move(afterSetUp_);
+    afterSetUp_.clear();
+    for (auto& next : waiting) next();
+  });
 }
 
 void WebView::closeTarget() {
+  afterSetUp_.clear();
   if (sessionId_.empty()) return;
   WebEngine& engine = WebEngine::shared();
   if (engine.isRunning() && generation_ == engine.generation()) {
@@ -208,6 +221,7 @@ void WebView::interceptionChanged() { sendInterceptionPatterns(); }
 void WebView::engineStopped() {
   sessionId_.clear();
   targetId_.clear();
+  afterSetUp_.clear();
   history_.clear();
   historyIndex_ = 0;
   approval_.reset();
@@ -301,8 +315,16 @@ void WebView::navigate(const URLRequest& request, Approval approval, const std::
   // A load may wait for the cookies longer than a newer one asked later: only the newest is
   // sent to the page, so the last load asked for is the one that shows.
   int navigation = ++navigations_;
-  WebEngine::shared().pushCookies([this, alive, generation, navigation, command] {
+  auto sendToPage = [this, alive, generation, navigation, command] {
     if (alive.lock() && generation == generation_ && navigation == navigations_ && !sessionId_.empty()) command();
+  };
+  WebEngine::shared().pushCookies([this, alive, sendToPage] {
+    if (!alive.lock()) return;
+    if (pageSetUp_) {
+      sendToPage();
+    } else {
+      afterSetUp_.push_back(sendToPage);
+    }
   });
 }
 

@@ -10,6 +10,7 @@
 // responder and takes the keyboard's keys and text until another view takes them.
 //
 // Every operation is virtual, so that a double for the browser's logic can stand in for it.
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -194,6 +195,8 @@ class WebView : public View,
   int navigations_ = 0;  // loads asked of this view; the newest alone reaches the page
   std::string targetId_;
   std::string sessionId_;
+  bool pageSetUp_ = false;                         // the page's process has taken the view's set-up
+  std::vector<std::function<void()>> afterSetUp_;  // navigations waiting for that
 
   URLRequest request_;
   Load load_;

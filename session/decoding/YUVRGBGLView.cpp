@@ -30,10 +30,19 @@ constexpr const char* kAdjustDefinition = "#define ADJUST 1\n";
 YUVRGBGLView::YUVRGBGLView(platform::Rect frame, double screenScale, bool superSample, Drawing drawing)
     : GLView(frame), superSample_(superSample) {
   applyScaleRule(screenScale, superSample);
-  if (drawing == Drawing::OnRenderThread) renderThread_ = std::make_unique<platform::GLRenderThread>();
-  bool ready = false;
-  runGL([&] { ready = setup(); });
-  if (!ready) bFail_ = true;
+  drawablePixelSize(renderWidth_, renderHeight_);
+  auto setUp = [this] {
+    if (!setup()) bFail_ = true;
+  };
+  if (drawing == Drawing::OnCallingThread) {
+    setUp();
+    return;
+  }
+  // The set-up (a context, the first one in the process loads the graphics driver, and two
+  // compiled programs) is the render thread's first task: the caller goes on at once, and the
+  // pictures handed over meanwhile are drawn after it.
+  renderThread_ = std::make_unique<platform::GLRenderThread>();
+  renderThread_->post(std::move(setUp));
 }
 
 YUVRGBGLView::~YUVRGBGLView() { destroy(); }
@@ -111,7 +120,7 @@ bool YUVRGBGLView::setupContext() {
 bool YUVRGBGLView::setupRenderBuffer() {
   glGenRenderbuffers(1, &colorRenderBuffer_);
   glBindRenderbuffer(GL_RENDERBUFFER, colorRenderBuffer_);
-  if (!renderbufferStorageFromDrawable(renderWidth_, renderHeight_)) {
+  if (!renderbufferStorage(renderWidth_, renderHeight_)) {
     platform::logError("Failed to allocate the video view's render buffer");
     return false;
   }

@@ -4,8 +4,8 @@
 // fragment shader that also applies three gamma values and a colour factor.
 //
 // The view's GL work (setup, upload, draw, read-back, teardown) runs on a render thread of its
-// own with its own context: renderPicture hands the picture over and returns, and the view keeps
-// the picture until it has been drawn. Its owner calls it on one thread (the main thread); reading
+// own with its own context: creating the view and renderPicture hand the work over and return,
+// and the view keeps the picture until it has been drawn. Its owner calls it on one thread (the main thread); reading
 // the pixels back waits for the pictures handed over before.
 //
 // The screen's drawing never waits: it shows the pixels last read back. Asking for them makes the
@@ -66,7 +66,8 @@ class YUVRGBGLView : public platform::GLView {
   // destroy, reading back the last picture drawn before the graphics go: what the view showed
   // at the end (nothing once it has failed or stopped).
   platform::RGBAImage destroyKeepingLastPicture();
-  // True once the graphics system could not be set up or a texture could not be created.
+  // True once the graphics system could not be set up or a texture could not be created (on a
+  // render thread, known once its set-up has run: see waitUntilDrawn).
   bool fail() const { return bFail_.load(); }
 
   float gammaRed() const { return gammaRed_; }
@@ -127,7 +128,7 @@ class YUVRGBGLView : public platform::GLView {
   int glWidth_ = 0;  // the luma texture's size; the chroma textures are half as wide and high
   int glHeight_ = 0;
   int maxTextureSize_ = 0;
-  int renderWidth_ = 0;  // the render buffer's size in pixels, fixed at setup
+  int renderWidth_ = 0;  // the render buffer's size in pixels, fixed at creation
   int renderHeight_ = 0;
 
   // The screen's copy of the pixels (see shownPicture). Pictures are numbered as handed over.

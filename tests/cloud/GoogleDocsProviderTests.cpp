@@ -207,22 +207,28 @@ TEST_F(GoogleDocsProviderTest, UploadsGoToTheRootByTheExtensionTable) {
 }
 
 TEST_F(GoogleDocsProviderTest, DisplayAnnouncesTheFileAndRemovesThePreviousOne) {
-  service.add({.title = "report.odt", .kind = "document", .parent = "/"});
+  service.add({.title = "report.odt", .kind = "file", .parent = "/", .content = "odt bytes"});
   service.add({.title = "Sketch", .kind = "drawing", .parent = "/", .content = "pdf bytes"});
   service.add({.title = "Unsized", .kind = "document", .parent = "/", .content = "text", .chunked = true});
   auto root = listedRoot();
   auto listIndexOf = [&](const std::string& title) { return root->getItems()[indexOf(*root, title)]->listIndex(); };
 
-  // An OpenDocument title is announced at once and nothing is fetched.
+  // An OpenDocument file is fetched as it is stored (no export) and announced by the local path
+  // the player shows, under its own name.
   root->getStreamableURL(listIndexOf("report.odt"));
-  ASSERT_TRUE(streamed.isDictionary());
-  EXPECT_EQ(streamed[kTokenURLKey].stringValue(), "report.odt");
-  EXPECT_TRUE(service.exportFormats().empty());
+  ASSERT_TRUE(waitFor([&] { return streamed.isDictionary(); }));
+  const std::string document = *streamed[kTokenURLKey].stringValue();
+  EXPECT_TRUE(document.starts_with("/")) << document;
+  EXPECT_TRUE(document.ends_with("report.odt")) << document;
+  EXPECT_EQ(platform::readFile(document).value_or(platform::Data{}).size(), 9u);
+  // The fake service notes a request without an export format as "\x01".
+  EXPECT_EQ(service.exportFormats(), (std::vector<std::string>{"\x01"}));
 
   streamed = platform::Value();
   root->getStreamableURL(listIndexOf("Sketch"));
   ASSERT_TRUE(waitFor([&] { return streamed.isDictionary(); }));
   std::string first = *streamed[kTokenURLKey].stringValue();
+  EXPECT_FALSE(fs::exists(document));
   EXPECT_EQ(platform::readFile(first).value_or(platform::Data{}).size(), 9u);
   EXPECT_TRUE(streamed[kTokenSerializedKey].stringValue()->starts_with("gdocs;drawing:"));
 
@@ -231,7 +237,7 @@ TEST_F(GoogleDocsProviderTest, DisplayAnnouncesTheFileAndRemovesThePreviousOne) 
   root->getStreamableURL(listIndexOf("Unsized"));
   ASSERT_TRUE(waitFor([&] { return streamed.isDictionary(); }));
   EXPECT_FALSE(fs::exists(first));
-  EXPECT_EQ(service.exportFormats(), (std::vector<std::string>{"pdf", "txt"}));
+  EXPECT_EQ(service.exportFormats(), (std::vector<std::string>{"\x01", "pdf", "txt"}));
   EXPECT_EQ(platform::UserDefaults::standard().stringForKey(GoogleDocsProvider::kStreamDefaultsKey),
             streamed[kTokenURLKey].stringValue());
 }

@@ -38,7 +38,8 @@ TEST_F(DocumentViewerTest, TheLowerCasedSuffixChoosesTheDisplay) {
                          " -c:a libmp3lame -metadata album=Blue -metadata title=Sky -metadata artist=Band",
                      tagged));
   fs::path mp4 = movie("clip.mp4", 2);
-  fs::path mkv = movie("clip.mkv", 2);
+  // Long enough not to end (and report it) while the test waits for its preview.
+  fs::path mkv = movie("clip.mkv", 8);
 
   viewer->playFile(tagged.string());
   ASSERT_TRUE(engine());
@@ -112,6 +113,9 @@ TEST_F(DocumentViewerTest, AnMkvShowsItsPicturesAndSubtitleLines) {
   EXPECT_FALSE(viewer->subtitleLabel()->isHidden());
   EXPECT_EQ(viewer->subtitleLabel()->frame(), platform::Rect(0, height - labelHeight, width, labelHeight));
   EXPECT_EQ(viewer->subtitleLabel()->numberOfLines(), 3);
+  // White text with a black shadow, readable over a light picture.
+  EXPECT_EQ(viewer->subtitleLabel()->textColor(), platform::Color::white());
+  EXPECT_EQ(viewer->subtitleLabel()->shadowColor(), platform::Color::black());
 
   // Dismissed, the sound goes on without pictures; tab 4 brings the picture back.
   viewer->dismissViewer();

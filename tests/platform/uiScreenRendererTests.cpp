@@ -187,6 +187,40 @@ TEST_F(ScreenRendererTest, ATableScrolledToRowTenShowsItAtTheTop) {
   EXPECT_TRUE(inkBox(renderer, Rect(0, 20, 100, 44), 0, 0, 0));
 }
 
+TEST_F(ScreenRendererTest, ALabelsShadowIsItsTextInTheShadowColourMovedByTheOffset) {
+  struct Case {
+    const char* name;
+    Color shadow;
+    Size offset;
+  };
+  for (Case c : {Case{"none by default", Color::clear(), {0, -1}}, Case{"down and right", kRed, {3, 4}},
+                 Case{"up and left", kRed, {-2, -3}}}) {
+    SCOPED_TRACE(c.name);
+    ScreenRenderer fresh(Size{200, 200}, 1);
+    auto label = std::make_shared<Label>(Rect(20, 60, 160, 40));
+    label->setText("Tandor");
+    label->setTextColor(kBlue);
+    label->setShadowColor(c.shadow);
+    label->setShadowOffset(c.offset);
+    window->addSubview(label);
+    fresh.update(window.get());
+    auto text = inkBox(fresh, Rect(0, 0, 200, 200), 0, 0, 255);
+    auto shadow = inkBox(fresh, Rect(0, 0, 200, 200), 255, 0, 0);
+    ASSERT_TRUE(text);
+    if (c.shadow.alpha == 0) {
+      EXPECT_FALSE(shadow);
+    } else {
+      // The text covers most of its shadow; the shadow's far edges show where it went.
+      ASSERT_TRUE(shadow);
+      EXPECT_NEAR(shadow->width(), text->width(), 1);
+      EXPECT_NEAR(shadow->height(), text->height(), 1);
+      EXPECT_NEAR(shadow->minX() - text->minX(), c.offset.width, 1);
+      EXPECT_NEAR(shadow->minY() - text->minY(), c.offset.height, 1);
+    }
+    label->removeFromSuperview();
+  }
+}
+
 // Pixels where the image `renderer` last drew differs from a full drawing of `window`.
 int pixelsUnlikeAFullDrawing(const ScreenRenderer& renderer, Window& window) {
   ScreenRenderer full(Size{200, 200}, renderer.scale());

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include "media/engine/MovieDecoder2.h"
 #include "platform/audio/AudioSink.h"
@@ -24,27 +28,48 @@ using std::chrono::milliseconds;
 
 constexpr double kStep = 0.02;
 
-// The null output, counting the sound frames handed to it.
+// The null output, counting the sound frames handed to it. Two hooks let a test order the
+// engine's threads: `onEndHeard` runs when the output runs dry after the one-frame end buffer
+// (the queue has handed that buffer back by then), and a play cut short by a stop returns (and
+// so lets the queue hand its buffers back) only once `releaseAfterStop` holds.
 class CountingSink : public platform::AudioSink {
  public:
   std::unique_ptr<platform::AudioOutput> openOutput(platform::PcmFormat wanted) override {
-    return std::make_unique<Output>(wanted, frames);
+    return std::make_unique<Output>(wanted, *this);
   }
   std::shared_ptr<std::atomic<long>> frames = std::make_shared<std::atomic<long>>(0);
+  std::function<void()> onEndHeard;
+  std::function<bool()> releaseAfterStop;
 
  private:
   class Output : public platform::ClockPacedOutput {
    public:
-    Output(platform::PcmFormat format, std::shared_ptr<std::atomic<long>> frames)
-        : ClockPacedOutput(format), frames_(std::move(frames)) {}
+    Output(platform::PcmFormat format, CountingSink& sink) : ClockPacedOutput(format), sink_(sink) {}
+    bool play(std::span<const std::int16_t> samples) override {
+      const bool played = ClockPacedOutput::play(samples);
+      if (!played && sink_.releaseAfterStop) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!sink_.releaseAfterStop() && std::chrono::steady_clock::now() < giveUp) {
+          std::this_thread::sleep_for(milliseconds(1));
+        }
+      }
+      return played;
+    }
 
    protected:
     void record(std::span<const std::int16_t> samples) override {
-      *frames_ += static_cast<long>(samples.size()) / format().channels;
+      const long count = static_cast<long>(samples.size()) / format().channels;
+      *sink_.frames += count;
+      if (count == 1) endPlayed_ = true;
+    }
+    void ranDry() override {
+      ClockPacedOutput::ranDry();
+      if (endPlayed_ && sink_.onEndHeard) std::exchange(sink_.onEndHeard, nullptr)();
     }
 
    private:
-    std::shared_ptr<std::atomic<long>> frames_;
+    CountingSink& sink_;
+    bool endPlayed_ = false;
   };
 };
 
@@ -195,6 +220,69 @@ TEST_F(MovieDecoder2ClockTest, ASoundOnlyFileReportsThePlayedSoundAndEndsWithIt)
   EXPECT_GE(clockSeconds() - soundStarted, 0.6 - kStep - 1e-6);
   EXPECT_EQ(display->viewRequests, 0);
   EXPECT_FALSE(engine->isPlaying());
+}
+
+TEST_F(MovieDecoder2ClockTest, AnEndStillOnItsWayDoesNotEndTheNextRun) {
+  // The end buffer has been played and its report is waiting for the main thread, which is busy
+  // meanwhile, when the run is stopped and played again: the report belongs to the old run.
+  const auto sound = home.path() / "tone.wav";
+  ASSERT_TRUE(mediatest::encode(mediatest::tone(0.6, 48000) + " -c:a pcm_s16le", sound));
+  auto engine = engineFor(sound);
+  std::mutex mutex;
+  std::condition_variable heard;
+  bool endHeard = false;
+  sink->onEndHeard = [&] {
+    std::lock_guard lock(mutex);
+    endHeard = true;
+    heard.notify_all();
+  };
+  engine->play();
+  {
+    // The clock moves on without the main run loop, which would take the report.
+    std::unique_lock lock(mutex);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!endHeard && std::chrono::steady_clock::now() < giveUp) {
+      lock.unlock();
+      clock.advanceSeconds(kStep);
+      lock.lock();
+      heard.wait_for(lock, milliseconds(5), [&] { return endHeard; });
+    }
+    ASSERT_TRUE(endHeard);
+  }
+  engine->stop();
+  engine->play();
+  const double restartedAt = clockSeconds();
+  const long framesBefore = sink->frames->load();
+  ASSERT_TRUE(advanceUntil([&] { return display->finished == 1; }));
+  // The new run played the whole sound before it ended.
+  EXPECT_GE(clockSeconds() - restartedAt, 0.6 - kStep - 1e-6);
+  EXPECT_GE(sink->frames->load() - framesBefore, 48000 * 6 / 10);
+}
+
+TEST_F(MovieDecoder2ClockTest, SoundHandedBackByASeekIsNotTakenAsHeard) {
+  // A seek stops the audio queue, which hands back unheard the buffers it held, stamped with
+  // the old place's times. Here they come back only after the engine has moved to the new
+  // place: the position (the sound heard, in a sound-only file) must not jump to them.
+  const auto sound = home.path() / "tone.wav";
+  // Long enough that the input is still being read at the seek.
+  ASSERT_TRUE(mediatest::encode(mediatest::tone(10, 48000) + " -c:a pcm_s16le", sound));
+  auto engine = engineFor(sound);
+  engine->play();
+  ASSERT_TRUE(advanceUntil([&] { return engine->currentPlaybackTime() > 1.5; }));
+  constexpr double kTarget = 0.5;
+  sink->releaseAfterStop = [&] { return engine->currentPlaybackTime() == kTarget; };
+  engine->setCurrentPlaybackTime(kTarget);
+  // From the moment the engine reports the new place, the position is the end of the last
+  // buffer heard: at most one chunk of 0.1 s past the time the clock has moved since.
+  double movedAt = -1;
+  double worst = 0;
+  ASSERT_TRUE(advanceUntil([&] {
+    const double position = engine->currentPlaybackTime();
+    if (movedAt < 0 && position == kTarget) movedAt = clockSeconds();
+    if (movedAt >= 0) worst = std::max(worst, position - (kTarget + clockSeconds() - movedAt));
+    return movedAt >= 0 && position > kTarget + 1;
+  }));
+  EXPECT_LE(worst, 0.1 + 1e-6);
 }
 
 }  // namespace

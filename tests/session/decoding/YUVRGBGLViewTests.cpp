@@ -228,6 +228,8 @@ TEST_F(YUVRGBGLViewTest, MissingShadersLeaveAFailedViewThatDrawsNothing) {
   const auto resources = platform::AppFolders::resources();
   platform::AppFolders::setResources(home.path());
   YUVRGBGLView view({0, 0, 16, 16}, 1, false);
+  // The set-up runs on the view's render thread: the shaders are looked for there.
+  view.waitUntilDrawn();
   platform::AppFolders::setResources(resources);
   EXPECT_TRUE(view.fail());
   view.renderPicture(solidPicture(32, 32, {255, 0, 0}), 32, 32);

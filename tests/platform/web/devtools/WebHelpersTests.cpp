@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
 
 #include "platform/web/CookieSync.h"
 #include "platform/web/DocumentResponse.h"
 #include "platform/web/JavaScriptString.h"
 #include "platform/web/PagePicture.h"
 #include "platform/web/WebError.h"
+#include "platform/ui/ImageDecoding.h"
 #include "platform/web/devtools/Base64Body.h"
 
 namespace platform {
@@ -147,6 +150,73 @@ TEST(PagePicture, DecodesBase64PngAndRefusesAnythingElse) {
   EXPECT_EQ(red.pixel(0, 0), 0xFF0000FFu);
   EXPECT_TRUE(decodePagePicture(devtools::encodeBase64("not a png")).isEmpty());
   EXPECT_TRUE(decodePagePicture("not base64!").isEmpty());
+}
+
+// `pixels` (straight RGBA, `width` x `height`) as PNG bytes of `format`.
+std::string pngBytes(int width, int height, std::uint32_t format, const std::vector<std::uint8_t>& pixels) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = static_cast<png_uint_32>(width);
+  png.height = static_cast<png_uint_32>(height);
+  png.format = format;
+  png_alloc_size_t size = 0;
+  EXPECT_TRUE(png_image_write_to_memory(&png, nullptr, &size, 0, pixels.data(), 0, nullptr));
+  std::string bytes(size, '\0');
+  EXPECT_TRUE(png_image_write_to_memory(&png, bytes.data(), &size, 0, pixels.data(), 0, nullptr));
+  bytes.resize(size);
+  return bytes;
+}
+
+TEST(PagePicture, PngPicturesGiveTheSamePixelsAsTheGeneralDecoder) {
+  // Opaque, translucent and clear pixels; as RGBA and as RGB (no alpha) files.
+  const std::vector<std::uint8_t> rgba = {255, 0, 0, 255, 10, 200, 30, 128, 90, 80, 70, 0, 1, 2, 3, 254,
+                                          0, 0, 0, 255,   255, 255, 255, 255};
+  const std::vector<std::uint8_t> rgb = {255, 0, 0, 10, 200, 30, 90, 80, 70, 1, 2, 3, 0, 0, 0, 255, 255, 255};
+  struct Case {
+    const char* name;
+    std::string png;
+  };
+  for (const Case& c : {Case{"rgba", pngBytes(3, 2, PNG_FORMAT_RGBA, rgba)}, Case{"rgb", pngBytes(3, 2, PNG_FORMAT_RGB, rgb)}}) {
+    SCOPED_TRACE(c.name);
+    RGBAImage picture = decodePagePicture(devtools::encodeBase64(c.png));
+    RGBAImage general = decodeImage(Data(c.png.begin(), c.png.end()));
+    ASSERT_EQ(picture.width, 3);
+    ASSERT_EQ(picture.height, 2);
+    for (int y = 0; y < 2; ++y) {
+      for (int x = 0; x < 3; ++x) {
+        std::uint32_t p = picture.pixel(x, y), g = general.pixel(x, y);
+        // The general decoder goes through premultiplied colours: translucent ones may round.
+        EXPECT_EQ(p & 0xFF, g & 0xFF) << x << "," << y;
+        if ((g & 0xFF) == 0xFF) {
+          EXPECT_EQ(p, g) << x << "," << y;
+        }
+        for (int shift : {8, 16, 24}) {
+          if ((g & 0xFF) != 0) {
+            EXPECT_NEAR(int(p >> shift & 0xFF), int(g >> shift & 0xFF), 2) << x << "," << y;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(PagePicture, BrokenAndOversizedPngPicturesAreEmpty) {
+  std::string whole = pngBytes(2, 2, PNG_FORMAT_RGBA, std::vector<std::uint8_t>(16, 200));
+  std::string cut = whole.substr(0, whole.size() - 20);
+  // The header claims 8192 x 8192 pixels (2^26, over the cap); its checksum is made to match.
+  std::string huge = whole;
+  auto setWord = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) huge[at + i] = static_cast<char>(v >> (24 - 8 * i) & 0xFF);
+  };
+  setWord(16, 8192);
+  setWord(20, 8192);
+  std::uint32_t crc = static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const unsigned char*>(huge.data() + 12), 17));
+  setWord(29, crc);
+  for (const std::string& bytes : {cut, huge}) {
+    EXPECT_TRUE(decodePagePicture(devtools::encodeBase64(bytes)).isEmpty());
+  }
+  EXPECT_FALSE(decodePagePicture(devtools::encodeBase64(whole)).isEmpty());
 }
 
 }  // namespace

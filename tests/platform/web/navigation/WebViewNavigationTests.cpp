@@ -33,6 +33,10 @@ class NavigationTest : public WebViewTest {
         {"/two", page("Two")},
         {"/posted", page("Posted")},
         {"/script", page("Script")},
+        {"/leaves-while-parsing", page("Leaving", "<script>location.href = 'vantor://vantor.test/parsing'</script>")},
+        {"/leaves-after-load",
+         page("Leaving", "<script>addEventListener('load', () => setTimeout(() => "
+                         "{ location.href = 'vantor://vantor.test/loaded'; }, 0))</script>")},
         {"/f.zip",
          {200,
           {{"Content-Type", "application/zip"}, {"Content-Disposition", "attachment; filename=f.zip"}},
@@ -231,6 +235,48 @@ TEST_F(NavigationTest, AnAllowedAddressTheEngineCannotLoadFailsAsOneThatCannotBe
   EXPECT_EQ(delegate.calls,
             (std::vector<std::string>{"should 5 vantor://vantor.test/page", "fail 101 vantor://vantor.test/page"}));
   EXPECT_EQ(view->title(), "One");
+}
+
+TEST_F(NavigationTest, EveryAddressOfAnotherSchemeThatAPageLeavesForIsAskedAbout) {
+  // A new view's page gets its first document before its own process has taken anything that
+  // the view set up, unless the view waits for it: such a page's script navigation would go
+  // unreported, and its document would miss the view's page script. A page of another site is
+  // shown by a process of its own too.
+  struct Case {
+    const char* name;
+    bool newView;
+    std::string url;
+    const char* leavesFor;
+  };
+  std::string otherSite = "http://localhost:" + std::to_string(server->port());
+  std::vector<Case> cases = {
+      {"new view, while parsing", true, server->url("/leaves-while-parsing"), "vantor://vantor.test/parsing"},
+      {"new view, after load", true, server->url("/leaves-after-load"), "vantor://vantor.test/loaded"},
+      {"another site, while parsing", false, otherSite + "/leaves-while-parsing", "vantor://vantor.test/parsing"},
+      {"another site, after load", false, otherSite + "/leaves-after-load", "vantor://vantor.test/loaded"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::RecordingWebViewDelegate recorder;
+    recorder.decide = [](const platform::URLRequest& r, NavigationType) { return r.url.starts_with("http"); };
+    auto shown = c.newView ? std::make_shared<platform::WebView>(platform::Rect{0, 0, 400, 300}) : view;
+    if (!c.newView) {
+      ASSERT_TRUE(loadAndWait(server->url("/one")));
+    }
+    shown->setDelegate(&recorder);
+    platform::URLRequest request;
+    request.url = c.url;
+    shown->loadRequest(request);
+    std::string asked = std::string("should 5 ") + c.leavesFor;
+    ASSERT_TRUE(runUntil([&] { return std::ranges::count(recorder.calls, asked) > 0; }))
+        << ::testing::PrintToString(recorder.calls);
+    EXPECT_EQ(std::ranges::count(recorder.calls, asked), 1);
+    // The page script replaced window.open.
+    EXPECT_EQ(shown->stringByEvaluatingJavaScriptFromString("String(String(window.open).includes('tandorWindowOpen'))"),
+              "true");
+    EXPECT_TRUE(runUntil([&] { return !shown->isLoading(); }));
+    shown->setDelegate(&delegate);
+  }
 }
 
 TEST_F(NavigationTest, AnswersThatAreNotPagesInterruptTheLoadAndAreNotSaved) {
