@@ -44,7 +44,7 @@ test-tsan: bootstrap
 	TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan-suppressions.txt halt_on_error=1 second_deadlock_stack=1" \
 	  ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) --timeout 600 -E 'CutAtEveryOffset'
 
-# Every fuzz target for FUZZ_SECONDS; crashes are kept in build/fuzz/crashes/.
+# Every fuzz target for FUZZ_SECONDS; crashes are kept in build/fuzzing/crashes/.
 fuzz: bootstrap
 	FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz
 

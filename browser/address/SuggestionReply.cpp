@@ -93,9 +93,11 @@ std::vector<std::string> suggestionValues(std::string_view reply) {
     auto end = findNoCase(reply, kElementEnd, start + 1);
     if (end == std::string_view::npos) break;
     auto valueStart = start + kValueStart.size();
-    // The closing quote stands just before "/>".
-    if (end <= valueStart + 1) break;
-    values.push_back(decodeCharacterReferences(reply.substr(valueStart, end - 1 - valueStart)));
+    // The value ends at the last quote before "/>" (in a well-formed reply, the byte just before
+    // it); an element with no closing quote of its own ends the scan like an empty value.
+    auto quote = end > valueStart ? reply.rfind('"', end - 1) : std::string_view::npos;
+    if (quote == std::string_view::npos || quote <= valueStart) break;
+    values.push_back(decodeCharacterReferences(reply.substr(valueStart, quote - valueStart)));
     start = findNoCase(reply, kValueStart, end + kElementEnd.size());
   }
   return values;

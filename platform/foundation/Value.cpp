@@ -213,12 +213,15 @@ std::string Value::toJSON(bool pretty) const {
 
 namespace {
 // Property lists have no null, the property-list library keeps dates in 32-bit seconds
-// (1933 to 2069), and it cuts its strings at a NUL character. Nulls, dates beyond that range and
-// strings holding a NUL are written as one-member dictionaries under these keys and read back
-// as what they stand for.
+// (1933 to 2069), and it cuts its strings and dictionary keys at a NUL character. Nulls, dates
+// beyond that range, strings holding a NUL and dictionaries with a key holding one are written as
+// one-member dictionaries under these keys and read back as what they stand for. A one-member
+// dictionary whose own key is one of these is written under `dictionaryKey` too, so that it is
+// not read back as the value it would look like.
 constexpr const char* nullKey = "$null";
-constexpr const char* dateKey = "$date";      // seconds since 1970, as a real number
-constexpr const char* stringKey = "$string";  // the string's bytes, as data
+constexpr const char* dateKey = "$date";              // seconds since 1970, as a real number
+constexpr const char* stringKey = "$string";          // the string's bytes, as data
+constexpr const char* dictionaryKey = "$dictionary";  // key bytes as data, then value, for each member
 
 bool fitsPlistDate(double secondsSince2001) {
   return std::isfinite(secondsSince2001) && std::floor(secondsSince2001) >= INT32_MIN &&
@@ -232,7 +235,26 @@ std::optional<Value> fromMarker(const Dictionary& d) {
   if (key == nullKey && member.isBool()) return Value();
   if (key == dateKey && member.isReal()) return Value(Date{member.doubleValue()});
   if (key == stringKey && member.isData()) return Value(std::string(member.data().begin(), member.data().end()));
+  if (key == dictionaryKey && member.isArray() && member.array().size() % 2 == 0) {
+    const Array& pairs = member.array();
+    Dictionary members;
+    for (std::size_t i = 0; i < pairs.size(); i += 2) {
+      if (!pairs[i].isData()) return std::nullopt;
+      members.insert_or_assign(std::string(pairs[i].data().begin(), pairs[i].data().end()), pairs[i + 1]);
+    }
+    return Value(std::move(members));
+  }
   return std::nullopt;
+}
+
+// Whether a dictionary must be written under `dictionaryKey`: a key holding a NUL would be cut,
+// and a lone marker key would be read back as the marker's value.
+bool needsDictionaryMarker(const Dictionary& d) {
+  if (d.size() == 1) {
+    const std::string& only = d.begin()->first;
+    if (only == nullKey || only == dateKey || only == stringKey || only == dictionaryKey) return true;
+  }
+  return std::any_of(d.begin(), d.end(), [](const auto& member) { return member.first.find('\0') != std::string::npos; });
 }
 
 std::optional<Value> fromNode(plist_t node, int depth) {
@@ -355,6 +377,15 @@ plist_t toNode(const Value& v) {
     }
     case Value::Type::Dictionary: {
       plist_t d = plist_new_dict();
+      if (needsDictionaryMarker(v.dictionary())) {
+        plist_t pairs = plist_new_array();
+        for (const auto& [k, e] : v.dictionary()) {
+          plist_array_append_item(pairs, plist_new_data(k.data(), k.size()));
+          plist_array_append_item(pairs, toNode(e));
+        }
+        plist_dict_set_item(d, dictionaryKey, pairs);
+        return d;
+      }
       for (const auto& [k, e] : v.dictionary()) plist_dict_set_item(d, wellFormed(k).c_str(), toNode(e));
       return d;
     }

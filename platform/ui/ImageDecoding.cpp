@@ -5,12 +5,18 @@
 
 #include <cstring>
 
+#include "platform/ui/Image.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
 namespace platform {
 namespace {
+bool fitsDecoding(double width, double height) {
+  return width > 0 && height > 0 && width * height <= static_cast<double>(kMaxDecodedImagePixels);
+}
+
 struct ByteReader {
   const Data& bytes;
   std::size_t at = 0;
@@ -61,8 +67,8 @@ RGBAImage decodeJPEG(const Data& bytes) {
   int width = 0, height = 0, subsampling = 0, colorspace = 0;
   auto* source = const_cast<unsigned char*>(bytes.data());
   auto size = static_cast<unsigned long>(bytes.size());
-  if (tjDecompressHeader3(decoder, source, size, &width, &height, &subsampling, &colorspace) == 0 && width > 0 &&
-      height > 0) {
+  if (tjDecompressHeader3(decoder, source, size, &width, &height, &subsampling, &colorspace) == 0 &&
+      fitsDecoding(width, height)) {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
     // A truncated body is an error, not a half-grey picture.
     if (tjDecompress2(decoder, source, size, pixels.data(), width, width * 4, height, TJPF_RGBA,
@@ -111,8 +117,12 @@ RGBAImage decodeGIF(const Data& bytes) {
 }  // namespace
 
 RGBAImage decodeImage(const Data& bytes) {
-  if (bytes.size() >= 8 && bytes[0] == 0x89 && bytes[1] == 'P') return decodePNG(bytes);
+  // The JPEG decoder's own header reading is trusted for its size; the PNG and GIF decoders
+  // allocate from the header's size (a GIF's screen) before reading anything else.
   if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) return decodeJPEG(bytes);
+  auto size = Image::pixelSize(bytes);
+  if (!size || !fitsDecoding(size->width, size->height)) return {};
+  if (bytes.size() >= 8 && bytes[0] == 0x89 && bytes[1] == 'P') return decodePNG(bytes);
   if (bytes.size() >= 6 && bytes[0] == 'G' && bytes[1] == 'I' && bytes[2] == 'F') return decodeGIF(bytes);
   return {};
 }

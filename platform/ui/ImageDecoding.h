@@ -5,7 +5,12 @@
 
 namespace platform {
 
-// The pixels of PNG or JPEG bytes, or of a GIF's first frame; an empty image for anything else or broken bytes.
+// Pictures of more pixels than this are not decoded: a header of a few bytes can ask for
+// gigabytes. The media player's still pictures keep the same limit.
+inline constexpr long long kMaxDecodedImagePixels = 1LL << 25;
+
+// The pixels of PNG or JPEG bytes, or of a GIF's first frame; an empty image for anything else,
+// broken bytes, or a picture beyond kMaxDecodedImagePixels.
 RGBAImage decodeImage(const Data& bytes);
 
 }  // namespace platform

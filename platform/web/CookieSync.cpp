@@ -2,7 +2,13 @@
 
 #include <cmath>
 
+#include "platform/web/devtools/DevToolsMessage.h"
+
 namespace platform {
+
+using devtools::textMember;
+using devtools::flagMember;
+using devtools::numberMember;
 
 namespace {
 
@@ -17,14 +23,14 @@ bool sameCookie(const Cookie& a, const Cookie& b) {
 
 Cookie cookieFromEngine(const devtools::Json& json) {
   Cookie cookie;
-  cookie.name = json.value("name", "");
-  cookie.value = json.value("value", "");
-  cookie.domain = json.value("domain", "");
-  cookie.path = json.value("path", "/");
-  cookie.secure = json.value("secure", false);
-  cookie.httpOnly = json.value("httpOnly", false);
-  double expires = json.value("expires", -1.0);
-  if (!json.value("session", false) && expires > 0) cookie.expiresDate = expires;
+  cookie.name = textMember(json, "name");
+  cookie.value = textMember(json, "value");
+  cookie.domain = textMember(json, "domain");
+  cookie.path = textMember(json, "path", "/");
+  cookie.secure = flagMember(json, "secure");
+  cookie.httpOnly = flagMember(json, "httpOnly");
+  double expires = numberMember(json, "expires", -1.0);
+  if (!flagMember(json, "session") && expires > 0) cookie.expiresDate = expires;
   return cookie;
 }
 

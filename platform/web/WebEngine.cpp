@@ -14,6 +14,9 @@
 namespace platform {
 
 using devtools::Json;
+using devtools::textMember;
+using devtools::objectMember;
+using devtools::arrayMember;
 
 namespace {
 constexpr double kCookieWatchSeconds = 2.0;
@@ -42,14 +45,14 @@ void WebEngine::clearBrowserCache() {
   int generation = generation_;
   client_->send("Target.createTarget", {{"url", "about:blank"}}, {}, [this, warn, generation](const auto& created) {
     if (!warn(created) || !client_ || generation != generation_) return;
-    std::string targetId = created.result.value("targetId", "");
+    std::string targetId = textMember(created.result, "targetId");
     auto close = [this, targetId, generation] {
       if (client_ && generation == generation_) client_->send("Target.closeTarget", {{"targetId", targetId}});
     };
     client_->send("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, {},
                   [this, warn, close, generation](const auto& attached) {
                     if (!warn(attached) || !client_ || generation != generation_) return close();
-                    std::string sessionId = attached.result.value("sessionId", "");
+                    std::string sessionId = textMember(attached.result, "sessionId");
                     client_->send("Network.clearBrowserCache", Json::object(), sessionId,
                                   [warn, close](const auto& cleared) {
                                     warn(cleared);
@@ -105,16 +108,16 @@ void WebEngine::start() {
 std::string WebEngine::defaultUserAgent() {
   if (defaultUserAgent_.empty() && client_) {
     auto version = client_->sendAndWait("Browser.getVersion", Json::object(), {}, seconds(10));
-    defaultUserAgent_ = desktopUserAgent(version.result.value("userAgent", ""));
+    defaultUserAgent_ = desktopUserAgent(textMember(version.result, "userAgent"));
   }
   return defaultUserAgent_;
 }
 
 void WebEngine::browserEvent(const devtools::DevToolsMessage& event) {
   if (event.method != "Target.targetCreated") return;
-  Json info = event.params.value("targetInfo", Json::object());
-  if (info.value("type", "") == "page" && !info.value("openerId", "").empty()) {
-    client_->send("Target.closeTarget", {{"targetId", info.value("targetId", "")}});
+  Json info = objectMember(event.params, "targetInfo");
+  if (textMember(info, "type") == "page" && !textMember(info, "openerId").empty()) {
+    client_->send("Target.closeTarget", {{"targetId", textMember(info, "targetId")}});
   }
 }
 
@@ -192,7 +195,7 @@ void WebEngine::pullCookies() {
                   pulling_ = false;
                   // The engine has changed since it answered, or there is news since it was asked.
                   if (!m.error && pushes != cookiePushes_) pullAgain_ = true;
-                  if (!m.error && !pullAgain_) applyEngineCookies(m.result.value("cookies", Json::array()));
+                  if (!m.error && !pullAgain_) applyEngineCookies(arrayMember(m.result, "cookies"));
                   if (pullAgain_) {
                     pullAgain_ = false;
                     pullCookies();
@@ -202,7 +205,7 @@ void WebEngine::pullCookies() {
 
 void WebEngine::pullCookiesNow() {
   auto m = client_->sendAndWait("Storage.getCookies", Json::object(), {}, seconds(2));
-  if (!m.error) applyEngineCookies(m.result.value("cookies", Json::array()));
+  if (!m.error) applyEngineCookies(arrayMember(m.result, "cookies"));
 }
 
 void WebEngine::applyEngineCookies(const Json& cookies) {

@@ -22,6 +22,11 @@ namespace platform {
 
 using devtools::DevToolsMessage;
 using devtools::Json;
+using devtools::textMember;
+using devtools::flagMember;
+using devtools::intMember;
+using devtools::objectMember;
+using devtools::arrayMember;
 
 namespace {
 
@@ -129,7 +134,7 @@ void WebView::openTarget(devtools::DevToolsClient& client) {
     logError("web view: cannot open a page: " + created.error->message);
     return;
   }
-  std::string targetId = created.result.value("targetId", "");
+  std::string targetId = textMember(created.result, "targetId");
   DevToolsMessage attached =
       client.sendAndWait("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, {}, timeout);
   if (attached.error) {
@@ -137,7 +142,7 @@ void WebView::openTarget(devtools::DevToolsClient& client) {
     return;
   }
   targetId_ = targetId;
-  sessionId_ = attached.result.value("sessionId", "");
+  sessionId_ = textMember(attached.result, "sessionId");
   generation_ = WebEngine::shared().generation();
   std::weak_ptr<bool> alive = alive_;
   client.setEventHandler(sessionId_, [this, alive](const DevToolsMessage& event) {
@@ -414,9 +419,9 @@ void WebView::refreshHistory() {
   if (m.error) return;
   history_.clear();
   historyIndex_ = 0;
-  for (const auto& e : m.result.value("entries", Json::array()))
-    history_.push_back({e.value("id", 0), e.value("url", "")});
-  historyIndex_ = std::clamp(m.result.value("currentIndex", 0), 0, std::max(0, static_cast<int>(history_.size()) - 1));
+  for (const auto& e : arrayMember(m.result, "entries"))
+    history_.push_back({intMember(e, "id"), textMember(e, "url")});
+  historyIndex_ = std::clamp(intMember(m.result, "currentIndex"), 0, std::max(0, static_cast<int>(history_.size()) - 1));
 }
 
 // --- Page events --------------------------------------------------------------------------
@@ -500,11 +505,11 @@ void WebView::bindingCalled(const std::string& name, const std::string& payload)
   Json report = Json::parse(payload, nullptr, false);
   if (!report.is_object()) return;
   if (name == kLinkBinding) {
-    linkClicked(report.value("url", ""));
+    linkClicked(textMember(report, "url"));
     return;
   }
   if (name == kWindowBinding) {
-    windowOpen(report.value("url", ""));
+    windowOpen(textMember(report, "url"));
     return;
   }
   if (name == kScrollBinding) applyPageScroll(report);
@@ -533,7 +538,7 @@ void WebView::refreshScrollMetrics() {
         {"returnByValue", true}},
        [this, alive](const DevToolsMessage& m) {
          if (!alive.lock() || m.error) return;
-         Json report = Json::parse(m.result.value("result", Json::object()).value("value", ""), nullptr, false);
+         Json report = Json::parse(textMember(objectMember(m.result, "result"), "value"), nullptr, false);
          if (report.is_object()) applyPageScroll(report);
        });
 }
@@ -547,7 +552,7 @@ void WebView::applyPageScroll(const Json& report) {
   scrollView_->setContentSize({number("width"), number("height")});
   scrollView_->setContentOffset({number("x"), number("y")});
   applyingPageScroll_ = false;
-  if (report.value("end", false)) {
+  if (flagMember(report, "end")) {
     if (auto* d = scrollView_->delegate()) d->scrollViewDidEndDecelerating(*scrollView_);
   }
 }
@@ -716,8 +721,8 @@ void WebView::subresourceResponse(const devtools::PausedRequest& paused) {
            continueRequest(paused.requestId);
            return;
          }
-         std::string body = m.result.value("body", "");
-         if (m.result.value("base64Encoded", false)) body = devtools::decodeBase64(body).value_or("");
+         std::string body = textMember(m.result, "body");
+         if (flagMember(m.result, "base64Encoded")) body = devtools::decodeBase64(body).value_or("");
          if (std::shared_ptr<URLCache> cache = WebEngine::shared().urlCache()) {
            HttpResponse response{status, paused.request.url, paused.responseHeaders};
            cache->storeCachedResponseForRequest(CachedURLResponse(std::move(response), body),
@@ -764,9 +769,9 @@ std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& s
   }
   // Cookies the script set reach the store through the engine's news (WebEngine).
   if (m.result.contains("exceptionDetails")) return "";
-  Json value = m.result.value("result", Json::object());
-  if (value.value("type", "") != "string") return "";
-  return value.value("value", "");
+  Json value = objectMember(m.result, "result");
+  if (textMember(value, "type") != "string") return "";
+  return textMember(value, "value");
 }
 
 std::string WebView::title() { return stringByEvaluatingJavaScriptFromString("document.title"); }
@@ -799,7 +804,7 @@ RGBAImage WebView::snapshot() {
   if (width <= 0 || height <= 0 || sessionId_.empty()) return {};
   DevToolsMessage m = call("Page.captureScreenshot", {{"format", "png"}}, kCommandTimeoutSeconds);
   if (m.error) return {};
-  RGBAImage pixels = decodePagePicture(m.result.value("data", ""));
+  RGBAImage pixels = decodePagePicture(textMember(m.result, "data"));
   if (pixels.isEmpty() || (pixels.width == width && pixels.height == height)) return pixels;
   return resizeImage(pixels, width, height);
 }

@@ -141,6 +141,18 @@ void NetworkTest::connectionDidFail() {
   resultCallbackWithSuccessAndReason(false, text::format("Connection failed - phase %i", phase_));
 }
 
+std::optional<NetworkTest::ProfileReply> NetworkTest::readProfileReply(std::string_view body) {
+  auto reply = platform::Value::fromJSON(body);
+  if (!reply || !reply->isDictionary()) return std::nullopt;
+  const auto& profile = reply->dictionary();
+  auto textOf = [&profile](const char* key) -> std::optional<std::string> {
+    auto it = profile.find(key);
+    if (it == profile.end()) return std::nullopt;
+    return it->second.stringValue().value_or(it->second.toJSON());
+  };
+  return ProfileReply{textOf("r"), textOf("h")};
+}
+
 void NetworkTest::connectionDidFinishLoading() {
   testConnection_.reset();
   reportProgress(currentPercentage_ + 10);
@@ -148,25 +160,18 @@ void NetworkTest::connectionDidFinishLoading() {
     resultCallbackWithSuccessAndReason(false, text::format("Unexpected phase after connection completed - %i", phase_));
     return;
   }
-  std::string body(receivedData_.begin(), receivedData_.end());
-  auto reply = platform::Value::fromJSON(body);
-  if (!reply || !reply->isDictionary()) {
+  auto reply = readProfileReply(std::string_view(reinterpret_cast<const char*>(receivedData_.data()), receivedData_.size()));
+  if (!reply) {
     resultCallbackWithSuccessAndReason(false, "Corrupted json data returned");
     return;
   }
-  const auto& profile = reply->dictionary();
-  auto textOf = [&profile](const char* key) -> std::optional<std::string> {
-    auto it = profile.find(key);
-    if (it == profile.end()) return std::nullopt;
-    return it->second.stringValue().value_or(it->second.toJSON());
-  };
-  auto r = textOf("r");
+  const auto& r = reply->r;
   if (!r) {
     resultCallbackWithSuccessAndReason(false, text::format("invalid data from string - phase %i", phase_));
     return;
   }
   if (phase_ == 2) {
-    auto host = textOf("h");
+    const auto& host = reply->host;
     if (!host) {
       resultCallbackWithSuccessAndReason(false, text::format("No host string returned - phase %i", phase_));
       return;

@@ -7,7 +7,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/foundation/TimerHandle.h"
 #include "platform/foundation/Value.h"
@@ -45,6 +47,14 @@ class NetworkTest : public platform::StreamDelegate {
 
   // "GET /qmtest", the session header's lines up to "dt:" with test values, an empty line.
   static std::string testHeader(const std::string& deviceId, const std::string& model);
+  // The fields of the service's profile reply that the test reads: "r" (a text that differs on
+  // every answer of the service itself) and "h" (the rendering host). A field holding another
+  // kind of value is read as its JSON text. nullopt when the reply is not a JSON object.
+  struct ProfileReply {
+    std::optional<std::string> r;
+    std::optional<std::string> host;
+  };
+  static std::optional<ProfileReply> readProfileReply(std::string_view body);
   // Byte n of the pattern is n mod 256.
   static bool matchesPattern(const platform::Data& bytes, std::size_t length);
 

@@ -169,6 +169,34 @@ TEST(Value, StringsHoldingANulAreSavedWhole) {
   }
 }
 
+TEST(Value, DictionaryKeysHoldingANulAreSavedWhole) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* what;
+    Value saved;
+  };
+  const Case cases[] = {
+      {"a key with a NUL inside", Value(Dictionary{{"a\0b"s, 1}})},
+      {"keys equal up to the NUL", Value(Dictionary{{"a\0b"s, "first"}, {"a\0c"s, "second"}, {"a", "third"}})},
+      {"a key that is only a NUL", Value(Dictionary{{"\0"s, true}, {"", false}})},
+      {"a NUL and malformed UTF-8 in a key", Value(Dictionary{{"x\0\xff"s, Data{1, 2}}})},
+      {"nested below plain keys", Value(Dictionary{{"outer", Array{Dictionary{{"in\0ner"s, "v\0w"s}}}}})},
+      {"the value is a dictionary with such a key",
+       Value(Dictionary{{"k\0"s, Dictionary{{"\0\0"s, Value()}, {"when", Date{1700000000}}}}})},
+      {"a lone key named like a null", Value(Dictionary{{"$null", true}})},
+      {"a lone key named like a string", Value(Dictionary{{"$string", Data{'a'}}})},
+      {"a lone key named like a date", Value(Dictionary{{"$date", 5.0}})},
+      {"a lone key named like such a dictionary", Value(Dictionary{{"$dictionary", Array{Data{'k'}, 1}}})},
+  };
+  for (auto format : {Value::PlistFormat::Binary, Value::PlistFormat::XML}) {
+    for (const auto& c : cases) {
+      auto back = Value::fromPlist(c.saved.toPlist(format));
+      ASSERT_TRUE(back) << c.what;
+      EXPECT_EQ(*back, c.saved) << c.what << (format == Value::PlistFormat::XML ? " (XML)" : " (binary)");
+    }
+  }
+}
+
 TEST(Value, BinaryPropertyListWithANulInsideAKeyIsRefused) {
   // A dictionary key "ho\0..." inside a binary list: the library's key getter would abort.
   const Data corrupt{

@@ -2,11 +2,13 @@
 // drawing pixels into Cairo's premultiplied form.
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <turbojpeg.h>
 
 #include <cmath>
 
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageDecoding.h"
 #include "platform/ui/RGBAImage.h"
 
 namespace platform {
@@ -44,6 +46,45 @@ TEST(ImageTest, ReadsTheSizeFromPngGifAndJpegHeaders) {
     EXPECT_FALSE(Image::pixelSize(bad).has_value()) << bad.size();
   }
   EXPECT_EQ(Image::withData(notAnImage), nullptr);
+}
+
+// A whole 16 x 16 JPEG, its frame header then changed to claim `w` x `h`.
+Data jpegClaiming(std::uint16_t w, std::uint16_t h) {
+  std::vector<std::uint8_t> grey(16 * 16 * 3, 128);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  tjhandle encoder = tjInitCompress();
+  EXPECT_EQ(tjCompress2(encoder, grey.data(), 16, 0, 16, TJPF_RGB, &out, &size, TJSAMP_444, 90, 0), 0);
+  Data bytes(out, out + size);
+  tjFree(out);
+  tjDestroy(encoder);
+  for (std::size_t at = 2; at + 9 <= bytes.size(); ++at) {
+    if (bytes[at] == 0xFF && bytes[at + 1] == 0xC0) {
+      bytes[at + 5] = static_cast<std::uint8_t>(h >> 8);
+      bytes[at + 6] = static_cast<std::uint8_t>(h);
+      bytes[at + 7] = static_cast<std::uint8_t>(w >> 8);
+      bytes[at + 8] = static_cast<std::uint8_t>(w);
+      break;
+    }
+  }
+  return bytes;
+}
+
+TEST(ImageDecodingTest, PicturesBeyondThePixelLimitAreNotDecoded) {
+  ASSERT_FALSE(decodeImage(jpegClaiming(16, 16)).isEmpty()) << "the picture itself decodes";
+  const Data gif = {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0};
+  const std::pair<const char*, Data> cases[] = {
+      {"JPEG of 65500 x 65500 (the largest it allows)", jpegClaiming(65500, 65500)},
+      {"JPEG just beyond the limit", jpegClaiming(8192, 4097)},
+      {"PNG of 65535 x 65535", png(65535, 65535)},
+      {"PNG of 2^31 x 2^31", png(0x80000000u, 0x80000000u)},
+      {"GIF of 65535 x 65535", gif},
+  };
+  for (const auto& [what, bytes] : cases) {
+    const RGBAImage picture = decodeImage(bytes);
+    EXPECT_TRUE(picture.isEmpty()) << what;
+    EXPECT_TRUE(picture.pixels.empty()) << what;
+  }
 }
 
 TEST(ImageTest, ResourceImagesByName) {

@@ -1,6 +1,53 @@
 #include "platform/web/devtools/DevToolsMessage.h"
 
+#include <limits>
+
 namespace platform::devtools {
+
+namespace {
+const Json* memberOf(const Json& object, const char* key) {
+  if (!object.is_object()) return nullptr;
+  auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+}  // namespace
+
+std::string textMember(const Json& object, const char* key, std::string_view fallback) {
+  const Json* member = memberOf(object, key);
+  return member && member->is_string() ? member->get<std::string>() : std::string(fallback);
+}
+
+bool flagMember(const Json& object, const char* key, bool fallback) {
+  const Json* member = memberOf(object, key);
+  return member && member->is_boolean() ? member->get<bool>() : fallback;
+}
+
+int intMember(const Json& object, const char* key, int fallback) {
+  const Json* member = memberOf(object, key);
+  if (!member || !member->is_number_integer()) return fallback;
+  if (member->is_number_unsigned()) {
+    auto value = member->get<unsigned long long>();
+    return value <= static_cast<unsigned long long>(std::numeric_limits<int>::max()) ? static_cast<int>(value) : fallback;
+  }
+  auto value = member->get<long long>();
+  return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max() ? static_cast<int>(value)
+                                                                                               : fallback;
+}
+
+double numberMember(const Json& object, const char* key, double fallback) {
+  const Json* member = memberOf(object, key);
+  return member && member->is_number() ? member->get<double>() : fallback;
+}
+
+Json objectMember(const Json& object, const char* key) {
+  const Json* member = memberOf(object, key);
+  return member && member->is_object() ? *member : Json::object();
+}
+
+Json arrayMember(const Json& object, const char* key) {
+  const Json* member = memberOf(object, key);
+  return member && member->is_array() ? *member : Json::array();
+}
 
 ParsedMessage parseMessage(std::string_view text) {
   Json json = Json::parse(text, nullptr, /*allow_exceptions=*/false);

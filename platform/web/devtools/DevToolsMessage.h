@@ -38,6 +38,16 @@ struct ParsedMessage {
 // object, or neither an answer nor an event gives an error.
 ParsedMessage parseMessage(std::string_view text);
 
+// Members of the engine's JSON, read without trusting its shape (a page can hand in what its
+// bindings report): the member `key` when `object` is an object holding it with a value of the
+// wanted kind, else the fallback. An integer beyond an int's range gives the fallback too.
+std::string textMember(const Json& object, const char* key, std::string_view fallback = "");
+bool flagMember(const Json& object, const char* key, bool fallback = false);
+int intMember(const Json& object, const char* key, int fallback = 0);
+double numberMember(const Json& object, const char* key, double fallback = 0);
+Json objectMember(const Json& object, const char* key);  // an empty object otherwise
+Json arrayMember(const Json& object, const char* key);   // an empty array otherwise
+
 // The text of a command, ready to be sent (without the NUL terminator).
 std::string commandText(long long id, std::string_view method, const Json& params, std::string_view sessionId);
 

@@ -6,17 +6,17 @@ bool dispatchFetchEvent(FetchListener& listener, const DevToolsMessage& event) {
   if (event.method != "Fetch.requestPaused") return false;
   const Json& p = event.params;
   PausedRequest paused;
-  paused.requestId = p.value("requestId", "");
-  paused.networkId = p.value("networkId", "");
-  paused.frameId = p.value("frameId", "");
-  paused.resourceType = p.value("resourceType", "");
-  Json request = p.value("request", Json::object());
-  paused.request.url = request.value("url", "");
+  paused.requestId = textMember(p, "requestId");
+  paused.networkId = textMember(p, "networkId");
+  paused.frameId = textMember(p, "frameId");
+  paused.resourceType = textMember(p, "resourceType");
+  Json request = objectMember(p, "request");
+  paused.request.url = textMember(request, "url");
   if (auto fragment = request.find("urlFragment"); fragment != request.end() && fragment->is_string()) {
     paused.request.url += fragment->get<std::string>();
   }
-  paused.request.method = request.value("method", "GET");
-  paused.request.body = request.value("postData", "");
+  paused.request.method = textMember(request, "method", "GET");
+  paused.request.body = textMember(request, "postData");
   if (auto headers = request.find("headers"); headers != request.end() && headers->is_object()) {
     for (auto& [name, value] : headers->items()) {
       if (value.is_string()) paused.request.headers.emplace_back(name, value.get<std::string>());
@@ -27,10 +27,10 @@ bool dispatchFetchEvent(FetchListener& listener, const DevToolsMessage& event) {
   }
   if (auto headers = p.find("responseHeaders"); headers != p.end() && headers->is_array()) {
     for (const auto& entry : *headers) {
-      if (entry.is_object()) paused.responseHeaders.emplace_back(entry.value("name", ""), entry.value("value", ""));
+      if (entry.is_object()) paused.responseHeaders.emplace_back(textMember(entry, "name"), textMember(entry, "value"));
     }
   }
-  paused.responseErrorReason = p.value("responseErrorReason", "");
+  paused.responseErrorReason = textMember(p, "responseErrorReason");
   listener.requestPaused(paused);
   return true;
 }

@@ -7,7 +7,7 @@ namespace platform::devtools {
 bool dispatchNetworkEvent(NetworkListener& listener, const DevToolsMessage& event) {
   const Json& p = event.params;
   if (event.method == "Network.loadingFailed") {
-    listener.loadingFailed({p.value("requestId", ""), p.value("errorText", ""), p.value("canceled", false)});
+    listener.loadingFailed({textMember(p, "requestId"), textMember(p, "errorText"), flagMember(p, "canceled")});
     return true;
   }
   if (event.method == "Network.responseReceivedExtraInfo") {

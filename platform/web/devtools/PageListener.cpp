@@ -6,19 +6,19 @@ bool dispatchPageEvent(PageListener& listener, const DevToolsMessage& event) {
   const Json& p = event.params;
   if (event.method == "Page.frameRequestedNavigation") {
     listener.frameRequestedNavigation(
-        {p.value("frameId", ""), p.value("reason", ""), p.value("url", ""), p.value("disposition", "currentTab")});
+        {textMember(p, "frameId"), textMember(p, "reason"), textMember(p, "url"), textMember(p, "disposition", "currentTab")});
   } else if (event.method == "Page.frameStartedLoading") {
-    listener.frameStartedLoading(p.value("frameId", ""));
+    listener.frameStartedLoading(textMember(p, "frameId"));
   } else if (event.method == "Page.frameStoppedLoading") {
-    listener.frameStoppedLoading(p.value("frameId", ""));
+    listener.frameStoppedLoading(textMember(p, "frameId"));
   } else if (event.method == "Page.frameNavigated") {
-    Json frame = p.value("frame", Json::object());
-    listener.frameNavigated({frame.value("id", ""), frame.value("parentId", ""), frame.value("url", ""),
-                             frame.value("unreachableUrl", "")});
+    Json frame = objectMember(p, "frame");
+    listener.frameNavigated({textMember(frame, "id"), textMember(frame, "parentId"), textMember(frame, "url"),
+                             textMember(frame, "unreachableUrl")});
   } else if (event.method == "Page.windowOpen") {
-    listener.windowOpen(p.value("url", ""));
+    listener.windowOpen(textMember(p, "url"));
   } else if (event.method == "Page.screencastFrame") {
-    listener.screencastFrame({p.value("data", ""), p.value("sessionId", 0)});
+    listener.screencastFrame({textMember(p, "data"), intMember(p, "sessionId")});
   } else {
     return false;
   }

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/web/devtools/MessageFramer.h"
+
 namespace platform::devtools {
 
 PipeTransport::PipeTransport(std::unique_ptr<EngineProcess> process, Handlers handlers)
@@ -41,7 +43,7 @@ void PipeTransport::send(const std::string& message) {
 }
 
 void PipeTransport::readLoop() {
-  std::string pending;
+  MessageFramer framer;
   char buffer[65536];
   while (true) {
     pollfd fds[2] = {{process_->messageFd(), POLLIN, 0}, {stopFd_, POLLIN, 0}};
@@ -53,14 +55,7 @@ void PipeTransport::readLoop() {
     ssize_t n = read(process_->messageFd(), buffer, sizeof buffer);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) break;
-    std::size_t start = pending.size();
-    pending.append(buffer, static_cast<std::size_t>(n));
-    std::size_t from = 0;
-    for (std::size_t end = pending.find('\0', start); end != std::string::npos; end = pending.find('\0', from)) {
-      handlers_.onMessage(pending.substr(from, end - from));
-      from = end + 1;
-    }
-    pending.erase(0, from);
+    framer.append({buffer, static_cast<std::size_t>(n)}, handlers_.onMessage);
   }
   handlers_.onClosed();
 }

@@ -4,7 +4,7 @@ namespace platform::devtools {
 
 bool dispatchRuntimeEvent(RuntimeListener& listener, const DevToolsMessage& event) {
   if (event.method != "Runtime.bindingCalled") return false;
-  listener.bindingCalled(event.params.value("name", ""), event.params.value("payload", ""));
+  listener.bindingCalled(textMember(event.params, "name"), textMember(event.params, "payload"));
   return true;
 }
 

@@ -18,6 +18,18 @@ TEST(SuggestionReply, AnEmptyValueEndsTheScan) {
   EXPECT_EQ(suggestionValues(R"(<s data="a"/><s data=""/><s data="b"/>)"), (Values{"a"}));
 }
 
+TEST(SuggestionReply, AValueEndsAtItsClosingQuote) {
+  const std::pair<const char*, Values> cases[] = {
+      {R"(<s data="a" /><s data="b"/>)", {"a", "b"}},
+      // No closing quote: the last byte is not cut off as if it were one, and the scan ends.
+      {"<s data=\"caf\xC3\xA9/><s data=\"b\"/>", {}},
+      {R"(<s data="x"/><s data="y/>)", {"x"}},
+      {R"(<s data="/>)", {}},
+      {R"(<s data="a"b"/>)", {"a\"b"}},
+  };
+  for (const auto& [reply, expected] : cases) EXPECT_EQ(suggestionValues(reply), expected) << reply;
+}
+
 TEST(SuggestionReply, RepliesWithoutValuesOrNotUtf8GiveNothing) {
   EXPECT_TRUE(suggestionValues("<toplevel/>").empty());
   EXPECT_TRUE(suggestionValues(R"(<s data="a)").empty());

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/web/devtools/DevToolsMessage.h"
+#include "platform/web/devtools/FetchListener.h"
+#include "platform/web/devtools/MessageFramer.h"
+#include "platform/web/devtools/NetworkListener.h"
+#include "platform/web/devtools/PageListener.h"
+#include "platform/web/devtools/RuntimeListener.h"
 
 namespace platform::devtools {
 namespace {
@@ -46,6 +51,91 @@ TEST(DevToolsMessage, CommandTextCarriesTheSessionOnlyWhenThereIsOne) {
   EXPECT_TRUE(browser["params"].is_object());
   // Bytes that are not UTF-8 (from a page or a user) do not make the command fail.
   EXPECT_NO_THROW(Json::parse(commandText(5, "Input.insertText", {{"text", std::string("bad \xFF byte")}}, "")));
+}
+
+TEST(DevToolsMessage, MembersOfAnotherKindGiveTheFallback) {
+  const Json object = Json::parse(R"({"text": "t", "flag": true, "int": 7, "big": 4294967296, "neg": -3,
+                                      "real": 2.5, "obj": {"a": 1}, "arr": [1], "null": null})");
+  EXPECT_EQ(textMember(object, "text"), "t");
+  EXPECT_EQ(flagMember(object, "flag"), true);
+  EXPECT_EQ(intMember(object, "int"), 7);
+  EXPECT_EQ(intMember(object, "neg"), -3);
+  EXPECT_EQ(numberMember(object, "real"), 2.5);
+  EXPECT_EQ(numberMember(object, "int"), 7.0);
+  EXPECT_EQ(objectMember(object, "obj"), Json::parse(R"({"a": 1})"));
+  EXPECT_EQ(arrayMember(object, "arr"), Json::parse("[1]"));
+  // Every other kind, a missing member and a receiver that is no object give the fallback.
+  for (const char* key : {"text", "flag", "int", "real", "obj", "arr", "null", "missing"}) {
+    for (const Json& holder : {object, Json::parse("[1, 2]"), Json("text"), Json()}) {
+      const bool own = holder.is_object();
+      if (!own || std::string(key) != "text") {
+        EXPECT_EQ(textMember(holder, key, "f"), "f") << key;
+      }
+      if (!own || std::string(key) != "flag") {
+        EXPECT_EQ(flagMember(holder, key, false), false) << key;
+      }
+      if (!own || std::string(key) != "int") {
+        EXPECT_EQ(intMember(holder, key, -1), -1) << key;
+      }
+      if (!own || (std::string(key) != "int" && std::string(key) != "real")) {
+        EXPECT_EQ(numberMember(holder, key, -1), -1) << key;
+      }
+      if (!own || std::string(key) != "obj") {
+        EXPECT_EQ(objectMember(holder, key), Json::object()) << key;
+      }
+      if (!own || std::string(key) != "arr") {
+        EXPECT_EQ(arrayMember(holder, key), Json::array()) << key;
+      }
+    }
+  }
+  EXPECT_EQ(intMember(object, "big", -1), -1) << "beyond an int";
+}
+
+TEST(DevToolsMessage, EventsWithMembersOfAnotherKindReachTheListenersWithFallbacks) {
+  struct Recorder : NetworkListener, PageListener, FetchListener, RuntimeListener {
+    std::vector<std::string> calls;
+    void loadingFailed(const LoadingFailure& f) override { calls.push_back("failed:" + f.requestId + f.errorText); }
+    void frameNavigated(const NavigatedFrame& f) override { calls.push_back("navigated:" + f.id + f.url); }
+    void screencastFrame(const ScreencastFrame& f) override {
+      calls.push_back("frame:" + f.data + std::to_string(f.sessionId));
+    }
+    void requestPaused(const PausedRequest& r) override { calls.push_back("paused:" + r.request.method + r.frameId); }
+    void bindingCalled(const std::string& name, const std::string& payload) override {
+      calls.push_back("binding:" + name + payload);
+    }
+  };
+  const char* events[] = {
+      R"({"method": "Network.loadingFailed", "params": {"requestId": 5, "errorText": ["x"], "canceled": "yes"}})",
+      R"({"method": "Page.frameNavigated", "params": {"frame": [1]}})",
+      R"({"method": "Page.frameNavigated", "params": {"frame": {"id": 1, "url": "https://a/"}}})",
+      R"({"method": "Page.screencastFrame", "params": {"data": 7, "sessionId": "s"}})",
+      R"({"method": "Fetch.requestPaused", "params": {"request": "x", "frameId": {}, "responseHeaders": [{"name": 1}]}})",
+      R"({"method": "Runtime.bindingCalled", "params": {"name": 1, "payload": {"url": 1}}})",
+  };
+  Recorder recorder;
+  for (const char* text : events) {
+    auto parsed = parseMessage(text);
+    ASSERT_TRUE(parsed.message) << text;
+    dispatchNetworkEvent(recorder, *parsed.message);
+    dispatchPageEvent(recorder, *parsed.message);
+    dispatchFetchEvent(recorder, *parsed.message);
+    dispatchRuntimeEvent(recorder, *parsed.message);
+  }
+  EXPECT_EQ(recorder.calls, (std::vector<std::string>{"failed:", "navigated:", "navigated:https://a/", "frame:0",
+                                                      "paused:GET", "binding:"}));
+}
+
+TEST(MessageFramer, MessagesAreTheNulEndedPiecesWhereverTheReadsAreCut) {
+  const std::string stream("{\"id\":1}\0\0{\"method\":\"x\"}\0tail", 29);
+  for (std::size_t cut = 1; cut <= stream.size(); ++cut) {
+    MessageFramer framer;
+    std::vector<std::string> messages;
+    for (std::size_t at = 0; at < stream.size(); at += cut) {
+      framer.append(std::string_view(stream).substr(at, cut), [&](std::string m) { messages.push_back(std::move(m)); });
+    }
+    EXPECT_EQ(messages, (std::vector<std::string>{"{\"id\":1}", "", "{\"method\":\"x\"}"})) << cut;
+    EXPECT_EQ(framer.pending(), "tail") << cut;
+  }
 }
 
 }  // namespace
