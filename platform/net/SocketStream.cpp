@@ -8,6 +8,7 @@
 #include <boost/asio/post.hpp>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/NameLookup.h"
 
 namespace platform {
 
@@ -18,7 +19,7 @@ using boost::asio::ip::tcp;
 class SocketConnection : public std::enable_shared_from_this<SocketConnection> {
  public:
   SocketConnection(std::string host, int port)
-      : host_(std::move(host)), port_(port), resolver_(RunLoop::main().context()), socket_(RunLoop::main().context()) {}
+      : host_(std::move(host)), port_(port), socket_(RunLoop::main().context()) {}
 
   void attach(InputStream* input, OutputStream* output) {
     input_ = input;
@@ -113,15 +114,16 @@ class SocketConnection : public std::enable_shared_from_this<SocketConnection> {
   StreamStatus& streamStatus(const Stream& stream) { return &stream == input_ ? inputStatus_ : outputStatus_; }
 
   // The pending steps hold the connection weakly: a pair released while it connects takes its
-  // socket and resolver with it at once, whatever the network still has to answer.
+  // socket and name lookup with it at once, whatever the network still has to answer.
   void connect() {
     state_ = State::Connecting;
     std::weak_ptr<SocketConnection> weak = shared_from_this();
-    resolver_.async_resolve(host_, std::to_string(port_), [weak](const boost::system::error_code& ec, tcp::resolver::results_type results) {
+    lookup_ = NameLookup::start(host_, port_, [weak](const boost::system::error_code& ec, const NameLookup::Endpoints& endpoints) {
       auto self = weak.lock();
       if (!self || self->state_ != State::Connecting) return;
+      self->lookup_.reset();
       if (ec) return self->fail(ec);
-      boost::asio::async_connect(self->socket_, results, [weak](const boost::system::error_code& ec, const tcp::endpoint&) {
+      boost::asio::async_connect(self->socket_, endpoints, [weak](const boost::system::error_code& ec, const tcp::endpoint&) {
         auto self = weak.lock();
         if (!self || self->state_ != State::Connecting) return;
         if (ec) return self->fail(ec);
@@ -220,13 +222,13 @@ class SocketConnection : public std::enable_shared_from_this<SocketConnection> {
     if (state_ == State::Idle && (input_ || output_)) return;  // not opened yet: nothing to close
     state_ = State::Closed;
     boost::system::error_code ec;
-    resolver_.cancel();
+    lookup_.reset();
     socket_.close(ec);
   }
 
   std::string host_;
   int port_;
-  tcp::resolver resolver_;
+  std::shared_ptr<NameLookup> lookup_;
   mutable tcp::socket socket_;  // const queries ask the native handle
   State state_ = State::Idle;
   InputStream* input_ = nullptr;

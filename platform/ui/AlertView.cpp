@@ -1,5 +1,7 @@
 #include "platform/ui/AlertView.h"
 
+#include <algorithm>
+
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Look.h"
 
@@ -12,9 +14,26 @@ constexpr double kButtonHeight = 44;
 const TextStyle kTitleStyle{Font::boldSystemFontOfSize(17), look::kText, TextAlignment::Center, 0, LineBreakMode::WordWrap};
 const TextStyle kMessageStyle{Font::systemFontOfSize(14), look::kText, TextAlignment::Center, 0, LineBreakMode::WordWrap};
 
+// Dismissed alerts are kept for whoever looks back at what was shown, the latest this many:
+// a stream of alerts does not pile up.
+constexpr std::size_t kDismissedAlertsKept = 64;
+
 std::vector<std::shared_ptr<AlertView>>& shown() {
   static std::vector<std::shared_ptr<AlertView>> alerts;
   return alerts;
+}
+
+void forgetOldestDismissed(std::vector<std::shared_ptr<AlertView>>& alerts) {
+  auto dismissed = static_cast<std::size_t>(
+      std::count_if(alerts.begin(), alerts.end(), [](const auto& alert) { return !alert->isVisible(); }));
+  for (auto it = alerts.begin(); dismissed > kDismissedAlertsKept && it != alerts.end();) {
+    if ((*it)->isVisible()) {
+      ++it;
+    } else {
+      it = alerts.erase(it);
+      --dismissed;
+    }
+  }
 }
 }  // namespace
 
@@ -62,6 +81,7 @@ TextField* AlertView::textFieldAtIndex(int index) const {
 void AlertView::show() {
   if (visible_) return;
   visible_ = true;
+  forgetOldestDismissed(shown());
   shown().push_back(shared_from_this());
 }
 

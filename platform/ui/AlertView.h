@@ -1,7 +1,8 @@
 #pragma once
 // An alert: title, message, buttons (Cancel first when given), tag, delegate and a text-input
-// style. Every alert shown is recorded; tests find it there and answer it by button index
-// (-1 dismisses it without a button), which tells the delegate clicked, then dismissed.
+// style. Every alert shown is recorded (of those dismissed, the latest 64); tests find it there
+// and answer it by button index (-1 dismisses it without a button), which tells the delegate
+// clicked, then dismissed.
 // On screen a visible alert is a box in the middle, over a dimmed screen: the title, the
 // message, the input fields and the buttons (two side by side, more stacked).
 #include <memory>
@@ -69,7 +70,8 @@ class AlertView : public std::enable_shared_from_this<AlertView> {
   int buttonIndexAtPoint(Point p, Rect screen) const;
   void draw(Canvas& canvas, Rect screen) const;
 
-  // Alerts shown since the last clear, oldest first, and the ones still visible.
+  // Alerts shown since the last clear, oldest first (every visible one, and the latest 64 that
+  // were dismissed), and the ones still visible.
   static const std::vector<std::shared_ptr<AlertView>>& shownAlerts();
   static std::vector<std::shared_ptr<AlertView>> visibleAlerts();
   static std::shared_ptr<AlertView> lastShownAlert();

@@ -101,7 +101,10 @@ bool isHttp(const std::string& url) { return url.starts_with("http://") || url.s
 
 }  // namespace
 
-WebView::WebView(Rect frame) : View(frame), scrollView_(std::make_shared<ScrollView>(Rect{{0, 0}, frame.size})) {
+WebView::WebView(Rect frame)
+    : View(frame),
+      scrollView_(std::make_shared<ScrollView>(Rect{{0, 0}, frame.size})),
+      openingDeadline_(RunLoop::main().context()) {
   scrollView_->setDelegate(this);
   scrollView_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
   addSubview(scrollView_);
@@ -118,38 +121,71 @@ WebView::~WebView() {
 
 bool WebView::ensureTarget() {
   WebEngine& engine = WebEngine::shared();
-  if (!sessionId_.empty() && generation_ == engine.generation() && engine.isRunning()) return true;
+  bool current = generation_ == engine.generation() && engine.isRunning();
+  if (current && (!sessionId_.empty() || targetOpening_)) return true;
   sessionId_.clear();
   targetId_.clear();
   devtools::DevToolsClient* client = engine.client();
   if (!client) return false;
   openTarget(*client);
-  return !sessionId_.empty();
+  return true;
 }
 
 void WebView::openTarget(devtools::DevToolsClient& client) {
-  auto timeout = seconds(kCommandTimeoutSeconds);
-  DevToolsMessage created = client.sendAndWait("Target.createTarget", {{"url", "about:blank"}}, {}, timeout);
-  if (created.error) {
-    logError("web view: cannot open a page: " + created.error->message);
-    return;
-  }
-  std::string targetId = textMember(created.result, "targetId");
-  DevToolsMessage attached =
-      client.sendAndWait("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, {}, timeout);
-  if (attached.error) {
-    logError("web view: cannot attach to its page: " + attached.error->message);
-    return;
-  }
-  targetId_ = targetId;
-  sessionId_ = textMember(attached.result, "sessionId");
+  targetOpening_ = true;
+  pageSetUp_ = false;
   generation_ = WebEngine::shared().generation();
+  std::weak_ptr<bool> alive = alive_;
+  auto stillWanted = [this, alive, opening = ++targetOpenings_] {
+    return alive.lock() && targetOpening_ && opening == targetOpenings_;
+  };
+  openingDeadline_.expires_after(seconds(kCommandTimeoutSeconds));
+  openingDeadline_.async_wait([this, stillWanted](const boost::system::error_code& error) {
+    if (error || !stillWanted()) return;
+    logError("web view: the engine did not open a page in time");
+    targetFailed();
+  });
+  // A page that nobody wants any more by the time it is there (the view went, the engine
+  // restarted) is closed again. The client runs its own replies, so it is still there.
+  auto closeUnwanted = [&client](const std::string& targetId) {
+    if (!targetId.empty()) client.send("Target.closeTarget", {{"targetId", targetId}});
+  };
+  targetCommand_ = client.send(
+      "Target.createTarget", {{"url", "about:blank"}}, {},
+      [this, &client, stillWanted, closeUnwanted](const DevToolsMessage& created) {
+        std::string targetId = created.error ? "" : textMember(created.result, "targetId");
+        if (!stillWanted()) return closeUnwanted(targetId);
+        if (created.error) {
+          logError("web view: cannot open a page: " + created.error->message);
+          return targetFailed();
+        }
+        targetCommand_ = client.send(
+            "Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, {},
+            [this, &client, stillWanted, closeUnwanted, targetId](const DevToolsMessage& attached) {
+              if (!attached.error && stillWanted()) {
+                return targetAttached(client, targetId, textMember(attached.result, "sessionId"));
+              }
+              closeUnwanted(targetId);
+              if (attached.error && stillWanted()) {
+                logError("web view: cannot attach to its page: " + attached.error->message);
+                targetFailed();
+              }
+            });
+      });
+}
+
+void WebView::targetAttached(devtools::DevToolsClient& client, const std::string& targetId,
+                             const std::string& sessionId) {
+  targetOpening_ = false;
+  openingDeadline_.cancel();
+  targetId_ = targetId;
+  sessionId_ = sessionId;
   std::weak_ptr<bool> alive = alive_;
   client.setEventHandler(sessionId_, [this, alive](const DevToolsMessage& event) {
     if (alive.lock()) onEvent(event);
   });
   // Commands of one session are handled in order: everything below is in place before the
-  // first navigation that follows.
+  // commands given while the page was being opened, the first navigation among them.
   send("Page.enable");
   send("Network.enable");
   send("Runtime.enable");
@@ -166,22 +202,51 @@ void WebView::openTarget(devtools::DevToolsClient& client) {
   // A new page's own process takes the commands above only once it runs, and a navigation sent
   // meanwhile may load its first document before that: the document would miss the page
   // script and the bindings, and its navigations would go unreported. The page is set up once
-  // a command sent after them is answered; navigations wait for that.
-  pageSetUp_ = false;
-  std::string sessionId = sessionId_;
-  send("Runtime.evaluate", {{"expression", "0"}}, [this, alive, sessionId](const DevToolsMessage&) {
-    if (!alive.lock() || sessionId != sessionId_) return;
-    pageSetUp_ = true;
-    // The target's blank page, as it is before the view's first load, is no page to go back to.
-    refreshHistory();
-    blankEntryId_ = history_.empty() ? -1 : history_.front().id;
-    auto waiting = std::move(afterSetUp_);
-    afterSetUp_.clear();
-    for (auto& next : waiting) next();
+  // a command sent after them is answered; navigations wait for that. The target's blank page,
+  // as it is then, is no page to go back to: the first load replaces it.
+  std::string session = sessionId_;
+  send("Runtime.evaluate", {{"expression", "0"}}, [this, alive, session](const DevToolsMessage&) {
+    if (!alive.lock() || session != sessionId_) return;
+    send("Page.getNavigationHistory", Json::object(), [this, alive, session](const DevToolsMessage& m) {
+      if (!alive.lock() || session != sessionId_) return;
+      Json entries = m.error ? Json::array() : arrayMember(m.result, "entries");
+      blankEntryId_ = !entries.empty() && entries.front().is_object() ? intMember(entries.front(), "id", -1) : -1;
+      pageSetUp_ = true;
+      auto waiting = std::move(afterSetUp_);
+      afterSetUp_.clear();
+      for (auto& next : waiting) next();
+    });
   });
+  auto queued = std::move(queuedCommands_);
+  queuedCommands_.clear();
+  for (auto& command : queued) send(command.method, command.params, std::move(command.reply));
+}
+
+void WebView::targetFailed() {
+  targetOpening_ = false;
+  openingDeadline_.cancel();
+  queuedCommands_.clear();
+  afterSetUp_.clear();
+  // As on an engine that is not running: the load under way fails.
+  if (load_.active) endLoad(engineStoppedError(load_.request.url));
+}
+
+void WebView::waitForTarget() {
+  WebEngine& engine = WebEngine::shared();
+  while (targetOpening_ && engine.isRunning() && generation_ == engine.generation()) {
+    long long command = targetCommand_;
+    engine.client()->waitForAnswer(command, seconds(kCommandTimeoutSeconds));
+    // The answer was not the client's to hand over (its transport had already closed).
+    if (targetOpening_ && command == targetCommand_) targetFailed();
+  }
 }
 
 void WebView::closeTarget() {
+  // An opening under way is given up: its page is closed when it comes.
+  ++targetOpenings_;
+  targetOpening_ = false;
+  openingDeadline_.cancel();
+  queuedCommands_.clear();
   afterSetUp_.clear();
   if (sessionId_.empty()) return;
   WebEngine& engine = WebEngine::shared();
@@ -224,6 +289,9 @@ void WebView::sendInterceptionPatterns() {
 void WebView::interceptionChanged() { sendInterceptionPatterns(); }
 
 void WebView::engineStopped() {
+  targetOpening_ = false;
+  openingDeadline_.cancel();
+  queuedCommands_.clear();
   sessionId_.clear();
   targetId_.clear();
   afterSetUp_.clear();
@@ -242,6 +310,7 @@ devtools::DevToolsClient* WebView::pageClient() const {
 
 DevToolsMessage WebView::call(const std::string& method, const Json& params, double timeoutSeconds,
                               const devtools::DevToolsClient::Urgency& engineWaitsFor) {
+  waitForTarget();
   devtools::DevToolsClient* client = pageClient();
   if (!client) {
     DevToolsMessage none;
@@ -252,6 +321,10 @@ DevToolsMessage WebView::call(const std::string& method, const Json& params, dou
 }
 
 void WebView::send(const std::string& method, const Json& params, devtools::DevToolsClient::Reply reply) {
+  if (targetOpening_) {
+    queuedCommands_.push_back({method, params, std::move(reply)});
+    return;
+  }
   if (devtools::DevToolsClient* client = pageClient()) client->send(method, params, sessionId_, std::move(reply));
 }
 
@@ -801,7 +874,7 @@ void WebView::setFrame(Rect frame) {
 RGBAImage WebView::snapshot() {
   int width = static_cast<int>(std::lround(bounds().width()));
   int height = static_cast<int>(std::lround(bounds().height()));
-  if (width <= 0 || height <= 0 || sessionId_.empty()) return {};
+  if (width <= 0 || height <= 0) return {};
   DevToolsMessage m = call("Page.captureScreenshot", {{"format", "png"}}, kCommandTimeoutSeconds);
   if (m.error) return {};
   RGBAImage pixels = decodePagePicture(textMember(m.result, "data"));

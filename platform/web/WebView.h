@@ -10,6 +10,7 @@
 // responder and takes the keyboard's keys and text until another view takes them.
 //
 // Every operation is virtual, so that a double for the browser's logic can stand in for it.
+#include <boost/asio/steady_timer.hpp>
 #include <functional>
 #include <map>
 #include <memory>
@@ -134,8 +135,21 @@ class WebView : public View,
     std::string url;
   };
 
+  // A command sent while the page is being opened: it goes out once the page is attached.
+  struct QueuedCommand {
+    std::string method;
+    devtools::Json params;
+    devtools::DevToolsClient::Reply reply;
+  };
+
+  // True when the view has a page in the running engine or one is being opened for it.
   bool ensureTarget();
+  // Opens a page without waiting: the engine's answers attach it later on the run loop.
   void openTarget(devtools::DevToolsClient& client);
+  void targetAttached(devtools::DevToolsClient& client, const std::string& targetId, const std::string& sessionId);
+  void targetFailed();
+  // A command that waits for its answer first waits for the page being opened.
+  void waitForTarget();
   void closeTarget();
   void sendDeviceMetrics();
   void sendInterceptionPatterns();
@@ -194,7 +208,13 @@ class WebView : public View,
   int generation_ = 0;
   int navigations_ = 0;  // loads asked of this view; the newest alone reaches the page
   std::string targetId_;
-  std::string sessionId_;
+  std::string sessionId_;  // empty until the page is attached
+  bool targetOpening_ = false;
+  long long targetCommand_ = 0;  // the opening's command under way: creating, then attaching
+  int targetOpenings_ = 0;       // answers of an earlier opening are out of date
+  // An engine that leaves the opening unanswered this long fails it, as a wait would time out.
+  boost::asio::steady_timer openingDeadline_;
+  std::vector<QueuedCommand> queuedCommands_;
   bool pageSetUp_ = false;                         // the page's process has taken the view's set-up
   std::vector<std::function<void()>> afterSetUp_;  // navigations waiting for that
 

@@ -45,6 +45,25 @@ TEST(AlertTest, ShownAlertsAreRecordedAndAnsweredByIndex) {
   EXPECT_TRUE(AlertView::visibleAlerts().empty());
 }
 
+TEST(AlertTest, AStreamOfAlertsKeepsTheVisibleOnesAndOnlyTheLatestDismissed) {
+  AlertView::clearShownAlerts();
+  auto stays = std::make_shared<AlertView>("Stays", "", nullptr, "OK");
+  stays->show();
+  std::shared_ptr<AlertView> last;
+  for (int i = 0; i < 1000; ++i) {
+    last = std::make_shared<AlertView>("Alert " + std::to_string(i), std::string(1000, 'm'), nullptr, "OK");
+    last->show();
+    last->answer(0);
+  }
+  const auto& shown = AlertView::shownAlerts();
+  EXPECT_LT(shown.size(), 100u);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.front(), stays);
+  EXPECT_EQ(shown.back(), last);
+  EXPECT_EQ(AlertView::visibleAlerts(), std::vector<std::shared_ptr<AlertView>>{stays});
+  AlertView::clearShownAlerts();
+}
+
 TEST(AlertTest, TextInputStylesHaveTheirFields) {
   auto alert = std::make_shared<AlertView>("Title", "", nullptr, "Cancel", std::vector<std::string>{"OK"});
   alert->setAlertViewStyle(AlertViewStyle::LoginAndPasswordInput);

@@ -81,6 +81,20 @@ DevToolsMessage DevToolsClient::sendAndWait(std::string_view method, const Json&
   long long id = nextId_++;
   if (isClosed()) return failure(id, kErrorClosed, "the web engine is not running");
   transport_->send(commandText(id, method, params, sessionId));
+  return awaitAnswer(id, timeout, engineWaitsFor);
+}
+
+void DevToolsClient::waitForAnswer(long long id, Duration timeout) {
+  auto it = replies_.find(id);
+  if (it == replies_.end()) return;
+  // Nothing is delivered during the wait, so the reply is still there afterwards; a late
+  // answer after a time-out finds no reply and is dropped.
+  Reply reply = std::move(it->second);
+  replies_.erase(it);
+  reply(awaitAnswer(id, timeout, {}));
+}
+
+DevToolsMessage DevToolsClient::awaitAnswer(long long id, Duration timeout, const Urgency& engineWaitsFor) {
   std::weak_ptr<bool> alive = alive_;
   auto deadline = std::chrono::steady_clock::now() + timeout;
   std::unique_lock lock(inbox_->mutex);

@@ -48,6 +48,11 @@ class DevToolsClient {
   using Urgency = std::function<bool(const DevToolsMessage&)>;
   DevToolsMessage sendAndWait(std::string_view method, const Json& params, std::string_view sessionId, Duration timeout,
                               const Urgency& engineWaitsFor = {});
+  // Blocks the calling (main) thread until the answer to `id`, a command sent earlier with a
+  // reply, and hands that answer to its reply at once (a time-out or the end of the transport
+  // as an error); other messages wait for their turn. Nothing happens when the answer was
+  // already delivered.
+  void waitForAnswer(long long id, Duration timeout);
 
   // Events of one session ("" for the browser's own); replaces an earlier handler.
   void setEventHandler(const std::string& sessionId, EventHandler handler);
@@ -67,6 +72,8 @@ class DevToolsClient {
     bool closed = false;
   };
 
+  // Waits for the answer to `id` and takes it out of the inbox (see sendAndWait).
+  DevToolsMessage awaitAnswer(long long id, Duration timeout, const Urgency& engineWaitsFor);
   void deliverPending();
   void dispatch(const DevToolsMessage& message);
   void finishClosed();

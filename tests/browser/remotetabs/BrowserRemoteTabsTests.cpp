@@ -3,6 +3,8 @@
 // closed; page changes reach the tab of their window; and deleting a tab, clearing the history
 // or a memory warning on a hidden session tab park or end the session.
 #include "browser/PageScripts.h"
+#include "platform/web/WebEngine.h"
+#include "tests/support/HeldProcess.h"
 #include "tests/browser/session/FlashSessionFixture.h"
 
 using namespace tandor;
@@ -75,6 +77,38 @@ TEST_F(RemoteTabsTest, WithTheBlockerAskAWindowOfTheServerOpensATabThatTakesTheS
   EXPECT_EQ(tab->weburl(), page("next"));
   EXPECT_EQ(tab->webtitle(), "Next");
   EXPECT_EQ(browser->webViews().size(), 2u);
+}
+
+TEST_F(RemoteTabsTest, ABurstOfWindowsOpensTheirTabsWithoutWaitingForTheEngineUpToTheBound) {
+  startWith("127.0.23.30", 1);
+  constexpr int kWindows = 30;  // beyond the 20 tabs a session opens
+  peers::ServerScript burst;
+  for (int id = 1; id <= kWindows; ++id) {
+    burst.command(report(page("w" + std::to_string(id)), "W" + std::to_string(id), std::to_string(id)));
+  }
+  testsupport::RunLoopGaps gaps;
+  {
+    // The engine answers nothing while the tabs open: none of them waits for it.
+    testsupport::HeldProcess held(platform::WebEngine::shared().processId(), std::chrono::seconds(3));
+    renderer->play(burst);
+    ASSERT_TRUE(runUntil([&] { return countAtServer("ct" + std::to_string(kWindows)) > 0; }));
+    EXPECT_LT(gaps.longest(), std::chrono::seconds(1)) << "a new tab waited for the engine";
+  }
+  for (int id = 1; id <= kWindows; ++id) {
+    SCOPED_TRACE(id);
+    auto tab = tabNamed(*browser, "flashtarget" + std::to_string(id));
+    if (id > 20) {
+      EXPECT_EQ(tab, nullptr);
+      EXPECT_EQ(countAtServer("ct" + std::to_string(id)), 1);
+      continue;
+    }
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->weburl(), page("w" + std::to_string(id)));
+    EXPECT_EQ(tab->webtitle(), "W" + std::to_string(id));
+  }
+  // The last tab opened has the session view.
+  EXPECT_EQ(tabNamed(*browser, "flashtarget20")->browser(), browser->theView());
+  EXPECT_EQ(browser->activeBrowserObject(), tabNamed(*browser, "flashtarget20"));
 }
 
 TEST_F(RemoteTabsTest, OutsideTheTabsModeTheWindowShowsInTheCurrentTab) {

@@ -94,6 +94,32 @@ TEST_F(DevToolsClientTest, EventsArrivingDuringAWaitAreDeliveredAfterItInOrder) 
   EXPECT_EQ(events, (std::vector<int>{1, 2, 3}));
 }
 
+TEST_F(DevToolsClientTest, WaitingForAnEarlierCommandHandsItsAnswerToItsReplyAtOnceAndOnce) {
+  auto client = makeClient([](const Json& c) {
+    if (c["method"] == "Never") return std::vector<std::string>{};
+    return std::vector<std::string>{event("E", 1), answer(c, {{"v", 7}}), event("E", 2)};
+  });
+  std::vector<std::string> seen;
+  client->setEventHandler("", [&](const DevToolsMessage& m) { seen.push_back("event " + std::to_string(m.params.value("n", 0))); });
+  long long id = client->send("Create", Json::object(), "", [&](const DevToolsMessage& m) {
+    seen.push_back("answer " + std::to_string(m.result.value("v", 0)));
+  });
+  client->waitForAnswer(id, seconds(5));
+  EXPECT_EQ(seen, (std::vector<std::string>{"answer 7"}));
+  // The events that came meanwhile keep their turn; the answer is not handed over again.
+  ASSERT_TRUE(runUntil([&] { return seen.size() == 3; }));
+  EXPECT_EQ(seen, (std::vector<std::string>{"answer 7", "event 1", "event 2"}));
+  client->waitForAnswer(id, seconds(5));
+  EXPECT_EQ(seen.size(), 3u);
+
+  // No answer in time: the reply hears of the time-out.
+  long long never = client->send("Never", Json::object(), "", [&](const DevToolsMessage& m) {
+    seen.push_back(m.error && m.error->code == kErrorTimedOut ? "timed out" : "answered");
+  });
+  client->waitForAnswer(never, std::chrono::milliseconds(50));
+  EXPECT_EQ(seen.back(), "timed out");
+}
+
 TEST_F(DevToolsClientTest, AWaitDealsWithWhatTheEngineWaitsForInOrder) {
   // The engine answers the script only after it heard back about the paused request.
   std::shared_ptr<Json> evaluate = std::make_shared<Json>();

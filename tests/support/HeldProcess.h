@@ -1,0 +1,47 @@
+#pragma once
+// Holds a process still (SIGSTOP) until resumed, or for at most `longest`, so that a wait for
+// that process shows as a wait of that length instead of hanging the test.
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/foundation/RunLoop.h"
+
+namespace testsupport {
+
+class HeldProcess {
+ public:
+  HeldProcess(int pid, std::chrono::seconds longest);
+  ~HeldProcess() { resume(); }
+  HeldProcess(const HeldProcess&) = delete;
+  HeldProcess& operator=(const HeldProcess&) = delete;
+  void resume();
+
+ private:
+  int pid_;
+  std::mutex mutex_;
+  std::condition_variable resumed_;
+  bool resume_ = false;
+  std::thread watchdog_;
+};
+
+// The longest time between two turns of the main run loop while it is watched, seen by a timer
+// that wants to fire every 10 ms.
+class RunLoopGaps {
+ public:
+  RunLoopGaps();
+  ~RunLoopGaps();
+  RunLoopGaps(const RunLoopGaps&) = delete;
+  RunLoopGaps& operator=(const RunLoopGaps&) = delete;
+  // Counts the time since the last tick too, for a loop that has not turned since.
+  std::chrono::steady_clock::duration longest() const;
+
+ private:
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::duration longest_{};
+  std::shared_ptr<platform::Timer> timer_;
+};
+
+}  // namespace testsupport
