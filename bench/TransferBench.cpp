@@ -5,7 +5,7 @@
 // nginx storing it from a WebDAV PUT ("vs_nginx_put", goal: at least 0.9), every upload sent by
 // the curl program; and the server's memory through a 1 GB upload (it should stay flat). Rounds
 // alternate between the two sides; medians are reported, each ratio being the floor's time over
-// ours. Without nginx (Debian's nginx-light) the comparisons are skipped with the reason, and the
+// ours (the download comparison after a warm-up round, over more rounds). Without nginx (Debian's nginx-light) the comparisons are skipped with the reason, and the
 // memory figure is still measured.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -40,6 +40,8 @@ constexpr std::size_t kFileSize = 256u << 20;
 constexpr std::uint64_t kLargeGet = 1ull << 30;
 constexpr std::uint64_t kLargeUpload = 1ull << 30;
 constexpr int kRounds = 3;
+// The download comparison is short and easily disturbed: more rounds give a steady median.
+constexpr int kDownloadRounds = 9;
 
 unsigned short freePort() {
   int s = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -155,43 +157,62 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// How a comparison runs: rounds counted, rounds run first and not counted (both sides reach a
+// steady state: page cache, connections, allocations), and what clears the last round's results
+// before each side runs, outside the time measured.
+struct Rounds {
+  int counted = kRounds;
+  int warmUps = 0;
+  std::function<void()> reset;
+};
+
 // Alternates the reference and ours; reports the medians and ours' speed relative to the reference.
 void compare(benchmark::State& state, const char* ratioName, const std::function<void()>& ours,
-             const std::function<void()>& reference, std::uint64_t bytes = kFileSize) {
+             const std::function<void()>& reference, std::uint64_t bytes = kFileSize, const Rounds& rounds = {}) {
   if (!fixtures().nginxMissing.empty()) {
     state.SkipWithError(fixtures().nginxMissing.c_str());
     return;
   }
+  auto timed = [&](const std::function<void()>& side) {
+    if (rounds.reset) rounds.reset();
+    double taken = seconds(side);
+    platform::RunLoop::main().poll();  // the server's notifications
+    platform::AlertView::clearShownAlerts();
+    return taken;
+  };
   std::vector<double> ourTimes, referenceTimes;
   for (auto _ : state) {
-    for (int round = 0; round < kRounds; ++round) {
-      referenceTimes.push_back(seconds(reference));
-      ourTimes.push_back(seconds(ours));
-      platform::RunLoop::main().poll();  // the server's notifications
-      platform::AlertView::clearShownAlerts();
+    for (int round = 0; round < rounds.warmUps; ++round) timed(reference), timed(ours);
+    for (int round = 0; round < rounds.counted; ++round) {
+      referenceTimes.push_back(timed(reference));
+      ourTimes.push_back(timed(ours));
     }
   }
+  if (rounds.reset) rounds.reset();
   state.counters["ours_ms"] = median(ourTimes) * 1000;
   state.counters["reference_ms"] = median(referenceTimes) * 1000;
   state.counters[ratioName] = median(referenceTimes) / median(ourTimes);
-  state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * kRounds);
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * rounds.counted);
 }
 
+// Both sides fetch the same file from nginx into a new file of the same file system, from the
+// request until the file is complete in place; the copies are removed between runs, untimed.
 void BM_DownloadManagerVsCurl(benchmark::State& state) {
   auto& f = fixtures();
   static auto manager = DownloadManager::init();
   fs::path out = f.folder / "curl-copy.bin";
+  fs::path ourCopy = DownloadManager::downloadsFolder() / "large.bin";
   compare(
       state, "vs_curl",
       [&] {
         manager->downloadFileFileName(f.nginxUrl("/large.bin"), "large.bin");
         platform::RunLoop::main().runUntil([] { return manager->downloads().empty(); }, std::chrono::minutes(5));
-        fs::remove(DownloadManager::downloadsFolder() / "large.bin");
       },
-      [&] {
-        run("curl -s -o '" + out.string() + "' " + f.nginxUrl("/large.bin"));
-        fs::remove(out);
-      });
+      [&] { run("curl -s -o '" + out.string() + "' " + f.nginxUrl("/large.bin")); }, kFileSize,
+      {.counted = kDownloadRounds, .warmUps = 1, .reset = [&] {
+         fs::remove(out);
+         fs::remove(ourCopy);
+       }});
 }
 BENCHMARK(BM_DownloadManagerVsCurl)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

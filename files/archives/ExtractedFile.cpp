@@ -1,11 +1,10 @@
 #include "files/archives/ExtractedFile.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <string>
 
@@ -21,11 +20,18 @@ bool fitsOnDisk(const std::filesystem::path& folder, std::uint64_t bytes) {
 }
 
 ExtractedFile::ExtractedFile(std::filesystem::path target) : target_(std::move(target)) {
-  std::string pattern = (target_.parent_path() / ".tandor-extract-XXXXXX").string();
-  fd_ = ::mkstemp(pattern.data());
-  if (fd_ < 0) return;
-  temporary_ = pattern;
-  ::fchmod(fd_, 0644);
+  // A name of this process's own, made with the file's final permissions in one call: a file per
+  // entry, so every call saved counts in an archive of many small files.
+  // (The process id is read once: a name that a forked child repeats is refused by O_EXCL, and the next is tried.)
+  static std::atomic<std::uint64_t> counter{0};
+  static const std::string process = std::to_string(::getpid());
+  std::string prefix = (target_.parent_path() / ".tandor-extract-").string() + process + "-";
+  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+    std::string name = prefix + std::to_string(counter++);
+    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd_ >= 0) temporary_ = name;
+    if (fd_ < 0 && errno != EEXIST) return;
+  }
 }
 
 ExtractedFile::~ExtractedFile() { discard(); }

@@ -2,21 +2,26 @@
 
 #include <minizip/unzip.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "files/archives/ArchiveEntryPath.h"
 #include "files/archives/ExtractedFile.h"
+#include "files/archives/WriteBehind.h"
+#include "files/archives/ZipArchiveReader.h"
 
 namespace tandor::archives {
 namespace {
 
 constexpr std::size_t kBlockSize = 256 * 1024;
-
-struct ZipCloser {
-  void operator()(void* zip) const { unzClose(zip); }
-};
+constexpr std::size_t kEntriesForWorkers = 16;
+constexpr unsigned kMostWorkers = 4;
+constexpr std::uint64_t kWriteBehindFrom = 4 << 20;
 
 std::optional<std::string> currentEntryName(unzFile zip) {
   unz_file_info64 info;
@@ -28,45 +33,131 @@ std::optional<std::string> currentEntryName(unzFile zip) {
   return name;
 }
 
-bool writeCurrentEntry(unzFile zip, const std::filesystem::path& target, std::vector<char>& block,
-                       bool& outOfSpace) {
+// What one worker keeps between entries: the read buffers, and the folders it already made or
+// found to be real folders (so that the many files of one folder check it once).
+struct WorkerState {
+  std::vector<char> blocks[2] = {std::vector<char>(kBlockSize), {}};
+  std::unordered_set<std::string> foldersMade;
+};
+
+// Inflates the entry block by block into the file; a large entry's blocks are written behind,
+// while the next one is inflated into the other buffer.
+bool inflateInto(unzFile zip, ExtractedFile& file, std::uint64_t declaredSize, WorkerState& state) {
+  if (declaredSize < kWriteBehindFrom) {
+    auto& block = state.blocks[0];
+    for (;;) {
+      int count = unzReadCurrentFile(zip, block.data(), static_cast<unsigned>(block.size()));
+      if (count <= 0) return count == 0;
+      if (!file.write(block.data(), static_cast<std::size_t>(count))) return false;
+    }
+  }
+  state.blocks[1].resize(kBlockSize);
+  WriteBehind writer(file);
+  for (int turn = 0;; turn ^= 1) {
+    auto& block = state.blocks[turn];
+    int count = unzReadCurrentFile(zip, block.data(), static_cast<unsigned>(block.size()));
+    if (count <= 0) return writer.finish() && count == 0;
+    if (!writer.write(block.data(), static_cast<std::size_t>(count))) return false;
+  }
+}
+
+bool writeCurrentEntry(unzFile zip, const std::filesystem::path& target, std::uint64_t declaredSize,
+                       WorkerState& state, bool& outOfSpace) {
   if (unzOpenCurrentFile(zip) != UNZ_OK) return false;
   ExtractedFile file(target);
-  bool good = file.isGood();
-  while (good) {
-    int count = unzReadCurrentFile(zip, block.data(), static_cast<unsigned>(block.size()));
-    if (count == 0) break;
-    good = count > 0 && file.write(block.data(), static_cast<std::size_t>(count));
-  }
+  bool good = file.isGood() && inflateInto(zip, file, declaredSize, state);
   // Closing checks the entry's CRC.
   bool intact = unzCloseCurrentFile(zip) == UNZ_OK;
   outOfSpace = file.outOfSpace();
   return good && intact && file.commit();
 }
 
-bool extractCurrentEntry(unzFile zip, const std::filesystem::path& destination, std::vector<char>& block,
-                         bool& outOfSpace) {
+bool makeFoldersOnce(const std::filesystem::path& destination, const std::filesystem::path& relative,
+                     WorkerState& state) {
+  if (relative.empty() || state.foldersMade.contains(relative.string())) return true;
+  if (!makeEntryFolders(destination, relative)) return false;
+  state.foldersMade.insert(relative.string());
+  return true;
+}
+
+bool extractCurrentEntry(unzFile zip, const std::filesystem::path& destination, std::uint64_t declaredSize,
+                         WorkerState& state, bool& outOfSpace) {
   auto name = currentEntryName(zip);
   auto relative = name ? entryRelativePath(*name) : std::nullopt;
   if (!relative) return false;
   bool isFolder = name->back() == '/' || name->back() == '\\';
-  if (isFolder) return makeEntryFolders(destination, *relative);
-  if (!makeEntryFolders(destination, relative->parent_path())) return false;
-  return writeCurrentEntry(zip, destination / *relative, block, outOfSpace);
+  if (isFolder) return makeFoldersOnce(destination, *relative, state);
+  if (!makeFoldersOnce(destination, relative->parent_path(), state)) return false;
+  return writeCurrentEntry(zip, destination / *relative, declaredSize, state, outOfSpace);
 }
 
-// The sum of the sizes the entries declare; nullopt when the directory cannot be read through.
-std::optional<std::uint64_t> declaredSize(unzFile zip) {
-  std::uint64_t total = 0;
+// An entry of the central directory: where it is, and how large it says it is.
+struct EntrySpot {
+  unz64_file_pos position;
+  std::uint64_t size;
+};
+
+// The entries in archive order, or nullopt when the directory cannot be read through. `sameName`:
+// two entries go to the same path, so that their order decides which one stays.
+std::optional<std::vector<EntrySpot>> listEntries(unzFile zip, bool& sameName) {
+  std::vector<EntrySpot> entries;
+  std::unordered_set<std::string> names;
+  sameName = false;
   int status = unzGoToFirstFile(zip);
   while (status == UNZ_OK) {
     unz_file_info64 info;
-    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return std::nullopt;
-    total += info.uncompressed_size;
+    EntrySpot spot{};
+    auto name = currentEntryName(zip);
+    if (!name || unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        unzGetFilePos64(zip, &spot.position) != UNZ_OK) {
+      return std::nullopt;
+    }
+    spot.size = info.uncompressed_size;
+    auto relative = entryRelativePath(*name);
+    if (!names.insert(relative ? relative->string() : *name).second) sameName = true;
+    entries.push_back(spot);
     status = unzGoToNextFile(zip);
   }
   if (status != UNZ_END_OF_LIST_OF_FILE) return std::nullopt;
-  return total;
+  return entries;
+}
+
+// What the workers of one extraction share: the entries in the order they are taken, and the outcome.
+struct SharedWork {
+  const std::filesystem::path& archive;
+  const std::filesystem::path& destination;
+  const std::vector<EntrySpot>& entries;
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> allWritten{true};
+  std::atomic<bool> outOfSpace{false};
+};
+
+// Takes entries one after another until none is left or the disk is full; each worker reads the
+// archive through its own handle.
+void extractEntries(SharedWork& work) {
+  ZipHandle zip = openZipArchive(work.archive);
+  if (!zip) {
+    work.allWritten = false;
+    return;
+  }
+  WorkerState state;
+  while (!work.outOfSpace) {
+    std::size_t index = work.next.fetch_add(1);
+    if (index >= work.entries.size()) return;
+    bool outOfSpace = false;
+    bool written = unzGoToFilePos64(zip.get(), &work.entries[index].position) == UNZ_OK &&
+                   extractCurrentEntry(zip.get(), work.destination, work.entries[index].size, state, outOfSpace);
+    if (!written) work.allWritten = false;
+    if (outOfSpace) work.outOfSpace = true;
+  }
+}
+
+// How many workers extract the entries: one for a few entries, or when two entries share a path
+// (the later must win); else up to four, the largest entries taken first so that the longest
+// inflations overlap the many small files.
+unsigned workerCount(std::size_t entries, bool sameName) {
+  if (sameName || entries < kEntriesForWorkers) return 1;
+  return std::clamp(std::thread::hardware_concurrency(), 1u, kMostWorkers);
 }
 
 }  // namespace
@@ -74,27 +165,35 @@ std::optional<std::uint64_t> declaredSize(unzFile zip) {
 bool unzipArchive(const std::filesystem::path& archive, const std::filesystem::path& destination,
                   ExtractionProblem* problem) {
   if (problem) *problem = ExtractionProblem::None;
-  std::unique_ptr<void, ZipCloser> zip(unzOpen64(archive.c_str()));
-  if (!zip) return false;
-  auto declared = declaredSize(zip.get());
-  if (!declared) return false;
-  if (!fitsOnDisk(destination, *declared)) {
+  std::vector<EntrySpot> entries;
+  bool sameName = false;
+  {
+    ZipHandle zip = openZipArchive(archive);
+    if (!zip) return false;
+    auto listed = listEntries(zip.get(), sameName);
+    if (!listed) return false;
+    entries = std::move(*listed);
+  }
+  std::uint64_t declared = 0;
+  for (const auto& entry : entries) declared += entry.size;
+  if (!fitsOnDisk(destination, declared)) {
     if (problem) *problem = ExtractionProblem::NoSpace;
     return false;
   }
-  std::vector<char> block(kBlockSize);
-  bool allWritten = true;
-  int status = unzGoToFirstFile(zip.get());
-  while (status == UNZ_OK) {
-    bool outOfSpace = false;
-    allWritten = extractCurrentEntry(zip.get(), destination, block, outOfSpace) && allWritten;
-    if (outOfSpace) {
-      if (problem) *problem = ExtractionProblem::NoSpace;
-      return false;
-    }
-    status = unzGoToNextFile(zip.get());
+  unsigned workers = workerCount(entries.size(), sameName);
+  if (workers > 1) {
+    std::stable_sort(entries.begin(), entries.end(), [](const EntrySpot& a, const EntrySpot& b) { return a.size > b.size; });
   }
-  return status == UNZ_END_OF_LIST_OF_FILE && allWritten;
+  SharedWork work{archive, destination, entries};
+  std::vector<std::thread> helpers;
+  for (unsigned i = 1; i < workers; ++i) helpers.emplace_back([&work] { extractEntries(work); });
+  extractEntries(work);
+  for (auto& helper : helpers) helper.join();
+  if (work.outOfSpace) {
+    if (problem) *problem = ExtractionProblem::NoSpace;
+    return false;
+  }
+  return work.allWritten;
 }
 
 }  // namespace tandor::archives

@@ -1,6 +1,8 @@
 #pragma once
 // Extracts a zip archive into a folder with minizip: every entry to its path inside the archive
 // ("\" also separates folders), missing folders made, existing files replaced, no password.
+// An archive of many entries is written by a few threads side by side, the largest entries first;
+// one whose entries name a path twice is written in order, so that the later entry stays.
 #include <filesystem>
 
 #include "files/archives/ExtractedFile.h"

@@ -34,9 +34,12 @@ bool appendFile(const fs::path& part, const fs::path& joined) {
   return static_cast<bool>(out.flush());
 }
 
-bool fileExists(const fs::path& path) {
+// The part's bytes go to the end of the partial file (the first part becomes it), and the part's
+// own file is gone, so that nothing later takes it for a part again.
+void joinPart(const fs::path& part, const fs::path& partial) {
+  if (platform::moveWithoutReplacing(part, partial) != std::errc::file_exists) return;
   std::error_code ec;
-  return fs::exists(path, ec);
+  if (appendFile(part, partial)) fs::remove(part, ec);
 }
 
 // Whether anything (a dangling link too) is at the path.
@@ -109,26 +112,25 @@ void DownloadManager::downloadFileFileName(const std::string& address, const std
 
 void DownloadManager::downloadFilesFileName(const std::vector<std::string>& parts, const std::string& name) {
   // A new download joins its own parts only, under a name that nothing else uses.
-  multiPartStep(std::make_shared<std::vector<std::string>>(parts), freeFileName(name), false);
+  multiPartStep(std::make_shared<std::vector<std::string>>(parts), freeFileName(name), std::nullopt);
+}
+
+std::optional<std::string> DownloadManager::placeFinishedFile(const fs::path& from, const std::string& name) {
+  std::string placed = name;
+  for (;;) {
+    auto ec = platform::moveWithoutReplacing(from, downloadsFolder() / placed);
+    if (!ec) return placed;
+    if (ec != std::errc::file_exists) return std::nullopt;
+    placed = freeFileName(name);
+  }
 }
 
 void DownloadManager::multiPartStep(const DownloadObject::PartList& parts, const std::string& name,
-                                    bool partFinished) {
+                                    const std::optional<fs::path>& finishedPart) {
   fs::path partial = downloadsFolder() / (kPartialPrefix + name);
-  fs::path file = downloadsFolder() / name;
-  std::error_code ec;
-  if (partFinished && fileExists(file)) {
-    // The finished part joins the others and is gone from its own name, so that nothing later
-    // (a skipped part, the next start) takes it for a part again.
-    if (fileExists(partial)) {
-      if (appendFile(file, partial)) fs::remove(file, ec);
-    } else {
-      fs::rename(file, partial, ec);
-    }
-  }
+  if (finishedPart) joinPart(*finishedPart, partial);
   if (!parts || parts->empty()) {
-    fs::remove(file, ec);
-    fs::rename(partial, file, ec);
+    placeFinishedFile(partial, name);
     return;
   }
   auto entry = std::make_shared<DownloadObject>();
@@ -184,6 +186,9 @@ bool DownloadManager::startDownload(const std::shared_ptr<DownloadObject>& entry
   callbacks.onFinished = [weak, holder] {
     if (auto self = weak.lock()) self->requestFinished(*holder);
   };
+  callbacks.onDestinationTaken = [weak, holder] {
+    if (auto self = weak.lock()) self->requestDestinationTaken(*holder);
+  };
   callbacks.onFailed = [weak, holder](const platform::HttpError& error) {
     if (auto self = weak.lock()) self->requestFailed(*holder, error);
   };
@@ -221,13 +226,34 @@ void DownloadManager::requestDidReceiveBytes(const std::shared_ptr<platform::Htt
 }
 
 void DownloadManager::requestFinished(const std::shared_ptr<platform::HttpTask>& request) {
+  if (auto entry = findDownloadObject(request)) finishEntry(entry, downloadsFolder() / entry->fileName);
+}
+
+void DownloadManager::requestDestinationTaken(const std::shared_ptr<platform::HttpTask>& request) {
   auto entry = findDownloadObject(request);
   if (!entry) return;
+  fs::path temporary = getTempDownloadFileNameFileName(downloadsFolder().string(), entry->fileName);
+  if (entry->fileMultipleUrl) {
+    // A part joins the others straight from its temporary file.
+    finishEntry(entry, temporary);
+    return;
+  }
+  auto placed = placeFinishedFile(temporary, entry->fileName);
+  if (!placed) {
+    requestFailed(request, {platform::kHttpErrorFileManagement, "cannot move the download to " +
+                                                                    (downloadsFolder() / entry->fileName).string()});
+    return;
+  }
+  entry->fileName = *placed;
+  finishEntry(entry, downloadsFolder() / *placed);
+}
+
+void DownloadManager::finishEntry(const std::shared_ptr<DownloadObject>& entry, const fs::path& bytes) {
   entry->fileRequest.reset();
   if (!entry->fileMultipleUrl && entry->contentLength > kSignificantDownloadSize) Nelvora::userDidSignificantEvent(true);
   if (entry->fileMultipleUrl && !entry->fileMultipleUrl->empty()) {
     entry->fileMultipleUrl->erase(entry->fileMultipleUrl->begin());
-    multiPartStep(entry->fileMultipleUrl, entry->fileName, true);
+    multiPartStep(entry->fileMultipleUrl, entry->fileName, bytes);
   }
   removeEntry(entry);
   std::error_code ec;
@@ -244,7 +270,7 @@ void DownloadManager::requestFailed(const std::shared_ptr<platform::HttpTask>& r
   if (entry && entry->fileMultipleUrl && error.code == platform::kHttpErrorFileManagement) {
     if (!entry->fileMultipleUrl->empty()) {
       entry->fileMultipleUrl->erase(entry->fileMultipleUrl->begin());
-      multiPartStep(entry->fileMultipleUrl, entry->fileName, true);
+      multiPartStep(entry->fileMultipleUrl, entry->fileName, std::nullopt);
       removeEntry(entry);
     }
   } else {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,9 @@ class DownloadManager : public FileListProvider, public platform::Archivable {
   // The transfer began its temporary file from byte 0 with this validator: a resume continues it.
   void requestStartedFile(const std::shared_ptr<platform::HttpTask>& request, const std::string& validator);
   void requestFinished(const std::shared_ptr<platform::HttpTask>& request);
+  // The transfer is complete in its temporary file, but its name was taken meanwhile: a single
+  // download takes a free variant of it, a part joins the others from the temporary file.
+  void requestDestinationTaken(const std::shared_ptr<platform::HttpTask>& request);
   void requestFailed(const std::shared_ptr<platform::HttpTask>& request, const platform::HttpError& error);
 
   // Nothing in this list can be edited.
@@ -100,9 +104,16 @@ class DownloadManager : public FileListProvider, public platform::Archivable {
   // `name`, or its first variant ("NAME-2.ext"...) that no file or link in the Downloads folder,
   // no partial multi-part file and no download in the list uses: two downloads never share a file.
   std::string freeFileName(const std::string& name) const;
-  // One step of a multi-part download. `partFinished`: the transfer of the first part has just
-  // ended, and D/<name> is that part (a fresh start never takes an existing file for a part).
-  void multiPartStep(const DownloadObject::PartList& parts, const std::string& name, bool partFinished);
+  // Moves the finished file `from` to D/<name>, or to a free variant of it when something took
+  // that name meanwhile (nothing is ever replaced); the name it got, nullopt when it cannot move.
+  std::optional<std::string> placeFinishedFile(const std::filesystem::path& from, const std::string& name);
+  // One step of a multi-part download: `finishedPart` holds the bytes of the part whose transfer
+  // has just ended (D/<name>, or its temporary file), which join the others; then the next part
+  // starts, or the joined file takes its place.
+  void multiPartStep(const DownloadObject::PartList& parts, const std::string& name,
+                     const std::optional<std::filesystem::path>& finishedPart);
+  // The entry's transfer has ended with its bytes in `bytes`: the next part starts, or it leaves the list.
+  void finishEntry(const std::shared_ptr<DownloadObject>& entry, const std::filesystem::path& bytes);
   void removeEntry(const std::shared_ptr<DownloadObject>& entry);
   void stopRequest(DownloadObject& entry);
   void postUpdate();

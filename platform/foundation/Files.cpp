@@ -151,6 +151,20 @@ bool writeThroughTemporaryFile(const std::filesystem::path& path, std::string_vi
 
 }  // namespace
 
+std::error_code moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  // File systems without that kind of rename: a hard link is refused just as atomically when the
+  // name is taken, and the old name is then dropped.
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return {errno, std::generic_category()};
+  if (::link(from.c_str(), to.c_str()) != 0) return {errno, std::generic_category()};
+  if (::unlink(from.c_str()) != 0) {
+    std::error_code error(errno, std::generic_category());
+    ::unlink(to.c_str());
+    return error;
+  }
+  return {};
+}
+
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode) {
   return writeThroughTemporaryFile(path, bytes, mode, true);
 }

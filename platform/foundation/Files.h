@@ -24,6 +24,10 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 // a power loss the file may be missing or damaged. For data that can be fetched again (caches),
 // where a flush per file costs more than the file is worth.
 bool replaceFile(const std::filesystem::path& path, std::string_view bytes);
+// Moves `from` to `to` unless something (a file, a folder, a link) is already at `to`, checked and
+// moved in one step: nothing in place is ever replaced, not even one created a moment before.
+// Empty on success; file_exists when `to` is taken (and `from` stays where it was).
+std::error_code moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 // The files whose last atomic write failed (a full disk, a read-only folder): each failed file is
 // named in one line when it first fails, not again until a write of it succeeds.
 std::vector<std::filesystem::path> filesNotSaved();

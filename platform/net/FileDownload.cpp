@@ -4,14 +4,19 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 
+#include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 
 namespace platform {
 namespace {
+
+constexpr std::size_t kWriteSize = 1 << 20;
+constexpr auto kLongestHold = std::chrono::milliseconds(200);
 
 HttpError fileError(const std::string& what, const std::filesystem::path& path) {
   return HttpError{kHttpErrorFileManagement, what + " " + path.string() + ": " + std::strerror(errno)};
@@ -112,34 +117,42 @@ class DownloadWriter {
     if (verdict_) return verdict_;
     // A cancelled download writes nothing more: a new one may already continue the same file.
     if (task_->isCancelled()) return HttpError{kHttpErrorCancelled, "cancelled"};
-    std::size_t size = bytes.size();
-    while (!bytes.empty()) {
-      ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return verdict_ = fileError("cannot write", request_.temporary);
-      bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    addReceived(size);
+    held_.append(bytes);
+    if (held_.size() >= kWriteSize) return writeHeld();
     return std::nullopt;
+  }
+
+  // A slow download still shows its progress: what is held is written after a short while too.
+  void tick() {
+    if (held_.empty() || verdict_ || task_->isCancelled()) return;
+    if (std::chrono::steady_clock::now() - lastWrite_ >= kLongestHold) writeHeld();
   }
 
   void done(std::optional<HttpError> error) {
     if (!error) error = verdict_;
+    // The bytes held back belong in the file even when the transfer broke off (a resume continues
+    // after them), but not once cancelled.
+    if (!verdict_ && !task_->isCancelled()) {
+      if (auto failed = writeHeld(); failed && !error) error = failed;
+    }
     if (fd_ >= 0 && ::close(fd_) != 0 && !error) error = fileError("cannot write", request_.temporary);
     fd_ = -1;
     // A cancelled download leaves its temporary file where it is, even when it was complete.
     if (!error && task_->isCancelled()) return;
+    bool destinationTaken = false;
     if (!error) {
-      std::error_code ec;
-      std::filesystem::rename(request_.temporary, request_.destination, ec);
+      auto ec = moveWithoutReplacing(request_.temporary, request_.destination);
+      destinationTaken = ec == std::errc::file_exists;
       if (ec) {
         errno = ec.value();
         error = fileError("cannot move the download to", request_.destination);
       }
     }
     flushReceived();
-    onMain([error](FileDownloadCallbacks& c) {
-      if (error) {
+    onMain([error, destinationTaken](FileDownloadCallbacks& c) {
+      if (destinationTaken && c.onDestinationTaken) {
+        c.onDestinationTaken();
+      } else if (error) {
         if (c.onFailed) c.onFailed(*error);
       } else if (c.onFinished) {
         c.onFinished();
@@ -153,6 +166,25 @@ class DownloadWriter {
     RunLoop::main().performOnMainThread([task = task_, callbacks = callbacks_, deliver = std::move(deliver)] {
       if (!task->isCancelled()) deliver(*callbacks);
     });
+  }
+
+  // The body arrives in pieces of a few kilobytes: they are written to the file, and counted as
+  // received, in large blocks.
+  std::optional<HttpError> writeHeld() {
+    std::string_view bytes = held_;
+    while (!bytes.empty()) {
+      ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        held_.clear();
+        return verdict_ = fileError("cannot write", request_.temporary);
+      }
+      bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    addReceived(held_.size());
+    held_.clear();
+    lastWrite_ = std::chrono::steady_clock::now();
+    return std::nullopt;
   }
 
   void announce(std::uint64_t size, std::uint64_t onDisk) {
@@ -178,6 +210,8 @@ class DownloadWriter {
   std::shared_ptr<FileDownloadCallbacks> callbacks_;
   std::shared_ptr<std::atomic<std::uint64_t>> pending_ = std::make_shared<std::atomic<std::uint64_t>>(0);
   int fd_ = -1;
+  std::string held_;
+  std::chrono::steady_clock::time_point lastWrite_ = std::chrono::steady_clock::now();
   std::uint64_t resumeFrom_ = 0;
   std::optional<HttpError> verdict_;
 };
@@ -193,6 +227,7 @@ std::shared_ptr<HttpTask> startFileDownload(FileDownloadRequest request, FileDow
   events.response = [writer](const HttpResponse& r) { writer->response(r); };
   events.data = [writer](std::string_view bytes) { return writer->write(bytes); };
   events.done = [writer](const std::optional<HttpError>& error) { writer->done(error); };
+  events.tick = [writer] { writer->tick(); };
   HttpClient::shared().startTransfer(task, std::move(http), std::move(events));
   return task;
 }

@@ -1,12 +1,12 @@
 #pragma once
 // File downloads through the HTTP client: the body goes to a temporary file on the client's own
-// thread and, once complete, is moved to its destination. A download that finds its temporary
-// file and knows the validator (ETag, else Last-Modified) of the file those bytes came from
-// continues it with a Range request made conditional by If-Range: a 206 answer for that range
-// appends, a 200 answer (the file changed) starts again from byte 0, a 206 for any other range or
-// of another validator fails and empties the temporary file. Without a validator the temporary
-// file is started over: bytes of unknown origin are never joined to new ones. Answers that are
-// not 2xx fail and leave the temporary file as it was.
+// thread and, once complete, is moved to its destination, never over a file already there. A
+// download that finds its temporary file and knows the validator (ETag, else Last-Modified) of
+// the file those bytes came from continues it with a Range request made conditional by If-Range:
+// a 206 answer for that range appends, a 200 answer (the file changed) starts again from byte 0,
+// a 206 for any other range or of another validator fails and empties the temporary file.
+// Without a validator the temporary file is started over: bytes of unknown origin are never
+// joined to new ones. Answers that are not 2xx fail and leave the temporary file as it was.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -37,6 +37,10 @@ struct FileDownloadCallbacks {
   // The validator of an answer that starts the temporary file from byte 0 (empty when the server
   // sent none, or only a weak ETag): what a later resume passes as resumeValidator.
   std::function<void(const std::string& validator)> onValidator;
+  // The body is complete, but something now exists at the destination: it is never replaced, and
+  // the whole body stays in the temporary file for the caller to place. Without this callback the
+  // download fails with kHttpErrorFileManagement instead.
+  std::function<void()> onDestinationTaken;
 };
 
 // Starts the download at once; the task's cancel() stops it and keeps the temporary file.

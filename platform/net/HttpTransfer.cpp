@@ -11,6 +11,7 @@
 namespace platform {
 namespace {
 constexpr int maxRedirects = 16;
+constexpr long kReceiveBufferSize = 256 * 1024;
 
 bool isFollowedRedirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -74,6 +75,9 @@ std::optional<HttpError> HttpTransfer::prepare() {
   curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &HttpTransfer::onHeader);
   curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &HttpTransfer::onBody);
+  // Large bodies arrive in large pieces: fewer calls. Not under a speed limit, which libcurl
+  // keeps by the piece, so that larger pieces would let more through at once.
+  if (request_.maxBytesPerSecond <= 0) curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
   curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(easy_, CURLOPT_READFUNCTION, &HttpTransfer::onRead);
   curl_easy_setopt(easy_, CURLOPT_READDATA, this);
@@ -231,6 +235,7 @@ int HttpTransfer::onSeek(void* opaque, curl_off_t offset, int origin) {
 
 int HttpTransfer::onTransferInfo(void* opaque, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
   auto* self = static_cast<HttpTransfer*>(opaque);
+  if (self->events_.tick) self->events_.tick();
   // Bytes going out count as activity: a slow reader of a large body is not an idle server.
   if (uploaded != self->progress_.bytesSent) {
     self->touch();

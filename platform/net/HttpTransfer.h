@@ -26,6 +26,9 @@ class HttpTransfer {
     // Optional: adjusts the request on the transfer's own thread just before it goes out; an
     // error answered ends the transfer before it starts.
     std::function<std::optional<HttpError>(HttpRequest&)> beforeStart;
+    // Optional: called on the transfer's own thread now and then while it runs (at least about
+    // once a second, silent or not), so that a receiver can finish work it holds back.
+    std::function<void()> tick;
   };
 
   HttpTransfer(HttpRequest request, Events events);

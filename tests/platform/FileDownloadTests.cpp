@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/streambuf.hpp>
+#include <boost/asio/write.hpp>
+
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/FileDownload.h"
+#include "tests/support/OneConnectionPeer.h"
 #include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestHttpServer.h"
@@ -185,6 +192,71 @@ TEST_F(FileDownloadTest, FailuresLeaveNoFileAsIfComplete) {
     }
     std::filesystem::remove(req.temporary);
   }
+}
+
+// A file made at the destination while the body arrives stays as it is; the body is kept whole in
+// the temporary file for the caller, or the download fails when the caller does not place it.
+TEST_F(FileDownloadTest, AFileMadeAtTheDestinationMeanwhileIsNeverReplaced) {
+  for (bool callerPlacesIt : {true, false}) {
+    SCOPED_TRACE(callerPlacesIt ? "the caller places it" : "no one places it");
+    FileDownloadRequest req;
+    TestHttpServer server([&](const TestHttpRequest& r) {
+      writeFileAtomically(req.destination, std::string_view("made meanwhile"));
+      return testsupport::contentAnswer(r, body);
+    });
+    req = request(server.url("/file.bin"));
+    Reports reports;
+    auto callbacks = reports.callbacks();
+    bool taken = false;
+    if (callerPlacesIt) {
+      callbacks.onDestinationTaken = [&] { taken = reports.done = true; };
+    }
+    startFileDownload(req, callbacks);
+    ASSERT_TRUE(wait(reports));
+    EXPECT_EQ(readAll(req.destination), "made meanwhile");
+    EXPECT_TRUE(readAll(req.temporary) == body);
+    EXPECT_EQ(taken, callerPlacesIt);
+    if (!callerPlacesIt) {
+      ASSERT_TRUE(reports.error);
+      EXPECT_EQ(reports.error->code, kHttpErrorFileManagement);
+    }
+    EXPECT_EQ(std::count(reports.events.begin(), reports.events.end(), "finished"), 0);
+    std::filesystem::remove(req.destination);
+    std::filesystem::remove(req.temporary);
+  }
+}
+
+// Bytes are written and reported in large blocks, but a body that trickles still shows its
+// progress: the server sends the rest only once the first piece has been reported.
+TEST_F(FileDownloadTest, ASlowBodyReportsItsProgressBeforeItEnds) {
+  const std::string first = body.substr(0, 1000), rest = body.substr(1000);
+  std::atomic<bool> firstReported{false};
+  testsupport::OneConnectionPeer server([&](boost::asio::ip::tcp::socket& s) {
+    boost::asio::streambuf request;
+    boost::system::error_code ec;
+    boost::asio::read_until(s, request, "\r\n\r\n", ec);
+    std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    boost::asio::write(s, boost::asio::buffer(head + first), ec);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!firstReported && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    boost::asio::write(s, boost::asio::buffer(rest), ec);
+  });
+  auto req = request("http://127.0.0.1:" + std::to_string(server.port()) + "/file.bin");
+  Reports reports;
+  auto callbacks = reports.callbacks();
+  auto onBytes = callbacks.onBytesReceived;
+  callbacks.onBytesReceived = [&](std::uint64_t n) {
+    onBytes(n);
+    if (reports.receivedTotal() == first.size()) firstReported = true;
+  };
+  startFileDownload(req, callbacks);
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return reports.done; }, std::chrono::seconds(30)));
+  EXPECT_TRUE(firstReported) << "the first piece was not reported on its own while the body waited";
+  EXPECT_FALSE(reports.error);
+  EXPECT_TRUE(readAll(req.destination) == body);
+  EXPECT_EQ(reports.receivedTotal(), body.size());
 }
 
 TEST_F(FileDownloadTest, ACancelledDownloadReportsNothingMoreAndKeepsItsTemporaryFile) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <mutex>
 
 #include "platform/foundation/AppFolders.h"
@@ -144,4 +145,44 @@ TEST_F(FilesTest, ReadingAFolderOrAMissingFileSaysWhyWithoutThrowing) {
   ASSERT_TRUE(bytes);
   EXPECT_FALSE(error);
   EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "contents");
+}
+
+TEST_F(FilesTest, AMoveWithoutReplacingLeavesAnythingAtTheTargetAlone) {
+  namespace fs = std::filesystem;
+  auto folder = AppFolders::documents();
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> makeTarget;  // nullptr: nothing there
+  };
+  const std::vector<Case> cases = {
+      {"nothing there", nullptr},
+      {"a file", [](const fs::path& p) { makeFile(p, "older"); }},
+      {"a folder", [](const fs::path& p) { fs::create_directories(p); }},
+      {"a link to nowhere", [](const fs::path& p) { fs::create_symlink("/nowhere", p); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    fs::create_directories(folder);
+    makeFile(folder / "from", "new bytes");
+    if (c.makeTarget) c.makeTarget(folder / "to");
+    auto error = moveWithoutReplacing(folder / "from", folder / "to");
+    if (!c.makeTarget) {
+      EXPECT_FALSE(error);
+      EXPECT_FALSE(fs::exists(folder / "from"));
+      auto bytes = readFile(folder / "to");
+      ASSERT_TRUE(bytes);
+      EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "new bytes");
+      continue;
+    }
+    EXPECT_EQ(error, std::errc::file_exists);
+    EXPECT_TRUE(fs::exists(folder / "from"));
+    EXPECT_TRUE(fs::exists(fs::symlink_status(folder / "to")));
+    if (fs::is_regular_file(fs::symlink_status(folder / "to"))) {
+      auto bytes = readFile(folder / "to");
+      ASSERT_TRUE(bytes);
+      EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "older");
+    }
+  }
 }

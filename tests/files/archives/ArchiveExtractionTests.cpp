@@ -179,6 +179,63 @@ TEST(ZipExtractionTest, DoesNotWriteThroughALinkInTheDestination) {
   EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 
+// Bytes that do not compress, so that an entry's data spans many read windows of the archive.
+std::string noise(std::size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  std::uint32_t x = seed * 2654435761u + 1;
+  for (auto& c : bytes) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  return bytes;
+}
+
+// Archives of many entries, large and small, in nested folders: every entry lands whole at its
+// path, and an entry named twice ends with its later bytes, as written one after another.
+TEST(ZipExtractionTest, ManyEntriesOfAllSizesEachLandWholeAndTheLaterOfTwoNamesWins) {
+  struct Case {
+    const char* what;
+    bool nameTwice;
+  };
+  for (const Case& c : {Case{"distinct names", false}, Case{"a name given twice", true}}) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempHome home;
+    auto archive = home.path() / "many.zip";
+    auto destination = home.path() / "out";
+    fs::create_directories(destination);
+    std::vector<testsupport::ZipEntry> entries;
+    Contents expected;
+    auto add = [&](const std::string& name, const std::string& data) {
+      entries.push_back({name, data});
+      expected[name] = data;
+    };
+    add("big/noise.bin", noise(5 << 20, 1));
+    add("text.txt", std::string(1 << 20, 't'));
+    for (int i = 0; i < 300; ++i) {
+      add("d" + std::to_string(i % 7) + "/e" + std::to_string(i % 3) + "/f" + std::to_string(i),
+          noise(static_cast<std::size_t>(i * 37 % 5000), static_cast<unsigned>(i)));
+    }
+    add("empty/", "");
+    if (c.nameTwice) {
+      entries.insert(entries.begin(), {"text.txt", "the earlier bytes"});
+      add("d0/e0/f0", "the later bytes");
+    }
+    testsupport::writeZip(archive, entries);
+    EXPECT_TRUE(archives::unzipArchive(archive, destination));
+    auto contents = folderContents(destination);
+    for (const auto& [name, data] : expected) {
+      if (name.back() == '/') {
+        EXPECT_EQ(contents[name.substr(0, name.size() - 1)], "/");
+      } else {
+        EXPECT_TRUE(contents[name] == data) << name;
+      }
+    }
+    std::size_t files = 0;
+    for (const auto& [name, data] : contents) files += data != "/";
+    EXPECT_EQ(files, expected.size() - 1);  // and nothing else, no temporary file either
+  }
+}
+
 TEST(ExtractionSpaceTest, AnArchiveDeclaringMoreThanTheFreeSpaceIsRefusedBeforeWriting) {
   testsupport::TempHome home;
   auto destination = home.path() / "out";
@@ -202,29 +259,47 @@ TEST(ExtractionSpaceTest, AnArchiveDeclaringMoreThanTheFreeSpaceIsRefusedBeforeW
   EXPECT_NE(result.message.find("not enough free space"), std::string::npos);
 }
 
+enum class FullDiskCase { Zip, ZipOfManyEntries, Gzip };
+
 // Extracts with writes limited to 1 MiB per file (as on a nearly full disk) and exits with 0 when
-// the extraction stopped at the full file with NoSpace, the partial file removed and nothing after it written.
-[[noreturn]] void extractOntoAFullDisk(bool gzip) {
+// the extraction stopped at the full file with NoSpace, the partial file removed, and nothing
+// after it written (for many entries, extracted side by side: no temporary file left either).
+[[noreturn]] void extractOntoAFullDisk(FullDiskCase kind) {
   testsupport::TempHome home;
   auto destination = home.path() / "out";
   fs::create_directories(destination);
   std::string large(4 << 20, 'z');
-  testsupport::writeZip(home.path() / "a.zip", {{"large.bin", large}, {"after.txt", "after"}});
+  std::vector<testsupport::ZipEntry> entries{{"large.bin", large}, {"after.txt", "after"}};
+  if (kind == FullDiskCase::ZipOfManyEntries) {
+    for (int i = 0; i < 100; ++i) entries.push_back({"small/" + std::to_string(i), "small"});
+  }
+  testsupport::writeZip(home.path() / "a.zip", entries);
   writeBytes(home.path() / "large.bin.gz", testsupport::gzipBytes(large));
   ::signal(SIGXFSZ, SIG_IGN);
   rlimit limit{1 << 20, 1 << 20};
   if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(2);
   archives::ExtractionProblem problem{};
-  bool extracted = gzip ? archives::gunzipFile(home.path() / "large.bin.gz", destination / "large.bin", &problem)
-                        : archives::unzipArchive(home.path() / "a.zip", destination, &problem);
-  bool stopped = !extracted && problem == archives::ExtractionProblem::NoSpace && fs::is_empty(destination);
+  bool extracted = kind == FullDiskCase::Gzip
+                       ? archives::gunzipFile(home.path() / "large.bin.gz", destination / "large.bin", &problem)
+                       : archives::unzipArchive(home.path() / "a.zip", destination, &problem);
+  bool stopped = !extracted && problem == archives::ExtractionProblem::NoSpace;
+  if (kind == FullDiskCase::ZipOfManyEntries) {
+    for (const auto& entry : fs::recursive_directory_iterator(destination)) {
+      auto name = entry.path().filename().string();
+      if (name == "large.bin" || name.starts_with(".tandor-extract")) stopped = false;
+    }
+  } else {
+    stopped = stopped && fs::is_empty(destination);
+  }
   std::_Exit(stopped ? 0 : 1);
 }
 
 TEST(ExtractionSpaceTest, AFullDiskEndsTheExtractionAndLeavesNoPartialFile) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(extractOntoAFullDisk(false), ::testing::ExitedWithCode(0), "") << "zip";
-  EXPECT_EXIT(extractOntoAFullDisk(true), ::testing::ExitedWithCode(0), "") << "gzip";
+  EXPECT_EXIT(extractOntoAFullDisk(FullDiskCase::Zip), ::testing::ExitedWithCode(0), "") << "zip";
+  EXPECT_EXIT(extractOntoAFullDisk(FullDiskCase::ZipOfManyEntries), ::testing::ExitedWithCode(0), "")
+      << "zip of many entries";
+  EXPECT_EXIT(extractOntoAFullDisk(FullDiskCase::Gzip), ::testing::ExitedWithCode(0), "") << "gzip";
 }
 
 class GzipExtractionTest : public ::testing::Test {

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressView.h"
@@ -92,6 +94,62 @@ TEST_F(DownloadManagerTest, DownloadsUnderANameInUseGetFreeVariantsShownInTheLis
   EXPECT_TRUE(fileText(downloads() / "link-2.bin") == files["/a.bin"]);
   EXPECT_TRUE(fs::is_symlink(downloads() / "link.bin"));
   EXPECT_TRUE(takeAlerts().empty());
+}
+
+// Files made under the download's name (and its first variant) while it runs, by another
+// program: they keep their bytes, and the download takes the next free name, shown in the list.
+TEST_F(DownloadManagerTest, AFileMadeUnderTheNameWhileDownloadingIsNeverReplaced) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> parts;  // one for a single download
+    std::string name;
+    std::string madeWhenAsked;  // the part whose request makes the files
+    std::vector<std::string> made;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"single", {"/a.bin"}, "late.bin", "/a.bin", {"late.bin"}, "late-2.bin"},
+      {"single, variant taken too", {"/a.bin"}, "late.bin", "/a.bin", {"late.bin", "late-2.bin"}, "late-3.bin"},
+      {"parts, during the first", {"/p1", "/p2", "/p3"}, "late.ts", "/p1", {"late.ts"}, "late-2.ts"},
+      {"parts, during the last", {"/p1", "/p2", "/p3"}, "late.ts", "/p3", {"late.ts"}, "late-2.ts"},
+  };
+  files["/a.bin"] = patternBytes(300000, 5);
+  files["/p1"] = patternBytes(70000, 6);
+  files["/p2"] = patternBytes(50000, 7);
+  files["/p3"] = patternBytes(30000, 8);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ec;
+    fs::remove_all(downloads(), ec);
+    fs::create_directories(downloads());
+    adjust = [&, folder = downloads()](const testsupport::TestHttpRequest& r, testsupport::TestHttpResponse&) {
+      if (r.target != c.madeWhenAsked) return;
+      for (const auto& name : c.made) platform::writeFileAtomically(folder / name, "made by another program: " + name);
+    };
+    std::string expectedBytes;
+    std::vector<std::string> addresses;
+    for (const auto& part : c.parts) {
+      expectedBytes += files[part];
+      addresses.push_back(url(part));
+    }
+    if (c.parts.size() == 1) {
+      manager->downloadFileFileName(addresses[0], c.name);
+    } else {
+      manager->downloadFilesFileName(addresses, c.name);
+    }
+    ASSERT_TRUE(waitUntilNoDownloads());
+    for (const auto& name : c.made) EXPECT_EQ(fileText(downloads() / name), "made by another program: " + name);
+    EXPECT_TRUE(fileText(downloads() / c.expected) == expectedBytes);
+    manager->refresh();
+    std::vector<std::string> listed;
+    for (const auto& item : manager->getItems()) listed.push_back(item->description());
+    std::vector<std::string> expectedList = c.made;
+    expectedList.push_back(c.expected);
+    std::sort(listed.begin(), listed.end());
+    std::sort(expectedList.begin(), expectedList.end());
+    EXPECT_EQ(listed, expectedList);
+    EXPECT_TRUE(takeAlerts().empty());
+  }
 }
 
 TEST_F(DownloadManagerTest, PauseAndCancelShowNoErrorAndCancelRemovesTheTemporaryFile) {
