@@ -20,9 +20,10 @@ build: bootstrap $(BUILD_DIR)/build.ninja
 run: build
 	scripts/run-demo
 
-# A failed test is run once more before the run fails: the social sign-in test on the real engine
-# misses the page's redirect now and then under heavy parallel load (a known fault being mended);
-# CTest's summary still lists every test that needed a second run.
+# A failed test is run once more before the run fails: a few tests on the real web engine can
+# still miss an engine event when every test program runs at once on two cores (a touch on a link
+# has been seen reported as another navigation); CTest's summary lists every test that needed a
+# second run.
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --repeat until-pass:2
 
