@@ -61,6 +61,9 @@ class ImageRecorder : public UpdateMovieImageProtocol {
 };
 
 std::shared_ptr<MovieDecoder> startDecoder(const std::shared_ptr<ImageRecorder>& recorder) {
+  // The main run loop belongs to the thread that first asks for it: the test's, not the
+  // decoder's, which posts its pictures there.
+  platform::RunLoop::main();
   MovieDecoder::setup();
   auto decoder = std::make_shared<MovieDecoder>();
   decoder->setDelegate(recorder);

@@ -300,9 +300,11 @@ TEST_F(HostileServerTest, AServerThatStopsReadingEndsTheSessionAsLost) {
   testsupport::useSessionPort(server.port());
   ASSERT_TRUE(startSession(address, server)) << program->output().substr(0, 3000);
   ASSERT_TRUE(waitUntil([&] { return server.closedByPeer(); }, 30s * kSlowdown)) << program->output().substr(0, 3000);
-  const std::string output = program->output();
-  EXPECT_NE(output.find("session server leaves"), std::string::npos) << output.substr(0, 3000);
-  EXPECT_NE(output.find("session ended: Connection to server lost"), std::string::npos) << output.substr(0, 3000);
+  // The program's lines reach the test through a pipe, after the close the server saw.
+  EXPECT_TRUE(waitUntil([&] { return program->output().find("session ended: Connection to server lost") != std::string::npos; },
+                        30s * kSlowdown))
+      << program->output().substr(0, 3000);
+  EXPECT_NE(program->output().find("session server leaves"), std::string::npos) << program->output().substr(0, 3000);
   expectPromptAndBounded(program->terminate());
 }
 
