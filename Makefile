@@ -4,6 +4,9 @@ ASAN_DIR := build/asan
 TSAN_DIR := build/tsan
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
+# Most tests spend their time waiting (for the web engine, a server, a virtual display), so
+# `make test` runs at least eight at once, also on a two-core machine.
+TEST_JOBS ?= $(shell n=$$(nproc); [ $$n -lt 8 ] && n=8; echo $$n)
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 .PHONY: bootstrap build run test test-asan test-tsan fuzz bench clean
@@ -25,7 +28,7 @@ run: build
 # has been seen reported as another navigation); CTest's summary lists every test that needed a
 # second run.
 test: build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --repeat until-pass:2
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(TEST_JOBS) --repeat until-pass:2
 
 # Leaks inside fontconfig are suppressed (tests/lsan-suppressions.txt); any other leak fails.
 test-asan: bootstrap
