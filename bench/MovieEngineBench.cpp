@@ -113,6 +113,18 @@ class TimingDisplay : public MoviePlayerDisplayProtocol {
   bool finished = false;
 };
 
+// A new engine set to play `file` into a new timing display (not started yet).
+struct TimedEngine {
+  explicit TimedEngine(const std::filesystem::path& file)
+      : display(std::make_shared<TimingDisplay>()), engine(MovieDecoder2::create()) {
+    display->engine = engine.get();
+    engine->setFilePath(file.string());
+    engine->setDelegate(display);
+  }
+  std::shared_ptr<TimingDisplay> display;
+  std::shared_ptr<MovieDecoder2> engine;
+};
+
 // The library command's decoding of `file`: its real time and its CPU time (user and system),
 // from its "-benchmark" report; zeros when it gave none.
 struct LibraryDecode {
@@ -146,11 +158,9 @@ void BM_VideoThreadVsLibraryDecode(benchmark::State& state) {
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
       library.push_back(libraryDecode(file).realSeconds);
-      auto display = std::make_shared<TimingDisplay>();
-      auto engine = MovieDecoder2::create();
-      display->engine = engine.get();
-      engine->setFilePath(file.string());
-      engine->setDelegate(display);
+      TimedEngine timed(file);
+      auto& display = timed.display;
+      auto& engine = timed.engine;
       platform::ManualClock clock;
       const auto start = benchfigures::Clock::now();
       engine->play();
@@ -323,11 +333,9 @@ void BM_PictureSoundOffset(benchmark::State& state) {
   const auto& sink = installed.sink;
   std::vector<double> offsets;
   for (auto _ : state) {
-    auto display = std::make_shared<TimingDisplay>();
-    auto engine = MovieDecoder2::create();
-    display->engine = engine.get();
-    engine->setFilePath(file.string());
-    engine->setDelegate(display);
+    TimedEngine timed(file);
+    auto& display = timed.display;
+    auto& engine = timed.engine;
     engine->play();
     platform::RunLoop::main().runUntil([&] { return display->finished; },
                                        platform::seconds(kPlaySeconds + 10));
@@ -428,11 +436,9 @@ void BM_EngineOffsetAfterPauseSeekStall(benchmark::State& state) {
   auto& loop = platform::RunLoop::main();
   std::vector<double> paused, sought, stalled;
   for (auto _ : state) {
-    auto display = std::make_shared<TimingDisplay>();
-    auto engine = MovieDecoder2::create();
-    display->engine = engine.get();
-    engine->setFilePath(file.string());
-    engine->setDelegate(display);
+    TimedEngine timed(file);
+    auto& display = timed.display;
+    auto& engine = timed.engine;
     engine->play();
     loop.runUntil([] { return false; }, platform::seconds(2));
     // A phase: the action, then 3 s of playing, of which the last 2 are measured.
