@@ -346,8 +346,12 @@ void YUVRGBGLView::publishShownPicture() const {
   }
   // Drawn on the calling thread, the picture is read back while the screen draws: nothing to mark.
   if (!renderThread_) return;
-  platform::RunLoop::main().performOnMainThread([view = weak_from_this()] {
-    if (auto shown = view.lock()) std::const_pointer_cast<platform::View>(shown)->setNeedsDisplay();
+  // A plain copy of the view's weak reference: turning it into a reference to a const view
+  // would briefly own the view here, and when the owner let it go meanwhile, the view would be
+  // destroyed on its own render thread, which cannot wait for itself to end.
+  std::weak_ptr<platform::View> view = const_cast<YUVRGBGLView*>(this)->weak_from_this();
+  platform::RunLoop::main().performOnMainThread([view = std::move(view)] {
+    if (auto shown = view.lock()) shown->setNeedsDisplay();
   });
 }
 
