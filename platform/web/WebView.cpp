@@ -281,6 +281,11 @@ void WebView::resumePictures() {
   send("Page.startScreencast", {{"format", "png"}, {"everyNthFrame", 1}});
 }
 
+void WebView::resumePicturesForInput(const std::string& method) {
+  // Input while the next page loads changes the page being left as the person sees it.
+  if (method.starts_with("Input.")) resumePictures();
+}
+
 void WebView::sendInterceptionPatterns() {
   if (sessionId_.empty()) return;
   // Main documents are held twice: before they are sent (the navigation decision) and when their
@@ -323,6 +328,7 @@ devtools::DevToolsClient* WebView::pageClient() const {
 
 DevToolsMessage WebView::call(const std::string& method, const Json& params, double timeoutSeconds,
                               const devtools::DevToolsClient::Urgency& engineWaitsFor) {
+  resumePicturesForInput(method);
   waitForTarget();
   devtools::DevToolsClient* client = pageClient();
   if (!client) {
@@ -334,6 +340,7 @@ DevToolsMessage WebView::call(const std::string& method, const Json& params, dou
 }
 
 void WebView::send(const std::string& method, const Json& params, devtools::DevToolsClient::Reply reply) {
+  resumePicturesForInput(method);
   if (targetOpening_) {
     queuedCommands_.push_back({method, params, std::move(reply)});
     return;

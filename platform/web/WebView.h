@@ -152,9 +152,11 @@ class WebView : public View,
   void waitForTarget();
   void closeTarget();
   void sendDeviceMetrics();
-  // The page's picture stream: paused while a navigation of this view waits for its document.
+  // The page's picture stream: paused while a navigation of this view waits for its document,
+  // unless the page gets input meanwhile.
   void pausePictures();
   void resumePictures();
+  void resumePicturesForInput(const std::string& method);
   void sendInterceptionPatterns();
   // The User-Agent the page's requests go out with: the one given, else the device's own.
   std::string effectiveUserAgent() const;

@@ -100,6 +100,7 @@ TEST_F(WebViewTest, ThePictureFollowsLoadsAskedOneAfterAnother) {
   const Case cases[] = {
       {"three pages", {"/red", "/green", "/blue"}, 0x0000FFFFu},
       {"a page, then an answer that is no page", {"/red", "/archive.zip"}, kRed},
+      {"a page, then a jump within it", {"/red", "/red#below"}, kRed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,6 +123,32 @@ TEST_F(WebViewTest, ThePictureFollowsLoadsAskedOneAfterAnother) {
         "setTimeout(() => document.body.style.background = '#ff0', 50); ''");
     ASSERT_TRUE(runUntil([&] { return pictureAt(200, 150) == 0xFFFF00FFu; }));
   }
+}
+
+// While the next page is still on its way, the page being left shows what input does to it.
+TEST_F(WebViewTest, ThePictureOfThePageBeingLeftFollowsInputWhileTheNextLoads) {
+  testsupport::TestHttpResponse never{200, {{"Content-Type", "text/html"}}, ""};
+  never.withhold = true;
+  testsupport::TestHttpServer server(sitePaths(
+      {{"/tall", html("<body style='margin:0'><div style='height:300px;background:#f00'></div>"
+                      "<div style='height:3000px;background:#0f0'></div></body>")},
+       {"/never", never}}));
+  ASSERT_TRUE(loadAndWait(server.url("/tall")));
+  auto centre = [&] {
+    const platform::RGBAImage& picture = view->pagePicture();
+    return picture.isEmpty() ? 0u : picture.pixel(200, 150);
+  };
+  ASSERT_TRUE(runUntil([&] { return centre() == kRed; }));
+  load(server.url("/never"));
+  ASSERT_TRUE(runUntil([&] {
+    for (const auto& r : server.requests()) {
+      if (r.target == "/never") return true;
+    }
+    return false;
+  }));
+  view->wheel({200, 150}, 0, 600);
+  EXPECT_TRUE(runUntil([&] { return centre() == 0x00FF00FFu; }));
+  view->stopLoading();
 }
 
 class ScrollRecordingWebView : public platform::WebView {
