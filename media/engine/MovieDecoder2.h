@@ -92,6 +92,11 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
 
  private:
   MovieDecoder2() = default;
+  // Stops and plays again from `seconds` (main thread).
+  void restartAt(double seconds);
+  // From a worker thread: restartAt(seconds) on the main thread, unless another run has
+  // started meanwhile.
+  void restartAtOnMainThread(double seconds);
 
   // MovieDemuxThread.cpp
   void movieDecoderThread();

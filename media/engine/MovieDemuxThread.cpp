@@ -325,13 +325,7 @@ void MovieDecoder2::waitForTheEnd() {
       const double at = requestedSeekTime_.load();
       resetWithMessage(QMMessage::kEnd, true);
       endSent = leftAsStopped_ = true;
-      platform::RunLoop::main().performOnMainThread([weak = weak_from_this(), at] {
-        auto self = weak.lock();
-        if (!self || self->terminated_.isRaised()) return;
-        self->stop();
-        self->setCurrentPlaybackTime(at);
-        self->play();
-      });
+      restartAtOnMainThread(at);
     }
     if (terminated_.isRaised()) {
       // Stopping: the workers have their end messages and finish without the clock.
@@ -360,8 +354,20 @@ void MovieDecoder2::waitForTheEnd() {
     onMainThread(&MovieDecoder2::stop);
     tellDelegate(&MoviePlayerDisplayProtocol::playbackFinished);
   }
+  // A seek asked since the last look is carried out by playing anew; one asked after this
+  // finds the demultiplexer gone and does so itself.
   movieThreadLock_->lock();
+  const double seek = requestedSeekTime_.load();
+  if (seek >= 0 && !leftAsStopped_ && !terminated_.isRaised()) restartAtOnMainThread(seek);
   movieThreadLock_->unlockWithCondition(0);
+}
+
+void MovieDecoder2::restartAtOnMainThread(double seconds) {
+  // A stop, play or seek made meanwhile has started another run, which this one must not undo.
+  platform::RunLoop::main().performOnMainThread([weak = weak_from_this(), seconds, generation = generation_.load()] {
+    auto self = weak.lock();
+    if (self && !self->terminated_.isRaised() && self->generation_.load() == generation) self->restartAt(seconds);
+  });
 }
 
 void MovieDecoder2::endWithoutStarting() {

@@ -172,6 +172,35 @@ TEST_F(MovieDecoder2ClockTest, SeekingShowsOnlyTheNewPlaceAfterTheGate) {
   EXPECT_FALSE(engine->isPlaying());
 }
 
+TEST_F(MovieDecoder2ClockTest, ASeekAfterAShortFileIsDecodedToItsEndPlaysFromTheTarget) {
+  // Small enough that every picture and all the sound fit the engine's pools: the input is read
+  // to its end at once, and the demultiplexer is gone long before the pictures are shown.
+  const auto clip = home.path() / "short.mkv";
+  ASSERT_TRUE(mediatest::encode(mediatest::colourSequence(mediatest::kColours, 0.3) + mediatest::tone(0.9, 48000) +
+                                    " -map '[v]' -map 3:a -c:v libx264 -bf 0 -g 3 -c:a aac",
+                                clip));
+  auto engine = engineFor(clip);
+  engine->play();
+  ASSERT_TRUE(advanceUntil([&] { return engine->currentPlaybackTime() >= 0.6; }));
+  ASSERT_EQ(display->finished, 0);
+  display->colours.clear();
+  constexpr double kTarget = 0.1;
+  engine->setCurrentPlaybackTime(kTarget);
+  const long soundBefore = sink->frames->load();
+  double earliest = 1;
+  ASSERT_TRUE(advanceUntil([&] {
+    earliest = std::min(earliest, engine->currentPlaybackTime());
+    return display->finished == 1;
+  }));
+  // Played again from the target: after the last colour, still on screen at the seek, the first
+  // colour and then the others; and the sound from the target on.
+  EXPECT_GE(earliest, kTarget - 1e-6);
+  EXPECT_LT(earliest, 0.3);
+  EXPECT_EQ(display->colours, (std::vector<int>{2, 0, 1, 2}));
+  EXPECT_GT(sink->frames->load() - soundBefore, 48000 * 6 / 10);
+  EXPECT_FALSE(engine->isPlaying());
+}
+
 TEST_F(MovieDecoder2ClockTest, PauseHoldsThePositionAndPlayResumesThere) {
   auto engine = engineFor(movieFile());
   engine->play();
