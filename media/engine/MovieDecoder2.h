@@ -23,6 +23,7 @@
 #include "media/engine/MovieAudioBuffer.h"
 #include "media/engine/MoviePlayerDisplayProtocol.h"
 #include "media/engine/PacketData2.h"
+#include "media/engine/PictureSoundCorrection.h"
 #include "media/engine/QMControlProtocol.h"
 #include "media/engine/QMMessage.h"
 #include "platform/audio/AudioQueue.h"
@@ -218,6 +219,8 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   std::optional<MovieAudioBuffer> currentAudioBuffer_;
   // Indexed by the buffers' user data.
   std::array<SoundStamp, kAudioBufferCount> soundStamps_{};
+  // Breaks of the sound heard (the queue's callback thread only).
+  SoundBreakWatch soundBreaks_;
   // The generation the audio thread decodes for.
   unsigned audioGeneration_ = 0;
   SwrContext* resampler_ = nullptr;

@@ -3,13 +3,39 @@
 // clock at that moment with the time at which the buffer's sound ends: beyond 0.1 s apart, the reference start of the
 // pictures moves 0.05 s towards the sound (later when the pictures run ahead, which slows them;
 // earlier when they lag). Small steps keep the correction from showing as a jump.
+//
+// That is for drift, which builds up slowly. A sound device that stalls, or a sound that runs
+// dry and comes back late, moves the sound's timeline at once, by the length of the break; the
+// pictures then take the sound's timeline outright (SoundBreakWatch).
+#include <optional>
+
 namespace tandor {
 
 inline constexpr double kCorrectionThreshold = 0.1;
 inline constexpr double kCorrectionStep = 0.05;
+// A move of the sound's timeline between two buffers beyond this is a break, not drift or the
+// late report of a busy thread.
+inline constexpr double kSoundBreakThreshold = 0.04;
 
 // The reference start after a buffer of sound ending at `playedSoundTime` has played, when the
 // pictures' clock reads `pictureTime`.
 double correctedReferenceStart(double referenceStart, double pictureTime, double playedSoundTime);
+
+// Watches where the sound's timeline lies on the wall clock: a buffer ending at sound time
+// `played`, heard at wall time `now`, puts the sound's time 0 at `now - played` (its anchor).
+// A move of the anchor beyond the threshold that the next buffer confirms is a break of the
+// sound; a move the next buffer takes back was a report that came late, and is ignored.
+class SoundBreakWatch {
+ public:
+  // Starts watching from a buffer heard at `now` ending at `played`.
+  void restart(double now, double played);
+  // The sound's new anchor, once a break has been confirmed with this buffer; nullopt otherwise.
+  // Of the two buffers that show the break, the one reported earlier is the more exact.
+  std::optional<double> heard(double now, double played);
+
+ private:
+  std::optional<double> anchor_;
+  std::optional<double> moved_;  // an anchor seen once, waiting for the next buffer to confirm it
+};
 
 }  // namespace tandor

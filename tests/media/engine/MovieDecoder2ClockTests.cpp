@@ -7,6 +7,8 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <vector>
 #include <thread>
 
 #include "media/engine/MovieDecoder2.h"
@@ -71,6 +73,94 @@ class CountingSink : public platform::AudioSink {
     CountingSink& sink_;
     bool endPlayed_ = false;
   };
+};
+
+// The null output, noting where each piece of sound lies on the clock, so that the sound heard at
+// any moment is known. stall() makes the device hear nothing for a while from its next piece on,
+// as a busy device does; the sound then goes on from there.
+class StallingSink : public platform::AudioSink {
+ public:
+  std::unique_ptr<platform::AudioOutput> openOutput(platform::PcmFormat wanted) override {
+    return std::make_unique<Output>(wanted, *this);
+  }
+  void stall(double seconds) { stall_ = seconds; }
+  // Seconds of sound heard by `at`.
+  double heardBy(platform::TimePoint at) const {
+    std::lock_guard lock(mutex_);
+    double heard = 0;
+    for (const auto& piece : pieces_) {
+      heard += std::clamp(platform::toSeconds(at - piece.start), 0.0, piece.seconds);
+    }
+    return heard;
+  }
+
+ private:
+  struct Piece {
+    platform::TimePoint start;
+    double seconds;
+  };
+  class Output : public platform::ClockPacedOutput {
+   public:
+    Output(platform::PcmFormat format, StallingSink& sink) : ClockPacedOutput(format), sink_(sink) {}
+    bool play(std::span<const std::int16_t> samples) override {
+      if (const double stall = sink_.stall_.exchange(0); stall > 0) {
+        // Silence that nobody hears, after which the sound goes on.
+        const std::vector<std::int16_t> silence(static_cast<std::size_t>(stall * format().sampleRate) * format().channels);
+        silent_ = true;
+        const bool played = ClockPacedOutput::play(silence);
+        silent_ = false;
+        if (!played) return false;
+      }
+      return ClockPacedOutput::play(samples);
+    }
+    void interrupt() override {
+      ClockPacedOutput::interrupt();
+      timelineEnd_.reset();
+    }
+    void ranDry() override {
+      ClockPacedOutput::ranDry();
+      timelineEnd_.reset();
+    }
+
+   protected:
+    // As the paced output does: a piece starts where the last ended, or now after a break.
+    void record(std::span<const std::int16_t> samples) override {
+      const double seconds = static_cast<double>(samples.size() / format().channels) / format().sampleRate;
+      const auto start = timelineEnd_.value_or(platform::Clock::now());
+      timelineEnd_ = start + platform::seconds(seconds);
+      if (silent_) return;
+      std::lock_guard lock(sink_.mutex_);
+      sink_.pieces_.push_back({start, seconds});
+    }
+
+   private:
+    StallingSink& sink_;
+    bool silent_ = false;
+    std::optional<platform::TimePoint> timelineEnd_;
+  };
+
+  std::atomic<double> stall_{0};
+  mutable std::mutex mutex_;
+  std::vector<Piece> pieces_;
+};
+
+// The display side for timing: draws nothing, and notes when each picture is shown with the
+// position then, which is the time of the picture shown before it.
+class TimingDisplay : public MoviePlayerDisplayProtocol {
+ public:
+  std::shared_ptr<YUVRGBGLView> getGLView() override {
+    shown.push_back({platform::Clock::now(), engine->currentPlaybackTime()});
+    return nullptr;
+  }
+  void playbackFinished(QMControlProtocol&) override { finished = true; }
+
+  struct Shown {
+    platform::TimePoint at;
+    double previousPosition;
+  };
+  MovieDecoder2* engine = nullptr;
+  std::vector<Shown> shown;
+  bool finished = false;
 };
 
 class MovieDecoder2ClockTest : public testing::Test {
@@ -199,6 +289,32 @@ TEST_F(MovieDecoder2ClockTest, ASeekAfterAShortFileIsDecodedToItsEndPlaysFromThe
   EXPECT_EQ(display->colours, (std::vector<int>{2, 0, 1, 2}));
   EXPECT_GT(sink->frames->load() - soundBefore, 48000 * 6 / 10);
   EXPECT_FALSE(engine->isPlaying());
+}
+
+TEST_F(MovieDecoder2ClockTest, AfterASoundDeviceStallThePicturesFollowTheSound) {
+  auto stalling = std::make_shared<StallingSink>();
+  platform::AudioSink::setShared(stalling);
+  auto timing = std::make_shared<TimingDisplay>();
+  auto engine = MovieDecoder2::create();
+  engine->setFilePath(movieFile().string());
+  engine->setDelegate(timing);
+  timing->engine = engine.get();
+  engine->play();
+  ASSERT_TRUE(advanceUntil([&] { return engine->currentPlaybackTime() > 0.5; }));
+  stalling->stall(0.3);
+  const auto stalledAt = platform::Clock::now();
+  ASSERT_TRUE(advanceUntil([&] { return timing->finished; }));
+  // Each picture from a second after the stall on, against the sound heard as it was shown. The
+  // clock moves in steps, so a picture is shown up to one step after its time.
+  std::vector<double> offsets;
+  const auto& shown = timing->shown;
+  for (std::size_t i = 0; i + 1 < shown.size(); ++i) {
+    if (shown[i].at < stalledAt + platform::seconds(1)) continue;
+    offsets.push_back(shown[i + 1].previousPosition - stalling->heardBy(shown[i].at));
+  }
+  ASSERT_GE(offsets.size(), 5u);
+  std::sort(offsets.begin(), offsets.end());
+  EXPECT_NEAR(offsets[offsets.size() / 2], 0, 0.02 + kStep) << "median of " << offsets.size();
 }
 
 TEST_F(MovieDecoder2ClockTest, PauseHoldsThePositionAndPlayResumesThere) {
