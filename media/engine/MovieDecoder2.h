@@ -129,6 +129,10 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   void presentationEnded();
   // Starts the audio queue once the time the start gate set for it has come.
   void startDelayedSound();
+  // Starts the audio queue if `start` is still the time set for it.
+  void startSoundSetFor(double start);
+  // A timer for startSoundSetFor() at the time the start gate set, if it set one.
+  void scheduleDelayedSound();
   void drawPicture(const std::shared_ptr<PictureData>& picture);
   // MovieAudioThread.cpp
   bool openAudioDecoder();
@@ -198,6 +202,9 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   std::atomic<bool> audioQueueStarted_{false}, videoQueueStarted_{false};
   std::atomic<double> delay_{0.1};
   std::atomic<double> audioStartTime_{-1};
+  // The time of the first sound queued since the start or the last reset; -1 for none yet.
+  // Written by the audio thread only.
+  std::atomic<double> firstSoundPTS_{-1};
   // A seek's target: the pictures and sound before it are decoded (from the key picture before
   // it) but not presented; the last picture before it stands in until the next one is due.
   std::atomic<double> showFrom_{-1};

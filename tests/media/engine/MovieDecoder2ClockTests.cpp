@@ -29,6 +29,9 @@ using platform::RunLoop;
 using std::chrono::milliseconds;
 
 constexpr double kStep = 0.02;
+// Sound and picture within 20 ms; the clock moves in steps, so a picture is shown up to one step
+// after its time, and the sound may start a step late.
+constexpr double kSyncMargin = 0.02 + kStep;
 
 // The null output, counting the sound frames handed to it. Two hooks let a test order the
 // engine's threads: `onEndHeard` runs when the output runs dry after the one-frame end buffer
@@ -158,6 +161,21 @@ class TimingDisplay : public MoviePlayerDisplayProtocol {
     platform::TimePoint at;
     double previousPosition;
   };
+  // The offsets from the sound of the pictures shown in [from, to) while sound was heard, in
+  // order: each picture's time minus the sound's time as it was shown, where the sound heard
+  // first is the file's `soundStart`.
+  std::vector<double> offsets(const StallingSink& sink, double soundStart, platform::TimePoint from,
+                              platform::TimePoint to) const {
+    std::vector<double> found;
+    for (std::size_t i = 0; i + 1 < shown.size(); ++i) {
+      const double heard = sink.heardBy(shown[i].at);
+      if (shown[i].at < from || shown[i].at >= to || heard <= 0) continue;
+      found.push_back(shown[i + 1].previousPosition - (soundStart + heard));
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
   MovieDecoder2* engine = nullptr;
   std::vector<Shown> shown;
   bool finished = false;
@@ -304,17 +322,48 @@ TEST_F(MovieDecoder2ClockTest, AfterASoundDeviceStallThePicturesFollowTheSound) 
   stalling->stall(0.3);
   const auto stalledAt = platform::Clock::now();
   ASSERT_TRUE(advanceUntil([&] { return timing->finished; }));
-  // Each picture from a second after the stall on, against the sound heard as it was shown. The
-  // clock moves in steps, so a picture is shown up to one step after its time.
-  std::vector<double> offsets;
-  const auto& shown = timing->shown;
-  for (std::size_t i = 0; i + 1 < shown.size(); ++i) {
-    if (shown[i].at < stalledAt + platform::seconds(1)) continue;
-    offsets.push_back(shown[i + 1].previousPosition - stalling->heardBy(shown[i].at));
-  }
+  // Each picture from a second after the stall on, against the sound heard as it was shown.
+  const auto offsets = timing->offsets(*stalling, 0, stalledAt + platform::seconds(1), platform::TimePoint::max());
   ASSERT_GE(offsets.size(), 5u);
-  std::sort(offsets.begin(), offsets.end());
-  EXPECT_NEAR(offsets[offsets.size() / 2], 0, 0.02 + kStep) << "median of " << offsets.size();
+  EXPECT_NEAR(offsets[offsets.size() / 2], 0, kSyncMargin) << "median of " << offsets.size();
+}
+
+TEST_F(MovieDecoder2ClockTest, TheFirstPicturesKeepWithTheSoundWhicheverStartsFirst) {
+  // Until the first sound has been heard out, the pictures run on the clock from the start; the
+  // sound must start with the picture of its time. It lasts past the pictures, so that each
+  // picture in the first second has sound to be measured against.
+  struct Case {
+    const char* name;
+    double picturesFrom, soundFrom;
+  } cases[] = {
+      {"sound first", 0.3, 0},
+      {"pictures first", 0, 0.3},
+      {"together", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto clip = home.path() / "offset.mkv";
+    ASSERT_TRUE(mediatest::encode(" -itsoffset " + std::to_string(c.picturesFrom) +
+                                      " -f lavfi -i color=c=red:s=64x48:r=10:d=1.2 -itsoffset " +
+                                      std::to_string(c.soundFrom) + mediatest::tone(1.6, 48000) +
+                                      " -c:v libx264 -bf 0 -g 5 -c:a pcm_s16le",
+                                  clip));
+    auto stalling = std::make_shared<StallingSink>();
+    platform::AudioSink::setShared(stalling);
+    auto timing = std::make_shared<TimingDisplay>();
+    auto engine = MovieDecoder2::create();
+    engine->setFilePath(clip.string());
+    engine->setDelegate(timing);
+    timing->engine = engine.get();
+    engine->play();
+    ASSERT_TRUE(advanceUntil([&] { return timing->finished; }));
+    ASSERT_FALSE(timing->shown.empty());
+    const auto start = timing->shown.front().at;
+    const auto offsets = timing->offsets(*stalling, c.soundFrom, start, start + platform::seconds(1));
+    ASSERT_GE(offsets.size(), 4u);
+    EXPECT_GE(offsets.front(), -kSyncMargin);
+    EXPECT_LE(offsets.back(), kSyncMargin);
+  }
 }
 
 TEST_F(MovieDecoder2ClockTest, PauseHoldsThePositionAndPlayResumesThere) {
