@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace tandor {
 
@@ -24,12 +23,16 @@ std::optional<double> SoundBreakWatch::heard(double now, double played) {
     anchor_ = anchor;
     return std::nullopt;
   }
-  if (const auto moved = std::exchange(moved_, std::nullopt); moved && std::fabs(anchor - *moved) <= kSoundBreakThreshold) {
-    anchor_ = std::min(anchor, *moved);
+  if (moved_ && std::fabs(anchor - moved_->anchor) <= kSoundBreakThreshold) {
+    moved_->anchor = std::min(moved_->anchor, anchor);
+    if (++moved_->buffers < kSoundBreakBuffers) return std::nullopt;
+    anchor_ = moved_->anchor;
+    moved_.reset();
     return anchor_;
   }
+  moved_.reset();
   if (std::fabs(anchor - *anchor_) > kSoundBreakThreshold) {
-    moved_ = anchor;
+    moved_ = Moved{anchor, 1};
   } else {
     anchor_ = anchor;  // drift moves it slowly
   }

@@ -13,9 +13,11 @@ namespace tandor {
 
 inline constexpr double kCorrectionThreshold = 0.1;
 inline constexpr double kCorrectionStep = 0.05;
-// A move of the sound's timeline between two buffers beyond this is a break, not drift or the
-// late report of a busy thread.
+// A move of the sound's timeline beyond this, shown alike by this many buffers in a row, is a
+// break, not drift or the late reports of a busy thread (or of a busy machine, which may hold
+// back two reports in a row).
 inline constexpr double kSoundBreakThreshold = 0.04;
+inline constexpr int kSoundBreakBuffers = 3;
 
 // The reference start after a buffer of sound ending at `playedSoundTime` has played, when the
 // pictures' clock reads `pictureTime`.
@@ -23,19 +25,23 @@ double correctedReferenceStart(double referenceStart, double pictureTime, double
 
 // Watches where the sound's timeline lies on the wall clock: a buffer ending at sound time
 // `played`, heard at wall time `now`, puts the sound's time 0 at `now - played` (its anchor).
-// A move of the anchor beyond the threshold that the next buffer confirms is a break of the
-// sound; a move the next buffer takes back was a report that came late, and is ignored.
+// A move of the anchor beyond the threshold that the next buffers confirm is a break of the
+// sound; a move that a later buffer takes back was a report that came late, and is ignored.
 class SoundBreakWatch {
  public:
   // Starts watching from a buffer heard at `now` ending at `played`.
   void restart(double now, double played);
   // The sound's new anchor, once a break has been confirmed with this buffer; nullopt otherwise.
-  // Of the two buffers that show the break, the one reported earlier is the more exact.
+  // Of the buffers that show the break, the one reported earliest is the most exact.
   std::optional<double> heard(double now, double played);
 
  private:
+  struct Moved {
+    double anchor;  // the earliest anchor of the buffers that showed the move
+    int buffers;
+  };
   std::optional<double> anchor_;
-  std::optional<double> moved_;  // an anchor seen once, waiting for the next buffer to confirm it
+  std::optional<Moved> moved_;  // a move waiting for more buffers to confirm it
 };
 
 }  // namespace tandor

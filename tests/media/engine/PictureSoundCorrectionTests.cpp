@@ -47,11 +47,12 @@ TEST(PictureSoundCorrection, ABreakOfTheSoundIsToldApartFromDriftAndLateReports)
   } cases[] = {
       {"steady, with the jitter of a busy thread", {0, 0.01, 0.03, 0, 0.02, 0.035}, {-1, -1, -1, -1, -1, -1}},
       {"slow drift", {0, 0.01, 0.02, 0.03, 0.04, 0.05, 0.06}, {-1, -1, -1, -1, -1, -1, -1}},
-      {"a stall of 0.3 s, confirmed by the next buffer", {0, 0, 0.3, 0.3, 0.3}, {-1, -1, -1, 0.3, -1}},
-      {"the earlier of the two reports is taken", {0, 0.32, 0.3, 0.3}, {-1, -1, 0.3, -1}},
+      {"a stall of 0.3 s, confirmed by the next buffers", {0, 0, 0.3, 0.3, 0.3, 0.3}, {-1, -1, -1, -1, 0.3, -1}},
+      {"the earliest of the reports is taken", {0, 0.32, 0.3, 0.31}, {-1, -1, -1, 0.3}},
       {"one late report, then on time again", {0, 0, 0.2, 0, 0}, {-1, -1, -1, -1, -1}},
-      {"the sound skips ahead", {0, 0, -0.2, -0.2}, {-1, -1, -1, -0.2}},
-      {"two stalls in a row", {0, 0.3, 0.3, 0.6, 0.6}, {-1, -1, 0.3, -1, 0.6}},
+      {"two late reports in a row, then on time again", {0, 0.05, 0.05, 0, 0, 0}, {-1, -1, -1, -1, -1, -1}},
+      {"the sound skips ahead", {0, 0, -0.2, -0.2, -0.2}, {-1, -1, -1, -1, -0.2}},
+      {"two stalls in a row", {0, 0.3, 0.3, 0.3, 0.6, 0.6, 0.6}, {-1, -1, -1, 0.3, -1, -1, 0.6}},
   };
   for (const auto& c : cases) {
     SoundBreakWatch watch;
