@@ -228,14 +228,15 @@ void MovieDecoder2::movieAudioOutputCallback(platform::AudioQueueBuffer* buffer)
   if (reference != 0 && !end) {
     // The pictures' clock now, against the sound that has just been heard. The first sound
     // heard sets it outright, so that no start-up offset is left inside the correction's dead
-    // zone, and so does a break of the sound (a stalled device); drift moves it in small steps.
+    // zone, and so does a break of the sound (a stalled device); drift moves it in small steps,
+    // measured only by reports in line with the sound's timeline.
     const double now = platform::Clock::wallSeconds();
     if (!soundSynced_.exchange(true)) {
       referenceStartTime_ = now - (played - startPTS_);
       soundBreaks_.restart(now, played);
     } else if (const auto anchor = soundBreaks_.heard(now, played)) {
       referenceStartTime_ = *anchor + startPTS_;
-    } else {
+    } else if (!soundBreaks_.departing()) {
       referenceStartTime_ = correctedReferenceStart(reference, now - reference + startPTS_, played);
     }
   }

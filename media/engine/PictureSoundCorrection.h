@@ -6,7 +6,9 @@
 //
 // That is for drift, which builds up slowly. A sound device that stalls, or a sound that runs
 // dry and comes back late, moves the sound's timeline at once, by the length of the break; the
-// pictures then take the sound's timeline outright (SoundBreakWatch).
+// pictures then take the sound's timeline outright (SoundBreakWatch). A buffer whose report is
+// out of line with the sound's timeline moves nothing: on a busy machine a single report may come
+// 0.1 s late, and a step taken for it would leave the pictures 0.05 s off for good.
 #include <optional>
 
 namespace tandor {
@@ -34,6 +36,9 @@ class SoundBreakWatch {
   // The sound's new anchor, once a break has been confirmed with this buffer; nullopt otherwise.
   // Of the buffers that show the break, the one reported earliest is the most exact.
   std::optional<double> heard(double now, double played);
+  // The last buffer heard was out of line with the sound's timeline, and no break has been
+  // confirmed yet: its report may have come late, and it is no measure of drift.
+  bool departing() const { return moved_.has_value(); }
 
  private:
   struct Moved {

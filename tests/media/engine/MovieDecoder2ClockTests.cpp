@@ -80,13 +80,15 @@ class CountingSink : public platform::AudioSink {
 
 // The null output, noting where each piece of sound lies on the clock, so that the sound heard at
 // any moment is known. stall() makes the device hear nothing for a while from its next piece on,
-// as a busy device does; the sound then goes on from there.
+// as a busy device does; the sound then goes on from there. returnLate() makes the next piece's
+// play() return late, as a busy machine does, while the sound goes on without a break.
 class StallingSink : public platform::AudioSink {
  public:
   std::unique_ptr<platform::AudioOutput> openOutput(platform::PcmFormat wanted) override {
     return std::make_unique<Output>(wanted, *this);
   }
   void stall(double seconds) { stall_ = seconds; }
+  void returnLate(double seconds) { late_ = seconds; }
   // Seconds of sound heard by `at`.
   double heardBy(platform::TimePoint at) const {
     std::lock_guard lock(mutex_);
@@ -114,11 +116,25 @@ class StallingSink : public platform::AudioSink {
         silent_ = false;
         if (!played) return false;
       }
-      return ClockPacedOutput::play(samples);
+      const bool played = ClockPacedOutput::play(samples);
+      if (const double late = sink_.late_.exchange(0); played && late > 0) {
+        std::unique_lock lock(lateMutex_);
+        platform::Clock::waitUntil(lateWake_, lock, platform::Clock::now() + platform::seconds(late),
+                                   [&] { return interrupted_; });
+      }
+      return played;
     }
     void interrupt() override {
       ClockPacedOutput::interrupt();
       timelineEnd_.reset();
+      std::lock_guard lock(lateMutex_);
+      interrupted_ = true;
+      lateWake_.notify_all();
+    }
+    void resume() override {
+      ClockPacedOutput::resume();
+      std::lock_guard lock(lateMutex_);
+      interrupted_ = false;
     }
     void ranDry() override {
       ClockPacedOutput::ranDry();
@@ -139,10 +155,14 @@ class StallingSink : public platform::AudioSink {
    private:
     StallingSink& sink_;
     bool silent_ = false;
+    std::mutex lateMutex_;
+    std::condition_variable lateWake_;
+    bool interrupted_ = false;
     std::optional<platform::TimePoint> timelineEnd_;
   };
 
   std::atomic<double> stall_{0};
+  std::atomic<double> late_{0};
   mutable std::mutex mutex_;
   std::vector<Piece> pieces_;
 };
@@ -309,23 +329,36 @@ TEST_F(MovieDecoder2ClockTest, ASeekAfterAShortFileIsDecodedToItsEndPlaysFromThe
   EXPECT_FALSE(engine->isPlaying());
 }
 
-TEST_F(MovieDecoder2ClockTest, AfterASoundDeviceStallThePicturesFollowTheSound) {
-  auto stalling = std::make_shared<StallingSink>();
-  platform::AudioSink::setShared(stalling);
-  auto timing = std::make_shared<TimingDisplay>();
-  auto engine = MovieDecoder2::create();
-  engine->setFilePath(movieFile().string());
-  engine->setDelegate(timing);
-  timing->engine = engine.get();
-  engine->play();
-  ASSERT_TRUE(advanceUntil([&] { return engine->currentPlaybackTime() > 0.5; }));
-  stalling->stall(0.3);
-  const auto stalledAt = platform::Clock::now();
-  ASSERT_TRUE(advanceUntil([&] { return timing->finished; }));
-  // Each picture from a second after the stall on, against the sound heard as it was shown.
-  const auto offsets = timing->offsets(*stalling, 0, stalledAt + platform::seconds(1), platform::TimePoint::max());
-  ASSERT_GE(offsets.size(), 5u);
-  EXPECT_NEAR(offsets[offsets.size() / 2], 0, kSyncMargin) << "median of " << offsets.size();
+TEST_F(MovieDecoder2ClockTest, AfterADeviceStallOrALateReportThePicturesKeepWithTheSound) {
+  // A stall moves the sound for good, and the pictures must follow; a report of sound heard that
+  // comes late (a busy machine) moves nothing, and the pictures must stay.
+  struct Case {
+    const char* name;
+    void (StallingSink::*upset)(double);
+    double seconds;
+  } cases[] = {
+      {"a device stall", &StallingSink::stall, 0.3},
+      {"a late report", &StallingSink::returnLate, 0.25},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto stalling = std::make_shared<StallingSink>();
+    platform::AudioSink::setShared(stalling);
+    auto timing = std::make_shared<TimingDisplay>();
+    auto engine = MovieDecoder2::create();
+    engine->setFilePath(movieFile().string());
+    engine->setDelegate(timing);
+    timing->engine = engine.get();
+    engine->play();
+    ASSERT_TRUE(advanceUntil([&] { return engine->currentPlaybackTime() > 0.5; }));
+    ((*stalling).*c.upset)(c.seconds);
+    const auto upsetAt = platform::Clock::now();
+    ASSERT_TRUE(advanceUntil([&] { return timing->finished; }));
+    // Each picture from a second after the upset on, against the sound heard as it was shown.
+    const auto offsets = timing->offsets(*stalling, 0, upsetAt + platform::seconds(1), platform::TimePoint::max());
+    ASSERT_GE(offsets.size(), 5u);
+    EXPECT_NEAR(offsets[offsets.size() / 2], 0, kSyncMargin) << "median of " << offsets.size();
+  }
 }
 
 TEST_F(MovieDecoder2ClockTest, TheFirstPicturesKeepWithTheSoundWhicheverStartsFirst) {
