@@ -19,6 +19,7 @@
 #include "session/decoding/YUVRGBGLView.h"
 #include "tests/media/engine/MediaFiles.h"
 #include "tests/media/engine/RecordingDisplay.h"
+#include "tests/media/engine/TimingDisplay.h"
 #include "tests/support/ClockSteps.h"
 #include "tests/support/TempHome.h"
 
@@ -110,7 +111,8 @@ class StallingSink : public platform::AudioSink {
     bool play(std::span<const std::int16_t> samples) override {
       if (const double stall = sink_.stall_.exchange(0); stall > 0) {
         // Silence that nobody hears, after which the sound goes on.
-        const std::vector<std::int16_t> silence(static_cast<std::size_t>(stall * format().sampleRate) * format().channels);
+        const auto frames = static_cast<std::size_t>(stall * format().sampleRate);
+        const std::vector<std::int16_t> silence(frames * static_cast<std::size_t>(format().channels));
         silent_ = true;
         const bool played = ClockPacedOutput::play(silence);
         silent_ = false;
@@ -167,39 +169,21 @@ class StallingSink : public platform::AudioSink {
   std::vector<Piece> pieces_;
 };
 
-// The display side for timing: draws nothing, and notes when each picture is shown with the
-// position then, which is the time of the picture shown before it.
-class TimingDisplay : public MoviePlayerDisplayProtocol {
- public:
-  std::shared_ptr<YUVRGBGLView> getGLView() override {
-    shown.push_back({platform::Clock::now(), engine->currentPlaybackTime()});
-    return nullptr;
+// The offsets from the sound of the pictures `display` showed in [from, to) while sound was
+// heard, in order: each picture's time minus the sound's time as it was shown, where the sound
+// heard first is the file's `soundStart`.
+std::vector<double> offsetsFromTheSound(const mediatest::TimingDisplay& display, const StallingSink& sink,
+                                        double soundStart, platform::TimePoint from, platform::TimePoint to) {
+  std::vector<double> found;
+  const auto& shown = display.shown;
+  for (std::size_t i = 0; i + 1 < shown.size(); ++i) {
+    const double heard = sink.heardBy(shown[i].at);
+    if (shown[i].at < from || shown[i].at >= to || heard <= 0) continue;
+    found.push_back(shown[i + 1].previousPosition - (soundStart + heard));
   }
-  void playbackFinished(QMControlProtocol&) override { finished = true; }
-
-  struct Shown {
-    platform::TimePoint at;
-    double previousPosition;
-  };
-  // The offsets from the sound of the pictures shown in [from, to) while sound was heard, in
-  // order: each picture's time minus the sound's time as it was shown, where the sound heard
-  // first is the file's `soundStart`.
-  std::vector<double> offsets(const StallingSink& sink, double soundStart, platform::TimePoint from,
-                              platform::TimePoint to) const {
-    std::vector<double> found;
-    for (std::size_t i = 0; i + 1 < shown.size(); ++i) {
-      const double heard = sink.heardBy(shown[i].at);
-      if (shown[i].at < from || shown[i].at >= to || heard <= 0) continue;
-      found.push_back(shown[i + 1].previousPosition - (soundStart + heard));
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-  }
-
-  MovieDecoder2* engine = nullptr;
-  std::vector<Shown> shown;
-  bool finished = false;
-};
+  std::sort(found.begin(), found.end());
+  return found;
+}
 
 class MovieDecoder2ClockTest : public testing::Test {
  protected:
@@ -344,7 +328,7 @@ TEST_F(MovieDecoder2ClockTest, AfterADeviceStallOrALateReportThePicturesKeepWith
     SCOPED_TRACE(c.name);
     auto stalling = std::make_shared<StallingSink>();
     platform::AudioSink::setShared(stalling);
-    auto timing = std::make_shared<TimingDisplay>();
+    auto timing = std::make_shared<mediatest::TimingDisplay>();
     auto engine = MovieDecoder2::create();
     engine->setFilePath(movieFile().string());
     engine->setDelegate(timing);
@@ -355,7 +339,8 @@ TEST_F(MovieDecoder2ClockTest, AfterADeviceStallOrALateReportThePicturesKeepWith
     const auto upsetAt = platform::Clock::now();
     ASSERT_TRUE(advanceUntil([&] { return timing->finished; }));
     // Each picture from a second after the upset on, against the sound heard as it was shown.
-    const auto offsets = timing->offsets(*stalling, 0, upsetAt + platform::seconds(1), platform::TimePoint::max());
+    const auto offsets =
+        offsetsFromTheSound(*timing, *stalling, 0, upsetAt + platform::seconds(1), platform::TimePoint::max());
     ASSERT_GE(offsets.size(), 5u);
     EXPECT_NEAR(offsets[offsets.size() / 2], 0, kSyncMargin) << "median of " << offsets.size();
   }
@@ -383,7 +368,7 @@ TEST_F(MovieDecoder2ClockTest, TheFirstPicturesKeepWithTheSoundWhicheverStartsFi
                                   clip));
     auto stalling = std::make_shared<StallingSink>();
     platform::AudioSink::setShared(stalling);
-    auto timing = std::make_shared<TimingDisplay>();
+    auto timing = std::make_shared<mediatest::TimingDisplay>();
     auto engine = MovieDecoder2::create();
     engine->setFilePath(clip.string());
     engine->setDelegate(timing);
@@ -392,7 +377,7 @@ TEST_F(MovieDecoder2ClockTest, TheFirstPicturesKeepWithTheSoundWhicheverStartsFi
     ASSERT_TRUE(advanceUntil([&] { return timing->finished; }));
     ASSERT_FALSE(timing->shown.empty());
     const auto start = timing->shown.front().at;
-    const auto offsets = timing->offsets(*stalling, c.soundFrom, start, start + platform::seconds(1));
+    const auto offsets = offsetsFromTheSound(*timing, *stalling, c.soundFrom, start, start + platform::seconds(1));
     ASSERT_GE(offsets.size(), 4u);
     EXPECT_GE(offsets.front(), -kSyncMargin);
     EXPECT_LE(offsets.back(), kSyncMargin);
