@@ -52,12 +52,14 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/MoviePlayerController.h"
 #include "session/decoding/YUVRGBGLView.h"
+#include "tests/media/engine/TimingDisplay.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace tandor;
 using benchfigures::median;
+using mediatest::TimingDisplay;
 
 constexpr int kRounds = 3;
 constexpr double kPlaySeconds = 20;
@@ -93,25 +95,6 @@ Files& files() {
   static Files made;
   return made;
 }
-
-// The display side: draws nothing, and notes each picture as it comes with the time it came.
-class TimingDisplay : public MoviePlayerDisplayProtocol {
- public:
-  std::shared_ptr<YUVRGBGLView> getGLView() override {
-    // The position is the time of the picture shown before this one.
-    shown.push_back({platform::Clock::now(), engine->currentPlaybackTime()});
-    return nullptr;
-  }
-  void playbackFinished(QMControlProtocol&) override { finished = true; }
-
-  struct Shown {
-    platform::TimePoint at;
-    double previousPosition;
-  };
-  MovieDecoder2* engine = nullptr;
-  std::vector<Shown> shown;
-  bool finished = false;
-};
 
 // A new engine set to play `file` into a new timing display (not started yet).
 struct TimedEngine {

@@ -2,10 +2,12 @@
 // the web view (its client, its delegate calls, interception and cookie upkeep) and the same
 // step done by a minimal driver that writes commands to the same binary's pipe and reads until
 // the answer, with nothing else. Steps: engine start to the first page finished, a page load
-// on loopback, and a synchronous script round trip.
+// on loopback, a page load until the page's first picture is in, and a synchronous script round
+// trip.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,8 @@
 #include "BenchFigures.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Screen.h"
+#include "platform/web/PagePicture.h"
 #include "platform/web/WebEngine.h"
 #include "platform/web/WebView.h"
 #include "platform/web/devtools/DevToolsMessage.h"
@@ -28,11 +32,22 @@ using benchfigures::median;
 using benchfigures::secondsSince;
 using platform::devtools::Json;
 
+// Pages under "/red/" and "/blue/" are filled with that colour; any other is a short text page.
 testsupport::TestHttpServer& pageServer() {
-  static testsupport::TestHttpServer server([](const testsupport::TestHttpRequest&) {
-    return testsupport::TestHttpResponse{200, {{"Content-Type", "text/html"}}, "<title>bench</title><p>page</p>"};
+  static testsupport::TestHttpServer server([](const testsupport::TestHttpRequest& request) {
+    std::string body = "<title>bench</title><p>page</p>";
+    if (request.target.starts_with("/red/")) body = "<body style='background:#f00'></body>";
+    if (request.target.starts_with("/blue/")) body = "<body style='background:#00f'></body>";
+    return testsupport::TestHttpResponse{200, {{"Content-Type", "text/html"}}, body};
   });
   return server;
+}
+
+// The n-th page of a run that alternates colours, and the colour its picture shows (RGBA).
+std::string colouredPage(int n) { return pageServer().url((n % 2 ? "/blue/" : "/red/") + std::to_string(n)); }
+std::uint32_t pageColour(int n) { return n % 2 ? 0x0000FFFFu : 0xFF0000FFu; }
+std::uint32_t centre(const platform::RGBAImage& picture) {
+  return picture.isEmpty() ? 0u : picture.pixel(picture.width / 2, picture.height / 2);
 }
 
 testsupport::TempHome& home() {
@@ -62,6 +77,18 @@ class RawEngine {
   void load(const std::string& url) {
     write(platform::devtools::commandText(nextId_++, "Page.navigate", {{"url", url}}, session_));
     while (read().method != "Page.frameStoppedLoading") {
+    }
+  }
+  // Navigates with the picture stream on, and reads until a picture of `colour` is in; every
+  // picture is decoded and acknowledged, as a client that shows them must.
+  void loadUntilPicture(const std::string& url, std::uint32_t colour) {
+    write(platform::devtools::commandText(nextId_++, "Page.navigate", {{"url", url}}, session_));
+    while (true) {
+      auto message = read();
+      if (message.method != "Page.screencastFrame") continue;
+      write(platform::devtools::commandText(nextId_++, "Page.screencastFrameAck",
+                                            {{"sessionId", message.params["sessionId"]}}, session_));
+      if (centre(platform::decodePagePicture(message.params["data"].get<std::string>())) == colour) return;
     }
   }
   const std::string& session() const { return session_; }
@@ -175,6 +202,37 @@ void BM_WebView_PageLoad(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_WebView_PageLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
+
+void BM_Floor_LoadToPicture(benchmark::State& state) {
+  home();
+  RawEngine engine;
+  engine.call("Emulation.setDeviceMetricsOverride",
+              {{"width", 800}, {"height", 600}, {"deviceScaleFactor", 1}, {"mobile", false}}, engine.session());
+  engine.call("Page.startScreencast", {{"format", "png"}, {"everyNthFrame", 1}}, engine.session());
+  int n = 0;
+  measure(state, "load_to_picture", false, [&] {
+    engine.loadUntilPicture(colouredPage(n), pageColour(n));
+    ++n;
+    return true;
+  });
+}
+BENCHMARK(BM_Floor_LoadToPicture)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+
+void BM_WebView_LoadToPicture(benchmark::State& state) {
+  home();
+  platform::Screen::main().setScale(1);
+  ShownView shown;
+  int n = 0;
+  measure(state, "load_to_picture", true, [&] {
+    platform::URLRequest request;
+    request.url = colouredPage(n);
+    std::uint32_t colour = pageColour(n++);
+    shown.view->loadRequest(request);
+    return platform::RunLoop::main().runUntil([&] { return centre(shown.view->pagePicture()) == colour; },
+                                              platform::seconds(30));
+  });
+}
+BENCHMARK(BM_WebView_LoadToPicture)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 
 void BM_Floor_ScriptRoundTrip(benchmark::State& state) {
   home();

@@ -48,6 +48,8 @@ bool MovieDecoder2::createAudioQueue() {
   audioQueue_ = platform::AudioQueue::newOutput(
       format, [this](platform::AudioQueueBuffer* buffer) { movieAudioOutputCallback(buffer); }, nullptr);
   if (!audioQueue_) return false;
+  // The output opens now, so that the sound starts at once when the start gate starts the queue.
+  audioQueue_->prime();
   currentAudioBuffer_.reset();
   for (int i = 0; i < kAudioBufferCount; ++i) {
     auto* buffer = audioQueue_->allocateBuffer(kAudioBufferBytes);
@@ -65,6 +67,7 @@ void MovieDecoder2::audioDecoderThread() {
   std::uint32_t fill = 0;
   bool endOfInput = false;
   audioGeneration_ = generation_.load();
+  firstSoundPTS_ = -1;
   while (auto item = audioPacketQueue_->dequeue()) {
     if (const auto* message = std::get_if<QMMessage>(&*item)) {
       // As for pictures: only the end of the input, not a reset, plays out what is left and
@@ -79,6 +82,7 @@ void MovieDecoder2::audioDecoderThread() {
       // The partly filled chunk holds sound from before the seek: it is dropped.
       avcodec_flush_buffers(audioContext_);
       fill = 0;
+      firstSoundPTS_ = -1;
       continue;
     }
     decodeAudioPacket(std::get<0>(*item)->packet(), frame, fill);
@@ -152,6 +156,7 @@ const std::uint8_t* MovieDecoder2::stereoSamples(const AVFrame& frame, int& outp
 }
 
 bool MovieDecoder2::queueSound(const std::uint8_t* bytes, std::size_t size, double stamp, std::uint32_t& fill) {
+  if (firstSoundPTS_.load() < 0) firstSoundPTS_ = stamp;
   while (size > 0) {
     if (!currentAudioBuffer_ && !takeFreeAudioBuffer()) {
       fill = 0;
@@ -223,11 +228,15 @@ void MovieDecoder2::movieAudioOutputCallback(platform::AudioQueueBuffer* buffer)
   if (reference != 0 && !end) {
     // The pictures' clock now, against the sound that has just been heard. The first sound
     // heard sets it outright, so that no start-up offset is left inside the correction's dead
-    // zone; later ones move it in small steps.
+    // zone, and so does a break of the sound (a stalled device); drift moves it in small steps,
+    // measured only by reports in line with the sound's timeline.
     const double now = platform::Clock::wallSeconds();
     if (!soundSynced_.exchange(true)) {
       referenceStartTime_ = now - (played - startPTS_);
-    } else {
+      soundBreaks_.restart(now, played);
+    } else if (const auto anchor = soundBreaks_.heard(now, played)) {
+      referenceStartTime_ = *anchor + startPTS_;
+    } else if (!soundBreaks_.departing()) {
       referenceStartTime_ = correctedReferenceStart(reference, now - reference + startPTS_, played);
     }
   }

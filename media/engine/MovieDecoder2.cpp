@@ -71,16 +71,29 @@ void MovieDecoder2::pause() {
   setCurrentPlaybackTime(at);
 }
 
-void MovieDecoder2::restart() {
-  double at = currentPlaybackTime();
+void MovieDecoder2::restart() { restartAt(currentPlaybackTime()); }
+
+void MovieDecoder2::restartAt(double seconds) {
   stop();
-  setCurrentPlaybackTime(at);
+  setCurrentPlaybackTime(seconds);
   play();
 }
 
 void MovieDecoder2::setCurrentPlaybackTime(double seconds) {
   stopMovieTimer();
-  requestedSeekTime_.store(seconds);
+  if (terminated_.isRaised() || !movieThreadLock_) {
+    // Idle: the next play() starts there.
+    requestedSeekTime_.store(seconds);
+    return;
+  }
+  // The demultiplexer carries the seek out, unless it has read the input to its end and gone
+  // (a short file plays on from its decoded pictures and sound): then playback starts anew at the
+  // asked time. The lock orders this against the demultiplexer's last look for a pending seek.
+  movieThreadLock_->lock();
+  const bool demultiplexerGone = movieThreadLock_->condition() == 0;
+  if (!demultiplexerGone) requestedSeekTime_.store(seconds);
+  movieThreadLock_->unlock();
+  if (demultiplexerGone) restartAt(seconds);
 }
 
 double MovieDecoder2::duration() const {

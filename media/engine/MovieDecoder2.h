@@ -23,6 +23,7 @@
 #include "media/engine/MovieAudioBuffer.h"
 #include "media/engine/MoviePlayerDisplayProtocol.h"
 #include "media/engine/PacketData2.h"
+#include "media/engine/PictureSoundCorrection.h"
 #include "media/engine/QMControlProtocol.h"
 #include "media/engine/QMMessage.h"
 #include "platform/audio/AudioQueue.h"
@@ -92,6 +93,11 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
 
  private:
   MovieDecoder2() = default;
+  // Stops and plays again from `seconds` (main thread).
+  void restartAt(double seconds);
+  // From a worker thread: restartAt(seconds) on the main thread, unless another run has
+  // started meanwhile.
+  void restartAtOnMainThread(double seconds);
 
   // MovieDemuxThread.cpp
   void movieDecoderThread();
@@ -123,6 +129,10 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   void presentationEnded();
   // Starts the audio queue once the time the start gate set for it has come.
   void startDelayedSound();
+  // Starts the audio queue if `start` is still the time set for it.
+  void startSoundSetFor(double start);
+  // A timer for startSoundSetFor() at the time the start gate set, if it set one.
+  void scheduleDelayedSound();
   void drawPicture(const std::shared_ptr<PictureData>& picture);
   // MovieAudioThread.cpp
   bool openAudioDecoder();
@@ -192,6 +202,9 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   std::atomic<bool> audioQueueStarted_{false}, videoQueueStarted_{false};
   std::atomic<double> delay_{0.1};
   std::atomic<double> audioStartTime_{-1};
+  // The time of the first sound queued since the start or the last reset; -1 for none yet.
+  // Written by the audio thread only.
+  std::atomic<double> firstSoundPTS_{-1};
   // A seek's target: the pictures and sound before it are decoded (from the key picture before
   // it) but not presented; the last picture before it stands in until the next one is due.
   std::atomic<double> showFrom_{-1};
@@ -213,6 +226,8 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   std::optional<MovieAudioBuffer> currentAudioBuffer_;
   // Indexed by the buffers' user data.
   std::array<SoundStamp, kAudioBufferCount> soundStamps_{};
+  // Breaks of the sound heard (the queue's callback thread only).
+  SoundBreakWatch soundBreaks_;
   // The generation the audio thread decodes for.
   unsigned audioGeneration_ = 0;
   SwrContext* resampler_ = nullptr;

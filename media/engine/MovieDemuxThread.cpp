@@ -1,6 +1,7 @@
 // The demultiplexer thread: opens the input, chooses the streams, opens the decoders, routes
 // packets to the three decoder threads, carries out seeks, starts sound and pictures together
 // and waits for the decoders at the end.
+#include <algorithm>
 #include <cstdlib>
 
 #include "common/CommonUtils.h"
@@ -233,8 +234,13 @@ void MovieDecoder2::seekTo(double seconds) {
 
 void MovieDecoder2::startDelayedSound() {
   const double start = audioStartTime_.load();
-  if (start <= 0 || platform::Clock::wallSeconds() <= start || !audioQueue_) return;
-  // The demultiplexer and the display timer both look; only one starts the queue.
+  if (start > 0 && platform::Clock::wallSeconds() > start) startSoundSetFor(start);
+}
+
+void MovieDecoder2::startSoundSetFor(double start) {
+  if (!audioQueue_) return;
+  // The demultiplexer, the display timer and the sound's own timer all look; only one starts
+  // the queue, and only for the start that is still set.
   double expected = start;
   if (audioStartTime_.compare_exchange_strong(expected, -1)) audioQueue_->start();
 }
@@ -253,21 +259,42 @@ void MovieDecoder2::startIfNeeded() {
   if (!videoReady || !audioReady) return;
   if (hasVideo && videoQueueStarted_) return;
   if (!hasVideo && audioQueueStarted_) return;
+  // The first picture's time minus that of the first sound queued: the side that comes first in
+  // the file starts now, the other as much later. (The sound decoded but not yet queued, a part
+  // of a chunk, is no part of what plays first.)
+  const double firstSound = firstSoundPTS_.load();
+  const double d = hasVideo && hasAudio && firstSound >= 0 ? firstPTS_ - firstSound : 0;
   if (hasAudio) {
     audioQueueStarted_ = true;
-    const double d = firstPTS_ - (audio_clock_ - (0.1 - delay_));
-    if ((d > 0 || !hasVideo) && audioQueue_) {
-      audioQueue_->start();
+    if (d >= 0) {
+      if (audioQueue_) audioQueue_->start();
     } else {
       audioStartTime_ = now - d;
     }
   }
   if (hasVideo) {
     videoQueueStarted_ = true;
-    platform::RunLoop::main().performOnMainThread([weak = weak_from_this()] {
-      if (auto self = weak.lock(); self && !self->terminated_.isRaised()) self->scheduleMovieTimer(0);
+    // The timers are set on the main thread, from the times taken here, so that the hop's own
+    // delay does not part the pictures from the sound.
+    const double picturesAt = now + std::max(d, 0.0);
+    platform::RunLoop::main().performOnMainThread([weak = weak_from_this(), picturesAt] {
+      auto self = weak.lock();
+      if (!self || self->terminated_.isRaised()) return;
+      self->scheduleMovieTimer(std::max(0.0, picturesAt - platform::Clock::wallSeconds()));
+      self->scheduleDelayedSound();
     });
   }
+}
+
+void MovieDecoder2::scheduleDelayedSound() {
+  const double start = audioStartTime_.load();
+  if (start <= 0) return;
+  // On time rather than at the next picture or the next look of the gate. A timer left from an
+  // earlier start finds another start set, or none.
+  platform::RunLoop::main().performAfterDelay(std::max(0.0, start - platform::Clock::wallSeconds()),
+                                              [weak = weak_from_this(), start] {
+                                                if (auto self = weak.lock()) self->startSoundSetFor(start);
+                                              });
 }
 
 void MovieDecoder2::resetWithMessage(int message, bool immediate) {
@@ -325,13 +352,7 @@ void MovieDecoder2::waitForTheEnd() {
       const double at = requestedSeekTime_.load();
       resetWithMessage(QMMessage::kEnd, true);
       endSent = leftAsStopped_ = true;
-      platform::RunLoop::main().performOnMainThread([weak = weak_from_this(), at] {
-        auto self = weak.lock();
-        if (!self || self->terminated_.isRaised()) return;
-        self->stop();
-        self->setCurrentPlaybackTime(at);
-        self->play();
-      });
+      restartAtOnMainThread(at);
     }
     if (terminated_.isRaised()) {
       // Stopping: the workers have their end messages and finish without the clock.
@@ -360,8 +381,20 @@ void MovieDecoder2::waitForTheEnd() {
     onMainThread(&MovieDecoder2::stop);
     tellDelegate(&MoviePlayerDisplayProtocol::playbackFinished);
   }
+  // A seek asked since the last look is carried out by playing anew; one asked after this
+  // finds the demultiplexer gone and does so itself.
   movieThreadLock_->lock();
+  const double seek = requestedSeekTime_.load();
+  if (seek >= 0 && !leftAsStopped_ && !terminated_.isRaised()) restartAtOnMainThread(seek);
   movieThreadLock_->unlockWithCondition(0);
+}
+
+void MovieDecoder2::restartAtOnMainThread(double seconds) {
+  // A stop, play or seek made meanwhile has started another run, which this one must not undo.
+  platform::RunLoop::main().performOnMainThread([weak = weak_from_this(), seconds, generation = generation_.load()] {
+    auto self = weak.lock();
+    if (self && !self->terminated_.isRaised() && self->generation_.load() == generation) self->restartAt(seconds);
+  });
 }
 
 void MovieDecoder2::endWithoutStarting() {

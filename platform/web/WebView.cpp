@@ -195,9 +195,8 @@ void WebView::targetAttached(devtools::DevToolsClient& client, const std::string
   send("Page.addScriptToEvaluateOnNewDocument", {{"source", kPageScript}});
   sendInterceptionPatterns();
   sendDeviceMetrics();
-  // The engine sends a picture each time the page paints, the next one once this one is
-  // acknowledged (after it was decoded), so a busy page never piles pictures up.
-  send("Page.startScreencast", {{"format", "png"}, {"everyNthFrame", 1}});
+  picturesPaused_ = true;
+  resumePictures();
   sendUserAgent();
   // A new page's own process takes the commands above only once it runs, and a navigation sent
   // meanwhile may load its first document before that: the document would miss the page
@@ -268,6 +267,25 @@ void WebView::sendDeviceMetrics() {
                                               {"mobile", false}});
 }
 
+void WebView::pausePictures() {
+  if (picturesPaused_) return;
+  picturesPaused_ = true;
+  send("Page.stopScreencast");
+}
+
+void WebView::resumePictures() {
+  if (!picturesPaused_) return;
+  picturesPaused_ = false;
+  // The engine sends a picture each time the page paints, the next one once this one is
+  // acknowledged (after it was decoded), so a busy page never piles pictures up.
+  send("Page.startScreencast", {{"format", "png"}, {"everyNthFrame", 1}});
+}
+
+void WebView::resumePicturesForInput(const std::string& method) {
+  // Input while the next page loads changes the page being left as the person sees it.
+  if (method.starts_with("Input.")) resumePictures();
+}
+
 void WebView::sendInterceptionPatterns() {
   if (sessionId_.empty()) return;
   // Main documents are held twice: before they are sent (the navigation decision) and when their
@@ -310,6 +328,7 @@ devtools::DevToolsClient* WebView::pageClient() const {
 
 DevToolsMessage WebView::call(const std::string& method, const Json& params, double timeoutSeconds,
                               const devtools::DevToolsClient::Urgency& engineWaitsFor) {
+  resumePicturesForInput(method);
   waitForTarget();
   devtools::DevToolsClient* client = pageClient();
   if (!client) {
@@ -321,6 +340,7 @@ DevToolsMessage WebView::call(const std::string& method, const Json& params, dou
 }
 
 void WebView::send(const std::string& method, const Json& params, devtools::DevToolsClient::Reply reply) {
+  resumePicturesForInput(method);
   if (targetOpening_) {
     queuedCommands_.push_back({method, params, std::move(reply)});
     return;
@@ -368,6 +388,8 @@ void WebView::endLoad(std::optional<WebError> error) {
   if (!load_.active) return;
   load_.active = false;
   approval_.reset();
+  // A load that ends without a new document (stopped, failed, a download) shows the old page.
+  resumePictures();
   if (!sessionId_.empty()) {
     refreshHistory();
     WebEngine::shared().pullCookies();
@@ -394,7 +416,11 @@ void WebView::navigate(const URLRequest& request, Approval approval, const std::
   // sent to the page, so the last load asked for is the one that shows.
   int navigation = ++navigations_;
   auto sendToPage = [this, alive, generation, navigation, command] {
-    if (alive.lock() && generation == generation_ && navigation == navigations_ && !sessionId_.empty()) command();
+    if (!alive.lock() || generation != generation_ || navigation != navigations_ || sessionId_.empty()) return;
+    // Until the new document is in, a paint shows the page being left: its pictures would be
+    // encoded, sent and decoded only to be replaced, at the cost of the load.
+    pausePictures();
+    command();
   };
   WebEngine::shared().pushCookies([this, alive, sendToPage] {
     if (!alive.lock()) return;
@@ -572,6 +598,13 @@ void WebView::cookiesSent(const std::vector<Json>& cookies) {
   sent.reserve(cookies.size());
   for (const auto& c : cookies) sent.push_back(cookieFromEngine(c));
   WebEngine::shared().cookiesSent(sent);
+}
+
+void WebView::executionContextCreated(const std::string& frameId) {
+  // The new document's first script context: its paints are what the view is to show. (Not the
+  // commit's report, Page.frameNavigated: a stream started then was seen to bring no picture of
+  // the new document at all.)
+  if (isMainFrame(frameId)) resumePictures();
 }
 
 void WebView::bindingCalled(const std::string& name, const std::string& payload) {

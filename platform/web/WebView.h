@@ -152,6 +152,11 @@ class WebView : public View,
   void waitForTarget();
   void closeTarget();
   void sendDeviceMetrics();
+  // The page's picture stream: paused while a navigation of this view waits for its document,
+  // unless the page gets input meanwhile.
+  void pausePictures();
+  void resumePictures();
+  void resumePicturesForInput(const std::string& method);
   void sendInterceptionPatterns();
   // The User-Agent the page's requests go out with: the one given, else the device's own.
   std::string effectiveUserAgent() const;
@@ -184,6 +189,7 @@ class WebView : public View,
   void cookiesSent(const std::vector<devtools::Json>& cookies) override;
   void requestPaused(const devtools::PausedRequest& paused) override;
   void bindingCalled(const std::string& name, const std::string& payload) override;
+  void executionContextCreated(const std::string& frameId) override;
   void screencastFrame(const devtools::ScreencastFrame& frame) override;
 
   void linkClicked(const std::string& url);
@@ -226,6 +232,7 @@ class WebView : public View,
   int historyIndex_ = 0;
   int blankEntryId_ = -1;  // the target's first blank page, until a load replaces it
   bool applyingPageScroll_ = false;
+  bool picturesPaused_ = true;
   std::set<std::string> revalidating_;  // sub-resource requests sent with a kept answer's validators
   RGBAImage pagePicture_;
 };

@@ -1,6 +1,6 @@
 #pragma once
 // The Runtime domain's events that the web view follows: calls of the bindings it installs in
-// pages.
+// pages, and new script contexts (a new document has come in).
 #include <string>
 
 #include "platform/web/devtools/DevToolsMessage.h"
@@ -11,6 +11,7 @@ class RuntimeListener {
  public:
   virtual ~RuntimeListener() = default;
   virtual void bindingCalled(const std::string& /*name*/, const std::string& /*payload*/) {}
+  virtual void executionContextCreated(const std::string& /*frameId*/) {}
 };
 
 bool dispatchRuntimeEvent(RuntimeListener& listener, const DevToolsMessage& event);

@@ -7,6 +7,8 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <vector>
 #include <thread>
 
 #include "media/engine/MovieDecoder2.h"
@@ -17,6 +19,7 @@
 #include "session/decoding/YUVRGBGLView.h"
 #include "tests/media/engine/MediaFiles.h"
 #include "tests/media/engine/RecordingDisplay.h"
+#include "tests/media/engine/TimingDisplay.h"
 #include "tests/support/ClockSteps.h"
 #include "tests/support/TempHome.h"
 
@@ -27,6 +30,9 @@ using platform::RunLoop;
 using std::chrono::milliseconds;
 
 constexpr double kStep = 0.02;
+// Sound and picture within 20 ms; the clock moves in steps, so a picture is shown up to one step
+// after its time, and the sound may start a step late.
+constexpr double kSyncMargin = 0.02 + kStep;
 
 // The null output, counting the sound frames handed to it. Two hooks let a test order the
 // engine's threads: `onEndHeard` runs when the output runs dry after the one-frame end buffer
@@ -72,6 +78,112 @@ class CountingSink : public platform::AudioSink {
     bool endPlayed_ = false;
   };
 };
+
+// The null output, noting where each piece of sound lies on the clock, so that the sound heard at
+// any moment is known. stall() makes the device hear nothing for a while from its next piece on,
+// as a busy device does; the sound then goes on from there. returnLate() makes the next piece's
+// play() return late, as a busy machine does, while the sound goes on without a break.
+class StallingSink : public platform::AudioSink {
+ public:
+  std::unique_ptr<platform::AudioOutput> openOutput(platform::PcmFormat wanted) override {
+    return std::make_unique<Output>(wanted, *this);
+  }
+  void stall(double seconds) { stall_ = seconds; }
+  void returnLate(double seconds) { late_ = seconds; }
+  // Seconds of sound heard by `at`.
+  double heardBy(platform::TimePoint at) const {
+    std::lock_guard lock(mutex_);
+    double heard = 0;
+    for (const auto& piece : pieces_) {
+      heard += std::clamp(platform::toSeconds(at - piece.start), 0.0, piece.seconds);
+    }
+    return heard;
+  }
+
+ private:
+  struct Piece {
+    platform::TimePoint start;
+    double seconds;
+  };
+  class Output : public platform::ClockPacedOutput {
+   public:
+    Output(platform::PcmFormat format, StallingSink& sink) : ClockPacedOutput(format), sink_(sink) {}
+    bool play(std::span<const std::int16_t> samples) override {
+      if (const double stall = sink_.stall_.exchange(0); stall > 0) {
+        // Silence that nobody hears, after which the sound goes on.
+        const auto frames = static_cast<std::size_t>(stall * format().sampleRate);
+        const std::vector<std::int16_t> silence(frames * static_cast<std::size_t>(format().channels));
+        silent_ = true;
+        const bool played = ClockPacedOutput::play(silence);
+        silent_ = false;
+        if (!played) return false;
+      }
+      const bool played = ClockPacedOutput::play(samples);
+      if (const double late = sink_.late_.exchange(0); played && late > 0) {
+        std::unique_lock lock(lateMutex_);
+        platform::Clock::waitUntil(lateWake_, lock, platform::Clock::now() + platform::seconds(late),
+                                   [&] { return interrupted_; });
+      }
+      return played;
+    }
+    void interrupt() override {
+      ClockPacedOutput::interrupt();
+      timelineEnd_.reset();
+      std::lock_guard lock(lateMutex_);
+      interrupted_ = true;
+      lateWake_.notify_all();
+    }
+    void resume() override {
+      ClockPacedOutput::resume();
+      std::lock_guard lock(lateMutex_);
+      interrupted_ = false;
+    }
+    void ranDry() override {
+      ClockPacedOutput::ranDry();
+      timelineEnd_.reset();
+    }
+
+   protected:
+    // As the paced output does: a piece starts where the last ended, or now after a break.
+    void record(std::span<const std::int16_t> samples) override {
+      const double seconds = static_cast<double>(samples.size() / format().channels) / format().sampleRate;
+      const auto start = timelineEnd_.value_or(platform::Clock::now());
+      timelineEnd_ = start + platform::seconds(seconds);
+      if (silent_) return;
+      std::lock_guard lock(sink_.mutex_);
+      sink_.pieces_.push_back({start, seconds});
+    }
+
+   private:
+    StallingSink& sink_;
+    bool silent_ = false;
+    std::mutex lateMutex_;
+    std::condition_variable lateWake_;
+    bool interrupted_ = false;
+    std::optional<platform::TimePoint> timelineEnd_;
+  };
+
+  std::atomic<double> stall_{0};
+  std::atomic<double> late_{0};
+  mutable std::mutex mutex_;
+  std::vector<Piece> pieces_;
+};
+
+// The offsets from the sound of the pictures `display` showed in [from, to) while sound was
+// heard, in order: each picture's time minus the sound's time as it was shown, where the sound
+// heard first is the file's `soundStart`.
+std::vector<double> offsetsFromTheSound(const mediatest::TimingDisplay& display, const StallingSink& sink,
+                                        double soundStart, platform::TimePoint from, platform::TimePoint to) {
+  std::vector<double> found;
+  const auto& shown = display.shown;
+  for (std::size_t i = 0; i + 1 < shown.size(); ++i) {
+    const double heard = sink.heardBy(shown[i].at);
+    if (shown[i].at < from || shown[i].at >= to || heard <= 0) continue;
+    found.push_back(shown[i + 1].previousPosition - (soundStart + heard));
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
 
 class MovieDecoder2ClockTest : public testing::Test {
  protected:
@@ -170,6 +282,106 @@ TEST_F(MovieDecoder2ClockTest, SeekingShowsOnlyTheNewPlaceAfterTheGate) {
   EXPECT_EQ(after.empty() ? -1 : after.back(), 2);
   EXPECT_EQ(std::count(after.begin(), after.end(), 1), 0);
   EXPECT_FALSE(engine->isPlaying());
+}
+
+TEST_F(MovieDecoder2ClockTest, ASeekAfterAShortFileIsDecodedToItsEndPlaysFromTheTarget) {
+  // Small enough that every picture and all the sound fit the engine's pools: the input is read
+  // to its end at once, and the demultiplexer is gone long before the pictures are shown.
+  const auto clip = home.path() / "short.mkv";
+  ASSERT_TRUE(mediatest::encode(mediatest::colourSequence(mediatest::kColours, 0.3) + mediatest::tone(0.9, 48000) +
+                                    " -map '[v]' -map 3:a -c:v libx264 -bf 0 -g 3 -c:a aac",
+                                clip));
+  auto engine = engineFor(clip);
+  engine->play();
+  ASSERT_TRUE(advanceUntil([&] { return engine->currentPlaybackTime() >= 0.6; }));
+  ASSERT_EQ(display->finished, 0);
+  display->colours.clear();
+  constexpr double kTarget = 0.1;
+  engine->setCurrentPlaybackTime(kTarget);
+  const long soundBefore = sink->frames->load();
+  double earliest = 1;
+  ASSERT_TRUE(advanceUntil([&] {
+    earliest = std::min(earliest, engine->currentPlaybackTime());
+    return display->finished == 1;
+  }));
+  // Played again from the target: after the last colour, still on screen at the seek, the first
+  // colour and then the others; and the sound from the target on.
+  EXPECT_GE(earliest, kTarget - 1e-6);
+  EXPECT_LT(earliest, 0.3);
+  EXPECT_EQ(display->colours, (std::vector<int>{2, 0, 1, 2}));
+  EXPECT_GT(sink->frames->load() - soundBefore, 48000 * 6 / 10);
+  EXPECT_FALSE(engine->isPlaying());
+}
+
+TEST_F(MovieDecoder2ClockTest, AfterADeviceStallOrALateReportThePicturesKeepWithTheSound) {
+  // A stall moves the sound for good, and the pictures must follow; a report of sound heard that
+  // comes late (a busy machine) moves nothing, and the pictures must stay.
+  struct Case {
+    const char* name;
+    void (StallingSink::*upset)(double);
+    double seconds;
+  } cases[] = {
+      {"a device stall", &StallingSink::stall, 0.3},
+      {"a late report", &StallingSink::returnLate, 0.25},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto stalling = std::make_shared<StallingSink>();
+    platform::AudioSink::setShared(stalling);
+    auto timing = std::make_shared<mediatest::TimingDisplay>();
+    auto engine = MovieDecoder2::create();
+    engine->setFilePath(movieFile().string());
+    engine->setDelegate(timing);
+    timing->engine = engine.get();
+    engine->play();
+    ASSERT_TRUE(advanceUntil([&] { return engine->currentPlaybackTime() > 0.5; }));
+    ((*stalling).*c.upset)(c.seconds);
+    const auto upsetAt = platform::Clock::now();
+    ASSERT_TRUE(advanceUntil([&] { return timing->finished; }));
+    // Each picture from a second after the upset on, against the sound heard as it was shown.
+    const auto offsets =
+        offsetsFromTheSound(*timing, *stalling, 0, upsetAt + platform::seconds(1), platform::TimePoint::max());
+    ASSERT_GE(offsets.size(), 5u);
+    EXPECT_NEAR(offsets[offsets.size() / 2], 0, kSyncMargin) << "median of " << offsets.size();
+  }
+}
+
+TEST_F(MovieDecoder2ClockTest, TheFirstPicturesKeepWithTheSoundWhicheverStartsFirst) {
+  // Until the first sound has been heard out, the pictures run on the clock from the start; the
+  // sound must start with the picture of its time. It lasts past the pictures, so that each
+  // picture in the first second has sound to be measured against.
+  struct Case {
+    const char* name;
+    double picturesFrom, soundFrom;
+  } cases[] = {
+      {"sound first", 0.3, 0},
+      {"pictures first", 0, 0.3},
+      {"together", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto clip = home.path() / "offset.mkv";
+    ASSERT_TRUE(mediatest::encode(" -itsoffset " + std::to_string(c.picturesFrom) +
+                                      " -f lavfi -i color=c=red:s=64x48:r=10:d=1.2 -itsoffset " +
+                                      std::to_string(c.soundFrom) + mediatest::tone(1.6, 48000) +
+                                      " -c:v libx264 -bf 0 -g 5 -c:a pcm_s16le",
+                                  clip));
+    auto stalling = std::make_shared<StallingSink>();
+    platform::AudioSink::setShared(stalling);
+    auto timing = std::make_shared<mediatest::TimingDisplay>();
+    auto engine = MovieDecoder2::create();
+    engine->setFilePath(clip.string());
+    engine->setDelegate(timing);
+    timing->engine = engine.get();
+    engine->play();
+    ASSERT_TRUE(advanceUntil([&] { return timing->finished; }));
+    ASSERT_FALSE(timing->shown.empty());
+    const auto start = timing->shown.front().at;
+    const auto offsets = offsetsFromTheSound(*timing, *stalling, c.soundFrom, start, start + platform::seconds(1));
+    ASSERT_GE(offsets.size(), 4u);
+    EXPECT_GE(offsets.front(), -kSyncMargin);
+    EXPECT_LE(offsets.back(), kSyncMargin);
+  }
 }
 
 TEST_F(MovieDecoder2ClockTest, PauseHoldsThePositionAndPlayResumesThere) {

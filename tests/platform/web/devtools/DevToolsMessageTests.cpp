@@ -103,6 +103,7 @@ TEST(DevToolsMessage, EventsWithMembersOfAnotherKindReachTheListenersWithFallbac
     void bindingCalled(const std::string& name, const std::string& payload) override {
       calls.push_back("binding:" + name + payload);
     }
+    void executionContextCreated(const std::string& frameId) override { calls.push_back("context:" + frameId); }
   };
   const char* events[] = {
       R"({"method": "Network.loadingFailed", "params": {"requestId": 5, "errorText": ["x"], "canceled": "yes"}})",
@@ -111,6 +112,8 @@ TEST(DevToolsMessage, EventsWithMembersOfAnotherKindReachTheListenersWithFallbac
       R"({"method": "Page.screencastFrame", "params": {"data": 7, "sessionId": "s"}})",
       R"({"method": "Fetch.requestPaused", "params": {"request": "x", "frameId": {}, "responseHeaders": [{"name": 1}]}})",
       R"({"method": "Runtime.bindingCalled", "params": {"name": 1, "payload": {"url": 1}}})",
+      R"({"method": "Runtime.executionContextCreated", "params": {"context": {"auxData": [1]}}})",
+      R"({"method": "Runtime.executionContextCreated", "params": {"context": {"auxData": {"frameId": "F"}}}})",
   };
   Recorder recorder;
   for (const char* text : events) {
@@ -122,7 +125,8 @@ TEST(DevToolsMessage, EventsWithMembersOfAnotherKindReachTheListenersWithFallbac
     dispatchRuntimeEvent(recorder, *parsed.message);
   }
   EXPECT_EQ(recorder.calls, (std::vector<std::string>{"failed:", "navigated:", "navigated:https://a/", "frame:0",
-                                                      "paused:GET", "binding:"}));
+                                                      "paused:GET", "binding:", "context:",
+                                                      "context:F"}));
 }
 
 TEST(MessageFramer, MessagesAreTheNulEndedPiecesWhereverTheReadsAreCut) {

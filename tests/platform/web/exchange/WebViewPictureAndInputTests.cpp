@@ -82,6 +82,75 @@ TEST_F(WebViewTest, ThePagePictureFollowsThePageAndTheScreenShowsIt) {
   platform::Screen::main().setScale(1);
 }
 
+// Loads asked for one right after another, each as soon as the last has ended, leave the last
+// page's picture on show, and the picture still follows that page's own changes afterwards.
+TEST_F(WebViewTest, ThePictureFollowsLoadsAskedOneAfterAnother) {
+  auto filled = [](const std::string& colour) {
+    return html("<body style='margin:0;height:300px;background:" + colour + "'></body>");
+  };
+  testsupport::TestHttpServer server(sitePaths({{"/red", filled("#f00")},
+                                                {"/green", filled("#0f0")},
+                                                {"/blue", filled("#00f")},
+                                                {"/archive.zip", {200, {{"Content-Type", "application/zip"}}, "PK"}}}));
+  struct Case {
+    const char* name;
+    std::vector<std::string> paths;
+    std::uint32_t shown;  // the colour on show once the loads have ended
+  };
+  const Case cases[] = {
+      {"three pages", {"/red", "/green", "/blue"}, 0x0000FFFFu},
+      {"a page, then an answer that is no page", {"/red", "/archive.zip"}, kRed},
+      {"a page, then a jump within it", {"/red", "/red#below"}, kRed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto shown = std::make_shared<platform::WebView>(platform::Rect{0, 0, 400, 300});
+    testsupport::RecordingWebViewDelegate recorder;
+    shown->setDelegate(&recorder);
+    for (const std::string& path : c.paths) {
+      int ends = recorder.ends();
+      platform::URLRequest request;
+      request.url = server.url(path);
+      shown->loadRequest(request);
+      ASSERT_TRUE(runUntil([&] { return recorder.ends() > ends; }));
+    }
+    auto pictureAt = [&](int x, int y) {
+      const platform::RGBAImage& picture = shown->pagePicture();
+      return picture.isEmpty() ? 0u : picture.pixel(x, y);
+    };
+    ASSERT_TRUE(runUntil([&] { return pictureAt(200, 150) == c.shown; }));
+    shown->stringByEvaluatingJavaScriptFromString(
+        "setTimeout(() => document.body.style.background = '#ff0', 50); ''");
+    ASSERT_TRUE(runUntil([&] { return pictureAt(200, 150) == 0xFFFF00FFu; }));
+  }
+}
+
+// While the next page is still on its way, the page being left shows what input does to it.
+TEST_F(WebViewTest, ThePictureOfThePageBeingLeftFollowsInputWhileTheNextLoads) {
+  testsupport::TestHttpResponse never{200, {{"Content-Type", "text/html"}}, ""};
+  never.withhold = true;
+  testsupport::TestHttpServer server(sitePaths(
+      {{"/tall", html("<body style='margin:0'><div style='height:300px;background:#f00'></div>"
+                      "<div style='height:3000px;background:#0f0'></div></body>")},
+       {"/never", never}}));
+  ASSERT_TRUE(loadAndWait(server.url("/tall")));
+  auto centre = [&] {
+    const platform::RGBAImage& picture = view->pagePicture();
+    return picture.isEmpty() ? 0u : picture.pixel(200, 150);
+  };
+  ASSERT_TRUE(runUntil([&] { return centre() == kRed; }));
+  load(server.url("/never"));
+  ASSERT_TRUE(runUntil([&] {
+    for (const auto& r : server.requests()) {
+      if (r.target == "/never") return true;
+    }
+    return false;
+  }));
+  view->wheel({200, 150}, 0, 600);
+  EXPECT_TRUE(runUntil([&] { return centre() == 0x00FF00FFu; }));
+  view->stopLoading();
+}
+
 class ScrollRecordingWebView : public platform::WebView {
  public:
   using WebView::WebView;
