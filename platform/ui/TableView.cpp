@@ -120,8 +120,8 @@ std::shared_ptr<TableViewCell> TableView::cellForRowAtIndexPath(IndexPath ip) {
       return nullptr;
     }
     cell->setFrame(rectForRowAtIndexPath(ip));
-    cell->setShowsEditingControl(!delegate_ || delegate_->tableViewEditingStyleForRowAtIndexPath(*this, ip) !=
-                                                     TableViewCellEditingStyle::None);
+    cell->setEditingStyle(delegate_ ? delegate_->tableViewEditingStyleForRowAtIndexPath(*this, ip)
+                                    : TableViewCellEditingStyle::Delete);
     cell->setEditing(editing_);
     cell->setSelected(selected_.count(ip) > 0);
   }

@@ -23,7 +23,6 @@ namespace platform {
 class TableView;
 
 enum class TableViewStyle { Plain, Grouped };
-enum class TableViewCellEditingStyle { None, Delete, Insert };
 enum class TableViewRowAnimation { Fade, Right, Left, Top, Bottom, None, Middle, Automatic };
 
 class TableViewDataSource {

@@ -40,7 +40,7 @@ TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifi
 
 void TableViewCell::layoutSubviews() {
   Rect b = bounds();
-  double left = kInset + indentationLevel_ * indentationWidth_ + (editing_ && showsEditingControl_ ? kControlWidth : 0);
+  double left = kInset + indentationLevel_ * indentationWidth_ + (showsEditingControl() ? kControlWidth : 0);
   double right = b.maxX() - kInset - (editing_ && showsReorderControl_ ? kControlWidth : 0);
   // An accessory view stands in for the accessory, on the right.
   if (accessoryView_) {
@@ -80,10 +80,12 @@ void TableViewCell::draw(Canvas& canvas) const {
   Rect b = bounds();
   canvas.fillRect(b, selected_ ? look::kSelection : backgroundColor());
   canvas.fillRect(Rect(kInset, b.maxY() - 0.5, b.width() - kInset, 0.5), look::kSeparator);
-  if (editing_ && showsEditingControl_) {  // the delete control: a red disc with a white bar
+  if (showsEditingControl()) {  // a disc with a white bar, crossed for insertion
+    bool inserts = editingStyle_ == TableViewCellEditingStyle::Insert;
     Rect disc(kInset, b.midY() - 11, 22, 22);
-    canvas.fillEllipse(disc, look::kDestructive);
+    canvas.fillEllipse(disc, inserts ? look::kOn : look::kDestructive);
     canvas.fillRect(Rect(disc.minX() + 5, disc.midY() - 1.5, 12, 3), look::kWhite);
+    if (inserts) canvas.fillRect(Rect(disc.midX() - 1.5, disc.minY() + 5, 3, 12), look::kWhite);
   }
   double x = b.maxX() - kInset - kAccessoryWidth / 2, y = b.midY();
   if (editing_ && showsReorderControl_) {

@@ -13,6 +13,8 @@
 
 namespace platform {
 
+enum class TableViewCellEditingStyle { None, Delete, Insert };
+
 struct IndexPath {
   int section = 0;
   int row = 0;
@@ -52,10 +54,11 @@ class TableViewCell : public View {
   void setIndentationWidth(double width) { changeLayout(indentationWidth_, width); }
   bool isSelected() const { return selected_; }
   void setSelected(bool selected) { changeShown(selected_, selected); }
-  // Whether editing shows the row's editing control (the table sets it from the row's editing
-  // style: a row without one shows none and keeps its content in place).
-  bool showsEditingControl() const { return showsEditingControl_; }
-  void setShowsEditingControl(bool shows) { changeLayout(showsEditingControl_, shows); }
+  // The editing control that editing shows (the table sets it from the row's editing style): a
+  // red disc with a bar to delete, a green one with a plus to insert; a row without one shows
+  // none and keeps its content in place.
+  TableViewCellEditingStyle editingStyle() const { return editingStyle_; }
+  void setEditingStyle(TableViewCellEditingStyle style) { changeLayout(editingStyle_, style); }
   bool isEditing() const { return editing_; }
   void setEditing(bool editing) { changeLayout(editing_, editing); }
 
@@ -64,6 +67,7 @@ class TableViewCell : public View {
   void touchesEnded(const std::vector<Touch*>& touches, const Event& event) override;
 
  private:
+  bool showsEditingControl() const { return editing_ && editingStyle_ != TableViewCellEditingStyle::None; }
   // Sets a property that moves the cell's parts: they are laid out again and redrawn.
   template <class T>
   void changeLayout(T& property, const T& value) {
@@ -86,7 +90,7 @@ class TableViewCell : public View {
   int indentationLevel_ = 0;
   double indentationWidth_ = 10;
   bool selected_ = false;
-  bool showsEditingControl_ = true;
+  TableViewCellEditingStyle editingStyle_ = TableViewCellEditingStyle::Delete;
   bool editing_ = false;
 };
 

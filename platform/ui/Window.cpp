@@ -18,6 +18,9 @@ Window::Window(Rect frame) : View(frame), screen_(&Screen::main()) { setHidden(t
 Window::~Window() {
   while (!liveTouches_.empty()) touchCancelled(liveTouches_.begin()->first);
   if (Application::shared().keyWindow() == this) Application::shared().setKeyWindow(nullptr);
+  // The root controller goes while the window is whole: what it releases (a popover's view on
+  // this window) marks its area dirty here, and the members are destroyed in reverse order.
+  rootViewController_.reset();
 }
 
 void Window::setRootViewController(std::shared_ptr<ViewController> controller) {

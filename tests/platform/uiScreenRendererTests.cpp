@@ -187,6 +187,39 @@ TEST_F(ScreenRendererTest, ATableScrolledToRowTenShowsItAtTheTop) {
   EXPECT_TRUE(inkBox(renderer, Rect(0, 20, 100, 44), 0, 0, 0));
 }
 
+// While editing, row 0 deletes (a red disc with a bar), row 1 inserts (a green disc with a plus)
+// and row 2 has no control.
+TEST_F(ScreenRendererTest, EditingShowsEachRowsOwnEditingControl) {
+  struct Styles : TableViewDelegate {
+    TableViewCellEditingStyle tableViewEditingStyleForRowAtIndexPath(TableView&, IndexPath ip) override {
+      const TableViewCellEditingStyle styles[] = {TableViewCellEditingStyle::Delete, TableViewCellEditingStyle::Insert,
+                                                  TableViewCellEditingStyle::None};
+      return styles[ip.row % 3];
+    }
+  } styles;
+  ShadedRows rows;
+  auto table = std::make_shared<TableView>(Rect(0, 0, 200, 200));
+  table->setDataSource(&rows);
+  table->setDelegate(&styles);
+  window->addSubview(table);
+  table->setEditing(true);
+  table->reloadData();
+  renderer.update(window.get());
+  const int rowHeight = static_cast<int>(TableView::kDefaultRowHeight);
+  auto control = [&](int row) { return Rect(0, row * rowHeight, 40, rowHeight); };
+  EXPECT_TRUE(inkBox(renderer, control(0), 255, 59, 48));
+  EXPECT_FALSE(inkBox(renderer, control(0), 51, 199, 89));
+  auto plus = inkBox(renderer, control(1), 51, 199, 89);
+  EXPECT_TRUE(plus);
+  EXPECT_FALSE(inkBox(renderer, control(1), 255, 59, 48));
+  // The plus's upright bar: white above the disc's centre, where a delete control is green.
+  ASSERT_TRUE(plus);
+  EXPECT_PIXEL(renderer, static_cast<int>(plus->midX()), static_cast<int>(plus->midY()) - 4, 255, 255, 255);
+  EXPECT_FALSE(inkBox(renderer, control(2), 255, 59, 48));
+  EXPECT_FALSE(inkBox(renderer, control(2), 51, 199, 89));
+  table->setDelegate(nullptr);
+}
+
 TEST_F(ScreenRendererTest, ALabelsShadowIsItsTextInTheShadowColourMovedByTheOffset) {
   struct Case {
     const char* name;

@@ -155,8 +155,8 @@ TEST(TableViewTest, EditingMovesOnlyRowsThatHaveAnEditingControl) {
   auto deletable = table.cellForRowAtIndexPath(IndexPath::forRow(0));
   plain->layoutSubviews();
   deletable->layoutSubviews();
-  EXPECT_FALSE(plain->showsEditingControl());
-  EXPECT_TRUE(deletable->showsEditingControl());
+  EXPECT_EQ(plain->editingStyle(), TableViewCellEditingStyle::None);
+  EXPECT_EQ(deletable->editingStyle(), TableViewCellEditingStyle::Delete);
   EXPECT_LT(plain->textLabel()->frame().minX(), deletable->textLabel()->frame().minX());
 }
 

@@ -55,9 +55,12 @@ std::string be32(std::uint32_t v) {
   return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
 }
 
-// The bound on this process's peak memory; the thread sanitizer's shadow memory multiplies it.
+// The bound on this process's peak memory; the sanitizers multiply it (shadow memory; the address
+// sanitizer's redzones and its quarantine of freed blocks).
 #ifdef __SANITIZE_THREAD__
 constexpr long kPeakBoundKiB = 8 * 300 * 1024;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr long kPeakBoundKiB = 4 * 300 * 1024;
 #else
 constexpr long kPeakBoundKiB = 300 * 1024;
 #endif

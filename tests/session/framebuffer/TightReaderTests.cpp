@@ -30,7 +30,7 @@ class Deflater {
     z_.next_out = out.data();
     z_.avail_out = static_cast<uInt>(out.size());
     deflate(&z_, Z_SYNC_FLUSH);
-    out.resize(out.size() - z_.avail_out);
+    out.erase(out.end() - z_.avail_out, out.end());  // the room deflate left unused
     return out;
   }
 

@@ -44,9 +44,12 @@ constexpr int kSlowdown = 1;
 #endif
 
 // The program's own peak resident memory (its web engine runs in processes of its own); the
-// thread sanitizer's shadow memory multiplies it.
+// sanitizers multiply it (shadow memory; the address sanitizer's redzones and its quarantine of
+// freed blocks).
 #ifdef __SANITIZE_THREAD__
 constexpr long kPeakBoundKiB = 8 * 400 * 1024;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr long kPeakBoundKiB = 4 * 400 * 1024;
 #else
 constexpr long kPeakBoundKiB = 400 * 1024;
 #endif
