@@ -1,12 +1,11 @@
 // The server's browser commands through the session's browser face: a run of commands (each one
 // text field of the input) changes the page state, tabs and cookies; whatever cookies they
 // store, the cookie file written afterwards reads back with all of them.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 
 #include "fuzz/FuzzInput.h"
+#include "fuzz/OwnFolder.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/CookieStore.h"
@@ -20,21 +19,17 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
-const fs::path& home() {
-  static const fs::path path = [] {
-    auto folder = fs::temp_directory_path() / ("fuzz-browser-" + std::to_string(getpid()));
-    fs::create_directories(folder);
-    platform::AppFolders::setHome(folder);
-    std::atexit([] { std::error_code ec; fs::remove_all(home(), ec); });
-    return folder;
-  }();
-  return path;
+// Settings and cookies are read from and saved to a home of the target's own, not the user's.
+void useOwnHome() {
+  static const fuzzing::OwnFolder home("browser");
+  static const bool installed = (platform::AppFolders::setHome(home.path()), true);
+  (void)installed;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  home();
+  useOwnHome();
   auto& cookies = platform::CookieStore::shared();
   fuzzing::FuzzInput input(data, size);
   {

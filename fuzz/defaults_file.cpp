@@ -1,18 +1,12 @@
 // The defaults file: any bytes read as a file of settings, or as none.
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-
-#include "fuzz/FuzzInput.h"
-#include "platform/foundation/Files.h"
+#include "fuzz/OwnFolder.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const auto file =
-      std::filesystem::temp_directory_path() / ("fuzz-defaults-" + std::to_string(getpid()) + ".plist");
-  if (!platform::writeFileAtomically(file, platform::Data(data, data + size))) std::abort();
-  platform::UserDefaults defaults(file);
+  static const fuzzing::OwnFolder folder("defaults");
+  platform::setLogLevel(platform::LogLevel::Off);  // a line for every corrupt input is only noise
+  platform::UserDefaults defaults(folder.onlyFile("defaults.plist", {data, size}));
   (void)defaults.objectForKey("key");
   (void)defaults.stringForKey("key");
   (void)defaults.integerForKey("key");

@@ -1,24 +1,20 @@
 // The web service's profile reply on its way into the session header: whatever the reply holds,
 // the header keeps its line structure and carries printable ASCII only.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 
 #include "fuzz/FuzzInput.h"
+#include "fuzz/OwnFolder.h"
 #include "platform/foundation/AppFolders.h"
 #include "session/service/ProfileRequest.h"
 #include "session/wire/SessionHeader.h"
 
 namespace {
 
-// Settings are read from an empty home of the target's own (never created), not the user's.
+// Settings are read from an empty home of the target's own, not the user's.
 void useOwnHome() {
-  static const bool installed = [] {
-    platform::AppFolders::setHome(std::filesystem::temp_directory_path() / ("fuzz-profile-" + std::to_string(getpid())));
-    return true;
-  }();
+  static const fuzzing::OwnFolder home("profile");
+  static const bool installed = (platform::AppFolders::setHome(home.path()), true);
   (void)installed;
 }
 

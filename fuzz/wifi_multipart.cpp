@@ -1,8 +1,6 @@
 // The Wi-Fi server's multipart upload parser. The input gives the Content-Type, where the body is
 // cut, and the body. Read whole and read in pieces, the body stores the same files with the same
 // bytes; every stored file lies directly in the upload folder, and nothing else is left there.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +10,7 @@
 
 #include "cloud/wifi/MultipartUploadParser.h"
 #include "fuzz/FuzzInput.h"
+#include "fuzz/OwnFolder.h"
 
 namespace fs = std::filesystem;
 using tandor::wifi::MultipartUploadParser;
@@ -19,12 +18,8 @@ using tandor::wifi::MultipartUploadParser;
 namespace {
 
 const fs::path& scratch() {
-  static const fs::path root = [] {
-    auto path = fs::temp_directory_path() / ("fuzz-multipart-" + std::to_string(getpid()));
-    std::atexit([] { std::error_code ec; fs::remove_all(scratch(), ec); });
-    return path;
-  }();
-  return root;
+  static const fuzzing::OwnFolder folder("multipart");
+  return folder.path();
 }
 
 // The folder's files and their bytes; aborts on anything that is not a plain file.

@@ -2,14 +2,13 @@
 // headers, then the body in two pieces. Whatever the request, an answered file lies under the
 // document root (never in a hidden folder) or among the page's resources, and uploads land only
 // directly in the Downloads folder.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "cloud/wifi/WiFiHTTPConnection.h"
 #include "fuzz/FuzzInput.h"
+#include "fuzz/OwnFolder.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -24,16 +23,16 @@ void writeFile(const fs::path& path, const std::string& bytes) {
 
 // A document root with a file, a sub-folder, a hidden folder and the upload folder.
 const fs::path& documentRoot() {
-  static const fs::path root = [] {
-    auto path = fs::temp_directory_path() / ("fuzz-wifi-" + std::to_string(getpid()));
-    writeFile(path / "a.txt", "a");
-    writeFile(path / "sub" / "b c.txt", "b");
-    writeFile(path / ".remotesources" / "secret", "s");
-    fs::create_directories(path / "Downloads");
-    std::atexit([] { std::error_code ec; fs::remove_all(documentRoot(), ec); });
-    return path;
+  static const fuzzing::OwnFolder root("wifi");
+  static const bool filled = [] {
+    writeFile(root.path() / "a.txt", "a");
+    writeFile(root.path() / "sub" / "b c.txt", "b");
+    writeFile(root.path() / ".remotesources" / "secret", "s");
+    fs::create_directories(root.path() / "Downloads");
+    return true;
   }();
-  return root;
+  (void)filled;
+  return root.path();
 }
 
 bool isInside(const fs::path& path, const fs::path& folder) {

@@ -68,7 +68,7 @@ int SimpleTableViewController::tableViewNumberOfRowsInSection(platform::TableVie
   return static_cast<int>(tabCount()) + 1;
 }
 
-std::string SimpleTableViewController::tableViewTitleForHeaderInSection(int) const {
+std::string SimpleTableViewController::tableViewTitleForHeaderInSection(platform::TableView&, int) {
   return platform::localized(kWebPagesSectionTitle);
 }
 

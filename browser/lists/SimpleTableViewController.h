@@ -70,7 +70,7 @@ class SimpleTableViewController : public platform::ViewController,
 
   int numberOfSectionsInTableView(platform::TableView&) override { return 1; }
   int tableViewNumberOfRowsInSection(platform::TableView&, int section) override;
-  std::string tableViewTitleForHeaderInSection(int section) const;
+  std::string tableViewTitleForHeaderInSection(platform::TableView&, int section) override;
   std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(platform::TableView&,
                                                                           platform::IndexPath indexPath) override;
   platform::TableViewCellEditingStyle tableViewEditingStyleForRowAtIndexPath(platform::TableView&,

@@ -72,7 +72,11 @@ std::string BrowserObject::webtitle() const {
                                                                                        : std::string();
 }
 
-bool BrowserObject::isFlashMode() const { return browser_ && typeid(*browser_) != typeid(UIWebViewBrowser); }
+bool BrowserObject::isFlashMode() const {
+  if (!browser_) return false;
+  const auto& browser = *browser_;  // typeid of a plain reference: nothing to evaluate
+  return typeid(browser) != typeid(UIWebViewBrowser);
+}
 
 void BrowserObject::restamp() { lastupdatetime_ = platform::Clock::wallSeconds(); }
 

@@ -31,6 +31,11 @@ using devtools::arrayMember;
 namespace {
 
 constexpr double kCommandTimeoutSeconds = 10.0;
+// An answer that declares more bytes than this is not read back out of the engine to offer it
+// to the cache: no cache here keeps anything that large (the data-saving cache holds 20 MiB in
+// all), and the body would cross the engine's pipe twice as base64, where a message over the
+// pipe's bound ends the engine connection.
+constexpr long long kLargestBodyReadBack = 32LL << 20;
 constexpr const char* kScrollBinding = "tandorPageScroll";
 constexpr const char* kLinkBinding = "tandorLinkClick";
 constexpr const char* kWindowBinding = "tandorWindowOpen";
@@ -814,14 +819,15 @@ void WebView::subresourceResponse(const devtools::PausedRequest& paused) {
       return;
     }
   }
+  HttpResponse declared{status, paused.request.url, paused.responseHeaders};
   if (!cache || paused.request.method != "GET" || !paused.responseErrorReason.empty() ||
-      (status >= 300 && status < 400)) {
+      (status >= 300 && status < 400) || declared.expectedContentLength() > kLargestBodyReadBack) {
     continueRequest(paused.requestId);
     return;
   }
   std::weak_ptr<bool> alive = alive_;
   send("Fetch.getResponseBody", {{"requestId", paused.requestId}},
-       [this, alive, paused, status](const DevToolsMessage& m) {
+       [this, alive, paused, status, declared](const DevToolsMessage& m) mutable {
          if (!alive.lock()) return;
          if (m.error) {
            continueRequest(paused.requestId);
@@ -830,8 +836,7 @@ void WebView::subresourceResponse(const devtools::PausedRequest& paused) {
          std::string body = textMember(m.result, "body");
          if (flagMember(m.result, "base64Encoded")) body = devtools::decodeBase64(body).value_or("");
          if (std::shared_ptr<URLCache> cache = WebEngine::shared().urlCache()) {
-           HttpResponse response{status, paused.request.url, paused.responseHeaders};
-           cache->storeCachedResponseForRequest(CachedURLResponse(std::move(response), body),
+           cache->storeCachedResponseForRequest(CachedURLResponse(std::move(declared), body),
                                                 subresourceRequestFor(paused));
          }
          // The body has been read out of the engine: the page gets it back from here.

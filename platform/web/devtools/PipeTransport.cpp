@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/foundation/Log.h"
 #include "platform/web/devtools/MessageFramer.h"
 
 namespace platform::devtools {
@@ -55,7 +56,12 @@ void PipeTransport::readLoop() {
     ssize_t n = read(process_->messageFd(), buffer, sizeof buffer);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) break;
-    framer.append({buffer, static_cast<std::size_t>(n)}, handlers_.onMessage);
+    if (!framer.append({buffer, static_cast<std::size_t>(n)}, handlers_.onMessage)) {
+      // An engine that never ends its message is as good as dead: it goes the same way.
+      logWarning("web engine: a message longer than " + std::to_string(kMaxMessageBytes >> 20) +
+                 " MiB; the connection to the engine is dropped");
+      break;
+    }
   }
   handlers_.onClosed();
 }

@@ -45,7 +45,10 @@ class WebPagesScreenTest : public ::testing::Test {
 TEST_F(WebPagesScreenTest, RowsAreTheAddRowThenTheTabsWithAnEyeOnTheShownOne) {
   EXPECT_EQ(screen->view()->frame(), platform::Rect(70, 42, 400, 485));
   ASSERT_EQ(table().numberOfRowsInSection(0), 4);
-  EXPECT_EQ(screen->tableViewTitleForHeaderInSection(0), "Web Pages");
+  // The section's title is the table's own header, above the rows.
+  EXPECT_EQ(table().dataSource()->tableViewTitleForHeaderInSection(table(), 0), "Web Pages");
+  EXPECT_EQ(table().rectForHeaderInSection(0).height(), platform::TableView::kSectionHeaderHeight);
+  EXPECT_EQ(table().rectForRowAtIndexPath(IndexPath::forRow(0)).minY(), platform::TableView::kSectionHeaderHeight);
   EXPECT_EQ(table().cellForRowAtIndexPath(IndexPath::forRow(0))->textLabel()->text(), "Add new webpage");
   for (int row = 1; row <= 3; ++row) {
     auto cell = table().cellForRowAtIndexPath(IndexPath::forRow(row));

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/web/devtools/DevToolsMessage.h"
 #include "platform/web/devtools/FetchListener.h"
 #include "platform/web/devtools/MessageFramer.h"
@@ -135,10 +138,48 @@ TEST(MessageFramer, MessagesAreTheNulEndedPiecesWhereverTheReadsAreCut) {
     MessageFramer framer;
     std::vector<std::string> messages;
     for (std::size_t at = 0; at < stream.size(); at += cut) {
-      framer.append(std::string_view(stream).substr(at, cut), [&](std::string m) { messages.push_back(std::move(m)); });
+      EXPECT_TRUE(framer.append(std::string_view(stream).substr(at, cut),
+                                [&](std::string m) { messages.push_back(std::move(m)); }));
     }
     EXPECT_EQ(messages, (std::vector<std::string>{"{\"id\":1}", "", "{\"method\":\"x\"}"})) << cut;
     EXPECT_EQ(framer.pending(), "tail") << cut;
+  }
+}
+
+TEST(MessageFramer, AMessageLongerThanTheBoundBreaksTheStreamForGood) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* name;
+    std::vector<std::string> reads;
+    std::vector<std::string> messages;  // delivered before the stream breaks, if it does
+    bool broken;
+  };
+  const Case cases[] = {
+      {"exactly the bound, one read", {"12345678\0"s}, {"12345678"}, false},
+      {"exactly the bound, across reads", {"1234", "5678", "\0"s}, {"12345678"}, false},
+      {"exactly the bound, not yet ended", {"1234", "5678"}, {}, false},
+      {"one byte over, one read", {"123456789\0"s}, {}, true},
+      {"one byte over, not yet ended", {"12345", "6789"}, {}, true},
+      {"one byte over, across reads", {"12345", "6789\0"s}, {}, true},
+      {"a short message, then one too long", {"ab\0"s "123456789\0"s}, {"ab"}, true},
+      {"many short messages never add up", {"1234\0"s "5678\0"s, "9abc\0"s}, {"1234", "5678", "9abc"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MessageFramer framer(8);
+    std::vector<std::string> messages;
+    bool taken = true;
+    for (const auto& read : c.reads) {
+      taken = framer.append(read, [&](std::string m) { messages.push_back(std::move(m)); });
+      if (!taken) break;
+    }
+    EXPECT_EQ(taken, !c.broken);
+    EXPECT_EQ(messages, c.messages);
+    if (!c.broken) continue;
+    // Nothing is kept, and nothing more is taken, not even a message that would fit.
+    EXPECT_TRUE(framer.pending().empty());
+    EXPECT_FALSE(framer.append("ok\0"s, [&](std::string m) { messages.push_back(std::move(m)); }));
+    EXPECT_EQ(messages, c.messages);
   }
 }
 

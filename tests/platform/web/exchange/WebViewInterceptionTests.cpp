@@ -121,6 +121,23 @@ TEST_F(InterceptionTest, ACompressedAnswerReachesThePageAndTheCacheDecoded) {
   EXPECT_EQ(cache->stored[0].second.data, script);
 }
 
+TEST_F(InterceptionTest, AnAnswerTooLargeForAnyCacheReachesThePageWithoutBeingOffered) {
+  // 33 MiB: more than any cache keeps; reading it back would cross the engine's pipe twice.
+  std::string large = "window.large = 'yes';//" + std::string(33u << 20, 'x');
+  TestHttpServer server(sitePaths({
+      {"/", page("large", "<script src='/large.js'></script><script src='/small.js'></script>")},
+      {"/large.js", {200, {{"Content-Type", "text/javascript"}}, large}},
+      {"/small.js", {200, {{"Content-Type", "text/javascript"}}, "window.small = 'yes';"}},
+  }));
+  auto cache = std::make_shared<FakeCache>();
+  platform::URLCache::setSharedURLCache(cache);
+  ASSERT_TRUE(loadAndWait(server.url("/")));
+  EXPECT_EQ(eval("window.large"), "yes");
+  EXPECT_EQ(eval("window.small"), "yes");
+  ASSERT_EQ(cache->stored.size(), 1u);
+  EXPECT_EQ(cache->stored[0].first.url, server.url("/small.js"));
+}
+
 TEST_F(InterceptionTest, AKeptAnswerIsAskedAboutAndServedWhenTheServerConfirmsIt) {
   std::atomic<int> asked = 0;
   TestHttpServer server([&](const testsupport::TestHttpRequest& r) -> testsupport::TestHttpResponse {
