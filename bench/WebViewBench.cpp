@@ -3,11 +3,14 @@
 // step done by a minimal driver that writes commands to the same binary's pipe and reads until
 // the answer, with nothing else. Steps: engine start to the first page finished, a page load
 // on loopback, a page load until the page's first picture is in, and a synchronous script round
-// trip.
+// trip. The page load has a second floor: the driver with network events and the main document
+// held twice, as the web view has the engine do, so that `vs_page_load_intercepted` shows the
+// view's own cost apart from the engine's cost of what the view needs.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,10 +76,25 @@ class RawEngine {
       if (message.id == id) return message.result;
     }
   }
-  // Navigates and reads until the main frame stopped loading.
+  // Turns on what the web view asks of the engine for every page: network events, and main
+  // documents held before they are sent and when their answer is in.
+  void interceptDocuments() {
+    call("Network.enable", Json::object(), session_);
+    Json patterns = Json::array();
+    for (const char* stage : {"Request", "Response"})
+      patterns.push_back({{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", stage}});
+    call("Fetch.enable", {{"patterns", patterns}}, session_);
+  }
+  // Navigates and reads until the main frame stopped loading; a held request goes on at once.
   void load(const std::string& url) {
     write(platform::devtools::commandText(nextId_++, "Page.navigate", {{"url", url}}, session_));
-    while (read().method != "Page.frameStoppedLoading") {
+    while (true) {
+      auto message = read();
+      if (message.method == "Page.frameStoppedLoading") return;
+      if (message.method == "Fetch.requestPaused") {
+        write(platform::devtools::commandText(nextId_++, "Fetch.continueRequest",
+                                              {{"requestId", message.params["requestId"]}}, session_));
+      }
     }
   }
   // Navigates with the picture stream on, and reads until a picture of `colour` is in; every
@@ -133,9 +151,9 @@ bool loadAndWait(platform::WebView& view, testsupport::RecordingWebViewDelegate&
 }
 
 // Runs `step` once per iteration and records the median of its wall-clock times: as the floor
-// `floor`, or, when `compared`, beside that floor measured earlier in this run.
+// `floors[0]`, or, when `compared`, beside each of `floors` measured earlier in this run.
 template <typename Step>
-void measure(benchmark::State& state, const std::string& floor, bool compared, Step step) {
+void measure(benchmark::State& state, std::initializer_list<const char*> floors, bool compared, Step step) {
   std::vector<double> seconds;
   for (auto _ : state) {
     auto start = Clock::now();
@@ -143,9 +161,9 @@ void measure(benchmark::State& state, const std::string& floor, bool compared, S
     seconds.push_back(secondsSince(start));
   }
   if (compared) {
-    benchfigures::compareWithFloor(state, floor, median(seconds));
+    for (const char* floor : floors) benchfigures::compareWithFloor(state, floor, median(seconds));
   } else {
-    benchfigures::floors()[floor] = median(seconds);
+    benchfigures::floors()[*floors.begin()] = median(seconds);
   }
 }
 
@@ -164,7 +182,7 @@ struct ShownView {
 
 void BM_Floor_StartToFirstPage(benchmark::State& state) {
   home();
-  measure(state, "start", false, [] {
+  measure(state, {"start"}, false, [] {
     RawEngine engine;
     engine.load(pageServer().url("/"));
     return true;
@@ -174,7 +192,7 @@ BENCHMARK(BM_Floor_StartToFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime
 
 void BM_WebView_StartToFirstPage(benchmark::State& state) {
   home();
-  measure(state, "start", true, [] {
+  measure(state, {"start"}, true, [] {
     platform::WebEngine::shared().shutDown();
     ShownView shown;
     return loadAndWait(*shown.view, shown.delegate, pageServer().url("/"));
@@ -186,18 +204,32 @@ void BM_Floor_PageLoad(benchmark::State& state) {
   home();
   RawEngine engine;
   int n = 0;
-  measure(state, "page_load", false, [&] {
+  measure(state, {"page_load"}, false, [&] {
     engine.load(pageServer().url("/" + std::to_string(n++)));
     return true;
   });
 }
 BENCHMARK(BM_Floor_PageLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 
+// The same loads by a client that has the engine do what the web view has it do for every page,
+// so that the view's own part of its time shows apart from the engine's.
+void BM_Floor_PageLoadIntercepted(benchmark::State& state) {
+  home();
+  RawEngine engine;
+  engine.interceptDocuments();
+  int n = 0;
+  measure(state, {"page_load_intercepted"}, false, [&] {
+    engine.load(pageServer().url("/" + std::to_string(n++)));
+    return true;
+  });
+}
+BENCHMARK(BM_Floor_PageLoadIntercepted)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
+
 void BM_WebView_PageLoad(benchmark::State& state) {
   home();
   ShownView shown;
   int n = 0;
-  measure(state, "page_load", true, [&] {
+  measure(state, {"page_load", "page_load_intercepted"}, true, [&] {
     return loadAndWait(*shown.view, shown.delegate, pageServer().url("/" + std::to_string(n++)));
   });
 }
@@ -210,7 +242,7 @@ void BM_Floor_LoadToPicture(benchmark::State& state) {
               {{"width", 800}, {"height", 600}, {"deviceScaleFactor", 1}, {"mobile", false}}, engine.session());
   engine.call("Page.startScreencast", {{"format", "png"}, {"everyNthFrame", 1}}, engine.session());
   int n = 0;
-  measure(state, "load_to_picture", false, [&] {
+  measure(state, {"load_to_picture"}, false, [&] {
     engine.loadUntilPicture(colouredPage(n), pageColour(n));
     ++n;
     return true;
@@ -223,7 +255,7 @@ void BM_WebView_LoadToPicture(benchmark::State& state) {
   platform::Screen::main().setScale(1);
   ShownView shown;
   int n = 0;
-  measure(state, "load_to_picture", true, [&] {
+  measure(state, {"load_to_picture"}, true, [&] {
     platform::URLRequest request;
     request.url = colouredPage(n);
     std::uint32_t colour = pageColour(n++);
@@ -238,7 +270,7 @@ void BM_Floor_ScriptRoundTrip(benchmark::State& state) {
   home();
   RawEngine engine;
   engine.load(pageServer().url("/"));
-  measure(state, "script", false, [&] {
+  measure(state, {"script"}, false, [&] {
     benchmark::DoNotOptimize(
         engine.call("Runtime.evaluate", {{"expression", "document.title"}, {"returnByValue", true}}, engine.session()));
     return true;
@@ -250,7 +282,7 @@ void BM_WebView_ScriptRoundTrip(benchmark::State& state) {
   home();
   ShownView shown;
   if (!loadAndWait(*shown.view, shown.delegate, pageServer().url("/"))) state.SkipWithError("no page");
-  measure(state, "script", true,
+  measure(state, {"script"}, true,
           [&] { return shown.view->stringByEvaluatingJavaScriptFromString("document.title") == "bench"; });
 }
 BENCHMARK(BM_WebView_ScriptRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(500);
