@@ -30,10 +30,14 @@ run: build
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(TEST_JOBS) --repeat until-pass:2
 
-# Leaks inside fontconfig are suppressed (tests/lsan-suppressions.txt); any other leak fails.
+# Leaks inside fontconfig and libdbus are suppressed (tests/lsan-suppressions.txt); any other
+# leak fails. The window system draws windows without GL here: with GL it loads Mesa's driver
+# for each window and unloads it at closing, before the leak check, so the driver's own leaks
+# could be neither named nor told from ours.
 test-asan: bootstrap
 	cmake -S . -B $(ASAN_DIR) $(CMAKE_FLAGS) -DTANDOR_SANITIZE=ON
 	cmake --build $(ASAN_DIR) -j $(JOBS)
+	SDL_FRAMEBUFFER_ACCELERATION=0 \
 	ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan-suppressions.txt \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)

@@ -379,8 +379,9 @@ TEST_F(MovieDecoder2ClockTest, TheFirstPicturesKeepWithTheSoundWhicheverStartsFi
     const auto start = timing->shown.front().at;
     const auto offsets = offsetsFromTheSound(*timing, *stalling, c.soundFrom, start, start + platform::seconds(1));
     ASSERT_GE(offsets.size(), 4u);
-    EXPECT_GE(offsets.front(), -kSyncMargin);
-    EXPECT_LE(offsets.back(), kSyncMargin);
+    // The margin itself is allowed: a picture a whole margin off lands on it to within rounding.
+    EXPECT_GE(offsets.front(), -kSyncMargin - 1e-6);
+    EXPECT_LE(offsets.back(), kSyncMargin + 1e-6);
   }
 }
 
