@@ -59,6 +59,15 @@ class ScreenRendererTest : public ::testing::Test {
     return view;
   }
 
+  // The word "Tandor" in `color`, in a label across the window's middle.
+  std::shared_ptr<Label> addWordLabel(Color color) {
+    auto label = std::make_shared<Label>(Rect(20, 60, 160, 40));
+    label->setText("Tandor");
+    label->setTextColor(color);
+    window->addSubview(label);
+    return label;
+  }
+
   std::shared_ptr<Window> window = std::make_shared<Window>(Rect(0, 0, 200, 200));
   ScreenRenderer renderer{Size{200, 200}, 1};
 };
@@ -138,11 +147,8 @@ TEST_F(ScreenRendererTest, ALabelDrawsItsTextInItsFrameInItsColourAndAlignment) 
   for (Case c : {Case{TextAlignment::Left, "left"}, Case{TextAlignment::Center, "centre"}, Case{TextAlignment::Right, "right"}}) {
     SCOPED_TRACE(c.name);
     ScreenRenderer fresh(Size{200, 200}, 1);
-    auto label = std::make_shared<Label>(Rect(20, 60, 160, 40));
-    label->setText("Tandor");
-    label->setTextColor(kRed);
+    auto label = addWordLabel(kRed);
     label->setTextAlignment(c.alignment);
-    window->addSubview(label);
     fresh.update(window.get());
     auto ink = inkBox(fresh, Rect(0, 0, 200, 200), 255, 0, 0);
     ASSERT_TRUE(ink);
@@ -230,12 +236,9 @@ TEST_F(ScreenRendererTest, ALabelsShadowIsItsTextInTheShadowColourMovedByTheOffs
                  Case{"up and left", kRed, {-2, -3}}}) {
     SCOPED_TRACE(c.name);
     ScreenRenderer fresh(Size{200, 200}, 1);
-    auto label = std::make_shared<Label>(Rect(20, 60, 160, 40));
-    label->setText("Tandor");
-    label->setTextColor(kBlue);
+    auto label = addWordLabel(kBlue);
     label->setShadowColor(c.shadow);
     label->setShadowOffset(c.offset);
-    window->addSubview(label);
     fresh.update(window.get());
     auto text = inkBox(fresh, Rect(0, 0, 200, 200), 0, 0, 255);
     auto shadow = inkBox(fresh, Rect(0, 0, 200, 200), 255, 0, 0);

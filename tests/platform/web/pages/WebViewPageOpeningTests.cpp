@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <optional>
 
 #include "platform/web/WebEngine.h"
 #include "tests/platform/web/WebViewFixture.h"
@@ -74,48 +75,41 @@ TEST_F(WebViewTest, WhatANewViewIsAskedBeforeItsPageIsOpenReachesThePage) {
   EXPECT_EQ(another->stringByEvaluatingJavaScriptFromString("'answered'"), "answered");
 }
 
-TEST_F(WebViewTest, AnEngineKilledWhileAPageIsOpenedFailsItsLoadOnceAndTheNextLoadWorks) {
-  TestHttpServer server(sitePaths({{"/", page("After")}}));
-  ASSERT_EQ(eval("'running'"), "running");
-  int pid = platform::WebEngine::shared().processId();
-  ASSERT_GT(pid, 0);
-  auto fresh = std::make_shared<platform::WebView>(platform::Rect{0, 0, 200, 100});
-  testsupport::RecordingWebViewDelegate recorder;
-  fresh->setDelegate(&recorder);
-  platform::URLRequest request;
-  request.url = server.url("/");
-  fresh->loadRequest(request);
-  ASSERT_EQ(kill(pid, SIGKILL), 0);
-  ASSERT_TRUE(runUntil([&] { return recorder.ends() > 0; }));
-  EXPECT_EQ(recorder.failures, 1);
-  EXPECT_EQ(recorder.finishes, 0);
-
-  recorder.forget();
-  fresh->loadRequest(request);
-  ASSERT_TRUE(runUntil([&] { return recorder.ends() > 0; }));
-  EXPECT_EQ(recorder.calls, (std::vector<std::string>{"should 5 " + server.url("/"), "start", "finish"}));
-  EXPECT_EQ(fresh->title(), "After");
-}
-
-TEST_F(WebViewTest, AnEngineThatNeverOpensThePageFailsItsLoadAndLaterLoadsWork) {
-  TestHttpServer server(sitePaths({{"/", page("Later")}}));
-  ASSERT_EQ(eval("'running'"), "running");
-  auto fresh = std::make_shared<platform::WebView>(platform::Rect{0, 0, 200, 100});
-  testsupport::RecordingWebViewDelegate recorder;
-  fresh->setDelegate(&recorder);
-  platform::URLRequest request;
-  request.url = server.url("/");
-  {
-    testsupport::HeldProcess held(platform::WebEngine::shared().processId(), std::chrono::seconds(40));
+// An engine that leaves a new view's opening unanswered, or dies during it: the load fails once,
+// and the next load works (on a new engine where the old one died).
+TEST_F(WebViewTest, AnEngineThatFailsWhileAPageIsOpenedFailsItsLoadOnceAndTheNextLoadWorks) {
+  struct Case {
+    const char* name;
+    bool killed;  // else held for longer than the opening may take
+  } cases[] = {{"never answering", false}, {"killed", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestHttpServer server(sitePaths({{"/", page("After")}}));
+    ASSERT_EQ(eval("'running'"), "running");
+    const int pid = platform::WebEngine::shared().processId();
+    ASSERT_GT(pid, 0);
+    auto fresh = std::make_shared<platform::WebView>(platform::Rect{0, 0, 200, 100});
+    testsupport::RecordingWebViewDelegate recorder;
+    fresh->setDelegate(&recorder);
+    platform::URLRequest request;
+    request.url = server.url("/");
+    {
+      std::optional<testsupport::HeldProcess> held;
+      if (!c.killed) held.emplace(pid, std::chrono::seconds(40));
+      fresh->loadRequest(request);
+      if (c.killed) {
+        ASSERT_EQ(kill(pid, SIGKILL), 0);
+      }
+      ASSERT_TRUE(runUntil([&] { return recorder.ends() > 0; }));
+      EXPECT_EQ(recorder.failures, 1);
+      EXPECT_EQ(recorder.finishes, 0);
+    }
+    recorder.forget();
     fresh->loadRequest(request);
     ASSERT_TRUE(runUntil([&] { return recorder.ends() > 0; }));
-    EXPECT_EQ(recorder.failures, 1);
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"should 5 " + server.url("/"), "start", "finish"}));
+    EXPECT_EQ(fresh->title(), "After");
   }
-  recorder.forget();
-  fresh->loadRequest(request);
-  ASSERT_TRUE(runUntil([&] { return recorder.ends() > 0; }));
-  EXPECT_EQ(recorder.calls, (std::vector<std::string>{"should 5 " + server.url("/"), "start", "finish"}));
-  EXPECT_EQ(fresh->title(), "Later");
 }
 
 }  // namespace
