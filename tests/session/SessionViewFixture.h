@@ -12,6 +12,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "session/UIRemoteViewBrowser.h"
 #include "tests/peers/RenderingServer.h"
@@ -78,6 +79,8 @@ class SessionViewTest : public testing::Test {
     platform::Application::shared().launch();
   }
   void TearDown() override {
+    // Alerts are global: one a test leaves open would count among the next test's alerts.
+    for (const auto& alert : platform::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(-1, false);
     view.reset();
     platform::RunLoop::main().poll();
   }
