@@ -1,0 +1,156 @@
+#pragma once
+// The fixture of the window tests: the program in a real window on a virtual display of the
+// test's own, a small web site on loopback whose pages are told apart by colour, and the helpers
+// that find those colours in the window's pixels.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "tests/peers/ProductWebService.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/TestHttpServer.h"
+#include "tests/window/VirtualDisplay.h"
+
+namespace windowtests {
+
+using testsupport::ChildProcess;
+using testsupport::TestHttpRequest;
+using testsupport::TestHttpResponse;
+
+// Generous for a loaded two-core machine: the program starts a web engine.
+inline constexpr double kStartSeconds = 90;
+inline constexpr double kStepSeconds = 45;
+
+inline const Pixel kHomeGreen{16, 192, 16};
+inline const Pixel kLinkRed{192, 16, 16};
+inline const Pixel kFieldYellow{240, 240, 0};
+inline const Pixel kTwoBlue{16, 16, 192};
+inline const Pixel kTypedPurple{160, 32, 160};
+
+inline TestHttpResponse colouredPage(const std::string& colour, const std::string& body = {}) {
+  return {200,
+          {{"Content-Type", "text/html; charset=utf-8"}},
+          "<html><head><title>t</title></head><body style='margin:0;background:" + colour + "'>" + body +
+              "</body></html>"};
+}
+
+// The home page: a red link block, a yellow text field in a form, on green.
+inline const std::string kHomeBody =
+    "<a href='/two' style='display:block;height:300px;background:#c01010'>&nbsp;</a>"
+    "<form action='/submit'><input name=q style='margin-top:40px;width:500px;height:80px;font-size:40px;"
+    "border:0;background:#f0f000'></form>";
+
+inline bool eventually(const std::function<bool()>& condition, double seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return condition();
+}
+
+// The centre of the pixels that `matches` in the rows above `belowRow` (all rows by default),
+// when there are at least `least` of them.
+inline std::optional<std::pair<int, int>> centreWhere(const WindowPicture& picture, const std::function<bool(Pixel)>& matches,
+                                               long least, int belowRow = -1) {
+  long count = 0, sumX = 0, sumY = 0;
+  int rows = belowRow < 0 ? picture.height : std::min(belowRow, picture.height);
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      if (matches(picture.at(x, y))) ++count, sumX += x, sumY += y;
+    }
+  }
+  if (count < least) return std::nullopt;
+  return std::pair<int, int>{static_cast<int>(sumX / count), static_cast<int>(sumY / count)};
+}
+
+// The centre of a large enough area of `colour`.
+inline std::optional<std::pair<int, int>> centreOf(const WindowPicture& picture, Pixel colour) {
+  return centreWhere(
+      picture,
+      [colour](Pixel p) {
+        return std::abs(p.red - colour.red) <= 24 && std::abs(p.green - colour.green) <= 24 &&
+               std::abs(p.blue - colour.blue) <= 24;
+      },
+      2000);
+}
+
+class WindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(display.name().empty()) << display.error();
+    site = std::make_unique<testsupport::TestHttpServer>([](const TestHttpRequest& request) {
+      if (request.target == "/home") return colouredPage("#10c010", kHomeBody);
+      if (request.target == "/two") return colouredPage("#1010c0");
+      if (request.target == "/typed") return colouredPage("#a020a0");
+      if (request.target.rfind("/submit", 0) == 0) return colouredPage("#1010c0");
+      return TestHttpResponse{404, {{"Content-Type", "text/plain"}}, "missing"};
+    });
+  }
+
+  // Starts the program in its window on the home page, with `extra` arguments.
+  void start(const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> command = {TANDOR_PROGRAM,
+                                        "--window",
+                                        "--home",
+                                        (home.path() / "app").string(),
+                                        "--service",
+                                        service.hostAndPort(),
+                                        "-QuilmHomePage",
+                                        site->url("/home"),
+                                        "-QuilmBoltRemind",
+                                        "3"};
+    command.insert(command.end(), extra.begin(), extra.end());
+    program.reset();
+    ++runs;
+    program = std::make_unique<ChildProcess>(command, std::map<std::string, std::string>{{"DISPLAY", display.name()}},
+                                             outputPath());
+    ASSERT_TRUE(display.waitForWindow("Tandor", kStartSeconds)) << output();
+  }
+
+  std::filesystem::path outputPath() const { return home.path() / ("output" + std::to_string(runs) + ".txt"); }
+  std::string output() const {
+    std::ifstream in(outputPath());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str().substr(0, 4000);
+  }
+
+  bool requested(const std::string& target) const {
+    for (const auto& r : site->requests()) {
+      if (r.target == target) return true;
+    }
+    return false;
+  }
+  std::size_t requestsFor(const std::string& target) const {
+    std::size_t count = 0;
+    for (const auto& r : site->requests()) count += r.target == target;
+    return count;
+  }
+
+  // Waits until the window shows enough of `colour`; its centre then.
+  std::optional<std::pair<int, int>> waitForColour(Pixel colour, double seconds = kStepSeconds) {
+    std::optional<std::pair<int, int>> centre;
+    eventually([&] { return (centre = centreOf(display.picture(), colour)).has_value(); }, seconds);
+    return centre;
+  }
+
+  // Waits for the program to end by itself; its exit status.
+  std::optional<int> waitForExit(double seconds = kStepSeconds) { return program->waitForExit(seconds); }
+
+  VirtualDisplay display;
+  testsupport::TempHome home;
+  peers::ProductWebService service{"127.0.0.1", 0};
+  std::unique_ptr<testsupport::TestHttpServer> site;
+  std::unique_ptr<ChildProcess> program;
+  int runs = 0;
+};
+
+}  // namespace windowtests
