@@ -122,7 +122,7 @@ void UIRemoteViewBrowser::showRemotePage(const RemotePage& page) {
   setHidden(false);
   if (closedTabs_.count(page.tabId)) return;
   const bool newTab = page.tabId != "0" && !currentTabs_.count(page.tabId);
-  if (newTab && (currentTabs_.size() >= kMaxRemoteTabs || tabsOpened_ >= kMaxRemoteTabsOpened)) {
+  if (newTab && !tabBound_.admit(currentTabs_.size())) {
     // Not recorded as closed: the refused ids would pile up as the open ones do not.
     sendCommand(DeviceCommand::closeTab(page.tabId));
     return;
@@ -133,7 +133,6 @@ void UIRemoteViewBrowser::showRemotePage(const RemotePage& page) {
       {"browserLocation", platform::Array{platform::Value(page.address), platform::Value(page.title),
                                           platform::Value(page.tabId)}}};
   if (newTab) {
-    ++tabsOpened_;
     currentTabs_.insert(page.tabId);
     center.post("addNewTargetPage", this, userInfo);
   }

@@ -10,6 +10,7 @@
 #include "session/BrowserProtocol.h"
 #include "session/RemoteBrowserProtocol.h"
 #include "session/RemoteConnection.h"
+#include "session/RemoteTabBound.h"
 #include "session/SessionTab.h"
 
 namespace tandor {
@@ -18,11 +19,9 @@ class UIRemoteViewBrowser : public RemoteConnection, public RemoteBrowserProtoco
  public:
   // Every server cookie lives until this moment (seconds since 1970).
   static constexpr double kCookieEndOfLife = 2000000000.0;
-  // The remote tabs a session may have open at once, and may open in all (each opening posts
-  // to the browser, which may block or close it at once); a page report for a new tab beyond
-  // either is answered by closing that tab on the server.
-  static constexpr std::size_t kMaxRemoteTabs = 20;
-  static constexpr std::size_t kMaxRemoteTabsOpened = 200;
+  // The remote tabs a session may have open at once, and may open in all (RemoteTabBound).
+  static constexpr std::size_t kMaxRemoteTabs = RemoteTabBound::kMaxOpen;
+  static constexpr std::size_t kMaxRemoteTabsOpened = RemoteTabBound::kMaxOpened;
 
   explicit UIRemoteViewBrowser(platform::Rect frame);
   ~UIRemoteViewBrowser() override;
@@ -81,7 +80,7 @@ class UIRemoteViewBrowser : public RemoteConnection, public RemoteBrowserProtoco
   bool currentState_ = false;
   std::set<std::string> currentTabs_;
   std::set<std::string> closedTabs_;
-  std::size_t tabsOpened_ = 0;
+  RemoteTabBound tabBound_;
 };
 
 }  // namespace tandor

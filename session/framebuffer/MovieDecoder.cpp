@@ -23,6 +23,12 @@ namespace tandor {
 namespace {
 // RGB pictures per decoder: one being filled, the others possibly still shown.
 constexpr std::size_t kPictureBuffers = 3;
+// The stretch of the stream read to learn its picture size and rate before the first picture.
+constexpr std::int64_t kAnalyzeDurationMicroseconds = 1'000'000;
+// A pacing wait looks at least this often whether the decoder has been stopped.
+constexpr double kLongestWait = 0.02;
+
+std::size_t payloadSize(const PacketData& packet) { return static_cast<std::size_t>(std::max(packet.packet()->size, 0)); }
 
 double nowSeconds() { return platform::toSeconds(platform::Clock::now().time_since_epoch()); }
 platform::TimePoint timeAt(double seconds) { return platform::TimePoint(platform::seconds(seconds)); }
@@ -47,11 +53,15 @@ void MovieDecoder::start() {
   platform::NotificationCenter::defaultCenter().post(kPlaylistPlayerMovedNotification, this);
 }
 
+bool MovieDecoder::queuePacket(DataBlock block) {
+  if (!block.empty() && stream_->queuedBytes() + block.size() > kMaxQueuedBytes) return false;
+  return stream_->enqueue(std::move(block));
+}
+
 void MovieDecoder::stop() {
   if (movieDecoderThread_.isStarted()) {
     movieDecoderThread_.cancel();
-    packetDecoderThread_.cancel();
-    stream_->close();
+    cancelPacketThread();
     packetQueue_.close();
     movieDecoderThread_.join();
   }
@@ -65,12 +75,13 @@ std::int32_t MovieDecoder::readMaxLength(std::uint8_t* buffer, std::uint32_t max
 
 void MovieDecoder::movieDecoderThread() {
   InternalStreamRegistration registration(stream_);
-  auto video = VideoInput::open(registration.url(), {});
+  auto video = VideoInput::open(registration.url(),
+                                {.maxAnalyzeDuration = kAnalyzeDurationMicroseconds,
+                                 .interrupted = [this] { return movieDecoderThread_.isCancelled(); }});
   if (!video || movieDecoderThread_.isCancelled()) return;
   packetDecoderThread_.start([this, input = video.get()] { packetDecoderThread(*input); });
   decodeFrames(*video);
-  packetDecoderThread_.cancel();
-  stream_->close();
+  cancelPacketThread();
   packetDecoderThread_.join();
 }
 
@@ -78,7 +89,7 @@ void MovieDecoder::packetDecoderThread(VideoInput& video) {
   while (!packetDecoderThread_.isCancelled()) {
     auto packet = std::make_shared<PacketData>();
     if (!video.readPacket(*packet) || packetDecoderThread_.isCancelled()) break;
-    if (video.isVideo(*packet) && packet->duplicate()) packetQueue_.enqueue(std::move(packet));
+    if (video.isVideo(*packet) && packet->duplicate() && !putPacket(std::move(packet))) break;
   }
   packetQueue_.close();  // the decoding thread shows what is queued, then ends
 }
@@ -97,12 +108,12 @@ void MovieDecoder::decodeFrames(VideoInput& video) {
   };
 
   while (true) {
-    std::optional<PacketPtr> packet = packetQueue_.dequeue();
+    std::optional<PacketPtr> packet = takePacket();
     if (!packet || movieDecoderThread_.isCancelled()) return;
     decode(**packet, true);
     if (FramePacer::exceeds(packetQueue_.length(), frameRate, latency_)) {
       while (FramePacer::exceeds(packetQueue_.length(), frameRate, minBuffer_)) {
-        packet = packetQueue_.dequeue();
+        packet = takePacket();
         if (!packet || movieDecoderThread_.isCancelled()) return;
         decode(**packet, false);
       }
@@ -116,9 +127,53 @@ void MovieDecoder::showFrame(const AVFrame& frame, FramePacer& pacer) {
   const double now = nowSeconds();
   const FramePacer::Decision decision = pacer.frameDecoded(now);
   if (!decision.show) return;
-  if (now < decision.due) platform::Clock::sleepUntil(timeAt(decision.due));
+  if (now < decision.due) sleepUntil(decision.due);
+  if (movieDecoderThread_.isCancelled()) return;
   if (!picture) picture = convertedPicture(frame);  // a picture may have come free meanwhile
   if (picture) handOver(std::move(picture));
+}
+
+void MovieDecoder::cancelPacketThread() {
+  packetDecoderThread_.cancel();
+  stream_->close();
+  {
+    // Taken once, so that a wait for room either saw the cancellation or hears the wake-up.
+    std::lock_guard guard(roomMutex_);
+  }
+  roomChanged_.notify_all();
+}
+
+bool MovieDecoder::putPacket(PacketPtr packet) {
+  const std::size_t size = payloadSize(*packet);
+  {
+    std::unique_lock guard(roomMutex_);
+    roomChanged_.wait(guard, [&] {
+      return packetDecoderThread_.isCancelled() ||
+             (packetQueue_.length() < kMaxPendingPackets && pendingPacketBytes_ + size <= kMaxPendingPacketBytes) ||
+             packetQueue_.length() == 0;  // one packet larger than the bound still passes alone
+    });
+    if (packetDecoderThread_.isCancelled()) return false;
+    pendingPacketBytes_ += size;
+  }
+  return packetQueue_.enqueue(std::move(packet));
+}
+
+std::optional<MovieDecoder::PacketPtr> MovieDecoder::takePacket() {
+  std::optional<PacketPtr> packet = packetQueue_.dequeue();
+  if (packet) {
+    {
+      std::lock_guard guard(roomMutex_);
+      pendingPacketBytes_ -= std::min(pendingPacketBytes_, payloadSize(**packet));
+    }
+    roomChanged_.notify_all();
+  }
+  return packet;
+}
+
+void MovieDecoder::sleepUntil(double due) {
+  for (double now = nowSeconds(); now < due && !movieDecoderThread_.isCancelled(); now = nowSeconds()) {
+    platform::Clock::sleepUntil(timeAt(std::min(due, now + kLongestWait)));
+  }
 }
 
 std::shared_ptr<PictureData> MovieDecoder::convertedPicture(const AVFrame& frame) {

@@ -5,6 +5,9 @@
 // the main thread without waiting. When too many packets pile up it decodes without showing
 // until the delay is short again. Once the threads have ended, queued payloads are dropped.
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -41,10 +44,20 @@ class MovieDecoder : public QMStreamProtocol {
   void setLatency(double seconds) { latency_ = seconds; }
   void setMinBuffer(double seconds) { minBuffer_ = seconds; }
 
+  // The video waiting to be read, and the packets read and waiting to be decoded, are bounded:
+  // a server that sends faster than the stream decodes fills them, and then its video is
+  // dropped before it is queued (whole access units, see AccessUnitGate). The packet thread
+  // waits while the packets are at their bounds.
+  static constexpr std::size_t kMaxQueuedBytes = 8 * 1024 * 1024;
+  static constexpr long kMaxPendingPackets = 64;
+  static constexpr std::size_t kMaxPendingPacketBytes = 8 * 1024 * 1024;
+
   // Main thread: one video payload of the stream; answers false (and drops it) once the
-  // threads have ended or the decoder was stopped.
-  bool queuePacket(DataBlock block) { return stream_->enqueue(std::move(block)); }
+  // threads have ended or the decoder was stopped, or when it would take the queued bytes
+  // beyond kMaxQueuedBytes. An empty payload ends the stream.
+  bool queuePacket(DataBlock block);
   long queuedPackets() const { return stream_->queuedBlocks(); }
+  std::size_t queuedBytes() const { return stream_->queuedBytes(); }
   void start();
   // Main thread: closes the stream and the packet queue, so that every wait returns, and waits
   // for both threads to end; before start it returns at once.
@@ -56,6 +69,15 @@ class MovieDecoder : public QMStreamProtocol {
 
  private:
   using PacketPtr = std::shared_ptr<PacketData>;
+
+  // The packet queue with its bounds: the packet thread puts (waiting for room), the decoder
+  // thread takes.
+  bool putPacket(PacketPtr packet);
+  // Cancels the packet thread and wakes it wherever it waits.
+  void cancelPacketThread();
+  std::optional<PacketPtr> takePacket();
+  // Waits on the decoder thread until `due` (seconds), or until the decoder is stopped.
+  void sleepUntil(double due);
 
   void movieDecoderThread();
   void decodeFrames(VideoInput& video);
@@ -77,6 +99,9 @@ class MovieDecoder : public QMStreamProtocol {
   std::shared_ptr<BlockQueueReader> stream_ = std::make_shared<BlockQueueReader>(BlockQueueReader::Reads::FillRequest);
 
   ThreadSafeQueue<PacketPtr> packetQueue_;
+  std::mutex roomMutex_;
+  std::condition_variable roomChanged_;
+  std::size_t pendingPacketBytes_ = 0;  // under roomMutex_
   std::vector<std::shared_ptr<PictureData>> pictures_;
   PictureCopier copier_;
   WorkerThread movieDecoderThread_;

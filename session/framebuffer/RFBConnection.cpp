@@ -6,6 +6,7 @@
 
 #include "common/CommonUtils.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 #include "session/RemoteConnection.h"
@@ -88,12 +89,38 @@ void RFBConnection::streamHandleEvent(platform::Stream& stream, platform::Stream
 }
 
 void RFBConnection::readData() {
-  while (!terminating_ && inputStream_ && inputStream_->hasBytesAvailable()) {
-    long count = inputStream_->readMaxLength(readBuffer_.data(), readBuffer_.size());
-    // An error or the end is left to the stream's own event.
-    if (count <= 0) return;
-    demultiplexer_.feed({readBuffer_.data(), static_cast<std::size_t>(count)});
+  std::size_t packets = kPacketBudgetPerEvent;
+  if (!unhandled_.empty()) {
+    std::vector<std::uint8_t> bytes;
+    bytes.swap(unhandled_);
+    if (!feedWithin(bytes, packets)) return;
   }
+  if (terminating_ || !inputStream_ || !inputStream_->hasBytesAvailable()) return;
+  long count = inputStream_->readMaxLength(readBuffer_.data(), readBuffer_.size());
+  // An error or the end is left to the stream's own event; bytes left in the socket bring
+  // another event.
+  if (count <= 0) return;
+  feedWithin({readBuffer_.data(), static_cast<std::size_t>(count)}, packets);
+}
+
+bool RFBConnection::feedWithin(std::span<const std::uint8_t> bytes, std::size_t& packets) {
+  const std::size_t taken = demultiplexer_.feed(bytes, packets);
+  if (terminating_) return false;
+  if (taken == bytes.size()) return true;
+  unhandled_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(taken), bytes.end());
+  continueReadingLater();
+  return false;
+}
+
+void RFBConnection::continueReadingLater() {
+  if (continuationPending_) return;
+  continuationPending_ = true;
+  platform::RunLoop::main().performOnMainThread([weak = weak_from_this()] {
+    auto self = weak.lock();
+    if (!self) return;
+    self->continuationPending_ = false;
+    self->readData();
+  });
 }
 
 void RFBConnection::writeData(std::span<const std::uint8_t> bytes) {
@@ -126,13 +153,22 @@ void RFBConnection::videoReceived(std::span<const std::uint8_t> piece) {
     setLatency();
     movieDecoder_->start();
   }
-  movieDecoder_->queuePacket(DataBlock(std::vector<std::uint8_t>(piece.begin(), piece.end())));
+  if (!piece.empty()) {
+    videoUnits_.feed(piece);
+    return;
+  }
+  // An empty payload ends the stream after what was gathered.
+  videoUnits_.finish();
+  movieDecoder_->queuePacket(DataBlock());
 }
+
+bool RFBConnection::videoUnitReceived(DataBlock unit) { return movieDecoder_ && movieDecoder_->queuePacket(std::move(unit)); }
 
 void RFBConnection::stopMovieDecoder() {
   if (!movieDecoder_) return;
   movieDecoder_->stop();
   movieDecoder_.reset();
+  videoUnits_ = AccessUnitGate([this](DataBlock unit) { return videoUnitReceived(std::move(unit)); });
 }
 
 void RFBConnection::updateMovieImage(std::shared_ptr<GeneratedImage> image) {

@@ -10,11 +10,14 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/audio/AudioSink.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/TimerHandle.h"
 #include "platform/net/SocketStream.h"
+#include "session/decoding/BlockQueueReader.h"
+#include "session/framebuffer/AccessUnitGate.h"
 #include "session/framebuffer/RFBAudioPlayer.h"
 #include "session/framebuffer/RFBClientMessage.h"
 #include "session/framebuffer/RFBPacketDemultiplexer.h"
@@ -32,6 +35,7 @@ namespace RFBEndReason {
 inline constexpr const char* kPacketError = "Packet error";
 inline constexpr const char* kUnableToConnect = "Unable to connect to server";
 inline constexpr const char* kConnectionLost = "Connection to server lost";
+inline constexpr const char* kUserInitiated = "User initiated";
 }  // namespace RFBEndReason
 
 // Owned through a shared pointer: a stream event keeps the connection alive until it has been
@@ -45,6 +49,11 @@ class RFBConnection : public std::enable_shared_from_this<RFBConnection>,
                       public UpdateMovieImageProtocol {
  public:
   static constexpr double kStartedDrawingDelay = 2.5;
+  // One stream event reads at most one buffer (kReadSize bytes) and handles at most this many
+  // packets; the rest waits for a later turn of the run loop, so that timers, signals and
+  // drawing get their turn while a server floods.
+  static constexpr std::size_t kReadSize = 65535;
+  static constexpr std::size_t kPacketBudgetPerEvent = 256;
 
   RFBConnection(std::string host, RFBViewProtocol* view,
                 std::shared_ptr<platform::AudioSink> sink = platform::AudioSink::shared());
@@ -115,6 +124,11 @@ class RFBConnection : public std::enable_shared_from_this<RFBConnection>,
   void terminate(const std::optional<std::string>& reason);
   void stopMovieDecoder();
   void readData();
+  // Hands `bytes` to the demultiplexer within the event's packet budget; keeps what the budget
+  // leaves for a later turn. Answers whether reading goes on in this event.
+  bool feedWithin(std::span<const std::uint8_t> bytes, std::size_t& packets);
+  void continueReadingLater();
+  bool videoUnitReceived(DataBlock unit);
   void writeDataNow();
   // Tells the delegate once that the server draws.
   void startedDrawingNow();
@@ -136,8 +150,13 @@ class RFBConnection : public std::enable_shared_from_this<RFBConnection>,
   bool firstDraw_ = true;
   bool drawingStarted_ = false;
   RFBPacketDemultiplexer demultiplexer_;
-  std::array<std::uint8_t, 65535> readBuffer_{};
+  std::array<std::uint8_t, kReadSize> readBuffer_{};
+  // Bytes read but not yet handled when an event's packet budget ran out.
+  std::vector<std::uint8_t> unhandled_;
+  bool continuationPending_ = false;
   std::unique_ptr<MovieDecoder> movieDecoder_;
+  // The video channel cut into whole access units for the decoder; reset with the decoder.
+  AccessUnitGate videoUnits_{[this](DataBlock unit) { return videoUnitReceived(std::move(unit)); }};
   RFBAudioPlayer audioPlayer_;
   platform::TimerHandle startedDrawingTimer_;
   platform::ObserverToken qualityObserver_;

@@ -6,16 +6,17 @@
 
 namespace tandor {
 
-void RFBPacketDemultiplexer::feed(std::span<const std::uint8_t> bytes) {
+std::size_t RFBPacketDemultiplexer::feed(std::span<const std::uint8_t> bytes, std::size_t& packets) {
   std::size_t at = 0;
   while (state_ != State::Failed && !handler_.stopsReading()) {
     if (state_ == State::Payload && remaining_ == 0) {
       // An empty payload: delivered at once.
       state_ = State::Channel;
-      if (!deliver({}, true)) return;
+      if (packets > 0) --packets;
+      if (!deliver({}, true)) return at;
       continue;
     }
-    if (at == bytes.size()) return;
+    if (at == bytes.size() || (state_ == State::Channel && packets == 0)) return at;
     switch (state_) {
       case State::Channel:
         channel_ = bytes[at++];
@@ -31,7 +32,7 @@ void RFBPacketDemultiplexer::feed(std::span<const std::uint8_t> bytes) {
         if (channel_ < 1 || channel_ > 4) {
           state_ = State::Failed;
           handler_.packetError();
-          return;
+          return at;
         }
         break;
       case State::Payload: {
@@ -40,13 +41,17 @@ void RFBPacketDemultiplexer::feed(std::span<const std::uint8_t> bytes) {
         at += count;
         remaining_ -= count;
         const bool complete = remaining_ == 0;
-        if (complete) state_ = State::Channel;
-        if (!deliver(piece, complete)) return;
+        if (complete) {
+          state_ = State::Channel;
+          if (packets > 0) --packets;
+        }
+        if (!deliver(piece, complete)) return at;
         break;
       }
-      case State::Failed: return;
+      case State::Failed: return at;
     }
   }
+  return at;
 }
 
 bool RFBPacketDemultiplexer::deliver(std::span<const std::uint8_t> piece, bool packetComplete) {

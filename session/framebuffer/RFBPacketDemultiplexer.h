@@ -28,7 +28,9 @@ class RFBPacketHandler {
 class RFBPacketDemultiplexer {
  public:
   explicit RFBPacketDemultiplexer(RFBPacketHandler& handler) : handler_(handler) {}
-  void feed(std::span<const std::uint8_t> bytes);
+  // Reads `bytes` until `packets` more packets are complete (each one lowers it by one), the
+  // handler stops reading or the bytes are used up; answers how many bytes it took.
+  std::size_t feed(std::span<const std::uint8_t> bytes, std::size_t& packets);
 
  private:
   enum class State { Channel, LengthHigh, LengthLow, Payload, Failed };

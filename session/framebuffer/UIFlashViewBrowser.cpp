@@ -110,12 +110,21 @@ void UIFlashViewBrowser::storeCookie(const ServerCookie& fields) {
 
 void UIFlashViewBrowser::updateTab(const RemotePage& page) {
   setHidden(false);
+  const bool newTab = page.tabId != "0" && !currentTabs_.count(page.tabId);
+  if (newTab && !tabBound_.admit(currentTabs_.size())) {
+    // Closed on the server, and not recorded: its next report is weighed again.
+    sendCommand(DeviceCommand::closeTab(page.tabId));
+    return;
+  }
   auto& center = platform::NotificationCenter::defaultCenter();
   center.post("updateUI", this);
   platform::Dictionary userInfo{{"browserLocation", platform::Array{platform::Value(page.address),
                                                                     platform::Value(page.title),
                                                                     platform::Value(page.tabId)}}};
-  if (page.tabId != "0" && currentTabs_.insert(page.tabId).second) center.post("addNewTargetPage", this, userInfo);
+  if (newTab) {
+    currentTabs_.insert(page.tabId);
+    center.post("addNewTargetPage", this, userInfo);
+  }
   center.post("updateTargetPage", this, userInfo);
 }
 

@@ -13,6 +13,7 @@
 #include "session/BrowserProtocol.h"
 #include "session/RemoteBrowserProtocol.h"
 #include "session/RemoteConnectionDelegate.h"
+#include "session/RemoteTabBound.h"
 #include "session/SessionTab.h"
 #include "session/framebuffer/VNCView.h"
 
@@ -34,6 +35,7 @@ class UIFlashViewBrowser : public VNCView, public RemoteBrowserProtocol, public 
   void goBack() override {}
   void goForward() override {}
   bool isLoading() const override { return currentState_; }
+  const std::set<std::string>& currentTabs() const { return currentTabs_; }
   std::string stringByEvaluatingJavaScriptFromString(const std::string&) override { return "0"; }
 
   // RemoteBrowserProtocol.
@@ -89,6 +91,7 @@ class UIFlashViewBrowser : public VNCView, public RemoteBrowserProtocol, public 
 
   bool currentState_ = false;
   std::set<std::string> currentTabs_;
+  RemoteTabBound tabBound_;
 };
 
 }  // namespace tandor

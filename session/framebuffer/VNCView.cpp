@@ -129,9 +129,7 @@ std::weak_ptr<UpdateMovieImageProtocol> VNCView::movieImageReceiver() {
   return delegate_ ? delegate_->movieImageReceiver() : std::weak_ptr<UpdateMovieImageProtocol>{};
 }
 
-void VNCView::disconnect() {
-  endConnection("");
-}
+void VNCView::disconnect() { endConnection(RFBEndReason::kUserInitiated); }
 
 void VNCView::endConnection(const std::string& reason) {
   // The end reaches the browser screen, which may let go of this view and its connection in

@@ -165,6 +165,7 @@ TEST_F(FramebufferSessionTest, ASessionRunsFromProfileToPicturesSoundAndInput) {
   view->disconnect();
   view->disconnect();
   EXPECT_EQ(screen.ended, 1);
+  EXPECT_EQ(view->endReason(), "User initiated");
 }
 
 TEST_F(FramebufferSessionTest, AFailedProfileRequestEndsTheSessionOnce) {

@@ -2,12 +2,16 @@
 // loading state and the page extent; browser operations become commands to the server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/CookieStore.h"
 #include "platform/ui/Application.h"
 #include "session/RemoteConnectionDelegate.h"
+#include "session/RemoteTabBound.h"
 #include "session/framebuffer/UIFlashViewBrowser.h"
 #include "session/framebuffer/VNCScrollerView.h"
 #include "tests/peers/FramebufferShim.h"
@@ -136,6 +140,40 @@ TEST_F(FlashBrowserTest, BrowserOperationsAndPageReadyGoToTheServerAsCommands) {
             (std::vector<std::string>{"gohttp://page.test/", "rl", "st", "at3", "nt4", "ct5", "go"}));
   EXPECT_EQ(texts[7], "schost=x.test;path=/;name=a;value=b;issecure=false;httponly=false;issession=false;expiry=4102444800");
   EXPECT_EQ(texts[8], "pk");
+}
+
+// A server that reports ever new tab ids gets the bounds of the newer engine: each refused tab
+// is closed on the server, and tabs closed at once still count towards all a session may open.
+TEST_F(FlashBrowserTest, RemoteTabsStayWithinTheBoundsThatBothEnginesShare) {
+  platform::UserDefaults::standard().setInteger("QuilmPortValue", 7);
+  peers::RfbFixtureServer fixture(64, 64);
+  peers::FramebufferShim shim("127.0.17.41", 0, fixture);
+  testsupport::useSessionPort(shim.port());
+  view->startVNCConnection({{"h", "127.0.17.41"}});
+  auto opened = [&] {
+    auto names = log.take();
+    return std::count(names.begin(), names.end(), "addNewTargetPage");
+  };
+  const std::size_t tabs = RemoteTabBound::kMaxOpen + 5;
+  for (std::size_t id = 1; id <= tabs; ++id) command("gopage;T;" + std::to_string(id));
+  EXPECT_EQ(opened(), long(RemoteTabBound::kMaxOpen));
+  EXPECT_EQ(view->currentTabs().size(), RemoteTabBound::kMaxOpen);
+  auto sentCommand = [&](const std::string& text) {
+    auto messages = shim.messages();
+    return std::any_of(messages.begin(), messages.end(), [&](const auto& m) { return m.type == 11 && m.data == text; });
+  };
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return sentCommand("ct" + std::to_string(tabs)); },
+                                                 testsupport::kPatience));
+  EXPECT_TRUE(sentCommand("ct" + std::to_string(RemoteTabBound::kMaxOpen + 1)));
+  EXPECT_FALSE(sentCommand("ct" + std::to_string(RemoteTabBound::kMaxOpen)));
+
+  for (const auto& id : std::set<std::string>(view->currentTabs())) view->sendCloseTab(id);
+  for (std::size_t id = 1000; id < 1000 + RemoteTabBound::kMaxOpened; ++id) {
+    command("gopage;T;" + std::to_string(id));
+    view->sendCloseTab(std::to_string(id));
+  }
+  EXPECT_EQ(opened(), long(RemoteTabBound::kMaxOpened - RemoteTabBound::kMaxOpen));
+  EXPECT_TRUE(view->currentTabs().empty());
 }
 
 // The browser screen keeps either engine's view behind the remote-browser face and hands it its

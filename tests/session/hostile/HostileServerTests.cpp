@@ -65,6 +65,13 @@ std::string be32(std::uint32_t v) {
   return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
 }
 
+std::string be16(std::uint16_t v) { return {static_cast<char>(v >> 8), static_cast<char>(v)}; }
+
+// A rectangle in the Tight encoding filled with one colour.
+std::string fill(std::uint16_t x, std::uint16_t y, std::uint16_t width, std::uint16_t height) {
+  return be16(x) + be16(y) + be16(width) + be16(height) + be32(7) + "\x80" + "rgb";
+}
+
 std::string packet(std::uint8_t channel, const std::string& payload) { return peers::interleavedPacket(channel, payload); }
 
 std::string command(const std::string& text) { return packet(3, text); }
@@ -182,16 +189,20 @@ bool waitUntil(const std::function<bool()>& condition, Clock::duration deadline)
   return condition();
 }
 
+// The session engine the program runs: the newer one, or the older framebuffer engine.
+enum class Engine { Newer, Older };
+
 class HostileServerTest : public testing::Test {
  protected:
   // Runs the program on a session with the rendering server at `address`; answers once the
   // server has the session (false when it never came).
-  bool startSession(const std::string& address, const peers::FloodServer& server) {
+  bool startSession(const std::string& address, const peers::FloodServer& server, Engine engine = Engine::Newer) {
     service.setProfileReply(platform::Value(platform::Dictionary{{"h", address}, {"appid", "test"}}).toJSON());
-    program = std::make_unique<Program>(
-        std::vector<std::string>{"--home", (home.path() / "app").string(), "--service", service.hostAndPort(),
-                                 "-QuilmPortValue", "7", "vantorflash://demo.test/"},
-        home.path() / "output.txt");
+    std::vector<std::string> args{"--home", (home.path() / "app").string(), "--service", service.hostAndPort(),
+                                  "-QuilmPortValue", "7"};
+    if (engine == Engine::Older) args.insert(args.end(), {"-QuilmFlashEngineV2", "0"});
+    args.push_back("vantorflash://demo.test/");
+    program = std::make_unique<Program>(args, home.path() / "output.txt");
     return program->started() &&
            waitUntil([&] { return server.connected() || !program->running(); }, kSessionDeadline) && server.connected();
   }
@@ -227,6 +238,7 @@ struct Flood {
   const char* name;
   const char* address;
   std::function<peers::FloodServer::Plan()> plan;
+  Engine engine = Engine::Newer;
 };
 
 void PrintTo(const Flood& flood, std::ostream* out) { *out << flood.name; }
@@ -237,7 +249,7 @@ TEST_P(FloodTest, SigtermInTheMiddleOfASustainedFloodEndsTheProgramPromptlyWithB
   const std::string address = GetParam().address;
   peers::FloodServer server(address, 0, GetParam().plan());
   testsupport::useSessionPort(server.port());
-  ASSERT_TRUE(startSession(address, server)) << program->output().substr(0, 3000);
+  ASSERT_TRUE(startSession(address, server, GetParam().engine)) << program->output().substr(0, 3000);
   expectPromptAndBounded(terminateDuringFlood(server));
 }
 
@@ -290,6 +302,41 @@ const Flood kFloods[] = {
        auto stream = videofixture::encodeSolidColours(videofixture::kDistinctColours, 1280, 720, 1000);
        return peers::FloodServer::Plan{.unit = videoPackets(stream)};
      }},
+    {"OlderEngineVideoOfTwentyFiveFramesASecondAtWireSpeed", "127.0.11.16",
+     [] {
+       // A valid 1280x720 stream sent as fast as the device takes it.
+       auto stream = videofixture::encodeSolidColours(videofixture::kDistinctColours, 1280, 720, 25);
+       return peers::FloodServer::Plan{.unit = videoPackets(stream)};
+     },
+     Engine::Older},
+    {"OlderEngineVideoDeclaringAThousandFramesASecond", "127.0.11.17",
+     [] {
+       auto stream = videofixture::encodeSolidColours(videofixture::kDistinctColours, 1280, 720, 1000);
+       return peers::FloodServer::Plan{.unit = videoPackets(stream)};
+     },
+     Engine::Older},
+    {"OlderEngineFramebufferUpdates", "127.0.11.18",
+     [] {
+       // The server init, then updates of a thousand one-colour rectangles each, from a
+       // pixel to the whole frame buffer.
+       std::string unit;
+       for (std::uint16_t side : {1, 64, 1100}) {
+         std::string update = std::string(2, '\0') + be16(1000);
+         for (int i = 0; i < 1000; ++i) update += fill(i % 1000, i % 700, side, side);
+         unit += packet(1, update);
+       }
+       return peers::FloodServer::Plan{.opening = packet(1, std::string(8, '\0')), .unit = unit};
+     },
+     Engine::Older},
+    {"OlderEngineRemoteTabs", "127.0.11.19",
+     [] {
+       std::string unit;
+       for (int id = 1; id <= 5000; ++id) {
+         unit += command("gohttp://127.0.0.1:9/page" + std::to_string(id) + ";Page;" + std::to_string(id));
+       }
+       return peers::FloodServer::Plan{.unit = unit};
+     },
+     Engine::Older},
 };
 
 INSTANTIATE_TEST_SUITE_P(Floods, FloodTest, testing::ValuesIn(kFloods),
