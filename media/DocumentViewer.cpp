@@ -11,6 +11,7 @@
 #include "media/MPMoviePlayerController2.h"
 #include "media/Mp3Tags.h"
 #include "media/PlayerDisplay.h"
+#include "media/PlayerProgressSlider.h"
 #include "media/engine/MovieDecoder2.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
@@ -172,7 +173,7 @@ void DocumentViewer::buildPlaybackPanel(Rect bounds) {
   });
   sliderContainer_ = std::make_shared<platform::View>(Rect(55, 0, bounds.width() - 60, kPanelRowHeight));
   sliderContainer_->setAutoresizingMask(platform::AutoresizingFlexibleWidth);
-  progressSlider_ = std::make_shared<platform::ScrubbingSlider>(Rect(0, 0, sliderContainer_->bounds().width() - 170, kPanelRowHeight));
+  progressSlider_ = std::make_shared<PlayerProgressSlider>(Rect(0, 0, sliderContainer_->bounds().width() - 170, kPanelRowHeight));
   progressSlider_->setAutoresizingMask(platform::AutoresizingFlexibleWidth);
   timeLabel_ = std::make_shared<platform::Label>(Rect(sliderContainer_->bounds().width() - 165, 0, 165, kPanelRowHeight));
   timeLabel_->setAutoresizingMask(platform::AutoresizingFlexibleLeftMargin);
