@@ -244,11 +244,20 @@ void DocumentViewer::viewDidLoad() {
   std::weak_ptr<DocumentViewer> weak = self();
   observers_.push_back(center.addObserver(kMPMoviePlayerPlaybackStateDidChangeNotification,
                                           [weak](const platform::Notification& n) {
+                                            // The platform's player, inside the current wrapper, posts it,
+                                            // also from inside play or pause: the button follows on the
+                                            // next turn of the run loop, as a report of the player.
                                             auto viewer = weak.lock();
-                                            if (viewer && viewer->playerController_ &&
-                                                n.object == viewer->playerController_.get()) {
-                                              viewer->updatePlayButton();
-                                            }
+                                            auto* wrapper = viewer ? dynamic_cast<MPMoviePlayerController2*>(
+                                                                         viewer->playerController_.get())
+                                                                   : nullptr;
+                                            if (!wrapper || n.object != wrapper->player().get()) return;
+                                            platform::RunLoop::main().performOnMainThread([weak, wrapper] {
+                                              auto later = weak.lock();
+                                              if (later && later->playerController_.get() == wrapper) {
+                                                later->updatePlayButton();
+                                              }
+                                            });
                                           }));
   observers_.push_back(center.addObserver(platform::UIScreenDidConnectNotification, [weak](const platform::Notification&) {
     if (auto viewer = weak.lock()) viewer->handleScreenConnectNotification();

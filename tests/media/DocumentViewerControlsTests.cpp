@@ -51,6 +51,16 @@ TEST_F(DocumentViewerControlsTest, ATapOnTheBarSeeksToWhereItLandedAndATapOnTheT
   EXPECT_EQ(slider->value(), before);
 }
 
+TEST_F(DocumentViewerControlsTest, ThePlayButtonFollowsThePlatformPlayersState) {
+  makeViewer();
+  viewer->playFile(movie("state.mp4", 4).string());
+  ASSERT_TRUE(dynamic_cast<MPMoviePlayerController2*>(viewer->playerController()));
+  auto shown = [&] { return viewer->playButton()->imageForState(platform::ControlStateNormal)->name(); };
+  ASSERT_TRUE(runUntil([&] { return viewer->isPlaying() && shown() == "video_pause_24.png"; }));
+  viewer->playerController()->pause();
+  ASSERT_TRUE(runUntil([&] { return shown() == "video_play_24.png"; }));
+}
+
 TEST_F(DocumentViewerControlsTest, OnThePhoneEachShownControlIsOnTheScreenAndActsWhereItIsDrawn) {
   makeViewer(false);
   viewer->playFile(movie("tap.mkv", 4).string());
