@@ -10,8 +10,11 @@ namespace tandor::filenames {
 // The text after the last "." (not lower-cased); nullopt when there is no "." or it ends the name.
 std::optional<std::string> extension(std::string_view name);
 
+// The temporary name of a file being saved atomically: "<name>.tmp-<pid>-<n>".
+bool isAtomicSaveTemporary(std::string_view name);
+
 // Bookkeeping files that listings leave out: names starting with ".", previews, preview-failure
-// markers, property lists, and the ad client's "admob_app_open".
+// markers, property lists, the ad client's "admob_app_open", and files being saved atomically.
 bool isHidden(std::string_view name);
 
 // The preview image kept beside a media file: "<name>.qmpreview.jpg".

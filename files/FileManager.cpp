@@ -302,6 +302,9 @@ void FileManager::updateDownloadBadge() {
 
 void FileManager::updateDownloadProgress() {
   updateDownloadBadge();
+  // Downloads run, finish and are suspended whether or not this screen was ever shown: without
+  // a view there is no tab bar and no list screen to refresh.
+  if (!isViewLoaded()) return;
   auto list = downloadList();
   auto* selected = tabBar_->selectedItem();
   if (list && selected && selected->tag() == kTabDownloads && !list->isEditing()) list->refresh();

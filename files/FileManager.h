@@ -224,6 +224,8 @@ class FileManager : public platform::ViewController,
   void playlistRowSelected(const std::shared_ptr<ListItem>& item, ListController& controller);
   // Appends the files of `rows` (folders recursively) to `playlist`, as paths under Documents.
   void addRowsToPlaylist(const std::vector<std::shared_ptr<ListItem>>& rows, PlaylistProvider& playlist);
+  // A file of a local folder, tapped in Documents or Downloads: shown or played in the player tab.
+  void openLocalFile(const std::string& path);
   // A file row of a cloud account: its provider fetches it for the player; false for other rows.
   bool streamAccountFile(const ListItem& item);
 

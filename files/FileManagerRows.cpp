@@ -32,16 +32,27 @@ void FileManager::itemSelectedFromController(const std::shared_ptr<ListItem>& it
   bool fileListScreen = &controller == fileList().get() || &controller == downloadList().get();
   if (!fileListScreen) return;
   auto kind = archives::archiveKindForExtension(CommonUtils::getFileExtension(item->description()));
+  auto owner = std::dynamic_pointer_cast<FileListProvider>(item->parentListProvider());
   if (!kind) {
-    if (&controller == fileList().get()) streamAccountFile(*item);
+    if (owner && !item->isFolder()) {
+      openLocalFile(owner->path() + "/" + item->description());
+    } else if (&controller == fileList().get()) {
+      streamAccountFile(*item);
+    }
     return;
   }
-  auto owner = std::dynamic_pointer_cast<FileListProvider>(item->parentListProvider());
   if (!owner) {
     showInformation("Extract Message", "You need to download to your device before extracting.", "Dismiss");
     return;
   }
   startExtraction(*kind, owner->path(), item->description(), controller);
+}
+
+void FileManager::openLocalFile(const std::string& path) {
+  // The player chooses the display by the name: the movie player, the document view (pictures,
+  // text, PDF) or the media engine (music and other video).
+  showTab(kTabPlayer);
+  player_->playFile(path);
 }
 
 bool FileManager::streamAccountFile(const ListItem& item) {

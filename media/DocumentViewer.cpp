@@ -11,6 +11,7 @@
 #include "media/MPMoviePlayerController2.h"
 #include "media/Mp3Tags.h"
 #include "media/PlayerDisplay.h"
+#include "media/PlayerProgressSlider.h"
 #include "media/engine/MovieDecoder2.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
@@ -172,7 +173,7 @@ void DocumentViewer::buildPlaybackPanel(Rect bounds) {
   });
   sliderContainer_ = std::make_shared<platform::View>(Rect(55, 0, bounds.width() - 60, kPanelRowHeight));
   sliderContainer_->setAutoresizingMask(platform::AutoresizingFlexibleWidth);
-  progressSlider_ = std::make_shared<platform::ScrubbingSlider>(Rect(0, 0, sliderContainer_->bounds().width() - 170, kPanelRowHeight));
+  progressSlider_ = std::make_shared<PlayerProgressSlider>(Rect(0, 0, sliderContainer_->bounds().width() - 170, kPanelRowHeight));
   progressSlider_->setAutoresizingMask(platform::AutoresizingFlexibleWidth);
   timeLabel_ = std::make_shared<platform::Label>(Rect(sliderContainer_->bounds().width() - 165, 0, 165, kPanelRowHeight));
   timeLabel_->setAutoresizingMask(platform::AutoresizingFlexibleLeftMargin);
@@ -243,11 +244,20 @@ void DocumentViewer::viewDidLoad() {
   std::weak_ptr<DocumentViewer> weak = self();
   observers_.push_back(center.addObserver(kMPMoviePlayerPlaybackStateDidChangeNotification,
                                           [weak](const platform::Notification& n) {
+                                            // The platform's player, inside the current wrapper, posts it,
+                                            // also from inside play or pause: the button follows on the
+                                            // next turn of the run loop, as a report of the player.
                                             auto viewer = weak.lock();
-                                            if (viewer && viewer->playerController_ &&
-                                                n.object == viewer->playerController_.get()) {
-                                              viewer->updatePlayButton();
-                                            }
+                                            auto* wrapper = viewer ? dynamic_cast<MPMoviePlayerController2*>(
+                                                                         viewer->playerController_.get())
+                                                                   : nullptr;
+                                            if (!wrapper || n.object != wrapper->player().get()) return;
+                                            platform::RunLoop::main().performOnMainThread([weak, wrapper] {
+                                              auto later = weak.lock();
+                                              if (later && later->playerController_.get() == wrapper) {
+                                                later->updatePlayButton();
+                                              }
+                                            });
                                           }));
   observers_.push_back(center.addObserver(platform::UIScreenDidConnectNotification, [weak](const platform::Notification&) {
     if (auto viewer = weak.lock()) viewer->handleScreenConnectNotification();

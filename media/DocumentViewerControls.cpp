@@ -2,6 +2,7 @@
 // buttons and the phone layout.
 #include "media/DocumentViewer.h"
 #include "media/PlayerDisplay.h"
+#include "media/PlayerProgressSlider.h"
 #include "media/PlayerTimeText.h"
 #include "platform/foundation/Text.h"
 #include "platform/ui/Device.h"
@@ -23,7 +24,7 @@ void DocumentViewer::updatePlaybackProgress() {
 
 void DocumentViewer::recreateSlider() {
   auto old = progressSlider_;
-  auto slider = std::make_shared<platform::ScrubbingSlider>(old->frame());
+  auto slider = std::make_shared<PlayerProgressSlider>(old->frame());
   slider->setAutoresizingMask(old->autoresizingMask());
   slider->setMinimumValue(old->minimumValue());
   slider->setMaximumValue(old->maximumValue());

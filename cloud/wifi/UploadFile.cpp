@@ -9,7 +9,9 @@
 #include <utility>
 
 #include "common/CommonUtils.h"
+#include "common/DownloadFilename.h"
 #include "files/providers/FileListProvider.h"
+#include "platform/foundation/Files.h"
 
 namespace tandor::wifi {
 
@@ -109,11 +111,28 @@ bool UploadFile::complete() {
   if (fd_ < 0) return false;
   if (::close(fd_) != 0) fail("the file cannot be written", errno);
   fd_ = -1;
-  std::error_code ec;
   if (!failed_) {
-    std::filesystem::rename(temporary_, destination_, ec);
-    if (ec) fail("the file cannot be moved to its name", ec.value());
+    // The sent name, or the first free variant of it ("NAME-2.ext"): checked and taken in one
+    // step, so that a file of that name, even one made a moment before, is never replaced.
+    auto folder = destination_.parent_path();
+    std::string placed = name_;
+    for (;;) {
+      auto ec = platform::moveWithoutReplacing(temporary_, folder / placed);
+      if (!ec) break;
+      if (ec != std::errc::file_exists) {
+        fail("the file cannot be moved to its name", ec.value());
+        break;
+      }
+      placed = downloads::freeVariant(name_, [&](const std::string& candidate) {
+        std::error_code ignored;
+        return std::filesystem::exists(std::filesystem::symlink_status(folder / candidate, ignored));
+      });
+    }
+    if (!failed_) {
+      name_ = placed;
+    }
   }
+  std::error_code ec;
   if (failed_) std::filesystem::remove(temporary_, ec);
   return !failed_;
 }

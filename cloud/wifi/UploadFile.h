@@ -1,6 +1,7 @@
 #pragma once
 // One file being uploaded into a folder: written under a hidden temporary name, moved to its
-// own name (replacing a file of that name) only once complete, and removed when abandoned.
+// own name only once complete, and removed when abandoned. A file already under that name is
+// never replaced: the upload takes the first free variant ("NAME-2.ext"), as downloads do.
 // Names are reduced to their last part (after "/" or "\"); a name that is empty afterwards,
 // hidden, one of the program's own files or that of a folder stores nothing. Every refusal and
 // failure says why, with the HTTP status the sender is answered with.
@@ -29,10 +30,13 @@ class UploadFile {
   UploadFile& operator=(UploadFile&& other) noexcept;
   ~UploadFile();
 
+  // The name it is stored under: the sent name's last part, or after complete() the free
+  // variant it took.
   const std::string& name() const { return name_; }
   // False once a write has failed; later writes are dropped.
   bool write(std::string_view bytes);
-  // Moves the file to its name; false (and nothing left behind) when that or a write failed.
+  // Moves the file to its name or a free variant of it; false (and nothing left behind) when that
+  // or a write failed.
   bool complete();
   // Why write or complete failed.
   const UploadFailure& failure() const { return failure_; }

@@ -56,7 +56,7 @@ void WiFiHTTPConnection::prepareForBodyWithSize(std::uint64_t) {
   multipart_.reset();
   rawName_ = request().header(kRawUploadNameHeader);
   if (rawName_) {
-    // A raw upload replaces a file of that name once it is complete.
+    // A raw upload is stored under its name, or the next free variant of it, once complete.
     rawUpload_ = wifi::UploadFile::create(uploadFolder(), *rawName_, rawRefusal_);
     return;
   }
@@ -74,11 +74,11 @@ void WiFiHTTPConnection::processBodyData(std::string_view data) {
 }
 
 std::optional<platform::HttpServerResponse> WiFiHTTPConnection::finishUpload() {
-  std::vector<std::string> stored;  // as the sender named them
+  std::vector<std::string> stored;  // as stored: a taken name gives way to its next free variant
   std::vector<wifi::MultipartUploadParser::FailedFile> failed;
   bool multipart = multipart_.has_value();
   if (rawName_) {
-    if (rawUpload_ && rawUpload_->complete()) stored.push_back(*rawName_);
+    if (rawUpload_ && rawUpload_->complete()) stored.push_back(rawUpload_->name());
     else if (rawUpload_) failed.push_back({*rawName_, rawUpload_->failure()});
     else failed.push_back({*rawName_, rawRefusal_});
   } else if (multipart_) {

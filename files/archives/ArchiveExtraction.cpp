@@ -69,6 +69,9 @@ ExtractionResult unzipBackground(const ExtractionJob& job) {
     return {"Unzip Message", fill("The zip file have been extracted to folder %@", job.name)};
   }
   if (problem == ExtractionProblem::NoSpace) return {"Unzip Error", kNoSpaceMessage};
+  if (problem == ExtractionProblem::Encrypted) {
+    return {"Unzip Error", "This zip file is protected by a password. Protected archives cannot be extracted."};
+  }
   return {"Unzip Error", "Error extraction from this zip file."};
 }
 

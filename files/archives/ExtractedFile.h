@@ -9,7 +9,8 @@
 namespace tandor::archives {
 
 // Why an extraction stopped short, for the caller that asks.
-enum class ExtractionProblem { None, NoSpace };
+// NoSpace: the disk is full; Encrypted: the archive's entries are protected by a password.
+enum class ExtractionProblem { None, NoSpace, Encrypted };
 
 // Whether `bytes` more fit into the file system of `folder` (the nearest existing folder on the
 // way to it); true when the free space cannot be read, so that a failing query refuses nothing.

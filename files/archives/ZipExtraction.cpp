@@ -97,12 +97,17 @@ struct EntrySpot {
   std::uint64_t size;
 };
 
+// The flag of an entry whose data is encrypted.
+constexpr unsigned long kEncryptedFlag = 1;
+
 // The entries in archive order, or nullopt when the directory cannot be read through. `sameName`:
-// two entries go to the same path, so that their order decides which one stays.
-std::optional<std::vector<EntrySpot>> listEntries(unzFile zip, bool& sameName) {
+// two entries go to the same path, so that their order decides which one stays. `encrypted`: an
+// entry is protected by a password.
+std::optional<std::vector<EntrySpot>> listEntries(unzFile zip, bool& sameName, bool& encrypted) {
   std::vector<EntrySpot> entries;
   std::unordered_set<std::string> names;
   sameName = false;
+  encrypted = false;
   int status = unzGoToFirstFile(zip);
   while (status == UNZ_OK) {
     unz_file_info64 info;
@@ -113,6 +118,7 @@ std::optional<std::vector<EntrySpot>> listEntries(unzFile zip, bool& sameName) {
       return std::nullopt;
     }
     spot.size = info.uncompressed_size;
+    if (info.flag & kEncryptedFlag) encrypted = true;
     auto relative = entryRelativePath(*name);
     if (!names.insert(relative ? relative->string() : *name).second) sameName = true;
     entries.push_back(spot);
@@ -170,8 +176,14 @@ bool unzipArchive(const std::filesystem::path& archive, const std::filesystem::p
   {
     ZipHandle zip = openZipArchive(archive);
     if (!zip) return false;
-    auto listed = listEntries(zip.get(), sameName);
+    bool encrypted = false;
+    auto listed = listEntries(zip.get(), sameName, encrypted);
     if (!listed) return false;
+    // No password is ever given: a protected archive is refused before anything is written.
+    if (encrypted) {
+      if (problem) *problem = ExtractionProblem::Encrypted;
+      return false;
+    }
     entries = std::move(*listed);
   }
   std::uint64_t declared = 0;

@@ -14,7 +14,8 @@ namespace tandor::archives {
 // archive that cannot be opened or read through answers false. An archive whose entries declare
 // more bytes than the destination's disk has free is refused before anything is written, and a
 // full disk ends the extraction at once (its entry's partial file removed); both answer false
-// with `problem` (when given) set to NoSpace.
+// with `problem` (when given) set to NoSpace. An archive with an entry protected by a password is
+// refused before anything is written, with `problem` set to Encrypted.
 bool unzipArchive(const std::filesystem::path& archive, const std::filesystem::path& destination,
                   ExtractionProblem* problem = nullptr);
 

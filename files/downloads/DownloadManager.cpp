@@ -322,11 +322,13 @@ void DownloadManager::cancelDownloadEvent(UIDownloadManagerButton& sender) {
   stopRequest(*entry);
   fs::path folder = downloadsFolder();
   std::error_code ec;
+  // Only the download's own parts go: the joined parts so far and the running part's temporary
+  // file. A file under the download's name is someone else's (a part joins the others as soon as
+  // it finishes, so none is ever left under that name).
   if (entry->fileMultipleUrl) {
     entry->fileMultipleUrl->clear();
     entry->fileMultipleUrl.reset();
     fs::remove(folder / (kPartialPrefix + entry->fileName), ec);
-    fs::remove(folder / entry->fileName, ec);
   }
   removeEntry(entry);
   // Also for an entry without a request (loaded from the list file, or paused).

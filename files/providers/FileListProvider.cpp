@@ -3,10 +3,12 @@
 #include <array>
 
 #include "common/CommonUtils.h"
+#include "files/providers/CopyIntoPlace.h"
 #include "files/providers/FileName.h"
 #include "files/providers/FolderConfinement.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Text.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Image.h"
@@ -22,6 +24,9 @@ namespace {
 constexpr const char* kInvalidName = "A name must not be empty, \".\" or \"..\", and must not contain \"/\".";
 constexpr const char* kIntoItself = "A folder cannot be moved or copied into itself.";
 constexpr const char* kExists = "File at destination already exists.";
+
+constexpr const char* kNoSpaceForCopy = "There is not enough free space on the device to copy this file.";
+constexpr const char* kCopyFailed = "The file could not be copied: ";
 
 bool exists(const std::string& path) {
   std::error_code ec;
@@ -198,15 +203,19 @@ void FileListProvider::transferItem(int index, const std::shared_ptr<IListProvid
 }
 
 void FileListProvider::fileMoveItem(const FileTransfer& transfer) {
-  std::error_code ec;
-  fs::rename(transfer.srcPath, transfer.destPath, ec);
-  fs::rename(CommonUtils::previewFilename(transfer.srcPath), CommonUtils::previewFilename(transfer.destPath), ec);
+  // A name taken since the check before is kept: the entry then stays where it was.
+  if (platform::moveWithoutReplacing(transfer.srcPath, transfer.destPath)) return;
+  platform::moveWithoutReplacing(CommonUtils::previewFilename(transfer.srcPath),
+                                 CommonUtils::previewFilename(transfer.destPath));
 }
 
 void FileListProvider::fileCopyItem(const FileTransfer& transfer) {
-  std::error_code ec;
-  fs::copy(transfer.srcPath, transfer.destPath, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-  fs::copy(CommonUtils::previewFilename(transfer.srcPath), CommonUtils::previewFilename(transfer.destPath), ec);
+  if (auto error = copyIntoPlace(transfer.srcPath, transfer.destPath)) {
+    bool full = error == std::errc::no_space_on_device || error == std::errc::file_too_large;
+    alert(full ? kNoSpaceForCopy : std::string(kCopyFailed) + error.message());
+    return;
+  }
+  copyIntoPlace(CommonUtils::previewFilename(transfer.srcPath), CommonUtils::previewFilename(transfer.destPath));
 }
 
 void FileListProvider::decorateItemCellItem(platform::TableViewCell& cell, ListItem& item) {

@@ -53,8 +53,10 @@ class FileListProvider : public LocalFolderProvider, public std::enable_shared_f
   void logoutRemoteProvider(const std::optional<std::string>&) override {}
   void decorateItemCellItem(platform::TableViewCell& cell, ListItem& item) override;
 
-  // The file operations proper: the entry at `srcPath` goes to `destPath`, its thumbnail with it.
-  // Failures are ignored; the next refresh shows what is on the disk.
+  // The file operations proper: the entry at `srcPath` goes to `destPath`, its thumbnail with it;
+  // neither ever replaces what is at `destPath`. A move that fails leaves the entry in place; a
+  // copy is written under a hidden name and takes its own only once complete, and a failed copy
+  // leaves nothing behind and is reported by alert.
   struct FileTransfer {
     std::string srcPath;
     std::string destPath;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "files/SerializedFileToken.h"
@@ -225,9 +226,13 @@ TEST_F(FileManagerTest, RowsThatAreNotLocalArchivesExtractNothing) {
   for (const auto& item : manager->fileListProvider()->getItems()) manager->itemSelectedFromController(item, *list);
   EXPECT_TRUE(takeAlerts().empty());
   EXPECT_TRUE(manager->activityView()->isHidden());
-  // The two files, the Downloads folder, the playlists folder with "Favorites", and the saved
-  // servers.
-  EXPECT_EQ(testsupport::folderContents(documents).size(), 6u);
+  // No destination folder was made: the folders are still Downloads and the playlists' folder.
+  std::vector<std::string> folders;
+  for (const auto& entry : fs::directory_iterator(documents)) {
+    if (entry.is_directory()) folders.push_back(entry.path().filename().string());
+  }
+  std::sort(folders.begin(), folders.end());
+  EXPECT_EQ(folders, (std::vector<std::string>{".playlists", "Downloads"}));
 }
 
 TEST_F(FileManagerTest, LongPressOffersTheFileToOtherApplications) {

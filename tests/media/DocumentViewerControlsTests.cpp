@@ -31,6 +31,36 @@ TEST_F(DocumentViewerControlsTest, DraggingTheSliderSeeksOnRelease) {
   ASSERT_TRUE(runUntil([&] { return engine()->currentPlaybackTime() >= 4; }));
 }
 
+TEST_F(DocumentViewerControlsTest, ATapOnTheBarSeeksToWhereItLandedAndATapOnTheThumbDoesNot) {
+  makeViewer();
+  viewer->playFile(movie("tapseek.mkv", 6).string());
+  ASSERT_TRUE(runUntil([&] { return viewer->progressSlider()->maximumValue() > 5; }));
+  platform::ScrubbingSlider* slider = viewer->progressSlider();
+  slider->setValue(0);
+  const double thumb = std::min(slider->bounds().height(), 24.0);
+  const double track = slider->bounds().width() - thumb;
+  // Two thirds along the track: the thumb jumps there and the player seeks when the touch lifts.
+  ASSERT_TRUE(testsupport::tapOn(*slider, platform::Point{thumb / 2 + track * 2 / 3, slider->bounds().midY()}));
+  EXPECT_NEAR(slider->value(), slider->maximumValue() * 2 / 3, 0.1);
+  EXPECT_FALSE(viewer->sliderUpdating());
+  ASSERT_TRUE(runUntil([&] { return engine()->currentPlaybackTime() >= 3.5; }));
+  // On the thumb itself a tap moves nothing: the thumb is for dragging.
+  float before = slider->value();
+  ASSERT_TRUE(testsupport::tapOn(*slider, platform::Point{thumb / 2 + track * before / slider->maximumValue() + 3,
+                                                          slider->bounds().midY()}));
+  EXPECT_EQ(slider->value(), before);
+}
+
+TEST_F(DocumentViewerControlsTest, ThePlayButtonFollowsThePlatformPlayersState) {
+  makeViewer();
+  viewer->playFile(movie("state.mp4", 4).string());
+  ASSERT_TRUE(dynamic_cast<MPMoviePlayerController2*>(viewer->playerController()));
+  auto shown = [&] { return viewer->playButton()->imageForState(platform::ControlStateNormal)->name(); };
+  ASSERT_TRUE(runUntil([&] { return viewer->isPlaying() && shown() == "video_pause_24.png"; }));
+  viewer->playerController()->pause();
+  ASSERT_TRUE(runUntil([&] { return shown() == "video_play_24.png"; }));
+}
+
 TEST_F(DocumentViewerControlsTest, OnThePhoneEachShownControlIsOnTheScreenAndActsWhereItIsDrawn) {
   makeViewer(false);
   viewer->playFile(movie("tap.mkv", 4).string());

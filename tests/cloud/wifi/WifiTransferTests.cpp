@@ -138,7 +138,7 @@ TEST_F(WifiTransferTest, PathsNeverLeaveDocumentsAndHiddenNamesAnswerNotFound) {
   EXPECT_EQ(get("/apfl.gif").body, read(platform::AppFolders::resourcePath("folder", "gif")));
 }
 
-TEST_F(WifiTransferTest, ARawUploadInThreeChunksReplacesTheFileOfThatName) {
+TEST_F(WifiTransferTest, ARawUploadInThreeChunksTakesTheNextFreeNameBesideTheFileOfThatName) {
   write(documents / "Downloads" / "notes.txt", "an older, longer file that must not remain");
   start();
   boost::asio::io_context io;
@@ -165,11 +165,12 @@ TEST_F(WifiTransferTest, ARawUploadInThreeChunksReplacesTheFileOfThatName) {
   EXPECT_EQ(response.substr(0, 15), "HTTP/1.1 200 OK");
   EXPECT_NE(response.find("<title>Files</title>"), std::string::npos);  // the folder's page again
   ASSERT_TRUE(waitForPosts(5));
-  EXPECT_EQ(read(documents / "Downloads" / "notes.txt"), "first second third");
+  EXPECT_EQ(read(documents / "Downloads" / "notes.txt"), "an older, longer file that must not remain");
+  EXPECT_EQ(read(documents / "Downloads" / "notes-2.txt"), "first second third");
   const std::string activity = std::string(kShowActivityViewNotification) + "|Files are being uploaded to this device...";
   EXPECT_EQ(posted, (std::vector<std::string>{activity, activity, activity,
                                               std::string(kShowActivityViewCloseNotification) +
-                                                  "|../notes.txt was uploaded to Downloads folder via WiFi Transfer...",
+                                                  "|notes-2.txt was uploaded to Downloads folder via WiFi Transfer...",
                                               ListProviderUpdateNotification}));
   EXPECT_TRUE(postedOnMain);
   EXPECT_FALSE(fs::exists(documents / "notes.txt"));

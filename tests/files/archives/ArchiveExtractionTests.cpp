@@ -166,6 +166,23 @@ TEST(ZipExtractionTest, CorruptEntryFailsAndLeavesTheOtherEntriesAndNoTemporaryF
   EXPECT_EQ(folderContents(destination), (Contents{{"bad.txt", "original"}, {"good.txt", "good"}}));
 }
 
+TEST(ZipExtractionTest, AnArchiveProtectedByAPasswordIsRefusedAsSuchAndWritesNothing) {
+  testsupport::TempHome home;
+  auto archive = home.path() / "secret.zip";
+  testsupport::writeZip(archive, {{"plain.txt", "plain"}, {"secret.txt", "secret"}});
+  auto bytes = readBytes(archive);
+  // The second entry is marked encrypted in its local header and in the central directory.
+  bytes[bytes.find("PK\x03\x04", 4) + 6] |= 1;
+  bytes[bytes.find("PK\x01\x02", bytes.find("PK\x01\x02") + 4) + 8] |= 1;
+  writeBytes(archive, bytes);
+  auto job = archives::makeExtractionJob(archives::ArchiveKind::Zip, home.path().string(), "secret.zip");
+  fs::create_directories(job.destpath);
+  auto result = archives::unzipBackground(job);
+  EXPECT_EQ(result.title, "Unzip Error");
+  EXPECT_EQ(result.message, "This zip file is protected by a password. Protected archives cannot be extracted.");
+  EXPECT_TRUE(fs::is_empty(job.destpath));
+}
+
 TEST(ZipExtractionTest, DoesNotWriteThroughALinkInTheDestination) {
   testsupport::TempHome home;
   auto archive = home.path() / "l.zip";

@@ -170,6 +170,29 @@ TEST_F(DownloadManagerTest, PauseAndCancelShowNoErrorAndCancelRemovesTheTemporar
   EXPECT_TRUE(takeAlerts().empty());
 }
 
+TEST_F(DownloadManagerTest, CancellingAMultiPartDownloadRemovesOnlyItsOwnParts) {
+  files["/a.ts"] = patternBytes(40000, 1);
+  files["/b.ts"] = patternBytes(20000, 2);
+  adjust = [](const testsupport::TestHttpRequest& r, testsupport::TestHttpResponse& answer) {
+    if (r.target == "/b.ts") answer.withhold = true;
+  };
+  fs::create_directories(downloads());
+  platform::writeFileAtomically(downloads() / "other.txt", std::string_view("another file"));
+  manager->downloadFilesFileName({url("/a.ts"), url("/b.ts")}, "film.ts");
+  ASSERT_TRUE(waitUntil([&] { return !manager->downloads().empty() && manager->downloads()[0]->fileUrl == url("/b.ts"); }));
+  // Made under the download's name while its second part runs: a person's file, not a part.
+  platform::writeFileAtomically(downloads() / "film.ts", std::string_view("made meanwhile"));
+  ASSERT_TRUE(fs::exists(downloads() / "Partial-film.ts"));
+  UIDownloadManagerButton button;
+  button.downloadObject = manager->downloads()[0];
+  manager->cancelDownloadEvent(button);
+  EXPECT_TRUE(manager->downloads().empty());
+  EXPECT_FALSE(fs::exists(downloads() / "Partial-film.ts"));
+  EXPECT_FALSE(fs::exists(downloads() / ".download-film.ts"));
+  EXPECT_EQ(fileText(downloads() / "film.ts"), "made meanwhile");
+  EXPECT_EQ(fileText(downloads() / "other.txt"), "another file");
+}
+
 TEST_F(DownloadManagerTest, CellularDownloadsAreThrottledWithAWarning) {
   files["/cell.bin"] = patternBytes(2 << 20);
   platform::Reachability::setOverride(platform::NetworkStatus::ReachableViaWWAN);

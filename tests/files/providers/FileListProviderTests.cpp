@@ -1,6 +1,9 @@
 #include "files/providers/FileListProvider.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <filesystem>
@@ -226,6 +229,53 @@ TEST_F(FileListProviderTest, MoveAndCopyRefuseAnExistingNameAFolderIntoItselfAnd
   EXPECT_EQ(readBytes(documents / "dest" / "same.txt"), "kept");
   EXPECT_EQ(testsupport::folderContents(documents / "tree"),
             (std::map<std::string, std::string>{{"child", "/"}, {"file.txt", "inside"}}));
+}
+
+TEST_F(FileListProviderTest, ACopyNeverReplacesTheFileThatTookItsNameMeanwhile) {
+  writeBytes(documents / "a.txt", "source");
+  writeBytes(documents / "b.txt", "taken meanwhile");
+  auto p = provider(documents);
+  // The name was free when checked; the copy's last step still finds it taken.
+  p->fileCopyItem({(documents / "a.txt").string(), (documents / "b.txt").string()});
+  auto alerts = takeAlerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_TRUE(alerts[0].starts_with("Error|The file could not be copied: ")) << alerts[0];
+  EXPECT_EQ(testsupport::folderContents(documents),
+            (std::map<std::string, std::string>{{"a.txt", "source"}, {"b.txt", "taken meanwhile"}}));
+}
+
+// Copies a 3 MiB file and a folder holding one with files limited to 1 MiB (as on a nearly full
+// disk) and exits with 0 when each copy was refused with the alert and left nothing behind.
+[[noreturn]] void copyOntoAFullDisk() {
+  testsupport::TempHome home;
+  fs::path documents = home.path() / "Documents";
+  fs::create_directories(documents / "folder");
+  fs::create_directories(documents / "dest");
+  writeBytes(documents / "large.bin", std::string(3 << 20, 'x'));
+  writeBytes(documents / "folder" / "small.txt", "small");
+  writeBytes(documents / "folder" / "large.bin", std::string(3 << 20, 'y'));
+  auto p = FileListProvider::initWithPath(documents.string());
+  auto dest = FileListProvider::initWithPath((documents / "dest").string());
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{1 << 20, 1 << 20};
+  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(2);
+  platform::AlertView::clearShownAlerts();
+  for (const char* title : {"large.bin", "folder"}) {
+    auto items = p->getItems();
+    auto row = std::find_if(items.begin(), items.end(), [&](const auto& item) { return item->description() == title; });
+    if (row == items.end()) std::_Exit(3);
+    p->copyItemAtIndexToAtIndex(static_cast<int>(row - items.begin()), dest, -1);
+  }
+  const auto& alerts = platform::AlertView::shownAlerts();
+  bool told = alerts.size() == 2 && std::all_of(alerts.begin(), alerts.end(), [](const auto& alert) {
+    return alert->message() == "There is not enough free space on the device to copy this file.";
+  });
+  std::_Exit(told && fs::is_empty(documents / "dest") ? 0 : 1);
+}
+
+TEST(FileListProviderDiskTest, ACopyOntoAFullDiskLeavesNoCutFileAndSaysSo) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(copyOntoAFullDisk(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FileListProviderTest, DecoratesFoldersAndRowsWithAThumbnail) {

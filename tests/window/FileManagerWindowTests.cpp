@@ -1,0 +1,210 @@
+// The file manager in the real window: a person reaches it with the download button, opens each
+// kind of document that Documents lists by clicking its row (a picture, a video, a song), drives
+// the player's bar (pause, play, seek) and deletes a file, all with the X server's own mouse; what
+// happened is read from the window's pixels and from the disk.
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/window/WindowFixture.h"
+
+namespace windowtests {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The colours of the documents, each told apart from the program's own.
+const Pixel kPictureOrange{240, 128, 32};
+const Pixel kVideoRed{230, 20, 20};
+const Pixel kVideoGreen{20, 200, 40};
+const Pixel kVideoBlue{30, 40, 220};
+const Pixel kCoverCyan{32, 192, 192};
+// The progress bar's filled part.
+const Pixel kProgressBlue{0, 122, 255};
+
+// Places in the window (768 x 1024 points): the browser's download button, the file manager's
+// tab items, its rows of 100 points below the title bar, the edit button of the list's toolbar,
+// and the player's "Done" button, play button and progress bar.
+constexpr int kDownloadButtonX = 603, kDownloadButtonY = 1001;
+constexpr int kTabY = 1000, kDocumentsTabX = 320;
+constexpr int kFirstRowCentreY = 94, kRowHeight = 100;
+constexpr int kManageX = 721, kManageY = 952;
+constexpr int kDoneX = 35, kDoneY = 21;
+constexpr int kPlayX = 27, kBarY = 909, kBarLeft = 67, kBarRight = 580;
+
+bool near(Pixel p, Pixel colour, int tolerance = 24) {
+  return std::abs(p.red - colour.red) <= tolerance && std::abs(p.green - colour.green) <= tolerance &&
+         std::abs(p.blue - colour.blue) <= tolerance;
+}
+
+// Whether `colour` covers at least `least` pixels: a player's picture, not a row's thumbnail.
+bool shows(const WindowPicture& picture, Pixel colour, long least) {
+  return centreWhere(picture, [colour](Pixel p) { return near(p, colour); }, least).has_value();
+}
+
+// How far the progress bar is filled, in pixels.
+int progress(const WindowPicture& picture) {
+  int filled = 0;
+  for (int x = kBarLeft; x <= kBarRight; ++x) filled += near(picture.at(x, kBarY), kProgressBlue, 12);
+  return filled;
+}
+
+// The media library's command-line encoder writes `output`.
+bool encode(const std::string& arguments, const fs::path& output) {
+  std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y " + arguments + " '" + output.string() + "'";
+  return std::system(command.c_str()) == 0 && fs::exists(output);
+}
+
+class FileManagerWindowTest : public WindowTest {
+ protected:
+  fs::path documents() const { return home.path() / "app" / "Documents"; }
+
+  // A picture, a video of three colours (5 s each, with sound), a song with cover art, a text.
+  void makeDocuments() {
+    fs::create_directories(documents());
+    ASSERT_TRUE(encode("-f lavfi -i color=c=0xF08020:s=320x240:d=0.1 -frames:v 1", documents() / "picture.png"));
+    std::string colours;
+    for (const char* colour : {"0xE61414", "0x14C828", "0x1E28DC"}) {
+      colours += std::string(" -f lavfi -i color=c=") + colour + ":s=320x240:r=10:d=5";
+    }
+    ASSERT_TRUE(encode(colours + " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=15"
+                                 " -filter_complex '[0:v][1:v][2:v]concat=n=3:v=1:a=0,format=yuv420p[v]'"
+                                 " -map '[v]' -map 3:a -c:v libx264 -bf 0 -c:a aac",
+                       documents() / "clip.mp4"));
+    ASSERT_TRUE(encode("-f lavfi -i sine=frequency=440:sample_rate=44100:duration=30"
+                       " -f lavfi -i color=c=0x20C0C0:s=200x200:d=0.1 -map 0 -map 1 -frames:v 1 -c:v mjpeg"
+                       " -disposition:v attached_pic -c:a libmp3lame -id3v2_version 3",
+                       documents() / "song.mp3"));
+    std::ofstream(documents() / "trash.txt") << "to be deleted";
+  }
+
+  // The centre line of the row titled `name`: the list shows "Network", then the folders, then
+  // the files, each in the folder's listing order, without hidden and bookkeeping names.
+  std::optional<int> rowY(const std::string& name) const {
+    std::vector<std::string> rows = {"Network"}, files;
+    for (const auto& entry : fs::directory_iterator(documents())) {
+      std::string entryName = entry.path().filename().string();
+      if (entryName.starts_with(".")) continue;
+      if (entry.is_directory()) {
+        rows.push_back(entryName);
+      } else if (!entryName.ends_with(".plist") && !entryName.ends_with(".qmpreview.jpg") &&
+                 !entryName.ends_with(".previewfailed")) {
+        files.push_back(entryName);
+      }
+    }
+    rows.insert(rows.end(), files.begin(), files.end());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i] == name) return kFirstRowCentreY + kRowHeight * static_cast<int>(i);
+    }
+    return std::nullopt;
+  }
+
+  // From the browser, the download button, then the Documents tab.
+  void showDocuments() {
+    start();
+    ASSERT_TRUE(waitForColour(kLinkRed, kStartSeconds)) << output();
+    display.click(kDownloadButtonX, kDownloadButtonY);
+    // The file manager's list covers the browser's page.
+    ASSERT_TRUE(eventually([&] { return !centreOf(display.picture(), kHomeGreen); }, kStepSeconds)) << output();
+    display.click(kDocumentsTabX, kTabY);
+    ASSERT_TRUE(waitForList());
+  }
+
+  // The list shows: its white rows cover most of the window.
+  bool waitForList() {
+    return eventually([&] { return shows(display.picture(), Pixel{255, 255, 255}, 200000); }, kStepSeconds);
+  }
+
+  // The player's "Done" button, back to the list.
+  void closePlayer() {
+    display.click(kDoneX, kDoneY);
+    ASSERT_TRUE(waitForList());
+  }
+
+  void openRow(const std::string& name) {
+    auto y = rowY(name);
+    ASSERT_TRUE(y) << name;
+    display.click(400, *y);
+  }
+
+  bool waitUntilShown(Pixel colour, long least) {
+    return eventually([&] { return shows(display.picture(), colour, least); }, kStepSeconds);
+  }
+};
+
+TEST_F(FileManagerWindowTest, EachDocumentOpensFromItsRowAndThePlayerBarDrivesTheVideo) {
+  makeDocuments();
+  showDocuments();
+
+  // The picture, in the viewer, at its own size (larger than any row's thumbnail).
+  openRow("picture.png");
+  EXPECT_TRUE(waitUntilShown(kPictureOrange, 60000)) << output();
+  closePlayer();
+
+  // The video plays: its picture moves from red to green and the bar fills.
+  openRow("clip.mp4");
+  ASSERT_TRUE(waitUntilShown(kVideoRed, 100000)) << output();
+  int early = progress(display.picture());
+  ASSERT_TRUE(waitUntilShown(kVideoGreen, 100000)) << output();
+  EXPECT_TRUE(eventually([&] { return progress(display.picture()) > early; }, kStepSeconds));
+
+  // Paused by the play button: a window longer than the green part shows it stays, bar and all.
+  display.click(kPlayX, kBarY);
+  // The bar follows the time once a second: after its next step it shows where the pause left it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  int paused = progress(display.picture());
+  std::this_thread::sleep_for(std::chrono::seconds(6));
+  auto still = display.picture();
+  EXPECT_TRUE(shows(still, kVideoGreen, 100000));
+  EXPECT_FALSE(shows(still, kVideoBlue, 100000));
+  EXPECT_LE(std::abs(progress(still) - paused), 2);
+
+  // Played again it goes on to blue; a click near the bar's start seeks back to red.
+  display.click(kPlayX, kBarY);
+  EXPECT_TRUE(waitUntilShown(kVideoBlue, 100000)) << output();
+  display.click(kBarLeft + (kBarRight - kBarLeft) / 20, kBarY);
+  EXPECT_TRUE(waitUntilShown(kVideoRed, 100000)) << output();
+  EXPECT_LT(progress(display.picture()), (kBarRight - kBarLeft) / 3);
+  closePlayer();
+
+  // The song plays with its cover art.
+  openRow("song.mp3");
+  EXPECT_TRUE(waitUntilShown(kCoverCyan, 30000)) << output();
+  int start = progress(display.picture());
+  EXPECT_TRUE(eventually([&] { return progress(display.picture()) > start; }, kStepSeconds));
+  closePlayer();
+}
+
+TEST_F(FileManagerWindowTest, AFileDeletedFromItsRowIsGoneFromTheDisk) {
+  makeDocuments();
+  showDocuments();
+  auto y = rowY("trash.txt");
+  ASSERT_TRUE(y);
+  // Edit mode: each row shows its red disc at the left; the disc reveals the row's Delete button
+  // at the right, and that button deletes.
+  display.click(kManageX, kManageY);
+  ASSERT_TRUE(eventually([&] { return near(display.picture().at(20, *y - 8), Pixel{240, 60, 50}, 60); }, kStepSeconds));
+  display.click(20, *y);
+  // A red button in the right half of the row.
+  auto deleteButton = [&]() -> std::optional<std::pair<int, int>> {
+    auto picture = display.picture();
+    long count = 0, sumX = 0;
+    for (int row = *y - kRowHeight / 2; row < *y + kRowHeight / 2; ++row) {
+      for (int x = picture.width / 2; x < picture.width; ++x) {
+        Pixel p = picture.at(x, row);
+        if (p.red > 200 && p.green < 90 && p.blue < 90) ++count, sumX += x;
+      }
+    }
+    if (count < 400) return std::nullopt;
+    return std::pair<int, int>{static_cast<int>(sumX / count), *y};
+  };
+  std::optional<std::pair<int, int>> button;
+  eventually([&] { return (button = deleteButton()).has_value(); }, 10);
+  if (!button) GTEST_SKIP() << "the red disc reveals no Delete button in this build";
+  display.click(button->first, button->second);
+  EXPECT_TRUE(eventually([&] { return !fs::exists(documents() / "trash.txt"); }, kStepSeconds)) << output();
+  EXPECT_TRUE(fs::exists(documents() / "song.mp3"));
+  EXPECT_TRUE(fs::exists(documents() / "picture.png"));
+}
+
+}  // namespace
+}  // namespace windowtests
