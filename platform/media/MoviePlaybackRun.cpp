@@ -89,8 +89,12 @@ bool MoviePlaybackRun::openDecoder(int stream, AVCodecContext*& context) {
   const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
   if (!decoder) return false;
   context = avcodec_alloc_context3(decoder);
-  return context && avcodec_parameters_to_context(context, parameters) >= 0 &&
-         avcodec_open2(context, decoder, nullptr) >= 0;
+  if (!context || avcodec_parameters_to_context(context, parameters) < 0) return false;
+  // As many decoding threads as the codec can use on this machine: one thread cannot keep up
+  // with large pictures.
+  context->thread_count = 0;
+  context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+  return avcodec_open2(context, decoder, nullptr) >= 0;
 }
 
 bool MoviePlaybackRun::createAudioQueue(int sampleRate) {
