@@ -55,6 +55,8 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   static constexpr long kVideoPacketsFull = 199;  // full when more than this wait
   static constexpr long kAudioPacketsFull = 100;  // full when this many wait
   static constexpr std::int64_t kAnalyzeDurationMicroseconds = 10000000;
+  // How soon the display looks again when no picture was waiting.
+  static constexpr double kEmptyQueueRetry = 0.01;
 
   static std::shared_ptr<MovieDecoder2> create();
   ~MovieDecoder2() override;
@@ -123,6 +125,9 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   void returnPicture(std::shared_ptr<PictureData> picture);
   // MovieDisplay.cpp
   void handleMovieTimer();
+  // The next decoded picture of the current run, those of an earlier one going back unseen;
+  // nullptr when none waits.
+  std::shared_ptr<GeneratedImage2> nextDecodedPicture();
   // Main thread: the last picture has been shown, or the last sound played. Playback finishes
   // once every side that presents something has ended, so that a still picture or a slideshow
   // keeps its sound to the end and a short sound track does not cut the pictures.

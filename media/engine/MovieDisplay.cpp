@@ -37,20 +37,34 @@ void MovieDecoder2::presentationEnded() {
   if (auto delegate = delegate_.lock()) delegate->playbackFinished(*this);
 }
 
-void MovieDecoder2::handleMovieTimer() {
-  startDelayedSound();
-  if (!decodedQueue_) return;
+std::shared_ptr<GeneratedImage2> MovieDecoder2::nextDecodedPicture() {
   auto next = decodedQueue_->tryDequeue();
   // Pictures from before the last reset go back to the pool unseen.
   while (next && (*next)->generation != generation_.load()) {
     returnPicture(std::move((*next)->picture));
     next = decodedQueue_->tryDequeue();
   }
-  if (!next) {
-    scheduleMovieTimer(0.1);
+  return next ? std::move(*next) : nullptr;
+}
+
+void MovieDecoder2::handleMovieTimer() {
+  startDelayedSound();
+  if (!decodedQueue_) return;
+  auto image = nextDecodedPicture();
+  if (!image) {
+    // Looked at again soon: a picture that comes late must not wait for a long tick as well.
+    scheduleMovieTimer(kEmptyQueueRetry);
     return;
   }
-  const auto image = std::move(*next);
+  // Late pictures are passed over rather than shown in a row: while the one after this picture
+  // is due already, this one would only keep the pictures behind the sound.
+  while (referenceStartTime_ != 0 && image->nextVideoPTS != GeneratedImage2::kLastPicture &&
+         image->nextVideoPTS - startPTS_ + referenceStartTime_ <= platform::Clock::wallSeconds()) {
+    auto following = nextDecodedPicture();
+    if (!following) break;
+    returnPicture(std::move(image->picture));
+    image = std::move(following);
+  }
   if (referenceStartTime_ == 0) {
     referenceStartTime_ = platform::Clock::wallSeconds();
     startPTS_ = image->videoPTS;

@@ -89,10 +89,13 @@ void MovieDecoder2::decodeVideoPacket(const AVPacket* packet, AVFrame* frame,
                                       std::shared_ptr<GeneratedImage2>& previous, int& count) {
   const AVRational base = formatContext_->streams[videoStream_]->time_base;
   const double step = av_q2d(base);
-  // Fewer pictures waiting lets the decoder skip more, so that a slow device catches up.
+  // Fewer pictures waiting lets the decoder skip more, so that a slow device catches up. Not
+  // while the pictures up to a start or a seek's target are decoded: the picture at the target
+  // may be one that skipping would drop, and the playback would then land before it.
   const long waiting = decodedQueue_->length();
-  videoContext_->skip_loop_filter = waiting < 4 ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
-  videoContext_->skip_frame = waiting < 2 ? AVDISCARD_BIDIR : AVDISCARD_DEFAULT;
+  const bool reachingStart = !previous || previous->videoPTS <= showFrom_.load();
+  videoContext_->skip_loop_filter = waiting < 4 && !reachingStart ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
+  videoContext_->skip_frame = waiting < 2 && !reachingStart ? AVDISCARD_BIDIR : AVDISCARD_DEFAULT;
 
   bool pictureCame = false;
   // A packet the decoder refuses is abandoned.
@@ -106,8 +109,12 @@ void MovieDecoder2::decodeVideoPacket(const AVPacket* packet, AVFrame* frame,
         continue;
       }
       // A picture without a time stamp continues the clock; one with a stamp (0 included,
-      // which a decoder that holds pictures back reports after later packets) sets it.
-      const std::int64_t stamp = frame->pkt_dts != AV_NOPTS_VALUE ? frame->pkt_dts : frame->pts;
+      // which a decoder that holds pictures back reports after later packets) sets it. The
+      // picture's own presentation time: the decoding time of the packet that let it out comes
+      // earlier by the reordering of bidirectional pictures.
+      const std::int64_t stamp = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp
+                                 : frame->pts != AV_NOPTS_VALUE                 ? frame->pts
+                                                                                : frame->pkt_dts;
       const double t = stamp == AV_NOPTS_VALUE ? video_clock_.load() : timeOf(stamp, base);
       ++count;
       // Pictures before a seek's target count from the target, where the last of them is shown.

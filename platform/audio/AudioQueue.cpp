@@ -148,6 +148,8 @@ void AudioQueue::run() {
         if (decoder_) decoder_->reset();
         tempo_.reset();
         framesExpected_ = framesPlayed_ = 0;
+        heardSeconds_.reset();
+        pieceSeconds_ = 0;
         output_->resume();
       }
       lock.unlock();
@@ -244,8 +246,10 @@ void AudioQueue::play(const Queued& entry, std::uint64_t generation) {
     framesExpected_ += static_cast<double>(part.size() / channels) / rate;
     piece.clear();
     bool drained = applyTempo(rate, part, piece);
+    const double pieceFrames = static_cast<double>(piece.size() / channels);
+    notePieceStarting(pieceFrames);
     if (!piece.empty() && !output_->play(piece)) return;
-    framesPlayed_ += static_cast<double>(piece.size() / channels);
+    framesPlayed_ += pieceFrames;
     // A drained filter has given out all it had: the count of what was heard catches up with
     // what the earlier sound was expected to take, whatever the filter lost at its end.
     if (drained) framesPlayed_ = std::max(framesPlayed_, expectedBefore);
@@ -273,7 +277,24 @@ void AudioQueue::playTail() {
   std::vector<std::int16_t> tail;
   tempo_->drain(tail);
   tempo_.reset();
+  notePieceStarting(static_cast<double>(tail.size()) / output_->format().channels);
   if (tail.empty() || output_->play(tail)) framesPlayed_ = framesExpected_;
+  notePieceStarting(0);
+}
+
+void AudioQueue::notePieceStarting(double frames) {
+  const double rate = output_->format().sampleRate;
+  std::lock_guard lock(mutex_);
+  heardSeconds_ = framesPlayed_ / rate;
+  pieceSeconds_ = frames / rate;
+  pieceStartedAt_ = Clock::now();
+}
+
+std::optional<double> AudioQueue::secondsHeard() const {
+  std::lock_guard lock(mutex_);
+  if (!heardSeconds_) return std::nullopt;
+  const double playing = std::chrono::duration<double>(Clock::now() - pieceStartedAt_).count();
+  return *heardSeconds_ + std::clamp(playing, 0.0, pieceSeconds_);
 }
 
 }  // namespace platform

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <span>
 #include <thread>
@@ -23,6 +24,7 @@
 
 #include "platform/audio/AudioFormat.h"
 #include "platform/audio/AudioSink.h"
+#include "platform/foundation/Clock.h"
 
 namespace platform {
 
@@ -73,6 +75,11 @@ class AudioQueue {
   // takes effect between pieces.
   void setDecodeBufferFrames(std::uint32_t frames);
 
+  // From any thread: how many seconds of sound the output has played since the queue started
+  // (or since its last stop), the piece playing now counted by the time it has been playing;
+  // nullopt before the output has begun to play anything. A stalled output holds it still.
+  std::optional<double> secondsHeard() const;
+
  private:
   struct Queued {
     AudioQueueBuffer* buffer;
@@ -90,6 +97,8 @@ class AudioQueue {
   // True when a filter of another tempo was drained into `out` first.
   bool applyTempo(double rate, std::span<const std::int16_t> sound, std::vector<std::int16_t>& out);
   void playTail();
+  // The queue's thread: the output is about to play `frames` more (0: nothing is playing).
+  void notePieceStarting(double frames);
   // The queue's thread, under the lock: buffers whose sound has been played out go to the
   // callback; after a stop or a dry spell all of them do.
   void handBackPlayed();
@@ -114,6 +123,11 @@ class AudioQueue {
   bool timePitch_ = false;
   double rate_ = 1.0;
   std::uint32_t decodeBufferFrames_ = 2048;
+  // What secondsHeard() reads: the seconds played before the piece playing now, that piece's
+  // length and when it began; `heardSeconds_` is unset before the first piece.
+  std::optional<double> heardSeconds_;
+  double pieceSeconds_ = 0;
+  TimePoint pieceStartedAt_;
 
   // Used by the queue's thread only.
   std::unique_ptr<AudioOutput> output_;

@@ -89,8 +89,12 @@ bool MoviePlaybackRun::openDecoder(int stream, AVCodecContext*& context) {
   const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
   if (!decoder) return false;
   context = avcodec_alloc_context3(decoder);
-  return context && avcodec_parameters_to_context(context, parameters) >= 0 &&
-         avcodec_open2(context, decoder, nullptr) >= 0;
+  if (!context || avcodec_parameters_to_context(context, parameters) < 0) return false;
+  // As many decoding threads as the codec can use on this machine: one thread cannot keep up
+  // with large pictures.
+  context->thread_count = 0;
+  context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+  return avcodec_open2(context, decoder, nullptr) >= 0;
 }
 
 bool MoviePlaybackRun::createAudioQueue(int sampleRate) {
@@ -134,7 +138,7 @@ void MoviePlaybackRun::decodeLoop() {
     if (stopping_.load()) break;
     if (av_read_frame(format_, packet) < 0) {
       // The end: what the decoders hold comes out, then the last partial sound.
-      if (video_) avcodec_send_packet(video_, nullptr), receiveVideo(frame);
+      if (video_) avcodec_send_packet(video_, nullptr), receiveVideo(frame), flushPictureAtStart();
       if (audio_) avcodec_send_packet(audio_, nullptr), receiveAudio(frame);
       if (filling_ && filling_->audioDataByteSize > 0) enqueueFill();
       break;
@@ -149,23 +153,38 @@ void MoviePlaybackRun::decodeLoop() {
 
 void MoviePlaybackRun::receiveVideo(AVFrame* frame) {
   while (!stopping_.load() && avcodec_receive_frame(video_, frame) >= 0) {
-    double time = frameTime(*frame, format_->streams[videoStream_]->time_base);
-    scaler_ = sws_getCachedContext(scaler_, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                   frame->width, frame->height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr,
-                                   nullptr);
-    if (!scaler_) continue;
-    RGBAImage picture;
-    picture.width = frame->width;
-    picture.height = frame->height;
-    picture.pixels.resize(static_cast<std::size_t>(frame->width) * frame->height * 4);
-    std::uint8_t* planes[4] = {picture.pixels.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {frame->width * 4, 0, 0, 0};
-    sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, planes, strides);
-    std::lock_guard lock(mutex_);
-    // Pictures before the start time only stand in until the first one that is due.
-    if (time < startTime_ && !pictures_.empty()) pictures_.pop_back();
-    pictures_.push_back({std::max(time, startTime_), std::move(picture)});
+    const double time = frameTime(*frame, format_->streams[videoStream_]->time_base);
+    if (time <= startTime_) {
+      // Decoded only to reach the start: the latest one is what the screen shows there.
+      if (!atStart_) atStart_ = av_frame_alloc();
+      av_frame_unref(atStart_);
+      if (atStart_ && av_frame_ref(atStart_, frame) < 0) av_frame_unref(atStart_);
+      continue;
+    }
+    flushPictureAtStart();
+    keepPicture(*frame, time);
   }
+}
+
+void MoviePlaybackRun::flushPictureAtStart() {
+  if (!atStart_ || !atStart_->buf[0]) return;
+  keepPicture(*atStart_, startTime_);
+  av_frame_unref(atStart_);
+}
+
+void MoviePlaybackRun::keepPicture(const AVFrame& frame, double time) {
+  scaler_ = sws_getCachedContext(scaler_, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
+                                 frame.width, frame.height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (!scaler_) return;
+  RGBAImage picture;
+  picture.width = frame.width;
+  picture.height = frame.height;
+  picture.pixels.resize(static_cast<std::size_t>(frame.width) * frame.height * 4);
+  std::uint8_t* planes[4] = {picture.pixels.data(), nullptr, nullptr, nullptr};
+  int strides[4] = {frame.width * 4, 0, 0, 0};
+  sws_scale(scaler_, frame.data, frame.linesize, 0, frame.height, planes, strides);
+  std::lock_guard lock(mutex_);
+  pictures_.push_back({time, std::move(picture)});
 }
 
 void MoviePlaybackRun::receiveAudio(AVFrame* frame) {
@@ -220,16 +239,15 @@ void MoviePlaybackRun::enqueueFill() {
   AudioQueueBuffer* buffer = filling_;
   filling_ = nullptr;
   const double end = soundClock_.value_or(startTime_);
+  const double length = static_cast<double>(buffer->audioDataByteSize / kStereoFrameBytes) / outputRate_;
   buffer->userData = std::bit_cast<std::uint64_t>(end);
   std::lock_guard lock(mutex_);
   // Noted before the queue can play it, so that its callback always finds it.
-  if (!heardUntil_) {
-    heardUntil_ = end - static_cast<double>(buffer->audioDataByteSize / kStereoFrameBytes) / outputRate_;
-    heardAt_ = Clock::now();
-  }
-  queuedSoundEnds_.push_back(end);
-  if (!audioQueue_->enqueueBuffer(buffer)) {
-    queuedSoundEnds_.pop_back();
+  queuedSounds_.push_back({queuedSeconds_, end - length, length});
+  if (audioQueue_->enqueueBuffer(buffer)) {
+    queuedSeconds_ += length;
+  } else {
+    queuedSounds_.pop_back();
     freeBuffers_.push_back(buffer);
   }
 }
@@ -237,7 +255,7 @@ void MoviePlaybackRun::enqueueFill() {
 void MoviePlaybackRun::bufferHeard(AudioQueueBuffer* buffer) {
   {
     std::lock_guard lock(mutex_);
-    if (!queuedSoundEnds_.empty()) queuedSoundEnds_.pop_front();
+    if (!queuedSounds_.empty()) queuedSounds_.pop_front();
     heardUntil_ = std::bit_cast<double>(buffer->userData);
     heardAt_ = Clock::now();
     freeBuffers_.push_back(buffer);
@@ -248,11 +266,22 @@ void MoviePlaybackRun::bufferHeard(AudioQueueBuffer* buffer) {
 std::optional<double> MoviePlaybackRun::soundPosition() {
   std::lock_guard lock(mutex_);
   if (allocatedBuffers_ == 0) return std::nullopt;
+  if (!queuedSounds_.empty()) {
+    const std::optional<double> heard = audioQueue_->secondsHeard();
+    // The buffer that the output is playing now (the first one not wholly heard).
+    const double at = heard.value_or(queuedSounds_.front().queueTime);
+    for (const QueuedSound& sound : queuedSounds_) {
+      if (at < sound.queueTime + sound.length) {
+        return sound.movieTime + std::clamp(at - sound.queueTime, 0.0, sound.length);
+      }
+    }
+    const QueuedSound& last = queuedSounds_.back();
+    return last.movieTime + last.length;
+  }
   if (!heardUntil_) return startTime_;
-  const double elapsed = std::chrono::duration<double>(Clock::now() - heardAt_).count();
-  if (!queuedSoundEnds_.empty()) return std::min(*heardUntil_ + elapsed, queuedSoundEnds_.front());
   // Nothing queued: the sound has run out for good at the end (the pictures go on from there),
   // or for now (a late network), and then the pictures wait for it.
+  const double elapsed = std::chrono::duration<double>(Clock::now() - heardAt_).count();
   return ended_ ? *heardUntil_ + elapsed : *heardUntil_;
 }
 
@@ -260,6 +289,9 @@ std::optional<RGBAImage> MoviePlaybackRun::takePictureDueAt(double time) {
   std::optional<RGBAImage> due;
   {
     std::lock_guard lock(mutex_);
+    // With sound, the first picture comes with the first sound the output plays.
+    const bool awaitingSound = allocatedBuffers_ > 0 && !ended_ && !heardUntil_ && !audioQueue_->secondsHeard();
+    if (awaitingSound) return std::nullopt;
     while (!pictures_.empty() && pictures_.front().time <= time) {
       due = std::move(pictures_.front().picture);
       pictures_.pop_front();
@@ -276,6 +308,7 @@ bool MoviePlaybackRun::finished() {
 
 void MoviePlaybackRun::close() {
   audioQueue_.reset();  // disposes at once: no callback after this
+  av_frame_free(&atStart_);
   sws_freeContext(scaler_);
   swr_free(&resampler_);
   avcodec_free_context(&video_);

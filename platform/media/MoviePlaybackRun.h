@@ -2,9 +2,10 @@
 // One run of a movie from a start time: a worker thread opens the content address, seeks,
 // decodes pictures (to RGBA at the movie's size, kept in a short queue for the display) and
 // sound (16-bit stereo into an audio queue of its own). Nothing before the start time is
-// presented: the sound is cut there and the last picture before it stands in. The player's
-// clock decides when a picture is due; with sound, that clock is the sound heard (see
-// soundPosition()). The run only keeps ahead of it. Destroying the run stops the worker, the
+// presented: the sound is cut there, and the pictures between the key frame and the start time
+// are decoded without being kept, the one on screen at the start time coming first. The
+// player's clock decides when a picture is due; with sound, that clock is the sound heard (see
+// soundPosition()), so picture and sound start together. The run only keeps ahead of it. Destroying the run stops the worker, the
 // sound and every callback at once. Seeking or pausing ends a run; playing again starts
 // another at the new position.
 #include <atomic>
@@ -47,13 +48,15 @@ class MoviePlaybackRun {
   MoviePlaybackRun(const MoviePlaybackRun&) = delete;
   MoviePlaybackRun& operator=(const MoviePlaybackRun&) = delete;
 
-  // The position of the sound being heard, in the movie's time: the end of the last buffer the
-  // output has played, moved on by the time since, but never past the end of the buffer playing
-  // now (so a stalled output or a late network holds the pictures back instead of leaving the
-  // sound behind). Before any sound is queued it holds at the start time; once all the sound
-  // has been heard it runs on by the time since. nullopt for a movie without sound.
+  // The position of the sound being heard, in the movie's time: the sound the output has
+  // played, mapped through the buffers queued (so a stalled output or a late network holds the
+  // pictures back instead of leaving the sound behind). Until the output begins to play it
+  // holds at the start time; once all the sound has been heard it runs on by the time since.
+  // nullopt for a movie without sound.
   std::optional<double> soundPosition();
-  // The latest picture due at `time` (earlier ones are dropped); nullopt when none is due.
+  // The latest picture due at `time` (earlier ones are dropped); nullopt when none is due. With
+  // sound, none is due before the output has begun to play it, so that the first picture comes
+  // with the first sound.
   std::optional<RGBAImage> takePictureDueAt(double time);
   // The worker reached the end and every picture and all the sound have been played out.
   bool finished();
@@ -63,12 +66,23 @@ class MoviePlaybackRun {
     double time;
     RGBAImage picture;
   };
+  // One buffer queued to the audio queue: where its sound starts in the queue's own count of
+  // seconds, and in the movie's time.
+  struct QueuedSound {
+    double queueTime;
+    double movieTime;
+    double length;
+  };
 
   void run();
   bool open();
   bool openDecoder(int stream, AVCodecContext*& context);
   void decodeLoop();
   void receiveVideo(AVFrame* frame);
+  // Converts `frame` and queues it for `time`.
+  void keepPicture(const AVFrame& frame, double time);
+  // Queues the picture kept for the start time, if any.
+  void flushPictureAtStart();
   void receiveAudio(AVFrame* frame);
   bool createAudioQueue(int sampleRate);
   // Copies sound into the buffer being filled, enqueuing full ones; false once stopped.
@@ -88,10 +102,10 @@ class MoviePlaybackRun {
   std::deque<TimedPicture> pictures_;
   std::vector<AudioQueueBuffer*> freeBuffers_;
   int allocatedBuffers_ = 0;
-  // The movie times at which the queued buffers' sound ends, in the order they play.
-  std::deque<double> queuedSoundEnds_;
-  // The end of the sound last heard and when it was heard; before any, the start of the first
-  // sound queued and when it was queued.
+  // The buffers queued and not yet handed back, in the order they play.
+  std::deque<QueuedSound> queuedSounds_;
+  double queuedSeconds_ = 0;
+  // The end of the sound last handed back and when.
   std::optional<double> heardUntil_;
   TimePoint heardAt_;
 
@@ -101,6 +115,9 @@ class MoviePlaybackRun {
   AVCodecContext* audio_ = nullptr;
   int videoStream_ = -1, audioStream_ = -1;
   SwsContext* scaler_ = nullptr;
+  // The last picture decoded at or before the start time, until the first one after it shows
+  // whether it is the one on screen at the start time.
+  AVFrame* atStart_ = nullptr;
   SwrContext* resampler_ = nullptr;
   int outputRate_ = 0;
   AudioQueueBuffer* filling_ = nullptr;

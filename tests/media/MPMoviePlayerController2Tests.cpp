@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include "common/CommonUtils.h"
 #include "media/FileURL.h"
 #include "platform/audio/AudioSink.h"
+#include "platform/media/MoviePlaybackRun.h"
 #include "platform/foundation/Files.h"
 #include "tests/media/PlayerFixture.h"
 
@@ -134,6 +136,43 @@ TEST_F(MPMoviePlayerController2Test, SeekAndPauseKeepTheirPositionWithKeyFramesF
   }));
   EXPECT_GE(earliest, pausedAt);
   wrapper->stop();
+}
+
+// Which picture of a movie made by `countingMovie` this is: its grey level counts the pictures.
+long pictureNumber(const platform::RGBAImage& picture) {
+  const std::uint8_t* p = picture.pixels.data() + ((picture.height / 2) * picture.width + picture.width / 2) * 4;
+  // Back from the limited-range grey that the decoder widened to full range.
+  return std::lround((p[1] * 219.0 / 255 + 16) / 6);
+}
+
+TEST_F(MPMoviePlayerController2Test, ARunFromAStartTimeShowsThePictureThereFirstAndNeverGoesBack) {
+  // Four seconds at 10 pictures a second, each a grey 6 levels lighter than the one before,
+  // with one key picture (at 0) and bidirectional pictures: everything before a start time is
+  // decoded only to reach it.
+  const fs::path mp4 = file("counting.mp4");
+  ASSERT_TRUE(encode("-f lavfi -i 'color=c=black:s=640x360:r=10:d=4,format=yuv420p,geq=lum=N*6:cb=128:cr=128' "
+                     "-c:v libx264 -g 100 -bf 2 -crf 1 -an",
+                     mp4));
+  for (double start : {2.35, 3.0}) {
+    SCOPED_TRACE(start);
+    platform::MoviePlaybackRun run(mp4.string(), start, {});
+    // Asked without pause from the start, as a display would ask, so that no picture the run
+    // offers before the one at the start time goes unseen.
+    std::optional<platform::RGBAImage> first;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!(first = run.takePictureDueAt(start)) && std::chrono::steady_clock::now() < deadline) {
+    }
+    ASSERT_TRUE(first);
+    const long atStart = std::lround(std::floor(start * 10 + 1e-6));
+    EXPECT_EQ(pictureNumber(*first), atStart);
+    long last = pictureNumber(*first);
+    for (double time = start + 0.1; time < 3.95; time += 0.1) {
+      std::optional<platform::RGBAImage> next;
+      ASSERT_TRUE(runUntil([&] { return (next = run.takePictureDueAt(time)).has_value(); }));
+      EXPECT_GT(pictureNumber(*next), last) << "at " << time;
+      last = pictureNumber(*next);
+    }
+  }
 }
 
 // An output that takes as long as its sound lasts by the real clock, and that the test can

@@ -284,6 +284,29 @@ TEST_F(MovieDecoder2ClockTest, SeekingShowsOnlyTheNewPlaceAfterTheGate) {
   EXPECT_FALSE(engine->isPlaying());
 }
 
+TEST_F(MovieDecoder2ClockTest, ASeekLandsOnThePictureAtTheAskedTime) {
+  // Four seconds at 10 pictures a second, each a grey 6 levels lighter than the one before, with
+  // one key picture and bidirectional pictures, whose decoding order is not their showing order.
+  const auto counting = home.path() / "counting.mkv";
+  ASSERT_TRUE(mediatest::encode("-f lavfi -i 'color=c=black:s=64x48:r=10:d=4,format=yuv420p,geq=lum=N*6:cb=128:cr=128'" +
+                                    mediatest::tone(4, 48000) + " -c:v libx264 -g 100 -bf 2 -crf 1 -c:a aac",
+                                counting));
+  auto engine = engineFor(counting);
+  engine->play();
+  ASSERT_TRUE(advanceUntil([&] { return engine->currentPlaybackTime() > 0.3; }));
+  const int requestsBefore = display->viewRequests;
+  engine->setCurrentPlaybackTime(2.35);
+  clock.advanceSeconds(0.1);
+  ASSERT_TRUE(eventually([&] { return engine->currentPlaybackTime() == 2.35 && engine->picturesWaiting() > 3; }));
+  ASSERT_TRUE(advanceUntil([&] { return display->viewRequests > requestsBefore; }));
+  // The first picture shown is the one on screen at 2.35 s: the 24th, shown from 2.3 s.
+  const auto picture = display->view->lastPictureRGBA();
+  ASSERT_FALSE(picture.pixels.empty());
+  const std::uint8_t* p = picture.pixels.data() + ((picture.height / 2) * picture.width + picture.width / 2) * 4;
+  EXPECT_NEAR((p[1] * 219.0 / 255 + 16) / 6, 23, 0.5);
+  engine->stop();
+}
+
 TEST_F(MovieDecoder2ClockTest, ASeekAfterAShortFileIsDecodedToItsEndPlaysFromTheTarget) {
   // Small enough that every picture and all the sound fit the engine's pools: the input is read
   // to its end at once, and the demultiplexer is gone long before the pictures are shown.
