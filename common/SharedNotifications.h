@@ -12,4 +12,15 @@ inline constexpr const char* kDownloadObjectKey = "object";
 // The browser's download button asks the root screen for the file manager's Downloads tab.
 inline constexpr const char* kShowDownloadManagerNotification = "showDownloadManager";
 
+// The browser's settings changed the video mode or a streaming quality: both session engines
+// send the new movie profile.
+inline constexpr const char* kStreamingQualityChangedNotification = "streamingQualityChanged";
+// A session ended: the browser lays its screen out again.
+inline constexpr const char* kRedrawScreenNoOrientationRecomputeNotification = "redrawScreenNoOrientationRecompute";
+// The browser's keyboard button and the framebuffer engine's "sk" / "hk" raise and lower the
+// session's keyboard.
+inline constexpr const char* kToggleKeyboardNotification = "toggleKeyboard";
+inline constexpr const char* kShowKeyboardNotification = "showKeyboard";
+inline constexpr const char* kHideKeyboardNotification = "hideKeyboard";
+
 }  // namespace tandor

@@ -80,7 +80,7 @@ void RemoteConnection::sessionEnding() {
 void RemoteConnection::sessionEnded(const std::string& reason) {
   destroyStreamView();
   if (delegate_) delegate_->connectionHasTerminatedWithReason(*this, reason);
-  platform::NotificationCenter::defaultCenter().post("redrawScreenNoOrientationRecompute", this);
+  platform::NotificationCenter::defaultCenter().post(kRedrawScreenNoOrientationRecomputeNotification, this);
 }
 
 }  // namespace tandor

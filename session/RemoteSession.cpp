@@ -49,7 +49,7 @@ RemoteSession::RemoteSession(RemoteSessionListener& listener) : listener_(listen
   resetInterationTimer();
 
   qualityObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
-      "streamingQualityChanged",
+      kStreamingQualityChangedNotification,
       [this](const platform::Notification&) { sendCommand(DeviceCommand::movieProfile(getMovieProfile())); });
 }
 

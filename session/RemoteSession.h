@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/SharedNotifications.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/TimerHandle.h"
