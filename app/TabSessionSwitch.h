@@ -9,7 +9,7 @@
 #include "browser/BrowserViewController.h"
 #include "platform/ui/RGBAImage.h"
 #include "session/RemoteConnectionDelegate.h"
-#include "shell/root/RemoteSessionSwitch.h"
+#include "app/root/RemoteSessionSwitch.h"
 
 namespace tandor {
 

@@ -30,7 +30,7 @@
 #include "platform/ui/EventInterceptWindow.h"
 #include "platform/ui/ScreenWindow.h"
 #include "platform/web/WebEngine.h"
-#include "shell/root/tandorAppDelegate.h"
+#include "app/root/tandorAppDelegate.h"
 
 int main(int argc, char** argv) {
   platform::reportUncaughtErrors();

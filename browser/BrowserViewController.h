@@ -57,7 +57,6 @@ class Vortimer;
 
 // Notifications the browser screen posts or observes (object nil when observed).
 inline constexpr const char* kUpdateUINotification = "updateUI";
-inline constexpr const char* kRedrawScreenNoOrientationRecomputeNotification = "redrawScreenNoOrientationRecompute";
 inline constexpr const char* kWebColorsChangedNotification = "webColorsChanged";
 inline constexpr const char* kBookmarkRowChangedNotification = "bookmarkRowChanged";
 inline constexpr const char* kFullScreenSwitchNotification = "fullScreenSwitch";

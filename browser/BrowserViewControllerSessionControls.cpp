@@ -26,11 +26,8 @@ constexpr std::uint32_t kFnMask = 0x800000;
 // its deletion means Backspace.
 constexpr const char* kCaptureSentinel = " ";
 
-constexpr const char* kToggleKeyboardNotification = "toggleKeyboard";
 constexpr const char* kChangeMouseModeNotification = "changeMouseMode";
 constexpr const char* kHomePageNotifyNotification = "homePageNotify";
-constexpr const char* kShowKeyboardNotification = "showKeyboard";
-constexpr const char* kHideKeyboardNotification = "hideKeyboard";
 constexpr const char* kPublishOnceKey = "FBGamesPublishYES";
 
 struct MouseModeLook {

@@ -1,8 +1,11 @@
-# tandor_library(NAME [DEPS target...])
+# tandor_library(NAME [DEPS target...] [BORROWS header...])
 # Makes one static library of every .cpp file in the calling folder (not its subfolders).
 # A folder without sources yet becomes an interface library, so that dependants link either way.
+# Its files may include the headers of its own folder and of the libraries it declares in DEPS
+# (directly or through them); BORROWS names the few headers of a library above that a Part's
+# ownership requires (paths from the project root). tandor_check_layers() enforces this.
 function(tandor_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;BORROWS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_library(${name} STATIC ${sources})
@@ -13,6 +16,53 @@ function(tandor_library name)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set_target_properties(${name} PROPERTIES TANDOR_FOLDER "${folder}" TANDOR_BORROWS "${ARG_BORROWS}")
+  if(NOT folder MATCHES "^tests/")
+    set_property(GLOBAL APPEND PROPERTY TANDOR_LIBRARIES ${name})
+  endif()
+endfunction()
+
+# tandor_check_layers()
+# Called once every library exists: each library's build first checks that its files include
+# project headers only from its own folder, from the libraries it depends on and from what it
+# borrows, so that an include across layers fails to build until the dependency is declared.
+function(tandor_check_layers)
+  get_property(libraries GLOBAL PROPERTY TANDOR_LIBRARIES)
+  foreach(name ${libraries})
+    get_target_property(folder ${name} TANDOR_FOLDER)
+    get_target_property(borrows ${name} TANDOR_BORROWS)
+    set(allowed "")
+    set(pending ${name})
+    set(seen "")
+    while(pending)
+      list(POP_FRONT pending target)
+      if(target IN_LIST seen OR NOT TARGET ${target})
+        continue()
+      endif()
+      list(APPEND seen ${target})
+      get_target_property(dependency_folder ${target} TANDOR_FOLDER)
+      if(dependency_folder)
+        list(APPEND allowed ${dependency_folder})
+      endif()
+      get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+      if(links)
+        list(APPEND pending ${links})
+      endif()
+    endwhile()
+    file(GLOB files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.h ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+    set(list_file ${PROJECT_BINARY_DIR}/layers/${name}.cmake)
+    set(stamp ${PROJECT_BINARY_DIR}/layers/${name}.checked)
+    file(WRITE ${list_file} "set(LIBRARY ${name})\nset(FILES \"${files}\")\nset(ALLOWED_FOLDERS \"${allowed}\")\n"
+                            "set(ALLOWED_HEADERS \"${borrows}\")\n")
+    add_custom_command(OUTPUT ${stamp}
+                       COMMAND ${CMAKE_COMMAND} -DLIST=${list_file} -DSTAMP=${stamp}
+                               -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake
+                       DEPENDS ${files} ${list_file} ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake
+                       COMMENT "Checking the includes of ${name}" VERBATIM)
+    add_custom_target(${name}_layers DEPENDS ${stamp})
+    add_dependencies(${name} ${name}_layers)
+  endforeach()
 endfunction()
 
 # tandor_tests(NAME [DEPS target...])

@@ -12,4 +12,26 @@ inline constexpr const char* kDownloadObjectKey = "object";
 // The browser's download button asks the root screen for the file manager's Downloads tab.
 inline constexpr const char* kShowDownloadManagerNotification = "showDownloadManager";
 
+// The browser's settings changed the video mode or a streaming quality: both session engines
+// send the new movie profile.
+inline constexpr const char* kStreamingQualityChangedNotification = "streamingQualityChanged";
+// A session ended: the browser lays its screen out again.
+inline constexpr const char* kRedrawScreenNoOrientationRecomputeNotification = "redrawScreenNoOrientationRecompute";
+// The browser's keyboard button and the framebuffer engine's "sk" / "hk" raise and lower the
+// session's keyboard.
+inline constexpr const char* kToggleKeyboardNotification = "toggleKeyboard";
+inline constexpr const char* kShowKeyboardNotification = "showKeyboard";
+inline constexpr const char* kHideKeyboardNotification = "hideKeyboard";
+
+// The file manager's activity view and editor, also shown for the cloud providers and the Wi-Fi
+// transfer.
+inline constexpr const char* kShowActivityViewNotification = "showActivityView";
+inline constexpr const char* kHideActivityViewNotification = "hideActivityView";
+inline constexpr const char* kShowActivityViewCloseNotification = "showActivityViewClose";
+inline constexpr const char* kShowDocumentsinEditorNotification = "showDocumentsinEditor";
+// The user-info key of a file token in its serialized form (the editor's document).
+inline constexpr const char* kFileTokenKey = "filetoken";
+// The tag of the information alerts that the file manager and the cloud providers show.
+inline constexpr int kFileInformationAlertTag = 99999;
+
 }  // namespace tandor

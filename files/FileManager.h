@@ -38,14 +38,9 @@
 
 namespace tandor {
 
-// Notifications the file manager posts or observes, and their user-info keys.
-inline constexpr const char* kShowActivityViewNotification = "showActivityView";
-inline constexpr const char* kHideActivityViewNotification = "hideActivityView";
-inline constexpr const char* kShowActivityViewCloseNotification = "showActivityViewClose";
-inline constexpr const char* kShowDocumentsinEditorNotification = "showDocumentsinEditor";
+// Notifications the file manager posts or observes beside those of common/SharedNotifications.h,
+// and their user-info keys.
 inline constexpr const char* kShowFileManagerNotification = "showFileManager";
-// A file token in its serialized form.
-inline constexpr const char* kFileTokenKey = "filetoken";
 // The user default holding the lowest application version that may still run.
 inline constexpr const char* kRequiredVersionKey = "v";
 
@@ -59,7 +54,7 @@ class FileManager : public platform::ViewController,
   enum TabTag { kTabBrowser = 0, kTabDownloads = 1, kTabDocuments = 2, kTabPlaylists = 3, kTabPlayer = 4,
                 kTabNetwork = 5 };
   // Alerts that only inform; and the version gate's alert.
-  static constexpr int kInformationAlertTag = 99999;
+  static constexpr int kInformationAlertTag = kFileInformationAlertTag;
   static constexpr int kUpdateAlertTag = 0;
   static constexpr double kListRowHeight = 100.0;
   static constexpr double kDownloadRefreshInterval = 1.0;

@@ -1,38 +1,21 @@
-// The session view's display and its data exchanges: the stream view laid out for the picture,
-// zoom and scroll limits, the size the server renders at, the movie profile, the clipboard and
-// the two uploads.
+// The session view's display: the stream view laid out for the picture, zoom and scroll limits,
+// and the size the server renders at.
 #include <cmath>
-#include <cstdio>
 
-#include "platform/foundation/AppFolders.h"
-#include "platform/foundation/Bundle.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Pasteboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
-#include "session/wire/ClientMessage.h"
-#include "session/wire/DeviceCommand.h"
 #include "session/RemoteConnection.h"
-#include "session/wire/SessionHeader.h"
 
 namespace tandor {
 
-namespace {
-
-std::string formatPercent(const char* format, double percent) {
-  char text[256];
-  std::snprintf(text, sizeof text, format, percent);
-  return text;
-}
-
-}  // namespace
-
 std::shared_ptr<YUVRGBGLView> RemoteConnection::getGLView() {
-  if (platform::Application::shared().applicationState() != platform::ApplicationState::Active || !movieDecoder_) {
+  const auto& movieDecoder = session_->movieDecoder();
+  if (platform::Application::shared().applicationState() != platform::ApplicationState::Active || !movieDecoder) {
     return nullptr;
   }
-  int pictureWidth = movieDecoder_->width();
-  int pictureHeight = movieDecoder_->height();
+  int pictureWidth = movieDecoder->width();
+  int pictureHeight = movieDecoder->height();
   platform::Size size = bounds().size;
   if (streamView_ && !streamView_->fail() && size == streamDimensions_ && pictureWidth == movieWidth_ &&
       pictureHeight == movieHeight_) {
@@ -49,8 +32,7 @@ std::shared_ptr<YUVRGBGLView> RemoteConnection::getGLView() {
     // Touches on the picture are the session view's (its gestures and multi-touch take them).
     streamView_->setUserInteractionEnabled(false);
     insertSubviewBelowSubview(streamView_, touchInput_->mouseView());
-    firstDraw_ = true;
-    removeConnectingView();
+    session_->pictureShown();
     platform::NotificationCenter::defaultCenter().post("hideDocWebView", nullptr);
   }
   localZoom_->resetLocalZoom();
@@ -92,80 +74,6 @@ void RemoteConnection::resize() {
   }
   if (auto* right = gameControls_->rightJoyStick()) {
     right->setFrame({{w - 40 - right->frame().size.width, h - 450}, right->frame().size});
-  }
-}
-
-void RemoteConnection::sendResizeWithXAndYAndWidthAndHeight(std::int32_t x, std::int32_t y, std::int32_t width,
-                                                            std::int32_t height) {
-  writeData(ClientMessage::resize(x, y, width, height));
-}
-
-void RemoteConnection::sendOrientation(std::uint32_t value) { writeData(ClientMessage::orientation(value)); }
-
-std::string RemoteConnection::getMovieProfile() { return SessionHeader::movieProfile(); }
-
-void RemoteConnection::sendClipboard() {
-  auto text = platform::Pasteboard::general().string();
-  if (!text || text == clipboardString_) return;
-  // Remembered only once it is on its way, so that a text dropped before the connection
-  // exists is sent the next time.
-  if (sendCommand(DeviceCommand::clipboard(*text))) clipboardString_ = text;
-}
-
-// ---- Uploads ----
-
-void RemoteConnection::sendUploadStart() {
-  documentUpload_.start(platform::AppFolders::home() / "Documents" / fileToEdit_);
-  pushBytes(ClientMessage::uploadStart());
-}
-
-void RemoteConnection::uploadFile() {
-  if (!documentUpload_.isRunning()) return;
-  continueUpload(documentUpload_, kMsgUploadChunk, "Processing file for editing\n%.0f%% complete...");
-}
-
-void RemoteConnection::sendUploadEnd() {
-  if (!documentUpload_.isRunning()) return;
-  pushBytes(ClientMessage::uploadEnd());
-  platform::NotificationCenter::defaultCenter().post("hideMessageView", nullptr);
-}
-
-void RemoteConnection::imageUploadStart() {
-  imageUpload_.start(platform::AppFolders::temporary() / "upload_image.jpg");
-  pushBytes(ClientMessage::imageUploadStart());
-}
-
-void RemoteConnection::uploadImage() {
-  if (!imageUpload_.isRunning()) return;
-  continueUpload(imageUpload_, kMsgImageUploadChunk, "Uploading image for insertion \n%.0f%% complete...");
-}
-
-void RemoteConnection::imageUploadEnd() {
-  pushBytes(ClientMessage::imageUploadEnd());
-  platform::NotificationCenter::defaultCenter().post("hideMessageView", nullptr);
-  keys_->sendControlCombination("v");  // the server pastes the image where the caret is
-}
-
-void RemoteConnection::continueUpload(FileUpload& upload, std::uint8_t chunkType, const char* progressFormat) {
-  std::vector<std::uint8_t> chunk;
-  long count = upload.readChunk(chunk);
-  if (count > 0) {
-    pushBytes(chunkType == kMsgUploadChunk ? ClientMessage::uploadChunk(chunk) : ClientMessage::imageUploadChunk(chunk));
-  }
-  if (count <= 0 || static_cast<std::size_t>(count) < FileUpload::kChunkSize) {
-    if (&upload == &documentUpload_) {
-      sendUploadEnd();
-      upload.finish();
-    } else {
-      upload.finish();
-      imageUploadEnd();
-    }
-  }
-  transport_.write();
-  if (auto percent = upload.progressPercent()) {
-    platform::NotificationCenter::defaultCenter().post(
-        "showMessageView", this,
-        platform::Dictionary{{"message", formatPercent(platform::localized(progressFormat).c_str(), *percent)}});
   }
 }
 

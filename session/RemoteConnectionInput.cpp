@@ -28,11 +28,13 @@ void RemoteConnection::createInput() {
   gameControls_->createGameControls();
 
   auto& center = platform::NotificationCenter::defaultCenter();
-  observers_.push_back(center.addObserver("toggleKeyboard", [this](const platform::Notification&) {
+  observers_.push_back(center.addObserver(kToggleKeyboardNotification, [this](const platform::Notification&) {
     keys_->toggleKeyboard();
   }));
-  observers_.push_back(center.addObserver("showKeyboard", [this](const platform::Notification&) { showKeyboard(); }));
-  observers_.push_back(center.addObserver("hideKeyboard", [this](const platform::Notification&) { hideKeyboard(); }));
+  observers_.push_back(
+      center.addObserver(kShowKeyboardNotification, [this](const platform::Notification&) { showKeyboard(); }));
+  observers_.push_back(
+      center.addObserver(kHideKeyboardNotification, [this](const platform::Notification&) { hideKeyboard(); }));
 }
 
 void RemoteConnection::stopInput() {

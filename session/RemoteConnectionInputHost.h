@@ -1,7 +1,7 @@
 #pragma once
-// What the session view's input parts (keys, touches, local zoom, game controls) need of the
-// view: its write buffer and commands, its decoder and player, its timers, its stream view and
-// its keyboard view.
+// What the session view's input parts (keys, touches, local zoom, game controls) need: the
+// session's write buffer, commands, decoder, player and timers, and the view's stream view and
+// keyboard view.
 #include "platform/ui/Application.h"
 #include "session/RemoteConnection.h"
 #include "session/input/SessionInputHost.h"
@@ -13,18 +13,18 @@ class RemoteConnection::InputHost : public SessionInputHost {
  public:
   explicit InputHost(RemoteConnection& view) : view_(view) {}
 
-  void writeBytes(const platform::Data& bytes) override { view_.writeBytes(bytes); }
-  void pushBytes(const platform::Data& bytes) override { view_.pushBytes(bytes); }
-  void writeData() override { view_.transport_.write(); }
-  void sendCommand(const std::string& command) override { view_.sendCommand(command); }
-  void handlePingTimer() override { view_.handlePingTimer(); }
-  void hasInteraction() override {
-    if (view_.movieDecoder_) view_.movieDecoder_->hasInteraction();
-    if (view_.soundPlayer_) view_.soundPlayer_->hasInteraction();
+  void writeBytes(const platform::Data& bytes) override { session().writeBytes(bytes); }
+  void pushBytes(const platform::Data& bytes) override { session().pushBytes(bytes); }
+  void writeData() override { session().write(); }
+  void sendCommand(const std::string& command) override { session().sendCommand(command); }
+  void handlePingTimer() override { session().handlePingTimer(); }
+  void hasInteraction() override { session().hasInteraction(); }
+  double frameRate() const override {
+    const auto& decoder = view_.session().movieDecoder();
+    return decoder ? decoder->frameRate() : 0;
   }
-  double frameRate() const override { return view_.movieDecoder_ ? view_.movieDecoder_->frameRate() : 0; }
   void resetInterationTimer() override { view_.resetInterationTimer(); }
-  bool countDownRunning() const override { return view_.countDownTimer_.isActive(); }
+  bool countDownRunning() const override { return view_.session().hasCountDownTimer(); }
   double scaleFactor() const override { return view_.scaleFactor_; }
   // The stream view as it is: none in the background or before the first picture.
   platform::View* getGLView() override {
@@ -38,6 +38,7 @@ class RemoteConnection::InputHost : public SessionInputHost {
   platform::Rect keyboardBounds() const override { return view_.qmKeyboard_->keyboardBounds(); }
 
  private:
+  RemoteSession& session() { return view_.session(); }
   RemoteConnection& view_;
 };
 

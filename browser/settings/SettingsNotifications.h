@@ -2,13 +2,14 @@
 // Notifications that the settings screen and its pickers post (object: the posting screen, no
 // user information), through which the browser screen, the root screen and the remote session
 // react to a changed setting.
+#include "common/SharedNotifications.h"
+
 namespace tandor {
 
 inline constexpr const char* kRedrawScreenNotification = "redrawScreen";
 inline constexpr const char* kHistoryDeletedNotification = "historyDeleted";
 inline constexpr const char* kChangeUserAgentNotification = "changeUserAgent";
 inline constexpr const char* kSetProfileCookiesNotification = "setProfileCookies";
-inline constexpr const char* kStreamingQualityChangedNotification = "streamingQualityChanged";
 inline constexpr const char* kStopFlashSessionImmediatelyNotification = "stopFlashSessionImmediately";
 inline constexpr const char* kDataSavingChangedNotification = "dataSavingChanged";
 inline constexpr const char* kFontSizeChangedNotification = "fontSizeChanged";

@@ -7,7 +7,7 @@
 #include "cloud/shared/MessageText.h"
 #include "common/CommonUtils.h"
 #include "common/FileNames.h"
-#include "files/FileManager.h"
+#include "common/SharedNotifications.h"
 #include "files/providers/FileListProvider.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"

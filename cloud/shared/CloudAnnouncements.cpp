@@ -1,7 +1,7 @@
 #include "cloud/shared/CloudAnnouncements.h"
 
 #include "common/IListProvider.h"
-#include "files/FileManager.h"
+#include "common/SharedNotifications.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
@@ -36,7 +36,7 @@ void postStartPlayStream(const void* poster, FileToken& token) {
 void showAccountAlert(const std::string& title, const std::string& message) {
   auto alert = std::make_shared<platform::AlertView>(platform::localized(title), message, nullptr,
                                                      platform::localized("Dismiss"));
-  alert->setTag(FileManager::kInformationAlertTag);
+  alert->setTag(kFileInformationAlertTag);
   alert->show();
 }
 

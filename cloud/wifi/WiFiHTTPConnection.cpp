@@ -3,7 +3,7 @@
 #include "cloud/wifi/FolderPage.h"
 #include "common/CommonUtils.h"
 #include "common/IListProvider.h"
-#include "files/FileManager.h"
+#include "common/SharedNotifications.h"
 #include "files/providers/FileListProvider.h"
 #include "files/providers/FolderConfinement.h"
 #include "platform/foundation/AppFolders.h"

@@ -34,7 +34,7 @@ RFBConnection::RFBConnection(std::string host, RFBViewProtocol* view, std::share
   setLatency();
   eventFilter_.setConnection(this);
   qualityObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
-      "streamingQualityChanged", [this](const platform::Notification&) {
+      kStreamingQualityChangedNotification, [this](const platform::Notification&) {
         sendCommand("mp" + getMovieProfile());
         setLatency();
       });

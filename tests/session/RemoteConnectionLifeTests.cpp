@@ -36,7 +36,7 @@ TEST(RemoteConnectionSettings, InactivityLimitIsClampedAndDefaultsToTenMinutes) 
       {platform::Value(1800.9), 1800}, {platform::Value("2400"), 2400}, {platform::Value("soon"), 600},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(RemoteConnection::inactiveTimeoutFor(c.setting), c.seconds)
+    EXPECT_EQ(RemoteSession::inactiveTimeoutFor(c.setting), c.seconds)
         << (c.setting ? c.setting->stringValue().value_or("?") : "absent");
   }
 }
@@ -48,7 +48,7 @@ TEST(RemoteConnectionSettings, PortFollowsThePortSetting) {
   };
   const Case cases[] = {{std::nullopt, 80},          {platform::Value(0L), 8081}, {platform::Value(1L), 80},
                         {platform::Value(2L), 443},  {platform::Value(7L), 40124}, {platform::Value(-1L), 40124}};
-  for (const auto& c : cases) EXPECT_EQ(RemoteConnection::portFor(c.setting), c.port);
+  for (const auto& c : cases) EXPECT_EQ(RemoteSession::portFor(c.setting), c.port);
 }
 
 // TANDOR_SESSION_PORT, when it holds a port number, takes the place of the stored setting's port.
@@ -68,7 +68,7 @@ TEST(RemoteConnectionSettings, AChosenSessionPortInTheEnvironmentOvertakesTheSet
     } else {
       ::unsetenv("TANDOR_SESSION_PORT");
     }
-    EXPECT_EQ(RemoteConnection::sessionPort(), c.port);
+    EXPECT_EQ(RemoteSession::sessionPort(), c.port);
   }
   ::unsetenv("TANDOR_SESSION_PORT");
 }

@@ -1,7 +1,7 @@
 // The browser screen's bars as a person uses them: each button tapped where it is drawn, through
 // the window, and each screen it opens closed again with that screen's own control.
 #include "platform/ui/SegmentedControl.h"
-#include "tests/shell/root/ApplicationShellFixture.h"
+#include "tests/app/root/ApplicationShellFixture.h"
 #include "tests/support/TapAt.h"
 
 namespace shelltests {

@@ -1,4 +1,4 @@
-#include "shell/root/tandorAppDelegate.h"
+#include "app/root/tandorAppDelegate.h"
 
 #include <cstdlib>
 #include <exception>

@@ -12,7 +12,7 @@
 #include "platform/services/Analytics.h"
 #include "platform/services/Keychain.h"
 #include "tests/peers/DropboxService.h"
-#include "tests/shell/root/ApplicationShellFixture.h"
+#include "tests/app/root/ApplicationShellFixture.h"
 
 namespace shelltests {
 namespace {

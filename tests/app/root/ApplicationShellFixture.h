@@ -11,7 +11,7 @@
 #include "platform/ui/EventInterceptWindow.h"
 #include "session/BrowserProtocol.h"
 #include "platform/services/SocialSession.h"
-#include "shell/root/tandorAppDelegate.h"
+#include "app/root/tandorAppDelegate.h"
 #include "tests/browser/BrowserScreenFixture.h"
 #include "tests/peers/SocialNetworkPeer.h"
 

@@ -1,4 +1,4 @@
-#include "shell/root/tandorViewController.h"
+#include "app/root/tandorViewController.h"
 
 #include "browser/CrashWarningPage.h"
 #include "common/CommonUtils.h"

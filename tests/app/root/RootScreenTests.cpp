@@ -1,7 +1,7 @@
 // The root screen: sharing the page by mail in two phases, the file manager's tabs, the web
 // pages screen and rotation.
 #include "platform/services/MailComposeViewController.h"
-#include "tests/shell/root/ApplicationShellFixture.h"
+#include "tests/app/root/ApplicationShellFixture.h"
 
 namespace shelltests {
 namespace {

@@ -14,8 +14,8 @@
 #include "platform/foundation/TimerHandle.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/EventInterceptWindow.h"
-#include "shell/root/RemoteSessionSwitch.h"
-#include "shell/root/tandorViewController.h"
+#include "app/root/RemoteSessionSwitch.h"
+#include "app/root/tandorViewController.h"
 
 namespace tandor {
 

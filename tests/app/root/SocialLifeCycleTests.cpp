@@ -7,7 +7,7 @@
 #include "platform/foundation/AppFolders.h"
 #include "platform/services/SocialLoginScreen.h"
 #include "platform/services/SocialSession.h"
-#include "tests/shell/root/ApplicationShellFixture.h"
+#include "tests/app/root/ApplicationShellFixture.h"
 
 namespace shelltests {
 namespace {

@@ -1,0 +1,23 @@
+# cmake -DLIST=<library's list> -DSTAMP=<file> -P CheckLayers.cmake
+# Fails when a file of the library includes a header of the system's folders from a folder that
+# the library neither owns nor depends on (see tandor_check_layers); touches STAMP when all pass.
+cmake_minimum_required(VERSION 3.25)
+include(${LIST})
+set(layered "^(platform|common|shell|session|browser|files|media|cloud|app)/")
+set(failures "")
+foreach(file ${FILES})
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line ${lines})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" header "${line}")
+    get_filename_component(folder "${header}" DIRECTORY)
+    if(NOT header MATCHES "${layered}" OR folder IN_LIST ALLOWED_FOLDERS OR header IN_LIST ALLOWED_HEADERS)
+      continue()
+    endif()
+    list(APPEND failures "${file}: includes ${header}, whose folder ${LIBRARY} does not depend on")
+  endforeach()
+endforeach()
+if(failures)
+  list(JOIN failures "\n" text)
+  message(FATAL_ERROR "${text}\nDeclare the dependency in the library's CMakeLists.txt, or move the shared piece down.")
+endif()
+file(TOUCH ${STAMP})
