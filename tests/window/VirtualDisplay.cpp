@@ -142,7 +142,8 @@ void VirtualDisplay::wheel(int x, int y, int notches) {
 }
 
 void VirtualDisplay::resize(int width, int height) {
-  XResizeWindow(display_, window_, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  // At the display's top left corner, so that the whole window stays on the display.
+  XMoveResizeWindow(display_, window_, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
   sync();
 }
 
