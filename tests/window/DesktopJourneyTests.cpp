@@ -127,6 +127,11 @@ TEST_F(JourneyTest, ABookmarkIsDeletedByItsDiscAndDeleteButton) {
   ASSERT_TRUE(eventually([&] { return panelShown(); }, kStepSeconds)) << "no bookmark list shown";
   ASSERT_TRUE(eventually([&] { return lastRowText() > 50; }, kStepSeconds)) << "no sixth bookmark";
   display.click(kManageX, kManageY);
+  // Editing shows each row's red disc.
+  const Pixel discRed{255, 59, 48};
+  ASSERT_TRUE(eventually([&] { return countIn(display.picture(), discRed, kDiscX - 11, kLastRowY - 11, kDiscX + 11, kLastRowY + 11) > 100; },
+                         kStepSeconds))
+      << "the list did not enter editing";
   // The disc shows the row's Delete button; the row stays until that is clicked.
   const Pixel deleteRed{199, 26, 20};
   display.click(kDiscX, kLastRowY);
