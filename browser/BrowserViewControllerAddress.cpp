@@ -72,7 +72,10 @@ bool BrowserViewController::textFieldShouldBeginEditing(platform::TextField& fie
 
 bool BrowserViewController::textFieldShouldEndEditing(platform::TextField& field) {
   googleSuggestTimeoutTimer_.stop();
-  if (&field == chrome_.urlTextField.get()) dismissSuggestionPopover();
+  if (&field == chrome_.urlTextField.get()) {
+    dismissSuggestionPopover();
+    urlSuggest_->view()->setHidden(true);
+  }
   if (&field == chrome_.sessionControls.keyboardHiddenTextView.get()) observeCapturedTyping(false);
   return true;
 }

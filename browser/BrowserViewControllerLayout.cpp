@@ -84,6 +84,7 @@ void BrowserViewController::willRotateToInterfaceOrientationDuration(platform::I
 }
 
 void BrowserViewController::didRotateFromInterfaceOrientation(platform::InterfaceOrientation) {
+  initializeViews();  // the screen's bounds may have changed with it (a resized window)
   recomputeGeometry(deviceOrientation());
   if (adViewController_) adViewController_->updateScreenSize(currentOrientation_);
   if (searchTextView_) placeSearchBar();

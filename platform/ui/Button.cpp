@@ -26,6 +26,15 @@ void drawSymbol(Canvas& canvas, Rect b, ButtonType type, Color color) {
     canvas.strokeLines({{circle.midX(), circle.midY() - d * 0.08}, {circle.midX(), circle.maxY() - d * 0.22}}, color, 2.5);
   }
 }
+
+// The colour under a view's content: its own background or the nearest one behind it (white
+// when nothing is painted).
+Color backdrop(const View& view) {
+  for (const View* v = &view; v; v = v->superview()) {
+    if (v->backgroundColor().alpha > 0) return v->backgroundColor();
+  }
+  return look::kWhite;
+}
 }  // namespace
 
 void Button::draw(Canvas& canvas) const {
@@ -34,7 +43,11 @@ void Button::draw(Canvas& canvas) const {
   unsigned s = state();
   bool highlighted = s & ControlStateHighlighted, disabled = s & ControlStateDisabled;
   Color color = titleColorForState(s);
-  if (color.alpha <= 0) color = type_ == ButtonType::Custom && backgroundColor().alpha > 0 ? look::kWhite : look::kTint;
+  if (color.alpha <= 0) {
+    // The platform's colour, kept legible on what is drawn under the title.
+    color = type_ == ButtonType::Custom && backgroundColor().alpha > 0 ? look::kWhite : look::kTint;
+    color = look::legibleOn(color, type_ == ButtonType::RoundedRect ? look::kWhite : backdrop(*this));
+  }
   if (disabled) color = look::faded(color);
 
   if (auto background = backgroundImageForState(s)) canvas.drawStretchableImage(*background, b);

@@ -11,6 +11,9 @@ class KeyInput {
   virtual bool hasText() const = 0;
   virtual void insertText(const std::string& text) = 0;
   virtual void deleteBackward() = 0;
+  // Whether the on-screen keyboard rises for it even with a hardware keyboard attached (a view
+  // whose keyboard is part of what it shows).
+  virtual bool showsKeyboardBesideHardwareKeyboard() const { return false; }
 };
 
 }  // namespace platform

@@ -18,7 +18,7 @@ Keyboard& Keyboard::shared() {
 
 Rect Keyboard::frameWhen(bool visible) const {
   Rect screen = Screen::main().bounds();
-  double h = height_ > 0 ? height_ : (Device::isPad() ? 264 : 216);
+  double h = !keys_ ? 0 : height_ > 0 ? height_ : (Device::isPad() ? 264 : 216);
   // Below the screen while hidden, docked at the bottom while shown.
   return Rect(0, visible ? screen.height() - h : screen.height(), screen.width(), h);
 }
@@ -31,7 +31,14 @@ void Keyboard::setHeight(double height) {
   if (visible_) post(UIKeyboardDidChangeFrameNotification, before, frame());
 }
 
-void Keyboard::show(std::shared_ptr<View> accessory) {
+void Keyboard::show(std::shared_ptr<View> accessory, bool besideHardwareKeyboard) {
+  bool keys = !hardware_ || besideHardwareKeyboard;
+  if (!keys && !accessory) {
+    hide();
+    return;
+  }
+  if (visible_ && keys != keys_) hide();
+  keys_ = keys;
   accessory_ = std::move(accessory);
   if (visible_) return;
   Rect begin = frameWhen(false), end = frameWhen(true);
@@ -58,6 +65,7 @@ void Keyboard::post(const char* name, Rect begin, Rect end) {
 
 void Keyboard::draw(Canvas& canvas) const {
   Rect f = frame();
+  if (f.height() <= 0) return;
   canvas.fillRect(f, look::kTrack);
   static const char* const kRows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
   double rowHeight = f.height() / 4, keyWidth = f.width() / 10;

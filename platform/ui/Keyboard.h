@@ -1,7 +1,10 @@
 #pragma once
 // The simulated system keyboard. It rises when a key-input view becomes first responder and
 // falls when it resigns, posting the platform's keyboard notifications with the keyboard's
-// frame in screen coordinates (user-info keys below, each an array x, y, width, height).
+// frame in screen coordinates (user-info keys below, each an array x, y, width, height). With a
+// hardware keyboard attached (the desktop's) no keys show, as on the platform: only an
+// accessory rises, docked at the bottom, in a keyboard frame of no height; a responder may still
+// ask for the keys beside the hardware keyboard (one whose keyboard is part of what it shows).
 #include <memory>
 #include <string>
 
@@ -35,7 +38,9 @@ class Keyboard {
   // The accessory of the current first responder, or nullptr.
   std::shared_ptr<View> accessoryView() const { return accessory_; }
 
-  void show(std::shared_ptr<View> accessory);
+  void show(std::shared_ptr<View> accessory, bool besideHardwareKeyboard = false);
+  bool isHardwareKeyboardAttached() const { return hardware_; }
+  void setHardwareKeyboardAttached(bool attached) { hardware_ = attached; }
   void hide();
 
   // A plain grid of keys in the keyboard's frame.
@@ -51,8 +56,10 @@ class Keyboard {
   void post(const char* name, Rect begin, Rect end);
 
   bool visible_ = false;
+  bool keys_ = true;  // the keys show (not only an accessory above a hardware keyboard)
   double height_ = 0;  // 0: the default for the idiom and orientation
   std::shared_ptr<View> accessory_;
+  bool hardware_ = false;
 };
 
 }  // namespace platform

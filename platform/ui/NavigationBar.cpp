@@ -72,12 +72,13 @@ void NavigationBar::layoutSubviews() {
 
 void NavigationBar::draw(Canvas& canvas) const {
   Rect b = bounds();
-  canvas.fillRect(b, backgroundColor().alpha > 0 ? backgroundColor() : barBackground(barStyle_));
+  Color background = backgroundColor().alpha > 0 ? backgroundColor() : barBackground(barStyle_);
+  canvas.fillRect(b, background);
   canvas.fillRect(Rect(b.minX(), b.maxY() - 0.5, b.width(), 0.5), look::kSeparator);
   NavigationItem* top = topItem();
   if (!top) return;
   Places p = places();
-  Color items = barItemColor(barStyle_, tintColor_);
+  Color items = barItemColor(barStyle_, tintColor_, background);
   if (p.left) drawBarButtonItem(canvas, *p.left, p.leftRect, items);
   if (p.right) drawBarButtonItem(canvas, *p.right, p.rightRect, items);
   if (!p.backTitle.empty()) {

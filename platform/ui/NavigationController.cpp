@@ -42,6 +42,9 @@ NavigationBar* NavigationController::navigationBar() { return bar_.get(); }
 
 void NavigationController::loadView() {
   setView(std::make_shared<ContainerView>(Screen::main().bounds(), weak_from_this()));
+  // The platform's screens are opaque: a screen whose own view paints nothing shows white, not
+  // what lies behind the navigation controller.
+  view()->setBackgroundColor(Color::white());
   view()->addSubview(bar_);
   if (auto* top = topViewController()) view()->addSubview(top->view());
   layout();

@@ -11,6 +11,19 @@ namespace {
 constexpr double kMargin = 8;
 constexpr double kBarsHeight = 64;  // the status bar and a navigation bar
 
+std::vector<std::weak_ptr<PopoverController>>& shown() {
+  static std::vector<std::weak_ptr<PopoverController>> list;
+  return list;
+}
+
+void forget(const PopoverController* popover) {
+  auto& list = shown();
+  std::erase_if(list, [popover](const auto& p) {
+    auto kept = p.lock();
+    return !kept || kept.get() == popover;
+  });
+}
+
 // Where a popover of `size` goes in `area`: below the anchor when it fits there and the arrow
 // may point up, else above, else beside; always kept inside the area.
 Rect popoverFrame(std::optional<Rect> anchor, Size size, Rect area, unsigned arrows) {
@@ -41,7 +54,16 @@ PopoverController::PopoverController(std::shared_ptr<ViewController> content)
     : content_(std::move(content)), size_(content_ ? content_->contentSizeForViewInPopover() : Size{320, 1100}) {}
 
 PopoverController::~PopoverController() {
+  forget(this);
   if (container_) container_->removeFromSuperview();
+}
+
+std::vector<std::shared_ptr<PopoverController>> PopoverController::visiblePopovers() {
+  std::vector<std::shared_ptr<PopoverController>> visible;
+  for (const auto& p : shown()) {
+    if (auto popover = p.lock(); popover && popover->visible_) visible.push_back(popover);
+  }
+  return visible;
 }
 
 void PopoverController::presentFromRectInView(Rect rect, View* view, unsigned arrowDirections, bool) {
@@ -73,6 +95,8 @@ void PopoverController::present(unsigned arrowDirections) {
   content->setFrame(Rect(Point{}, size_));
   container_->addSubview(content);
   if (window) window->addSubview(container_);
+  forget(this);
+  if (auto self = weak_from_this(); !self.expired()) shown().push_back(self);
   content_->endAppearanceTransition();
 }
 
@@ -80,6 +104,7 @@ void PopoverController::dismiss(bool) {
   if (!visible_) return;
   auto keep = shared_from_this();  // the owner may drop the popover while it goes
   visible_ = false;
+  forget(this);
   content_->beginAppearanceTransition(false);
   if (content_->isViewLoaded()) content_->view()->removeFromSuperview();
   if (container_) container_->removeFromSuperview();

@@ -1,9 +1,11 @@
 #pragma once
 // A popover: a content view controller shown next to an anchor (a rectangle in a view, or a
 // bar button item). Dismissing it in code tells the delegate nothing; a tap outside it
-// (userTapOutside) asks the delegate, dismisses and tells it. On screen the popover is a white
+// (userTapOutside, which the window's input calls for a press outside the popover) asks the
+// delegate, dismisses and tells it. On screen the popover is a white
 // panel on top of the window, next to its anchor (under the bars at the right for a bar item).
 #include <memory>
+#include <vector>
 
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ViewController.h"
@@ -53,6 +55,10 @@ class PopoverController : public std::enable_shared_from_this<PopoverController>
 
   // The user taps outside the popover.
   void userTapOutside();
+  // The panel on screen while visible (window coordinates), else nullptr.
+  const View* panel() const { return container_.get(); }
+  // The visible popovers, the latest last.
+  static std::vector<std::shared_ptr<PopoverController>> visiblePopovers();
 
  private:
   void present(unsigned arrowDirections);

@@ -4,52 +4,27 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/ActionSheet.h"
-#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/DesktopInput.h"
-#include "platform/ui/KeyInput.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
 namespace {
-constexpr int kFinger = 0;
-constexpr int kSecondFinger = 1;
+Window* keyWindow() { return Application::shared().keyWindow(); }
 
-// The modal panel on top, as the user's click reaches it: the button under `p`, or -1.
-struct Modal {
-  std::shared_ptr<AlertView> alert;
-  std::shared_ptr<ActionSheet> sheet;
-  explicit operator bool() const { return alert || sheet; }
-  int buttonAt(Point p, Rect screen) const {
-    return alert ? alert->buttonIndexAtPoint(p, screen) : sheet ? sheet->buttonIndexAtPoint(p, screen) : -1;
-  }
-  void answer(int index) const {
-    if (alert) alert->answer(index);
-    if (sheet) sheet->answer(index);
-  }
-};
-
-Modal topModal() {
-  Modal modal;
-  // The renderer draws sheets above alerts, the latest of each on top.
-  for (const auto& sheet : ActionSheet::shownSheets()) {
-    if (sheet->isVisible()) modal.sheet = sheet;
-  }
-  if (!modal.sheet) {
-    auto alerts = AlertView::visibleAlerts();
-    if (!alerts.empty()) modal.alert = alerts.back();
-  }
-  return modal;
+MouseButton buttonOf(const SDL_MouseButtonEvent& event) {
+  return event.button == SDL_BUTTON_RIGHT ? MouseButton::Right : MouseButton::Left;
 }
 
-Window* keyWindow() { return Application::shared().keyWindow(); }
+bool tracked(const SDL_MouseButtonEvent& event) {
+  return event.button == SDL_BUTTON_LEFT || event.button == SDL_BUTTON_RIGHT;
+}
 
 // The name a desktop key input knows a key by: the editing and moving keys, and letters held
 // with Control; "" for the rest (their text comes as typed text).
@@ -90,25 +65,27 @@ std::unique_ptr<ScreenWindow> ScreenWindow::open(double scale, std::string& erro
   }
   Size size = Screen::main().bounds().size;
   SDL_Window* window = SDL_CreateWindow("Tandor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        static_cast<int>(size.width * scale), static_cast<int>(size.height * scale), 0);
+                                        static_cast<int>(size.width * scale), static_cast<int>(size.height * scale),
+                                        SDL_WINDOW_RESIZABLE);
   if (!window) {
     error = std::string("could not open a window: ") + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
+  // The screens are laid out for at least the narrower side of the screen either way.
+  int narrower = static_cast<int>(std::min(size.width, size.height) * scale);
+  SDL_SetWindowMinimumSize(window, narrower, narrower);
   SDL_StartTextInput();
+  Keyboard::shared().setHardwareKeyboardAttached(true);
   return std::unique_ptr<ScreenWindow>(new ScreenWindow(window, size, scale));
 }
 
 ScreenWindow::ScreenWindow(SDL_Window* window, Size size, double scale)
-    : window_(window), scale_(scale), renderer_(size, scale) {}
+    : window_(window), scale_(scale), renderer_(std::make_unique<ScreenRenderer>(size, scale)) {}
 
 ScreenWindow::~ScreenWindow() {
   if (timer_) timer_->invalidate();
-  if (Window* window = keyWindow(); window && gesture_ != Gesture::None) {
-    window->touchCancelled(kFinger);
-    window->touchCancelled(kSecondFinger);
-  }
+  Keyboard::shared().setHardwareKeyboardAttached(false);
   SDL_StopTextInput();
   SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -133,77 +110,66 @@ void ScreenWindow::handle(const SDL_Event& event) {
       break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE && onClose) onClose();
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resized(event.window.data1, event.window.data2);
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED) present(true);
       followWindowState(event.window.event);
       break;
     case SDL_MOUSEBUTTONDOWN:
-      if (event.button.button == SDL_BUTTON_LEFT) {
-        pressed(toPoints(event.button.x, event.button.y), SDL_GetModState() & KMOD_CTRL,
-                std::max<int>(1, event.button.clicks));
+      if (tracked(event.button)) {
+        input_.press(toPoints(event.button.x, event.button.y), buttonOf(event.button),
+                     {static_cast<bool>(SDL_GetModState() & KMOD_CTRL), static_cast<bool>(SDL_GetModState() & KMOD_SHIFT)},
+                     std::max<int>(1, event.button.clicks));
       }
       break;
     case SDL_MOUSEMOTION:
-      if (event.motion.state & SDL_BUTTON_LMASK) dragged(toPoints(event.motion.x, event.motion.y));
+      if (event.motion.state & SDL_BUTTON_LMASK) input_.drag(toPoints(event.motion.x, event.motion.y));
       break;
     case SDL_MOUSEBUTTONUP:
-      if (event.button.button == SDL_BUTTON_LEFT) {
-        Point p = toPoints(event.button.x, event.button.y);
-        dragged(p);
-        released(p);
-      }
+      if (tracked(event.button)) input_.release(toPoints(event.button.x, event.button.y), buttonOf(event.button));
       break;
     case SDL_MOUSEWHEEL: {
       double dx = event.wheel.preciseX, dy = event.wheel.preciseY;
       if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dx = -dx, dy = -dy;
-      wheeled(toPoints(event.wheel.mouseX, event.wheel.mouseY), dx, dy);
+      input_.wheel(toPoints(event.wheel.mouseX, event.wheel.mouseY), dx, dy);
       break;
     }
-    case SDL_TEXTINPUT: typed(event.text.text); break;
+    case SDL_TEXTINPUT: input_.type(event.text.text); break;
     case SDL_KEYDOWN: keyDown(event.key.keysym.sym, event.key.keysym.mod); break;
     case SDL_KEYUP:
-      if (auto* input = dynamic_cast<DesktopKeyInput*>(View::firstResponder())) {
-        std::string name = keyName(event.key.keysym.sym, event.key.keysym.mod & KMOD_CTRL);
-        if (!name.empty()) input->keyUp(name);
+      if (std::string name = keyName(event.key.keysym.sym, event.key.keysym.mod & KMOD_CTRL); !name.empty()) {
+        input_.keyUp(name);
       }
       break;
     default: break;
   }
 }
 
-void ScreenWindow::typed(const std::string& text) {
-  View* responder = View::firstResponder();
-  if (auto* input = dynamic_cast<DesktopKeyInput*>(responder)) {
-    input->typeText(text);
-  } else if (auto* keys = dynamic_cast<KeyInput*>(responder)) {
-    keys->insertText(text);
-  }
-}
-
 void ScreenWindow::keyDown(int key, int modifiers) {
   bool control = modifiers & KMOD_CTRL;
-  View* responder = View::firstResponder();
-  auto* input = dynamic_cast<DesktopKeyInput*>(responder);
   // The desktop's clipboard: Ctrl+V pastes as if typed, Ctrl+C copies the selection.
   if (control && key == SDLK_v) {
     if (char* text = SDL_GetClipboardText()) {
-      if (*text) typed(text);
+      if (*text) input_.type(text);
       SDL_free(text);
     }
     return;
   }
   if (control && key == SDLK_c) {
-    if (std::string selected = input ? input->selectedText() : std::string(); !selected.empty()) {
-      SDL_SetClipboardText(selected.c_str());
-    }
+    if (std::string selected = input_.selectedText(); !selected.empty()) SDL_SetClipboardText(selected.c_str());
     return;
   }
   std::string name = keyName(key, control);
-  if (input) {
-    if (!name.empty()) input->keyDown(name, {control, static_cast<bool>(modifiers & KMOD_SHIFT)});
-  } else if (auto* keys = dynamic_cast<KeyInput*>(responder)) {
-    if (name == "Backspace") keys->deleteBackward();
-    if (name == "Enter") keys->insertText("\n");
+  if (!name.empty()) input_.keyDown(name, {control, static_cast<bool>(modifiers & KMOD_SHIFT)});
+}
+
+void ScreenWindow::resized(int width, int height) {
+  Size size{width / scale_, height / scale_};
+  if (size.width < 1 || size.height < 1) return;
+  if (std::lround(size.width * scale_) == renderer_->pixelWidth() && std::lround(size.height * scale_) == renderer_->pixelHeight()) {
+    return;
   }
+  renderer_ = std::make_unique<ScreenRenderer>(size, scale_);
+  input_.resize(size);
 }
 
 void ScreenWindow::followWindowState(int windowEvent) {
@@ -228,95 +194,22 @@ void ScreenWindow::followWindowState(int windowEvent) {
   }
 }
 
-void ScreenWindow::pressed(Point p, bool pinch, int clicks) {
-  if (gesture_ != Gesture::None) return;
-  pressPoint_ = p;
-  if (Modal modal = topModal()) {
-    gesture_ = Gesture::ModalButton;
-    modalButton_ = modal.buttonAt(p, Screen::main().bounds());
-    return;
-  }
-  Window* window = keyWindow();
-  if (!window) return;
-  if (pinch) {
-    gesture_ = Gesture::Pinch;
-    window->touchBegan(kFinger, {p.x - kPinchSpread, p.y});
-    window->touchBegan(kSecondFinger, {p.x + kPinchSpread, p.y});
-  } else {
-    gesture_ = Gesture::Touch;
-    window->touchBegan(kFinger, p, clicks);
-  }
-}
-
-void ScreenWindow::dragged(Point p) {
-  Window* window = keyWindow();
-  if (!window) return;
-  if (gesture_ == Gesture::Touch) window->touchMoved(kFinger, p);
-  if (gesture_ == Gesture::Pinch) {
-    // Dragging right spreads the fingers, left brings them together.
-    double spread = std::max(2.0, kPinchSpread + (p.x - pressPoint_.x));
-    window->touchMoved(kFinger, {pressPoint_.x - spread, pressPoint_.y});
-    window->touchMoved(kSecondFinger, {pressPoint_.x + spread, pressPoint_.y});
-  }
-}
-
-void ScreenWindow::released(Point p) {
-  Gesture gesture = std::exchange(gesture_, Gesture::None);
-  if (gesture == Gesture::ModalButton) {
-    // A button is pressed when the click begins and ends on it.
-    Modal modal = topModal();
-    int at = modal ? modal.buttonAt(p, Screen::main().bounds()) : -1;
-    if (at >= 0 && at == modalButton_) modal.answer(at);
-    return;
-  }
-  Window* window = keyWindow();
-  if (!window) return;
-  if (topModal()) {
-    // A panel that came up while the button was held (the tap-and-hold menu) takes the screen:
-    // the touch below is called off rather than ended on whatever lies under it.
-    window->touchCancelled(kFinger);
-    if (gesture == Gesture::Pinch) window->touchCancelled(kSecondFinger);
-    return;
-  }
-  window->touchEnded(kFinger);
-  if (gesture == Gesture::Pinch) window->touchEnded(kSecondFinger);
-}
-
-void ScreenWindow::wheeled(Point p, double dx, double dy) {
-  if (topModal()) return;
-  Window* window = keyWindow();
-  View* view = window ? window->hitTest(window->convertPointFromView(p, nullptr)) : nullptr;
-  ScrollView* scrollView = nullptr;
-  for (; view && !scrollView; view = view->superview()) {
-    if (auto* wheel = dynamic_cast<DesktopWheelInput*>(view)) {
-      // The wheel turned away from the user shows what is above.
-      wheel->wheel(view->convertPointFromView(p, nullptr), dx * kWheelStep, -dy * kWheelStep);
-      return;
-    }
-    scrollView = dynamic_cast<ScrollView*>(view);
-  }
-  if (!scrollView || !scrollView->isScrollEnabled()) return;
-  Point o = scrollView->contentOffset();
-  // The wheel turned away from the user shows what is above: the offset goes down.
-  scrollView->setContentOffset(scrollView->clampedContentOffset({o.x + dx * kWheelStep, o.y - dy * kWheelStep}));
-}
-
 void ScreenWindow::present(bool everything) {
-  bool drawn = renderer_.update(keyWindow());
+  bool drawn = renderer_->update(keyWindow());
   if (!drawn && !everything) return;
   SDL_Surface* target = SDL_GetWindowSurface(window_);
   if (!target) return;
-  cairo_surface_t* source = renderer_.surface();
+  cairo_surface_t* source = renderer_->surface();
   SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
-      cairo_image_surface_get_data(source), renderer_.pixelWidth(), renderer_.pixelHeight(), 32,
+      cairo_image_surface_get_data(source), renderer_->pixelWidth(), renderer_->pixelHeight(), 32,
       cairo_image_surface_get_stride(source), SDL_PIXELFORMAT_ARGB8888);
   if (!picture) return;
   SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
   std::vector<SDL_Rect> rects;
   if (everything) {
-    rects.push_back({0, 0, renderer_.pixelWidth(), renderer_.pixelHeight()});
+    rects.push_back({0, 0, renderer_->pixelWidth(), renderer_->pixelHeight()});
   } else {
-    for (const Rect& r : renderer_.drawnRects()) {
+    for (const Rect& r : renderer_->drawnRects()) {
       rects.push_back({static_cast<int>(r.minX()), static_cast<int>(r.minY()), static_cast<int>(r.width()),
                        static_cast<int>(r.height())});
     }

@@ -300,6 +300,11 @@ bool TableView::userDeleteRowAtIndexPath(IndexPath ip) {
   return true;
 }
 
+bool TableView::keyDown(const std::string& key, KeyModifiers) {
+  if (!editing_ || (key != "Delete" && key != "Backspace") || selected_.size() != 1) return false;
+  return userDeleteRowAtIndexPath(*selected_.begin());
+}
+
 bool TableView::userMoveRowAtIndexPathToIndexPath(IndexPath from, IndexPath to) {
   if (!editing_ || !valid(from) || !dataSource_ || !dataSource_->tableViewCanMoveRowAtIndexPath(*this, from)) return false;
   int targetRows = numberOfRowsInSection(to.section) - (from.section == to.section ? 1 : 0);

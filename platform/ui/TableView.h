@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/DesktopInput.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -50,7 +51,7 @@ class TableViewDelegate : public ScrollViewDelegate {
   }
 };
 
-class TableView : public ScrollView {
+class TableView : public ScrollView, public DesktopKeyInput {
  public:
   static constexpr double kDefaultRowHeight = 44;
   static constexpr double kSectionHeaderHeight = 24;
@@ -121,6 +122,12 @@ class TableView : public ScrollView {
   bool userDeleteRowAtIndexPath(IndexPath indexPath);
   // A drag of the reorder control while editing.
   bool userMoveRowAtIndexPathToIndexPath(IndexPath from, IndexPath to);
+
+  // A desktop keyboard while editing (a touch on a row makes the table first responder then):
+  // Delete or Backspace deletes the selected row as its Delete button does.
+  bool canBecomeFirstResponder() const override { return editing_; }
+  bool keyDown(const std::string& key, KeyModifiers modifiers) override;
+  void typeText(const std::string&) override {}
 
   // Places the cells of the rows in sight.
   void layoutSubviews() override;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/foundation/Bundle.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Touch.h"
 #include "platform/ui/Look.h"
 #include "platform/ui/TableView.h"
 
@@ -11,7 +13,18 @@ namespace {
 constexpr double kInset = 10;
 constexpr double kAccessoryWidth = 30;
 constexpr double kControlWidth = 38;  // the delete and reorder controls while editing
+constexpr double kDeleteButtonWidth = 72;
 }  // namespace
+
+Rect TableViewCell::editingControlRect() const {
+  Rect b = bounds();
+  return Rect(b.minX(), b.minY(), kInset + kControlWidth, b.height());
+}
+
+Rect TableViewCell::deleteButtonRect() const {
+  Rect b = bounds();
+  return Rect(b.maxX() - kInset - kDeleteButtonWidth, b.midY() - 15, kDeleteButtonWidth, 30);
+}
 
 TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifier)
     : View(Rect(0, 0, 320, 44)),
@@ -87,6 +100,17 @@ void TableViewCell::draw(Canvas& canvas) const {
     canvas.fillRect(Rect(disc.minX() + 5, disc.midY() - 1.5, 12, 3), look::kWhite);
     if (inserts) canvas.fillRect(Rect(disc.midX() - 1.5, disc.minY() + 5, 3, 12), look::kWhite);
   }
+  if (showingDeleteConfirmation_) {
+    // White on the platform's red is below a contrast of 4.5: the button's red is darker.
+    constexpr Color kDeleteRed{0.78f, 0.1f, 0.08f, 1.0f};
+    Rect button = deleteButtonRect();
+    canvas.fillRect(Rect(button.minX() - kInset, b.minY(), b.maxX() - button.minX() + kInset, b.height() - 0.5),
+                    backgroundColor().alpha > 0 ? backgroundColor() : look::kWhite);
+    canvas.fillRoundedRect(button, look::kCornerRadius, kDeleteRed);
+    canvas.drawText(localized("Delete"), button,
+                    TextStyle{Font::boldSystemFontOfSize(15), look::kWhite, TextAlignment::Center});
+    return;
+  }
   double x = b.maxX() - kInset - kAccessoryWidth / 2, y = b.midY();
   if (editing_ && showsReorderControl_) {
     double gx = b.maxX() - kInset - kControlWidth / 2;
@@ -110,12 +134,26 @@ void TableViewCell::draw(Canvas& canvas) const {
   }
 }
 
-void TableViewCell::touchesEnded(const std::vector<Touch*>&, const Event&) {
+void TableViewCell::touchesEnded(const std::vector<Touch*>& touches, const Event&) {
   auto* table = dynamic_cast<TableView*>(superview());
   if (!table) return;
-  if (auto indexPath = table->indexPathForRowAtPoint({frame().midX(), frame().midY()})) {
-    table->userSelectRowAtIndexPath(*indexPath);
+  auto indexPath = table->indexPathForRowAtPoint({frame().midX(), frame().midY()});
+  if (!indexPath) return;
+  Point p = touches.empty() ? Point{bounds().midX(), bounds().midY()} : touches.front()->locationInView(this);
+  if (editing_) table->becomeFirstResponder();  // for the Delete key
+  if (showingDeleteConfirmation_ && deleteButtonRect().contains(p)) {
+    auto keep = shared_from_this();  // the data source may drop the cell
+    setShowingDeleteConfirmation(false);
+    table->userDeleteRowAtIndexPath(*indexPath);
+    return;
   }
+  if (showsEditingControl() && editingStyle_ == TableViewCellEditingStyle::Delete && editingControlRect().contains(p) &&
+      table->canDeleteRowAtIndexPath(*indexPath)) {
+    setShowingDeleteConfirmation(!showingDeleteConfirmation_);
+    return;
+  }
+  setShowingDeleteConfirmation(false);
+  table->userSelectRowAtIndexPath(*indexPath);
 }
 
 }  // namespace platform

@@ -3,7 +3,9 @@
 // the accessory shown normally and while editing, indentation and the reorder control. It lays
 // its labels and image out by its style, and draws the selection, a separator, the accessory
 // and, while editing, the delete and reorder controls. A touch that lifts on a cell of a table
-// selects its row as the user's choice.
+// selects its row as the user's choice; while editing, a touch on the red disc shows the row's
+// Delete button instead (another touch on the disc hides it), and a touch on that button
+// deletes the row through the table's data source.
 #include <memory>
 #include <string>
 
@@ -60,7 +62,16 @@ class TableViewCell : public View {
   TableViewCellEditingStyle editingStyle() const { return editingStyle_; }
   void setEditingStyle(TableViewCellEditingStyle style) { changeLayout(editingStyle_, style); }
   bool isEditing() const { return editing_; }
-  void setEditing(bool editing) { changeLayout(editing_, editing); }
+  void setEditing(bool editing) {
+    if (!editing) setShowingDeleteConfirmation(false);
+    changeLayout(editing_, editing);
+  }
+  // The Delete button that the red disc reveals.
+  bool isShowingDeleteConfirmation() const { return showingDeleteConfirmation_; }
+  void setShowingDeleteConfirmation(bool showing) { changeShown(showingDeleteConfirmation_, showing); }
+  // Where the disc and the Delete button are drawn, in the cell.
+  Rect editingControlRect() const;
+  Rect deleteButtonRect() const;
 
   void layoutSubviews() override;
   void draw(Canvas& canvas) const override;
@@ -92,6 +103,7 @@ class TableViewCell : public View {
   bool selected_ = false;
   TableViewCellEditingStyle editingStyle_ = TableViewCellEditingStyle::Delete;
   bool editing_ = false;
+  bool showingDeleteConfirmation_ = false;
 };
 
 }  // namespace platform

@@ -14,6 +14,7 @@ bool TextField::becomeFirstResponder() {
   if (isFirstResponder()) return true;
   if (!canBecomeFirstResponder() || (delegate_ && !delegate_->textFieldShouldBeginEditing(*this))) return false;
   if (!Control::becomeFirstResponder()) return false;
+  textBeforeEditing_ = text_;
   setNeedsDisplay();
   if (delegate_) delegate_->textFieldDidBeginEditing(*this);
   sendActionsForControlEvents(ControlEventEditingDidBegin);
@@ -109,6 +110,10 @@ bool TextField::keyDown(const std::string& key, KeyModifiers modifiers) {
     placeCaret(0);
   } else if (key == "End" || key == "ArrowDown") {
     placeCaret(text_.size());
+  } else if (key == "Escape") {
+    // The edit is called off: the text it started from comes back and editing ends.
+    setText(textBeforeEditing_);
+    resignFirstResponder();
   } else {
     return false;
   }

@@ -2,7 +2,8 @@
 // A one-line text field. Typing reaches it through the key-input protocol while it is first
 // responder, replacing the selection or going in at the caret; its delegate may refuse a change
 // or a Return. A tap into it selects its whole text, so that typing replaces it; a desktop
-// keyboard moves the caret (arrows, Home, End), deletes either way and selects all (Ctrl+A). Each accepted change posts
+// keyboard moves the caret (arrows, Home, End), deletes either way, selects all (Ctrl+A) and
+// calls the edit off (Escape: the text it started from comes back and editing ends). Each accepted change posts
 // UITextFieldTextDidChangeNotification (object: the field); setText posts nothing. Its
 // accessory view rides on the keyboard while the field is first responder.
 #include <memory>
@@ -100,6 +101,7 @@ class TextField : public Control, public KeyInput, public DesktopKeyInput {
   std::size_t nextCharacter(std::size_t from) const;
 
   std::string text_;
+  std::string textBeforeEditing_;
   std::size_t selectionStart_ = 0;
   std::size_t selectionEnd_ = 0;
   std::string placeholder_;

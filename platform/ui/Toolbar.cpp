@@ -8,10 +8,11 @@ namespace platform {
 
 Color barBackground(BarStyle style) { return style == BarStyle::Default ? look::kBar : look::kDarkBar; }
 
-Color barItemColor(BarStyle style, Color tint) {
-  // On a dark bar a dark tint would vanish: items stay white there.
-  if (style != BarStyle::Default) return look::kWhite;
-  return tint.alpha > 0 ? tint : look::kTint;
+Color barItemColor(BarStyle style, Color tint, Color background) {
+  // On a dark bar a dark tint would vanish: items stay white there. Whatever the tint, the
+  // items' titles stay legible on the bar (a white tint on a light bar becomes dark).
+  Color color = style != BarStyle::Default ? look::kWhite : tint.alpha > 0 ? tint : look::kTint;
+  return look::legibleOn(color, background);
 }
 
 void Toolbar::setItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool) {
@@ -35,10 +36,11 @@ void Toolbar::layoutSubviews() {
 
 void Toolbar::draw(Canvas& canvas) const {
   Rect b = bounds();
-  canvas.fillRect(b, backgroundColor().alpha > 0 ? backgroundColor() : barBackground(barStyle_));
+  Color background = backgroundColor().alpha > 0 ? backgroundColor() : barBackground(barStyle_);
+  canvas.fillRect(b, background);
   canvas.fillRect(Rect(b.minX(), b.minY(), b.width(), 0.5), look::kSeparator);
   auto rects = layoutBarButtonItems(items_, b);
-  Color color = barItemColor(barStyle_, tintColor_);
+  Color color = barItemColor(barStyle_, tintColor_, background);
   for (std::size_t i = 0; i < items_.size(); ++i) drawBarButtonItem(canvas, *items_[i], rects[i], color);
 }
 

@@ -37,8 +37,9 @@ class Toolbar : public View {
   BarItemViews itemViews_;
 };
 
-// The bar's background for `style`, and the colour its items take when it has no tint.
+// The bar's background for `style`, and the colour its items take on `background` with `tint`
+// (none: the platform's).
 Color barBackground(BarStyle style);
-Color barItemColor(BarStyle style, Color tint);
+Color barItemColor(BarStyle style, Color tint, Color background);
 
 }  // namespace platform

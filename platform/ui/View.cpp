@@ -308,7 +308,9 @@ bool View::becomeFirstResponder() {
   if (!canBecomeFirstResponder()) return false;
   if (View* current = firstResponder(); current && !current->resignFirstResponder()) return false;
   currentFirstResponder = weak_from_this();
-  if (dynamic_cast<KeyInput*>(this)) Keyboard::shared().show(inputAccessoryView());
+  if (auto* keys = dynamic_cast<KeyInput*>(this)) {
+    Keyboard::shared().show(inputAccessoryView(), keys->showsKeyboardBesideHardwareKeyboard());
+  }
   return true;
 }
 

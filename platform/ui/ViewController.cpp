@@ -125,13 +125,41 @@ InterfaceOrientationMask ViewController::supportedInterfaceOrientations() const 
 bool ViewController::rotateToInterfaceOrientation(InterfaceOrientation orientation, double duration) {
   if (!(supportedInterfaceOrientations() & orientationBit(orientation))) return false;
   if (orientation == orientation_) return true;
+  turn(orientation, duration, false);
+  return true;
+}
+
+void ViewController::layOutForScreenBounds(InterfaceOrientation orientation) {
+  if (supportedInterfaceOrientations() & orientationBit(orientation)) {
+    turn(orientation, 0, true);
+  } else {
+    turn(orientation_, 0, true);
+  }
+}
+
+void ViewController::turn(InterfaceOrientation orientation, double duration, bool relayout) {
   InterfaceOrientation from = orientation_;
   willRotateToInterfaceOrientationDuration(orientation, duration);
   orientation_ = orientation;
-  for (auto* child : shownChildren()) child->rotateToInterfaceOrientation(orientation, duration);
-  if (presented_) presented_->rotateToInterfaceOrientation(orientation, duration);
+  auto follow = [&](ViewController& other) {
+    if (relayout) {
+      other.turn(other.supportedInterfaceOrientations() & orientationBit(orientation) ? orientation : other.orientation_,
+                 duration, true);
+    } else {
+      other.rotateToInterfaceOrientation(orientation, duration);
+    }
+  };
+  for (auto* child : shownChildren()) follow(*child);
+  if (presented_) {
+    // A full-screen presentation covers the screen's new bounds.
+    auto& container = presented_->container_;
+    if (relayout && container && container->superview() && presented_->presentationStyle_ == ModalPresentationStyle::FullScreen) {
+      container->setFrame(container->superview()->bounds());
+      if (presented_->isViewLoaded()) presented_->view_->setFrame(container->bounds());
+    }
+    follow(*presented_);
+  }
   didRotateFromInterfaceOrientation(from);
-  return true;
 }
 
 void ViewController::didReceiveMemoryWarning() {

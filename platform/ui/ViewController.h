@@ -68,6 +68,10 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   // it shows; answers whether it turned.
   bool rotateToInterfaceOrientation(InterfaceOrientation orientation, double duration = kTransitionDuration);
 
+  // The screen's bounds changed (the desktop window was resized): turns to `orientation`, or
+  // runs the rotation calls for the orientation it has, so that the screens lay out again.
+  void layOutForScreenBounds(InterfaceOrientation orientation);
+
   // Releases the view when it is loaded but not in a window (then viewDidUnload).
   virtual void didReceiveMemoryWarning();
 
@@ -92,6 +96,9 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
  private:
   friend class NavigationController;
   static void finish(bool animated, std::function<void()> completion);
+  // The rotation calls, for the controllers it shows too; `relayout` runs them even where the
+  // orientation stays.
+  void turn(InterfaceOrientation orientation, double duration, bool relayout);
   void dismissPresented(bool animated, std::function<void()> completion);
 
   std::string nibName_;

@@ -58,6 +58,7 @@ class QMKeyboard : public platform::View, public platform::TextInput {
   bool hasText() const override;
   void insertText(const std::string& text) override;
   void deleteBackward() override;
+  bool showsKeyboardBesideHardwareKeyboard() const override { return true; }
 
   // Text input.
   std::string textInRange(const Range& range) const override;

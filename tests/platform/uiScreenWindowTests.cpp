@@ -102,7 +102,7 @@ TEST_F(ScreenWindowTest, ADragOrTheWheelOnAScrollViewMovesItsContent) {
   wheel.wheel.mouseY = 100;
   push(wheel);
   screen->step();
-  EXPECT_EQ(scroll->contentOffset(), (Point{0, 100 + 2 * ScreenWindow::kWheelStep}));
+  EXPECT_EQ(scroll->contentOffset(), (Point{0, 100 + 2 * WindowInput::kWheelStep}));
   // Dragging down past the top stops at the top.
   mouse(SDL_MOUSEBUTTONDOWN, 100, 10);
   mouse(SDL_MOUSEMOTION, 100, 470);

@@ -1,13 +1,20 @@
 #include "tests/support/TapAt.h"
 
+#include <memory>
 #include <string>
 #include <typeinfo>
+
+#include "platform/ui/WindowInput.h"
 
 namespace testsupport {
 
 namespace {
 
-constexpr int kFinger = 1;
+// The mouse of a press that stays down until `release`.
+std::unique_ptr<platform::WindowInput>& heldMouse() {
+  static std::unique_ptr<platform::WindowInput> mouse;
+  return mouse;
+}
 
 std::string describe(const platform::View& view) {
   auto f = view.frame();
@@ -56,10 +63,7 @@ std::vector<platform::Control*> shownControls(platform::View& root) {
   return found;
 }
 
-void tapAt(platform::Window& window, platform::Point point) {
-  window.touchBegan(kFinger, point);
-  window.touchEnded(kFinger);
-}
+void tapAt(platform::Window& window, platform::Point point) { platform::WindowInput(&window).click(point); }
 
 ::testing::AssertionResult tapOn(const platform::View& view, std::optional<platform::Point> at) {
   auto result = reachable(view, at);
@@ -69,10 +73,19 @@ void tapAt(platform::Window& window, platform::Point point) {
 
 ::testing::AssertionResult pressOn(const platform::View& view) {
   auto result = reachable(view);
-  if (result) view.window()->touchBegan(kFinger, drawnPoint(view));
+  if (result) {
+    heldMouse() = std::make_unique<platform::WindowInput>(view.window());
+    heldMouse()->press(drawnPoint(view));
+  }
   return result;
 }
 
-void release(platform::Window& window) { window.touchEnded(kFinger); }
+void release(platform::Window&) {
+  auto& mouse = heldMouse();
+  if (!mouse) return;
+  // Where the finger went down: a held press lifts without moving.
+  mouse->release(mouse->pressPoint());
+  mouse.reset();
+}
 
 }  // namespace testsupport

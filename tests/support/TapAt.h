@@ -1,6 +1,7 @@
 #pragma once
-// Taps as a person does: at a point of the window, through the window's own path (hit testing
-// down to the deepest view, the gesture recognisers of that view and its ancestors, then the
+// Taps as a person does: at a point of the window, through the desktop window's own way in
+// (platform::WindowInput: alerts and popovers on top take the press first, then hit testing down
+// to the deepest view, the gesture recognisers of that view and its ancestors, then the
 // control's events), exactly as the window's mouse does. A control is found by where it is
 // drawn, so one that is hidden, covered by another view, or drawn outside its window fails
 // here instead of being called by name.
@@ -28,7 +29,7 @@ platform::Point drawnPoint(const platform::View& view, std::optional<platform::P
 // `root` hidden or transparent), and that a person could therefore try to touch.
 std::vector<platform::Control*> shownControls(platform::View& root);
 
-// A touch down and up at `point` of `window`.
+// A click (a touch down and up) at `point` of `window`.
 void tapAt(platform::Window& window, platform::Point point);
 
 // Taps `view` where it is drawn, after checking that the tap reaches it.
@@ -42,7 +43,7 @@ template <typename Bar, typename Item>
   return tapOn(bar, platform::Point{rect->midX(), rect->midY()});
 }
 
-// The finger goes down on `view` where it is drawn and stays; `release` lifts it.
+// The mouse button goes down on `view` where it is drawn and stays; `release` lifts it.
 ::testing::AssertionResult pressOn(const platform::View& view);
 void release(platform::Window& window);
 

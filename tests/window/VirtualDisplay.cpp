@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -109,15 +110,40 @@ bool VirtualDisplay::waitForWindow(const std::string& title, double seconds) {
   return false;
 }
 
-void VirtualDisplay::click(int x, int y, int clicks) {
+void VirtualDisplay::moveTo(int x, int y) {
   int rootX = 0, rootY = 0;
   Window child = 0;
   XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), x, y, &rootX, &rootY, &child);
   XTestFakeMotionEvent(display_, -1, rootX, rootY, CurrentTime);
-  for (int i = 0; i < clicks; ++i) {
-    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
-  }
+}
+
+void VirtualDisplay::pressButton(unsigned button) {
+  XTestFakeButtonEvent(display_, button, True, CurrentTime);
+  XTestFakeButtonEvent(display_, button, False, CurrentTime);
+}
+
+void VirtualDisplay::click(int x, int y, int clicks) {
+  moveTo(x, y);
+  for (int i = 0; i < clicks; ++i) pressButton(1);
+  sync();
+}
+
+void VirtualDisplay::rightClick(int x, int y) {
+  moveTo(x, y);
+  pressButton(3);
+  sync();
+}
+
+void VirtualDisplay::wheel(int x, int y, int notches) {
+  moveTo(x, y);
+  // X reports the wheel as buttons 4 (away from the user) and 5 (towards).
+  for (int i = 0; i < std::abs(notches); ++i) pressButton(notches > 0 ? 4 : 5);
+  sync();
+}
+
+void VirtualDisplay::resize(int width, int height) {
+  // At the display's top left corner, so that the whole window stays on the display.
+  XMoveResizeWindow(display_, window_, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
   sync();
 }
 

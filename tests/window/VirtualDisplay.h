@@ -1,8 +1,8 @@
 #pragma once
 // A virtual X display of its own for a test (Xvfb on a free display number, stopped with the
 // object) and what a person does on it: finding a program's window by its title, moving the
-// pointer, clicking, typing and closing the window through the X server's own input (XTest),
-// and reading the window's pixels back.
+// pointer, clicking (either button), turning the wheel, typing, resizing and closing the window
+// through the X server's own input (XTest) and requests, and reading the window's pixels back.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -43,6 +43,11 @@ class VirtualDisplay {
 
   // At window coordinates.
   void click(int x, int y, int clicks = 1);
+  void rightClick(int x, int y);
+  // Notches of the wheel at `x`, `y`: positive away from the user.
+  void wheel(int x, int y, int notches);
+  // Asks for a new size of the window, as a person dragging its corner does.
+  void resize(int width, int height);
   // Types `text` (printable ASCII) key by key, with Shift where the keyboard needs it.
   void type(const std::string& text);
   // A named key ("Return", "BackSpace", "Home", "a"), with Control held when asked.
@@ -53,6 +58,8 @@ class VirtualDisplay {
 
  private:
   void sync();
+  void moveTo(int x, int y);
+  void pressButton(unsigned button);
 
   testsupport::TempHome folder_;
   std::unique_ptr<testsupport::ChildProcess> server_;

@@ -1,5 +1,6 @@
 // The browser screen's bars as a person uses them: each button tapped where it is drawn, through
 // the window, and each screen it opens closed again with that screen's own control.
+#include "platform/ui/AlertView.h"
 #include "platform/ui/SegmentedControl.h"
 #include "tests/app/root/ApplicationShellFixture.h"
 #include "tests/support/TapAt.h"
@@ -19,6 +20,8 @@ class BrowserBarControlsTest : public ApplicationShellTest {
     auto tab = browser->activeBrowserObject();
     ASSERT_TRUE(tab);
     ASSERT_TRUE(waitForTitle(*tab, "Home"));
+    // A person first answers what the start shows (the first-run reminder): nothing under it takes a tap.
+    for (const auto& alert : platform::AlertView::visibleAlerts()) alert->answer(alert->cancelButtonIndex());
   }
 
   // Then a second page in the same tab, with Back enabled; null when it did not get there.

@@ -1,0 +1,333 @@
+#include "platform/ui/WindowInput.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/KeyInput.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/PopoverController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Window.h"
+
+namespace platform {
+namespace {
+constexpr int kFinger = 0;
+constexpr int kSecondFinger = 1;
+
+// The modal panel on top, as the user's click reaches it: the button under `p`, or -1.
+struct Modal {
+  std::shared_ptr<AlertView> alert;
+  std::shared_ptr<ActionSheet> sheet;
+  explicit operator bool() const { return alert || sheet; }
+  int buttonAt(Point p, Rect screen) const {
+    return alert ? alert->buttonIndexAtPoint(p, screen) : sheet ? sheet->buttonIndexAtPoint(p, screen) : -1;
+  }
+  void answer(int index) const {
+    if (alert) alert->answer(index);
+    if (sheet) sheet->answer(index);
+  }
+  // Escape: the cancel button; an alert of one button has only that one to answer with.
+  int cancelIndex() const {
+    if (sheet) return sheet->cancelButtonIndex();
+    if (alert->cancelButtonIndex() >= 0) return alert->cancelButtonIndex();
+    return alert->numberOfButtons() == 1 ? 0 : -1;
+  }
+  // Return: an alert's first button other than Cancel, or its only one.
+  int defaultIndex() const {
+    if (!alert) return -1;
+    int other = alert->firstOtherButtonIndex();
+    return other >= 0 ? other : alert->cancelButtonIndex();
+  }
+};
+
+Modal topModal() {
+  Modal modal;
+  // The renderer draws sheets above alerts, the latest of each on top.
+  for (const auto& sheet : ActionSheet::shownSheets()) {
+    if (sheet->isVisible()) modal.sheet = sheet;
+  }
+  if (!modal.sheet) {
+    auto alerts = AlertView::visibleAlerts();
+    if (!alerts.empty()) modal.alert = alerts.back();
+  }
+  return modal;
+}
+
+// Whether a pan recognizer of the view under `p` or of one above it would see a drag there.
+bool pansUnder(Window& window, Point p) {
+  for (View* v = window.hitTest(p); v; v = v->superview()) {
+    for (const auto& recognizer : v->gestureRecognizers()) {
+      if (recognizer->isEnabled() && dynamic_cast<PanGestureRecognizer*>(recognizer.get())) return true;
+    }
+  }
+  return false;
+}
+
+// Two fingers down about `p`, moved by `by` in a few steps, and lifted.
+void dragTwoFingers(Window& window, Point p, Point by) {
+  constexpr int kSteps = 4;
+  constexpr double kSpread = 20;
+  window.touchBegan(kFinger, {p.x - kSpread, p.y});
+  window.touchBegan(kSecondFinger, {p.x + kSpread, p.y});
+  for (int step = 1; step <= kSteps; ++step) {
+    Point d{by.x * step / kSteps, by.y * step / kSteps};
+    window.touchMoved(kFinger, {p.x - kSpread + d.x, p.y + d.y});
+    window.touchMoved(kSecondFinger, {p.x + kSpread + d.x, p.y + d.y});
+  }
+  window.touchEnded(kFinger);
+  window.touchEnded(kSecondFinger);
+}
+
+std::shared_ptr<PopoverController> topPopover(const Window& window) {
+  auto popovers = PopoverController::visiblePopovers();
+  for (auto it = popovers.rbegin(); it != popovers.rend(); ++it) {
+    if (const View* panel = (*it)->panel(); panel && panel->window() == &window) return *it;
+  }
+  return nullptr;
+}
+
+// The screen the user sees: the root controller, or what it presents, and so on up; within a
+// navigation controller, its top screen.
+ViewController* shownScreen(const Window& window, NavigationController** navigation) {
+  ViewController* screen = window.rootViewController().get();
+  while (screen && screen->presentedViewController()) screen = screen->presentedViewController();
+  *navigation = dynamic_cast<NavigationController*>(screen);
+  if (*navigation && (*navigation)->topViewController()) screen = (*navigation)->topViewController();
+  return screen;
+}
+
+// A bar button that leaves its screen.
+bool leavesScreen(const BarButtonItem& item) {
+  switch (item.systemItem()) {
+    case BarButtonSystemItem::Done:
+    case BarButtonSystemItem::Cancel: return true;
+    default: break;
+  }
+  for (const char* title : {"Cancel", "Close", "Done"}) {
+    if (item.title() == localized(title)) return true;
+  }
+  return false;
+}
+}  // namespace
+
+WindowInput::WindowInput(Window* window) : window_(window) {}
+
+WindowInput::~WindowInput() {
+  if (holdTimer_) holdTimer_->invalidate();
+  if (touched_ && gesture_ != Gesture::None && gesture_ != Gesture::ModalButton) {
+    touched_->touchCancelled(kFinger);
+    touched_->touchCancelled(kSecondFinger);
+  }
+}
+
+Window* WindowInput::window() const { return window_ ? window_ : Application::shared().keyWindow(); }
+
+bool WindowInput::dismissPopoverOutside(Point p) {
+  Window* window = this->window();
+  auto popover = window ? topPopover(*window) : nullptr;
+  if (!popover || popover->panel()->frame().contains(p)) return false;
+  popover->userTapOutside();
+  return true;
+}
+
+void WindowInput::press(Point p, MouseButton button, KeyModifiers modifiers, int clicks) {
+  if (gesture_ != Gesture::None) return;
+  pressPoint_ = p;
+  if (Modal modal = topModal()) {
+    gesture_ = Gesture::ModalButton;
+    modalButton_ = modal.buttonAt(p, Screen::main().bounds());
+    return;
+  }
+  if (dismissPopoverOutside(p)) return;
+  Window* window = this->window();
+  if (!window) return;
+  touched_ = window;
+  if (button == MouseButton::Right) {
+    gesture_ = Gesture::Hold;
+    window->touchBegan(kFinger, p);
+    holdTimer_ = RunLoop::main().scheduleTimer(kHoldSeconds, false, [this](Timer&) { endHold(); });
+  } else if (modifiers.control) {
+    gesture_ = Gesture::Pinch;
+    window->touchBegan(kFinger, {p.x - kPinchSpread, p.y});
+    window->touchBegan(kSecondFinger, {p.x + kPinchSpread, p.y});
+  } else {
+    gesture_ = Gesture::Touch;
+    window->touchBegan(kFinger, p, std::max(1, clicks));
+  }
+}
+
+void WindowInput::drag(Point p) {
+  if (!touched_) return;
+  if (gesture_ == Gesture::Touch) touched_->touchMoved(kFinger, p);
+  if (gesture_ == Gesture::Pinch) {
+    // Dragging right spreads the fingers, left brings them together.
+    double spread = std::max(2.0, kPinchSpread + (p.x - pressPoint_.x));
+    touched_->touchMoved(kFinger, {pressPoint_.x - spread, pressPoint_.y});
+    touched_->touchMoved(kSecondFinger, {pressPoint_.x + spread, pressPoint_.y});
+  }
+}
+
+void WindowInput::release(Point p, MouseButton button) {
+  // A hold ends when its time is up, whenever the button comes up.
+  if (gesture_ == Gesture::Hold || (button == MouseButton::Right && gesture_ == Gesture::None)) return;
+  drag(p);
+  Gesture gesture = std::exchange(gesture_, Gesture::None);
+  Window* window = std::exchange(touched_, nullptr);
+  if (gesture == Gesture::ModalButton) {
+    // A button is pressed when the click begins and ends on it.
+    Modal modal = topModal();
+    int at = modal ? modal.buttonAt(p, Screen::main().bounds()) : -1;
+    if (at >= 0 && at == modalButton_) modal.answer(at);
+    return;
+  }
+  if (!window || gesture == Gesture::None) return;
+  if (topModal()) {
+    // A panel that came up while the button was held (the tap-and-hold menu) takes the screen:
+    // the touch below is called off rather than ended on whatever lies under it.
+    window->touchCancelled(kFinger);
+    if (gesture == Gesture::Pinch) window->touchCancelled(kSecondFinger);
+    return;
+  }
+  window->touchEnded(kFinger);
+  if (gesture == Gesture::Pinch) window->touchEnded(kSecondFinger);
+}
+
+void WindowInput::endHold() {
+  holdTimer_.reset();
+  Window* window = std::exchange(touched_, nullptr);
+  gesture_ = Gesture::None;
+  if (!window) return;
+  // What the hold opened (a menu, an alert) takes the screen: the finger is called off.
+  if (topModal()) {
+    window->touchCancelled(kFinger);
+  } else {
+    window->touchEnded(kFinger);
+  }
+}
+
+void WindowInput::click(Point p, MouseButton button) {
+  press(p, button);
+  release(p, button);
+}
+
+void WindowInput::wheel(Point p, double dx, double dy) {
+  if (topModal()) return;
+  Window* window = this->window();
+  View* view = window ? window->hitTest(p) : nullptr;
+  ScrollView* scrollView = nullptr;
+  for (; view && !scrollView; view = view->superview()) {
+    if (auto* wheel = dynamic_cast<DesktopWheelInput*>(view)) {
+      // The wheel turned away from the user shows what is above.
+      wheel->wheel(view->convertPointFromView(p, window), dx * kWheelStep, -dy * kWheelStep);
+      return;
+    }
+    scrollView = dynamic_cast<ScrollView*>(view);
+  }
+  if (!scrollView) {
+    // A view that scrolls by a pan of its own (a remote session) takes the wheel as a
+    // two-finger drag.
+    if (window && gesture_ == Gesture::None && pansUnder(*window, p)) dragTwoFingers(*window, p, {-dx * kWheelStep, dy * kWheelStep});
+    return;
+  }
+  if (!scrollView->isScrollEnabled()) return;
+  Point o = scrollView->contentOffset();
+  // The wheel turned away from the user shows what is above: the offset goes down.
+  scrollView->setContentOffset(scrollView->clampedContentOffset({o.x + dx * kWheelStep, o.y - dy * kWheelStep}));
+}
+
+void WindowInput::keyDown(const std::string& key, KeyModifiers modifiers) {
+  if (Modal modal = topModal()) {
+    if (key == "Escape") modal.answer(modal.cancelIndex());
+    if (key == "Enter" && modal.alert && modal.defaultIndex() >= 0) modal.answer(modal.defaultIndex());
+    if (key == "Escape" || key == "Enter") return;
+  }
+  View* responder = View::firstResponder();
+  if (key == "Escape") {
+    escape();
+    return;
+  }
+  if (auto* input = dynamic_cast<DesktopKeyInput*>(responder)) {
+    input->keyDown(key, modifiers);
+  } else if (auto* keys = dynamic_cast<KeyInput*>(responder)) {
+    if (key == "Backspace") keys->deleteBackward();
+    if (key == "Enter") keys->insertText("\n");
+  }
+}
+
+void WindowInput::escape() {
+  Window* window = this->window();
+  if (!window) return;
+  NavigationController* navigation = nullptr;
+  ViewController* screen = shownScreen(*window, &navigation);
+  auto popover = topPopover(*window);
+  // The responder of what the user looks at takes Escape first (a field cancels its edit).
+  View* responder = View::firstResponder();
+  const View* shown = popover ? popover->panel() : screen && screen->isViewLoaded() ? screen->view().get() : nullptr;
+  if (auto* input = dynamic_cast<DesktopKeyInput*>(responder);
+      input && shown && (responder == shown || responder->isDescendantOfView(shown)) && input->keyDown("Escape", {})) {
+    return;
+  }
+  if (popover) {
+    popover->userTapOutside();
+    return;
+  }
+  if (!screen) return;
+  NavigationItem& item = screen->navigationItem();
+  for (const auto& button : {item.leftBarButtonItem(), item.rightBarButtonItem()}) {
+    if (button && button->isEnabled() && leavesScreen(*button)) {
+      button->press();
+      return;
+    }
+  }
+  if (navigation && navigation->viewControllers().size() > 1 && !item.hidesBackButton()) {
+    navigation->popViewController(true);
+  }
+}
+
+void WindowInput::keyUp(const std::string& key) {
+  if (auto* input = dynamic_cast<DesktopKeyInput*>(View::firstResponder())) input->keyUp(key);
+}
+
+void WindowInput::type(const std::string& text) {
+  View* responder = View::firstResponder();
+  if (auto* input = dynamic_cast<DesktopKeyInput*>(responder)) {
+    input->typeText(text);
+  } else if (auto* keys = dynamic_cast<KeyInput*>(responder)) {
+    keys->insertText(text);
+  }
+}
+
+std::string WindowInput::selectedText() const {
+  auto* input = dynamic_cast<DesktopKeyInput*>(View::firstResponder());
+  return input ? input->selectedText() : std::string();
+}
+
+void WindowInput::resize(Size size) {
+  Screen::main().setSize(size);
+  Window* window = this->window();
+  if (!window) return;
+  window->setFrame(Rect(Point{}, size));
+  auto root = window->rootViewController();
+  if (!root) return;
+  root->view()->setFrame(window->bounds());
+  // Wider than tall is the landscape of a turned device.
+  bool landscape = size.width > size.height;
+  bool wasLandscape = Device::orientation() == DeviceOrientation::LandscapeLeft ||
+                      Device::orientation() == DeviceOrientation::LandscapeRight;
+  if (landscape != wasLandscape) {
+    Device::setOrientation(landscape ? DeviceOrientation::LandscapeLeft : DeviceOrientation::Portrait);
+  }
+  root->layOutForScreenBounds(landscape ? InterfaceOrientation::LandscapeRight : InterfaceOrientation::Portrait);
+  window->setNeedsLayout();
+  window->setNeedsDisplay();
+}
+
+}  // namespace platform

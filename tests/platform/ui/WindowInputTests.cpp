@@ -1,0 +1,291 @@
+// The desktop's mouse and keys as the window delivers them (platform::WindowInput, which the
+// tap helper uses too): popovers close on a press outside and on Escape, Escape leaves the
+// shown screen by its own button, a right click is a held finger, and a resize lays the screen
+// out again.
+#include <gtest/gtest.h>
+
+#include "platform/foundation/Clock.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/PopoverController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/WindowInput.h"
+#include "tests/support/TapAt.h"
+
+namespace platform {
+namespace {
+
+struct DismissLog : PopoverControllerDelegate {
+  bool allow = true;
+  int dismissed = 0;
+  bool popoverControllerShouldDismissPopover(PopoverController&) override { return allow; }
+  void popoverControllerDidDismissPopover(PopoverController&) override { ++dismissed; }
+};
+
+class WindowInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    button->addTarget(ControlEventTouchUpInside, [this](Control&) { ++buttonTaps; });
+    root->view()->addSubview(button);
+  }
+  void TearDown() override {
+    for (const auto& alert : AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(-1, false);
+    for (const auto& sheet : ActionSheet::shownSheets()) sheet->dismissWithClickedButtonIndex(-1, false);
+  }
+
+  // A popover of a 200 x 200 content with a button in it, shown from `button`.
+  std::shared_ptr<PopoverController> showPopover() {
+    content->setContentSizeForViewInPopover({200, 200});
+    contentButton->addTarget(ControlEventTouchUpInside, [this](Control&) { ++contentTaps; });
+    content->view()->addSubview(contentButton);
+    auto popover = std::make_shared<PopoverController>(content);
+    popover->setDelegate(&log);
+    popover->presentFromRectInView(button->bounds(), button.get(), PopoverArrowDirectionAny, true);
+    return popover;
+  }
+
+  std::shared_ptr<Window> window = std::make_shared<Window>(Rect(0, 0, 768, 1024));
+  std::shared_ptr<ViewController> root = std::make_shared<ViewController>();
+  std::shared_ptr<Button> button = std::make_shared<Button>(ButtonType::RoundedRect, Rect(20, 20, 100, 40));
+  std::shared_ptr<ViewController> content = std::make_shared<ViewController>();
+  std::shared_ptr<Button> contentButton = std::make_shared<Button>(ButtonType::RoundedRect, Rect(10, 10, 100, 40));
+  WindowInput input{window.get()};
+  DismissLog log;
+  int buttonTaps = 0;
+  int contentTaps = 0;
+};
+
+TEST_F(WindowInputTest, APressOutsideAPopoverClosesItWithoutReachingWhatIsUnder) {
+  auto popover = showPopover();
+  ASSERT_TRUE(testsupport::tapOn(*contentButton));
+  EXPECT_EQ(contentTaps, 1);
+  EXPECT_TRUE(popover->isPopoverVisible());
+
+  // The anchor itself is outside: a second tap on it closes the popover and presses nothing.
+  ASSERT_TRUE(testsupport::tapOn(*button));
+  EXPECT_FALSE(popover->isPopoverVisible());
+  EXPECT_EQ(log.dismissed, 1);
+  EXPECT_EQ(buttonTaps, 0);
+  EXPECT_EQ(contentButton->window(), nullptr);
+  // Then the screen under it is usable again.
+  ASSERT_TRUE(testsupport::tapOn(*button));
+  EXPECT_EQ(buttonTaps, 1);
+}
+
+TEST_F(WindowInputTest, APopoverWhoseDelegateRefusesStaysButStillTakesThePress) {
+  auto popover = showPopover();
+  log.allow = false;
+  testsupport::tapAt(*window, {700, 1000});
+  input.keyDown("Escape");
+  EXPECT_TRUE(popover->isPopoverVisible());
+  EXPECT_EQ(log.dismissed, 0);
+  EXPECT_EQ(buttonTaps, 0);
+}
+
+TEST_F(WindowInputTest, EscapeClosesAPopoverAndAnswersAlertsAndSheetsWithCancel) {
+  auto popover = showPopover();
+  input.keyDown("Escape");
+  EXPECT_FALSE(popover->isPopoverVisible());
+  EXPECT_EQ(log.dismissed, 1);
+
+  auto alert = std::make_shared<AlertView>("Sure?", "", nullptr, "Cancel", std::vector<std::string>{"OK"});
+  alert->show();
+  input.keyDown("Escape");
+  EXPECT_FALSE(alert->isVisible());
+
+  auto sheet = std::make_shared<ActionSheet>("Page", nullptr, "Cancel", std::nullopt, std::vector<std::string>{"Save"});
+  sheet->showInView(root->view().get());
+  input.keyDown("Escape");
+  EXPECT_FALSE(sheet->isVisible());
+  // Nothing underneath heard the keys.
+  EXPECT_EQ(buttonTaps, 0);
+}
+
+TEST_F(WindowInputTest, ReturnAnswersAnAlertWithItsDefaultButton) {
+  struct Answer : AlertViewDelegate {
+    int index = -2;
+    void alertViewClickedButtonAtIndex(AlertView&, int i) override { index = i; }
+  } answer;
+  auto alert = std::make_shared<AlertView>("Sure?", "", &answer, "Cancel", std::vector<std::string>{"OK"});
+  alert->show();
+  input.keyDown("Enter");
+  EXPECT_FALSE(alert->isVisible());
+  EXPECT_EQ(answer.index, alert->firstOtherButtonIndex());
+}
+
+// A presented screen in a navigation stack, as the settings are shown.
+struct Shown {
+  std::shared_ptr<ViewController> first = std::make_shared<ViewController>();
+  std::shared_ptr<ViewController> second = std::make_shared<ViewController>();
+  std::shared_ptr<NavigationController> navigation = std::make_shared<NavigationController>(first);
+};
+
+TEST_F(WindowInputTest, EscapeGoesBackOneLevelThenPressesTheScreensCloseButton) {
+  Shown shown;
+  int closed = 0;
+  shown.first->navigationItem().setRightBarButtonItem(BarButtonItem::withTitle(
+      "Close", BarButtonItemStyle::Bordered, [&](BarButtonItem&) {
+        ++closed;
+        root->dismissViewController(false);
+      }));
+  root->presentViewController(shown.navigation, false);
+  shown.navigation->pushViewController(shown.second, false);
+
+  input.keyDown("Escape");
+  EXPECT_EQ(shown.navigation->topViewController(), shown.first.get());
+  EXPECT_EQ(closed, 0);
+  input.keyDown("Escape");
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(root->presentedViewController(), nullptr);
+  ASSERT_TRUE(testsupport::tapOn(*button));
+  EXPECT_EQ(buttonTaps, 1);
+}
+
+TEST_F(WindowInputTest, EscapeInAFieldCallsTheEditOffBeforeItLeavesTheScreen) {
+  Shown shown;
+  int done = 0;
+  shown.first->navigationItem().setLeftBarButtonItem(
+      BarButtonItem::withSystemItem(BarButtonSystemItem::Done, [&](BarButtonItem&) { ++done; }));
+  auto field = std::make_shared<TextField>(Rect(20, 100, 300, 40));
+  field->setText("http://example.com/");
+  shown.first->view()->addSubview(field);
+  root->presentViewController(shown.navigation, false);
+
+  ASSERT_TRUE(testsupport::tapOn(*field));
+  input.type("typed over");
+  EXPECT_EQ(field->text(), "typed over");
+  input.keyDown("Escape");
+  EXPECT_EQ(field->text(), "http://example.com/");
+  EXPECT_FALSE(field->isFirstResponder());
+  EXPECT_EQ(done, 0);
+  input.keyDown("Escape");
+  EXPECT_EQ(done, 1);
+}
+
+TEST_F(WindowInputTest, ARightClickIsAHoldAndWhatTheHoldOpensTakesTheScreen) {
+  ManualClock clock;
+  int held = 0;
+  std::shared_ptr<ActionSheet> menu;
+  auto hold = std::make_shared<LongPressGestureRecognizer>([&](GestureRecognizer& r) {
+    if (r.state() != GestureRecognizerState::Began) return;
+    ++held;
+    menu = std::make_shared<ActionSheet>("Link", nullptr, "Cancel", std::nullopt, std::vector<std::string>{"Open"});
+    menu->showInView(root->view().get());
+  });
+  button->addGestureRecognizer(hold);
+  Point at = testsupport::drawnPoint(*button);
+
+  input.click(at, MouseButton::Right);
+  EXPECT_EQ(held, 0);  // the finger stays down after the button came up
+  clock.advanceSeconds(WindowInput::kHoldSeconds);
+  EXPECT_EQ(held, 1);
+  ASSERT_TRUE(menu && menu->isVisible());
+  // The finger under the menu was called off: the button was not tapped.
+  EXPECT_EQ(buttonTaps, 0);
+  input.keyDown("Escape");
+  EXPECT_FALSE(menu->isVisible());
+  // A left click afterwards is a plain tap again.
+  input.click(at);
+  EXPECT_EQ(buttonTaps, 1);
+}
+
+TEST_F(WindowInputTest, TheWheelOverAViewThatPansItselfIsATwoFingerDrag) {
+  auto session = std::make_shared<View>(Rect(0, 100, 768, 800));
+  root->view()->addSubview(session);
+  std::vector<std::pair<int, Point>> pans;  // the most fingers and the translation, as each pan ended
+  int fingers = 0;
+  std::shared_ptr<PanGestureRecognizer> pan;
+  pan = std::make_shared<PanGestureRecognizer>([&](GestureRecognizer& r) {
+    fingers = std::max(fingers, r.numberOfTouches());
+    if (r.state() == GestureRecognizerState::Ended) pans.emplace_back(fingers, pan->translationInView(session.get()));
+  });
+  session->addGestureRecognizer(pan);
+
+  input.wheel({400, 500}, 0, 1);  // a notch away from the user: what is above, as a drag down
+  ASSERT_EQ(pans.size(), 1u);
+  EXPECT_EQ(pans[0].first, 2);
+  EXPECT_EQ(pans[0].second, (Point{0, WindowInput::kWheelStep}));
+  // Over a view that does not pan, the wheel does nothing.
+  input.wheel(testsupport::drawnPoint(*button), 0, 1);
+  EXPECT_EQ(pans.size(), 1u);
+  EXPECT_EQ(buttonTaps, 0);
+}
+
+class LayoutLog : public ViewController {
+ public:
+  int layouts = 0;
+  InterfaceOrientation last = InterfaceOrientation::Portrait;
+
+ protected:
+  void didRotateFromInterfaceOrientation(InterfaceOrientation) override {
+    ++layouts;
+    last = interfaceOrientation();
+  }
+};
+
+TEST_F(WindowInputTest, AResizeIsANewScreenSizeAndLaysTheScreensOutAgain) {
+  auto logged = std::make_shared<LayoutLog>();
+  window->setRootViewController(logged);
+  auto presented = std::make_shared<LayoutLog>();
+  logged->presentViewController(presented, false);
+  struct Restore {
+    ~Restore() {
+      Screen::main().setSize({0, 0});
+      Device::setOrientation(DeviceOrientation::Portrait);
+    }
+  } restore;
+
+  input.resize({700, 900});
+  EXPECT_EQ(Screen::main().bounds().size, (Size{700, 900}));
+  EXPECT_EQ(window->bounds().size, (Size{700, 900}));
+  EXPECT_EQ(logged->view()->frame().size, (Size{700, 900}));
+  EXPECT_EQ(presented->view()->frame().size, (Size{700, 900}));
+  EXPECT_EQ(logged->layouts, 1);  // the same orientation, laid out again
+  EXPECT_EQ(presented->layouts, 1);
+
+  input.resize({1100, 800});
+  EXPECT_TRUE(isLandscape(logged->last));
+  EXPECT_TRUE(isLandscape(presented->last));
+  EXPECT_EQ(logged->view()->frame().size, (Size{1100, 800}));
+}
+
+TEST_F(WindowInputTest, WithAHardwareKeyboardAFieldRaisesNoKeysButAKeyboardThatAsksDoes) {
+  struct Restore {
+    ~Restore() { Keyboard::shared().setHardwareKeyboardAttached(false); }
+  } restore;
+  Keyboard::shared().setHardwareKeyboardAttached(true);
+  auto field = std::make_shared<TextField>(Rect(20, 100, 300, 40));
+  root->view()->addSubview(field);
+  ASSERT_TRUE(testsupport::tapOn(*field));
+  EXPECT_FALSE(Keyboard::shared().isVisible());
+  EXPECT_TRUE(field->isFirstResponder());
+
+  struct OwnKeys : View, KeyInput {
+    bool canBecomeFirstResponder() const override { return true; }
+    bool hasText() const override { return false; }
+    void insertText(const std::string&) override {}
+    void deleteBackward() override {}
+    bool showsKeyboardBesideHardwareKeyboard() const override { return true; }
+  };
+  auto own = std::make_shared<OwnKeys>();
+  root->view()->addSubview(own);
+  ASSERT_TRUE(own->becomeFirstResponder());
+  EXPECT_TRUE(Keyboard::shared().isVisible());
+  EXPECT_GT(Keyboard::shared().frame().height(), 0);
+  own->resignFirstResponder();
+  EXPECT_FALSE(Keyboard::shared().isVisible());
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,228 @@
+// A person with a mouse and a keyboard never gets stuck: each journey opens a screen or a
+// panel by clicking where its control is drawn, does what it is there for, leaves it the way a
+// desktop user does (Escape, a click outside, its own button), and then checks that the page
+// under it is back and usable (a click on its link still follows). Real X input, pixels read
+// back; each journey starts its own program.
+#include <functional>
+#include <optional>
+
+#include "platform/foundation/UserDefaults.h"
+#include "tests/window/WindowFixture.h"
+
+namespace windowtests {
+namespace {
+
+// Where the tablet layout draws the controls the journeys use, in window pixels (scale 1).
+constexpr int kTopBarY = 22;
+constexpr int kStarX = 768 - 80 + 15;
+constexpr int kSettingsX = 768 - 40 + 15;
+// The settings' rows that open the pickers, and the row a picker draws below its selection.
+constexpr int kSettingsButtonX = 134;
+constexpr int kTimezoneRowY = 427;
+constexpr int kUserAgentRowY = 994;
+constexpr int kPickerRowBelowX = 145;
+constexpr int kPickerRowBelowY = 44 + 120 + 75 + 30;
+// The bookmark list's Manage button, and its sixth row's disc and Delete button.
+constexpr int kManageX = 713, kManageY = 514;
+constexpr int kLastRowY = 323;
+constexpr int kDiscX = 180;
+constexpr int kDeleteX = 713;
+
+// Whether `p` is near `colour`.
+bool near(Pixel p, Pixel colour, int slack = 24) {
+  return std::abs(p.red - colour.red) <= slack && std::abs(p.green - colour.green) <= slack &&
+         std::abs(p.blue - colour.blue) <= slack;
+}
+
+// How many pixels of `colour` the rectangle holds.
+long countIn(const WindowPicture& picture, Pixel colour, int x0, int y0, int x1, int y1) {
+  long count = 0;
+  for (int y = std::max(0, y0); y < std::min(y1, picture.height); ++y) {
+    for (int x = std::max(0, x0); x < std::min(x1, picture.width); ++x) count += near(picture.at(x, y), colour, 6);
+  }
+  return count;
+}
+
+const Pixel kWhite{255, 255, 255};
+
+class JourneyTest : public WindowTest {
+ protected:
+  // Starts on the home page and waits until its link shows.
+  void startHome() {
+    start();
+    ASSERT_TRUE(waitForColour(kLinkRed, kStartSeconds)) << output();
+    ASSERT_TRUE(waitForColour(kHomeGreen)) << output();
+  }
+
+  // A white panel (a popover) over the page, below the top bar.
+  bool panelShown() { return countIn(display.picture(), kWhite, 0, 60, 768, 900) > 20000; }
+
+  // The page is back and usable: its link shows and a click on it follows.
+  void pageUsable() {
+    auto link = waitForColour(kLinkRed);
+    ASSERT_TRUE(link) << "the page did not come back";
+    EXPECT_TRUE(eventually([&] { return !panelShown(); }, kStepSeconds)) << "a panel stayed over the page";
+    display.click(link->first, link->second);
+    EXPECT_TRUE(eventually([&] { return requested("/two"); }, kStepSeconds)) << output();
+    EXPECT_TRUE(waitForColour(kTwoBlue)) << output();
+  }
+
+  // A value the program stored in its defaults.
+  std::optional<platform::Value> stored(const std::string& key) const {
+    return platform::UserDefaults(home.path() / "app" / "Library" / "Preferences" / "defaults.plist").objectForKey(key);
+  }
+
+  // How many pixels of the bookmark list's text (black) its sixth row shows.
+  long lastRowText() { return countIn(display.picture(), Pixel{0, 0, 0}, 200, kLastRowY - 15, 600, kLastRowY + 15); }
+};
+
+TEST_F(JourneyTest, TheSettingsAreLeftByEscape) {
+  startHome();
+  display.click(kSettingsX, kTopBarY);
+  ASSERT_TRUE(eventually([&] { return !centreOf(display.picture(), kLinkRed); }, kStepSeconds)) << "no settings shown";
+  display.key("Escape");
+  pageUsable();
+}
+
+// A picker of the settings: the row below the selected one is clicked, and stored.
+struct PickerCase {
+  const char* name;
+  int rowY;
+  std::function<bool(const std::optional<platform::Value>&)> storedBelowDefault;
+};
+
+class PickerTest : public JourneyTest, public testing::WithParamInterface<PickerCase> {};
+
+TEST_P(PickerTest, ARowClickedInThePickerIsStoredAndEscapeLeavesTheSettings) {
+  startHome();
+  display.click(kSettingsX, kTopBarY);
+  ASSERT_TRUE(eventually([&] { return !centreOf(display.picture(), kLinkRed); }, kStepSeconds)) << "no settings shown";
+  display.click(kSettingsButtonX, GetParam().rowY);
+  // The picker's screen is opaque: the page does not show through it.
+  EXPECT_TRUE(eventually([&] { return countIn(display.picture(), kWhite, 300, 300, 760, 900) > 100000; }, kStepSeconds));
+  EXPECT_FALSE(centreOf(display.picture(), kHomeGreen));
+  display.click(kPickerRowBelowX, kPickerRowBelowY);
+  EXPECT_TRUE(eventually([&] { return GetParam().storedBelowDefault(stored(GetParam().name)); }, kStepSeconds))
+      << "not stored";
+  // Back to the settings, then out of them.
+  display.key("Escape");
+  display.key("Escape");
+  pageUsable();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachPicker, PickerTest,
+    testing::Values(PickerCase{"QuilmTimezone", kTimezoneRowY,
+                               [](const auto& value) { return value && value->isString() && value->string() == "GMT"; }},
+                    // The tablet's default is "iPad" (3); the row below it is "Safari" (4).
+                    PickerCase{"QuilmUserAgent1", kUserAgentRowY,
+                               [](const auto& value) {
+                                 return value && (value->isString() ? value->string() == "4" : value->integerValue() == 4);
+                               }}),
+    [](const testing::TestParamInfo<PickerCase>& info) { return std::string(info.param.name); });
+
+TEST_F(JourneyTest, ABookmarkIsDeletedByItsDiscAndDeleteButton) {
+  startHome();
+  display.click(kStarX, kTopBarY);
+  ASSERT_TRUE(eventually([&] { return panelShown(); }, kStepSeconds)) << "no bookmark list shown";
+  ASSERT_TRUE(eventually([&] { return lastRowText() > 50; }, kStepSeconds)) << "no sixth bookmark";
+  display.click(kManageX, kManageY);
+  // Editing shows each row's red disc.
+  const Pixel discRed{255, 59, 48};
+  ASSERT_TRUE(eventually([&] { return countIn(display.picture(), discRed, kDiscX - 11, kLastRowY - 11, kDiscX + 11, kLastRowY + 11) > 100; },
+                         kStepSeconds))
+      << "the list did not enter editing";
+  // The disc shows the row's Delete button; the row stays until that is clicked.
+  const Pixel deleteRed{199, 26, 20};
+  display.click(kDiscX, kLastRowY);
+  EXPECT_TRUE(eventually([&] { return countIn(display.picture(), deleteRed, kDeleteX - 36, kLastRowY - 15, kDeleteX + 36, kLastRowY + 15) > 500; },
+                         kStepSeconds))
+      << "no Delete button";
+  EXPECT_GT(lastRowText(), 50);
+  display.click(kDeleteX, kLastRowY);
+  EXPECT_TRUE(eventually([&] { return lastRowText() == 0; }, kStepSeconds)) << "the bookmark stayed";
+  display.key("Escape");
+  pageUsable();
+}
+
+enum class LeaveBy { Escape, ClickOutside, SecondClickOnStar };
+
+class BookmarkListTest : public JourneyTest, public testing::WithParamInterface<LeaveBy> {};
+
+TEST_P(BookmarkListTest, TheBookmarkListIsLeftAndThePageUnderItFollowsItsLink) {
+  startHome();
+  display.click(kStarX, kTopBarY);
+  ASSERT_TRUE(eventually([&] { return panelShown(); }, kStepSeconds)) << "no bookmark list shown";
+  switch (GetParam()) {
+    case LeaveBy::Escape: display.key("Escape"); break;
+    case LeaveBy::ClickOutside: display.click(100, 900); break;
+    case LeaveBy::SecondClickOnStar: display.click(kStarX, kTopBarY); break;
+  }
+  EXPECT_TRUE(eventually([&] { return !panelShown(); }, kStepSeconds)) << "the list stayed";
+  // The click that closed the list went no further: the page did not follow anything.
+  EXPECT_FALSE(requested("/two"));
+  pageUsable();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWayOut, BookmarkListTest,
+                         testing::Values(LeaveBy::Escape, LeaveBy::ClickOutside, LeaveBy::SecondClickOnStar),
+                         [](const testing::TestParamInfo<LeaveBy>& info) {
+                           switch (info.param) {
+                             case LeaveBy::Escape: return std::string("Escape");
+                             case LeaveBy::ClickOutside: return std::string("ClickOutside");
+                             case LeaveBy::SecondClickOnStar: return std::string("SecondClickOnStar");
+                           }
+                           return std::string();
+                         });
+
+TEST_F(JourneyTest, EscapeInTheAddressFieldCallsTheEditOff) {
+  startHome();
+  auto address = centreWhere(
+      display.picture(), [](Pixel p) { return p.red < 80 && p.green < 80 && p.blue < 80; }, 50, 40);
+  ASSERT_TRUE(address) << "no address shown";
+  display.click(address->first, address->second);
+  display.type(site->url("/typed"));
+  display.key("Escape");
+  // The typed address was called off: Return loads nothing now.
+  display.key("Return");
+  pageUsable();
+  EXPECT_FALSE(requested("/typed"));
+}
+
+TEST_F(JourneyTest, ARightClickOnALinkOpensThePageMenu) {
+  startHome();
+  auto link = centreOf(display.picture(), kLinkRed);
+  ASSERT_TRUE(link);
+  display.rightClick(link->first, link->second);
+  // The menu dims the screen under it.
+  const Pixel dimmedGreen{10, 115, 10};
+  ASSERT_TRUE(eventually([&] { return centreOf(display.picture(), dimmedGreen).has_value(); }, kStepSeconds))
+      << "no page menu";
+  EXPECT_FALSE(requested("/two"));
+  display.key("Escape");
+  EXPECT_TRUE(waitForColour(kHomeGreen)) << "the menu stayed";
+  pageUsable();
+}
+
+TEST_F(JourneyTest, AResizedWindowIsFilledByThePageWithTheBottomBarAtItsBottom) {
+  startHome();
+  const int width = 1000, height = 1200;
+  display.resize(width, height);
+  ASSERT_TRUE(eventually(
+      [&] {
+        WindowPicture picture = display.picture();
+        if (picture.width != width || picture.height != height) return false;
+        // The page reaches the new right edge, below its link.
+        bool pageWide = near(picture.at(width - 10, 500), kHomeGreen);
+        // The bottom bar sits at the new bottom: its row is the bar's, not the page's.
+        bool barAtBottom = !near(picture.at(width / 2, height - 5), kHomeGreen) &&
+                           near(picture.at(width / 2, height - 80), kHomeGreen);
+        return pageWide && barAtBottom;
+      },
+      kStepSeconds))
+      << "the screen was not laid out for the new size";
+  pageUsable();
+}
+
+}  // namespace
+}  // namespace windowtests
