@@ -35,6 +35,7 @@
 #include "common/ListControllerDelegate.h"
 #include "browser/tabs/BrowserObject.h"
 #include "browser/tabs/TabFolderView.h"
+#include "browser/tabs/TabsModel.h"
 #include "browser/tabs/UIWebViewBrowser.h"
 #include "browser/tabs/WebLocationObject.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -70,9 +71,7 @@ inline constexpr const char* kShowBackButtonHistoryNotification = "showBackButto
 inline constexpr const char* kAddNewTargetPageNotification = "addNewTargetPage";
 inline constexpr const char* kUpdateTargetPageNotification = "updateTargetPage";
 
-// Files in the documents folder and their root keys.
-inline constexpr const char* kWebViewsFile = "webviews.plist";
-inline constexpr const char* kWebViewsKey = "webviews";
+// Files in the documents folder and their root keys (the tabs file's are the tabs model's).
 inline constexpr const char* kBookmarkFile = "bookmark.plist";
 inline constexpr const char* kBookmarksKey = "bookmarks";
 inline constexpr const char* kHistoryFile = "history.plist";
@@ -121,7 +120,8 @@ class BrowserViewController : public platform::ViewController,
                               public platform::ActionSheetDelegate,
                               public ColorPickerViewControllerDelegate,
                               public RemoteConnectionDelegate,
-                              public UpdateMovieImageProtocol {
+                              public UpdateMovieImageProtocol,
+                              public TabsModelObserver {
  public:
   using Tabs = std::vector<std::shared_ptr<BrowserObject>>;
   using Bookmarks = std::vector<std::shared_ptr<WebLocationObject>>;
@@ -378,8 +378,9 @@ class BrowserViewController : public platform::ViewController,
   const std::optional<std::string>& lastFlashSessionURL() const { return lastFlashSessionURL_; }
 
   // State that other screens and tests read.
-  const Tabs& webViews() const { return webViews_; }
-  std::shared_ptr<BrowserObject> activeBrowserObject() const { return activeBrowserObject_.lock(); }
+  const Tabs& webViews() const { return tabs_.tabs(); }
+  TabsModel& tabsModel() { return tabs_; }
+  std::shared_ptr<BrowserObject> activeBrowserObject() const { return tabs_.active(); }
   const Bookmarks& bookmarkData() const { return bookmarkData_; }
   History& historyData() { return historyData_; }
   const std::string& homepageURL() const { return homepageURL_; }
@@ -523,9 +524,7 @@ class BrowserViewController : public platform::ViewController,
   void placeBrightnessVeil();
   void bringMessagesToFront();
   void selectTab(const std::string& name);
-  std::optional<std::size_t> indexOf(const BrowserObject* tab) const;
-  // The tab whose content view is `webView`, or nullptr.
-  std::shared_ptr<BrowserObject> tabShowing(const platform::WebView& webView) const;
+  void tabsModelActiveTabChanged(const std::shared_ptr<BrowserObject>& tab, std::optional<std::size_t> index) override;
   // A failed load's error page: shown in the web view, but never the tab's address nor a visit.
   void showErrorPage(platform::WebView& webView, const std::string& description);
   // The web views whose error page is on its way; only compared, never followed.
@@ -534,7 +533,6 @@ class BrowserViewController : public platform::ViewController,
   bool handleNewWindow(platform::WebView& webView, const std::string& address);
   // Opens `url` in a new tab whose target is the active tab's, "-" and a number below 10000.
   void openInNewTargetTab(const std::string& url);
-  std::shared_ptr<BrowserObject> activeOrFirst() const;
   double navigationBarHeight() const;
   void showStrip(platform::View& strip, platform::Label& label, double seconds, bool whiteText, double stripAlpha);
   platform::ViewController& presentingScreen() { return presentingScreen_ ? *presentingScreen_ : *this; }
@@ -577,8 +575,7 @@ class BrowserViewController : public platform::ViewController,
   void detectPluginContent(platform::WebView& webView);
 
   bool loaded_ = false;
-  Tabs webViews_;
-  std::weak_ptr<BrowserObject> activeBrowserObject_;
+  TabsModel tabs_;
   std::string homepageURL_;
   std::string partnerSearchString_;
   Bookmarks bookmarkData_;

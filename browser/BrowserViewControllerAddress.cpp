@@ -194,7 +194,7 @@ void BrowserViewController::itemSelectedFromController(const std::shared_ptr<Lis
     tab->updateLocationWithUrlAndTitle(url, title);
     if (auto* content = tab->content()) content->loadRequest(url);
   } else if (dynamic_cast<TabViewsProvider*>(provider.get())) {
-    if (index < 0 || static_cast<std::size_t>(index) >= webViews_.size()) return;
+    if (index < 0 || static_cast<std::size_t>(index) >= tabs_.tabs().size()) return;
     tabFolder_->setTabSelected(index);
     platform::NotificationCenter::defaultCenter().post(kWebpagesTabSelectedNotification, this);
     return;

@@ -22,7 +22,7 @@ std::string errorPage(const std::string& description) {
 }  // namespace
 
 void BrowserViewController::webViewDidStartLoad(platform::WebView& webView) {
-  for (auto& tab : webViews_) {
+  for (auto& tab : tabs_.tabs()) {
     if (tab->browser().get() == &webView) tab->setIsLoading(2);
   }
 }
@@ -31,7 +31,7 @@ void BrowserViewController::webViewDidFinishLoad(platform::WebView& webView) {
   platform::UserDefaults::standard().setInteger("WebKitCacheModelPreferenceKey", 0);
   auto active = activeBrowserObject();
   // The tabs are copied: recording a page must not see the list change under it.
-  auto tabs = webViews_;
+  auto tabs = tabs_.tabs();
   bool errorPage = errorPageViews_.erase(&webView) > 0;
   for (auto& tab : tabs) {
     if (tab->browser().get() != &webView) continue;
@@ -77,7 +77,7 @@ void BrowserViewController::detectPluginContent(platform::WebView& webView) {
 }
 
 void BrowserViewController::webViewDidFailLoadWithError(platform::WebView& webView, const platform::WebError& error) {
-  for (auto& tab : webViews_) {
+  for (auto& tab : tabs_.tabs()) {
     if (tab->browser().get() == &webView) tab->setIsLoading(0);
   }
   auto& center = platform::NotificationCenter::defaultCenter();

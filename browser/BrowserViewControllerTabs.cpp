@@ -20,20 +20,18 @@ std::string tabAddress(const std::string& text) {
 
 }  // namespace
 
-void BrowserViewController::updateActiveBrowserObject(const std::shared_ptr<BrowserObject>& tab) {
-  activeBrowserObject_ = tab;
-  if (tabFolder_) tabFolder_->setActiveBrowserObject(tab.get());
-  if (auto index = indexOf(tab.get())) {
-    if (tabFolder_) tabFolder_->setTabSelected(static_cast<int>(*index));
-    simpleTable_->setWebviewselected(static_cast<int>(*index));
-  }
+void BrowserViewController::updateActiveBrowserObject(const std::shared_ptr<BrowserObject>& tab) { tabs_.activate(tab); }
+
+void BrowserViewController::tabsModelActiveTabChanged(const std::shared_ptr<BrowserObject>&,
+                                                      std::optional<std::size_t> index) {
+  if (index) simpleTable_->setWebviewselected(static_cast<int>(*index));
 }
 
 void BrowserViewController::addNewWebPageWithURL(const std::string& address) {
   auto web = makeWebView(Rect(0, 0, screenWidth_, screenHeight_));
   auto tab = BrowserObject::initWithUrlAndTitle(tabAddress(address), kLoadingTitle);
   tab->setBrowser(web);
-  webViews_.push_back(tab);
+  tabs_.append(tab);
   if (auto previous = activeBrowserObject()) previous->setIsActiveView(false);
   updateActiveBrowserObject(tab);
   tab->setIsActiveView(true);
@@ -54,9 +52,9 @@ void BrowserViewController::deleteWebPage(const std::string& name, int deleteInd
   } else if (name == kWebpagesDeletedNotification) {
     index = deleteIndex;
   }
-  if (index < 0 || static_cast<std::size_t>(index) >= webViews_.size()) return;
-  auto tab = webViews_[static_cast<std::size_t>(index)];
-  if (webViews_.size() <= slotCount(modeViews(), activemode_)) {
+  if (index < 0 || static_cast<std::size_t>(index) >= tabs_.size()) return;
+  auto tab = tabs_.tabs()[static_cast<std::size_t>(index)];
+  if (tabs_.size() <= slotCount(modeViews(), activemode_)) {
     // The mode needs every tab it has: this one starts over on the home page.
     tab->clearHistory(homepageURL_);
     if (auto* content = tab->content()) content->loadRequest(homepageURL_);
@@ -74,9 +72,7 @@ void BrowserViewController::deleteWebPage(const std::string& name, int deleteInd
   tab->setBrowserUrlHistory({});
   tab->setBrowserTitleHistory({});
   tab->setBrowser(nullptr);
-  bool wasActive = tab == activeBrowserObject();
-  webViews_.erase(webViews_.begin() + index);
-  if (wasActive) updateActiveBrowserObject(index > 0 ? webViews_[static_cast<std::size_t>(index) - 1] : webViews_.back());
+  tabs_.removeAt(static_cast<std::size_t>(index));
   if (auto active = activeBrowserObject(); active && active->target() && active->target()->starts_with(kFlashTargetPrefix)) {
     switchFlashSessionTab();
   }
@@ -89,7 +85,7 @@ void BrowserViewController::deleteWebPage(const std::string& name, int deleteInd
 }
 
 void BrowserViewController::deleteHistory() {
-  for (auto& tab : webViews_) {
+  for (auto& tab : tabs_.tabs()) {
     if (tab->isFlashMode() && theView_) terminateFlash(theView_.get());
     auto old = tab->browser();
     auto web = makeWebView(old ? old->frame() : Rect());
