@@ -14,6 +14,7 @@
 
 #include "browser/BrowserChrome.h"
 #include "browser/address/CustomURLConnection.h"
+#include "browser/commands/BrowserCommandController.h"
 #include "browser/bookmarks/BookmarkProvider.h"
 #include "browser/sharing/FacebookAppController.h"
 #include "platform/net/HttpClient.h"
@@ -121,7 +122,8 @@ class BrowserViewController : public platform::ViewController,
                               public ColorPickerViewControllerDelegate,
                               public RemoteConnectionDelegate,
                               public UpdateMovieImageProtocol,
-                              public TabsModelObserver {
+                              public TabsModelObserver,
+                              public BrowserCommandTarget {
  public:
   using Tabs = std::vector<std::shared_ptr<BrowserObject>>;
   using Bookmarks = std::vector<std::shared_ptr<WebLocationObject>>;
@@ -167,8 +169,10 @@ class BrowserViewController : public platform::ViewController,
   void normalScreenMode();
   void setNavigationBarStatus(bool hidden);
 
-  // Toolbar.
+  // Toolbar. Whether each bar command is enabled and what it runs: the command controller.
+  BrowserCommandController& commands() { return commands_; }
   void updateUI();
+  void showDownloadManager() override;
   void updateLoadingStatus();
   void backbuttonPressed();
   void forwardbuttonPressed();
@@ -525,6 +529,8 @@ class BrowserViewController : public platform::ViewController,
   void bringMessagesToFront();
   void selectTab(const std::string& name);
   void tabsModelActiveTabChanged(const std::shared_ptr<BrowserObject>& tab, std::optional<std::size_t> index) override;
+  // The toolbar shows the active tab as it is now.
+  void tabsModelTabsChanged() override;
   // A failed load's error page: shown in the web view, but never the tab's address nor a visit.
   void showErrorPage(platform::WebView& webView, const std::string& description);
   // The web views whose error page is on its way; only compared, never followed.
@@ -576,6 +582,7 @@ class BrowserViewController : public platform::ViewController,
 
   bool loaded_ = false;
   TabsModel tabs_;
+  BrowserCommandController commands_{tabs_, *this};
   std::string homepageURL_;
   std::string partnerSearchString_;
   Bookmarks bookmarkData_;

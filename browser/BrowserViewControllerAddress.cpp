@@ -126,7 +126,7 @@ void BrowserViewController::historySelected(const std::optional<std::string>& ur
     auto found = std::find(urls.begin(), urls.end(), *url);
     if (found != urls.end()) tab->setCurrentHistoryIndex(static_cast<int>(found - urls.begin()));
   }
-  platform::NotificationCenter::defaultCenter().post(kUpdateUINotification, this);
+  tabs_.notifyTabsChanged();
   redrawCurrentView();
   archiveHistory();
   archiveWebViews();

@@ -95,7 +95,7 @@ bool BrowserViewController::interceptEvent(const platform::Event& event) {
   updateActiveBrowserObject(focused);
   focused->setIsActiveView(true);
   displayNewWebPageButtonPressed(false);
-  platform::NotificationCenter::defaultCenter().post(kUpdateUINotification, this);
+  tabs_.notifyTabsChanged();
   flashFocusMarker(*focused);
   contextualMenuTimer_.stop();
   return false;

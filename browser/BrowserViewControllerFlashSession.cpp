@@ -37,8 +37,6 @@ constexpr unsigned kCentredMask = platform::AutoresizingFlexibleLeftMargin | pla
                                   platform::AutoresizingFlexibleTopMargin | platform::AutoresizingFlexibleBottomMargin;
 constexpr unsigned kStretchMask = platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight;
 
-void post(const char* name, const void* object) { platform::NotificationCenter::defaultCenter().post(name, object); }
-
 void removeFromSuperview(const std::shared_ptr<platform::View>& view) {
   if (view) view->removeFromSuperview();
 }
@@ -117,7 +115,7 @@ void BrowserViewController::startFlashSessionInternal() {
   auto active = activeBrowserObject();
   if (!active) return;
   if (active->isFlashMode()) {
-    post(kUpdateUINotification, this);
+    tabs_.notifyTabsChanged();
     return;
   }
   flashTimer_.stop();
@@ -129,7 +127,7 @@ void BrowserViewController::startFlashSessionInternal() {
     createSessionView(frame, web);
   }
   if (auto* running = session()) running->setBrowserObject(active);
-  post(kUpdateUINotification, this);
+  tabs_.notifyTabsChanged();
   redrawViews(activemode_);
   CommonUtils::analyticsTrackEventActionEventLabelEventValue("", "flash", "flashstarted", platform::Value(1L));
 }

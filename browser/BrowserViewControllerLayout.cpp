@@ -121,7 +121,7 @@ void BrowserViewController::updateActiveMode(int mode) {
   simpleTable_->setActivemode(mode);
   tabs_.showAroundActive(slots);
   simpleTable_->reloadTable();
-  platform::NotificationCenter::defaultCenter().post(kUpdateUINotification, this);
+  tabs_.notifyTabsChanged();
 }
 
 void BrowserViewController::userChangeWebView() {
@@ -132,7 +132,7 @@ void BrowserViewController::userChangeWebView() {
   updateActiveMode(mode);
   redrawViews(activemode_);
   if (tabFolder_) tabFolder_->setNeedsDisplay();
-  platform::NotificationCenter::defaultCenter().post(kUpdateUINotification, this);
+  tabs_.notifyTabsChanged();
 }
 
 void BrowserViewController::selectTab(const std::string& name) {
@@ -242,7 +242,7 @@ void BrowserViewController::redrawViews(int mode) {
   placeBrightnessVeil();
   showGamingKeyboard();
   bringMessagesToFront();
-  platform::NotificationCenter::defaultCenter().post(kUpdateUINotification, this);
+  tabs_.notifyTabsChanged();
 }
 
 void BrowserViewController::placeFullScreenControls() {

@@ -45,8 +45,6 @@ void BrowserViewController::webViewDidFinishLoad(platform::WebView& webView) {
         tab->updateLocationWithUrlAndTitle(address, webView.title());
       }
       if (!chrome_.urlTextField->isEditing()) chrome_.urlTextField->setText(tab->weburl());
-      chrome_.activeWebViewBackButton->setEnabled(tab->canGoBack());
-      chrome_.activeWebViewForwardButton->setEnabled(tab->canGoForward());
     }
     webView.stringByEvaluatingJavaScriptFromString(kCalloutOffScript);
     tab->updateLocationWithUrlAndTitle(address, webView.title());
@@ -62,7 +60,7 @@ void BrowserViewController::webViewDidFinishLoad(platform::WebView& webView) {
     if (settings_->popupBlocker() != 2) webView.stringByEvaluatingJavaScriptFromString(popupCaptureScript());
     if (auto* table = simpleTable_->tblSimpleTable()) table->reloadData();
   }
-  platform::NotificationCenter::defaultCenter().post(kUpdateUINotification, this);
+  tabs_.notifyTabsChanged();
 }
 
 void BrowserViewController::detectPluginContent(platform::WebView& webView) {
@@ -80,8 +78,7 @@ void BrowserViewController::webViewDidFailLoadWithError(platform::WebView& webVi
   for (auto& tab : tabs_.tabs()) {
     if (tab->browser().get() == &webView) tab->setIsLoading(0);
   }
-  auto& center = platform::NotificationCenter::defaultCenter();
-  center.post(kUpdateUINotification, this);
+  tabs_.notifyTabsChanged();
   switch (error.code) {
     case platform::kWebErrorCancelled:
     case platform::kWebErrorFrameLoadInterrupted:
@@ -112,7 +109,7 @@ void BrowserViewController::webViewDidFailLoadWithError(platform::WebView& webVi
     default:
       showErrorPage(webView, error.description);
   }
-  center.post(kUpdateUINotification, this);
+  tabs_.notifyTabsChanged();
 }
 
 void BrowserViewController::showErrorPage(platform::WebView& webView, const std::string& description) {

@@ -70,7 +70,7 @@ void BrowserViewController::updateTargetPage(const platform::Dictionary& userInf
   for (auto& tab : tabs) {
     if (tab->target() != target) continue;
     tab->updateLocationWithUrlAndTitle(address, (*fields)[1]);
-    platform::NotificationCenter::defaultCenter().post(kUpdateUINotification, this);
+    tabs_.notifyTabsChanged();
   }
 }
 
@@ -79,7 +79,7 @@ void BrowserViewController::switchFlashSessionTab() {
   auto active = activeBrowserObject();
   if (!active) return;
   if (active->isFlashMode()) {
-    platform::NotificationCenter::defaultCenter().post(kUpdateUINotification, this);
+    tabs_.notifyTabsChanged();
     return;
   }
   flashTimer_.stop();
@@ -109,7 +109,7 @@ void BrowserViewController::switchFlashSessionTab() {
     running->sendActivateTab(id);
   }
   redrawCurrentView();
-  platform::NotificationCenter::defaultCenter().post(kUpdateUINotification, this);
+  tabs_.notifyTabsChanged();
 }
 
 void BrowserViewController::leaveSessionOfDeletedTab(const std::shared_ptr<BrowserObject>& tab) {

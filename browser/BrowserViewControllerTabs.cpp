@@ -10,8 +10,6 @@ using platform::Rect;
 
 namespace {
 
-void post(const char* name, const void* object) { platform::NotificationCenter::defaultCenter().post(name, object); }
-
 // The address of a new tab: the URL's text when the text makes one, else the text itself.
 std::string tabAddress(const std::string& text) {
   auto url = platform::Url::parse(text);
@@ -42,7 +40,7 @@ void BrowserViewController::addNewWebPageWithURL(const std::string& address) {
   simpleTable_->reloadTable();
   addedNewTab_ = true;
   after(0.2, [this] { scrollTabView(); });
-  post(kUpdateUINotification, this);
+  tabs_.notifyTabsChanged();
 }
 
 void BrowserViewController::deleteWebPage(const std::string& name, int deleteIndex) {
@@ -79,7 +77,7 @@ void BrowserViewController::deleteWebPage(const std::string& name, int deleteInd
   updateActiveMode(activemode_);
   redrawViews(activemode_);
   after(0.2, [this] { scrollTabView(); });
-  post(kUpdateUINotification, this);
+  tabs_.notifyTabsChanged();
   archiveHistory();
   archiveWebViews();
 }
@@ -101,7 +99,7 @@ void BrowserViewController::deleteHistory() {
   historyData_.clear();
   archiveHistory();
   redrawViews(activemode_);
-  post(kUpdateUINotification, this);
+  tabs_.notifyTabsChanged();
 }
 
 void BrowserViewController::stopLoading() {
@@ -110,7 +108,7 @@ void BrowserViewController::stopLoading() {
 
 void BrowserViewController::stopButtonPressed() {
   stopLoading();
-  post(kUpdateUINotification, this);
+  tabs_.notifyTabsChanged();
 }
 
 void BrowserViewController::refreshButtonPressed() {
@@ -122,7 +120,7 @@ void BrowserViewController::refreshButtonPressed() {
       tab->content()->loadRequest(tab->weburl());
     }
   }
-  post(kUpdateUINotification, this);
+  tabs_.notifyTabsChanged();
 }
 
 void BrowserViewController::clearURLTextField() { chrome_.urlTextField->setText(""); }

@@ -90,13 +90,13 @@ TEST_F(TabsModelTest, AnActiveTabOutsideTheListGivesWayToTheFirst) {
   EXPECT_EQ(model.activeOrFirst(), model.tabs()[0]);
 }
 
-TEST_F(TabsModelTest, AModeShowsTheActiveTabAndFillsUpFromTheEnd) {
-  model.tabs()[0]->setIsActiveView(true);
-  model.activate(model.tabs()[0]);
-  model.showAroundActive(2);
+TEST_F(TabsModelTest, AModeOfOneSlotShowsOnlyTheActiveTab) {
+  for (const auto& tab : model.tabs()) tab->setIsActiveView(true);
+  model.activate(model.tabs()[1]);
+  model.showAroundActive(1);
   std::vector<bool> shown;
   for (const auto& tab : model.tabs()) shown.push_back(tab->isActiveView());
-  EXPECT_EQ(shown, (std::vector<bool>{true, false, true}));
+  EXPECT_EQ(shown, (std::vector<bool>{false, true, false}));
 }
 
 TEST(TabsModelFile, SavedTabsComeBackInOrderAndAFileWithoutAShownTabShowsItsFirst) {
