@@ -4,6 +4,7 @@
 #include "browser/CrashWarningPage.h"
 #include "browser/PageScripts.h"
 #include "browser/address/AddressRules.h"
+#include "browser/tabs/LoadedTitle.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
@@ -36,7 +37,10 @@ void BrowserViewController::webViewDidFinishLoad(platform::WebView& webView) {
   for (auto& tab : tabs) {
     if (tab->browser().get() != &webView) continue;
     tab->setIsLoading(0);
-    if (errorPage) continue;
+    if (errorPage) {
+      showLoadedTitle(*tab, "");
+      continue;
+    }
     const std::string address = webView.request().url;
     if (tab == active) {
       detectPluginContent(webView);
@@ -48,6 +52,7 @@ void BrowserViewController::webViewDidFinishLoad(platform::WebView& webView) {
     }
     webView.stringByEvaluatingJavaScriptFromString(kCalloutOffScript);
     tab->updateLocationWithUrlAndTitle(address, webView.title());
+    showLoadedTitle(*tab, webView.title());
     const auto visited = tab->weburl();
     if (auto entry = historyData_.find(visited); entry != historyData_.end() && entry->second) {
       entry->second->setFrequency(entry->second->frequency() + 1);
@@ -76,7 +81,10 @@ void BrowserViewController::detectPluginContent(platform::WebView& webView) {
 
 void BrowserViewController::webViewDidFailLoadWithError(platform::WebView& webView, const platform::WebError& error) {
   for (auto& tab : tabs_.tabs()) {
-    if (tab->browser().get() == &webView) tab->setIsLoading(0);
+    if (tab->browser().get() != &webView) continue;
+    tab->setIsLoading(0);
+    // A failed or stopped load shows no page of its own: the tab names the address.
+    showLoadedTitle(*tab, "");
   }
   tabs_.notifyTabsChanged();
   switch (error.code) {

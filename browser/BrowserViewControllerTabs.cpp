@@ -2,6 +2,7 @@
 // resetting a tab, clearing the history of every tab, stopping and reloading.
 #include "browser/BrowserViewController.h"
 
+#include "browser/tabs/LoadedTitle.h"
 #include "platform/net/Url.h"
 
 namespace tandor {
@@ -103,7 +104,11 @@ void BrowserViewController::deleteHistory() {
 }
 
 void BrowserViewController::stopLoading() {
-  if (auto tab = activeBrowserObject(); tab && tab->content()) tab->content()->stopLoading();
+  auto tab = activeBrowserObject();
+  if (!tab || !tab->content()) return;
+  tab->content()->stopLoading();
+  // Stopped, the tab names its address: Reload asks for it again.
+  showLoadedTitle(*tab, "");
 }
 
 void BrowserViewController::stopButtonPressed() {
