@@ -85,8 +85,8 @@ TEST_F(LoadFailureTest, ATabNamesItsPageOnceLoadingEndsAndReloadAsksAgainAfterSt
 
   const std::string untitled = server.url("/untitled");
   typeAndReturn(screen, untitled);
-  ASSERT_TRUE(runUntil([&] { return bodyText(*tab) == "no title here" && tab->isLoading() == 0; }));
-  EXPECT_EQ(tab->webtitle(), untitled);
+  ASSERT_TRUE(runUntil([&] { return bodyText(*tab) == "no title here"; }));
+  EXPECT_TRUE(runUntil([&] { return tab->isLoading() == 0 && tab->webtitle() == untitled; })) << tab->webtitle();
 
   const std::string held = server.url("/held");
   auto asked = [&] {
