@@ -70,7 +70,9 @@ bool writeArchive(const std::string& file, const char* key, platform::Value valu
 
 BrowserViewController::BrowserViewController()
     : simpleTable_(std::make_shared<SimpleTableViewController>()),
-      settings_(std::make_shared<BrowserSettingsController>()) {}
+      settings_(std::make_shared<BrowserSettingsController>()) {
+  tabs_.addObserver(this);
+}
 
 BrowserViewController::~BrowserViewController() {
   observers_.clear();
@@ -89,8 +91,12 @@ BrowserViewController::~BrowserViewController() {
   }
   if (loadingStatusTimer_) loadingStatusTimer_->invalidate();
   for (auto& timer : delayedPerforms_) timer->invalidate();
-  for (auto& tab : webViews_) release(tab->browser());
-  if (tabFolder_) tabFolder_->setWebViews(nullptr);
+  for (auto& tab : tabs_.tabs()) release(tab->browser());
+  tabs_.removeObserver(this);
+  if (tabFolder_) {
+    tabs_.removeObserver(tabFolder_.get());
+    tabFolder_->setWebViews(nullptr);
+  }
   if (chrome_.urlTextField) chrome_.urlTextField->setDelegate(nullptr);
   if (auto& field = chrome_.sessionControls.keyboardHiddenTextView) field->setDelegate(nullptr);
   if (searchTextField_) searchTextField_->setDelegate(nullptr);
@@ -148,7 +154,7 @@ void BrowserViewController::viewDidLoad() {
 
   restoreTabs();
   simpleTable_->setActivemode(activemode_);
-  simpleTable_->setArryData(&webViews_);
+  simpleTable_->setArryData(&tabs_);
   restoreBookmarksAndHistory();
 
   updateActiveMode(static_cast<int>(defaults.integerForKey(QuilmActiveMode)));
@@ -176,16 +182,8 @@ void BrowserViewController::firstLoadDefaults() {
 
 void BrowserViewController::restoreTabs() {
   // A second set-up (after the view was unloaded) keeps the tabs it has.
-  if (webViews_.empty()) {
-    if (auto stored = archiveRoot(kWebViewsFile, kWebViewsKey)) {
-      webViews_ = platform::KeyedUnarchiver::decodeArray<BrowserObject>(*stored);
-    }
-    if (webViews_.empty()) createDefaultBrowserObject();
-    // A file without a shown tab shows its first one.
-    bool anyShown = std::any_of(webViews_.begin(), webViews_.end(), [](auto& tab) { return tab->isActiveView(); });
-    if (!anyShown) webViews_.front()->setIsActiveView(true);
-  }
-  for (auto& tab : webViews_) {
+  if (tabs_.empty() && !tabs_.load(dataFilePath(kWebViewsFile))) createDefaultBrowserObject();
+  for (auto& tab : tabs_.tabs()) {
     if (!tab->isActiveView()) continue;
     if (!tab->browser()) initBrowserObjectWithWebViewAndAlwaysReload(*tab, false);
     updateActiveBrowserObject(tab);
@@ -234,7 +232,8 @@ void BrowserViewController::registerObservers() {
   });
   on(kWebpagesTabDeletedNotification, [this](const platform::Notification& n) { deleteWebPage(n.name); });
   on(kWebpagesViewChangedNotification, [this](auto&) { userChangeWebView(); });
-  on(kUpdateUINotification, [this](auto&) { updateUI(); });
+  // The session view reports a change to the page of a tab it shows.
+  on(kUpdateUINotification, [this](auto&) { tabs_.notifyTabsChanged(); });
   on(kChangeUserAgentNotification, [this](auto&) { changeUserAgent(); });
   on(kStopLoadingNotification, [this](auto&) { stopLoading(); });
   on(kShowMessageNotifyNotification, [this](const platform::Notification& n) {
@@ -287,7 +286,7 @@ void BrowserViewController::storeFirstRunTimezoneAndAccess() {
 std::shared_ptr<BrowserObject> BrowserViewController::createDefaultBrowserObject() {
   auto tab = BrowserObject::initWithUrlAndTitle(homepageURL_, kLoadingTitle);
   tab->setIsActiveView(true);
-  webViews_.push_back(tab);
+  tabs_.append(tab);
   return tab;
 }
 
@@ -305,12 +304,13 @@ void BrowserViewController::initBrowserObjectWithWebViewAndAlwaysReload(BrowserO
 }
 
 void BrowserViewController::viewDidUnload() {
-  for (auto& tab : webViews_) {
+  for (auto& tab : tabs_.tabs()) {
     if (tab->isActiveView() && tab->browser()) tab->browser()->removeFromSuperview();
   }
   if (brightnessView_) brightnessView_->removeFromSuperview();
   if (chrome_.activityIndicator) chrome_.activityIndicator->removeFromSuperview();
   if (activemode_ == kViewModeTabs && tabScrollView_) tabScrollView_->removeFromSuperview();
+  if (tabFolder_) tabs_.removeObserver(tabFolder_.get());
   tabFolder_.reset();
   tabScrollView_.reset();
   addTabContainer_.reset();
@@ -386,12 +386,7 @@ std::filesystem::path BrowserViewController::dataFilePath(const std::string& nam
   return platform::AppFolders::documents() / name;
 }
 
-void BrowserViewController::archiveWebViews() {
-  platform::Array tabs;
-  tabs.reserve(webViews_.size());
-  for (const auto& tab : webViews_) tabs.push_back(platform::KeyedArchiver::archive(*tab));
-  writeArchive(kWebViewsFile, kWebViewsKey, std::move(tabs));
-}
+void BrowserViewController::archiveWebViews() { tabs_.save(dataFilePath(kWebViewsFile)); }
 
 void BrowserViewController::archiveHistory() {
   platform::Dictionary history;

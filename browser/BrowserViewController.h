@@ -14,6 +14,7 @@
 
 #include "browser/BrowserChrome.h"
 #include "browser/address/CustomURLConnection.h"
+#include "browser/commands/BrowserCommandController.h"
 #include "browser/bookmarks/BookmarkProvider.h"
 #include "browser/sharing/FacebookAppController.h"
 #include "platform/net/HttpClient.h"
@@ -35,6 +36,7 @@
 #include "common/ListControllerDelegate.h"
 #include "browser/tabs/BrowserObject.h"
 #include "browser/tabs/TabFolderView.h"
+#include "browser/tabs/TabsModel.h"
 #include "browser/tabs/UIWebViewBrowser.h"
 #include "browser/tabs/WebLocationObject.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -69,9 +71,7 @@ inline constexpr const char* kShowBackButtonHistoryNotification = "showBackButto
 inline constexpr const char* kAddNewTargetPageNotification = "addNewTargetPage";
 inline constexpr const char* kUpdateTargetPageNotification = "updateTargetPage";
 
-// Files in the documents folder and their root keys.
-inline constexpr const char* kWebViewsFile = "webviews.plist";
-inline constexpr const char* kWebViewsKey = "webviews";
+// Files in the documents folder and their root keys (the tabs file's are the tabs model's).
 inline constexpr const char* kBookmarkFile = "bookmark.plist";
 inline constexpr const char* kBookmarksKey = "bookmarks";
 inline constexpr const char* kHistoryFile = "history.plist";
@@ -120,7 +120,9 @@ class BrowserViewController : public platform::ViewController,
                               public platform::ActionSheetDelegate,
                               public ColorPickerViewControllerDelegate,
                               public RemoteConnectionDelegate,
-                              public UpdateMovieImageProtocol {
+                              public UpdateMovieImageProtocol,
+                              public TabsModelObserver,
+                              public BrowserCommandTarget {
  public:
   using Tabs = std::vector<std::shared_ptr<BrowserObject>>;
   using Bookmarks = std::vector<std::shared_ptr<WebLocationObject>>;
@@ -166,8 +168,10 @@ class BrowserViewController : public platform::ViewController,
   void normalScreenMode();
   void setNavigationBarStatus(bool hidden);
 
-  // Toolbar.
+  // Toolbar. Whether each bar command is enabled and what it runs: the command controller.
+  BrowserCommandController& commands() { return commands_; }
   void updateUI();
+  void showDownloadManager() override;
   void updateLoadingStatus();
   void backbuttonPressed();
   void forwardbuttonPressed();
@@ -377,8 +381,9 @@ class BrowserViewController : public platform::ViewController,
   const std::optional<std::string>& lastFlashSessionURL() const { return lastFlashSessionURL_; }
 
   // State that other screens and tests read.
-  const Tabs& webViews() const { return webViews_; }
-  std::shared_ptr<BrowserObject> activeBrowserObject() const { return activeBrowserObject_.lock(); }
+  const Tabs& webViews() const { return tabs_.tabs(); }
+  TabsModel& tabsModel() { return tabs_; }
+  std::shared_ptr<BrowserObject> activeBrowserObject() const { return tabs_.active(); }
   const Bookmarks& bookmarkData() const { return bookmarkData_; }
   History& historyData() { return historyData_; }
   const std::string& homepageURL() const { return homepageURL_; }
@@ -522,9 +527,9 @@ class BrowserViewController : public platform::ViewController,
   void placeBrightnessVeil();
   void bringMessagesToFront();
   void selectTab(const std::string& name);
-  std::optional<std::size_t> indexOf(const BrowserObject* tab) const;
-  // The tab whose content view is `webView`, or nullptr.
-  std::shared_ptr<BrowserObject> tabShowing(const platform::WebView& webView) const;
+  void tabsModelActiveTabChanged(const std::shared_ptr<BrowserObject>& tab, std::optional<std::size_t> index) override;
+  // The toolbar shows the active tab as it is now.
+  void tabsModelTabsChanged() override;
   // A failed load's error page: shown in the web view, but never the tab's address nor a visit.
   void showErrorPage(platform::WebView& webView, const std::string& description);
   // The web views whose error page is on its way; only compared, never followed.
@@ -533,7 +538,6 @@ class BrowserViewController : public platform::ViewController,
   bool handleNewWindow(platform::WebView& webView, const std::string& address);
   // Opens `url` in a new tab whose target is the active tab's, "-" and a number below 10000.
   void openInNewTargetTab(const std::string& url);
-  std::shared_ptr<BrowserObject> activeOrFirst() const;
   double navigationBarHeight() const;
   void showStrip(platform::View& strip, platform::Label& label, double seconds, bool whiteText, double stripAlpha);
   platform::ViewController& presentingScreen() { return presentingScreen_ ? *presentingScreen_ : *this; }
@@ -576,8 +580,8 @@ class BrowserViewController : public platform::ViewController,
   void detectPluginContent(platform::WebView& webView);
 
   bool loaded_ = false;
-  Tabs webViews_;
-  std::weak_ptr<BrowserObject> activeBrowserObject_;
+  TabsModel tabs_;
+  BrowserCommandController commands_{tabs_, *this};
   std::string homepageURL_;
   std::string partnerSearchString_;
   Bookmarks bookmarkData_;

@@ -124,12 +124,18 @@ void BrowserViewController::historySelected(const std::optional<std::string>& ur
   urlSuggest_->view()->setHidden(true);
   dismissSuggestionPopover();
   if (auto tab = activeBrowserObject(); tab && url) {
-    if (auto* content = tab->content()) content->loadRequest(*url);
+    // A row of the Back history goes to that entry of the tab's history; a suggestion is a new
+    // visit, even to an address the tab has seen.
+    const auto& rows = urlSuggest_->suggestCells();
+    bool backHistoryRow = std::any_of(rows.begin(), rows.end(), [&](const auto& row) {
+      return row->historyIndex() >= 0 && row->weburl() == *url;
+    });
     const auto& urls = tab->browserUrlHistory();
     auto found = std::find(urls.begin(), urls.end(), *url);
-    if (found != urls.end()) tab->setCurrentHistoryIndex(static_cast<int>(found - urls.begin()));
+    if (backHistoryRow && found != urls.end()) tab->setCurrentHistoryIndex(static_cast<int>(found - urls.begin()));
+    if (auto* content = tab->content()) content->loadRequest(*url);
   }
-  platform::NotificationCenter::defaultCenter().post(kUpdateUINotification, this);
+  tabs_.notifyTabsChanged();
   redrawCurrentView();
   archiveHistory();
   archiveWebViews();
@@ -159,6 +165,9 @@ void BrowserViewController::showBackButtonHistoryPopover() {
   // The tablet shows the rows above in its popover under the Back button; the phone lists the
   // history in a list screen over the whole screen.
   if (platform::Device::isPad()) {
+    // The list may have been laid over the page for typing and hidden when that ended: the
+    // popover shows it again.
+    urlSuggest_->view()->setHidden(false);
     if (urlSuggestPopoverController_ && !urlSuggestPopoverController_->isPopoverVisible()) {
       urlSuggestPopoverController_->presentFromRectInView(kBackHistoryPopoverAnchor, view().get(),
                                                           platform::PopoverArrowDirectionUp, true);
@@ -197,7 +206,7 @@ void BrowserViewController::itemSelectedFromController(const std::shared_ptr<Lis
     tab->updateLocationWithUrlAndTitle(url, title);
     if (auto* content = tab->content()) content->loadRequest(url);
   } else if (dynamic_cast<TabViewsProvider*>(provider.get())) {
-    if (index < 0 || static_cast<std::size_t>(index) >= webViews_.size()) return;
+    if (index < 0 || static_cast<std::size_t>(index) >= tabs_.tabs().size()) return;
     tabFolder_->setTabSelected(index);
     platform::NotificationCenter::defaultCenter().post(kWebpagesTabSelectedNotification, this);
     return;

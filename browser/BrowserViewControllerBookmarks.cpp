@@ -30,7 +30,7 @@ void BrowserViewController::displayNewWebPageButtonPressed(bool show) {
   auto tab = activeBrowserObject();
   auto currentPage = std::make_shared<BookmarkData>(tab ? tab->weburl() : std::string(),
                                                     tab ? tab->webtitle() : std::string(), false, kBookmarkRootPath);
-  bookmarkProvider_ = std::make_shared<BookmarkProvider>(kBookmarkRootPath, currentPage, tab, &webViews_);
+  bookmarkProvider_ = std::make_shared<BookmarkProvider>(kBookmarkRootPath, currentPage, tab, &tabs_);
   bool pad = platform::Device::isPad();
   bookmarkList_ = std::make_shared<ListController>(pad ? "ListController" : "ListControlleriPhone", bookmarkProvider_,
                                                    platform::localized("Bookmarks"));

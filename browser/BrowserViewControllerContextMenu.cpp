@@ -84,7 +84,7 @@ bool BrowserViewController::interceptEvent(const platform::Event& event) {
   }
   if (!touched) return false;
   std::shared_ptr<BrowserObject> focused;
-  for (const auto& tab : webViews_) {
+  for (const auto& tab : tabs_.tabs()) {
     if (tab->browser() && touched->isDescendantOfView(tab->browser().get())) {
       focused = tab;
       break;
@@ -95,7 +95,7 @@ bool BrowserViewController::interceptEvent(const platform::Event& event) {
   updateActiveBrowserObject(focused);
   focused->setIsActiveView(true);
   displayNewWebPageButtonPressed(false);
-  platform::NotificationCenter::defaultCenter().post(kUpdateUINotification, this);
+  tabs_.notifyTabsChanged();
   flashFocusMarker(*focused);
   contextualMenuTimer_.stop();
   return false;

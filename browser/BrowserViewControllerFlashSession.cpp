@@ -37,8 +37,6 @@ constexpr unsigned kCentredMask = platform::AutoresizingFlexibleLeftMargin | pla
                                   platform::AutoresizingFlexibleTopMargin | platform::AutoresizingFlexibleBottomMargin;
 constexpr unsigned kStretchMask = platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight;
 
-void post(const char* name, const void* object) { platform::NotificationCenter::defaultCenter().post(name, object); }
-
 void removeFromSuperview(const std::shared_ptr<platform::View>& view) {
   if (view) view->removeFromSuperview();
 }
@@ -117,7 +115,7 @@ void BrowserViewController::startFlashSessionInternal() {
   auto active = activeBrowserObject();
   if (!active) return;
   if (active->isFlashMode()) {
-    post(kUpdateUINotification, this);
+    tabs_.notifyTabsChanged();
     return;
   }
   flashTimer_.stop();
@@ -129,7 +127,7 @@ void BrowserViewController::startFlashSessionInternal() {
     createSessionView(frame, web);
   }
   if (auto* running = session()) running->setBrowserObject(active);
-  post(kUpdateUINotification, this);
+  tabs_.notifyTabsChanged();
   redrawViews(activemode_);
   CommonUtils::analyticsTrackEventActionEventLabelEventValue("", "flash", "flashstarted", platform::Value(1L));
 }
@@ -138,7 +136,7 @@ void BrowserViewController::reuseSessionView(Rect frame, const std::shared_ptr<p
   flashTransitionOldBrowserStartFlashExistingSessionResume(frame, web, true, true, false);
   session()->gotoLocation(std::string(kBlankPage));
   // The tabs are copied: taking the view from a tab may lay the screen out again.
-  auto tabs = webViews_;
+  auto tabs = tabs_.tabs();
   for (auto& tab : tabs) {
     if (isRemoteTarget(*tab)) giveUpRemoteTab(*tab);
     if (tab->browser() == theView_) {
@@ -279,7 +277,7 @@ std::function<void(bool)> BrowserViewController::whileScreenExists(std::function
 
 bool BrowserViewController::sessionShownInActiveView() const {
   if (!theView_) return false;
-  return std::any_of(webViews_.begin(), webViews_.end(),
+  return std::any_of(tabs_.tabs().begin(), tabs_.tabs().end(),
                      [this](const auto& tab) { return tab->browser() == theView_ && tab->isActiveView(); });
 }
 
@@ -369,7 +367,7 @@ void BrowserViewController::stopFlashSession() {
 
 void BrowserViewController::cleanUpFlashSessions() {
   auto active = activeBrowserObject();
-  auto tabs = webViews_;
+  auto tabs = tabs_.tabs();
   for (auto& tab : tabs) {
     if (!isRemoteTarget(*tab)) continue;
     giveUpRemoteTab(*tab);
@@ -403,7 +401,7 @@ void BrowserViewController::terminateFlash(const platform::View* sessionView) {
   ended->setHidden(true);
   ended->removeFromSuperview();
   face->disconnect();
-  auto tabs = webViews_;
+  auto tabs = tabs_.tabs();
   for (auto& tab : tabs) {
     if (tab->browser() != ended) continue;
     initBrowserObjectWithWebViewAndAlwaysReload(*tab, true);

@@ -27,7 +27,7 @@ constexpr const char* kAddTabImage = "icon_addsmall.png";
 
 bool isPortrait(int orientation) { return orientation == 1 || orientation == 2; }
 
-std::vector<bool> shownFlags(const BrowserViewController::Tabs& tabs) {
+std::vector<bool> shownFlags(const TabsModel::Tabs& tabs) {
   std::vector<bool> shown;
   shown.reserve(tabs.size());
   for (const auto& tab : tabs) shown.push_back(tab->isActiveView());
@@ -109,36 +109,20 @@ void BrowserViewController::placeSuggestionList() {
 
 // --- Modes --------------------------------------------------------------------------------
 
-std::optional<std::size_t> BrowserViewController::indexOf(const BrowserObject* tab) const {
-  for (std::size_t i = 0; i < webViews_.size(); ++i) {
-    if (webViews_[i].get() == tab) return i;
-  }
-  return std::nullopt;
-}
-
-std::shared_ptr<BrowserObject> BrowserViewController::activeOrFirst() const {
-  auto active = activeBrowserObject();
-  if (active && indexOf(active.get())) return active;
-  return webViews_.empty() ? nullptr : webViews_.front();
-}
-
 void BrowserViewController::updateActiveMode(int mode) {
   std::size_t slots = slotCount(modeViews(), mode);
-  while (webViews_.size() < slots) initBrowserObjectWithWebViewAndAlwaysReload(*createDefaultBrowserObject(), false);
-  auto active = activeOrFirst();
+  while (tabs_.size() < slots) initBrowserObjectWithWebViewAndAlwaysReload(*createDefaultBrowserObject(), false);
+  auto active = tabs_.activeOrFirst();
   if (active) {
-    activeBrowserObject_ = active;
+    tabs_.activate(active);
     active->setIsActiveView(true);
   }
   activemode_ = mode;
   if (tabFolder_) tabFolder_->setActiveMode(mode);
   simpleTable_->setActivemode(mode);
-  if (active) {
-    auto shown = shownTabsForMode(shownFlags(webViews_), *indexOf(active.get()), slots);
-    for (std::size_t i = 0; i < webViews_.size(); ++i) webViews_[i]->setIsActiveView(shown[i]);
-  }
+  tabs_.showAroundActive(slots);
   simpleTable_->reloadTable();
-  platform::NotificationCenter::defaultCenter().post(kUpdateUINotification, this);
+  tabs_.notifyTabsChanged();
 }
 
 void BrowserViewController::userChangeWebView() {
@@ -149,39 +133,40 @@ void BrowserViewController::userChangeWebView() {
   updateActiveMode(mode);
   redrawViews(activemode_);
   if (tabFolder_) tabFolder_->setNeedsDisplay();
-  platform::NotificationCenter::defaultCenter().post(kUpdateUINotification, this);
+  tabs_.notifyTabsChanged();
 }
 
 void BrowserViewController::selectTab(const std::string& name) {
-  if (webViews_.empty()) return;
-  auto active = activeOrFirst();
-  std::size_t count = webViews_.size();
+  if (tabs_.empty()) return;
+  const auto& webViews = tabs_.tabs();
+  auto active = tabs_.activeOrFirst();
+  std::size_t count = webViews.size();
   int index = 0;
   if (name == kWebpagesSelectedNotification) {
     if (activemode_ != kViewModeSplit) {
-      for (auto& tab : webViews_) tab->setIsActiveView(false);
+      for (auto& tab : webViews) tab->setIsActiveView(false);
     }
     int selected = simpleTable_->webviewselected();
     int stripSelected = tabFolder_ ? tabFolder_->tabSelected() : 0;
     if (selected < 0 || static_cast<std::size_t>(selected) >= count || static_cast<std::size_t>(stripSelected) >= count) {
       for (std::size_t i = 0; i < count; ++i) {
-        if (!webViews_[i]->isActiveView()) continue;
+        if (!webViews[i]->isActiveView()) continue;
         selected = static_cast<int>(i);
         simpleTable_->setWebviewselected(selected);
         if (tabFolder_) tabFolder_->setTabSelected(selected);
       }
     }
     // An index still outside the list keeps the active tab.
-    index = selected >= 0 && static_cast<std::size_t>(selected) < count ? selected : static_cast<int>(*indexOf(active.get()));
+    index = selected >= 0 && static_cast<std::size_t>(selected) < count ? selected : static_cast<int>(*tabs_.indexOf(active.get()));
   } else {
     if (activemode_ == kViewModeTabs) {
-      for (auto& tab : webViews_) tab->setIsActiveView(false);
+      for (auto& tab : webViews) tab->setIsActiveView(false);
     }
     int selected = tabFolder_ ? tabFolder_->tabSelected() : -1;
-    index = selected >= 0 && static_cast<std::size_t>(selected) < count ? selected : static_cast<int>(*indexOf(active.get()));
+    index = selected >= 0 && static_cast<std::size_t>(selected) < count ? selected : static_cast<int>(*tabs_.indexOf(active.get()));
     simpleTable_->setWebviewselected(index);
   }
-  auto picked = webViews_[static_cast<std::size_t>(index)];
+  auto picked = webViews[static_cast<std::size_t>(index)];
   if (!picked->isActiveView() || name == kWebpagesTabSelectedNotification) active->setIsActiveView(false);
   picked->setIsActiveView(true);
   simpleTable_->reloadTable();
@@ -208,7 +193,7 @@ void BrowserViewController::redrawCurrentView(const std::string& name) {
 
 void BrowserViewController::redrawViews(int mode) {
   auto& screen = *view();
-  for (auto& tab : webViews_) {
+  for (auto& tab : tabs_.tabs()) {
     if (tab->browser()) {
       tab->browser()->removeFromSuperview();
     } else if (tab->isActiveView()) {
@@ -216,12 +201,12 @@ void BrowserViewController::redrawViews(int mode) {
     }
   }
   const SlotList& slots = modeViews()[static_cast<std::size_t>(std::clamp(mode, 0, kViewModeCount - 1))];
-  while (webViews_.size() < slots.size()) initBrowserObjectWithWebViewAndAlwaysReload(*createDefaultBrowserObject(), false);
+  while (tabs_.size() < slots.size()) initBrowserObjectWithWebViewAndAlwaysReload(*createDefaultBrowserObject(), false);
 
-  auto placement = tabsInSlots(shownFlags(webViews_), slots.size());
+  auto placement = tabsInSlots(shownFlags(tabs_.tabs()), slots.size());
   for (std::size_t i = 0; i < slots.size(); ++i) {
     if (!placement[i]) break;
-    BrowserObject& tab = *webViews_[*placement[i]];
+    BrowserObject& tab = *tabs_.tabs()[*placement[i]];
     auto content = tab.browser();
     if (!content) continue;
     Rect slot = isFullScreenMode_ ? fullScreenSlot(slots[i], statusBarHeight_, navigationBarHeight()) : slots[i];
@@ -258,7 +243,7 @@ void BrowserViewController::redrawViews(int mode) {
   placeBrightnessVeil();
   showGamingKeyboard();
   bringMessagesToFront();
-  platform::NotificationCenter::defaultCenter().post(kUpdateUINotification, this);
+  tabs_.notifyTabsChanged();
 }
 
 void BrowserViewController::placeFullScreenControls() {
@@ -284,14 +269,15 @@ void BrowserViewController::placeTabStrip() {
   double width = geometry_.orientedScreenWidth;
   if (tabFolder_) tabFolder_->removeFromSuperview();
   if (tabScrollView_) tabScrollView_->removeFromSuperview();
-  int stripWidth = tabStripWidth(webViews_.size(), tabFolder_ ? tabFolder_->maxTabWidth() : 0, width);
+  int stripWidth = tabStripWidth(tabs_.size(), tabFolder_ ? tabFolder_->maxTabWidth() : 0, width);
   if (!tabScrollView_) {
     tabScrollView_ = std::make_shared<platform::ScrollView>(Rect(0, n, width, kTabStripHeight));
     tabScrollView_->setBackgroundColor(kLightGray);
   }
   if (!tabFolder_) {
     tabFolder_ = std::make_shared<TabFolderView>();
-    tabFolder_->setWebViews(&webViews_);
+    tabFolder_->setWebViews(&tabs_.tabs());
+    tabs_.addObserver(tabFolder_.get());
     tabFolder_->setActiveMode(activemode_);
     updateActiveBrowserObject(activeBrowserObject());
   }
@@ -367,7 +353,7 @@ void BrowserViewController::closeSearchBox() {
 void BrowserViewController::scrollTabView() {
   if (!tabScrollView_) return;
   int maxWidth = tabFolder_ ? tabFolder_->maxTabWidth() : 0;
-  tabScrollView_->setContentOffset({stripEndOffset(webViews_.size(), maxWidth, geometry_.orientedScreenWidth), 0},
+  tabScrollView_->setContentOffset({stripEndOffset(tabs_.size(), maxWidth, geometry_.orientedScreenWidth), 0},
                                    true);
 }
 

@@ -4,6 +4,7 @@
 #include "browser/CrashWarningPage.h"
 #include "browser/PageScripts.h"
 #include "browser/address/AddressRules.h"
+#include "browser/tabs/LoadedTitle.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
@@ -22,7 +23,7 @@ std::string errorPage(const std::string& description) {
 }  // namespace
 
 void BrowserViewController::webViewDidStartLoad(platform::WebView& webView) {
-  for (auto& tab : webViews_) {
+  for (auto& tab : tabs_.tabs()) {
     if (tab->browser().get() == &webView) tab->setIsLoading(2);
   }
 }
@@ -31,12 +32,15 @@ void BrowserViewController::webViewDidFinishLoad(platform::WebView& webView) {
   platform::UserDefaults::standard().setInteger("WebKitCacheModelPreferenceKey", 0);
   auto active = activeBrowserObject();
   // The tabs are copied: recording a page must not see the list change under it.
-  auto tabs = webViews_;
+  auto tabs = tabs_.tabs();
   bool errorPage = errorPageViews_.erase(&webView) > 0;
   for (auto& tab : tabs) {
     if (tab->browser().get() != &webView) continue;
     tab->setIsLoading(0);
-    if (errorPage) continue;
+    if (errorPage) {
+      showLoadedTitle(*tab, "");
+      continue;
+    }
     const std::string address = webView.request().url;
     if (tab == active) {
       detectPluginContent(webView);
@@ -45,11 +49,10 @@ void BrowserViewController::webViewDidFinishLoad(platform::WebView& webView) {
         tab->updateLocationWithUrlAndTitle(address, webView.title());
       }
       if (!chrome_.urlTextField->isEditing()) chrome_.urlTextField->setText(tab->weburl());
-      chrome_.activeWebViewBackButton->setEnabled(tab->canGoBack());
-      chrome_.activeWebViewForwardButton->setEnabled(tab->canGoForward());
     }
     webView.stringByEvaluatingJavaScriptFromString(kCalloutOffScript);
     tab->updateLocationWithUrlAndTitle(address, webView.title());
+    showLoadedTitle(*tab, webView.title());
     const auto visited = tab->weburl();
     if (auto entry = historyData_.find(visited); entry != historyData_.end() && entry->second) {
       entry->second->setFrequency(entry->second->frequency() + 1);
@@ -62,7 +65,7 @@ void BrowserViewController::webViewDidFinishLoad(platform::WebView& webView) {
     if (settings_->popupBlocker() != 2) webView.stringByEvaluatingJavaScriptFromString(popupCaptureScript());
     if (auto* table = simpleTable_->tblSimpleTable()) table->reloadData();
   }
-  platform::NotificationCenter::defaultCenter().post(kUpdateUINotification, this);
+  tabs_.notifyTabsChanged();
 }
 
 void BrowserViewController::detectPluginContent(platform::WebView& webView) {
@@ -77,11 +80,13 @@ void BrowserViewController::detectPluginContent(platform::WebView& webView) {
 }
 
 void BrowserViewController::webViewDidFailLoadWithError(platform::WebView& webView, const platform::WebError& error) {
-  for (auto& tab : webViews_) {
-    if (tab->browser().get() == &webView) tab->setIsLoading(0);
+  for (auto& tab : tabs_.tabs()) {
+    if (tab->browser().get() != &webView) continue;
+    tab->setIsLoading(0);
+    // A failed or stopped load shows no page of its own: the tab names the address.
+    showLoadedTitle(*tab, "");
   }
-  auto& center = platform::NotificationCenter::defaultCenter();
-  center.post(kUpdateUINotification, this);
+  tabs_.notifyTabsChanged();
   switch (error.code) {
     case platform::kWebErrorCancelled:
     case platform::kWebErrorFrameLoadInterrupted:
@@ -112,7 +117,7 @@ void BrowserViewController::webViewDidFailLoadWithError(platform::WebView& webVi
     default:
       showErrorPage(webView, error.description);
   }
-  center.post(kUpdateUINotification, this);
+  tabs_.notifyTabsChanged();
 }
 
 void BrowserViewController::showErrorPage(platform::WebView& webView, const std::string& description) {

@@ -52,13 +52,6 @@ std::string popupAddress(const std::string& captured, const std::string& pageAdd
 }
 }  // namespace
 
-std::shared_ptr<BrowserObject> BrowserViewController::tabShowing(const platform::WebView& webView) const {
-  for (const auto& tab : webViews_) {
-    if (tab->browser().get() == &webView) return tab;
-  }
-  return nullptr;
-}
-
 bool BrowserViewController::shouldStartLoadWithRequest(platform::WebView& webView, const platform::URLRequest& request,
                                                        platform::NavigationType type) {
   auto& defaults = platform::UserDefaults::standard();
@@ -75,7 +68,7 @@ bool BrowserViewController::shouldStartLoadWithRequest(platform::WebView& webVie
   }
   bool linkClicked = type == platform::NavigationType::LinkClicked;
   // The history steps belong to the tab whose page navigates, which need not be the active one.
-  auto tab = tabShowing(webView);
+  auto tab = tabs_.tabShowing(webView);
   if (!tab) tab = activeBrowserObject();
   if (linkClicked && tab) tab->replaceExistingLocationTitle();
   const std::string address =
@@ -140,8 +133,8 @@ bool BrowserViewController::handleNewWindow(platform::WebView& webView, const st
 bool BrowserViewController::targetLoadRequestUrlTarget(platform::WebView*, const std::string& url,
                                                        const std::string& target) {
   bool matched = false;
-  for (std::size_t i = 0; i < webViews_.size(); ++i) {
-    auto tab = webViews_[i];
+  for (std::size_t i = 0; i < tabs_.tabs().size(); ++i) {
+    auto tab = tabs_.tabs()[i];
     if (!tab->target() || !equalsIgnoringCase(*tab->target(), target)) continue;
     matched = true;
     simpleTable_->setWebviewselected(static_cast<int>(i));

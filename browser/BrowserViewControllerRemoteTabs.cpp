@@ -66,11 +66,11 @@ void BrowserViewController::updateTargetPage(const platform::Dictionary& userInf
   const std::string id = fields->size() >= 3 ? (*fields)[2] : "0";
   const std::string address = pageAddress((*fields)[0]);
   const std::string target = kFlashTargetPrefix + id;
-  auto tabs = webViews_;
+  auto tabs = tabs_.tabs();
   for (auto& tab : tabs) {
     if (tab->target() != target) continue;
     tab->updateLocationWithUrlAndTitle(address, (*fields)[1]);
-    platform::NotificationCenter::defaultCenter().post(kUpdateUINotification, this);
+    tabs_.notifyTabsChanged();
   }
 }
 
@@ -79,14 +79,14 @@ void BrowserViewController::switchFlashSessionTab() {
   auto active = activeBrowserObject();
   if (!active) return;
   if (active->isFlashMode()) {
-    platform::NotificationCenter::defaultCenter().post(kUpdateUINotification, this);
+    tabs_.notifyTabsChanged();
     return;
   }
   flashTimer_.stop();
   platform::Rect frame = active->browser() ? active->browser()->frame() : platform::Rect();
   redrawViews(activemode_);
   if (theView_) {
-    auto tabs = webViews_;
+    auto tabs = tabs_.tabs();
     for (auto& tab : tabs) {
       if (tab->browser() == theView_) {
         takeSessionViewFromTab(*tab);
@@ -109,13 +109,13 @@ void BrowserViewController::switchFlashSessionTab() {
     running->sendActivateTab(id);
   }
   redrawCurrentView();
-  platform::NotificationCenter::defaultCenter().post(kUpdateUINotification, this);
+  tabs_.notifyTabsChanged();
 }
 
 void BrowserViewController::leaveSessionOfDeletedTab(const std::shared_ptr<BrowserObject>& tab) {
   bool remote = tab->target() && tab->target()->starts_with(kFlashTargetPrefix);
   if (!theView_ || !(tab->isFlashMode() || remote)) return;
-  bool otherRemote = std::any_of(webViews_.begin(), webViews_.end(), [&](const auto& other) {
+  bool otherRemote = std::any_of(tabs_.tabs().begin(), tabs_.tabs().end(), [&](const auto& other) {
     return other != tab && other->target() && other->target()->starts_with(kFlashTargetPrefix);
   });
   if (!otherRemote) {

@@ -55,7 +55,7 @@ void BrowserViewController::setProfileCookies() {
 void BrowserViewController::didReceiveMemoryWarning() {
   ViewController::didReceiveMemoryWarning();
   clearURLCache();
-  for (auto& tab : webViews_) {
+  for (auto& tab : tabs_.tabs()) {
     if (tab->isActiveView()) continue;
     if (!tab->browser()) continue;
     if (auto* browser = tab->content()) browser->stopLoading();

@@ -2,6 +2,7 @@
 // resetting a tab, clearing the history of every tab, stopping and reloading.
 #include "browser/BrowserViewController.h"
 
+#include "browser/tabs/LoadedTitle.h"
 #include "platform/net/Url.h"
 
 namespace tandor {
@@ -9,8 +10,6 @@ namespace tandor {
 using platform::Rect;
 
 namespace {
-
-void post(const char* name, const void* object) { platform::NotificationCenter::defaultCenter().post(name, object); }
 
 // The address of a new tab: the URL's text when the text makes one, else the text itself.
 std::string tabAddress(const std::string& text) {
@@ -20,20 +19,18 @@ std::string tabAddress(const std::string& text) {
 
 }  // namespace
 
-void BrowserViewController::updateActiveBrowserObject(const std::shared_ptr<BrowserObject>& tab) {
-  activeBrowserObject_ = tab;
-  if (tabFolder_) tabFolder_->setActiveBrowserObject(tab.get());
-  if (auto index = indexOf(tab.get())) {
-    if (tabFolder_) tabFolder_->setTabSelected(static_cast<int>(*index));
-    simpleTable_->setWebviewselected(static_cast<int>(*index));
-  }
+void BrowserViewController::updateActiveBrowserObject(const std::shared_ptr<BrowserObject>& tab) { tabs_.activate(tab); }
+
+void BrowserViewController::tabsModelActiveTabChanged(const std::shared_ptr<BrowserObject>&,
+                                                      std::optional<std::size_t> index) {
+  if (index) simpleTable_->setWebviewselected(static_cast<int>(*index));
 }
 
 void BrowserViewController::addNewWebPageWithURL(const std::string& address) {
   auto web = makeWebView(Rect(0, 0, screenWidth_, screenHeight_));
   auto tab = BrowserObject::initWithUrlAndTitle(tabAddress(address), kLoadingTitle);
   tab->setBrowser(web);
-  webViews_.push_back(tab);
+  tabs_.append(tab);
   if (auto previous = activeBrowserObject()) previous->setIsActiveView(false);
   updateActiveBrowserObject(tab);
   tab->setIsActiveView(true);
@@ -44,7 +41,7 @@ void BrowserViewController::addNewWebPageWithURL(const std::string& address) {
   simpleTable_->reloadTable();
   addedNewTab_ = true;
   after(0.2, [this] { scrollTabView(); });
-  post(kUpdateUINotification, this);
+  tabs_.notifyTabsChanged();
 }
 
 void BrowserViewController::deleteWebPage(const std::string& name, int deleteIndex) {
@@ -54,9 +51,9 @@ void BrowserViewController::deleteWebPage(const std::string& name, int deleteInd
   } else if (name == kWebpagesDeletedNotification) {
     index = deleteIndex;
   }
-  if (index < 0 || static_cast<std::size_t>(index) >= webViews_.size()) return;
-  auto tab = webViews_[static_cast<std::size_t>(index)];
-  if (webViews_.size() <= slotCount(modeViews(), activemode_)) {
+  if (index < 0 || static_cast<std::size_t>(index) >= tabs_.size()) return;
+  auto tab = tabs_.tabs()[static_cast<std::size_t>(index)];
+  if (tabs_.size() <= slotCount(modeViews(), activemode_)) {
     // The mode needs every tab it has: this one starts over on the home page.
     tab->clearHistory(homepageURL_);
     if (auto* content = tab->content()) content->loadRequest(homepageURL_);
@@ -74,22 +71,20 @@ void BrowserViewController::deleteWebPage(const std::string& name, int deleteInd
   tab->setBrowserUrlHistory({});
   tab->setBrowserTitleHistory({});
   tab->setBrowser(nullptr);
-  bool wasActive = tab == activeBrowserObject();
-  webViews_.erase(webViews_.begin() + index);
-  if (wasActive) updateActiveBrowserObject(index > 0 ? webViews_[static_cast<std::size_t>(index) - 1] : webViews_.back());
+  tabs_.removeAt(static_cast<std::size_t>(index));
   if (auto active = activeBrowserObject(); active && active->target() && active->target()->starts_with(kFlashTargetPrefix)) {
     switchFlashSessionTab();
   }
   updateActiveMode(activemode_);
   redrawViews(activemode_);
   after(0.2, [this] { scrollTabView(); });
-  post(kUpdateUINotification, this);
+  tabs_.notifyTabsChanged();
   archiveHistory();
   archiveWebViews();
 }
 
 void BrowserViewController::deleteHistory() {
-  for (auto& tab : webViews_) {
+  for (auto& tab : tabs_.tabs()) {
     if (tab->isFlashMode() && theView_) terminateFlash(theView_.get());
     auto old = tab->browser();
     auto web = makeWebView(old ? old->frame() : Rect());
@@ -105,16 +100,20 @@ void BrowserViewController::deleteHistory() {
   historyData_.clear();
   archiveHistory();
   redrawViews(activemode_);
-  post(kUpdateUINotification, this);
+  tabs_.notifyTabsChanged();
 }
 
 void BrowserViewController::stopLoading() {
-  if (auto tab = activeBrowserObject(); tab && tab->content()) tab->content()->stopLoading();
+  auto tab = activeBrowserObject();
+  if (!tab || !tab->content()) return;
+  tab->content()->stopLoading();
+  // Stopped, the tab names its address: Reload asks for it again.
+  showLoadedTitle(*tab, "");
 }
 
 void BrowserViewController::stopButtonPressed() {
   stopLoading();
-  post(kUpdateUINotification, this);
+  tabs_.notifyTabsChanged();
 }
 
 void BrowserViewController::refreshButtonPressed() {
@@ -126,7 +125,7 @@ void BrowserViewController::refreshButtonPressed() {
       tab->content()->loadRequest(tab->weburl());
     }
   }
-  post(kUpdateUINotification, this);
+  tabs_.notifyTabsChanged();
 }
 
 void BrowserViewController::clearURLTextField() { chrome_.urlTextField->setText(""); }

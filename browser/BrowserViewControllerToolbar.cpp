@@ -55,9 +55,6 @@ void BrowserViewController::updateUI() {
   auto tab = activeBrowserObject();
   if (!tab) return;
   const auto& c = chrome_;
-  c.activeWebViewBackButton->setEnabled(tab->canGoBack());
-  c.fullScreenBackButton->setEnabled(tab->canGoBack());
-  c.activeWebViewForwardButton->setEnabled(tab->canGoForward());
   if (!tab->weburl().empty() && !c.urlTextField->isEditing()) c.urlTextField->setText(tab->weburl());
   if (!tab->webtitle().empty() && tab->webtitle() != kLoadingTitle) c.activeWebViewTitle->setText(tab->webtitle());
   if (activemode_ == kViewModeTabs && tabFolder_) tabFolder_->setNeedsDisplay();

@@ -24,7 +24,7 @@ constexpr const char* kCurrentTabsImage = "copy_24.png";
 }  // namespace
 
 BookmarkProvider::BookmarkProvider(std::string path, std::shared_ptr<BookmarkData> currentPage,
-                                   std::shared_ptr<BrowserObject> activeTab, Tabs* tabs)
+                                   std::shared_ptr<BrowserObject> activeTab, TabsModel* tabs)
     : bookmarkPath_(std::move(path)),
       currentBookmarkData_(std::move(currentPage)),
       activeBrowserObj_(std::move(activeTab)),

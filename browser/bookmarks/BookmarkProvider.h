@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "browser/bookmarks/BookmarkTree.h"
-#include "browser/tabs/BrowserObject.h"
+#include "browser/tabs/TabsModel.h"
 #include "common/IListProvider.h"
 #include "platform/ui/ViewController.h"
 
@@ -24,11 +24,9 @@ inline constexpr const char* kCurrentTabsRowTitle = "Current Tabs";
 
 class BookmarkProvider : public BookmarkFolderProvider, public std::enable_shared_from_this<BookmarkProvider> {
  public:
-  using Tabs = std::vector<std::shared_ptr<BrowserObject>>;
-
-  // `tabs`: the browser screen's array, which outlives the provider.
+  // `tabs`: the browser screen's tabs, which outlive the provider.
   BookmarkProvider(std::string path, std::shared_ptr<BookmarkData> currentPage, std::shared_ptr<BrowserObject> activeTab,
-                   Tabs* tabs);
+                   TabsModel* tabs);
 
   bool canEdit() override { return true; }
   bool canDelete() override { return true; }
@@ -86,7 +84,7 @@ class BookmarkProvider : public BookmarkFolderProvider, public std::enable_share
   std::vector<std::shared_ptr<ListItem>> bookmarkList_;
   bool built_ = false;
   std::shared_ptr<BrowserObject> activeBrowserObj_;
-  Tabs* tabViews_;
+  TabsModel* tabViews_;
   std::weak_ptr<platform::ViewController> presenter_;
 };
 

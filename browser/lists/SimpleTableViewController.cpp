@@ -82,7 +82,7 @@ std::shared_ptr<platform::TableViewCell> SimpleTableViewController::tableViewCel
   }
   auto index = static_cast<std::size_t>(indexPath.row - 1);
   if (index >= tabCount()) return cell;
-  const BrowserObject& tab = *(*arryData_)[index];
+  const BrowserObject& tab = *arryData_->tabs()[index];
   cell->textLabel()->setText(tab.webtitle());
   cell->setAccessoryType(platform::TableViewCellAccessoryType::DisclosureIndicator);
   cell->detailTextLabel()->setText(tab.weburl());
@@ -125,9 +125,7 @@ void SimpleTableViewController::tableViewMoveRowAtIndexPathToIndexPath(platform:
   auto source = static_cast<std::size_t>(from.row - 1);
   auto target = static_cast<std::size_t>(to.row - 1);
   if (source >= tabCount() || target >= tabCount()) return;
-  auto tab = (*arryData_)[source];
-  arryData_->erase(arryData_->begin() + static_cast<long>(source));
-  arryData_->insert(arryData_->begin() + static_cast<long>(target), std::move(tab));
+  arryData_->move(source, target);
   post(kWebpagesRowChangedNotification);
 }
 
@@ -149,7 +147,7 @@ void SimpleTableViewController::tableViewAccessoryButtonTappedForRowWithIndexPat
                                                                                  IndexPath indexPath) {
   auto index = static_cast<std::size_t>(indexPath.row - 1);
   if (indexPath.row == 0 || index >= tabCount()) return;
-  activeFlashBrowserObject_ = (*arryData_)[index];
+  activeFlashBrowserObject_ = arryData_->tabs()[index];
   post(kWebpagesFlashSelectedNotification);
 }
 

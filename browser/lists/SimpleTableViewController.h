@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "browser/layout/ModeSlots.h"
-#include "browser/tabs/BrowserObject.h"
+#include "browser/tabs/TabsModel.h"
 #include "browser/tabs/WebLocationObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationBar.h"
@@ -34,7 +34,6 @@ class SimpleTableViewController : public platform::ViewController,
                                   public platform::TableViewDataSource,
                                   public platform::TableViewDelegate {
  public:
-  using Tabs = std::vector<std::shared_ptr<BrowserObject>>;
   using Bookmarks = std::vector<std::shared_ptr<WebLocationObject>>;
 
   SimpleTableViewController();
@@ -43,9 +42,9 @@ class SimpleTableViewController : public platform::ViewController,
   platform::TableView* tblSimpleTable() const { return table_.get(); }
   // The bar over the table with the "Close" button.
   platform::NavigationBar* closeBar() const { return closeBar_.get(); }
-  // The browser screen's tab array itself (reordered here); not owned.
-  Tabs* arryData() const { return arryData_; }
-  void setArryData(Tabs* tabs) { arryData_ = tabs; }
+  // The browser screen's tabs (reordered here); not owned.
+  TabsModel* arryData() const { return arryData_; }
+  void setArryData(TabsModel* tabs) { arryData_ = tabs; }
   const std::vector<std::string>& modeviewsData() const { return modeviewsData_; }
   void setModeviewsData(std::vector<std::string> names) { modeviewsData_ = std::move(names); }
   const ModeSlotLists& modeviews() const { return modeviews_; }
@@ -97,7 +96,7 @@ class SimpleTableViewController : public platform::ViewController,
 
   std::shared_ptr<platform::TableView> table_;
   std::shared_ptr<platform::NavigationBar> closeBar_;
-  Tabs* arryData_ = nullptr;
+  TabsModel* arryData_ = nullptr;
   std::vector<std::string> modeviewsData_;
   ModeSlotLists modeviews_;
   Bookmarks* bookmarkData_ = nullptr;

@@ -10,7 +10,7 @@ std::vector<std::shared_ptr<ListItem>> TabViewsProvider::getItems() {
   bookmarkList_.clear();
   if (webViews_) {
     for (std::size_t i = 0; i < webViews_->size(); ++i) {
-      bookmarkList_.push_back(makeRow((*webViews_)[i]->webtitle(), static_cast<int>(i)));
+      bookmarkList_.push_back(makeRow(webViews_->tabs()[i]->webtitle(), static_cast<int>(i)));
     }
   }
   return bookmarkList_;
@@ -37,9 +37,7 @@ void TabViewsProvider::moveItemAtIndexToAtIndex(int index, const std::shared_ptr
   auto count = webViews_->size();
   // Compared unsigned, so a negative row moves nothing.
   if (static_cast<std::size_t>(index) >= count || static_cast<std::size_t>(destinationIndex) >= count) return;
-  auto tab = (*webViews_)[static_cast<std::size_t>(index)];
-  webViews_->erase(webViews_->begin() + index);
-  webViews_->insert(webViews_->begin() + destinationIndex, tab);
+  webViews_->move(static_cast<std::size_t>(index), static_cast<std::size_t>(destinationIndex));
   platform::NotificationCenter::defaultCenter().post(kWebpagesRowChangedNotification, this);
   postUpdate();
 }
@@ -47,7 +45,7 @@ void TabViewsProvider::moveItemAtIndexToAtIndex(int index, const std::shared_ptr
 void TabViewsProvider::decorateItemCellItem(platform::TableViewCell& cell, ListItem& item) {
   if (!webViews_ || !cell.detailTextLabel()) return;
   auto index = static_cast<std::size_t>(item.listIndex());
-  if (item.listIndex() >= 0 && index < webViews_->size()) cell.detailTextLabel()->setText((*webViews_)[index]->weburl());
+  if (item.listIndex() >= 0 && index < webViews_->size()) cell.detailTextLabel()->setText(webViews_->tabs()[index]->weburl());
 }
 
 }  // namespace tandor

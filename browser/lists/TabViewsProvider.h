@@ -3,16 +3,14 @@
 // "Add" and delete ask the screen, by notification, to open or close a tab; a drag reorders the
 // array itself.
 #include "browser/lists/BrowserListProvider.h"
-#include "browser/tabs/BrowserObject.h"
+#include "browser/tabs/TabsModel.h"
 
 namespace tandor {
 
 class TabViewsProvider : public BrowserListProvider {
  public:
-  using Tabs = std::vector<std::shared_ptr<BrowserObject>>;
-
-  // `tabs`: the browser screen's array, which outlives the provider.
-  explicit TabViewsProvider(Tabs* tabs) : webViews_(tabs) {}
+  // `tabs`: the browser screen's tabs, which outlive the provider.
+  explicit TabViewsProvider(TabsModel* tabs) : webViews_(tabs) {}
 
   bool canEdit() override { return true; }
   bool canDelete() override { return true; }
@@ -27,11 +25,11 @@ class TabViewsProvider : public BrowserListProvider {
   // The detail line shows the tab's address.
   void decorateItemCellItem(platform::TableViewCell& cell, ListItem& item) override;
 
-  Tabs* webViews() const { return webViews_; }
+  TabsModel* webViews() const { return webViews_; }
 
  private:
   void postUpdate();
-  Tabs* webViews_;
+  TabsModel* webViews_;
 };
 
 }  // namespace tandor

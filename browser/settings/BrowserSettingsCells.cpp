@@ -4,7 +4,7 @@
 // have changed elsewhere.
 #include "browser/settings/BrowserSettingsController.h"
 
-#include <array>
+#include <algorithm>
 
 #include "browser/settings/SettingsKeys.h"
 #include "common/CommonUtils.h"
@@ -20,9 +20,6 @@ namespace {
 using platform::localized;
 using platform::Rect;
 
-constexpr std::array<int, 5> kRowsInSection = {1, 7, 1, 5, 9};
-constexpr std::array<const char*, 5> kSectionTitles = {"Browser Views", "Flash Advanced", "Sharing", "Privacy", "Browser"};
-
 int storedOr(const char* key, int fallback) {
   auto& defaults = platform::UserDefaults::standard();
   return defaults.objectForKey(key) ? static_cast<int>(defaults.integerForKey(key)) : fallback;
@@ -36,54 +33,75 @@ std::vector<std::string> localizedAll(std::initializer_list<const char*> titles)
 
 }  // namespace
 
+struct BrowserSettingsController::Section {
+  using Row = std::shared_ptr<platform::TableViewCell> (*)(BrowserSettingsController&, platform::TableView&);
+  const char* title;
+  std::vector<Row> rows;
+};
+
+// The settings table: the rows are counted, titled and built from this one list.
+const std::vector<BrowserSettingsController::Section>& BrowserSettingsController::sections() {
+  using Self = BrowserSettingsController;
+  using Table = platform::TableView;
+  static const std::vector<Section> table = {
+      {"Browser Views", {[](Self& s, Table&) { return s.cellForViews(); }}},
+      {"Flash Advanced",
+       {
+           [](Self& s, Table& t) { return s.cellForBandwithSettings(t); },
+           [](Self& s, Table& t) { return s.cellForFlashMode(t); },
+           [](Self& s, Table& t) { return s.cellForPortSettings(t); },
+           [](Self& s, Table& t) { return s.cellForVantorEngine(t); },
+           [](Self& s, Table& t) { return s.cellForLocalAccess(t); },
+           [](Self& s, Table& t) { return s.cellForFlashDiagnostic(t); },
+           [](Self& s, Table& t) { return s.cellForTimezone(t); },
+       }},
+      {"Sharing", {[](Self& s, Table&) { return s.buttonCell("Mail Link to this Page", &Self::shareLinkByMail); }}},
+      {"Privacy",
+       {
+           [](Self& s, Table&) { return s.buttonCell("Clear All", &Self::clearAll); },
+           [](Self& s, Table&) { return s.buttonCell("Clear Cookies", &Self::deleteCookies); },
+           [](Self& s, Table&) { return s.buttonCell("Clear History", &Self::deleteHistory); },
+           [](Self& s, Table&) { return s.buttonCell("Clear Cache", &Self::clearCache); },
+           [](Self& s, Table&) { return s.cellForPrivateBrowsing(); },
+       }},
+      {"Browser",
+       {
+           [](Self& s, Table&) { return s.cellForPopupBlocker(); },
+           [](Self& s, Table&) { return s.cellForBrightness(); },
+           [](Self& s, Table&) { return s.cellForRotationLock(); },
+           [](Self& s, Table&) { return s.buttonCell("Customize Colors", &Self::selectColor); },
+           [](Self& s, Table&) { return s.buttonCell("User Agent", &Self::userAgentChanged); },
+           [](Self& s, Table&) { return s.cellForFontSize(); },
+           [](Self& s, Table&) { return s.buttonCell("Print with AirPrint", &Self::printWebPage); },
+           [](Self& s, Table&) { return s.buttonCell("Help & Support", &Self::emailSupport); },
+           [](Self& s, Table&) { return s.cellForDataSaving(); },
+       }},
+  };
+  return table;
+}
+
+int BrowserSettingsController::numberOfSectionsInTableView(platform::TableView&) {
+  return static_cast<int>(sections().size());
+}
+
 int BrowserSettingsController::tableViewNumberOfRowsInSection(platform::TableView&, int section) {
-  return section >= 0 && section < static_cast<int>(kRowsInSection.size()) ? kRowsInSection[static_cast<std::size_t>(section)] : 0;
+  if (section < 0 || section >= static_cast<int>(sections().size())) return 0;
+  return static_cast<int>(sections()[static_cast<std::size_t>(section)].rows.size());
 }
 
 std::string BrowserSettingsController::tableViewTitleForHeaderInSection(platform::TableView&, int section) {
-  if (section < 0 || section >= static_cast<int>(kSectionTitles.size())) return {};
-  return localized(kSectionTitles[static_cast<std::size_t>(section)]);
+  if (section < 0 || section >= static_cast<int>(sections().size())) return {};
+  return localized(sections()[static_cast<std::size_t>(section)].title);
 }
 
 std::shared_ptr<platform::TableViewCell> BrowserSettingsController::tableViewCellForRowAtIndexPath(
     platform::TableView& table, platform::IndexPath indexPath) {
-  using Self = BrowserSettingsController;
-  switch (indexPath.section) {
-    case 0:
-      return cellForViews();
-    case 1:
-      switch (indexPath.row) {
-        case 0: return cellForBandwithSettings(table);
-        case 1: return cellForFlashMode(table);
-        case 2: return cellForPortSettings(table);
-        case 3: return cellForVantorEngine(table);
-        case 4: return cellForLocalAccess(table);
-        case 5: return cellForFlashDiagnostic(table);
-        default: return cellForTimezone(table);
-      }
-    case 2:
-      return buttonCell("Mail Link to this Page", &Self::shareLinkByMail);
-    case 3:
-      switch (indexPath.row) {
-        case 0: return buttonCell("Clear All", &Self::clearAll);
-        case 1: return buttonCell("Clear Cookies", &Self::deleteCookies);
-        case 2: return buttonCell("Clear History", &Self::deleteHistory);
-        case 3: return buttonCell("Clear Cache", &Self::clearCache);
-        default: return cellForPrivateBrowsing();
-      }
-    default:
-      switch (indexPath.row) {
-        case 0: return cellForPopupBlocker();
-        case 1: return cellForBrightness();
-        case 2: return cellForRotationLock();
-        case 3: return buttonCell("Customize Colors", &Self::selectColor);
-        case 4: return buttonCell("User Agent", &Self::userAgentChanged);
-        case 5: return cellForFontSize();
-        case 6: return buttonCell("Print with AirPrint", &Self::printWebPage);
-        case 7: return buttonCell("Help & Support", &Self::emailSupport);
-        default: return cellForDataSaving();
-      }
-  }
+  // A row outside the table gets the last row of its section, as the table never asks for one.
+  const auto& all = sections();
+  auto section = static_cast<std::size_t>(std::clamp(indexPath.section, 0, static_cast<int>(all.size()) - 1));
+  const auto& rows = all[section].rows;
+  auto row = static_cast<std::size_t>(std::clamp(indexPath.row, 0, static_cast<int>(rows.size()) - 1));
+  return rows[row](*this, table);
 }
 
 // --- Building blocks ------------------------------------------------------------------------

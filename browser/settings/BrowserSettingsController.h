@@ -72,7 +72,7 @@ class BrowserSettingsController : public platform::ViewController,
   static float layoutOffset() { return layoutOffset_; }
 
   // The table.
-  int numberOfSectionsInTableView(platform::TableView&) override { return 5; }
+  int numberOfSectionsInTableView(platform::TableView&) override;
   int tableViewNumberOfRowsInSection(platform::TableView&, int section) override;
   std::string tableViewTitleForHeaderInSection(platform::TableView&, int section) override;
   std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(platform::TableView& table,
@@ -225,6 +225,9 @@ class BrowserSettingsController : public platform::ViewController,
   std::shared_ptr<platform::TableViewCell> cellForFontSize();
   std::shared_ptr<platform::TableViewCell> cellForDataSaving();
   void makeLoadControls();
+  // The table's sections in order: each one's title and the cell of each of its rows.
+  struct Section;
+  static const std::vector<Section>& sections();
 
   // Shows an alert with this screen as delegate.
   std::shared_ptr<platform::AlertView> showAlert(const std::string& title, const std::string& message, int tag,

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "browser/tabs/BrowserObject.h"
+#include "browser/tabs/TabsModel.h"
 #include "platform/ui/ScrollView.h"
 
 namespace tandor {
@@ -19,7 +19,7 @@ inline constexpr const char* kTabCloseImage = "delete_16.png";
 inline constexpr double kTabSelectionInterval = 0.5;
 inline constexpr double kTabCloseInterval = 1.0;
 
-class TabFolderView : public platform::ScrollView {
+class TabFolderView : public platform::ScrollView, public TabsModelObserver {
  public:
   using Tabs = std::vector<std::shared_ptr<BrowserObject>>;
 
@@ -30,6 +30,11 @@ class TabFolderView : public platform::ScrollView {
   void setWebViews(const Tabs* tabs) { webViews_ = tabs; }
   BrowserObject* activeBrowserObject() const { return activeBrowserObject_; }
   void setActiveBrowserObject(BrowserObject* tab) { activeBrowserObject_ = tab; }
+  // Follows the tabs model's selection.
+  void tabsModelActiveTabChanged(const std::shared_ptr<BrowserObject>& tab, std::optional<std::size_t> index) override {
+    setActiveBrowserObject(tab.get());
+    if (index) setTabSelected(static_cast<int>(*index));
+  }
   int tabSelected() const { return tabSelected_; }
   void setTabSelected(int index) { tabSelected_ = index; }
   int activeMode() const { return activeMode_; }

@@ -1,5 +1,7 @@
 // The address bar on the real engine: what Return asks of the server, the suggestion pause and
 // the history rows, the Back button's history list.
+#include <algorithm>
+
 #include "BrowserScreenFixture.h"
 #include "browser/lists/TabViewsProvider.h"
 #include "browser/lists/WebHistoryProvider.h"
@@ -217,6 +219,64 @@ TEST_F(AddressBarTest, OnTheTabletTheHeldBackShowsTheHistoryInThePopoverUntilAnE
   EXPECT_FALSE(popover->isPopoverVisible());
   screen.backbuttonPressed();
   EXPECT_EQ(tab->currentHistoryIndex(), 0);
+}
+
+// The Back history on the tablet shows its rows even after the suggestion list, laid over the
+// page for typing, was used and hidden.
+TEST_F(AddressBarTest, OnTheTabletTheBackHistoryShowsAfterASuggestionWasPicked) {
+  platform::Device::setIdiom(platform::UserInterfaceIdiom::Pad);
+  auto& screen = openOnSearchSite();
+  auto tab = screen.activeBrowserObject();
+  screen.historyData()[page("kept")] = std::make_shared<tandor::WebLocationObject>(page("kept"), "kept", 5);
+  screen.chrome().urlTextField->setText("kept");
+  screen.handleSuggestTimer();
+  auto& list = screen.urlSuggestTableViewController();
+  ASSERT_FALSE(list.suggestCells().empty());
+  list.tableViewDidSelectRowAtIndexPath(0);
+  ASSERT_TRUE(waitForTitle(*tab, "kept"));
+  ASSERT_TRUE(runUntil([&] { return tab->weburl() == page("kept") && tab->isLoading() == 0; }));
+  tab->setBrowserUrlHistory({page("back-one"), page("back-two"), page("kept")});
+  tab->setBrowserTitleHistory({"one", "two", "kept"});
+  tab->setCurrentHistoryIndex(2);
+  {
+    platform::ManualClock clock;
+    screen.showBackButtonHistory();
+    clock.advanceSeconds(1.0);
+  }
+  auto popover = screen.urlSuggestPopoverController();
+  ASSERT_TRUE(popover && popover->isPopoverVisible());
+  auto& table = *list.tblView();
+  EXPECT_FALSE(list.view()->isHidden());
+  EXPECT_TRUE(table.isDescendantOfView(screen.view()->window()));
+  ASSERT_EQ(table.numberOfRowsInSection(0), 3);
+  EXPECT_EQ(table.cellForRowAtIndexPath(platform::IndexPath::forRow(0))->textLabel()->text(), "-> kept <-");
+  // A row of the Back history goes to that entry of the tab's history.
+  list.tableViewDidSelectRowAtIndexPath(2);
+  EXPECT_EQ(tab->currentHistoryIndex(), 0);
+  EXPECT_TRUE(tab->canGoForward());
+}
+
+// A suggestion whose address the tab visited before is a new visit: the tab's position does not
+// go back to the old entry, and Forward has nothing to go to.
+TEST_F(AddressBarTest, PickingASuggestionFromTheTabsOwnHistoryIsANewVisit) {
+  auto& screen = openOnSearchSite();
+  auto tab = screen.activeBrowserObject();
+  tab->setBrowserUrlHistory({page("first"), page("second")});
+  tab->setBrowserTitleHistory({"first", "second"});
+  tab->setCurrentHistoryIndex(1);
+  screen.historyData()[page("first")] = std::make_shared<tandor::WebLocationObject>(page("first"), "first", 3);
+  screen.chrome().urlTextField->setText("first");
+  screen.handleSuggestTimer();
+  auto& cells = screen.urlSuggestTableViewController().suggestCells();
+  auto row = std::find_if(cells.begin(), cells.end(), [&](const auto& cell) { return cell->weburl() == page("first"); });
+  ASSERT_NE(row, cells.end());
+  screen.urlSuggestTableViewController().tableViewDidSelectRowAtIndexPath(static_cast<int>(row - cells.begin()));
+  EXPECT_NE(tab->currentHistoryIndex(), 0);
+  ASSERT_TRUE(waitForTitle(*tab, "first"));
+  ASSERT_TRUE(runUntil([&] { return tab->weburl() == page("first") && tab->isLoading() == 0; }));
+  EXPECT_EQ(tab->currentHistoryIndex(), static_cast<int>(tab->browserUrlHistory().size()) - 1);
+  EXPECT_FALSE(screen.commands().isEnabled(tandor::BrowserCommand::Forward));
+  EXPECT_FALSE(screen.chrome().activeWebViewForwardButton->isEnabled());
 }
 
 // On the phone the history's matches cover the screen below the top bar; Return hides them.

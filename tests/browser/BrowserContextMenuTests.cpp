@@ -256,16 +256,18 @@ TEST_F(ContextMenuTest, TouchingTheOtherTabInSplitModeGivesItTheFocus) {
   auto first = screen.activeBrowserObject();
   auto other = screen.webViews()[0] == first ? screen.webViews()[1] : screen.webViews()[0];
   ASSERT_TRUE(other->browser());
-  int updates = 0;
-  auto token = platform::NotificationCenter::defaultCenter().addObserver(
-      "updateUI", [&](const platform::Notification&) { ++updates; });
+  struct CountingObserver : tandor::TabsModelObserver {
+    void tabsModelTabsChanged() override { ++updates; }
+    int updates = 0;
+  } counter;
+  screen.tabsModel().addObserver(&counter);
   platform::ManualClock clock;
   auto frame = other->browser()->frame();
   window->touchBegan(1, {frame.midX(), frame.minY() + 20});
   window->touchEnded(1);
   EXPECT_EQ(screen.activeBrowserObject(), other);
   EXPECT_TRUE(other->isActiveView());
-  EXPECT_GE(updates, 1);
+  EXPECT_GE(counter.updates, 1);
   auto marker = [&]() -> platform::Label* {
     for (const auto& v : screen.view()->subviews()) {
       if (auto* label = dynamic_cast<platform::Label*>(v.get()); label && label->text() == "Active View") return label;
@@ -277,12 +279,13 @@ TEST_F(ContextMenuTest, TouchingTheOtherTabInSplitModeGivesItTheFocus) {
   EXPECT_FALSE(marker());
 
   // The active tab: nothing changes.
-  updates = 0;
+  counter.updates = 0;
   auto activeFrame = other->browser()->frame();
   window->touchBegan(1, {activeFrame.midX(), activeFrame.minY() + 20});
   window->touchEnded(1);
   EXPECT_EQ(screen.activeBrowserObject(), other);
-  EXPECT_EQ(updates, 0);
+  EXPECT_EQ(counter.updates, 0);
+  screen.tabsModel().removeObserver(&counter);
 }
 
 }  // namespace

@@ -66,9 +66,42 @@ TEST_F(LoadFailureTest, AFailedLoadKeepsItsAddressAndItsErrorPageIsNoVisit) {
   ASSERT_TRUE(runUntil([&] { return bodyText(*tab).starts_with("Error:") && tab->isLoading() == 0; }));
   EXPECT_EQ(tab->weburl(), refused);
   EXPECT_EQ(screen.chrome().urlTextField->text(), refused);
+  EXPECT_EQ(tab->webtitle(), refused);
   const auto& visited = tab->browserUrlHistory();
   EXPECT_EQ(std::count(visited.begin(), visited.end(), "about:blank"), 0);
   EXPECT_EQ(screen.historyData().count("about:blank"), 0u);
+}
+
+// Once a load ends the tab names its page: the page's title, or the address for a page
+// without a title, a failed load and a stopped one; Reload after Stop asks for that address.
+TEST_F(LoadFailureTest, ATabNamesItsPageOnceLoadingEndsAndReloadAsksAgainAfterStop) {
+  testsupport::TestHttpServer server([](const testsupport::TestHttpRequest& request) {
+    testsupport::TestHttpResponse response{200, {{"Content-Type", "text/html"}}, "<p>no title here</p>"};
+    response.withhold = request.target == "/held";
+    return response;
+  });
+  auto& screen = openAndSettle();
+  auto tab = screen.activeBrowserObject();
+
+  const std::string untitled = server.url("/untitled");
+  typeAndReturn(screen, untitled);
+  ASSERT_TRUE(runUntil([&] { return bodyText(*tab) == "no title here"; }));
+  EXPECT_TRUE(runUntil([&] { return tab->isLoading() == 0 && tab->webtitle() == untitled; })) << tab->webtitle();
+
+  const std::string held = server.url("/held");
+  auto asked = [&] {
+    int count = 0;
+    for (const auto& request : server.requests()) count += request.target == "/held";
+    return count;
+  };
+  typeAndReturn(screen, held);
+  ASSERT_TRUE(runUntil([&] { return asked() == 1 && tab->isLoading() == 2; }));
+  screen.stopButtonPressed();
+  EXPECT_TRUE(runUntil([&] { return tab->isLoading() == 0; }));
+  EXPECT_EQ(tab->webtitle(), held);
+  screen.refreshButtonPressed();
+  EXPECT_TRUE(runUntil([&] { return asked() == 2; }));
+  screen.stopButtonPressed();
 }
 
 TEST_F(LoadFailureTest, AnUntrustedCertificateAsksWithItsAlert) {

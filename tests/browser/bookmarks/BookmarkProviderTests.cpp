@@ -59,7 +59,11 @@ class BookmarkProviderTest : public ::testing::Test {
 
   testsupport::TempHome home;
   std::shared_ptr<BrowserObject> tab = std::make_shared<BrowserObject>("http://page.test/", "Page");
-  std::vector<std::shared_ptr<BrowserObject>> tabs{tab};
+  tandor::TabsModel tabs = [this] {
+    tandor::TabsModel model;
+    model.append(tab);
+    return model;
+  }();
 };
 
 TEST_F(BookmarkProviderTest, FirstRunSeedsTheDefaultsOnceAndTheExtraFoldersComeFirst) {

@@ -51,11 +51,11 @@ class TabViewsProviderTest : public ::testing::Test {
  protected:
   TabViewsProviderTest() {
     for (const char* name : {"one", "two", "three"}) {
-      tabs.push_back(std::make_shared<BrowserObject>(std::string("http://") + name + "/", name));
+      tabs.append(std::make_shared<BrowserObject>(std::string("http://") + name + "/", name));
     }
     provider = std::make_shared<TabViewsProvider>(&tabs);
   }
-  TabViewsProvider::Tabs tabs;
+  tandor::TabsModel tabs;
   std::shared_ptr<TabViewsProvider> provider;
   PostedNotifications posted;
 };
@@ -73,9 +73,9 @@ TEST_F(TabViewsProviderTest, DeletingAsksTheScreenAndRemovesNothingItself) {
 }
 
 TEST_F(TabViewsProviderTest, DraggingReordersTheScreensOwnArray) {
-  auto third = tabs[2];
+  auto third = tabs.tabs()[2];
   provider->moveItemAtIndexToAtIndex(2, provider, 0);
-  EXPECT_EQ(tabs[0], third);
+  EXPECT_EQ(tabs.tabs()[0], third);
   EXPECT_EQ(descriptions(provider->getItems()), (std::vector<std::string>{"three@0", "one@1", "two@2"}));
   EXPECT_EQ(posted.names, (std::vector<std::string>{"webpagesRowChanged", "ListProviderUpdateNotification"}));
 }

@@ -14,9 +14,9 @@ class WebPagesScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* name : {"A", "B", "C"}) {
-      tabs.push_back(BrowserObject::initWithUrlAndTitle(std::string("http://") + name + "/", name));
+      tabs.append(BrowserObject::initWithUrlAndTitle(std::string("http://") + name + "/", name));
     }
-    tabs[1]->setIsActiveView(true);
+    tabs.tabs()[1]->setIsActiveView(true);
     screen->setArryData(&tabs);
     screen->view();
     auto& center = platform::NotificationCenter::defaultCenter();
@@ -31,11 +31,11 @@ class WebPagesScreenTest : public ::testing::Test {
   platform::TableView& table() { return *screen->tblSimpleTable(); }
   std::vector<std::string> titles() {
     std::vector<std::string> out;
-    for (auto& tab : tabs) out.push_back(tab->webtitle());
+    for (auto& tab : tabs.tabs()) out.push_back(tab->webtitle());
     return out;
   }
 
-  SimpleTableViewController::Tabs tabs;
+  tandor::TabsModel tabs;
   std::shared_ptr<SimpleTableViewController> screen = std::make_shared<SimpleTableViewController>();
   std::vector<std::string> posted;
   platform::Dictionary lastInfo;
@@ -52,8 +52,8 @@ TEST_F(WebPagesScreenTest, RowsAreTheAddRowThenTheTabsWithAnEyeOnTheShownOne) {
   EXPECT_EQ(table().cellForRowAtIndexPath(IndexPath::forRow(0))->textLabel()->text(), "Add new webpage");
   for (int row = 1; row <= 3; ++row) {
     auto cell = table().cellForRowAtIndexPath(IndexPath::forRow(row));
-    EXPECT_EQ(cell->textLabel()->text(), tabs[static_cast<std::size_t>(row - 1)]->webtitle());
-    EXPECT_EQ(cell->detailTextLabel()->text(), tabs[static_cast<std::size_t>(row - 1)]->weburl());
+    EXPECT_EQ(cell->textLabel()->text(), tabs.tabs()[static_cast<std::size_t>(row - 1)]->webtitle());
+    EXPECT_EQ(cell->detailTextLabel()->text(), tabs.tabs()[static_cast<std::size_t>(row - 1)]->weburl());
     auto* eye = dynamic_cast<platform::Button*>(cell->subviews().back().get());
     ASSERT_TRUE(eye && eye->currentImage());
     EXPECT_EQ(eye->currentImage()->name(), row == 2 ? "eye.png" : "spacer.gif");
@@ -86,7 +86,7 @@ TEST_F(WebPagesScreenTest, DraggingReordersTheBrowsersTabsButNeverOntoTheAddRow)
 }
 
 TEST_F(WebPagesScreenTest, ASingleTabCannotBeDragged) {
-  tabs.resize(1);
+  while (tabs.size() > 1) tabs.removeAt(1);
   table().reloadData();
   EXPECT_FALSE(screen->tableViewCanMoveRowAtIndexPath(table(), IndexPath::forRow(1)));
   EXPECT_FALSE(screen->tableViewCanMoveRowAtIndexPath(table(), IndexPath::forRow(0)));

@@ -243,11 +243,14 @@ TEST_F(FlashSessionTest, StartingAgainWhileTheTabShowsTheSessionOnlyUpdatesTheTo
   serve("127.0.23.8");
   openOnHome();
   auto& session = startSession();
-  int updates = 0;
-  auto token = platform::NotificationCenter::defaultCenter().addObserver(
-      kUpdateUINotification, [&](const platform::Notification&) { ++updates; });
+  struct CountingObserver : tandor::TabsModelObserver {
+    void tabsModelTabsChanged() override { ++updates; }
+    int updates = 0;
+  } counter;
+  browser->tabsModel().addObserver(&counter);
   browser->startFlashSession();
-  EXPECT_EQ(updates, 1);
+  browser->tabsModel().removeObserver(&counter);
+  EXPECT_EQ(counter.updates, 1);
   EXPECT_EQ(sessionView(), &session);
   EXPECT_EQ(renderer->sessions().size(), 1u);
 }

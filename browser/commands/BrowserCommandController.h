@@ -1,0 +1,96 @@
+#pragma once
+// Every command of the browser screen's bars as an id, with whether it is enabled and what it
+// does, in one table (BrowserCommandController.cpp). The buttons only show commands: the screen
+// wires each button's events to `execute`, and binds the buttons whose enabled state follows a
+// command. The states follow the tabs model: whenever its tabs or the active tab change, each
+// bound button is enabled again from the table.
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "browser/tabs/TabsModel.h"
+#include "platform/ui/Control.h"
+
+namespace tandor {
+
+enum class BrowserCommand {
+  Back,
+  // Back held down: its history is offered after a second; released off the button: no step.
+  BackHold,
+  BackReleasedElsewhere,
+  Forward,
+  Reload,
+  Stop,
+  NewTab,
+  Bookmarks,
+  Settings,
+  WebPages,
+  AddressToggle,
+  FullScreen,
+  NormalScreen,
+  Downloads,
+  StartSession,
+  StopSession,
+  SessionKeyboard,
+  MouseModeToggle,
+  MouseMode,
+};
+
+// What the commands act on: the browser screen's operations.
+class BrowserCommandTarget {
+ public:
+  virtual ~BrowserCommandTarget() = default;
+  virtual void backbuttonPressed() = 0;
+  virtual void showBackButtonHistory() = 0;
+  virtual void backButtonReleasedElsewhere() = 0;
+  virtual void forwardbuttonPressed() = 0;
+  virtual void refreshButtonPressed() = 0;
+  virtual void stopButtonPressed() = 0;
+  virtual void addNewWebPage() = 0;
+  virtual void addNewWebPageButtonPressed() = 0;
+  virtual void displaySettingsButtonPressed() = 0;
+  virtual void displayActiveWebPageButtonPressed(bool show) = 0;
+  virtual void urlTogglePressed() = 0;
+  virtual void fullScreenMode() = 0;
+  virtual void normalScreenMode() = 0;
+  virtual void showDownloadManager() = 0;
+  virtual void startFlashSession() = 0;
+  virtual void stopFlashSession() = 0;
+  virtual void keyboardToolbarButtonPressed() = 0;
+  virtual void mouseModeTogglePressed() = 0;
+  virtual void mouseModePressed() = 0;
+};
+
+class BrowserCommandController : public TabsModelObserver {
+ public:
+  // Observes `tabs` while it lives; `tabs` and `target` outlive it.
+  BrowserCommandController(TabsModel& tabs, BrowserCommandTarget& target);
+  ~BrowserCommandController() override;
+  BrowserCommandController(const BrowserCommandController&) = delete;
+  BrowserCommandController& operator=(const BrowserCommandController&) = delete;
+
+  bool isEnabled(BrowserCommand command) const;
+  // Runs the command's action when it is enabled.
+  void execute(BrowserCommand command);
+  // The action for a control's event: the command run when the event comes.
+  std::function<void()> action(BrowserCommand command) {
+    return [this, command] { execute(command); };
+  }
+  // `controls` are enabled when `command` is, from now on.
+  void bind(BrowserCommand command, std::vector<std::shared_ptr<platform::Control>> controls);
+  // Enables each bound control from its command's state.
+  void updateCommandStates();
+
+  void tabsModelActiveTabChanged(const std::shared_ptr<BrowserObject>&, std::optional<std::size_t>) override {
+    updateCommandStates();
+  }
+  void tabsModelTabsChanged() override { updateCommandStates(); }
+
+ private:
+  TabsModel& tabs_;
+  BrowserCommandTarget& target_;
+  std::map<BrowserCommand, std::vector<std::weak_ptr<platform::Control>>> bound_;
+};
+
+}  // namespace tandor
