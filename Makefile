@@ -23,12 +23,10 @@ build: bootstrap $(BUILD_DIR)/build.ninja
 run: build
 	scripts/run-demo
 
-# A failed test is run once more before the run fails: a few tests on the real web engine can
-# still miss an engine event when every test program runs at once on two cores (a touch on a link
-# has been seen reported as another navigation); CTest's summary lists every test that needed a
-# second run.
+# Each test runs once: a test that fails only now and then, or only on a busy machine, fails the
+# run, so that it shows instead of passing on a second try.
 test: build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(TEST_JOBS) --repeat until-pass:2
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(TEST_JOBS)
 
 # Leaks inside fontconfig and libdbus are suppressed (tests/lsan-suppressions.txt); any other
 # leak fails. The window system draws windows without GL here: with GL it loads Mesa's driver

@@ -11,8 +11,10 @@
 #include <boost/asio/streambuf.hpp>
 #include <boost/asio/write.hpp>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <sstream>
+#include <thread>
 
 #include "platform/foundation/Log.h"
 
@@ -20,7 +22,12 @@ namespace tandor {
 namespace {
 using boost::asio::local::stream_protocol;
 
-constexpr int kHandOverTimeoutMs = 10000;
+// The first program listens as soon as it holds the home, but answers only once it has started
+// (its web engine too), which takes a while on a busy machine.
+constexpr int kHandOverTimeoutMs = 30000;
+// A program that holds the home but does not listen yet is waited for this long: it is between
+// taking the lock and listening.
+constexpr auto kListeningPatience = std::chrono::seconds(5);
 
 // Both live in the home's temporary folder, which only the program uses.
 std::filesystem::path lockPath(const std::filesystem::path& home) { return home / "tmp" / "tandor.lock"; }
@@ -119,7 +126,13 @@ bool handOverToRunningProgram(const std::filesystem::path& home, const std::vect
     return false;
   }
   std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+  const auto giveUp = std::chrono::steady_clock::now() + kListeningPatience;
+  int connected;
+  while ((connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address)) != 0 &&
+         (errno == ENOENT || errno == ECONNREFUSED) && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (connected != 0) {
     error = busy + ", which does not take addresses (" + std::strerror(errno) + ")";
     ::close(fd);
     return false;

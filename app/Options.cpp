@@ -43,10 +43,12 @@ std::string usageText() {
          "active tab, the flash schemes (vantorflash:, vantoreduflash:, orinoqflash:) through a remote\n"
          "session; an http: or https: address opens in the active tab as one typed into the address\n"
          "bar; a file: URL naming a regular file goes to the file manager's Documents. Without --for the\n"
-         "program runs until it is interrupted (SIGINT or SIGTERM); it then ends the session and stops.\n"
+         "program runs until it is interrupted (SIGINT, SIGTERM, SIGHUP or SIGQUIT); it then ends the\n"
+         "session, saves what it keeps and stops.\n"
          "Exit status: 0 done; 1 the --snapshot picture could not be written; 2 bad options, or a home\n"
-         "folder, snapshot or screenshot path that cannot be used; 3 saved state was lost (a file named\n"
-         "above could not be saved). A second program on a home in use hands its addresses to the running one.\n";
+         "folder, snapshot or screenshot path that cannot be used; 3 saved state was not saved (a file\n"
+         "named above could not be saved, or could not be read and was left as it was). A second program\n"
+         "on a home in use hands its addresses to the running one.\n";
 }
 
 std::optional<double> runSecondsFrom(const std::string& text) {

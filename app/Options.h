@@ -62,8 +62,8 @@ inline constexpr int kExitOK = 0;
 inline constexpr int kExitSnapshotNotWritten = 1;
 inline constexpr int kExitScreenshotNotWritten = 1;
 inline constexpr int kExitUsage = 2;
-// Saved state was lost: a file named on standard error could not be saved (a full disk, a
-// read-only folder).
+// Saved state was not saved: a file named on standard error could not be saved (a full disk, a
+// read-only folder), or could not be read and was left as it was for the whole run.
 inline constexpr int kExitStateNotSaved = 3;
 
 // The default host of the product's web service, used when --service is not given.

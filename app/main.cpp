@@ -1,17 +1,20 @@
 // tandor: builds the application (window, delegate and root screen holding the browser, the
 // banner strip and the file manager), launches it, hands each command-line address to it as
 // another application would, and runs the main run loop until it is asked to quit (SIGINT,
-// SIGTERM, the end of --for, or the window closed); then it resigns, enters the background and
-// terminates before it saves and ends.
-#include <boost/asio/signal_set.hpp>
-#include <csignal>
+// SIGTERM, SIGHUP, SIGQUIT, the end of --for, or the window closed); then it resigns, enters the
+// background and terminates before it saves and ends.
+#include <functional>
 #include <iostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/cloud/BoxClient.h"
 #include "platform/cloud/DropboxSession.h"
 #include "platform/cloud/GoogleDocsClient.h"
 #include "app/HomeInstance.h"
 #include "app/Options.h"
+#include "app/QuitSignals.h"
 #include "app/Screenshot.h"
 #include "app/TabSessionSwitch.h"
 #include "common/ServiceHost.h"
@@ -61,6 +64,20 @@ int main(int argc, char** argv) {
     std::cerr << "tandor: " << (lockError.empty() ? handOverError : lockError) << "\n";
     return tandor::kExitUsage;
   }
+  // From here on a quit signal is answered, also during the start-up below; the program quits
+  // once it has started, saving what it keeps.
+  auto& loop = platform::RunLoop::main();
+  tandor::QuitSignals quitSignals(loop);
+  // A second program started while this one starts up hands its addresses over at once; they
+  // wait, with this program's own, until the application has launched.
+  std::vector<std::string> handedOverEarly;
+  std::function<void(const std::string&)> openFromOutside = [&](const std::string& url) {
+    handedOverEarly.push_back(url);
+  };
+  std::string listenError;
+  if (!homeInstance->listen(loop.context(), [&](const std::string& url) { openFromOutside(url); }, listenError)) {
+    platform::logWarning(listenError);
+  }
   std::string audioError;
   auto audioSink = platform::openAudioSink(options.audio, audioError);
   if (!audioSink) {
@@ -89,13 +106,6 @@ int main(int argc, char** argv) {
     platform::DropboxSession::setHosts({*options.dropboxHost, *options.dropboxHost, *options.dropboxHost});
   }
 
-  auto& loop = platform::RunLoop::main();
-  boost::asio::signal_set signals(loop.context(), SIGINT, SIGTERM);
-  signals.async_wait([&](const boost::system::error_code& error, int signal) {
-    if (error) return;
-    platform::logInfo("signal " + std::to_string(signal) + ", quitting");
-    loop.stop();
-  });
   platform::TimerHandle quitTimer;
   if (options.runForSeconds) quitTimer.start(*options.runForSeconds, false, [&] { loop.stop(); });
 
@@ -111,7 +121,7 @@ int main(int argc, char** argv) {
   application.launch();
   // A web address opens in the active tab as one typed into the address bar would; the others
   // are handed over as another application hands them.
-  auto openFromOutside = [&](const std::string& url) {
+  openFromOutside = [&](const std::string& url) {
     platform::logInfo("address opened from outside: " + url);
     if (platform::text::startsWith(url, "http://") || platform::text::startsWith(url, "https://")) {
       delegate->openWebAddress(url);
@@ -120,10 +130,7 @@ int main(int argc, char** argv) {
     }
   };
   for (const auto& url : options.urls) openFromOutside(url);
-  std::string listenError;
-  if (!homeInstance->listen(loop.context(), openFromOutside, listenError)) {
-    platform::logWarning(listenError);
-  }
+  for (const auto& url : std::exchange(handedOverEarly, {})) openFromOutside(url);
 
   // The window shows the screen at its size in points; closing it quits.
   std::unique_ptr<platform::ScreenWindow> screenWindow;
@@ -138,7 +145,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  loop.run();
+  if (!quitSignals.received()) loop.run();
 
   // The screen is saved while the session still shows its picture.
   bool screenshotWritten = !options.screenshot || tandor::writeScreenshot(*options.screenshot);
@@ -156,11 +163,7 @@ int main(int argc, char** argv) {
   window.reset();
   root.reset();
 
-  // The quit is under way: a repeated signal (a supervisor may signal the whole process group
-  // as well as the program) must not cut the saving below short.
-  signals.clear();
-  std::signal(SIGINT, SIG_IGN);
-  std::signal(SIGTERM, SIG_IGN);
+  quitSignals.ignoreFromNow();
   defaults.synchronize();
   // Cookies that a page's script set since its last request are only in the engine so far.
   platform::WebEngine::shared().shutDown();

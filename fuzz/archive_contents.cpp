@@ -1,9 +1,12 @@
 // Archives opened from the file manager: the input (after a first byte that picks RAR, zip or
 // gzip) is saved as an archive in a temporary folder and extracted beside itself by the
 // extraction workers. Nothing may be written outside that folder, no link may be made, and the
-// folder is removed after each input. Each file written is limited to 4 MiB, so that a small
-// input that inflates to a large file cannot fill the disk; a write beyond fails like a full one.
+// folder is removed after each input. The folder is in memory (/dev/shm) where there is one, so
+// that the disk does not set the pace, and each file written is limited to 1 MiB, so that a
+// small input that inflates to a large file costs little time and space; a write beyond fails
+// like one to a full disk, which the extraction must handle too.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -20,10 +23,20 @@ using tandor::archives::ArchiveKind;
 void limitFileSize() {
   static const bool limited = [] {
     std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{4 << 20, 4 << 20};
+    rlimit limit{1 << 20, 1 << 20};
     return setrlimit(RLIMIT_FSIZE, &limit) == 0;
   }();
   if (!limited) std::abort();
+}
+
+// A folder in memory when the system has one, else the temporary folder.
+const fs::path& scratchFolder() {
+  static const fs::path folder = [] {
+    std::error_code ec;
+    return fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm")
+                                                                                : fs::temp_directory_path();
+  }();
+  return folder;
 }
 
 // Every path below `folder` stays below it and is a file or a folder.
@@ -45,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t which = input.byte() % 3;
   const auto bytes = input.rest();
 
-  std::string pattern = (fs::temp_directory_path() / "archive-XXXXXX").string();
+  std::string pattern = (scratchFolder() / "archive-XXXXXX").string();
   if (!mkdtemp(pattern.data())) std::abort();
   const fs::path folder = pattern;
   std::ofstream(folder / titles[which], std::ios::binary)

@@ -4,6 +4,7 @@
 
 #include "files/providers/FileName.h"
 #include "platform/foundation/AppFolders.h"
+#include "platform/foundation/SavedFiles.h"
 #include "platform/ui/Application.h"
 
 namespace tandor {
@@ -17,7 +18,7 @@ std::string PlayListsProvider::playlistsFolder() {
 std::string PlayListsProvider::archivePath(const std::string& name) { return playlistsFolder() + "/" + name; }
 
 bool PlayListsProvider::isPlaylistName(const std::string& name) {
-  return isSingleFileName(name) && !name.starts_with(".");
+  return isSingleFileName(name) && !name.starts_with(".") && !platform::isBesideSavedFile(name);
 }
 
 std::shared_ptr<PlayListsProvider> PlayListsProvider::create() {
@@ -26,7 +27,7 @@ std::shared_ptr<PlayListsProvider> PlayListsProvider::create() {
   std::error_code ec;
   for (fs::directory_iterator it(playlistsFolder(), ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
-    if (name.starts_with(".")) continue;
+    if (!isPlaylistName(name)) continue;
     provider->appendRow(name, PlaylistProvider::createPlaylist(it->path().string()));
   }
   return provider;

@@ -22,7 +22,8 @@ class PlayListsProvider : public IListProvider, public std::enable_shared_from_t
   static std::shared_ptr<PlayListsProvider> create();
 
   // A playlist name is one entry of the playlists folder that listings show: not empty, not
-  // "." or "..", without "/", and not beginning with ".".
+  // "." or "..", without "/", not beginning with ".", and not the name of what is kept beside a
+  // playlist (a damaged one set aside, a write on its way), which is never read as one.
   static bool isPlaylistName(const std::string& name);
 
   // Makes (and saves) the playlist when new and appends its row; a name that is not a playlist

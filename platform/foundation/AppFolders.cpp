@@ -30,6 +30,9 @@ void AppFolders::setHome(const std::filesystem::path& home) {
   // Only the folders that hold nothing but the program's own files are swept here; each saved
   // file elsewhere (in Documents, beside the user's files) sweeps its own leftovers when read.
   for (const auto& folder : {caches(), temporary()}) removeLeftoverTemporaryFiles(folder);
+  // A Wi-Fi upload is written into Downloads under ".upload-PID-N" until it is complete; one cut
+  // short by the end of its process stays there, hidden, unless it is removed here.
+  removeLeftoversOfEndedProcesses(documents() / "Downloads", ".upload-");
   detail::notifyHomeChanged();
 }
 

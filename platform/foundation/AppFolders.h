@@ -9,7 +9,8 @@ namespace platform {
 class AppFolders {
  public:
   // Sets the home folder, creates its folders, removes what unfinished atomic writes left in its
-  // caches and temporary folder (never in the user's files),
+  // caches and temporary folder and what uploads cut short left in Downloads (never a file of
+  // the user's),
   // and reloads the process-wide stores that live under it (user defaults, cookies). The program
   // calls it once at start; tests per fixture.
   static void setHome(const std::filesystem::path& home);

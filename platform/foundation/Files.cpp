@@ -12,32 +12,39 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "platform/foundation/Log.h"
 
 namespace platform {
 
-std::optional<Data> readFile(const std::filesystem::path& path, std::error_code& error) {
+std::optional<Data> readFile(const std::filesystem::path& path, std::error_code& error, std::uint64_t largest) {
   error.clear();
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = std::error_code(errno, std::generic_category());
     return std::nullopt;
   }
+  auto fail = [&](int code) -> std::optional<Data> {
+    error = std::error_code(code, std::generic_category());
+    ::close(fd);
+    return std::nullopt;
+  };
   Data bytes;
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) bytes.reserve(static_cast<size_t>(info.st_size));
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    if (static_cast<std::uint64_t>(info.st_size) > largest) return fail(EFBIG);
+    bytes.reserve(static_cast<size_t>(info.st_size));
+  }
   std::uint8_t buffer[65536];
   for (;;) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = std::error_code(errno, std::generic_category());
-      ::close(fd);
-      return std::nullopt;
-    }
+    if (n < 0) return fail(errno);
     if (n == 0) break;
+    // A file that grows while it is read, or one whose size is not known beforehand.
+    if (bytes.size() + static_cast<size_t>(n) > largest) return fail(EFBIG);
     bytes.insert(bytes.end(), buffer, buffer + n);
   }
   ::close(fd);
@@ -60,18 +67,22 @@ bool syncFolder(const std::filesystem::path& folder) {
   return ok;
 }
 
+// The process named in "<pid>-<n>", or 0 when `stamp` is not of that form.
+pid_t processOfStamp(std::string_view stamp) {
+  auto dash = stamp.find('-');
+  auto digits = [](std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (dash == std::string_view::npos || !digits(stamp.substr(0, dash)) || !digits(stamp.substr(dash + 1))) return 0;
+  return static_cast<pid_t>(std::strtol(std::string(stamp.substr(0, dash)).c_str(), nullptr, 10));
+}
+
 // The process that was writing a leftover temporary file "<name>.tmp-<pid>-<n>", or 0 when the
 // name is not of that form.
 pid_t writerOfTemporaryFile(const std::string& name) {
   auto mark = name.rfind(temporaryMark);
   if (mark == std::string::npos || mark == 0) return 0;
-  auto rest = name.substr(mark + temporaryMark.size());
-  auto dash = rest.find('-');
-  if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size()) return 0;
-  if (rest.find_first_not_of("0123456789-") != std::string::npos || rest.find('-', dash + 1) != std::string::npos) {
-    return 0;
-  }
-  return static_cast<pid_t>(std::strtol(rest.substr(0, dash).c_str(), nullptr, 10));
+  return processOfStamp(std::string_view(name).substr(mark + temporaryMark.size()));
 }
 
 bool isRunning(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
@@ -95,6 +106,12 @@ namespace {
 // until a write of it succeeds.
 std::mutex failedWritesMutex;
 std::set<std::filesystem::path> failedWrites;
+std::set<std::filesystem::path> unwritable;
+
+bool isKeptUnwritten(const std::filesystem::path& path) {
+  std::lock_guard lock(failedWritesMutex);
+  return unwritable.contains(path.lexically_normal());
+}
 
 bool writeFailed(const std::filesystem::path& path, int error) {
   {
@@ -113,6 +130,7 @@ void writeSucceeded(const std::filesystem::path& path) {
 // Writes through a temporary file renamed over `path`; `durable` flushes the file and its folder.
 bool writeThroughTemporaryFile(const std::filesystem::path& path, std::string_view bytes, unsigned mode, bool durable) {
   static std::atomic<unsigned> counter{0};
+  if (isKeptUnwritten(path)) return false;
   std::error_code ec;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
   auto temporary = path;
@@ -175,7 +193,14 @@ bool replaceFile(const std::filesystem::path& path, std::string_view bytes) {
 
 std::vector<std::filesystem::path> filesNotSaved() {
   std::lock_guard lock(failedWritesMutex);
-  return {failedWrites.begin(), failedWrites.end()};
+  std::set<std::filesystem::path> files = failedWrites;
+  files.insert(unwritable.begin(), unwritable.end());
+  return {files.begin(), files.end()};
+}
+
+bool keepUnwritten(const std::filesystem::path& file) {
+  std::lock_guard lock(failedWritesMutex);
+  return unwritable.insert(file.lexically_normal()).second;
 }
 
 bool writeFileAtomically(const std::filesystem::path& path, const Data& bytes) {
@@ -194,6 +219,22 @@ void removeUnfinishedWritesOf(const std::filesystem::path& file) {
       continue;
     }
     if (it->is_regular_file(ec) && isUnfinishedWrite(it->path())) leftovers.push_back(it->path());
+  }
+  removeUnfinishedWrites(leftovers);
+}
+
+bool isUnfinishedWriteName(const std::string& name) { return writerOfTemporaryFile(name) != 0; }
+
+void removeLeftoversOfEndedProcesses(const std::filesystem::path& folder, std::string_view prefix) {
+  std::error_code ec;
+  std::vector<std::filesystem::path> leftovers;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const auto name = it->path().filename().string();
+    if (!name.starts_with(prefix)) continue;
+    pid_t writer = processOfStamp(std::string_view(name).substr(prefix.size()));
+    if (writer > 0 && writer != ::getpid() && !isRunning(writer) && it->is_regular_file(ec)) {
+      leftovers.push_back(it->path());
+    }
   }
   removeUnfinishedWrites(leftovers);
 }

@@ -2,8 +2,10 @@
 // Whole-file reads and atomic writes: a write goes to a temporary file beside the target
 // ("<name>.tmp-<pid>-<n>"), is flushed to disk, then renamed over it, and the folder is synced,
 // so a reader sees the old file or the new one, even after a power loss.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,9 +15,11 @@ namespace platform {
 
 // The whole file; nullopt when it cannot be read (missing, a folder in its place, an I/O
 // error). Never throws. The second form says why in `error` (no_such_file_or_directory when
-// the file, or a folder on its way, does not exist).
+// the file, or a folder on its way, does not exist; file_too_large when it holds more than
+// `largest` bytes, found before they are read).
 std::optional<Data> readFile(const std::filesystem::path& path);
-std::optional<Data> readFile(const std::filesystem::path& path, std::error_code& error);
+std::optional<Data> readFile(const std::filesystem::path& path, std::error_code& error,
+                             std::uint64_t largest = UINT64_MAX);
 bool writeFileAtomically(const std::filesystem::path& path, const Data& bytes);
 // `mode`: the permissions the new file is created with (before the umask), 0644 by default;
 // a private file (0600) is never readable by others, not even for a moment.
@@ -29,13 +33,24 @@ bool replaceFile(const std::filesystem::path& path, std::string_view bytes);
 // Empty on success; file_exists when `to` is taken (and `from` stays where it was).
 std::error_code moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 // The files whose last atomic write failed (a full disk, a read-only folder): each failed file is
-// named in one line when it first fails, not again until a write of it succeeds.
+// named in one line when it first fails, not again until a write of it succeeds. Files kept
+// unwritten (below) are among them for the whole run.
 std::vector<std::filesystem::path> filesNotSaved();
+// A saved file that is there but could not be read (no permission, an I/O error): what it holds
+// is unknown, so for the rest of the run no write replaces it; each write of it fails at once,
+// silently. Answers true the first time the file is named, so that the caller says so once.
+bool keepUnwritten(const std::filesystem::path& file);
 // Removes the temporary files that writes of `file` left beside it when their process ended
 // before finishing (its own, or of a process that no longer runs). Nothing else is touched.
 void removeUnfinishedWritesOf(const std::filesystem::path& file);
 // The same for every file anywhere under `folder`: only for folders that hold nothing but the
 // program's own files (its caches, its temporary folder), never a folder of the user's.
 void removeLeftoverTemporaryFiles(const std::filesystem::path& folder);
+// Whether `name` is that of an atomic write on its way ("<name>.tmp-<pid>-<n>").
+bool isUnfinishedWriteName(const std::string& name);
+// Removes the regular files directly in `folder` named "<prefix><pid>-<n>" whose process no longer
+// runs: what a process of the program left while writing under such a name when it was killed.
+// Nothing else is touched, and never a file of a process that still runs.
+void removeLeftoversOfEndedProcesses(const std::filesystem::path& folder, std::string_view prefix);
 
 }  // namespace platform

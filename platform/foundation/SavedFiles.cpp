@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <string_view>
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
@@ -16,35 +17,64 @@ std::string utcStamp() {
   std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
   return text;
 }
+
+constexpr std::string_view corruptMark = ".corrupt-";
+
+bool allDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// "20261213-025650" or "20261213-025650-N".
+bool isSetAsideStamp(std::string_view stamp) {
+  if (stamp.size() < 15 || stamp[8] != '-' || !allDigits(stamp.substr(0, 8)) || !allDigits(stamp.substr(9, 6))) {
+    return false;
+  }
+  return stamp.size() == 15 || (stamp[15] == '-' && allDigits(stamp.substr(16)));
+}
+
+// `what` names the file and why it goes ("the corrupt file F").
+std::filesystem::path setAside(const std::filesystem::path& file, const std::string& what) {
+  auto aside = file;
+  aside += std::string(corruptMark) + utcStamp();
+  std::error_code ec;
+  // Two copies set aside within one second keep apart: "-2", "-3", ...
+  for (int n = 2; std::filesystem::exists(aside, ec); ++n) {
+    aside = file;
+    aside += std::string(corruptMark) + utcStamp() + "-" + std::to_string(n);
+  }
+  std::filesystem::rename(file, aside, ec);
+  if (ec) {
+    logError("cannot set aside " + what + " (" + ec.message() + ")");
+    return {};
+  }
+  logWarning(what + " was set aside as " + aside.filename().string() + "; going on without it");
+  return aside;
+}
 }  // namespace
 
 std::optional<Data> readSavedFile(const std::filesystem::path& file) {
   removeUnfinishedWritesOf(file);
   std::error_code error;
-  auto bytes = readFile(file, error);
-  if (!bytes && error != std::errc::no_such_file_or_directory) {
-    logWarning("cannot read " + file.string() + " (" + error.message() + "): going on without it");
+  auto bytes = readFile(file, error, kLargestSavedFile);
+  if (bytes || error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) return bytes;
+  if (error == std::errc::file_too_large) {
+    setAside(file, "the saved file " + file.string() + ", larger than any the program saves (" +
+                       std::to_string(kLargestSavedFile >> 20) + " MB),");
+  } else if (keepUnwritten(file)) {
+    logError("cannot read " + file.string() + " (" + error.message() +
+             "): going on without it, and it will not be saved over in this run");
   }
-  return bytes;
+  return std::nullopt;
+}
+
+bool isBesideSavedFile(const std::string& name) {
+  auto at = name.rfind(corruptMark);
+  return isUnfinishedWriteName(name) ||
+         (at != std::string::npos && at > 0 && isSetAsideStamp(std::string_view(name).substr(at + corruptMark.size())));
 }
 
 std::filesystem::path setAsideCorruptFile(const std::filesystem::path& file) {
-  auto aside = file;
-  aside += ".corrupt-" + utcStamp();
-  std::error_code ec;
-  // Two corrupt copies within one second keep apart: "-2", "-3", ...
-  for (int n = 2; std::filesystem::exists(aside, ec); ++n) {
-    aside = file;
-    aside += ".corrupt-" + utcStamp() + "-" + std::to_string(n);
-  }
-  std::filesystem::rename(file, aside, ec);
-  if (ec) {
-    logError("cannot set aside the corrupt file " + file.string() + " (" + ec.message() + ")");
-    return {};
-  }
-  logWarning("the corrupt file " + file.string() + " was set aside as " + aside.filename().string() +
-             "; going on without it");
-  return aside;
+  return setAside(file, "the corrupt file " + file.string());
 }
 
 std::optional<Value> readSavedPropertyList(const std::filesystem::path& file,

@@ -1,20 +1,34 @@
 #pragma once
 // Reading the program's saved files (tabs, history, bookmarks, downloads, playlists, saved
 // servers, cookies, user defaults, the cache's bookkeeping) so that nothing in them is lost:
-// a file that cannot be read is named in one line and treated as missing, and a file whose
-// contents do not decode is moved aside before the next save can overwrite it.
+// a file that is there but cannot be read is named in one line and never written over in this
+// run, and a file whose contents do not decode, or that is larger than any the program writes,
+// is moved aside before the next save can overwrite it.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "platform/foundation/Value.h"
 
 namespace platform {
 
+// Larger than any file the program saves: a saved file above it is not read but set aside.
+inline constexpr std::uint64_t kLargestSavedFile = 64ull << 20;
+
 // The bytes of a saved file, after removing what unfinished writes of it left beside it.
-// nullopt when it is missing (silently) or cannot be read: a folder in its place, a file on
-// its way, an I/O error (one line naming it; it is treated as missing).
+// nullopt when it is missing (silently, also under a file on its way), when it is larger than
+// kLargestSavedFile (set aside, one line), or when it is there but cannot be read: a folder in
+// its place, no permission, an I/O error. Such a file is named in one line and kept unwritten
+// for the rest of the run (keepUnwritten in Files.h), so that the program goes on without it,
+// and ends saying that it was not saved.
 std::optional<Data> readSavedFile(const std::filesystem::path& file);
+
+// Whether `name` is one the program gives to what it keeps beside a saved file, never to be read
+// as one: a copy set aside ("NAME.corrupt-20261213-025650", "...-2") or a write on its way
+// ("NAME.tmp-PID-N").
+bool isBesideSavedFile(const std::string& name);
 
 // Moves a saved file whose contents do not decode to "NAME.corrupt-DATE" beside it (DATE in
 // UTC, "20261213-025650"), with one line saying so, so that what can still be recovered from it

@@ -30,9 +30,9 @@ std::optional<Picture> scaleImage(const RGBAImage& image, int width, int height,
 
 class StillPicture {
  public:
-  // The most pixels a picture is decoded at (about 8192 x 4096): larger JPEG pictures are
-  // scaled down while decoding, larger pictures of other kinds give no picture.
-  static constexpr long long kMaxDecodedPixels = 1LL << 25;
+  // The most pixels a picture is decoded at (4096 x 4096, as for pictures of pages): larger JPEG
+  // pictures are scaled down while decoding, larger pictures of other kinds give no picture.
+  static constexpr long long kMaxDecodedPixels = 1LL << 24;
   // nullptr when the file cannot be opened, has no video stream or no decoder for it.
   static std::unique_ptr<StillPicture> open(const std::string& path);
   ~StillPicture();

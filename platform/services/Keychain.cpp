@@ -4,6 +4,7 @@
 
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/SavedFiles.h"
 #include "platform/foundation/Value.h"
 
 namespace platform {
@@ -19,7 +20,9 @@ std::mutex& fileLock() {
 }
 
 Dictionary readItems() {
-  auto bytes = readFile(Keychain::filePath());
+  // A keychain that is there but cannot be read is kept unwritten for the run: a token stored
+  // meanwhile must not replace every other one.
+  auto bytes = readSavedFile(Keychain::filePath());
   if (!bytes) return {};
   auto value = Value::fromJSON(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   return value && value->isDictionary() ? value->dictionary() : Dictionary{};

@@ -58,9 +58,11 @@ std::optional<Size> gifSize(const Data& b) {
 }  // namespace
 
 std::optional<Size> Image::pixelSize(const Data& bytes) {
-  if (auto s = pngSize(bytes)) return s;
-  if (auto s = gifSize(bytes)) return s;
-  return jpegSize(bytes);
+  auto size = pngSize(bytes);
+  if (!size) size = gifSize(bytes);
+  if (!size) size = jpegSize(bytes);
+  if (size && size->width * size->height > static_cast<double>(kMaxDecodedImagePixels)) return std::nullopt;
+  return size;
 }
 
 std::shared_ptr<Image> Image::withData(const Data& bytes) {

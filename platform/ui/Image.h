@@ -20,7 +20,8 @@ class Image {
   static std::shared_ptr<Image> withContentsOfFile(const std::filesystem::path& path);
   // PNG, GIF or JPEG bytes; nullptr for anything else or a header cut short.
   static std::shared_ptr<Image> withData(const Data& bytes);
-  // The pixel size of PNG, GIF or JPEG bytes, or nullopt.
+  // The pixel size of PNG, GIF or JPEG bytes; nullopt for other bytes and for a picture of more
+  // pixels than are ever decoded (kMaxDecodedImagePixels), which is no picture to show.
   static std::optional<Size> pixelSize(const Data& bytes);
 
   Size size() const { return size_; }

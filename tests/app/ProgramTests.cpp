@@ -473,7 +473,9 @@ TEST_F(ProgramTest, ABrokenWebEngineIsTriedAFewTimesAndTheProgramStillEnds) {
 }
 
 // A second program on a home in use hands its addresses to the first one and ends with status 0,
-// writing nothing; the first opens them as handed-over addresses.
+// writing nothing; the first opens them as handed-over addresses. The second comes as soon as the
+// first listens, while it still starts up (its web engine among others): the addresses wait for
+// the end of its start-up.
 TEST_F(ProgramTest, ASecondProgramOnAHomeInUseHandsItsAddressesOver) {
   const auto app = home.path() / "app";
   const auto firstLog = home.path() / "first.txt";
@@ -501,6 +503,34 @@ TEST_F(ProgramTest, ASecondProgramOnAHomeInUseHandsItsAddressesOver) {
   EXPECT_TRUE(waitFor([&] { return contentsOf(firstLog).find("stopped cleanly") != std::string::npos; },
                       std::chrono::seconds(60)))
       << contentsOf(firstLog);
+}
+
+// SIGHUP (a closed terminal, a logout) and SIGQUIT quit as SIGTERM does, saving what the program
+// keeps; a signal during the start-up is answered too, once the program has started.
+TEST_F(ProgramTest, HangUpAndQuitSignalsQuitAndSaveAlsoDuringTheStartUp) {
+  struct Case {
+    int signal;
+    const char* sentAfter;
+  };
+  const Case cases[] = {
+      {SIGHUP, "started with home"},               // before the web engine starts
+      {SIGQUIT, "address opened from outside: "},  // once the application has launched
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signal);
+    const auto app = home.path() / "app";
+    std::filesystem::remove_all(app);
+    auto program = start({"--for", "600", "vantor://127.0.0.1:9/kept"});
+    ASSERT_TRUE(waitFor([&] { return output().find(c.sentAfter) != std::string::npos; }, std::chrono::seconds(60)))
+        << output();
+    program->signal(c.signal);
+    auto status = program->waitForExit(60.0 * kSlowdown);
+    const auto result = output();
+    EXPECT_EQ(status, 0) << result;
+    EXPECT_NE(result.find("signal " + std::to_string(c.signal) + ", quitting"), std::string::npos) << result;
+    EXPECT_NE(result.find("stopped cleanly"), std::string::npos) << result;
+    EXPECT_NE(contentsOf(app / "Documents" / "webviews.plist").find("127.0.0.1:9/kept"), std::string::npos) << result;
+  }
 }
 
 // A home held by a program that takes no addresses (here: this test holds its lock) is refused in

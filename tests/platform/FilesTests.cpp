@@ -91,16 +91,27 @@ void makeFile(const std::filesystem::path& path, const char* contents) {
 }  // namespace
 
 // The sweep at start touches only the program's own temporary files: those in its caches and
-// temporary folder, and those beside a saved file that is read (here the defaults). A file of the user's named like one, in Documents or below it, stays.
+// temporary folder, those beside a saved file that is read (here the defaults), and the uploads
+// into Downloads whose process has gone. A file of the user's named like one, in Documents or
+// below it, stays; so does an upload whose process still runs.
 TEST_F(FilesTest, OnlyTheProgramsOwnUnfinishedWritesAreRemoved) {
   const std::string stale = ".tmp-" + std::to_string(processThatIsGone()) + "-7";
+  const std::string staleUpload = ".upload-" + std::to_string(processThatIsGone()) + "-2";
+  const auto downloads = AppFolders::documents() / "Downloads";
   const std::vector<std::filesystem::path> leftovers = {
       AppFolders::preferences() / ("defaults.plist" + stale),
       AppFolders::caches() / "WebEngine" / ("state" + stale),
       AppFolders::temporary() / ("upload" + stale),
       AppFolders::preferences() / ("defaults.plist.tmp-" + std::to_string(::getpid()) + "-0"),
+      downloads / staleUpload,
   };
   const std::vector<std::filesystem::path> kept = {
+      downloads / (".upload-" + std::to_string(::getppid()) + "-1"),  // its process runs
+      downloads / (".upload-" + std::to_string(::getpid()) + "-1"),   // this one's, still being written
+      downloads / ".upload-notes",
+      downloads / ("x" + staleUpload),
+      downloads / "sub" / staleUpload,
+      AppFolders::documents() / staleUpload,
       AppFolders::documents() / ("thesis" + stale),
       AppFolders::documents() / "sub" / ("history.plist" + stale),
       AppFolders::documents() / ("history.plist" + stale),  // not read in this test

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/fsuid.h>
+
+#include <algorithm>
 #include <fstream>
 
 #include "platform/foundation/AppFolders.h"
@@ -31,6 +34,21 @@ void writeBytes(const std::filesystem::path& file, const std::string& bytes) {
   std::filesystem::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
+
+// Reads on this thread as a user without rights to files of mode 000: the test may run as root,
+// whom no permission stops. Elsewhere nothing changes, and an ordinary user is stopped anyway.
+class ReadingAsAnotherUser {
+ public:
+  // The other user can reach the files below `home`, but not read those of mode 000.
+  explicit ReadingAsAnotherUser(const std::filesystem::path& home) {
+    std::filesystem::permissions(home, std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
+    previous_ = ::setfsuid(65534);
+  }
+  ~ReadingAsAnotherUser() { ::setfsuid(static_cast<uid_t>(previous_)); }
+
+ private:
+  int previous_ = 0;
+};
 
 struct Expected {
   static constexpr const char* archiveClassName = "Expected";
@@ -110,6 +128,54 @@ TEST_F(SavedFilesTest, AnUnreadableFileReadsAsMissingAndIsLeftAlone) {
   writeBytes(AppFolders::documents() / ".playlists", "a file, not a folder");
   EXPECT_FALSE(readSavedFile(AppFolders::documents() / ".playlists" / "Favorites"));
   EXPECT_EQ(contentsOf(AppFolders::documents() / ".playlists"), "a file, not a folder");
+}
+
+// A saved file that is there but cannot be read (no permission) holds what is unknown: it is read
+// as missing, but no save of this run replaces it, each is counted as not saved, and a file that
+// can be read is saved as usual.
+TEST_F(SavedFilesTest, AFileThatCannotBeReadIsNeverWrittenOverInThisRun) {
+  const std::vector<std::pair<const char*, std::function<bool(const std::filesystem::path&)>>> readers = {
+      {"property list", [](const auto& file) { return readSavedPropertyList(file).has_value(); }},
+      {"keyed archive", [](const auto& file) { return KeyedUnarchiver::unarchiveRootObjectFromFile(file).has_value(); }},
+  };
+  const auto archive = KeyedArchiver::archivedDataWithRootObject(Value(Dictionary{{"tabs", Value(Array{Value("a")})}}));
+  const std::string kept(archive.begin(), archive.end());
+  for (const auto& [what, read] : readers) {
+    SCOPED_TRACE(what);
+    auto file = AppFolders::documents() / (std::string(what) + ".plist");
+    writeBytes(file, kept);
+    std::filesystem::permissions(file, std::filesystem::perms::none);
+    {
+      ReadingAsAnotherUser reading(home.path());
+      EXPECT_FALSE(read(file));
+    }
+    EXPECT_FALSE(KeyedArchiver::archiveRootObjectToFile(Value(Dictionary{}), file));
+    EXPECT_FALSE(writeFileAtomically(file, std::string_view("empty")));
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+    EXPECT_EQ(contentsOf(file), kept);
+    EXPECT_TRUE(setAsideCopiesOf(file).empty());
+    auto unsaved = filesNotSaved();
+    EXPECT_NE(std::find(unsaved.begin(), unsaved.end(), file), unsaved.end());
+  }
+  auto readable = AppFolders::documents() / "readable.plist";
+  EXPECT_TRUE(writeFileAtomically(readable, std::string_view("x")));
+  EXPECT_TRUE(readSavedFile(readable));
+  EXPECT_TRUE(writeFileAtomically(readable, std::string_view("y")));
+}
+
+// A saved file larger than any the program writes is not read at all (a huge one took minutes and
+// gigabytes to parse) but set aside whole, and the program goes on without it.
+TEST_F(SavedFilesTest, AFileLargerThanAnyTheProgramSavesIsSetAsideUnread) {
+  auto file = AppFolders::documents() / "history.plist";
+  writeBytes(file, "bplist00");
+  std::filesystem::resize_file(file, kLargestSavedFile + 1);  // sparse: no time spent writing it
+  EXPECT_FALSE(readSavedPropertyList(file));
+  EXPECT_FALSE(std::filesystem::exists(file));
+  auto copies = setAsideCopiesOf(file);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(std::filesystem::file_size(copies[0]), kLargestSavedFile + 1);
+  EXPECT_TRUE(KeyedArchiver::archiveRootObjectToFile(Value(Dictionary{}), file));
+  EXPECT_TRUE(KeyedUnarchiver::unarchiveRootObjectFromFile(file));
 }
 
 TEST_F(SavedFilesTest, CorruptDefaultsAndCookiesAreSetAsideWhenTheHomeIsSet) {

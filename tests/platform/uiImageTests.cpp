@@ -32,6 +32,12 @@ Data jpeg(std::uint16_t w, std::uint16_t h) {
   return d;
 }
 
+// A GIF header claiming a logical screen of `w` x `h`, with an empty global colour table.
+Data gifOf(std::uint16_t w, std::uint16_t h) {
+  return {'G', 'I', 'F', '8', '9', 'a', static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8),
+          static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(h >> 8), 0, 0, 0};
+}
+
 TEST(ImageTest, ReadsTheSizeFromPngGifAndJpegHeaders) {
   EXPECT_EQ(Image::pixelSize(png(640, 480)), (Size{640, 480}));
   EXPECT_EQ(Image::pixelSize(Data{'G', 'I', 'F', '8', '7', 'a', 0x2C, 0x01, 0x10, 0x00}), (Size{300, 16}));
@@ -46,6 +52,12 @@ TEST(ImageTest, ReadsTheSizeFromPngGifAndJpegHeaders) {
     EXPECT_FALSE(Image::pixelSize(bad).has_value()) << bad.size();
   }
   EXPECT_EQ(Image::withData(notAnImage), nullptr);
+  // A size beyond what is ever decoded is no picture to lay out either.
+  EXPECT_EQ(Image::pixelSize(gifOf(4096, 4096)), (Size{4096, 4096}));
+  for (const Data& huge : {gifOf(4096, 4097), gifOf(55551, 511), png(65535, 65535), jpeg(65535, 65535)}) {
+    EXPECT_FALSE(Image::pixelSize(huge).has_value()) << huge.size();
+    EXPECT_EQ(Image::withData(huge), nullptr);
+  }
 }
 
 // A whole 16 x 16 JPEG, its frame header then changed to claim `w` x `h`.
@@ -75,10 +87,11 @@ TEST(ImageDecodingTest, PicturesBeyondThePixelLimitAreNotDecoded) {
   const Data gif = {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0};
   const std::pair<const char*, Data> cases[] = {
       {"JPEG of 65500 x 65500 (the largest it allows)", jpegClaiming(65500, 65500)},
-      {"JPEG just beyond the limit", jpegClaiming(8192, 4097)},
+      {"JPEG just beyond the limit", jpegClaiming(4096, 4097)},
       {"PNG of 65535 x 65535", png(65535, 65535)},
       {"PNG of 2^31 x 2^31", png(0x80000000u, 0x80000000u)},
       {"GIF of 65535 x 65535", gif},
+      {"GIF of 55551 x 511 (840 bytes found by fuzzing)", gifOf(55551, 511)},
   };
   for (const auto& [what, bytes] : cases) {
     const RGBAImage picture = decodeImage(bytes);

@@ -12,6 +12,7 @@
 #include "tests/peers/FloodServer.h"
 #include "tests/peers/ServerScript.h"
 #include "tests/session/SessionViewFixture.h"
+#include "tests/support/HeldProcess.h"
 #include "tests/support/Patience.h"
 #include "tests/support/SessionPort.h"
 
@@ -90,14 +91,15 @@ TEST_F(SessionViewTest, ASustainedDnsFloodLeavesTheRunLoopTurningAndTheMemoryBou
   view->start({{"h", address}, {"appid", "test"}});
   ASSERT_TRUE(waitFor([&] { return server.bytesSent() > 2'000'000; })) << server.bytesSent();
 
-  // Timers come on time while the flood goes on.
+  // Timers come on time while the flood goes on: late by no more than a turn of the run loop may
+  // take on a busy machine, where a flood that held the loop would keep them back for good.
   auto& loop = platform::RunLoop::main();
   for (int round = 0; round < 5; ++round) {
     bool fired = false;
     const auto scheduled = std::chrono::steady_clock::now();
     auto timer = loop.performAfterDelay(0.05, [&] { fired = true; });
     ASSERT_TRUE(loop.runUntil([&] { return fired; }, testsupport::kPatience));
-    EXPECT_LT(std::chrono::steady_clock::now() - scheduled, std::chrono::milliseconds(750)) << "round " << round;
+    EXPECT_LT(std::chrono::steady_clock::now() - scheduled, testsupport::kLongestTurn) << "round " << round;
   }
   EXPECT_FALSE(server.closedByPeer());
   EXPECT_TRUE(delegate.reasons.empty());
@@ -108,6 +110,6 @@ TEST_F(SessionViewTest, ASustainedDnsFloodLeavesTheRunLoopTurningAndTheMemoryBou
   view->disconnect();
   view.reset();
   loop.poll();
-  EXPECT_LT(std::chrono::steady_clock::now() - ending, std::chrono::milliseconds(500));
+  EXPECT_LT(std::chrono::steady_clock::now() - ending, testsupport::kLongestTurn);
   EXPECT_TRUE(waitFor([&] { return server.closedByPeer(); }));
 }

@@ -1,7 +1,14 @@
 #pragma once
 // Stepping a manual clock for tests whose threads pace themselves by it.
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <string>
+#include <thread>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
@@ -9,8 +16,36 @@
 
 namespace testsupport {
 
-// Advances the clock by `step` seconds at a time until `done` holds, running the main run loop a
-// little after each step so that the threads do what fell due and their reports arrive. The clock
+// Whether every thread of this process but the calling one is asleep (blocked in a wait), none
+// running or waiting for a processor.
+inline bool otherThreadsAsleep() {
+  const auto self = std::to_string(::syscall(SYS_gettid));
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    if (task.path().filename() == self) continue;
+    std::ifstream stat(task.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    // "tid (name) S ...": the state follows the name, which may hold spaces and parentheses.
+    const auto end = line.rfind(')');
+    if (end != std::string::npos && end + 2 < line.size() && line[end + 2] != 'S') return false;
+  }
+  return true;
+}
+
+// After the clock has moved, waits (by the real clock, a little at most) until the threads that
+// pace themselves by it have done what fell due and sleep again: on a busy machine they may not
+// get a processor for a while, and a clock that moved on meanwhile would make them look late.
+// Sleepers that poll the clock wake every 2 ms; the first look comes after that.
+inline void letThreadsCatchUp() {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  } while (!otherThreadsAsleep() && std::chrono::steady_clock::now() < giveUp);
+}
+
+// Advances the clock by `step` seconds at a time until `done` holds, letting the threads catch up
+// and running the main run loop a little after each step so that their reports arrive. The clock
 // goes on for at least `clockLimit` seconds, and on until a generous real-time allowance is used
 // up: on a slow machine (a sanitizer build) the threads lag behind the clock, and what they are
 // late with only needs more real time.
@@ -20,6 +55,7 @@ inline bool stepClockUntil(platform::ManualClock& clock, const std::function<boo
   for (double t = 0; t < clockLimit || std::chrono::steady_clock::now() < giveUp; t += step) {
     if (platform::RunLoop::main().runUntil(done, std::chrono::milliseconds(5))) return true;
     clock.advanceSeconds(step);
+    letThreadsCatchUp();
   }
   return done();
 }

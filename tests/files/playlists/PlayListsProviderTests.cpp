@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <set>
 
 #include "files/playlists/PlayListsChooserProvider.h"
 #include "platform/ui/Application.h"
@@ -38,6 +40,36 @@ TEST_F(PlayListsProviderTest, ListsTheStoredPlaylistsAsFoldersAndKeepsTheDeviceA
   auto playlist = std::dynamic_pointer_cast<PlaylistProvider>(provider->getItems()[0]->subListProvider());
   ASSERT_TRUE(playlist);
   EXPECT_EQ(playlist->itemList(), Names{"a.mp3"});
+}
+
+// A damaged playlist is set aside once (its row stays, empty); at the next starts the copy set
+// aside is left as it is, never read as a playlist and set aside again under a longer name.
+TEST_F(PlayListsProviderTest, ACopySetAsideIsNeverReadAsAPlaylist) {
+  std::ofstream(PlayListsProvider::archivePath("Favorites"), std::ios::binary) << "bplist00 torn";
+  const std::string leftOver = "Mix.tmp-999999-1";
+  std::ofstream(PlayListsProvider::archivePath(leftOver), std::ios::binary) << "on its way";
+  auto folderNames = [] {
+    std::set<std::string> out;
+    for (const auto& entry : fs::directory_iterator(PlayListsProvider::playlistsFolder())) {
+      out.insert(entry.path().filename().string());
+    }
+    return out;
+  };
+  EXPECT_EQ(names(*PlayListsProvider::create()), Names{"Favorites"});
+  const auto afterFirst = folderNames();
+  ASSERT_EQ(afterFirst.size(), 2u);
+  EXPECT_TRUE(afterFirst.begin()->starts_with("Favorites.corrupt-")) << *afterFirst.begin();
+  EXPECT_TRUE(afterFirst.contains(leftOver));
+  for (int start = 0; start < 2; ++start) {
+    EXPECT_TRUE(names(*PlayListsProvider::create()).empty()) << "nothing was saved as Favorites since";
+    EXPECT_EQ(folderNames(), afterFirst);
+  }
+  // Nor can a playlist be given such a name, which would hide it at the next start.
+  auto provider = PlayListsProvider::create();
+  provider->addPlayList(*afterFirst.begin());
+  provider->addPlayList("Road.corrupt-20261213-025650-2");
+  provider->addPlayList("Road.corrupt-copy");
+  EXPECT_EQ(names(*provider), Names{"Road.corrupt-copy"});
 }
 
 TEST_F(PlayListsProviderTest, AddingRenamingAndDeleting) {

@@ -62,11 +62,20 @@ TEST(ReaderChain, AnEmptyFixedBlockIsReadWithoutCopying) {
       0x00, 0x04, 0x00, 0x7a, 0x00, 0x00, 0x00, 0x07, 0x01, 0x00, 0x60, 0x20, 0x00, 0x0d, 0xc9, 0x92,
       0x00, 0x40, 0x01, 0xff, 0xff, 0x00, 0xff, 0xff, 0x40,
   };
-  RecordingReaderChain chain;
-  for (std::size_t at = 0; at < stream.size(); at += 8) {
-    chain.offer(std::vector<std::uint8_t>(stream.begin() + at, stream.begin() + std::min(stream.size(), at + 8)));
+  // The empty block takes no bytes: the next rectangle's header follows it at once, and its
+  // encoding (0x01ffff00, the last bytes but the final 0xff 0xff 0x40) ends the session, however
+  // the stream is cut.
+  for (std::size_t piece : {std::size_t{1}, std::size_t{8}, stream.size()}) {
+    SCOPED_TRACE(piece);
+    RecordingReaderChain chain;
+    for (std::size_t at = 0; at < stream.size(); at += piece) {
+      chain.offer(std::vector<std::uint8_t>(stream.begin() + static_cast<long>(at),
+                                            stream.begin() + static_cast<long>(std::min(stream.size(), at + piece))));
+    }
+    EXPECT_EQ(chain.reasons, std::vector<std::string>{"Unknown rectangle encoding 33554176 only tight supported-> exiting"});
+    EXPECT_EQ(chain.updatesCompleted, 0);
+    EXPECT_TRUE(chain.drawnRects.empty());
   }
-  SUCCEED();
 }
 
 TEST(ReaderChain, ProtocolErrorsEndTheSessionWithTheirReason) {

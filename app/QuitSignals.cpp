@@ -1,0 +1,38 @@
+#include "app/QuitSignals.h"
+
+#include <csignal>
+#include <string>
+
+#include "platform/foundation/Log.h"
+
+namespace tandor {
+namespace {
+constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+}  // namespace
+
+QuitSignals::QuitSignals(platform::RunLoop& loop) : loop_(loop), signals_(context_) {
+  for (int signal : kQuitSignals) signals_.add(signal);
+  signals_.async_wait([this](const boost::system::error_code& error, int signal) {
+    if (error) return;
+    platform::logInfo("signal " + std::to_string(signal) + ", quitting");
+    // Noted first: a run loop that has not started yet sees it before it would run, and one that
+    // is running (or starts in between) runs the stop.
+    received_ = true;
+    loop_.performOnMainThread([this] { loop_.stop(); });
+  });
+  thread_ = std::thread([this] { context_.run(); });
+}
+
+QuitSignals::~QuitSignals() {
+  context_.stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+void QuitSignals::ignoreFromNow() {
+  // In place of the handler at once, so that no signal falls between it and the default action.
+  for (int signal : kQuitSignals) std::signal(signal, SIG_IGN);
+  context_.stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+}  // namespace tandor
