@@ -51,6 +51,16 @@ Modal topModal() {
 
 Window* keyWindow() { return Application::shared().keyWindow(); }
 
+// The keys of an alert on top: Return is its first button other than Cancel, Escape is Cancel,
+// Backspace edits its text field; it takes every key, as it takes every click.
+void alertKey(AlertView& alert, const std::string& name) {
+  int ok = alert.firstOtherButtonIndex() >= 0 ? alert.firstOtherButtonIndex() : alert.cancelButtonIndex();
+  int cancel = alert.cancelButtonIndex() >= 0 ? alert.cancelButtonIndex() : ok;
+  if (name == "Enter") alert.answer(ok);
+  if (name == "Escape") alert.answer(cancel);
+  if (name == "Backspace" && alert.textFieldAtIndex(0)) alert.textFieldAtIndex(0)->deleteBackward();
+}
+
 // The name a desktop key input knows a key by: the editing and moving keys, and letters held
 // with Control; "" for the rest (their text comes as typed text).
 std::string keyName(int key, bool control) {
@@ -171,6 +181,10 @@ void ScreenWindow::handle(const SDL_Event& event) {
 }
 
 void ScreenWindow::typed(const std::string& text) {
+  if (Modal modal = topModal(); modal.alert) {
+    if (TextField* field = modal.alert->textFieldAtIndex(0)) field->insertText(text);
+    return;
+  }
   View* responder = View::firstResponder();
   if (auto* input = dynamic_cast<DesktopKeyInput*>(responder)) {
     input->typeText(text);
@@ -198,6 +212,10 @@ void ScreenWindow::keyDown(int key, int modifiers) {
     return;
   }
   std::string name = keyName(key, control);
+  if (Modal modal = topModal(); modal.alert) {
+    alertKey(*modal.alert, name);
+    return;
+  }
   if (input) {
     if (!name.empty()) input->keyDown(name, {control, static_cast<bool>(modifiers & KMOD_SHIFT)});
   } else if (auto* keys = dynamic_cast<KeyInput*>(responder)) {
