@@ -302,6 +302,8 @@ double cpuSeconds(int engineGroup) {
   double ticks = 0;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;  // processes only
     std::ifstream in(entry.path() / "stat");
     std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto close = stat.rfind(')');
@@ -312,7 +314,7 @@ double cpuSeconds(int engineGroup) {
     fields >> skip >> skip >> pgrp;  // state, parent, group
     for (int i = 0; i < 8; ++i) fields >> skip;
     fields >> utime >> stime;
-    if (pgrp == engineGroup || entry.path().filename() == std::to_string(getpid())) ticks += utime + stime;
+    if (pgrp == engineGroup || name == std::to_string(getpid())) ticks += utime + stime;
   }
   return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
