@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -19,6 +22,7 @@
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
 #include "platform/web/PagePicture.h"
 #include "platform/web/WebEngine.h"
 #include "platform/web/WebView.h"
@@ -167,15 +171,20 @@ void measure(benchmark::State& state, std::initializer_list<const char*> floors,
   }
 }
 
+// A web view in the key window: on screen, so that it gets the page's pictures.
 struct ShownView {
   ShownView() {
     view = std::make_shared<platform::WebView>(platform::Rect{0, 0, 800, 600});
     view->setDelegate(&delegate);
+    window->addSubview(view);
+    window->makeKeyAndVisible();
   }
   ~ShownView() {
+    view->removeFromSuperview();
     view.reset();
     platform::RunLoop::main().poll();
   }
+  std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>(platform::Rect{0, 0, 800, 600});
   testsupport::RecordingWebViewDelegate delegate;
   std::shared_ptr<platform::WebView> view;
 };
@@ -286,5 +295,52 @@ void BM_WebView_ScriptRoundTrip(benchmark::State& state) {
           [&] { return shown.view->stringByEvaluatingJavaScriptFromString("document.title") == "bench"; });
 }
 BENCHMARK(BM_WebView_ScriptRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(500);
+
+// CPU seconds used so far by the engine's process group (the engine and its helpers) and by this
+// program.
+double cpuSeconds(int engineGroup) {
+  double ticks = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;  // processes only
+    std::ifstream in(entry.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string skip;
+    long pgrp = 0, utime = 0, stime = 0;
+    fields >> skip >> skip >> pgrp;  // state, parent, group
+    for (int i = 0; i < 8; ++i) fields >> skip;
+    fields >> utime >> stime;
+    if (pgrp == engineGroup || name == std::to_string(getpid())) ticks += utime + stime;
+  }
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// A page that paints every frame, open in a tab that is not shown: the share of a core that the
+// engine and the program use meanwhile (goal: the engine's idle cost, under 5 %).
+void BM_WebView_HiddenAnimatedTabCpu(benchmark::State& state) {
+  home();
+  ShownView tab;
+  tab.view->removeFromSuperview();
+  static const std::string animated =
+      "<body><div id=d style='width:400px;height:400px'></div><script>let n = 0;"
+      "(function paint() { d.style.background = 'hsl(' + (n++ % 360) + ',80%,50%)'; requestAnimationFrame(paint); })();"
+      "</script></body>";
+  tab.view->loadHTMLString(animated, "");
+  if (!platform::RunLoop::main().runUntil([&] { return tab.delegate.finishes > 0; }, std::chrono::seconds(60))) {
+    state.SkipWithError("no page");
+  }
+  int group = platform::WebEngine::shared().processId();
+  for (auto _ : state) {
+    double cpu = cpuSeconds(group);
+    auto start = Clock::now();
+    platform::RunLoop::main().runUntil([] { return false; }, std::chrono::seconds(3));
+    state.counters["cpu_share_of_a_core"] = (cpuSeconds(group) - cpu) / secondsSince(start);
+  }
+}
+BENCHMARK(BM_WebView_HiddenAnimatedTabCpu)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

@@ -120,6 +120,13 @@ void BrowserViewController::webViewDidFailLoadWithError(platform::WebView& webVi
   tabs_.notifyTabsChanged();
 }
 
+void BrowserViewController::webViewDidReceiveDownload(platform::WebView&, const std::string& url,
+                                                      const std::string& name) {
+  platform::Dictionary info{{kDownloadObjectKey, platform::Value(url)}};
+  if (!name.empty()) info[kDownloadNameKey] = platform::Value(name);
+  platform::NotificationCenter::defaultCenter().post(kStartDownloadNotification, this, std::move(info));
+}
+
 void BrowserViewController::showErrorPage(platform::WebView& webView, const std::string& description) {
   errorPageViews_.insert(&webView);
   webView.loadHTMLString(errorPage(description), "");

@@ -9,6 +9,8 @@ inline constexpr const char* kMessageKey = "message";
 inline constexpr const char* kStartDownloadNotification = "startDownload";
 inline constexpr const char* kStartDownloadAudioVideoNotification = "startDownloadAudioVideo";
 inline constexpr const char* kDownloadObjectKey = "object";
+// The file name the server gave a single address, when it gave one.
+inline constexpr const char* kDownloadNameKey = "name";
 // The browser's download button asks the root screen for the file manager's Downloads tab.
 inline constexpr const char* kShowDownloadManagerNotification = "showDownloadManager";
 

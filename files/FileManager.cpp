@@ -140,7 +140,8 @@ void FileManager::observeNotifications() {
   on(kUpdateDownloadNotification, [](FileManager& self, const platform::Notification&) { self.updateDownloadProgress(); });
   on(kStartDownloadNotification, [](FileManager& self, const platform::Notification& n) {
     auto it = n.userInfo.find(kDownloadObjectKey);
-    self.startDownload(it == n.userInfo.end() ? platform::Value() : it->second);
+    auto name = n.userInfo.count(kDownloadNameKey) ? n.userInfo.at(kDownloadNameKey).stringValue() : std::nullopt;
+    self.startDownload(it == n.userInfo.end() ? platform::Value() : it->second, name);
   });
   on(kStartDownloadAudioVideoNotification, [](FileManager& self, const platform::Notification& n) {
     auto it = n.userInfo.find(kDownloadObjectKey);
@@ -369,14 +370,17 @@ void FileManager::showActivityViewClose(const std::string& message) {
 
 void FileManager::presentPrompt(const std::shared_ptr<TextPrompt>& prompt) {
   prompt->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
+  platform::Window* window = platform::Application::shared().keyWindow();
+  auto root = window ? window->rootViewController() : nullptr;
+  // A download's prompt may come while another screen is shown: it goes on the topmost one.
+  auto* shown = root ? root.get() : static_cast<platform::ViewController*>(this);
+  while (shown->presentedViewController()) shown = shown->presentedViewController();
   if (!platform::Device::isPad()) {
-    platform::Window* window = platform::Application::shared().keyWindow();
-    auto root = window ? window->rootViewController() : nullptr;
-    (root ? root.get() : static_cast<platform::ViewController*>(this))->presentViewController(prompt, true);
+    shown->presentViewController(prompt, true);
     return;
   }
   prompt->setModalTransitionStyle(platform::ModalTransitionStyle::CrossDissolve);
-  presentViewController(prompt, true);
+  (view()->window() ? static_cast<platform::ViewController*>(this) : shown)->presentViewController(prompt, true);
   if (platform::View* sheet = prompt->view()->superview()) {
     platform::Point centre = view()->center();
     sheet->setFrame(Rect(centre.x - kPromptSize.width / 2, centre.y - kPromptSize.height / 2, kPromptSize.width,

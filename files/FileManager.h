@@ -81,7 +81,7 @@ class FileManager : public platform::ViewController,
 
   // Download intake: a request from the browser becomes a name prompt, then a download.
   // `object`: an address string, or an array of segment addresses; anything else is ignored.
-  void startDownload(const platform::Value& object);
+  void startDownload(const platform::Value& object, const std::optional<std::string>& serverName = {});
   void startDownloadAudioVideo(const std::string& address);
   void newDownloadResult(const std::optional<std::string>& name);
   void newDownloadResultforMultipleFiles(const std::optional<std::string>& name);

@@ -27,12 +27,12 @@ bool isSegmentPlaylist(const std::optional<std::string>& name, std::string_view 
 
 }  // namespace
 
-void FileManager::startDownload(const platform::Value& object) {
+void FileManager::startDownload(const platform::Value& object, const std::optional<std::string>& serverName) {
   std::optional<std::string> name;
   bool multipleFiles = false;
   if (object.isString()) {
     downloadUrl_ = object.string();
-    name = CommonUtils::downloadFilename(*downloadUrl_);
+    name = serverName ? serverName : CommonUtils::downloadFilename(*downloadUrl_);
     if (isSegmentPlaylist(name, *downloadUrl_)) {
       postStartDownload(CommonUtils::m3u8FileParser(*downloadUrl_));
       return;

@@ -1,7 +1,13 @@
 #include "platform/net/CookieStore.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <strings.h>
+
+#include <list>
+#include <thread>
+#include <unordered_map>
 
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Files.h"
@@ -9,6 +15,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SavedFiles.h"
+#include "platform/foundation/SerialQueue.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/Url.h"
@@ -19,8 +26,16 @@ std::string bareDomain(const std::string& domain) {
   return text::toLower(!domain.empty() && domain[0] == '.' ? domain.substr(1) : domain);
 }
 
-bool sameCookie(const Cookie& a, const Cookie& b) {
-  return a.name == b.name && a.path == b.path && bareDomain(a.domain) == bareDomain(b.domain);
+// Whether `domain` (with or without its leading ".") is `bare` (lower case), without copying.
+bool domainIs(const std::string& domain, const std::string& bare) {
+  std::size_t skip = !domain.empty() && domain[0] == '.' ? 1 : 0;
+  return domain.size() - skip == bare.size() && strncasecmp(domain.c_str() + skip, bare.c_str(), bare.size()) == 0;
+}
+
+// The saves of every store, one after another, off the main thread.
+SerialQueue& saveQueue() {
+  static auto* queue = new SerialQueue;
+  return *queue;
 }
 
 bool domainMatches(const std::string& host, const Cookie& cookie) {
@@ -35,30 +50,82 @@ bool pathMatches(const std::string& requestPath, const std::string& cookiePath) 
   return requestPath.size() == cookiePath.size() || cookiePath.back() == '/' || requestPath[cookiePath.size()] == '/';
 }
 
-// Keeps the cookie limits: `cookies` is ordered from the least to the most recently set, and
-// `added` (a domain's bare name) is the domain of the cookie just set, if any.
-void dropOldestBeyondLimits(std::vector<Cookie>& cookies, const std::string& added) {
-  if (!added.empty()) {
-    std::size_t ofDomain = 0;
-    for (const auto& c : cookies) ofDomain += bareDomain(c.domain) == added;
-    for (auto it = cookies.begin(); ofDomain > kMaxCookiesPerDomain && it != cookies.end();) {
-      if (bareDomain(it->domain) == added) {
-        it = cookies.erase(it);
-        --ofDomain;
-      } else {
-        ++it;
+}  // namespace
+
+// The cookies from the least to the most recently used (set, or sent with a request), with
+// each domain's count, so that a change costs no copying of the others.
+class CookieStore::CookieList {
+ public:
+  using Items = std::list<Cookie>;
+  const Items& items() const { return items_; }
+  std::size_t size() const { return items_.size(); }
+  void clear() {
+    items_.clear();
+    perDomain_.clear();
+  }
+  Items::iterator find(const Cookie& cookie) {
+    std::string bare = bareDomain(cookie.domain);
+    return std::find_if(items_.begin(), items_.end(), [&](const Cookie& c) {
+      return c.name == cookie.name && c.path == cookie.path && domainIs(c.domain, bare);
+    });
+  }
+  Items::iterator end() { return items_.end(); }
+  Items::iterator begin() { return items_.begin(); }
+  Items::iterator erase(Items::iterator it) {
+    auto count = perDomain_.find(bareDomain(it->domain));
+    if (count != perDomain_.end() && --count->second == 0) perDomain_.erase(count);
+    return items_.erase(it);
+  }
+  // As the newest, then keeps the limits.
+  void add(Cookie cookie) {
+    std::string bare = bareDomain(cookie.domain);
+    items_.push_back(std::move(cookie));
+    std::size_t ofDomain = ++perDomain_[bare];
+    if (ofDomain > kMaxCookiesPerDomain) {
+      evict(ofDomain - kMaxCookiesPerDomain, [&](const Cookie& c) { return domainIs(c.domain, bare); });
+    }
+    keepTotalLimit();
+  }
+  void keepTotalLimit() {
+    if (items_.size() > kMaxCookies) evict(items_.size() - kMaxCookies, [](const Cookie&) { return true; });
+  }
+  void markUsed(Items::iterator it) { items_.splice(items_.end(), items_, it); }
+
+ private:
+  // Removes up to `excess` cookies among those `inScope` accepts: the expired ones first, then
+  // the least recently used.
+  void evict(std::size_t excess, const std::function<bool(const Cookie&)>& inScope) {
+    double now = Clock::wallSeconds();
+    for (bool expiredOnly : {true, false}) {
+      for (auto it = items_.begin(); excess > 0 && it != items_.end();) {
+        if ((!expiredOnly || it->isExpired(now)) && inScope(*it)) {
+          it = erase(it);
+          --excess;
+        } else {
+          ++it;
+        }
       }
     }
   }
-  if (cookies.size() > kMaxCookies) {
-    cookies.erase(cookies.begin(), cookies.begin() + static_cast<std::ptrdiff_t>(cookies.size() - kMaxCookies));
-  }
-}
+
+  Items items_;
+  std::unordered_map<std::string, std::size_t> perDomain_;
+};
+
+namespace {
 
 Value encode(const Cookie& c) {
-  return Value(Dictionary{{"name", c.name},         {"value", c.value},       {"domain", c.domain},
-                          {"path", c.path},         {"version", c.version},   {"secure", c.secure},
-                          {"httpOnly", c.httpOnly}, {"sameSite", c.sameSite}, {"expires", *c.expiresDate}});
+  Dictionary d{{"name", c.name},         {"value", c.value},       {"domain", c.domain},
+               {"path", c.path},         {"version", c.version},   {"secure", c.secure},
+               {"httpOnly", c.httpOnly}, {"sameSite", c.sameSite}, {"expires", *c.expiresDate}};
+  if (!c.priority.empty()) d["priority"] = c.priority;
+  if (!c.sourceScheme.empty()) d["sourceScheme"] = c.sourceScheme;
+  if (c.sourcePort >= 0) d["sourcePort"] = c.sourcePort;
+  if (!c.partitionTopLevelSite.empty()) {
+    d["partitionTopLevelSite"] = c.partitionTopLevelSite;
+    d["partitionCrossSiteAncestor"] = c.partitionCrossSiteAncestor;
+  }
+  return Value(std::move(d));
 }
 
 std::optional<Cookie> decode(const Value& v) {
@@ -73,6 +140,12 @@ std::optional<Cookie> decode(const Value& v) {
   c.httpOnly = v["httpOnly"].boolValue();
   c.sameSite = v["sameSite"].string();
   c.expiresDate = v["expires"].doubleValue();
+  // Files saved before these were kept have none of them.
+  c.priority = v["priority"].string();
+  c.sourceScheme = v["sourceScheme"].string();
+  if (v["sourcePort"].isNumber()) c.sourcePort = static_cast<int>(v["sourcePort"].doubleValue());
+  c.partitionTopLevelSite = v["partitionTopLevelSite"].string();
+  c.partitionCrossSiteAncestor = v["partitionCrossSiteAncestor"].boolValue();
   return c;
 }
 }  // namespace
@@ -81,7 +154,7 @@ std::optional<Cookie> decode(const Value& v) {
 struct CookieStore::State {
   std::mutex mutex;
   std::filesystem::path file;
-  std::vector<Cookie> cookies;
+  CookieList cookies;
   bool dirty = false;
   bool saveScheduled = false;
   std::function<void()> changeHandler;
@@ -95,9 +168,8 @@ struct CookieStore::State {
     if (!value) return;
     double now = Clock::wallSeconds();
     for (const auto& e : value->array()) {
-      if (auto c = decode(e); c && !c->isExpired(now)) cookies.push_back(*c);
+      if (auto c = decode(e); c && !c->isExpired(now)) cookies.add(std::move(*c));
     }
-    dropOldestBeyondLimits(cookies, {});
   }
 
   // Call with `mutex` held; answers whether the caller must schedule the save.
@@ -109,7 +181,12 @@ struct CookieStore::State {
   }
 
   static void scheduleSave(const std::shared_ptr<State>& state) {
-    RunLoop::main().performOnMainThread([state] { state->save(); });
+    std::weak_ptr<State> weak = state;
+    saveQueue().async([weak] {
+      // The changes that come meanwhile are written with these.
+      std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(kSaveDelaySeconds * 1000)));
+      if (auto alive = weak.lock()) alive->save();
+    });
   }
 
   bool save() {
@@ -120,7 +197,7 @@ struct CookieStore::State {
       std::lock_guard lock(mutex);
       saveScheduled = false;
       if (!dirty) return true;
-      for (const auto& c : cookies) {
+      for (const auto& c : cookies.items()) {
         if (!c.isSessionOnly()) saved.push_back(encode(c));
       }
       target = file;
@@ -158,7 +235,7 @@ void CookieStore::setFile(std::filesystem::path file) {
   state_->load();
 }
 
-void CookieStore::change(const std::function<void(std::vector<Cookie>&)>& edit) {
+void CookieStore::change(const std::function<void(CookieList&)>& edit) {
   bool schedule;
   std::function<void()> changed;
   {
@@ -177,7 +254,8 @@ void CookieStore::setChangeHandler(std::function<void()> handler) {
 }
 
 bool Cookie::isStorable() const {
-  for (const std::string* s : {&name, &value, &domain, &path, &version, &sameSite}) {
+  for (const std::string* s :
+       {&name, &value, &domain, &path, &version, &sameSite, &priority, &sourceScheme, &partitionTopLevelSite}) {
     if (!text::isValidUtf8(*s) || s->find('\0') != std::string::npos) return false;
   }
   return true;
@@ -193,45 +271,59 @@ void CookieStore::setCookie(const Cookie& cookie) {
                " bytes");
     return;
   }
-  change([&](std::vector<Cookie>& cookies) {
-    std::erase_if(cookies, [&](const Cookie& c) { return sameCookie(c, cookie); });
-    if (cookie.isExpired(Clock::wallSeconds())) return;
-    cookies.push_back(cookie);
-    dropOldestBeyondLimits(cookies, bareDomain(cookie.domain));
+  change([&](CookieList& cookies) {
+    if (auto it = cookies.find(cookie); it != cookies.end()) cookies.erase(it);
+    if (!cookie.isExpired(Clock::wallSeconds())) cookies.add(cookie);
   });
 }
 
 void CookieStore::deleteCookie(const Cookie& cookie) {
-  change([&](std::vector<Cookie>& cookies) {
-    std::erase_if(cookies, [&](const Cookie& c) { return sameCookie(c, cookie); });
+  change([&](CookieList& cookies) {
+    if (auto it = cookies.find(cookie); it != cookies.end()) cookies.erase(it);
   });
 }
 
 void CookieStore::deleteAllCookies() {
-  change([](std::vector<Cookie>& cookies) { cookies.clear(); });
+  change([](CookieList& cookies) { cookies.clear(); });
 }
 
 std::vector<Cookie> CookieStore::cookies() const {
   std::lock_guard lock(state_->mutex);
   double now = Clock::wallSeconds();
   std::vector<Cookie> out;
-  for (const auto& c : state_->cookies) {
+  for (const auto& c : state_->cookies.items()) {
     if (!c.isExpired(now)) out.push_back(c);
   }
   return out;
 }
 
-std::vector<Cookie> CookieStore::cookiesForURL(const std::string& url) const {
+std::vector<Cookie> CookieStore::cookiesForURL(const std::string& url) {
   auto parsed = Url::parse(url);
   if (!parsed) return {};
   std::vector<Cookie> out;
-  for (const auto& c : cookies()) {
-    if (!domainMatches(parsed->host(), c)) continue;
-    if (!pathMatches(parsed->path(), c.path)) continue;
-    if (c.secure && parsed->scheme() != "https") continue;
-    out.push_back(c);
+  std::lock_guard lock(state_->mutex);
+  double now = Clock::wallSeconds();
+  auto& cookies = state_->cookies;
+  // Which cookies were used last is not saved: no save for it.
+  std::size_t unseen = cookies.size();
+  for (auto it = cookies.begin(); unseen > 0; --unseen) {
+    auto next = std::next(it);
+    const Cookie& c = *it;
+    if (!c.isExpired(now) && domainMatches(parsed->host(), c) && pathMatches(parsed->path(), c.path) &&
+        (!c.secure || parsed->scheme() == "https")) {
+      out.push_back(c);
+      cookies.markUsed(it);
+    }
+    it = next;
   }
   return out;
+}
+
+void CookieStore::cookiesUsed(const std::vector<Cookie>& sent) {
+  std::lock_guard lock(state_->mutex);
+  for (const auto& s : sent) {
+    if (auto it = state_->cookies.find(s); it != state_->cookies.end()) state_->cookies.markUsed(it);
+  }
 }
 
 }  // namespace platform

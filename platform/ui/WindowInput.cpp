@@ -7,6 +7,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/KeyInput.h"
@@ -248,6 +249,11 @@ void WindowInput::keyDown(const std::string& key, KeyModifiers modifiers) {
     if (key == "Escape") modal.answer(modal.cancelIndex());
     if (key == "Enter" && modal.alert && modal.defaultIndex() >= 0) modal.answer(modal.defaultIndex());
     if (key == "Escape" || key == "Enter") return;
+    // An alert takes every key, as it takes every click: Backspace edits its text field.
+    if (modal.alert) {
+      if (TextField* field = modal.alert->textFieldAtIndex(0); field && key == "Backspace") field->deleteBackward();
+      return;
+    }
   }
   View* responder = View::firstResponder();
   if (key == "Escape") {
@@ -297,6 +303,11 @@ void WindowInput::keyUp(const std::string& key) {
 }
 
 void WindowInput::type(const std::string& text) {
+  // Typing goes to the text field of an alert on top (a page's prompt).
+  if (Modal modal = topModal(); modal.alert) {
+    if (TextField* field = modal.alert->textFieldAtIndex(0)) field->insertText(text);
+    return;
+  }
   View* responder = View::firstResponder();
   if (auto* input = dynamic_cast<DesktopKeyInput*>(responder)) {
     input->typeText(text);

@@ -15,8 +15,10 @@ namespace {
 // Expiry dates are compared in whole seconds: the engine keeps fractions the store may not.
 bool sameCookie(const Cookie& a, const Cookie& b) {
   auto whole = [](const std::optional<double>& d) { return d ? std::optional<double>(std::floor(*d)) : std::nullopt; };
-  return a.value == b.value && a.secure == b.secure && a.httpOnly == b.httpOnly &&
-         whole(a.expiresDate) == whole(b.expiresDate);
+  return a.value == b.value && a.secure == b.secure && a.httpOnly == b.httpOnly && a.sameSite == b.sameSite &&
+         a.priority == b.priority && a.sourceScheme == b.sourceScheme && a.sourcePort == b.sourcePort &&
+         a.partitionTopLevelSite == b.partitionTopLevelSite &&
+         a.partitionCrossSiteAncestor == b.partitionCrossSiteAncestor && whole(a.expiresDate) == whole(b.expiresDate);
 }
 
 }  // namespace
@@ -31,6 +33,17 @@ Cookie cookieFromEngine(const devtools::Json& json) {
   cookie.httpOnly = flagMember(json, "httpOnly");
   double expires = numberMember(json, "expires", -1.0);
   if (!flagMember(json, "session") && expires > 0) cookie.expiresDate = expires;
+  cookie.sameSite = textMember(json, "sameSite");
+  cookie.priority = textMember(json, "priority");
+  cookie.sourceScheme = textMember(json, "sourceScheme");
+  cookie.sourcePort = static_cast<int>(numberMember(json, "sourcePort", -1.0));
+  auto key = json.find("partitionKey");
+  if (key != json.end() && key->is_object()) {
+    cookie.partitionTopLevelSite = textMember(*key, "topLevelSite");
+    cookie.partitionCrossSiteAncestor = flagMember(*key, "hasCrossSiteAncestor");
+  } else if (key != json.end() && key->is_string()) {
+    cookie.partitionTopLevelSite = key->get<std::string>();  // as engines before the key's object name it
+  }
   return cookie;
 }
 
@@ -47,6 +60,14 @@ devtools::Json engineCookieParam(const Cookie& cookie) {
     param["url"] = std::string(cookie.secure ? "https://" : "http://") + cookie.domain + cookie.path;
   }
   if (cookie.expiresDate) param["expires"] = *cookie.expiresDate;
+  if (!cookie.sameSite.empty()) param["sameSite"] = cookie.sameSite;
+  if (!cookie.priority.empty()) param["priority"] = cookie.priority;
+  if (!cookie.sourceScheme.empty()) param["sourceScheme"] = cookie.sourceScheme;
+  if (cookie.sourcePort >= 0) param["sourcePort"] = cookie.sourcePort;
+  if (!cookie.partitionTopLevelSite.empty()) {
+    param["partitionKey"] = {{"topLevelSite", cookie.partitionTopLevelSite},
+                             {"hasCrossSiteAncestor", cookie.partitionCrossSiteAncestor}};
+  }
   return param;
 }
 

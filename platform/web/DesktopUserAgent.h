@@ -1,11 +1,25 @@
 #pragma once
-// The device's own user agent: the engine's, as a desktop browser of the same engine sends it.
-// The engine runs without a window and says so in its product token ("HeadlessChrome/1.2.3");
-// many sites block or degrade such agents, so the marker is taken out ("Chrome/1.2.3").
+// The device's own identity, as a desktop browser of the same engine shows it. The engine runs
+// without a window and says so in its product token ("HeadlessChrome/1.2.3"); many sites block
+// or degrade such agents, so the marker is taken out, and the version is given in the reduced
+// form that desktop browsers send ("Chrome/1.0.0.0"). The agent's metadata (the brands, the
+// platform and the client hints built from them) and the languages agree with the agent in use.
+#include <optional>
 #include <string>
+
+#include "platform/web/devtools/DevToolsMessage.h"
 
 namespace platform {
 
 std::string desktopUserAgent(const std::string& engineUserAgent);
+
+// The metadata a desktop browser of the engine gives with `userAgent` (the reduced major
+// version, the platform named by the agent), or nullopt for an agent of another engine, which
+// sends no client hints.
+std::optional<devtools::Json> userAgentMetadata(const std::string& userAgent);
+
+// The Accept-Language of the user's language and country ("de-DE,de;q=0.9"; "en-US,en;q=0.9"
+// without a locale).
+std::string acceptLanguage();
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "platform/net/PercentEncoding.h"
+
 namespace platform {
 
 namespace {
@@ -15,7 +17,52 @@ std::string lowerTrimmed(std::string text) {
   return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
 }
 
+// The value of `name` among the header's parameters (quoted or not), or nullopt.
+std::optional<std::string> parameter(const std::string& header, const std::string& name) {
+  std::size_t at = 0;
+  while ((at = header.find(';', at)) != std::string::npos) {
+    ++at;
+    std::size_t equals = header.find('=', at);
+    if (equals == std::string::npos) return std::nullopt;
+    if (lowerTrimmed(header.substr(at, equals - at)) != name) continue;
+    std::size_t start = header.find_first_not_of(" \t", equals + 1);
+    if (start == std::string::npos) return std::string();
+    if (header[start] != '"') {
+      std::size_t end = header.find(';', start);
+      std::string value = header.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      return value.substr(0, value.find_last_not_of(" \t") + 1);
+    }
+    std::string value;
+    for (std::size_t i = start + 1; i < header.size() && header[i] != '"'; ++i) {
+      if (header[i] == '\\' && i + 1 < header.size()) ++i;
+      value.push_back(header[i]);
+    }
+    return value;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<std::string> dispositionFileName(const HttpHeaders& headers) {
+  auto header = findHeader(headers, "Content-Disposition");
+  if (!header) return std::nullopt;
+  std::optional<std::string> name;
+  // filename*=charset'language'percent-encoded
+  if (auto extended = parameter(*header, "filename*")) {
+    auto quote = extended->find('\'', extended->find('\'') + 1);
+    if (quote != std::string::npos && lowerTrimmed(extended->substr(0, extended->find('\''))) == "utf-8") {
+      name = percentDecode(extended->substr(quote + 1));
+    }
+  }
+  if (!name || name->empty()) name = parameter(*header, "filename");
+  if (!name) return std::nullopt;
+  // A name is never a path: only its last part counts.
+  auto slash = name->find_last_of("/\\");
+  if (slash != std::string::npos) name = name->substr(slash + 1);
+  if (name->empty() || *name == "." || *name == "..") return std::nullopt;
+  return name;
+}
 
 bool isShownAsPage(const HttpHeaders& headers) {
   if (auto disposition = findHeader(headers, "Content-Disposition")) {

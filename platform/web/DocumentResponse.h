@@ -1,5 +1,8 @@
 #pragma once
 // Whether the engine shows a main document's answer as a page, or would only save it.
+#include <optional>
+#include <string>
+
 #include "platform/net/HttpTypes.h"
 
 namespace platform {
@@ -8,5 +11,9 @@ namespace platform {
 // anything without a viewer); true for markup, text, the common image types and an answer
 // without a type (the engine looks at the bytes).
 bool isShownAsPage(const HttpHeaders& responseHeaders);
+
+// The file name a Content-Disposition header gives (RFC 6266: "filename*" in UTF-8 before
+// "filename"), reduced to its last path part; nullopt when there is none.
+std::optional<std::string> dispositionFileName(const HttpHeaders& responseHeaders);
 
 }  // namespace platform

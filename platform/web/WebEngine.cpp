@@ -9,6 +9,7 @@
 #include "platform/web/DesktopUserAgent.h"
 #include "platform/web/PagePicture.h"
 #include "platform/web/WebView.h"
+#include "platform/web/devtools/EngineProcess.h"
 #include "platform/web/devtools/PipeTransport.h"
 
 namespace platform {
@@ -20,6 +21,15 @@ using devtools::arrayMember;
 
 namespace {
 constexpr double kCookieWatchSeconds = 2.0;
+// A running engine is asked something this often; one that leaves it unanswered for
+// kUnresponsiveSeconds is hung.
+constexpr double kLivenessSeconds = 1.0;
+constexpr double kUnresponsiveSeconds = 5.0;
+// A first start on a busy machine may take this long before the engine answers anything; a
+// slow start is not a dead engine.
+constexpr double kFirstAnswerSeconds = 30.0;
+// At quit, the engine's last cookies are waited for at most this long.
+constexpr double kLastCookiesSeconds = 0.5;
 }  // namespace
 
 WebEngine& WebEngine::shared() {
@@ -35,7 +45,12 @@ WebEngine& WebEngine::shared() {
 }
 
 void WebEngine::clearBrowserCache() {
-  if (!client_) return;
+  if (!client_) {
+    // The cache the engine keeps across its starts goes with it.
+    std::error_code ec;
+    std::filesystem::remove_all(devtools::EngineProcess::cacheFolder(AppFolders::caches() / "WebEngine"), ec);
+    return;
+  }
   // The cache belongs to the engine's profile, but only a page can empty it: a blank page of
   // its own does, then closes.
   auto warn = [](const devtools::DevToolsMessage& answer) {
@@ -86,6 +101,9 @@ void WebEngine::start() {
   restarts_.started(Clock::now());
   ++generation_;
   defaultUserAgent_.clear();
+  engineVersion_.clear();
+  unansweredSince_ = std::chrono::steady_clock::now();
+  answered_ = false;
   cookieSync_.reset();
   pulling_ = pullAgain_ = false;
   // A new engine has none of the store's cookies.
@@ -98,6 +116,23 @@ void WebEngine::start() {
   // ever saved to disk by the engine itself.
   client_->send("Target.setDiscoverTargets", {{"discover", true}});
   client_->send("Browser.setDownloadBehavior", {{"behavior", "deny"}});
+  // The version is asked once, before any page is opened: the pages' agent is known by the time
+  // the first one is attached, and no load waits for it. Its answer is the first sign of life.
+  int generation = generation_;
+  client_->send("Browser.getVersion", Json::object(), {}, [this, generation](const devtools::DevToolsMessage& m) {
+    if (generation != generation_) return;
+    unansweredSince_.reset();
+    answered_ = true;
+    if (m.error) return;
+    defaultUserAgent_ = desktopUserAgent(textMember(m.result, "userAgent"));
+    std::string product = textMember(m.result, "product");
+    engineVersion_ = product.substr(product.find('/') == std::string::npos ? product.size() : product.find('/') + 1);
+    auto views = views_;
+    for (WebView* view : views) {
+      if (views_.count(view)) view->defaultUserAgentKnown();
+    }
+  });
+  liveness_.start(kLivenessSeconds, true, [this] { checkLiveness(); });
   // The engine reports no cookie that a script sets without a request: while pages are open,
   // its cookies are read now and then.
   cookieWatch_.start(kCookieWatchSeconds, true, [this] {
@@ -105,12 +140,31 @@ void WebEngine::start() {
   });
 }
 
-std::string WebEngine::defaultUserAgent() {
-  if (defaultUserAgent_.empty() && client_) {
-    auto version = client_->sendAndWait("Browser.getVersion", Json::object(), {}, seconds(10));
-    defaultUserAgent_ = desktopUserAgent(textMember(version.result, "userAgent"));
+bool WebEngine::isResponsive() const {
+  // Anything the engine sent after the question counts as an answer: it may still wait, unread,
+  // behind a call that held the main thread.
+  return !unansweredSince_ || !answered_ || (client_ && client_->lastArrival() >= *unansweredSince_) ||
+         std::chrono::steady_clock::now() - *unansweredSince_ < seconds(2 * kLivenessSeconds);
+}
+
+void WebEngine::checkLiveness() {
+  if (!client_) return;
+  // Real time, even under a test's manual clock: only a real wait tells a hung engine.
+  auto now = std::chrono::steady_clock::now();
+  if (unansweredSince_) {
+    double patience = answered_ ? kUnresponsiveSeconds : kFirstAnswerSeconds;
+    if (client_->lastArrival() >= *unansweredSince_ || now - *unansweredSince_ < seconds(patience)) return;
+    logError("web engine: the engine answered nothing for " + std::to_string(static_cast<int>(patience)) +
+             " s; it is ended");
+    restarts_.ended(Clock::now());
+    dropEngine();
+    return;
   }
-  return defaultUserAgent_;
+  unansweredSince_ = now;
+  int generation = generation_;
+  client_->send("Browser.getVersion", Json::object(), {}, [this, generation](const devtools::DevToolsMessage& m) {
+    if (generation == generation_ && !m.error) unansweredSince_.reset();
+  });
 }
 
 void WebEngine::browserEvent(const devtools::DevToolsMessage& event) {
@@ -124,7 +178,16 @@ void WebEngine::browserEvent(const devtools::DevToolsMessage& event) {
 void WebEngine::stopped() {
   logWarning("web engine: the engine's process ended");
   restarts_.ended(Clock::now());
-  // The client is in the middle of reporting its end: it goes once that call has returned.
+  dropEngine();
+}
+
+void WebEngine::dropEngine() {
+  liveness_.stop();
+  cookieWatch_.stop();
+  unansweredSince_.reset();
+  client_->setClosedHandler({});
+  // The client may be in the middle of reporting its end: it goes once that call has returned,
+  // and with it the process (its whole group is killed).
   auto finished = std::shared_ptr<devtools::DevToolsClient>(std::move(client_));
   boost::asio::post(RunLoop::main().context(), [finished] {});
   auto views = views_;
@@ -135,8 +198,10 @@ void WebEngine::stopped() {
 
 void WebEngine::shutDown() {
   if (!client_) return;
-  pullCookiesNow();
+  // A hung engine has no cookies worth waiting for.
+  if (isResponsive()) pullCookiesNow();
   cookieWatch_.stop();
+  liveness_.stop();
   client_.reset();
   restarts_.shutDown();
   auto views = views_;
@@ -204,7 +269,7 @@ void WebEngine::pullCookies() {
 }
 
 void WebEngine::pullCookiesNow() {
-  auto m = client_->sendAndWait("Storage.getCookies", Json::object(), {}, seconds(2));
+  auto m = client_->sendAndWait("Storage.getCookies", Json::object(), {}, seconds(kLastCookiesSeconds));
   if (!m.error) applyEngineCookies(arrayMember(m.result, "cookies"));
 }
 
@@ -218,6 +283,7 @@ void WebEngine::applyEngineCookies(const Json& cookies) {
 }
 
 void WebEngine::cookiesSent(const std::vector<Cookie>& cookies) {
+  CookieStore::shared().cookiesUsed(cookies);
   for (const auto& c : cookies) {
     if (!cookieSync_.agreesWith(c)) return pullCookies();
   }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -29,14 +30,20 @@ class WebEngine {
   // The running client, starting the engine when needed; nullptr when it cannot start (after a
   // log line), or may not yet (after quick failures) or no more (after too many of them).
   devtools::DevToolsClient* client();
-  // The device's own User-Agent: the engine's without its headless marker (empty when the
-  // engine is not running). Every page gets it unless its web view was given another.
-  std::string defaultUserAgent();
+  // The device's own User-Agent: the engine's without its headless marker (empty until the
+  // engine told its version, asked once at its start). Every page gets it unless its web view
+  // was given another; web views hear when it becomes known.
+  const std::string& defaultUserAgent() const { return defaultUserAgent_; }
+  // The engine's version ("156.0.7000.12"), empty until known.
+  const std::string& engineVersion() const { return engineVersion_; }
   // Rises with every start of the engine, so a web view knows when its target is gone.
   int generation() const { return generation_; }
   bool isRunning() const { return client_ != nullptr; }
   // The engine ended by itself or failed to start, and has not run since.
   bool isDown() const { return restarts_.isDown(); }
+  // False while a question to the engine has waited longer than a healthy engine takes: a
+  // caller that would block the main thread on it gives up at once instead.
+  bool isResponsive() const;
   // The engine's process id (0 when not running).
   int processId() const { return client_ ? client_->processId() : 0; }
 
@@ -72,6 +79,11 @@ class WebEngine {
   void start();
   void browserEvent(const devtools::DevToolsMessage& event);
   void stopped();
+  // The engine has left a question unanswered this long: it is taken for dead, ended and
+  // started again at the next use, as EngineRestarts allows.
+  void checkLiveness();
+  // Forgets the engine's process (ended by itself or by us) and tells every web view.
+  void dropEngine();
   // The shared URL cache changed: every web view sets its interception again.
   void urlCacheChanged();
   // The store changed: its news goes to the engine on the main run loop (any thread).
@@ -85,6 +97,10 @@ class WebEngine {
   EngineRestarts restarts_;
   int generation_ = 0;
   std::string defaultUserAgent_;
+  std::string engineVersion_;
+  TimerHandle liveness_;
+  std::optional<std::chrono::steady_clock::time_point> unansweredSince_;  // the liveness question under way
+  bool answered_ = false;                     // the engine answered since it started
   std::set<WebView*> views_;
   CookieSync cookieSync_;
   int cookiePushes_ = 0;  // a read of the engine's cookies older than a push is out of date

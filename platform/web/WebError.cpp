@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "platform/net/Url.h"
+
 namespace platform {
 
 namespace {
@@ -61,6 +63,15 @@ WebError webErrorForNetError(std::string_view errorText, std::string failingURL)
   if (name.starts_with("net::")) name.remove_prefix(5);
   int code = codeForNetError(name);
   if (code == kWebErrorUnknown) return {code, std::string(name), std::move(failingURL)};
+  if (code == kWebErrorServerCertificateUntrusted) {
+    // The server is named, and the engine's own reason kept for whoever looks further.
+    auto url = Url::parse(failingURL);
+    std::string host = url && !url->host().empty() ? url->host() : failingURL;
+    return {code,
+            "The certificate for this server is invalid. You might be connecting to a server that is pretending to "
+            "be \"" + host + "\", which could put your confidential information at risk. (" + std::string(name) + ")",
+            std::move(failingURL)};
+  }
   return webError(code, std::move(failingURL));
 }
 

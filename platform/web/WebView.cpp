@@ -10,9 +10,12 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Touch.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Screen.h"
+#include "platform/web/DesktopUserAgent.h"
 #include "platform/web/DocumentResponse.h"
 #include "platform/web/PagePicture.h"
 #include "platform/web/WebEngine.h"
@@ -31,6 +34,10 @@ using devtools::arrayMember;
 namespace {
 
 constexpr double kCommandTimeoutSeconds = 10.0;
+// How often a view with a page looks whether it came on screen or left it.
+constexpr auto kScreenWatchInterval = std::chrono::milliseconds(100);
+// The most pictures a second a shown page sends: as many as the window draws.
+constexpr auto kPictureInterval = std::chrono::microseconds(1'000'000 / 30);
 // An answer that declares more bytes than this is not read back out of the engine to offer it
 // to the cache: no cache here keeps anything that large (the data-saving cache holds 20 MiB in
 // all), and the body would cross the engine's pipe twice as base64, where a message over the
@@ -109,7 +116,9 @@ bool isHttp(const std::string& url) { return url.starts_with("http://") || url.s
 WebView::WebView(Rect frame)
     : View(frame),
       scrollView_(std::make_shared<ScrollView>(Rect{{0, 0}, frame.size})),
-      openingDeadline_(RunLoop::main().context()) {
+      openingDeadline_(RunLoop::main().context()),
+      screenWatch_(RunLoop::main().context()),
+      ackPacing_(RunLoop::main().context()) {
   scrollView_->setDelegate(this);
   scrollView_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
   addSubview(scrollView_);
@@ -118,6 +127,10 @@ WebView::WebView(Rect frame)
 
 WebView::~WebView() {
   WebEngine::shared().removeWebView(this);
+  // A dialog the page still waits for is answered Cancel, as the tab goes.
+  dialog_.reset();
+  screenWatch_.cancel();
+  ackPacing_.cancel();
   closeTarget();
   if (scrollView_->delegate() == this) scrollView_->setDelegate(nullptr);
 }
@@ -147,6 +160,13 @@ void WebView::openTarget(devtools::DevToolsClient& client) {
   openingDeadline_.expires_after(seconds(kCommandTimeoutSeconds));
   openingDeadline_.async_wait([this, stillWanted](const boost::system::error_code& error) {
     if (error || !stillWanted()) return;
+    // A busy machine may open a first page slowly: a living engine is asked once more (a dead
+    // one is found out by the engine itself) before the load fails.
+    if (!openingRetried_ && WebEngine::shared().isRunning()) {
+      logWarning("web view: the engine is slow to open a page; asking again");
+      openingRetried_ = true;
+      if (devtools::DevToolsClient* again = WebEngine::shared().client()) return openTarget(*again);
+    }
     logError("web view: the engine did not open a page in time");
     targetFailed();
   });
@@ -182,7 +202,9 @@ void WebView::openTarget(devtools::DevToolsClient& client) {
 void WebView::targetAttached(devtools::DevToolsClient& client, const std::string& targetId,
                              const std::string& sessionId) {
   targetOpening_ = false;
+  openingRetried_ = false;
   openingDeadline_.cancel();
+  engineFailure_.clear();
   targetId_ = targetId;
   sessionId_ = sessionId;
   std::weak_ptr<bool> alive = alive_;
@@ -200,8 +222,11 @@ void WebView::targetAttached(devtools::DevToolsClient& client, const std::string
   send("Page.addScriptToEvaluateOnNewDocument", {{"source", kPageScript}});
   sendInterceptionPatterns();
   sendDeviceMetrics();
-  picturesPaused_ = true;
-  resumePictures();
+  streaming_ = false;
+  picturesPaused_ = false;
+  onScreen_ = isOnScreen();
+  updatePictureStream();
+  watchScreen();
   sendUserAgent();
   // A new page's own process takes the commands above only once it runs, and a navigation sent
   // meanwhile may load its first document before that: the document would miss the page
@@ -266,24 +291,71 @@ void WebView::closeTarget() {
 void WebView::sendDeviceMetrics() {
   if (sessionId_.empty()) return;
   Size size = bounds().size;
-  send("Emulation.setDeviceMetricsOverride", {{"width", std::max(1L, std::lround(size.width))},
-                                              {"height", std::max(1L, std::lround(size.height))},
+  // The page's screen is the device's, and never smaller than the page, as on a desktop.
+  Size screen = Screen::main().bounds().size;
+  long width = std::max(1L, std::lround(size.width));
+  long height = std::max(1L, std::lround(size.height));
+  send("Emulation.setDeviceMetricsOverride", {{"width", width},
+                                              {"height", height},
+                                              {"screenWidth", std::max(width, std::lround(screen.width))},
+                                              {"screenHeight", std::max(height, std::lround(screen.height))},
                                               {"deviceScaleFactor", Screen::main().scale()},
                                               {"mobile", false}});
 }
 
 void WebView::pausePictures() {
-  if (picturesPaused_) return;
   picturesPaused_ = true;
-  send("Page.stopScreencast");
+  updatePictureStream();
 }
 
 void WebView::resumePictures() {
-  if (!picturesPaused_) return;
   picturesPaused_ = false;
+  updatePictureStream();
+}
+
+void WebView::updatePictureStream() {
+  bool wanted = onScreen_ && !picturesPaused_;
+  if (wanted == streaming_ || (sessionId_.empty() && !targetOpening_)) return;
+  streaming_ = wanted;
   // The engine sends a picture each time the page paints, the next one once this one is
   // acknowledged (after it was decoded), so a busy page never piles pictures up.
-  send("Page.startScreencast", {{"format", "png"}, {"everyNthFrame", 1}});
+  if (wanted) {
+    send("Page.startScreencast", {{"format", "png"}, {"everyNthFrame", 1}});
+  } else {
+    send("Page.stopScreencast");
+  }
+}
+
+bool WebView::isOnScreen() const {
+  Window* w = window();
+  if (!w || w != Application::shared().keyWindow()) return false;
+  for (const View* v = this; v; v = v->superview()) {
+    if (v->isHidden() || v->alpha() <= 0) return false;
+  }
+  return true;
+}
+
+void WebView::watchScreen() {
+  if (watchingScreen_) return;
+  watchingScreen_ = true;
+  screenWatch_.expires_after(kScreenWatchInterval);
+  std::weak_ptr<bool> alive = alive_;
+  screenWatch_.async_wait([this, alive](const boost::system::error_code& error) {
+    if (error || !alive.lock()) return;
+    watchingScreen_ = false;
+    screenChecked();
+    if (!sessionId_.empty() || targetOpening_) watchScreen();
+  });
+}
+
+void WebView::screenChecked() {
+  bool shown = isOnScreen();
+  if (shown != onScreen_) {
+    onScreen_ = shown;
+    updatePictureStream();
+  }
+  // A hidden tab's dialog waits until its tab is shown.
+  if (shown && pageDialog() && !dialog_->isShown()) dialog_->show();
 }
 
 void WebView::resumePicturesForInput(const std::string& method) {
@@ -311,7 +383,13 @@ void WebView::sendInterceptionPatterns() {
 
 void WebView::interceptionChanged() { sendInterceptionPatterns(); }
 
+void WebView::defaultUserAgentKnown() {
+  if (userAgent_.empty()) sendUserAgent();
+}
+
 void WebView::engineStopped() {
+  if (dialog_) dialog_->forget();
+  streaming_ = false;
   targetOpening_ = false;
   openingDeadline_.cancel();
   queuedCommands_.clear();
@@ -336,9 +414,9 @@ DevToolsMessage WebView::call(const std::string& method, const Json& params, dou
   resumePicturesForInput(method);
   waitForTarget();
   devtools::DevToolsClient* client = pageClient();
-  if (!client) {
+  if (!client || !WebEngine::shared().isResponsive()) {
     DevToolsMessage none;
-    none.error = devtools::DevToolsError{devtools::kErrorClosed, "the page is gone"};
+    none.error = devtools::DevToolsError{devtools::kErrorClosed, client ? "the engine is not answering" : "the page is gone"};
     return none;
   }
   return client->sendAndWait(method, params, sessionId_, seconds(timeoutSeconds), engineWaitsFor);
@@ -460,6 +538,8 @@ void WebView::loadHTMLString(const std::string& html, const std::string& baseURL
   // would fail too, and the page shown for that failure would start it again, without end.
   if (!isHttp(r.url) && WebEngine::shared().isDown()) {
     logWarning("web view: no engine to show a page of its own");
+    engineFailure_ = engineStoppedError(r.url).description;
+    setNeedsDisplay();
     return;
   }
   r.mainDocumentURL = r.url;
@@ -531,7 +611,13 @@ void WebView::refreshHistory() {
 // --- Page events --------------------------------------------------------------------------
 
 void WebView::frameRequestedNavigation(const devtools::RequestedNavigation& navigation) {
-  if (!isMainFrame(navigation.frameId) || navigation.disposition != "currentTab") return;
+  if (!isMainFrame(navigation.frameId)) return;
+  if (navigation.disposition == "download" && isHttp(navigation.url)) {
+    // A link the page marked as a download: the intake takes it as any other download.
+    notify([url = navigation.url](WebViewDelegate& d, WebView& v) { d.webViewDidReceiveDownload(v, url, ""); });
+    return;
+  }
+  if (navigation.disposition != "currentTab") return;
   NavigationType type = navigation.reason == "anchorClick" ? NavigationType::LinkClicked : NavigationType::Other;
   if (!engineLoadsScheme(navigation.url)) {
     // The engine cannot load it (mail, store links, the product's own scheme): the delegate
@@ -635,8 +721,43 @@ void WebView::screencastFrame(const devtools::ScreencastFrame& frame) {
       pagePicture_ = std::move(picture);
       setNeedsDisplay();
     }
-    if (sessionId == sessionId_) send("Page.screencastFrameAck", {{"sessionId", ack}});
+    if (sessionId == sessionId_) acknowledgePicture(ack);
   });
+}
+
+void WebView::acknowledgePicture(int ack) {
+  auto now = std::chrono::steady_clock::now();
+  auto due = lastAck_ + kPictureInterval;
+  if (now >= due) {
+    lastAck_ = now;
+    send("Page.screencastFrameAck", {{"sessionId", ack}});
+    return;
+  }
+  std::weak_ptr<bool> alive = alive_;
+  std::string sessionId = sessionId_;
+  ackPacing_.expires_at(due);
+  ackPacing_.async_wait([this, alive, sessionId, ack](const boost::system::error_code& error) {
+    if (error || !alive.lock() || sessionId != sessionId_) return;
+    lastAck_ = std::chrono::steady_clock::now();
+    send("Page.screencastFrameAck", {{"sessionId", ack}});
+  });
+}
+
+void WebView::javascriptDialogOpening(const devtools::JavaScriptDialog& dialog) {
+  std::weak_ptr<bool> alive = alive_;
+  std::string session = sessionId_;
+  if (dialog_) dialog_->forget();
+  dialog_ = std::make_unique<PageDialog>(
+      PageDialogRequest{dialog.type, dialog.message, dialog.defaultPrompt, dialog.url},
+      [this, alive, session](bool accept, const std::string& text) {
+        if (!alive.lock() || session != sessionId_) return;
+        send("Page.handleJavaScriptDialog", {{"accept", accept}, {"promptText", text}});
+      });
+  if (isOnScreen()) dialog_->show();
+}
+
+void WebView::javascriptDialogClosed() {
+  if (dialog_) dialog_->forget();
 }
 
 void WebView::refreshScrollMetrics() {
@@ -759,9 +880,11 @@ void WebView::mainDocumentResponse(const devtools::PausedRequest& paused) {
   int status = paused.responseStatusCode.value_or(0);
   bool redirect = status >= 300 && status < 400 && findHeader(paused.responseHeaders, "Location");
   if (!redirect && paused.responseErrorReason.empty() && !isShownAsPage(paused.responseHeaders)) {
-    // Not a page: the engine would only save it. The load ends here, so that the download
-    // intake can fetch the address itself.
+    // Not a page: the engine would only save it. The load ends here, and the address goes to
+    // the download intake, which fetches it itself.
     failRequest(paused.requestId);
+    notify([url = paused.request.url, name = dispositionFileName(paused.responseHeaders).value_or("")](
+               WebViewDelegate& d, WebView& v) { d.webViewDidReceiveDownload(v, url, name); });
     if (load_.active && paused.networkId == load_.networkId) {
       endLoad(webError(kWebErrorFrameLoadInterrupted, paused.request.url));
     }
@@ -865,7 +988,8 @@ void WebView::failRequest(const std::string& requestId) {
 // --- Scripts, picture, input --------------------------------------------------------------
 
 std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
-  if (!ensureTarget()) return "";
+  // The page runs no script while its dialog waits for the person.
+  if (!ensureTarget() || pageDialog()) return "";
   // A script may start a navigation that the engine holds for the navigation decision, and
   // the engine answers no script before that decision: such requests are decided meanwhile.
   std::string session = sessionId_;
@@ -900,7 +1024,10 @@ void WebView::sendUserAgent() {
   if (!pageClient()) return;
   // The page's requests and its navigator.userAgent both follow the override.
   std::string agent = effectiveUserAgent();
-  if (!agent.empty()) send("Network.setUserAgentOverride", {{"userAgent", agent}});
+  if (agent.empty()) return;
+  Json params = {{"userAgent", agent}, {"acceptLanguage", acceptLanguage()}};
+  if (auto metadata = userAgentMetadata(agent)) params["userAgentMetadata"] = *metadata;
+  send("Network.setUserAgentOverride", params);
 }
 
 void WebView::setFrame(Rect frame) {
@@ -922,6 +1049,15 @@ RGBAImage WebView::snapshot() {
 
 void WebView::draw(Canvas& canvas) const {
   View::draw(canvas);
+  if (!engineFailure_.empty() && !WebEngine::shared().isRunning()) {
+    canvas.fillRect(bounds(), Color::white());
+    static const TextStyle style{Font::systemFontOfSize(18), Color{0.8f, 0, 0, 1}, TextAlignment::Center, 0,
+                                 LineBreakMode::WordWrap};
+    Rect b = bounds();
+    canvas.drawText(engineFailure_, Rect(b.minX() + 20, b.minY() + b.height() / 3, b.width() - 40, b.height() / 3),
+                    style);
+    return;
+  }
   canvas.drawPixels(pagePicture_, bounds());
 }
 

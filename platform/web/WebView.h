@@ -24,6 +24,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 #include "platform/net/URLRequest.h"
+#include "platform/web/PageDialog.h"
 #include "platform/web/WebError.h"
 #include "platform/web/WebViewDelegate.h"
 #include "platform/web/devtools/DevToolsClient.h"
@@ -111,8 +112,15 @@ class WebView : public View,
   // ScrollViewDelegate: the web view is its scroll view's delegate.
   void scrollViewDidScroll(ScrollView& scrollView) override;
 
+  // The page's own dialog waiting for an answer (shown, or waiting for the view to be shown),
+  // or nullptr.
+  PageDialog* pageDialog() const { return dialog_ && dialog_->isPending() ? dialog_.get() : nullptr; }
+  // In the key window, with neither itself nor a view above it hidden: what the person sees.
+  bool isOnScreen() const;
+
   // Called by the engine.
   void engineStopped();
+  void defaultUserAgentKnown();
   void interceptionChanged();
 
  private:
@@ -152,10 +160,15 @@ class WebView : public View,
   void waitForTarget();
   void closeTarget();
   void sendDeviceMetrics();
-  // The page's picture stream: paused while a navigation of this view waits for its document,
-  // unless the page gets input meanwhile.
+  // The page's picture stream: only while the view is on screen, and paused while a navigation
+  // of this view waits for its document, unless the page gets input meanwhile.
   void pausePictures();
   void resumePictures();
+  void updatePictureStream();
+  // Follows whether the view is on screen, a few times a second while it has a page.
+  void watchScreen();
+  void screenChecked();
+  void acknowledgePicture(int ack);
   void resumePicturesForInput(const std::string& method);
   void sendInterceptionPatterns();
   // The User-Agent the page's requests go out with: the one given, else the device's own.
@@ -191,6 +204,8 @@ class WebView : public View,
   void bindingCalled(const std::string& name, const std::string& payload) override;
   void executionContextCreated(const std::string& frameId) override;
   void screencastFrame(const devtools::ScreencastFrame& frame) override;
+  void javascriptDialogOpening(const devtools::JavaScriptDialog& dialog) override;
+  void javascriptDialogClosed() override;
 
   void linkClicked(const std::string& url);
   void refreshScrollMetrics();
@@ -218,6 +233,7 @@ class WebView : public View,
   bool targetOpening_ = false;
   long long targetCommand_ = 0;  // the opening's command under way: creating, then attaching
   int targetOpenings_ = 0;       // answers of an earlier opening are out of date
+  bool openingRetried_ = false;  // a slow opening is asked for once more before it fails
   // An engine that leaves the opening unanswered this long fails it, as a wait would time out.
   boost::asio::steady_timer openingDeadline_;
   std::vector<QueuedCommand> queuedCommands_;
@@ -232,9 +248,19 @@ class WebView : public View,
   int historyIndex_ = 0;
   int blankEntryId_ = -1;  // the target's first blank page, until a load replaces it
   bool applyingPageScroll_ = false;
-  bool picturesPaused_ = true;
+  bool picturesPaused_ = true;  // a navigation holds the pictures
+  bool streaming_ = false;      // the engine was asked for pictures
+  bool onScreen_ = false;
+  boost::asio::steady_timer screenWatch_;
+  bool watchingScreen_ = false;
+  // Pictures are acknowledged (the engine then sends the next) no more often than the window draws.
+  boost::asio::steady_timer ackPacing_;
+  std::chrono::steady_clock::time_point lastAck_{};
+  std::unique_ptr<PageDialog> dialog_;
   std::set<std::string> revalidating_;  // sub-resource requests sent with a kept answer's validators
   RGBAImage pagePicture_;
+  // Without an engine a page of its own cannot be shown: the failure is drawn by the view.
+  std::string engineFailure_;
 };
 
 }  // namespace platform

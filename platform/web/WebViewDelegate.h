@@ -1,5 +1,7 @@
 #pragma once
 // What a web view tells its delegate, always on the main thread.
+#include <string>
+
 #include "platform/net/URLRequest.h"
 #include "platform/web/WebError.h"
 
@@ -17,6 +19,10 @@ class WebViewDelegate {
   virtual void webViewDidStartLoad(WebView&) {}
   virtual void webViewDidFinishLoad(WebView&) {}
   virtual void webViewDidFailLoadWithError(WebView&, const WebError&) {}
+  // A main-frame answer that is not a page (an attachment, a type the engine does not show):
+  // the load fails with kWebErrorFrameLoadInterrupted and the address is handed here to be
+  // downloaded, with the name the server gave it ("" when it gave none).
+  virtual void webViewDidReceiveDownload(WebView&, const std::string& /*url*/, const std::string& /*suggestedName*/) {}
 };
 
 }  // namespace platform

@@ -6,7 +6,10 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/CookieStore.h"
 #include "platform/net/SetCookie.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
+
+#include <thread>
 
 using namespace platform;
 
@@ -85,15 +88,19 @@ TEST_F(CookieStoreTest, PersistentCookiesAreSavedSessionCookiesAreNot) {
   EXPECT_EQ(names(reread.cookies()), (std::vector<std::string>{"kept"}));
 }
 
-TEST_F(CookieStoreTest, ChangesAreSavedOncePerRunLoopTurn) {
+TEST_F(CookieStoreTest, ChangesAreSavedTogetherInTheBackground) {
   CookieStore store(file);
   for (std::size_t i = 0; i < kMaxCookies; ++i) {
     store.setCookie(make("c" + std::to_string(i), "host" + std::to_string(i % 100) + ".example"));
   }
   EXPECT_FALSE(readFile(file)) << "nothing is written while the changes come in";
-  RunLoop::main().poll();
-  CookieStore reread(file);
-  EXPECT_EQ(reread.cookies().size(), kMaxCookies);
+  // Written by no turn of the main run loop: the save runs on its own. (The file is read only
+  // once it is in place: a read sweeps away this program's unfinished writes.)
+  auto deadline = std::chrono::steady_clock::now() + testsupport::kPatience;
+  while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(CookieStore(file).cookies().size(), kMaxCookies);
 
   store.deleteAllCookies();
   EXPECT_TRUE(store.flush());
@@ -105,6 +112,11 @@ TEST_F(CookieStoreTest, SavedCookiesKeepTheirAttributes) {
   cookie.secure = true;
   cookie.httpOnly = true;
   cookie.sameSite = "Strict";
+  cookie.priority = "High";
+  cookie.sourceScheme = "Secure";
+  cookie.sourcePort = 8443;
+  cookie.partitionTopLevelSite = "https://example.org";
+  cookie.partitionCrossSiteAncestor = true;
   CookieStore(file).setCookie(cookie);
   auto reread = CookieStore(file).cookies();
   ASSERT_EQ(reread.size(), 1u);
@@ -125,18 +137,33 @@ TEST_F(CookieStoreTest, AValueTheFileCannotKeepIsRefusedAndCostsNoOtherCookie) {
   EXPECT_EQ(names(reread.cookies()), (std::vector<std::string>{"good"}));
 }
 
-TEST_F(CookieStoreTest, BeyondFiftyOfADomainItsLeastRecentlySetGo) {
+// RFC 6265, 6.1: a domain keeps at least 50; beyond its limit its expired cookies go first, then
+// the least recently used (set again, or sent with a request).
+TEST_F(CookieStoreTest, BeyondADomainsLimitItsExpiredThenLeastRecentlyUsedGo) {
+  static_assert(kMaxCookiesPerDomain >= 50);
+  ManualClock clock;
   CookieStore store(file);
   store.setCookie(make("keep", "other.org"));
-  for (int i = 0; i < 60; ++i) store.setCookie(make("c" + std::to_string(i), i % 2 ? ".example.com" : "example.com"));
-  // Setting an old cookie again makes it the newest of its domain.
-  store.setCookie(make("c10", "example.com"));
-  store.setCookie(make("c60", "example.com"));
+  auto name = [](std::size_t i) { return "c" + std::to_string(i); };
+  for (std::size_t i = 0; i < kMaxCookiesPerDomain; ++i) {
+    // c5 expires soon; the rest are a mix of domain and host-only cookies of the same domain.
+    std::optional<double> expires = Clock::wallSeconds() + (i == 5 ? 10 : 3600);
+    store.setCookie(make(name(i), i % 2 ? ".example.com" : "example.com", "/", expires));
+  }
+  store.setCookie(make(name(0), "example.com"));                    // set again: now the newest
+  EXPECT_EQ(store.cookiesForURL("http://example.com/").size(), kMaxCookiesPerDomain);  // every one used
+  store.setCookie(make(name(1), ".example.com"));                   // c2 is now the least recently used
+  clock.advanceSeconds(20);                                         // c5 has expired
 
+  store.setCookie(make("new1", "example.com"));  // takes the expired c5's place
+  store.setCookie(make("new2", "example.com"));  // takes the least recently used c2's place
   auto kept = names(store.cookies());
   EXPECT_EQ(kept.size(), kMaxCookiesPerDomain + 1);
-  for (const char* gone : {"c0", "c9", "c11"}) EXPECT_EQ(std::count(kept.begin(), kept.end(), gone), 0) << gone;
-  for (const char* there : {"keep", "c10", "c12", "c60"}) EXPECT_EQ(std::count(kept.begin(), kept.end(), there), 1) << there;
+  for (const std::string& gone : {name(2), name(5)}) EXPECT_EQ(std::count(kept.begin(), kept.end(), gone), 0) << gone;
+  for (const std::string& there : {std::string("keep"), name(0), name(1), name(3), std::string("new1"),
+                                   std::string("new2")}) {
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), there), 1) << there;
+  }
 }
 
 TEST_F(CookieStoreTest, BeyondThreeThousandInAllTheLeastRecentlySetGoAndTheFileKeepsTheLimit) {

@@ -35,6 +35,7 @@ DevToolsClient::DevToolsClient(const TransportFactory& factory, RunLoop& loop) :
     {
       std::lock_guard lock(inbox->mutex);
       inbox->messages.push_back(std::move(*parsed.message));
+      inbox->lastArrival = std::chrono::steady_clock::now();
     }
     inbox->arrived.notify_all();
     wake();
@@ -53,6 +54,11 @@ DevToolsClient::DevToolsClient(const TransportFactory& factory, RunLoop& loop) :
 DevToolsClient::~DevToolsClient() {
   // The transport's reader stops before the inbox and the handlers go.
   transport_.reset();
+}
+
+std::chrono::steady_clock::time_point DevToolsClient::lastArrival() const {
+  std::lock_guard lock(inbox_->mutex);
+  return inbox_->lastArrival;
 }
 
 bool DevToolsClient::isClosed() const {

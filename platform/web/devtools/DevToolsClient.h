@@ -4,6 +4,7 @@
 // thread and handed to the main run loop in the order they arrived. The main thread may also
 // wait for one answer (sendAndWait); messages that arrive meanwhile are kept and delivered in
 // order afterwards.
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -62,6 +63,8 @@ class DevToolsClient {
   void setClosedHandler(std::function<void()> handler) { closedHandler_ = std::move(handler); }
 
   bool isClosed() const;
+  // When the engine's last message came in (whether handed over yet or not).
+  std::chrono::steady_clock::time_point lastArrival() const;
   int processId() const { return transport_ ? transport_->processId() : 0; }
 
  private:
@@ -70,6 +73,7 @@ class DevToolsClient {
     std::condition_variable arrived;
     std::deque<DevToolsMessage> messages;
     bool closed = false;
+    std::chrono::steady_clock::time_point lastArrival{};
   };
 
   // Waits for the answer to `id` and takes it out of the inbox (see sendAndWait).

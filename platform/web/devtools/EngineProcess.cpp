@@ -32,6 +32,8 @@ const std::vector<std::string> kEngineSwitches = {
     "--mute-audio",
     "--disable-features=BackForwardCache,MediaRouter,OptimizationHints,Translate",
     "--hide-scrollbars",
+    // Pages see a browser driven by a person: navigator.webdriver is false.
+    "--disable-blink-features=AutomationControlled",
 };
 
 void closeBoth(int fds[2]) {
@@ -44,6 +46,10 @@ void closeBoth(int fds[2]) {
 std::filesystem::path EngineProcess::executable() {
   if (const char* custom = std::getenv("TANDOR_WEB_ENGINE"); custom && *custom) return custom;
   return "/usr/lib/chromium/chromium-headless-shell";
+}
+
+std::filesystem::path EngineProcess::cacheFolder(const std::filesystem::path& profile) {
+  return profile.parent_path() / (profile.filename().string() + "HTTPCache");
 }
 
 std::unique_ptr<EngineProcess> EngineProcess::start(const std::filesystem::path& profile) {
@@ -59,6 +65,7 @@ std::unique_ptr<EngineProcess> EngineProcess::start(const std::filesystem::path&
   std::vector<std::string> arguments = {binary.string()};
   arguments.insert(arguments.end(), kEngineSwitches.begin(), kEngineSwitches.end());
   arguments.push_back("--user-data-dir=" + profile.string());
+  arguments.push_back("--disk-cache-dir=" + cacheFolder(profile).string());
   std::vector<char*> argv;
   for (auto& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);

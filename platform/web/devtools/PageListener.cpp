@@ -19,6 +19,11 @@ bool dispatchPageEvent(PageListener& listener, const DevToolsMessage& event) {
     listener.windowOpen(textMember(p, "url"));
   } else if (event.method == "Page.screencastFrame") {
     listener.screencastFrame({textMember(p, "data"), intMember(p, "sessionId")});
+  } else if (event.method == "Page.javascriptDialogOpening") {
+    listener.javascriptDialogOpening(
+        {textMember(p, "url"), textMember(p, "message"), textMember(p, "type"), textMember(p, "defaultPrompt")});
+  } else if (event.method == "Page.javascriptDialogClosed") {
+    listener.javascriptDialogClosed();
   } else {
     return false;
   }

@@ -27,6 +27,14 @@ struct ScreencastFrame {
   int sessionId = 0;  // acknowledged so that the engine sends the next one
 };
 
+// A dialog the page opened (alert, confirm, prompt, beforeunload): the page waits for its answer.
+struct JavaScriptDialog {
+  std::string url;
+  std::string message;
+  std::string type;
+  std::string defaultPrompt;
+};
+
 class PageListener {
  public:
   virtual ~PageListener() = default;
@@ -36,6 +44,9 @@ class PageListener {
   virtual void frameNavigated(const NavigatedFrame&) {}
   virtual void windowOpen(const std::string& /*url*/) {}
   virtual void screencastFrame(const ScreencastFrame&) {}
+  virtual void javascriptDialogOpening(const JavaScriptDialog&) {}
+  // The dialog went without an answer from here (the page navigated away, the engine closed it).
+  virtual void javascriptDialogClosed() {}
 };
 
 // Hands a Page event to the listener; false when the event is not one of them.

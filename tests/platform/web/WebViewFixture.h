@@ -1,7 +1,7 @@
 #pragma once
 // What the web view tests on the real engine share: one home folder (and so one engine process)
-// for the whole test program, a web view of 400 x 300 points with a recording delegate, and
-// waits on the main run loop.
+// for the whole test program, a web view of 400 x 300 points on screen (in the key window) with
+// a recording delegate, and waits on the main run loop.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,6 +11,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
 #include "platform/web/WebView.h"
 #include "tests/support/Patience.h"
 #include "tests/support/RecordingWebViewDelegate.h"
@@ -44,6 +45,12 @@ inline testsupport::TestHttpServer::Handler sitePaths(std::map<std::string, test
   };
 }
 
+// The key window that the tests' shown web views are in.
+inline platform::Window& screenWindow() {
+  static auto window = std::make_shared<platform::Window>(platform::Rect{0, 0, 1024, 768});
+  return *window;
+}
+
 class WebViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -52,9 +59,12 @@ class WebViewTest : public ::testing::Test {
     platform::Screen::main().setScale(1);
     view = std::make_shared<platform::WebView>(platform::Rect{0, 0, 400, 300});
     view->setDelegate(&delegate);
+    screenWindow().makeKeyAndVisible();
+    screenWindow().addSubview(view);
   }
 
   void TearDown() override {
+    view->removeFromSuperview();
     view.reset();
     platform::RunLoop::main().poll();
   }

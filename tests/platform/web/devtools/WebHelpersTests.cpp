@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include "platform/web/CookieSync.h"
+#include "platform/web/DesktopUserAgent.h"
 #include "platform/web/DocumentResponse.h"
 #include "platform/web/JavaScriptString.h"
 #include "platform/web/PagePicture.h"
@@ -44,6 +45,48 @@ TEST(WebError, NetErrorsMapToThePlatformsCodes) {
   WebError other = webErrorForNetError("net::ERR_BLOCKED_BY_CLIENT", "http://a.test/");
   EXPECT_EQ(other.code, kWebErrorUnknown);
   EXPECT_EQ(other.description, "ERR_BLOCKED_BY_CLIENT");
+  // A certificate problem names the server in a sentence, and keeps the engine's reason.
+  WebError untrusted = webErrorForNetError("net::ERR_CERT_DATE_INVALID", "https://bank.test:8443/login");
+  EXPECT_NE(untrusted.description.find("pretending to be \"bank.test\""), std::string::npos) << untrusted.description;
+  EXPECT_NE(untrusted.description.find("(ERR_CERT_DATE_INVALID)"), std::string::npos) << untrusted.description;
+}
+
+TEST(DocumentResponse, TheFileNameComesFromContentDisposition) {
+  struct Case {
+    const char* header;
+    std::optional<std::string> name;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"attachment; filename=\"report.pdf\"", "report.pdf"},
+           {"attachment; filename=plain.txt", "plain.txt"},
+           {"attachment;filename=\"with \\\"quote\\\".txt\"", "with \"quote\".txt"},
+           {"attachment; filename=\"fallback.txt\"; filename*=UTF-8''na%C3%AFve%20file.txt", "na\xC3\xAFve file.txt"},
+           {"attachment; FILENAME=\"../../etc/passwd\"", "passwd"},
+           {"attachment; filename=\"C:\\\\dir\\\\win.txt\"", "win.txt"},
+           {"attachment; filename=\"..\"", std::nullopt},
+           {"attachment", std::nullopt},
+       }) {
+    EXPECT_EQ(dispositionFileName({{"Content-Disposition", c.header}}), c.name) << c.header;
+  }
+  EXPECT_EQ(dispositionFileName({{"Content-Type", "text/html"}}), std::nullopt);
+}
+
+TEST(DesktopIdentity, TheAgentIsReducedAndItsMetadataAgreesWithIt) {
+  std::string agent = desktopUserAgent(
+      "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) HeadlessChrome/156.0.7001.12 "
+      "Safari/537.36");
+  EXPECT_EQ(agent,
+            "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/156.0.0.0 Safari/537.36");
+  auto metadata = userAgentMetadata(agent);
+  ASSERT_TRUE(metadata);
+  EXPECT_EQ((*metadata)["platform"], "Linux");
+  EXPECT_EQ((*metadata)["mobile"], false);
+  bool engineBrand = false;
+  for (const auto& brand : (*metadata)["brands"]) engineBrand |= brand["version"] == "156";
+  EXPECT_TRUE(engineBrand);
+  // An agent chosen in the settings decides: its platform, and no hints for another engine's agent.
+  EXPECT_EQ((*userAgentMetadata("Mozilla/5.0 (Windows NT 10.0; Win64; x64) Chrome/150.0.0.0"))["platform"], "Windows");
+  EXPECT_FALSE(userAgentMetadata("Mozilla/5.0 (iPad; CPU OS 17_0 like Mac OS X) Version/17.0 Mobile Safari/604.1"));
 }
 
 TEST(DocumentResponse, AttachmentsAndTypesWithoutAViewerAreNotPages) {
@@ -129,6 +172,40 @@ TEST(CookieSync, EngineCookiesConvertBothWays) {
   devtools::Json domainParam = engineCookieParam(domainCookie);
   EXPECT_EQ(domainParam["domain"], ".a.test");
   EXPECT_DOUBLE_EQ(domainParam["expires"].get<double>(), 2000000000.5);
+}
+
+// Every attribute the engine reports comes back to it as it was, and a change of any one of
+// them is news to the other side.
+TEST(CookieSync, EveryAttributeOfTheEngineGoesBothWays) {
+  devtools::Json engine = {{"name", "s"},
+                           {"value", "1"},
+                           {"domain", ".a.test"},
+                           {"path", "/"},
+                           {"expires", 2000000000.0},
+                           {"session", false},
+                           {"secure", true},
+                           {"httpOnly", true},
+                           {"sameSite", "Strict"},
+                           {"priority", "High"},
+                           {"sourceScheme", "Secure"},
+                           {"sourcePort", 443},
+                           {"partitionKey", {{"topLevelSite", "https://top.test"}, {"hasCrossSiteAncestor", false}}}};
+  Cookie c = cookieFromEngine(engine);
+  EXPECT_EQ(c.sameSite, "Strict");
+  EXPECT_EQ(c.priority, "High");
+  EXPECT_EQ(c.sourceScheme, "Secure");
+  EXPECT_EQ(c.sourcePort, 443);
+  EXPECT_EQ(c.partitionTopLevelSite, "https://top.test");
+  devtools::Json param = engineCookieParam(c);
+  for (const char* key : {"sameSite", "priority", "sourceScheme", "sourcePort", "partitionKey"}) {
+    EXPECT_EQ(param[key], engine[key]) << key;
+  }
+  CookieSync sync;
+  sync.changesFrom({c});
+  Cookie lax = c;
+  lax.sameSite = "Lax";
+  EXPECT_FALSE(sync.agreesWith(lax));
+  EXPECT_EQ(sync.changesFrom({lax}).set, std::vector<Cookie>{lax});
 }
 
 TEST(Base64Body, RoundTripsEveryLengthAndRefusesWhatIsNotBase64) {

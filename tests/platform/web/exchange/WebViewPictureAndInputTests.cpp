@@ -105,6 +105,7 @@ TEST_F(WebViewTest, ThePictureFollowsLoadsAskedOneAfterAnother) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto shown = std::make_shared<platform::WebView>(platform::Rect{0, 0, 400, 300});
+    screenWindow().addSubview(shown);
     testsupport::RecordingWebViewDelegate recorder;
     shown->setDelegate(&recorder);
     for (const std::string& path : c.paths) {
