@@ -5,8 +5,6 @@
 #include <boost/beast/http.hpp>
 
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -237,7 +235,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   // The file's head, then its bytes (or the ranges asked for) straight from the disk to the
-  // socket, all corked so that the head shares its segment with the first bytes.
+  // socket, the head held back to share its segment with the first bytes.
   void sendFile(const HttpServerResponse& answer, int version) {
     int fd = ::open(answer.file.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info {};
@@ -282,14 +280,8 @@ class Session : public std::enable_shared_from_this<Session> {
       }
     }
     pieceDone_ = 0;
-    setCork(true);
     restartFloor();
     pumpFile();
-  }
-
-  void setCork(bool on) {
-    int value = on ? 1 : 0;
-    ::setsockopt(stream_.socket().native_handle(), IPPROTO_TCP, TCP_CORK, &value, sizeof value);
   }
 
   // Moves the current piece on by what the socket takes now; -1 on failure, else the bytes sent.
@@ -297,7 +289,9 @@ class Session : public std::enable_shared_from_this<Session> {
     int socket = stream_.socket().native_handle();
     const auto& piece = pieces_.front();
     auto want = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size() - pieceDone_, most));
-    if (!piece.text.empty()) return ::send(socket, piece.text.data() + pieceDone_, want, MSG_NOSIGNAL);
+    // Text followed by more pieces waits for them to fill the segment; the last piece pushes.
+    int more = pieces_.size() > 1 ? MSG_MORE : 0;
+    if (!piece.text.empty()) return ::send(socket, piece.text.data() + pieceDone_, want, MSG_NOSIGNAL | more);
     auto offset = static_cast<off_t>(piece.offset + pieceDone_);
     return ::sendfile(socket, file_, &offset, want);
   }
@@ -330,7 +324,6 @@ class Session : public std::enable_shared_from_this<Session> {
       if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return awaitWritable();
       return close();  // the file shrank under the response, or the client is gone
     }
-    setCork(false);
     ::close(file_);
     file_ = -1;
     if (!keepAlive_) return close();
