@@ -39,6 +39,8 @@ namespace {
 constexpr std::size_t kBodyPieceSize = 256 * 1024;
 constexpr std::uint64_t kFilePieceSize = 4 << 20;   // one sendfile call
 constexpr std::uint64_t kFileTurnBytes = 16 << 20;  // sent before the other connections' turn
+// Each thread runs a loop of its own, and each connection lives on one of them: its steps never
+// hop between threads (a hop costs a wake-up per step, which adds up over many small answers).
 constexpr int kThreads = 2;
 // Accepting again after a failure (out of descriptors, say): first after this, doubling to the most.
 constexpr auto kFirstAcceptRetry = std::chrono::milliseconds(10);
@@ -394,9 +396,10 @@ class Session : public std::enable_shared_from_this<Session> {
 }  // namespace
 
 struct HttpServer::Impl {
-  asio::io_context context{kThreads};
-  tcp::acceptor acceptor{context};
-  asio::steady_timer acceptTimer{context};
+  std::array<asio::io_context, kThreads> contexts;
+  int nextContext = 0;
+  tcp::acceptor acceptor{contexts[0]};
+  asio::steady_timer acceptTimer{contexts[0]};
   std::chrono::milliseconds acceptRetry{0};
   std::shared_ptr<HttpConnectionTable> table;
   std::vector<std::thread> threads;
@@ -407,7 +410,8 @@ struct HttpServer::Impl {
   void accept() {
     // At the cap with every connection at work, clients wait in the listening queue.
     if (!table->canTakeAnother()) return acceptAfter(kFullServerRecheck);
-    acceptor.async_accept(asio::make_strand(context), [this](beast::error_code ec, tcp::socket socket) {
+    auto& loop = contexts[static_cast<std::size_t>(nextContext++ % kThreads)];
+    acceptor.async_accept(loop, [this](beast::error_code ec, tcp::socket socket) {
       if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
       if (ec) {
         // Out of descriptors or memory: the client stays queued; trying again at once would spin.
@@ -461,7 +465,15 @@ std::optional<std::string> HttpServer::start() {
   if (ec) return ec.message();
   impl->port = impl->acceptor.local_endpoint().port();
   impl->accept();
-  for (int i = 0; i < kThreads; ++i) impl->threads.emplace_back([context = &impl->context] { context->run(); });
+  for (auto& loop : impl->contexts) {
+    // Each loop's descriptors are made now, while the server starts: made on its first client,
+    // they could fail for want of descriptors and end the process.
+    asio::steady_timer makesTheLoopsDescriptors(loop);
+    impl->threads.emplace_back([&loop] {
+      auto work = asio::make_work_guard(loop);  // a loop without connections waits for some
+      loop.run();
+    });
+  }
   if (!config_.serviceType.empty()) {
     impl->advertiser = std::make_unique<ServiceAdvertiser>(config_.serviceType, config_.serviceName, impl->port);
   }
@@ -472,12 +484,12 @@ std::optional<std::string> HttpServer::start() {
 void HttpServer::stop() {
   if (!impl_) return;
   impl_->advertiser.reset();
-  asio::post(impl_->context, [impl = impl_.get()] {
+  asio::post(impl_->contexts[0], [impl = impl_.get()] {
     beast::error_code ignored;
     impl->acceptor.close(ignored);
     impl->acceptTimer.cancel();
   });
-  impl_->context.stop();
+  for (auto& loop : impl_->contexts) loop.stop();
   for (auto& thread : impl_->threads) thread.join();
   impl_.reset();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // A small HTTP/1.1 server on Boost.Beast: it listens on an address and port, runs each client
-// connection on a strand of its own (its requests one after another, keep-alive honoured), hands
+// connection on one of its threads (its requests one after another, keep-alive honoured), hands
 // every request to a fresh HttpConnection of the program's class, streams request bodies to it
 // piece by piece and sends the file or data response it answers. Files go out by sendfile, with
 // ETag and Last-Modified; byte ranges asked for are answered 206, several of them as
