@@ -1,5 +1,8 @@
-// Transfers against nginx on loopback, in the same run: a large download by the download manager
-// against the curl program fetching the same file ("vs_curl", goal: about 1.0); a 1 GiB file
+// Transfers against nginx on loopback, in the same run: 2000 small files over one kept connection
+// from the Wi-Fi transfer server and from nginx ("vs_nginx", goal: at least 0.9); a normal GET
+// while hostile peers hold connections (goal: within 1 s); a large download by the download manager
+// against the curl program fetching the same file ("vs_curl", goal: about 1.0), and twenty at once
+// against twenty curl programs ("vs_curl", goal: at least 0.9); a 1 GiB file
 // fetched by curl from the Wi-Fi transfer server and from nginx ("vs_nginx", goal: at least 0.9);
 // the same large file uploaded to the Wi-Fi transfer server, raw and as a multipart form, against
 // nginx storing it from a WebDAV PUT ("vs_nginx_put", goal: at least 0.9), every upload sent by
@@ -30,6 +33,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/AlertView.h"
+#include "tests/support/HostilePeers.h"
 
 namespace {
 
@@ -216,6 +220,43 @@ void BM_DownloadManagerVsCurl(benchmark::State& state) {
 }
 BENCHMARK(BM_DownloadManagerVsCurl)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+// Twenty downloads at once of a 32 MiB file by the download manager, against twenty curl
+// programs at once ("vs_curl", goal: at least 0.9).
+void BM_TwentyDownloadsVsCurl(benchmark::State& state) {
+  auto& f = fixtures();
+  constexpr int kDownloads = 20;
+  constexpr std::uintmax_t kSize = 32u << 20;
+  static auto manager = DownloadManager::init();
+  fs::path medium = f.folder / "www" / "medium.bin";
+  fs::copy_file(f.file, medium, fs::copy_options::overwrite_existing);
+  fs::resize_file(medium, kSize);
+  fs::path curlFolder = f.folder / "curl-copies";
+  fs::create_directories(curlFolder);
+  std::string curls;
+  for (int i = 0; i < kDownloads; ++i) {
+    curls += "curl -s -o '" + (curlFolder / std::to_string(i)).string() + "' " + f.nginxUrl("/medium.bin") + " & ";
+  }
+  curls += "wait";
+  compare(
+      state, "vs_curl",
+      [&] {
+        for (int i = 0; i < kDownloads; ++i) {
+          manager->downloadFileFileName(f.nginxUrl("/medium.bin"), "medium-" + std::to_string(i) + ".bin");
+        }
+        platform::RunLoop::main().runUntil([] { return manager->downloads().empty(); }, std::chrono::minutes(5));
+      },
+      [&] { run(curls); }, kDownloads * kSize,
+      {.counted = kRounds, .warmUps = 1, .reset = [&] {
+         for (int i = 0; i < kDownloads; ++i) {
+           fs::remove(curlFolder / std::to_string(i));
+           fs::remove(DownloadManager::downloadsFolder() / ("medium-" + std::to_string(i) + ".bin"));
+         }
+       }});
+  fs::remove_all(curlFolder);
+  fs::remove(medium);
+}
+BENCHMARK(BM_TwentyDownloadsVsCurl)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 void BM_WifiGetVsNginx(benchmark::State& state) {
   auto& f = fixtures();
   // The file both servers send: one inode, sparse, so that neither waits for the disk; made for
@@ -231,6 +272,68 @@ void BM_WifiGetVsNginx(benchmark::State& state) {
   fs::remove(f.folder / "www" / "gigabyte.bin");
 }
 BENCHMARK(BM_WifiGetVsNginx)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// 2000 small files fetched one after the other over one kept connection (curl reuses it for
+// every address of one run), from both servers ("vs_nginx", goal: at least 0.9). An answer that
+// waited on the client's delayed acknowledgement would cost some 40 ms each.
+void BM_KeepAliveSmallFilesVsNginx(benchmark::State& state) {
+  auto& f = fixtures();
+  constexpr int kFiles = 2000;
+  fs::path ours = platform::AppFolders::documents() / "small";
+  fs::path theirs = f.folder / "www" / "small";
+  fs::create_directories(ours);
+  fs::create_directories(theirs);
+  std::string content(2048, 's');
+  std::ofstream ourList(f.folder / "ours.curl"), theirList(f.folder / "theirs.curl");
+  for (int i = 0; i < kFiles; ++i) {
+    std::string name = "f" + std::to_string(i) + ".txt";
+    std::ofstream(ours / name, std::ios::binary) << content;
+    fs::create_hard_link(ours / name, theirs / name);
+    ourList << "url = \"" << Fixtures::wifiUrl("/small/" + name) << "\"\noutput = \"/dev/null\"\n";
+    theirList << "url = \"" << f.nginxUrl("/small/" + name) << "\"\noutput = \"/dev/null\"\n";
+  }
+  ourList.close();
+  theirList.close();
+  compare(
+      state, "vs_nginx", [&] { run("curl -s -K '" + (f.folder / "ours.curl").string() + "'"); },
+      [&] { run("curl -s -K '" + (f.folder / "theirs.curl").string() + "'"); }, kFiles * content.size(),
+      {.counted = kRounds, .warmUps = 1});
+  fs::remove_all(ours);
+  fs::remove_all(theirs);
+}
+BENCHMARK(BM_KeepAliveSmallFilesVsNginx)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// A normal client's GET of a small file while hostile peers hold connections (from many
+// addresses, past the server's connection cap where they can), against the same GET on an idle
+// server (goal: served within 1 s under every attack).
+void BM_ServedUnderAttack(benchmark::State& state) {
+  fixtures();
+  auto page = platform::AppFolders::documents() / "page.txt";
+  std::ofstream(page) << "page";
+  auto get = [] { return seconds([] { run("curl -s -f -o /dev/null " + Fixtures::wifiUrl("/page.txt")); }); };
+  struct Scenario {
+    const char* counter;
+    testsupport::Attack attack;
+    int addresses;
+    int perAddress;
+  };
+  const Scenario scenarios[] = {
+      {"idle_flood_ms", testsupport::Attack::IdleFlood, 40, 32},
+      {"slow_headers_ms", testsupport::Attack::SlowHeaders, 40, 32},
+      {"slow_bodies_ms", testsupport::Attack::SlowBodies, 4, 64},
+  };
+  for (auto _ : state) {
+    state.counters["unloaded_ms"] = get() * 1000;
+    for (const auto& s : scenarios) {
+      testsupport::HostilePeers peers(WifiTransferProvider::listeningPort(), s.attack, s.addresses, s.perAddress);
+      state.counters[s.counter] = get() * 1000;
+    }
+  }
+  fs::remove(page);
+  platform::RunLoop::main().poll();
+  platform::AlertView::clearShownAlerts();
+}
+BENCHMARK(BM_ServedUnderAttack)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void uploadComparison(benchmark::State& state, const std::string& ourCommand) {
   auto& f = fixtures();

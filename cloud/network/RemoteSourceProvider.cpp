@@ -155,7 +155,7 @@ void RemoteSourceProvider::decorateItemCellItem(platform::TableViewCell& cell, L
 void RemoteSourceProvider::selectWiFiServer(platform::SegmentedControl& control) {
   auto server = WifiTransferProvider::initWithPath(platform::AppFolders::documents().string());
   if (control.selectedSegmentIndex() == 0) {
-    server->startServer();
+    if (!server->startServer()) control.setSelectedSegmentIndex(1);  // it said why in an alert
   } else {
     server->stopServer();
   }

@@ -1,6 +1,10 @@
 #include "platform/cloud/AuthorizedRequest.h"
 
+#include <algorithm>
 #include <fstream>
+
+#include "platform/foundation/Text.h"
+#include "platform/net/Url.h"
 
 namespace platform {
 
@@ -20,6 +24,7 @@ struct Attempt {
   std::shared_ptr<CloudTask> task;
   bool retried = false;
   bool createdDownload = false;  // only a file this request wrote is removed on failure
+  bool authorized = false;       // the credentials went with the request
 };
 
 void start(const std::shared_ptr<Attempt>& attempt);
@@ -50,10 +55,15 @@ void refreshThenRetry(const std::shared_ptr<Attempt>& attempt, CloudReply refuse
 void start(const std::shared_ptr<Attempt>& attempt) {
   HttpRequest request = attempt->request;
   request.handleCookies = false;
-  if (attempt->session && !attempt->session->accessToken().empty()) {
+  const auto& trusted = attempt->options.credentialOrigins;
+  bool mayAuthorize = std::find(trusted.begin(), trusted.end(), Url::originOf(request.url)) != trusted.end();
+  attempt->authorized = mayAuthorize;
+  if (mayAuthorize && attempt->session && !attempt->session->accessToken().empty()) {
     request.headers.emplace_back("Authorization", "Bearer " + attempt->session->accessToken());
   }
-  for (const auto& header : attempt->options.headers) request.headers.push_back(header);
+  for (const auto& header : attempt->options.headers) {
+    if (mayAuthorize || text::toLower(header.first) != "authorization") request.headers.push_back(header);
+  }
 
   struct State {
     CloudReply reply;
@@ -95,11 +105,12 @@ void start(const std::shared_ptr<Attempt>& attempt) {
     bool written = !state->file || (state->file->close(), !state->file->fail());
     state->file.reset();
     CloudReply& reply = state->reply;
-    if (reply.status() == 401 && !attempt->retried && attempt->session && !attempt->session->refreshToken().empty()) {
+    bool refused = reply.status() == 401 && attempt->authorized;
+    if (refused && !attempt->retried && attempt->session && !attempt->session->refreshToken().empty()) {
       refreshThenRetry(attempt, reply);
       return;
     }
-    if (reply.status() == 401 && attempt->hooks.authorizationFailed) attempt->hooks.authorizationFailed();
+    if (refused && attempt->hooks.authorizationFailed) attempt->hooks.authorizationFailed();
     if (!reply.response.isSuccess()) {
       reply.error = HttpError{kHttpErrorBadServerResponse,
                               "The server answered with status " + std::to_string(reply.status()) + "."};

@@ -3,12 +3,14 @@
 // once after a refresh of the tokens; a refresh that fails is reported through the hooks, so
 // that the client can announce that its session needs a new sign-in. Without a session the
 // request goes as it is, signed by the caller's own headers, and is never retried. Everything
-// reports on the main run loop.
+// reports on the main run loop. Credentials (the token, and an Authorization header among the
+// extra ones) go only to the origins the client names as its own; redirects elsewhere drop them.
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/cloud/OAuth2Session.h"
 #include "platform/net/HttpClient.h"
@@ -37,6 +39,8 @@ struct AuthorizedRequestOptions {
   std::function<void(const HttpProgress&)> onProgress;
   // Extra header lines besides the authorization.
   HttpHeaders headers;
+  // The origins ("scheme://host:port", Url::origin) that may see the credentials.
+  std::vector<std::string> credentialOrigins;
 };
 
 using CloudCompletion = std::function<void(const CloudReply&)>;

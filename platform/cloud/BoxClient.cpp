@@ -1,10 +1,13 @@
 #include "platform/cloud/BoxClient.h"
 
+#include <fstream>
+
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Guarded.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/PercentEncoding.h"
+#include "platform/net/Url.h"
 
 namespace platform {
 
@@ -96,6 +99,7 @@ std::shared_ptr<CloudTask> BoxClient::send(HttpRequest request, CloudCompletion 
     NotificationCenter::defaultCenter().post(
         hadRefreshToken ? kBoxSessionRefreshErrorNotification : kBoxSessionAuthenticationErrorNotification, object);
   };
+  options.credentialOrigins = {Url::originOf(hosts().api), Url::originOf(hosts().upload)};
   return sendAuthorized(session_, std::move(request), std::move(hooks), std::move(done), std::move(options));
 }
 
@@ -168,26 +172,18 @@ void BoxClient::downloadFile(const std::string& fileId, const std::string& path,
 
 void BoxClient::uploadFile(const std::string& localPath, const std::string& name, const std::string& parentId,
                            CloudCompletion done) {
-  auto bytes = readFile(localPath);
-  if (!bytes) {
+  if (!std::ifstream(localPath, std::ios::binary).is_open()) {
     CloudReply reply;
     reply.error = HttpError{kHttpErrorFileDoesNotExist, "The file " + localPath + " cannot be read."};
     done(reply);
     return;
   }
-  const std::string boundary = "tandor-upload-boundary-7d1f0c";
-  std::string body;
-  body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"attributes\"\r\n\r\n";
-  body += jsonText(nameAndParent(name, parentId)) + "\r\n";
-  body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"upload\"\r\n";
-  body += "Content-Type: application/octet-stream\r\n\r\n";
-  body.append(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  body += "\r\n--" + boundary + "--\r\n";
+  // The form streams the file from the disk while it goes out; it is never held in memory.
   HttpRequest request;
   request.method = "POST";
   request.url = hosts().upload + "/api/2.0/files/content";
-  request.headers = {{"Content-Type", "multipart/form-data; boundary=" + boundary}};
-  request.body = std::move(body);
+  request.form = {{.name = "attributes", .text = jsonText(nameAndParent(name, parentId))},
+                  {.name = "file", .file = localPath, .fileName = "upload", .contentType = "application/octet-stream"}};
   send(std::move(request), std::move(done));
 }
 

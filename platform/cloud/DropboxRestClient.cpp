@@ -1,9 +1,12 @@
 #include "platform/cloud/DropboxRestClient.h"
 
+#include <fstream>
+
 #include "platform/cloud/OAuth2Session.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/PercentEncoding.h"
+#include "platform/net/Url.h"
 
 namespace platform {
 
@@ -94,6 +97,8 @@ void DropboxRestClient::send(HttpRequest request, const std::string& path,
     return;
   }
   options.headers.emplace_back("Authorization", session_.authorizationHeader(*credentials));
+  options.credentialOrigins = {Url::originOf(DropboxSession::hosts().api),
+                               Url::originOf(DropboxSession::hosts().content)};
   std::weak_ptr<DropboxRestClient> weak = weak_from_this();
   sendAuthorized(
       nullptr, std::move(request), {},
@@ -205,8 +210,7 @@ void DropboxRestClient::loadFile(const std::string& path, const std::string& int
 void DropboxRestClient::uploadFile(const std::string& filename, const std::string& toPath,
                                    const std::optional<std::string>& parentRev, const std::string& fromPath) {
   std::string destination = toPath + "/" + filename;
-  auto bytes = readFile(fromPath);
-  if (!bytes) {
+  if (!std::ifstream(fromPath, std::ios::binary).is_open()) {
     if (delegate_) {
       delegate_->restClientUploadFileFailedWithError(
           DropboxError{0, destination, "The file " + fromPath + " cannot be read."});
@@ -218,7 +222,7 @@ void DropboxRestClient::uploadFile(const std::string& filename, const std::strin
   request.url = DropboxSession::hosts().content + accountAddress("files_put", destination) +
                 "?overwrite=false" + (parentRev ? "&parent_rev=" + percentEncodeQueryComponent(*parentRev) : "");
   request.headers = {{"Content-Type", "application/octet-stream"}};
-  request.body.assign(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  request.bodyFile = fromPath;  // streamed from the disk while it goes out
   AuthorizedRequestOptions options;
   std::weak_ptr<DropboxRestClient> weak = weak_from_this();
   options.onProgress = [weak, destination, fromPath](const HttpProgress& progress) {

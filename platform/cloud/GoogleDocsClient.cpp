@@ -5,6 +5,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Guarded.h"
 #include "platform/net/PercentEncoding.h"
+#include "platform/net/Url.h"
 
 namespace platform {
 
@@ -12,6 +13,10 @@ namespace {
 
 constexpr const char* kKindScheme = "http://schemas.google.com/g/2005#kind";
 constexpr const char* kPostRel = "http://schemas.google.com/g/2005#post";
+// Where the service keeps the files' contents; the session's scope covers it.
+constexpr const char* kContentOrigin = "https://docs.googleusercontent.com:443";
+// A listing follows at most this many pages.
+constexpr std::size_t kMostFeedPages = 200;
 constexpr const char* kKindTermPrefix = "http://schemas.google.com/docs/2007#";
 
 Guarded<GoogleDocsClient::Hosts>& storedHosts() {
@@ -130,6 +135,7 @@ std::shared_ptr<OAuth2Session> GoogleDocsClient::makeSession(const std::string& 
 std::shared_ptr<CloudTask> GoogleDocsClient::send(HttpRequest request, CloudCompletion done,
                                                   AuthorizedRequestOptions options) {
   options.headers.emplace_back("GData-Version", "3.0");
+  options.credentialOrigins = {Url::originOf(hosts().docs), Url::originOf(hosts().accounts), kContentOrigin};
   AuthorizedRequestHooks hooks;
   hooks.tokensRefreshed = onTokensRefreshed;
   return sendAuthorized(session_, std::move(request), std::move(hooks), std::move(done), std::move(options));
@@ -138,26 +144,32 @@ std::shared_ptr<CloudTask> GoogleDocsClient::send(HttpRequest request, CloudComp
 void GoogleDocsClient::fetchFolder(const std::string& folderKey, FeedCompletion done) {
   std::string url = hosts().docs + "/feeds/default/private/full";
   if (folderKey != "/") url += "/" + percentEncodeQueryComponent(folderKey) + "/contents";
-  fetchPage(url + "?max-results=1000&showfolders=true", std::make_shared<GoogleDocsFeed>(), std::move(done));
+  url += "?max-results=1000&showfolders=true";
+  auto walk = std::make_shared<FeedWalk>(FeedWalk{.origin = Url::originOf(url)});
+  fetchPage(url, walk, std::move(done));
 }
 
-void GoogleDocsClient::fetchPage(const std::string& url, std::shared_ptr<GoogleDocsFeed> collected,
-                                 FeedCompletion done) {
+void GoogleDocsClient::fetchPage(const std::string& url, std::shared_ptr<FeedWalk> walk, FeedCompletion done) {
+  walk->seen.insert(url);
   HttpRequest request;
   request.url = url;
-  send(std::move(request), [self = shared_from_this(), collected, done](const CloudReply& reply) {
+  send(std::move(request), [self = shared_from_this(), walk, done](const CloudReply& reply) {
     auto page = reply.ok() ? parseGoogleDocsFeed(reply.body) : std::nullopt;
     if (!page) {
       done(std::nullopt, reply);
       return;
     }
-    for (auto& entry : page->entries) collected->entries.push_back(std::move(entry));
-    if (collected->postLink.empty()) collected->postLink = page->postLink;
-    if (!page->nextLink.empty()) {
-      self->fetchPage(page->nextLink, collected, done);
+    auto& collected = walk->collected;
+    for (auto& entry : page->entries) collected.entries.push_back(std::move(entry));
+    if (collected.postLink.empty()) collected.postLink = page->postLink;
+    // The next page only on the feed's own origin, never one already fetched, and not endlessly.
+    const auto& next = page->nextLink;
+    if (!next.empty() && Url::originOf(next) == walk->origin && !walk->seen.contains(next) &&
+        walk->seen.size() < kMostFeedPages) {
+      self->fetchPage(next, walk, done);
       return;
     }
-    done(*collected, reply);
+    done(collected, reply);
   });
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,7 +73,13 @@ class GoogleDocsClient : public std::enable_shared_from_this<GoogleDocsClient> {
 
  private:
   std::shared_ptr<CloudTask> send(HttpRequest request, CloudCompletion done, AuthorizedRequestOptions options = {});
-  void fetchPage(const std::string& url, std::shared_ptr<GoogleDocsFeed> collected, FeedCompletion done);
+  // A listing's pages so far: the feed's origin, the page addresses fetched and their entries.
+  struct FeedWalk {
+    std::string origin;
+    std::set<std::string> seen;
+    GoogleDocsFeed collected;
+  };
+  void fetchPage(const std::string& url, std::shared_ptr<FeedWalk> walk, FeedCompletion done);
 
   std::shared_ptr<OAuth2Session> session_;
 };

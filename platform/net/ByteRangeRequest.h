@@ -1,21 +1,30 @@
 #pragma once
-// The one byte range that a request's Range header asks of a resource: the whole resource for
-// no header, a header of another unit, several ranges or a malformed one (the header is then
-// ignored, as HTTP allows); the part asked for, cut at the resource's end; or nothing when the
-// range lies beyond the end.
+// The byte ranges that a request's Range header asks of a resource. The header is ignored (the
+// whole resource is sent, as HTTP allows) when it is absent, of another unit, malformed, asks
+// for more ranges than kMostByteRanges or for more bytes in all than the resource holds (ranges
+// that overlap to multiply the answer). Ranges are cut at the resource's end, those beyond it
+// dropped; with none left the answer is Unsatisfiable. The parts keep the order asked for.
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
-struct ByteRangeAnswer {
-  enum class Kind { Whole, Part, Unsatisfiable };
-  Kind kind = Kind::Whole;
-  std::uint64_t first = 0;   // of a Part
-  std::uint64_t length = 0;  // of a Part
+inline constexpr std::size_t kMostByteRanges = 64;
+
+struct ByteRange {
+  std::uint64_t first = 0;
+  std::uint64_t length = 0;
+  bool operator==(const ByteRange&) const = default;
 };
 
-ByteRangeAnswer singleByteRange(std::optional<std::string_view> header, std::uint64_t size);
+struct ByteRangeAnswer {
+  enum class Kind { Whole, Parts, Unsatisfiable };
+  Kind kind = Kind::Whole;
+  std::vector<ByteRange> parts;  // of Parts: one or more
+};
+
+ByteRangeAnswer byteRanges(std::optional<std::string_view> header, std::uint64_t size);
 
 }  // namespace platform

@@ -15,7 +15,10 @@
 namespace platform {
 namespace {
 
-constexpr std::size_t kWriteSize = 1 << 20;
+// Small pieces are gathered to this size before they are written; a piece at least as large
+// goes to the file at once, without a copy: copying large pieces through a buffer that outgrows
+// the processor's cache costs more than the write itself.
+constexpr std::size_t kWriteSize = 256 * 1024;
 constexpr auto kLongestHold = std::chrono::milliseconds(200);
 
 HttpError fileError(const std::string& what, const std::filesystem::path& path) {
@@ -117,6 +120,7 @@ class DownloadWriter {
     if (verdict_) return verdict_;
     // A cancelled download writes nothing more: a new one may already continue the same file.
     if (task_->isCancelled()) return HttpError{kHttpErrorCancelled, "cancelled"};
+    if (held_.empty() && bytes.size() >= kWriteSize) return writeOut(bytes);
     held_.append(bytes);
     if (held_.size() >= kWriteSize) return writeHeld();
     return std::nullopt;
@@ -168,21 +172,23 @@ class DownloadWriter {
     });
   }
 
-  // The body arrives in pieces of a few kilobytes: they are written to the file, and counted as
-  // received, in large blocks.
+  // Small pieces of the body (under a speed limit, say) are written to the file, and counted as
+  // received, in larger blocks.
   std::optional<HttpError> writeHeld() {
-    std::string_view bytes = held_;
+    auto error = writeOut(held_);
+    held_.clear();
+    return error;
+  }
+
+  std::optional<HttpError> writeOut(std::string_view bytes) {
+    const std::size_t size = bytes.size();
     while (!bytes.empty()) {
       ssize_t n = ::write(fd_, bytes.data(), bytes.size());
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        held_.clear();
-        return verdict_ = fileError("cannot write", request_.temporary);
-      }
+      if (n <= 0) return verdict_ = fileError("cannot write", request_.temporary);
       bytes.remove_prefix(static_cast<size_t>(n));
     }
-    addReceived(held_.size());
-    held_.clear();
+    addReceived(size);
     lastWrite_ = std::chrono::steady_clock::now();
     return std::nullopt;
   }

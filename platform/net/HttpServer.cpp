@@ -14,12 +14,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <deque>
 #include <limits>
+#include <random>
+#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "platform/foundation/Log.h"
 #include "platform/net/ByteRangeRequest.h"
+#include "platform/net/FileResponseBody.h"
+#include "platform/net/HttpConnectionTable.h"
 #include "platform/net/ServiceAdvertiser.h"
 
 namespace platform {
@@ -34,13 +39,17 @@ namespace {
 constexpr std::size_t kBodyPieceSize = 256 * 1024;
 constexpr std::uint64_t kFilePieceSize = 4 << 20;   // one sendfile call
 constexpr std::uint64_t kFileTurnBytes = 16 << 20;  // sent before the other connections' turn
-constexpr auto kIdleTimeout = std::chrono::seconds(60);
+// Each thread runs a loop of its own, and each connection lives on one of them: its steps never
+// hop between threads (a hop costs a wake-up per step, which adds up over many small answers).
 constexpr int kThreads = 2;
 // Accepting again after a failure (out of descriptors, say): first after this, doubling to the most.
 constexpr auto kFirstAcceptRetry = std::chrono::milliseconds(10);
 constexpr auto kLongestAcceptRetry = std::chrono::milliseconds(1000);
 // How often a server at its connection cap looks whether one has ended.
 constexpr auto kFullServerRecheck = std::chrono::milliseconds(20);
+// Sent to a client refused at its address's connection cap.
+constexpr std::string_view kRefusal =
+    "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 
 std::string mimeTypeForFile(const std::filesystem::path& path) {
   static const std::pair<const char*, const char*> types[] = {
@@ -56,37 +65,6 @@ std::string mimeTypeForFile(const std::filesystem::path& path) {
   return "application/octet-stream";
 }
 
-// A transfer that must move at least `floorBytes` in every window: whether it keeps up, and the
-// moment by which the current window has to reach its floor.
-class RateFloor {
- public:
-  using Clock = std::chrono::steady_clock;
-  RateFloor(Clock::duration window, std::uint64_t floorBytes) : window_(window), floor_(floorBytes) {}
-
-  void restart() {
-    windowStart_ = Clock::now();
-    moved_ = 0;
-  }
-  // Counts moved bytes; false once a window has ended below the floor.
-  bool add(std::uint64_t bytes) {
-    moved_ += bytes;
-    auto now = Clock::now();
-    if (now - windowStart_ < window_) return true;
-    if (moved_ < floor_) return false;
-    windowStart_ = now;
-    moved_ = 0;
-    return true;
-  }
-  // A window that has reached its floor may wait into the next one.
-  Clock::time_point deadline() const { return windowStart_ + window_ * (moved_ >= floor_ ? 2 : 1); }
-
- private:
-  Clock::duration window_;
-  std::uint64_t floor_;
-  Clock::time_point windowStart_ = Clock::now();
-  std::uint64_t moved_ = 0;
-};
-
 // "Sun, 06 Nov 1994 08:49:37 GMT", whatever the process's locale.
 std::string httpDate(std::time_t time) {
   static const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -99,50 +77,95 @@ std::string httpDate(std::time_t time) {
   return text;
 }
 
-// Counts a connection among the server's open ones for as long as it lives.
-class ConnectionSlot {
- public:
-  explicit ConnectionSlot(std::shared_ptr<std::atomic<int>> count) : count_(std::move(count)) { ++*count_; }
-  ~ConnectionSlot() { --*count_; }
-  ConnectionSlot(const ConnectionSlot&) = delete;
-  ConnectionSlot& operator=(const ConnectionSlot&) = delete;
+std::string newBoundary() {
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  char text[24];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(random()));
+  return text;
+}
 
- private:
-  std::shared_ptr<std::atomic<int>> count_;
-};
-
-// One client connection: reads a request's head, streams its body to the program's connection
-// object, writes the response, and goes on while the client keeps the connection alive.
+// One client connection: waits for a request, reads its head, streams its body to the program's
+// connection object, writes the response, and goes on while the client keeps the connection
+// alive. Its phase in the server's table says whether it may give way to a new client.
 class Session : public std::enable_shared_from_this<Session> {
  public:
+  using Table = HttpConnectionTable;
   Session(tcp::socket socket, std::unique_ptr<HttpConnection> connection, const HttpServer::Config& config,
-          std::shared_ptr<std::atomic<int>> count)
-      : stream_(std::move(socket)), connection_(std::move(connection)), floor_(config.floorWindow, config.floorBytes),
-        slot_(std::move(count)), sendTimer_(stream_.get_executor()) {
+          std::shared_ptr<Table> table)
+      : stream_(std::move(socket)), connection_(std::move(connection)), config_(config), table_(std::move(table)),
+        sendTimer_(stream_.get_executor()) {
     // Reads fill the buffer's free room: without room reserved they would take 512 bytes at a time.
     buffer_.reserve(kBodyPieceSize);
+    // Answers go out as soon as they are written, not after the client acknowledges the last one.
+    beast::error_code ignored;
+    stream_.socket().set_option(tcp::no_delay(true), ignored);
   }
   ~Session() {
     if (file_ >= 0) ::close(file_);
+    if (id_) table_->remove(*id_);
+  }
+
+  void setId(Table::Id id) { id_ = id; }
+  // Ends the connection from any thread.
+  std::function<void()> closer() {
+    return [weak = weak_from_this(), executor = stream_.get_executor()] {
+      asio::post(executor, [weak] {
+        if (auto self = weak.lock()) self->close();
+      });
+    };
+  }
+
+  // Answers a client refused at its address's cap, as far as its socket takes it at once, and ends.
+  void refuse() {
+    ::send(stream_.socket().native_handle(), kRefusal.data(), kRefusal.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    close();
   }
 
   void run() {
-    asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->readHead(); });
+    asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->awaitRequest(); });
   }
 
  private:
+  void setPhase(Table::Phase phase) {
+    if (id_) table_->setPhase(*id_, phase);
+  }
+  std::chrono::milliseconds timeout(std::chrono::milliseconds normal, std::chrono::milliseconds whenBusy) const {
+    return table_->busy() ? std::min(normal, whenBusy) : normal;
+  }
+
+  // Waits for the first bytes of the next request (unless the client has sent them already).
+  void awaitRequest() {
+    if (buffer_.size() > 0) return readHead();
+    setPhase(Table::Phase::Idle);
+    stream_.expires_after(timeout(config_.idleTimeout, config_.busyIdleTimeout));
+    stream_.async_read_some(buffer_.prepare(kBodyPieceSize), [self = shared_from_this()](beast::error_code ec,
+                                                                                          std::size_t got) {
+      if (ec || got == 0) return self->close();
+      self->buffer_.commit(got);
+      self->readHead();
+    });
+  }
+
   void readHead() {
+    setPhase(Table::Phase::Head);
     parser_.emplace();
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());  // bodies are streamed, never held
     parser_->header_limit(64 * 1024);
-    stream_.expires_after(kIdleTimeout);
+    stream_.expires_after(timeout(config_.headerTimeout, config_.busyHeaderTimeout));
     http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
       self->headRead(ec);
     });
   }
 
+  void restartFloor() {
+    auto limits = config_.bodyFloor;
+    if (table_->busy()) limits.grace = std::min(limits.grace, config_.busyBodyGrace);
+    floor_.restart(limits);
+  }
+
   void headRead(beast::error_code ec) {
     if (ec) return close();
+    setPhase(Table::Phase::Busy);
     auto& message = parser_->get();
     HttpServerRequest request;
     request.method = std::string(message.method_string());
@@ -154,14 +177,14 @@ class Session : public std::enable_shared_from_this<Session> {
     supported_ = connection_->supportsMethodAtPath(method, target);
     keepBody_ = supported_ && connection_->expectsRequestBodyFromMethodAtPath(method, target);
     if (keepBody_) connection_->prepareForBodyWithSize(parser_->content_length().value_or(0));
-    floor_.restart();
+    restartFloor();
     // A client that waits for leave to send its body gets it at once.
     auto expect = message[http::field::expect];
     if (!parser_->is_done() && beast::iequals(expect, "100-continue")) {
       auto interim = std::make_shared<http::response<http::empty_body>>(http::status::continue_, message.version());
       http::async_write(stream_, *interim, [self = shared_from_this(), interim](beast::error_code ec, std::size_t) {
         if (ec) return self->close();
-        self->floor_.restart();
+        self->restartFloor();
         self->readBody();
       });
       return;
@@ -174,7 +197,7 @@ class Session : public std::enable_shared_from_this<Session> {
     auto& body = parser_->get().body();
     body.data = piece_.data();
     body.size = piece_.size();
-    // The body has to keep the floor rate over every window, not merely send a byte now and then.
+    // The body has to keep the floor rate, not merely send a byte now and then.
     stream_.expires_at(floor_.deadline());
     // Whatever arrived goes to the connection at once: a slow sender's pieces are not held back.
     http::async_read_some(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
@@ -185,7 +208,8 @@ class Session : public std::enable_shared_from_this<Session> {
         self->connection_->addReceivedBodyBytes(got);
         self->connection_->processBodyData(std::string_view(self->piece_.data(), got));
       }
-      if (!self->floor_.add(got)) return self->close();
+      self->floor_.add(got);
+      if (!self->floor_.keepsUp()) return self->close();
       self->readBody();
     });
   }
@@ -212,7 +236,8 @@ class Session : public std::enable_shared_from_this<Session> {
     send(response);
   }
 
-  // The file's head, then its bytes (or the range asked for) straight from the disk to the socket.
+  // The file's head, then its bytes (or the ranges asked for) straight from the disk to the
+  // socket, the head held back to share its segment with the first bytes.
   void sendFile(const HttpServerResponse& answer, int version) {
     int fd = ::open(answer.file.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info {};
@@ -230,67 +255,71 @@ class Session : public std::enable_shared_from_this<Session> {
                   static_cast<unsigned long long>(info.st_mtim.tv_sec) * 1000000000ull +
                       static_cast<unsigned long long>(info.st_mtim.tv_nsec),
                   static_cast<unsigned long long>(size));
-    ByteRangeAnswer range;
+    ByteRangeAnswer ranges;
     const auto& request = connection_->request();
     auto ifRange = request.header("If-Range");
-    if (answer.status == 200 && (!ifRange || *ifRange == etag || *ifRange == lastModified)) {
-      range = singleByteRange(request.header("Range"), size);
+    if (!ifRange || *ifRange == etag || *ifRange == lastModified) ranges = byteRanges(request.header("Range"), size);
+    std::string type = answer.contentType.empty() ? mimeTypeForFile(answer.file) : answer.contentType;
+    auto body = fileResponseBody(answer.status, ranges, size, type, newBoundary());
+
+    http::response<http::empty_body> head(static_cast<http::status>(body.status), version);
+    head.set(http::field::content_type, body.contentType);
+    for (const auto& [name, value] : answer.headers) head.set(name, value);
+    head.set(http::field::accept_ranges, "bytes");
+    head.set(http::field::etag, etag);
+    head.set(http::field::last_modified, lastModified);
+    if (!body.contentRange.empty()) head.set(http::field::content_range, body.contentRange);
+    head.content_length(body.contentLength);
+    head.set(http::field::server, "Tandor");
+    head.keep_alive(keepAlive_);
+    std::ostringstream headText;
+    headText << head.base();
+    pieces_.clear();
+    pieces_.push_back({headText.str()});
+    if (request.method != "HEAD") {
+      for (auto& piece : body.pieces) {
+        if (piece.size() > 0) pieces_.push_back(std::move(piece));
+      }
     }
-    auto head = std::make_shared<http::response<http::empty_body>>(static_cast<http::status>(answer.status), version);
-    head->set(http::field::content_type, answer.contentType.empty() ? mimeTypeForFile(answer.file) : answer.contentType);
-    for (const auto& [name, value] : answer.headers) head->set(name, value);
-    head->set(http::field::accept_ranges, "bytes");
-    head->set(http::field::etag, etag);
-    head->set(http::field::last_modified, lastModified);
-    offset_ = 0;
-    remaining_ = size;
-    if (range.kind == ByteRangeAnswer::Kind::Part) {
-      head->result(http::status::partial_content);
-      head->set(http::field::content_range, "bytes " + std::to_string(range.first) + "-" +
-                                                std::to_string(range.first + range.length - 1) + "/" +
-                                                std::to_string(size));
-      offset_ = static_cast<off_t>(range.first);
-      remaining_ = range.length;
-    } else if (range.kind == ByteRangeAnswer::Kind::Unsatisfiable) {
-      head->result(http::status::range_not_satisfiable);
-      head->set(http::field::content_range, "bytes */" + std::to_string(size));
-      remaining_ = 0;
-    }
-    if (request.method == "HEAD") {
-      head->content_length(remaining_);
-      remaining_ = 0;
-    } else {
-      head->content_length(remaining_);
-    }
-    head->set(http::field::server, "Tandor");
-    head->keep_alive(keepAlive_);
-    stream_.expires_after(kIdleTimeout);
-    http::async_write(stream_, *head, [self = shared_from_this(), head](beast::error_code ec, std::size_t) {
-      if (ec) return self->close();
-      self->floor_.restart();
-      self->pumpFile();
-    });
+    pieceDone_ = 0;
+    restartFloor();
+    pumpFile();
+  }
+
+  // Moves the current piece on by what the socket takes now; -1 on failure, else the bytes sent.
+  ssize_t sendSome(std::uint64_t most) {
+    int socket = stream_.socket().native_handle();
+    const auto& piece = pieces_.front();
+    auto want = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size() - pieceDone_, most));
+    // Text followed by more pieces waits for them to fill the segment; the last piece pushes.
+    int more = pieces_.size() > 1 ? MSG_MORE : 0;
+    if (!piece.text.empty()) return ::send(socket, piece.text.data() + pieceDone_, want, MSG_NOSIGNAL | more);
+    auto offset = static_cast<off_t>(piece.offset + pieceDone_);
+    return ::sendfile(socket, file_, &offset, want);
   }
 
   // Sends what the socket takes without waiting, a bounded amount per turn so that the other
   // connections on the server's threads get theirs, then waits until it takes more.
   void pumpFile() {
-    auto& socket = stream_.socket();
     beast::error_code ec;
-    socket.native_non_blocking(true, ec);
+    stream_.socket().native_non_blocking(true, ec);
     if (ec) return close();
     std::uint64_t sentThisTurn = 0;
-    while (remaining_ > 0) {
+    while (!pieces_.empty()) {
       if (sentThisTurn >= kFileTurnBytes) {
         asio::post(stream_.get_executor(), [self = shared_from_this()] { self->pumpFile(); });
         return;
       }
-      auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, kFilePieceSize));
-      ssize_t sent = ::sendfile(socket.native_handle(), file_, &offset_, piece);
+      ssize_t sent = sendSome(kFilePieceSize);
       if (sent > 0) {
-        remaining_ -= static_cast<std::uint64_t>(sent);
-        sentThisTurn += static_cast<std::uint64_t>(sent);
-        if (!floor_.add(static_cast<std::uint64_t>(sent))) return close();
+        auto moved = static_cast<std::uint64_t>(sent);
+        sentThisTurn += moved;
+        floor_.add(moved);
+        pieceDone_ += moved;
+        if (pieceDone_ == pieces_.front().size()) {
+          pieces_.pop_front();
+          pieceDone_ = 0;
+        }
         continue;
       }
       if (sent < 0 && errno == EINTR) continue;
@@ -300,11 +329,11 @@ class Session : public std::enable_shared_from_this<Session> {
     ::close(file_);
     file_ = -1;
     if (!keepAlive_) return close();
-    readHead();
+    awaitRequest();
   }
 
   void awaitWritable() {
-    if (!floor_.add(0)) return close();
+    if (!floor_.keepsUp()) return close();
     sendTimer_.expires_at(floor_.deadline());
     sendTimer_.async_wait([self = shared_from_this()](beast::error_code ec) {
       if (!ec) self->close();  // the client takes the file too slowly
@@ -320,22 +349,21 @@ class Session : public std::enable_shared_from_this<Session> {
   void send(const std::shared_ptr<Response>& response) {
     response->set(http::field::server, "Tandor");
     response->keep_alive(keepAlive_);
+    response->prepare_payload();
     if (connection_->request().method == "HEAD") {
-      response->prepare_payload();
-      auto head = std::make_shared<http::response<http::empty_body>>(response->base());
-      writeThen(head);
+      writeThen(std::make_shared<http::response<http::empty_body>>(response->base()));
       return;
     }
-    response->prepare_payload();
     writeThen(response);
   }
 
   template <class Response>
   void writeThen(const std::shared_ptr<Response>& response) {
-    stream_.expires_after(kIdleTimeout);
+    restartFloor();
+    stream_.expires_at(floor_.deadline());
     http::async_write(stream_, *response, [self = shared_from_this(), response](beast::error_code ec, std::size_t) {
       if (ec || !self->keepAlive_) return self->close();
-      self->readHead();
+      self->awaitRequest();
     });
   }
 
@@ -344,19 +372,22 @@ class Session : public std::enable_shared_from_this<Session> {
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
     stream_.socket().cancel(ignored);
+    sendTimer_.cancel();
   }
 
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::buffer_body>> parser_;
   std::unique_ptr<HttpConnection> connection_;
+  const HttpServer::Config& config_;
+  std::shared_ptr<Table> table_;
+  std::optional<Table::Id> id_;
   std::array<char, kBodyPieceSize> piece_;
-  RateFloor floor_;
-  ConnectionSlot slot_;
+  TransferRateFloor floor_;
   asio::steady_timer sendTimer_;
   int file_ = -1;
-  off_t offset_ = 0;
-  std::uint64_t remaining_ = 0;
+  std::deque<ResponsePiece> pieces_;
+  std::uint64_t pieceDone_ = 0;
   bool supported_ = false;
   bool keepBody_ = false;
   bool keepAlive_ = false;
@@ -365,20 +396,22 @@ class Session : public std::enable_shared_from_this<Session> {
 }  // namespace
 
 struct HttpServer::Impl {
-  asio::io_context context{kThreads};
-  tcp::acceptor acceptor{context};
-  asio::steady_timer acceptTimer{context};
+  std::array<asio::io_context, kThreads> contexts;
+  int nextContext = 0;
+  tcp::acceptor acceptor{contexts[0]};
+  asio::steady_timer acceptTimer{contexts[0]};
   std::chrono::milliseconds acceptRetry{0};
-  std::shared_ptr<std::atomic<int>> open = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<HttpConnectionTable> table;
   std::vector<std::thread> threads;
   std::unique_ptr<ServiceAdvertiser> advertiser;
   unsigned short port = 0;
   Config* config = nullptr;
 
   void accept() {
-    // At the cap, clients wait in the listening queue until a connection ends.
-    if (*open >= config->maxConnections) return acceptAfter(kFullServerRecheck);
-    acceptor.async_accept(asio::make_strand(context), [this](beast::error_code ec, tcp::socket socket) {
+    // At the cap with every connection at work, clients wait in the listening queue.
+    if (!table->canTakeAnother()) return acceptAfter(kFullServerRecheck);
+    auto& loop = contexts[static_cast<std::size_t>(nextContext++ % kThreads)];
+    acceptor.async_accept(loop, [this](beast::error_code ec, tcp::socket socket) {
       if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
       if (ec) {
         // Out of descriptors or memory: the client stays queued; trying again at once would spin.
@@ -386,11 +419,22 @@ struct HttpServer::Impl {
         return acceptAfter(acceptRetry);
       }
       acceptRetry = std::chrono::milliseconds(0);
-      auto connection = config->connectionFactory ? config->connectionFactory() : std::make_unique<HttpConnection>();
-      connection->setDocumentRoot(config->documentRoot);
-      std::make_shared<Session>(std::move(socket), std::move(connection), *config, open)->run();
+      take(std::move(socket));
       accept();
     });
+  }
+
+  void take(tcp::socket socket) {
+    beast::error_code ec;
+    auto peer = socket.remote_endpoint(ec);
+    if (ec) return;  // already gone
+    auto connection = config->connectionFactory ? config->connectionFactory() : std::make_unique<HttpConnection>();
+    connection->setDocumentRoot(config->documentRoot);
+    auto session = std::make_shared<Session>(std::move(socket), std::move(connection), *config, table);
+    auto id = table->admit(peer.address().to_string(), session->closer());
+    if (!id) return session->refuse();
+    session->setId(*id);
+    session->run();
   }
 
   void acceptAfter(std::chrono::milliseconds delay) {
@@ -409,6 +453,7 @@ std::optional<std::string> HttpServer::start() {
   if (impl_) return std::nullopt;
   auto impl = std::make_unique<Impl>();
   impl->config = &config_;
+  impl->table = std::make_shared<HttpConnectionTable>(config_.maxConnections, config_.maxConnectionsPerAddress);
   beast::error_code ec;
   auto address = asio::ip::make_address(config_.address, ec);
   if (ec) return "bad address " + config_.address;
@@ -420,7 +465,15 @@ std::optional<std::string> HttpServer::start() {
   if (ec) return ec.message();
   impl->port = impl->acceptor.local_endpoint().port();
   impl->accept();
-  for (int i = 0; i < kThreads; ++i) impl->threads.emplace_back([context = &impl->context] { context->run(); });
+  for (auto& loop : impl->contexts) {
+    // Each loop's descriptors are made now, while the server starts: made on its first client,
+    // they could fail for want of descriptors and end the process.
+    asio::steady_timer makesTheLoopsDescriptors(loop);
+    impl->threads.emplace_back([&loop] {
+      auto work = asio::make_work_guard(loop);  // a loop without connections waits for some
+      loop.run();
+    });
+  }
   if (!config_.serviceType.empty()) {
     impl->advertiser = std::make_unique<ServiceAdvertiser>(config_.serviceType, config_.serviceName, impl->port);
   }
@@ -431,12 +484,12 @@ std::optional<std::string> HttpServer::start() {
 void HttpServer::stop() {
   if (!impl_) return;
   impl_->advertiser.reset();
-  asio::post(impl_->context, [impl = impl_.get()] {
+  asio::post(impl_->contexts[0], [impl = impl_.get()] {
     beast::error_code ignored;
     impl->acceptor.close(ignored);
     impl->acceptTimer.cancel();
   });
-  impl_->context.stop();
+  for (auto& loop : impl_->contexts) loop.stop();
   for (auto& thread : impl_->threads) thread.join();
   impl_.reset();
 }

@@ -1,12 +1,15 @@
 #pragma once
 // A small HTTP/1.1 server on Boost.Beast: it listens on an address and port, runs each client
-// connection on a strand of its own (its requests one after another, keep-alive honoured), hands
+// connection on one of its threads (its requests one after another, keep-alive honoured), hands
 // every request to a fresh HttpConnection of the program's class, streams request bodies to it
 // piece by piece and sends the file or data response it answers. Files go out by sendfile, with
-// ETag and Last-Modified, and a single byte range asked for is answered 206 (If-Range honoured).
-// It holds against a hostile client: a capped number of connections (further clients wait in the
-// listening queue), bodies in either direction that fall below a floor rate are cut off, and
-// failures to accept (out of descriptors) back off instead of spinning. It can advertise itself
+// ETag and Last-Modified; byte ranges asked for are answered 206, several of them as
+// "multipart/byteranges" (If-Range honoured). A response's head and body leave in as few
+// segments as they fill, without waiting on the client's acknowledgements.
+// It holds against hostile clients: connections capped in all and per address (idle ones give
+// way to new clients), short waits for requests once busy, bodies in either direction that fall
+// below a floor rate are cut off, and failures to accept (out of descriptors) back off instead
+// of spinning. It can advertise itself
 // as a network service (see ServiceAdvertiser). Start and stop from one thread.
 #include <chrono>
 #include <cstdint>
@@ -16,6 +19,7 @@
 #include <string>
 
 #include "platform/net/HttpConnection.h"
+#include "platform/net/TransferRateFloor.h"
 
 namespace platform {
 
@@ -29,12 +33,19 @@ class HttpServer {
     std::string serviceType;
     std::string serviceName;
     std::function<std::unique_ptr<HttpConnection>()> connectionFactory;
-    // Client connections served at once.
-    int maxConnections = 32;
-    // A request or response body that moves fewer than `floorBytes` in a window of
-    // `floorWindow` is cut off, however its bytes are spread over reads.
-    std::chrono::milliseconds floorWindow{20000};
-    std::uint64_t floorBytes = 16 * 1024;
+    // Client connections served at once, and from one address. A new client at a cap takes the
+    // place of a connection that only waits for a request (see HttpConnectionTable).
+    int maxConnections = 1024;
+    int maxConnectionsPerAddress = 32;
+    // How long a connection may wait for a request's first byte, and then for its whole head;
+    // the shorter times apply once the server is busy (half its connections taken).
+    std::chrono::milliseconds idleTimeout{60000};
+    std::chrono::milliseconds busyIdleTimeout{5000};
+    std::chrono::milliseconds headerTimeout{20000};
+    std::chrono::milliseconds busyHeaderTimeout{3000};
+    // The slowest pace of request and response bodies; once busy, their grace is cut short.
+    RateFloorLimits bodyFloor;
+    std::chrono::milliseconds busyBodyGrace{2000};
   };
 
   explicit HttpServer(Config config);

@@ -45,8 +45,48 @@ HttpTransfer::HttpTransfer(HttpRequest request, Events events)
 
 HttpTransfer::~HttpTransfer() {
   if (easy_) curl_easy_cleanup(easy_);
+  if (form_) curl_mime_free(form_);
+  for (auto* file : formFiles_) std::fclose(file);
   if (headerList_) curl_slist_free_all(headerList_);
   if (bodyFile_) std::fclose(bodyFile_);
+}
+
+namespace {
+
+size_t readFormFile(char* buffer, size_t size, size_t count, void* file) {
+  auto* f = static_cast<std::FILE*>(file);
+  size_t n = std::fread(buffer, 1, size * count, f);
+  if (n == 0 && std::ferror(f)) return CURL_READFUNC_ABORT;
+  return n;
+}
+
+int seekFormFile(void* file, curl_off_t offset, int origin) {
+  return std::fseek(static_cast<std::FILE*>(file), static_cast<long>(offset), origin) == 0 ? CURL_SEEKFUNC_OK
+                                                                                         : CURL_SEEKFUNC_FAIL;
+}
+
+}  // namespace
+
+bool HttpTransfer::buildForm() {
+  form_ = curl_mime_init(easy_);
+  for (const auto& field : request_.form) {
+    curl_mimepart* part = curl_mime_addpart(form_);
+    curl_mime_name(part, field.name.c_str());
+    if (field.file.empty()) {
+      curl_mime_data(part, field.text.data(), field.text.size());
+    } else {
+      std::FILE* file = std::fopen(field.file.c_str(), "rb");
+      if (!file) return false;
+      formFiles_.push_back(file);
+      std::error_code ec;
+      auto size = std::filesystem::file_size(field.file, ec);
+      if (ec) return false;
+      curl_mime_data_cb(part, static_cast<curl_off_t>(size), &readFormFile, &seekFormFile, nullptr, file);
+    }
+    if (!field.fileName.empty()) curl_mime_filename(part, field.fileName.c_str());
+    if (!field.contentType.empty()) curl_mime_type(part, field.contentType.c_str());
+  }
+  return true;
 }
 
 std::optional<HttpError> HttpTransfer::prepare() {
@@ -68,6 +108,9 @@ std::optional<HttpError> HttpTransfer::prepare() {
   }
   easy_ = curl_easy_init();
   if (!easy_) return HttpError{kHttpErrorUnknown, "cannot create a transfer"};
+  if (!request_.form.empty() && !buildForm()) {
+    return HttpError{kHttpErrorFileDoesNotExist, "cannot read a file of the form to send"};
+  }
   curl_easy_setopt(easy_, CURLOPT_PRIVATE, this);
   curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);  // followed hop by hop, below
@@ -115,7 +158,9 @@ void HttpTransfer::setUpHop() {
   } else if (method_ != "GET" && method_ != "POST") {
     curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, method_.c_str());
   }
-  if (method_ != "HEAD" && (method_ == "POST" || !request_.body.empty() || bodyFile_)) {
+  if (form_ && method_ == "POST") {
+    curl_easy_setopt(easy_, CURLOPT_MIMEPOST, form_);  // its size is known once it goes out
+  } else if (method_ != "HEAD" && (method_ == "POST" || !request_.body.empty() || bodyFile_)) {
     curl_easy_setopt(easy_, CURLOPT_POST, 1L);
     curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bodySize_));
     if (bodyFile_) {
@@ -130,9 +175,15 @@ void HttpTransfer::setUpHop() {
   auto headers = request_.headers;
   auto hopUrl = Url::parse(url_);
   auto firstUrl = Url::parse(request_.url);
-  bool sameHost = hopUrl && firstUrl && hopUrl->host() == firstUrl->host();
-  // A Cookie header of the caller's own belongs to the first host only.
-  if (!sameHost) std::erase_if(headers, [](const auto& h) { return text::toLower(h.first) == "cookie"; });
+  bool sameOrigin = hopUrl && firstUrl && hopUrl->origin() == firstUrl->origin();
+  // Credentials of the caller's own (a Cookie or Authorization header) belong to the first
+  // origin only: a redirect elsewhere goes without them.
+  if (!sameOrigin) {
+    std::erase_if(headers, [](const auto& h) {
+      auto name = text::toLower(h.first);
+      return name == "cookie" || name == "authorization";
+    });
+  }
   if (request_.bypassCache) {
     headers.emplace_back("Cache-Control", "no-cache");
     headers.emplace_back("Pragma", "no-cache");
@@ -233,9 +284,10 @@ int HttpTransfer::onSeek(void* opaque, curl_off_t offset, int origin) {
   return std::fseek(self->bodyFile_, static_cast<long>(offset), origin) == 0 ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
 }
 
-int HttpTransfer::onTransferInfo(void* opaque, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
+int HttpTransfer::onTransferInfo(void* opaque, curl_off_t, curl_off_t, curl_off_t uploadTotal, curl_off_t uploaded) {
   auto* self = static_cast<HttpTransfer*>(opaque);
   if (self->events_.tick) self->events_.tick();
+  if (self->form_ && uploadTotal > 0) self->progress_.expectedBytesToSend = uploadTotal;
   // Bytes going out count as activity: a slow reader of a large body is not an idle server.
   if (uploaded != self->progress_.bytesSent) {
     self->touch();

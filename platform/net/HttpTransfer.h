@@ -57,7 +57,9 @@ class HttpTransfer {
   static size_t onBody(char* data, size_t size, size_t count, void* self);
   static size_t onRead(char* buffer, size_t size, size_t count, void* self);
   static int onSeek(void* self, curl_off_t offset, int origin);
-  static int onTransferInfo(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded);
+  static int onTransferInfo(void* self, curl_off_t, curl_off_t, curl_off_t uploadTotal, curl_off_t uploaded);
+  // The request's form as libcurl's mime structure; false when a file of it cannot be read.
+  bool buildForm();
   void touch() { lastActivity_ = std::chrono::steady_clock::now(); }
   // URL, method, body and headers of the current hop.
   void setUpHop();
@@ -71,6 +73,8 @@ class HttpTransfer {
   CURL* easy_ = nullptr;
   curl_slist* headerList_ = nullptr;
   std::FILE* bodyFile_ = nullptr;
+  curl_mime* form_ = nullptr;
+  std::vector<std::FILE*> formFiles_;
   long long bodySize_ = 0;
   std::string url_;     // the current hop's address
   std::string method_;  // the current hop's method (a redirect may turn it into GET)

@@ -42,6 +42,16 @@ struct HttpRequest {
   // When set, the body is sent from this file, read a slice at a time while it goes out, in
   // place of `body`.
   std::filesystem::path bodyFile;
+  // When not empty, the body is a "multipart/form-data" form of these parts, in place of `body`
+  // and `bodyFile`; a part with a `file` is read from it a slice at a time while it goes out.
+  struct FormPart {
+    std::string name;
+    std::string text;  // the value of a part without a file
+    std::filesystem::path file;
+    std::string fileName;     // the part's "filename", when set
+    std::string contentType;  // the part's type, when set
+  };
+  std::vector<FormPart> form;
 };
 
 struct HttpResponse {

@@ -153,4 +153,14 @@ std::optional<Url> Url::resolve(const std::string& reference) const {
   return parse(recompose(target));
 }
 
+std::string Url::origin() const {
+  int port = port_.value_or(scheme_ == "https" ? 443 : scheme_ == "http" ? 80 : 0);
+  return scheme_ + "://" + host_ + ":" + std::to_string(port);
+}
+
+std::string Url::originOf(const std::string& text) {
+  auto url = parse(text);
+  return url ? url->origin() : std::string();
+}
+
 }  // namespace platform

@@ -18,11 +18,16 @@ class Url {
   const std::string& query() const { return query_; }    // without "?"
   const std::string& fragment() const { return fragment_; }
   const std::string& user() const { return user_; }
+  // "scheme://host:port", the port written out even where it is the scheme's own: two URLs
+  // with the same origin may share credentials.
+  std::string origin() const;
 
   // The absolute URL that `reference` (absolute, network-path, absolute-path or relative)
   // names when read against this URL; nullopt when the result is not a valid URL.
   // Scheme, user info, host and port carry over wherever the reference does not name its own.
   std::optional<Url> resolve(const std::string& reference) const;
+  // The origin of a URL text, empty when it is not a valid URL.
+  static std::string originOf(const std::string& text);
 
  private:
   std::string text_, scheme_, host_, path_, query_, fragment_, user_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio.hpp>
+
 #include <filesystem>
 
 #include "cloud/box/BoxProvider.h"
@@ -130,6 +132,27 @@ TEST_F(NetworkSourcesTest, TheWiFiRowsControlStartsAndStopsTheServer) {
   control->selectSegment(1);
   EXPECT_FALSE(WifiTransferProvider::isServerRunning());
   platform::RunLoop::main().poll();
+  platform::AlertView::clearShownAlerts();
+}
+
+TEST_F(NetworkSourcesTest, AServerThatCannotStartTurnsTheSwitchBackOffAndSaysWhy) {
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor taken(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+  WifiTransferProvider::setListeningAddress("127.0.0.1", taken.local_endpoint().port());
+  auto provider = RemoteSourceProvider::createRemoteSource(archivePath());
+  platform::TableViewCell cell;
+  provider->decorateItemCellItem(cell, *provider->getItems()[3]);
+  platform::SegmentedControl* control = nullptr;
+  for (const auto& view : cell.subviews()) {
+    if (auto* segments = dynamic_cast<platform::SegmentedControl*>(view.get())) control = segments;
+  }
+  ASSERT_TRUE(control);
+  platform::AlertView::clearShownAlerts();
+  control->selectSegment(0);
+  EXPECT_FALSE(WifiTransferProvider::isServerRunning());
+  EXPECT_EQ(control->selectedSegmentIndex(), 1);
+  ASSERT_FALSE(platform::AlertView::shownAlerts().empty());
+  EXPECT_EQ(platform::AlertView::shownAlerts().back()->message(), "Error starting HTTP Server: Address already in use");
   platform::AlertView::clearShownAlerts();
 }
 

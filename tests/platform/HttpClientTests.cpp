@@ -183,6 +183,27 @@ TEST_F(HttpClientTest, EndlessRedirectsFail) {
   EXPECT_EQ(result.error->code, kHttpErrorTooManyRedirects);
 }
 
+// The caller's credentials go along a redirect within the first origin only.
+TEST_F(HttpClientTest, CredentialsDoNotFollowARedirectToAnotherOrigin) {
+  TestHttpServer elsewhere([](const TestHttpRequest&) { return TestHttpResponse{200, {}, "elsewhere"}; });
+  TestHttpServer server([&](const TestHttpRequest& r) {
+    if (r.target == "/away") return TestHttpResponse{302, {{"Location", elsewhere.url("/landed")}}, ""};
+    if (r.target == "/near") return TestHttpResponse{302, {{"Location", "/landed"}}, ""};
+    return TestHttpResponse{200, {}, "here"};
+  });
+  const HttpHeaders credentials = {{"Authorization", "Bearer secret"}, {"Cookie", "own=1"}};
+  auto near = HttpClient::performSynchronously({.url = server.url("/near"), .headers = credentials});
+  EXPECT_EQ(near.body, "here");
+  EXPECT_EQ(server.requests().back().header("Authorization"), "Bearer secret");
+  EXPECT_EQ(server.requests().back().header("Cookie"), "own=1");
+
+  auto away = HttpClient::performSynchronously({.url = server.url("/away"), .headers = credentials});
+  EXPECT_EQ(away.body, "elsewhere");
+  ASSERT_EQ(elsewhere.requests().size(), 1u);
+  EXPECT_EQ(elsewhere.requests().back().header("Authorization"), std::nullopt);
+  EXPECT_EQ(elsewhere.requests().back().header("Cookie"), std::nullopt);
+}
+
 namespace {
 // Answers a Range request ("bytes=first-" or "bytes=first-last") with that part of `content`.
 TestHttpResponse answerRange(const std::string& content, const TestHttpRequest& r) {

@@ -12,6 +12,8 @@
 #include "platform/foundation/Files.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpServer.h"
+#include "tests/support/HostilePeers.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 
 using namespace platform;
@@ -157,10 +159,16 @@ TEST_F(HttpServerTest, StopClosesTheListenerAndStartListensAgain) {
 
 namespace {
 
+// How long a test's client waits for what must come.
+constexpr double kWait = std::chrono::duration<double>(testsupport::kPatience).count();
+
 // A connection to the server that the test drives byte by byte.
 class RawClient {
  public:
-  explicit RawClient(unsigned short port) : socket_(io_) {
+  // Connects from `from`, any address of the loopback network, so that a test can play many peers.
+  explicit RawClient(unsigned short port, const char* from = "127.0.0.1") : socket_(io_) {
+    socket_.open(boost::asio::ip::tcp::v4());
+    socket_.bind({boost::asio::ip::make_address(from), 0});
     socket_.connect({boost::asio::ip::make_address("127.0.0.1"), port});
     socket_.set_option(boost::asio::ip::tcp::no_delay(true));
   }
@@ -185,6 +193,37 @@ class RawClient {
       if (ec) return true;
     }
     return false;
+  }
+  // What the server sends until it has sent `bytes` in all or closes; waits at most `seconds`.
+  std::string receive(std::size_t bytes, double seconds) {
+    socket_.non_blocking(true);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    std::string got;
+    char piece[4096];
+    while (got.size() < bytes && std::chrono::steady_clock::now() < deadline) {
+      boost::system::error_code ec;
+      auto n = socket_.read_some(boost::asio::buffer(piece, std::min(sizeof piece, bytes - got.size())), ec);
+      if (ec == boost::asio::error::would_block) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        continue;
+      }
+      if (ec) break;
+      got.append(piece, n);
+    }
+    return got;
+  }
+  // One whole answer: its head, then as many bytes as its Content-Length says.
+  std::string receiveAnswer(double seconds) {
+    std::string answer = receive(1, seconds);
+    while (answer.find("\r\n\r\n") == std::string::npos && answer.size() < (1 << 16)) {
+      auto more = receive(1, seconds);
+      if (more.empty()) return answer;
+      answer += more;
+    }
+    auto field = answer.find("Content-Length: ");
+    if (field == std::string::npos) return answer;
+    auto total = answer.find("\r\n\r\n") + 4 + std::stoul(answer.substr(field + 16));
+    return answer + receive(total - answer.size(), seconds);
   }
   void close() { socket_.close(); }
 
@@ -215,7 +254,9 @@ TEST_F(HttpServerTest, FilesAnswerASingleByteRangeWith206) {
       {"bytes=-3", "", 206, "789", "bytes 7-9/10"},
       {"bytes=8-100", "", 206, "89", "bytes 8-9/10"},
       {"bytes=10-", "", 416, "", "bytes */10"},
-      {"bytes=1-2,4-5", "", 200, "0123456789", std::nullopt},  // several ranges: the whole file
+      {"bytes=1-2,40-50", "", 206, "12", "bytes 1-2/10"},  // one of several ranges within the file
+      {"bytes=0-5,3-9", "", 200, "0123456789", std::nullopt},  // overlaps worth more than the file: ignored
+      {"bytes=20-,30-", "", 416, "", "bytes */10"},
       {"bytes=5-2", "", 200, "0123456789", std::nullopt},      // malformed: ignored
       {"bytes=2-5", etag, 206, "2345", "bytes 2-5/10"},
       {"bytes=2-5", lastModified, 206, "2345", "bytes 2-5/10"},
@@ -234,6 +275,47 @@ TEST_F(HttpServerTest, FilesAnswerASingleByteRangeWith206) {
   }
 }
 
+TEST_F(HttpServerTest, SeveralRangesAreAnsweredAsMultipartByteranges) {
+  ASSERT_TRUE(writeFileAtomically(root / "digits.txt", std::string_view("0123456789")));
+  HttpRequest request{.url = url("/digits.txt")};
+  request.headers.emplace_back("Range", "bytes=0-1, 7-, -1");
+  auto result = HttpClient::performSynchronously(request);
+  ASSERT_FALSE(result.error);
+  EXPECT_EQ(result.response.statusCode, 206);
+  EXPECT_EQ(result.response.header("Content-Range"), std::nullopt);
+  auto type = result.response.header("Content-Type").value_or("");
+  const std::string prefix = "multipart/byteranges; boundary=";
+  ASSERT_TRUE(type.starts_with(prefix)) << type;
+  auto boundary = type.substr(prefix.size());
+  auto part = [&](const char* range, const char* bytes) {
+    return "\r\n--" + boundary + "\r\nContent-Type: text/plain\r\nContent-Range: bytes " + range + "/10\r\n\r\n" + bytes;
+  };
+  EXPECT_EQ(result.body, part("0-1", "01") + part("7-9", "789") + part("9-9", "9") + "\r\n--" + boundary + "--\r\n");
+  EXPECT_EQ(result.response.expectedContentLength(), static_cast<long long>(result.body.size()));
+}
+
+// Answers follow one another on a kept connection, also when the requests come in one write.
+TEST_F(HttpServerTest, KeptConnectionsAnswerRequestsInTurn) {
+  ASSERT_TRUE(writeFileAtomically(root / "digits.txt", std::string_view("0123456789")));
+  RawClient client(server->listeningPort());
+  const std::string get = "GET /digits.txt HTTP/1.1\r\nHost: a\r\n\r\n";
+  auto oneAnswer = [&](const std::string& answer) {
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer;
+    EXPECT_TRUE(answer.ends_with("\r\n\r\n0123456789")) << answer;
+  };
+  ASSERT_TRUE(client.send(get));
+  auto first = client.receiveAnswer(kWait);
+  oneAnswer(first);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(client.send(get));
+    oneAnswer(client.receive(first.size(), kWait));
+  }
+  ASSERT_TRUE(client.send(get + get + get));
+  auto three = client.receive(3 * first.size(), kWait);
+  ASSERT_EQ(three.size(), 3 * first.size());
+  for (int i = 0; i < 3; ++i) oneAnswer(three.substr(i * first.size(), first.size()));
+}
+
 TEST_F(HttpServerTest, LargeFilesArriveWholeAndInOrder) {
   std::string large(40 << 20, '\0');
   for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 7 + i / 4093) & 0xff);
@@ -243,39 +325,69 @@ TEST_F(HttpServerTest, LargeFilesArriveWholeAndInOrder) {
   EXPECT_TRUE(result.body == large);
 }
 
-TEST(HttpServerLimits, ConnectionsBeyondTheCapWaitForAFreeOne) {
+namespace {
+
+constexpr std::string_view kGetA = "GET /a.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+
+}  // namespace
+
+// However the connections are held, a normal client is served at once: idle and slow heads give
+// way to it at the total cap, and one address cannot take more than its share.
+TEST(HttpServerLimits, HostilePeersDoNotShutANormalClientOut) {
+  struct Case {
+    testsupport::Attack attack;
+    int addresses;
+    int perAddress;
+  };
+  const Case cases[] = {
+      {testsupport::Attack::IdleFlood, 4, 4},    // the total cap is full of connections that send nothing
+      {testsupport::Attack::SlowHeaders, 4, 4},  // ... of heads that never end
+      {testsupport::Attack::SlowBodies, 1, 12},  // one address trickles bodies on as many connections as it can
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.attack));
+    testsupport::TempHome home;
+    ASSERT_TRUE(writeFileAtomically(home.path() / "a.txt", std::string_view("served")));
+    HttpServer server({.address = "127.0.0.1", .port = 0, .documentRoot = home.path(), .maxConnections = 8,
+                       .maxConnectionsPerAddress = 4});
+    ASSERT_EQ(server.start(), std::nullopt);
+    testsupport::HostilePeers attackers(server.listeningPort(), c.attack, c.addresses, c.perAddress);
+    RawClient normal(server.listeningPort());
+    ASSERT_TRUE(normal.send(kGetA));
+    // Well within the server's idle and head time-outs, which would free it otherwise.
+    auto answer = normal.receive(1 << 16, 20);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer;
+    EXPECT_TRUE(answer.ends_with("\r\n\r\nserved")) << answer;
+  }
+}
+
+TEST(HttpServerLimits, ConnectionsOverAnAddressCapAreRefused) {
   testsupport::TempHome home;
-  ASSERT_TRUE(writeFileAtomically(home.path() / "a.txt", std::string_view("served")));
-  HttpServer server({.address = "127.0.0.1", .port = 0, .documentRoot = home.path(), .maxConnections = 3});
+  HttpServer server({.address = "127.0.0.1", .port = 0, .documentRoot = home.path(), .maxConnectionsPerAddress = 2});
   ASSERT_EQ(server.start(), std::nullopt);
-  std::vector<std::unique_ptr<RawClient>> idle;
-  for (int i = 0; i < 3; ++i) idle.push_back(std::make_unique<RawClient>(server.listeningPort()));
-  std::atomic<bool> done{false};
-  std::string body;
-  std::thread waiting([&] {
-    body = HttpClient::performSynchronously({.url = "http://127.0.0.1:" + std::to_string(server.listeningPort()) +
-                                                    "/a.txt"}).body;
-    done = true;
-  });
-  // The server has had its chance to take a fourth client; it must not.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_FALSE(done);
-  idle.front()->close();
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  waiting.join();
-  EXPECT_EQ(body, "served");
+  std::vector<std::unique_ptr<RawClient>> working;
+  for (int i = 0; i < 2; ++i) {
+    working.push_back(std::make_unique<RawClient>(server.listeningPort(), "127.0.0.20"));
+    working.back()->send("PUT /x HTTP/1.1\r\nHost: a\r\nContent-Length: 1000000\r\nExpect: 100-continue\r\n\r\n");
+    // Leave to send the body: the server has read the head and counts the connection as at work.
+    ASSERT_TRUE(working.back()->receive(25, kWait).starts_with("HTTP/1.1 100"));
+  }
+  RawClient third(server.listeningPort(), "127.0.0.20");
+  EXPECT_TRUE(third.receive(1 << 10, kWait).starts_with("HTTP/1.1 503"));
+  RawClient elsewhere(server.listeningPort(), "127.0.0.21");
+  ASSERT_TRUE(elsewhere.send(kGetA));
+  EXPECT_TRUE(elsewhere.receive(1 << 10, kWait).starts_with("HTTP/1.1 404"));
 }
 
 TEST(HttpServerLimits, ABodyBelowTheFloorRateIsCutOffHoweverItsReadsAreSpread) {
   testsupport::TempHome home;
-  HttpServer server({.address = "127.0.0.1", .port = 0, .documentRoot = home.path(), .floorWindow = std::chrono::milliseconds(300),
-                     .floorBytes = 1000});
+  HttpServer server({.address = "127.0.0.1", .port = 0, .documentRoot = home.path(),
+                     .bodyFloor = {.grace = std::chrono::milliseconds(300), .slowestBytesPerSecond = 1000}});
   ASSERT_EQ(server.start(), std::nullopt);
   RawClient trickle(server.listeningPort());
   ASSERT_TRUE(trickle.send("PUT /x HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100000\r\n\r\n"));
   // One byte every 50 ms: each read is prompt, the rate is far below the floor.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  auto deadline = std::chrono::steady_clock::now() + testsupport::kPatience;
   bool closed = false;
   while (!closed && std::chrono::steady_clock::now() < deadline) {
     trickle.send("x");

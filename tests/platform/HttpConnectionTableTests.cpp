@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/net/HttpConnectionTable.h"
+
+using namespace platform;
+using Phase = HttpConnectionTable::Phase;
+
+namespace {
+
+// A table whose connections record in `closed` when they are made to give way.
+struct Table {
+  HttpConnectionTable table;
+  std::vector<std::string> closed;
+  Table(int total, int perAddress) : table(total, perAddress) {}
+  std::optional<HttpConnectionTable::Id> admit(const std::string& name, const std::string& address,
+                                              Phase phase = Phase::Idle) {
+    auto id = table.admit(address, [this, name] { closed.push_back(name); });
+    if (id) table.setPhase(*id, phase);
+    return id;
+  }
+};
+
+}  // namespace
+
+TEST(HttpConnectionTable, AtTheTotalCapTheLongestIdleGivesWayThenTheOldestHead) {
+  Table t(3, 10);
+  t.admit("head", "a", Phase::Head);
+  t.admit("idle-old", "b");
+  t.admit("idle-new", "c");
+  EXPECT_TRUE(t.table.canTakeAnother());
+  ASSERT_TRUE(t.admit("first", "d", Phase::Busy));
+  ASSERT_TRUE(t.admit("second", "d", Phase::Busy));
+  ASSERT_TRUE(t.admit("third", "d", Phase::Busy));
+  EXPECT_EQ(t.closed, (std::vector<std::string>{"idle-old", "idle-new", "head"}));
+  EXPECT_EQ(t.table.size(), 3);
+  // Every connection at work: the next client waits.
+  EXPECT_FALSE(t.table.canTakeAnother());
+}
+
+TEST(HttpConnectionTable, AnAddressAtItsCapMakesRoomFromItsOwnOrIsRefused) {
+  Table t(100, 2);
+  auto busy = t.admit("busy", "a", Phase::Busy);
+  t.admit("idle", "a");
+  t.admit("other", "b");
+  ASSERT_TRUE(t.admit("new", "a", Phase::Busy));
+  EXPECT_EQ(t.closed, (std::vector<std::string>{"idle"}));  // not the other address's
+  EXPECT_FALSE(t.admit("refused", "a"));
+  t.table.remove(*busy);
+  EXPECT_TRUE(t.admit("after", "a"));
+  EXPECT_EQ(t.table.size(), 3);
+}
+
+TEST(HttpConnectionTable, BusyOnceHalfTheCapIsTaken) {
+  Table t(4, 4);
+  t.admit("one", "a");
+  EXPECT_FALSE(t.table.busy());
+  t.admit("two", "a");
+  EXPECT_TRUE(t.table.busy());
+}
