@@ -191,15 +191,15 @@ TEST_F(FileManagerWindowTest, AFileDeletedFromItsRowIsGoneFromTheDisk) {
     for (int row = *y - kRowHeight / 2; row < *y + kRowHeight / 2; ++row) {
       for (int x = picture.width / 2; x < picture.width; ++x) {
         Pixel p = picture.at(x, row);
-        if (p.red > 200 && p.green < 90 && p.blue < 90) ++count, sumX += x;
+        if (p.red > 170 && p.green < 90 && p.blue < 90) ++count, sumX += x;
       }
     }
     if (count < 400) return std::nullopt;
     return std::pair<int, int>{static_cast<int>(sumX / count), *y};
   };
   std::optional<std::pair<int, int>> button;
-  eventually([&] { return (button = deleteButton()).has_value(); }, 10);
-  if (!button) GTEST_SKIP() << "the red disc reveals no Delete button in this build";
+  ASSERT_TRUE(eventually([&] { return (button = deleteButton()).has_value(); }, kStepSeconds))
+      << "the red disc revealed no Delete button";
   display.click(button->first, button->second);
   EXPECT_TRUE(eventually([&] { return !fs::exists(documents() / "trash.txt"); }, kStepSeconds)) << output();
   EXPECT_TRUE(fs::exists(documents() / "song.mp3"));
