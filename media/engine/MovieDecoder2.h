@@ -223,6 +223,8 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   std::unique_ptr<PictureCopier> displayConverter_;
   std::shared_ptr<PictureData> tempPicture_;
   std::shared_ptr<platform::Timer> timer_;
+  // The display found no picture waiting since it last showed one (main thread).
+  bool queueRanDry_ = false;
   bool needGeneratePreview_ = false;
   double previewRandomTime_ = 0;
 

@@ -1,6 +1,7 @@
 // The display timer on the main thread: shows each decoded picture at its time, saves the
 // preview once, and ends playback after the last picture.
 #include <algorithm>
+#include <utility>
 
 #include "common/CommonUtils.h"
 #include "media/engine/MovieDecoder2.h"
@@ -53,12 +54,15 @@ void MovieDecoder2::handleMovieTimer() {
   auto image = nextDecodedPicture();
   if (!image) {
     // Looked at again soon: a picture that comes late must not wait for a long tick as well.
+    queueRanDry_ = true;
     scheduleMovieTimer(kEmptyQueueRetry);
     return;
   }
-  // Late pictures are passed over rather than shown in a row: while the one after this picture
-  // is due already, this one would only keep the pictures behind the sound.
-  while (referenceStartTime_ != 0 && image->nextVideoPTS != GeneratedImage2::kLastPicture &&
+  // Pictures that a slow display left late are passed over rather than shown in a row: while the
+  // one after this picture is due already, this one would only keep the pictures behind the
+  // sound. Pictures that came late because the queue ran dry (a slow input) are all shown.
+  const bool displayFellBehind = !std::exchange(queueRanDry_, false);
+  while (displayFellBehind && referenceStartTime_ != 0 && image->nextVideoPTS != GeneratedImage2::kLastPicture &&
          image->nextVideoPTS - startPTS_ + referenceStartTime_ <= platform::Clock::wallSeconds()) {
     auto following = nextDecodedPicture();
     if (!following) break;
