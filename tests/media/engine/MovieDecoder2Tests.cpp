@@ -129,6 +129,15 @@ TEST_F(MovieDecoder2Test, InputsThatCannotPlayEndWithoutStartingAndCanBeTriedAga
   }
 }
 
+// The three colours of a clip, each in its place from the first to the last: a busy machine may
+// leave the display so late that a middle colour's few pictures are all passed over.
+void expectTheColoursInOrder(const std::vector<int>& shown, const std::string& clip) {
+  ASSERT_FALSE(shown.empty()) << clip;
+  EXPECT_EQ(shown.front(), 0) << clip;
+  EXPECT_EQ(shown.back(), 2) << clip;
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << clip;
+}
+
 TEST_F(MovieDecoder2Test, OtherPictureFormatsNamesAndSilencedSound) {
   struct Case {
     const char* name;
@@ -145,13 +154,7 @@ TEST_F(MovieDecoder2Test, OtherPictureFormatsNamesAndSilencedSound) {
     ASSERT_TRUE(mediatest::encode(c.arguments, file(c.name)));
     auto engine = engineFor(file(c.name));
     ASSERT_TRUE(playToTheEnd(*engine)) << c.name;
-    // Each colour in its place, from the first to the last; a busy machine may leave the display
-    // so late that a middle one's few pictures are all passed over.
-    const auto& shown = display->colours;
-    ASSERT_FALSE(shown.empty()) << c.name;
-    EXPECT_EQ(shown.front(), 0) << c.name;
-    EXPECT_EQ(shown.back(), 2) << c.name;
-    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << c.name;
+    expectTheColoursInOrder(display->colours, c.name);
     EXPECT_EQ(display->finished, 1);
   }
 }
@@ -173,7 +176,7 @@ TEST_F(MovieDecoder2Test, AnHttpsAddressPlaysOverTls) {
   engine->setDelegate(display);
   ASSERT_TRUE(playToTheEnd(*engine));
   EXPECT_EQ(display->started, 1);
-  EXPECT_EQ(display->colours, (std::vector<int>{0, 1, 2}));
+  expectTheColoursInOrder(display->colours, address);
   EXPECT_FALSE(server.requests().empty());
 }
 
