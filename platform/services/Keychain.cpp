@@ -20,12 +20,14 @@ std::mutex& fileLock() {
 }
 
 Dictionary readItems() {
-  // A keychain that is there but cannot be read is kept unwritten for the run: a token stored
-  // meanwhile must not replace every other one.
+  // A keychain that is there but cannot be read is kept unwritten for the run, and one that does
+  // not decode is set aside: a token stored meanwhile must not replace every other one.
   auto bytes = readSavedFile(Keychain::filePath());
   if (!bytes) return {};
   auto value = Value::fromJSON(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-  return value && value->isDictionary() ? value->dictionary() : Dictionary{};
+  if (value && value->isDictionary()) return value->dictionary();
+  setAsideCorruptFile(Keychain::filePath());
+  return {};
 }
 
 bool writeItems(const Dictionary& items) {
