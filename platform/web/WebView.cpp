@@ -726,21 +726,31 @@ void WebView::screencastFrame(const devtools::ScreencastFrame& frame) {
 }
 
 void WebView::acknowledgePicture(int ack) {
-  auto now = std::chrono::steady_clock::now();
+  acksDue_.push_back(ack);
+  // A second picture decoded while the first one's acknowledgement waits joins it: replacing it
+  // would leave a picture unacknowledged for good, and two such stop the stream.
+  if (acksDue_.size() > 1) return;
   auto due = lastAck_ + kPictureInterval;
-  if (now >= due) {
-    lastAck_ = now;
-    send("Page.screencastFrameAck", {{"sessionId", ack}});
+  if (std::chrono::steady_clock::now() >= due) {
+    sendPictureAcknowledgements();
     return;
   }
   std::weak_ptr<bool> alive = alive_;
   std::string sessionId = sessionId_;
   ackPacing_.expires_at(due);
-  ackPacing_.async_wait([this, alive, sessionId, ack](const boost::system::error_code& error) {
-    if (error || !alive.lock() || sessionId != sessionId_) return;
-    lastAck_ = std::chrono::steady_clock::now();
-    send("Page.screencastFrameAck", {{"sessionId", ack}});
+  ackPacing_.async_wait([this, alive, sessionId](const boost::system::error_code& error) {
+    if (error || !alive.lock()) return;
+    if (sessionId != sessionId_) {
+      acksDue_.clear();
+      return;
+    }
+    sendPictureAcknowledgements();
   });
+}
+
+void WebView::sendPictureAcknowledgements() {
+  lastAck_ = std::chrono::steady_clock::now();
+  for (int ack : std::exchange(acksDue_, {})) send("Page.screencastFrameAck", {{"sessionId", ack}});
 }
 
 void WebView::javascriptDialogOpening(const devtools::JavaScriptDialog& dialog) {

@@ -169,6 +169,7 @@ class WebView : public View,
   void watchScreen();
   void screenChecked();
   void acknowledgePicture(int ack);
+  void sendPictureAcknowledgements();
   void resumePicturesForInput(const std::string& method);
   void sendInterceptionPatterns();
   // The User-Agent the page's requests go out with: the one given, else the device's own.
@@ -253,9 +254,11 @@ class WebView : public View,
   bool onScreen_ = false;
   boost::asio::steady_timer screenWatch_;
   bool watchingScreen_ = false;
-  // Pictures are acknowledged (the engine then sends the next) no more often than the window draws.
+  // Pictures are acknowledged (the engine then sends the next) no more often than the window
+  // draws; every one of them, as the engine stops sending while a few wait unacknowledged.
   boost::asio::steady_timer ackPacing_;
   std::chrono::steady_clock::time_point lastAck_{};
+  std::vector<int> acksDue_;
   std::unique_ptr<PageDialog> dialog_;
   std::set<std::string> revalidating_;  // sub-resource requests sent with a kept answer's validators
   RGBAImage pagePicture_;

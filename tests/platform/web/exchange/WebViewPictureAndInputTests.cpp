@@ -126,6 +126,30 @@ TEST_F(WebViewTest, ThePictureFollowsLoadsAskedOneAfterAnother) {
   }
 }
 
+// A page that paints at every frame keeps more than one picture on its way at a time; each one
+// is acknowledged, so the stream never stops, and the page's last paint still reaches the view.
+TEST_F(WebViewTest, ThePictureStillFollowsAfterAPagePaintedAtEveryFrame) {
+  auto shown = std::make_shared<platform::WebView>(platform::Rect{0, 0, 400, 300});
+  screenWindow().addSubview(shown);
+  testsupport::RecordingWebViewDelegate recorder;
+  shown->setDelegate(&recorder);
+  shown->loadHTMLString(
+      "<body style='margin:0;height:300px;background:#f00'><script>"
+      "let n = 0; const end = performance.now() + 3000;"
+      "function paint(now) {"
+      "  document.body.style.background = now < end ? `rgb(${n++ % 200}, 0, 0)` : '#00f';"
+      "  if (now < end) requestAnimationFrame(paint);"
+      "}"
+      "requestAnimationFrame(paint);</script></body>",
+      "");
+  auto pictureAt = [&](int x, int y) {
+    const platform::RGBAImage& picture = shown->pagePicture();
+    return picture.isEmpty() ? 0u : picture.pixel(x, y);
+  };
+  EXPECT_TRUE(runUntil([&] { return pictureAt(200, 150) == 0x0000FFFFu; }));
+  shown->removeFromSuperview();
+}
+
 // While the next page is still on its way, the page being left shows what input does to it.
 TEST_F(WebViewTest, ThePictureOfThePageBeingLeftFollowsInputWhileTheNextLoads) {
   testsupport::TestHttpResponse never{200, {{"Content-Type", "text/html"}}, ""};
