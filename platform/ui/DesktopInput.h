@@ -24,8 +24,9 @@ class DesktopKeyInput {
   virtual void keyUp(const std::string&) {}
   // Text typed or pasted.
   virtual void typeText(const std::string& text) = 0;
-  // The selected text, for copying; empty when nothing is selected.
-  virtual std::string selectedText() const { return {}; }
+  // The selected text, for copying; empty when nothing is selected. Not const: a view may have
+  // to ask what it shows (a page) for its selection.
+  virtual std::string selectedText() { return {}; }
 };
 
 // A view that scrolls itself under the wheel (rather than through a scroll view): `dx`, `dy` in

@@ -47,7 +47,7 @@ void TextField::selectAll() {
   setNeedsDisplay();
 }
 
-std::string TextField::selectedText() const {
+std::string TextField::selectedText() {
   if (secure_) return {};  // a password is never copied
   return text_.substr(selectionStart_, selectionEnd_ - selectionStart_);
 }

@@ -82,7 +82,7 @@ class TextField : public Control, public KeyInput, public DesktopKeyInput {
   // A desktop keyboard.
   bool keyDown(const std::string& key, KeyModifiers modifiers) override;
   void typeText(const std::string& text) override { insertText(text); }
-  std::string selectedText() const override;
+  std::string selectedText() override;
 
   // The text (dots for secure entry) or the placeholder, in the border, with a caret while
   // editing.

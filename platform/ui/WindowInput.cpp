@@ -316,7 +316,7 @@ void WindowInput::type(const std::string& text) {
   }
 }
 
-std::string WindowInput::selectedText() const {
+std::string WindowInput::selectedText() {
   auto* input = dynamic_cast<DesktopKeyInput*>(View::firstResponder());
   return input ? input->selectedText() : std::string();
 }

@@ -58,7 +58,7 @@ class WindowInput {
   // Typed or pasted text.
   void type(const std::string& text);
   // What Ctrl+C copies: the first responder's selection, or "".
-  std::string selectedText() const;
+  std::string selectedText();
 
   // The window now shows `size` points.
   void resize(Size size);

@@ -1193,6 +1193,15 @@ void WebView::typeText(const std::string& text) {
   }
 }
 
+std::string WebView::selectedText() {
+  // A field's selection is not the document's: it is read from the field itself.
+  return stringByEvaluatingJavaScriptFromString(
+      "(() => { const e = document.activeElement;"
+      " if (e && typeof e.selectionStart === 'number' && e.selectionEnd > e.selectionStart)"
+      "   return e.value.substring(e.selectionStart, e.selectionEnd);"
+      " return String(getSelection()); })()");
+}
+
 void WebView::wheel(Point point, double dx, double dy) {
   send("Input.dispatchMouseEvent",
        {{"type", "mouseWheel"}, {"x", point.x}, {"y", point.y}, {"deltaX", dx}, {"deltaY", dy}});

@@ -102,6 +102,8 @@ class WebView : public View,
   bool keyDown(const std::string& key, KeyModifiers modifiers) override;
   void keyUp(const std::string& key) override;
   void typeText(const std::string& text) override;
+  // The page's selection (of its document, or of its focused field), for copying.
+  std::string selectedText() override;
   void wheel(Point point, double dx, double dy) override;
 
   // Content offset and size follow the page; setting the offset scrolls the page.

@@ -43,6 +43,32 @@ TEST_F(WindowTest, AnAddressTypedOverTheAddressFieldsTextLoads) {
   EXPECT_TRUE(waitForColour(kTypedPurple)) << output();
 }
 
+// Ctrl+A selects the page's text, Ctrl+C copies it and Ctrl+V pastes it into the page's field,
+// which sends it.
+TEST_F(WindowTest, PageTextIsCopiedAndPastedWithTheDesktopsKeys) {
+  site = std::make_unique<testsupport::TestHttpServer>([](const TestHttpRequest& request) {
+    if (request.target == "/home") {
+      return colouredPage("#10c010",
+                          "<p style='margin:0;height:200px;font-size:60px;background:#c01010'>copy me</p>"
+                          "<form action='/submit'><input name=q style='margin-top:40px;width:500px;height:80px;"
+                          "border:0;background:#f0f000'></form>");
+    }
+    return colouredPage("#1010c0");
+  });
+  start();
+  auto text = waitForColour(kLinkRed, kStartSeconds);
+  ASSERT_TRUE(text) << output();
+  auto field = waitForColour(kFieldYellow);
+  ASSERT_TRUE(field) << output();
+  display.click(text->first, text->second);
+  display.key("a", true);
+  display.key("c", true);
+  display.click(field->first, field->second);
+  display.key("v", true);
+  display.key("Return");
+  EXPECT_TRUE(eventually([&] { return requested("/submit?q=copy+me"); }, kStepSeconds)) << output();
+}
+
 // How the first run ends.
 enum class Quit { TimeRunsOut, Sigterm, WindowClosed };
 
