@@ -50,6 +50,29 @@ int codeForNetError(std::string_view name) {
   return kWebErrorUnknown;
 }
 
+// A sentence for an engine error that has no platform code of its own; the engine's name follows
+// it in brackets, for whoever looks further.
+std::string sentenceForNetError(std::string_view name) {
+  static const std::map<std::string_view, std::string_view> sentences = {
+      {"ERR_UNSAFE_PORT", "This address uses a port that web pages may not use."},
+      {"ERR_TOO_MANY_REDIRECTS", "The page sends the browser from address to address without end."},
+      {"ERR_INVALID_RESPONSE", "The server's answer could not be read."},
+      {"ERR_INVALID_HTTP_RESPONSE", "The server's answer could not be read."},
+      {"ERR_HTTP_RESPONSE_CODE_FAILURE", "The server answered with an error and sent no page."},
+      {"ERR_FILE_NOT_FOUND", "The file could not be found."},
+      {"ERR_ACCESS_DENIED", "Access to the page was denied."},
+      {"ERR_BLOCKED_BY_CLIENT", "The page was blocked."},
+      {"ERR_BLOCKED_BY_RESPONSE", "The server does not allow this page to be shown here."},
+      {"ERR_CONTENT_DECODING_FAILED", "The server's answer could not be decoded."},
+      {"ERR_RESPONSE_HEADERS_TOO_BIG", "The server's answer was too large to read."},
+      {"ERR_PROXY_CONNECTION_FAILED", "Could not connect to the proxy server."},
+      {"ERR_NETWORK_CHANGED", "The network changed while the page was loading."},
+  };
+  auto it = sentences.find(name);
+  std::string sentence(it != sentences.end() ? it->second : "The page could not be loaded.");
+  return sentence + " (" + std::string(name) + ")";
+}
+
 }  // namespace
 
 WebError webError(int code, std::string failingURL) {
@@ -62,7 +85,7 @@ WebError webErrorForNetError(std::string_view errorText, std::string failingURL)
   std::string_view name = errorText;
   if (name.starts_with("net::")) name.remove_prefix(5);
   int code = codeForNetError(name);
-  if (code == kWebErrorUnknown) return {code, std::string(name), std::move(failingURL)};
+  if (code == kWebErrorUnknown) return {code, sentenceForNetError(name), std::move(failingURL)};
   if (code == kWebErrorServerCertificateUntrusted) {
     // The server is named, and the engine's own reason kept for whoever looks further.
     auto url = Url::parse(failingURL);

@@ -25,7 +25,7 @@ struct WebError {
 // The error for one of the platform's codes, with its usual description.
 WebError webError(int code, std::string failingURL);
 // The error for the engine's net error name ("net::ERR_NAME_NOT_RESOLVED"); names without a
-// code of their own keep kWebErrorUnknown and carry the name in the description.
+// code of their own keep kWebErrorUnknown, with a sentence that ends in the name in brackets.
 WebError webErrorForNetError(std::string_view errorText, std::string failingURL);
 // The error of a load cut short because the engine's process ended.
 WebError engineStoppedError(std::string failingURL);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cctype>
 #include <png.h>
 #include <zlib.h>
 
@@ -42,9 +43,14 @@ TEST(WebError, NetErrorsMapToThePlatformsCodes) {
     EXPECT_EQ(e.failingURL, "http://a.test/");
     EXPECT_FALSE(e.description.empty());
   }
-  WebError other = webErrorForNetError("net::ERR_BLOCKED_BY_CLIENT", "http://a.test/");
-  EXPECT_EQ(other.code, kWebErrorUnknown);
-  EXPECT_EQ(other.description, "ERR_BLOCKED_BY_CLIENT");
+  // Others keep no code of their own, and say what went wrong in a sentence before the name.
+  for (const char* name : {"net::ERR_UNSAFE_PORT", "net::ERR_SOMETHING_NEW"}) {
+    WebError other = webErrorForNetError(name, "http://a.test/");
+    EXPECT_EQ(other.code, kWebErrorUnknown);
+    EXPECT_TRUE(other.description.ends_with(std::string(" (") + (name + 5) + ")")) << other.description;
+    EXPECT_TRUE(std::isupper(static_cast<unsigned char>(other.description.front()))) << other.description;
+    EXPECT_GT(other.description.find(". ("), 10u) << other.description;
+  }
   // A certificate problem names the server in a sentence, and keeps the engine's reason.
   WebError untrusted = webErrorForNetError("net::ERR_CERT_DATE_INVALID", "https://bank.test:8443/login");
   EXPECT_NE(untrusted.description.find("pretending to be \"bank.test\""), std::string::npos) << untrusted.description;
