@@ -21,19 +21,20 @@ class IListProvider {
  public:
   virtual ~IListProvider() = default;
 
-  // Capabilities: which buttons and gestures the list screens offer.
-  virtual bool canEdit() = 0;
-  virtual bool canDelete() = 0;
-  virtual bool canMove() = 0;
-  virtual bool canCopy() = 0;
-  virtual bool canReorder() = 0;
-  virtual bool canRename() = 0;
-  virtual bool canCreateFolders() = 0;
-  virtual bool canCancel() = 0;
-  virtual bool canUpload() = 0;
-  virtual bool canLogout() = 0;
-  virtual bool canCreateDocument() = 0;
-  virtual bool canAdd() = 0;
+  // Capabilities: which buttons and gestures the list screens offer; none unless a provider
+  // says so.
+  virtual bool canEdit() { return false; }
+  virtual bool canDelete() { return false; }
+  virtual bool canMove() { return false; }
+  virtual bool canCopy() { return false; }
+  virtual bool canReorder() { return false; }
+  virtual bool canRename() { return false; }
+  virtual bool canCreateFolders() { return false; }
+  virtual bool canCancel() { return false; }
+  virtual bool canUpload() { return false; }
+  virtual bool canLogout() { return false; }
+  virtual bool canCreateDocument() { return false; }
+  virtual bool canAdd() { return false; }
 
   // Reloads the rows from the source; getItems answers the new rows afterwards.
   virtual void refresh() = 0;

@@ -31,14 +31,9 @@ class BookmarkProvider : public BookmarkFolderProvider, public std::enable_share
   bool canEdit() override { return true; }
   bool canDelete() override { return true; }
   bool canMove() override { return true; }
-  bool canCopy() override { return false; }
   bool canReorder() override { return true; }
   bool canRename() override { return true; }
   bool canCreateFolders() override { return true; }
-  bool canCancel() override { return false; }
-  bool canUpload() override { return false; }
-  bool canLogout() override { return false; }
-  bool canCreateDocument() override { return false; }
   bool canAdd() override { return true; }
 
   void refresh() override;

@@ -10,14 +10,6 @@ inline constexpr const char* kCancelBookmarkNotification = "cancelBookmark";
 
 class BrowserListProvider : public IListProvider, public std::enable_shared_from_this<BrowserListProvider> {
  public:
-  bool canMove() override { return false; }
-  bool canCopy() override { return false; }
-  bool canRename() override { return false; }
-  bool canCreateFolders() override { return false; }
-  bool canCancel() override { return false; }
-  bool canUpload() override { return false; }
-  bool canLogout() override { return false; }
-  bool canCreateDocument() override { return false; }
 
   void refresh() override { getItems(); }
   void createFolder(const std::string&) override {}

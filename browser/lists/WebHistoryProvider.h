@@ -10,11 +10,6 @@ class WebHistoryProvider : public BrowserListProvider {
  public:
   explicit WebHistoryProvider(std::shared_ptr<BrowserObject> tab) : activeBrowserObj_(std::move(tab)) {}
 
-  bool canEdit() override { return false; }
-  bool canDelete() override { return false; }
-  bool canReorder() override { return false; }
-  bool canAdd() override { return false; }
-
   std::vector<std::shared_ptr<ListItem>> getItems() override;
   void deleteItemAtIndex(int) override {}
   void moveItemAtIndexToAtIndex(int, const std::shared_ptr<IListProvider>&, int) override {}

@@ -18,19 +18,6 @@ class FTPProvider : public IListProvider, public QMStreamProtocol {
   FTPProvider(const std::string& /*serverName*/, const std::string& /*path*/, const std::string& /*userName*/,
               const std::string& /*password*/) {}
 
-  bool canEdit() override { return false; }
-  bool canDelete() override { return false; }
-  bool canMove() override { return false; }
-  bool canCopy() override { return false; }
-  bool canReorder() override { return false; }
-  bool canRename() override { return false; }
-  bool canCreateFolders() override { return false; }
-  bool canCancel() override { return false; }
-  bool canUpload() override { return false; }
-  bool canLogout() override { return false; }
-  bool canCreateDocument() override { return false; }
-  bool canAdd() override { return false; }
-
   void refresh() override {}
   std::vector<std::shared_ptr<ListItem>> getItems() override { return {}; }
   void deleteItemAtIndex(int) override {}

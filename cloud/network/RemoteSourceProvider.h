@@ -38,20 +38,7 @@ class RemoteSourceProvider : public IListProvider,
   void encodeWithCoder(platform::KeyedArchiver& coder) const override;
 
   // The fixed rows are not the saved servers: deleting, reordering or renaming them would act on
-  // the saved server at the same position, so the list offers none of it.
-  bool canEdit() override { return false; }
-  bool canDelete() override { return false; }
-  bool canMove() override { return false; }
-  bool canCopy() override { return false; }
-  bool canReorder() override { return false; }
-  bool canRename() override { return false; }
-  bool canCreateFolders() override { return false; }
-  bool canCancel() override { return false; }
-  bool canUpload() override { return false; }
-  bool canLogout() override { return false; }
-  bool canCreateDocument() override { return false; }
-  bool canAdd() override { return false; }
-
+  // the saved server at the same position, so the list keeps the default of offering none of it.
   void refresh() override {}
   std::vector<std::shared_ptr<ListItem>> getItems() override;
   // Act on the saved servers; a position outside them changes and saves nothing.

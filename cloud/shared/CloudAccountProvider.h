@@ -14,16 +14,12 @@ class CloudAccountProvider : public IListProvider, public QMStreamProtocol {
  public:
   bool canEdit() override { return true; }
   bool canDelete() override { return true; }
-  bool canMove() override { return false; }
   bool canCopy() override { return true; }
-  bool canReorder() override { return false; }
   bool canRename() override { return true; }
   bool canCreateFolders() override { return true; }
-  bool canCancel() override { return false; }
   bool canUpload() override { return true; }
   bool canLogout() override { return true; }
   bool canCreateDocument() override { return true; }
-  bool canAdd() override { return false; }
 
   void moveItemAtIndexToAtIndex(int, const std::shared_ptr<IListProvider>&, int) override {}
   // A folder row outside edit mode: the folder image and the detail-disclosure accessory.

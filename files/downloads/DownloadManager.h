@@ -82,14 +82,8 @@ class DownloadManager : public FileListProvider, public platform::Archivable {
   bool canDelete() override { return false; }
   bool canMove() override { return false; }
   bool canCopy() override { return false; }
-  bool canReorder() override { return false; }
   bool canRename() override { return false; }
   bool canCreateFolders() override { return false; }
-  bool canCancel() override { return false; }
-  bool canUpload() override { return false; }
-  bool canLogout() override { return false; }
-  bool canCreateDocument() override { return false; }
-  bool canAdd() override { return false; }
   // One row per download, newest first, above the folder's rows.
   std::vector<std::shared_ptr<ListItem>> getItems() override;
   void decorateItemCellItem(platform::TableViewCell& cell, ListItem& item) override;

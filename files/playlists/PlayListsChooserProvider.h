@@ -15,14 +15,9 @@ class PlayListsChooserProvider : public FileListProvider {
   bool canDelete() override { return true; }
   bool canMove() override { return false; }
   bool canCopy() override { return true; }
-  bool canReorder() override { return false; }
   bool canRename() override { return false; }
   bool canCreateFolders() override { return false; }
   bool canCancel() override;
-  bool canUpload() override { return false; }
-  bool canLogout() override { return false; }
-  bool canCreateDocument() override { return false; }
-  bool canAdd() override { return false; }
 
  private:
   using FileListProvider::FileListProvider;

@@ -34,16 +34,7 @@ class PlayListsProvider : public IListProvider, public std::enable_shared_from_t
 
   bool canEdit() override { return true; }
   bool canDelete() override { return true; }
-  bool canMove() override { return false; }
-  bool canCopy() override { return false; }
-  bool canReorder() override { return false; }
   bool canRename() override { return true; }
-  bool canCreateFolders() override { return false; }
-  bool canCancel() override { return false; }
-  bool canUpload() override { return false; }
-  bool canLogout() override { return false; }
-  bool canCreateDocument() override { return false; }
-  bool canAdd() override { return false; }
 
   void refresh() override {}
   std::vector<std::shared_ptr<ListItem>> getItems() override { return playlists_; }

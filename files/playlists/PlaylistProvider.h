@@ -67,16 +67,7 @@ class PlaylistProvider : public IListProvider,
 
   bool canEdit() override { return true; }
   bool canDelete() override { return true; }
-  bool canMove() override { return false; }
-  bool canCopy() override { return false; }
   bool canReorder() override { return true; }
-  bool canRename() override { return false; }
-  bool canCreateFolders() override { return false; }
-  bool canCancel() override { return false; }
-  bool canUpload() override { return false; }
-  bool canLogout() override { return false; }
-  bool canCreateDocument() override { return false; }
-  bool canAdd() override { return false; }
 
   void refresh() override {}
   std::vector<std::shared_ptr<ListItem>> getItems() override;

@@ -31,14 +31,8 @@ class FileListProvider : public LocalFolderProvider, public std::enable_shared_f
   bool canDelete() override { return true; }
   bool canMove() override { return true; }
   bool canCopy() override { return true; }
-  bool canReorder() override { return false; }
   bool canRename() override { return true; }
   bool canCreateFolders() override { return true; }
-  bool canCancel() override { return false; }
-  bool canUpload() override { return false; }
-  bool canLogout() override { return false; }
-  bool canCreateDocument() override { return false; }
-  bool canAdd() override { return false; }
 
   void refresh() override;
   std::vector<std::shared_ptr<ListItem>> getItems() override;

@@ -62,7 +62,6 @@ class RecordingProvider : public Kind, public std::enable_shared_from_this<Recor
   bool canCancel() override { return caps_.cancel; }
   bool canUpload() override { return caps_.upload; }
   bool canLogout() override { return caps_.logout; }
-  bool canCreateDocument() override { return false; }
   bool canAdd() override { return caps_.add; }
   bool implementsCloseListSelected() const override { return caps_.close; }
 
