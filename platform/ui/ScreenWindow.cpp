@@ -66,7 +66,7 @@ std::unique_ptr<ScreenWindow> ScreenWindow::open(double scale, std::string& erro
   Size size = Screen::main().bounds().size;
   SDL_Window* window = SDL_CreateWindow("Tandor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                         static_cast<int>(size.width * scale), static_cast<int>(size.height * scale),
-                                        SDL_WINDOW_RESIZABLE);
+                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (!window) {
     error = std::string("could not open a window: ") + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -75,6 +75,11 @@ std::unique_ptr<ScreenWindow> ScreenWindow::open(double scale, std::string& erro
   // The screens are laid out for at least the narrower side of the screen either way.
   int narrower = static_cast<int>(std::min(size.width, size.height) * scale);
   SDL_SetWindowMinimumSize(window, narrower, narrower);
+  // The window's surface is made before the window shows: making it may re-create the window
+  // (for an accelerated one), which a shown window would report as hidden and shown again, i.e.
+  // as a trip of the application to the background and back.
+  SDL_GetWindowSurface(window);
+  SDL_ShowWindow(window);
   SDL_StartTextInput();
   Keyboard::shared().setHardwareKeyboardAttached(true);
   return std::unique_ptr<ScreenWindow>(new ScreenWindow(window, size, scale));

@@ -104,9 +104,9 @@ class WindowTest : public testing::Test {
                                         "--service",
                                         service.hostAndPort(),
                                         "-QuilmHomePage",
-                                        site->url("/home"),
-                                        "-QuilmBoltRemind",
-                                        "3"};
+                                        site->url("/home")};
+    // The first-start reminders are left out unless a test is about them.
+    if (!remindOfTheBolt) command.insert(command.end(), {"-QuilmBoltRemind", "3"});
     command.insert(command.end(), extra.begin(), extra.end());
     program.reset();
     ++runs;
@@ -151,6 +151,7 @@ class WindowTest : public testing::Test {
   std::unique_ptr<testsupport::TestHttpServer> site;
   std::unique_ptr<ChildProcess> program;
   int runs = 0;
+  bool remindOfTheBolt = false;
 };
 
 }  // namespace windowtests

@@ -69,6 +69,23 @@ TEST_F(WindowTest, PageTextIsCopiedAndPastedWithTheDesktopsKeys) {
   EXPECT_TRUE(eventually([&] { return requested("/submit?q=copy+me"); }, kStepSeconds)) << output();
 }
 
+// The first start shows its reminder once: dismissed, the page is back undimmed (the window's
+// first showing is not a return from the background).
+TEST_F(WindowTest, TheFirstStartsReminderShowsOnceAndReturnDismissesIt) {
+  remindOfTheBolt = true;
+  start();
+  ASSERT_TRUE(eventually([&] { return requested("/home"); }, kStartSeconds)) << output();
+  // The reminder dims the page once (two would dim it twice over).
+  const Pixel dimmedGreen{10, 115, 10};
+  ASSERT_TRUE(waitForColour(dimmedGreen, kStartSeconds)) << "not one reminder over the page\n" << output();
+  display.key("Return");
+  EXPECT_TRUE(waitForColour(kHomeGreen)) << "a second reminder stayed over the page";
+  auto link = waitForColour(kLinkRed);
+  ASSERT_TRUE(link);
+  display.click(link->first, link->second);
+  EXPECT_TRUE(waitForColour(kTwoBlue)) << output();
+}
+
 // How the first run ends.
 enum class Quit { TimeRunsOut, Sigterm, WindowClosed };
 
