@@ -281,6 +281,9 @@ void FileManager::showListTab(int tag) {
   } else if (tab.refreshedOnShow) {
     tab.screen->refresh();
   }
+  // A list tab shows the status bar: its list starts below it, above the tab bar.
+  double top = platform::Application::shared().statusBarFrame().height();
+  listviewHolder_->setFrame(Rect(0, top, view()->bounds().width(), tabBar_->frame().minY() - top));
   tab.screen->view()->setFrame(Rect(0, 0, listviewHolder_->bounds().width(), listviewHolder_->bounds().height()));
   listviewHolder_->addSubview(tab.screen->view());
   if (tag == kTabDownloads) {

@@ -39,6 +39,25 @@ TEST_F(FileManagerControlsTest, EachTabItemShowsItsTabWhereATouchReachesIt) {
   }
 }
 
+// A list tab shows the status bar; its navigation bar (and title) sits right below it.
+TEST_F(FileManagerControlsTest, EachListTabsBarSitsBelowTheStatusBar) {
+  showFileManager(false);
+  auto& bar = *manager->tabBar();
+  for (int tag : {FileManager::kTabDownloads, FileManager::kTabDocuments, FileManager::kTabPlaylists,
+                  FileManager::kTabNetwork}) {
+    SCOPED_TRACE(tag);
+    ASSERT_TRUE(tapBarItem(bar, *bar.items().at(static_cast<std::size_t>(tag))));
+    auto list = manager->listScreen(tag);
+    ASSERT_TRUE(list);
+    auto& navigationBar = *list->listNav()->navigationBar();
+    platform::Rect shown = navigationBar.convertRectToView(navigationBar.bounds(), nullptr);
+    platform::Rect statusBar = platform::Application::shared().statusBarFrame();
+    EXPECT_GT(statusBar.height(), 0);
+    EXPECT_EQ(shown.minY(), statusBar.maxY());
+    EXPECT_TRUE(reachable(navigationBar));
+  }
+}
+
 TEST_F(FileManagerControlsTest, TheDocumentsListsManageAndDoneButtonsToggleItsEditMode) {
   showFileManager(false);
   auto& bar = *manager->tabBar();
