@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Look.h"
 
 namespace platform {
@@ -35,6 +36,23 @@ Color backdrop(const View& view) {
   }
   return look::kWhite;
 }
+
+// What `picture` looks like drawn over `under`, as one colour: its pixels averaged by their
+// opacity, laid over `under` by their mean coverage.
+Color seenOver(const RGBAImage& picture, Color under) {
+  if (picture.isEmpty()) return under;
+  double red = 0, green = 0, blue = 0, coverage = 0;
+  std::size_t count = static_cast<std::size_t>(picture.width) * picture.height;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t* p = &picture.pixels[i * 4];
+    double alpha = p[3] / 255.0;
+    red += p[0] / 255.0 * alpha, green += p[1] / 255.0 * alpha, blue += p[2] / 255.0 * alpha;
+    coverage += alpha;
+  }
+  double mean = coverage / count;
+  auto mix = [&](double sum, float back) { return static_cast<float>(sum / count + back * (1 - mean)); };
+  return {mix(red, under.red), mix(green, under.green), mix(blue, under.blue), 1};
+}
 }  // namespace
 
 void Button::draw(Canvas& canvas) const {
@@ -43,14 +61,19 @@ void Button::draw(Canvas& canvas) const {
   unsigned s = state();
   bool highlighted = s & ControlStateHighlighted, disabled = s & ControlStateDisabled;
   Color color = titleColorForState(s);
+  std::shared_ptr<Image> background = backgroundImageForState(s);
   if (color.alpha <= 0) {
-    // The platform's colour, kept legible on what is drawn under the title.
-    color = type_ == ButtonType::Custom && backgroundColor().alpha > 0 ? look::kWhite : look::kTint;
-    color = look::legibleOn(color, type_ == ButtonType::RoundedRect ? look::kWhite : backdrop(*this));
+    // The platform's colour (white on a custom button that paints its own background, the tint
+    // otherwise), kept legible on what is drawn under the title.
+    bool painted = type_ == ButtonType::Custom && (backgroundColor().alpha > 0 || background);
+    color = painted ? look::kWhite : look::kTint;
+    Color under = type_ == ButtonType::RoundedRect ? look::kWhite : backdrop(*this);
+    if (background) under = seenOver(background->pixels(), under);
+    color = look::legibleOn(color, under);
   }
   if (disabled) color = look::faded(color);
 
-  if (auto background = backgroundImageForState(s)) canvas.drawStretchableImage(*background, b);
+  if (background) canvas.drawStretchableImage(*background, b);
   if (type_ == ButtonType::RoundedRect) {
     canvas.fillRoundedRect(b, look::kCornerRadius, highlighted ? look::kSelection : look::kWhite);
     canvas.strokeRoundedRect(b, look::kCornerRadius, look::kSeparator);

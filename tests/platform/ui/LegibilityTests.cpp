@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Look.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/Toolbar.h"
@@ -26,25 +27,43 @@ TEST(BarItemColour, ItemsKeepAContrastOfAtLeastFourAndAHalfOnTheirBar) {
   }
 }
 
-// A button of the platform's colours on a dark grey screen (as the settings rows are).
-TEST(ButtonTitleColour, ATitleOnADarkBackgroundIsDrawnLegibly) {
-  const Color grey{0.25f, 0.25f, 0.25f, 1};
-  auto window = std::make_shared<Window>(Rect(0, 0, 320, 100));
-  window->setBackgroundColor(grey);
-  auto button = std::make_shared<Button>(ButtonType::Custom, Rect(10, 10, 300, 80));
-  button->setTitle("Timezone");
-  window->addSubview(button);
-  window->setHidden(false);
-  ScreenRenderer renderer({320, 100}, 1);
-  renderer.update(window.get());
-  double best = 1;
-  for (int y = 10; y < 90; ++y) {
-    for (int x = 10; x < 310; ++x) {
-      auto p = renderer.pixelAt(x, y);
-      best = std::max(best, look::contrastRatio({p.red / 255.0f, p.green / 255.0f, p.blue / 255.0f, 1}, grey));
+// A button of the platform's colours keeps its title legible on what is drawn under it: a dark
+// grey screen, or the grey picture that the settings rows' buttons are painted with on a light
+// screen. Each pixel the title changed is measured against the same pixel without the title.
+TEST(ButtonTitleColour, ATitleIsDrawnLegiblyOnWhatIsUnderIt) {
+  struct Case {
+    const char* name;
+    Color screen;
+    const char* picture;
+  };
+  for (const Case& c : {Case{"dark screen", {0.25f, 0.25f, 0.25f, 1}, nullptr},
+                        Case{"grey picture", {0.94f, 0.94f, 0.96f, 1}, "action-normal-bw.png"}}) {
+    SCOPED_TRACE(c.name);
+    auto window = std::make_shared<Window>(Rect(0, 0, 320, 100));
+    window->setBackgroundColor(c.screen);
+    auto button = std::make_shared<Button>(ButtonType::Custom, Rect(10, 10, 300, 40));
+    if (c.picture) {
+      auto picture = Image::named(c.picture);
+      ASSERT_TRUE(picture);
+      button->setBackgroundImage(picture->stretchableImageWithLeftCapWidthTopCapHeight(12, 0), ControlStateNormal);
     }
+    window->addSubview(button);
+    window->setHidden(false);
+    ScreenRenderer bare({320, 100}, 1);
+    bare.update(window.get());
+    button->setTitle("Timezone");
+    ScreenRenderer titled({320, 100}, 1);
+    titled.update(window.get());
+    double best = 1;
+    for (int y = 10; y < 50; ++y) {
+      for (int x = 10; x < 310; ++x) {
+        auto under = bare.pixelAt(x, y), text = titled.pixelAt(x, y);
+        best = std::max(best, look::contrastRatio({text.red / 255.0f, text.green / 255.0f, text.blue / 255.0f, 1},
+                                                  {under.red / 255.0f, under.green / 255.0f, under.blue / 255.0f, 1}));
+      }
+    }
+    EXPECT_GE(best, 4.5);
   }
-  EXPECT_GE(best, 4.5);
 }
 
 }  // namespace
