@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/Device.h"
+#include "platform/ui/Image.h"
 
 namespace tandor {
 
@@ -78,11 +79,13 @@ BrowserChrome BrowserChrome::make(double width, double height) {
   // the mode control sits just above the bar's right end, beside its toggle.
   c.webModeButton = button(Rect(width - 40, bottomY, kButtonSize, kButtonSize), bottomRight, "◧");
   c.mouseModeButton = std::make_shared<SegmentedControl>(
-      std::vector<std::string>{"☝", "➚", "✋"}, Rect(width - 3 * kButtonSize - 5, barY - kButtonSize - 4,
+      std::vector<std::string>{"☝", "➚", "✥"}, Rect(width - 3 * kButtonSize - 5, barY - kButtonSize - 4,
                                                      3 * kButtonSize, kButtonSize));
   c.mouseModeButton->setAutoresizingMask(bottomRight);
   c.mouseModeButton->setSelectedSegmentIndex(0);
-  c.mouseModeToggleButton = button(Rect(width - 110, bottomY, kButtonSize, kButtonSize), bottomRight, "⇄");
+  // The mode toggle shows the picture of the session's mouse mode, touch at first.
+  c.mouseModeToggleButton = button(Rect(width - 110, bottomY, kButtonSize, kButtonSize), bottomRight, "");
+  c.mouseModeToggleButton->setImage(platform::Image::named("finger.png"));
   c.fullScreenButton = button(Rect(width - 75, bottomY, kButtonSize, kButtonSize), bottomRight, "⤢");
   c.flashButton = button(Rect(width - 40, bottomY, kButtonSize, kButtonSize), bottomRight, "⚡");
   // Full-screen controls, placed by the layout pass.

@@ -294,13 +294,23 @@ def drag_hand(x, y):
     return (255, 255, 255, 230) if palm or fingers or thumb else CLEAR
 
 
+def pointing_hand(x, y):
+    """A white hand on clear with its index finger raised: the drag hand's palm and thumb, the
+    other fingers folded down to stubs."""
+    palm = 10 <= x <= 30 and 18 <= y <= 34 and (x - 20) ** 2 / 110 + (y - 26) ** 2 / 90 <= 1.2
+    index = abs(x - 18) <= 2 and 4 <= y <= 22
+    folded = any(abs(x - cx) <= 2 and 15 <= y <= 22 for cx in (23, 28))
+    thumb = abs((y - 24) - (x - 6) * 0.9) <= 2.2 and 4 <= x <= 12
+    return (255, 255, 255, 230) if palm or index or folded or thumb else CLEAR
+
+
 write_png("folder_24.png", 24, 24, folder)
 write_png("document_24.png", 24, 24, document)
 write_png("copy_24.png", 24, 24, copies)
 write_gif("folder.gif", 24, 24, folder)
 write_png("drive_cloud.png", 24, 24, cloud)
 write_png("circle.png", 40, 40, disc(40, (60, 140, 255, 200), ring=True))
-write_png("finger.png", 40, 40, disc(40, (255, 255, 255, 160), ring=False))
+write_png("finger.png", 40, 40, pointing_hand)
 write_png("pointer.png", 16, 24, pointer)
 write_png("drag_hand.png", 40, 40, drag_hand)
 write_png("warning_icon.png", 24, 24, warning)

@@ -96,13 +96,15 @@ void Button::draw(Canvas& canvas) const {
                             Rect(0, 0, std::min(own.width, b.width()), std::min(own.height, b.height()))).size;
   }
   double gap = image && !title.empty() ? 4 : 0;
+  // The title gives way to the image: together they stay inside the button.
+  titleWidth = std::min(titleWidth, std::max(0.0, b.width() - imageSize.width - gap));
   double x = b.midX() - (imageSize.width + gap + titleWidth) / 2;
   if (image) {
     Rect imageRect(x, b.midY() - imageSize.height / 2, imageSize.width, imageSize.height);
     canvas.drawImage(*image, imageRect, ViewContentMode::ScaleToFill);
     x += imageSize.width + gap;
   }
-  canvas.drawText(title, Rect(x, b.minY(), std::max(titleWidth, 1.0), b.height()), style);
+  if (titleWidth > 0) canvas.drawText(title, Rect(x, b.minY(), titleWidth, b.height()), style);
 }
 
 }  // namespace platform

@@ -66,5 +66,34 @@ TEST(ButtonTitleColour, ATitleIsDrawnLegiblyOnWhatIsUnderIt) {
   }
 }
 
+// A button whose image and title together are wider than it draws both inside its own frame:
+// the title gives way, and the buttons beside it stay uncovered.
+TEST(ButtonContent, AnImageAndATitleStayInsideTheButton) {
+  auto window = std::make_shared<Window>(Rect(0, 0, 200, 80));
+  window->setBackgroundColor(Color::black());
+  auto button = std::make_shared<Button>(ButtonType::Custom, Rect(80, 30, 35, 35));
+  window->addSubview(button);
+  window->setHidden(false);
+  ScreenRenderer bare({200, 80}, 1);
+  bare.update(window.get());
+  auto image = Image::named("drag_hand.png");
+  ASSERT_TRUE(image);
+  button->setImage(image);
+  button->setTitle("\u21c4 mode");
+  ScreenRenderer drawn({200, 80}, 1);
+  drawn.update(window.get());
+  long inside = 0, outside = 0;
+  for (int y = 0; y < 80; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      auto a = bare.pixelAt(x, y), b = drawn.pixelAt(x, y);
+      bool changed = a.red != b.red || a.green != b.green || a.blue != b.blue;
+      bool within = x >= 80 && x < 115 && y >= 30 && y < 65;
+      (within ? inside : outside) += changed;
+    }
+  }
+  EXPECT_GT(inside, 100);
+  EXPECT_EQ(outside, 0);
+}
+
 }  // namespace
 }  // namespace platform
