@@ -16,6 +16,7 @@ namespace {
 constexpr int kTopBarY = 22;
 constexpr int kStarX = 768 - 80 + 15;
 constexpr int kSettingsX = 768 - 40 + 15;
+constexpr int kReloadX = 768 - 115 + 15;
 // The settings' rows that open the pickers, and the row a picker draws below its selection.
 constexpr int kSettingsButtonX = 134;
 constexpr int kTimezoneRowY = 427;
@@ -187,6 +188,41 @@ TEST_F(JourneyTest, EscapeInTheAddressFieldCallsTheEditOff) {
   display.key("Return");
   pageUsable();
   EXPECT_FALSE(requested("/typed"));
+}
+
+// Stop ends a load that the server never answers; Reload then asks for that address again.
+TEST_F(JourneyTest, AStoppedLoadIsAskedForAgainByReload) {
+  site = std::make_unique<testsupport::TestHttpServer>([](const TestHttpRequest& request) {
+    if (request.target == "/home") return colouredPage("#10c010", kHomeBody);
+    if (request.target == "/never") {
+      TestHttpResponse silent;
+      silent.withhold = true;
+      return silent;
+    }
+    return colouredPage("#1010c0");
+  });
+  startHome();
+  auto address = centreWhere(
+      display.picture(), [](Pixel p) { return p.red < 80 && p.green < 80 && p.blue < 80; }, 50, 40);
+  ASSERT_TRUE(address) << "no address shown";
+  display.click(address->first, address->second);
+  display.type(site->url("/never"));
+  display.key("Return");
+  ASSERT_TRUE(eventually([&] { return requestsFor("/never") == 1; }, kStepSeconds)) << output();
+  // Stop and Reload share their place on the top bar: Reload is clicked once it shows there.
+  auto button = [&] {
+    WindowPicture picture = display.picture();
+    long lit = 0;
+    for (int y = 5; y < 40; ++y) {
+      for (int x = kReloadX - 15; x < kReloadX + 15; ++x) lit += picture.at(x, y).blue > 128;
+    }
+    return lit;
+  };
+  long stop = button();
+  display.click(kReloadX, kTopBarY);
+  ASSERT_TRUE(eventually([&] { return button() != stop; }, kStepSeconds)) << "Stop did not give way to Reload";
+  display.click(kReloadX, kTopBarY);
+  EXPECT_TRUE(eventually([&] { return requestsFor("/never") == 2; }, kStepSeconds)) << requestsFor("/home") << output();
 }
 
 TEST_F(JourneyTest, ARightClickOnALinkOpensThePageMenu) {
