@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
 #include "common/CommonUtils.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
@@ -205,6 +209,37 @@ TEST_F(MovieDecoder3Test, OnceTheWorkerHasEndedPiecesAreDropped) {
     EXPECT_EQ(decoder->queuedPieces(), 0);
     decoder->stop();
   }
+}
+
+// A server that sends a valid stream far faster than it plays fills the queue again and again:
+// what is dropped goes in whole pictures, up to the next keyframe, so every picture decodes
+// cleanly. Pieces dropped as they came would cut pictures apart and leave the decoder broken
+// ones. The pictures all differ (a moving pattern), so that a gap shows in the next one.
+TEST_F(MovieDecoder3Test, AStreamSentFasterThanItPlaysLosesOnlyWholePictures) {
+  const auto stream = videofixture::encode(160, 120, 25, 48, Container::H264, [](AVFrame& frame, int index) {
+    for (int plane = 0; plane < 3; ++plane) {
+      const int shift = plane == 0 ? 0 : 1;
+      for (int y = 0; y < frame.height >> shift; ++y) {
+        std::uint8_t* row = frame.data[plane] + y * frame.linesize[plane];
+        for (int x = 0; x < frame.width >> shift; ++x) row[x] = static_cast<std::uint8_t>(x + y * (plane + 1) + 5 * index);
+      }
+    }
+  });
+  const auto pieces = videofixture::randomPieces(stream, 7, 1500);
+  auto session = makeSession();
+  auto decoder = session->makeDecoder(0.2);
+  decoder->start();
+  // One more copy of the stream at each turn of the run loop, for as long as it takes to show
+  // a second's pictures.
+  ASSERT_TRUE(loop.runUntil(
+      [&] {
+        for (const auto& piece : pieces) decoder->queuePacket(DataBlock(piece));
+        return session->view->presentedCount() > 25;
+      },
+      testsupport::kPatience));
+  EXPECT_GT(decoder->droppedUnits(), 0u) << "the queue never overflowed";
+  EXPECT_EQ(decoder->decodeErrors(), 0u);
+  decoder->stop();
 }
 
 TEST_F(MovieDecoder3Test, InteractionLastsItsTimeoutAfterTheLastInput) {
