@@ -229,15 +229,16 @@ TEST_F(MovieDecoder3Test, AStreamSentFasterThanItPlaysLosesOnlyWholePictures) {
   auto session = makeSession();
   auto decoder = session->makeDecoder(0.2);
   decoder->start();
-  // One more copy of the stream at each turn of the run loop, for as long as it takes to show
-  // a second's pictures.
+  // Eight more copies of the stream (more than the queue holds) at each turn of the run loop,
+  // until the queue has overflowed and a second's pictures are shown.
   ASSERT_TRUE(loop.runUntil(
       [&] {
-        for (const auto& piece : pieces) decoder->queuePacket(DataBlock(piece));
-        return session->view->presentedCount() > 25;
+        for (int copy = 0; copy < 8; ++copy) {
+          for (const auto& piece : pieces) decoder->queuePacket(DataBlock(piece));
+        }
+        return decoder->droppedUnits() > 0 && session->view->presentedCount() > 25;
       },
       testsupport::kPatience));
-  EXPECT_GT(decoder->droppedUnits(), 0u) << "the queue never overflowed";
   EXPECT_EQ(decoder->decodeErrors(), 0u);
   decoder->stop();
 }
