@@ -6,6 +6,9 @@
 //   tab (session view, overlay, layout) to the first picture drawn in the tab.
 // - BM_ParkedViewReusedToDrawingAgain: a parked session view taken back by a new start, to its
 //   next picture drawn (the server streams again right after the start).
+// - BM_OlderEngineViewToFirstPicture: the older framebuffer engine's session view alone, from
+//   its connection request until it has started and has a picture, beside "bare_view" (its
+//   server sends its init message, then the same video).
 // Figures are medians of the passes.
 #include <benchmark/benchmark.h>
 
@@ -19,10 +22,13 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "session/UIRemoteViewBrowser.h"
+#include "session/framebuffer/UIFlashViewBrowser.h"
+#include "session/framebuffer/VNCContentView.h"
 #include "session/decoding/YUVRGBGLView.h"
 #include "tests/peers/DemoStream.h"
 #include "tests/peers/ProductWebService.h"
 #include "tests/peers/RenderingServer.h"
+#include "tests/peers/ServerScript.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -99,6 +105,80 @@ void BM_BareSessionViewToFirstPicture(benchmark::State& state) {
   }
   benchfigures::floors()["bare_view"] = median(samples);
   state.counters["median_ms"] = median(samples) * 1000;
+}
+
+// Stands where the browser screen does for the older engine: hears the session's start, and
+// hands the decoder's pictures back to the view's connection.
+struct OlderEngineScreen : VNCViewDelegate, UpdateMovieImageProtocol, std::enable_shared_from_this<OlderEngineScreen> {
+  void sessionStarted(VNCView&) override { started = true; }
+  std::weak_ptr<UpdateMovieImageProtocol> movieImageReceiver() override { return shared_from_this(); }
+  void updateMovieImage(std::shared_ptr<GeneratedImage> image) override {
+    if (view && view->connection()) view->connection()->updateMovieImage(std::move(image));
+  }
+  UIFlashViewBrowser* view = nullptr;
+  bool started = false;
+};
+
+// A rendering server of the older engine on an address of its own: the server's init message on
+// the framebuffer channel, then the same video as the newer engine's peer, in real time.
+struct OlderEnginePeer {
+  static constexpr const char* kAddress = "127.0.23.91";
+  OlderEnginePeer() : server(kAddress, kSessionPort) {
+    const peers::DemoStreamOptions options{.seconds = 10, .width = 160, .height = 120};
+    const auto video = peers::demoVideo(options);
+    const int frames = static_cast<int>(options.seconds * options.frameRate);
+    const std::size_t piece = (video.size() + frames - 1) / frames;
+    peers::ServerScript script;
+    script.packet(1, std::string(8, '\0'));
+    for (std::size_t at = 0; at < video.size(); at += piece) {
+      script.packet(4, std::string(video.begin() + at, video.begin() + std::min(video.size(), at + piece)));
+      script.pause(1.0 / options.frameRate);
+    }
+    server.setGreeting(script);
+  }
+  peers::RenderingServer server;
+};
+
+// The session view alone, from its connection request until it has started (the browser screen
+// shows it from then on) and has a picture to show; the two moments are also given apart.
+void BM_OlderEngineViewToFirstPicture(benchmark::State& state) {
+  peer();
+  static OlderEnginePeer older;
+  peer().service.setProfileReply(platform::Value(platform::Dictionary{{"h", std::string(OlderEnginePeer::kAddress)},
+                                                                      {"appid", "bench"}})
+                                     .toJSON());
+  std::vector<double> samples, started, pictured;
+  for (auto _ : state) {
+    auto screen = std::make_shared<OlderEngineScreen>();
+    auto view = std::make_shared<UIFlashViewBrowser>(platform::Rect{0, 0, 320, 480});
+    screen->view = view.get();
+    view->setDelegate(static_cast<VNCViewDelegate*>(screen.get()));
+    const auto start = Clock::now();
+    view->startFlashConnection();
+    double startedAt = 0, picturedAt = 0;
+    auto shown = [&] {
+      if (!startedAt && screen->started) startedAt = secondsSince(start);
+      if (!picturedAt && view->getContentView() && view->getContentView()->videoImage()) picturedAt = secondsSince(start);
+      return startedAt && picturedAt;
+    };
+    if (!platform::RunLoop::main().runUntil(shown, std::chrono::seconds(30))) {
+      state.SkipWithError("no picture shown");
+      break;
+    }
+    samples.push_back(std::max(startedAt, picturedAt));
+    started.push_back(startedAt);
+    pictured.push_back(picturedAt);
+    view->setDelegate(nullptr);
+    view->disconnect();
+    view->stop();
+    view.reset();
+    platform::RunLoop::main().poll();
+  }
+  peer().service.setProfileReply(platform::Value(platform::Dictionary{{"h", std::string(kAddress)}, {"appid", "bench"}}).toJSON());
+  state.counters["median_ms"] = median(samples) * 1000;
+  state.counters["started_ms"] = median(started) * 1000;
+  state.counters["picture_ms"] = median(pictured) * 1000;
+  benchfigures::compareWithFloor(state, "bare_view", median(samples));
 }
 
 // The browser screen in a window, on a local page of the loopback site.
@@ -181,3 +261,4 @@ void BM_ParkedViewReusedToDrawingAgain(benchmark::State& state) {
 BENCHMARK(BM_BareSessionViewToFirstPicture)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StartFlashSessionToFirstPicture)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ParkedViewReusedToDrawingAgain)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OlderEngineViewToFirstPicture)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();

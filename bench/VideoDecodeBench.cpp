@@ -1,5 +1,6 @@
-// The session's video path for a 1024x768 H.264 stream drawn into a full-screen session view
-// (a 2048x1536 render buffer: the view supersamples), beside its two floors measured in the same
+// The session's video path for a 1280x720 H.264 stream at 30 frames a second drawn into a
+// full-screen session view (a 2560x1440 render buffer: the view supersamples; the screen gets its
+// own 1280x720 copy), beside its two floors measured in the same
 // run: the library's own decoding of the same stream through the same input, and a minimal GL
 // pass (the three planes uploaded and sampled, no arithmetic) at the same render size. The
 // drawing benchmarks also run a minimal pass before each of their own passes and compare with
@@ -11,13 +12,14 @@
 //   render thread, as the session does; "vs_floor" compares it with the slower floor.
 // - BM_OnePictureDrawn: one picture handed to the view and drawn; "vs_minimal_gl", and how long
 //   the handing thread (the main run loop in a session) was held.
-// - BM_ScreenShowsPictures: the view on a 1024x768 screen that the main run loop redraws 60 times
-//   a second while pictures come at 25 a second, as the desktop window does: the main thread's
+// - BM_ScreenShowsPictures: the view on a 1280x720 screen that the main run loop redraws 60 times
+//   a second while pictures come at 30 a second, as the desktop window does: the main thread's
 //   time per screen update beside putting an image of the same size that is already at hand
 //   on the same screen ("vs_composite": the screen's own cost), and how many pictures reached it.
 // Each figure is the median of its passes.
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <thread>
 
 extern "C" {
@@ -43,9 +45,10 @@ using benchfigures::Clock;
 using benchfigures::median;
 using benchfigures::secondsSince;
 
-constexpr int kWidth = 1024;
-constexpr int kHeight = 768;
-constexpr int kFrames = 50;
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr int kFrameRate = 30;
+constexpr int kFrames = 60;
 // The session view: the screen's size in points, twice that in pixels.
 const platform::Rect kScreen{0, 0, kWidth, kHeight};
 constexpr int kRenderWidth = 2 * kWidth;
@@ -54,7 +57,7 @@ constexpr int kRenderHeight = 2 * kHeight;
 // A moving diagonal pattern, so that every picture differs from the one before.
 const std::vector<std::uint8_t>& stream() {
   static const std::vector<std::uint8_t> bytes =
-      videofixture::encode(kWidth, kHeight, 25, kFrames, videofixture::Container::H264, [](AVFrame& frame, int index) {
+      videofixture::encode(kWidth, kHeight, kFrameRate, kFrames, videofixture::Container::H264, [](AVFrame& frame, int index) {
         for (int plane = 0; plane < 3; ++plane) {
           const int shift = plane == 0 ? 0 : 1;
           for (int y = 0; y < kHeight >> shift; ++y) {
@@ -242,7 +245,13 @@ class ImageAtHand : public platform::GLView {
   std::shared_ptr<const platform::RGBAImage> image_;
 };
 
-// Redraws `window` 60 times a second for as long as pictures are handed to `handOver` at 25 a
+double processCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Redraws `window` 60 times a second for as long as pictures are handed to `handOver` at 30 a
 // second (handOver answers false when there are none left); answers each update's seconds.
 std::vector<double> updateScreen(platform::Window& window, const std::function<bool()>& handOver) {
   using namespace std::chrono_literals;
@@ -253,7 +262,7 @@ std::vector<double> updateScreen(platform::Window& window, const std::function<b
   while (more) {
     if (Clock::now() >= nextPicture) {
       more = handOver();
-      nextPicture += 40ms;
+      nextPicture += std::chrono::microseconds(1'000'000 / kFrameRate);
     }
     const auto start = Clock::now();
     screen.update(&window);
@@ -272,12 +281,13 @@ void BM_ScreenShowsPictures(benchmark::State& state) {
     state.SkipWithError("no OpenGL ES 2.0 context");
     return;
   }
-  std::vector<double> withPictures, atHand;
+  std::vector<double> withPictures, atHand, cpuPerPicture;
   long shown = 0, handed = 0;
   for (auto _ : state) {
-    // The floor: an image of the render buffer's size that never changes, redrawn as often.
+    // The floor: the image the view gives the screen, never changing, redrawn as often.
     view->renderPicture(pictures.front(), kWidth, kHeight);
-    auto still = std::make_shared<ImageAtHand>(kScreen, std::make_shared<platform::RGBAImage>(view->lastPictureRGBA()));
+    view->updateShownPicture();
+    auto still = std::make_shared<ImageAtHand>(kScreen, view->shownPicture());
     window.addSubview(still);
     std::size_t stillFrames = 0;
     for (double seconds : updateScreen(window, [&] {
@@ -291,6 +301,7 @@ void BM_ScreenShowsPictures(benchmark::State& state) {
     window.addSubview(view);
     std::size_t next = 0;
     const platform::RGBAImage* lastShown = nullptr;
+    const double cpuBefore = processCpuSeconds();
     for (double seconds : updateScreen(window, [&] {
            // Sampled once per picture: a new picture on screen since the last one was handed over.
            if (auto picture = view->shownPicture(); picture && picture.get() != lastShown) {
@@ -303,6 +314,8 @@ void BM_ScreenShowsPictures(benchmark::State& state) {
          })) {
       withPictures.push_back(seconds);
     }
+    view->waitUntilDrawn();
+    cpuPerPicture.push_back((processCpuSeconds() - cpuBefore) / pictures.size());
     view->removeFromSuperview();
   }
   state.counters["pictures_reaching_the_screen"] = static_cast<double>(shown) / std::max(handed, 1L);
@@ -311,6 +324,12 @@ void BM_ScreenShowsPictures(benchmark::State& state) {
   state.counters["composite_median_ms"] = median(atHand) * 1000;
   state.counters["composite_longest_ms"] = *std::max_element(atHand.begin(), atHand.end()) * 1000;
   state.counters["vs_composite"] = median(atHand) / median(withPictures);
+  // The whole process's processor time per picture (every thread: the render thread, the
+  // graphics driver's, the main thread's screen updates) against the library's decoding of one.
+  state.counters["cpu_per_picture_ms"] = median(cpuPerPicture) * 1000;
+  if (auto library = benchfigures::floors().find("library"); library != benchfigures::floors().end()) {
+    state.counters["cpu_vs_library"] = median(cpuPerPicture) / library->second;
+  }
 }
 BENCHMARK(BM_ScreenShowsPictures)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -31,6 +31,10 @@ YUVRGBGLView::YUVRGBGLView(platform::Rect frame, double screenScale, bool superS
     : GLView(frame), superSample_(superSample) {
   applyScaleRule(screenScale, superSample);
   drawablePixelSize(renderWidth_, renderHeight_);
+  // Supersampled for a screen of scale 1: the screen shows half as many pixels each way.
+  drawsForScreenApart_ = superSample && !(screenScale > 0 && screenScale != 1.0) && renderWidth_ > 1 && renderHeight_ > 1;
+  screenWidth_ = drawsForScreenApart_ ? renderWidth_ / 2 : renderWidth_;
+  screenHeight_ = drawsForScreenApart_ ? renderHeight_ / 2 : renderHeight_;
   auto setUp = [this] {
     if (!setup()) bFail_ = true;
   };
@@ -96,7 +100,9 @@ bool YUVRGBGLView::runGL(const platform::GLRenderThread::Task& work) const {
 }
 
 bool YUVRGBGLView::setup() {
-  if (!setupContext() || !setupRenderBuffer() || !setupFrameBuffer() || !compileShaders()) return false;
+  if (!setupContext() || !setupRenderBuffer() || !setupFrameBuffer() || !setupScreenTarget() || !compileShaders()) {
+    return false;
+  }
   setupVBOs();
   glClearColor(0, 0, 0, 1);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -131,6 +137,20 @@ bool YUVRGBGLView::setupFrameBuffer() {
   glGenFramebuffers(1, &framebuffer_);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRenderBuffer_);
+  return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+bool YUVRGBGLView::setupScreenTarget() {
+  if (!drawsForScreenApart_) return true;
+  glGenRenderbuffers(1, &screenRenderBuffer_);
+  glBindRenderbuffer(GL_RENDERBUFFER, screenRenderBuffer_);
+  if (!renderbufferStorage(screenWidth_, screenHeight_)) {
+    platform::logError("Failed to allocate the video view's screen buffer");
+    return false;
+  }
+  glGenFramebuffers(1, &screenFramebuffer_);
+  glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, screenRenderBuffer_);
   return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
@@ -274,16 +294,6 @@ void YUVRGBGLView::drawPicture(const PictureData& picture, int width, int height
   height = std::min(height, picture.height());
   if (width <= 0 || height <= 0 || !picture.plane(1) || !picture.plane(2) || !fitTextures(picture, height)) return;
 
-  const Program& program = adjustments.changeNothing() ? plain_ : adjusted_;
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  glViewport(0, 0, renderWidth_, renderHeight_);
-  glUseProgram(program.id);
-  glUniform2f(program.ratio, static_cast<float>((width - 1.0) / glWidth_),
-              static_cast<float>((height - 1.0) / glHeight_));
-  if (&program == &adjusted_) {
-    glUniform3f(program.gamma, adjustments.gamma[0], adjustments.gamma[1], adjustments.gamma[2]);
-    glUniform1f(program.color, adjustments.color);
-  }
   const int* linesize = picture.linesize();
   for (int plane = 0; plane < 3; ++plane) {
     const int divisor = plane == 0 ? 1 : 2;
@@ -294,9 +304,31 @@ void YUVRGBGLView::drawPicture(const PictureData& picture, int width, int height
                     GL_UNSIGNED_BYTE,
                     picture.plane(plane));
   }
+  drawnWidth_ = width;
+  drawnHeight_ = height;
+  drawnAdjustments_ = adjustments;
+  if (drawsForScreenApart_) {
+    drawTextures(screenFramebuffer_, screenWidth_, screenHeight_);
+    renderBufferBehind_ = true;
+  } else {
+    drawTextures(framebuffer_, renderWidth_, renderHeight_);
+  }
+  presentRenderbuffer();
+}
+
+void YUVRGBGLView::drawTextures(unsigned framebuffer, int width, int height) const {
+  const Program& program = drawnAdjustments_.changeNothing() ? plain_ : adjusted_;
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, width, height);
+  glUseProgram(program.id);
+  glUniform2f(program.ratio, static_cast<float>((drawnWidth_ - 1.0) / glWidth_),
+              static_cast<float>((drawnHeight_ - 1.0) / glHeight_));
+  if (&program == &adjusted_) {
+    glUniform3f(program.gamma, drawnAdjustments_.gamma[0], drawnAdjustments_.gamma[1], drawnAdjustments_.gamma[2]);
+    glUniform1f(program.color, drawnAdjustments_.color);
+  }
   glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
   glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-  presentRenderbuffer();
 }
 
 platform::RGBAImage YUVRGBGLView::lastPictureRGBA() const {
@@ -338,7 +370,7 @@ void YUVRGBGLView::publishShownPicture() const {
     std::lock_guard lock(shownMutex_);
     if (shown_ && shownNumber_ == drawnNumber_) return;
   }
-  auto image = std::make_shared<const platform::RGBAImage>(readBack());
+  auto image = std::make_shared<const platform::RGBAImage>(readBackForScreen());
   {
     std::lock_guard lock(shownMutex_);
     shown_ = std::move(image);
@@ -361,8 +393,19 @@ void YUVRGBGLView::waitUntilDrawn() const {
 
 platform::RGBAImage YUVRGBGLView::readBack() const {
   if (bFail_ || !framebuffer_ || !context_->makeCurrent()) return {};
+  if (renderBufferBehind_) {
+    drawTextures(framebuffer_, renderWidth_, renderHeight_);
+    renderBufferBehind_ = false;
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   return readPixels(renderWidth_, renderHeight_);
+}
+
+platform::RGBAImage YUVRGBGLView::readBackForScreen() const {
+  if (!drawsForScreenApart_) return readBack();
+  if (bFail_ || !screenFramebuffer_ || !context_->makeCurrent()) return {};
+  glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer_);
+  return readPixels(screenWidth_, screenHeight_);
 }
 
 bool YUVRGBGLView::saveAsImage(const std::filesystem::path& path) { return writeJpegFile(lastPictureRGBA(), path); }
@@ -393,13 +436,15 @@ void YUVRGBGLView::freeGraphics() {
     deleteTextures();
     if (colorRenderBuffer_) glDeleteRenderbuffers(1, &colorRenderBuffer_);
     if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
+    if (screenRenderBuffer_) glDeleteRenderbuffers(1, &screenRenderBuffer_);
+    if (screenFramebuffer_) glDeleteFramebuffers(1, &screenFramebuffer_);
     if (vertexBuffer_) glDeleteBuffers(1, &vertexBuffer_);
     for (Program* program : {&plain_, &adjusted_}) {
       if (program->id) glDeleteProgram(program->id);
       *program = {};
     }
   }
-  colorRenderBuffer_ = framebuffer_ = vertexBuffer_ = 0;
+  colorRenderBuffer_ = framebuffer_ = vertexBuffer_ = screenRenderBuffer_ = screenFramebuffer_ = 0;
   context_.reset();
 }
 

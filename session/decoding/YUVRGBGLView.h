@@ -12,6 +12,11 @@
 // render thread read back the next picture it draws (or the latest, if it has none to draw) and
 // then mark the view for redrawing, so a view the screen keeps drawing is read back once per
 // picture and a view nobody draws is never read back.
+//
+// A supersampled view on a screen of scale 1 has a render buffer of twice the pixels the screen
+// shows: each picture is then drawn at the screen's size into a frame buffer of its own, which
+// is what the screen reads back, and the render buffer is drawn from the same textures only when
+// its pixels are asked for (lastPictureRGBA, saveAsImage, destroyKeepingLastPicture).
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -107,8 +112,14 @@ class YUVRGBGLView : public platform::GLView {
   bool fitTextures(const PictureData& picture, int height);
   unsigned createTexture(int width, int height);
   void deleteTextures();
+  bool setupScreenTarget();
   void drawPicture(const PictureData& picture, int width, int height, const Adjustments& adjustments);
+  // Draws the picture the textures hold, as last drawn, into `framebuffer` of that size.
+  void drawTextures(unsigned framebuffer, int width, int height) const;
+  // The render buffer's pixels, drawn first when only the screen's target holds the last picture.
   platform::RGBAImage readBack() const;
+  // What the screen shows: the screen's target, or the render buffer where it has none.
+  platform::RGBAImage readBackForScreen() const;
   // Where the GL work runs: reads the latest picture back for the screen unless it already
   // shows it, and marks the view for redrawing.
   void publishShownPicture() const;
@@ -130,6 +141,18 @@ class YUVRGBGLView : public platform::GLView {
   int maxTextureSize_ = 0;
   int renderWidth_ = 0;  // the render buffer's size in pixels, fixed at creation
   int renderHeight_ = 0;
+  // The screen's target where the render buffer is supersampled beyond the screen (else 0).
+  bool drawsForScreenApart_ = false;
+  unsigned screenRenderBuffer_ = 0;
+  unsigned screenFramebuffer_ = 0;
+  int screenWidth_ = 0;
+  int screenHeight_ = 0;
+  // The last picture drawn (its shown size and adjustments; the textures hold its planes), and
+  // whether the render buffer still has to be drawn with it.
+  int drawnWidth_ = 0;
+  int drawnHeight_ = 0;
+  Adjustments drawnAdjustments_{{1, 1, 1}, 1};
+  mutable bool renderBufferBehind_ = false;
 
   // The screen's copy of the pixels (see shownPicture). Pictures are numbered as handed over.
   mutable std::mutex shownMutex_;

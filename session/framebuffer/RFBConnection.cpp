@@ -173,6 +173,12 @@ void RFBConnection::stopMovieDecoder() {
 
 void RFBConnection::updateMovieImage(std::shared_ptr<GeneratedImage> image) {
   if (rfbView_) rfbView_->updateMovieImage(std::move(image));
+  if (terminating_) return;
+  // A picture of the server's video is the server drawing: like the first rectangle, it starts
+  // the session at once, rather than when the delay after the init message runs out (the
+  // session view is shown only from the start on).
+  firstDraw_ = false;
+  startedDrawingNow();
 }
 
 void RFBConnection::serverInitReceived() {

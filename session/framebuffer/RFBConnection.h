@@ -17,7 +17,7 @@
 #include "platform/foundation/TimerHandle.h"
 #include "platform/net/SocketStream.h"
 #include "session/decoding/BlockQueueReader.h"
-#include "session/framebuffer/AccessUnitGate.h"
+#include "session/decoding/AccessUnitGate.h"
 #include "session/framebuffer/RFBAudioPlayer.h"
 #include "session/framebuffer/RFBClientMessage.h"
 #include "session/framebuffer/RFBPacketDemultiplexer.h"

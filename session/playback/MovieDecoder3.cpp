@@ -5,6 +5,8 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include <utility>
+
 #include "common/CommonUtils.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/RunLoop.h"
@@ -18,6 +20,8 @@ namespace tandor {
 
 namespace {
 constexpr std::int64_t kAnalyzeDurationMicroseconds = 1'000'000;
+// The longest start code, 00 00 00 01: enough bytes to tell how the channel is framed.
+constexpr std::size_t kStartCodeBytes = 4;
 }
 
 // What the worker thread holds while it decodes one stream.
@@ -42,6 +46,30 @@ MovieDecoder3::~MovieDecoder3() { stop(); }
 int MovieDecoder3::getNumCores() { return platform::Device::processorCount(); }
 
 bool MovieDecoder3::queuePacket(DataBlock piece) {
+  if (stream_->isClosed()) return false;
+  if (framing_ == Framing::Unknown) {
+    // Gathered until there are enough bytes to tell a byte stream from a container.
+    opening_.insert(opening_.end(), piece.data(), piece.data() + piece.size());
+    if (!piece.empty() && opening_.size() < kStartCodeBytes) return true;
+    framing_ = AccessUnitGate::beginsWithStartCode(opening_) ? Framing::AccessUnits : Framing::Pieces;
+    DataBlock opening(std::exchange(opening_, {}));
+    const bool queued = opening.empty() || queueFramed(std::move(opening));
+    if (!piece.empty()) return queued;
+  }
+  return queueFramed(std::move(piece));
+}
+
+bool MovieDecoder3::queueFramed(DataBlock piece) {
+  if (framing_ == Framing::Pieces) return enqueueWithinBounds(std::move(piece));
+  if (piece.empty()) {
+    videoUnits_.finish();
+    return stream_->enqueue(std::move(piece));
+  }
+  videoUnits_.feed(piece.bytes());
+  return !stream_->isClosed();
+}
+
+bool MovieDecoder3::enqueueWithinBounds(DataBlock piece) {
   if (!piece.empty() && (stream_->queuedBlocks() >= kMaxQueuedPieces ||
                          stream_->queuedBytes() + piece.size() > kMaxQueuedBytes)) {
     return false;
@@ -109,9 +137,13 @@ bool MovieDecoder3::decodeNextPacket(Stream& stream) {
   std::optional<PacketPtr> packet = decodePacketQueue_.dequeue();
   if (!packet) return false;
   AVCodecContext* codec = stream.video->codec();
-  if (avcodec_send_packet(codec, (*packet)->packet()) < 0) return true;
+  if (avcodec_send_packet(codec, (*packet)->packet()) < 0) {
+    ++decodeErrors_;
+    return true;
+  }
   AVFrame* frame = stream.video->frame();
   while (avcodec_receive_frame(codec, frame) == 0) {
+    if (frame->decode_error_flags || (frame->flags & AV_FRAME_FLAG_CORRUPT)) ++decodeErrors_;
     const bool goOn = takeFrame(stream, *frame);
     av_frame_unref(frame);
     if (!goOn) return false;

@@ -7,9 +7,12 @@
 // the user interacts, buffered frames are dropped to keep the delay short. Once the worker has
 // ended (the stream finished, or could not be opened), queued pieces are dropped.
 #include <atomic>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/foundation/TimerHandle.h"
+#include "session/decoding/AccessUnitGate.h"
 #include "session/playback/MoviePlayerDisplayProtocol3.h"
 #include "session/decoding/PacketData.h"
 #include "session/decoding/PictureData.h"
@@ -41,14 +44,22 @@ class MovieDecoder3 : public std::enable_shared_from_this<MovieDecoder3> {
   void setMinFrameBuffer(int frames) { minFrameBuffer_ = frames; }
 
   // Video waiting to be read is bounded: a server that sends faster than the stream can be
-  // decoded has the pieces beyond these bounds dropped.
+  // decoded has what goes beyond these bounds dropped. An H.264 byte stream is queued in whole
+  // access units and dropped in whole units, up to the next keyframe (see AccessUnitGate), so
+  // the decoder never gets part of a picture; a stream in a container is queued and dropped in
+  // the pieces it comes in.
   static constexpr std::size_t kMaxQueuedBytes = 16 * 1024 * 1024;
   static constexpr long kMaxQueuedPieces = 256;
 
-  // Main thread: one piece of the video channel; answers false (and drops it) once the worker
-  // has ended or the decoder was stopped, or while the queue is at its bounds. An empty piece
-  // ends the stream.
+  // Main thread: one piece of the video channel; answers false once the worker has ended or the
+  // decoder was stopped (the piece is dropped), and for a container's piece dropped at the
+  // bounds. An empty piece ends the stream after what was gathered.
   bool queuePacket(DataBlock piece);
+  // Main thread: access units dropped so far because the queue was full (or one was beyond
+  // its bound).
+  std::uint64_t droppedUnits() const { return videoUnits_.droppedUnits(); }
+  // Packets the codec refused and pictures it decoded with errors (concealed or corrupt).
+  std::uint64_t decodeErrors() const { return decodeErrors_.load(); }
   long queuedPieces() const { return stream_->queuedBlocks(); }
   void start();
   // Main thread. Closes the stream and the queues (every wait of the worker returns), cancels
@@ -78,6 +89,13 @@ class MovieDecoder3 : public std::enable_shared_from_this<MovieDecoder3> {
   using PacketPtr = std::shared_ptr<PacketData>;
   class Stream;
 
+  // How the channel's bytes are queued, known from its first bytes.
+  enum class Framing { Unknown, AccessUnits, Pieces };
+  // Queues a piece of a channel whose framing is known.
+  bool queueFramed(DataBlock piece);
+  // Queues what the bounds leave room for; answers false when the piece is dropped.
+  bool enqueueWithinBounds(DataBlock piece);
+
   void movieDecoderThread();
   bool decodeNextPacket(Stream& stream);
   bool takeFrame(Stream& stream, const AVFrame& frame);
@@ -104,8 +122,13 @@ class MovieDecoder3 : public std::enable_shared_from_this<MovieDecoder3> {
   std::atomic<std::size_t> pictureBytes_{0};
   std::atomic<bool> displayTimerRunning_{false};
   std::atomic<bool> decoding_{false};
+  std::atomic<std::uint64_t> decodeErrors_{0};
 
   std::shared_ptr<BlockQueueReader> stream_ = std::make_shared<BlockQueueReader>();
+  // Main thread only: the channel's first bytes until its framing is known, and its cutter.
+  Framing framing_ = Framing::Unknown;
+  std::vector<std::uint8_t> opening_;
+  AccessUnitGate videoUnits_{[this](DataBlock unit) { return enqueueWithinBounds(std::move(unit)); }};
 
   // Shared with the pictures lent to the view, which come back to it once drawn.
   std::shared_ptr<ThreadSafeQueue<PicturePtr>> freeQueue_ = std::make_shared<ThreadSafeQueue<PicturePtr>>();

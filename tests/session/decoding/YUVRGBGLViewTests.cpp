@@ -166,6 +166,40 @@ TEST_F(YUVRGBGLViewTest, OnTheScreenTheViewShowsEachPictureItDrewWithoutWaitingF
   expectColour(screenPixel(screen, 100, 70), green);
 }
 
+// A supersampled view on a screen of scale 1: the screen gets the picture at its own size, and
+// the view's pixels at twice that size still show the latest picture, drawn with the
+// adjustments it was handed over with, however often they are asked for.
+TEST_F(YUVRGBGLViewTest, ASupersampledViewGivesTheScreenItsOwnSizeAndKeepsItsFullPixels) {
+  const Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255};
+  platform::Window window(Rect(0, 0, 60, 60));
+  window.makeKeyAndVisible();
+  auto view = std::make_shared<YUVRGBGLView>(Rect(0, 20, 40, 30), 1, true);
+  window.addSubview(view);
+  platform::ScreenRenderer screen(platform::Size{60, 60}, 1);
+  view->renderPicture(quadrantPicture(64, 48, {red, green, blue, white}), 64, 48);
+  view->setColor(0);  // grey from the next picture on
+  view->renderPicture(quadrantPicture(64, 48, {white, blue, green, red}), 64, 48);
+  ASSERT_TRUE(platform::RunLoop::main().runUntil(
+      [&] { return screen.update(&window) && near(screenPixel(screen, 34, 44), {76, 76, 76}); }, testsupport::kPatience));
+  auto shown = view->shownPicture();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->width, 40);
+  EXPECT_EQ(shown->height, 30);
+  // Grey: the colour factor of 0 applies to the second picture, to the screen's copy too.
+  const Rgb grey{76, 76, 76};
+  for (int pass = 0; pass < 2; ++pass) {
+    auto full = view->lastPictureRGBA();
+    ASSERT_EQ(full.width, 80);
+    ASSERT_EQ(full.height, 60);
+    expectColour(pixelAt(full, 10, 10), white);
+    expectColour(pixelAt(full, 70, 10), {29, 29, 29});
+    expectColour(pixelAt(full, 10, 50), {150, 150, 150});
+    expectColour(pixelAt(full, 70, 50), grey);
+  }
+  expectColour(screenPixel(screen, 5, 25), white);
+  expectColour(screenPixel(screen, 34, 44), grey);
+}
+
 TEST_F(YUVRGBGLViewTest, AViewNobodyDrawsIsNotReadBack) {
   auto view = std::make_shared<YUVRGBGLView>(Rect(0, 0, 16, 16), 1, false);
   for (Rgb colour : {Rgb{255, 0, 0}, Rgb{0, 0, 255}}) view->renderPicture(solidPicture(32, 32, colour), 32, 32);

@@ -179,21 +179,39 @@ TEST_F(RFBConnectionTest, ReleasingALiveConnectionTellsTheDelegateWithoutAReason
   EXPECT_EQ(delegate.reasons, (std::vector<std::optional<std::string>>{std::nullopt}));
 }
 
-TEST_F(RFBConnectionTest, DrawingStartsTwoAndAHalfSecondsAfterTheServerInitUnlessTheSessionEnded) {
+// The session starts 2.5 s after the server's init message, or at once with the first picture
+// of the server's video (a picture after the end starts nothing), and only once.
+TEST_F(RFBConnectionTest, DrawingStartsAtTheFirstVideoPictureOrTwoAndAHalfSecondsAfterTheServerInit) {
   platform::RunLoop::main();
   platform::ManualClock clock;
-  for (bool endFirst : {false, true}) {
+  enum class Before { Nothing, End, Picture, EndThenPicture };
+  struct Case {
+    const char* name;
+    Before before;      // what happens 0.5 s after the init message
+    int startedAtOnce;  // at 0.5 s
+    int startedLater;   // at 2.6 s
+  } cases[] = {
+      {"the delay runs out", Before::Nothing, 0, 1},
+      {"ended first", Before::End, 0, 0},
+      {"a picture first", Before::Picture, 1, 1},
+      {"a picture after the end", Before::EndThenPicture, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     RecordingDelegate d;  // outlives the connection, which tells it of its end
-    RFBConnection c("127.0.17.22", &view);
-    c.setDelegate(&d);
-    c.startReaders();
+    RFBConnection connection("127.0.17.22", &view);
+    connection.setDelegate(&d);
+    connection.startReaders();
     const std::uint8_t init[8] = {};
-    c.drawBytesReceived(init);
-    clock.advanceSeconds(2.4);
-    EXPECT_EQ(d.started, 0);
-    if (endFirst) c.terminateConnection("Inactivity timeout");
+    connection.drawBytesReceived(init);
+    clock.advanceSeconds(0.5);
+    if (c.before == Before::End || c.before == Before::EndThenPicture) connection.terminateConnection("Inactivity timeout");
+    if (c.before == Before::Picture || c.before == Before::EndThenPicture) connection.updateMovieImage(nullptr);
+    EXPECT_EQ(d.started, c.startedAtOnce);
+    clock.advanceSeconds(1.9);
+    EXPECT_EQ(d.started, c.startedAtOnce);
     clock.advanceSeconds(0.2);
-    EXPECT_EQ(d.started, endFirst ? 0 : 1);
+    EXPECT_EQ(d.started, c.startedLater);
   }
 }
 

@@ -130,6 +130,7 @@ class Program {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    spawned_ = Clock::now();
     if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
@@ -143,14 +144,21 @@ class Program {
 
   bool started() const { return pid_ > 0; }
   bool running() { return pid_ > 0 && !done_ && !reap(0); }
+  Clock::time_point spawned() const { return spawned_; }
 
-  // Sends SIGTERM and waits for the end (killing the program after a long deadline).
+  // Sends SIGTERM and waits for the end.
   Outcome terminate() {
-    Outcome outcome;
     const auto signalled = Clock::now();
     ::kill(pid_, SIGTERM);
-    while (!reap(0) && Clock::now() - signalled < 30s * kSlowdown) std::this_thread::sleep_for(5ms);
-    outcome.quit = Clock::now() - signalled;
+    return awaitEnd(signalled);
+  }
+
+  // Waits for the end (killing the program after a long deadline); the quit counts from `due`.
+  Outcome awaitEnd(Clock::time_point due) {
+    Outcome outcome;
+    const auto deadline = std::max(due, Clock::now()) + 30s * kSlowdown;
+    while (!reap(0) && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    outcome.quit = Clock::now() - due;
     outcome.exited = done_ && WIFEXITED(status_);
     outcome.status = outcome.exited ? WEXITSTATUS(status_) : -1;
     outcome.peakKiB = peakKiB_;
@@ -176,6 +184,7 @@ class Program {
   }
 
   std::filesystem::path log_;
+  Clock::time_point spawned_;
   pid_t pid_ = -1;
   int status_ = 0;
   bool done_ = false;
@@ -196,10 +205,11 @@ class HostileServerTest : public testing::Test {
  protected:
   // Runs the program on a session with the rendering server at `address`; answers once the
   // server has the session (false when it never came).
-  bool startSession(const std::string& address, const peers::FloodServer& server, Engine engine = Engine::Newer) {
+  bool startSession(const std::string& address, const peers::FloodServer& server, Engine engine = Engine::Newer,
+                    std::vector<std::string> args = {}) {
     service.setProfileReply(platform::Value(platform::Dictionary{{"h", address}, {"appid", "test"}}).toJSON());
-    std::vector<std::string> args{"--home", (home.path() / "app").string(), "--service", service.hostAndPort(),
-                                  "-QuilmPortValue", "7"};
+    args.insert(args.end(), {"--home", (home.path() / "app").string(), "--service", service.hostAndPort(),
+                             "-QuilmPortValue", "7"});
     if (engine == Engine::Older) args.insert(args.end(), {"-QuilmFlashEngineV2", "0"});
     args.push_back("vantorflash://demo.test/");
     program = std::make_unique<Program>(args, home.path() / "output.txt");
@@ -216,14 +226,15 @@ class HostileServerTest : public testing::Test {
     return program->terminate();
   }
 
-  static void expectPromptAndBounded(const Outcome& outcome) {
+  // `signalled`: the program was told to quit by SIGTERM (else its running time ran out).
+  static void expectPromptAndBounded(const Outcome& outcome, bool signalled = true) {
     testing::Test::RecordProperty("quit_ms", std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(outcome.quit).count()));
     testing::Test::RecordProperty("peak_kib", std::to_string(outcome.peakKiB));
     EXPECT_TRUE(outcome.exited) << outcome.output.substr(0, 3000);
     EXPECT_EQ(outcome.status, 0) << outcome.output.substr(0, 3000);
     EXPECT_LT(outcome.quit, kQuitBound) << std::chrono::duration<double>(outcome.quit).count() << " s";
     EXPECT_LT(outcome.peakKiB, kPeakBoundKiB);
-    EXPECT_NE(outcome.output.find("signal 15, quitting"), std::string::npos);
+    EXPECT_EQ(outcome.output.find("signal 15, quitting") != std::string::npos, signalled);
     EXPECT_NE(outcome.output.find("stopped cleanly"), std::string::npos);
   }
 
@@ -341,6 +352,30 @@ const Flood kFloods[] = {
 
 INSTANTIATE_TEST_SUITE_P(Floods, FloodTest, testing::ValuesIn(kFloods),
                          [](const testing::TestParamInfo<Flood>& info) { return info.param.name; });
+
+// The end of `--for` in the middle of a sustained video flood ends the program as promptly as
+// SIGTERM does, with either engine.
+TEST_F(HostileServerTest, TheEndOfItsRunningTimeInTheMiddleOfAFloodEndsTheProgramPromptly) {
+  constexpr auto kRunningTime = 12s * kSlowdown;
+  const std::string seconds = std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kRunningTime).count());
+  const auto stream = videofixture::encodeSolidColours(videofixture::kDistinctColours, 1280, 720, 25);
+  struct Case {
+    const char* address;
+    Engine engine;
+  } cases[] = {{"127.0.11.30", Engine::Newer}, {"127.0.11.31", Engine::Older}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.engine == Engine::Older ? "older engine" : "newer engine");
+    peers::FloodServer server(c.address, 0, {.unit = videoPackets(stream)});
+    testsupport::useSessionPort(server.port());
+    ASSERT_TRUE(startSession(c.address, server, c.engine, {"--for", seconds})) << program->output().substr(0, 3000);
+    const auto due = program->spawned() + kRunningTime;
+    // A machine so busy that the session came late leaves too little flood to judge by.
+    if (Clock::now() + kFloodBeforeSignal > due) continue;
+    std::this_thread::sleep_until(due - 1s);
+    EXPECT_FALSE(server.closedByPeer()) << "the session ended before the running time";
+    expectPromptAndBounded(program->awaitEnd(due), false);
+  }
+}
 
 TEST_F(HostileServerTest, AServerThatStopsReadingEndsTheSessionAsLost) {
   const std::string address = "127.0.11.220";

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
 #include "common/CommonUtils.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
@@ -205,6 +209,38 @@ TEST_F(MovieDecoder3Test, OnceTheWorkerHasEndedPiecesAreDropped) {
     EXPECT_EQ(decoder->queuedPieces(), 0);
     decoder->stop();
   }
+}
+
+// A server that sends a valid stream far faster than it plays fills the queue again and again:
+// what is dropped goes in whole pictures, up to the next keyframe, so every picture decodes
+// cleanly. Pieces dropped as they came would cut pictures apart and leave the decoder broken
+// ones. The pictures all differ (a moving pattern), so that a gap shows in the next one.
+TEST_F(MovieDecoder3Test, AStreamSentFasterThanItPlaysLosesOnlyWholePictures) {
+  const auto stream = videofixture::encode(160, 120, 25, 48, Container::H264, [](AVFrame& frame, int index) {
+    for (int plane = 0; plane < 3; ++plane) {
+      const int shift = plane == 0 ? 0 : 1;
+      for (int y = 0; y < frame.height >> shift; ++y) {
+        std::uint8_t* row = frame.data[plane] + y * frame.linesize[plane];
+        for (int x = 0; x < frame.width >> shift; ++x) row[x] = static_cast<std::uint8_t>(x + y * (plane + 1) + 5 * index);
+      }
+    }
+  });
+  const auto pieces = videofixture::randomPieces(stream, 7, 1500);
+  auto session = makeSession();
+  auto decoder = session->makeDecoder(0.2);
+  decoder->start();
+  // Eight more copies of the stream (more than the queue holds) at each turn of the run loop,
+  // until the queue has overflowed and a second's pictures are shown.
+  ASSERT_TRUE(loop.runUntil(
+      [&] {
+        for (int copy = 0; copy < 8; ++copy) {
+          for (const auto& piece : pieces) decoder->queuePacket(DataBlock(piece));
+        }
+        return decoder->droppedUnits() > 0 && session->view->presentedCount() > 25;
+      },
+      testsupport::kPatience));
+  EXPECT_EQ(decoder->decodeErrors(), 0u);
+  decoder->stop();
 }
 
 TEST_F(MovieDecoder3Test, InteractionLastsItsTimeoutAfterTheLastInput) {

@@ -1,7 +1,7 @@
 #pragma once
-// The older engine's video channel, cut into whole H.264 access units (one coded picture with
-// the parameter sets and messages before it) before they reach the decoder's queue. The channel
-// is an Annex B byte stream whose pieces may end anywhere; a unit is complete once the start
+// A session's video channel, cut into whole H.264 access units (one coded picture with the
+// parameter sets and messages before it) before they reach a decoder's queue. The channel is an
+// Annex B byte stream whose pieces may end anywhere; a unit is complete once the start
 // of the next one has arrived. A unit that its sink refuses (the queue is full) is dropped
 // whole, and so is every unit after it up to the next keyframe (one that holds an IDR picture
 // or a sequence parameter set), so the decoder never sees part of a NAL unit or a picture that
@@ -26,6 +26,10 @@ class AccessUnitGate {
   using Sink = std::function<bool(platform::ByteBlock unit)>;
 
   explicit AccessUnitGate(Sink sink) : sink_(std::move(sink)) {}
+
+  // Whether `bytes` begin with a start code (00 00 01 or 00 00 00 01): the way an H.264 byte
+  // stream begins, and no container does.
+  static bool beginsWithStartCode(std::span<const std::uint8_t> bytes);
 
   // The next bytes of the channel; hands on every unit they complete.
   void feed(std::span<const std::uint8_t> bytes);

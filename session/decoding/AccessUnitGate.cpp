@@ -1,4 +1,4 @@
-#include "session/framebuffer/AccessUnitGate.h"
+#include "session/decoding/AccessUnitGate.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,6 +32,11 @@ std::size_t findStartCode(const std::vector<std::uint8_t>& bytes, std::size_t fr
   return kNotFound;
 }
 }  // namespace
+
+bool AccessUnitGate::beginsWithStartCode(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() >= 3 && bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 1) return true;
+  return bytes.size() >= 4 && bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 0 && bytes[3] == 1;
+}
 
 void AccessUnitGate::feed(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return;
@@ -80,10 +85,13 @@ void AccessUnitGate::scan() {
 }
 
 void AccessUnitGate::handOn(std::size_t end) {
+  // The unit leaves in the gathered storage itself; only the start of the next one is copied.
+  std::vector<std::uint8_t> next(unit_.begin() + static_cast<std::ptrdiff_t>(end), unit_.end());
+  unit_.resize(end);
   const bool keep = !oversized_ && (!awaitingKeyframe_ || unitIsKeyframe_);
   if (keep) {
     awaitingKeyframe_ = false;
-    if (!sink_(platform::ByteBlock(std::vector<std::uint8_t>(unit_.begin(), unit_.begin() + static_cast<std::ptrdiff_t>(end))))) {
+    if (!sink_(platform::ByteBlock(std::move(unit_)))) {
       ++droppedUnits_;
       awaitingKeyframe_ = true;
     }
@@ -91,7 +99,7 @@ void AccessUnitGate::handOn(std::size_t end) {
     ++droppedUnits_;
     awaitingKeyframe_ = true;
   }
-  unit_.erase(unit_.begin(), unit_.begin() + static_cast<std::ptrdiff_t>(end));
+  unit_ = std::move(next);
   scanned_ = 0;
   oversized_ = false;
   unitHasPicture_ = unitIsKeyframe_ = false;

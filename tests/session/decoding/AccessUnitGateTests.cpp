@@ -1,4 +1,4 @@
-// The older engine's video channel is cut into whole access units before the decoder's queue,
+// A session's video channel is cut into whole access units before the decoder's queue,
 // and when the queue is full whole units are dropped up to the next keyframe: whatever the
 // pieces, the decoder gets whole pictures, and after a drop none that refers to a dropped one.
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@ extern "C" {
 #include <memory>
 #include <vector>
 
-#include "session/framebuffer/AccessUnitGate.h"
+#include "session/decoding/AccessUnitGate.h"
 #include "tests/session/fixture/VideoFixture.h"
 
 namespace tandor {
