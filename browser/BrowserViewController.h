@@ -58,18 +58,14 @@ class AdViewController;
 class Vortimer;
 
 // Notifications the browser screen posts or observes (object nil when observed).
-inline constexpr const char* kUpdateUINotification = "updateUI";
 inline constexpr const char* kWebColorsChangedNotification = "webColorsChanged";
 inline constexpr const char* kBookmarkRowChangedNotification = "bookmarkRowChanged";
-inline constexpr const char* kFullScreenSwitchNotification = "fullScreenSwitch";
 inline constexpr const char* kShowMessageNotifyNotification = "showMessageNotify";
 inline constexpr const char* kShowMessageBottomNotifyNotification = "showMessageBottomNotify";
 inline constexpr const char* kGoBackNotification = "goBack";
 inline constexpr const char* kShowWebPageMenuNotification = "showWebPageMenu";
 inline constexpr const char* kHistorySelectedNotification = "historySelected";
 inline constexpr const char* kShowBackButtonHistoryNotification = "showBackButtonHistory";
-inline constexpr const char* kAddNewTargetPageNotification = "addNewTargetPage";
-inline constexpr const char* kUpdateTargetPageNotification = "updateTargetPage";
 
 // Files in the documents folder and their root keys (the tabs file's are the tabs model's).
 inline constexpr const char* kBookmarkFile = "bookmark.plist";
