@@ -100,9 +100,6 @@ BrowserViewController::~BrowserViewController() {
   if (chrome_.urlTextField) chrome_.urlTextField->setDelegate(nullptr);
   if (auto& field = chrome_.sessionControls.keyboardHiddenTextView) field->setDelegate(nullptr);
   if (searchTextField_) searchTextField_->setDelegate(nullptr);
-  if (pictureFetch_) pictureFetch_->cancel();
-  auto* window = dynamic_cast<platform::EventInterceptWindow*>(platform::Application::shared().keyWindow());
-  if (window && window->eventInterceptDelegate() == this) window->setEventInterceptDelegate(nullptr);
   simpleTable_->setArryData(nullptr);
   simpleTable_->setBookmarkData(nullptr);
 }
@@ -266,7 +263,7 @@ void BrowserViewController::registerObservers() {
   on(platform::UIApplicationDidBecomeActiveNotification, [this](auto&) { applicationWillEnterForeground(); });
   registerPageToolObservers();
   registerSessionObservers();
-  installEventIntercept();
+  pageMenu_.attach(*this);
 }
 
 void BrowserViewController::storeFirstRunTimezoneAndAccess() {

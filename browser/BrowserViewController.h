@@ -15,10 +15,10 @@
 #include "browser/BrowserChrome.h"
 #include "browser/address/CustomURLConnection.h"
 #include "browser/commands/BrowserCommandController.h"
+#include "browser/pagemenu/PageMenuController.h"
 #include "browser/bookmarks/BookmarkProvider.h"
 #include "browser/sharing/FacebookAppController.h"
 #include "platform/net/HttpClient.h"
-#include "platform/ui/ActionSheet.h"
 #include "platform/ui/EventInterceptWindow.h"
 #include "platform/ui/PopoverController.h"
 #include "browser/HelpDialogController.h"
@@ -113,12 +113,12 @@ class BrowserViewController : public platform::ViewController,
                               public platform::TextFieldDelegate,
                               public ListControllerDelegate,
                               public platform::EventInterceptDelegate,
-                              public platform::ActionSheetDelegate,
                               public ColorPickerViewControllerDelegate,
                               public RemoteConnectionDelegate,
                               public UpdateMovieImageProtocol,
                               public TabsModelObserver,
-                              public BrowserCommandTarget {
+                              public BrowserCommandTarget,
+                              public PageMenuHost {
  public:
   using Tabs = std::vector<std::shared_ptr<BrowserObject>>;
   using Bookmarks = std::vector<std::shared_ptr<WebLocationObject>>;
@@ -183,8 +183,8 @@ class BrowserViewController : public platform::ViewController,
 
   // Tabs.
   void addNewWebPageWithURL(const std::string& address);
-  void addNewWebPage() { addNewWebPageWithURL(homepageURL_); }
-  void updateActiveBrowserObject(const std::shared_ptr<BrowserObject>& tab);
+  void addNewWebPage() override { addNewWebPageWithURL(homepageURL_); }
+  void updateActiveBrowserObject(const std::shared_ptr<BrowserObject>& tab) override;
   // `name`: "webpagesTabDeleted" (the strip's selected tab), "webpagesDeleted" (`deleteIndex`).
   void deleteWebPage(const std::string& name, int deleteIndex = 0);
   void deleteHistory();
@@ -280,8 +280,8 @@ class BrowserViewController : public platform::ViewController,
 
   // Bookmarks: the bookmark list (the tree, the open tabs, the active tab's history) and the
   // older flat list with its title alert.
-  void displayNewWebPageButtonPressed(bool show);
-  void addNewWebPageButtonPressed();
+  void displayNewWebPageButtonPressed(bool show) override;
+  void addNewWebPageButtonPressed() override;
   void closeBookmark();
   void addBookMark();
   void addBookmarkWithTitle(const std::string& title);
@@ -297,25 +297,24 @@ class BrowserViewController : public platform::ViewController,
   // The page menu: a 1.2 s hold on a local page asks the page what lies under the finger and
   // offers to save the page as a bookmark, open the link in a new tab or save the picture; in
   // the Split mode a touch on the other tab gives it the focus.
+  // The work is the page menu's.
   bool interceptEvent(const platform::Event& event) override;
   void tapAndHoldAction();
   void contextualMenuAction(const platform::Dictionary& where);
   void openContextualMenuAtOriginal(platform::Point point, platform::Point original);
-  void actionSheetClickedButtonAtIndex(platform::ActionSheet& sheet, int buttonIndex) override;
-  // Fetches the picture of `contextualImg` (http and https only, in the background with a
-  // time-out) or decodes an inline one, and saves it to the photo album.
+  void actionSheetClickedButtonAtIndex(platform::ActionSheet& sheet, int buttonIndex);
   void saveLinkToPhotoAlbum();
   platform::Size windowSize();
   platform::Point scrollOffset();
-  platform::Point tapLocation() const { return tapLocation_; }
-  const platform::TimerHandle& contextualMenuTimer() const { return contextualMenuTimer_; }
-  const std::vector<std::string>& contextualAction() const { return contextualAction_; }
-  const std::string& contextualImg() const { return contextualImg_; }
-  const std::string& contextualLink() const { return contextualLink_; }
-  const std::string& contextualVideo() const { return contextualVideo_; }
-  const std::string& contextualAudio() const { return contextualAudio_; }
-  const std::string& contextualFlash() const { return contextualFlash_; }
-  bool pictureFetchPending() const { return pictureFetch_ != nullptr; }
+  PageMenuController& pageMenu() { return pageMenu_; }
+  platform::Point tapLocation() const { return pageMenu_.tapLocation(); }
+  const platform::TimerHandle& contextualMenuTimer() const { return pageMenu_.contextualMenuTimer(); }
+  const std::vector<std::string>& contextualAction() const { return pageMenu_.contextualAction(); }
+  const std::string& contextualImg() const { return pageMenu_.contextualImg(); }
+  const std::string& contextualLink() const { return pageMenu_.contextualLink(); }
+  const std::string& contextualVideo() const { return pageMenu_.contextualVideo(); }
+  const std::string& contextualAudio() const { return pageMenu_.contextualAudio(); }
+  const std::string& contextualFlash() const { return pageMenu_.contextualFlash(); }
 
   // Page tools: find in page, the font step, printing, sharing, the location and what's-new
   // pages. A tab that streams a session answers with an alert instead.
@@ -383,7 +382,7 @@ class BrowserViewController : public platform::ViewController,
   std::shared_ptr<BrowserObject> activeBrowserObject() const { return tabs_.active(); }
   const Bookmarks& bookmarkData() const { return bookmarkData_; }
   History& historyData() { return historyData_; }
-  const std::string& homepageURL() const { return homepageURL_; }
+  const std::string& homepageURL() const override { return homepageURL_; }
   void setHomepageURL(const std::string& url) { homepageURL_ = url; }
   const std::string& partnerSearchString() const { return partnerSearchString_; }
   void setPartnerSearchString(const std::string& prefix) {
@@ -543,12 +542,13 @@ class BrowserViewController : public platform::ViewController,
   void requestNetworkActivityIndicator();
   void releaseNetworkActivityIndicator();
   void registerPageToolObservers();
-  void installEventIntercept();
-  void flashFocusMarker(const BrowserObject& tab);
+  // The page menu's view of the screen.
+  platform::View* screenView() override { return view().get(); }
+  bool popoverShowing() const override;
+  std::optional<PageArea> pageArea() const override;
   void buildSearchBar();
   // Shows an information alert (tag 10000) for a tool that needs a local page.
   void showStreamingAlert(const std::string& title, const std::string& message);
-  void savePictureBytes(const platform::Data& bytes);
   // Remote session helpers.
   void registerSessionObservers();
   std::shared_ptr<platform::View> makeSessionView(platform::Rect frame);
@@ -631,11 +631,7 @@ class BrowserViewController : public platform::ViewController,
   std::shared_ptr<platform::PopoverController> webpageMgmtPopoverController_;
   std::string currentBookmarkTitle_;
 
-  platform::Point tapLocation_;
-  platform::TimerHandle contextualMenuTimer_;
-  std::vector<std::string> contextualAction_;
-  std::string contextualImg_, contextualLink_, contextualVideo_, contextualAudio_, contextualFlash_;
-  std::shared_ptr<platform::HttpTask> pictureFetch_;
+  PageMenuController pageMenu_{tabs_, *this};
 
   int searchTextIndex_ = -1;
   int searchTextCount_ = 0;

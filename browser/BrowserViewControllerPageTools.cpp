@@ -4,7 +4,7 @@
 #include "browser/BrowserViewController.h"
 
 #include "browser/BrowserAddresses.h"
-#include "browser/PageScripts.h"
+#include "browser/pagetools/PageToolScripts.h"
 #include "browser/lists/BrowserListProvider.h"
 #include "browser/pagetools/SearchIndex.h"
 #include "common/CommonUtils.h"
