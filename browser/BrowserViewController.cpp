@@ -121,7 +121,7 @@ void BrowserViewController::viewDidLoad() {
   if (!loaded_) firstLoadDefaults();
   BrowserAddresses addresses = BrowserAddresses::fromResources();
   setPartnerSearchString(addresses.searchURL);
-  urlSuggest_->setSuggestionServer(addresses.suggestionServer);
+  addressBar_.urlSuggestTableViewController().setSuggestionServer(addresses.suggestionServer);
   if (auto home = defaults.stringForKey(QuilmHomePage)) homepageURL_ = *home;
   statusBarHeight_ = 0;
   setProfileCookies();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "browser/BrowserChrome.h"
+#include "browser/address/AddressBarController.h"
 #include "browser/address/CustomURLConnection.h"
 #include "browser/commands/BrowserCommandController.h"
 #include "browser/pagemenu/PageMenuController.h"
@@ -23,7 +24,6 @@
 #include "platform/ui/PopoverController.h"
 #include "browser/HelpDialogController.h"
 #include "common/SharedNotifications.h"
-#include "browser/address/URLSuggestTableViewController.h"
 #include "browser/layout/ModeSlots.h"
 #include "browser/layout/ScreenGeometry.h"
 #include "browser/lists/SimpleTableViewController.h"
@@ -100,13 +100,6 @@ inline constexpr const char* kOldTargetPrefix = "oldt";
 inline constexpr double kParkedSessionSeconds = 30.0;
 inline constexpr int kSessionErrorAlertTag = 10000;
 
-// The address bar's waits: the typing pause before suggestions, the Back button's hold.
-inline constexpr double kSuggestPauseSeconds = 0.5;
-inline constexpr double kBackButtonHoldSeconds = 1.0;
-// The tablet's suggestion popover: its size, and where it points for the Back history.
-inline constexpr platform::Size kSuggestionPopoverSize{700, 500};
-inline const platform::Rect kBackHistoryPopoverAnchor{10, 18, 20, 20};
-
 class BrowserViewController : public platform::ViewController,
                               public platform::WebViewDelegate,
                               public platform::AlertViewDelegate,
@@ -118,7 +111,8 @@ class BrowserViewController : public platform::ViewController,
                               public UpdateMovieImageProtocol,
                               public TabsModelObserver,
                               public BrowserCommandTarget,
-                              public PageMenuHost {
+                              public PageMenuHost,
+                              public AddressBarHost {
  public:
   using Tabs = std::vector<std::shared_ptr<BrowserObject>>;
   using Bookmarks = std::vector<std::shared_ptr<WebLocationObject>>;
@@ -139,8 +133,8 @@ class BrowserViewController : public platform::ViewController,
   void warnDataSaving();
 
   // Files.
-  void archiveWebViews();
-  void archiveHistory();
+  void archiveWebViews() override;
+  void archiveHistory() override;
   void archiveBookmark();
   static std::filesystem::path dataFilePath(const std::string& name);
 
@@ -153,13 +147,13 @@ class BrowserViewController : public platform::ViewController,
   void redrawViews(int mode);
   void updateActiveMode(int mode);
   // `name`: the notification that asks, or empty.
-  void redrawCurrentView(const std::string& name = {});
+  void redrawCurrentView(const std::string& name = {}) override;
   void redrawScreen();
   void userChangeWebView();
   void scrollTabView();
   void scrollTabViewToTabSelected();
   void showGamingKeyboard();
-  void closeSearchBox();
+  void closeSearchBox() override;
   void fullScreenMode();
   void normalScreenMode();
   void setNavigationBarStatus(bool hidden);
@@ -218,33 +212,23 @@ class BrowserViewController : public platform::ViewController,
   const std::shared_ptr<Vortimer>& urlCache() const { return urlCache_; }
 
   // Address bar: typing, suggestions from the history, Return, and the Back button's history.
+  // The work is the address bar's; the screen is the delegate of its text fields.
   bool textFieldShouldChangeCharactersInRangeReplacementString(platform::TextField& field, platform::TextSpan range,
                                                                const std::string& replacement) override;
   bool textFieldShouldBeginEditing(platform::TextField& field) override;
   bool textFieldShouldEndEditing(platform::TextField& field) override;
   bool textFieldShouldReturn(platform::TextField& field) override;
   void handleSuggestTimer();
-  // Hands the suggestion list the screen's view and the address field; on the tablet, once,
-  // wraps it in its popover.
   void setUpSuggestionList();
   void dismissSuggestionPopover();
-  bool suggestionPopoverShowing() const {
-    return urlSuggestPopoverController_ && urlSuggestPopoverController_->isPopoverVisible();
-  }
-  void showBackButtonHistory();
+  void showBackButtonHistory() override;
   void showBackButtonHistoryPopover();
-  // A row picked in the suggestion list: its address is loaded in the active tab (without an
-  // address only the toolbar, layout and files are brought up to date).
   void historySelected(const std::optional<std::string>& url);
-  const std::vector<std::shared_ptr<WebLocationObject>>& suggestCells() const { return urlSuggest_->suggestCells(); }
-  URLSuggestTableViewController& urlSuggestTableViewController() { return *urlSuggest_; }
-  // The tablet's popover of the suggestion list (none on the phone).
+  AddressBarController& addressBar() { return addressBar_; }
   const std::shared_ptr<platform::PopoverController>& urlSuggestPopoverController() const {
-    return urlSuggestPopoverController_;
+    return addressBar_.urlSuggestPopoverController();
   }
-  bool historyShown() const { return historyShown_; }
-  const platform::TimerHandle& googleSuggestTimeoutTimer() const { return googleSuggestTimeoutTimer_; }
-  const platform::TimerHandle& backButtonTimer() const { return backButtonTimer_; }
+  bool historyShown() const { return addressBar_.historyShown(); }
 
   // Picks from the browser's list screen: a history row makes that entry current and loads it,
   // an open-tabs row selects that tab.
@@ -333,7 +317,7 @@ class BrowserViewController : public platform::ViewController,
   void publishURLFacebook();
   int searchTextIndex() const { return searchTextIndex_; }
   int searchTextCount() const { return searchTextCount_; }
-  bool searchTextView() const { return searchTextView_; }
+  bool searchTextView() const override { return searchTextView_; }
   const std::shared_ptr<platform::TextField>& searchTextField() const { return searchTextField_; }
   const std::shared_ptr<platform::Button>& searchForwardButton() const { return searchForwardButton_; }
   const std::shared_ptr<platform::Button>& searchBackButton() const { return searchBackButton_; }
@@ -384,11 +368,8 @@ class BrowserViewController : public platform::ViewController,
   History& historyData() { return historyData_; }
   const std::string& homepageURL() const override { return homepageURL_; }
   void setHomepageURL(const std::string& url) { homepageURL_ = url; }
-  const std::string& partnerSearchString() const { return partnerSearchString_; }
-  void setPartnerSearchString(const std::string& prefix) {
-    partnerSearchString_ = prefix;
-    urlSuggest_->setSearchURL(prefix);
-  }
+  const std::string& partnerSearchString() const { return addressBar_.searchURL(); }
+  void setPartnerSearchString(const std::string& prefix) { addressBar_.setSearchURL(prefix); }
   int activemode() const { return activemode_; }
   bool isFullScreenMode() const { return isFullScreenMode_; }
   bool addedNewTab() const { return addedNewTab_; }
@@ -467,7 +448,7 @@ class BrowserViewController : public platform::ViewController,
   void gameHomePage();
   void heartButtonPressed() { settings_->shareLinkByFacebook(); }
   // The close button of the phone's suggestion list.
-  void dismissURLSuggestiPhone() { urlSuggest_->view()->setHidden(true); }
+  void dismissURLSuggestiPhone() { addressBar_.dismissURLSuggestiPhone(); }
   void connectToGameServer();
   void showFBGamesGamingKeyboard();
   void hideCustomButtons();
@@ -518,7 +499,8 @@ class BrowserViewController : public platform::ViewController,
   void placeFullScreenControls();
   // The search bar at the bottom of the usable screen, the suggestion list below the top bar.
   void placeSearchBar();
-  void placeSuggestionList();
+  void placeSuggestionList() override;
+  void showListOverScreen(std::shared_ptr<ListController> list) override;
   void placeTabStrip();
   void placeBrightnessVeil();
   void bringMessagesToFront();
@@ -580,9 +562,9 @@ class BrowserViewController : public platform::ViewController,
   TabsModel tabs_;
   BrowserCommandController commands_{tabs_, *this};
   std::string homepageURL_;
-  std::string partnerSearchString_;
   Bookmarks bookmarkData_;
   History historyData_;
+  AddressBarController addressBar_{tabs_, historyData_, *this};
 
   double screenHeight_ = 480, screenWidth_ = 320;
   double statusBarHeight_ = 0;
@@ -593,14 +575,8 @@ class BrowserViewController : public platform::ViewController,
   bool addedNewTab_ = false;
   bool addWebPageMenuOpened_ = false;
   bool searchTextView_ = false;
-  bool historyShown_ = false;
-  bool urltextfieldtap_ = false;
-  std::shared_ptr<URLSuggestTableViewController> urlSuggest_ = std::make_shared<URLSuggestTableViewController>();
-  std::shared_ptr<platform::PopoverController> urlSuggestPopoverController_;
   std::shared_ptr<HelpDialogController> helpDialogController_;
   bool helpDialogShown_ = false;
-  platform::TimerHandle googleSuggestTimeoutTimer_;
-  platform::TimerHandle backButtonTimer_;
   std::shared_ptr<ListController> bookmarkList_;
   int currentOrientation_ = 1;
   ScreenGeometry geometry_{true, 320, 480, kPortraitPopoverOriginX};

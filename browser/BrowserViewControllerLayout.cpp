@@ -101,9 +101,10 @@ void BrowserViewController::placeSearchBar() {
 }
 
 void BrowserViewController::placeSuggestionList() {
-  if (!urlSuggest_->isViewLoaded()) return;
+  auto& suggestions = addressBar_.urlSuggestTableViewController();
+  if (!suggestions.isViewLoaded()) return;
   double barHeight = navigationBarHeight();
-  urlSuggest_->view()->setFrame(
+  suggestions.view()->setFrame(
       Rect(0, barHeight, geometry_.orientedScreenWidth, geometry_.orientedScreenHeight - barHeight));
 }
 
@@ -233,9 +234,10 @@ void BrowserViewController::redrawViews(int mode) {
     placeSearchBar();
     screen.addSubview(bar);
   }
-  if (!isFullScreenMode_ && urlSuggest_->isViewLoaded() && !urlSuggest_->view()->isHidden() &&
-      urlSuggest_->view()->superview()) {
-    auto list = urlSuggest_->view();
+  auto& suggestions = addressBar_.urlSuggestTableViewController();
+  if (!isFullScreenMode_ && suggestions.isViewLoaded() && !suggestions.view()->isHidden() &&
+      suggestions.view()->superview()) {
+    auto list = suggestions.view();
     placeSuggestionList();
     list->removeFromSuperview();
     screen.addSubview(list);
