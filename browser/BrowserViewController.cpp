@@ -16,7 +16,6 @@
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/CookieStore.h"
-#include "platform/net/URLCache.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"

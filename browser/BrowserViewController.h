@@ -18,6 +18,7 @@
 #include "browser/commands/BrowserCommandController.h"
 #include "browser/pagemenu/PageMenuController.h"
 #include "browser/bookmarks/BookmarkProvider.h"
+#include "browser/cache/DataSavingCache.h"
 #include "browser/sharing/FacebookAppController.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/EventInterceptWindow.h"
@@ -42,7 +43,6 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TimerHandle.h"
-#include "platform/net/URLCache.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
@@ -55,7 +55,6 @@
 namespace tandor {
 
 class AdViewController;
-class Vortimer;
 
 // Notifications the browser screen posts or observes (object nil when observed).
 inline constexpr const char* kWebColorsChangedNotification = "webColorsChanged";
@@ -209,7 +208,7 @@ class BrowserViewController : public platform::ViewController,
   void dataSavingChanged();
   // Empties the shared URL cache: the data-saving cache while it is in use, else the engine's.
   void clearURLCache();
-  const std::shared_ptr<Vortimer>& urlCache() const { return urlCache_; }
+  const std::shared_ptr<Vortimer>& urlCache() const { return dataSaving_.urlCache(); }
 
   // Address bar: typing, suggestions from the history, Return, and the Back button's history.
   // The work is the address bar's; the screen is the delegate of its text fields.
@@ -599,8 +598,7 @@ class BrowserViewController : public platform::ViewController,
   AdViewController* adViewController_ = nullptr;
 
   std::shared_ptr<platform::Timer> loadingStatusTimer_;
-  std::shared_ptr<Vortimer> urlCache_;
-  std::shared_ptr<platform::URLCache> defaultCache_;
+  DataSavingCache dataSaving_;
   std::vector<platform::ObserverToken> observers_;
 
   std::shared_ptr<BookmarkProvider> bookmarkProvider_;
