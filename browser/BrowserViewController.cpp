@@ -98,7 +98,6 @@ BrowserViewController::~BrowserViewController() {
   }
   if (chrome_.urlTextField) chrome_.urlTextField->setDelegate(nullptr);
   if (auto& field = chrome_.sessionControls.keyboardHiddenTextView) field->setDelegate(nullptr);
-  if (searchTextField_) searchTextField_->setDelegate(nullptr);
   simpleTable_->setArryData(nullptr);
   simpleTable_->setBookmarkData(nullptr);
 }
@@ -132,7 +131,7 @@ void BrowserViewController::viewDidLoad() {
   chrome_.urlTextField->setDelegate(this);
   connectChromeControls();
   connectSessionControls();
-  buildSearchBar();
+  findInPage_.buildSearchBar(*chrome_.searchaccessory, *this);
   setUpSuggestionList();
   brightnessView_ = std::make_shared<platform::View>(kBrightnessViewFrame);
   settings_->setBrightnessView(brightnessView_);

@@ -17,6 +17,7 @@
 #include "browser/address/CustomURLConnection.h"
 #include "browser/commands/BrowserCommandController.h"
 #include "browser/pagemenu/PageMenuController.h"
+#include "browser/pagetools/FindInPageController.h"
 #include "browser/bookmarks/BookmarkProvider.h"
 #include "browser/cache/DataSavingCache.h"
 #include "browser/sharing/FacebookAppController.h"
@@ -111,7 +112,8 @@ class BrowserViewController : public platform::ViewController,
                               public TabsModelObserver,
                               public BrowserCommandTarget,
                               public PageMenuHost,
-                              public AddressBarHost {
+                              public AddressBarHost,
+                              public FindInPageHost {
  public:
   using Tabs = std::vector<std::shared_ptr<BrowserObject>>;
   using Bookmarks = std::vector<std::shared_ptr<WebLocationObject>>;
@@ -314,13 +316,8 @@ class BrowserViewController : public platform::ViewController,
   // `name`: the notification that asks ("houseAdClicked" opens the house ad's link).
   void launchWebPage(const std::string& name);
   void publishURLFacebook();
-  int searchTextIndex() const { return searchTextIndex_; }
-  int searchTextCount() const { return searchTextCount_; }
-  bool searchTextView() const override { return searchTextView_; }
-  const std::shared_ptr<platform::TextField>& searchTextField() const { return searchTextField_; }
-  const std::shared_ptr<platform::Button>& searchForwardButton() const { return searchForwardButton_; }
-  const std::shared_ptr<platform::Button>& searchBackButton() const { return searchBackButton_; }
-  const std::shared_ptr<platform::Label>& searchcount() const { return searchcount_; }
+  FindInPageController& findInPage() { return findInPage_; }
+  bool searchTextView() const override { return findInPage_.isOpen(); }
   const std::shared_ptr<FacebookAppController>& facebookAppController();
 
   // The remote session in a tab: one session view (`theView`) at a time, started in the
@@ -527,9 +524,9 @@ class BrowserViewController : public platform::ViewController,
   platform::View* screenView() override { return view().get(); }
   bool popoverShowing() const override;
   std::optional<PageArea> pageArea() const override;
-  void buildSearchBar();
   // Shows an information alert (tag 10000) for a tool that needs a local page.
-  void showStreamingAlert(const std::string& title, const std::string& message);
+  void showStreamingAlert(const std::string& title, const std::string& message) override;
+  void showFindBar() override;
   // Remote session helpers.
   void registerSessionObservers();
   std::shared_ptr<platform::View> makeSessionView(platform::Rect frame);
@@ -573,7 +570,6 @@ class BrowserViewController : public platform::ViewController,
   bool iPhoneNavigationBarHidden_ = false;
   bool addedNewTab_ = false;
   bool addWebPageMenuOpened_ = false;
-  bool searchTextView_ = false;
   std::shared_ptr<HelpDialogController> helpDialogController_;
   bool helpDialogShown_ = false;
   std::shared_ptr<ListController> bookmarkList_;
@@ -607,11 +603,7 @@ class BrowserViewController : public platform::ViewController,
 
   PageMenuController pageMenu_{tabs_, *this};
 
-  int searchTextIndex_ = -1;
-  int searchTextCount_ = 0;
-  std::shared_ptr<platform::TextField> searchTextField_;
-  std::shared_ptr<platform::Button> searchForwardButton_, searchBackButton_;
-  std::shared_ptr<platform::Label> searchcount_;
+  FindInPageController findInPage_{tabs_, *this};
   std::shared_ptr<FacebookAppController> facebookAppController_;
   std::vector<std::shared_ptr<platform::Timer>> delayedPerforms_;
 

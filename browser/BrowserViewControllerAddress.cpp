@@ -1,10 +1,7 @@
 // The browser screen's side of the address bar: it is the delegate of its text fields and hands
-// the address field's calls, the suggestions and the Back button's history to its address bar;
-// the find field's and the session keyboard field's Return and end of editing are its own.
+// the address field's calls, the suggestions and the Back button's history to its address bar,
+// and the find field's Return to find in page; the session keyboard field's are its own.
 #include "browser/BrowserViewController.h"
-
-#include "platform/foundation/Bundle.h"
-#include "platform/foundation/Text.h"
 
 namespace tandor {
 
@@ -32,16 +29,7 @@ bool BrowserViewController::textFieldShouldEndEditing(platform::TextField& field
 }
 
 bool BrowserViewController::textFieldShouldReturn(platform::TextField& field) {
-  if (searchTextField_ && &field == searchTextField_.get()) {
-    // A new search: the count puts the index on the last match.
-    searchTextIndex_ = -1;
-    auto tab = activeBrowserObject();
-    int found = highlightAllOccurencesOfStringWebViewer(field.text(), tab ? tab->content() : nullptr);
-    searchcount_->setText(platform::text::replaceAll(platform::localized("%d words found."), "%d", std::to_string(found)));
-    field.resignFirstResponder();
-    displayNewWebPageButtonPressed(false);
-    return true;
-  }
+  if (findInPage_.searchFieldReturned(field)) return true;
   if (&field == chrome_.sessionControls.keyboardHiddenTextView.get()) {
     // Return typed for the session.
     if (auto* session = sessionControlsTarget()) session->keyTyped("\n");

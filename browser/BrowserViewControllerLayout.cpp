@@ -87,7 +87,7 @@ void BrowserViewController::didRotateFromInterfaceOrientation(platform::Interfac
   initializeViews();  // the screen's bounds may have changed with it (a resized window)
   recomputeGeometry(deviceOrientation());
   if (adViewController_) adViewController_->updateScreenSize(currentOrientation_);
-  if (searchTextView_) placeSearchBar();
+  if (findInPage_.isOpen()) placeSearchBar();
   if (isFullScreenMode_) platform::Application::shared().setStatusBarHidden(true);
   // The settings rows show the sizes of the new orientation.
   if (const auto& table = settings_->tblView()) table->reloadData();
@@ -227,7 +227,7 @@ void BrowserViewController::redrawViews(int mode) {
   // after this pass, and shown it would cover the bottom bar.
   if (adViewController_) adViewController_->view()->setHidden(true);
   // An open search bar and a showing suggestion list stay on top of the pages.
-  if (searchTextView_) {
+  if (findInPage_.isOpen()) {
     auto bar = chrome_.searchaccessory;
     bar->removeFromSuperview();
     bar->setAlpha(0.7);
@@ -344,8 +344,7 @@ void BrowserViewController::bringMessagesToFront() {
 }
 
 void BrowserViewController::closeSearchBox() {
-  if (searchTextField_) searchTextField_->resignFirstResponder();
-  searchTextView_ = false;
+  findInPage_.closed();
   chrome_.searchaccessory->removeFromSuperview();
   redrawViews(activemode_);
 }

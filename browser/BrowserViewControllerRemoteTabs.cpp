@@ -75,7 +75,7 @@ void BrowserViewController::updateTargetPage(const platform::Dictionary& userInf
 }
 
 void BrowserViewController::switchFlashSessionTab() {
-  if (searchTextView_) closeSearchBox();
+  if (findInPage_.isOpen()) closeSearchBox();
   auto active = activeBrowserObject();
   if (!active) return;
   if (active->isFlashMode()) {
