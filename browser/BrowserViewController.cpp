@@ -16,7 +16,6 @@
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/CookieStore.h"
-#include "platform/net/URLCache.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
@@ -99,10 +98,6 @@ BrowserViewController::~BrowserViewController() {
   }
   if (chrome_.urlTextField) chrome_.urlTextField->setDelegate(nullptr);
   if (auto& field = chrome_.sessionControls.keyboardHiddenTextView) field->setDelegate(nullptr);
-  if (searchTextField_) searchTextField_->setDelegate(nullptr);
-  if (pictureFetch_) pictureFetch_->cancel();
-  auto* window = dynamic_cast<platform::EventInterceptWindow*>(platform::Application::shared().keyWindow());
-  if (window && window->eventInterceptDelegate() == this) window->setEventInterceptDelegate(nullptr);
   simpleTable_->setArryData(nullptr);
   simpleTable_->setBookmarkData(nullptr);
 }
@@ -124,7 +119,7 @@ void BrowserViewController::viewDidLoad() {
   if (!loaded_) firstLoadDefaults();
   BrowserAddresses addresses = BrowserAddresses::fromResources();
   setPartnerSearchString(addresses.searchURL);
-  urlSuggest_->setSuggestionServer(addresses.suggestionServer);
+  addressBar_.urlSuggestTableViewController().setSuggestionServer(addresses.suggestionServer);
   if (auto home = defaults.stringForKey(QuilmHomePage)) homepageURL_ = *home;
   statusBarHeight_ = 0;
   setProfileCookies();
@@ -136,7 +131,7 @@ void BrowserViewController::viewDidLoad() {
   chrome_.urlTextField->setDelegate(this);
   connectChromeControls();
   connectSessionControls();
-  buildSearchBar();
+  findInPage_.buildSearchBar(*chrome_.searchaccessory, *this);
   setUpSuggestionList();
   brightnessView_ = std::make_shared<platform::View>(kBrightnessViewFrame);
   settings_->setBrightnessView(brightnessView_);
@@ -266,7 +261,7 @@ void BrowserViewController::registerObservers() {
   on(platform::UIApplicationDidBecomeActiveNotification, [this](auto&) { applicationWillEnterForeground(); });
   registerPageToolObservers();
   registerSessionObservers();
-  installEventIntercept();
+  pageMenu_.attach(*this);
 }
 
 void BrowserViewController::storeFirstRunTimezoneAndAccess() {

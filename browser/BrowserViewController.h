@@ -13,17 +13,19 @@
 #include <vector>
 
 #include "browser/BrowserChrome.h"
+#include "browser/address/AddressBarController.h"
 #include "browser/address/CustomURLConnection.h"
 #include "browser/commands/BrowserCommandController.h"
+#include "browser/pagemenu/PageMenuController.h"
+#include "browser/pagetools/FindInPageController.h"
 #include "browser/bookmarks/BookmarkProvider.h"
+#include "browser/cache/DataSavingCache.h"
 #include "browser/sharing/FacebookAppController.h"
 #include "platform/net/HttpClient.h"
-#include "platform/ui/ActionSheet.h"
 #include "platform/ui/EventInterceptWindow.h"
 #include "platform/ui/PopoverController.h"
 #include "browser/HelpDialogController.h"
 #include "common/SharedNotifications.h"
-#include "browser/address/URLSuggestTableViewController.h"
 #include "browser/layout/ModeSlots.h"
 #include "browser/layout/ScreenGeometry.h"
 #include "browser/lists/SimpleTableViewController.h"
@@ -42,7 +44,6 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TimerHandle.h"
-#include "platform/net/URLCache.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
@@ -55,21 +56,16 @@
 namespace tandor {
 
 class AdViewController;
-class Vortimer;
 
 // Notifications the browser screen posts or observes (object nil when observed).
-inline constexpr const char* kUpdateUINotification = "updateUI";
 inline constexpr const char* kWebColorsChangedNotification = "webColorsChanged";
 inline constexpr const char* kBookmarkRowChangedNotification = "bookmarkRowChanged";
-inline constexpr const char* kFullScreenSwitchNotification = "fullScreenSwitch";
 inline constexpr const char* kShowMessageNotifyNotification = "showMessageNotify";
 inline constexpr const char* kShowMessageBottomNotifyNotification = "showMessageBottomNotify";
 inline constexpr const char* kGoBackNotification = "goBack";
 inline constexpr const char* kShowWebPageMenuNotification = "showWebPageMenu";
 inline constexpr const char* kHistorySelectedNotification = "historySelected";
 inline constexpr const char* kShowBackButtonHistoryNotification = "showBackButtonHistory";
-inline constexpr const char* kAddNewTargetPageNotification = "addNewTargetPage";
-inline constexpr const char* kUpdateTargetPageNotification = "updateTargetPage";
 
 // Files in the documents folder and their root keys (the tabs file's are the tabs model's).
 inline constexpr const char* kBookmarkFile = "bookmark.plist";
@@ -104,25 +100,20 @@ inline constexpr const char* kOldTargetPrefix = "oldt";
 inline constexpr double kParkedSessionSeconds = 30.0;
 inline constexpr int kSessionErrorAlertTag = 10000;
 
-// The address bar's waits: the typing pause before suggestions, the Back button's hold.
-inline constexpr double kSuggestPauseSeconds = 0.5;
-inline constexpr double kBackButtonHoldSeconds = 1.0;
-// The tablet's suggestion popover: its size, and where it points for the Back history.
-inline constexpr platform::Size kSuggestionPopoverSize{700, 500};
-inline const platform::Rect kBackHistoryPopoverAnchor{10, 18, 20, 20};
-
 class BrowserViewController : public platform::ViewController,
                               public platform::WebViewDelegate,
                               public platform::AlertViewDelegate,
                               public platform::TextFieldDelegate,
                               public ListControllerDelegate,
                               public platform::EventInterceptDelegate,
-                              public platform::ActionSheetDelegate,
                               public ColorPickerViewControllerDelegate,
                               public RemoteConnectionDelegate,
                               public UpdateMovieImageProtocol,
                               public TabsModelObserver,
-                              public BrowserCommandTarget {
+                              public BrowserCommandTarget,
+                              public PageMenuHost,
+                              public AddressBarHost,
+                              public FindInPageHost {
  public:
   using Tabs = std::vector<std::shared_ptr<BrowserObject>>;
   using Bookmarks = std::vector<std::shared_ptr<WebLocationObject>>;
@@ -143,8 +134,8 @@ class BrowserViewController : public platform::ViewController,
   void warnDataSaving();
 
   // Files.
-  void archiveWebViews();
-  void archiveHistory();
+  void archiveWebViews() override;
+  void archiveHistory() override;
   void archiveBookmark();
   static std::filesystem::path dataFilePath(const std::string& name);
 
@@ -157,13 +148,13 @@ class BrowserViewController : public platform::ViewController,
   void redrawViews(int mode);
   void updateActiveMode(int mode);
   // `name`: the notification that asks, or empty.
-  void redrawCurrentView(const std::string& name = {});
+  void redrawCurrentView(const std::string& name = {}) override;
   void redrawScreen();
   void userChangeWebView();
   void scrollTabView();
   void scrollTabViewToTabSelected();
   void showGamingKeyboard();
-  void closeSearchBox();
+  void closeSearchBox() override;
   void fullScreenMode();
   void normalScreenMode();
   void setNavigationBarStatus(bool hidden);
@@ -187,8 +178,8 @@ class BrowserViewController : public platform::ViewController,
 
   // Tabs.
   void addNewWebPageWithURL(const std::string& address);
-  void addNewWebPage() { addNewWebPageWithURL(homepageURL_); }
-  void updateActiveBrowserObject(const std::shared_ptr<BrowserObject>& tab);
+  void addNewWebPage() override { addNewWebPageWithURL(homepageURL_); }
+  void updateActiveBrowserObject(const std::shared_ptr<BrowserObject>& tab) override;
   // `name`: "webpagesTabDeleted" (the strip's selected tab), "webpagesDeleted" (`deleteIndex`).
   void deleteWebPage(const std::string& name, int deleteIndex = 0);
   void deleteHistory();
@@ -219,36 +210,26 @@ class BrowserViewController : public platform::ViewController,
   void dataSavingChanged();
   // Empties the shared URL cache: the data-saving cache while it is in use, else the engine's.
   void clearURLCache();
-  const std::shared_ptr<Vortimer>& urlCache() const { return urlCache_; }
+  const std::shared_ptr<Vortimer>& urlCache() const { return dataSaving_.urlCache(); }
 
   // Address bar: typing, suggestions from the history, Return, and the Back button's history.
+  // The work is the address bar's; the screen is the delegate of its text fields.
   bool textFieldShouldChangeCharactersInRangeReplacementString(platform::TextField& field, platform::TextSpan range,
                                                                const std::string& replacement) override;
   bool textFieldShouldBeginEditing(platform::TextField& field) override;
   bool textFieldShouldEndEditing(platform::TextField& field) override;
   bool textFieldShouldReturn(platform::TextField& field) override;
   void handleSuggestTimer();
-  // Hands the suggestion list the screen's view and the address field; on the tablet, once,
-  // wraps it in its popover.
   void setUpSuggestionList();
   void dismissSuggestionPopover();
-  bool suggestionPopoverShowing() const {
-    return urlSuggestPopoverController_ && urlSuggestPopoverController_->isPopoverVisible();
-  }
-  void showBackButtonHistory();
+  void showBackButtonHistory() override;
   void showBackButtonHistoryPopover();
-  // A row picked in the suggestion list: its address is loaded in the active tab (without an
-  // address only the toolbar, layout and files are brought up to date).
   void historySelected(const std::optional<std::string>& url);
-  const std::vector<std::shared_ptr<WebLocationObject>>& suggestCells() const { return urlSuggest_->suggestCells(); }
-  URLSuggestTableViewController& urlSuggestTableViewController() { return *urlSuggest_; }
-  // The tablet's popover of the suggestion list (none on the phone).
+  AddressBarController& addressBar() { return addressBar_; }
   const std::shared_ptr<platform::PopoverController>& urlSuggestPopoverController() const {
-    return urlSuggestPopoverController_;
+    return addressBar_.urlSuggestPopoverController();
   }
-  bool historyShown() const { return historyShown_; }
-  const platform::TimerHandle& googleSuggestTimeoutTimer() const { return googleSuggestTimeoutTimer_; }
-  const platform::TimerHandle& backButtonTimer() const { return backButtonTimer_; }
+  bool historyShown() const { return addressBar_.historyShown(); }
 
   // Picks from the browser's list screen: a history row makes that entry current and loads it,
   // an open-tabs row selects that tab.
@@ -284,8 +265,8 @@ class BrowserViewController : public platform::ViewController,
 
   // Bookmarks: the bookmark list (the tree, the open tabs, the active tab's history) and the
   // older flat list with its title alert.
-  void displayNewWebPageButtonPressed(bool show);
-  void addNewWebPageButtonPressed();
+  void displayNewWebPageButtonPressed(bool show) override;
+  void addNewWebPageButtonPressed() override;
   void closeBookmark();
   void addBookMark();
   void addBookmarkWithTitle(const std::string& title);
@@ -301,25 +282,24 @@ class BrowserViewController : public platform::ViewController,
   // The page menu: a 1.2 s hold on a local page asks the page what lies under the finger and
   // offers to save the page as a bookmark, open the link in a new tab or save the picture; in
   // the Split mode a touch on the other tab gives it the focus.
+  // The work is the page menu's.
   bool interceptEvent(const platform::Event& event) override;
   void tapAndHoldAction();
   void contextualMenuAction(const platform::Dictionary& where);
   void openContextualMenuAtOriginal(platform::Point point, platform::Point original);
-  void actionSheetClickedButtonAtIndex(platform::ActionSheet& sheet, int buttonIndex) override;
-  // Fetches the picture of `contextualImg` (http and https only, in the background with a
-  // time-out) or decodes an inline one, and saves it to the photo album.
+  void actionSheetClickedButtonAtIndex(platform::ActionSheet& sheet, int buttonIndex);
   void saveLinkToPhotoAlbum();
   platform::Size windowSize();
   platform::Point scrollOffset();
-  platform::Point tapLocation() const { return tapLocation_; }
-  const platform::TimerHandle& contextualMenuTimer() const { return contextualMenuTimer_; }
-  const std::vector<std::string>& contextualAction() const { return contextualAction_; }
-  const std::string& contextualImg() const { return contextualImg_; }
-  const std::string& contextualLink() const { return contextualLink_; }
-  const std::string& contextualVideo() const { return contextualVideo_; }
-  const std::string& contextualAudio() const { return contextualAudio_; }
-  const std::string& contextualFlash() const { return contextualFlash_; }
-  bool pictureFetchPending() const { return pictureFetch_ != nullptr; }
+  PageMenuController& pageMenu() { return pageMenu_; }
+  platform::Point tapLocation() const { return pageMenu_.tapLocation(); }
+  const platform::TimerHandle& contextualMenuTimer() const { return pageMenu_.contextualMenuTimer(); }
+  const std::vector<std::string>& contextualAction() const { return pageMenu_.contextualAction(); }
+  const std::string& contextualImg() const { return pageMenu_.contextualImg(); }
+  const std::string& contextualLink() const { return pageMenu_.contextualLink(); }
+  const std::string& contextualVideo() const { return pageMenu_.contextualVideo(); }
+  const std::string& contextualAudio() const { return pageMenu_.contextualAudio(); }
+  const std::string& contextualFlash() const { return pageMenu_.contextualFlash(); }
 
   // Page tools: find in page, the font step, printing, sharing, the location and what's-new
   // pages. A tab that streams a session answers with an alert instead.
@@ -336,13 +316,8 @@ class BrowserViewController : public platform::ViewController,
   // `name`: the notification that asks ("houseAdClicked" opens the house ad's link).
   void launchWebPage(const std::string& name);
   void publishURLFacebook();
-  int searchTextIndex() const { return searchTextIndex_; }
-  int searchTextCount() const { return searchTextCount_; }
-  bool searchTextView() const { return searchTextView_; }
-  const std::shared_ptr<platform::TextField>& searchTextField() const { return searchTextField_; }
-  const std::shared_ptr<platform::Button>& searchForwardButton() const { return searchForwardButton_; }
-  const std::shared_ptr<platform::Button>& searchBackButton() const { return searchBackButton_; }
-  const std::shared_ptr<platform::Label>& searchcount() const { return searchcount_; }
+  FindInPageController& findInPage() { return findInPage_; }
+  bool searchTextView() const override { return findInPage_.isOpen(); }
   const std::shared_ptr<FacebookAppController>& facebookAppController();
 
   // The remote session in a tab: one session view (`theView`) at a time, started in the
@@ -387,13 +362,10 @@ class BrowserViewController : public platform::ViewController,
   std::shared_ptr<BrowserObject> activeBrowserObject() const { return tabs_.active(); }
   const Bookmarks& bookmarkData() const { return bookmarkData_; }
   History& historyData() { return historyData_; }
-  const std::string& homepageURL() const { return homepageURL_; }
+  const std::string& homepageURL() const override { return homepageURL_; }
   void setHomepageURL(const std::string& url) { homepageURL_ = url; }
-  const std::string& partnerSearchString() const { return partnerSearchString_; }
-  void setPartnerSearchString(const std::string& prefix) {
-    partnerSearchString_ = prefix;
-    urlSuggest_->setSearchURL(prefix);
-  }
+  const std::string& partnerSearchString() const { return addressBar_.searchURL(); }
+  void setPartnerSearchString(const std::string& prefix) { addressBar_.setSearchURL(prefix); }
   int activemode() const { return activemode_; }
   bool isFullScreenMode() const { return isFullScreenMode_; }
   bool addedNewTab() const { return addedNewTab_; }
@@ -472,7 +444,7 @@ class BrowserViewController : public platform::ViewController,
   void gameHomePage();
   void heartButtonPressed() { settings_->shareLinkByFacebook(); }
   // The close button of the phone's suggestion list.
-  void dismissURLSuggestiPhone() { urlSuggest_->view()->setHidden(true); }
+  void dismissURLSuggestiPhone() { addressBar_.dismissURLSuggestiPhone(); }
   void connectToGameServer();
   void showFBGamesGamingKeyboard();
   void hideCustomButtons();
@@ -523,7 +495,8 @@ class BrowserViewController : public platform::ViewController,
   void placeFullScreenControls();
   // The search bar at the bottom of the usable screen, the suggestion list below the top bar.
   void placeSearchBar();
-  void placeSuggestionList();
+  void placeSuggestionList() override;
+  void showListOverScreen(std::shared_ptr<ListController> list) override;
   void placeTabStrip();
   void placeBrightnessVeil();
   void bringMessagesToFront();
@@ -547,12 +520,13 @@ class BrowserViewController : public platform::ViewController,
   void requestNetworkActivityIndicator();
   void releaseNetworkActivityIndicator();
   void registerPageToolObservers();
-  void installEventIntercept();
-  void flashFocusMarker(const BrowserObject& tab);
-  void buildSearchBar();
+  // The page menu's view of the screen.
+  platform::View* screenView() override { return view().get(); }
+  bool popoverShowing() const override;
+  std::optional<PageArea> pageArea() const override;
   // Shows an information alert (tag 10000) for a tool that needs a local page.
-  void showStreamingAlert(const std::string& title, const std::string& message);
-  void savePictureBytes(const platform::Data& bytes);
+  void showStreamingAlert(const std::string& title, const std::string& message) override;
+  void showFindBar() override;
   // Remote session helpers.
   void registerSessionObservers();
   std::shared_ptr<platform::View> makeSessionView(platform::Rect frame);
@@ -584,9 +558,9 @@ class BrowserViewController : public platform::ViewController,
   TabsModel tabs_;
   BrowserCommandController commands_{tabs_, *this};
   std::string homepageURL_;
-  std::string partnerSearchString_;
   Bookmarks bookmarkData_;
   History historyData_;
+  AddressBarController addressBar_{tabs_, historyData_, *this};
 
   double screenHeight_ = 480, screenWidth_ = 320;
   double statusBarHeight_ = 0;
@@ -596,15 +570,8 @@ class BrowserViewController : public platform::ViewController,
   bool iPhoneNavigationBarHidden_ = false;
   bool addedNewTab_ = false;
   bool addWebPageMenuOpened_ = false;
-  bool searchTextView_ = false;
-  bool historyShown_ = false;
-  bool urltextfieldtap_ = false;
-  std::shared_ptr<URLSuggestTableViewController> urlSuggest_ = std::make_shared<URLSuggestTableViewController>();
-  std::shared_ptr<platform::PopoverController> urlSuggestPopoverController_;
   std::shared_ptr<HelpDialogController> helpDialogController_;
   bool helpDialogShown_ = false;
-  platform::TimerHandle googleSuggestTimeoutTimer_;
-  platform::TimerHandle backButtonTimer_;
   std::shared_ptr<ListController> bookmarkList_;
   int currentOrientation_ = 1;
   ScreenGeometry geometry_{true, 320, 480, kPortraitPopoverOriginX};
@@ -627,25 +594,16 @@ class BrowserViewController : public platform::ViewController,
   AdViewController* adViewController_ = nullptr;
 
   std::shared_ptr<platform::Timer> loadingStatusTimer_;
-  std::shared_ptr<Vortimer> urlCache_;
-  std::shared_ptr<platform::URLCache> defaultCache_;
+  DataSavingCache dataSaving_;
   std::vector<platform::ObserverToken> observers_;
 
   std::shared_ptr<BookmarkProvider> bookmarkProvider_;
   std::shared_ptr<platform::PopoverController> webpageMgmtPopoverController_;
   std::string currentBookmarkTitle_;
 
-  platform::Point tapLocation_;
-  platform::TimerHandle contextualMenuTimer_;
-  std::vector<std::string> contextualAction_;
-  std::string contextualImg_, contextualLink_, contextualVideo_, contextualAudio_, contextualFlash_;
-  std::shared_ptr<platform::HttpTask> pictureFetch_;
+  PageMenuController pageMenu_{tabs_, *this};
 
-  int searchTextIndex_ = -1;
-  int searchTextCount_ = 0;
-  std::shared_ptr<platform::TextField> searchTextField_;
-  std::shared_ptr<platform::Button> searchForwardButton_, searchBackButton_;
-  std::shared_ptr<platform::Label> searchcount_;
+  FindInPageController findInPage_{tabs_, *this};
   std::shared_ptr<FacebookAppController> facebookAppController_;
   std::vector<std::shared_ptr<platform::Timer>> delayedPerforms_;
 

@@ -1,10 +1,13 @@
 // The browser screen's bookmarks: the bookmark list (the bookmark tree with the open tabs and
 // the active tab's history at its top) in a popover on the tablet or over the whole screen on
-// the phone, and the older flat list with its title alert.
+// the phone, and the older flat list with its title alert. A row picked in the list loads its
+// page or selects its tab.
 #include "browser/BrowserViewController.h"
 
 #include <algorithm>
 
+#include "browser/lists/TabViewsProvider.h"
+#include "browser/lists/WebHistoryProvider.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Text.h"
 #include "platform/ui/Device.h"
@@ -121,6 +124,41 @@ void BrowserViewController::selectBookMark() {
   tab->updateLocationWithUrlAndTitle(entry.weburl(), entry.webtitle());
   if (auto* content = tab->content()) content->loadRequest(tab->weburl());
   displayNewWebPageButtonPressed(false);
+}
+
+void BrowserViewController::itemSelectedFromController(const std::shared_ptr<ListItem>& item,
+                                                       ListController& controller) {
+  if (&controller != bookmarkList_.get() || !item) return;
+  displayNewWebPageButtonPressed(false);
+  auto provider = item->parentListProvider();
+  auto tab = activeBrowserObject();
+  auto index = item->listIndex();
+  if (auto* bookmarks = dynamic_cast<BookmarkProvider*>(provider.get())) {
+    // The row's own provider built it from the list as it then stood.
+    const auto& entries = bookmarks->bookmarkData();
+    if (!tab || index < 0 || static_cast<std::size_t>(index) >= entries.size()) return;
+    const auto& url = entries[static_cast<std::size_t>(index)]->url();
+    if (!url) return;
+    if (auto* content = tab->content()) content->loadRequest(*url);
+  } else if (dynamic_cast<WebHistoryProvider*>(provider.get())) {
+    if (!tab || index < 0 || static_cast<std::size_t>(index) >= tab->browserUrlHistory().size()) return;
+    tab->setCurrentHistoryIndex(index);
+    const auto url = tab->browserUrlHistory()[static_cast<std::size_t>(index)];
+    const auto title = static_cast<std::size_t>(index) < tab->browserTitleHistory().size()
+                           ? tab->browserTitleHistory()[static_cast<std::size_t>(index)]
+                           : url;
+    tab->updateLocationWithUrlAndTitle(url, title);
+    if (auto* content = tab->content()) content->loadRequest(url);
+  } else if (dynamic_cast<TabViewsProvider*>(provider.get())) {
+    if (index < 0 || static_cast<std::size_t>(index) >= tabs_.tabs().size()) return;
+    tabFolder_->setTabSelected(index);
+    platform::NotificationCenter::defaultCenter().post(kWebpagesTabSelectedNotification, this);
+    return;
+  } else {
+    return;
+  }
+  archiveHistory();
+  archiveWebViews();
 }
 
 }  // namespace tandor

@@ -44,8 +44,7 @@ void BrowserViewController::connectChromeControls() {
 }
 
 void BrowserViewController::backButtonReleasedElsewhere() {
-  backButtonTimer_.stop();
-  historyShown_ = false;
+  addressBar_.endBackButtonHold();
 }
 
 void BrowserViewController::showDownloadManager() {

@@ -111,7 +111,7 @@ void BrowserViewController::startFlashSessionInternal() {
     alert->show();
     return;
   }
-  if (searchTextView_) closeSearchBox();
+  if (findInPage_.isOpen()) closeSearchBox();
   auto active = activeBrowserObject();
   if (!active) return;
   if (active->isFlashMode()) {

@@ -87,7 +87,7 @@ void BrowserViewController::didRotateFromInterfaceOrientation(platform::Interfac
   initializeViews();  // the screen's bounds may have changed with it (a resized window)
   recomputeGeometry(deviceOrientation());
   if (adViewController_) adViewController_->updateScreenSize(currentOrientation_);
-  if (searchTextView_) placeSearchBar();
+  if (findInPage_.isOpen()) placeSearchBar();
   if (isFullScreenMode_) platform::Application::shared().setStatusBarHidden(true);
   // The settings rows show the sizes of the new orientation.
   if (const auto& table = settings_->tblView()) table->reloadData();
@@ -101,9 +101,10 @@ void BrowserViewController::placeSearchBar() {
 }
 
 void BrowserViewController::placeSuggestionList() {
-  if (!urlSuggest_->isViewLoaded()) return;
+  auto& suggestions = addressBar_.urlSuggestTableViewController();
+  if (!suggestions.isViewLoaded()) return;
   double barHeight = navigationBarHeight();
-  urlSuggest_->view()->setFrame(
+  suggestions.view()->setFrame(
       Rect(0, barHeight, geometry_.orientedScreenWidth, geometry_.orientedScreenHeight - barHeight));
 }
 
@@ -226,16 +227,17 @@ void BrowserViewController::redrawViews(int mode) {
   // after this pass, and shown it would cover the bottom bar.
   if (adViewController_) adViewController_->view()->setHidden(true);
   // An open search bar and a showing suggestion list stay on top of the pages.
-  if (searchTextView_) {
+  if (findInPage_.isOpen()) {
     auto bar = chrome_.searchaccessory;
     bar->removeFromSuperview();
     bar->setAlpha(0.7);
     placeSearchBar();
     screen.addSubview(bar);
   }
-  if (!isFullScreenMode_ && urlSuggest_->isViewLoaded() && !urlSuggest_->view()->isHidden() &&
-      urlSuggest_->view()->superview()) {
-    auto list = urlSuggest_->view();
+  auto& suggestions = addressBar_.urlSuggestTableViewController();
+  if (!isFullScreenMode_ && suggestions.isViewLoaded() && !suggestions.view()->isHidden() &&
+      suggestions.view()->superview()) {
+    auto list = suggestions.view();
     placeSuggestionList();
     list->removeFromSuperview();
     screen.addSubview(list);
@@ -342,8 +344,7 @@ void BrowserViewController::bringMessagesToFront() {
 }
 
 void BrowserViewController::closeSearchBox() {
-  if (searchTextField_) searchTextField_->resignFirstResponder();
-  searchTextView_ = false;
+  findInPage_.closed();
   chrome_.searchaccessory->removeFromSuperview();
   redrawViews(activemode_);
 }

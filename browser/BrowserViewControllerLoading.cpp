@@ -56,7 +56,7 @@ void BrowserViewController::webViewDidFinishLoad(platform::WebView& webView) {
     const auto visited = tab->weburl();
     if (auto entry = historyData_.find(visited); entry != historyData_.end() && entry->second) {
       entry->second->setFrequency(entry->second->frequency() + 1);
-    } else if (!visited.empty() && (partnerSearchString_.empty() || visited.find(partnerSearchString_) == std::string::npos)) {
+    } else if (!visited.empty() && (partnerSearchString().empty() || visited.find(partnerSearchString()) == std::string::npos)) {
       historyData_[visited] = std::make_shared<WebLocationObject>(visited, tab->webtitle(), 0);
       archiveHistory();
       archiveWebViews();
@@ -96,11 +96,11 @@ void BrowserViewController::webViewDidFailLoadWithError(platform::WebView& webVi
     case platform::kWebErrorCannotFindHost: {
       // The typed text is searched for instead; a failing search (its host unknown) shows
       // its error rather than searching again without end.
-      bool failedSearch = !partnerSearchString_.empty() && error.failingURL.rfind(partnerSearchString_, 0) == 0;
+      bool failedSearch = !partnerSearchString().empty() && error.failingURL.rfind(partnerSearchString(), 0) == 0;
       if (!failedSearch) {
         if (!webView.isLoading()) {
           webView.stopLoading();
-          webView.loadRequest(platform::URLRequest{searchAddress(partnerSearchString_, chrome_.urlTextField->text())});
+          webView.loadRequest(platform::URLRequest{searchAddress(partnerSearchString(), chrome_.urlTextField->text())});
         }
         break;
       }

@@ -4,13 +4,11 @@
 #include "browser/BrowserViewController.h"
 
 #include "browser/BrowserAddresses.h"
-#include "browser/PageScripts.h"
+#include "browser/pagetools/PageToolScripts.h"
 #include "browser/lists/BrowserListProvider.h"
-#include "browser/pagetools/SearchIndex.h"
 #include "common/CommonUtils.h"
 #include "common/ServiceHost.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/Text.h"
 #include "platform/services/SocialSession.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
@@ -49,83 +47,25 @@ void BrowserViewController::showStreamingAlert(const std::string& title, const s
 
 // --- Find in page -------------------------------------------------------------------------
 
-void BrowserViewController::buildSearchBar() {
-  auto& bar = *chrome_.searchaccessory;
-  double width = bar.frame().width();
-  searchTextField_ = std::make_shared<platform::TextField>(platform::Rect(5, 7, width - 200, 30));
-  searchTextField_->setDelegate(this);
-  searchForwardButton_ = std::make_shared<platform::Button>(platform::ButtonType::RoundedRect,
-                                                            platform::Rect(width - 190, 7, 40, 30));
-  searchForwardButton_->setTitle("<");
-  searchForwardButton_->addTarget(platform::ControlEventTouchUpInside, [this](platform::Control&) { searchTextForward(); });
-  searchBackButton_ = std::make_shared<platform::Button>(platform::ButtonType::RoundedRect,
-                                                         platform::Rect(width - 145, 7, 40, 30));
-  searchBackButton_->setTitle(">");
-  searchBackButton_->addTarget(platform::ControlEventTouchUpInside, [this](platform::Control&) { searchTextBackward(); });
-  searchcount_ = std::make_shared<platform::Label>(platform::Rect(width - 100, 7, 95, 30));
-  for (const auto& part : std::initializer_list<std::shared_ptr<platform::View>>{searchTextField_, searchForwardButton_,
-                                                                               searchBackButton_, searchcount_}) {
-    bar.addSubview(part);
-  }
+void BrowserViewController::searchText() { findInPage_.searchText(); }
+
+int BrowserViewController::highlightAllOccurencesOfStringWebViewer(const std::string& text, BrowserProtocol* webView) {
+  return findInPage_.highlightAllOccurencesOfStringWebViewer(text, webView);
 }
 
-void BrowserViewController::searchText() {
-  auto tab = activeBrowserObject();
-  if (tab && tab->isFlashMode()) {
-    showStreamingAlert("Search Text", "Search Text not supported in remote streaming session.");
-    if (searchTextView_) closeSearchBox();
-    return;
-  }
-  setSearchTextButton();
+void BrowserViewController::searchTextForward() { findInPage_.searchTextForward(); }
+
+void BrowserViewController::searchTextBackward() { findInPage_.searchTextBackward(); }
+
+void BrowserViewController::setSearchTextButton() { findInPage_.setSearchTextButton(); }
+
+void BrowserViewController::removeAllHighlights(BrowserProtocol& webView) { findInPage_.removeAllHighlights(webView); }
+
+void BrowserViewController::showFindBar() {
   auto& bar = chrome_.searchaccessory;
   placeSearchBar();
   view()->addSubview(bar);
   bar->setAlpha(1.0);
-  searchTextField_->becomeFirstResponder();
-  highlightAllOccurencesOfStringWebViewer(searchTextField_->text(), tab ? tab->content() : nullptr);
-  searchTextView_ = true;
-}
-
-int BrowserViewController::highlightAllOccurencesOfStringWebViewer(const std::string& text, BrowserProtocol* webView) {
-  auto tab = activeBrowserObject();
-  if (tab && tab->isFlashMode()) {
-    showStreamingAlert("Search Text", "Search Text not supported in remote streaming session.");
-    return 0;
-  }
-  if (text.empty() || !webView) return 0;
-  webView->stringByEvaluatingJavaScriptFromString(pageToolsScript());
-  webView->stringByEvaluatingJavaScriptFromString(highlightAllScript(text, searchTextIndex_));
-  int count = platform::text::intValue(webView->stringByEvaluatingJavaScriptFromString(kSearchTextCountScript));
-  searchTextCount_ = count;
-  if (searchTextIndex_ == -1) searchTextIndex_ = count;
-  setSearchTextButton();
-  return count;
-}
-
-void BrowserViewController::searchTextForward() {
-  searchTextIndex_ = searchIndexForward(searchTextIndex_);
-  if (auto tab = activeBrowserObject(); tab && tab->content()) {
-    tab->content()->stringByEvaluatingJavaScriptFromString(scrollToIndexScript(searchTextIndex_));
-  }
-  setSearchTextButton();
-}
-
-void BrowserViewController::searchTextBackward() {
-  searchTextIndex_ = searchIndexBackward(searchTextIndex_, searchTextCount_);
-  if (auto tab = activeBrowserObject(); tab && tab->content()) {
-    tab->content()->stringByEvaluatingJavaScriptFromString(scrollToIndexScript(searchTextIndex_));
-  }
-  setSearchTextButton();
-}
-
-void BrowserViewController::setSearchTextButton() {
-  auto buttons = searchButtonsFor(searchTextIndex_, searchTextCount_);
-  searchForwardButton_->setEnabled(buttons.forward);
-  searchBackButton_->setEnabled(buttons.back);
-}
-
-void BrowserViewController::removeAllHighlights(BrowserProtocol& webView) {
-  webView.stringByEvaluatingJavaScriptFromString(kHighlightRemoveAllScript);
 }
 
 // --- Font, printing, pages ----------------------------------------------------------------

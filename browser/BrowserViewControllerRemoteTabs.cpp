@@ -16,7 +16,7 @@ constexpr int kPopupBlockerOn = 0;
 
 // The address, title and remote tab id of a "browserLocation" report; nullopt without one.
 std::optional<std::vector<std::string>> browserLocation(const platform::Dictionary& userInfo) {
-  auto found = userInfo.find("browserLocation");
+  auto found = userInfo.find(kBrowserLocationKey);
   if (found == userInfo.end() || !found->second.isArray()) return std::nullopt;
   std::vector<std::string> fields;
   for (const auto& field : found->second.array()) fields.push_back(field.stringValue().value_or(""));
@@ -75,7 +75,7 @@ void BrowserViewController::updateTargetPage(const platform::Dictionary& userInf
 }
 
 void BrowserViewController::switchFlashSessionTab() {
-  if (searchTextView_) closeSearchBox();
+  if (findInPage_.isOpen()) closeSearchBox();
   auto active = activeBrowserObject();
   if (!active) return;
   if (active->isFlashMode()) {

@@ -100,11 +100,11 @@ void BrowserViewController::connectSessionControls() {
   on(platform::UIKeyboardDidShowNotification, [this](const platform::Notification& n) {
     keyboardWasShown(n.userInfo);
     // With the find box open, its field takes the keyboard.
-    if (searchTextView_ && searchTextField_) searchTextField_->becomeFirstResponder();
+    if (findInPage_.isOpen()) findInPage_.searchTextField()->becomeFirstResponder();
   });
   on(platform::UIKeyboardDidHideNotification, [this](auto&) {
     keyboardWasHidden();
-    if (searchTextView_) redrawViews(activemode_);
+    if (findInPage_.isOpen()) redrawViews(activemode_);
   });
   on(platform::UIKeyboardDidChangeFrameNotification,
      [this](const platform::Notification& n) { keyboardMoved(n.userInfo); });
@@ -113,7 +113,7 @@ void BrowserViewController::connectSessionControls() {
 // --- The keyboard and the key bar ---------------------------------------------------------
 
 void BrowserViewController::keyboardToolbarButtonPressed() {
-  if (searchTextView_) closeSearchBox();
+  if (findInPage_.isOpen()) closeSearchBox();
   if (!framebufferEngineChosen()) {
     // The newer session's own keyboard view rises or falls.
     platform::NotificationCenter::defaultCenter().post(kToggleKeyboardNotification, this);

@@ -129,17 +129,14 @@ void BrowserViewController::releaseNetworkActivityIndicator() {
 }
 
 void BrowserViewController::backbuttonPressed() {
-  backButtonTimer_.stop();
-  auto tab = activeBrowserObject();
   // A hold that showed the history does not also step back on release.
-  bool historyJustShown = platform::Device::isPad() ? suggestionPopoverShowing() : historyShown_;
-  if (tab && !historyJustShown) tab->goBack();
-  historyShown_ = false;
+  bool historyJustShown = addressBar_.endBackButtonHold();
+  if (auto tab = activeBrowserObject(); tab && !historyJustShown) tab->goBack();
 }
 
 void BrowserViewController::forwardbuttonPressed() {
-  backButtonTimer_.stop();
-  if (suggestionPopoverShowing()) return;
+  addressBar_.stopBackButtonTimer();
+  if (addressBar_.suggestionPopoverShowing()) return;
   if (auto tab = activeBrowserObject()) tab->goForward();
 }
 

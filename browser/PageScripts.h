@@ -21,19 +21,3 @@ inline constexpr const char* kCapturedPopupScheme = "vantor";
 inline constexpr const char* kCapturedPopupPrefix = "vantor://";
 
 }  // namespace tandor
-
-namespace tandor {
-
-// The page tools' script (resources/searchtext.js), run before each call into it.
-const std::string& pageToolsScript();
-// "highlightAll(text,index)" with the text as a string literal: quotes in it neither break the
-// call nor run in the page.
-std::string highlightAllScript(const std::string& text, int index);
-std::string scrollToIndexScript(int index);
-std::string changefontScript(int step);
-std::string elementsAtPointScript(int x, int y);
-// The number of matches, as text (the web view answers strings only).
-inline constexpr const char* kSearchTextCountScript = "String(searchTextCount)";
-inline constexpr const char* kHighlightRemoveAllScript = "highlightRemoveAll()";
-
-}  // namespace tandor

@@ -24,6 +24,16 @@ inline constexpr const char* kRedrawScreenNoOrientationRecomputeNotification = "
 inline constexpr const char* kToggleKeyboardNotification = "toggleKeyboard";
 inline constexpr const char* kShowKeyboardNotification = "showKeyboard";
 inline constexpr const char* kHideKeyboardNotification = "hideKeyboard";
+// The session views report to the browser: a page of one of the server's windows changed
+// ("updateUI", then "updateTargetPage"), the server opened a window ("addNewTargetPage"), the
+// person asked for the full screen; kBrowserLocationKey holds [address, title, window id].
+inline constexpr const char* kUpdateUINotification = "updateUI";
+inline constexpr const char* kAddNewTargetPageNotification = "addNewTargetPage";
+inline constexpr const char* kUpdateTargetPageNotification = "updateTargetPage";
+inline constexpr const char* kFullScreenSwitchNotification = "fullScreenSwitch";
+inline constexpr const char* kBrowserLocationKey = "browserLocation";
+// A session tab was picked: posted by the web-pages table and the framebuffer engine.
+inline constexpr const char* kWebpagesFlashSelectedNotification = "webpagesFlashSelected";
 
 // The file manager's activity view and editor, also shown for the cloud providers and the Wi-Fi
 // transfer.

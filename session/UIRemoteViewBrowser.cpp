@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/SharedNotifications.h"
 #include "platform/foundation/Clock.h"
 #include "platform/net/CookieStore.h"
 #include "session/wire/DeviceCommand.h"
@@ -97,7 +98,7 @@ void UIRemoteViewBrowser::commandReceivedFromServer(RemoteConnection&, const std
       currentState_ = false;
       break;
     case ServerCommandKind::FullScreen:
-      platform::NotificationCenter::defaultCenter().post("fullScreenSwitch", this);
+      platform::NotificationCenter::defaultCenter().post(kFullScreenSwitchNotification, this);
       break;
     default:
       break;
@@ -128,15 +129,15 @@ void UIRemoteViewBrowser::showRemotePage(const RemotePage& page) {
     return;
   }
   auto& center = platform::NotificationCenter::defaultCenter();
-  center.post("updateUI", this);
+  center.post(kUpdateUINotification, this);
   platform::Dictionary userInfo{
-      {"browserLocation", platform::Array{platform::Value(page.address), platform::Value(page.title),
+      {kBrowserLocationKey, platform::Array{platform::Value(page.address), platform::Value(page.title),
                                           platform::Value(page.tabId)}}};
   if (newTab) {
     currentTabs_.insert(page.tabId);
-    center.post("addNewTargetPage", this, userInfo);
+    center.post(kAddNewTargetPageNotification, this, userInfo);
   }
-  center.post("updateTargetPage", this, userInfo);
+  center.post(kUpdateTargetPageNotification, this, userInfo);
 }
 
 }  // namespace tandor

@@ -1,5 +1,6 @@
 #include "browser/lists/SimpleTableViewController.h"
 
+#include "common/SharedNotifications.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Image.h"

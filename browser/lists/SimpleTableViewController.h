@@ -22,7 +22,6 @@ inline constexpr const char* kWebpagesDeletedNotification = "webpagesDeleted";
 inline constexpr const char* kWebpagesSelectedNotification = "webpagesSelected";
 inline constexpr const char* kWebpagesRowChangedNotification = "webpagesRowChanged";
 inline constexpr const char* kWebpagesViewChangedNotification = "webpagesViewChanged";
-inline constexpr const char* kWebpagesFlashSelectedNotification = "webpagesFlashSelected";
 inline constexpr const char* kDeleteIndexKey = "deleteindex";
 inline constexpr const char* kWebPagesSectionTitle = "Web Pages";
 inline constexpr const char* kAddNewWebpageRow = "Add new webpage";

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include "common/CommonUtils.h"
+#include "common/SharedNotifications.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
@@ -196,7 +197,7 @@ void RFBConnection::startedDrawingNow() {
 
 void RFBConnection::setDisplaySizeAndPixelFormat(int width, int height, const PixelFormat&) {
   if (rfbView_) rfbView_->setRemoteDisplaySize(width, height);
-  platform::NotificationCenter::defaultCenter().post("webpagesFlashSelected", this);
+  platform::NotificationCenter::defaultCenter().post(kWebpagesFlashSelectedNotification, this);
 }
 
 void RFBConnection::drawRectFromBuffer(const RFBRectangle& rect) {

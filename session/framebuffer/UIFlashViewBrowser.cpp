@@ -1,5 +1,6 @@
 #include "session/framebuffer/UIFlashViewBrowser.h"
 
+#include "common/SharedNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"
 #include "platform/net/CookieStore.h"
@@ -80,8 +81,8 @@ void UIFlashViewBrowser::handleServerCommand(const std::string& command) {
   auto& center = platform::NotificationCenter::defaultCenter();
   const ServerCommand parsed = ServerCommand::match(command);
   switch (parsed.kind) {
-    case ServerCommandKind::ShowKeyboard: center.post("showKeyboard", this); break;
-    case ServerCommandKind::HideKeyboard: center.post("hideKeyboard", this); break;
+    case ServerCommandKind::ShowKeyboard: center.post(kShowKeyboardNotification, this); break;
+    case ServerCommandKind::HideKeyboard: center.post(kHideKeyboardNotification, this); break;
     case ServerCommandKind::SetCookie: storeCookie(parsed.cookie); break;
     case ServerCommandKind::PageReady:
       // The server hears the view's size again, then the tab's address.
@@ -117,15 +118,15 @@ void UIFlashViewBrowser::updateTab(const RemotePage& page) {
     return;
   }
   auto& center = platform::NotificationCenter::defaultCenter();
-  center.post("updateUI", this);
-  platform::Dictionary userInfo{{"browserLocation", platform::Array{platform::Value(page.address),
+  center.post(kUpdateUINotification, this);
+  platform::Dictionary userInfo{{kBrowserLocationKey, platform::Array{platform::Value(page.address),
                                                                     platform::Value(page.title),
                                                                     platform::Value(page.tabId)}}};
   if (newTab) {
     currentTabs_.insert(page.tabId);
-    center.post("addNewTargetPage", this, userInfo);
+    center.post(kAddNewTargetPageNotification, this, userInfo);
   }
-  center.post("updateTargetPage", this, userInfo);
+  center.post(kUpdateTargetPageNotification, this, userInfo);
 }
 
 void UIFlashViewBrowser::updateBrowserSize(const std::string& text) {

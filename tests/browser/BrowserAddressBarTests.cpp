@@ -92,15 +92,15 @@ TEST_F(AddressBarTest, SuggestionsWaitForThePauseAfterTheLastKeystroke) {
   clock.advanceSeconds(0.4);
   screen.textFieldShouldChangeCharactersInRangeReplacementString(field, {3, 0}, "t");
   clock.advanceSeconds(0.4);
-  EXPECT_TRUE(screen.suggestCells().empty());
+  EXPECT_TRUE(screen.addressBar().suggestCells().empty());
   clock.advanceSeconds(0.2);
-  ASSERT_EQ(screen.suggestCells().size(), 1u);
-  EXPECT_EQ(screen.suggestCells()[0]->weburl(), "http://kept.test/");
+  ASSERT_EQ(screen.addressBar().suggestCells().size(), 1u);
+  EXPECT_EQ(screen.addressBar().suggestCells()[0]->weburl(), "http://kept.test/");
 }
 
 TEST_F(AddressBarTest, PickingASuggestionLoadsItInTheActiveTab) {
   auto& screen = openOnSearchSite();
-  auto& suggestions = screen.urlSuggestTableViewController();
+  auto& suggestions = screen.addressBar().urlSuggestTableViewController();
   suggestions.suggestCells().push_back(std::make_shared<tandor::WebLocationObject>(page("picked"), "picked", 1));
   suggestions.tableViewDidSelectRowAtIndexPath(0);
   EXPECT_TRUE(waitForTitle(*screen.activeBrowserObject(), "picked"));
@@ -112,7 +112,7 @@ TEST_F(AddressBarTest, ALeadingBlankBringsBackTheTabsAddress) {
   field.setText("typed");
   EXPECT_FALSE(screen.textFieldShouldChangeCharactersInRangeReplacementString(field, {0, 5}, " x"));
   EXPECT_EQ(field.text(), home());
-  EXPECT_FALSE(screen.googleSuggestTimeoutTimer().isActive());
+  EXPECT_FALSE(screen.addressBar().googleSuggestTimeoutTimer().isActive());
 }
 
 TEST_F(AddressBarTest, HoldingBackListsTheHistoryAndReleasingEarlyStepsBack) {
@@ -125,11 +125,11 @@ TEST_F(AddressBarTest, HoldingBackListsTheHistoryAndReleasingEarlyStepsBack) {
 
   screen.showBackButtonHistory();
   clock.advanceSeconds(1.0);
-  ASSERT_EQ(screen.suggestCells().size(), 3u);
-  EXPECT_EQ(screen.suggestCells()[0]->webtitle(), "three");
-  EXPECT_EQ(screen.suggestCells()[1]->webtitle(), "-> two <-");
-  EXPECT_EQ(screen.suggestCells()[1]->historyIndex(), 1);
-  EXPECT_EQ(screen.suggestCells()[2]->weburl(), page("back-one"));
+  ASSERT_EQ(screen.addressBar().suggestCells().size(), 3u);
+  EXPECT_EQ(screen.addressBar().suggestCells()[0]->webtitle(), "three");
+  EXPECT_EQ(screen.addressBar().suggestCells()[1]->webtitle(), "-> two <-");
+  EXPECT_EQ(screen.addressBar().suggestCells()[1]->historyIndex(), 1);
+  EXPECT_EQ(screen.addressBar().suggestCells()[2]->weburl(), page("back-one"));
   screen.backbuttonPressed();  // the release after the list: no step back
   EXPECT_EQ(tab->currentHistoryIndex(), 1);
 
@@ -137,7 +137,7 @@ TEST_F(AddressBarTest, HoldingBackListsTheHistoryAndReleasingEarlyStepsBack) {
   clock.advanceSeconds(0.5);
   screen.backbuttonPressed();
   EXPECT_EQ(tab->currentHistoryIndex(), 0);
-  EXPECT_FALSE(screen.backButtonTimer().isActive());
+  EXPECT_FALSE(screen.addressBar().backButtonTimer().isActive());
   EXPECT_FALSE(screen.historyShown());
 }
 
@@ -204,7 +204,7 @@ TEST_F(AddressBarTest, OnTheTabletTheHeldBackShowsTheHistoryInThePopoverUntilAnE
   EXPECT_EQ(popover->popoverContentSize(), (platform::Size{700, 500}));
   EXPECT_EQ(popover->arrowDirections(), platform::PopoverArrowDirectionUp);
   EXPECT_EQ(popover->anchorView(), screen.view().get());
-  platform::TableView& table = *screen.urlSuggestTableViewController().tblView();
+  platform::TableView& table = *screen.addressBar().urlSuggestTableViewController().tblView();
   EXPECT_TRUE(table.isDescendantOfView(screen.view()->window()));
   ASSERT_EQ(table.numberOfRowsInSection(0), 3);
   EXPECT_EQ(table.cellForRowAtIndexPath(platform::IndexPath::forRow(1))->textLabel()->text(), "-> two <-");
@@ -230,7 +230,7 @@ TEST_F(AddressBarTest, OnTheTabletTheBackHistoryShowsAfterASuggestionWasPicked) 
   screen.historyData()[page("kept")] = std::make_shared<tandor::WebLocationObject>(page("kept"), "kept", 5);
   screen.chrome().urlTextField->setText("kept");
   screen.handleSuggestTimer();
-  auto& list = screen.urlSuggestTableViewController();
+  auto& list = screen.addressBar().urlSuggestTableViewController();
   ASSERT_FALSE(list.suggestCells().empty());
   list.tableViewDidSelectRowAtIndexPath(0);
   ASSERT_TRUE(waitForTitle(*tab, "kept"));
@@ -267,10 +267,10 @@ TEST_F(AddressBarTest, PickingASuggestionFromTheTabsOwnHistoryIsANewVisit) {
   screen.historyData()[page("first")] = std::make_shared<tandor::WebLocationObject>(page("first"), "first", 3);
   screen.chrome().urlTextField->setText("first");
   screen.handleSuggestTimer();
-  auto& cells = screen.urlSuggestTableViewController().suggestCells();
+  auto& cells = screen.addressBar().urlSuggestTableViewController().suggestCells();
   auto row = std::find_if(cells.begin(), cells.end(), [&](const auto& cell) { return cell->weburl() == page("first"); });
   ASSERT_NE(row, cells.end());
-  screen.urlSuggestTableViewController().tableViewDidSelectRowAtIndexPath(static_cast<int>(row - cells.begin()));
+  screen.addressBar().urlSuggestTableViewController().tableViewDidSelectRowAtIndexPath(static_cast<int>(row - cells.begin()));
   EXPECT_NE(tab->currentHistoryIndex(), 0);
   ASSERT_TRUE(waitForTitle(*tab, "first"));
   ASSERT_TRUE(runUntil([&] { return tab->weburl() == page("first") && tab->isLoading() == 0; }));
@@ -286,12 +286,12 @@ TEST_F(AddressBarTest, OnThePhoneTheSuggestionsCoverThePageUntilReturn) {
   screen.historyData()["http://kept.test/"] = std::make_shared<tandor::WebLocationObject>("http://kept.test/", "Kept", 5);
   field.setText("kept");
   screen.handleSuggestTimer();
-  auto list = screen.urlSuggestTableViewController().view();
+  auto list = screen.addressBar().urlSuggestTableViewController().view();
   ASSERT_EQ(list->superview(), screen.view().get());
   EXPECT_FALSE(list->isHidden());
   EXPECT_EQ(list->frame().minY(), screen.chrome().navigationBar->frame().height());
   EXPECT_GT(list->frame().height(), 0);
-  auto cell = screen.urlSuggestTableViewController().tblView()->cellForRowAtIndexPath(platform::IndexPath::forRow(0));
+  auto cell = screen.addressBar().urlSuggestTableViewController().tblView()->cellForRowAtIndexPath(platform::IndexPath::forRow(0));
   ASSERT_TRUE(cell);
   EXPECT_EQ(cell->textLabel()->text(), "Kept");
   EXPECT_TRUE(cell->isDescendantOfView(list.get()));

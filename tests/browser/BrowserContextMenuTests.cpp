@@ -243,7 +243,7 @@ TEST_F(ContextMenuTest, OnlyALoopbackPictureReachesTheAlbum) {
     ASSERT_TRUE(sheet);
     ASSERT_EQ(sheet->buttonTitleAtIndex(1), "Save to Photo Album");
     sheet->answer(1);
-    EXPECT_TRUE(runUntil([&] { return !screen.pictureFetchPending(); }));
+    EXPECT_TRUE(runUntil([&] { return !screen.pageMenu().pictureFetchPending(); }));
     EXPECT_EQ(platform::PhotoAlbum::savedPhotos().size(), c.saved);
   }
 }

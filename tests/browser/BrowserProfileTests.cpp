@@ -130,7 +130,7 @@ TEST_F(ProfileTest, AllocationFieldsApplyByPositionAndLength) {
     EXPECT_EQ(strip->adsAllocation(), c.allocation);
     EXPECT_EQ(stored("QuilmAdsAllocate"), c.allocation);
     EXPECT_EQ(screen.partnerSearchString(), c.search);
-    EXPECT_EQ(screen.urlSuggestTableViewController().searchURL(), c.search);
+    EXPECT_EQ(screen.addressBar().urlSuggestTableViewController().searchURL(), c.search);
     EXPECT_EQ(screen.homepageURL(), c.home);
     EXPECT_EQ(stored("QuilmHomePage"), c.home);
     EXPECT_EQ(screen.facebookAppController()->downloadlinktext(), c.shareText);

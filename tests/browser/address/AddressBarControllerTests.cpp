@@ -1,0 +1,216 @@
+// The address bar alone, over a recording host, on the manual clock: what Return loads for a
+// typed text, the typing pause and the history's suggestions, the Back button's hold, and a row
+// picked from the lists. Fields other than the address field are left to the screen.
+#include "browser/address/AddressBarController.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Device.h"
+#include "session/BrowserProtocol.h"
+#include "tests/peers/SuggestionFeed.h"
+
+namespace {
+
+using tandor::BrowserObject;
+using tandor::WebLocationObject;
+
+// A tab's page that records what it is asked to load.
+class RecordingPage : public platform::View, public tandor::BrowserProtocol {
+ public:
+  std::vector<std::string> loads;
+  void loadRequest(const std::string& url) override { loads.push_back(url); }
+  void loadHTMLStringBaseURL(const std::string&, const std::string&) override {}
+  void reload() override {}
+  void stopLoading() override {}
+  void goBack() override {}
+  void goForward() override {}
+  bool isLoading() const override { return false; }
+  std::string stringByEvaluatingJavaScriptFromString(const std::string&) override { return ""; }
+};
+
+// The screen as the address bar sees it; its operations are recorded by name.
+struct RecordingHost : tandor::AddressBarHost {
+  platform::View* screenView() override { return screen.get(); }
+  void placeSuggestionList() override { ran.push_back("placeList"); }
+  void showListOverScreen(std::shared_ptr<tandor::ListController> list) override {
+    ran.push_back("listOverScreen");
+    shownList = std::move(list);
+  }
+  bool searchTextView() const override { return findBoxOpen; }
+  void closeSearchBox() override { ran.push_back("closeFindBox"); }
+  void displayNewWebPageButtonPressed(bool show) override { ran.push_back(show ? "bookmarks" : "bookmarksClosed"); }
+  void redrawCurrentView(const std::string&) override { ran.push_back("redraw"); }
+  void archiveHistory() override { ran.push_back("archiveHistory"); }
+  void archiveWebViews() override { ran.push_back("archiveTabs"); }
+
+  std::shared_ptr<platform::View> screen = std::make_shared<platform::View>(platform::Rect{0, 0, 320, 480});
+  bool findBoxOpen = false;
+  std::shared_ptr<tandor::ListController> shownList;
+  std::vector<std::string> ran;
+};
+
+class AddressBarTest : public ::testing::Test {
+ protected:
+  AddressBarTest() {
+    platform::RunLoop::main();
+    tab->setBrowser(page);
+    tab->setBrowserUrlHistory({"http://one.test/", "http://two.test/", "http://three.test/"});
+    tab->setBrowserTitleHistory({"one", "two", "three"});
+    tab->setCurrentHistoryIndex(1);
+    tabs.append(tab);
+    tabs.activate(tab);
+    bar.urlSuggestTableViewController().setSuggestionServer(feed.server());
+    bar.setSearchURL("http://search.test/?q=");
+    bar.setUpSuggestionList(*field);
+  }
+
+  // Types `text` into the empty field, as the field asks its delegate first.
+  bool type(platform::TextField& into, const std::string& text) {
+    bool accepted = bar.textFieldShouldChangeCharactersInRangeReplacementString(into, {0, 0}, text);
+    if (accepted) into.setText(text);
+    return accepted;
+  }
+
+  peers::SuggestionFeed feed;
+  tandor::TabsModel tabs;
+  tandor::HistoryStore history;
+  RecordingHost host;
+  tandor::AddressBarController bar{tabs, history, host};
+  std::shared_ptr<platform::TextField> field = std::make_shared<platform::TextField>();
+  std::shared_ptr<RecordingPage> page = std::make_shared<RecordingPage>();
+  std::shared_ptr<BrowserObject> tab = BrowserObject::initWithUrlAndTitle("http://two.test/", "two");
+};
+
+TEST_F(AddressBarTest, ReturnLoadsTheTypedAddressOrASearchInTheActiveTab) {
+  struct Case {
+    std::string typed, loaded;
+  };
+  for (const auto& c : std::vector<Case>{{"example.org/a", "http://example.org/a"},
+                                         {"https://secure.test/", "https://secure.test/"},
+                                         {"tom & jerry", "http://search.test/?q=tom%20%26%20jerry"}}) {
+    SCOPED_TRACE(c.typed);
+    page->loads.clear();
+    host.ran.clear();
+    field->setText(c.typed);
+    EXPECT_TRUE(bar.textFieldShouldReturn(*field));
+    EXPECT_EQ(page->loads, std::vector<std::string>{c.loaded});
+    EXPECT_EQ(tab->weburl(), c.loaded);
+    EXPECT_EQ(tab->webtitle(), tandor::kLoadingTitle);
+    EXPECT_EQ(host.ran, (std::vector<std::string>{"archiveHistory", "archiveTabs", "bookmarksClosed"}));
+  }
+}
+
+TEST_F(AddressBarTest, OnlyTheAddressFieldIsTheAddressBars) {
+  platform::TextField other;
+  other.setText("example.org");
+  EXPECT_TRUE(bar.textFieldShouldReturn(other));
+  EXPECT_TRUE(type(other, " "));
+  bar.textFieldShouldBeginEditing(other);
+  EXPECT_TRUE(page->loads.empty());
+  EXPECT_TRUE(host.ran.empty());
+  EXPECT_FALSE(bar.googleSuggestTimeoutTimer().isActive());
+}
+
+TEST_F(AddressBarTest, ABlankTypedFirstBringsBackTheTabsAddress) {
+  EXPECT_FALSE(type(*field, " "));
+  EXPECT_EQ(field->text(), "http://two.test/");
+  EXPECT_FALSE(bar.googleSuggestTimeoutTimer().isActive());
+}
+
+TEST_F(AddressBarTest, AfterTheTypingPauseTheHistorysMatchesAreShown) {
+  platform::ManualClock clock;
+  history["http://kept.test/"] = std::make_shared<WebLocationObject>("http://kept.test/", "kept", 5);
+  history["http://other.test/"] = std::make_shared<WebLocationObject>("http://other.test/", "other", 9);
+  ASSERT_TRUE(type(*field, "kept"));
+  clock.advanceSeconds(0.4);
+  EXPECT_TRUE(bar.suggestCells().empty()) << "the pause is not over";
+  clock.advanceSeconds(0.1);
+  ASSERT_EQ(bar.suggestCells().size(), 1u);
+  EXPECT_EQ(bar.suggestCells()[0]->weburl(), "http://kept.test/");
+  auto list = bar.urlSuggestTableViewController().view();
+  EXPECT_FALSE(list->isHidden());
+  EXPECT_EQ(list->superview(), host.screen.get());
+  EXPECT_EQ(host.ran, std::vector<std::string>{"placeList"});
+  // The end of editing, from any field, ends the pause; the address field's also hides the list.
+  ASSERT_TRUE(type(*field, "kep"));
+  platform::TextField other;
+  bar.textFieldShouldEndEditing(other);
+  EXPECT_FALSE(bar.googleSuggestTimeoutTimer().isActive());
+  EXPECT_FALSE(list->isHidden());
+  bar.textFieldShouldEndEditing(*field);
+  EXPECT_TRUE(list->isHidden());
+}
+
+TEST_F(AddressBarTest, AHistoryThatGrewTooLargeIsTrimmedAndSaved) {
+  platform::ManualClock clock;
+  for (int i = 0; i < 151; ++i) {
+    std::string url = "http://site" + std::to_string(i) + ".test/";
+    history[url] = std::make_shared<WebLocationObject>(url, "site", i);
+  }
+  ASSERT_TRUE(type(*field, "zzz"));
+  clock.advanceSeconds(0.5);
+  EXPECT_EQ(history.size(), tandor::kHistoryKeptEntries);
+  EXPECT_EQ(host.ran, std::vector<std::string>{"archiveHistory"});
+}
+
+TEST_F(AddressBarTest, HoldingBackListsTheTabsHistoryAndTheReleaseStepsNowhere) {
+  platform::ManualClock clock;
+  // Let go before the hold is over: an ordinary step back.
+  bar.showBackButtonHistory();
+  clock.advanceSeconds(0.9);
+  EXPECT_FALSE(bar.endBackButtonHold());
+  clock.advanceSeconds(1);
+  EXPECT_TRUE(bar.suggestCells().empty());
+
+  const auto idiom = platform::Device::idiom();
+  for (auto device : {platform::UserInterfaceIdiom::Phone, platform::UserInterfaceIdiom::Pad}) {
+    const bool pad = device == platform::UserInterfaceIdiom::Pad;
+    SCOPED_TRACE(pad ? "tablet" : "phone");
+    platform::Device::setIdiom(device);
+    host.shownList.reset();
+    tandor::AddressBarController held{tabs, history, host};
+    held.setUpSuggestionList(*field);
+    held.showBackButtonHistory();
+    clock.advanceSeconds(1);
+    std::vector<std::string> rows;
+    for (const auto& row : held.suggestCells()) rows.push_back(row->webtitle() + "@" + std::to_string(row->historyIndex()));
+    EXPECT_EQ(rows, (std::vector<std::string>{"three@2", "-> two <-@1", "one@0"}));
+    // The phone lists the history over the screen; the tablet in its popover.
+    EXPECT_EQ(host.shownList != nullptr, !pad);
+    EXPECT_EQ(held.suggestionPopoverShowing(), pad);
+    EXPECT_TRUE(held.endBackButtonHold());
+    if (pad) held.dismissSuggestionPopover();
+    EXPECT_FALSE(held.endBackButtonHold()) << "the shown history counts for one release";
+  }
+  platform::Device::setIdiom(idiom);
+}
+
+TEST_F(AddressBarTest, APickedBackHistoryRowMovesInTheTabsHistoryButASuggestionIsANewVisit) {
+  platform::ManualClock clock;
+  bar.showBackButtonHistory();
+  clock.advanceSeconds(1);
+  bar.historySelected(std::string("http://three.test/"));
+  EXPECT_EQ(tab->currentHistoryIndex(), 2);
+  EXPECT_EQ(page->loads, std::vector<std::string>{"http://three.test/"});
+
+  bar.suggestCells() = {std::make_shared<WebLocationObject>("http://one.test/", "one", 1)};
+  bar.historySelected(std::string("http://one.test/"));
+  EXPECT_EQ(tab->currentHistoryIndex(), 2);
+  EXPECT_EQ(page->loads.back(), "http://one.test/");
+
+  host.ran.clear();
+  bar.historySelected(std::nullopt);
+  EXPECT_EQ(page->loads.size(), 2u);
+  EXPECT_EQ(host.ran, (std::vector<std::string>{"redraw", "archiveHistory", "archiveTabs"}));
+}
+
+TEST_F(AddressBarTest, EditingTheAddressClosesTheFindBoxAndTheLists) {
+  host.findBoxOpen = true;
+  bar.textFieldShouldBeginEditing(*field);
+  EXPECT_EQ(host.ran, (std::vector<std::string>{"closeFindBox", "bookmarksClosed"}));
+  EXPECT_TRUE(bar.urlSuggestTableViewController().view()->isHidden());
+}
+
+}  // namespace

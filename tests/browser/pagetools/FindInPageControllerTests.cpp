@@ -1,0 +1,147 @@
+// Find in page alone, over a recording host: the current match as searches count and the step
+// buttons move it, Return in the find field, and the alert that a session tab gets instead.
+// The active tab has no page of its own yet (a restored tab gets one when first shown), so the
+// page searched is handed in; a tab that shows any other view counts as a session tab.
+#include "browser/pagetools/FindInPageController.h"
+
+#include <gtest/gtest.h>
+
+#include "session/BrowserProtocol.h"
+
+namespace {
+
+using tandor::BrowserObject;
+
+// A page that has `matches` matches of anything and records the scripts it runs.
+class CountingPage : public platform::View, public tandor::BrowserProtocol {
+ public:
+  int matches = 0;
+  std::vector<std::string> calls;
+  void loadRequest(const std::string&) override {}
+  void loadHTMLStringBaseURL(const std::string&, const std::string&) override {}
+  void reload() override {}
+  void stopLoading() override {}
+  void goBack() override {}
+  void goForward() override {}
+  bool isLoading() const override { return false; }
+  std::string stringByEvaluatingJavaScriptFromString(const std::string& script) override {
+    if (script.starts_with("highlightAll(") || script.starts_with("scrollToIndex(")) calls.push_back(script);
+    return script == "String(searchTextCount)" ? std::to_string(matches) : std::string();
+  }
+};
+
+struct RecordingHost : tandor::FindInPageHost {
+  void showStreamingAlert(const std::string& title, const std::string&) override { ran.push_back("alert " + title); }
+  void showFindBar() override { ran.push_back("showBar"); }
+  void closeSearchBox() override {
+    ran.push_back("closeBar");
+    find->closed();
+  }
+  void displayNewWebPageButtonPressed(bool show) override { ran.push_back(show ? "bookmarks" : "bookmarksClosed"); }
+  tandor::FindInPageController* find = nullptr;
+  std::vector<std::string> ran;
+};
+
+class FindInPageTest : public ::testing::Test {
+ protected:
+  FindInPageTest() {
+    host.find = &find;
+    tabs.append(blank);
+    tabs.activate(blank);
+    find.buildSearchBar(*bar, delegate);
+  }
+
+  // Makes the active tab one that streams a session.
+  void showSession() {
+    auto session = std::make_shared<BrowserObject>();
+    session->setBrowser(std::make_shared<CountingPage>());
+    tabs.append(session);
+    tabs.activate(session);
+  }
+
+  tandor::TabsModel tabs;
+  RecordingHost host;
+  tandor::FindInPageController find{tabs, host};
+  std::shared_ptr<BrowserObject> blank = std::make_shared<BrowserObject>();
+  std::shared_ptr<platform::View> bar = std::make_shared<platform::View>(platform::Rect{0, 0, 320, 44});
+  platform::TextFieldDelegate delegate;
+  CountingPage page;
+};
+
+TEST_F(FindInPageTest, AFirstCountPutsTheMatchOnTheLastOneAndLaterCountsKeepIt) {
+  page.matches = 5;
+  EXPECT_EQ(find.highlightAllOccurencesOfStringWebViewer("it's", &page), 5);
+  EXPECT_EQ(find.searchTextIndex(), 5);
+  find.searchTextBackward();
+  EXPECT_EQ(find.searchTextIndex(), 4);
+  page.matches = 3;
+  EXPECT_EQ(find.highlightAllOccurencesOfStringWebViewer("cat", &page), 3);
+  EXPECT_EQ(find.searchTextIndex(), 4);
+  EXPECT_EQ(find.searchTextCount(), 3);
+  // The text reaches the page as a string literal, with the current match.
+  EXPECT_EQ(page.calls, (std::vector<std::string>{"highlightAll(\"it's\",-1)", "highlightAll(\"cat\",4)"}));
+  // Nothing to search for, or nowhere to search: no count, nothing changed.
+  EXPECT_EQ(find.highlightAllOccurencesOfStringWebViewer("", &page), 0);
+  EXPECT_EQ(find.highlightAllOccurencesOfStringWebViewer("cat", nullptr), 0);
+  EXPECT_EQ(find.searchTextCount(), 3);
+}
+
+TEST_F(FindInPageTest, TheStepButtonsFollowTheCurrentMatch) {
+  page.matches = 2;
+  find.highlightAllOccurencesOfStringWebViewer("x", &page);
+  struct Step {
+    bool forward;
+    int index;
+    bool forwardEnabled, backEnabled;
+  };
+  for (auto step : {Step{true, 1, true, false}, Step{true, 0, false, true}, Step{false, 1, true, false}}) {
+    if (step.forward) {
+      find.searchTextForward();
+    } else {
+      find.searchTextBackward();
+    }
+    EXPECT_EQ(find.searchTextIndex(), step.index);
+    EXPECT_EQ(find.searchForwardButton()->isEnabled(), step.forwardEnabled) << step.index;
+    EXPECT_EQ(find.searchBackButton()->isEnabled(), step.backEnabled) << step.index;
+  }
+}
+
+TEST_F(FindInPageTest, ReturnInTheFindFieldStartsANewSearchAndShowsItsCount) {
+  platform::TextField other;
+  EXPECT_FALSE(find.searchFieldReturned(other));
+  EXPECT_TRUE(host.ran.empty());
+
+  page.matches = 4;
+  find.highlightAllOccurencesOfStringWebViewer("x", &page);
+  find.searchTextField()->setText("x");
+  EXPECT_TRUE(find.searchFieldReturned(*find.searchTextField()));
+  EXPECT_EQ(find.searchTextIndex(), -1) << "a new search starts again from no match";
+  EXPECT_EQ(find.searchcount()->text(), "0 words found.");
+  EXPECT_EQ(host.ran, std::vector<std::string>{"bookmarksClosed"});
+}
+
+TEST_F(FindInPageTest, OpeningShowsTheBarAndClosingEndsTheEditing) {
+  find.searchText();
+  EXPECT_EQ(host.ran, std::vector<std::string>{"showBar"});
+  EXPECT_TRUE(find.isOpen());
+  EXPECT_TRUE(find.searchTextField()->isFirstResponder());
+  find.closed();
+  EXPECT_FALSE(find.isOpen());
+  EXPECT_FALSE(find.searchTextField()->isFirstResponder());
+}
+
+TEST_F(FindInPageTest, ASessionTabGetsAnAlertAndAnOpenBarCloses) {
+  find.searchText();
+  host.ran.clear();
+  showSession();
+  find.searchText();
+  EXPECT_EQ(host.ran, (std::vector<std::string>{"alert Search Text", "closeBar"}));
+  EXPECT_FALSE(find.isOpen());
+  host.ran.clear();
+  page.matches = 3;
+  EXPECT_EQ(find.highlightAllOccurencesOfStringWebViewer("x", &page), 0);
+  EXPECT_EQ(host.ran, std::vector<std::string>{"alert Search Text"});
+  EXPECT_TRUE(page.calls.empty());
+}
+
+}  // namespace
