@@ -342,15 +342,19 @@ TEST_F(MovieDecoder2ClockTest, ASeekAfterAShortFileIsDecodedToItsEndPlaysFromThe
 }
 
 TEST_F(MovieDecoder2ClockTest, AfterADeviceStallOrALateReportThePicturesKeepWithTheSound) {
-  // A stall moves the sound for good, and the pictures must follow; a report of sound heard that
-  // comes late (a busy machine) moves nothing, and the pictures must stay.
+  // A stall moves the sound for good, and the pictures must follow at once, from the first report
+  // of sound heard past the stall on (the stall starts with the output's next piece, within
+  // 0.05 s, and that piece's buffer is reported within 0.1 s of its end). A report of sound
+  // heard that comes late (a busy machine) moves nothing for good: once the reports have caught
+  // up, the pictures are back with the sound.
   struct Case {
     const char* name;
     void (StallingSink::*upset)(double);
     double seconds;
+    double settledAfter;  // from this long after the upset on, every picture keeps with the sound
   } cases[] = {
-      {"a device stall", &StallingSink::stall, 0.3},
-      {"a late report", &StallingSink::returnLate, 0.25},
+      {"a device stall", &StallingSink::stall, 0.3, 0.3 + 0.05 + 0.1 + 0.05},
+      {"a late report", &StallingSink::returnLate, 0.25, 0.25 + 0.05 + 0.1 + 0.2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -366,11 +370,11 @@ TEST_F(MovieDecoder2ClockTest, AfterADeviceStallOrALateReportThePicturesKeepWith
     ((*stalling).*c.upset)(c.seconds);
     const auto upsetAt = platform::Clock::now();
     ASSERT_TRUE(advanceUntil([&] { return timing->finished; }));
-    // Each picture from a second after the upset on, against the sound heard as it was shown.
-    const auto offsets =
-        offsetsFromTheSound(*timing, *stalling, 0, upsetAt + platform::seconds(1), platform::TimePoint::max());
+    const auto offsets = offsetsFromTheSound(*timing, *stalling, 0, upsetAt + platform::seconds(c.settledAfter),
+                                             platform::TimePoint::max());
     ASSERT_GE(offsets.size(), 5u);
-    EXPECT_NEAR(offsets[offsets.size() / 2], 0, kSyncMargin) << "median of " << offsets.size();
+    EXPECT_GE(offsets.front(), -kSyncMargin - 1e-6);
+    EXPECT_LE(offsets.back(), kSyncMargin + 1e-6);
   }
 }
 
