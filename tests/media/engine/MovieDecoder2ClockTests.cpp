@@ -397,11 +397,11 @@ TEST_F(MovieDecoder2ClockTest, AfterANetworkStallPicturesAndSoundGoOnTogether) {
   engine->setDelegate(timing);
   timing->engine = engine.get();
   engine->play();
-  // Played until the input ran dry: the position then stands still.
+  // Played until the input ran dry (about half way): the position then stands still.
   double position = -1, movedAt = 0;
   ASSERT_TRUE(advanceUntil([&] {
     if (engine->currentPlaybackTime() != position) position = engine->currentPlaybackTime(), movedAt = clockSeconds();
-    return position > 1 && clockSeconds() - movedAt > 0.5;
+    return position > 2 && clockSeconds() - movedAt > 1;
   }));
   const double heardAtStall = stalling->heardBy(platform::Clock::now());
   const std::size_t shownAtStall = timing->shown.size();
