@@ -35,7 +35,7 @@ void MovieDecoder2::endRebuffering() {
   // dry before shows as a break of its timeline, which the pictures then follow at once.
   const double pausedFor = platform::Clock::wallSeconds() - rebufferedAt_;
   referenceStartTime_ = referenceStartTime_ + pausedFor;
-  soundPausedFor_ = soundPausedFor_ + pausedFor;
+  soundPausedFor_.fetch_add(pausedFor);
   if (audioQueue_ && audioQueueStarted_) audioQueue_->start();
 }
 
