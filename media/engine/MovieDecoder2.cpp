@@ -51,6 +51,10 @@ void MovieDecoder2::stop() {
   movieDecoderThread_.reset();
   decodedQueue_.reset();
   freeQueue_.reset();
+  {
+    std::lock_guard guard(lentMutex_);
+    lent_.clear();
+  }
   tempPicture_.reset();
   displayConverter_.reset();
 }

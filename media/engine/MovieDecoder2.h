@@ -50,6 +50,8 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   using AudioBufferQueue = MessageQueue<MovieAudioBuffer>;
 
   static constexpr int kPicturePoolSize = 10;
+  // Pictures of the pool that the view may hold at once before the pool gets fresh ones.
+  static constexpr std::size_t kPicturesLent = 3;
   static constexpr int kAudioBufferCount = 10;
   static constexpr std::uint32_t kAudioBufferBytes = 192000;
   static constexpr std::uint32_t kAudioChunkBytes = 19200;
@@ -240,6 +242,9 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   // Video: the picture held back until the next gives it its end; the display's conversion.
   std::unique_ptr<PictureCopier> displayConverter_;
   std::shared_ptr<PictureData> tempPicture_;
+  // Pictures of the pool that the view still held when they came back (returnPicture).
+  std::mutex lentMutex_;
+  std::vector<std::shared_ptr<PictureData>> lent_;
   std::shared_ptr<platform::Timer> timer_;
   // Both clocks stand still until enough is buffered, since the wall time noted (main thread).
   bool rebuffering_ = false;

@@ -80,7 +80,7 @@ void MovieDecoder2::handleMovieTimer() {
   }
   display_clock_ = image->videoPTS;
   drawPicture(image->picture);
-  returnPicture(image->picture);
+  returnPicture(std::move(image->picture));
   currentPlaybackTime_ = image->videoPTS;
   if (image->nextVideoPTS == GeneratedImage2::kLastPicture) {
     timer_.reset();

@@ -175,11 +175,26 @@ void MovieDecoder2::returnDecodedPictures() {
 
 void MovieDecoder2::returnPicture(std::shared_ptr<PictureData> picture) {
   if (!picture || !freeQueue_) return;
-  // The view keeps a picture until it has drawn it; the pool gets a fresh one meanwhile.
-  if (picture.use_count() > 1) {
-    picture = std::make_shared<PictureData>(picture->width(), picture->height(), picture->format());
+  std::vector<std::shared_ptr<PictureData>> back;
+  {
+    std::lock_guard guard(lentMutex_);
+    // The view keeps a picture until it has drawn it: the pool has it back once the view has let
+    // it go, which is soon. Only when the view holds more than a few does the pool get fresh ones
+    // meanwhile, which costs an allocation of a whole picture each.
+    std::erase_if(lent_, [&](std::shared_ptr<PictureData>& lent) {
+      if (lent.use_count() > 1) return false;
+      back.push_back(std::move(lent));
+      return true;
+    });
+    if (picture.use_count() == 1) {
+      back.push_back(std::move(picture));
+    } else if (lent_.size() < kPicturesLent) {
+      lent_.push_back(std::move(picture));
+    } else {
+      back.push_back(std::make_shared<PictureData>(picture->width(), picture->height(), picture->format()));
+    }
   }
-  freeQueue_->enqueue(std::move(picture));
+  for (auto& free : back) freeQueue_->enqueue(std::move(free));
 }
 
 }  // namespace tandor
