@@ -26,6 +26,11 @@
 //   picture view, beside the library command's CPU time decoding it ("-f null") plus a minimal
 //   GL pass uploading and drawing as many pictures of that size, in the same run:
 //   "vs_floors" is the two floors added over ours (1.0 is as cheap; the goal is 1/1.3).
+// - BM_PlayerScreenMainThreadHold (registered right after the first, while the graphics system
+//   is still fresh): the player screen in a window playing the clip through the engine (.mkv)
+//   and through the platform player (.mp4, the same streams); the longest time the main thread
+//   went without running its run loop in the first two seconds, and the hold around the first
+//   picture ("first_picture_hold_ms"); the goal is one frame (16 ms).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -50,7 +55,10 @@
 #include "platform/audio/AudioSink.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "common/CommonUtils.h"
+#include "media/DocumentViewer.h"
 #include "platform/media/MoviePlayerController.h"
+#include "platform/ui/Window.h"
 #include "session/decoding/YUVRGBGLView.h"
 #include "tests/media/engine/TimingDisplay.h"
 
@@ -73,17 +81,20 @@ struct Files {
   fs::path folder;
   fs::path fullHd;
   fs::path withSound;
+  fs::path withSoundMp4;
   Files() {
     std::string pattern = (fs::temp_directory_path() / "tandor-movie-bench.XXXXXX").string();
     folder = ::mkdtemp(pattern.data());
     fullHd = folder / "1080p.mkv";
     withSound = folder / "clip.mkv";
+    withSoundMp4 = folder / "clip.mp4";
     const std::string encoder = "ffmpeg -nostdin -hide_banner -loglevel error -y ";
     run(encoder + "-f lavfi -i testsrc2=s=1920x1080:r=25:d=8 -c:v libx264 -preset veryfast -bf 0 -pix_fmt yuv420p '" +
         fullHd.string() + "'");
     run(encoder + "-f lavfi -i testsrc2=s=640x360:r=25:d=" + std::to_string(kPlaySeconds + 1) +
         " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + std::to_string(kPlaySeconds + 1) +
         " -c:v libx264 -preset veryfast -bf 0 -pix_fmt yuv420p -c:a pcm_s16le -ac 2 '" + withSound.string() + "'");
+    run(encoder + "-i '" + withSound.string() + "' -c:v copy -c:a aac '" + withSoundMp4.string() + "'");
   }
   ~Files() {
     std::error_code ec;
@@ -133,6 +144,8 @@ LibraryDecode libraryDecode(const fs::path& file) {
 // Registered first, while the process has not used the graphics system yet (defined below).
 void BM_FirstSecondWithAPictureView(benchmark::State& state);
 BENCHMARK(BM_FirstSecondWithAPictureView)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+void BM_PlayerScreenMainThreadHold(benchmark::State& state);
+BENCHMARK(BM_PlayerScreenMainThreadHold)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_VideoThreadVsLibraryDecode(benchmark::State& state) {
   const auto& file = files().fullHd;
@@ -545,6 +558,77 @@ BENCHMARK(BM_EngineCpuVsDecodePlusGL)->Unit(benchmark::kMillisecond)->Iterations
 
 // The clip played through a display that makes its picture view on the first picture, as the
 // player screen does.
+// The longest time the main thread did not run its loop while `play` was called and the screen
+// played for two seconds, and the longest of those around the moment `firstPicture` first held.
+struct MainThreadHold {
+  double longest = 0;
+  double aroundFirstPicture = 0;
+};
+
+MainThreadHold mainThreadHold(const std::function<void()>& play, const std::function<bool()>& firstPicture) {
+  MainThreadHold hold;
+  auto& loop = platform::RunLoop::main();
+  auto last = benchfigures::Clock::now();
+  bool pictureSeen = false;
+  int looksSincePicture = -1;
+  auto tick = loop.scheduleTimer(0.002, true, [&](platform::Timer&) {
+    const auto now = benchfigures::Clock::now();
+    const double gap = std::chrono::duration<double>(now - last).count();
+    last = now;
+    hold.longest = std::max(hold.longest, gap);
+    if (!pictureSeen && firstPicture()) pictureSeen = true, looksSincePicture = 0;
+    // The first picture's arrival and what the screen does for it fall in the looks around it.
+    if (looksSincePicture >= 0 && looksSincePicture++ < 10) hold.aroundFirstPicture = std::max(hold.aroundFirstPicture, gap);
+  });
+  last = benchfigures::Clock::now();
+  play();
+  loop.runUntil([] { return false; }, std::chrono::seconds(2));
+  tick->invalidate();
+  return hold;
+}
+
+void BM_PlayerScreenMainThreadHold(benchmark::State& state) {
+  const Files& made = files();
+  MainThreadHold engine, seekedEngine, platformPlayer;
+  for (auto _ : state) {
+    auto viewer = DocumentViewer::create();
+    auto window = std::make_shared<platform::Window>();
+    window->setRootViewController(viewer);
+    window->makeKeyAndVisible();
+    engine = mainThreadHold([&] { viewer->playFile(made.withSound.string()); },
+                            [&] { return viewer->yuvrgbGLView() != nullptr; });
+    if (viewer->playerController()) viewer->playerController()->stop();
+    // Again from 10 s on, past the moment at which the engine saves the file's preview, with a
+    // new picture view: its first picture is the one the preview is made of.
+    std::error_code ec;
+    fs::remove(CommonUtils::previewFilename(made.withSound.string()), ec);
+    viewer->fullscreenPressed();
+    seekedEngine = mainThreadHold(
+        [&] {
+          viewer->playFile(made.withSound.string());
+          viewer->playerController()->stop();
+          if (auto* player = dynamic_cast<MovieDecoder2*>(viewer->playerController())) {
+            player->setCurrentPlaybackTime(10);
+            player->play();
+          }
+        },
+        [&] { return viewer->yuvrgbGLView() != nullptr; });
+    if (viewer->playerController()) viewer->playerController()->stop();
+    platformPlayer = mainThreadHold([&] { viewer->playFile(made.withSoundMp4.string()); }, [&] {
+      auto* view = viewer->playerView();
+      auto* movieView = dynamic_cast<platform::MoviePlayerView*>(view);
+      return movieView && !movieView->picture().isEmpty();
+    });
+    if (viewer->playerController()) viewer->playerController()->stop();
+  }
+  state.counters["engine_longest_hold_ms"] = engine.longest * 1000;
+  state.counters["engine_first_picture_hold_ms"] = engine.aroundFirstPicture * 1000;
+  state.counters["engine_from_10s_longest_hold_ms"] = seekedEngine.longest * 1000;
+  state.counters["engine_from_10s_first_picture_hold_ms"] = seekedEngine.aroundFirstPicture * 1000;
+  state.counters["platform_longest_hold_ms"] = platformPlayer.longest * 1000;
+  state.counters["platform_first_picture_hold_ms"] = platformPlayer.aroundFirstPicture * 1000;
+}
+
 void BM_FirstSecondWithAPictureView(benchmark::State& state) {
   const auto& file = files().withSound;
   InstalledSoundLog installed;

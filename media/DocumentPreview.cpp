@@ -4,8 +4,7 @@
 
 namespace tandor {
 
-bool writeDocumentPreview(platform::WebView& webView, const std::string& path, double quality) {
-  platform::RGBAImage picture = webView.snapshot();
+bool writeDocumentPreview(const platform::RGBAImage& picture, const std::string& path, double quality) {
   if (picture.isEmpty()) return false;
   platform::PixelRows rows{picture.pixels.data(), picture.width, picture.height, picture.width * 4,
                            platform::PixelLayout::RGBA};

@@ -475,12 +475,30 @@ void DocumentViewer::webViewDidFinishLoad(platform::WebView& webView) {
     if (auto path = pathOfFileURL(url); path && *path != "about:blank") {
       std::error_code ec;
       std::string preview = CommonUtils::previewFilename(*path);
-      if (!fs::exists(preview, ec)) writeDocumentPreview(webView, preview, kDocumentPreviewQuality);
+      if (!fs::exists(preview, ec)) saveDocumentPreview(url, preview, 0);
     }
   }
   webviewer_->setHidden(false);
   movieWaitIndicator_->stopAnimating();
   movieWaitIndicator_->setHidden(true);
+}
+
+void DocumentViewer::saveDocumentPreview(const std::string& url, const std::string& preview, int looks) {
+  // Another document is shown meanwhile.
+  if (webviewer_->request().url != url) return;
+  // The picture the page last painted: asking the web engine for a fresh one would hold the
+  // main thread for as long as the engine takes with a large page.
+  const platform::RGBAImage& picture = webviewer_->pagePicture();
+  if (picture.isEmpty()) {
+    if (looks >= kPreviewLooks) return;
+    std::weak_ptr<DocumentViewer> weak = self();
+    platform::RunLoop::main().performAfterDelay(kPreviewLookInterval, [weak, url, preview, looks] {
+      if (auto viewer = weak.lock()) viewer->saveDocumentPreview(url, preview, looks + 1);
+    });
+    return;
+  }
+  if (!previewWriter_) previewWriter_ = std::make_unique<platform::SerialQueue>();
+  previewWriter_->async([picture, preview] { writeDocumentPreview(picture, preview, kDocumentPreviewQuality); });
 }
 
 void DocumentViewer::webViewDidFailLoadWithError(platform::WebView&, const platform::WebError&) {

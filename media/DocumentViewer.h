@@ -30,6 +30,7 @@
 #include "platform/ui/ScrubbingSlider.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "platform/foundation/SerialQueue.h"
 #include "platform/web/WebView.h"
 
 namespace tandor {
@@ -51,6 +52,9 @@ class DocumentViewer : public platform::ViewController,
   // A finished item longer than this counts as a significant event for the rating prompt.
   static constexpr double kSignificantDuration = 120.0;
   static constexpr double kDocumentPreviewQuality = 0.1;
+  // How often, and how long apart, a loaded document is looked at for its first painted picture.
+  static constexpr int kPreviewLooks = 40;
+  static constexpr double kPreviewLookInterval = 0.25;
   enum StreamPicker { kPickingVideo = 1, kPickingAudio = 2, kPickingSubtitles = 3 };
 
   // "DocumentViewer" on the tablet, "DocumentVieweriPhone" on the phone.
@@ -171,6 +175,9 @@ class DocumentViewer : public platform::ViewController,
  private:
   DocumentViewer();
   std::shared_ptr<DocumentViewer> self();
+  // Writes the preview of the document at `url` from the picture its page last painted, on the
+  // preview writer's thread; until the page has painted, it looks again a little later.
+  void saveDocumentPreview(const std::string& url, const std::string& preview, int looks);
   // The steps of play for each display.
   void showMp3Tags(const std::string& path);
   void playInMoviePlayer(const std::string& item, const std::string& name);
@@ -230,6 +237,7 @@ class DocumentViewer : public platform::ViewController,
       nextButton_, randomButton_, repeatButton_, contrastButton_, fullscreenButton_, addToPlaylistButton_,
       dismissButton_;
   std::shared_ptr<platform::WebView> webviewer_;
+  std::unique_ptr<platform::SerialQueue> previewWriter_;
 };
 
 }  // namespace tandor

@@ -51,6 +51,7 @@ bool MovieDecoder2::createAudioQueue() {
   // The output opens now, so that the sound starts at once when the start gate starts the queue.
   audioQueue_->prime();
   currentAudioBuffer_.reset();
+  soundBuffersQueued_ = 0;
   for (int i = 0; i < kAudioBufferCount; ++i) {
     auto* buffer = audioQueue_->allocateBuffer(kAudioBufferBytes);
     if (buffer == nullptr) continue;
@@ -65,30 +66,33 @@ void MovieDecoder2::audioDecoderThread() {
   convertedChannels_ = 0;
   convertedFormat_ = -1;
   std::uint32_t fill = 0;
-  bool endOfInput = false;
   audioGeneration_ = generation_.load();
   firstSoundPTS_ = -1;
   while (auto item = audioPacketQueue_->dequeue()) {
-    if (const auto* message = std::get_if<QMMessage>(&*item)) {
-      // As for pictures: only the end of the input, not a reset, plays out what is left and
-      // queues the end buffer (which ends a sound-only file).
-      const bool reset = audioGeneration_ != generation_.load();
-      audioGeneration_ = generation_.load();
-      if (message->message == QMMessage::kEnd) {
-        endOfInput = !reset && !terminated_.isRaised();
-        if (endOfInput) decodeAudioPacket(nullptr, frame, fill);  // what the decoder holds
-        break;
-      }
-      // The partly filled chunk holds sound from before the seek: it is dropped.
-      avcodec_flush_buffers(audioContext_);
-      fill = 0;
-      firstSoundPTS_ = -1;
+    const auto* message = std::get_if<QMMessage>(&*item);
+    if (!message) {
+      decodeAudioPacket(std::get<0>(*item)->packet(), frame, fill);
       continue;
     }
-    decodeAudioPacket(std::get<0>(*item)->packet(), frame, fill);
+    if (message->message == QMMessage::kEnd) break;
+    if (message->message == QMMessage::kDrain) {
+      // As for pictures: a drain that a seek has overtaken is void. Otherwise what the decoder
+      // holds plays out, and the end buffer (which ends a sound-only file) follows it.
+      if (audioGeneration_ != generation_.load()) continue;
+      decodeAudioPacket(nullptr, frame, fill);
+      finishAudio(fill);
+      fill = 0;
+      audioDrained_ = true;
+      continue;
+    }
+    audioGeneration_ = generation_.load();
+    // The partly filled chunk holds sound from before the seek: it is dropped.
+    avcodec_flush_buffers(audioContext_);
+    fill = 0;
+    firstSoundPTS_ = -1;
+    audioDrained_ = false;
   }
   av_frame_free(&frame);
-  if (endOfInput) finishAudio(fill);
   swr_free(&resampler_);
   converted_.clear();
 }
@@ -191,8 +195,10 @@ void MovieDecoder2::enqueueCurrentAudioBuffer(std::uint32_t size, double stamp) 
   currentAudioBuffer_.reset();
   buffer->audioDataByteSize = size;
   soundStamps_[buffer->userData] = SoundStamp{stamp, audioGeneration_, false};
+  ++soundBuffersQueued_;
   audioQueue_->enqueueBuffer(buffer);
   delay_ = delay_ - static_cast<double>(size / kBytesPerFrame) / outputSampleRate_;
+  if (audioGeneration_ == generation_.load()) startIfNeeded();
 }
 
 void MovieDecoder2::finishAudio(std::uint32_t fill) {
@@ -211,11 +217,13 @@ void MovieDecoder2::finishAudio(std::uint32_t fill) {
   std::memset(buffer->audioData.data(), 0, 4);
   buffer->audioDataByteSize = 4;
   soundStamps_[buffer->userData] = SoundStamp{lastChunkStamp_, audioGeneration_, true};
+  ++soundBuffersQueued_;
   audioQueue_->enqueueBuffer(buffer);
 }
 
 void MovieDecoder2::movieAudioOutputCallback(platform::AudioQueueBuffer* buffer) {
   const SoundStamp stamp = soundStamps_[buffer->userData];
+  --soundBuffersQueued_;
   // Sound from before the last reset (handed back unheard by the queue's stop) neither moves
   // the clocks nor ends the new run.
   if (stamp.generation != generation_.load()) {
@@ -228,15 +236,16 @@ void MovieDecoder2::movieAudioOutputCallback(platform::AudioQueueBuffer* buffer)
   if (reference != 0 && !end) {
     // The pictures' clock now, against the sound that has just been heard. The first sound
     // heard sets it outright, so that no start-up offset is left inside the correction's dead
-    // zone, and so does a break of the sound (a stalled device); drift moves it in small steps,
-    // measured only by reports in line with the sound's timeline.
+    // zone, and so does a break of the sound (a stalled device), at once; drift moves it in
+    // small steps, measured only by reports in line with the sound's settled timeline.
     const double now = platform::Clock::wallSeconds();
+    if (const double pausedFor = soundPausedFor_.exchange(0); pausedFor != 0) soundBreaks_.shift(pausedFor);
     if (!soundSynced_.exchange(true)) {
       referenceStartTime_ = now - (played - startPTS_);
       soundBreaks_.restart(now, played);
     } else if (const auto anchor = soundBreaks_.heard(now, played)) {
       referenceStartTime_ = *anchor + startPTS_;
-    } else if (!soundBreaks_.departing()) {
+    } else if (!soundBreaks_.settling()) {
       referenceStartTime_ = correctedReferenceStart(reference, now - reference + startPTS_, played);
     }
   }

@@ -37,6 +37,7 @@ void MovieDecoder2::play() {
 
 void MovieDecoder2::stop() {
   stopMovieTimer();
+  rebuffering_ = false;
   if (terminated_.isRaised()) return;
   terminated_.raise();
   if (movieThreadLock_) {
@@ -50,6 +51,10 @@ void MovieDecoder2::stop() {
   movieDecoderThread_.reset();
   decodedQueue_.reset();
   freeQueue_.reset();
+  {
+    std::lock_guard guard(lentMutex_);
+    lent_.clear();
+  }
   tempPicture_.reset();
   displayConverter_.reset();
 }
@@ -81,19 +86,9 @@ void MovieDecoder2::restartAt(double seconds) {
 
 void MovieDecoder2::setCurrentPlaybackTime(double seconds) {
   stopMovieTimer();
-  if (terminated_.isRaised() || !movieThreadLock_) {
-    // Idle: the next play() starts there.
-    requestedSeekTime_.store(seconds);
-    return;
-  }
-  // The demultiplexer carries the seek out, unless it has read the input to its end and gone
-  // (a short file plays on from its decoded pictures and sound): then playback starts anew at the
-  // asked time. The lock orders this against the demultiplexer's last look for a pending seek.
-  movieThreadLock_->lock();
-  const bool demultiplexerGone = movieThreadLock_->condition() == 0;
-  if (!demultiplexerGone) requestedSeekTime_.store(seconds);
-  movieThreadLock_->unlock();
-  if (demultiplexerGone) restartAt(seconds);
+  // Idle, the next play() starts there; playing, the demultiplexer carries the seek out, also
+  // once it has read the input to its end.
+  requestedSeekTime_.store(seconds);
 }
 
 double MovieDecoder2::duration() const {

@@ -29,6 +29,7 @@
 #include "platform/audio/AudioQueue.h"
 #include "platform/foundation/ConditionLock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SerialQueue.h"
 #include "platform/foundation/StopSignal.h"
 #include "session/decoding/PictureCopier.h"
 #include "session/decoding/PictureData.h"
@@ -49,6 +50,8 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   using AudioBufferQueue = MessageQueue<MovieAudioBuffer>;
 
   static constexpr int kPicturePoolSize = 10;
+  // Pictures of the pool that the view may hold at once before the pool gets fresh ones.
+  static constexpr std::size_t kPicturesLent = 3;
   static constexpr int kAudioBufferCount = 10;
   static constexpr std::uint32_t kAudioBufferBytes = 192000;
   static constexpr std::uint32_t kAudioChunkBytes = 19200;
@@ -106,7 +109,13 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   bool openInput();
   bool chooseStreams();
   bool openDecoders();
+  // Reads, routes and seeks until the engine stops; the input stays open after its end, so that
+  // a seek then is carried out as any other.
   void readPackets();
+  bool packetQueuesFull() const;
+  // Both decoders have played out the input's end and the start gate never opened: playback
+  // ends without anything presented.
+  bool nothingToPresent();
   void routePacket(std::shared_ptr<PacketData2> packet);
   void seekTo(double seconds);
   void startIfNeeded();
@@ -139,6 +148,14 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   // A timer for startSoundSetFor() at the time the start gate set, if it set one.
   void scheduleDelayedSound();
   void drawPicture(const std::shared_ptr<PictureData>& picture);
+  // Writes the preview from the picture the view shows, once it has one read back.
+  void savePreview(const YUVRGBGLView& view);
+  // MovieRebuffering.cpp (main thread)
+  // The pictures found none waiting because the input ran dry before its end: no packets wait.
+  bool inputRanDry() const;
+  void startRebuffering();
+  bool bufferedEnough() const;
+  void endRebuffering();
   // MovieAudioThread.cpp
   bool openAudioDecoder();
   bool createAudioQueue();
@@ -178,7 +195,10 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   // The thread that loads the graphics driver, when this decoder started it: the decoder's end
   // waits for it, so that no driver is still loading when the process exits.
   std::future<void> graphicsDriver_;
-  std::atomic<bool> videoThreadDone_{false}, audioThreadDone_{false}, subtitleThreadDone_{false};
+  std::atomic<bool> subtitleThreadDone_{false};
+  // The input has been read to its end (until a seek); each decoder has given out all it held.
+  std::atomic<bool> inputEnded_{false};
+  std::atomic<bool> videoDrained_{false}, audioDrained_{false};
 
   std::unique_ptr<PacketQueue> videoPacketQueue_, audioPacketQueue_, subtitlePacketQueue_;
   std::shared_ptr<PictureQueue> freeQueue_;
@@ -191,7 +211,6 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   AVCodecContext* audioContext_ = nullptr;
   int subtitleCodecId_ = 0;
   int videoStream_ = -1, audioStream_ = -1, subtitleStream_ = -1;
-  bool leftAsStopped_ = false;
 
   // Counts the starts and resets (seeks, ends); the video thread decodes for the one it has seen.
   std::atomic<unsigned> generation_{0};
@@ -205,6 +224,7 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   std::atomic<double> startPTS_{0};
   std::atomic<double> lastVideoPTS_{0}, lastAudioPTS_{0};
   std::atomic<bool> audioQueueStarted_{false}, videoQueueStarted_{false};
+  std::mutex startGate_;
   std::atomic<double> delay_{0.1};
   std::atomic<double> audioStartTime_{-1};
   // The time of the first sound queued since the start or the last reset; -1 for none yet.
@@ -222,10 +242,15 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   // Video: the picture held back until the next gives it its end; the display's conversion.
   std::unique_ptr<PictureCopier> displayConverter_;
   std::shared_ptr<PictureData> tempPicture_;
+  // Pictures of the pool that the view still held when they came back (returnPicture).
+  std::mutex lentMutex_;
+  std::vector<std::shared_ptr<PictureData>> lent_;
   std::shared_ptr<platform::Timer> timer_;
-  // The display found no picture waiting since it last showed one (main thread).
-  bool queueRanDry_ = false;
+  // Both clocks stand still until enough is buffered, since the wall time noted (main thread).
+  bool rebuffering_ = false;
+  double rebufferedAt_ = 0;
   bool needGeneratePreview_ = false;
+  std::unique_ptr<platform::SerialQueue> previewWriter_;
   double previewRandomTime_ = 0;
 
   // Audio: the queue and the buffer being filled.
@@ -233,8 +258,12 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   std::optional<MovieAudioBuffer> currentAudioBuffer_;
   // Indexed by the buffers' user data.
   std::array<SoundStamp, kAudioBufferCount> soundStamps_{};
+  // Buffers handed to the audio queue and not yet handed back.
+  std::atomic<int> soundBuffersQueued_{0};
   // Breaks of the sound heard (the queue's callback thread only).
   SoundBreakWatch soundBreaks_;
+  // How long a rebuffering held the sound since the callback last looked; not a break.
+  std::atomic<double> soundPausedFor_{0};
   // The generation the audio thread decodes for.
   unsigned audioGeneration_ = 0;
   SwrContext* resampler_ = nullptr;

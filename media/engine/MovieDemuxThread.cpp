@@ -55,10 +55,11 @@ void MovieDecoder2::movieDecoderThread() {
   audio_clock_ = 0;
   lastVideoPTS_ = 0;
   lastAudioPTS_ = 0;
-  leftAsStopped_ = false;
+  inputEnded_ = false;
   showFrom_ = -1;
   endsReached_ = 0;
   soundSynced_ = false;
+  soundPausedFor_ = 0;
   videoStream_ = audioStream_ = subtitleStream_ = -1;
   // A preview is made only beside a local file, and only once.
   needGeneratePreview_ = !filePath_.empty() && filePath_.front() == '/' &&
@@ -152,22 +153,17 @@ bool MovieDecoder2::openDecoders() {
   videoQueueStarted_ = false;
   delay_ = 0.1;
   tellDelegate(&MoviePlayerDisplayProtocol::movieStarted);
-  videoThreadDone_ = audioThreadDone_ = subtitleThreadDone_ = false;
+  subtitleThreadDone_ = false;
+  videoDrained_ = audioDrained_ = false;
   if (audioStream_ >= 0) {
     audioPacketQueue_ = std::make_unique<PacketQueue>();
     audioDecoderThread_ = std::make_unique<WorkerThread>();
-    audioDecoderThread_->start([this] {
-      audioDecoderThread();
-      audioThreadDone_ = true;
-    });
+    audioDecoderThread_->start([this] { audioDecoderThread(); });
   }
   if (videoStream_ >= 0) {
     videoPacketQueue_ = std::make_unique<PacketQueue>();
     videoDecoderThread_ = std::make_unique<WorkerThread>();
-    videoDecoderThread_->start([this] {
-      videoDecoderThread();
-      videoThreadDone_ = true;
-    });
+    videoDecoderThread_->start([this] { videoDecoderThread(); });
   }
   if (subtitleStream_ >= 0) {
     subtitlePacketQueue_ = std::make_unique<PacketQueue>();
@@ -184,28 +180,54 @@ bool MovieDecoder2::openDecoders() {
 
 void MovieDecoder2::readPackets() {
   int failures = 0;
+  bool endReported = false;
   while (true) {
     if (terminated_.isRaised()) {
       resetWithMessage(QMMessage::kEnd, true);
-      leftAsStopped_ = true;
       return;
     }
     if (requestedSeekTime_.load() >= 0) seekTo(requestedSeekTime_.load());
+    if (inputEnded_.load()) {
+      // Read to the end: the input stays open for a seek while the decoders play out.
+      terminated_.sleepFor(platform::seconds(kWaitSeconds));
+      startIfNeeded();
+      if (!endReported && nothingToPresent()) {
+        // Nothing was presented before the end, and nothing will be.
+        endReported = true;
+        onMainThread(&MovieDecoder2::stop);
+        tellDelegate(&MoviePlayerDisplayProtocol::playbackFinished);
+      }
+      continue;
+    }
     auto packet = std::make_shared<PacketData2>();
     int result = av_read_frame(formatContext_, packet->packet());
     if (result == AVERROR_EOF || (result < 0 && ++failures > kReadRetries)) {
-      resetWithMessage(QMMessage::kEnd, false);
-      return;
+      failures = 0;
+      inputEnded_ = true;
+      resetWithMessage(QMMessage::kDrain, false);
+      continue;
     }
     if (result < 0) continue;
     failures = 0;
     if (!packet->duplicate()) continue;
     routePacket(std::move(packet));
     startIfNeeded();
-    bool videoFull = videoStream_ < 0 || videoPacketQueue_->length() > kVideoPacketsFull;
-    bool audioFull = audioStream_ < 0 || audioPacketQueue_->length() >= kAudioPacketsFull;
-    if (videoFull && audioFull) terminated_.sleepFor(platform::seconds(kWaitSeconds));
+    if (packetQueuesFull()) terminated_.sleepFor(platform::seconds(kWaitSeconds));
   }
+}
+
+bool MovieDecoder2::packetQueuesFull() const {
+  const bool videoFull = videoStream_ < 0 || videoPacketQueue_->length() > kVideoPacketsFull;
+  const bool audioFull = audioStream_ < 0 || audioPacketQueue_->length() >= kAudioPacketsFull;
+  return videoFull && audioFull;
+}
+
+bool MovieDecoder2::nothingToPresent() {
+  const bool drained = (videoStream_ < 0 || videoDrained_.load()) && (audioStream_ < 0 || audioDrained_.load());
+  if (!drained) return false;
+  // A clip whose decoders finished between two runs of the gate still starts.
+  startIfNeeded();
+  return !audioQueueStarted_ && !videoQueueStarted_;
 }
 
 void MovieDecoder2::routePacket(std::shared_ptr<PacketData2> packet) {
@@ -228,7 +250,14 @@ void MovieDecoder2::seekTo(double seconds) {
   const auto target = static_cast<std::int64_t>(static_cast<float>(seconds) * static_cast<float>(base.den) /
                                                 static_cast<float>(base.num));
   const bool anyFrame = videoContext_ != nullptr && videoContext_->codec_id == AV_CODEC_ID_THEORA;
-  av_seek_frame(formatContext_, seekStream, target, anyFrame ? AVSEEK_FLAG_ANY : AVSEEK_FLAG_BACKWARD);
+  const bool sought = av_seek_frame(formatContext_, seekStream, target, anyFrame ? AVSEEK_FLAG_ANY : AVSEEK_FLAG_BACKWARD) >= 0;
+  if (!sought && inputEnded_.load()) {
+    // An input that cannot seek, read to its end: playback starts anew at the asked time.
+    requestedSeekTime_ = -1;
+    restartAtOnMainThread(seconds);
+    return;
+  }
+  inputEnded_ = false;
   resetWithMessage(QMMessage::kFlush, true);
 }
 
@@ -246,13 +275,16 @@ void MovieDecoder2::startSoundSetFor(double start) {
 }
 
 void MovieDecoder2::startIfNeeded() {
+  // Run by the demultiplexer and by both decoders as they hand on what they decoded, so that
+  // the start does not wait for a read that the network holds up; one run at a time.
+  std::lock_guard gate(startGate_);
   const double now = platform::Clock::wallSeconds();
   startDelayedSound();
   const bool hasVideo = videoStream_ >= 0, hasAudio = audioStream_ >= 0;
   // More than 0.1 s of pictures is decoded; or fewer will ever come (a still picture, or the
   // video ended), or the sound decoded is well past the first picture (a slideshow whose next
   // picture is seconds away): waiting longer would only hold the sound back.
-  const bool picturesEnough = video_clock_ - firstPTS_ > kWaitSeconds || videoThreadDone_.load() ||
+  const bool picturesEnough = video_clock_ - firstPTS_ > kWaitSeconds || videoDrained_.load() ||
                               (hasAudio && audio_clock_ - firstPTS_ > 5 * kWaitSeconds);
   const bool videoReady = !hasVideo || (!videoQueueStarted_ && firstPTS_ != -1 && picturesEnough);
   const bool audioReady = !hasAudio || (!audioQueueStarted_ && audio_clock_ != 0 && delay_ < 0);
@@ -280,6 +312,7 @@ void MovieDecoder2::startIfNeeded() {
     platform::RunLoop::main().performOnMainThread([weak = weak_from_this(), picturesAt] {
       auto self = weak.lock();
       if (!self || self->terminated_.isRaised()) return;
+      self->rebuffering_ = false;
       self->scheduleMovieTimer(std::max(0.0, picturesAt - platform::Clock::wallSeconds()));
       self->scheduleDelayedSound();
     });
@@ -320,6 +353,7 @@ void MovieDecoder2::resetWithMessage(int message, bool immediate) {
     requestedSeekTime_ = -1;
     endsReached_ = 0;
     soundSynced_ = false;
+    soundPausedFor_ = 0;
     lastVideoPTS_ = 0;
     lastAudioPTS_ = 0;
     firstPTS_ = -1;
@@ -337,35 +371,10 @@ void MovieDecoder2::resetWithMessage(int message, bool immediate) {
 }
 
 void MovieDecoder2::waitForTheEnd() {
-  bool endSent = leftAsStopped_;
-  auto running = [](const std::unique_ptr<WorkerThread>& thread, const std::atomic<bool>& done) {
-    return thread && !done.load();
-  };
-  while (running(audioDecoderThread_, audioThreadDone_) || running(videoDecoderThread_, videoThreadDone_)) {
-    if (!endSent && terminated_.isRaised()) {
-      resetWithMessage(QMMessage::kEnd, true);
-      endSent = leftAsStopped_ = true;
-    }
-    if (!endSent && requestedSeekTime_.load() >= 0) {
-      // The input has been read to its end and the decoders are draining: a seek now starts
-      // playback anew at the asked time.
-      const double at = requestedSeekTime_.load();
-      resetWithMessage(QMMessage::kEnd, true);
-      endSent = leftAsStopped_ = true;
-      restartAtOnMainThread(at);
-    }
-    if (terminated_.isRaised()) {
-      // Stopping: the workers have their end messages and finish without the clock.
-      if (audioDecoderThread_) audioDecoderThread_->join();
-      if (videoDecoderThread_) videoDecoderThread_->join();
-      break;
-    }
-    terminated_.sleepFor(platform::seconds(kWaitSeconds));
-    startIfNeeded();
-  }
-  // A clip whose decoders finished between two runs of the gate still starts.
-  if (!leftAsStopped_ && !terminated_.isRaised()) startIfNeeded();
-  while (running(subtitleDecoderThread_, subtitleThreadDone_)) {
+  // Stopping: the decoders have their end messages and finish without the clock.
+  if (audioDecoderThread_) audioDecoderThread_->join();
+  if (videoDecoderThread_) videoDecoderThread_->join();
+  while (subtitleDecoderThread_ && !subtitleThreadDone_.load()) {
     subtitlePacketQueue_->enqueue(QMMessage{QMMessage::kEnd});
     if (!terminated_.sleepFor(platform::seconds(kWaitSeconds))) subtitleDecoderThread_->join();
   }
@@ -376,16 +385,6 @@ void MovieDecoder2::waitForTheEnd() {
   audioPacketQueue_.reset();
   subtitlePacketQueue_.reset();
   closeInput();
-  // Nothing was presented before the end; a stop that came meanwhile reports no finish.
-  if (!audioQueueStarted_ && !videoQueueStarted_ && !leftAsStopped_ && !terminated_.isRaised()) {
-    onMainThread(&MovieDecoder2::stop);
-    tellDelegate(&MoviePlayerDisplayProtocol::playbackFinished);
-  }
-  // A seek asked since the last look is carried out by playing anew; one asked after this
-  // finds the demultiplexer gone and does so itself.
-  movieThreadLock_->lock();
-  const double seek = requestedSeekTime_.load();
-  if (seek >= 0 && !leftAsStopped_ && !terminated_.isRaised()) restartAtOnMainThread(seek);
   movieThreadLock_->unlockWithCondition(0);
 }
 

@@ -1,10 +1,10 @@
 // The display timer on the main thread: shows each decoded picture at its time, saves the
 // preview once, and ends playback after the last picture.
 #include <algorithm>
-#include <utility>
 
 #include "common/CommonUtils.h"
 #include "media/engine/MovieDecoder2.h"
+#include "session/decoding/JpegFile.h"
 #include "session/decoding/YUVRGBGLView.h"
 
 extern "C" {
@@ -51,18 +51,23 @@ std::shared_ptr<GeneratedImage2> MovieDecoder2::nextDecodedPicture() {
 void MovieDecoder2::handleMovieTimer() {
   startDelayedSound();
   if (!decodedQueue_) return;
+  if (rebuffering_) {
+    if (!bufferedEnough()) {
+      scheduleMovieTimer(kEmptyQueueRetry);
+      return;
+    }
+    endRebuffering();
+  }
   auto image = nextDecodedPicture();
   if (!image) {
+    if (inputRanDry()) startRebuffering();
     // Looked at again soon: a picture that comes late must not wait for a long tick as well.
-    queueRanDry_ = true;
     scheduleMovieTimer(kEmptyQueueRetry);
     return;
   }
-  // Pictures that a slow display left late are passed over rather than shown in a row: while the
-  // one after this picture is due already, this one would only keep the pictures behind the
-  // sound. Pictures that came late because the queue ran dry (a slow input) are all shown.
-  const bool displayFellBehind = !std::exchange(queueRanDry_, false);
-  while (displayFellBehind && referenceStartTime_ != 0 && image->nextVideoPTS != GeneratedImage2::kLastPicture &&
+  // Late pictures are passed over rather than shown in a row: while the one after this picture
+  // is due already, this one would only keep the pictures behind the sound.
+  while (referenceStartTime_ != 0 && image->nextVideoPTS != GeneratedImage2::kLastPicture &&
          image->nextVideoPTS - startPTS_ + referenceStartTime_ <= platform::Clock::wallSeconds()) {
     auto following = nextDecodedPicture();
     if (!following) break;
@@ -75,7 +80,7 @@ void MovieDecoder2::handleMovieTimer() {
   }
   display_clock_ = image->videoPTS;
   drawPicture(image->picture);
-  returnPicture(image->picture);
+  returnPicture(std::move(image->picture));
   currentPlaybackTime_ = image->videoPTS;
   if (image->nextVideoPTS == GeneratedImage2::kLastPicture) {
     timer_.reset();
@@ -114,10 +119,18 @@ void MovieDecoder2::drawPicture(const std::shared_ptr<PictureData>& picture) {
     shown = tempPicture_;
   }
   view->renderPicture(shown, shown->width(), shown->height());
-  if (needGeneratePreview_ && previewRandomTime_ < video_clock_) {
-    needGeneratePreview_ = false;
-    view->saveAsImage(CommonUtils::previewFilename(filePath_));
-  }
+  if (needGeneratePreview_ && previewRandomTime_ < video_clock_) savePreview(*view);
+}
+
+void MovieDecoder2::savePreview(const YUVRGBGLView& view) {
+  // The picture on the screen as the view's own thread has read it back: the main thread never
+  // waits for that thread, which may still be setting up. Asked for now, it comes with a later
+  // picture; the file is written on the preview writer's thread.
+  auto picture = view.shownPicture();
+  if (!picture || picture->pixels.empty()) return;
+  needGeneratePreview_ = false;
+  if (!previewWriter_) previewWriter_ = std::make_unique<platform::SerialQueue>();
+  previewWriter_->async([picture, path = CommonUtils::previewFilename(filePath_)] { writeJpegFile(*picture, path); });
 }
 
 }  // namespace tandor

@@ -51,37 +51,37 @@ void MovieDecoder2::videoDecoderThread() {
   int count = 0;
   videoGeneration_ = generation_.load();
   while (auto item = videoPacketQueue_->dequeue()) {
-    if (const auto* message = std::get_if<QMMessage>(&*item)) {
-      // Seeks and stops count a new generation before they send their message; the end of the
-      // input does not.
-      const bool reset = videoGeneration_ != generation_.load();
-      videoGeneration_ = generation_.load();
-      if (message->message == QMMessage::kEnd) {
-        if (!reset && !terminated_.isRaised()) {
-          // The end of the input: the pictures the decoder still holds (its threads keep a few)
-          // come out, and the last is marked below.
-          decodeVideoPacket(nullptr, frame, previous, count);
-        } else if (previous) {
-          // Ended by a reset: nothing more is shown, and no last picture ends the playback.
-          returnPicture(std::move(previous->picture));
-          previous.reset();
-        }
-        break;
-      }
-      avcodec_flush_buffers(videoContext_);
-      returnDecodedPictures();
-      referenceStartTime_ = 0;
-      firstPTS_ = -1;
-      if (previous) returnPicture(std::move(previous->picture));
-      previous.reset();
+    const auto* message = std::get_if<QMMessage>(&*item);
+    if (!message) {
+      decodeVideoPacket(std::get<0>(*item)->packet(), frame, previous, count);
       continue;
     }
-    decodeVideoPacket(std::get<0>(*item)->packet(), frame, previous, count);
+    if (message->message == QMMessage::kEnd) break;
+    if (message->message == QMMessage::kDrain) {
+      // A drain that a seek has overtaken is void: the seek's flush follows it.
+      if (videoGeneration_ != generation_.load()) continue;
+      // The pictures the decoder still holds (its threads keep a few) come out, and the last
+      // one ends the pictures.
+      decodeVideoPacket(nullptr, frame, previous, count);
+      if (previous) {
+        previous->nextVideoPTS = GeneratedImage2::kLastPicture;
+        decodedQueue_->enqueue(std::move(previous));
+        previous.reset();
+      }
+      videoDrained_ = true;
+      continue;
+    }
+    videoGeneration_ = generation_.load();
+    avcodec_flush_buffers(videoContext_);
+    returnDecodedPictures();
+    referenceStartTime_ = 0;
+    firstPTS_ = -1;
+    if (previous) returnPicture(std::move(previous->picture));
+    previous.reset();
+    videoDrained_ = false;
   }
-  if (previous) {
-    previous->nextVideoPTS = GeneratedImage2::kLastPicture;
-    decodedQueue_->enqueue(std::move(previous));
-  }
+  // Stopped: nothing more is shown.
+  if (previous) returnPicture(std::move(previous->picture));
   av_frame_free(&frame);
 }
 
@@ -166,6 +166,7 @@ void MovieDecoder2::queuePicture(const AVFrame& frame, double time, std::shared_
     decodedQueue_->enqueue(std::move(previous));
   }
   previous = std::move(image);
+  startIfNeeded();
 }
 
 void MovieDecoder2::returnDecodedPictures() {
@@ -174,11 +175,26 @@ void MovieDecoder2::returnDecodedPictures() {
 
 void MovieDecoder2::returnPicture(std::shared_ptr<PictureData> picture) {
   if (!picture || !freeQueue_) return;
-  // The view keeps a picture until it has drawn it; the pool gets a fresh one meanwhile.
-  if (picture.use_count() > 1) {
-    picture = std::make_shared<PictureData>(picture->width(), picture->height(), picture->format());
+  std::vector<std::shared_ptr<PictureData>> back;
+  {
+    std::lock_guard guard(lentMutex_);
+    // The view keeps a picture until it has drawn it: the pool has it back once the view has let
+    // it go, which is soon. Only when the view holds more than a few does the pool get fresh ones
+    // meanwhile, which costs an allocation of a whole picture each.
+    std::erase_if(lent_, [&](std::shared_ptr<PictureData>& lent) {
+      if (lent.use_count() > 1) return false;
+      back.push_back(std::move(lent));
+      return true;
+    });
+    if (picture.use_count() == 1) {
+      back.push_back(std::move(picture));
+    } else if (lent_.size() < kPicturesLent) {
+      lent_.push_back(std::move(picture));
+    } else {
+      back.push_back(std::make_shared<PictureData>(picture->width(), picture->height(), picture->format()));
+    }
   }
-  freeQueue_->enqueue(std::move(picture));
+  for (auto& free : back) freeQueue_->enqueue(std::move(free));
 }
 
 }  // namespace tandor

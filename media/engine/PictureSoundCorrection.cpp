@@ -14,7 +14,12 @@ double correctedReferenceStart(double referenceStart, double pictureTime, double
 
 void SoundBreakWatch::restart(double now, double played) {
   anchor_ = now - played;
-  moved_.reset();
+  before_.reset();
+}
+
+void SoundBreakWatch::shift(double seconds) {
+  if (anchor_) *anchor_ += seconds;
+  if (before_) *before_ += seconds;
 }
 
 std::optional<double> SoundBreakWatch::heard(double now, double played) {
@@ -23,19 +28,27 @@ std::optional<double> SoundBreakWatch::heard(double now, double played) {
     anchor_ = anchor;
     return std::nullopt;
   }
-  if (moved_ && std::fabs(anchor - moved_->anchor) <= kSoundBreakThreshold) {
-    moved_->anchor = std::min(moved_->anchor, anchor);
-    if (++moved_->buffers < kSoundBreakBuffers) return std::nullopt;
-    anchor_ = moved_->anchor;
-    moved_.reset();
+  if (before_ && std::fabs(anchor - *before_) <= kSoundBreakThreshold) {
+    // The move was reports coming late: the sound never left its timeline.
+    before_.reset();
+    anchor_ = anchor;
     return anchor_;
   }
-  moved_.reset();
   if (std::fabs(anchor - *anchor_) > kSoundBreakThreshold) {
-    moved_ = Moved{anchor, 1};
-  } else {
-    anchor_ = anchor;  // drift moves it slowly
+    if (!before_) before_ = anchor_;
+    anchor_ = anchor;
+    inLine_ = 0;
+    return anchor_;
   }
+  if (before_) {
+    if (++inLine_ >= kSoundBreakBuffers) before_.reset();
+    if (anchor < *anchor_) {
+      anchor_ = anchor;
+      return anchor_;
+    }
+    return std::nullopt;
+  }
+  anchor_ = anchor;  // drift moves it slowly
   return std::nullopt;
 }
 

@@ -6,18 +6,19 @@
 //
 // That is for drift, which builds up slowly. A sound device that stalls, or a sound that runs
 // dry and comes back late, moves the sound's timeline at once, by the length of the break; the
-// pictures then take the sound's timeline outright (SoundBreakWatch). A buffer whose report is
-// out of line with the sound's timeline moves nothing: on a busy machine a single report may come
-// 0.1 s late, and a step taken for it would leave the pictures 0.05 s off for good.
+// pictures then take the sound's timeline outright, from the first buffer that shows the move
+// (SoundBreakWatch). A busy machine may report a buffer late, which looks alike at first; the
+// next buffers, back on the old timeline, then put the pictures back as at once. No step for
+// drift is taken until a move has settled: a step taken for a late report would leave the
+// pictures 0.05 s off for good.
 #include <optional>
 
 namespace tandor {
 
 inline constexpr double kCorrectionThreshold = 0.1;
 inline constexpr double kCorrectionStep = 0.05;
-// A move of the sound's timeline beyond this, shown alike by this many buffers in a row, is a
-// break, not drift or the late reports of a busy thread (or of a busy machine, which may hold
-// back two reports in a row).
+// A move of the sound's timeline beyond this is a break, not drift or the jitter of a busy
+// thread; this many buffers in line with the moved timeline settle it.
 inline constexpr double kSoundBreakThreshold = 0.04;
 inline constexpr int kSoundBreakBuffers = 3;
 
@@ -27,26 +28,23 @@ double correctedReferenceStart(double referenceStart, double pictureTime, double
 
 // Watches where the sound's timeline lies on the wall clock: a buffer ending at sound time
 // `played`, heard at wall time `now`, puts the sound's time 0 at `now - played` (its anchor).
-// A move of the anchor beyond the threshold that the next buffers confirm is a break of the
-// sound; a move that a later buffer takes back was a report that came late, and is ignored.
 class SoundBreakWatch {
  public:
   // Starts watching from a buffer heard at `now` ending at `played`.
   void restart(double now, double played);
-  // The sound's new anchor, once a break has been confirmed with this buffer; nullopt otherwise.
-  // Of the buffers that show the break, the one reported earliest is the most exact.
+  // The anchor the pictures take now: at once for a move beyond the threshold; earlier, while
+  // the move settles, for a report of it that came sooner (the earliest is the most exact); the
+  // old one back when the reports return to it. nullopt while the anchor stays.
   std::optional<double> heard(double now, double played);
-  // The last buffer heard was out of line with the sound's timeline, and no break has been
-  // confirmed yet: its report may have come late, and it is no measure of drift.
-  bool departing() const { return moved_.has_value(); }
+  // The sound was held on purpose for `seconds` (its timeline moves by as much; no break).
+  void shift(double seconds);
+  // A move has not settled yet: the reports are no measure of drift.
+  bool settling() const { return before_.has_value(); }
 
  private:
-  struct Moved {
-    double anchor;  // the earliest anchor of the buffers that showed the move
-    int buffers;
-  };
   std::optional<double> anchor_;
-  std::optional<Moved> moved_;  // a move waiting for more buffers to confirm it
+  std::optional<double> before_;  // the anchor before a move that has not settled
+  int inLine_ = 0;                // buffers in line with the moved anchor
 };
 
 }  // namespace tandor

@@ -83,6 +83,20 @@ void AudioQueue::start() {
     std::lock_guard lock(mutex_);
     running_ = true;
     wantOutput_ = true;
+    if (std::exchange(pausing_, false)) resumeOutput_ = true;
+  }
+  wake_.notify_all();
+}
+
+void AudioQueue::pause() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!running_) return;
+    running_ = false;
+    pausing_ = true;
+    pausedAt_ = Clock::now();
+    // The piece playing stops at once; the queue's thread keeps what was not heard.
+    if (output_) output_->interrupt();
   }
   wake_.notify_all();
 }
@@ -91,6 +105,7 @@ void AudioQueue::stop() {
   {
     std::lock_guard lock(mutex_);
     running_ = false;
+    pausing_ = false;
     ++generation_;
     resetPending_ = true;
     for (auto& entry : queued_) {
@@ -152,9 +167,11 @@ void AudioQueue::run() {
         pieceSeconds_ = 0;
         output_->resume();
       }
+      if (std::exchange(resumeOutput_, false)) output_->resume();
       lock.unlock();
-      play(entry, generation);
+      const Played played = play(entry, generation);
       lock.lock();
+      if (played == Played::Paused) continue;
       awaiting_.push_back({entry.buffer, framesExpected_});
       awaitingGeneration_ = generation;
       handBackPlayed();
@@ -221,19 +238,42 @@ void AudioQueue::openOutput(std::unique_lock<std::mutex>& lock) {
   if (disposing_ || resetPending_) output_->interrupt();
 }
 
-void AudioQueue::play(const Queued& entry, std::uint64_t generation) {
-  std::vector<std::int16_t> sound;
-  std::span<const std::uint8_t> bytes(entry.buffer->audioData.data(), entry.buffer->audioDataByteSize);
-  if (decoder_) decoder_->decode(bytes, entry.packets, sound);
-
+AudioQueue::Played AudioQueue::play(const Queued& entry, std::uint64_t generation) {
   const auto channels = static_cast<std::size_t>(output_->format().channels);
+  std::vector<std::int16_t> sound;
+  if (entry.held) {
+    // Held by a pause: what had gone through the tempo change plays first, as it is.
+    sound = entry.held->sound;
+    const std::span<const std::int16_t> output(entry.held->output);
+    if (!output.empty()) {
+      {
+        std::lock_guard lock(mutex_);
+        if (generation != generation_ || disposing_) return Played::Stopped;
+        if (!running_) {
+          holdRest(entry, output, sound);
+          return Played::Paused;
+        }
+      }
+      notePieceStarting(static_cast<double>(output.size() / channels));
+      if (!output_->play(output)) return cutShort(entry, generation, output, sound);
+      framesPlayed_ += static_cast<double>(output.size() / channels);
+    }
+  } else {
+    std::span<const std::uint8_t> bytes(entry.buffer->audioData.data(), entry.buffer->audioDataByteSize);
+    if (decoder_) decoder_->decode(bytes, entry.packets, sound);
+  }
+
   std::vector<std::int16_t> piece;
   for (std::size_t at = 0; at < sound.size();) {
     double rate;
     std::size_t pieceSamples;
     {
       std::unique_lock lock(mutex_);
-      if (generation != generation_ || disposing_) return;
+      if (generation != generation_ || disposing_) return Played::Stopped;
+      if (!running_) {
+        holdRest(entry, {}, std::span<const std::int16_t>(sound).subspan(at));
+        return Played::Paused;
+      }
       rate = timePitch_ ? rate_ : 1.0;
       pieceSamples = decodeBufferFrames_ * channels;
       // Earlier buffers whose sound the tempo change held back have now been heard.
@@ -248,12 +288,39 @@ void AudioQueue::play(const Queued& entry, std::uint64_t generation) {
     bool drained = applyTempo(rate, part, piece);
     const double pieceFrames = static_cast<double>(piece.size() / channels);
     notePieceStarting(pieceFrames);
-    if (!piece.empty() && !output_->play(piece)) return;
+    if (!piece.empty() && !output_->play(piece)) {
+      return cutShort(entry, generation, piece, std::span<const std::int16_t>(sound).subspan(at));
+    }
     framesPlayed_ += pieceFrames;
     // A drained filter has given out all it had: the count of what was heard catches up with
     // what the earlier sound was expected to take, whatever the filter lost at its end.
     if (drained) framesPlayed_ = std::max(framesPlayed_, expectedBefore);
   }
+  return Played::Out;
+}
+
+AudioQueue::Played AudioQueue::cutShort(const Queued& entry, std::uint64_t generation,
+                                        std::span<const std::int16_t> piece, std::span<const std::int16_t> rest) {
+  std::lock_guard lock(mutex_);
+  if (generation != generation_ || disposing_) return Played::Stopped;
+  // A pause: the piece was heard up to the moment of the pause, and the rest waits.
+  const auto channels = static_cast<std::size_t>(output_->format().channels);
+  const double rate = output_->format().sampleRate;
+  const double playing = std::chrono::duration<double>(pausedAt_ - pieceStartedAt_).count();
+  const auto heardFrames = std::min(static_cast<std::size_t>(std::max(0.0, playing) * rate), piece.size() / channels);
+  framesPlayed_ += static_cast<double>(heardFrames);
+  heardSeconds_ = framesPlayed_ / rate;
+  pieceSeconds_ = 0;
+  holdRest(entry, piece.subspan(heardFrames * channels), rest);
+  return Played::Paused;
+}
+
+void AudioQueue::holdRest(const Queued& entry, std::span<const std::int16_t> output,
+                          std::span<const std::int16_t> sound) {
+  auto held = std::make_shared<Queued::Held>();
+  held->output.assign(output.begin(), output.end());
+  held->sound.assign(sound.begin(), sound.end());
+  queued_.push_front({entry.buffer, entry.packets, std::move(held)});
 }
 
 bool AudioQueue::applyTempo(double rate, std::span<const std::int16_t> sound, std::vector<std::int16_t>& out) {

@@ -9,7 +9,8 @@
 // Callbacks come on the run loop named at creation (through performOnMainThread), or on the
 // queue's own thread when none is named. stop() is immediate: sound stops at once and every
 // buffer queued or playing comes back through the callback. Destroying the queue disposes of
-// it at once: buffers are freed and no callback comes after that.
+// it at once: buffers are freed and no callback comes after that. pause() holds the sound where
+// it is, within the piece playing, and keeps every buffer; start() goes on from there.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -63,6 +64,7 @@ class AudioQueue {
   // Opens the output ahead of start(), so that starting plays at once.
   void prime();
   void start();
+  void pause();
   void stop();
   bool isRunning() const;
 
@@ -84,6 +86,12 @@ class AudioQueue {
   struct Queued {
     AudioQueueBuffer* buffer;
     std::vector<AudioStreamPacketDescription> packets;
+    // A buffer a pause cut short: what it had left, so that it goes on where it was held.
+    struct Held {
+      std::vector<std::int16_t> output;  // for the output as it is (past the tempo change)
+      std::vector<std::int16_t> sound;   // decoded, not yet through the tempo change
+    };
+    std::shared_ptr<Held> held;
   };
   struct Callbacks;
 
@@ -92,8 +100,15 @@ class AudioQueue {
   void run();
   void deliverCompleted(std::unique_lock<std::mutex>& lock);
   void openOutput(std::unique_lock<std::mutex>& lock);
-  // Returns early when a stop cuts the buffer short.
-  void play(const Queued& entry, std::uint64_t generation);
+  enum class Played { Out, Stopped, Paused };
+  // Returns early when a stop or a pause cuts the buffer short; a pause puts what is left back
+  // at the head of the queue.
+  Played play(const Queued& entry, std::uint64_t generation);
+  // The output stopped inside `piece`, `rest` still to come: a pause keeps what was not heard.
+  Played cutShort(const Queued& entry, std::uint64_t generation, std::span<const std::int16_t> piece,
+                  std::span<const std::int16_t> rest);
+  // Under the lock: the entry goes back to the head of the queue with what is left of it.
+  void holdRest(const Queued& entry, std::span<const std::int16_t> output, std::span<const std::int16_t> sound);
   // True when a filter of another tempo was drained into `out` first.
   bool applyTempo(double rate, std::span<const std::int16_t> sound, std::vector<std::int16_t>& out);
   void playTail();
@@ -119,6 +134,9 @@ class AudioQueue {
   bool running_ = false;
   bool wantOutput_ = false;
   bool resetPending_ = false;
+  bool pausing_ = false;       // a pause has interrupted the output, which start() resumes
+  bool resumeOutput_ = false;  // the queue's thread resumes the output before it plays on
+  TimePoint pausedAt_;
   bool disposing_ = false;
   bool timePitch_ = false;
   double rate_ = 1.0;

@@ -36,6 +36,7 @@ double frameTime(const AVFrame& frame, AVRational base) {
 MoviePlaybackRun::MoviePlaybackRun(std::string contentURL, double startTime, Events events)
     : contentURL_(std::move(contentURL)), startTime_(std::max(0.0, startTime)), events_(std::move(events)) {
   worker_ = std::thread([this] { run(); });
+  converter_ = std::thread([this] { convertPictures(); });
 }
 
 MoviePlaybackRun::~MoviePlaybackRun() {
@@ -45,6 +46,7 @@ MoviePlaybackRun::~MoviePlaybackRun() {
   }
   changed_.notify_all();
   if (worker_.joinable()) worker_.join();
+  if (converter_.joinable()) converter_.join();
   close();
 }
 
@@ -133,7 +135,9 @@ void MoviePlaybackRun::decodeLoop() {
   while (!stopping_.load()) {
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [this] { return stopping_.load() || pictures_.size() < kPicturesAhead; });
+      changed_.wait(lock, [this] {
+        return stopping_.load() || pictures_.size() + decoded_.size() + (converting_ ? 1 : 0) < kPicturesAhead;
+      });
     }
     if (stopping_.load()) break;
     if (av_read_frame(format_, packet) < 0) {
@@ -173,18 +177,66 @@ void MoviePlaybackRun::flushPictureAtStart() {
 }
 
 void MoviePlaybackRun::keepPicture(const AVFrame& frame, double time) {
-  scaler_ = sws_getCachedContext(scaler_, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
-                                 frame.width, frame.height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-  if (!scaler_) return;
-  RGBAImage picture;
-  picture.width = frame.width;
-  picture.height = frame.height;
-  picture.pixels.resize(static_cast<std::size_t>(frame.width) * frame.height * 4);
-  std::uint8_t* planes[4] = {picture.pixels.data(), nullptr, nullptr, nullptr};
-  int strides[4] = {frame.width * 4, 0, 0, 0};
-  sws_scale(scaler_, frame.data, frame.linesize, 0, frame.height, planes, strides);
+  AVFrame* reference = av_frame_clone(&frame);
+  if (!reference) return;
+  {
+    std::lock_guard lock(mutex_);
+    decoded_.push_back({time, reference});
+  }
+  changed_.notify_all();
+}
+
+void MoviePlaybackRun::setShownArea(Size pixels, ViewContentMode mode) {
   std::lock_guard lock(mutex_);
-  pictures_.push_back({time, std::move(picture)});
+  shownArea_ = pixels;
+  shownMode_ = mode;
+}
+
+void MoviePlaybackRun::convertPictures() {
+  while (true) {
+    DecodedPicture next{};
+    Size area;
+    ViewContentMode mode;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return stopping_.load() || !decoded_.empty(); });
+      if (stopping_.load()) return;
+      next = decoded_.front();
+      decoded_.pop_front();
+      converting_ = true;
+      area = shownArea_;
+      mode = shownMode_;
+    }
+    RGBAImage picture = converted(*next.frame, area, mode);
+    av_frame_free(&next.frame);
+    {
+      std::lock_guard lock(mutex_);
+      converting_ = false;
+      if (!picture.isEmpty()) pictures_.push_back({next.time, std::move(picture)});
+    }
+    changed_.notify_all();
+  }
+}
+
+RGBAImage MoviePlaybackRun::converted(const AVFrame& frame, Size area, ViewContentMode mode) {
+  int width = frame.width, height = frame.height;
+  if (area.width >= 1 && area.height >= 1) {
+    const Rect shown = contentRect(mode, Size{static_cast<double>(width), static_cast<double>(height)},
+                                   Rect(0, 0, area.width, area.height));
+    width = std::max(1, static_cast<int>(std::lround(shown.width())));
+    height = std::max(1, static_cast<int>(std::lround(shown.height())));
+  }
+  scaler_ = sws_getCachedContext(scaler_, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), width,
+                                 height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (!scaler_) return {};
+  RGBAImage picture;
+  picture.width = width;
+  picture.height = height;
+  picture.pixels.resize(static_cast<std::size_t>(width) * height * 4);
+  std::uint8_t* planes[4] = {picture.pixels.data(), nullptr, nullptr, nullptr};
+  int strides[4] = {width * 4, 0, 0, 0};
+  sws_scale(scaler_, frame.data, frame.linesize, 0, frame.height, planes, strides);
+  return picture;
 }
 
 void MoviePlaybackRun::receiveAudio(AVFrame* frame) {
@@ -303,12 +355,14 @@ std::optional<RGBAImage> MoviePlaybackRun::takePictureDueAt(double time) {
 
 bool MoviePlaybackRun::finished() {
   std::lock_guard lock(mutex_);
-  return ended_ && pictures_.empty() && static_cast<int>(freeBuffers_.size()) + (filling_ ? 1 : 0) >= allocatedBuffers_;
+  return ended_ && pictures_.empty() && decoded_.empty() && !converting_ && static_cast<int>(freeBuffers_.size()) + (filling_ ? 1 : 0) >= allocatedBuffers_;
 }
 
 void MoviePlaybackRun::close() {
   audioQueue_.reset();  // disposes at once: no callback after this
   av_frame_free(&atStart_);
+  for (auto& waiting : decoded_) av_frame_free(&waiting.frame);
+  decoded_.clear();
   sws_freeContext(scaler_);
   swr_free(&resampler_);
   avcodec_free_context(&video_);

@@ -1,7 +1,8 @@
 #pragma once
 // One run of a movie from a start time: a worker thread opens the content address, seeks,
-// decodes pictures (to RGBA at the movie's size, kept in a short queue for the display) and
-// sound (16-bit stereo into an audio queue of its own). Nothing before the start time is
+// decodes pictures (with the codec's own threads) and sound (16-bit stereo into an audio queue
+// of its own); a second thread converts each picture to RGBA at the size it is shown at, into
+// a short queue for the display. Nothing before the start time is
 // presented: the sound is cut there, and the pictures between the key frame and the start time
 // are decoded without being kept, the one on screen at the start time coming first. The
 // player's clock decides when a picture is due; with sound, that clock is the sound heard (see
@@ -21,6 +22,7 @@
 
 #include "platform/audio/AudioQueue.h"
 #include "platform/foundation/Clock.h"
+#include "platform/ui/ContentMode.h"
 #include "platform/ui/RGBAImage.h"
 
 struct AVFormatContext;
@@ -60,6 +62,10 @@ class MoviePlaybackRun {
   std::optional<RGBAImage> takePictureDueAt(double time);
   // The worker reached the end and every picture and all the sound have been played out.
   bool finished();
+  // Where the pictures are shown: an area of `pixels`, the picture placed in it by `mode`. The
+  // pictures converted from then on have the size they take there (their own size until this
+  // is called, or for an empty area).
+  void setShownArea(Size pixels, ViewContentMode mode);
 
  private:
   struct TimedPicture {
@@ -79,8 +85,11 @@ class MoviePlaybackRun {
   bool openDecoder(int stream, AVCodecContext*& context);
   void decodeLoop();
   void receiveVideo(AVFrame* frame);
-  // Converts `frame` and queues it for `time`.
+  // Hands `frame` to the converter, for `time`.
   void keepPicture(const AVFrame& frame, double time);
+  // The converter thread: converts the decoded pictures in order into `pictures_`.
+  void convertPictures();
+  RGBAImage converted(const AVFrame& frame, Size area, ViewContentMode mode);
   // Queues the picture kept for the start time, if any.
   void flushPictureAtStart();
   void receiveAudio(AVFrame* frame);
@@ -100,6 +109,16 @@ class MoviePlaybackRun {
   std::atomic<bool> stopping_{false};
   bool ended_ = false;
   std::deque<TimedPicture> pictures_;
+  // Decoded pictures (references to the decoder's) waiting for the converter, and the one it
+  // converts now.
+  struct DecodedPicture {
+    double time;
+    AVFrame* frame;
+  };
+  std::deque<DecodedPicture> decoded_;
+  bool converting_ = false;
+  Size shownArea_{0, 0};
+  ViewContentMode shownMode_ = ViewContentMode::Center;
   std::vector<AudioQueueBuffer*> freeBuffers_;
   int allocatedBuffers_ = 0;
   // The buffers queued and not yet handed back, in the order they play.
@@ -114,7 +133,6 @@ class MoviePlaybackRun {
   AVCodecContext* video_ = nullptr;
   AVCodecContext* audio_ = nullptr;
   int videoStream_ = -1, audioStream_ = -1;
-  SwsContext* scaler_ = nullptr;
   // The last picture decoded at or before the start time, until the first one after it shows
   // whether it is the one on screen at the start time.
   AVFrame* atStart_ = nullptr;
@@ -125,6 +143,10 @@ class MoviePlaybackRun {
   std::optional<double> soundClock_;
   std::unique_ptr<AudioQueue> audioQueue_;
   std::thread worker_;
+
+  // Converter only.
+  SwsContext* scaler_ = nullptr;
+  std::thread converter_;
 };
 
 }  // namespace platform

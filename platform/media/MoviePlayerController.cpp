@@ -6,6 +6,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Screen.h"
 
 namespace platform {
 
@@ -119,6 +120,9 @@ void MoviePlayerController::opened(int run, double duration) {
 
 void MoviePlayerController::tick() {
   if (!run_ || !clockStart_) return;
+  // The pictures are converted to the size they take in the view, in the screen's pixels.
+  const double scale = Screen::main().scale();
+  run_->setShownArea(Size{view_->bounds().width() * scale, view_->bounds().height() * scale}, view_->contentMode());
   if (auto picture = run_->takePictureDueAt(currentPlaybackTime())) view_->showPicture(std::move(*picture));
   if (run_->finished()) finish(MovieFinishReason::PlaybackEnded);
 }

@@ -31,7 +31,11 @@ TEST_F(DocumentShowingTest, ADocumentShowsInTheWebViewAndItsPreviewIsWrittenOnce
   EXPECT_FALSE(viewer->playerController());
   ASSERT_TRUE(runUntil([&] { return documentShown(); }, 60));
   EXPECT_FALSE(viewer->webviewer()->isHidden());
-  auto bytes = platform::readFile(preview);
+  // Written from the page's painted picture on a thread of its own, never waiting for the web
+  // engine on the main thread.
+  ASSERT_TRUE(runUntil([&] { return fs::exists(preview); }, 60));
+  std::optional<platform::Data> bytes;
+  ASSERT_TRUE(runUntil([&] { return (bytes = platform::readFile(preview)) && !platform::decodeImage(*bytes).isEmpty(); }, 60));
   ASSERT_TRUE(bytes) << "no preview";
   platform::RGBAImage picture = platform::decodeImage(*bytes);
   ASSERT_FALSE(picture.isEmpty());

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "session/decoding/YUVRGBGLView.h"
 #include "tests/media/engine/MediaFiles.h"
 #include "tests/media/engine/RecordingDisplay.h"
+#include "tests/media/engine/StallingHttpSource.h"
 #include "tests/media/engine/TimingDisplay.h"
 #include "tests/support/ClockSteps.h"
 #include "tests/support/TempHome.h"
@@ -309,7 +312,7 @@ TEST_F(MovieDecoder2ClockTest, ASeekLandsOnThePictureAtTheAskedTime) {
 
 TEST_F(MovieDecoder2ClockTest, ASeekAfterAShortFileIsDecodedToItsEndPlaysFromTheTarget) {
   // Small enough that every picture and all the sound fit the engine's pools: the input is read
-  // to its end at once, and the demultiplexer is gone long before the pictures are shown.
+  // to its end at once, long before the pictures are shown.
   const auto clip = home.path() / "short.mkv";
   ASSERT_TRUE(mediatest::encode(mediatest::colourSequence(mediatest::kColours, 0.3) + mediatest::tone(0.9, 48000) +
                                     " -map '[v]' -map 3:a -c:v libx264 -bf 0 -g 3 -c:a aac",
@@ -334,18 +337,24 @@ TEST_F(MovieDecoder2ClockTest, ASeekAfterAShortFileIsDecodedToItsEndPlaysFromThe
   EXPECT_EQ(display->colours, (std::vector<int>{2, 0, 1, 2}));
   EXPECT_GT(sink->frames->load() - soundBefore, 48000 * 6 / 10);
   EXPECT_FALSE(engine->isPlaying());
+  // Sought in the input still open, not opened and analysed anew.
+  EXPECT_EQ(display->started, 1);
 }
 
 TEST_F(MovieDecoder2ClockTest, AfterADeviceStallOrALateReportThePicturesKeepWithTheSound) {
-  // A stall moves the sound for good, and the pictures must follow; a report of sound heard that
-  // comes late (a busy machine) moves nothing, and the pictures must stay.
+  // A stall moves the sound for good, and the pictures must follow at once, from the first report
+  // of sound heard past the stall on (the stall starts with the output's next piece, within
+  // 0.05 s, and that piece's buffer is reported within 0.1 s of its end). A report of sound
+  // heard that comes late (a busy machine) moves nothing for good: once the reports have caught
+  // up, the pictures are back with the sound.
   struct Case {
     const char* name;
     void (StallingSink::*upset)(double);
     double seconds;
+    double settledAfter;  // from this long after the upset on, every picture keeps with the sound
   } cases[] = {
-      {"a device stall", &StallingSink::stall, 0.3},
-      {"a late report", &StallingSink::returnLate, 0.25},
+      {"a device stall", &StallingSink::stall, 0.3, 0.3 + 0.05 + 0.1 + 0.05},
+      {"a late report", &StallingSink::returnLate, 0.25, 0.25 + 0.05 + 0.1 + 0.2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -361,11 +370,60 @@ TEST_F(MovieDecoder2ClockTest, AfterADeviceStallOrALateReportThePicturesKeepWith
     ((*stalling).*c.upset)(c.seconds);
     const auto upsetAt = platform::Clock::now();
     ASSERT_TRUE(advanceUntil([&] { return timing->finished; }));
-    // Each picture from a second after the upset on, against the sound heard as it was shown.
-    const auto offsets =
-        offsetsFromTheSound(*timing, *stalling, 0, upsetAt + platform::seconds(1), platform::TimePoint::max());
+    const auto offsets = offsetsFromTheSound(*timing, *stalling, 0, upsetAt + platform::seconds(c.settledAfter),
+                                             platform::TimePoint::max());
     ASSERT_GE(offsets.size(), 5u);
-    EXPECT_NEAR(offsets[offsets.size() / 2], 0, kSyncMargin) << "median of " << offsets.size();
+    EXPECT_GE(offsets.front(), -kSyncMargin - 1e-6);
+    EXPECT_LE(offsets.back(), kSyncMargin + 1e-6);
+  }
+}
+
+TEST_F(MovieDecoder2ClockTest, AfterANetworkStallPicturesAndSoundGoOnTogether) {
+  // Six seconds over a loopback source that sends the first half, then stalls while the clock
+  // moves on 1.4 s: both stand still, and go on together once the rest comes, each picture from
+  // the second one on with its sound and none shown in a row to catch up.
+  const auto clip = home.path() / "stalling.mkv";
+  ASSERT_TRUE(mediatest::encode(mediatest::colourSequence(mediatest::kColours, 2.0) + mediatest::tone(6, 48000) +
+                                    " -map '[v]' -map 3:a -c:v libx264 -bf 0 -g 5 -c:a aac",
+                                clip));
+  std::ifstream file(clip, std::ios::binary);
+  const std::string content{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  mediatest::StallingHttpSource source(content, content.size() / 2);
+  auto stalling = std::make_shared<StallingSink>();
+  platform::AudioSink::setShared(stalling);
+  auto timing = std::make_shared<mediatest::TimingDisplay>();
+  auto engine = MovieDecoder2::create();
+  engine->setFilePath(source.url());
+  engine->setDelegate(timing);
+  timing->engine = engine.get();
+  engine->play();
+  // Played until the input ran dry (about half way): the position then stands still.
+  double position = -1, movedAt = 0;
+  ASSERT_TRUE(advanceUntil([&] {
+    if (engine->currentPlaybackTime() != position) position = engine->currentPlaybackTime(), movedAt = clockSeconds();
+    return position > 2 && clockSeconds() - movedAt > 1;
+  }));
+  const double heardAtStall = stalling->heardBy(platform::Clock::now());
+  const std::size_t shownAtStall = timing->shown.size();
+  clock.advanceSeconds(1.4);
+  testsupport::letThreadsCatchUp();
+  RunLoop::main().poll();
+  EXPECT_NEAR(stalling->heardBy(platform::Clock::now()), heardAtStall, 1e-6);
+  EXPECT_EQ(timing->shown.size(), shownAtStall);
+  EXPECT_EQ(engine->currentPlaybackTime(), position);
+  // The sound stopped where the pictures did.
+  EXPECT_NEAR(heardAtStall, position, kSyncMargin + 0.1);
+
+  source.release();
+  ASSERT_TRUE(advanceUntil([&] { return timing->finished; }, 15));
+  ASSERT_GT(timing->shown.size(), shownAtStall + 3);
+  const auto secondAfter = timing->shown[shownAtStall + 1].at;
+  const auto offsets = offsetsFromTheSound(*timing, *stalling, 0, secondAfter, platform::TimePoint::max());
+  ASSERT_GE(offsets.size(), 10u);
+  EXPECT_GE(offsets.front(), -kSyncMargin - 1e-6);
+  EXPECT_LE(offsets.back(), kSyncMargin + 1e-6);
+  for (std::size_t i = shownAtStall + 1; i < timing->shown.size(); ++i) {
+    EXPECT_GT(timing->shown[i].at, timing->shown[i - 1].at) << "picture " << i << " shown in a row";
   }
 }
 

@@ -40,10 +40,10 @@ TEST(PictureSoundCorrection, PicturesMoveTowardsTheSoundInSmallSteps) {
   }
 }
 
-TEST(PictureSoundCorrection, ABreakOfTheSoundIsToldApartFromDriftAndLateReports) {
+TEST(PictureSoundCorrection, ABreakOfTheSoundMovesThePicturesAtOnceAndLateReportsPutThemBack) {
   // Buffers of 0.1 s, each reported `late` seconds after the sound's timeline so far would have
-  // it heard. Each buffer gives a new anchor ('B', the value in `anchors`), is out of line with
-  // the timeline ('d') or in line ('.').
+  // it heard. Each buffer gives the pictures a new anchor ('B', the value in `anchors`) or
+  // leaves it ('.').
   struct Case {
     const char* name;
     std::vector<double> late;
@@ -52,12 +52,13 @@ TEST(PictureSoundCorrection, ABreakOfTheSoundIsToldApartFromDriftAndLateReports)
   } cases[] = {
       {"steady, with the jitter of a busy thread", {0, 0.01, 0.03, 0, 0.02, 0.035}, "......", {}},
       {"slow drift", {0, 0.01, 0.02, 0.03, 0.04, 0.05, 0.06}, ".......", {}},
-      {"a stall of 0.3 s, confirmed by the next buffers", {0, 0, 0.3, 0.3, 0.3, 0.3}, "..ddB.", {0.3}},
-      {"the earliest of the reports is taken", {0, 0.32, 0.3, 0.31}, ".ddB", {0.3}},
-      {"one late report, then on time again", {0, 0, 0.12, 0, 0}, "..d..", {}},
-      {"two late reports in a row, then on time again", {0, 0.05, 0.05, 0, 0, 0}, ".dd...", {}},
-      {"the sound skips ahead", {0, 0, -0.2, -0.2, -0.2}, "..ddB", {-0.2}},
-      {"two stalls in a row", {0, 0.3, 0.3, 0.3, 0.6, 0.6, 0.6}, ".ddBddB", {0.3, 0.6}},
+      {"a stall of 0.3 s, taken from its first buffer", {0, 0, 0.3, 0.3, 0.3, 0.3}, "..B...", {0.3}},
+      {"an earlier report of the stall refines it", {0, 0.32, 0.3, 0.31}, ".BB.", {0.32, 0.3}},
+      {"one late report, then on time again", {0, 0, 0.12, 0, 0}, "..BB.", {0.12, 0}},
+      {"two late reports in a row, then on time again", {0, 0.05, 0.05, 0, 0, 0}, ".B.B..", {0.05, 0}},
+      {"a late report caught up in two buffers", {0, 0.25, 0.15, 0, 0}, ".BBB.", {0.25, 0.15, 0}},
+      {"the sound skips ahead", {0, 0, -0.2, -0.2, -0.2}, "..B..", {-0.2}},
+      {"two stalls in a row", {0, 0.3, 0.3, 0.3, 0.6, 0.6, 0.6}, ".B..B..", {0.3, 0.6}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -72,13 +73,34 @@ TEST(PictureSoundCorrection, ABreakOfTheSoundIsToldApartFromDriftAndLateReports)
         seen += 'B';
         anchors.push_back(*anchor - kStart);
       } else {
-        seen += watch.departing() ? 'd' : '.';
+        seen += '.';
       }
     }
     EXPECT_EQ(seen, c.seen);
     ASSERT_EQ(anchors.size(), c.anchors.size());
     for (std::size_t i = 0; i < anchors.size(); ++i) EXPECT_NEAR(anchors[i], c.anchors[i], 1e-9);
   }
+}
+
+TEST(PictureSoundCorrection, NoDriftStepIsTakenWhileAMoveSettles) {
+  // A late report followed by reports in line with it: until three have settled the move, the
+  // reports are no measure of drift; after a return to the old timeline they are again.
+  SoundBreakWatch watch;
+  watch.restart(1000, 0);
+  EXPECT_FALSE(watch.settling());
+  ASSERT_TRUE(watch.heard(1000.3, 0.1));
+  EXPECT_TRUE(watch.settling());
+  EXPECT_FALSE(watch.heard(1000.4, 0.2));
+  EXPECT_FALSE(watch.heard(1000.5, 0.3));
+  EXPECT_TRUE(watch.settling());
+  EXPECT_FALSE(watch.heard(1000.6, 0.4));
+  EXPECT_FALSE(watch.settling());
+
+  SoundBreakWatch returning;
+  returning.restart(1000, 0);
+  ASSERT_TRUE(returning.heard(1000.3, 0.1));
+  ASSERT_TRUE(returning.heard(1000.2, 0.2));
+  EXPECT_FALSE(returning.settling());
 }
 
 }  // namespace
