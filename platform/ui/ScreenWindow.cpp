@@ -185,7 +185,12 @@ void ScreenWindow::followWindowState(int windowEvent) {
       if (hadFocus_) application.resignActive();
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
-    case SDL_WINDOWEVENT_HIDDEN: application.enterBackground(); break;
+    case SDL_WINDOWEVENT_HIDDEN:
+      // A window that is unmapped and mapped again at once (as X servers without a window manager
+      // do soon after it opens) reports its hiding with the window already shown again: only a
+      // window still hidden or minimised sends the application to the background.
+      if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) application.enterBackground();
+      break;
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_SHOWN:
       if (application.applicationState() == ApplicationState::Background) application.becomeActive();
