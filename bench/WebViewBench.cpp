@@ -319,28 +319,48 @@ double cpuSeconds(int engineGroup) {
   return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// A page that paints every frame, open in a tab that is not shown: the share of a core that the
-// engine and the program use meanwhile (goal: the engine's idle cost, under 5 %).
-void BM_WebView_HiddenAnimatedTabCpu(benchmark::State& state) {
+// The share of a core that the engine and this program use while `html` is open in a tab that is
+// not shown: the median of three 2 s windows, after the page has loaded.
+double hiddenTabCpuShare(benchmark::State& state, const std::string& html) {
   home();
   ShownView tab;
   tab.view->removeFromSuperview();
-  static const std::string animated =
-      "<body><div id=d style='width:400px;height:400px'></div><script>let n = 0;"
-      "(function paint() { d.style.background = 'hsl(' + (n++ % 360) + ',80%,50%)'; requestAnimationFrame(paint); })();"
-      "</script></body>";
-  tab.view->loadHTMLString(animated, "");
+  tab.view->loadHTMLString(html, "");
   if (!platform::RunLoop::main().runUntil([&] { return tab.delegate.finishes > 0; }, std::chrono::seconds(60))) {
     state.SkipWithError("no page");
   }
   int group = platform::WebEngine::shared().processId();
+  std::vector<double> shares;
   for (auto _ : state) {
     double cpu = cpuSeconds(group);
     auto start = Clock::now();
-    platform::RunLoop::main().runUntil([] { return false; }, std::chrono::seconds(3));
-    state.counters["cpu_share_of_a_core"] = (cpuSeconds(group) - cpu) / secondsSince(start);
+    platform::RunLoop::main().runUntil([] { return false; }, std::chrono::seconds(2));
+    shares.push_back((cpuSeconds(group) - cpu) / secondsSince(start));
+  }
+  return median(shares);
+}
+
+// The floor: a still, empty page in a hidden tab, which is what an idle engine costs.
+void BM_Floor_IdleEngineCpu(benchmark::State& state) {
+  double share = hiddenTabCpuShare(state, "<body></body>");
+  benchfigures::floors()["idle_engine_cpu"] = share;
+  state.counters["cpu_share_of_a_core"] = share;
+}
+BENCHMARK(BM_Floor_IdleEngineCpu)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A page that paints every frame, open in a tab that is not shown (goal: the engine's idle cost,
+// under 5 % of a core), printed beside the idle engine's share.
+void BM_WebView_HiddenAnimatedTabCpu(benchmark::State& state) {
+  double share = hiddenTabCpuShare(
+      state,
+      "<body><div id=d style='width:400px;height:400px'></div><script>let n = 0;"
+      "(function paint() { d.style.background = 'hsl(' + (n++ % 360) + ',80%,50%)'; requestAnimationFrame(paint); })();"
+      "</script></body>");
+  state.counters["cpu_share_of_a_core"] = share;
+  if (auto idle = benchfigures::floors().find("idle_engine_cpu"); idle != benchfigures::floors().end()) {
+    state.counters["idle_engine_cpu_share"] = idle->second;
   }
 }
-BENCHMARK(BM_WebView_HiddenAnimatedTabCpu)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_WebView_HiddenAnimatedTabCpu)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
+#include "platform/web/WebEngine.h"
 #include "session/wire/SessionDefaultsKeys.h"
 #include "shell/Nelvora.h"
 
@@ -121,6 +122,8 @@ void BrowserViewController::viewDidLoad() {
   setPartnerSearchString(addresses.searchURL);
   addressBar_.urlSuggestTableViewController().setSuggestionServer(addresses.suggestionServer);
   if (auto home = defaults.stringForKey(QuilmHomePage)) homepageURL_ = *home;
+  // Private browsing keeps the pages' cookies and cache off the disk from the first page on.
+  platform::WebEngine::shared().setOffTheRecord(settings_->PRIVATE_BROWSING() == 0);
   statusBarHeight_ = 0;
   setProfileCookies();
   sendProfileRequest();

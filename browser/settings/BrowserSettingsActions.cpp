@@ -8,6 +8,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Reachability.h"
+#include "platform/web/WebEngine.h"
 #include "session/input/InputDefaultsKeys.h"
 #include "session/wire/SessionDefaultsKeys.h"
 #include "browser/lists/SimpleTableViewController.h"
@@ -75,6 +76,7 @@ void BrowserSettingsController::selectPort(platform::SegmentedControl& control) 
 void BrowserSettingsController::selectPrivateBrowsing(platform::SegmentedControl& control) {
   PRIVATE_BROWSING_ = control.selectedSegmentIndex();
   platform::UserDefaults::standard().setInteger(QuilmPrivateBrowsing, PRIVATE_BROWSING_);
+  platform::WebEngine::shared().setOffTheRecord(PRIVATE_BROWSING_ == 0);
   if (PRIVATE_BROWSING_ == 0) {
     showAlert(localized("Private Browsing On"), localized("Your browsing data will be automatically cleared upon browser exit."),
               kPrivateBrowsingAlertTag, {localized("Dismiss")});

@@ -157,6 +157,8 @@ struct CookieStore::State {
   CookieList cookies;
   bool dirty = false;
   bool saveScheduled = false;
+  bool inMemory = false;  // changes are not written (see setKeepsChangesInMemory)
+  bool emptied = false;   // every cookie was deleted since the last write
   std::function<void()> changeHandler;
   // Held while a snapshot is taken and written, so that the newest snapshot is written last.
   std::mutex writing;
@@ -197,11 +199,16 @@ struct CookieStore::State {
       std::lock_guard lock(mutex);
       saveScheduled = false;
       if (!dirty) return true;
-      for (const auto& c : cookies.items()) {
-        if (!c.isSessionOnly()) saved.push_back(encode(c));
+      // Kept in memory, the cookies are never written; only their deletion reaches the file.
+      if (inMemory && !emptied) return true;
+      if (!inMemory) {
+        for (const auto& c : cookies.items()) {
+          if (!c.isSessionOnly()) saved.push_back(encode(c));
+        }
+        dirty = false;
       }
+      emptied = false;
       target = file;
-      dirty = false;
     }
     if (writeFileAtomically(target, Value(std::move(saved)).toPlist())) return true;
     std::lock_guard lock(mutex);
@@ -284,7 +291,20 @@ void CookieStore::deleteCookie(const Cookie& cookie) {
 }
 
 void CookieStore::deleteAllCookies() {
-  change([](CookieList& cookies) { cookies.clear(); });
+  change([this](CookieList& cookies) {
+    cookies.clear();
+    state_->emptied = true;
+  });
+}
+
+void CookieStore::setKeepsChangesInMemory(bool keep) {
+  // What changed before goes to the file first.
+  if (keep) flush();
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->inMemory = keep;
+  }
+  if (!keep) flush();
 }
 
 std::vector<Cookie> CookieStore::cookies() const {

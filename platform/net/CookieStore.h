@@ -78,6 +78,11 @@ class CookieStore {
   // Runs after every change, on the thread that made it (the web engine follows the store).
   void setChangeHandler(std::function<void()> handler);
 
+  // While on (private browsing), the cookies live in memory only: no change is written, by the
+  // background save or by flush, except that deleting every cookie empties the file. Turned on,
+  // the changes made before are written first; turned off, the cookies as they are then.
+  void setKeepsChangesInMemory(bool keep);
+
   // Writes unsaved changes to the old file first, then reads the new one.
   void setFile(std::filesystem::path file);
   // Writes unsaved changes now; false on a write error.

@@ -92,7 +92,7 @@ devtools::DevToolsClient* WebEngine::client() {
 void WebEngine::start() {
   try {
     client_ = std::make_unique<devtools::DevToolsClient>(
-        devtools::PipeTransport::factory(AppFolders::caches() / "WebEngine"));
+        devtools::PipeTransport::factory(AppFolders::caches() / "WebEngine", offTheRecord_));
   } catch (const std::exception& e) {
     logError(std::string("web engine: cannot start: ") + e.what());
     restarts_.failedToStart(Clock::now());
@@ -207,6 +207,27 @@ void WebEngine::shutDown() {
   auto views = views_;
   for (WebView* view : views) {
     if (views_.count(view)) view->engineStopped();
+  }
+}
+
+void WebEngine::setOffTheRecord(bool offTheRecord) {
+  if (offTheRecord == offTheRecord_) {
+    CookieStore::shared().setKeepsChangesInMemory(offTheRecord);
+    return;
+  }
+  // What the pages set so far belongs to the session that ends: taken into the store, and
+  // written before a private session begins.
+  if (client_ && isResponsive()) pullCookiesNow();
+  CookieStore::shared().setKeepsChangesInMemory(offTheRecord);
+  offTheRecord_ = offTheRecord;
+  if (!client_) return;
+  cookieWatch_.stop();
+  liveness_.stop();
+  client_.reset();
+  restarts_.shutDown();
+  auto views = views_;
+  for (WebView* view : views) {
+    if (views_.count(view)) view->engineReplaced();
   }
 }
 

@@ -47,6 +47,13 @@ class WebEngine {
   // The engine's process id (0 when not running).
   int processId() const { return client_ ? client_->processId() : 0; }
 
+  // Private browsing: while on, the engine runs off the record and the shared cookie store keeps
+  // its changes in memory, so that nothing of the pages browsed is written to disk. A running
+  // engine is ended (its cookies taken into the store first) and its web views load their pages
+  // again in a new one of the new kind.
+  void setOffTheRecord(bool offTheRecord);
+  bool isOffTheRecord() const { return offTheRecord_; }
+
   // Empties the engine's HTTP cache (in the background; nothing to do while it is not running).
   void clearBrowserCache();
   // Ends the engine now, after taking its cookies into the store (its web views fail a load in
@@ -94,6 +101,7 @@ class WebEngine {
   void afterPushesOfStoppedEngine();
 
   std::unique_ptr<devtools::DevToolsClient> client_;
+  bool offTheRecord_ = false;
   EngineRestarts restarts_;
   int generation_ = 0;
   std::string defaultUserAgent_;

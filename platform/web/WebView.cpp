@@ -17,6 +17,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/web/DesktopUserAgent.h"
 #include "platform/web/DocumentResponse.h"
+#include "platform/web/HttpErrorPage.h"
 #include "platform/web/PagePicture.h"
 #include "platform/web/WebEngine.h"
 #include "platform/web/devtools/Base64Body.h"
@@ -34,6 +35,9 @@ using devtools::arrayMember;
 namespace {
 
 constexpr double kCommandTimeoutSeconds = 10.0;
+// The longest a command that waits for its answer (a script, mostly) waits first for the
+// view's page to be opened: a slow engine never holds the main thread for long.
+constexpr double kTargetWaitSeconds = 2.0;
 // How often a view with a page looks whether it came on screen or left it.
 constexpr auto kScreenWatchInterval = std::chrono::milliseconds(100);
 // The most pictures a second a shown page sends: as many as the window draws.
@@ -228,6 +232,14 @@ void WebView::targetAttached(devtools::DevToolsClient& client, const std::string
   updatePictureStream();
   watchScreen();
   sendUserAgent();
+  windowId_ = 0;
+  pageShown_ = true;
+  client.send("Browser.getWindowForTarget", {{"targetId", targetId}}, {},
+              [this, alive, session = sessionId](const DevToolsMessage& m) {
+                if (!alive.lock() || session != sessionId_ || m.error) return;
+                windowId_ = intMember(m.result, "windowId");
+                updatePageVisibility();
+              });
   // A new page's own process takes the commands above only once it runs, and a navigation sent
   // meanwhile may load its first document before that: the document would miss the page
   // script and the bindings, and its navigations would go unreported. The page is set up once
@@ -260,13 +272,16 @@ void WebView::targetFailed() {
   if (load_.active) endLoad(engineStoppedError(load_.request.url));
 }
 
-void WebView::waitForTarget() {
+void WebView::waitForTarget(double timeoutSeconds) {
   WebEngine& engine = WebEngine::shared();
+  auto deadline = std::chrono::steady_clock::now() + seconds(timeoutSeconds);
   while (targetOpening_ && engine.isRunning() && generation_ == engine.generation()) {
+    auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return;
     long long command = targetCommand_;
-    engine.client()->waitForAnswer(command, seconds(kCommandTimeoutSeconds));
+    engine.client()->waitForAnswer(command, deadline - now);
     // The answer was not the client's to hand over (its transport had already closed).
-    if (targetOpening_ && command == targetCommand_) targetFailed();
+    if (targetOpening_ && command == targetCommand_ && std::chrono::steady_clock::now() < deadline) targetFailed();
   }
 }
 
@@ -277,6 +292,7 @@ void WebView::closeTarget() {
   openingDeadline_.cancel();
   queuedCommands_.clear();
   afterSetUp_.clear();
+  if (historyReads_ > 0) historyReadsGivenUp();
   if (sessionId_.empty()) return;
   WebEngine& engine = WebEngine::shared();
   if (engine.isRunning() && generation_ == engine.generation()) {
@@ -313,7 +329,16 @@ void WebView::resumePictures() {
   updatePictureStream();
 }
 
+void WebView::updatePageVisibility() {
+  devtools::DevToolsClient* client = pageClient();
+  if (!client || windowId_ == 0 || pageShown_ == onScreen_) return;
+  pageShown_ = onScreen_;
+  client->send("Browser.setWindowBounds",
+               {{"windowId", windowId_}, {"bounds", {{"windowState", pageShown_ ? "normal" : "minimized"}}}});
+}
+
 void WebView::updatePictureStream() {
+  updatePageVisibility();
   bool wanted = onScreen_ && !picturesPaused_;
   if (wanted == streaming_ || (sessionId_.empty() && !targetOpening_)) return;
   streaming_ = wanted;
@@ -388,6 +413,20 @@ void WebView::defaultUserAgentKnown() {
 }
 
 void WebView::engineStopped() {
+  forgetPage();
+  if (load_.active) endLoad(engineStoppedError(load_.request.url));
+}
+
+void WebView::engineReplaced() {
+  URLRequest current = load_.active ? load_.request : request_;
+  forgetPage();
+  if (!isHttp(current.url)) return;
+  navigate(current, Approval{current, false, std::nullopt}, [this, url = current.url] {
+    send("Page.navigate", {{"url", url}});
+  });
+}
+
+void WebView::forgetPage() {
   if (dialog_) dialog_->forget();
   streaming_ = false;
   targetOpening_ = false;
@@ -398,9 +437,11 @@ void WebView::engineStopped() {
   afterSetUp_.clear();
   history_.clear();
   historyIndex_ = 0;
+  if (historyReads_ > 0) historyReadsGivenUp();
+  windowId_ = 0;
+  pageShown_ = true;
   approval_.reset();
   revalidating_.clear();
-  if (load_.active) endLoad(engineStoppedError(load_.request.url));
 }
 
 devtools::DevToolsClient* WebView::pageClient() const {
@@ -412,11 +453,12 @@ devtools::DevToolsClient* WebView::pageClient() const {
 DevToolsMessage WebView::call(const std::string& method, const Json& params, double timeoutSeconds,
                               const devtools::DevToolsClient::Urgency& engineWaitsFor) {
   resumePicturesForInput(method);
-  waitForTarget();
+  waitForTarget(std::min(timeoutSeconds, kTargetWaitSeconds));
   devtools::DevToolsClient* client = pageClient();
   if (!client || !WebEngine::shared().isResponsive()) {
     DevToolsMessage none;
-    none.error = devtools::DevToolsError{devtools::kErrorClosed, client ? "the engine is not answering" : "the page is gone"};
+    const char* why = client ? "the engine is not answering" : targetOpening_ ? "the page is not open yet" : "the page is gone";
+    none.error = devtools::DevToolsError{devtools::kErrorClosed, why};
     return none;
   }
   return client->sendAndWait(method, params, sessionId_, seconds(timeoutSeconds), engineWaitsFor);
@@ -449,12 +491,30 @@ bool WebView::askDelegate(const URLRequest& request, NavigationType type) {
   return !delegate_ || delegate_->shouldStartLoadWithRequest(*this, asked, type);
 }
 
-void WebView::notify(std::function<void(WebViewDelegate&, WebView&)> call) {
-  // Delegate calls come from the run loop, in order, never from inside the caller's own call.
+void WebView::notify(DelegateCall call) {
+  delegateCalls_.push_back(std::move(call));
+  scheduleDelegateCalls();
+}
+
+void WebView::scheduleDelegateCalls() {
+  if (delegateCallsScheduled_ || historyReads_ > 0 || delegateCalls_.empty()) return;
+  delegateCallsScheduled_ = true;
   std::weak_ptr<bool> alive = alive_;
-  boost::asio::post(RunLoop::main().context(), [this, alive, call = std::move(call)] {
-    if (alive.lock() && delegate_) call(*delegate_, *this);
+  boost::asio::post(RunLoop::main().context(), [this, alive] {
+    if (!alive.lock()) return;
+    delegateCallsScheduled_ = false;
+    deliverDelegateCalls();
   });
+}
+
+void WebView::deliverDelegateCalls() {
+  std::weak_ptr<bool> alive = alive_;
+  while (historyReads_ == 0 && !delegateCalls_.empty()) {
+    DelegateCall call = std::move(delegateCalls_.front());
+    delegateCalls_.pop_front();
+    if (delegate_) call(*delegate_, *this);
+    if (!alive.lock()) return;  // the delegate let the view go
+  }
 }
 
 void WebView::beginLoad(const URLRequest& request, bool engineStarted) {
@@ -599,13 +659,28 @@ void WebView::goForward() {
 }
 
 void WebView::refreshHistory() {
-  DevToolsMessage m = call("Page.getNavigationHistory", Json::object(), kCommandTimeoutSeconds);
-  if (m.error) return;
-  history_.clear();
-  historyIndex_ = 0;
-  for (const auto& e : arrayMember(m.result, "entries"))
-    history_.push_back({intMember(e, "id"), textMember(e, "url")});
-  historyIndex_ = std::clamp(intMember(m.result, "currentIndex"), 0, std::max(0, static_cast<int>(history_.size()) - 1));
+  if (!pageClient()) return;
+  ++historyReads_;
+  std::weak_ptr<bool> alive = alive_;
+  std::string session = sessionId_;
+  send("Page.getNavigationHistory", Json::object(), [this, alive, session](const DevToolsMessage& m) {
+    // A read of a page that has gone was already counted out when it went.
+    if (!alive.lock() || session != sessionId_ || historyReads_ == 0) return;
+    if (!m.error) {
+      history_.clear();
+      historyIndex_ = 0;
+      for (const auto& e : arrayMember(m.result, "entries")) history_.push_back({intMember(e, "id"), textMember(e, "url")});
+      int last = std::max(0, static_cast<int>(history_.size()) - 1);
+      historyIndex_ = std::clamp(intMember(m.result, "currentIndex"), 0, last);
+    }
+    --historyReads_;
+    scheduleDelegateCalls();
+  });
+}
+
+void WebView::historyReadsGivenUp() {
+  historyReads_ = 0;
+  scheduleDelegateCalls();
 }
 
 // --- Page events --------------------------------------------------------------------------
@@ -900,7 +975,34 @@ void WebView::mainDocumentResponse(const devtools::PausedRequest& paused) {
     }
     return;
   }
-  continueRequest(paused.requestId);
+  std::optional<std::string> length = findHeader(paused.responseHeaders, "Content-Length");
+  if (redirect || status < 400 || !paused.responseErrorReason.empty() || (length && *length != "0")) {
+    continueRequest(paused.requestId);
+    return;
+  }
+  // An error answer that may have no body: the engine would show an empty page under no title.
+  if (length) {
+    fulfillRequest(paused.requestId, status, {{"Content-Type", "text/html; charset=utf-8"}},
+                   httpErrorPage(status, paused.request.url));
+    return;
+  }
+  std::weak_ptr<bool> alive = alive_;
+  send("Fetch.getResponseBody", {{"requestId", paused.requestId}}, [this, alive, paused, status](const DevToolsMessage& m) {
+    if (!alive.lock()) return;
+    std::string body = textMember(m.result, "body");
+    if (flagMember(m.result, "base64Encoded")) body = devtools::decodeBase64(body).value_or("");
+    if (m.error || body.empty()) {
+      fulfillRequest(paused.requestId, status, {{"Content-Type", "text/html; charset=utf-8"}},
+                     httpErrorPage(status, paused.request.url));
+      return;
+    }
+    // The body has been read out of the engine, decoded: the page gets it back from here.
+    HttpHeaders headers = paused.responseHeaders;
+    std::erase_if(headers, [](const auto& h) {
+      return strcasecmp(h.first.c_str(), "Content-Encoding") == 0 || strcasecmp(h.first.c_str(), "Transfer-Encoding") == 0;
+    });
+    fulfillRequest(paused.requestId, status, headers, body);
+  });
 }
 
 // A sub-resource's request as the URL cache sees it: part of the page shown, with that load's

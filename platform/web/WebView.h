@@ -11,6 +11,7 @@
 //
 // Every operation is virtual, so that a double for the browser's logic can stand in for it.
 #include <boost/asio/steady_timer.hpp>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -122,6 +123,8 @@ class WebView : public View,
 
   // Called by the engine.
   void engineStopped();
+  // The engine was ended on purpose for another: the page shown is loaded again in it.
+  void engineReplaced();
   void defaultUserAgentKnown();
   void interceptionChanged();
 
@@ -158,15 +161,22 @@ class WebView : public View,
   void openTarget(devtools::DevToolsClient& client);
   void targetAttached(devtools::DevToolsClient& client, const std::string& targetId, const std::string& sessionId);
   void targetFailed();
-  // A command that waits for its answer first waits for the page being opened.
-  void waitForTarget();
+  // A command that waits for its answer first waits for the page being opened, at most this
+  // long: the opening goes on without the caller after that.
+  void waitForTarget(double timeoutSeconds);
   void closeTarget();
+  // Forgets the page of an engine that is gone.
+  void forgetPage();
   void sendDeviceMetrics();
   // The page's picture stream: only while the view is on screen, and paused while a navigation
   // of this view waits for its document, unless the page gets input meanwhile.
   void pausePictures();
   void resumePictures();
   void updatePictureStream();
+  // A view off screen has a hidden page, as a desktop's background tab: its window in the
+  // engine is minimised, so the page paints nothing and its timers slow down; shown again, it
+  // runs and paints at once.
+  void updatePageVisibility();
   // Follows whether the view is on screen, a few times a second while it has a page.
   void watchScreen();
   void screenChecked();
@@ -191,8 +201,16 @@ class WebView : public View,
   void navigate(const URLRequest& request, Approval approval, const std::function<void()>& command);
   void beginLoad(const URLRequest& request, bool engineStarted);
   void endLoad(std::optional<WebError> error);
+  // Reads the page's history from the engine without waiting; the delegate's calls wait meanwhile
+  // (see notify), so that it sees the history of the load it hears about.
   void refreshHistory();
-  void notify(std::function<void(WebViewDelegate&, WebView&)> call);
+  void historyReadsGivenUp();  // the page went: the delegate calls go on
+  using DelegateCall = std::function<void(WebViewDelegate&, WebView&)>;
+  // Delegate calls come from the run loop, in order, never from inside the caller's own call,
+  // and none while a history read is under way.
+  void notify(DelegateCall call);
+  void scheduleDelegateCalls();
+  void deliverDelegateCalls();
 
   // Listeners.
   void frameRequestedNavigation(const devtools::RequestedNavigation& navigation) override;
@@ -248,12 +266,17 @@ class WebView : public View,
   std::optional<Approval> approval_;
   std::map<std::string, NavigationType> requestedNavigations_;  // by address
   std::vector<HistoryEntry> history_;
+  int historyReads_ = 0;  // history reads under way
+  std::deque<DelegateCall> delegateCalls_;
+  bool delegateCallsScheduled_ = false;
   int historyIndex_ = 0;
   int blankEntryId_ = -1;  // the target's first blank page, until a load replaces it
   bool applyingPageScroll_ = false;
   bool picturesPaused_ = true;  // a navigation holds the pictures
   bool streaming_ = false;      // the engine was asked for pictures
   bool onScreen_ = false;
+  int windowId_ = 0;       // the page's window in the engine, 0 until known
+  bool pageShown_ = true;  // the page's window is not minimised
   boost::asio::steady_timer screenWatch_;
   bool watchingScreen_ = false;
   // Pictures are acknowledged (the engine then sends the next) no more often than the window

@@ -91,13 +91,16 @@ DevToolsMessage DevToolsClient::sendAndWait(std::string_view method, const Json&
 }
 
 void DevToolsClient::waitForAnswer(long long id, Duration timeout) {
+  if (!replies_.count(id)) return;
+  // Nothing is delivered during the wait, so the reply is still there afterwards.
+  DevToolsMessage answer = awaitAnswer(id, timeout, {});
+  // Not answered yet: the reply stays for the answer, which comes in its turn.
+  if (answer.error && answer.error->code == kErrorTimedOut) return;
   auto it = replies_.find(id);
   if (it == replies_.end()) return;
-  // Nothing is delivered during the wait, so the reply is still there afterwards; a late
-  // answer after a time-out finds no reply and is dropped.
   Reply reply = std::move(it->second);
   replies_.erase(it);
-  reply(awaitAnswer(id, timeout, {}));
+  reply(answer);
 }
 
 DevToolsMessage DevToolsClient::awaitAnswer(long long id, Duration timeout, const Urgency& engineWaitsFor) {

@@ -50,9 +50,9 @@ class DevToolsClient {
   DevToolsMessage sendAndWait(std::string_view method, const Json& params, std::string_view sessionId, Duration timeout,
                               const Urgency& engineWaitsFor = {});
   // Blocks the calling (main) thread until the answer to `id`, a command sent earlier with a
-  // reply, and hands that answer to its reply at once (a time-out or the end of the transport
-  // as an error); other messages wait for their turn. Nothing happens when the answer was
-  // already delivered.
+  // reply, or at most `timeout`, and hands that answer to its reply at once (the end of the
+  // transport as an error); other messages wait for their turn. After the time-out the reply
+  // still gets the answer when it comes. Nothing happens when the answer was already delivered.
   void waitForAnswer(long long id, Duration timeout);
 
   // Events of one session ("" for the browser's own); replaces an earlier handler.

@@ -52,7 +52,7 @@ std::filesystem::path EngineProcess::cacheFolder(const std::filesystem::path& pr
   return profile.parent_path() / (profile.filename().string() + "HTTPCache");
 }
 
-std::unique_ptr<EngineProcess> EngineProcess::start(const std::filesystem::path& profile) {
+std::unique_ptr<EngineProcess> EngineProcess::start(const std::filesystem::path& profile, bool offTheRecord) {
   std::filesystem::path binary = executable();
   if (access(binary.c_str(), X_OK) != 0) {
     throw std::runtime_error("the web engine " + binary.string() +
@@ -66,6 +66,7 @@ std::unique_ptr<EngineProcess> EngineProcess::start(const std::filesystem::path&
   arguments.insert(arguments.end(), kEngineSwitches.begin(), kEngineSwitches.end());
   arguments.push_back("--user-data-dir=" + profile.string());
   arguments.push_back("--disk-cache-dir=" + cacheFolder(profile).string());
+  if (offTheRecord) arguments.push_back("--incognito");
   std::vector<char*> argv;
   for (auto& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -14,8 +14,10 @@ class EngineProcess {
  public:
   // Starts the engine with `profile` as its (emptied) profile folder and its HTTP cache in
   // cacheFolder(profile), which is kept from one start to the next; throws
-  // std::runtime_error when the executable is missing or cannot be started.
-  static std::unique_ptr<EngineProcess> start(const std::filesystem::path& profile);
+  // std::runtime_error when the executable is missing or cannot be started. Off the record,
+  // the engine keeps its cookies, storage and cache in memory only: nothing of its pages
+  // reaches the disk.
+  static std::unique_ptr<EngineProcess> start(const std::filesystem::path& profile, bool offTheRecord = false);
   // Beside the profile folder: "<profile>HTTPCache".
   static std::filesystem::path cacheFolder(const std::filesystem::path& profile);
   // The engine's executable: $TANDOR_WEB_ENGINE when set, else the headless shell's binary.

@@ -19,7 +19,7 @@ class PipeTransport : public DevToolsTransport {
   int processId() const override { return process_->pid(); }
 
   // A factory that starts a new engine with `profile` for every transport it makes.
-  static TransportFactory factory(std::filesystem::path profile);
+  static TransportFactory factory(std::filesystem::path profile, bool offTheRecord = false);
 
  private:
   void readLoop();

@@ -96,8 +96,13 @@ TEST_F(DevToolsClientTest, EventsArrivingDuringAWaitAreDeliveredAfterItInOrder) 
 }
 
 TEST_F(DevToolsClientTest, WaitingForAnEarlierCommandHandsItsAnswerToItsReplyAtOnceAndOnce) {
-  auto client = makeClient([](const Json& c) {
-    if (c["method"] == "Never") return std::vector<std::string>{};
+  auto slow = std::make_shared<Json>();
+  auto client = makeClient([slow](const Json& c) {
+    if (c["method"] == "Slow") {
+      *slow = c;
+      return std::vector<std::string>{};
+    }
+    if (c["method"] == "Release") return std::vector<std::string>{answer(*slow, {{"v", 9}})};
     return std::vector<std::string>{event("E", 1), answer(c, {{"v", 7}}), event("E", 2)};
   });
   std::vector<std::string> seen;
@@ -113,12 +118,15 @@ TEST_F(DevToolsClientTest, WaitingForAnEarlierCommandHandsItsAnswerToItsReplyAtO
   client->waitForAnswer(id, seconds(5));
   EXPECT_EQ(seen.size(), 3u);
 
-  // No answer in time: the reply hears of the time-out.
-  long long never = client->send("Never", Json::object(), "", [&](const DevToolsMessage& m) {
-    seen.push_back(m.error && m.error->code == kErrorTimedOut ? "timed out" : "answered");
+  // No answer in time: the wait ends, and the reply still gets the answer when it comes.
+  long long later = client->send("Slow", Json::object(), "", [&](const DevToolsMessage& m) {
+    seen.push_back(m.error ? "failed" : "answer " + std::to_string(m.result.value("v", 0)));
   });
-  client->waitForAnswer(never, std::chrono::milliseconds(50));
-  EXPECT_EQ(seen.back(), "timed out");
+  client->waitForAnswer(later, std::chrono::milliseconds(50));
+  EXPECT_EQ(seen.size(), 3u);
+  client->send("Release");
+  ASSERT_TRUE(runUntil([&] { return seen.size() == 4; }));
+  EXPECT_EQ(seen.back(), "answer 9");
 }
 
 TEST_F(DevToolsClientTest, AWaitDealsWithWhatTheEngineWaitsForInOrder) {

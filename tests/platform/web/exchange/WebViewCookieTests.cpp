@@ -1,4 +1,10 @@
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/foundation/AppFolders.h"
 #include "platform/net/CookieStore.h"
+#include "platform/web/WebEngine.h"
 #include "tests/platform/web/WebViewFixture.h"
 
 namespace webtests {
@@ -94,6 +100,65 @@ TEST_F(CookieTest, ACookieTheStoreGetsWhileAPageIsShownGoesWithItsNextRequest) {
     }
     return false;
   }));
+}
+
+// Off the record (private browsing) a page's cookies live in memory only: the store has them and
+// the page's requests send them, but neither the cookie file nor the engine's own profile on disk
+// holds them; deleting every cookie still empties the file. Back on the record, the page shown
+// is loaded again in an engine that keeps its cookies as before, and the store writes again.
+TEST_F(CookieTest, OffTheRecordThePagesCookiesNeverReachTheDisk) {
+  auto& engine = platform::WebEngine::shared();
+  struct BackOnTheRecord {
+    ~BackOnTheRecord() { platform::WebEngine::shared().setOffTheRecord(false); }
+  } backOnTheRecord;
+  TestHttpServer server(
+      sitePaths({{"/", html("<title>p</title>", {{"Set-Cookie", "secret=private-value; Max-Age=3600; Path=/"}})},
+                 {"/next", html("<title>n</title>", {{"Set-Cookie", "later=on-record; Max-Age=3600; Path=/"}})}}));
+  const auto file = platform::AppFolders::library() / "Cookies.plist";
+  auto fileText = [&] {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto engineKeepsCookiesOnDisk = [] {
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(platform::AppFolders::caches(), error), end; it != end;
+         it.increment(error)) {
+      if (it->path().filename() == "Cookies") return true;
+    }
+    return false;
+  };
+  platform::Cookie before;
+  before.name = "before";
+  before.value = "kept-from-before";
+  before.domain = "127.0.0.1";
+  before.expiresDate = platform::Clock::wallSeconds() + 3600;
+  CookieStore::shared().setCookie(before);
+  ASSERT_TRUE(CookieStore::shared().flush());
+  ASSERT_NE(fileText().find("kept-from-before"), std::string::npos);
+
+  engine.setOffTheRecord(true);
+  ASSERT_TRUE(loadAndWait(server.url("/")));
+  ASSERT_TRUE(runUntil([&] { return stored("secret").has_value(); }));
+  ASSERT_TRUE(loadAndWait(server.url("/next")));
+  EXPECT_NE(server.requests().back().header("Cookie").value_or("").find("secret=private-value"), std::string::npos);
+  ASSERT_TRUE(runUntil([&] { return stored("later").has_value(); }));
+  EXPECT_TRUE(CookieStore::shared().flush());
+  EXPECT_EQ(fileText().find("private-value"), std::string::npos);
+  EXPECT_NE(fileText().find("kept-from-before"), std::string::npos);
+  EXPECT_FALSE(engineKeepsCookiesOnDisk());
+
+  CookieStore::shared().deleteAllCookies();
+  EXPECT_TRUE(CookieStore::shared().flush());
+  EXPECT_EQ(fileText().find("kept-from-before"), std::string::npos);
+
+  std::size_t requests = server.requests().size();
+  engine.setOffTheRecord(false);
+  ASSERT_TRUE(runUntil([&] { return server.requests().size() > requests && !view->isLoading(); }));
+  EXPECT_EQ(server.requests().back().target, "/next");
+  EXPECT_EQ(view->title(), "n");
+  ASSERT_TRUE(runUntil([&] { return stored("later").has_value(); }));
+  EXPECT_TRUE(CookieStore::shared().flush());
+  EXPECT_NE(fileText().find("on-record"), std::string::npos);
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/Window.h"
 #include "tests/platform/web/WebViewFixture.h"
@@ -150,6 +152,63 @@ TEST_F(WebViewTest, ThePictureStillFollowsAfterAPagePaintedAtEveryFrame) {
   shown->removeFromSuperview();
 }
 
+// A view off screen has a hidden page, as a desktop's background tab: its animation frames stop
+// (its timers still run, slowed down) and it sends no pictures. Shown again, the page runs and
+// its picture follows its changes at once.
+TEST_F(WebViewTest, AViewOffScreenHasAHiddenPageThatRunsAgainWhenShown) {
+  auto otherWindow = std::make_shared<platform::Window>(platform::Rect{0, 0, 400, 300});
+  using Step = std::function<void(platform::View& web, const std::shared_ptr<platform::View>& tab)>;
+  struct Case {
+    const char* name;
+    Step hide;
+    Step show;
+  };
+  const Case cases[] = {
+      {"the view hidden", [](auto& web, auto&) { web.setHidden(true); }, [](auto& web, auto&) { web.setHidden(false); }},
+      {"its tab hidden", [](auto&, auto& tab) { tab->setHidden(true); }, [](auto&, auto& tab) { tab->setHidden(false); }},
+      {"its tab moved to a window that is not shown",
+       [&](auto&, auto& tab) { otherWindow->addSubview(tab); },
+       [](auto&, auto& tab) { screenWindow().addSubview(tab); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto tab = std::make_shared<platform::View>(platform::Rect{0, 0, 400, 300});
+    screenWindow().addSubview(tab);
+    auto shown = std::make_shared<platform::WebView>(platform::Rect{0, 0, 400, 300});
+    tab->addSubview(shown);
+    testsupport::RecordingWebViewDelegate recorder;
+    shown->setDelegate(&recorder);
+    shown->loadHTMLString(
+        "<body style='margin:0;height:300px;background:#f00'><script>"
+        "var frames = 0, ticks = 0;"
+        "(function frame() { frames++; requestAnimationFrame(frame); })();"
+        "setInterval(() => ticks++, 50);</script></body>",
+        "");
+    auto pictureAt = [&](int x, int y) {
+      const platform::RGBAImage& picture = shown->pagePicture();
+      return picture.isEmpty() ? 0u : picture.pixel(x, y);
+    };
+    auto script = [&](const char* text) { return shown->stringByEvaluatingJavaScriptFromString(text); };
+    ASSERT_TRUE(runUntil([&] { return pictureAt(200, 150) == kRed; }));
+
+    c.hide(*shown, tab);
+    ASSERT_TRUE(runUntil([&] { return script("document.visibilityState") == "hidden"; }));
+    script("ticks = 0; ''");
+    ASSERT_TRUE(runUntil([&] { return script("String(ticks >= 1)") == "true"; }));
+    std::string frames = script("String(frames)");
+    script("ticks = 0; document.body.style.background = '#00f'; ''");
+    ASSERT_TRUE(runUntil([&] { return script("String(ticks >= 2)") == "true"; }));
+    EXPECT_EQ(script("String(frames)"), frames);
+    EXPECT_EQ(pictureAt(200, 150), kRed);
+
+    c.show(*shown, tab);
+    EXPECT_TRUE(runUntil([&] { return pictureAt(200, 150) == 0x0000FFFFu; }));
+    EXPECT_EQ(script("document.visibilityState"), "visible");
+    EXPECT_TRUE(runUntil([&] { return script("String(frames)") != frames; }));
+    tab->removeFromSuperview();
+  }
+}
+
 // While the next page is still on its way, the page being left shows what input does to it.
 TEST_F(WebViewTest, ThePictureOfThePageBeingLeftFollowsInputWhileTheNextLoads) {
   testsupport::TestHttpResponse never{200, {{"Content-Type", "text/html"}}, ""};
@@ -184,7 +243,9 @@ class ScrollRecordingWebView : public platform::WebView {
 };
 
 TEST_F(WebViewTest, TheScrollViewFollowsThePageAndScrollsIt) {
+  // On screen: a hidden page reports no scrolling until it is shown.
   auto scrolling = std::make_shared<ScrollRecordingWebView>(platform::Rect{0, 0, 400, 300});
+  screenWindow().addSubview(scrolling);
   testsupport::RecordingWebViewDelegate recorder;
   scrolling->setDelegate(&recorder);
   scrolling->loadHTMLString("<body style='margin:0'><div style='width:1000px;height:3000px'></div></body>", "");
@@ -200,6 +261,7 @@ TEST_F(WebViewTest, TheScrollViewFollowsThePageAndScrollsIt) {
   scroll.setContentOffset({20, 1200});
   ASSERT_TRUE(runUntil(
       [&] { return scrolling->stringByEvaluatingJavaScriptFromString("scrollX + ',' + scrollY") == "20,1200"; }));
+  scrolling->removeFromSuperview();
 }
 
 TEST_F(WebViewTest, InputReachesThePage) {

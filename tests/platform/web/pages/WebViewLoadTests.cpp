@@ -43,6 +43,46 @@ TEST_F(WebViewTest, AMissingPageStillFinishes) {
   EXPECT_EQ(view->title(), "Not Found");
 }
 
+// An error answer without a body would leave a blank page without a title: the page says what
+// went wrong and names the site. A server's own error page, and an empty page that is no error,
+// are shown as they come.
+TEST_F(WebViewTest, AnErrorAnswerWithoutABodyShowsWhatWentWrong) {
+  TestHttpResponse empty404{404, {{"Content-Type", "text/html"}}, ""};
+  TestHttpResponse emptyChunked500{500, {{"Content-Type", "text/html"}}, ""};
+  emptyChunked500.chunked = true;
+  TestHttpResponse empty403{403, {}, ""};
+  TestHttpServer server(sitePaths({{"/empty404", empty404},
+                                   {"/empty500", emptyChunked500},
+                                   {"/empty403", empty403},
+                                   {"/own404", {404, {{"Content-Type", "text/html"}}, "<title>Own</title>gone away"}},
+                                   {"/empty200", {200, {{"Content-Type", "text/html"}}, ""}}}));
+  struct Case {
+    const char* path;
+    std::string title;  // "" for the page's own
+    const char* text;   // in the page's text
+  };
+  const std::string host = "127.0.0.1";
+  const Case cases[] = {
+      {"/empty404", host, "HTTP ERROR 404"},
+      {"/empty500", host, "HTTP ERROR 500"},
+      {"/empty403", host, "HTTP ERROR 403"},
+      {"/own404", "Own", "gone away"},
+      {"/empty200", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ASSERT_TRUE(loadAndWait(server.url(c.path)));
+    EXPECT_EQ(view->title(), c.title);
+    std::string text = eval("document.body ? document.body.innerText : ''");
+    if (*c.text) {
+      EXPECT_NE(text.find(c.text), std::string::npos) << text;
+    } else {
+      EXPECT_EQ(text, "");
+    }
+    EXPECT_EQ(view->request().url, server.url(c.path));
+  }
+}
+
 TEST_F(WebViewTest, UnresolvableHostFailsWithHostNotFound) {
   load("http://no-such-host.invalid/");
   ASSERT_TRUE(waitForEnds(1));
