@@ -103,7 +103,6 @@ void ScreenWindow::start() {
 void ScreenWindow::step() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) handle(event);
-  if (std::exchange(hiddenPending_, false)) Application::shared().enterBackground();
   present(false);
 }
 
@@ -191,12 +190,9 @@ void ScreenWindow::followWindowState(int windowEvent) {
       if (hadFocus_) application.resignActive();
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
-    case SDL_WINDOWEVENT_HIDDEN: hiddenPending_ = true; break;
+    case SDL_WINDOWEVENT_HIDDEN: application.enterBackground(); break;
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_SHOWN:
-      // Hidden and shown again by the same events (an X server without a window manager maps a
-      // new window again at once, soon after it opened): no trip to the background.
-      if (std::exchange(hiddenPending_, false)) break;
       if (application.applicationState() == ApplicationState::Background) application.becomeActive();
       break;
     default: break;

@@ -61,8 +61,6 @@ class ScreenWindow {
   std::shared_ptr<Timer> timer_;
   WindowInput input_;
   bool hadFocus_ = false;
-  // Hidden or minimised by the events being handled, unless shown again by a later one of them.
-  bool hiddenPending_ = false;
 };
 
 }  // namespace platform
