@@ -22,11 +22,12 @@ const Pixel kCoverCyan{32, 192, 192};
 const Pixel kProgressBlue{0, 122, 255};
 
 // Places in the window (768 x 1024 points): the browser's download button, the file manager's
-// tab items, its rows of 100 points below the title bar, the edit button of the list's toolbar,
+// tab items, its rows of 100 points below the status and title bars, the edit button of the
+// list's toolbar,
 // and the player's "Done" button, play button and progress bar.
 constexpr int kDownloadButtonX = 603, kDownloadButtonY = 1001;
 constexpr int kTabY = 1000, kDocumentsTabX = 320;
-constexpr int kFirstRowCentreY = 94, kRowHeight = 100;
+constexpr int kFirstRowCentreY = 20 + 44 + 50, kRowHeight = 100;
 constexpr int kManageX = 721, kManageY = 952;
 constexpr int kDoneX = 35, kDoneY = 21;
 constexpr int kPlayX = 27, kBarY = 909, kBarLeft = 67, kBarRight = 580;
