@@ -23,8 +23,7 @@ const Pixel kProgressBlue{0, 122, 255};
 
 // Places in the window (768 x 1024 points): the browser's download button, the file manager's
 // tab items, its rows of 100 points below the status and title bars, the edit button of the
-// list's toolbar,
-// and the player's "Done" button, play button and progress bar.
+// list's toolbar, and the player's "Done" button, play button and progress bar.
 constexpr int kDownloadButtonX = 603, kDownloadButtonY = 1001;
 constexpr int kTabY = 1000, kDocumentsTabX = 320;
 constexpr int kFirstRowCentreY = 20 + 44 + 50, kRowHeight = 100;
