@@ -7,7 +7,7 @@
 #include "browser/FirstRunSettings.h"
 #include "browser/settings/ArchivedColor.h"
 #include "browser/settings/SettingsKeys.h"
-#include "common/Base64.h"
+#include "platform/foundation/Base64.h"
 #include "common/CommonUtils.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"
@@ -332,7 +332,7 @@ void BrowserViewController::applicationWillEnterForeground() {
     // The last run ended while active: warn about the page it showed.
     if (auto tab = activeBrowserObject(); tab && tab->content()) {
       auto icon = platform::readFile(platform::AppFolders::resources() / "warning_icon.png");
-      std::string iconAddress = icon ? "data:image/png;base64," + base64::encode(*icon) : std::string();
+      std::string iconAddress = icon ? "data:image/png;base64," + platform::base64::encode(*icon) : std::string();
       tab->content()->loadHTMLStringBaseURL(crashWarningPage(iconAddress, tab->weburl()), "");
     }
   } else {

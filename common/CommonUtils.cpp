@@ -13,7 +13,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "common/Base64.h"
+#include "platform/foundation/Base64.h"
 #include "common/DocumentFormats.h"
 #include "common/DownloadFilename.h"
 #include "common/FileHash.h"
@@ -214,10 +214,10 @@ void CommonUtils::analyticsTrackEventActionEventLabelEventValue(const std::strin
 }
 
 std::optional<platform::Data> CommonUtils::decodeBase64WithString(std::string_view text) {
-  return base64::decode(text);
+  return platform::base64::decode(text);
 }
 
-std::string CommonUtils::base64EncodedString(const platform::Data& data) { return base64::encode(data); }
+std::string CommonUtils::base64EncodedString(const platform::Data& data) { return platform::base64::encode(data); }
 
 bool CommonUtils::isImageTextType(std::string_view address) {
   return address.find("data:image") != std::string_view::npos;
@@ -228,7 +228,7 @@ std::optional<platform::Data> CommonUtils::imageTextFile(std::string_view addres
   if (!isImageTextType(address)) return std::nullopt;
   auto start = address.find(marker);
   if (start == std::string_view::npos || start + marker.size() >= address.size()) return std::nullopt;
-  return base64::decode(address.substr(start + marker.size()));
+  return platform::base64::decode(address.substr(start + marker.size()));
 }
 
 bool CommonUtils::isFileHidden(std::string_view name) { return filenames::isHidden(name); }

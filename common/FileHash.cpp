@@ -6,7 +6,7 @@
 #include <fstream>
 #include <memory>
 
-#include "common/Base64.h"
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/Text.h"
 
 namespace tandor {
@@ -40,7 +40,7 @@ std::string md5HashWithFileSize(const std::filesystem::path& path) {
   unsigned int length = 0;
   if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1) return {};
   digest.resize(length);
-  return base64::encode(digest) + *sizeText;
+  return platform::base64::encode(digest) + *sizeText;
 }
 
 }  // namespace tandor

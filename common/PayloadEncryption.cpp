@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "common/Base64.h"
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/Files.h"
 
 namespace tandor {
@@ -76,7 +76,7 @@ EncryptionSetup setupPayloadEncryption(const std::filesystem::path& certificate)
   if (!wrapped) return failure("The key could not be encrypted with the certificate");
 
   EncryptionSetup setup;
-  setup.wrappedKey = base64::encode(*wrapped);
+  setup.wrappedKey = platform::base64::encode(*wrapped);
   setup.cipher = std::make_unique<AesEcbEncryptor>(aesKey);
   return setup;
 }

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/ui/ImageDecoding.h"
-#include "platform/web/devtools/Base64Body.h"
+#include "platform/foundation/Base64.h"
 
 namespace platform {
 
@@ -37,8 +37,8 @@ std::optional<RGBAImage> decodePNGPicture(const std::string& bytes) {
 
 }  // namespace
 
-RGBAImage decodePagePicture(std::string_view base64) {
-  auto bytes = devtools::decodeBase64(base64);
+RGBAImage decodePagePicture(std::string_view encoded) {
+  auto bytes = base64::decodeToString(encoded);
   if (!bytes) return {};
   if (auto picture = decodePNGPicture(*bytes)) return std::move(*picture);
   return decodeImage(Data(bytes->begin(), bytes->end()));

@@ -7,6 +7,6 @@
 namespace platform {
 
 // An empty image when the text is not base64 or the bytes are no picture.
-RGBAImage decodePagePicture(std::string_view base64);
+RGBAImage decodePagePicture(std::string_view encoded);
 
 }  // namespace platform

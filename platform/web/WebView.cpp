@@ -20,7 +20,7 @@
 #include "platform/web/HttpErrorPage.h"
 #include "platform/web/PagePicture.h"
 #include "platform/web/WebEngine.h"
-#include "platform/web/devtools/Base64Body.h"
+#include "platform/foundation/Base64.h"
 
 namespace platform {
 
@@ -928,7 +928,7 @@ void WebView::mainDocumentRequest(const devtools::PausedRequest& paused) {
         headers.emplace_back(name, value);
       }
       overrides = {{"method", approval.request.method}, {"headers", devtools::headerEntries(headers)}};
-      if (!approval.request.body.empty()) overrides["postData"] = devtools::encodeBase64(approval.request.body);
+      if (!approval.request.body.empty()) overrides["postData"] = base64::encode(approval.request.body);
     }
     continueRequest(paused.requestId, overrides);
     return;
@@ -990,7 +990,7 @@ void WebView::mainDocumentResponse(const devtools::PausedRequest& paused) {
   send("Fetch.getResponseBody", {{"requestId", paused.requestId}}, [this, alive, paused, status](const DevToolsMessage& m) {
     if (!alive.lock()) return;
     std::string body = textMember(m.result, "body");
-    if (flagMember(m.result, "base64Encoded")) body = devtools::decodeBase64(body).value_or("");
+    if (flagMember(m.result, "base64Encoded")) body = base64::decodeToString(body).value_or("");
     if (m.error || body.empty()) {
       fulfillRequest(paused.requestId, status, {{"Content-Type", "text/html; charset=utf-8"}},
                      httpErrorPage(status, paused.request.url));
@@ -1069,7 +1069,7 @@ void WebView::subresourceResponse(const devtools::PausedRequest& paused) {
            return;
          }
          std::string body = textMember(m.result, "body");
-         if (flagMember(m.result, "base64Encoded")) body = devtools::decodeBase64(body).value_or("");
+         if (flagMember(m.result, "base64Encoded")) body = base64::decodeToString(body).value_or("");
          if (std::shared_ptr<URLCache> cache = WebEngine::shared().urlCache()) {
            cache->storeCachedResponseForRequest(CachedURLResponse(std::move(declared), body),
                                                 subresourceRequestFor(paused));
@@ -1090,7 +1090,7 @@ void WebView::fulfillRequest(const std::string& requestId, int status, const Htt
   send("Fetch.fulfillRequest", {{"requestId", requestId},
                                 {"responseCode", status},
                                 {"responseHeaders", devtools::headerEntries(headers)},
-                                {"body", devtools::encodeBase64(body)}});
+                                {"body", base64::encode(body)}});
 }
 
 void WebView::failRequest(const std::string& requestId) {

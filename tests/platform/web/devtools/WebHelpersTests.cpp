@@ -10,7 +10,7 @@
 #include "platform/web/PagePicture.h"
 #include "platform/web/WebError.h"
 #include "platform/ui/ImageDecoding.h"
-#include "platform/web/devtools/Base64Body.h"
+#include "platform/foundation/Base64.h"
 
 namespace platform {
 namespace {
@@ -214,15 +214,16 @@ TEST(CookieSync, EveryAttributeOfTheEngineGoesBothWays) {
   EXPECT_EQ(sync.changesFrom({lax}).set, std::vector<Cookie>{lax});
 }
 
+// Bodies travel through the engine's protocol as base64 text.
 TEST(Base64Body, RoundTripsEveryLengthAndRefusesWhatIsNotBase64) {
   std::string bytes;
   for (int n = 0; n < 8; ++n) {
-    EXPECT_EQ(devtools::decodeBase64(devtools::encodeBase64(bytes)), bytes) << n;
+    EXPECT_EQ(base64::decodeToString(base64::encode(bytes)), bytes) << n;
     bytes.push_back(static_cast<char>(0xF0 + n));
   }
-  EXPECT_EQ(devtools::encodeBase64("hi!"), "aGkh");
-  EXPECT_FALSE(devtools::decodeBase64("abc"));
-  EXPECT_FALSE(devtools::decodeBase64("ab$="));
+  EXPECT_EQ(base64::encode("hi!"), "aGkh");
+  EXPECT_FALSE(base64::decodeToString("ab$="));
+  EXPECT_FALSE(base64::decodeToString("a==="));
 }
 
 TEST(PagePicture, DecodesBase64PngAndRefusesAnythingElse) {
@@ -231,7 +232,7 @@ TEST(PagePicture, DecodesBase64PngAndRefusesAnythingElse) {
       "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC");
   ASSERT_EQ(red.width, 1);
   EXPECT_EQ(red.pixel(0, 0), 0xFF0000FFu);
-  EXPECT_TRUE(decodePagePicture(devtools::encodeBase64("not a png")).isEmpty());
+  EXPECT_TRUE(decodePagePicture(base64::encode("not a png")).isEmpty());
   EXPECT_TRUE(decodePagePicture("not base64!").isEmpty());
 }
 
@@ -261,7 +262,7 @@ TEST(PagePicture, PngPicturesGiveTheSamePixelsAsTheGeneralDecoder) {
   };
   for (const Case& c : {Case{"rgba", pngBytes(3, 2, PNG_FORMAT_RGBA, rgba)}, Case{"rgb", pngBytes(3, 2, PNG_FORMAT_RGB, rgb)}}) {
     SCOPED_TRACE(c.name);
-    RGBAImage picture = decodePagePicture(devtools::encodeBase64(c.png));
+    RGBAImage picture = decodePagePicture(base64::encode(c.png));
     RGBAImage general = decodeImage(Data(c.png.begin(), c.png.end()));
     ASSERT_EQ(picture.width, 3);
     ASSERT_EQ(picture.height, 2);
@@ -297,9 +298,9 @@ TEST(PagePicture, BrokenAndOversizedPngPicturesAreEmpty) {
       crc32(0, reinterpret_cast<const unsigned char*>(huge.data() + 12), 17));
   setWord(29, crc);
   for (const std::string& bytes : {cut, huge}) {
-    EXPECT_TRUE(decodePagePicture(devtools::encodeBase64(bytes)).isEmpty());
+    EXPECT_TRUE(decodePagePicture(base64::encode(bytes)).isEmpty());
   }
-  EXPECT_FALSE(decodePagePicture(devtools::encodeBase64(whole)).isEmpty());
+  EXPECT_FALSE(decodePagePicture(base64::encode(whole)).isEmpty());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-#include "common/Base64.h"
+#include "platform/foundation/Base64.h"
 
-namespace tandor::base64 {
+namespace platform::base64 {
 namespace {
 constexpr const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -16,8 +16,8 @@ int sextet(char c) {
 bool isSkipped(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 }  // namespace
 
-std::optional<platform::Data> decode(std::string_view text) {
-  platform::Data out;
+std::optional<Data> decode(std::string_view text) {
+  Data out;
   out.reserve(text.size() / 4 * 3 + 3);
   int group[4];
   int filled = 0;
@@ -43,14 +43,21 @@ std::optional<platform::Data> decode(std::string_view text) {
   return out;
 }
 
-std::string encode(const platform::Data& data) {
+std::optional<std::string> decodeToString(std::string_view text) {
+  auto bytes = decode(text);
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
+}
+
+std::string encode(std::string_view bytes) {
+  auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i])); };
   std::string out;
-  out.reserve((data.size() + 2) / 3 * 4);
-  for (size_t i = 0; i < data.size(); i += 3) {
-    size_t remaining = data.size() - i;
-    std::uint32_t bits = static_cast<std::uint32_t>(data[i]) << 16;
-    if (remaining > 1) bits |= static_cast<std::uint32_t>(data[i + 1]) << 8;
-    if (remaining > 2) bits |= data[i + 2];
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    std::size_t remaining = bytes.size() - i;
+    std::uint32_t bits = byte(i) << 16;
+    if (remaining > 1) bits |= byte(i + 1) << 8;
+    if (remaining > 2) bits |= byte(i + 2);
     out.push_back(kAlphabet[(bits >> 18) & 0x3F]);
     out.push_back(kAlphabet[(bits >> 12) & 0x3F]);
     out.push_back(remaining > 1 ? kAlphabet[(bits >> 6) & 0x3F] : '=');
@@ -59,4 +66,4 @@ std::string encode(const platform::Data& data) {
   return out;
 }
 
-}  // namespace tandor::base64
+}  // namespace platform::base64
