@@ -65,6 +65,13 @@ function(tandor_check_layers)
   endforeach()
 endfunction()
 
+# tandor_batch_sources(TARGET)
+# A test program's files are compiled a few at a time in one unit: they include the same heavy
+# fixtures and headers, whose parsing is most of a test file's compile time.
+function(tandor_batch_sources target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+endfunction()
+
 # tandor_tests(NAME [DEPS target...])
 # One test program of every .cpp file in the calling folder, registered test by test with CTest.
 # The time-outs only catch a hang: every test program running at once on two cores makes a test
@@ -76,6 +83,7 @@ function(tandor_tests name)
     return()
   endif()
   add_executable(${name} ${sources})
+  tandor_batch_sources(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} peers test_support GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
 endfunction()
@@ -90,6 +98,7 @@ function(tandor_test_program name)
     return()
   endif()
   add_executable(${name} ${sources})
+  tandor_batch_sources(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 1200)

@@ -114,7 +114,6 @@ class BrowserScreenTest : public ::testing::Test {
     return *browser;
   }
 
-  bool runUntil(const std::function<bool()>& predicate) { return platform::RunLoop::main().runUntil(predicate, testsupport::kPatience); }
 
   static std::string evaluate(tandor::BrowserObject& tab, const std::string& script) {
     return tab.content() ? tab.content()->stringByEvaluatingJavaScriptFromString(script) : std::string();

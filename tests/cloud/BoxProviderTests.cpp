@@ -50,14 +50,11 @@ class BoxProviderTest : public ::testing::Test {
   std::shared_ptr<BoxProvider> listedRoot() {
     auto root = BoxProvider::init("/");
     root->getItems();
-    EXPECT_TRUE(waitFor([&] { return !root->getItems().empty() || !platform::AlertView::shownAlerts().empty(); }));
+    EXPECT_TRUE(runUntil([&] { return !root->getItems().empty() || !platform::AlertView::shownAlerts().empty(); }));
     return root;
   }
-  bool waitFor(const std::function<bool()>& condition) {
-    return platform::RunLoop::main().runUntil(condition, testsupport::kPatience);
-  }
   bool waitForHide(std::size_t count = 1) {
-    return waitFor([&] { return std::count(posted.begin(), posted.end(), std::string(kHideActivityViewNotification)) >= static_cast<long>(count); });
+    return runUntil([&] { return std::count(posted.begin(), posted.end(), std::string(kHideActivityViewNotification)) >= static_cast<long>(count); });
   }
 
   testsupport::TempHome home;
@@ -109,7 +106,7 @@ TEST_F(BoxProviderTest, AFailedListingShowsTheConnectionAlertAndKeepsTheRows) {
   auto root = listedRoot();
   service.failListings(true);
   root->createFolder("New");
-  ASSERT_TRUE(waitFor([] { return !platform::AlertView::shownAlerts().empty(); }));
+  ASSERT_TRUE(runUntil([] { return !platform::AlertView::shownAlerts().empty(); }));
   EXPECT_EQ(lastAlert(), "Could not access your box account at this time. Please check your internet connection and "
                          "try again");
   EXPECT_EQ(titles(*root), std::vector<std::string>{"a.txt"});
@@ -123,20 +120,20 @@ TEST_F(BoxProviderTest, OperationsChangeTheAccountAndFailuresHideTheNoticeWithAn
   auto root = listedRoot();
 
   root->renameItemAtIndex("taken.txt", indexOf(*root, "Old"));  // the service refuses: 409
-  ASSERT_TRUE(waitFor([] { return !platform::AlertView::shownAlerts().empty(); }));
+  ASSERT_TRUE(runUntil([] { return !platform::AlertView::shownAlerts().empty(); }));
   EXPECT_EQ(posted.back(), kHideActivityViewNotification);
   EXPECT_TRUE(service.item(folder));
 
   // A folder goes with its contents.
   root->deleteItemAtIndex(indexOf(*root, "Old"));
-  ASSERT_TRUE(waitFor([&] { return indexOf(*root, "Old") < 0; }));
+  ASSERT_TRUE(runUntil([&] { return indexOf(*root, "Old") < 0; }));
   EXPECT_EQ(service.childrenOf(folder), std::vector<std::string>{});
   EXPECT_FALSE(service.item(folder));
 
   root->createFolder("Made");
-  ASSERT_TRUE(waitFor([&] { return indexOf(*root, "Made") >= 0; }));
+  ASSERT_TRUE(runUntil([&] { return indexOf(*root, "Made") >= 0; }));
   root->renameItemAtIndex("Renamed", indexOf(*root, "Made"));
-  ASSERT_TRUE(waitFor([&] { return indexOf(*root, "Renamed") >= 0; }));
+  ASSERT_TRUE(runUntil([&] { return indexOf(*root, "Renamed") >= 0; }));
 }
 
 TEST_F(BoxProviderTest, DownloadsStayInsideTheChosenFolder) {
@@ -174,10 +171,10 @@ TEST_F(BoxProviderTest, UploadsListAgainAndADuplicateNameIsReported) {
   ASSERT_TRUE(platform::writeFileAtomically(local / "dup.txt", std::string_view("dup")));
 
   root->uploadItemAtIndex((local / "fresh.txt").string());
-  ASSERT_TRUE(waitFor([&] { return indexOf(*root, "fresh.txt") >= 0; }));
+  ASSERT_TRUE(runUntil([&] { return indexOf(*root, "fresh.txt") >= 0; }));
 
   root->uploadItemAtIndex((local / "dup.txt").string());
-  ASSERT_TRUE(waitFor([] { return !platform::AlertView::shownAlerts().empty(); }));
+  ASSERT_TRUE(runUntil([] { return !platform::AlertView::shownAlerts().empty(); }));
   EXPECT_EQ(lastAlert(), "There is a duplicate filename already.");
 
   platform::AlertView::clearShownAlerts();
@@ -191,7 +188,7 @@ TEST_F(BoxProviderTest, DisplayReplacesThePreviousTemporaryCopyAndAnnouncesIt) {
   auto root = listedRoot();
 
   root->getStreamableURL(indexOf(*root, "one.mp3"));
-  ASSERT_TRUE(waitFor([&] { return streamed.isDictionary(); }));
+  ASSERT_TRUE(runUntil([&] { return streamed.isDictionary(); }));
   std::string first = root->currentStreamablePath();
   EXPECT_EQ(streamed[kTokenURLKey].stringValue(), first);
   EXPECT_EQ(streamed[kTokenSerializedKey].stringValue(), "box;/");
@@ -199,7 +196,7 @@ TEST_F(BoxProviderTest, DisplayReplacesThePreviousTemporaryCopyAndAnnouncesIt) {
 
   streamed = platform::Value();
   root->getStreamableURL(indexOf(*root, "two.mp3"));
-  ASSERT_TRUE(waitFor([&] { return streamed.isDictionary(); }));
+  ASSERT_TRUE(runUntil([&] { return streamed.isDictionary(); }));
   EXPECT_FALSE(fs::exists(first));
   EXPECT_EQ(platform::UserDefaults::standard().stringForKey(BoxProvider::kStreamDefaultsKey),
             root->currentStreamablePath());
@@ -213,7 +210,7 @@ TEST_F(BoxProviderTest, SignOutKeepsTheRowsAndTheNextRequestAsksForASignIn) {
   EXPECT_EQ(titles(*root), std::vector<std::string>{"a.txt"});
 
   root->createFolder("After");
-  ASSERT_TRUE(waitFor([&] { return root->isLoggingIn(); }));
+  ASSERT_TRUE(runUntil([&] { return root->isLoggingIn(); }));
   ASSERT_TRUE(root->signInScreen());
   auto names = service.childrenOf("0");
   EXPECT_EQ(std::count(names.begin(), names.end(), std::string("After")), 0);

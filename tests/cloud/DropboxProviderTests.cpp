@@ -60,11 +60,8 @@ class DropboxProviderTest : public ::testing::Test {
     root->getItems();
     link();
     root->getItems();
-    EXPECT_TRUE(waitFor([&] { return root->refreshed(); }));
+    EXPECT_TRUE(runUntil([&] { return root->refreshed(); }));
     return root;
-  }
-  bool waitFor(const std::function<bool()>& condition) {
-    return platform::RunLoop::main().runUntil(condition, testsupport::kPatience);
   }
   long count(const std::string& name) const { return std::count(posted.begin(), posted.end(), name); }
   long metadataRequests(const std::string& target) const {
@@ -113,7 +110,7 @@ TEST_F(DropboxProviderTest, AnUnlinkedAccountLinksThroughTheCallbackAddressAndKe
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 
   root->getItems();
-  ASSERT_TRUE(waitFor([&] { return root->currentUserID().has_value() && root->refreshed(); }));
+  ASSERT_TRUE(runUntil([&] { return root->currentUserID().has_value() && root->refreshed(); }));
   EXPECT_EQ(root->currentUserID(), peers::DropboxService::kUserId);
 }
 
@@ -135,7 +132,7 @@ TEST_F(DropboxProviderTest, ListsFoldersFirstAndListsAgainOnlyOnTheSecondRefresh
   ASSERT_TRUE(docs);
   EXPECT_EQ(docs->currentPath(), "/Docs");
   docs->getItems();
-  ASSERT_TRUE(waitFor([&] { return !docs->getItems().empty(); }));
+  ASSERT_TRUE(runUntil([&] { return !docs->getItems().empty(); }));
   EXPECT_EQ(titles(*docs), std::vector<std::string>{"inner.txt"});
 
   // The refresh answering the provider's own update asks for nothing; the next one lists again.
@@ -145,7 +142,7 @@ TEST_F(DropboxProviderTest, ListsFoldersFirstAndListsAgainOnlyOnTheSecondRefresh
   EXPECT_EQ(metadataRequests("/"), 1);
   service.addFile("/c.txt", "c");
   root->refresh();
-  ASSERT_TRUE(waitFor([&] { return indexOf(*root, "c.txt") >= 0; }));
+  ASSERT_TRUE(runUntil([&] { return indexOf(*root, "c.txt") >= 0; }));
   EXPECT_EQ(metadataRequests("/"), 2);
 }
 
@@ -155,9 +152,9 @@ TEST_F(DropboxProviderTest, AFailedListingShowsTheErrorInTheAccountsAlert) {
   auto gone = std::dynamic_pointer_cast<DropboxProvider>(root->getItems()[0]->subListProvider());
   // The folder disappears on the service before it is opened.
   root->deleteItemAtIndex(0);
-  ASSERT_TRUE(waitFor([&] { return !service.exists("/Gone"); }));
+  ASSERT_TRUE(runUntil([&] { return !service.exists("/Gone"); }));
   gone->getItems();
-  ASSERT_TRUE(waitFor([&] { return alertShown(); }));
+  ASSERT_TRUE(runUntil([&] { return alertShown(); }));
   EXPECT_EQ(lastAlert(), "Error loading metadata: Path '/Gone' not found");
   EXPECT_EQ(platform::AlertView::lastShownAlert()->title(), "Dropbox Message");
   EXPECT_EQ(posted.back(), kHideActivityViewNotification);
@@ -181,14 +178,14 @@ TEST_F(DropboxProviderTest, DeletesExceptTheRootsExportAndOriginalFolders) {
 
   auto work = std::dynamic_pointer_cast<DropboxProvider>(root->getItems()[indexOf(*root, "Work")]->subListProvider());
   work->getItems();
-  ASSERT_TRUE(waitFor([&] { return !work->getItems().empty(); }));
+  ASSERT_TRUE(runUntil([&] { return !work->getItems().empty(); }));
   work->deleteItemAtIndex(0);
-  ASSERT_TRUE(waitFor([&] { return !service.exists("/Work/Export"); }));
+  ASSERT_TRUE(runUntil([&] { return !service.exists("/Work/Export"); }));
 
   messages.clear();
   root->deleteItemAtIndex(indexOf(*root, "old.txt"));
   EXPECT_EQ(messages.front(), "Deleting  old.txt...");
-  ASSERT_TRUE(waitFor([&] { return indexOf(*root, "old.txt") < 0; }));
+  ASSERT_TRUE(runUntil([&] { return indexOf(*root, "old.txt") < 0; }));
   EXPECT_FALSE(service.exists("/old.txt"));
 }
 
@@ -200,7 +197,7 @@ TEST_F(DropboxProviderTest, CreatesFoldersAndRenamesWithTheExtensionRule) {
 
   root->createFolder("Made");
   EXPECT_EQ(messages.back(), "Creating folder Made...");
-  ASSERT_TRUE(waitFor([&] { return indexOf(*root, "Made") >= 0; }));
+  ASSERT_TRUE(runUntil([&] { return indexOf(*root, "Made") >= 0; }));
 
   root->renameItemAtIndex("notes", indexOf(*root, "notes.txt"));
   EXPECT_EQ(lastAlert(), "Your renamed file does not have an extension. Please rename with valid extension so that "
@@ -209,14 +206,14 @@ TEST_F(DropboxProviderTest, CreatesFoldersAndRenamesWithTheExtensionRule) {
 
   root->renameItemAtIndex("Renamed", indexOf(*root, "Folder"));
   EXPECT_EQ(messages.back(), "Renaming Folder to Renamed...");
-  ASSERT_TRUE(waitFor([&] { return indexOf(*root, "Renamed") >= 0; }));
+  ASSERT_TRUE(runUntil([&] { return indexOf(*root, "Renamed") >= 0; }));
   EXPECT_FALSE(service.exists("/Folder"));
 
   // The service refuses a name that is taken: its reason is shown and the folder listed again.
   platform::AlertView::clearShownAlerts();
   long listings = metadataRequests("/");
   root->renameItemAtIndex("taken.txt", indexOf(*root, "notes.txt"));
-  ASSERT_TRUE(waitFor([&] { return alertShown() && metadataRequests("/") > listings; }));
+  ASSERT_TRUE(runUntil([&] { return alertShown() && metadataRequests("/") > listings; }));
   EXPECT_EQ(lastAlert(), "A file already exists at path '/taken.txt'");
   EXPECT_TRUE(service.exists("/notes.txt"));
 }
@@ -236,7 +233,7 @@ TEST_F(DropboxProviderTest, DownloadsIntoALocalFolderStayInsideItAndReportTheBat
   EXPECT_EQ(platform::readFile(local / "here.txt").value_or(platform::Data{}).size(), 3u);
 
   root->copyItemAtIndexToAtIndex(indexOf(*root, ".."), destination, -1);
-  ASSERT_TRUE(waitFor([&] { return DropboxProvider::pendingDownloads() == 0; }));
+  ASSERT_TRUE(runUntil([&] { return DropboxProvider::pendingDownloads() == 0; }));
   EXPECT_EQ(platform::readFile(local / "__").value_or(platform::Data{}).size(), 6u);
   EXPECT_FALSE(fs::exists(platform::AppFolders::documents() / "escape"));
 
@@ -247,7 +244,7 @@ TEST_F(DropboxProviderTest, DownloadsIntoALocalFolderStayInsideItAndReportTheBat
   root->copyItemAtIndexToAtIndex(indexOf(*root, "two.txt"), destination, -1);
   EXPECT_EQ(messages.front(), "Downloading one.txt to Local folder...");
   EXPECT_EQ(DropboxProvider::pendingDownloads(), 2);
-  ASSERT_TRUE(waitFor([&] { return DropboxProvider::pendingDownloads() == 0 && metadataRequests("/") > listings; }));
+  ASSERT_TRUE(runUntil([&] { return DropboxProvider::pendingDownloads() == 0 && metadataRequests("/") > listings; }));
   EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
                           [](const std::string& m) { return m.ends_with(" downloaded...\n1 files remaining"); }),
             1);
@@ -264,7 +261,7 @@ TEST_F(DropboxProviderTest, ADownloadEndingAfterANewProviderResetTheCountStillEn
   root->copyItemAtIndexToAtIndex(indexOf(*root, "one.txt"), destination, -1);
   DropboxProvider::init("/Other");  // a folder row listed meanwhile
   long hidden = count(kHideActivityViewNotification);
-  ASSERT_TRUE(waitFor([&] { return count(kHideActivityViewNotification) > hidden; }));
+  ASSERT_TRUE(runUntil([&] { return count(kHideActivityViewNotification) > hidden; }));
   EXPECT_EQ(DropboxProvider::pendingDownloads(), 0);
   EXPECT_TRUE(std::none_of(messages.begin(), messages.end(),
                            [](const std::string& m) { return m.find("files remaining") != std::string::npos; }));
@@ -277,7 +274,7 @@ TEST_F(DropboxProviderTest, UploadsAndANewDocumentFromTheTemplateGoesToTheEditor
 
   root->uploadItemAtIndex(local.string());
   EXPECT_EQ(messages.back(), "Uploading report.txt to\n/...");
-  ASSERT_TRUE(waitFor([&] { return indexOf(*root, "report.txt") >= 0; }));
+  ASSERT_TRUE(runUntil([&] { return indexOf(*root, "report.txt") >= 0; }));
   EXPECT_EQ(service.content("/report.txt"), "report");
   EXPECT_TRUE(std::count(messages.begin(), messages.end(), "Uploading report.txt\n100% completed..."));
   EXPECT_EQ(count(kShowDocumentsinEditorNotification), 0);
@@ -289,7 +286,7 @@ TEST_F(DropboxProviderTest, UploadsAndANewDocumentFromTheTemplateGoesToTheEditor
   platform::AppFolders::setResources(resources);
   root->createFileWithName((resources / "newdoc.txt").string(), "report.txt");
   EXPECT_EQ(messages.back(), "Creating report.txt in /...");
-  bool announced = waitFor([&] { return edited.isString(); });
+  bool announced = runUntil([&] { return edited.isString(); });
   platform::AppFolders::setResources(savedResources);
   ASSERT_TRUE(announced);
   EXPECT_EQ(service.content("/report (1).txt"), "template");
@@ -304,7 +301,7 @@ TEST_F(DropboxProviderTest, DisplayAnnouncesTheStreamableAddressOrReportsThatThe
   auto root = listedRoot();
 
   root->getStreamableURL("//song.mp3");
-  ASSERT_TRUE(waitFor([&] { return streamed.isDictionary(); }));
+  ASSERT_TRUE(runUntil([&] { return streamed.isDictionary(); }));
   EXPECT_EQ(streamed[kTokenURLKey].stringValue(), service.base() + "/media/song.mp3");
   EXPECT_EQ(streamed[kTokenNameKey].stringValue(), "song.mp3");
   EXPECT_EQ(streamed[kTokenSerializedKey].stringValue().value_or("").rfind("dropbox;//song.mp3;token-", 0), 0u);
@@ -313,7 +310,7 @@ TEST_F(DropboxProviderTest, DisplayAnnouncesTheStreamableAddressOrReportsThatThe
   service.failMediaLinks(true);
   streamed = platform::Value();
   root->getStreamableURL("//song.mp3");
-  ASSERT_TRUE(waitFor([&] { return alertShown(); }));
+  ASSERT_TRUE(runUntil([&] { return alertShown(); }));
   EXPECT_EQ(lastAlert(), "Media link not available");
   EXPECT_FALSE(streamed.isDictionary());
 }

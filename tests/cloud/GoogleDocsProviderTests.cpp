@@ -47,9 +47,6 @@ class GoogleDocsProviderTest : public ::testing::Test {
     }
   }
 
-  bool waitFor(const std::function<bool()>& condition) {
-    return platform::RunLoop::main().runUntil(condition, testsupport::kPatience);
-  }
   std::size_t count(const char* name) const { return std::count(posted.begin(), posted.end(), std::string(name)); }
   // Runs `edit` and waits until the service has carried it out and the folder has been listed
   // again (the edit's notice and the listing's each hidden): a listing still on its way would
@@ -57,12 +54,12 @@ class GoogleDocsProviderTest : public ::testing::Test {
   bool editAndWaitForTheListing(const std::function<void()>& edit) {
     const std::size_t hidden = count(kHideActivityViewNotification);
     edit();
-    return waitFor([&] { return count(kHideActivityViewNotification) >= hidden + 2; });
+    return runUntil([&] { return count(kHideActivityViewNotification) >= hidden + 2; });
   }
   std::shared_ptr<GoogleDocsProvider> listedRoot() {
     auto root = GoogleDocsProvider::init("/");
     root->getItems();
-    EXPECT_TRUE(waitFor([&] { return count(ListProviderUpdateNotification) > 0; }));
+    EXPECT_TRUE(runUntil([&] { return count(ListProviderUpdateNotification) > 0; }));
     return root;
   }
 
@@ -109,7 +106,7 @@ TEST_F(GoogleDocsProviderTest, TheRefreshAnsweringTheProvidersOwnUpdateDoesNotFe
   root->refresh();
   EXPECT_FALSE(root->refreshed());
   root->refresh();
-  ASSERT_TRUE(waitFor([&] { return fetches() == before + 1 && count(ListProviderUpdateNotification) == 2; }));
+  ASSERT_TRUE(runUntil([&] { return fetches() == before + 1 && count(ListProviderUpdateNotification) == 2; }));
 }
 
 TEST_F(GoogleDocsProviderTest, DeleteCreateFolderAndRenameWithItsRefusals) {
@@ -145,7 +142,7 @@ TEST_F(GoogleDocsProviderTest, DeleteCreateFolderAndRenameWithItsRefusals) {
   // A rename that the service refuses keeps the new title until the next listing.
   service.refuseRenamesTo("refused.txt");
   root->renameItemAtIndex("refused.txt", indexOf(*root, "new.txt"));
-  ASSERT_TRUE(waitFor([] { return !platform::AlertView::shownAlerts().empty(); }));
+  ASSERT_TRUE(runUntil([] { return !platform::AlertView::shownAlerts().empty(); }));
   EXPECT_TRUE(lastAlert().starts_with("Rename failed: "));
   EXPECT_GE(indexOf(*root, "refused.txt"), 0);
 }
@@ -163,7 +160,7 @@ TEST_F(GoogleDocsProviderTest, DownloadsExportIntoTheFolderAndHideTheNoticeAfter
   root->copyItemAtIndexToAtIndex(indexOf(*root, "Budget"), destination, -1);
   root->copyItemAtIndexToAtIndex(indexOf(*root, "raw.bin"), destination, -1);
   EXPECT_EQ(GoogleDocsProvider::pendingDownloads(), 2);
-  ASSERT_TRUE(waitFor([] { return GoogleDocsProvider::pendingDownloads() == 0; }));
+  ASSERT_TRUE(runUntil([] { return GoogleDocsProvider::pendingDownloads() == 0; }));
   EXPECT_EQ(count(kHideActivityViewNotification), hidden + 1);
   EXPECT_EQ(platform::readFile(local / "Budget.ods").value_or(platform::Data{}).size(), 5u);
   EXPECT_TRUE(fs::exists(local / "raw.bin"));
@@ -172,8 +169,8 @@ TEST_F(GoogleDocsProviderTest, DownloadsExportIntoTheFolderAndHideTheNoticeAfter
   EXPECT_EQ(formats, (std::vector<std::string>{"", "ods"}));
 
   root->copyItemAtIndexToAtIndex(indexOf(*root, "../../escape"), destination, -1);
-  ASSERT_TRUE(waitFor([] { return GoogleDocsProvider::pendingDownloads() == 0 && true; }));
-  ASSERT_TRUE(waitFor([&] { return fs::exists(local / ".._.._escape"); }));
+  ASSERT_TRUE(runUntil([] { return GoogleDocsProvider::pendingDownloads() == 0 && true; }));
+  ASSERT_TRUE(runUntil([&] { return fs::exists(local / ".._.._escape"); }));
   EXPECT_FALSE(fs::exists(local.parent_path().parent_path() / "escape"));
 
   // The exported name already there: refused, the file kept.
@@ -195,14 +192,14 @@ TEST_F(GoogleDocsProviderTest, UploadsGoToTheRootByTheExtensionTable) {
   auto root = listedRoot();
   auto sub = std::dynamic_pointer_cast<GoogleDocsProvider>(root->getItems()[0]->subListProvider());
   sub->getItems();
-  ASSERT_TRUE(waitFor([&] { return sub->docListFeed().has_value(); }));
+  ASSERT_TRUE(runUntil([&] { return sub->docListFeed().has_value(); }));
   fs::path local = platform::AppFolders::documents();
   ASSERT_TRUE(platform::writeFileAtomically(local / "NOTES.TXT", std::string_view("notes")));
   ASSERT_TRUE(platform::writeFileAtomically(local / "odd.qqq", std::string_view("odd")));
 
   sub->uploadItemAtIndex((local / "NOTES.TXT").string());
   sub->uploadItemAtIndex((local / "odd.qqq").string());
-  ASSERT_TRUE(waitFor([&] { return service.uploads().size() == 2; }));
+  ASSERT_TRUE(runUntil([&] { return service.uploads().size() == 2; }));
   auto uploads = service.uploads();
   std::sort(uploads.begin(), uploads.end());
   EXPECT_EQ(uploads[0], (std::pair<std::string, std::string>{"NOTES.TXT", "text/plain"}));
@@ -226,7 +223,7 @@ TEST_F(GoogleDocsProviderTest, DisplayAnnouncesTheFileAndRemovesThePreviousOne) 
   // An OpenDocument file is fetched as it is stored (no export) and announced by the local path
   // the player shows, under its own name.
   root->getStreamableURL(listIndexOf("report.odt"));
-  ASSERT_TRUE(waitFor([&] { return streamed.isDictionary(); }));
+  ASSERT_TRUE(runUntil([&] { return streamed.isDictionary(); }));
   const std::string document = *streamed[kTokenURLKey].stringValue();
   EXPECT_TRUE(document.starts_with("/")) << document;
   EXPECT_TRUE(document.ends_with("report.odt")) << document;
@@ -236,7 +233,7 @@ TEST_F(GoogleDocsProviderTest, DisplayAnnouncesTheFileAndRemovesThePreviousOne) 
 
   streamed = platform::Value();
   root->getStreamableURL(listIndexOf("Sketch"));
-  ASSERT_TRUE(waitFor([&] { return streamed.isDictionary(); }));
+  ASSERT_TRUE(runUntil([&] { return streamed.isDictionary(); }));
   std::string first = *streamed[kTokenURLKey].stringValue();
   EXPECT_FALSE(fs::exists(document));
   EXPECT_EQ(platform::readFile(first).value_or(platform::Data{}).size(), 9u);
@@ -245,7 +242,7 @@ TEST_F(GoogleDocsProviderTest, DisplayAnnouncesTheFileAndRemovesThePreviousOne) 
   // Served without a Content-Length: announced when the fetch ends.
   streamed = platform::Value();
   root->getStreamableURL(listIndexOf("Unsized"));
-  ASSERT_TRUE(waitFor([&] { return streamed.isDictionary(); }));
+  ASSERT_TRUE(runUntil([&] { return streamed.isDictionary(); }));
   EXPECT_FALSE(fs::exists(first));
   EXPECT_EQ(service.exportFormats(), (std::vector<std::string>{"\x01", "pdf", "txt"}));
   EXPECT_EQ(platform::UserDefaults::standard().stringForKey(GoogleDocsProvider::kStreamDefaultsKey),

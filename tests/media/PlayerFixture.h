@@ -11,6 +11,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Window.h"
+#include "tests/support/Patience.h"
 #include "tests/media/engine/MediaFiles.h"
 #include "tests/support/TempHome.h"
 
@@ -73,9 +74,6 @@ class PlayerFixture : public ::testing::Test {
 
   MovieDecoder2* engine() const { return dynamic_cast<MovieDecoder2*>(viewer->playerController()); }
   // Generous: a sanitizer build decodes several times slower.
-  bool runUntil(const std::function<bool()>& condition, int seconds = 60) {
-    return platform::RunLoop::main().runUntil(condition, std::chrono::seconds(seconds));
-  }
 
   testsupport::TempHome home;
   RecordingViewerDelegate delegate;

@@ -33,7 +33,7 @@ TEST_F(SessionViewTest, ResizeSendsTheViewInServerPixelsRoundedUpByTheirRemainde
     view->resizeFrame({0, 0, c.width, c.height});
     expected = {{12, {7, 10, c.sentWidth, c.sentHeight}, ""}};
     startAgainst(server);
-    ASSERT_TRUE(waitFor([&] { return messagesWithoutPings(server).size() == 1; }));
+    ASSERT_TRUE(runUntil([&] { return messagesWithoutPings(server).size() == 1; }));
     EXPECT_EQ(messagesWithoutPings(server), expected) << c.width << " points at scale " << c.screenScale;
     view->disconnect();
   }
@@ -98,7 +98,7 @@ TEST_F(SessionViewTest, TheDocumentUploadSendsStartChunksAndEnd) {
     }
     server.play(peers::ServerScript().command("fn"));
     startAgainst(server);
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(runUntil([&] {
       auto m = messagesWithoutPings(server);
       return !m.empty() && m.back().type == 15;
     })) << (c.fileSize ? *c.fileSize : 0);
@@ -123,7 +123,7 @@ TEST_F(SessionViewTest, TheImageUploadEndsByTypingPasteForTheServer) {
   std::ofstream(platform::AppFolders::temporary() / "upload_image.jpg", std::ios::binary) << std::string(10, 'i');
   startAgainst(server);
   view->imageUploadStart();
-  ASSERT_TRUE(waitFor([&] { return messagesWithoutPings(server).size() >= 5; }));
+  ASSERT_TRUE(runUntil([&] { return messagesWithoutPings(server).size() >= 5; }));
   std::vector<std::pair<int, std::vector<std::uint32_t>>> seen;
   for (const auto& m : messagesWithoutPings(server)) {
     if (m.type == 22 || m.type == 23 || m.type == 24 || m.type == 4) seen.emplace_back(m.type, m.fields);

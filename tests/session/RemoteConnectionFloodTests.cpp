@@ -15,6 +15,7 @@
 #include "tests/support/HeldProcess.h"
 #include "tests/support/Patience.h"
 #include "tests/support/SessionPort.h"
+#include "tests/support/WireBytes.h"
 
 using namespace tandor;
 using namespace sessiontest;
@@ -52,9 +53,7 @@ class EchoResolver {
   std::thread thread_;
 };
 
-std::string be32(std::uint32_t v) {
-  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
-}
+using testsupport::be32;
 
 // The bound on this process's peak memory; the sanitizers multiply it (shadow memory; the address
 // sanitizer's redzones and its quarantine of freed blocks).
@@ -89,7 +88,7 @@ TEST_F(SessionViewTest, ASustainedDnsFloodLeavesTheRunLoopTurningAndTheMemoryBou
   testsupport::useSessionPort(server.port());
   makeView();
   view->start({{"h", address}, {"appid", "test"}});
-  ASSERT_TRUE(waitFor([&] { return server.bytesSent() > 2'000'000; })) << server.bytesSent();
+  ASSERT_TRUE(runUntil([&] { return server.bytesSent() > 2'000'000; })) << server.bytesSent();
 
   // Timers come on time while the flood goes on: late by no more than a turn of the run loop may
   // take on a busy machine, where a flood that held the loop would keep them back for good.
@@ -111,5 +110,5 @@ TEST_F(SessionViewTest, ASustainedDnsFloodLeavesTheRunLoopTurningAndTheMemoryBou
   view.reset();
   loop.poll();
   EXPECT_LT(std::chrono::steady_clock::now() - ending, testsupport::kLongestTurn);
-  EXPECT_TRUE(waitFor([&] { return server.closedByPeer(); }));
+  EXPECT_TRUE(runUntil([&] { return server.closedByPeer(); }));
 }

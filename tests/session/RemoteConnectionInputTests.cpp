@@ -36,7 +36,7 @@ class SessionInputTest : public SessionViewTest {
     window->setHidden(false);
     window->addSubview(view);
     startAgainst(server);
-    ASSERT_TRUE(waitFor([&] { return !server.sessions().empty() && server.sessions()[0].header; }));
+    ASSERT_TRUE(runUntil([&] { return !server.sessions().empty() && server.sessions()[0].header; }));
   }
   void TearDown() override {
     if (view) view->qmKeyboard().resignFirstResponder();
@@ -69,7 +69,7 @@ TEST_F(SessionInputTest, ServerRaisesAndLowersTheKeyboardAndTypingReachesIt) {
   testsupport::useSessionPort(server.port());
   connect(server);
   server.play(peers::ServerScript().command("sk"));
-  ASSERT_TRUE(waitFor([&] { return view->qmKeyboard().isFirstResponder(); }));
+  ASSERT_TRUE(runUntil([&] { return view->qmKeyboard().isFirstResponder(); }));
   EXPECT_TRUE(platform::Keyboard::shared().isVisible());
   EXPECT_EQ(view->keyboardToolbar().superview(), view.get());
   EXPECT_GT(view->qmKeyboard().keyboardBounds().width(), 0);
@@ -77,13 +77,13 @@ TEST_F(SessionInputTest, ServerRaisesAndLowersTheKeyboardAndTypingReachesIt) {
   view->qmKeyboard().insertText("a\n");
   view->qmKeyboard().deleteBackward();
   view->keyboardToolbar().items()[2]->press();  // " esc "
-  ASSERT_TRUE(waitFor([&] { return inputMessages(server).size() == 7; }));
+  ASSERT_TRUE(runUntil([&] { return inputMessages(server).size() == 7; }));
   EXPECT_EQ(inputMessages(server), (std::vector<peers::ReceivedMessage>{
                                        key(true, 'a'), key(false, 'a'), key(true, 0xFF0D), key(false, 0xFF0D),
                                        key(true, 0xFF08), key(true, 0xFF1B), key(false, 0xFF1B)}));
 
   server.play(peers::ServerScript().command("hk"));
-  ASSERT_TRUE(waitFor([&] { return !view->qmKeyboard().isFirstResponder(); }));
+  ASSERT_TRUE(runUntil([&] { return !view->qmKeyboard().isFirstResponder(); }));
   EXPECT_EQ(view->keyboardToolbar().superview(), nullptr);
 }
 
@@ -93,7 +93,7 @@ TEST_F(SessionInputTest, ControlCombinationOfTheBrowserFaceIsThePlainLetter) {
   connect(server);
   view->keys().showKeyboard();
   view->keys().specialKeyPressed(kKeyTagCopy, "");
-  ASSERT_TRUE(waitFor([&] { return inputMessages(server).size() == 2; }));
+  ASSERT_TRUE(runUntil([&] { return inputMessages(server).size() == 2; }));
   EXPECT_EQ(inputMessages(server), (std::vector<peers::ReceivedMessage>{key(true, 'c'), key(false, 'c')}));
 }
 
@@ -109,7 +109,7 @@ TEST_F(SessionInputTest, TapAndJoystickReachTheServer) {
   platform::Point centre = joystick->convertPointToView({96.0 * 2 - 5, 96}, nullptr);
   window->touchBegan(2, centre);  // right of the centre: "d"
   window->touchEnded(2);
-  ASSERT_TRUE(waitFor([&] { return inputMessages(server).size() == 4; }));
+  ASSERT_TRUE(runUntil([&] { return inputMessages(server).size() == 4; }));
   EXPECT_EQ(inputMessages(server), (std::vector<peers::ReceivedMessage>{
                                        message(5, {1, 22, 57}), message(5, {0, 22, 57}), message(18, {1, 'd'}),
                                        message(18, {0, 'd'})}));
@@ -121,7 +121,7 @@ TEST_F(SessionInputTest, RecognizersComeBackAfterTheCountdownOnlyOutsideMultiTou
   server.setGreeting(peers::ServerScript().command("rm"));
   makeView();
   startAgainst(server);
-  ASSERT_TRUE(waitFor([&] { return view->hasCountDownTimer(); }));
+  ASSERT_TRUE(runUntil([&] { return view->hasCountDownTimer(); }));
   auto allEnabled = [&](bool enabled) {
     return std::all_of(view->gestureRecognizers().begin(), view->gestureRecognizers().end(),
                        [&](const auto& r) { return r->isEnabled() == enabled; });
@@ -151,7 +151,7 @@ TEST_F(SessionInputTest, BrowserControlsReachTheServerThroughTheBrowserFace) {
       key(true, 0x61),   key(false, 0x61), key(true, 0xFF09), key(false, 0xFF09), key(true, 0xFF1B),
       key(false, 0xFF1B), key(true, 0xFF52), message(18, {1, 7}), message(18, {0, 7}),
   };
-  ASSERT_TRUE(waitFor([&] { return inputMessages(server).size() >= expected.size(); }));
+  ASSERT_TRUE(runUntil([&] { return inputMessages(server).size() >= expected.size(); }));
   EXPECT_EQ(inputMessages(server), expected);
 
   face.setMouseMode(kMouseModeMultiTouch);

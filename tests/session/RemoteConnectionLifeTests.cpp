@@ -79,17 +79,17 @@ TEST_F(SessionViewTest, PingsEverySecondAndEndsWhenNoByteCameWithinThirtySeconds
   testsupport::useSessionPort(server.port());
   makeView();
   startAgainst(server);
-  ASSERT_TRUE(waitFor([&] { return !server.sessions().empty() && server.sessions()[0].header; }));
+  ASSERT_TRUE(runUntil([&] { return !server.sessions().empty() && server.sessions()[0].header; }));
   for (std::size_t second = 1; second <= 3; ++second) {
     clock.advanceSeconds(1.0);
-    ASSERT_TRUE(waitFor([&] { return pingsReceived(server) == second; })) << "after " << second << " s";
+    ASSERT_TRUE(runUntil([&] { return pingsReceived(server) == second; })) << "after " << second << " s";
   }
   clock.advanceSeconds(26.9);
   platform::RunLoop::main().poll();
   EXPECT_TRUE(delegate.reasons.empty());
   clock.advanceSeconds(0.1);
   EXPECT_EQ(delegate.reasons, std::vector<std::string>{EndReason::kNoByteAfterRetries});
-  ASSERT_TRUE(waitFor([&] { return server.sessions()[0].closedByPeer; }));
+  ASSERT_TRUE(runUntil([&] { return server.sessions()[0].closedByPeer; }));
   auto pings = pingsReceived(server);
   clock.advanceSeconds(5);
   platform::RunLoop::main().poll();
@@ -102,10 +102,10 @@ TEST_F(SessionViewTest, AByteWithinThirtySecondsKeepsTheSession) {
   testsupport::useSessionPort(server.port());
   makeView();
   startAgainst(server);
-  ASSERT_TRUE(waitFor([&] { return !server.sessions().empty() && server.sessions()[0].header; }));
+  ASSERT_TRUE(runUntil([&] { return !server.sessions().empty() && server.sessions()[0].header; }));
   clock.advanceSeconds(29);
   server.play(peers::ServerScript().command("ui").command("later"));
-  ASSERT_TRUE(waitFor([&] { return !delegate.commands.empty(); }));  // "ui" was read before it
+  ASSERT_TRUE(runUntil([&] { return !delegate.commands.empty(); }));  // "ui" was read before it
   clock.advanceSeconds(10);
   EXPECT_TRUE(delegate.reasons.empty());
   EXPECT_FALSE(view->isTerminating());
@@ -119,7 +119,7 @@ TEST_F(SessionViewTest, InactivityShowsTheReminderAndTheCountdownEndsTheSessionU
   makeView();
   ASSERT_EQ(view->inactiveTimeout(), 600);
   startAgainst(server);
-  ASSERT_TRUE(waitFor([&] { return !delegate.commands.empty(); }));  // "ui" was read before it
+  ASSERT_TRUE(runUntil([&] { return !delegate.commands.empty(); }));  // "ui" was read before it
 
   clock.advanceSeconds(599);
   EXPECT_FALSE(view->hasCountDownTimer());
@@ -162,7 +162,7 @@ TEST_F(SessionViewTest, TheServersReminderCommandStartsTheCountdownAtOnce) {
   server.setGreeting(peers::ServerScript().command("rm"));
   makeView();
   startAgainst(server);
-  ASSERT_TRUE(waitFor([&] { return view->hasCountDownTimer(); }));
+  ASSERT_TRUE(runUntil([&] { return view->hasCountDownTimer(); }));
   clock.advanceSeconds(120);
   EXPECT_EQ(delegate.reasons, std::vector<std::string>{EndReason::kInactivityTimeout});
 }
@@ -190,16 +190,16 @@ TEST_F(SessionViewTest, EachEndIsReportedOnceWithItsReason) {
     makeView();
     if (!c.script.steps().empty()) server.play(c.script);
     startAgainst(server);
-    ASSERT_TRUE(waitFor([&] { return !server.sessions().empty() && server.sessions()[0].header; }));
+    ASSERT_TRUE(runUntil([&] { return !server.sessions().empty() && server.sessions()[0].header; }));
     if (c.script.steps().empty()) view->disconnect();
-    ASSERT_TRUE(waitFor([&] { return !delegate.reasons.empty(); }));
+    ASSERT_TRUE(runUntil([&] { return !delegate.reasons.empty(); }));
     // Whatever follows (the server's close, a second end) reports nothing more.
     view->terminateConnection("another reason");
     platform::RunLoop::main().runFor(std::chrono::milliseconds(50));
     EXPECT_EQ(delegate.reasons, std::vector<std::string>{c.reason});
     EXPECT_TRUE(delegate.commands.empty()) << "nothing is read after the end: " << delegate.commands.size();
     if (c.reason != EndReason::kUnableToConnect) {
-      EXPECT_TRUE(waitFor([&] { return server.sessions()[0].closedByPeer; })) << "the device closes its end";
+      EXPECT_TRUE(runUntil([&] { return server.sessions()[0].closedByPeer; })) << "the device closes its end";
     }
   }
 }
@@ -215,7 +215,7 @@ TEST_F(SessionViewTest, AFailedSessionRequestEndsWithConnectionFailed) {
   view->startFlashConnection();
   EXPECT_TRUE(view->isInConnection());
   EXPECT_EQ(messages, std::vector<std::string>{"Processing file for viewing & editing..."});
-  ASSERT_TRUE(waitFor([&] { return !delegate.reasons.empty(); }));
+  ASSERT_TRUE(runUntil([&] { return !delegate.reasons.empty(); }));
   EXPECT_EQ(delegate.reasons, std::vector<std::string>{EndReason::kConnectionFailed});
   EXPECT_FALSE(view->isInConnection());
 }
@@ -228,7 +228,7 @@ TEST_F(SessionViewTest, TheSessionRequestLeadsToTheRenderingServer) {
   setServiceHost(service.hostAndPort());
   makeView();
   view->startFlashConnection();
-  ASSERT_TRUE(waitFor([&] { return !server.sessions().empty() && server.sessions()[0].header; }));
+  ASSERT_TRUE(runUntil([&] { return !server.sessions().empty() && server.sessions()[0].header; }));
   EXPECT_EQ(view->host(), "127.0.8.41");
 }
 
@@ -248,6 +248,6 @@ TEST_F(SessionViewTest, ADelegateThatLetsGoOfTheViewInsideTheEndCallIsSafe) {
   releasing.owner = &view;
   view->setDelegate(&releasing);
   startAgainst(server);
-  ASSERT_TRUE(waitFor([&] { return watched.expired(); }));
+  ASSERT_TRUE(runUntil([&] { return watched.expired(); }));
   EXPECT_EQ(releasing.reasons, std::vector<std::string>{EndReason::kPacketError});
 }

@@ -10,6 +10,7 @@
 #include "tests/session/SessionViewFixture.h"
 #include "tests/support/OneConnectionPeer.h"
 #include "tests/support/SessionPort.h"
+#include "tests/support/WireBytes.h"
 
 using namespace tandor;
 using namespace sessiontest;
@@ -17,9 +18,7 @@ namespace asio = boost::asio;
 
 namespace {
 
-std::string be32(std::uint32_t v) {
-  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
-}
+using testsupport::be32;
 
 std::string relayedBytes(const peers::RenderingServer& server, std::uint32_t id) {
   std::string bytes;
@@ -64,10 +63,10 @@ TEST_F(SessionViewTest, ARelayedConnectionCarriesDataBothWaysAndReportsItsEnd) {
   makeView();
   startAgainst(server);
   std::string connected = "xc7;127.0.0.1;" + std::to_string(reportedPortForPeerPort(echo.port()));
-  ASSERT_TRUE(waitFor([&] { return sent(server, connected); })) << "the port goes byte-swapped";
+  ASSERT_TRUE(runUntil([&] { return sent(server, connected); })) << "the port goes byte-swapped";
 
   server.play(peers::ServerScript().packet(6, be32(7) + "hello", {2, 6}));
-  ASSERT_TRUE(waitFor([&] { return sent(server, "xt7"); }));
+  ASSERT_TRUE(runUntil([&] { return sent(server, "xt7"); }));
   EXPECT_EQ(relayedBytes(server, 7), "echo:hello");
   auto texts = commandsSent(server);
   EXPECT_EQ(texts.back(), "xt7") << "the end follows the data";
@@ -80,7 +79,7 @@ TEST_F(SessionViewTest, ARefusedRelayTargetGivesConnectionFailed) {
   server.play(peers::ServerScript().command("xr9;127.0.0.1;" + std::to_string(testsupport::closedLoopbackPort())));
   makeView();
   startAgainst(server);
-  ASSERT_TRUE(waitFor([&] { return sent(server, "xf9"); }));
+  ASSERT_TRUE(runUntil([&] { return sent(server, "xf9"); }));
   EXPECT_FALSE(view->proxyManager()->hasConnection("9"));
 }
 
@@ -95,7 +94,7 @@ TEST_F(SessionViewTest, DnsQueriesGoToTheResolverAndTheRepliesBackWithTheirPorts
                   .packet(7, be32(40000) + "query-two", {1, 6, 9}));
   makeView();
   startAgainst(server);
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(runUntil([&] {
     auto messages = messagesWithoutPings(server);
     return std::count_if(messages.begin(), messages.end(), [](const auto& m) { return m.type == 21; }) == 2;
   }));
@@ -104,6 +103,6 @@ TEST_F(SessionViewTest, DnsQueriesGoToTheResolverAndTheRepliesBackWithTheirPorts
     if (m.type == 21) replies[m.fields.at(0)] = m.data;
   }
   EXPECT_EQ(replies, (std::map<std::uint32_t, std::string>{{5353, "answer:query-one"}, {40000, "answer:query-two"}}));
-  ASSERT_TRUE(waitFor([&] { return view->dnsProxyManager()->openSocketCount() == 0; }))
+  ASSERT_TRUE(runUntil([&] { return view->dnsProxyManager()->openSocketCount() == 0; }))
       << "each port's socket closes after its reply";
 }

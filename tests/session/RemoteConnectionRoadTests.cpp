@@ -70,7 +70,7 @@ TEST_F(SessionViewTest, TheRoadFromHeaderToPicturesAndSound) {
 
   server.play(peers::ServerScript().packet(1, "").command("pk"));
   startAgainst(server);
-  ASSERT_TRUE(waitFor([&] { return sent(server, "gohttp://example.test/page"); }));
+  ASSERT_TRUE(runUntil([&] { return sent(server, "gohttp://example.test/page"); }));
   EXPECT_EQ(delegate.sessionsStarted, 1);
   auto sessions = server.sessions();
   ASSERT_EQ(sessions.size(), 1u);
@@ -92,7 +92,7 @@ TEST_F(SessionViewTest, TheRoadFromHeaderToPicturesAndSound) {
   const videofixture::Rgb colour{200, 60, 40};
   auto video = videofixture::encodeSolidColours(std::vector<videofixture::Rgb>(100, colour), 64, 48, 25);
   server.play(videoPackets(video, 700));
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(runUntil([&] {
     auto streamView = view->streamView();
     return streamView && near(centrePixel(streamView->lastPictureRGBA()), colour);
   })) << "the stream view shows the colour the server encoded: "
@@ -106,11 +106,11 @@ TEST_F(SessionViewTest, TheRoadFromHeaderToPicturesAndSound) {
   // A rotation sends the new size at once; the next picture is laid out again at zoom 1.
   view->setNativeZoom(2.0);
   view->resizeFrame({0, 0, 768, 1024});
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(runUntil([&] {
     auto m = messagesWithoutPings(server);
     return m.back() == peers::ReceivedMessage{12, {7, 10, 1536, 2048}, ""};
   }));
-  ASSERT_TRUE(waitFor([&] { return view->streamView()->frame().size.width == 768; }));
+  ASSERT_TRUE(runUntil([&] { return view->streamView()->frame().size.width == 768; }));
   EXPECT_EQ(view->nativeZoom(), 1.0);
 
   auto mp3 = audiotest::concatenate(audiotest::encodeToneMp3(2.0, 1000.0));
@@ -120,14 +120,14 @@ TEST_F(SessionViewTest, TheRoadFromHeaderToPicturesAndSound) {
                           mp3.begin() + static_cast<std::ptrdiff_t>(std::min(mp3.size(), at + 417))}));
   }
   server.play(audio);
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(runUntil([&] {
     auto wav = audiotest::readWav(wavPath);
     return wav && !wav->samples.empty();
   })) << "the sound reaches the audio sink";
 
   // The server goes away after the first picture.
   server.play(peers::ServerScript().close());
-  ASSERT_TRUE(waitFor([&] { return !delegate.reasons.empty(); }));
+  ASSERT_TRUE(runUntil([&] { return !delegate.reasons.empty(); }));
   EXPECT_EQ(delegate.reasons, std::vector<std::string>{EndReason::kConnectionLost});
   EXPECT_FALSE(view->streamView()) << "the stream view goes with the session";
   EXPECT_FALSE(view->movieDecoder());
@@ -141,9 +141,9 @@ TEST_F(SessionViewTest, EveryDrawingStartSendsTheCookiesAndStartsTheSessionAgain
   // An empty drawing start is complete at once, without waiting for a further byte.
   server.play(peers::ServerScript().packet(1, ""));
   startAgainst(server);
-  ASSERT_TRUE(waitFor([&] { return delegate.sessionsStarted == 1; }));
+  ASSERT_TRUE(runUntil([&] { return delegate.sessionsStarted == 1; }));
   server.play(peers::ServerScript().packet(1, "ignored"));
-  ASSERT_TRUE(waitFor([&] { return commandsSent(server).size() == 2; }));
+  ASSERT_TRUE(runUntil([&] { return commandsSent(server).size() == 2; }));
   EXPECT_EQ(commandsSent(server), (std::vector<std::string>{"pk", "pk"}));
   EXPECT_EQ(delegate.sessionsStarted, 2);
 }
@@ -155,15 +155,15 @@ TEST_F(SessionViewTest, VideoEndCommandStopsTheDecoderAndTheNextVideoStartsANewO
   makeView();
   server.play(peers::ServerScript().command("ve").command("first"));
   startAgainst(server);
-  ASSERT_TRUE(waitFor([&] { return delegate.commands.size() == 1; }));
+  ASSERT_TRUE(runUntil([&] { return delegate.commands.size() == 1; }));
   EXPECT_FALSE(view->movieDecoder()) << "no decoder to stop";
 
   server.play(videoPackets(video, 1200).command("ve").command("second"));
-  ASSERT_TRUE(waitFor([&] { return delegate.commands.size() == 2; }));
+  ASSERT_TRUE(runUntil([&] { return delegate.commands.size() == 2; }));
   EXPECT_FALSE(view->movieDecoder());
 
   server.play(videoPackets(video, 1200));
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(runUntil([&] {
     auto streamView = view->streamView();
     return streamView && near(centrePixel(streamView->lastPictureRGBA()), {20, 200, 40});
   })) << "a new decoder shows the new stream";

@@ -45,7 +45,7 @@ TEST_F(SessionViewTest, AReleasedViewEndsOnTheMainThreadAndLeavesNoThread) {
   testsupport::useSessionPort(server.port());
   makeView();
   startAgainst(server);
-  ASSERT_TRUE(waitFor([&] { return !server.sessions().empty() && server.sessions()[0].header; }));
+  ASSERT_TRUE(runUntil([&] { return !server.sessions().empty() && server.sessions()[0].header; }));
   // The run loop's own threads (the name resolver's) exist by now; the session's come next.
   const long threadsBefore = processThreads();
 
@@ -55,7 +55,7 @@ TEST_F(SessionViewTest, AReleasedViewEndsOnTheMainThreadAndLeavesNoThread) {
   server.play(peers::ServerScript()
                   .packet(4, start)
                   .packet(2, concatenated(audiotest::encodeToneMp3(0.5, 440.0))));
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(runUntil([&] {
     return view->movieDecoder() && view->movieDecoder()->isDecoding() && view->movieDecoder()->queuedPieces() == 0 &&
            view->soundPlayer() && view->soundPlayer()->audioQueue();
   }));
@@ -64,6 +64,6 @@ TEST_F(SessionViewTest, AReleasedViewEndsOnTheMainThreadAndLeavesNoThread) {
   std::weak_ptr<UIRemoteViewBrowser> released = view;
   view.reset();
   EXPECT_TRUE(released.expired()) << "the view must end here, not on the decoder thread";
-  EXPECT_TRUE(waitFor([&] { return processThreads() <= threadsBefore; }))
+  EXPECT_TRUE(runUntil([&] { return processThreads() <= threadsBefore; }))
       << threadNames() << "; " << threadsBefore << " threads before the decoder and the sound";
 }

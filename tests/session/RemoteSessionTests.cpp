@@ -13,7 +13,6 @@
 
 using namespace tandor;
 using sessiontest::commandsSent;
-using sessiontest::waitFor;
 
 namespace {
 
@@ -53,12 +52,12 @@ TEST_F(RemoteSessionTest, ASessionWithoutAViewSpeaksTheProtocolAndHandsTheViewsP
   session.start({{"h", server.address()}, {"appid", "test"}});
   EXPECT_TRUE(session.isOpen());
   EXPECT_EQ(session.host(), server.address());
-  ASSERT_TRUE(waitFor([&] { return listener.calls.size() >= 5; }));
+  ASSERT_TRUE(runUntil([&] { return listener.calls.size() >= 5; }));
   EXPECT_EQ(listener.calls,
             (std::vector<std::string>{"draw", "show keyboard", "message Hello", "command ld", "hide keyboard"}));
 
   EXPECT_TRUE(session.sendCommand("gohttp://example.test/"));
-  ASSERT_TRUE(waitFor([&] { return !commandsSent(server).empty(); }));
+  ASSERT_TRUE(runUntil([&] { return !commandsSent(server).empty(); }));
   auto sessions = server.sessions();
   ASSERT_TRUE(sessions[0].header);
   EXPECT_EQ(sessions[0].decodeError, "");
@@ -68,7 +67,7 @@ TEST_F(RemoteSessionTest, ASessionWithoutAViewSpeaksTheProtocolAndHandsTheViewsP
 
   // No picture was shown: the server's close is a failed connection, reported once.
   server.play(peers::ServerScript().close());
-  ASSERT_TRUE(waitFor([&] { return !listener.endReasons.empty(); }));
+  ASSERT_TRUE(runUntil([&] { return !listener.endReasons.empty(); }));
   session.terminateConnection(EndReason::kUserInitiated);
   EXPECT_EQ(listener.endReasons, std::vector<std::string>{EndReason::kUnableToConnect});
   EXPECT_TRUE(session.isTerminating());
@@ -80,11 +79,11 @@ TEST_F(RemoteSessionTest, AfterTheFirstPictureTheServersCloseIsALostConnection) 
   testsupport::useSessionPort(server.port());
   RemoteSession session(listener);
   session.start({{"h", server.address()}});
-  ASSERT_TRUE(waitFor([&] { return !server.sessions().empty(); }));
+  ASSERT_TRUE(runUntil([&] { return !server.sessions().empty(); }));
   session.pictureShown();
   EXPECT_TRUE(session.hasFirstDraw());
   server.play(peers::ServerScript().close());
-  ASSERT_TRUE(waitFor([&] { return !listener.endReasons.empty(); }));
+  ASSERT_TRUE(runUntil([&] { return !listener.endReasons.empty(); }));
   EXPECT_EQ(listener.endReasons, std::vector<std::string>{EndReason::kConnectionLost});
   EXPECT_FALSE(session.hasFirstDraw());
 }

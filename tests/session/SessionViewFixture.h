@@ -46,9 +46,6 @@ struct FixedTab : tandor::SessionTab {
   std::string weburl() const override { return address; }
 };
 
-inline bool waitFor(const std::function<bool()>& condition) {
-  return platform::RunLoop::main().runUntil(condition, testsupport::kPatience);
-}
 
 // The messages of the server's latest session, pings left out.
 inline std::vector<peers::ReceivedMessage> messagesWithoutPings(const peers::RenderingServer& server) {

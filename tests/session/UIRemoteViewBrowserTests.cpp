@@ -49,7 +49,7 @@ TEST_F(SessionViewTest, ServerBrowserCommandsBecomeNotificationsCookiesAndState)
   NotificationLog log(static_cast<const void*>(view.get()));
   view->setHidden(true);
   startAgainst(server);
-  ASSERT_TRUE(waitFor([&] { return !server.sessions().empty() && server.sessions()[0].header; }));
+  ASSERT_TRUE(runUntil([&] { return !server.sessions().empty() && server.sessions()[0].header; }));
   EXPECT_FALSE(view->isLoading());
 
   server.play(peers::ServerScript()
@@ -60,8 +60,8 @@ TEST_F(SessionViewTest, ServerBrowserCommandsBecomeNotificationsCookiesAndState)
                   .command("ck.example.test;/p;n;v;true;false;false;12")
                   .command("fstrue")
                   .command("mghello there"));
-  ASSERT_TRUE(waitFor([&] { return server.scriptsDone() && delegate.commands.size() == 6; }));
-  ASSERT_TRUE(waitFor([&] { return platform::AlertView::lastShownAlert() != nullptr; }));
+  ASSERT_TRUE(runUntil([&] { return server.scriptsDone() && delegate.commands.size() == 6; }));
+  ASSERT_TRUE(runUntil([&] { return platform::AlertView::lastShownAlert() != nullptr; }));
   EXPECT_FALSE(view->isHidden());
   EXPECT_TRUE(view->isLoading());
   std::vector<PostedNotification> expected = {
@@ -94,7 +94,7 @@ TEST_F(SessionViewTest, ServerBrowserCommandsBecomeNotificationsCookiesAndState)
   log.entries.clear();
   view->sendCloseTab("5");
   server.play(peers::ServerScript().command("goa;T;5").command("sp"));
-  ASSERT_TRUE(waitFor([&] { return delegate.commands.size() == 8; }));
+  ASSERT_TRUE(runUntil([&] { return delegate.commands.size() == 8; }));
   EXPECT_TRUE(log.entries.empty());
   EXPECT_FALSE(view->isLoading());
   EXPECT_TRUE(sent(server, "ct5"));
@@ -106,7 +106,7 @@ TEST_F(SessionViewTest, NavigationTabsAndTheClipboardGoOutAsCommands) {
   testsupport::useSessionPort(server.port());
   makeView();
   startAgainst(server);
-  ASSERT_TRUE(waitFor([&] { return !server.sessions().empty() && server.sessions()[0].header; }));
+  ASSERT_TRUE(runUntil([&] { return !server.sessions().empty() && server.sessions()[0].header; }));
   platform::Pasteboard::general().setString("clip");
   view->loadRequest("http://a.test/");
   view->reload();
@@ -119,7 +119,7 @@ TEST_F(SessionViewTest, NavigationTabsAndTheClipboardGoOutAsCommands) {
   platform::NotificationCenter::defaultCenter().post("streamingQualityChanged");
   std::vector<std::string> expected = {"gohttp://a.test/", "rl", "st", "at3", "nt4", "rc", "cbclip",
                                        "mp" + RemoteConnection::getMovieProfile()};
-  ASSERT_TRUE(waitFor([&] { return commandsSent(server).size() == expected.size(); }));
+  ASSERT_TRUE(runUntil([&] { return commandsSent(server).size() == expected.size(); }));
   EXPECT_EQ(commandsSent(server), expected);
   EXPECT_EQ(view->clipboardString(), "clip");
 }
@@ -130,7 +130,7 @@ TEST_F(SessionViewTest, TheServersClipboardCommandFillsThePasteboard) {
   server.play(peers::ServerScript().command("cbfrom the server"));
   makeView();
   startAgainst(server);
-  ASSERT_TRUE(waitFor([&] { return platform::Pasteboard::general().string() == "from the server"; }));
+  ASSERT_TRUE(runUntil([&] { return platform::Pasteboard::general().string() == "from the server"; }));
   EXPECT_FALSE(view->clipboardString()) << "the server's text is not taken as sent";
 }
 
@@ -145,8 +145,8 @@ TEST_F(SessionViewTest, RemoteTabsAndServerMessagesStayFewWhateverTheServerSends
   for (int id = 1; id <= tabs; ++id) script.command("gopage" + std::to_string(id) + ";T;" + std::to_string(id));
   for (int i = 0; i < messages; ++i) script.command("mgmessage " + std::to_string(i));
   server.play(script);
-  ASSERT_TRUE(waitFor([&] { return server.scriptsDone() && delegate.commands.size() == std::size_t(tabs); }));
-  ASSERT_TRUE(waitFor([&] { return sent(server, "ct" + std::to_string(tabs)); })) << "tabs beyond are closed";
+  ASSERT_TRUE(runUntil([&] { return server.scriptsDone() && delegate.commands.size() == std::size_t(tabs); }));
+  ASSERT_TRUE(runUntil([&] { return sent(server, "ct" + std::to_string(tabs)); })) << "tabs beyond are closed";
 
   EXPECT_EQ(view->currentTabs().size(), UIRemoteViewBrowser::kMaxRemoteTabs);
   auto opened = std::count_if(log.entries.begin(), log.entries.end(),
@@ -171,5 +171,5 @@ TEST_F(SessionViewTest, RemoteTabsAndServerMessagesStayFewWhateverTheServerSends
   // Once one is answered, the next message shows again.
   visible.front()->answer(-1);
   server.play(peers::ServerScript().command("mgafter"));
-  ASSERT_TRUE(waitFor([&] { return platform::AlertView::lastShownAlert()->message() == "after"; }));
+  ASSERT_TRUE(runUntil([&] { return platform::AlertView::lastShownAlert()->message() == "after"; }));
 }

@@ -202,14 +202,7 @@ TEST_F(JourneyTest, AStoppedLoadIsAskedForAgainByReload) {
     return colouredPage("#1010c0");
   });
   startHome();
-  auto address = centreWhere(
-      display.picture(), [](Pixel p) { return p.red < 80 && p.green < 80 && p.blue < 80; }, 50, 40);
-  ASSERT_TRUE(address) << "no address shown";
-  display.click(address->first, address->second);
-  display.type(site->url("/never"));
-  display.key("Return");
-  ASSERT_TRUE(eventually([&] { return requestsFor("/never") == 1; }, kStepSeconds)) << output();
-  // Stop and Reload share their place on the top bar: Reload is clicked once it shows there.
+  // Stop and Reload share their place on the top bar: each is clicked once it shows there.
   auto button = [&] {
     WindowPicture picture = display.picture();
     long lit = 0;
@@ -218,11 +211,19 @@ TEST_F(JourneyTest, AStoppedLoadIsAskedForAgainByReload) {
     }
     return lit;
   };
-  long stop = button();
+  long reload = button();
+  auto address = centreWhere(
+      display.picture(), [](Pixel p) { return p.red < 80 && p.green < 80 && p.blue < 80; }, 50, 40);
+  ASSERT_TRUE(address) << "no address shown";
+  display.click(address->first, address->second);
+  display.type(site->url("/never"));
+  display.key("Return");
+  ASSERT_TRUE(eventually([&] { return requestsFor("/never") == 1; }, kStepSeconds)) << output();
+  ASSERT_TRUE(eventually([&] { return button() != reload; }, kStepSeconds)) << "no Stop while loading";
   display.click(kReloadX, kTopBarY);
-  ASSERT_TRUE(eventually([&] { return button() != stop; }, kStepSeconds)) << "Stop did not give way to Reload";
+  ASSERT_TRUE(eventually([&] { return button() == reload; }, kStepSeconds)) << "Stop did not give way to Reload";
   display.click(kReloadX, kTopBarY);
-  EXPECT_TRUE(eventually([&] { return requestsFor("/never") == 2; }, kStepSeconds)) << requestsFor("/home") << output();
+  EXPECT_TRUE(eventually([&] { return requestsFor("/never") == 2; }, kStepSeconds)) << output();
 }
 
 TEST_F(JourneyTest, ARightClickOnALinkOpensThePageMenu) {

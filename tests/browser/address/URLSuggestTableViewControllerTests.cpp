@@ -21,9 +21,6 @@ class SuggestionControllerTest : public ::testing::Test {
     controller->setSuggestionServer(feed.server());
     controller->setSearchURL("http://search.test/?q=");
   }
-  bool runUntil(const std::function<bool()>& predicate) {
-    return platform::RunLoop::main().runUntil(predicate, testsupport::kPatience);
-  }
   std::vector<std::string> rows() {
     std::vector<std::string> out;
     for (const auto& row : controller->suggestCells()) out.push_back(row->webtitle() + " -> " + row->weburl());

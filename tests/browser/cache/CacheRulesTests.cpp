@@ -7,14 +7,14 @@
 #include "browser/cache/CacheExpiry.h"
 #include "browser/cache/HttpDate.h"
 #include "browser/cache/Vortimer.h"
+#include "tests/browser/cache/CacheTestValues.h"
 
 namespace {
 
 using platform::Date;
 using platform::HttpHeaders;
 
-// Sun, 06 Nov 1994 08:49:37 GMT
-constexpr double kNow = 784111777;
+using cachetests::kNow;
 
 std::optional<double> parsed(const std::string& text, double now = kNow) {
   auto date = tandor::parseHttpDate(text, Date{now});

@@ -6,17 +6,13 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "tests/support/TempHome.h"
+#include "tests/browser/cache/CacheTestValues.h"
 
 namespace {
 
 using platform::URLCache;
 
-platform::URLRequest request(const std::string& url) {
-  platform::URLRequest r;
-  r.url = url;
-  r.mainDocumentURL = "http://site.test/page.html";
-  return r;
-}
+using cachetests::request;
 
 void store(URLCache& cache, const std::string& url) {
   cache.storeCachedResponseForRequest(

@@ -5,14 +5,14 @@
 #include <string>
 
 #include "browser/cache/HttpFreshness.h"
+#include "tests/browser/cache/CacheTestValues.h"
 
 namespace {
 
 using platform::Date;
 using platform::HttpHeaders;
 
-// Sun, 06 Nov 1994 08:49:37 GMT
-constexpr double kNow = 784111777;
+using cachetests::kNow;
 
 TEST(HttpFreshnessTest, FreshForTheLifetimeLessTheAgeWhenReceived) {
   struct Case {

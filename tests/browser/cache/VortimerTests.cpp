@@ -11,6 +11,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
 #include "tests/support/TempHome.h"
+#include "tests/browser/cache/CacheTestValues.h"
 
 namespace {
 
@@ -24,12 +25,7 @@ constexpr std::size_t kMemoryCapacity = 64 * 1024;
 constexpr std::size_t kDiskCapacity = 1024 * 1024;
 const HttpHeaders kLongLived = {{"Cache-Control", "max-age=7200"}};
 
-URLRequest request(const std::string& url) {
-  URLRequest r;
-  r.url = url;
-  r.mainDocumentURL = "http://site.test/page.html";
-  return r;
-}
+using cachetests::request;
 
 CachedURLResponse response(const std::string& body, HttpHeaders headers = kLongLived, long status = 200) {
   return CachedURLResponse(platform::HttpResponse{status, "http://site.test/", std::move(headers)}, body);

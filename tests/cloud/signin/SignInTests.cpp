@@ -28,9 +28,6 @@ class SignInTest : public ::testing::Test {
     programHome();
     platform::Screen::main().setScale(1);
   }
-  bool runUntil(const std::function<bool()>& predicate) {
-    return platform::RunLoop::main().runUntil(predicate, testsupport::kPatience);
-  }
   static unsigned keychainMode() {
     struct stat info {};
     return ::stat(platform::Keychain::filePath().c_str(), &info) == 0 ? (info.st_mode & 0777) : 0;

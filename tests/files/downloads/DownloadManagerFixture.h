@@ -64,7 +64,6 @@ class DownloadManagerTest : public ::testing::Test {
     }
     return nullptr;
   }
-  bool waitUntil(const std::function<bool()>& condition) { return platform::RunLoop::main().runUntil(condition, testsupport::kPatience); }
   // Starts a download whose first answer is cut after 250000 bytes; answers its entry once the
   // cut has failed it.
   std::shared_ptr<DownloadObject> downloadCutOnce(const std::string& path, const std::string& name) {
@@ -74,7 +73,7 @@ class DownloadManagerTest : public ::testing::Test {
     };
     manager->downloadFileFileName(url(path), name);
     auto entry = entryNamed(name);
-    EXPECT_TRUE(waitUntil([&] { return entry->status == DownloadObject::kPausedOrFailed; }));
+    EXPECT_TRUE(runUntil([&] { return entry->status == DownloadObject::kPausedOrFailed; }));
     return entry;
   }
   void pressResume(const std::shared_ptr<DownloadObject>& entry) {
@@ -83,7 +82,7 @@ class DownloadManagerTest : public ::testing::Test {
     manager->resumeDownloadEvent(resumeButton);
   }
   bool waitUntilNoDownloads() {
-    return waitUntil([this] { return manager->downloads().empty(); });
+    return runUntil([this] { return manager->downloads().empty(); });
   }
   // "title|message" of the alerts shown since the last call.
   static std::vector<std::string> takeAlerts() {

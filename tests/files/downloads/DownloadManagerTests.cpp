@@ -28,7 +28,7 @@ TEST_F(DownloadManagerTest, FailuresShowTheErrorAndKeepNoErrorPage) {
   manager->downloadFileFileName(url("/missing.bin"), "missing.bin");
   auto entry = entryNamed("missing.bin");
   ASSERT_TRUE(entry);
-  ASSERT_TRUE(waitUntil([&] { return entry->status == DownloadObject::kPausedOrFailed; }));
+  ASSERT_TRUE(runUntil([&] { return entry->status == DownloadObject::kPausedOrFailed; }));
   auto alerts = takeAlerts();
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].substr(0, 15), "Download Error|");
@@ -157,7 +157,7 @@ TEST_F(DownloadManagerTest, PauseAndCancelShowNoErrorAndCancelRemovesTheTemporar
   adjust = [](const testsupport::TestHttpRequest&, testsupport::TestHttpResponse& answer) { answer.withhold = true; };
   manager->downloadFileFileName(url("/slow.bin"), "slow.bin");
   auto entry = entryNamed("slow.bin");
-  ASSERT_TRUE(waitUntil([&] { return !server.requests().empty(); }));
+  ASSERT_TRUE(runUntil([&] { return !server.requests().empty(); }));
   UIDownloadManagerButton button;
   button.downloadObject = entry;
   manager->pauseDownloadEvent(button);
@@ -179,7 +179,7 @@ TEST_F(DownloadManagerTest, CancellingAMultiPartDownloadRemovesOnlyItsOwnParts) 
   fs::create_directories(downloads());
   platform::writeFileAtomically(downloads() / "other.txt", std::string_view("another file"));
   manager->downloadFilesFileName({url("/a.ts"), url("/b.ts")}, "film.ts");
-  ASSERT_TRUE(waitUntil([&] { return !manager->downloads().empty() && manager->downloads()[0]->fileUrl == url("/b.ts"); }));
+  ASSERT_TRUE(runUntil([&] { return !manager->downloads().empty() && manager->downloads()[0]->fileUrl == url("/b.ts"); }));
   // Made under the download's name while its second part runs: a person's file, not a part.
   platform::writeFileAtomically(downloads() / "film.ts", std::string_view("made meanwhile"));
   ASSERT_TRUE(fs::exists(downloads() / "Partial-film.ts"));
@@ -204,7 +204,7 @@ TEST_F(DownloadManagerTest, CellularDownloadsAreThrottledWithAWarning) {
             "throttling and your download will be slow. We suggest using Wifi to download for faster downloading "
             "experience.");
   auto entry = entryNamed("cell.bin");
-  ASSERT_TRUE(waitUntil([&] { return entry->bytesReceived > 0; }));
+  ASSERT_TRUE(runUntil([&] { return entry->bytesReceived > 0; }));
   auto start = std::chrono::steady_clock::now();
   auto startBytes = entry->bytesReceived;
   platform::RunLoop::main().runFor(std::chrono::seconds(2));  // a window to measure the rate over
@@ -226,7 +226,7 @@ TEST_F(DownloadManagerTest, ThreePartsAreJoinedInOrderUnderOneRow) {
   auto now = platform::Clock::now();
   EXPECT_EQ(DownloadManager::progressText(*manager->downloads()[0], now),
             "0 bytes/0 bytes - 0 % received. 3 parts left. ");
-  ASSERT_TRUE(waitUntil([&] {
+  ASSERT_TRUE(runUntil([&] {
     return manager->downloads().size() == 1 && manager->downloads()[0]->fileUrl == url("/c.ts");
   }));
   EXPECT_NE(DownloadManager::progressText(*manager->downloads()[0], now).find(" 1 parts left. "), std::string::npos);
@@ -245,7 +245,7 @@ TEST_F(DownloadManagerTest, APartFailingWithTheFileErrorIsLeftOutAndTheNextStart
   };
   files["/b.ts"] = patternBytes(20000, 2);
   manager->downloadFilesFileName({url("/a.ts"), url("/b.ts"), url("/c.ts")}, "joined.ts");
-  ASSERT_TRUE(waitUntil([&] { return !manager->downloads().empty() && manager->downloads()[0]->fileUrl == url("/b.ts"); }));
+  ASSERT_TRUE(runUntil([&] { return !manager->downloads().empty() && manager->downloads()[0]->fileUrl == url("/b.ts"); }));
   auto entry = manager->downloads()[0];
   auto request = entry->fileRequest;
   request->cancel();
@@ -262,7 +262,7 @@ TEST_F(DownloadManagerTest, BackgroundSuspendsAndSavesForegroundContinues) {
     if (++requests == 1) answer.withhold = true;
   };
   manager->downloadFileFileName(url("/long.bin"), "long.bin");
-  ASSERT_TRUE(waitUntil([&] { return requests == 1; }));
+  ASSERT_TRUE(runUntil([&] { return requests == 1; }));
   manager->suspend();
   auto entry = entryNamed("long.bin");
   EXPECT_EQ(entry->status, DownloadObject::kSuspended);

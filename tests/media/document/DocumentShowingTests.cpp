@@ -29,13 +29,13 @@ TEST_F(DocumentShowingTest, ADocumentShowsInTheWebViewAndItsPreviewIsWrittenOnce
   EXPECT_EQ(viewer->playbackControls()->alpha(), 0);
   EXPECT_FALSE(viewer->playbackControls()->isUserInteractionEnabled());
   EXPECT_FALSE(viewer->playerController());
-  ASSERT_TRUE(runUntil([&] { return documentShown(); }, 60));
+  ASSERT_TRUE(runUntil([&] { return documentShown(); }));
   EXPECT_FALSE(viewer->webviewer()->isHidden());
   // Written from the page's painted picture on a thread of its own, never waiting for the web
   // engine on the main thread.
-  ASSERT_TRUE(runUntil([&] { return fs::exists(preview); }, 60));
+  ASSERT_TRUE(runUntil([&] { return fs::exists(preview); }));
   std::optional<platform::Data> bytes;
-  ASSERT_TRUE(runUntil([&] { return (bytes = platform::readFile(preview)) && !platform::decodeImage(*bytes).isEmpty(); }, 60));
+  ASSERT_TRUE(runUntil([&] { return (bytes = platform::readFile(preview)) && !platform::decodeImage(*bytes).isEmpty(); }));
   ASSERT_TRUE(bytes) << "no preview";
   platform::RGBAImage picture = platform::decodeImage(*bytes);
   ASSERT_FALSE(picture.isEmpty());
@@ -46,7 +46,7 @@ TEST_F(DocumentShowingTest, ADocumentShowsInTheWebViewAndItsPreviewIsWrittenOnce
   // Shown again, the document keeps the preview it has.
   platform::writeFileAtomically(preview, std::string_view("kept"));
   viewer->playFile(page.string());
-  ASSERT_TRUE(runUntil([&] { return documentShown(); }, 60));
+  ASSERT_TRUE(runUntil([&] { return documentShown(); }));
   EXPECT_EQ(platform::readFile(preview), platform::Data({'k', 'e', 'p', 't'}));
 }
 

@@ -19,6 +19,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "session/decoding/YUVRGBGLView.h"
+#include "tests/support/Patience.h"
 #include "tests/media/engine/MediaFiles.h"
 #include "tests/media/engine/RecordingDisplay.h"
 #include "tests/media/engine/StallingHttpSource.h"
@@ -222,7 +223,6 @@ class MovieDecoder2ClockTest : public testing::Test {
   }
   // Waits by the real clock (the manual one stands still) for the engine's threads; generously,
   // as a sanitizer build decodes several times slower.
-  static bool eventually(const std::function<bool()>& done) { return RunLoop::main().runUntil(done, std::chrono::seconds(60)); }
 
   double clockSeconds() const { return platform::toSeconds(clock.now().time_since_epoch()); }
 
@@ -242,11 +242,11 @@ TEST_F(MovieDecoder2ClockTest, StopNeverWaitsForTheClock) {
   for (When when : {When::AtOnce, When::PoolsFull, When::DuringSeek, When::AfterSeekSettled, When::PoolsFull}) {
     engine->play();
     if (when != When::AtOnce) {
-      ASSERT_TRUE(eventually([&] { return engine->picturesWaiting() >= MovieDecoder2::kPicturePoolSize - 1; }));
+      ASSERT_TRUE(runUntil([&] { return engine->picturesWaiting() >= MovieDecoder2::kPicturePoolSize - 1; }));
     }
     if (when == When::DuringSeek || when == When::AfterSeekSettled) engine->setCurrentPlaybackTime(2.0);
     if (when == When::AfterSeekSettled) {
-      ASSERT_TRUE(eventually([&] { return engine->picturesWaiting() >= MovieDecoder2::kPicturePoolSize - 1; }));
+      ASSERT_TRUE(runUntil([&] { return engine->picturesWaiting() >= MovieDecoder2::kPicturePoolSize - 1; }));
     }
     engine->stop();
     EXPECT_FALSE(engine->isPlaying());
@@ -267,7 +267,7 @@ TEST_F(MovieDecoder2ClockTest, SeekingShowsOnlyTheNewPlaceAfterTheGate) {
   // it waits for the end) is over. The flush moves the position at once; with the clock still
   // after that, nothing is shown although the decoders fill up again.
   clock.advanceSeconds(0.1);
-  ASSERT_TRUE(eventually([&] { return engine->currentPlaybackTime() == 2.3 && engine->picturesWaiting() > 3; }));
+  ASSERT_TRUE(runUntil([&] { return engine->currentPlaybackTime() == 2.3 && engine->picturesWaiting() > 3; }));
   RunLoop::main().poll();
   EXPECT_EQ(display->viewRequests, requestsBefore);
   const long soundBefore = sink->frames->load();
@@ -300,7 +300,7 @@ TEST_F(MovieDecoder2ClockTest, ASeekLandsOnThePictureAtTheAskedTime) {
   const int requestsBefore = display->viewRequests;
   engine->setCurrentPlaybackTime(2.35);
   clock.advanceSeconds(0.1);
-  ASSERT_TRUE(eventually([&] { return engine->currentPlaybackTime() == 2.35 && engine->picturesWaiting() > 3; }));
+  ASSERT_TRUE(runUntil([&] { return engine->currentPlaybackTime() == 2.35 && engine->picturesWaiting() > 3; }));
   ASSERT_TRUE(advanceUntil([&] { return display->viewRequests > requestsBefore; }));
   // The first picture shown is the one on screen at 2.35 s: the 24th, shown from 2.3 s.
   const auto picture = display->view->lastPictureRGBA();

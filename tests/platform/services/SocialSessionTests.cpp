@@ -15,6 +15,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/web/WebView.h"
+#include "tests/support/Patience.h"
 #include "tests/peers/SocialNetworkPeer.h"
 #include "tests/support/TempHome.h"
 
@@ -42,7 +43,6 @@ class SocialSessionTest : public ::testing::Test {
     return navigation ? dynamic_cast<SocialLoginScreen*>(navigation->topViewController()) : nullptr;
   }
   // Generous: the first sign-in starts the web engine, slow on a busy machine.
-  bool runUntil(const std::function<bool()>& predicate) { return RunLoop::main().runUntil(predicate, seconds(60)); }
 
   peers::SocialNetworkPeer peer{"signed-in-token"};
 };

@@ -69,9 +69,6 @@ class WebViewTest : public ::testing::Test {
     platform::RunLoop::main().poll();
   }
 
-  bool runUntil(const std::function<bool()>& predicate, std::chrono::seconds patience = testsupport::kPatience) {
-    return platform::RunLoop::main().runUntil(predicate, patience);
-  }
   // Waits until `count` loads in all have ended (finished or failed).
   bool waitForEnds(int count) {
     return runUntil([&] { return delegate.ends() >= count; });

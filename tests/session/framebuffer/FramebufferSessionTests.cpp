@@ -29,9 +29,6 @@ namespace tandor {
 namespace {
 
 
-bool waitFor(const std::function<bool()>& condition) {
-  return platform::RunLoop::main().runUntil(condition, testsupport::kPatience);
-}
 
 // Stands where the browser screen will: hears the session's start and end, and relays the
 // video decoder's pictures to the session view's connection.
@@ -106,7 +103,7 @@ TEST_F(FramebufferSessionTest, ASessionRunsFromProfileToPicturesSoundAndInput) {
   auto previousSink = platform::AudioSink::shared();
   platform::AudioSink::setShared(wav);
   startView();
-  ASSERT_TRUE(waitFor([&] { return screen.started == 1; }));
+  ASSERT_TRUE(runUntil([&] { return screen.started == 1; }));
   platform::AudioSink::setShared(previousSink);
 
   // The header of this engine.
@@ -117,7 +114,7 @@ TEST_F(FramebufferSessionTest, ASessionRunsFromProfileToPicturesSoundAndInput) {
   EXPECT_EQ(lines[8], (std::pair<std::string, std::string>{"t", "(null)"}));
   EXPECT_EQ(lines[9], (std::pair<std::string, std::string>{"key", "key"}));
   // The cookies' end: "pk".
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(runUntil([&] {
     auto m = shim.messages();
     return std::any_of(m.begin(), m.end(), [](const peers::ReceivedMessage& r) { return r.type == 11 && r.data == "pk"; });
   }));
@@ -128,7 +125,7 @@ TEST_F(FramebufferSessionTest, ASessionRunsFromProfileToPicturesSoundAndInput) {
   for (std::size_t at = 0; at < video.size(); at += 4000) {
     shim.sendPacket(4, std::span(video.data() + at, std::min<std::size_t>(4000, video.size() - at)));
   }
-  ASSERT_TRUE(waitFor([&] { return view->getContentView()->videoImage() != nullptr; }));
+  ASSERT_TRUE(runUntil([&] { return view->getContentView()->videoImage() != nullptr; }));
   auto picture = view->getContentView()->videoImage();
   const std::uint8_t* centre = picture->pixels() + (picture->height() / 2) * picture->bytesPerRow() + picture->width() / 2 * 3;
   EXPECT_NEAR(centre[0], 230, 12);
@@ -144,7 +141,7 @@ TEST_F(FramebufferSessionTest, ASessionRunsFromProfileToPicturesSoundAndInput) {
 
   // Channel 2: the tone is played.
   for (const auto& packet : audiotest::encodeToneMp3(1.5, 440)) shim.sendPacket(2, packet);
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(runUntil([&] {
     auto recorded = audiotest::readWav(wavPath);
     return recorded && recorded->seconds() > 0.5;
   }));
@@ -155,7 +152,7 @@ TEST_F(FramebufferSessionTest, ASessionRunsFromProfileToPicturesSoundAndInput) {
   window->touchEnded(1);
   view->insertText("ok");
   view->deleteBackward();
-  ASSERT_TRUE(waitFor([&] { return fixture.pointerEvents().size() >= 2 && fixture.keyEvents().size() >= 6; }));
+  ASSERT_TRUE(runUntil([&] { return fixture.pointerEvents().size() >= 2 && fixture.keyEvents().size() >= 6; }));
   auto pointer = fixture.pointerEvents();
   EXPECT_EQ(pointer[0], (peers::RfbPointerEvent{1, 102, 51}));
   EXPECT_EQ(pointer[1], (peers::RfbPointerEvent{0, 102, 51}));
@@ -171,7 +168,7 @@ TEST_F(FramebufferSessionTest, ASessionRunsFromProfileToPicturesSoundAndInput) {
 TEST_F(FramebufferSessionTest, AFailedProfileRequestEndsTheSessionOnce) {
   setServiceHost("127.0.17.31:" + std::to_string(testsupport::closedLoopbackPort()));
   startView();
-  ASSERT_TRUE(waitFor([&] { return screen.ended == 1; }));
+  ASSERT_TRUE(runUntil([&] { return screen.ended == 1; }));
   EXPECT_EQ(view->connection(), nullptr);
 }
 
@@ -183,7 +180,7 @@ TEST_F(FramebufferSessionTest, NoDrawingWithinTwentySecondsEndsTheSession) {
   testsupport::useSessionPort(silent.local_endpoint().port());
   platform::ManualClock clock;
   startView();
-  ASSERT_TRUE(waitFor([&] { return view->connection() != nullptr; }));
+  ASSERT_TRUE(runUntil([&] { return view->connection() != nullptr; }));
   clock.advanceSeconds(19.9);
   EXPECT_EQ(screen.ended, 0);
   clock.advanceSeconds(0.2);
@@ -199,7 +196,7 @@ TEST_F(FramebufferSessionTest, InactivityShowsTheReminderThenEndsTheSession) {
   testsupport::useSessionPort(shim.port());
   platform::ManualClock clock;
   startView();
-  ASSERT_TRUE(waitFor([&] { return screen.started == 1; }));
+  ASSERT_TRUE(runUntil([&] { return screen.started == 1; }));
   clock.advanceSeconds(600);
   EXPECT_FALSE(view->reminderView().isHidden());
   // A touch 10 s into the reminder hides it and restarts the limit.
@@ -221,9 +218,9 @@ TEST_F(FramebufferSessionTest, ResizeSendsTheSizeDividedByTheZoom) {
   peers::FramebufferShim shim(address, 0, fixture);
   testsupport::useSessionPort(shim.port());
   startView();
-  ASSERT_TRUE(waitFor([&] { return screen.started == 1; }));
+  ASSERT_TRUE(runUntil([&] { return screen.started == 1; }));
   view->resizeFrame({0, 0, 320, 416});
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(runUntil([&] {
     auto m = shim.messages();
     return std::any_of(m.begin(), m.end(), [](const peers::ReceivedMessage& r) {
       return r.type == 12 && r.fields == std::vector<std::uint32_t>{7, 10, 682, 887};

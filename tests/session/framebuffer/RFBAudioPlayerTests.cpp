@@ -20,9 +20,6 @@ struct RFBAudioPlayerTest : ::testing::Test {
   void feed(int count) {
     for (int i = 0; i < count; ++i) player.parseBytes(packets.at(next++));
   }
-  bool waitFor(const std::function<bool()>& condition) {
-    return platform::RunLoop::main().runUntil(condition, testsupport::kPatience);
-  }
 
   platform::ManualClock clock;
   RFBAudioPlayer player{std::make_shared<platform::NullAudioSink>()};

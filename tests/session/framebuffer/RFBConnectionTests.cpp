@@ -38,9 +38,6 @@ struct RecordingDelegate : RFBConnectionDelegate {
   std::vector<std::optional<std::string>> reasons;
 };
 
-bool waitFor(const std::function<bool()>& condition) {
-  return platform::RunLoop::main().runUntil(condition, testsupport::kPatience);
-}
 
 const std::string kHeader = "GET \nappid:test\n\n";
 
@@ -66,7 +63,7 @@ TEST_F(RFBConnectionTest, TheFixturesStreamReachesTheViewAndDrawingStartsAtTheFi
   peers::FramebufferShim shim("127.0.17.1", 0, fixture);
   testsupport::useSessionPort(shim.port());
   open("127.0.17.1");
-  ASSERT_TRUE(waitFor([&] { return delegate.started == 1 && !view.rects.empty(); }));
+  ASSERT_TRUE(runUntil([&] { return delegate.started == 1 && !view.rects.empty(); }));
   EXPECT_EQ(shim.header(), kHeader);
   EXPECT_EQ(view.sizes, (std::vector<platform::Size>{{1100, 1100}}));
   EXPECT_EQ(view.rects.front(), platform::Rect(0, 0, 320, 240));
@@ -79,13 +76,13 @@ TEST_F(RFBConnectionTest, PointerAndKeysReachTheFixtureAsRFBEvents) {
   peers::FramebufferShim shim("127.0.17.2", 0, fixture);
   testsupport::useSessionPort(shim.port());
   open("127.0.17.2");
-  ASSERT_TRUE(waitFor([&] { return delegate.started == 1; }));
+  ASSERT_TRUE(runUntil([&] { return delegate.started == 1; }));
   auto& filter = connection->eventFilter();
   filter.mouseDown({100, 50});
   filter.mouseUp({100, 50});
   filter.keyTyped("hi");
   filter.backspaceKeyTyped();
-  ASSERT_TRUE(waitFor([&] { return fixture.keyEvents().size() == 5 && fixture.pointerEvents().size() == 2; }));
+  ASSERT_TRUE(runUntil([&] { return fixture.keyEvents().size() == 5 && fixture.pointerEvents().size() == 2; }));
   EXPECT_EQ(fixture.pointerEvents(), (std::vector<peers::RfbPointerEvent>{{1, 100, 50}, {0, 100, 50}}));
   EXPECT_EQ(fixture.keyEvents(), (std::vector<peers::RfbKeyEvent>{{true, 'h'}, {false, 'h'}, {true, 'i'}, {false, 'i'},
                                                                    {true, 0xFF08}}));
@@ -105,7 +102,7 @@ TEST_F(RFBConnectionTest, RepeatedPointerMessagesAreDroppedAndCommandsGoAsAscii)
   // A tablet's remote area: positions beyond 1023 now reach the server.
   connection->sendResizeWithXAndYAndWidthAndHeight(7, 10, 1638, 1932);
   connection->mouseAtButtons({1500, 5000}, 0);
-  ASSERT_TRUE(waitFor([&] { return shim.messages().size() == 5; }));
+  ASSERT_TRUE(runUntil([&] { return shim.messages().size() == 5; }));
   auto m = shim.messages();
   EXPECT_EQ(m[0].fields, (std::vector<std::uint32_t>{0, 4, 1040}));
   EXPECT_EQ(m[1].fields, (std::vector<std::uint32_t>{1, 4, 1040}));
@@ -119,13 +116,13 @@ TEST_F(RFBConnectionTest, ServerCommandsGoToTheDelegateExceptVe) {
   peers::FramebufferShim shim("127.0.17.4", 0, fixture);
   testsupport::useSessionPort(shim.port());
   open("127.0.17.4");
-  ASSERT_TRUE(waitFor([&] { return shim.hasSession(); }));
+  ASSERT_TRUE(runUntil([&] { return shim.hasSession(); }));
   shim.sendCommand("sk");
   shim.sendCommand("ve");
   shim.sendCommand("ve ");
   shim.sendCommand("");
   shim.sendCommand("go\xFFx");
-  ASSERT_TRUE(waitFor([&] { return delegate.commands.size() == 4; }));
+  ASSERT_TRUE(runUntil([&] { return delegate.commands.size() == 4; }));
   EXPECT_EQ(delegate.commands, (std::vector<std::string>{"sk", "ve ", "", "go\xEF\xBF\xBDx"}));
 }
 
@@ -149,9 +146,9 @@ TEST_F(RFBConnectionTest, EveryEndComesOnceWithItsReason) {
     testsupport::useSessionPort(shim.port());
     delegate = {};
     open(c.address);
-    ASSERT_TRUE(waitFor([&] { return delegate.started == 1; })) << c.reason;
+    ASSERT_TRUE(runUntil([&] { return delegate.started == 1; })) << c.reason;
     c.end(shim);
-    ASSERT_TRUE(waitFor([&] { return !delegate.reasons.empty(); })) << c.reason;
+    ASSERT_TRUE(runUntil([&] { return !delegate.reasons.empty(); })) << c.reason;
     connection->terminateConnection("later");
     EXPECT_EQ(delegate.reasons, (std::vector<std::optional<std::string>>{c.reason}));
     connection.reset();
@@ -168,7 +165,7 @@ TEST_F(RFBConnectionTest, AnEndBeforeTheServerInitIsAFailureToConnect) {
     boost::asio::ip::tcp::socket socket(context);
     acceptor.accept(socket);
   });
-  ASSERT_TRUE(waitFor([&] { return !delegate.reasons.empty(); }));
+  ASSERT_TRUE(runUntil([&] { return !delegate.reasons.empty(); }));
   closer.join();
   EXPECT_EQ(delegate.reasons, (std::vector<std::optional<std::string>>{"Unable to connect to server"}));
 }

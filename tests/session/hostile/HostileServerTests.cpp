@@ -30,6 +30,7 @@
 #include "tests/support/OneConnectionPeer.h"
 #include "tests/support/SessionPort.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/WireBytes.h"
 
 namespace {
 
@@ -61,9 +62,7 @@ constexpr auto kQuitBound = 10s * kSlowdown;
 constexpr auto kSessionDeadline = 60s * kSlowdown;
 constexpr auto kFloodBeforeSignal = 3s;
 
-std::string be32(std::uint32_t v) {
-  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
-}
+using testsupport::be32;
 
 std::string be16(std::uint16_t v) { return {static_cast<char>(v >> 8), static_cast<char>(v)}; }
 

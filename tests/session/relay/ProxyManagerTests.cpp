@@ -20,7 +20,7 @@ using asio::ip::tcp;
 namespace {
 // Stands for the session: records what would go to the server, and runs a write pass (one
 // relay block) whenever the manager reports data, as the session connection does.
-struct SessionDouble : ProxyManagerDelegate {
+struct RelaySessionDouble : ProxyManagerDelegate {
   std::vector<std::string> commands;
   std::map<std::string, std::string> relayed;
   void connectionConnectedWithUniqueIdAndAddressAndLocalPort(ProxyManager&, const std::string& id,
@@ -70,7 +70,7 @@ TEST(ProxyManager, RelaysBothWaysThenReportsTheTargetsClose) {
     asio::write(s, asio::buffer(std::string(buffer, 5) + " back"));
     s.shutdown(tcp::socket::shutdown_both);
   });
-  SessionDouble session;
+  RelaySessionDouble session;
   ProxyManager manager;
   manager.setDelegate(&session);
   manager.newConnectionWithIdAndAddressAndPort("7", "127.0.0.1", target.port());
@@ -93,7 +93,7 @@ TEST(ProxyManager, IdsMatchOnlyWhenSpelledAlike) {
     size_t n = s.read_some(asio::buffer(buffer), ec);
     targetGot.assign(buffer, ec ? 0 : n);
   });
-  SessionDouble session;
+  RelaySessionDouble session;
   ProxyManager manager;
   manager.setDelegate(&session);
   manager.newConnectionWithIdAndAddressAndPort("07", "127.0.0.1", target.port());
@@ -108,7 +108,7 @@ TEST(ProxyManager, IdsMatchOnlyWhenSpelledAlike) {
 
 TEST(ProxyManager, RefusedTargetGivesXf) {
   int closedPort = testsupport::closedLoopbackPort();
-  SessionDouble session;
+  RelaySessionDouble session;
   ProxyManager manager;
   manager.setDelegate(&session);
   manager.newConnectionWithIdAndAddressAndPort("3", "127.0.0.1", closedPort);
@@ -123,7 +123,7 @@ TEST(ProxyManager, UnreadBytesReachTheServerBeforeTheClose) {
     asio::write(s, asio::buffer(payload));
     s.shutdown(tcp::socket::shutdown_both);
   });
-  SessionDouble session;
+  RelaySessionDouble session;
   ProxyManager manager;
   manager.setDelegate(&session);
   manager.newConnectionWithIdAndAddressAndPort("9", "127.0.0.1", target.port());
@@ -138,7 +138,7 @@ TEST(ProxyManager, ServerCloseIsSilentAndLaterDataIsIgnored) {
     echoUntilClosed(s);
     targetClosed = true;
   });
-  SessionDouble session;
+  RelaySessionDouble session;
   {
     ProxyManager manager;
     manager.setDelegate(&session);
@@ -161,7 +161,7 @@ TEST(ProxyManager, ServerCloseIsSilentAndLaterDataIsIgnored) {
 
 TEST(ProxyManager, ReleasingTheManagerReportsEveryRemainingConnection) {
   testsupport::OneConnectionPeer target(echoUntilClosed);
-  SessionDouble session;
+  RelaySessionDouble session;
   {
     ProxyManager manager;
     manager.setDelegate(&session);

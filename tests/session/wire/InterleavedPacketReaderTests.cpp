@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "session/wire/InterleavedPacketReader.h"
+#include "tests/support/WireBytes.h"
 
 using namespace tandor;
 using Status = InterleavedPacketReader::Status;
@@ -17,10 +18,7 @@ std::string packet(std::uint8_t channel, const std::string& payload) {
   return out + payload;
 }
 
-std::string be32(std::uint32_t value) {
-  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
-          static_cast<char>(value)};
-}
+using testsupport::be32;
 
 std::string pattern(std::size_t size, char seed) {
   std::string out(size, '\0');
@@ -62,9 +60,7 @@ struct Recorder : InterleavedPacketHandler {
   }
 };
 
-std::span<const std::uint8_t> bytesOf(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
+using testsupport::bytesOf;
 
 // Feeds `stream` cut at the given offsets; answers the last status.
 Status feedInPieces(InterleavedPacketReader& reader, const std::string& stream, std::vector<std::size_t> cuts) {

@@ -11,13 +11,14 @@
 #include "tests/peers/RenderingServer.h"
 #include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/WireBytes.h"
 
 using namespace tandor;
 
 namespace {
 
 
-struct Recorder : InterleavedPacketHandler, SessionTransportDelegate {
+struct TransportRecorder : InterleavedPacketHandler, SessionTransportDelegate {
   std::vector<std::string> commands;
   int packetErrors = 0, ends = 0, bytesReports = 0, overfulls = 0;
   void drawStartReceived() override {}
@@ -34,13 +35,8 @@ struct Recorder : InterleavedPacketHandler, SessionTransportDelegate {
   void transportOverfull() override { ++overfulls; }
 };
 
-bool waitFor(const std::function<bool()>& condition) {
-  return platform::RunLoop::main().runUntil(condition, testsupport::kPatience);
-}
 
-std::span<const std::uint8_t> bytesOf(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
+using testsupport::bytesOf;
 
 }  // namespace
 
@@ -48,7 +44,7 @@ TEST(SessionTransport, WritesInOrderBehindTheHeaderReadsPacketsAndEndsOnce) {
   testsupport::TempHome home;
   peers::RenderingServer server("127.0.10.4", 0);
   server.setGreeting(peers::ServerScript().command("hello").packet(9, "bad").command("never read"));
-  Recorder recorder;
+  TransportRecorder recorder;
   SessionTransport transport(recorder, recorder);
   transport.push(ClientMessage::command("queued first"));
   transport.prepend(bytesOf(SessionHeader::build({{"appid", "a"}})));
@@ -56,9 +52,9 @@ TEST(SessionTransport, WritesInOrderBehindTheHeaderReadsPacketsAndEndsOnce) {
   transport.push(ClientMessage::command("then this"));
   transport.write();
 
-  ASSERT_TRUE(waitFor([&] { return recorder.packetErrors == 1; }));
+  ASSERT_TRUE(runUntil([&] { return recorder.packetErrors == 1; }));
   EXPECT_EQ(recorder.commands, std::vector<std::string>{"hello"});
-  ASSERT_TRUE(waitFor([&] { return !server.sessions().empty() && server.sessions()[0].messages.size() == 2; }));
+  ASSERT_TRUE(runUntil([&] { return !server.sessions().empty() && server.sessions()[0].messages.size() == 2; }));
   auto session = server.sessions()[0];
   EXPECT_TRUE(session.header);
   EXPECT_EQ(session.messages[0].data, "queued first");
@@ -70,13 +66,13 @@ TEST(SessionTransport, WritesInOrderBehindTheHeaderReadsPacketsAndEndsOnce) {
   EXPECT_FALSE(transport.isOpen());
   transport.push(ClientMessage::command("after the end"));
   transport.write();
-  ASSERT_TRUE(waitFor([&] { return server.sessions()[0].closedByPeer; }));
+  ASSERT_TRUE(runUntil([&] { return server.sessions()[0].closedByPeer; }));
   EXPECT_EQ(server.sessions()[0].messages.size(), 2u);
   EXPECT_EQ(recorder.ends, 0) << "an end asked for by the owner is not reported back";
 }
 
 TEST(SessionTransport, BytesThatTheServerLeavesUnreadStayBoundedAndAreReportedOnce) {
-  Recorder recorder;
+  TransportRecorder recorder;
   SessionTransport transport(recorder, recorder);
   const std::string command(60000, 'c');
   for (std::size_t queued = 0; queued < 3 * SessionTransport::kMaxUnwrittenBytes; queued += command.size()) {

@@ -68,9 +68,6 @@ struct Device {
   tcp::socket socket;
 };
 
-bool waitFor(const std::function<bool()>& condition) {
-  return platform::RunLoop::main().runUntil(condition, testsupport::kPatience);
-}
 
 }  // namespace
 
@@ -90,7 +87,7 @@ TEST(SessionWireLoopbackTest, ServerDecodesTheHeaderAndEveryMessage) {
   device.send(ClientMessage::ping());
   device.socket.close();
 
-  ASSERT_TRUE(waitFor([&] { return !server.sessions().empty() && server.sessions()[0].closedByPeer; }));
+  ASSERT_TRUE(runUntil([&] { return !server.sessions().empty() && server.sessions()[0].closedByPeer; }));
   auto session = server.sessions()[0];
   ASSERT_TRUE(session.header);
   ASSERT_EQ(session.headerLines.size(), 27u);
@@ -127,7 +124,7 @@ TEST(SessionWireLoopbackTest, ScriptedPacketsReachTheReaderAsWritten) {
   EXPECT_EQ(device.readToEnd(reader), InterleavedPacketReader::Status::Reading);
   EXPECT_EQ(collector.events,
             (std::vector<std::string>{"draw", "command sk", "video frame", "proxy 9 data", "command fstrue"}));
-  EXPECT_TRUE(waitFor([&] { return server.scriptsDone(); }));
+  EXPECT_TRUE(runUntil([&] { return server.scriptsDone(); }));
   EXPECT_FALSE(server.sessions().at(0).closedByPeer);
 }
 
@@ -135,7 +132,7 @@ TEST(SessionWireLoopbackTest, ServerRecordsWhatNoLayoutExplains) {
   peers::RenderingServer server("127.0.3.12", 0);
   Device device(server);
   device.send(std::string("GET \nappid:x\n\n") + std::string("\x0a\x09", 2));
-  ASSERT_TRUE(waitFor([&] { return !server.sessions().empty() && !server.sessions()[0].decodeError.empty(); }));
+  ASSERT_TRUE(runUntil([&] { return !server.sessions().empty() && !server.sessions()[0].decodeError.empty(); }));
   auto session = server.sessions()[0];
   EXPECT_EQ(session.decodeError, "unknown message type 9");
   EXPECT_EQ(session.messages.size(), 1u);

@@ -62,7 +62,6 @@ class DevToolsClientTest : public ::testing::Test {
       return t;
     });
   }
-  bool runUntil(const std::function<bool()>& p) { return RunLoop::main().runUntil(p, testsupport::kPatience); }
   ScriptedTransport* transport = nullptr;
 };
 

@@ -1,0 +1,20 @@
+#pragma once
+// Bytes as the session protocols write them, for tests that build or read packets by hand.
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace testsupport {
+
+// A 32-bit number, most significant byte first.
+inline std::string be32(std::uint32_t value) {
+  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+          static_cast<char>(value)};
+}
+
+// The bytes of a string, as a reader takes them.
+inline std::span<const std::uint8_t> bytesOf(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace testsupport
