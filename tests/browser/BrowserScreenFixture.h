@@ -20,6 +20,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "tests/peers/ProductWebService.h"
@@ -85,6 +86,9 @@ class BrowserScreenTest : public ::testing::Test {
     platform::CookieStore::shared().deleteAllCookies();
     platform::Analytics::shared().clear();
     platform::AlertView::clearShownAlerts();
+    // No field of an earlier test keeps the keyboard up over this one's screen.
+    if (platform::View* responder = platform::View::firstResponder()) responder->resignFirstResponder();
+    platform::Keyboard::shared().hide();
     defaults().setString("QuilmHomePage", home());
     webService().setProfileReply("{}");
     tandor::setServiceHost(webService().hostAndPort());

@@ -6,6 +6,7 @@
 #include "browser/settings/ArchivedColor.h"
 #include "platform/foundation/Files.h"
 #include "platform/net/URLCache.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "tests/browser/BrowserScreenFixture.h"
@@ -189,6 +190,9 @@ TEST_F(SettingsFromBrowserTest, AChosenColourTintsTheBarsAndTheStripAndOutlivesA
   EXPECT_EQ(tandor::storedColor("QuilmBackgroundColor"), chosen);
   EXPECT_EQ(browser->tabFolder()->tabBackgroundColor(), chosen);
 
+  // The bars are looked at, not a keyboard over the bottom one (under load, a late key message
+  // of an earlier test's session has been seen to raise it).
+  platform::Keyboard::shared().hide();
   platform::ScreenRenderer renderer({320, 480}, 1);
   renderer.update(window.get());
   auto isChosen = [&](int x, int y) {
