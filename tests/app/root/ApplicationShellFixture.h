@@ -13,24 +13,13 @@
 #include "platform/services/SocialSession.h"
 #include "app/root/tandorAppDelegate.h"
 #include "tests/browser/BrowserScreenFixture.h"
+#include "tests/browser/RecordingPage.h"
 #include "tests/peers/SocialNetworkPeer.h"
 
 namespace shelltests {
 
 // A session view: it records the addresses loaded into it.
-class RecordingSessionView : public platform::View, public tandor::BrowserProtocol {
- public:
-  void loadRequest(const std::string& url) override { loads.push_back(url); }
-  void loadHTMLStringBaseURL(const std::string&, const std::string&) override {}
-  void reload() override {}
-  void stopLoading() override {}
-  void goBack() override {}
-  void goForward() override {}
-  bool isLoading() const override { return false; }
-  std::string stringByEvaluatingJavaScriptFromString(const std::string&) override { return {}; }
-
-  std::vector<std::string> loads;
-};
+using RecordingSessionView = browsertests::RecordingPage;
 
 // Records the calls; a started session puts a recording session view in the active tab.
 class RecordingSessions : public tandor::RemoteSessionSwitch {

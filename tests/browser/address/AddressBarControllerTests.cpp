@@ -8,7 +8,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Device.h"
-#include "session/BrowserProtocol.h"
+#include "tests/browser/RecordingPage.h"
 #include "tests/peers/SuggestionFeed.h"
 
 namespace {
@@ -16,19 +16,7 @@ namespace {
 using tandor::BrowserObject;
 using tandor::WebLocationObject;
 
-// A tab's page that records what it is asked to load.
-class RecordingPage : public platform::View, public tandor::BrowserProtocol {
- public:
-  std::vector<std::string> loads;
-  void loadRequest(const std::string& url) override { loads.push_back(url); }
-  void loadHTMLStringBaseURL(const std::string&, const std::string&) override {}
-  void reload() override {}
-  void stopLoading() override {}
-  void goBack() override {}
-  void goForward() override {}
-  bool isLoading() const override { return false; }
-  std::string stringByEvaluatingJavaScriptFromString(const std::string&) override { return ""; }
-};
+using browsertests::RecordingPage;
 
 // The screen as the address bar sees it; its operations are recorded by name.
 struct RecordingHost : tandor::AddressBarHost {

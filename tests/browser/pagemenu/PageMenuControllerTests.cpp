@@ -10,7 +10,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
-#include "session/BrowserProtocol.h"
+#include "tests/browser/RecordingPage.h"
 
 namespace {
 
@@ -18,19 +18,11 @@ using tandor::BrowserObject;
 using tandor::PageArea;
 
 // A tab's page: every question about the elements under a point gets `elements`; loads are kept.
-class ScriptedPage : public platform::View, public tandor::BrowserProtocol {
+class ScriptedPage : public browsertests::RecordingPage {
  public:
-  explicit ScriptedPage(platform::Rect frame) : View(frame) {}
+  using RecordingPage::RecordingPage;
   std::string elements;
-  std::vector<std::string> loads;
 
-  void loadRequest(const std::string& url) override { loads.push_back(url); }
-  void loadHTMLStringBaseURL(const std::string&, const std::string&) override {}
-  void reload() override {}
-  void stopLoading() override {}
-  void goBack() override {}
-  void goForward() override {}
-  bool isLoading() const override { return false; }
   std::string stringByEvaluatingJavaScriptFromString(const std::string& script) override {
     return script.starts_with("MyAppGetHTMLElementsAtPoint") ? elements : std::string();
   }

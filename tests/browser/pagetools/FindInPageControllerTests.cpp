@@ -6,24 +6,17 @@
 
 #include <gtest/gtest.h>
 
-#include "session/BrowserProtocol.h"
+#include "tests/browser/RecordingPage.h"
 
 namespace {
 
 using tandor::BrowserObject;
 
 // A page that has `matches` matches of anything and records the scripts it runs.
-class CountingPage : public platform::View, public tandor::BrowserProtocol {
+class CountingPage : public browsertests::RecordingPage {
  public:
   int matches = 0;
   std::vector<std::string> calls;
-  void loadRequest(const std::string&) override {}
-  void loadHTMLStringBaseURL(const std::string&, const std::string&) override {}
-  void reload() override {}
-  void stopLoading() override {}
-  void goBack() override {}
-  void goForward() override {}
-  bool isLoading() const override { return false; }
   std::string stringByEvaluatingJavaScriptFromString(const std::string& script) override {
     if (script.starts_with("highlightAll(") || script.starts_with("scrollToIndex(")) calls.push_back(script);
     return script == "String(searchTextCount)" ? std::to_string(matches) : std::string();
