@@ -178,11 +178,7 @@ INSTANTIATE_TEST_SUITE_P(EachWayOut, BookmarkListTest,
 
 TEST_F(JourneyTest, EscapeInTheAddressFieldCallsTheEditOff) {
   startHome();
-  auto address = centreWhere(
-      display.picture(), [](Pixel p) { return p.red < 80 && p.green < 80 && p.blue < 80; }, 50, 40);
-  ASSERT_TRUE(address) << "no address shown";
-  display.click(address->first, address->second);
-  display.type(site->url("/typed"));
+  ASSERT_TRUE(typeOverTheAddress(site->url("/typed"))) << "no address shown";
   display.key("Escape");
   // The typed address was called off: Return loads nothing now.
   display.key("Return");
@@ -212,11 +208,7 @@ TEST_F(JourneyTest, AStoppedLoadIsAskedForAgainByReload) {
     return lit;
   };
   long reload = button();
-  auto address = centreWhere(
-      display.picture(), [](Pixel p) { return p.red < 80 && p.green < 80 && p.blue < 80; }, 50, 40);
-  ASSERT_TRUE(address) << "no address shown";
-  display.click(address->first, address->second);
-  display.type(site->url("/never"));
+  ASSERT_TRUE(typeOverTheAddress(site->url("/never"))) << "no address shown";
   display.key("Return");
   ASSERT_TRUE(eventually([&] { return requestsFor("/never") == 1; }, kStepSeconds)) << output();
   ASSERT_TRUE(eventually([&] { return button() != reload; }, kStepSeconds)) << "no Stop while loading";

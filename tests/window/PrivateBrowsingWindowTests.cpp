@@ -9,11 +9,7 @@ TEST_F(WindowTest, UnderPrivateBrowsingThePageHandedOverAtStartStaysOnShow) {
   start({"-QuilmPrivateBrowsing", "0", site->url("/two")});
   ASSERT_TRUE(waitForColour(kTwoBlue, kStartSeconds)) << output();
   // Browsing on from it: an address typed over the address field's text.
-  auto address = centreWhere(
-      display.picture(), [](Pixel p) { return p.red < 80 && p.green < 80 && p.blue < 80; }, 50, 40);
-  ASSERT_TRUE(address) << "no address shown";
-  display.click(address->first, address->second);
-  display.type(site->url("/typed"));
+  ASSERT_TRUE(typeOverTheAddress(site->url("/typed"))) << "no address shown";
   display.key("Return");
   EXPECT_TRUE(waitForColour(kTypedPurple)) << output();
   // Nothing replaced the tab's pages with the home page meanwhile.

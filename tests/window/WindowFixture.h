@@ -142,6 +142,17 @@ class WindowTest : public testing::Test {
     return centre;
   }
 
+  // Clicks the address field where its address is written, in dark text on the bar at the top
+  // (the click selects the whole address), and types `text` over it; false when no address shows.
+  bool typeOverTheAddress(const std::string& text) {
+    auto address = centreWhere(
+        display.picture(), [](Pixel p) { return p.red < 80 && p.green < 80 && p.blue < 80; }, 50, 40);
+    if (!address) return false;
+    display.click(address->first, address->second);
+    display.type(text);
+    return true;
+  }
+
   // Waits for the program to end by itself; its exit status.
   std::optional<int> waitForExit(double seconds = kStepSeconds) { return program->waitForExit(seconds); }
 

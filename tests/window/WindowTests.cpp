@@ -31,13 +31,7 @@ TEST_F(WindowTest, TextTypedIntoAPagesFieldIsSubmittedByReturn) {
 TEST_F(WindowTest, AnAddressTypedOverTheAddressFieldsTextLoads) {
   start();
   ASSERT_TRUE(waitForColour(kLinkRed, kStartSeconds)) << output();
-  // The address field: where the address is written, in dark text on the bar at the top.
-  auto address = centreWhere(
-      display.picture(), [](Pixel p) { return p.red < 80 && p.green < 80 && p.blue < 80; }, 50, 40);
-  ASSERT_TRUE(address) << "no address shown";
-  display.click(address->first, address->second);
-  // The click selected the whole address: what is typed replaces it.
-  display.type(site->url("/typed"));
+  ASSERT_TRUE(typeOverTheAddress(site->url("/typed"))) << "no address shown";
   display.key("Return");
   EXPECT_TRUE(eventually([&] { return requested("/typed"); }, kStepSeconds)) << output();
   EXPECT_TRUE(waitForColour(kTypedPurple)) << output();
