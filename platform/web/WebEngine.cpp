@@ -127,10 +127,7 @@ void WebEngine::start() {
     defaultUserAgent_ = desktopUserAgent(textMember(m.result, "userAgent"));
     std::string product = textMember(m.result, "product");
     engineVersion_ = product.substr(product.find('/') == std::string::npos ? product.size() : product.find('/') + 1);
-    auto views = views_;
-    for (WebView* view : views) {
-      if (views_.count(view)) view->defaultUserAgentKnown();
-    }
+    tellViews(&WebView::defaultUserAgentKnown);
   });
   liveness_.start(kLivenessSeconds, true, [this] { checkLiveness(); });
   // The engine reports no cookie that a script sets without a request: while pages are open,
@@ -190,24 +187,14 @@ void WebEngine::dropEngine() {
   // and with it the process (its whole group is killed).
   auto finished = std::shared_ptr<devtools::DevToolsClient>(std::move(client_));
   boost::asio::post(RunLoop::main().context(), [finished] {});
-  auto views = views_;
-  for (WebView* view : views) {
-    if (views_.count(view)) view->engineStopped();
-  }
+  tellViews(&WebView::engineStopped);
 }
 
 void WebEngine::shutDown() {
   if (!client_) return;
   // A hung engine has no cookies worth waiting for.
   if (isResponsive()) pullCookiesNow();
-  cookieWatch_.stop();
-  liveness_.stop();
-  client_.reset();
-  restarts_.shutDown();
-  auto views = views_;
-  for (WebView* view : views) {
-    if (views_.count(view)) view->engineStopped();
-  }
+  closeProcess(&WebView::engineStopped);
 }
 
 void WebEngine::setOffTheRecord(bool offTheRecord) {
@@ -220,14 +207,22 @@ void WebEngine::setOffTheRecord(bool offTheRecord) {
   if (client_ && isResponsive()) pullCookiesNow();
   CookieStore::shared().setKeepsChangesInMemory(offTheRecord);
   offTheRecord_ = offTheRecord;
-  if (!client_) return;
+  if (client_) closeProcess(&WebView::engineReplaced);
+}
+
+void WebEngine::closeProcess(void (WebView::*tellView)()) {
   cookieWatch_.stop();
   liveness_.stop();
   client_.reset();
   restarts_.shutDown();
+  tellViews(tellView);
+}
+
+void WebEngine::tellViews(void (WebView::*tell)()) {
+  // A view told may go away (and leave the set) while the others are told.
   auto views = views_;
   for (WebView* view : views) {
-    if (views_.count(view)) view->engineReplaced();
+    if (views_.count(view)) (view->*tell)();
   }
 }
 
@@ -327,9 +322,6 @@ void WebEngine::storeChanged() {
   });
 }
 
-void WebEngine::urlCacheChanged() {
-  auto views = views_;
-  for (WebView* view : views) view->interceptionChanged();
-}
+void WebEngine::urlCacheChanged() { tellViews(&WebView::interceptionChanged); }
 
 }  // namespace platform

@@ -82,6 +82,11 @@ class WebEngine {
   void removeWebView(WebView* view) { views_.erase(view); }
 
  private:
+  // Ends the engine's process and its watches, then tells each view (stopped, or replaced by the
+  // next start).
+  void closeProcess(void (WebView::*tellView)());
+  // Tells each web view, as long as it is still there.
+  void tellViews(void (WebView::*tell)());
   WebEngine() = default;
   void start();
   void browserEvent(const devtools::DevToolsMessage& event);
