@@ -54,8 +54,23 @@ TEST_F(WindowTest, PageTextIsCopiedAndPastedWithTheDesktopsKeys) {
   ASSERT_TRUE(text) << output();
   auto field = waitForColour(kFieldYellow);
   ASSERT_TRUE(field) << output();
+  // The paragraph's red, less where the selection is drawn over it.
+  auto red = [&] {
+    WindowPicture picture = display.picture();
+    long count = 0;
+    for (int y = 0; y < picture.height; ++y) {
+      for (int x = 0; x < picture.width; ++x) {
+        Pixel p = picture.at(x, y);
+        count += std::abs(p.red - kLinkRed.red) <= 24 && p.green < 60 && p.blue < 60;
+      }
+    }
+    return count;
+  };
+  long unselected = red();
   display.click(text->first, text->second);
   display.key("a", true);
+  // Copied once the page shows its text selected.
+  ASSERT_TRUE(eventually([&] { return red() < unselected - 500; }, kStepSeconds)) << "nothing selected";
   display.key("c", true);
   display.click(field->first, field->second);
   display.key("v", true);
