@@ -140,6 +140,9 @@ bool WindowInput::dismissPopoverOutside(Point p) {
 }
 
 void WindowInput::press(Point p, MouseButton button, KeyModifiers modifiers, int clicks) {
+  // A click while a right click's hold still runs lifts that finger first: what the hold opened
+  // (the Back history, a menu) takes the click at once.
+  if (gesture_ == Gesture::Hold) endHold();
   if (gesture_ != Gesture::None) return;
   pressPoint_ = p;
   if (Modal modal = topModal()) {

@@ -17,6 +17,12 @@ constexpr int kTopBarY = 22;
 constexpr int kStarX = 768 - 80 + 15;
 constexpr int kSettingsX = 768 - 40 + 15;
 constexpr int kReloadX = 768 - 115 + 15;
+constexpr int kBackX = 20;
+// A list row's text column; the first suggestion's row and the Back history's second row, whose
+// rows are 44 pixels high from the top of the panel.
+constexpr int kListRowX = 150;
+constexpr int kFirstSuggestionY = 66;
+constexpr int kSecondHistoryRowY = 103;
 // The settings' rows that open the pickers, and the row a picker draws below its selection.
 constexpr int kSettingsButtonX = 134;
 constexpr int kTimezoneRowY = 427;
@@ -231,6 +237,41 @@ TEST_F(JourneyTest, ARightClickOnALinkOpensThePageMenu) {
   display.key("Escape");
   EXPECT_TRUE(waitForColour(kHomeGreen)) << "the menu stayed";
   pageUsable();
+}
+
+// The Back history, opened by a right click on Back (the held finger), lists the tab's pages
+// after the address field's suggestion list was used and hidden, and a row goes to its page.
+TEST_F(JourneyTest, TheBackHistoryListsThePagesAfterASuggestionWasPicked) {
+  startHome();
+  auto link = waitForColour(kLinkRed);
+  ASSERT_TRUE(link);
+  display.click(link->first, link->second);
+  ASSERT_TRUE(waitForColour(kTwoBlue)) << output();
+  // Visits less than two seconds apart make one entry of the tab's history (as a redirect
+  // does), so the next visit comes after that window.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  // The visited home page is the history's match for what is typed.
+  ASSERT_TRUE(typeOverTheAddress("home")) << "no address shown";
+  ASSERT_TRUE(eventually([&] { return panelShown(); }, kStepSeconds)) << "no suggestions";
+  display.click(kListRowX, kFirstSuggestionY);
+  ASSERT_TRUE(eventually([&] { return requestsFor("/home") == 2; }, kStepSeconds)) << output();
+  ASSERT_TRUE(eventually([&] { return !panelShown(); }, kStepSeconds)) << "the suggestions stayed";
+  ASSERT_TRUE(waitForColour(kHomeGreen)) << output();
+
+  display.rightClick(kBackX, kTopBarY);
+  // The panel's rows carry text (a blank panel was the fault), below the tab strip it covers.
+  auto rowsText = [&] {
+    WindowPicture picture = display.picture();
+    long dark = 0;
+    for (int y = 75; y < 160; ++y) {
+      for (int x = 10; x < 700; ++x) dark += picture.at(x, y).red < 140 && picture.at(x, y).green < 140;
+    }
+    return dark;
+  };
+  ASSERT_TRUE(eventually([&] { return panelShown() && rowsText() > 50; }, kStepSeconds)) << "a blank Back history";
+  display.click(kListRowX, kSecondHistoryRowY);
+  EXPECT_TRUE(eventually([&] { return !panelShown(); }, kStepSeconds)) << "the Back history stayed";
+  EXPECT_TRUE(waitForColour(kTwoBlue)) << "the row did not go back to its page";
 }
 
 TEST_F(JourneyTest, AResizedWindowIsFilledByThePageWithTheBottomBarAtItsBottom) {

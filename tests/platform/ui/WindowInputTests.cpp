@@ -200,6 +200,26 @@ TEST_F(WindowInputTest, ARightClickIsAHoldAndWhatTheHoldOpensTakesTheScreen) {
   EXPECT_EQ(buttonTaps, 1);
 }
 
+// The Back button's history opens after a one-second hold, before a right click's hold ends: a
+// click into what opened is taken at once, not swallowed by the finger still held.
+TEST_F(WindowInputTest, AClickWhileARightClickStillHoldsReachesWhatTheHoldOpened) {
+  ManualClock clock;
+  std::shared_ptr<PopoverController> popover;
+  auto hold = std::make_shared<LongPressGestureRecognizer>([&](GestureRecognizer& r) {
+    if (r.state() == GestureRecognizerState::Began) popover = showPopover();
+  });
+  hold->setMinimumPressDuration(WindowInput::kHoldSeconds / 2);
+  button->addGestureRecognizer(hold);
+
+  input.click(testsupport::drawnPoint(*button), MouseButton::Right);
+  clock.advanceSeconds(WindowInput::kHoldSeconds * 0.75);
+  ASSERT_TRUE(popover && popover->isPopoverVisible());
+  input.click(testsupport::drawnPoint(*contentButton));
+  EXPECT_EQ(contentTaps, 1);
+  EXPECT_TRUE(popover->isPopoverVisible());
+  EXPECT_EQ(buttonTaps, 0);
+}
+
 TEST_F(WindowInputTest, TheWheelOverAViewThatPansItselfIsATwoFingerDrag) {
   auto session = std::make_shared<View>(Rect(0, 100, 768, 800));
   root->view()->addSubview(session);
