@@ -3,6 +3,7 @@
 // desktop user does (Escape, a click outside, its own button), and then checks that the page
 // under it is back and usable (a click on its link still follows). Real X input, pixels read
 // back; each journey starts its own program.
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -204,22 +205,34 @@ TEST_F(JourneyTest, AStoppedLoadIsAskedForAgainByReload) {
     return colouredPage("#1010c0");
   });
   startHome();
-  // Stop and Reload share their place on the top bar: each is clicked once it shows there.
-  auto button = [&] {
+  // What a person sees on the top bar: the spinner turning in the address field while a load
+  // runs, the Stop or Reload button (they share a place: each is clicked once it shows there),
+  // and the tab's title in white on the tab strip.
+  auto count = [&](int x0, int y0, int x1, int y1, const std::function<bool(Pixel)>& matches) {
     WindowPicture picture = display.picture();
-    long lit = 0;
-    for (int y = 5; y < 40; ++y) {
-      for (int x = kReloadX - 15; x < kReloadX + 15; ++x) lit += picture.at(x, y).blue > 128;
+    long found = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) found += matches(picture.at(x, y));
     }
-    return lit;
+    return found;
   };
+  auto loading = [&] {
+    return count(400, 10, 640, 36, [](Pixel p) { return p.red > 100 && p.red < 230 && std::abs(p.red - p.blue) < 20; }) > 20;
+  };
+  auto button = [&] { return count(kReloadX - 15, 5, kReloadX + 15, 40, [](Pixel p) { return p.blue > 128; }); };
+  auto tabTitle = [&] { return count(20, 46, 680, 66, [](Pixel p) { return std::min({p.red, p.green, p.blue}) > 200; }); };
+  ASSERT_TRUE(eventually([&] { return !loading(); }, kStepSeconds)) << "the home page's load did not end";
   long reload = button();
   ASSERT_TRUE(typeOverTheAddress(site->url("/never"))) << "no address shown";
   display.key("Return");
   ASSERT_TRUE(eventually([&] { return requestsFor("/never") == 1; }, kStepSeconds)) << output();
-  ASSERT_TRUE(eventually([&] { return button() != reload; }, kStepSeconds)) << "no Stop while loading";
+  ASSERT_TRUE(eventually([&] { return loading() && button() != reload; }, kStepSeconds)) << "no Stop while loading";
+  long titleWhileLoading = tabTitle();
   display.click(kReloadX, kTopBarY);
-  ASSERT_TRUE(eventually([&] { return button() == reload; }, kStepSeconds)) << "Stop did not give way to Reload";
+  ASSERT_TRUE(eventually([&] { return !loading() && button() == reload; }, kStepSeconds)) << "Stop did not give way to Reload";
+  // The stopped tab is named by its address, much longer than the old page's title.
+  EXPECT_TRUE(eventually([&] { return tabTitle() > 2 * titleWhileLoading + 100; }, kStepSeconds))
+      << "the stopped tab's title stayed " << titleWhileLoading << " lit, now " << tabTitle();
   display.click(kReloadX, kTopBarY);
   EXPECT_TRUE(eventually([&] { return requestsFor("/never") == 2; }, kStepSeconds)) << output();
 }
