@@ -232,7 +232,9 @@ TEST_F(ProgramTest, ASessionThatEndsBeforeTheProgramLeavesItsLastPictureBehindAL
   peers::ProductWebService service("127.0.0.1", 0);
   service.setProfileReply(platform::Value(platform::Dictionary{{"h", address}, {"appid", "test"}}).toJSON());
   auto script = peers::demoStream({.seconds = 2.5, .width = 64, .height = 48});
-  script.pause(1.0).close();
+  // The pause leaves a loaded machine time to draw a first picture (pictures still queued when
+  // the session ends are dropped, not drawn).
+  script.pause(6.0).close();
   renderer.setGreeting(script);
 
   // The snapshot path is a link: the file it points to receives the picture.
