@@ -31,9 +31,9 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SerialQueue.h"
 #include "platform/foundation/StopSignal.h"
+#include "platform/foundation/WorkerThread.h"
 #include "session/decoding/PictureCopier.h"
 #include "session/decoding/PictureData.h"
-#include "session/decoding/WorkerThread.h"
 
 struct AVFormatContext;
 struct AVCodecContext;
@@ -191,7 +191,7 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
 
   platform::StopSignal terminated_{true};  // raised while idle; ends the workers' pauses
   std::unique_ptr<platform::ConditionLock> movieThreadLock_;
-  std::unique_ptr<WorkerThread> movieDecoderThread_, videoDecoderThread_, audioDecoderThread_, subtitleDecoderThread_;
+  std::unique_ptr<platform::WorkerThread> movieDecoderThread_, videoDecoderThread_, audioDecoderThread_, subtitleDecoderThread_;
   // The thread that loads the graphics driver, when this decoder started it: the decoder's end
   // waits for it, so that no driver is still loading when the process exits.
   std::future<void> graphicsDriver_;

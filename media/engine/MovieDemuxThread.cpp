@@ -157,17 +157,17 @@ bool MovieDecoder2::openDecoders() {
   videoDrained_ = audioDrained_ = false;
   if (audioStream_ >= 0) {
     audioPacketQueue_ = std::make_unique<PacketQueue>();
-    audioDecoderThread_ = std::make_unique<WorkerThread>();
+    audioDecoderThread_ = std::make_unique<platform::WorkerThread>();
     audioDecoderThread_->start([this] { audioDecoderThread(); });
   }
   if (videoStream_ >= 0) {
     videoPacketQueue_ = std::make_unique<PacketQueue>();
-    videoDecoderThread_ = std::make_unique<WorkerThread>();
+    videoDecoderThread_ = std::make_unique<platform::WorkerThread>();
     videoDecoderThread_->start([this] { videoDecoderThread(); });
   }
   if (subtitleStream_ >= 0) {
     subtitlePacketQueue_ = std::make_unique<PacketQueue>();
-    subtitleDecoderThread_ = std::make_unique<WorkerThread>();
+    subtitleDecoderThread_ = std::make_unique<platform::WorkerThread>();
     subtitleDecoderThread_->start([this] {
       subtitleDecoderThread();
       subtitleThreadDone_ = true;
