@@ -21,7 +21,6 @@
 #include "cloud/network/RemoteSourceProvider.h"
 #include "files/archives/ArchiveExtraction.h"
 #include "common/SharedNotifications.h"
-#include "files/archives/BackgroundThreads.h"
 #include "files/downloads/DownloadManager.h"
 #include "files/playlists/PlayListsProvider.h"
 #include "files/providers/FileListProvider.h"
@@ -29,6 +28,7 @@
 #include "media/DocumentViewer.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WorkerThread.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/DocumentInteractionController.h"
 #include "platform/ui/Label.h"
@@ -251,7 +251,7 @@ class FileManager : public platform::ViewController,
   int lastTabView_ = 0;
   std::shared_ptr<platform::DocumentInteractionController> documentController_;
   std::vector<platform::ObserverToken> observers_;
-  archives::BackgroundThreads extractionThreads_;
+  platform::WorkerThreads extractionThreads_;
 };
 
 }  // namespace tandor
