@@ -31,6 +31,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SerialQueue.h"
 #include "platform/foundation/StopSignal.h"
+#include "platform/foundation/TimerHandle.h"
 #include "platform/foundation/WorkerThread.h"
 #include "session/decoding/PictureCopier.h"
 #include "session/decoding/PictureData.h"
@@ -245,7 +246,8 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   // Pictures of the pool that the view still held when they came back (returnPicture).
   std::mutex lentMutex_;
   std::vector<std::shared_ptr<PictureData>> lent_;
-  std::shared_ptr<platform::Timer> timer_;
+  platform::TimerHandle timer_;
+  platform::TimerHandle soundTimer_;  // scheduleDelayedSound()
   // Both clocks stand still until enough is buffered, since the wall time noted (main thread).
   bool rebuffering_ = false;
   double rebufferedAt_ = 0;

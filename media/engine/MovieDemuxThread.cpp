@@ -323,11 +323,10 @@ void MovieDecoder2::scheduleDelayedSound() {
   const double start = audioStartTime_.load();
   if (start <= 0) return;
   // On time rather than at the next picture or the next look of the gate. A timer left from an
-  // earlier start finds another start set, or none.
-  platform::RunLoop::main().performAfterDelay(std::max(0.0, start - platform::Clock::wallSeconds()),
-                                              [weak = weak_from_this(), start] {
-                                                if (auto self = weak.lock()) self->startSoundSetFor(start);
-                                              });
+  // earlier start is replaced; one that fires after a stop finds another start set, or none.
+  soundTimer_.start(std::max(0.0, start - platform::Clock::wallSeconds()), false, [weak = weak_from_this(), start] {
+    if (auto self = weak.lock()) self->startSoundSetFor(start);
+  });
 }
 
 void MovieDecoder2::resetWithMessage(int message, bool immediate) {
