@@ -28,6 +28,7 @@
 #include "media/DocumentViewer.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TimerHandle.h"
 #include "platform/foundation/WorkerThread.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/DocumentInteractionController.h"
@@ -246,7 +247,7 @@ class FileManager : public platform::ViewController,
   int downloadRequestNumber_ = 0;
   std::shared_ptr<platform::WebView> webview_;
   std::map<int, ListTab> listTabs_;
-  std::shared_ptr<platform::Timer> downloadProgressTimer_;
+  platform::TimerHandle downloadProgressTimer_;
   std::optional<std::string> urlOpenFile_;
   int lastTabView_ = 0;
   std::shared_ptr<platform::DocumentInteractionController> documentController_;
