@@ -101,7 +101,6 @@ std::shared_ptr<FileManager> FileManager::create() {
 
 FileManager::~FileManager() {
   observers_.clear();
-  if (downloadProgressTimer_) downloadProgressTimer_->invalidate();
   if (downloadListProvider_) downloadListProvider_->save(DownloadManager::listFilePath());
   if (webview_) {
     webview_->stopLoading();
@@ -229,10 +228,7 @@ std::shared_ptr<ListController> FileManager::listScreen(int tag) const {
 
 void FileManager::showTab(int tag) {
   view();
-  if (downloadProgressTimer_) {
-    downloadProgressTimer_->invalidate();
-    downloadProgressTimer_.reset();
-  }
+  downloadProgressTimer_.stop();
   checkForUpgrade();
   platform::Application::shared().setStatusBarHidden(tag == kTabBrowser || tag == kTabPlayer);
   if (tag != kTabBrowser && tag != kTabPlayer) lastTabView_ = tag;
@@ -287,10 +283,7 @@ void FileManager::showListTab(int tag) {
   tab.screen->view()->setFrame(Rect(0, 0, listviewHolder_->bounds().width(), listviewHolder_->bounds().height()));
   listviewHolder_->addSubview(tab.screen->view());
   if (tag == kTabDownloads) {
-    std::weak_ptr<FileManager> weak = std::static_pointer_cast<FileManager>(shared_from_this());
-    downloadProgressTimer_ = platform::RunLoop::main().scheduleTimer(kDownloadRefreshInterval, true, [weak](auto&) {
-      if (auto self = weak.lock()) self->updateDownloadProgress();
-    });
+    downloadProgressTimer_.start(kDownloadRefreshInterval, true, [this] { updateDownloadProgress(); });
     tab.screen->scrollToTop();
   }
 }

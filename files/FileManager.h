@@ -21,7 +21,6 @@
 #include "cloud/network/RemoteSourceProvider.h"
 #include "files/archives/ArchiveExtraction.h"
 #include "common/SharedNotifications.h"
-#include "files/archives/BackgroundThreads.h"
 #include "files/downloads/DownloadManager.h"
 #include "files/playlists/PlayListsProvider.h"
 #include "files/providers/FileListProvider.h"
@@ -29,6 +28,8 @@
 #include "media/DocumentViewer.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TimerHandle.h"
+#include "platform/foundation/WorkerThread.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/DocumentInteractionController.h"
 #include "platform/ui/Label.h"
@@ -246,12 +247,12 @@ class FileManager : public platform::ViewController,
   int downloadRequestNumber_ = 0;
   std::shared_ptr<platform::WebView> webview_;
   std::map<int, ListTab> listTabs_;
-  std::shared_ptr<platform::Timer> downloadProgressTimer_;
+  platform::TimerHandle downloadProgressTimer_;
   std::optional<std::string> urlOpenFile_;
   int lastTabView_ = 0;
   std::shared_ptr<platform::DocumentInteractionController> documentController_;
   std::vector<platform::ObserverToken> observers_;
-  archives::BackgroundThreads extractionThreads_;
+  platform::WorkerThreads extractionThreads_;
 };
 
 }  // namespace tandor

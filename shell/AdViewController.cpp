@@ -242,7 +242,7 @@ void AdViewController::putUpHouseAd() {
 }
 
 void AdViewController::updateAds() {
-  houseAdTimer_.reset();
+  houseAdTimer_.stop();
   showAds();
 }
 
@@ -259,15 +259,9 @@ void AdViewController::removeHouseAds() {
   houseAdShown_ = false;
 }
 
-void AdViewController::scheduleRedraw() {
-  cancelRedraw();
-  houseAdTimer_ = platform::RunLoop::main().scheduleTimer(kHouseAdRedrawSeconds, false,
-                                                         [this](platform::Timer&) { updateAds(); });
-}
+void AdViewController::scheduleRedraw() { houseAdTimer_.start(kHouseAdRedrawSeconds, false, [this] { updateAds(); }); }
 
-void AdViewController::cancelRedraw() {
-  if (houseAdTimer_) std::exchange(houseAdTimer_, nullptr)->invalidate();
-}
+void AdViewController::cancelRedraw() { houseAdTimer_.stop(); }
 
 double AdViewController::getBannerHeight(int orientation) { return isLandscapeValue(orientation) ? 32 : 50; }
 

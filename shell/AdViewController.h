@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TimerHandle.h"
 #include "platform/services/ADBannerView.h"
 #include "platform/services/AdNetworkBannerView.h"
 #include "platform/ui/Button.h"
@@ -62,7 +62,7 @@ class AdViewController : public platform::ViewController,
   double statusBarHeight() const { return statusBarHeight_; }
   platform::AdNetworkBannerView* networkBanner() const { return networkBanner_.get(); }
   platform::Button* houseAdButton() const { return houseAdButton_.get(); }
-  bool isHouseAdTimerRunning() const { return houseAdTimer_ != nullptr; }
+  bool isHouseAdTimerRunning() const { return houseAdTimer_.isActive(); }
   bool isFetchingHouseAdPicture() const { return pictureFetch_.isRunning(); }
 
   void setRandomSource(RandomSource source) { random_ = std::move(source); }
@@ -131,7 +131,7 @@ class AdViewController : public platform::ViewController,
   int lastOrientation_ = 0;
   std::shared_ptr<platform::Image> houseAdPicture_;
   std::shared_ptr<platform::Button> houseAdButton_;
-  std::shared_ptr<platform::Timer> houseAdTimer_;
+  platform::TimerHandle houseAdTimer_;
   bool houseAdShown_ = false;
   bool adBannerViewMade_ = false;
 

@@ -30,7 +30,7 @@ void HouseAdPictureFetch::start(const std::string& url, Completion completion) {
     finish(false);
   };
   task_ = platform::HttpClient::shared().start(std::move(request), std::move(callbacks));
-  deadline_ = platform::RunLoop::main().performAfterDelay(kHouseAdFetchTimeoutSeconds, [this] {
+  deadline_.start(kHouseAdFetchTimeoutSeconds, false, [this] {
     platform::logWarning("house ad: fetching the picture timed out");
     finish(false);
   });
@@ -38,7 +38,7 @@ void HouseAdPictureFetch::start(const std::string& url, Completion completion) {
 
 void HouseAdPictureFetch::cancel() {
   if (task_) std::exchange(task_, nullptr)->cancel();
-  if (deadline_) std::exchange(deadline_, nullptr)->invalidate();
+  deadline_.stop();
   completion_ = nullptr;
 }
 

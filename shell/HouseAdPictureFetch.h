@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TimerHandle.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Image.h"
 
@@ -37,7 +37,7 @@ class HouseAdPictureFetch {
   void finish(bool succeeded);
 
   std::shared_ptr<platform::HttpTask> task_;
-  std::shared_ptr<platform::Timer> deadline_;
+  platform::TimerHandle deadline_;
   long status_ = 0;
   std::string body_;
   Completion completion_;

@@ -1,8 +1,5 @@
 #include "cloud/wifi/WifiTransferProvider.h"
 
-#include <mutex>
-#include <thread>
-
 #include "cloud/wifi/WiFiHTTPConnection.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"
@@ -78,7 +75,7 @@ bool WifiTransferProvider::startServer() {
     alert(message);
     return false;
   }
-  std::thread([self = shared_from_this()] { self->list(); }).detach();
+  reports_.start([self = shared_from_this()] { self->list(); });
   return true;
 }
 

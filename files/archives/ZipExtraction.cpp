@@ -14,6 +14,7 @@
 #include "files/archives/ExtractedFile.h"
 #include "files/archives/WriteBehind.h"
 #include "files/archives/ZipArchiveReader.h"
+#include "platform/foundation/WorkerThread.h"
 
 namespace tandor::archives {
 namespace {
@@ -197,10 +198,10 @@ bool unzipArchive(const std::filesystem::path& archive, const std::filesystem::p
     std::stable_sort(entries.begin(), entries.end(), [](const EntrySpot& a, const EntrySpot& b) { return a.size > b.size; });
   }
   SharedWork work{archive, destination, entries};
-  std::vector<std::thread> helpers;
-  for (unsigned i = 1; i < workers; ++i) helpers.emplace_back([&work] { extractEntries(work); });
+  platform::WorkerThreads helpers;
+  for (unsigned i = 1; i < workers; ++i) helpers.start([&work] { extractEntries(work); });
   extractEntries(work);
-  for (auto& helper : helpers) helper.join();
+  helpers.join();
   if (work.outOfSpace) {
     if (problem) *problem = ExtractionProblem::NoSpace;
     return false;

@@ -134,7 +134,7 @@ void BackgroundPreviewer::start() {
   if (!terminate_.load()) return;
   terminate_ = false;
   previewerThreadlock_ = std::make_unique<platform::ConditionLock>(1);
-  previewerThread_ = std::thread([this] { previewer(); });
+  previewerThread_.emplace().start([this] { previewer(); });
 }
 
 void BackgroundPreviewer::previewer() {
@@ -150,7 +150,7 @@ void BackgroundPreviewer::stop() {
   terminate_ = true;
   previewerThreadlock_->lockWhenCondition(0);
   previewerThreadlock_->unlock();
-  if (previewerThread_.joinable()) previewerThread_.join();
+  previewerThread_.reset();
   previewerThreadlock_.reset();
 }
 

@@ -9,10 +9,11 @@
 // worker thread of lowest priority; stop asks the walk to end and waits for it.
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
-#include <thread>
 
 #include "platform/foundation/ConditionLock.h"
+#include "platform/foundation/WorkerThread.h"
 
 namespace tandor {
 
@@ -50,7 +51,7 @@ class BackgroundPreviewer {
   bool previewThroughMediaLibrary(const std::string& path, const std::string& preview);
 
   std::atomic<bool> terminate_{true};
-  std::thread previewerThread_;
+  std::optional<platform::WorkerThread> previewerThread_;  // one per walk
   std::unique_ptr<platform::ConditionLock> previewerThreadlock_;
 };
 

@@ -31,7 +31,7 @@ void MovieDecoder2::play() {
   freeQueue_ = std::make_shared<PictureQueue>();
   freeAudioQueue_ = std::make_shared<AudioBufferQueue>();
   decodedQueue_ = std::make_shared<ThreadSafeQueue<std::shared_ptr<GeneratedImage2>>>();
-  movieDecoderThread_ = std::make_unique<WorkerThread>();
+  movieDecoderThread_ = std::make_unique<platform::WorkerThread>();
   movieDecoderThread_->start([this] { movieDecoderThread(); });
 }
 

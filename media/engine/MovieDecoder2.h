@@ -31,9 +31,10 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SerialQueue.h"
 #include "platform/foundation/StopSignal.h"
+#include "platform/foundation/TimerHandle.h"
+#include "platform/foundation/WorkerThread.h"
 #include "session/decoding/PictureCopier.h"
 #include "session/decoding/PictureData.h"
-#include "session/decoding/WorkerThread.h"
 
 struct AVFormatContext;
 struct AVCodecContext;
@@ -191,7 +192,7 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
 
   platform::StopSignal terminated_{true};  // raised while idle; ends the workers' pauses
   std::unique_ptr<platform::ConditionLock> movieThreadLock_;
-  std::unique_ptr<WorkerThread> movieDecoderThread_, videoDecoderThread_, audioDecoderThread_, subtitleDecoderThread_;
+  std::unique_ptr<platform::WorkerThread> movieDecoderThread_, videoDecoderThread_, audioDecoderThread_, subtitleDecoderThread_;
   // The thread that loads the graphics driver, when this decoder started it: the decoder's end
   // waits for it, so that no driver is still loading when the process exits.
   std::future<void> graphicsDriver_;
@@ -245,7 +246,8 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   // Pictures of the pool that the view still held when they came back (returnPicture).
   std::mutex lentMutex_;
   std::vector<std::shared_ptr<PictureData>> lent_;
-  std::shared_ptr<platform::Timer> timer_;
+  platform::TimerHandle timer_;
+  platform::TimerHandle soundTimer_;  // scheduleDelayedSound()
   // Both clocks stand still until enough is buffered, since the wall time noted (main thread).
   bool rebuffering_ = false;
   double rebufferedAt_ = 0;

@@ -157,17 +157,17 @@ bool MovieDecoder2::openDecoders() {
   videoDrained_ = audioDrained_ = false;
   if (audioStream_ >= 0) {
     audioPacketQueue_ = std::make_unique<PacketQueue>();
-    audioDecoderThread_ = std::make_unique<WorkerThread>();
+    audioDecoderThread_ = std::make_unique<platform::WorkerThread>();
     audioDecoderThread_->start([this] { audioDecoderThread(); });
   }
   if (videoStream_ >= 0) {
     videoPacketQueue_ = std::make_unique<PacketQueue>();
-    videoDecoderThread_ = std::make_unique<WorkerThread>();
+    videoDecoderThread_ = std::make_unique<platform::WorkerThread>();
     videoDecoderThread_->start([this] { videoDecoderThread(); });
   }
   if (subtitleStream_ >= 0) {
     subtitlePacketQueue_ = std::make_unique<PacketQueue>();
-    subtitleDecoderThread_ = std::make_unique<WorkerThread>();
+    subtitleDecoderThread_ = std::make_unique<platform::WorkerThread>();
     subtitleDecoderThread_->start([this] {
       subtitleDecoderThread();
       subtitleThreadDone_ = true;
@@ -323,11 +323,10 @@ void MovieDecoder2::scheduleDelayedSound() {
   const double start = audioStartTime_.load();
   if (start <= 0) return;
   // On time rather than at the next picture or the next look of the gate. A timer left from an
-  // earlier start finds another start set, or none.
-  platform::RunLoop::main().performAfterDelay(std::max(0.0, start - platform::Clock::wallSeconds()),
-                                              [weak = weak_from_this(), start] {
-                                                if (auto self = weak.lock()) self->startSoundSetFor(start);
-                                              });
+  // earlier start is replaced; one that fires after a stop finds another start set, or none.
+  soundTimer_.start(std::max(0.0, start - platform::Clock::wallSeconds()), false, [weak = weak_from_this(), start] {
+    if (auto self = weak.lock()) self->startSoundSetFor(start);
+  });
 }
 
 void MovieDecoder2::resetWithMessage(int message, bool immediate) {

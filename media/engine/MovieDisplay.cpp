@@ -15,16 +15,12 @@ extern "C" {
 namespace tandor {
 
 void MovieDecoder2::scheduleMovieTimer(double seconds) {
-  stopMovieTimer();
-  timer_ = platform::RunLoop::main().scheduleTimer(seconds, false, [weak = weak_from_this()](platform::Timer&) {
+  timer_.start(seconds, false, [weak = weak_from_this()] {
     if (auto self = weak.lock()) self->handleMovieTimer();
   });
 }
 
-void MovieDecoder2::stopMovieTimer() {
-  if (timer_) timer_->invalidate();
-  timer_.reset();
-}
+void MovieDecoder2::stopMovieTimer() { timer_.stop(); }
 
 void MovieDecoder2::presentationEnded() {
   if (terminated_.isRaised()) return;
@@ -83,7 +79,6 @@ void MovieDecoder2::handleMovieTimer() {
   returnPicture(std::move(image->picture));
   currentPlaybackTime_ = image->videoPTS;
   if (image->nextVideoPTS == GeneratedImage2::kLastPicture) {
-    timer_.reset();
     presentationEnded();
     return;
   }

@@ -2,7 +2,7 @@
 
 namespace platform {
 
-SerialQueue::SerialQueue() : worker_([this] { run(); }) {}
+SerialQueue::SerialQueue() { worker_.start([this] { run(); }); }
 
 SerialQueue::~SerialQueue() {
   {

@@ -5,7 +5,8 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <thread>
+
+#include "platform/foundation/WorkerThread.h"
 
 namespace platform {
 
@@ -30,7 +31,7 @@ class SerialQueue {
   std::deque<std::function<void()>> jobs_;
   bool busy_ = false;
   bool stopping_ = false;
-  std::thread worker_;
+  WorkerThread worker_;
 };
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <boost/asio/ip/udp.hpp>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TimerHandle.h"
 
 namespace platform {
 
@@ -26,7 +27,7 @@ struct UdpSocket::Impl : std::enable_shared_from_this<Impl> {
   udp::socket socket;
   udp::endpoint sender;
   std::vector<std::uint8_t> receiveBuffer = std::vector<std::uint8_t>(65536);
-  std::shared_ptr<Timer> receiveTimer;
+  TimerHandle receiveTimer;
   bool receiving = false;
   bool closed = false;
 };
@@ -70,7 +71,7 @@ void UdpSocket::receiveWithTimeoutTag(double timeoutSeconds, long tag) {
   }
   impl->receiving = true;
   std::weak_ptr<Impl> weak = impl;
-  impl->receiveTimer = RunLoop::main().performAfterDelay(timeoutSeconds, [weak, tag] {
+  impl->receiveTimer.start(timeoutSeconds, false, [weak, tag] {
     auto self = weak.lock();
     if (!self || !self->receiving) return;
     self->receiving = false;
@@ -83,7 +84,7 @@ void UdpSocket::receiveWithTimeoutTag(double timeoutSeconds, long tag) {
                                     auto self = weak.lock();
                                     if (!self || !self->receiving || self->closed) return;
                                     self->receiving = false;
-                                    if (self->receiveTimer) self->receiveTimer->invalidate();
+                                    self->receiveTimer.stop();
                                     if (!self->delegate) return;
                                     if (ec) {
                                       self->delegate->udpSocketDidNotReceiveDataWithTag(self->owner, tag, ec.message());
@@ -100,7 +101,7 @@ void UdpSocket::receiveWithTimeoutTag(double timeoutSeconds, long tag) {
 void UdpSocket::close() {
   impl_->closed = true;
   impl_->receiving = false;
-  if (impl_->receiveTimer) impl_->receiveTimer->invalidate();
+  impl_->receiveTimer.stop();
   boost::system::error_code ec;
   impl_->socket.close(ec);
 }

@@ -4,16 +4,9 @@
 
 namespace platform {
 
-LongPressGestureRecognizer::~LongPressGestureRecognizer() { stopTimer(); }
-
-void LongPressGestureRecognizer::stopTimer() {
-  if (timer_) timer_->invalidate();
-  timer_.reset();
-}
-
 void LongPressGestureRecognizer::touchesBegan(const std::vector<Touch*>&, const Event&) {
   if (state() != GestureRecognizerState::Possible) return;
-  stopTimer();
+  timer_.stop();
   if (numberOfTouches() > touchesRequired_) {
     setState(GestureRecognizerState::Failed);
     return;
@@ -21,10 +14,9 @@ void LongPressGestureRecognizer::touchesBegan(const std::vector<Touch*>&, const 
   if (numberOfTouches() < touchesRequired_) return;
   start_ = centroid();
   std::weak_ptr<GestureRecognizer> self = weak_from_this();
-  timer_ = RunLoop::main().scheduleTimer(minimumPressDuration_, false, [this, self](Timer&) {
-    auto keep = self.lock();
+  timer_.start(minimumPressDuration_, false, [this, self] {
+    auto keep = self.lock();  // the recognizer stays alive while its state's observers run
     if (!keep) return;
-    timer_.reset();
     if (state() == GestureRecognizerState::Possible) setState(GestureRecognizerState::Began);
   });
 }
@@ -33,7 +25,7 @@ void LongPressGestureRecognizer::touchesMoved(const std::vector<Touch*>&, const 
   if (state() == GestureRecognizerState::Possible) {
     Point c = centroid();
     if (std::hypot(c.x - start_.x, c.y - start_.y) > allowableMovement_) {
-      stopTimer();
+      timer_.stop();
       setState(GestureRecognizerState::Failed);
     }
     return;
@@ -42,10 +34,10 @@ void LongPressGestureRecognizer::touchesMoved(const std::vector<Touch*>&, const 
 }
 
 void LongPressGestureRecognizer::touchesEnded(const std::vector<Touch*>&, const Event&) {
-  stopTimer();
+  timer_.stop();
   setState(state() == GestureRecognizerState::Possible ? GestureRecognizerState::Failed : GestureRecognizerState::Ended);
 }
 
-void LongPressGestureRecognizer::reset() { stopTimer(); }
+void LongPressGestureRecognizer::reset() { timer_.stop(); }
 
 }  // namespace platform

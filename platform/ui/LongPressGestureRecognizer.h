@@ -1,7 +1,7 @@
 #pragma once
 // Recognizes fingers held still for a minimum duration: began when the time is up, changed as
 // they move, ended when they lift. Fails when they lift early or move too far before that.
-#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TimerHandle.h"
 #include "platform/ui/GestureRecognizer.h"
 
 namespace platform {
@@ -9,7 +9,6 @@ namespace platform {
 class LongPressGestureRecognizer : public GestureRecognizer {
  public:
   using GestureRecognizer::GestureRecognizer;
-  ~LongPressGestureRecognizer() override;
 
   double minimumPressDuration() const { return minimumPressDuration_; }
   void setMinimumPressDuration(double seconds) { minimumPressDuration_ = seconds; }
@@ -25,13 +24,11 @@ class LongPressGestureRecognizer : public GestureRecognizer {
   void reset() override;
 
  private:
-  void stopTimer();
-
   double minimumPressDuration_ = 0.5;
   double allowableMovement_ = 10.0;
   int touchesRequired_ = 1;
   Point start_;
-  std::shared_ptr<Timer> timer_;
+  TimerHandle timer_;
 };
 
 }  // namespace platform

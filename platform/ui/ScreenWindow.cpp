@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
@@ -89,7 +88,6 @@ ScreenWindow::ScreenWindow(SDL_Window* window, Size size, double scale)
     : window_(window), scale_(scale), renderer_(std::make_unique<ScreenRenderer>(size, scale)) {}
 
 ScreenWindow::~ScreenWindow() {
-  if (timer_) timer_->invalidate();
   Keyboard::shared().setHardwareKeyboardAttached(false);
   SDL_StopTextInput();
   SDL_DestroyWindow(window_);
@@ -97,7 +95,7 @@ ScreenWindow::~ScreenWindow() {
 }
 
 void ScreenWindow::start() {
-  timer_ = RunLoop::main().scheduleTimer(1.0 / kFramesPerSecond, true, [this](Timer&) { step(); });
+  timer_.start(1.0 / kFramesPerSecond, true, [this] { step(); });
 }
 
 void ScreenWindow::step() {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/foundation/TimerHandle.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/WindowInput.h"
@@ -22,8 +23,6 @@ union SDL_Event;
 struct SDL_Window;
 
 namespace platform {
-
-class Timer;
 
 class ScreenWindow {
  public:
@@ -58,7 +57,7 @@ class ScreenWindow {
   SDL_Window* window_;
   double scale_;
   std::unique_ptr<ScreenRenderer> renderer_;
-  std::shared_ptr<Timer> timer_;
+  TimerHandle timer_;
   WindowInput input_;
   bool hadFocus_ = false;
 };

@@ -4,15 +4,8 @@
 
 namespace platform {
 
-TapGestureRecognizer::~TapGestureRecognizer() {
-  if (waitTimer_) waitTimer_->invalidate();
-}
-
 void TapGestureRecognizer::touchesBegan(const std::vector<Touch*>&, const Event&) {
-  if (waitTimer_) {
-    waitTimer_->invalidate();
-    waitTimer_.reset();
-  }
+  waitTimer_.stop();
   if (numberOfTouches() > touchesRequired_) return fail();
   if (fingersThisTap_ == 0 && numberOfTouches() > 0) start_ = centroid();
   fingersThisTap_ = std::max(fingersThisTap_, numberOfTouches());
@@ -32,26 +25,20 @@ void TapGestureRecognizer::touchesEnded(const std::vector<Touch*>& ended, const 
     return;
   }
   std::weak_ptr<GestureRecognizer> self = weak_from_this();
-  waitTimer_ = RunLoop::main().scheduleTimer(kMaximumTapInterval, false, [this, self](Timer&) {
+  waitTimer_.start(kMaximumTapInterval, false, [this, self] {
     if (auto keep = self.lock()) fail();
   });
 }
 
 void TapGestureRecognizer::fail() {
-  if (waitTimer_) {
-    waitTimer_->invalidate();
-    waitTimer_.reset();
-  }
+  waitTimer_.stop();
   setState(GestureRecognizerState::Failed);
 }
 
 void TapGestureRecognizer::reset() {
   taps_ = 0;
   fingersThisTap_ = 0;
-  if (waitTimer_) {
-    waitTimer_->invalidate();
-    waitTimer_.reset();
-  }
+  waitTimer_.stop();
 }
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 #pragma once
 // Recognizes a number of taps with a number of fingers. Fails when more fingers come down,
 // when a finger moves too far, or when the next tap does not begin in time.
-#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TimerHandle.h"
 #include "platform/ui/GestureRecognizer.h"
 
 namespace platform {
@@ -12,7 +12,6 @@ class TapGestureRecognizer : public GestureRecognizer {
   static constexpr double kMaximumTapInterval = 0.35;  // seconds between taps
 
   using GestureRecognizer::GestureRecognizer;
-  ~TapGestureRecognizer() override;
 
   int numberOfTapsRequired() const { return tapsRequired_; }
   void setNumberOfTapsRequired(int taps) { tapsRequired_ = taps; }
@@ -33,7 +32,7 @@ class TapGestureRecognizer : public GestureRecognizer {
   int taps_ = 0;
   int fingersThisTap_ = 0;
   Point start_;
-  std::shared_ptr<Timer> waitTimer_;
+  TimerHandle waitTimer_;
 };
 
 }  // namespace platform

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TextField.h"
@@ -122,7 +121,6 @@ bool leavesScreen(const BarButtonItem& item) {
 WindowInput::WindowInput(Window* window) : window_(window) {}
 
 WindowInput::~WindowInput() {
-  if (holdTimer_) holdTimer_->invalidate();
   if (touched_ && gesture_ != Gesture::None && gesture_ != Gesture::ModalButton) {
     touched_->touchCancelled(kFinger);
     touched_->touchCancelled(kSecondFinger);
@@ -157,7 +155,7 @@ void WindowInput::press(Point p, MouseButton button, KeyModifiers modifiers, int
   if (button == MouseButton::Right) {
     gesture_ = Gesture::Hold;
     window->touchBegan(kFinger, p);
-    holdTimer_ = RunLoop::main().scheduleTimer(kHoldSeconds, false, [this](Timer&) { endHold(); });
+    holdTimer_.start(kHoldSeconds, false, [this] { endHold(); });
   } else if (modifiers.control) {
     gesture_ = Gesture::Pinch;
     window->touchBegan(kFinger, {p.x - kPinchSpread, p.y});
@@ -205,7 +203,6 @@ void WindowInput::release(Point p, MouseButton button) {
 }
 
 void WindowInput::endHold() {
-  holdTimer_.reset();
   Window* window = std::exchange(touched_, nullptr);
   gesture_ = Gesture::None;
   if (!window) return;

@@ -15,15 +15,14 @@
 //   navigation stack;
 // - a new size of the window is a new size of the screen, laid out as on a rotation.
 // Main thread only.
-#include <memory>
 #include <string>
 
+#include "platform/foundation/TimerHandle.h"
 #include "platform/ui/DesktopInput.h"
 #include "platform/ui/Geometry.h"
 
 namespace platform {
 
-class Timer;
 class Window;
 
 enum class MouseButton { Left, Right };
@@ -74,7 +73,7 @@ class WindowInput {
   Point pressPoint_;
   int modalButton_ = -1;
   Window* touched_ = nullptr;  // the window of the touch in progress
-  std::shared_ptr<Timer> holdTimer_;
+  TimerHandle holdTimer_;
   bool holdReleased_ = false;
 };
 

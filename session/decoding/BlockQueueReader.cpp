@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstring>
 
-#include "session/decoding/WorkerThread.h"
+#include "platform/foundation/WorkerThread.h"
 
 namespace tandor {
 
@@ -37,14 +37,14 @@ std::int32_t BlockQueueReader::readMaxLength(std::uint8_t* buffer, std::uint32_t
 
 bool BlockQueueReader::haveBlock(bool mayWait) {
   if (currentBlock_) return true;
-  if (finished_ || WorkerThread::currentThreadIsCancelled()) {
+  if (finished_ || platform::WorkerThread::currentThreadIsCancelled()) {
     finished_ = true;
     return false;
   }
   std::optional<DataBlock> block = mayWait ? queue_.dequeue() : queue_.tryDequeue();
   if (block) queuedBytes_ -= block->size();
   if (!mayWait && !block) return !queue_.isClosed();
-  if (!block || block->empty() || WorkerThread::currentThreadIsCancelled()) {
+  if (!block || block->empty() || platform::WorkerThread::currentThreadIsCancelled()) {
     finished_ = true;
     return false;
   }

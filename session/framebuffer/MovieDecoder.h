@@ -11,13 +11,13 @@
 #include <memory>
 #include <vector>
 
+#include "platform/foundation/WorkerThread.h"
 #include "session/decoding/BlockQueueReader.h"
 #include "session/decoding/PacketData.h"
 #include "session/decoding/PictureCopier.h"
 #include "session/decoding/PictureData.h"
 #include "session/decoding/QMStreamProtocol.h"
 #include "session/decoding/ThreadSafeQueue.h"
-#include "session/decoding/WorkerThread.h"
 #include "session/framebuffer/UpdateMovieImageProtocol.h"
 
 struct AVFrame;
@@ -104,8 +104,8 @@ class MovieDecoder : public QMStreamProtocol {
   std::size_t pendingPacketBytes_ = 0;  // under roomMutex_
   std::vector<std::shared_ptr<PictureData>> pictures_;
   PictureCopier copier_;
-  WorkerThread movieDecoderThread_;
-  WorkerThread packetDecoderThread_;
+  platform::WorkerThread movieDecoderThread_;
+  platform::WorkerThread packetDecoderThread_;
   bool terminated_ = false;
 };
 

@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "platform/foundation/TimerHandle.h"
+#include "platform/foundation/WorkerThread.h"
 #include "session/decoding/AccessUnitGate.h"
-#include "session/playback/MoviePlayerDisplayProtocol3.h"
+#include "session/decoding/BlockQueueReader.h"
 #include "session/decoding/PacketData.h"
 #include "session/decoding/PictureData.h"
 #include "session/decoding/QMStreamProtocol.h"
-#include "session/decoding/BlockQueueReader.h"
 #include "session/decoding/ThreadSafeQueue.h"
+#include "session/playback/MoviePlayerDisplayProtocol3.h"
 #include "session/playback/VideoPacing.h"
-#include "session/decoding/WorkerThread.h"
 
 struct AVFrame;
 
@@ -134,7 +134,7 @@ class MovieDecoder3 : public std::enable_shared_from_this<MovieDecoder3> {
   std::shared_ptr<ThreadSafeQueue<PicturePtr>> freeQueue_ = std::make_shared<ThreadSafeQueue<PicturePtr>>();
   ThreadSafeQueue<PacketPtr> decodePacketQueue_;
   ThreadSafeQueue<PicturePtr> displayQueue_;
-  WorkerThread movieDecoderThread_;
+  platform::WorkerThread movieDecoderThread_;
 
   // Main thread only.
   PlayerState playerState_ = PlayerState::Normal;

@@ -22,14 +22,13 @@ void HeldProcess::resume() {
   if (watchdog_.joinable()) watchdog_.join();
 }
 
-RunLoopGaps::RunLoopGaps()
-    : timer_(platform::RunLoop::main().scheduleTimer(0.01, true, [this](platform::Timer&) {
-        auto now = std::chrono::steady_clock::now();
-        longest_ = std::max(longest_, now - last_);
-        last_ = now;
-      })) {}
-
-RunLoopGaps::~RunLoopGaps() { timer_->invalidate(); }
+RunLoopGaps::RunLoopGaps() {
+  timer_.start(0.01, true, [this] {
+    auto now = std::chrono::steady_clock::now();
+    longest_ = std::max(longest_, now - last_);
+    last_ = now;
+  });
+}
 
 std::chrono::steady_clock::duration RunLoopGaps::longest() const {
   return std::max(longest_, std::chrono::steady_clock::now() - last_);

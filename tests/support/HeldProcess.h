@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TimerHandle.h"
 
 namespace testsupport {
 
@@ -37,7 +37,6 @@ inline constexpr std::chrono::seconds kLongestTurn{5};
 class RunLoopGaps {
  public:
   RunLoopGaps();
-  ~RunLoopGaps();
   RunLoopGaps(const RunLoopGaps&) = delete;
   RunLoopGaps& operator=(const RunLoopGaps&) = delete;
   // Counts the time since the last tick too, for a loop that has not turned since.
@@ -46,7 +45,7 @@ class RunLoopGaps {
  private:
   std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::duration longest_{};
-  std::shared_ptr<platform::Timer> timer_;
+  platform::TimerHandle timer_;
 };
 
 }  // namespace testsupport

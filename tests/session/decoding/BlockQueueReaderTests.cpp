@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
-#include "session/decoding/WorkerThread.h"
+#include "platform/foundation/WorkerThread.h"
 #include "tests/support/Patience.h"
 
 namespace tandor {
@@ -72,7 +72,7 @@ TEST(BlockQueueReader, CloseWakesTheWaitingReadAndDropsLaterBlocks) {
   BlockQueueReader reader;
   std::atomic<std::int32_t> answer{0};
   std::atomic<bool> done{false};
-  WorkerThread thread;
+  platform::WorkerThread thread;
   thread.start([&] {
     std::uint8_t byte;
     answer = reader.readMaxLength(&byte, 1);  // waits: nothing is queued
@@ -84,7 +84,7 @@ TEST(BlockQueueReader, CloseWakesTheWaitingReadAndDropsLaterBlocks) {
   done = false;
   thread.join();
 
-  WorkerThread second;
+  platform::WorkerThread second;
   second.start([&] {
     std::uint8_t byte;
     answer = reader.readMaxLength(&byte, 1);
@@ -109,7 +109,7 @@ TEST(BlockQueueReader, CloseDropsWhatIsStillQueued) {
 TEST(BlockQueueReader, CancelledThreadReadsTheEndWithoutWaiting) {
   BlockQueueReader reader;
   std::int32_t answer = 0;
-  WorkerThread thread;
+  platform::WorkerThread thread;
   thread.cancel();  // cancelled before it runs: its first read must not block on the empty queue
   thread.start([&] {
     std::uint8_t byte;

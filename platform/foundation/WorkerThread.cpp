@@ -1,10 +1,12 @@
-#include "session/decoding/WorkerThread.h"
+#include "platform/foundation/WorkerThread.h"
 
-namespace tandor {
+namespace platform {
 
 namespace {
 thread_local const std::atomic<bool>* currentCancelFlag = nullptr;
 }
+
+WorkerThread::WorkerThread() : state_(std::make_shared<State>()) {}
 
 WorkerThread::~WorkerThread() {
   cancel();
@@ -17,9 +19,10 @@ WorkerThread::~WorkerThread() {
 }
 
 void WorkerThread::start(std::function<void()> body) {
-  thread_ = std::thread([this, body = std::move(body)] {
-    currentCancelFlag = &cancelled_;
+  thread_ = std::thread([state = state_, body = std::move(body)] {
+    currentCancelFlag = &state->cancelled;
     body();
+    state->finished.store(true);
     currentCancelFlag = nullptr;
   });
 }
@@ -32,4 +35,17 @@ bool WorkerThread::currentThreadIsCancelled() {
   return currentCancelFlag != nullptr && currentCancelFlag->load();
 }
 
-}  // namespace tandor
+WorkerThreads::~WorkerThreads() {
+  for (auto& thread : threads_) thread.cancel();
+}
+
+void WorkerThreads::start(std::function<void()> work) {
+  threads_.remove_if([](const WorkerThread& thread) { return thread.isFinished(); });
+  threads_.emplace_back().start(std::move(work));
+}
+
+void WorkerThreads::join() {
+  for (auto& thread : threads_) thread.join();
+}
+
+}  // namespace platform
