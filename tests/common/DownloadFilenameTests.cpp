@@ -36,7 +36,6 @@ class DownloadFilenameTest : public ::testing::Test {
     return answer == kAnswers.end() ? TestHttpResponse{} : answer->second;
   }};
 };
-}  // namespace
 
 TEST_F(DownloadFilenameTest, NamesFromTheAddressAndTheContentType) {
   const std::pair<std::string, std::optional<std::string>> cases[] = {
@@ -114,3 +113,5 @@ TEST_F(DownloadFilenameTest, AFreeVariantKeepsTheExtension) {
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(downloads::freeVariant(name, taken), expected) << name;
 }
+
+}  // namespace

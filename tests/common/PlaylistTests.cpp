@@ -32,7 +32,6 @@ class PlaylistTest : public ::testing::Test {
     return TestHttpResponse{200, {{"Content-Type", "application/vnd.apple.mpegurl"}}, playlist->second};
   }};
 };
-}  // namespace
 
 TEST_F(PlaylistTest, MasterWithTwoRelativeVariantsGivesTheirSegmentsInOrder) {
   serve({
@@ -117,3 +116,5 @@ TEST_F(PlaylistTest, EmptyPlaylistAndNonWebLinesGiveAnEmptyList) {
   ASSERT_TRUE(segments);
   EXPECT_TRUE(segments->empty());
 }
+
+}  // namespace

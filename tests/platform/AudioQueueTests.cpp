@@ -74,8 +74,6 @@ class AudioQueueTest : public ::testing::Test {
   std::vector<bool> onMainThread;
 };
 
-}  // namespace
-
 TEST_F(AudioQueueTest, BuffersPlayInOrderToTheSinkAndComeBackOnTheRunLoop) {
   auto queue = newQueue(pcmFormat());
   ASSERT_TRUE(queue);
@@ -190,3 +188,5 @@ TEST_F(AudioQueueTest, RefusesWhatItCannotPlay) {
   ASSERT_TRUE(queue->enqueueBuffer(buffer));
   EXPECT_FALSE(queue->freeBuffer(buffer)) << "still queued";
 }
+
+}  // namespace

@@ -70,8 +70,6 @@ class FileDownloadTest : public ::testing::Test {
   const std::string body = content(300000);
 };
 
-}  // namespace
-
 TEST_F(FileDownloadTest, WholeOrResumedDownloadsEndByteIdenticalWithWholeSizesAnnounced) {
   const std::string changed = content(300001);
   struct Case {
@@ -289,3 +287,5 @@ TEST_F(FileDownloadTest, ACancelledDownloadReportsNothingMoreAndKeepsItsTemporar
   EXPECT_TRUE(std::filesystem::exists(req.temporary));
   EXPECT_FALSE(std::filesystem::exists(req.destination));
 }
+
+}  // namespace

@@ -54,8 +54,6 @@ class GoogleDocsClientTest : public ::testing::Test {
   }};
 };
 
-}  // namespace
-
 TEST_F(GoogleDocsClientTest, NextLinksAreFollowedToTheLastPage) {
   serveFeed([this](int page) { return page < 2 ? server.url("/feed?page=" + std::to_string(page + 1)) : ""; });
   EXPECT_EQ(list(), (std::vector<std::string>{"p0", "p1", "p2"}));
@@ -103,3 +101,5 @@ TEST_F(GoogleDocsClientTest, DownloadsElsewhereGoWithoutTheToken) {
   ASSERT_EQ(elsewhere.requests().size(), 1u);
   EXPECT_EQ(elsewhere.requests().front().header("Authorization"), std::nullopt);
 }
+
+}  // namespace

@@ -81,8 +81,6 @@ class HttpServerTest : public ::testing::Test {
   std::unique_ptr<HttpServer> server;
 };
 
-}  // namespace
-
 TEST(HttpServerPath, RequestTargetsStayUnderTheRoot) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
       {"/", "/r"},
@@ -157,8 +155,6 @@ TEST_F(HttpServerTest, StopClosesTheListenerAndStartListensAgain) {
   EXPECT_NE(taken.start(), std::nullopt);  // the port is in use: a clear error, not a crash
 }
 
-namespace {
-
 // How long a test's client waits for what must come.
 constexpr double kWait = std::chrono::duration<double>(testsupport::kPatience).count();
 
@@ -231,8 +227,6 @@ class RawClient {
   boost::asio::io_context io_;
   boost::asio::ip::tcp::socket socket_;
 };
-
-}  // namespace
 
 TEST_F(HttpServerTest, FilesAnswerASingleByteRangeWith206) {
   ASSERT_TRUE(writeFileAtomically(root / "digits.txt", std::string_view("0123456789")));
@@ -325,11 +319,7 @@ TEST_F(HttpServerTest, LargeFilesArriveWholeAndInOrder) {
   EXPECT_TRUE(result.body == large);
 }
 
-namespace {
-
 constexpr std::string_view kGetA = "GET /a.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-
-}  // namespace
 
 // However the connections are held, a normal client is served at once: idle and slow heads give
 // way to it at the total cap, and one address cannot take more than its share.
@@ -403,8 +393,6 @@ TEST(HttpServerLimits, ABodyBelowTheFloorRateIsCutOffHoweverItsReadsAreSpread) {
   EXPECT_EQ(result.response.statusCode, 405);  // read whole, then refused: the default connection takes no PUT
 }
 
-namespace {
-
 // Runs a server with no descriptor left for the client that then comes, and exits with 0 when
 // the server used less than 0.3 s of CPU time in the following second.
 [[noreturn]] void serveWithoutDescriptors() {
@@ -433,9 +421,9 @@ namespace {
   std::_Exit(cpu < 0.3 ? 0 : 1);
 }
 
-}  // namespace
-
 TEST(HttpServerLimits, RunningOutOfDescriptorsDoesNotSpinTheAcceptLoop) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(serveWithoutDescriptors(), ::testing::ExitedWithCode(0), "");
 }
+
+}  // namespace

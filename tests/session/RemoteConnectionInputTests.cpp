@@ -46,8 +46,6 @@ class SessionInputTest : public SessionViewTest {
   std::shared_ptr<platform::Window> window;
 };
 
-}  // namespace
-
 TEST_F(SessionInputTest, ViewIsMadeWithItsInput) {
   makeView();
   EXPECT_EQ(view->qmKeyboard().superview(), view.get());
@@ -157,3 +155,5 @@ TEST_F(SessionInputTest, BrowserControlsReachTheServerThroughTheBrowserFace) {
   face.setMouseMode(kMouseModeMultiTouch);
   EXPECT_EQ(view->mouseMode(), kMouseModeMultiTouch);
 }
+
+}  // namespace

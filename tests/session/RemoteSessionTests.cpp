@@ -41,8 +41,6 @@ class RemoteSessionTest : public testing::Test {
   RecordingListener listener;
 };
 
-}  // namespace
-
 TEST_F(RemoteSessionTest, ASessionWithoutAViewSpeaksTheProtocolAndHandsTheViewsPartToItsListener) {
   peers::RenderingServer server("127.0.8.41", 0);
   testsupport::useSessionPort(server.port());
@@ -113,3 +111,5 @@ TEST_F(RemoteSessionTest, InactivityStartsTheCountdownThatActivityCancelsAndThat
   clock.advanceSeconds(2 * RemoteSession::kDefaultInactiveTimeout);
   EXPECT_EQ(listener.calls.size(), 4u) << "an ended session keeps no timers";
 }
+
+}  // namespace

@@ -39,8 +39,6 @@ struct GameControlsFixture : ::testing::Test {
   }
 };
 
-}  // namespace
-
 TEST(GameControlsFileTest, ReadsEachControlsChildTexts) {
   auto controls = GameControlsFile::parse(R"(<?xml version="1.0"?>
     <root>
@@ -197,3 +195,5 @@ TEST_F(GameControlsFixture, ButtonsSendTheirKeyHeldOrAsOnePress) {
   EXPECT_EQ(host.messages(), (Messages{actionKey(true, 0x20), actionKey(false, 0x20), actionKey(true, 'f'),
                                        actionKey(false, 'f')}));
 }
+
+}  // namespace

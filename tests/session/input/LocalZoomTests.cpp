@@ -36,8 +36,6 @@ struct LocalZoomFixture : ::testing::Test {
   }
 };
 
-}  // namespace
-
 TEST(LocalZoomRulesTest, PinchBandsAndFlickVelocity) {
   EXPECT_EQ(LocalZoom::bandFor(0.99), kZoomRemoteOut);
   EXPECT_EQ(LocalZoom::bandFor(1.0), kZoomLocal);
@@ -188,3 +186,5 @@ TEST_F(LocalZoomFixture, PinchInAsksTheServerToZoomOutInStepsAboveFivePercent) {
   EXPECT_GE(previous, 0.7 - 1e-6);
   EXPECT_LE(previous, 0.7 * 1.05 + 1e-6);
 }
+
+}  // namespace

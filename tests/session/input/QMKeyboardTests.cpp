@@ -50,8 +50,6 @@ struct QMKeyboardFixture : ::testing::Test {
   }
 };
 
-}  // namespace
-
 TEST_F(QMKeyboardFixture, TypingAndDeletingAfterBecomingFirstResponder) {
   ASSERT_TRUE(keyboard->becomeFirstResponder());
   EXPECT_EQ(recorder.events, Events{"started"});
@@ -145,3 +143,5 @@ TEST_F(QMKeyboardFixture, ToolbarSitsAboveTheDockedKeyboard) {
   EXPECT_EQ(toolbar->superview(), nullptr);
   EXPECT_TRUE(toolbar->isHidden());
 }
+
+}  // namespace

@@ -60,8 +60,6 @@ struct TouchInputFixture : ::testing::Test {
   }
 };
 
-}  // namespace
-
 TEST_F(TouchInputFixture, TapClicksThroughTheMappingAndTheScale) {
   tap(1, {10, 20});
   EXPECT_EQ(host.messages(), (Messages{pointer(1, 22, 57), pointer(0, 22, 57)}));
@@ -222,3 +220,5 @@ TEST_F(TouchInputFixture, ThreeFingerTapTogglesTheKeyboard) {
     EXPECT_EQ(host.keyboardUp, round == 0);
   }
 }
+
+}  // namespace

@@ -66,8 +66,6 @@ class SoundPlayerTest : public ::testing::Test {
   Bytes pendingHeader_;
 };
 
-}  // namespace
-
 TEST_F(SoundPlayerTest, PlaybackStartsOnceMoreThanTheSmallerOfTargetAndHalfASecondIsQueued) {
   struct Case {
     double target;
@@ -331,3 +329,5 @@ TEST_F(SoundPlayerTest, AStreamThatChangesItsSampleRateAndChannelsMidwayPlaysOnI
   EXPECT_DOUBLE_EQ(player->packetDuration(), 1152 / 32000.0);
   EXPECT_LT(player->numAudioBuffersFree(), SoundPlayer::kNumberOfBuffers) << "the new format's sound is queued";
 }
+
+}  // namespace
