@@ -46,7 +46,12 @@ void Timer::fire() {
   callback_(*this);
 }
 
-RunLoop::RunLoop() : impl_(std::make_unique<Impl>(context_)), mainThread_(std::this_thread::get_id()) {}
+RunLoop::RunLoop()
+    : context_(std::make_unique<boost::asio::io_context>()),
+      impl_(std::make_unique<Impl>(*context_)),
+      mainThread_(std::this_thread::get_id()) {}
+
+RunLoop::~RunLoop() = default;
 
 RunLoop& RunLoop::main() {
   static RunLoop* loop = new RunLoop();  // lives as long as the process
@@ -56,12 +61,12 @@ RunLoop& RunLoop::main() {
 bool RunLoop::isMainThread() { return std::this_thread::get_id() == main().mainThread_; }
 
 void RunLoop::run() {
-  context_.restart();
+  context_->restart();
   armWakeup();
-  context_.run();
+  context_->run();
 }
 
-void RunLoop::stop() { context_.stop(); }
+void RunLoop::stop() { context_->stop(); }
 
 void RunLoop::runFor(Duration d) {
   auto deadline = std::chrono::steady_clock::now() + d;
@@ -70,26 +75,26 @@ void RunLoop::runFor(Duration d) {
 
 bool RunLoop::runUntil(const std::function<bool()>& predicate, Duration timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
-  if (context_.stopped()) context_.restart();
+  if (context_->stopped()) context_->restart();
   armWakeup();
   while (!predicate()) {
     auto now = std::chrono::steady_clock::now();
     if (now >= deadline) return predicate();
     auto slice = std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(20));
-    context_.run_one_for(slice);
-    if (context_.stopped()) context_.restart();
+    context_->run_one_for(slice);
+    if (context_->stopped()) context_->restart();
   }
   return true;
 }
 
 void RunLoop::poll() {
-  if (context_.stopped()) context_.restart();
+  if (context_->stopped()) context_->restart();
   if (!Clock::isManual()) fireDueTimers(Clock::now());
-  context_.poll();
+  context_->poll();
 }
 
 void RunLoop::performOnMainThread(std::function<void()> work) {
-  boost::asio::post(context_, std::move(work));
+  boost::asio::post(*context_, std::move(work));
 }
 
 void RunLoop::performOnMainThreadAndWait(const std::function<void()>& work) {
@@ -98,7 +103,7 @@ void RunLoop::performOnMainThreadAndWait(const std::function<void()>& work) {
     return;
   }
   std::promise<void> done;
-  boost::asio::post(context_, [&] {
+  boost::asio::post(*context_, [&] {
     work();
     done.set_value();
   });
@@ -122,7 +127,7 @@ void RunLoop::schedule(const std::shared_ptr<Timer>& timer) {
     timer->sequence_ = ++impl_->nextSequence;
     impl_->queue.emplace(std::make_pair(timer->due_, timer->sequence_), timer);
   }
-  if (!Clock::isManual()) boost::asio::post(context_, [this] { armWakeup(); });
+  if (!Clock::isManual()) boost::asio::post(*context_, [this] { armWakeup(); });
 }
 
 void RunLoop::unschedule(Timer& timer) {
@@ -177,13 +182,13 @@ void RunLoop::armWakeup() {
 }
 
 void RunLoop::advanceManualClock(TimePoint target) {
-  if (context_.stopped()) context_.restart();
-  context_.poll();
+  if (context_->stopped()) context_->restart();
+  context_->poll();
   while (fireDueTimers(target)) {
-    context_.poll();
+    context_->poll();
   }
   if (Clock::now() < target) detail::setManualNow(target);
-  context_.poll();
+  context_->poll();
 }
 
 }  // namespace platform

@@ -1,12 +1,17 @@
 #pragma once
 // The main run loop: Boost.Asio's io_context for I/O and posted work, plus timers kept by the
 // loop itself against platform::Clock, so that a manual clock drives them in tests.
-#include <boost/asio/io_context.hpp>
 #include <functional>
 #include <memory>
 #include <thread>
 
 #include "platform/foundation/Clock.h"
+
+// Only a reference crosses this header: code that does I/O on the loop includes Boost.Asio
+// itself, and the many files that only post work or keep timers are spared its parsing.
+namespace boost::asio {
+class io_context;
+}
 
 namespace platform {
 
@@ -45,7 +50,7 @@ class RunLoop {
   static RunLoop& main();
   static bool isMainThread();
 
-  boost::asio::io_context& context() { return context_; }
+  boost::asio::io_context& context() { return *context_; }
 
   // Runs until stop(); stop() may be called from any thread.
   void run();
@@ -76,6 +81,7 @@ class RunLoop {
  private:
   friend class Timer;
   RunLoop();
+  ~RunLoop();
   void schedule(const std::shared_ptr<Timer>& timer);
   void unschedule(Timer& timer);
   bool fireDueTimers(TimePoint upTo);
@@ -83,7 +89,7 @@ class RunLoop {
   TimePoint nextDue() const;
 
   struct Impl;
-  boost::asio::io_context context_;
+  std::unique_ptr<boost::asio::io_context> context_;
   std::unique_ptr<Impl> impl_;
   std::thread::id mainThread_;
 };

@@ -1,6 +1,7 @@
 #include "platform/web/devtools/DevToolsClient.h"
 
 #include <algorithm>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 
 #include "platform/foundation/Log.h"
