@@ -18,6 +18,7 @@
 #include "browser/commands/BrowserCommandController.h"
 #include "browser/pagemenu/PageMenuController.h"
 #include "browser/pagetools/FindInPageController.h"
+#include "browser/pagetools/PageToolsController.h"
 #include "browser/session/RemoteSessionHandover.h"
 #include "browser/bookmarks/BookmarkProvider.h"
 #include "browser/cache/DataSavingCache.h"
@@ -101,6 +102,7 @@ class BrowserViewController : public platform::ViewController,
                               public PageMenuHost,
                               public AddressBarHost,
                               public FindInPageHost,
+                              public PageToolsHost,
                               public RemoteSessionHost {
  public:
   using Tabs = std::vector<std::shared_ptr<BrowserObject>>;
@@ -158,7 +160,7 @@ class BrowserViewController : public platform::ViewController,
   void restoreLastLocation();
   void displayActiveWebPageButtonPressed(bool show);
   void displaySettingsButtonPressed();
-  void dismissBrowserSettings();
+  void dismissBrowserSettings() override;
   void urlTogglePressed();
   void stopButtonPressed();
   void refreshButtonPressed();
@@ -298,15 +300,15 @@ class BrowserViewController : public platform::ViewController,
   void setSearchTextButton();
   void removeAllHighlights(BrowserProtocol& webView);
   // `step` unset: the settings' font size.
-  void fontSizeChanged(std::optional<int> step = std::nullopt);
-  void printWebPage();
-  void selectLocation();
+  void fontSizeChanged(std::optional<int> step = std::nullopt) { pageTools_.fontSizeChanged(step); }
+  void printWebPage() { pageTools_.printWebPage(); }
+  void selectLocation() { pageTools_.selectLocation(); }
   // `name`: the notification that asks ("houseAdClicked" opens the house ad's link).
   void launchWebPage(const std::string& name);
-  void publishURLFacebook();
+  void publishURLFacebook() { pageTools_.publishURLFacebook(); }
   FindInPageController& findInPage() { return findInPage_; }
   bool searchTextView() const override { return findInPage_.isOpen(); }
-  const std::shared_ptr<FacebookAppController>& facebookAppController();
+  const std::shared_ptr<FacebookAppController>& facebookAppController() { return pageTools_.facebookAppController(); }
 
   // The remote session in a tab: one session view (`theView`) at a time, started in the
   // active tab, parked when the user leaves it and ended 30 s later, moved between the tabs of
@@ -517,6 +519,11 @@ class BrowserViewController : public platform::ViewController,
   // Shows an information alert (tag 10000) for a tool that needs a local page.
   void showStreamingAlert(const std::string& title, const std::string& message) override;
   void showFindBar() override;
+  // The page tools' view of the screen.
+  void dismissPresentedScreen() override;
+  int settingsFontSize() const override;
+  platform::Rect pageSettingsButtonFrame() const override;
+  LaunchPages launchPages() const override;
   // The session hand-over's view of the screen.
   void redrawActiveMode() override { redrawViews(activemode_); }
   void showTouchMouseMode() override;
@@ -577,7 +584,7 @@ class BrowserViewController : public platform::ViewController,
   PageMenuController pageMenu_{tabs_, *this};
 
   FindInPageController findInPage_{tabs_, *this};
-  std::shared_ptr<FacebookAppController> facebookAppController_;
+  PageToolsController pageTools_{tabs_, *this};
   std::vector<std::shared_ptr<platform::Timer>> delayedPerforms_;
 
   std::shared_ptr<RemoteSessionHandover> sessionHandover_ = std::make_shared<RemoteSessionHandover>(tabs_, *this);
