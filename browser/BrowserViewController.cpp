@@ -87,8 +87,6 @@ BrowserViewController::~BrowserViewController() {
     }
   };
   if (auto* running = session()) release(running->oldWebView());  // the page kept under the session until it draws
-  if (loadingStatusTimer_) loadingStatusTimer_->invalidate();
-  for (auto& timer : delayedPerforms_) timer->invalidate();
   for (auto& tab : tabs_.tabs()) release(tab->browser());
   tabs_.removeObserver(this);
   if (tabFolder_) {
@@ -102,8 +100,8 @@ BrowserViewController::~BrowserViewController() {
 }
 
 void BrowserViewController::after(double seconds, std::function<void()> work) {
-  std::erase_if(delayedPerforms_, [](const auto& timer) { return !timer->isValid(); });
-  delayedPerforms_.push_back(platform::RunLoop::main().performAfterDelay(seconds, std::move(work)));
+  delayedPerforms_.remove_if([](const platform::TimerHandle& timer) { return !timer.isActive(); });
+  delayedPerforms_.emplace_back().start(seconds, false, std::move(work));
 }
 
 void BrowserViewController::loadView() {
@@ -156,9 +154,8 @@ void BrowserViewController::viewDidLoad() {
   updateActiveMode(static_cast<int>(defaults.integerForKey(QuilmActiveMode)));
   registerObservers();
   redrawViews(activemode_);
-  if (!loadingStatusTimer_ || !loadingStatusTimer_->isValid()) {
-    loadingStatusTimer_ = platform::RunLoop::main().scheduleTimer(kLoadingStatusSeconds, true,
-                                                                  [this](platform::Timer&) { updateLoadingStatus(); });
+  if (!loadingStatusTimer_.isActive()) {
+    loadingStatusTimer_.start(kLoadingStatusSeconds, true, [this] { updateLoadingStatus(); });
   }
   recomputeGeometry(static_cast<int>(platform::Application::shared().statusBarOrientation()));
   storeFirstRunTimezoneAndAccess();

@@ -5,6 +5,7 @@
 // orientation, opens, selects, closes and resets tabs, shows short messages at the top and the
 // bottom of the screen, keeps the toolbar in step with the active tab, and saves its state when
 // the application resigns (wiping history, cache and cookies under private browsing).
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -383,7 +384,7 @@ class BrowserViewController : public platform::ViewController,
     return settingsNavigationController_;
   }
   int netActivityReqs() const { return netActivityReqs_; }
-  const std::shared_ptr<platform::Timer>& loadingStatusTimer() const { return loadingStatusTimer_; }
+  const platform::TimerHandle& loadingStatusTimer() const { return loadingStatusTimer_; }
 
   void setSettingsNavigationController(std::shared_ptr<platform::NavigationController> controller) {
     settingsNavigationController_ = std::move(controller);
@@ -573,7 +574,7 @@ class BrowserViewController : public platform::ViewController,
   platform::ViewController* presentingScreen_ = nullptr;
   AdViewController* adViewController_ = nullptr;
 
-  std::shared_ptr<platform::Timer> loadingStatusTimer_;
+  platform::TimerHandle loadingStatusTimer_;
   DataSavingCache dataSaving_;
   std::vector<platform::ObserverToken> observers_;
 
@@ -585,7 +586,8 @@ class BrowserViewController : public platform::ViewController,
 
   FindInPageController findInPage_{tabs_, *this};
   PageToolsController pageTools_{tabs_, *this};
-  std::vector<std::shared_ptr<platform::Timer>> delayedPerforms_;
+  // The waits of after(); a list, as handles never move.
+  std::list<platform::TimerHandle> delayedPerforms_;
 
   std::shared_ptr<RemoteSessionHandover> sessionHandover_ = std::make_shared<RemoteSessionHandover>(tabs_, *this);
 };
