@@ -21,6 +21,7 @@
 #include "browser/pagetools/FindInPageController.h"
 #include "browser/pagetools/PageToolsController.h"
 #include "browser/session/RemoteSessionHandover.h"
+#include "browser/session/SessionKeyInput.h"
 #include "browser/bookmarks/BookmarkProvider.h"
 #include "browser/cache/DataSavingCache.h"
 #include "browser/sharing/FacebookAppController.h"
@@ -425,11 +426,11 @@ class BrowserViewController : public platform::ViewController,
   // engine with the latched Ctrl, Alt and Fn, the game keys, the mouse modes, the game and app
   // buttons, and the system keyboard over a session. Each acts on the active tab's session view.
   void keyboardToolbarButtonPressed();
-  void specialKeyPressed(const platform::Button& item);
-  void normalKeyPressed(const platform::Button& key) { typeGameKey(key, true); }
-  void normalKeyPressedUp(const platform::Button& key) { typeGameKey(key, false); }
-  void specialActionKeyPressed(const platform::Button& key) { sendSpecialGameKey(key, true); }
-  void specialActionKeyPressedUp(const platform::Button& key) { sendSpecialGameKey(key, false); }
+  void specialKeyPressed(const platform::Button& item) { sessionKeys_.specialKeyPressed(item); }
+  void normalKeyPressed(const platform::Button& key) { sessionKeys_.typeGameKey(key, true); }
+  void normalKeyPressedUp(const platform::Button& key) { sessionKeys_.typeGameKey(key, false); }
+  void specialActionKeyPressed(const platform::Button& key) { sessionKeys_.sendSpecialGameKey(key, true); }
+  void specialActionKeyPressedUp(const platform::Button& key) { sessionKeys_.sendSpecialGameKey(key, false); }
   void mouseModePressed();
   void mouseModeTogglePressed();
   // Moves the mode control only; the session keeps its mode until the user touches it.
@@ -446,7 +447,7 @@ class BrowserViewController : public platform::ViewController,
   void keyboardWasShown(const platform::Dictionary& userInfo);
   void keyboardWasHidden();
   void keyboardMoved(const platform::Dictionary& userInfo);
-  void textChanged();
+  void textChanged() { sessionKeys_.textChanged(); }
   bool hideButtons() const { return hideButtons_; }
   const std::shared_ptr<platform::Label>& mouseModeNotice() const { return mouseModeNotice_; }
 
@@ -458,13 +459,10 @@ class BrowserViewController : public platform::ViewController,
   void connectChromeControls();
   // A press on Back that ends off the button: no step back, and the hold is over.
   void backButtonReleasedElsewhere();
-  void typeGameKey(const platform::Button& key, bool pressed);
-  void sendSpecialGameKey(const platform::Button& key, bool pressed);
-  void observeCapturedTyping(bool observe);
 
-  bool specialkeyCtrlDown_ = false, specialkeyAltDown_ = false, specialkeyFnDown_ = false;
+  // The keys the session controls send to the active tab's session view.
+  SessionKeyInput sessionKeys_{[this] { return sessionControlsTarget(); }};
   bool hideButtons_ = false;
-  platform::ObserverToken capturedTypingObserver_;
   std::vector<platform::ObserverToken> sessionControlObservers_;
   std::shared_ptr<platform::Label> mouseModeNotice_;
 
