@@ -5,6 +5,7 @@
 #include "browser/BrowserAddresses.h"
 #include "browser/CrashWarningPage.h"
 #include "browser/FirstRunSettings.h"
+#include "browser/VersionGate.h"
 #include "browser/settings/ArchivedColor.h"
 #include "browser/settings/SettingsKeys.h"
 #include "platform/foundation/Base64.h"
@@ -19,9 +20,11 @@
 #include "platform/services/Analytics.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
 #include "platform/web/WebEngine.h"
 #include "session/wire/SessionDefaultsKeys.h"
+#include "shell/AdViewController.h"
 #include "shell/Nelvora.h"
 
 namespace tandor {
@@ -76,21 +79,14 @@ BrowserViewController::BrowserViewController()
 
 BrowserViewController::~BrowserViewController() {
   observers_.clear();
-  flashTimer_.stop();
-  // Page views and the session view may outlive the screen for a moment: they must not report
-  // to it any more.
+  // Page views may outlive the screen for a moment: they must not report to it any more. The
+  // session view stops reporting when the session hand-over goes.
   auto release = [this](const std::shared_ptr<platform::View>& view) {
     if (auto* web = dynamic_cast<platform::WebView*>(view.get()); web && web->delegate() == this) {
       web->setDelegate(nullptr);
     }
   };
-  if (auto* running = session()) {
-    running->setDelegate(nullptr);
-    release(running->oldWebView());  // the page kept under the session until it draws
-    running->disconnect();
-  }
-  if (loadingStatusTimer_) loadingStatusTimer_->invalidate();
-  for (auto& timer : delayedPerforms_) timer->invalidate();
+  if (auto* running = session()) release(running->oldWebView());  // the page kept under the session until it draws
   for (auto& tab : tabs_.tabs()) release(tab->browser());
   tabs_.removeObserver(this);
   if (tabFolder_) {
@@ -104,8 +100,8 @@ BrowserViewController::~BrowserViewController() {
 }
 
 void BrowserViewController::after(double seconds, std::function<void()> work) {
-  std::erase_if(delayedPerforms_, [](const auto& timer) { return !timer->isValid(); });
-  delayedPerforms_.push_back(platform::RunLoop::main().performAfterDelay(seconds, std::move(work)));
+  delayedPerforms_.remove_if([](const platform::TimerHandle& timer) { return !timer.isActive(); });
+  delayedPerforms_.emplace_back().start(seconds, false, std::move(work));
 }
 
 void BrowserViewController::loadView() {
@@ -158,9 +154,8 @@ void BrowserViewController::viewDidLoad() {
   updateActiveMode(static_cast<int>(defaults.integerForKey(QuilmActiveMode)));
   registerObservers();
   redrawViews(activemode_);
-  if (!loadingStatusTimer_ || !loadingStatusTimer_->isValid()) {
-    loadingStatusTimer_ = platform::RunLoop::main().scheduleTimer(kLoadingStatusSeconds, true,
-                                                                  [this](platform::Timer&) { updateLoadingStatus(); });
+  if (!loadingStatusTimer_.isActive()) {
+    loadingStatusTimer_.start(kLoadingStatusSeconds, true, [this] { updateLoadingStatus(); });
   }
   recomputeGeometry(static_cast<int>(platform::Application::shared().statusBarOrientation()));
   storeFirstRunTimezoneAndAccess();
@@ -263,7 +258,7 @@ void BrowserViewController::registerObservers() {
   on(platform::UIApplicationWillResignActiveNotification, [this](auto&) { applicationWillTerminate(); });
   on(platform::UIApplicationDidBecomeActiveNotification, [this](auto&) { applicationWillEnterForeground(); });
   registerPageToolObservers();
-  registerSessionObservers();
+  sessionHandover_->registerObservers();
   pageMenu_.attach(*this);
 }
 
@@ -401,6 +396,24 @@ void BrowserViewController::archiveBookmark() {
 void BrowserViewController::archiveOnRowChange() {
   archiveBookmark();
   archiveWebViews();
+}
+
+// --- The session hand-over's view of the screen ------------------------------------------
+
+void BrowserViewController::showTouchMouseMode() {
+  chrome_.mouseModeToggleButton->setImage(platform::Image::named("finger.png"));
+}
+
+void BrowserViewController::deactivateAds() {
+  if (adViewController_) adViewController_->deactivateAds();
+}
+
+int BrowserViewController::popupBlocker() const { return settings_->popupBlocker(); }
+
+bool BrowserViewController::versionUpgradeRequired() const {
+  auto& defaults = platform::UserDefaults::standard();
+  return updateRequired(platform::Bundle::infoString("CFBundleVersion"), defaults.stringForKey("v"),
+                        defaults.stringForKey("update"));
 }
 
 }  // namespace tandor

@@ -5,6 +5,7 @@
 // orientation, opens, selects, closes and resets tabs, shows short messages at the top and the
 // bottom of the screen, keeps the toolbar in step with the active tab, and saves its state when
 // the application resigns (wiping history, cache and cookies under private browsing).
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,6 +19,9 @@
 #include "browser/commands/BrowserCommandController.h"
 #include "browser/pagemenu/PageMenuController.h"
 #include "browser/pagetools/FindInPageController.h"
+#include "browser/pagetools/PageToolsController.h"
+#include "browser/session/RemoteSessionHandover.h"
+#include "browser/session/SessionKeyInput.h"
 #include "browser/bookmarks/BookmarkProvider.h"
 #include "browser/cache/DataSavingCache.h"
 #include "browser/sharing/FacebookAppController.h"
@@ -49,9 +53,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "platform/web/WebViewDelegate.h"
-#include "session/RemoteBrowserProtocol.h"
-#include "session/RemoteConnectionDelegate.h"
-#include "session/framebuffer/UpdateMovieImageProtocol.h"
 
 namespace tandor {
 
@@ -91,15 +92,6 @@ inline constexpr int kReminderAlertTag = 99999;
 inline constexpr int kPopupAlertTag = 200;
 inline constexpr int kCertificateAlertTag = 1202;
 
-// The remote session in a tab: the window name of the tab that shows it and the prefix of the
-// tabs opened for the server's windows, the name a given-up remote tab takes instead, how long a
-// parked session lives, and the alert of a session that never drew.
-inline constexpr const char* kFlashTargetPrefix = "flashtarget";
-inline constexpr const char* kFlashSessionTarget = "flashtarget0";
-inline constexpr const char* kOldTargetPrefix = "oldt";
-inline constexpr double kParkedSessionSeconds = 30.0;
-inline constexpr int kSessionErrorAlertTag = 10000;
-
 class BrowserViewController : public platform::ViewController,
                               public platform::WebViewDelegate,
                               public platform::AlertViewDelegate,
@@ -107,13 +99,13 @@ class BrowserViewController : public platform::ViewController,
                               public ListControllerDelegate,
                               public platform::EventInterceptDelegate,
                               public ColorPickerViewControllerDelegate,
-                              public RemoteConnectionDelegate,
-                              public UpdateMovieImageProtocol,
                               public TabsModelObserver,
                               public BrowserCommandTarget,
                               public PageMenuHost,
                               public AddressBarHost,
-                              public FindInPageHost {
+                              public FindInPageHost,
+                              public PageToolsHost,
+                              public RemoteSessionHost {
  public:
   using Tabs = std::vector<std::shared_ptr<BrowserObject>>;
   using Bookmarks = std::vector<std::shared_ptr<WebLocationObject>>;
@@ -124,7 +116,7 @@ class BrowserViewController : public platform::ViewController,
 
   // Set-up pieces (Part of viewDidLoad) that other screens call too.
   std::shared_ptr<BrowserObject> createDefaultBrowserObject();
-  void initBrowserObjectWithWebViewAndAlwaysReload(BrowserObject& tab, bool alwaysReload);
+  void initBrowserObjectWithWebViewAndAlwaysReload(BrowserObject& tab, bool alwaysReload) override;
   void initializeViews();
 
   // Life cycle.
@@ -140,7 +132,7 @@ class BrowserViewController : public platform::ViewController,
   static std::filesystem::path dataFilePath(const std::string& name);
 
   // Messages.
-  void showMessage(const std::string& text) { showMessageDuration(text, kDefaultMessageSeconds); }
+  void showMessage(const std::string& text) override { showMessageDuration(text, kDefaultMessageSeconds); }
   void showMessageDuration(const std::string& text, double seconds);
   void showMessageBottomDuration(const std::string& text, double seconds);
 
@@ -153,7 +145,7 @@ class BrowserViewController : public platform::ViewController,
   void userChangeWebView();
   void scrollTabView();
   void scrollTabViewToTabSelected();
-  void showGamingKeyboard();
+  void showGamingKeyboard() override;
   void closeSearchBox() override;
   void fullScreenMode();
   void normalScreenMode();
@@ -170,7 +162,7 @@ class BrowserViewController : public platform::ViewController,
   void restoreLastLocation();
   void displayActiveWebPageButtonPressed(bool show);
   void displaySettingsButtonPressed();
-  void dismissBrowserSettings();
+  void dismissBrowserSettings() override;
   void urlTogglePressed();
   void stopButtonPressed();
   void refreshButtonPressed();
@@ -252,7 +244,7 @@ class BrowserViewController : public platform::ViewController,
   bool shouldStartLoadWithRequest(platform::WebView& webView, const platform::URLRequest& request,
                                   platform::NavigationType type) override;
   // Loads `url` in the tab whose target is `target` (any letter case), or in a new tab.
-  bool targetLoadRequestUrlTarget(platform::WebView* webView, const std::string& url, const std::string& target);
+  bool targetLoadRequestUrlTarget(platform::WebView* webView, const std::string& url, const std::string& target) override;
   void alertViewClickedButtonAtIndex(platform::AlertView& alert, int buttonIndex) override;
   void webViewDidStartLoad(platform::WebView& webView) override;
   void webViewDidFinishLoad(platform::WebView& webView) override;
@@ -310,51 +302,53 @@ class BrowserViewController : public platform::ViewController,
   void setSearchTextButton();
   void removeAllHighlights(BrowserProtocol& webView);
   // `step` unset: the settings' font size.
-  void fontSizeChanged(std::optional<int> step = std::nullopt);
-  void printWebPage();
-  void selectLocation();
+  void fontSizeChanged(std::optional<int> step = std::nullopt) { pageTools_.fontSizeChanged(step); }
+  void printWebPage() { pageTools_.printWebPage(); }
+  void selectLocation() { pageTools_.selectLocation(); }
   // `name`: the notification that asks ("houseAdClicked" opens the house ad's link).
   void launchWebPage(const std::string& name);
-  void publishURLFacebook();
+  void publishURLFacebook() { pageTools_.publishURLFacebook(); }
   FindInPageController& findInPage() { return findInPage_; }
   bool searchTextView() const override { return findInPage_.isOpen(); }
-  const std::shared_ptr<FacebookAppController>& facebookAppController();
+  const std::shared_ptr<FacebookAppController>& facebookAppController() { return pageTools_.facebookAppController(); }
 
   // The remote session in a tab: one session view (`theView`) at a time, started in the
   // active tab, parked when the user leaves it and ended 30 s later, moved between the tabs of
-  // the server's windows.
-  void startFlashSession();
-  void startFlashSessionInternal();
+  // the server's windows. The work is the session hand-over's.
+  void startFlashSession() { sessionHandover_->startFlashSession(); }
+  void startFlashSessionInternal() { sessionHandover_->startFlashSession(); }
   void flashTransitionOldBrowserStartFlashExistingSessionResume(platform::Rect rect,
                                                                 const std::shared_ptr<platform::View>& oldBrowser,
-                                                                bool startFlash, bool existingSession, bool resume);
-  void showConnected(bool resumed);
-  void stopFlashSession();
-  void cleanUpFlashSessions();
-  void handleFlashTimer();
-  void stopFlashSessionImmediately();
-  // Ends the session that `view` shows; any other view only stops the park timer.
-  void terminateFlash(const platform::View* view);
-  void commandReceivedFromServer(RemoteConnection& sender, const std::string& command) override;
-  void connectionHasTerminatedWithReason(RemoteConnection& sender, const std::string& reason) override;
-  void sessionStarted(RemoteConnection& sender) override;
-  void sessionResuming(RemoteConnection& sender) override;
-  void sessionResumed(RemoteConnection& sender) override;
-  // The framebuffer engine's view reports its drawing start and its end without a reason, and
-  // its decoder's pictures come through this screen to its connection.
-  void sessionStarted(VNCView& view) override;
-  void sessionEnded(VNCView& view) override;
-  std::weak_ptr<UpdateMovieImageProtocol> movieImageReceiver() override;
-  void updateMovieImage(std::shared_ptr<GeneratedImage> image) override;
-  // The server's windows as tabs.
-  void addNewTargetPage(const platform::Dictionary& userInfo);
-  void updateTargetPage(const platform::Dictionary& userInfo);
-  void switchFlashSessionTab();
-  void closeTab(const std::string& tabId);
-  const std::shared_ptr<platform::View>& theView() const { return theView_; }
-  RemoteBrowserProtocol* session() const { return dynamic_cast<RemoteBrowserProtocol*>(theView_.get()); }
-  const platform::TimerHandle& flashTimer() const { return flashTimer_; }
-  const std::optional<std::string>& lastFlashSessionURL() const { return lastFlashSessionURL_; }
+                                                                bool startFlash, bool existingSession, bool resume) {
+    sessionHandover_->flashTransitionOldBrowserStartFlashExistingSessionResume(rect, oldBrowser, startFlash,
+                                                                               existingSession, resume);
+  }
+  void showConnected(bool resumed) { sessionHandover_->showConnected(resumed); }
+  void stopFlashSession() { sessionHandover_->stopFlashSession(); }
+  void cleanUpFlashSessions() { sessionHandover_->cleanUpFlashSessions(); }
+  void handleFlashTimer() { sessionHandover_->handleFlashTimer(); }
+  void stopFlashSessionImmediately() { sessionHandover_->stopFlashSessionImmediately(); }
+  void terminateFlash(const platform::View* view) { sessionHandover_->terminateFlash(view); }
+  void commandReceivedFromServer(RemoteConnection& sender, const std::string& command) {
+    sessionHandover_->commandReceivedFromServer(sender, command);
+  }
+  void connectionHasTerminatedWithReason(RemoteConnection& sender, const std::string& reason) {
+    sessionHandover_->connectionHasTerminatedWithReason(sender, reason);
+  }
+  void sessionStarted(RemoteConnection& sender) { sessionHandover_->sessionStarted(sender); }
+  void sessionResuming(RemoteConnection& sender) { sessionHandover_->sessionResuming(sender); }
+  void sessionResumed(RemoteConnection& sender) { sessionHandover_->sessionResumed(sender); }
+  void sessionStarted(VNCView& view) { sessionHandover_->sessionStarted(view); }
+  void sessionEnded(VNCView& view) { sessionHandover_->sessionEnded(view); }
+  std::weak_ptr<UpdateMovieImageProtocol> movieImageReceiver() { return sessionHandover_->movieImageReceiver(); }
+  void updateMovieImage(std::shared_ptr<GeneratedImage> image) { sessionHandover_->updateMovieImage(std::move(image)); }
+  void addNewTargetPage(const platform::Dictionary& userInfo) { sessionHandover_->addNewTargetPage(userInfo); }
+  void updateTargetPage(const platform::Dictionary& userInfo) { sessionHandover_->updateTargetPage(userInfo); }
+  void switchFlashSessionTab() { sessionHandover_->switchFlashSessionTab(); }
+  void closeTab(const std::string& tabId) { sessionHandover_->closeTab(tabId); }
+  const std::shared_ptr<platform::View>& theView() const { return sessionHandover_->theView(); }
+  RemoteBrowserProtocol* session() const { return sessionHandover_->session(); }
+  RemoteSessionHandover& sessionHandover() { return *sessionHandover_; }
 
   // State that other screens and tests read.
   const Tabs& webViews() const { return tabs_.tabs(); }
@@ -366,7 +360,7 @@ class BrowserViewController : public platform::ViewController,
   void setHomepageURL(const std::string& url) { homepageURL_ = url; }
   const std::string& partnerSearchString() const { return addressBar_.searchURL(); }
   void setPartnerSearchString(const std::string& prefix) { addressBar_.setSearchURL(prefix); }
-  int activemode() const { return activemode_; }
+  int activemode() const override { return activemode_; }
   bool isFullScreenMode() const { return isFullScreenMode_; }
   bool addedNewTab() const { return addedNewTab_; }
   bool addWebPageMenuOpened() const { return addWebPageMenuOpened_; }
@@ -391,7 +385,7 @@ class BrowserViewController : public platform::ViewController,
     return settingsNavigationController_;
   }
   int netActivityReqs() const { return netActivityReqs_; }
-  const std::shared_ptr<platform::Timer>& loadingStatusTimer() const { return loadingStatusTimer_; }
+  const platform::TimerHandle& loadingStatusTimer() const { return loadingStatusTimer_; }
 
   void setSettingsNavigationController(std::shared_ptr<platform::NavigationController> controller) {
     settingsNavigationController_ = std::move(controller);
@@ -432,11 +426,11 @@ class BrowserViewController : public platform::ViewController,
   // engine with the latched Ctrl, Alt and Fn, the game keys, the mouse modes, the game and app
   // buttons, and the system keyboard over a session. Each acts on the active tab's session view.
   void keyboardToolbarButtonPressed();
-  void specialKeyPressed(const platform::Button& item);
-  void normalKeyPressed(const platform::Button& key) { typeGameKey(key, true); }
-  void normalKeyPressedUp(const platform::Button& key) { typeGameKey(key, false); }
-  void specialActionKeyPressed(const platform::Button& key) { sendSpecialGameKey(key, true); }
-  void specialActionKeyPressedUp(const platform::Button& key) { sendSpecialGameKey(key, false); }
+  void specialKeyPressed(const platform::Button& item) { sessionKeys_.specialKeyPressed(item); }
+  void normalKeyPressed(const platform::Button& key) { sessionKeys_.typeGameKey(key, true); }
+  void normalKeyPressedUp(const platform::Button& key) { sessionKeys_.typeGameKey(key, false); }
+  void specialActionKeyPressed(const platform::Button& key) { sessionKeys_.sendSpecialGameKey(key, true); }
+  void specialActionKeyPressedUp(const platform::Button& key) { sessionKeys_.sendSpecialGameKey(key, false); }
   void mouseModePressed();
   void mouseModeTogglePressed();
   // Moves the mode control only; the session keeps its mode until the user touches it.
@@ -453,7 +447,7 @@ class BrowserViewController : public platform::ViewController,
   void keyboardWasShown(const platform::Dictionary& userInfo);
   void keyboardWasHidden();
   void keyboardMoved(const platform::Dictionary& userInfo);
-  void textChanged();
+  void textChanged() { sessionKeys_.textChanged(); }
   bool hideButtons() const { return hideButtons_; }
   const std::shared_ptr<platform::Label>& mouseModeNotice() const { return mouseModeNotice_; }
 
@@ -465,13 +459,10 @@ class BrowserViewController : public platform::ViewController,
   void connectChromeControls();
   // A press on Back that ends off the button: no step back, and the hold is over.
   void backButtonReleasedElsewhere();
-  void typeGameKey(const platform::Button& key, bool pressed);
-  void sendSpecialGameKey(const platform::Button& key, bool pressed);
-  void observeCapturedTyping(bool observe);
 
-  bool specialkeyCtrlDown_ = false, specialkeyAltDown_ = false, specialkeyFnDown_ = false;
+  // The keys the session controls send to the active tab's session view.
+  SessionKeyInput sessionKeys_{[this] { return sessionControlsTarget(); }};
   bool hideButtons_ = false;
-  platform::ObserverToken capturedTypingObserver_;
   std::vector<platform::ObserverToken> sessionControlObservers_;
   std::shared_ptr<platform::Label> mouseModeNotice_;
 
@@ -527,29 +518,17 @@ class BrowserViewController : public platform::ViewController,
   // Shows an information alert (tag 10000) for a tool that needs a local page.
   void showStreamingAlert(const std::string& title, const std::string& message) override;
   void showFindBar() override;
-  // Remote session helpers.
-  void registerSessionObservers();
-  std::shared_ptr<platform::View> makeSessionView(platform::Rect frame);
-  void reuseSessionView(platform::Rect frame, const std::shared_ptr<platform::View>& web);
-  void createSessionView(platform::Rect frame, const std::shared_ptr<platform::View>& web);
-  // Renames a remote tab "oldt..." and asks the server to close its window (not the session's own).
-  void giveUpRemoteTab(BrowserObject& tab);
-  // Gives the tab that shows the session view a reloading local web view in its place.
-  void takeSessionViewFromTab(BrowserObject& tab);
-  void showTransitionOverlayAgain(const std::string& text, double seconds,
-                                  const std::shared_ptr<platform::Label>& label,
-                                  const std::shared_ptr<platform::View>& dim,
-                                  const std::shared_ptr<platform::View>& indicator);
-  bool sessionShownInActiveView() const;
-  void sessionStartedIn(platform::View& view);
-  // Takes a page view that no tab shows any more off the screen; it reports to nobody after.
-  static void dropPageView(const std::shared_ptr<platform::View>& view);
-  // An animation's completion that runs `work` only while this screen still exists.
-  std::function<void(bool)> whileScreenExists(std::function<void()> work);
-  // Parks the session when the deleted tab was the last remote tab, else closes its window.
-  void leaveSessionOfDeletedTab(const std::shared_ptr<BrowserObject>& tab);
-  // Parks the session of a tab that is not shown, leaving the shown tabs as they are.
-  void parkHiddenSession(const BrowserObject& tab);
+  // The page tools' view of the screen.
+  void dismissPresentedScreen() override;
+  int settingsFontSize() const override;
+  platform::Rect pageSettingsButtonFrame() const override;
+  LaunchPages launchPages() const override;
+  // The session hand-over's view of the screen.
+  void redrawActiveMode() override { redrawViews(activemode_); }
+  void showTouchMouseMode() override;
+  void deactivateAds() override;
+  int popupBlocker() const override;
+  bool versionUpgradeRequired() const override;
   // Runs the plug-in detection scripts on a finished page and starts a session when one finds
   // plug-in content.
   void detectPluginContent(platform::WebView& webView);
@@ -593,7 +572,7 @@ class BrowserViewController : public platform::ViewController,
   platform::ViewController* presentingScreen_ = nullptr;
   AdViewController* adViewController_ = nullptr;
 
-  std::shared_ptr<platform::Timer> loadingStatusTimer_;
+  platform::TimerHandle loadingStatusTimer_;
   DataSavingCache dataSaving_;
   std::vector<platform::ObserverToken> observers_;
 
@@ -604,13 +583,11 @@ class BrowserViewController : public platform::ViewController,
   PageMenuController pageMenu_{tabs_, *this};
 
   FindInPageController findInPage_{tabs_, *this};
-  std::shared_ptr<FacebookAppController> facebookAppController_;
-  std::vector<std::shared_ptr<platform::Timer>> delayedPerforms_;
+  PageToolsController pageTools_{tabs_, *this};
+  // The waits of after(); a list, as handles never move.
+  std::list<platform::TimerHandle> delayedPerforms_;
 
-  // Remote session.
-  std::shared_ptr<platform::View> theView_;
-  platform::TimerHandle flashTimer_;
-  std::optional<std::string> lastFlashSessionURL_;
+  std::shared_ptr<RemoteSessionHandover> sessionHandover_ = std::make_shared<RemoteSessionHandover>(tabs_, *this);
 };
 
 }  // namespace tandor

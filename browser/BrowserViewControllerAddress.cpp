@@ -24,7 +24,7 @@ bool BrowserViewController::textFieldShouldBeginEditing(platform::TextField& fie
 
 bool BrowserViewController::textFieldShouldEndEditing(platform::TextField& field) {
   addressBar_.textFieldShouldEndEditing(field);
-  if (&field == chrome_.sessionControls.keyboardHiddenTextView.get()) observeCapturedTyping(false);
+  if (&field == chrome_.sessionControls.keyboardHiddenTextView.get()) sessionKeys_.observeCapturedTyping(false);
   return true;
 }
 

@@ -69,9 +69,10 @@ void BrowserViewController::webViewDidFinishLoad(platform::WebView& webView) {
 }
 
 void BrowserViewController::detectPluginContent(platform::WebView& webView) {
-  if (settings_->FLASH_AUTO_DETECT() != 0 || theView_) return;
+  if (settings_->FLASH_AUTO_DETECT() != 0 || theView()) return;
   const std::string address = webView.request().url;
-  if (lastFlashSessionURL_ && (address.empty() || address == *lastFlashSessionURL_)) return;
+  const auto& left = sessionHandover_->lastFlashSessionURL();
+  if (left && (address.empty() || address == *left)) return;
   bool found = webView.stringByEvaluatingJavaScriptFromString(embedDetectionScript()) == "1" ||
                webView.stringByEvaluatingJavaScriptFromString(embedLibraryDetectionScript()) == "1";
   if (!found) return;

@@ -1,24 +1,18 @@
-// The browser screen's page tools, asked for by the settings screen and the find bar: finding
-// text in the page, the font-size step, printing, sharing to the social network, the location
-// page and the what's-new or house-ad page. A tab that streams a session answers with an alert.
+// The browser screen's page tools, asked for by the settings screen and the find bar: the
+// notifications that ask for them, the alert a tab that streams a session answers with, the find
+// bar's place, and the page tools' view of the screen. Their work is find in page's and the page
+// tools'.
 #include "browser/BrowserViewController.h"
 
 #include "browser/BrowserAddresses.h"
-#include "browser/pagetools/PageToolScripts.h"
 #include "browser/lists/BrowserListProvider.h"
-#include "common/CommonUtils.h"
-#include "common/ServiceHost.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/services/SocialSession.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Device.h"
 #include "shell/AdViewController.h"
 
 namespace tandor {
 
 namespace {
 constexpr int kInformationAlertTag = 10000;
-constexpr const char* kLocationPath = "/Location";
 }  // namespace
 
 void BrowserViewController::registerPageToolObservers() {
@@ -68,100 +62,24 @@ void BrowserViewController::showFindBar() {
   bar->setAlpha(1.0);
 }
 
-// --- Font, printing, pages ----------------------------------------------------------------
-
-void BrowserViewController::fontSizeChanged(std::optional<int> step) {
-  presentingScreen().dismissViewController(true);
-  auto tab = activeBrowserObject();
-  if (tab && tab->isFlashMode()) {
-    showStreamingAlert("Font Size Changed", "Font size change not supported in remote streaming session.");
-    return;
-  }
-  if (!tab || !tab->content()) return;
-  tab->content()->stringByEvaluatingJavaScriptFromString(pageToolsScript());
-  tab->content()->stringByEvaluatingJavaScriptFromString(
-      changefontScript(step.value_or(static_cast<int>(settings_->fontsize()))));
-}
-
-void BrowserViewController::printWebPage() {
-  auto tab = activeBrowserObject();
-  if (!tab) return;
-  if (tab->isFlashMode()) {
-    auto alert = std::make_shared<platform::AlertView>(platform::localized("Print Message"),
-                                                       platform::localized("Printing in streaming mode not supported."),
-                                                       this, platform::localized("Dismiss"));
-    alert->show();
-    return;
-  }
-  CommonUtils::printPageViewToPrintDataToPrintMenuParentViewMenuCoord(
-      tab->weburl(), tab->browser(), std::nullopt, view(),
-      platform::Rect(geometry_.webPageSettingPopoverOriginX, 18, 25, 25));
-}
-
-void BrowserViewController::selectLocation() {
-  auto tab = activeBrowserObject();
-  if (tab && tab->isFlashMode()) {
-    showStreamingAlert("Select Location", "You need to exit out of Flash mode to select your location.");
-    return;
-  }
-  if (!platform::Device::isPad()) dismissBrowserSettings();
-  if (!tab) return;
-  tab->updateLocationWithUrlAndTitle("http://" + serviceHost() + kLocationPath, std::string(kLoadingTitle));
-  if (auto* content = tab->content()) content->loadRequest(tab->weburl());
-}
-
 void BrowserViewController::launchWebPage(const std::string& name) {
-  presentingScreen().dismissViewController(true);
-  addNewWebPage();
+  pageTools_.launchWebPage(name == kHouseAdClickedNotification);
+}
+
+// --- The page tools' view of the screen ---------------------------------------------------
+
+void BrowserViewController::dismissPresentedScreen() { presentingScreen().dismissViewController(true); }
+
+int BrowserViewController::settingsFontSize() const { return static_cast<int>(settings_->fontsize()); }
+
+platform::Rect BrowserViewController::pageSettingsButtonFrame() const {
+  return platform::Rect(geometry_.webPageSettingPopoverOriginX, 18, 25, 25);
+}
+
+LaunchPages BrowserViewController::launchPages() const {
   BrowserAddresses addresses = BrowserAddresses::fromResources();
-  std::string page = addresses.whatsNewURL;
-  if (name == kHouseAdClickedNotification) {
-    std::string link = adViewController_ ? adViewController_->houseAdtargetURL() : std::string();
-    if (link.empty()) return;
-    bool store = (!addresses.appStoreDomain.empty() && link.find(addresses.appStoreDomain) != std::string::npos) ||
-                 link.find("itms:") != std::string::npos;
-    if (store) {
-      platform::Application::shared().openURL(link);
-      return;
-    }
-    page = link;
-  }
-  auto tab = activeBrowserObject();
-  if (!tab) return;
-  tab->updateLocationWithUrlAndTitle(page, std::string(kLoadingTitle));
-  if (auto* content = tab->content()) content->loadRequest(page);
-  redrawCurrentView();
-}
-
-// --- Sharing ------------------------------------------------------------------------------
-
-const std::shared_ptr<FacebookAppController>& BrowserViewController::facebookAppController() {
-  if (!facebookAppController_) facebookAppController_ = std::make_shared<FacebookAppController>();
-  facebookAppController_->view();
-  return facebookAppController_;
-}
-
-void BrowserViewController::publishURLFacebook() {
-  auto tab = activeBrowserObject();
-  auto& sharing = facebookAppController();
-  auto active = platform::SocialSession::activeSession();
-  if (active && active->isOpen()) {
-    if (tab) sharing->publishURL(*tab);
-    return;
-  }
-  auto own = sharing->facebook();
-  if (own && own->state() == platform::SocialSessionState::CreatedTokenLoaded) {
-    std::weak_ptr<BrowserObject> weakTab = tab;
-    std::weak_ptr<FacebookAppController> weakSharing = sharing;
-    own->openWithCompletionHandler([weakTab, weakSharing](platform::SocialSession&, platform::SocialSessionState state,
-                                                          const std::optional<platform::SocialError>& error) {
-      auto shared = weakSharing.lock();
-      auto page = weakTab.lock();
-      if (state == platform::SocialSessionState::Open && !error && shared && page) shared->publishURL(*page);
-    });
-    return;
-  }
-  sharing->openSession();
+  return {addresses.whatsNewURL, adViewController_ ? adViewController_->houseAdtargetURL() : std::string(),
+          addresses.appStoreDomain};
 }
 
 }  // namespace tandor

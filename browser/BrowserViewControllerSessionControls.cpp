@@ -1,13 +1,12 @@
 // The browser screen's controls for a remote session: the keyboard button and the key bar above
-// the system keyboard, typing captured by an off-screen field for the framebuffer engine (with
-// the latched Ctrl, Alt and Fn), the game keys, the mouse-mode control and toggle, the game and
-// app buttons, and the screen's answers to the system keyboard rising and falling.
+// the system keyboard, the mouse-mode control and toggle, the game and app buttons, and the
+// screen's answers to the system keyboard rising and falling. The keys they send are the session
+// key input's.
 #include "browser/BrowserViewController.h"
 #include "common/ControlTable.h"
 
 #include "common/CommonUtils.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/Text.h"
 #include "platform/ui/Keyboard.h"
 #include "session/SessionEngine.h"
 #include "session/framebuffer/UIFlashViewBrowser.h"
@@ -16,15 +15,6 @@
 namespace tandor {
 
 namespace {
-
-// Modifier masks for the session view's flagsChanged; 0 releases every modifier.
-constexpr std::uint32_t kCtrlMask = 0x40000;
-constexpr std::uint32_t kAltMask = 0x80000;
-constexpr std::uint32_t kFnMask = 0x800000;
-
-// What the captured field holds while it has the keyboard: typing lands after this blank, and
-// its deletion means Backspace.
-constexpr const char* kCaptureSentinel = " ";
 
 constexpr const char* kChangeMouseModeNotification = "changeMouseMode";
 constexpr const char* kHomePageNotifyNotification = "homePageNotify";
@@ -42,17 +32,6 @@ constexpr MouseModeLook kMouseModeLooks[] = {
     {"drag_hand.png", "Drag mode active..."},
 };
 
-std::string trimmedTitle(const platform::Button& button) {
-  return platform::text::trimWhitespaceAndNewlines(button.titleForState(platform::ControlStateNormal));
-}
-
-// The text after the field's first character (the sentinel).
-std::string afterFirstCharacter(const std::string& text) {
-  std::size_t next = 1;
-  while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
-  return text.substr(std::min(next, text.size()));
-}
-
 }  // namespace
 
 RemoteBrowserProtocol* BrowserViewController::sessionControlsTarget() const {
@@ -63,6 +42,7 @@ RemoteBrowserProtocol* BrowserViewController::sessionControlsTarget() const {
 void BrowserViewController::connectSessionControls() {
   auto& controls = chrome_.sessionControls;
   controls.keyboardHiddenTextView->setDelegate(this);
+  sessionKeys_.setCaptureField(controls.keyboardHiddenTextView);
   view()->addSubview(controls.keyboardHiddenTextView);
   using platform::Control;
   for (const auto& item : controls.keyBarItems) {
@@ -130,75 +110,6 @@ void BrowserViewController::keyboardToolbarButtonPressed() {
   field.becomeFirstResponder();
 }
 
-void BrowserViewController::specialKeyPressed(const platform::Button& item) {
-  auto* session = sessionControlsTarget();
-  const std::string title = item.titleForState(platform::ControlStateNormal);
-  const std::string trimmed = platform::text::trimWhitespaceAndNewlines(title);
-  if (trimmed == kKeyBarTab) {
-    if (session) session->tabKeyTyped();
-  } else if (trimmed == kKeyBarSpace) {
-    if (dynamic_cast<UIFlashViewBrowser*>(session)) {
-      session->keyTyped(" ");
-    } else if (session) {
-      session->sendKeyTyped(" ");
-    }
-  } else if (trimmed == kKeyBarEsc) {
-    if (session) session->escKeyTyped();
-  } else if (title == kKeyBarDel) {
-    if (session) session->delKeyTyped();
-  } else if (item.tag() >= 1 && item.tag() <= 4) {
-    if (session) session->specialKeyTyped(item.tag());
-  } else if (title == kKeyBarCtrl) {
-    specialkeyCtrlDown_ = true;
-  } else if (title == kKeyBarAlt) {
-    specialkeyAltDown_ = true;
-  } else if (title == kKeyBarFn) {
-    specialkeyFnDown_ = true;
-  } else if (title == kKeyBarDone) {
-    chrome_.sessionControls.keyboardHiddenTextView->resignFirstResponder();
-  }
-}
-
-void BrowserViewController::textChanged() {
-  observeCapturedTyping(false);
-  auto& field = *chrome_.sessionControls.keyboardHiddenTextView;
-  auto* session = sessionControlsTarget();
-  if (session && !field.text().empty()) {
-    const std::pair<bool*, std::uint32_t> latches[] = {
-        {&specialkeyCtrlDown_, kCtrlMask}, {&specialkeyAltDown_, kAltMask}, {&specialkeyFnDown_, kFnMask}};
-    // The flags are the modifiers held at each moment, so latched keys stay down together
-    // around the text and come up in the reverse order.
-    std::uint32_t flags = 0;
-    for (const auto& [down, mask] : latches) {
-      if (!*down) continue;
-      flags |= mask;
-      session->flagsChanged(flags);
-    }
-    session->resetInterationTimer();
-    session->keyTyped(afterFirstCharacter(field.text()));
-    for (auto latch = std::rbegin(latches); latch != std::rend(latches); ++latch) {
-      if (!*latch->first) continue;
-      flags &= ~latch->second;
-      session->flagsChanged(flags);
-      *latch->first = false;
-    }
-  } else if (session) {
-    session->backspaceKeyTyped();
-  }
-  field.setText(kCaptureSentinel);
-  observeCapturedTyping(true);
-}
-
-void BrowserViewController::observeCapturedTyping(bool observe) {
-  if (!observe) {
-    capturedTypingObserver_.reset();
-    return;
-  }
-  capturedTypingObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
-      platform::UITextFieldTextDidChangeNotification, chrome_.sessionControls.keyboardHiddenTextView.get(),
-      [this](auto&) { textChanged(); });
-}
-
 void BrowserViewController::showKeyboard() {
   auto& field = *chrome_.sessionControls.keyboardHiddenTextView;
   if (framebufferEngineChosen() && !field.isFirstResponder()) field.becomeFirstResponder();
@@ -219,8 +130,7 @@ void BrowserViewController::keyboardWasShown(const platform::Dictionary& userInf
     double height = platform::Keyboard::rectFromUserInfo(userInfo, platform::UIKeyboardFrameBeginUserInfoKey).height();
     scroller->setContentInset({0, 0, height, 0});
   }
-  chrome_.sessionControls.keyboardHiddenTextView->setText(kCaptureSentinel);
-  observeCapturedTyping(true);
+  sessionKeys_.startCapturing();
 }
 
 void BrowserViewController::keyboardWasHidden() {
@@ -228,36 +138,13 @@ void BrowserViewController::keyboardWasHidden() {
     vnc->getScrollerView()->setKeyboardState(false);
     vnc->getScrollerView()->setContentInset({});
   }
-  observeCapturedTyping(false);
+  sessionKeys_.observeCapturedTyping(false);
 }
 
 void BrowserViewController::keyboardMoved(const platform::Dictionary& userInfo) {
   auto* session = dynamic_cast<platform::View*>(sessionControlsTarget());
   double top = platform::Keyboard::rectFromUserInfo(userInfo, platform::UIKeyboardFrameEndUserInfoKey).minY();
-  observeCapturedTyping(session && top < session->frame().height());
-}
-
-// --- Game keys ----------------------------------------------------------------------------
-
-void BrowserViewController::typeGameKey(const platform::Button& key, bool pressed) {
-  auto* session = sessionControlsTarget();
-  const std::string title = key.titleForState(platform::ControlStateNormal);
-  // A key without a title has no character to send.
-  if (!session || title.empty()) return;
-  if (framebufferEngineChosen()) {
-    // This engine types the title on the press; the release would type it a second time.
-    if (pressed) session->keyTyped(title);
-    return;
-  }
-  session->sendActionKeyPressed(platform::text::utf8ToUtf16(title).front(), pressed);
-}
-
-void BrowserViewController::sendSpecialGameKey(const platform::Button& key, bool pressed) {
-  auto* session = sessionControlsTarget();
-  if (!session) return;
-  static const char* const kArrowNames[] = {"left", "up", "down", "right"};
-  const std::string name = key.tag() >= 1 && key.tag() <= 4 ? kArrowNames[key.tag() - 1] : trimmedTitle(key);
-  session->sendActionKeyPressed(CommonUtils::getKeyValue(name), pressed);
+  sessionKeys_.observeCapturedTyping(session && top < session->frame().height());
 }
 
 // --- Mouse modes --------------------------------------------------------------------------

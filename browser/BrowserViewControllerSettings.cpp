@@ -60,7 +60,7 @@ void BrowserViewController::didReceiveMemoryWarning() {
     if (!tab->browser()) continue;
     if (auto* browser = tab->content()) browser->stopLoading();
     // A hidden tab that holds the session ends it (the tab then has a local view to let go).
-    if (tab->browser() == theView_) terminateFlash(theView_.get());
+    if (tab->browser() == theView()) terminateFlash(theView().get());
     auto content = tab->browser();
     content->removeFromSuperview();
     if (auto* web = dynamic_cast<platform::WebView*>(content.get())) web->setDelegate(nullptr);

@@ -62,7 +62,7 @@ void BrowserViewController::deleteWebPage(const std::string& name, int deleteInd
     archiveWebViews();
     return;
   }
-  leaveSessionOfDeletedTab(tab);
+  sessionHandover_->leaveSessionOfDeletedTab(tab);
   if (auto content = tab->browser()) {
     if (auto* browser = tab->content()) browser->stopLoading();
     content->removeFromSuperview();
@@ -85,7 +85,7 @@ void BrowserViewController::deleteWebPage(const std::string& name, int deleteInd
 
 void BrowserViewController::deleteHistory() {
   for (auto& tab : tabs_.tabs()) {
-    if (tab->isFlashMode() && theView_) terminateFlash(theView_.get());
+    if (tab->isFlashMode() && theView()) terminateFlash(theView().get());
     auto old = tab->browser();
     auto web = makeWebView(old ? old->frame() : Rect());
     tab->clearHistory(homepageURL_);

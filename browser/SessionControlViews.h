@@ -2,27 +2,17 @@
 // The views that feed a remote session from the browser screen, as the interface file would
 // hold them: the key bar shown above the system keyboard, the off-screen field that captures
 // the keyboard's typing for the framebuffer engine, the game keyboard's keys and the game and
-// app buttons that hide together. The buttons come without actions;
-// the browser screen connects them.
+// app buttons that hide together. The buttons come without actions; the browser screen connects
+// them. The key bar's titles are the session key input's.
 #include <memory>
 #include <vector>
 
+#include "browser/session/SessionKeyInput.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 
 namespace tandor {
-
-// The key bar's item titles; the arrows are told apart by their tags (1 left, 2 up, 3 down,
-// 4 right).
-inline constexpr const char* kKeyBarTab = "tab";
-inline constexpr const char* kKeyBarSpace = "space";
-inline constexpr const char* kKeyBarEsc = "esc";
-inline constexpr const char* kKeyBarDel = "  del  ";
-inline constexpr const char* kKeyBarCtrl = "  ctrl  ";
-inline constexpr const char* kKeyBarAlt = "  alt  ";
-inline constexpr const char* kKeyBarFn = " fn ";
-inline constexpr const char* kKeyBarDone = "Done";
 
 struct SessionControlViews {
   std::shared_ptr<platform::View> accessory;

@@ -138,13 +138,14 @@ TEST_F(BrowserScreenTest, ChosenUserAgentIsPresentedByNewTabs) {
 
 TEST_F(BrowserScreenTest, ASecondSetUpRegistersNothingTwice) {
   auto& screen = open();
-  auto timer = screen.loadingStatusTimer();
+  const auto due = screen.loadingStatusTimer().fireDate();
   // The view goes on a memory warning while off screen and comes back.
   screen.view()->removeFromSuperview();
   screen.didReceiveMemoryWarning();
   ASSERT_FALSE(screen.isViewLoaded());
   root->view()->addSubview(screen.view());
-  EXPECT_EQ(screen.loadingStatusTimer(), timer);
+  EXPECT_TRUE(screen.loadingStatusTimer().isActive());
+  EXPECT_EQ(screen.loadingStatusTimer().fireDate(), due) << "the timer of the first set-up runs on";
   std::size_t tabs = screen.webViews().size();
   platform::NotificationCenter::defaultCenter().post("webpagesAdded");
   EXPECT_EQ(screen.webViews().size(), tabs + 1);

@@ -1,24 +1,30 @@
-// The browser screen's remote session: the active tab switched to the one session view
+// The remote session in the browser's tabs: the active tab switched to the one session view
 // (`theView`) and back, the overlay that covers the switch, parking the view when the user
-// leaves the session and ending it 30 s later, ending it for good, and the session's callbacks.
+// leaves the session and ending it 30 s later, ending it for good, the session's callbacks, and
+// the server's browser windows as tabs named "flashtarget<id>" (or closed, or shown in the
+// current tab, by the pop-up setting) to which the one session view moves as they get the focus.
+#include "browser/session/RemoteSessionHandover.h"
+
 #include <algorithm>
 
-#include "browser/BrowserViewController.h"
-#include "browser/VersionGate.h"
+#include "browser/layout/ModeSlots.h"
+#include "browser/settings/SettingsNotifications.h"
 #include "common/CommonUtils.h"
 #include "common/SharedDefaultsKeys.h"
+#include "common/SharedNotifications.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/Url.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/web/WebView.h"
 #include "session/UIRemoteViewBrowser.h"
 #include "session/framebuffer/UIFlashViewBrowser.h"
+#include "session/framebuffer/VNCView.h"
 #include "session/wire/SessionDefaultsKeys.h"
-#include "shell/AdViewController.h"
 #include "shell/Nelvora.h"
 
 namespace tandor {
@@ -78,9 +84,39 @@ bool isRemoteTarget(const BrowserObject& tab) {
   return tab.target() && tab.target()->starts_with(kFlashTargetPrefix);
 }
 
+constexpr int kPopupBlockerOn = 0;
+
+// The address, title and remote tab id of a "browserLocation" report; nullopt without one.
+std::optional<std::vector<std::string>> browserLocation(const platform::Dictionary& userInfo) {
+  auto found = userInfo.find(kBrowserLocationKey);
+  if (found == userInfo.end() || !found->second.isArray()) return std::nullopt;
+  std::vector<std::string> fields;
+  for (const auto& field : found->second.array()) fields.push_back(field.stringValue().value_or(""));
+  return fields;
+}
+
+// The address as the tab records it: the URL's text when the text makes one, else the text.
+std::string pageAddress(const std::string& text) {
+  auto url = platform::Url::parse(text);
+  return url ? url->string() : text;
+}
+
 }  // namespace
 
-void BrowserViewController::registerSessionObservers() {
+RemoteSessionHandover::RemoteSessionHandover(TabsModel& tabs, RemoteSessionHost& host, SessionViewFactory makeView)
+    : tabs_(tabs), host_(host), makeView_(std::move(makeView)) {}
+
+RemoteSessionHandover::~RemoteSessionHandover() {
+  observers_.clear();
+  flashTimer_.stop();
+  // The session view may outlive the hand-over for a moment: it must not report to it any more.
+  if (auto* running = session()) {
+    running->setDelegate(nullptr);
+    running->disconnect();
+  }
+}
+
+void RemoteSessionHandover::registerObservers() {
   auto& center = platform::NotificationCenter::defaultCenter();
   observers_.push_back(
       center.addObserver(kStopFlashSessionImmediatelyNotification, [this](auto&) { stopFlashSessionImmediately(); }));
@@ -90,7 +126,7 @@ void BrowserViewController::registerSessionObservers() {
                                           [this](const platform::Notification& n) { updateTargetPage(n.userInfo); }));
 }
 
-std::shared_ptr<platform::View> BrowserViewController::makeSessionView(Rect frame) {
+std::shared_ptr<platform::View> RemoteSessionHandover::makeSessionView(Rect frame) {
   // Only a stored 0 chooses the framebuffer engine.
   auto engine = platform::UserDefaults::standard().objectForKey(QuilmFlashEngineV2);
   if (engine && engine->integerValue() == 0) return std::make_shared<UIFlashViewBrowser>(frame);
@@ -99,20 +135,16 @@ std::shared_ptr<platform::View> BrowserViewController::makeSessionView(Rect fram
 
 // --- Starting -----------------------------------------------------------------------------
 
-void BrowserViewController::startFlashSession() { startFlashSessionInternal(); }
-
-void BrowserViewController::startFlashSessionInternal() {
-  auto& defaults = platform::UserDefaults::standard();
-  if (updateRequired(platform::Bundle::infoString("CFBundleVersion"), defaults.stringForKey("v"),
-                     defaults.stringForKey("update"))) {
+void RemoteSessionHandover::startFlashSession() {
+  if (host_.versionUpgradeRequired()) {
     auto alert = std::make_shared<platform::AlertView>(platform::localized("Update Required"),
                                                        platform::localized("Version upgrade at app store is required."),
-                                                       this, platform::localized("Ok"));
+                                                       nullptr, platform::localized("Ok"));
     alert->show();
     return;
   }
-  if (findInPage_.isOpen()) closeSearchBox();
-  auto active = activeBrowserObject();
+  if (host_.searchTextView()) host_.closeSearchBox();
+  auto active = tabs_.active();
   if (!active) return;
   if (active->isFlashMode()) {
     tabs_.notifyTabsChanged();
@@ -120,7 +152,7 @@ void BrowserViewController::startFlashSessionInternal() {
   }
   flashTimer_.stop();
   auto web = active->browser();
-  Rect frame = web ? web->frame() : view()->bounds();
+  Rect frame = web ? web->frame() : host_.screenView()->bounds();
   if (theView_) {
     reuseSessionView(frame, web);
   } else {
@@ -128,11 +160,11 @@ void BrowserViewController::startFlashSessionInternal() {
   }
   if (auto* running = session()) running->setBrowserObject(active);
   tabs_.notifyTabsChanged();
-  redrawViews(activemode_);
+  host_.redrawActiveMode();
   CommonUtils::analyticsTrackEventActionEventLabelEventValue("", "flash", "flashstarted", platform::Value(1L));
 }
 
-void BrowserViewController::reuseSessionView(Rect frame, const std::shared_ptr<platform::View>& web) {
+void RemoteSessionHandover::reuseSessionView(Rect frame, const std::shared_ptr<platform::View>& web) {
   flashTransitionOldBrowserStartFlashExistingSessionResume(frame, web, true, true, false);
   session()->gotoLocation(std::string(kBlankPage));
   // The tabs are copied: taking the view from a tab may lay the screen out again.
@@ -148,37 +180,37 @@ void BrowserViewController::reuseSessionView(Rect frame, const std::shared_ptr<p
       }
     }
   }
-  auto active = activeBrowserObject();
+  auto active = tabs_.active();
   theView_->setFrame(frame);
   session()->enterForeground();
   session()->sendCookies();
   active->setBrowser(theView_);
   active->setTarget(std::string(kFlashSessionTarget));
   session()->sendActivateTab("0");
-  showGamingKeyboard();
+  host_.showGamingKeyboard();
 }
 
-void BrowserViewController::createSessionView(Rect frame, const std::shared_ptr<platform::View>& web) {
-  theView_ = makeSessionView(frame);
+void RemoteSessionHandover::createSessionView(Rect frame, const std::shared_ptr<platform::View>& web) {
+  theView_ = makeView_(frame);
   flashTransitionOldBrowserStartFlashExistingSessionResume(frame, web, true, false, false);
-  chrome_.mouseModeToggleButton->setImage(platform::Image::named("finger.png"));
+  host_.showTouchMouseMode();
   platform::Application::shared().setIdleTimerDisabled(true);
   auto* running = session();
   running->setDelegate(this);
   running->startFlashConnection();
   running->setOldWebView(web);
-  auto active = activeBrowserObject();
+  auto active = tabs_.active();
   active->setBrowser(theView_);
   active->setTarget(std::string(kFlashSessionTarget));
 }
 
-void BrowserViewController::giveUpRemoteTab(BrowserObject& tab) {
+void RemoteSessionHandover::giveUpRemoteTab(BrowserObject& tab) {
   std::string id = tab.target()->substr(std::string(kFlashTargetPrefix).size());
   tab.setTarget(kOldTargetPrefix + id);
   if (theView_ && id != "0") session()->sendCloseTab(id);
 }
 
-void BrowserViewController::takeSessionViewFromTab(BrowserObject& tab) {
+void RemoteSessionHandover::takeSessionViewFromTab(BrowserObject& tab) {
   if (theView_->superview()) {
     theView_->removeFromSuperview();
     theView_->setHidden(true);
@@ -187,13 +219,13 @@ void BrowserViewController::takeSessionViewFromTab(BrowserObject& tab) {
     dropPageView(kept);
     session()->setOldWebView(nullptr);
   }
-  initBrowserObjectWithWebViewAndAlwaysReload(tab, true);
+  host_.initBrowserObjectWithWebViewAndAlwaysReload(tab, true);
   tab.browser()->setFrame(theView_->frame());
 }
 
 // --- The overlay --------------------------------------------------------------------------
 
-void BrowserViewController::flashTransitionOldBrowserStartFlashExistingSessionResume(
+void RemoteSessionHandover::flashTransitionOldBrowserStartFlashExistingSessionResume(
     Rect rect, const std::shared_ptr<platform::View>& oldBrowser, bool startFlash, bool existingSession, bool resume) {
   auto* running = session();
   if (running && (running->flashMessage() || running->dimView())) {
@@ -219,15 +251,15 @@ void BrowserViewController::flashTransitionOldBrowserStartFlashExistingSessionRe
   dim->setBackgroundColor(platform::Color::black());
   dim->setUserInteractionEnabled(true);
   dim->setAutoresizingMask(kStretchMask);
-  view()->addSubview(dim);
-  view()->addSubview(label);
+  host_.screenView()->addSubview(dim);
+  host_.screenView()->addSubview(label);
 
   if (!startFlash) {
     label->setText(platform::localized("Exiting streaming session.\nNative browsing reverted."));
     dim->setAlpha(kOverlayDimAlpha);
     platform::View::animate(
         kOverlayOutSeconds, [dim] { dim->setAlpha(0); },
-        [indicator, label, dim, redraw = whileScreenExists([this] { redrawViews(activemode_); })](bool) {
+        [indicator, label, dim, redraw = whileAlive([this] { host_.redrawActiveMode(); })](bool) {
           indicator->removeFromSuperview();
           label->removeFromSuperview();
           dim->removeFromSuperview();
@@ -249,7 +281,7 @@ void BrowserViewController::flashTransitionOldBrowserStartFlashExistingSessionRe
   }
   dim->setAlpha(kOverlayDimAlpha);
   std::weak_ptr<platform::View> weakOld = oldBrowser;
-  platform::View::animate(kOverlayInSeconds, [] {}, whileScreenExists([this, label, dim, indicator, weakOld] {
+  platform::View::animate(kOverlayInSeconds, [] {}, whileAlive([this, label, dim, indicator, weakOld] {
     label->removeFromSuperview();
     dim->removeFromSuperview();
     if (auto old = weakOld.lock(); old && old != theView_) dropPageView(old);
@@ -260,7 +292,7 @@ void BrowserViewController::flashTransitionOldBrowserStartFlashExistingSessionRe
   }));
 }
 
-void BrowserViewController::dropPageView(const std::shared_ptr<platform::View>& view) {
+void RemoteSessionHandover::dropPageView(const std::shared_ptr<platform::View>& view) {
   if (!view) return;
   view->removeFromSuperview();
   if (auto* web = dynamic_cast<platform::WebView*>(view.get())) {
@@ -269,27 +301,27 @@ void BrowserViewController::dropPageView(const std::shared_ptr<platform::View>& 
   }
 }
 
-std::function<void(bool)> BrowserViewController::whileScreenExists(std::function<void()> work) {
-  return [screen = weak_from_this(), work = std::move(work)](bool) {
-    if (screen.lock()) work();
+std::function<void(bool)> RemoteSessionHandover::whileAlive(std::function<void()> work) {
+  return [alive = weak_from_this(), work = std::move(work)](bool) {
+    if (alive.lock()) work();
   };
 }
 
-bool BrowserViewController::sessionShownInActiveView() const {
+bool RemoteSessionHandover::sessionShownInActiveView() const {
   if (!theView_) return false;
   return std::any_of(tabs_.tabs().begin(), tabs_.tabs().end(),
                      [this](const auto& tab) { return tab->browser() == theView_ && tab->isActiveView(); });
 }
 
-void BrowserViewController::showTransitionOverlayAgain(const std::string& text, double seconds,
+void RemoteSessionHandover::showTransitionOverlayAgain(const std::string& text, double seconds,
                                                        const std::shared_ptr<platform::Label>& label,
                                                        const std::shared_ptr<platform::View>& dim,
                                                        const std::shared_ptr<platform::View>& indicator) {
-  view()->addSubview(theView_);
+  host_.screenView()->addSubview(theView_);
   theView_->setHidden(false);
   label->setText(text);
-  view()->addSubview(dim);
-  view()->addSubview(label);
+  host_.screenView()->addSubview(dim);
+  host_.screenView()->addSubview(label);
   platform::View::animate(
       seconds, [dim] { dim->setAlpha(0); },
       [dim, label, indicator](bool) {
@@ -299,7 +331,7 @@ void BrowserViewController::showTransitionOverlayAgain(const std::string& text, 
       });
 }
 
-void BrowserViewController::showConnected(bool resumed) {
+void RemoteSessionHandover::showConnected(bool resumed) {
   auto* running = session();
   if (!running) return;
   if (!sessionShownInActiveView()) {
@@ -315,7 +347,7 @@ void BrowserViewController::showConnected(bool resumed) {
   }
   auto label = std::dynamic_pointer_cast<platform::Label>(running->flashMessage());
   auto dim = running->dimView();
-  view()->addSubview(theView_);
+  host_.screenView()->addSubview(theView_);
   theView_->setHidden(false);
   label->removeFromSuperview();
   dim->removeFromSuperview();
@@ -330,8 +362,8 @@ void BrowserViewController::showConnected(bool resumed) {
     label->setNumberOfLines(banner.lines);
   }
   label->setText(text);
-  view()->addSubview(dim);
-  view()->addSubview(label);
+  host_.screenView()->addSubview(dim);
+  host_.screenView()->addSubview(label);
   std::weak_ptr<platform::View> weakSession = theView_;
   platform::View::animate(
       seconds, [dim] { dim->setAlpha(0); },
@@ -344,19 +376,19 @@ void BrowserViewController::showConnected(bool resumed) {
         shown->setDimView(nullptr);
         shown->setFlashMessage(nullptr);
       });
-  redrawViews(activemode_);
+  host_.redrawActiveMode();
 }
 
 // --- Parking and ending -------------------------------------------------------------------
 
-void BrowserViewController::stopFlashSession() {
-  auto active = activeBrowserObject();
+void RemoteSessionHandover::stopFlashSession() {
+  auto active = tabs_.active();
   if (!active || !theView_) return;
   lastFlashSessionURL_ = active->weburl();
   session()->enterBackground();
   session()->gotoLocation(std::string(kBlankPage));
-  if (adViewController_) adViewController_->deactivateAds();
-  initBrowserObjectWithWebViewAndAlwaysReload(*active, true);
+  host_.deactivateAds();
+  host_.initBrowserObjectWithWebViewAndAlwaysReload(*active, true);
   flashTransitionOldBrowserStartFlashExistingSessionResume(theView_->frame(), nullptr, false, true, false);
   active->browser()->setFrame(theView_->frame());
   theView_->removeFromSuperview();
@@ -365,31 +397,31 @@ void BrowserViewController::stopFlashSession() {
   cleanUpFlashSessions();
 }
 
-void BrowserViewController::cleanUpFlashSessions() {
-  auto active = activeBrowserObject();
+void RemoteSessionHandover::cleanUpFlashSessions() {
+  auto active = tabs_.active();
   auto tabs = tabs_.tabs();
   for (auto& tab : tabs) {
     if (!isRemoteTarget(*tab)) continue;
     giveUpRemoteTab(*tab);
     if (tab == active) continue;
     if (tab->browser() != theView_) dropPageView(tab->browser());
-    initBrowserObjectWithWebViewAndAlwaysReload(*tab, true);
+    host_.initBrowserObjectWithWebViewAndAlwaysReload(*tab, true);
   }
 }
 
-void BrowserViewController::handleFlashTimer() {
+void RemoteSessionHandover::handleFlashTimer() {
   flashTimer_.stop();
   if (theView_) terminateFlash(theView_.get());
 }
 
-void BrowserViewController::stopFlashSessionImmediately() {
+void RemoteSessionHandover::stopFlashSessionImmediately() {
   if (!theView_) return;
-  auto active = activeBrowserObject();
+  auto active = tabs_.active();
   terminateFlash(active ? active->browser().get() : nullptr);
   handleFlashTimer();
 }
 
-void BrowserViewController::terminateFlash(const platform::View* sessionView) {
+void RemoteSessionHandover::terminateFlash(const platform::View* sessionView) {
   flashTimer_.stop();
   if (!sessionView || !theView_) return;
   if (auto kept = session()->oldWebView()) kept->removeFromSuperview();
@@ -404,7 +436,7 @@ void BrowserViewController::terminateFlash(const platform::View* sessionView) {
   auto tabs = tabs_.tabs();
   for (auto& tab : tabs) {
     if (tab->browser() != ended) continue;
-    initBrowserObjectWithWebViewAndAlwaysReload(*tab, true);
+    host_.initBrowserObjectWithWebViewAndAlwaysReload(*tab, true);
     tab->browser()->setFrame(ended->frame());
   }
   // The end of the connection lays the screen out again, which may have put the view back.
@@ -416,13 +448,13 @@ void BrowserViewController::terminateFlash(const platform::View* sessionView) {
     face->setCloudEndTime(0);
     if (seconds > kRatedSessionSeconds) Nelvora::userDidSignificantEvent(true);
   } else {
-    if (auto active = activeBrowserObject()) lastFlashSessionURL_ = active->weburl();
+    if (auto active = tabs_.active()) lastFlashSessionURL_ = active->weburl();
     auto alert = std::make_shared<platform::AlertView>(
         platform::localized("Error connecting to server"),
         platform::localized("Unable to connect to server for remote browsing. There may be a problem with your network "
                             "connection, firewall settings or our servers may be busy. Try a different Port setting in "
                             "Settings->Flash->Port to see if it helps resolve the issue."),
-        this, platform::localized("Dismiss"));
+        nullptr, platform::localized("Dismiss"));
     alert->setTag(kSessionErrorAlertTag);
     alert->show();
   }
@@ -433,34 +465,28 @@ void BrowserViewController::terminateFlash(const platform::View* sessionView) {
 
 // --- Session callbacks --------------------------------------------------------------------
 
-void BrowserViewController::commandReceivedFromServer(RemoteConnection& sender, const std::string& command) {
+void RemoteSessionHandover::commandReceivedFromServer(RemoteConnection& sender, const std::string& command) {
   if (auto* face = dynamic_cast<RemoteBrowserProtocol*>(&sender)) face->commandReceivedFromServer(sender, command);
 }
 
-void BrowserViewController::connectionHasTerminatedWithReason(RemoteConnection& sender, const std::string&) {
+void RemoteSessionHandover::connectionHasTerminatedWithReason(RemoteConnection& sender, const std::string&) {
   if (theView_) terminateFlash(&sender);
 }
 
-void BrowserViewController::sessionEnded(VNCView& view) {
+void RemoteSessionHandover::sessionEnded(VNCView& view) {
   if (theView_) terminateFlash(&view);
 }
 
-void BrowserViewController::sessionStarted(VNCView& view) { sessionStartedIn(view); }
+void RemoteSessionHandover::sessionStarted(VNCView& view) { sessionStartedIn(view); }
 
-void BrowserViewController::sessionStarted(RemoteConnection& sender) { sessionStartedIn(sender); }
+void RemoteSessionHandover::sessionStarted(RemoteConnection& sender) { sessionStartedIn(sender); }
 
-std::weak_ptr<UpdateMovieImageProtocol> BrowserViewController::movieImageReceiver() {
-  auto self = weak_from_this().lock();
-  if (!self) return {};
-  return std::static_pointer_cast<BrowserViewController>(self);
-}
-
-void BrowserViewController::updateMovieImage(std::shared_ptr<GeneratedImage> image) {
+void RemoteSessionHandover::updateMovieImage(std::shared_ptr<GeneratedImage> image) {
   auto* framebuffer = dynamic_cast<VNCView*>(theView_.get());
   if (framebuffer && framebuffer->connection()) framebuffer->connection()->updateMovieImage(std::move(image));
 }
 
-void BrowserViewController::sessionStartedIn(platform::View& view) {
+void RemoteSessionHandover::sessionStartedIn(platform::View& view) {
   auto* started = dynamic_cast<RemoteBrowserProtocol*>(&view);
   if (!started) return;
   // A repeated drawing start must neither cut the measured length nor count a new session.
@@ -478,10 +504,128 @@ void BrowserViewController::sessionStartedIn(platform::View& view) {
   showConnected(false);
 }
 
-void BrowserViewController::sessionResuming(RemoteConnection&) {
+void RemoteSessionHandover::sessionResuming(RemoteConnection&) {
   if (theView_) flashTransitionOldBrowserStartFlashExistingSessionResume(theView_->frame(), nullptr, true, false, true);
 }
 
-void BrowserViewController::sessionResumed(RemoteConnection&) { showConnected(true); }
+void RemoteSessionHandover::sessionResumed(RemoteConnection&) { showConnected(true); }
+
+
+void RemoteSessionHandover::addNewTargetPage(const platform::Dictionary& userInfo) {
+  auto fields = browserLocation(userInfo);
+  if (!fields || fields->size() < 3) return;
+  const std::string& id = (*fields)[2];
+  if (id == "0") return;
+  const std::string address = pageAddress((*fields)[0]);
+  auto* running = session();
+  if (host_.popupBlocker() <= kPopupBlockerOn) {
+    if (!running) return;
+    host_.showMessage(platform::localized(
+        "Popup from website blocked. You can turn popup block off in\r\nSettings->Browser->Popup blocker"));
+    running->sendCloseTab(id);
+    return;
+  }
+  if (host_.activemode() != kViewModeTabs) {
+    host_.showMessage(platform::localized(
+        "Website opened popup. To open popup in new tab, you must be in Tab View. Go to Settings->Tabs."));
+    if (running) running->sendActivateTab(id);
+    return;
+  }
+  auto active = tabs_.active();
+  auto* content = active ? dynamic_cast<platform::WebView*>(active->browser().get()) : nullptr;
+  host_.targetLoadRequestUrlTarget(content, address, kFlashTargetPrefix + id);
+  switchFlashSessionTab();
+  host_.showMessage(platform::localized(
+      "Popup from website opening in new tab. You can block popups in \r\nSettings->Browser->Popup blocker"));
+}
+
+void RemoteSessionHandover::updateTargetPage(const platform::Dictionary& userInfo) {
+  auto fields = browserLocation(userInfo);
+  // A report without both an address and a title has nothing to record.
+  if (!fields || fields->size() < 2) return;
+  const std::string id = fields->size() >= 3 ? (*fields)[2] : "0";
+  const std::string address = pageAddress((*fields)[0]);
+  const std::string target = kFlashTargetPrefix + id;
+  auto tabs = tabs_.tabs();
+  for (auto& tab : tabs) {
+    if (tab->target() != target) continue;
+    tab->updateLocationWithUrlAndTitle(address, (*fields)[1]);
+    tabs_.notifyTabsChanged();
+  }
+}
+
+void RemoteSessionHandover::switchFlashSessionTab() {
+  if (host_.searchTextView()) host_.closeSearchBox();
+  auto active = tabs_.active();
+  if (!active) return;
+  if (active->isFlashMode()) {
+    tabs_.notifyTabsChanged();
+    return;
+  }
+  flashTimer_.stop();
+  platform::Rect frame = active->browser() ? active->browser()->frame() : platform::Rect();
+  host_.redrawActiveMode();
+  if (theView_) {
+    auto tabs = tabs_.tabs();
+    for (auto& tab : tabs) {
+      if (tab->browser() == theView_) {
+        takeSessionViewFromTab(*tab);
+      } else if (tab->target() && tab->target()->starts_with(kFlashTargetPrefix) && tab->browser()) {
+        dropPageView(tab->browser());
+        tab->setBrowser(nullptr);
+      }
+    }
+    theView_->setFrame(frame);
+    session()->enterForeground();
+    active->setBrowser(theView_);
+    host_.showGamingKeyboard();
+  }
+  if (auto* running = session()) {
+    running->setBrowserObject(active);
+    std::string id = active->target().value_or("");
+    for (auto at = id.find(kFlashTargetPrefix); at != std::string::npos; at = id.find(kFlashTargetPrefix)) {
+      id.erase(at, std::string(kFlashTargetPrefix).size());
+    }
+    running->sendActivateTab(id);
+  }
+  host_.redrawCurrentView({});
+  tabs_.notifyTabsChanged();
+}
+
+void RemoteSessionHandover::leaveSessionOfDeletedTab(const std::shared_ptr<BrowserObject>& tab) {
+  bool remote = tab->target() && tab->target()->starts_with(kFlashTargetPrefix);
+  if (!theView_ || !(tab->isFlashMode() || remote)) return;
+  bool otherRemote = std::any_of(tabs_.tabs().begin(), tabs_.tabs().end(), [&](const auto& other) {
+    return other != tab && other->target() && other->target()->starts_with(kFlashTargetPrefix);
+  });
+  if (!otherRemote) {
+    if (tab == tabs_.active()) {
+      stopFlashSession();
+    } else {
+      parkHiddenSession(*tab);
+    }
+  }
+  if (!theView_ || !tab->target() || !tab->target()->starts_with(kFlashTargetPrefix)) return;
+  std::string id = tab->target()->substr(std::string(kFlashTargetPrefix).size());
+  if (id == "0") {
+    session()->gotoLocation(std::string(kBlankPage));
+  } else {
+    session()->sendCloseTab(id);
+  }
+}
+
+void RemoteSessionHandover::parkHiddenSession(const BrowserObject& tab) {
+  lastFlashSessionURL_ = tab.weburl();
+  session()->enterBackground();
+  session()->gotoLocation(std::string(kBlankPage));
+  theView_->removeFromSuperview();
+  theView_->setHidden(true);
+  flashTimer_.start(kParkedSessionSeconds, false, [this] { handleFlashTimer(); });
+  cleanUpFlashSessions();
+}
+
+void RemoteSessionHandover::closeTab(const std::string& tabId) {
+  if (auto* running = session()) running->sendCloseTab(tabId);
+}
 
 }  // namespace tandor
