@@ -17,7 +17,8 @@ namespace {
 // The framebuffer engine's last picture shown.
 platform::RGBAImage lastFramebufferPicture(const VNCView& view) {
   auto* content = view.getContentView();
-  return content ? content->videoImageView().picture() : platform::RGBAImage{};
+  const auto* picture = content ? content->videoImageView().picture().get() : nullptr;
+  return picture ? picture->toRGBA() : platform::RGBAImage{};
 }
 
 }  // namespace

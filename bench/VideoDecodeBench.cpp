@@ -15,7 +15,10 @@
 // - BM_ScreenShowsPictures: the view on a 1280x720 screen that the main run loop redraws 60 times
 //   a second while pictures come at 30 a second, as the desktop window does: the main thread's
 //   time per screen update beside putting an image of the same size that is already at hand
-//   on the same screen ("vs_composite": the screen's own cost), and how many pictures reached it.
+//   on the same screen ("vs_composite": the screen's own cost), and how many pictures reached it;
+//   the whole process's processor time per picture beside the library's decoding of one and
+//   beside a minimal GL pass at the screen's size ("cpu_vs_minimal_gl": what the path costs
+//   beyond the least GL work that shows the picture).
 // Each figure is the median of its passes.
 #include <benchmark/benchmark.h>
 
@@ -237,12 +240,12 @@ BENCHMARK(BM_OnePictureDrawn)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 // A GL view whose picture is always at hand: what the screen costs without any GL work.
 class ImageAtHand : public platform::GLView {
  public:
-  ImageAtHand(platform::Rect frame, std::shared_ptr<const platform::RGBAImage> image)
+  ImageAtHand(platform::Rect frame, std::shared_ptr<const platform::ScreenImage> image)
       : GLView(frame), image_(std::move(image)) {}
-  std::shared_ptr<const platform::RGBAImage> shownPicture() const override { return image_; }
+  std::shared_ptr<const platform::ScreenImage> shownPicture() const override { return image_; }
 
  private:
-  std::shared_ptr<const platform::RGBAImage> image_;
+  std::shared_ptr<const platform::ScreenImage> image_;
 };
 
 double processCpuSeconds() {
@@ -277,13 +280,17 @@ void BM_ScreenShowsPictures(benchmark::State& state) {
   platform::Window window(kScreen);
   window.makeKeyAndVisible();
   auto view = YUVRGBGLView::createViewWithBounds(kScreen, kWidth, kHeight, true, true, 1);
-  if (view->fail() || pictures.empty()) {
+  benchfigures::MinimalGLPass screenPass(kWidth, kHeight);
+  if (view->fail() || !screenPass.ready() || pictures.empty()) {
     state.SkipWithError("no OpenGL ES 2.0 context");
     return;
   }
-  std::vector<double> withPictures, atHand, cpuPerPicture;
+  std::vector<double> withPictures, atHand, cpuPerPicture, minimalCpuPerPicture;
   long shown = 0, handed = 0;
   for (auto _ : state) {
+    const double cpuBeforeMinimal = processCpuSeconds();
+    minimalPassSeconds(screenPass);
+    minimalCpuPerPicture.push_back((processCpuSeconds() - cpuBeforeMinimal) / pictures.size());
     // The floor: the image the view gives the screen, never changing, redrawn as often.
     view->renderPicture(pictures.front(), kWidth, kHeight);
     view->updateShownPicture();
@@ -300,7 +307,7 @@ void BM_ScreenShowsPictures(benchmark::State& state) {
 
     window.addSubview(view);
     std::size_t next = 0;
-    const platform::RGBAImage* lastShown = nullptr;
+    const platform::ScreenImage* lastShown = nullptr;
     const double cpuBefore = processCpuSeconds();
     for (double seconds : updateScreen(window, [&] {
            // Sampled once per picture: a new picture on screen since the last one was handed over.
@@ -327,6 +334,8 @@ void BM_ScreenShowsPictures(benchmark::State& state) {
   // The whole process's processor time per picture (every thread: the render thread, the
   // graphics driver's, the main thread's screen updates) against the library's decoding of one.
   state.counters["cpu_per_picture_ms"] = median(cpuPerPicture) * 1000;
+  state.counters["minimal_gl_cpu_ms"] = median(minimalCpuPerPicture) * 1000;
+  state.counters["cpu_vs_minimal_gl"] = median(cpuPerPicture) / median(minimalCpuPerPicture);
   if (auto library = benchfigures::floors().find("library"); library != benchfigures::floors().end()) {
     state.counters["cpu_vs_library"] = median(cpuPerPicture) / library->second;
   }

@@ -4,7 +4,9 @@
 #include <GLES2/gl2ext.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "platform/ui/Canvas.h"
 
@@ -27,7 +29,7 @@ void GLView::presentRenderbuffer() {
 
 void GLView::draw(Canvas& canvas) const {
   View::draw(canvas);
-  if (auto picture = shownPicture()) canvas.drawPixels(*picture, bounds());
+  if (auto picture = shownPicture()) canvas.drawScreenImage(*picture, bounds());
 }
 
 void GLView::updateShownPictures(View& root) {
@@ -50,6 +52,40 @@ RGBAImage GLView::readPixels(int width, int height) {
                      image.pixels.begin() + bottom * rowBytes);
   }
   return image;
+}
+
+namespace {
+// Whether the context reads pixels as B, G, R, A bytes: the screen's layout on a
+// little-endian machine. Asked once: every context comes from the same driver.
+bool readsBGRA() {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  static const bool bgra = [] {
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    return extensions && std::strstr(extensions, "GL_EXT_read_format_bgra");
+  }();
+  return bgra;
+}
+}  // namespace
+
+void GLView::readScreenPixels(int width, int height, ScreenImage& image) {
+  image.width = std::max(width, 0);
+  image.height = std::max(height, 0);
+  image.opaque = true;
+  const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
+  image.pixels.resize(count);
+  if (count == 0) return;
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  if (readsBGRA()) {
+    glReadPixels(0, 0, width, height, GL_BGRA_EXT, GL_UNSIGNED_BYTE, image.pixels.data());
+    return;
+  }
+  // R, G, B, A bytes, each pixel turned into a native word where it lies.
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
+  for (std::uint32_t& word : image.pixels) {
+    std::uint8_t bytes[4];
+    std::memcpy(bytes, &word, 4);
+    word = 0xFF000000u | std::uint32_t(bytes[0]) << 16 | std::uint32_t(bytes[1]) << 8 | bytes[2];
+  }
 }
 
 }  // namespace platform

@@ -2,11 +2,13 @@
 // A view backed by an OpenGL ES drawable: what its subclass draws goes into a colour render
 // buffer whose storage the view allocates at the view's size in pixels (points times the
 // content scale), and the drawn pixels can be read back. On screen the view shows what it
-// last presented.
+// last presented. What the screen shows of it is read back in the screen's own layout
+// (ScreenImage), so that drawing it on the screen is a plain copy.
 #include <atomic>
 #include <memory>
 
 #include "platform/ui/RGBAImage.h"
+#include "platform/ui/ScreenImage.h"
 #include "platform/ui/View.h"
 
 namespace platform {
@@ -24,7 +26,7 @@ class GLView : public View {
   virtual RGBAImage lastPictureRGBA() const { return {}; }
   // What the screen shows of the view, without waiting for any drawing: the pixels last read
   // back, which may be a picture behind (nullptr before any). Main thread.
-  virtual std::shared_ptr<const RGBAImage> shownPicture() const { return nullptr; }
+  virtual std::shared_ptr<const ScreenImage> shownPicture() const { return nullptr; }
   // Makes shownPicture the view's latest picture, waiting for it. Main thread.
   virtual void updateShownPicture() {}
   // updateShownPicture for every GL view in `root`'s tree, for an exact picture of the screen.
@@ -45,6 +47,12 @@ class GLView : public View {
   // Reads `width` x `height` pixels from the lower-left corner of the bound frame buffer and
   // answers them upright (the frame buffer's first row is the bottom row).
   static RGBAImage readPixels(int width, int height);
+  // Reads `width` x `height` pixels from the lower-left corner of the bound frame buffer into
+  // `image`, opaque, in the screen's layout, keeping the frame buffer's row order: its first
+  // row (the bottom one) becomes the image's top row. A view that draws its picture upside
+  // down for the screen gets it upright with no pass over the pixels. `image`'s storage is
+  // used again when it is large enough.
+  static void readScreenPixels(int width, int height, ScreenImage& image);
 
  private:
   double contentScaleFactor_ = 1.0;

@@ -219,6 +219,22 @@ void Canvas::drawText(const std::string& text, Rect rect, const TextStyle& style
 void Canvas::drawPixelsPart(const RGBAImage& image, Rect source, Rect rect) {
   if (image.isEmpty() || rect.isEmpty() || source.isEmpty()) return;
   cairo_surface_t* surface = surfaceFromPixels(image);
+  paintSurface(surface, source, rect);
+  cairo_surface_destroy(surface);
+}
+
+void Canvas::drawScreenImage(const ScreenImage& image, Rect rect) {
+  if (image.isEmpty() || rect.isEmpty()) return;
+  // Cairo only reads a source surface. An opaque image is declared so: drawing it over the
+  // screen is then a copy, not a blend.
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image.pixels.data())),
+      image.opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, image.width, image.height, image.width * 4);
+  paintSurface(surface, Rect(0, 0, image.width, image.height), rect);
+  cairo_surface_destroy(surface);
+}
+
+void Canvas::paintSurface(cairo_surface_t* surface, Rect source, Rect rect) {
   cairo_save(cr_);
   cairo_rectangle(cr_, rect.minX(), rect.minY(), rect.width(), rect.height());
   cairo_clip(cr_);
@@ -228,7 +244,6 @@ void Canvas::drawPixelsPart(const RGBAImage& image, Rect source, Rect rect) {
   cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
   cairo_paint(cr_);
   cairo_restore(cr_);
-  cairo_surface_destroy(surface);
 }
 
 namespace {

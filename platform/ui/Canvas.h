@@ -11,8 +11,10 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/RGBAImage.h"
+#include "platform/ui/ScreenImage.h"
 
 typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
 typedef struct _PangoLayout PangoLayout;
 
 namespace platform {
@@ -71,6 +73,9 @@ class Canvas {
   }
   // The pixels of `source` (in pixels of the image) stretched over `rect`.
   void drawPixelsPart(const RGBAImage& image, Rect source, Rect rect);
+  // Pixels already in the screen's layout stretched over `rect`: drawn from where they are,
+  // with no copy or conversion first.
+  void drawScreenImage(const ScreenImage& image, Rect rect);
   // A stretchable image over `rect`: its caps at their size, the column and row after the caps
   // stretched to fill the rest.
   void drawStretchableImage(const Image& image, Rect rect);
@@ -84,6 +89,8 @@ class Canvas {
   void roundedRectPath(Rect rect, double radius);
   void ellipsePath(Rect rect);
   void setColor(Color color);
+  // `source` (in pixels of `surface`) stretched over `rect`.
+  void paintSurface(cairo_surface_t* surface, Rect source, Rect rect);
 
   cairo_t* cr_;
   PangoLayout* layout_ = nullptr;

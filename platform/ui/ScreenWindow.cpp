@@ -85,9 +85,15 @@ std::unique_ptr<ScreenWindow> ScreenWindow::open(double scale, std::string& erro
 }
 
 ScreenWindow::ScreenWindow(SDL_Window* window, Size size, double scale)
-    : window_(window), scale_(scale), renderer_(std::make_unique<ScreenRenderer>(size, scale)) {}
+    : window_(window), scale_(scale), screenScale_(Screen::main().scale()),
+      renderer_(std::make_unique<ScreenRenderer>(size, scale)) {
+  // The window is the screen: views that draw at the screen's pixels (a video view, a page)
+  // draw at the window's, not at more pixels that the window would then scale down.
+  Screen::main().setScale(scale);
+}
 
 ScreenWindow::~ScreenWindow() {
+  Screen::main().setScale(screenScale_);
   Keyboard::shared().setHardwareKeyboardAttached(false);
   SDL_StopTextInput();
   SDL_DestroyWindow(window_);

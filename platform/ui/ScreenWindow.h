@@ -7,8 +7,9 @@
 // drawn for fields. A resize of the window is a new size of the screen, never smaller than
 // the layout's narrower side. The application's state follows the window as it would a
 // phone's screen: losing the keyboard focus resigns active, minimising or hiding enters the
-// background, getting the focus back or restoring the window makes it active again. Main
-// thread only.
+// background, getting the focus back or restoring the window makes it active again. While it is
+// open, the main screen's scale is the window's, so that nothing draws more pixels than the
+// window shows. Main thread only.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -56,6 +57,7 @@ class ScreenWindow {
 
   SDL_Window* window_;
   double scale_;
+  double screenScale_;  // the main screen's scale before the window opened, given back at its end
   std::unique_ptr<ScreenRenderer> renderer_;
   TimerHandle timer_;
   WindowInput input_;

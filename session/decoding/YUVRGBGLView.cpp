@@ -32,9 +32,9 @@ YUVRGBGLView::YUVRGBGLView(platform::Rect frame, double screenScale, bool superS
   applyScaleRule(screenScale, superSample);
   drawablePixelSize(renderWidth_, renderHeight_);
   // Supersampled for a screen of scale 1: the screen shows half as many pixels each way.
-  drawsForScreenApart_ = superSample && !(screenScale > 0 && screenScale != 1.0) && renderWidth_ > 1 && renderHeight_ > 1;
-  screenWidth_ = drawsForScreenApart_ ? renderWidth_ / 2 : renderWidth_;
-  screenHeight_ = drawsForScreenApart_ ? renderHeight_ / 2 : renderHeight_;
+  const bool halved = superSample && !(screenScale > 0 && screenScale != 1.0) && renderWidth_ > 1 && renderHeight_ > 1;
+  screenWidth_ = halved ? renderWidth_ / 2 : renderWidth_;
+  screenHeight_ = halved ? renderHeight_ / 2 : renderHeight_;
   auto setUp = [this] {
     if (!setup()) bFail_ = true;
   };
@@ -141,7 +141,6 @@ bool YUVRGBGLView::setupFrameBuffer() {
 }
 
 bool YUVRGBGLView::setupScreenTarget() {
-  if (!drawsForScreenApart_) return true;
   glGenRenderbuffers(1, &screenRenderBuffer_);
   glBindRenderbuffer(GL_RENDERBUFFER, screenRenderBuffer_);
   if (!renderbufferStorage(screenWidth_, screenHeight_)) {
@@ -214,6 +213,7 @@ bool YUVRGBGLView::buildProgram(Program& program, bool adjusted) {
     glUniform1i(glGetUniformLocation(program.id, ("tex" + std::to_string(plane)).c_str()), plane);
   }
   program.ratio = glGetUniformLocation(program.id, "ratio");
+  program.yScale = glGetUniformLocation(program.id, "yScale");
   program.gamma = glGetUniformLocation(program.id, "gammaRGB");
   program.color = glGetUniformLocation(program.id, "color");
   return true;
@@ -307,22 +307,19 @@ void YUVRGBGLView::drawPicture(const PictureData& picture, int width, int height
   drawnWidth_ = width;
   drawnHeight_ = height;
   drawnAdjustments_ = adjustments;
-  if (drawsForScreenApart_) {
-    drawTextures(screenFramebuffer_, screenWidth_, screenHeight_);
-    renderBufferBehind_ = true;
-  } else {
-    drawTextures(framebuffer_, renderWidth_, renderHeight_);
-  }
+  drawTextures(screenFramebuffer_, screenWidth_, screenHeight_, true);
+  renderBufferBehind_ = true;
   presentRenderbuffer();
 }
 
-void YUVRGBGLView::drawTextures(unsigned framebuffer, int width, int height) const {
+void YUVRGBGLView::drawTextures(unsigned framebuffer, int width, int height, bool upsideDown) const {
   const Program& program = drawnAdjustments_.changeNothing() ? plain_ : adjusted_;
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   glViewport(0, 0, width, height);
   glUseProgram(program.id);
   glUniform2f(program.ratio, static_cast<float>((drawnWidth_ - 1.0) / glWidth_),
               static_cast<float>((drawnHeight_ - 1.0) / glHeight_));
+  glUniform1f(program.yScale, upsideDown ? -1.0f : 1.0f);
   if (&program == &adjusted_) {
     glUniform3f(program.gamma, drawnAdjustments_.gamma[0], drawnAdjustments_.gamma[1], drawnAdjustments_.gamma[2]);
     glUniform1f(program.color, drawnAdjustments_.color);
@@ -337,7 +334,7 @@ platform::RGBAImage YUVRGBGLView::lastPictureRGBA() const {
   return image;
 }
 
-std::shared_ptr<const platform::RGBAImage> YUVRGBGLView::shownPicture() const {
+std::shared_ptr<const platform::ScreenImage> YUVRGBGLView::shownPicture() const {
   // Held to the end, so that the answer is what was read back when asked: a read-back queued
   // here shows at the next drawing.
   std::unique_lock lock(shownMutex_);
@@ -366,13 +363,19 @@ void YUVRGBGLView::updateShownPicture() {
 }
 
 void YUVRGBGLView::publishShownPicture() const {
+  std::shared_ptr<platform::ScreenImage> image;
   {
     std::lock_guard lock(shownMutex_);
     if (shown_ && shownNumber_ == drawnNumber_) return;
+    image = std::move(spare_);
   }
-  auto image = std::make_shared<const platform::RGBAImage>(readBackForScreen());
+  if (!image) image = std::make_shared<platform::ScreenImage>();
+  readBackForScreen(*image);
   {
     std::lock_guard lock(shownMutex_);
+    // The picture replaced is filled again next time, unless the screen (or anyone) still
+    // holds it: a copy of shown_ is only ever taken under this lock.
+    if (shown_.use_count() == 1) spare_ = std::const_pointer_cast<platform::ScreenImage>(std::move(shown_));
     shown_ = std::move(image);
     shownNumber_ = drawnNumber_;
   }
@@ -394,18 +397,20 @@ void YUVRGBGLView::waitUntilDrawn() const {
 platform::RGBAImage YUVRGBGLView::readBack() const {
   if (bFail_ || !framebuffer_ || !context_->makeCurrent()) return {};
   if (renderBufferBehind_) {
-    drawTextures(framebuffer_, renderWidth_, renderHeight_);
+    drawTextures(framebuffer_, renderWidth_, renderHeight_, false);
     renderBufferBehind_ = false;
   }
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   return readPixels(renderWidth_, renderHeight_);
 }
 
-platform::RGBAImage YUVRGBGLView::readBackForScreen() const {
-  if (!drawsForScreenApart_) return readBack();
-  if (bFail_ || !screenFramebuffer_ || !context_->makeCurrent()) return {};
+void YUVRGBGLView::readBackForScreen(platform::ScreenImage& image) const {
+  if (bFail_ || !screenFramebuffer_ || !context_->makeCurrent()) {
+    image = {};
+    return;
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer_);
-  return readPixels(screenWidth_, screenHeight_);
+  readScreenPixels(screenWidth_, screenHeight_, image);
 }
 
 bool YUVRGBGLView::saveAsImage(const std::filesystem::path& path) { return writeJpegFile(lastPictureRGBA(), path); }

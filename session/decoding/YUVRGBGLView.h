@@ -13,10 +13,11 @@
 // then mark the view for redrawing, so a view the screen keeps drawing is read back once per
 // picture and a view nobody draws is never read back.
 //
-// A supersampled view on a screen of scale 1 has a render buffer of twice the pixels the screen
-// shows: each picture is then drawn at the screen's size into a frame buffer of its own, which
-// is what the screen reads back, and the render buffer is drawn from the same textures only when
-// its pixels are asked for (lastPictureRGBA, saveAsImage, destroyKeepingLastPicture).
+// Each picture is drawn once, for the screen: at the screen's size (half the render buffer's
+// for a supersampled view on a screen of scale 1), upside down, into a frame buffer of its own,
+// so that reading it back gives the rows top first in the screen's layout, ready to copy. The
+// render buffer is drawn from the same textures only when its pixels are asked for
+// (lastPictureRGBA, saveAsImage, destroyKeepingLastPicture).
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -59,7 +60,7 @@ class YUVRGBGLView : public platform::GLView {
   void renderPicture(std::shared_ptr<const PictureData> picture, int width, int height);
   // What the view shows, at its size in pixels, rows top first; nothing once it has failed.
   platform::RGBAImage lastPictureRGBA() const override;
-  std::shared_ptr<const platform::RGBAImage> shownPicture() const override;
+  std::shared_ptr<const platform::ScreenImage> shownPicture() const override;
   void updateShownPicture() override;
   // Waits until every picture handed over before has been drawn, without reading anything back.
   void waitUntilDrawn() const;
@@ -88,7 +89,8 @@ class YUVRGBGLView : public platform::GLView {
   // The fragment program built for one case: plain conversion, or with gamma and colour factor.
   struct Program {
     unsigned id = 0;
-      int ratio = -1;
+    int ratio = -1;
+    int yScale = -1;
     int gamma = -1;
     int color = -1;
   };
@@ -114,12 +116,13 @@ class YUVRGBGLView : public platform::GLView {
   void deleteTextures();
   bool setupScreenTarget();
   void drawPicture(const PictureData& picture, int width, int height, const Adjustments& adjustments);
-  // Draws the picture the textures hold, as last drawn, into `framebuffer` of that size.
-  void drawTextures(unsigned framebuffer, int width, int height) const;
+  // Draws the picture the textures hold, as last drawn, into `framebuffer` of that size,
+  // upright or upside down.
+  void drawTextures(unsigned framebuffer, int width, int height, bool upsideDown) const;
   // The render buffer's pixels, drawn first when only the screen's target holds the last picture.
   platform::RGBAImage readBack() const;
-  // What the screen shows: the screen's target, or the render buffer where it has none.
-  platform::RGBAImage readBackForScreen() const;
+  // What the screen shows: the screen's target, read into `image`.
+  void readBackForScreen(platform::ScreenImage& image) const;
   // Where the GL work runs: reads the latest picture back for the screen unless it already
   // shows it, and marks the view for redrawing.
   void publishShownPicture() const;
@@ -141,8 +144,7 @@ class YUVRGBGLView : public platform::GLView {
   int maxTextureSize_ = 0;
   int renderWidth_ = 0;  // the render buffer's size in pixels, fixed at creation
   int renderHeight_ = 0;
-  // The screen's target where the render buffer is supersampled beyond the screen (else 0).
-  bool drawsForScreenApart_ = false;
+  // The screen's target.
   unsigned screenRenderBuffer_ = 0;
   unsigned screenFramebuffer_ = 0;
   int screenWidth_ = 0;
@@ -156,7 +158,9 @@ class YUVRGBGLView : public platform::GLView {
 
   // The screen's copy of the pixels (see shownPicture). Pictures are numbered as handed over.
   mutable std::mutex shownMutex_;
-  mutable std::shared_ptr<const platform::RGBAImage> shown_;  // guarded by shownMutex_
+  mutable std::shared_ptr<const platform::ScreenImage> shown_;  // guarded by shownMutex_
+  // A picture the screen no longer holds, whose storage the next read-back fills. Guarded.
+  mutable std::shared_ptr<platform::ScreenImage> spare_;
   mutable std::uint64_t shownNumber_ = 0;                     // guarded: the picture shown_ holds
   mutable std::atomic<bool> shownWanted_{false};              // read back the next picture drawn
   mutable std::atomic<bool> readBackQueued_{false};

@@ -5,18 +5,15 @@
 
 namespace tandor {
 
-platform::RGBAImage rgbaPixels(const GeneratedImage& image) {
-  platform::RGBAImage pixels{image.width(), image.height(), {}};
+platform::ScreenImage screenPixels(const GeneratedImage& image) {
+  platform::ScreenImage pixels{image.width(), image.height(), true, {}};
   if (pixels.width <= 0 || pixels.height <= 0) return {};
-  pixels.pixels.resize(static_cast<std::size_t>(pixels.width) * pixels.height * 4);
-  std::uint8_t* to = pixels.pixels.data();
+  pixels.pixels.resize(static_cast<std::size_t>(pixels.width) * pixels.height);
+  std::uint32_t* to = pixels.pixels.data();
   for (int y = 0; y < pixels.height; ++y) {
     const std::uint8_t* from = image.pixels() + static_cast<std::ptrdiff_t>(y) * image.bytesPerRow();
-    for (int x = 0; x < pixels.width; ++x, from += 3, to += 4) {
-      to[0] = from[0];
-      to[1] = from[1];
-      to[2] = from[2];
-      to[3] = 255;
+    for (int x = 0; x < pixels.width; ++x, from += 3) {
+      *to++ = 0xFF000000u | std::uint32_t(from[0]) << 16 | std::uint32_t(from[1]) << 8 | from[2];
     }
   }
   return pixels;
@@ -24,7 +21,7 @@ platform::RGBAImage rgbaPixels(const GeneratedImage& image) {
 
 VNCContentView::VNCContentView(platform::Rect frame) : platform::View(frame) {
   setAlpha(1.0);
-  videoImageView_ = std::make_shared<platform::MoviePlayerView>(platform::Rect(0, 0, frame.width(), frame.height()));
+  videoImageView_ = std::make_shared<platform::ScreenImageView>(platform::Rect(0, 0, frame.width(), frame.height()));
   videoImageView_->setContentMode(platform::ViewContentMode::ScaleToFill);
   videoImageView_->setUserInteractionEnabled(false);
   addSubview(videoImageView_);
@@ -49,7 +46,8 @@ void VNCContentView::showHeldPicture() {
 
 void VNCContentView::show(std::shared_ptr<GeneratedImage> image) {
   videoImage_ = std::move(image);
-  videoImageView_->showPicture(videoImage_ ? rgbaPixels(*videoImage_) : platform::RGBAImage{});
+  videoImageView_->showPicture(videoImage_ ? std::make_shared<const platform::ScreenImage>(screenPixels(*videoImage_))
+                                           : nullptr);
 }
 
 void VNCContentView::setOrientationState(int state) {

@@ -4,16 +4,16 @@
 // latest is kept) and shown once the gesture has settled.
 #include <memory>
 
-#include "platform/media/MoviePlayerView.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/RGBAImage.h"
+#include "platform/ui/ScreenImage.h"
+#include "platform/ui/ScreenImageView.h"
 #include "platform/ui/View.h"
 #include "session/framebuffer/UpdateMovieImageProtocol.h"
 
 namespace tandor {
 
-// A decoded picture (RGB rows) as drawable pixels.
-platform::RGBAImage rgbaPixels(const GeneratedImage& image);
+// A decoded picture (RGB rows) in the screen's layout: converted once, when it arrives.
+platform::ScreenImage screenPixels(const GeneratedImage& image);
 
 class VNCContentView : public platform::View, public UpdateMovieImageProtocol {
  public:
@@ -29,8 +29,8 @@ class VNCContentView : public platform::View, public UpdateMovieImageProtocol {
   const std::shared_ptr<GeneratedImage>& tempImage() const { return tempImage_; }
   platform::ImageView& getMouseView() { return *mouseView_; }
   // The view that shows the picture, scaled to fill it; laid out with the content view.
-  platform::MoviePlayerView& videoImageView() { return *videoImageView_; }
-  const platform::MoviePlayerView& videoImageView() const { return *videoImageView_; }
+  platform::ScreenImageView& videoImageView() { return *videoImageView_; }
+  const platform::ScreenImageView& videoImageView() const { return *videoImageView_; }
 
   // Orientation code 0..4; 1, 2, 3 and 4 also set the display angle 180, 0, 90 and -90 degrees.
   int getOrientationState() const { return orientationState_; }
@@ -45,7 +45,7 @@ class VNCContentView : public platform::View, public UpdateMovieImageProtocol {
   bool suspendUpdate_ = false;
   std::shared_ptr<GeneratedImage> videoImage_;
   std::shared_ptr<GeneratedImage> tempImage_;
-  std::shared_ptr<platform::MoviePlayerView> videoImageView_;
+  std::shared_ptr<platform::ScreenImageView> videoImageView_;
   std::shared_ptr<platform::ImageView> mouseView_;
   int orientationState_ = 0;
   double orientationDeg_ = 0;

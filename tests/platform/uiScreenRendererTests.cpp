@@ -365,23 +365,57 @@ TEST_F(ScreenRendererTest, APopoverIsDrawnOnTopNextToItsAnchor) {
   EXPECT_PIXEL(renderer, 100, 45, 0, 0, 255);
 }
 
-// A GL view whose picture is read back as one colour.
+// A GL view whose picture is read back as one colour, given as a word of the screen's layout.
 class SolidGLView : public GLView {
  public:
-  using GLView::GLView;
-  std::shared_ptr<const RGBAImage> shownPicture() const override {
-    auto image = std::make_shared<RGBAImage>(RGBAImage{8, 6, {}});
-    for (int i = 0; i < 8 * 6; ++i) image->pixels.insert(image->pixels.end(), {30, 200, 90, 255});
-    return image;
-  }
+  SolidGLView(Rect frame, std::uint32_t word, bool opaque)
+      : GLView(frame), picture_(std::make_shared<ScreenImage>(ScreenImage{8, 6, opaque, std::vector<std::uint32_t>(8 * 6, word)})) {}
+  std::shared_ptr<const ScreenImage> shownPicture() const override { return picture_; }
+
+ private:
+  std::shared_ptr<const ScreenImage> picture_;
 };
 
+// A GL view's picture is drawn as it is: an opaque one covers what is under it whatever its
+// alpha bytes hold (a read-back need not set them), a translucent one (premultiplied) blends.
 TEST_F(ScreenRendererTest, AGLViewShowsWhatItsPictureHolds) {
-  window->addSubview(std::make_shared<SolidGLView>(Rect(50, 50, 100, 80)));
-  renderer.update(window.get());
-  EXPECT_PIXEL(renderer, 55, 55, 30, 200, 90);
-  EXPECT_PIXEL(renderer, 145, 125, 30, 200, 90);
-  EXPECT_PIXEL(renderer, 45, 55, 255, 255, 255);
+  struct Case {
+    const char* name;
+    std::uint32_t word;
+    bool opaque;
+    int red, green, blue;
+  };
+  for (const Case& c : {Case{"opaque", 0xFF1EC85A, true, 30, 200, 90}, Case{"opaque, alpha bytes 0", 0x001EC85A, true, 30, 200, 90},
+                        Case{"half red over white", 0x80800000, false, 255, 127, 127}}) {
+    SCOPED_TRACE(c.name);
+    auto view = std::make_shared<SolidGLView>(Rect(50, 50, 100, 80), c.word, c.opaque);
+    window->addSubview(view);
+    renderer.update(window.get());
+    EXPECT_PIXEL(renderer, 55, 55, c.red, c.green, c.blue);
+    EXPECT_PIXEL(renderer, 145, 125, c.red, c.green, c.blue);
+    EXPECT_PIXEL(renderer, 45, 55, 255, 255, 255);
+    view->removeFromSuperview();
+  }
+}
+
+// What such a picture holds, read pixel by pixel or as straight RGBA bytes (for a file).
+TEST(ScreenImageTest, ReadsBackStraightColours) {
+  struct Case {
+    const char* name;
+    std::uint32_t word;
+    bool opaque;
+    std::uint32_t rgba;
+  };
+  for (const Case& c : {Case{"opaque", 0xFF1EC85A, true, 0x1EC85AFF}, Case{"opaque, alpha byte 0", 0x001EC85A, true, 0x1EC85AFF},
+                        Case{"half red", 0x80800000, false, 0xFF000080}, Case{"clear", 0x00000000, false, 0x00000000}}) {
+    SCOPED_TRACE(c.name);
+    const ScreenImage image{2, 1, c.opaque, {c.word, c.word}};
+    EXPECT_EQ(image.pixel(1, 0), c.rgba);
+    const RGBAImage bytes = image.toRGBA();
+    ASSERT_EQ(bytes.width, 2);
+    ASSERT_EQ(bytes.height, 1);
+    EXPECT_EQ(bytes.pixel(1, 0), c.rgba);
+  }
 }
 
 // A PNG of `width` x `height` pixels of one colour.

@@ -312,6 +312,20 @@ TEST_F(ScreenWindowTest, ClosingTheWindowIsReported) {
   }
 }
 
+// The window is the screen: while it is open, views that draw at the screen's pixels (a video
+// view) draw at the window's, not at more that would then be scaled down; closed, the screen's
+// own scale is back.
+TEST_F(ScreenWindowTest, WhileOpenTheMainScreenHasTheWindowsScale) {
+  screen.reset();
+  Screen::main().setScale(2);
+  std::string error;
+  screen = ScreenWindow::open(1.0, error);
+  ASSERT_TRUE(screen) << error;
+  EXPECT_EQ(Screen::main().scale(), 1.0);
+  screen.reset();
+  EXPECT_EQ(Screen::main().scale(), 2.0);
+}
+
 TEST(ScreenWindowWithoutDisplayTest, OpeningSaysWhyInOneLineAndGivesNoWindow) {
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");

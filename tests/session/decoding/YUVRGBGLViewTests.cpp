@@ -50,6 +50,11 @@ Rgb pixelAt(const platform::RGBAImage& image, int x, int y) {
   return {p[0], p[1], p[2]};
 }
 
+Rgb pixelAt(const platform::ScreenImage& image, int x, int y) {
+  const std::uint32_t p = image.pixel(x, y);
+  return {static_cast<std::uint8_t>(p >> 24), static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8)};
+}
+
 void expectColour(Rgb actual, Rgb expected, int tolerance = 8) {
   EXPECT_NEAR(actual.r, expected.r, tolerance);
   EXPECT_NEAR(actual.g, expected.g, tolerance);
@@ -205,9 +210,26 @@ TEST_F(YUVRGBGLViewTest, AViewNobodyDrawsIsNotReadBack) {
   for (Rgb colour : {Rgb{255, 0, 0}, Rgb{0, 0, 255}}) view->renderPicture(solidPicture(32, 32, colour), 32, 32);
   view->waitUntilDrawn();
   EXPECT_EQ(view->shownPicture(), nullptr);  // the first ask finds nothing read back
-  std::shared_ptr<const platform::RGBAImage> shown;
+  std::shared_ptr<const platform::ScreenImage> shown;
   ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return (shown = view->shownPicture()) != nullptr; }, testsupport::kPatience));
   expectColour(pixelAt(*shown, 8, 8), {0, 0, 255});
+}
+
+// Read-backs for the screen fill again the storage of pictures nobody holds any more, never
+// that of a picture still held (by a screen drawing it, or a preview being written).
+TEST_F(YUVRGBGLViewTest, APictureStillHeldKeepsItsPixelsWhileLaterOnesAreReadBack) {
+  const Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255};
+  auto view = std::make_shared<YUVRGBGLView>(Rect(0, 0, 16, 16), 1, false);
+  view->renderPicture(solidPicture(32, 32, red), 32, 32);
+  view->updateShownPicture();
+  const auto held = view->shownPicture();
+  ASSERT_NE(held, nullptr);
+  for (Rgb colour : {blue, green, blue, green}) {
+    view->renderPicture(solidPicture(32, 32, colour), 32, 32);
+    view->updateShownPicture();
+    expectColour(pixelAt(*view->shownPicture(), 8, 8), colour);
+  }
+  expectColour(pixelAt(*held, 8, 8), red);
 }
 
 TEST_F(YUVRGBGLViewTest, ColourFactorAndGammaChangeTheOutput) {
