@@ -546,18 +546,25 @@ void WebView::endLoad(std::optional<WebError> error) {
 }
 
 void WebView::navigate(const URLRequest& request, Approval approval, const std::function<void()>& command) {
+  beginLoad(request, false);
+  // A load may wait (for the engine, for the cookies) longer than a newer one asked later: only
+  // the newest is sent to the page, so the last load asked for is the one that shows.
+  navigateWhenEngineRuns(std::move(approval), command, ++navigations_);
+}
+
+void WebView::navigateWhenEngineRuns(Approval approval, const std::function<void()>& command, int navigation) {
   if (!ensureTarget()) {
-    beginLoad(request, false);
-    endLoad(engineStoppedError(request.url));
+    // The engine pauses between quick failures: the load waits for its next start.
+    std::weak_ptr<bool> alive = alive_;
+    bool waits = WebEngine::shared().afterRestartPause([this, alive, approval, command, navigation] {
+      if (alive.lock() && navigation == navigations_ && load_.active) navigateWhenEngineRuns(approval, command, navigation);
+    });
+    if (!waits) endLoad(engineStoppedError(load_.request.url));
     return;
   }
-  beginLoad(request, false);
   approval_ = std::move(approval);
   std::weak_ptr<bool> alive = alive_;
   int generation = generation_;
-  // A load may wait for the cookies longer than a newer one asked later: only the newest is
-  // sent to the page, so the last load asked for is the one that shows.
-  int navigation = ++navigations_;
   auto sendToPage = [this, alive, generation, navigation, command] {
     if (!alive.lock() || generation != generation_ || navigation != navigations_ || sessionId_.empty()) return;
     // Until the new document is in, a paint shows the page being left: its pictures would be
@@ -594,16 +601,20 @@ void WebView::loadRequest(const URLRequest& request) {
 void WebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
   URLRequest r;
   r.url = isHttp(baseURL) ? baseURL : "about:blank";
-  // A page of its own (an error page, mostly) never starts an engine that went down: its load
-  // would fail too, and the page shown for that failure would start it again, without end.
-  if (!isHttp(r.url) && WebEngine::shared().isDown()) {
+  r.mainDocumentURL = r.url;
+  if (!askDelegate(r, NavigationType::Other)) return;
+  // A page of its own (an error page, mostly) waits for an engine that pauses between restarts,
+  // as any load does. Once the engine starts no more, the view shows the engine's failure itself
+  // and the load ends as one that shows no page: ended as a failure to show, the delegate would
+  // answer it with another page of its own, without end.
+  if (!isHttp(r.url) && WebEngine::shared().startsNoMore()) {
     logWarning("web view: no engine to show a page of its own");
     engineFailure_ = engineStoppedError(r.url).description;
     setNeedsDisplay();
+    beginLoad(r, false);
+    endLoad(WebError{kWebErrorFrameLoadInterrupted, engineFailure_, r.url});
     return;
   }
-  r.mainDocumentURL = r.url;
-  if (!askDelegate(r, NavigationType::Other)) return;
   if (isHttp(r.url)) {
     // The page gets the base address as its own: the engine asks for it and is answered with
     // the HTML, so relative addresses and the origin are those of the base.

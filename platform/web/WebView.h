@@ -198,7 +198,11 @@ class WebView : public View,
             devtools::DevToolsClient::Reply reply = {});
 
   bool askDelegate(const URLRequest& request, NavigationType type);
+  // Begins the load of `request`, which `command` sends to the page once it may go.
   void navigate(const URLRequest& request, Approval approval, const std::function<void()>& command);
+  // Sends the load of `navigation` once the engine runs and its page is set up, unless a newer
+  // load or a stop came meanwhile; fails it when the engine never starts again.
+  void navigateWhenEngineRuns(Approval approval, const std::function<void()>& command, int navigation);
   void beginLoad(const URLRequest& request, bool engineStarted);
   void endLoad(std::optional<WebError> error);
   // Reads the page's history from the engine without waiting; the delegate's calls wait meanwhile
