@@ -51,6 +51,22 @@ inline platform::Window& screenWindow() {
   return *window;
 }
 
+// Keeps a further view in the key window while it lives: declared after the view's delegate, it
+// takes the view out before the delegate goes, however the test ends, so that no later test
+// meets a view whose delegate is gone.
+class InKeyWindow {
+ public:
+  explicit InKeyWindow(std::shared_ptr<platform::View> view) : view_(std::move(view)) {
+    screenWindow().addSubview(view_);
+  }
+  ~InKeyWindow() { view_->removeFromSuperview(); }
+  InKeyWindow(const InKeyWindow&) = delete;
+  InKeyWindow& operator=(const InKeyWindow&) = delete;
+
+ private:
+  std::shared_ptr<platform::View> view_;
+};
+
 class WebViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
