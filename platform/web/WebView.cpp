@@ -536,7 +536,9 @@ void WebView::endLoad(std::optional<WebError> error) {
   if (!sessionId_.empty()) {
     refreshHistory();
     WebEngine::shared().pullCookies();
-    refreshScrollMetrics();
+    // A new document reports its scroll position and size itself once loaded; a load that
+    // brought none (stopped, failed) is asked.
+    if (!load_.pageReported) refreshScrollMetrics();
   }
   if (error) {
     notify([error = *error](WebViewDelegate& d, WebView& v) { d.webViewDidFailLoadWithError(v, error); });
@@ -737,8 +739,10 @@ void WebView::frameStoppedLoading(const std::string& frameId) {
         endLoad(webError(kWebErrorUnknown, load_.request.url));
         return;
       }
-      // Writing the document took the page script's listeners with it.
+      // Writing the document took the page script's listeners with it, and the blank page's
+      // report is out of date.
       send("Runtime.evaluate", {{"expression", kPageScript}});
+      load_.pageReported = false;
       endLoad(std::nullopt);
     });
     return;
@@ -795,7 +799,10 @@ void WebView::bindingCalled(const std::string& name, const std::string& payload)
     windowOpen(textMember(report, "url"));
     return;
   }
-  if (name == kScrollBinding) applyPageScroll(report);
+  if (name == kScrollBinding) {
+    if (load_.active) load_.pageReported = true;
+    applyPageScroll(report);
+  }
 }
 
 void WebView::screencastFrame(const devtools::ScreencastFrame& frame) {

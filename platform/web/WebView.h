@@ -136,6 +136,7 @@ class WebView : public View,
     std::string networkId;
     std::optional<WebError> error;
     std::optional<std::string> documentContent;  // HTML to place once about:blank has loaded
+    bool pageReported = false;  // the page reported its scroll position and size during the load
   };
   // The next main-document request was already allowed (a load this view started).
   struct Approval {
