@@ -122,7 +122,8 @@ WebView::WebView(Rect frame)
       scrollView_(std::make_shared<ScrollView>(Rect{{0, 0}, frame.size})),
       openingDeadline_(RunLoop::main().context()),
       screenWatch_(RunLoop::main().context()),
-      ackPacing_(RunLoop::main().context()) {
+      ackPacing_(RunLoop::main().context()),
+      pictureSettle_(RunLoop::main().context()) {
   scrollView_->setDelegate(this);
   scrollView_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
   addSubview(scrollView_);
@@ -135,6 +136,7 @@ WebView::~WebView() {
   dialog_.reset();
   screenWatch_.cancel();
   ackPacing_.cancel();
+  pictureSettle_.cancel();
   closeTarget();
   if (scrollView_->delegate() == this) scrollView_->setDelegate(nullptr);
 }
@@ -345,6 +347,7 @@ void WebView::updatePictureStream() {
   // The engine sends a picture each time the page paints, the next one once this one is
   // acknowledged (after it was decoded), so a busy page never piles pictures up.
   if (wanted) {
+    picturesUnacknowledged_ = 0;
     send("Page.startScreencast", {{"format", "png"}, {"everyNthFrame", 1}});
   } else {
     send("Page.stopScreencast");
@@ -806,6 +809,8 @@ void WebView::bindingCalled(const std::string& name, const std::string& payload)
 }
 
 void WebView::screencastFrame(const devtools::ScreencastFrame& frame) {
+  ++picturesReceived_;
+  if (++picturesUnacknowledged_ > 1) picturesMayBeDropped_ = true;
   std::weak_ptr<bool> alive = alive_;
   std::string sessionId = sessionId_;
   WebEngine::shared().decodePicture(frame.data, [this, alive, sessionId, ack = frame.sessionId](RGBAImage picture) {
@@ -843,7 +848,36 @@ void WebView::acknowledgePicture(int ack) {
 
 void WebView::sendPictureAcknowledgements() {
   lastAck_ = std::chrono::steady_clock::now();
+  picturesUnacknowledged_ = std::max(0, picturesUnacknowledged_ - static_cast<int>(acksDue_.size()));
   for (int ack : std::exchange(acksDue_, {})) send("Page.screencastFrameAck", {{"sessionId", ack}});
+  if (picturesMayBeDropped_) watchForDroppedPicture();
+}
+
+void WebView::watchForDroppedPicture() {
+  constexpr auto kQuiet = std::chrono::milliseconds(200);
+  std::weak_ptr<bool> alive = alive_;
+  int received = picturesReceived_;
+  pictureSettle_.expires_after(kQuiet);
+  pictureSettle_.async_wait([this, alive, received](const boost::system::error_code& error) {
+    // A newer picture restarts the watch once it is acknowledged.
+    if (error || !alive.lock() || received != picturesReceived_) return;
+    captureSettledPicture();
+  });
+}
+
+void WebView::captureSettledPicture() {
+  picturesMayBeDropped_ = false;
+  if (!streaming_ || sessionId_.empty()) return;
+  std::weak_ptr<bool> alive = alive_;
+  int received = picturesReceived_;
+  send("Page.captureScreenshot", {{"format", "png"}}, [this, alive, received](const DevToolsMessage& m) {
+    if (!alive.lock() || m.error || received != picturesReceived_) return;
+    WebEngine::shared().decodePicture(textMember(m.result, "data"), [this, alive, received](RGBAImage picture) {
+      if (!alive.lock() || picture.isEmpty() || received != picturesReceived_) return;
+      pagePicture_ = std::move(picture);
+      setNeedsDisplay();
+    });
+  });
 }
 
 void WebView::javascriptDialogOpening(const devtools::JavaScriptDialog& dialog) {

@@ -183,6 +183,11 @@ class WebView : public View,
   void screenChecked();
   void acknowledgePicture(int ack);
   void sendPictureAcknowledgements();
+  // The engine drops a paint that comes while two pictures wait for their acknowledgement, and
+  // a page that then paints no more would stay on show as it was: once the stream has been that
+  // busy and goes quiet, the page is captured once more.
+  void watchForDroppedPicture();
+  void captureSettledPicture();
   void resumePicturesForInput(const std::string& method);
   void sendInterceptionPatterns();
   // The User-Agent the page's requests go out with: the one given, else the device's own.
@@ -289,6 +294,10 @@ class WebView : public View,
   boost::asio::steady_timer ackPacing_;
   std::chrono::steady_clock::time_point lastAck_{};
   std::vector<int> acksDue_;
+  int picturesUnacknowledged_ = 0;
+  bool picturesMayBeDropped_ = false;
+  int picturesReceived_ = 0;  // a capture older than the last picture received is not shown
+  boost::asio::steady_timer pictureSettle_;
   std::unique_ptr<PageDialog> dialog_;
   std::set<std::string> revalidating_;  // sub-resource requests sent with a kept answer's validators
   RGBAImage pagePicture_;
