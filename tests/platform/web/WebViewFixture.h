@@ -12,6 +12,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "platform/web/WebEngine.h"
 #include "platform/web/WebView.h"
 #include "tests/support/Patience.h"
 #include "tests/support/RecordingWebViewDelegate.h"
@@ -102,6 +103,12 @@ class WebViewTest : public ::testing::Test {
     return waitForEnds(ends + 1) && delegate.finishes == finishes + 1;
   }
   std::string eval(const std::string& script) { return view->stringByEvaluatingJavaScriptFromString(script); }
+  // Waits until the engine runs, answers the view's page and has told its version (the agent
+  // that pages get is known from then on). A first start on a busy machine may take a while.
+  bool waitForEngine() {
+    return runUntil(
+        [&] { return eval("'running'") == "running" && !platform::WebEngine::shared().defaultUserAgent().empty(); });
+  }
 
   std::shared_ptr<platform::WebView> view;
   testsupport::RecordingWebViewDelegate delegate;

@@ -78,7 +78,7 @@ TEST_F(WebViewTest, LoadsAskedWhileTheEngineWaitsToRestartAreShownOnceItRuns) {
     views.push_back(std::make_shared<platform::WebView>(platform::Rect{0, 0, 200, 100}));
     views[i]->setDelegate(&delegates[i]);
   }
-  ASSERT_EQ(eval("'running'"), "running");
+  ASSERT_TRUE(waitForEngine());
   ASSERT_TRUE(engineInItsRestartPause());
 
   for (std::size_t i = 0; i < cases.size(); ++i) cases[i].load(*views[i]);

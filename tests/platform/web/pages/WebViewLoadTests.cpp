@@ -1,7 +1,6 @@
-#include <atomic>
-
-#include "platform/web/WebEngine.h"
 #include "tests/platform/web/WebViewFixture.h"
+
+#include <atomic>
 
 namespace webtests {
 namespace {
@@ -249,8 +248,7 @@ TEST_F(WebViewTest, TheUserAgentIsWhatTheServerAndTheDelegateSee) {
 TEST_F(WebViewTest, APageWithoutAUserAgentOfItsOwnShowsTheEnginesToTheDelegate) {
   TestHttpServer server(sitePaths({{"/", page("UA")}}));
   // The engine's agent is known once the engine has told its version, soon after its start.
-  ASSERT_EQ(eval("'running'"), "running");
-  ASSERT_TRUE(runUntil([] { return !platform::WebEngine::shared().defaultUserAgent().empty(); }));
+  ASSERT_TRUE(waitForEngine());
   ASSERT_TRUE(loadAndWait(server.url("/")));
   ASSERT_FALSE(delegate.asked.empty());
   auto agent = delegate.asked[0].header("User-Agent");
