@@ -20,6 +20,8 @@ class EngineRestarts {
   // Down: the engine ended by itself or failed to start, and has not run since.
   bool isDown() const { return down_; }
   bool gaveUp() const { return quickFailures_ >= kMaxQuickFailures; }
+  // The earliest time of the next start (meaningless once gaveUp()).
+  TimePoint nextStart() const { return nextStart_; }
 
   void started(TimePoint now);
   void failedToStart(TimePoint now);

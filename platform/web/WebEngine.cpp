@@ -1,6 +1,7 @@
 #include "platform/web/WebEngine.h"
 
 #include <boost/asio/post.hpp>
+#include <algorithm>
 
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Log.h"
@@ -87,6 +88,21 @@ void WebEngine::decodePicture(std::string base64, std::function<void(RGBAImage)>
 devtools::DevToolsClient* WebEngine::client() {
   if (!client_ && restarts_.mayStart(Clock::now())) start();
   return client_.get();
+}
+
+bool WebEngine::afterRestartPause(std::function<void()> then) {
+  if (restarts_.gaveUp()) return false;
+  afterRestartPause_.push_back(std::move(then));
+  if (!restartPause_.isActive()) {
+    Duration pause = std::max(Duration::zero(), restarts_.nextStart() - Clock::now());
+    restartPause_.start(pause, false, [this] {
+      // Whoever waited tries again; one that finds the engine failing anew waits once more.
+      auto waiting = std::move(afterRestartPause_);
+      afterRestartPause_.clear();
+      for (auto& next : waiting) next();
+    });
+  }
+  return true;
 }
 
 void WebEngine::start() {

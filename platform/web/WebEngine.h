@@ -30,6 +30,10 @@ class WebEngine {
   // The running client, starting the engine when needed; nullptr when it cannot start (after a
   // log line), or may not yet (after quick failures) or no more (after too many of them).
   devtools::DevToolsClient* client();
+  // Runs `then` on the main run loop once the engine may start again after a pause between
+  // restarts (at once when it may start now), where client() gave nothing. False, and `then`
+  // never runs, when the engine never starts again in this run.
+  bool afterRestartPause(std::function<void()> then);
   // The device's own User-Agent: the engine's without its headless marker (empty until the
   // engine told its version, asked once at its start). Every page gets it unless its web view
   // was given another; web views hear when it becomes known.
@@ -39,8 +43,8 @@ class WebEngine {
   // Rises with every start of the engine, so a web view knows when its target is gone.
   int generation() const { return generation_; }
   bool isRunning() const { return client_ != nullptr; }
-  // The engine ended by itself or failed to start, and has not run since.
-  bool isDown() const { return restarts_.isDown(); }
+  // The engine failed too often in a row: it is not started again in this run.
+  bool startsNoMore() const { return restarts_.gaveUp(); }
   // False while a question to the engine has waited longer than a healthy engine takes: a
   // caller that would block the main thread on it gives up at once instead.
   bool isResponsive() const;
@@ -124,6 +128,8 @@ class WebEngine {
   int pushesUnderWay_ = 0;
   std::vector<std::function<void()>> afterPushes_;  // waiting for the pushes under way
   TimerHandle cookieWatch_;
+  TimerHandle restartPause_;
+  std::vector<std::function<void()>> afterRestartPause_;  // waiting for restartPause_
   SerialQueue pictureDecoder_;
 };
 

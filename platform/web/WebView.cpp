@@ -122,7 +122,8 @@ WebView::WebView(Rect frame)
       scrollView_(std::make_shared<ScrollView>(Rect{{0, 0}, frame.size})),
       openingDeadline_(RunLoop::main().context()),
       screenWatch_(RunLoop::main().context()),
-      ackPacing_(RunLoop::main().context()) {
+      ackPacing_(RunLoop::main().context()),
+      pictureSettle_(RunLoop::main().context()) {
   scrollView_->setDelegate(this);
   scrollView_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
   addSubview(scrollView_);
@@ -135,6 +136,7 @@ WebView::~WebView() {
   dialog_.reset();
   screenWatch_.cancel();
   ackPacing_.cancel();
+  pictureSettle_.cancel();
   closeTarget();
   if (scrollView_->delegate() == this) scrollView_->setDelegate(nullptr);
 }
@@ -345,6 +347,7 @@ void WebView::updatePictureStream() {
   // The engine sends a picture each time the page paints, the next one once this one is
   // acknowledged (after it was decoded), so a busy page never piles pictures up.
   if (wanted) {
+    picturesUnacknowledged_ = 0;
     send("Page.startScreencast", {{"format", "png"}, {"everyNthFrame", 1}});
   } else {
     send("Page.stopScreencast");
@@ -536,7 +539,9 @@ void WebView::endLoad(std::optional<WebError> error) {
   if (!sessionId_.empty()) {
     refreshHistory();
     WebEngine::shared().pullCookies();
-    refreshScrollMetrics();
+    // A new document reports its scroll position and size itself once loaded; a load that
+    // brought none (stopped, failed) is asked.
+    if (!load_.pageReported) refreshScrollMetrics();
   }
   if (error) {
     notify([error = *error](WebViewDelegate& d, WebView& v) { d.webViewDidFailLoadWithError(v, error); });
@@ -546,18 +551,25 @@ void WebView::endLoad(std::optional<WebError> error) {
 }
 
 void WebView::navigate(const URLRequest& request, Approval approval, const std::function<void()>& command) {
+  beginLoad(request, false);
+  // A load may wait (for the engine, for the cookies) longer than a newer one asked later: only
+  // the newest is sent to the page, so the last load asked for is the one that shows.
+  navigateWhenEngineRuns(std::move(approval), command, ++navigations_);
+}
+
+void WebView::navigateWhenEngineRuns(Approval approval, const std::function<void()>& command, int navigation) {
   if (!ensureTarget()) {
-    beginLoad(request, false);
-    endLoad(engineStoppedError(request.url));
+    // The engine pauses between quick failures: the load waits for its next start.
+    std::weak_ptr<bool> alive = alive_;
+    bool waits = WebEngine::shared().afterRestartPause([this, alive, approval, command, navigation] {
+      if (alive.lock() && navigation == navigations_ && load_.active) navigateWhenEngineRuns(approval, command, navigation);
+    });
+    if (!waits) endLoad(engineStoppedError(load_.request.url));
     return;
   }
-  beginLoad(request, false);
   approval_ = std::move(approval);
   std::weak_ptr<bool> alive = alive_;
   int generation = generation_;
-  // A load may wait for the cookies longer than a newer one asked later: only the newest is
-  // sent to the page, so the last load asked for is the one that shows.
-  int navigation = ++navigations_;
   auto sendToPage = [this, alive, generation, navigation, command] {
     if (!alive.lock() || generation != generation_ || navigation != navigations_ || sessionId_.empty()) return;
     // Until the new document is in, a paint shows the page being left: its pictures would be
@@ -594,16 +606,20 @@ void WebView::loadRequest(const URLRequest& request) {
 void WebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
   URLRequest r;
   r.url = isHttp(baseURL) ? baseURL : "about:blank";
-  // A page of its own (an error page, mostly) never starts an engine that went down: its load
-  // would fail too, and the page shown for that failure would start it again, without end.
-  if (!isHttp(r.url) && WebEngine::shared().isDown()) {
+  r.mainDocumentURL = r.url;
+  if (!askDelegate(r, NavigationType::Other)) return;
+  // A page of its own (an error page, mostly) waits for an engine that pauses between restarts,
+  // as any load does. Once the engine starts no more, the view shows the engine's failure itself
+  // and the load ends as one that shows no page: ended as a failure to show, the delegate would
+  // answer it with another page of its own, without end.
+  if (!isHttp(r.url) && WebEngine::shared().startsNoMore()) {
     logWarning("web view: no engine to show a page of its own");
     engineFailure_ = engineStoppedError(r.url).description;
     setNeedsDisplay();
+    beginLoad(r, false);
+    endLoad(WebError{kWebErrorFrameLoadInterrupted, engineFailure_, r.url});
     return;
   }
-  r.mainDocumentURL = r.url;
-  if (!askDelegate(r, NavigationType::Other)) return;
   if (isHttp(r.url)) {
     // The page gets the base address as its own: the engine asks for it and is answered with
     // the HTML, so relative addresses and the origin are those of the base.
@@ -726,8 +742,10 @@ void WebView::frameStoppedLoading(const std::string& frameId) {
         endLoad(webError(kWebErrorUnknown, load_.request.url));
         return;
       }
-      // Writing the document took the page script's listeners with it.
+      // Writing the document took the page script's listeners with it, and the blank page's
+      // report is out of date.
       send("Runtime.evaluate", {{"expression", kPageScript}});
+      load_.pageReported = false;
       endLoad(std::nullopt);
     });
     return;
@@ -784,10 +802,15 @@ void WebView::bindingCalled(const std::string& name, const std::string& payload)
     windowOpen(textMember(report, "url"));
     return;
   }
-  if (name == kScrollBinding) applyPageScroll(report);
+  if (name == kScrollBinding) {
+    if (load_.active) load_.pageReported = true;
+    applyPageScroll(report);
+  }
 }
 
 void WebView::screencastFrame(const devtools::ScreencastFrame& frame) {
+  ++picturesReceived_;
+  if (++picturesUnacknowledged_ > 1) picturesMayBeDropped_ = true;
   std::weak_ptr<bool> alive = alive_;
   std::string sessionId = sessionId_;
   WebEngine::shared().decodePicture(frame.data, [this, alive, sessionId, ack = frame.sessionId](RGBAImage picture) {
@@ -825,7 +848,36 @@ void WebView::acknowledgePicture(int ack) {
 
 void WebView::sendPictureAcknowledgements() {
   lastAck_ = std::chrono::steady_clock::now();
+  picturesUnacknowledged_ = std::max(0, picturesUnacknowledged_ - static_cast<int>(acksDue_.size()));
   for (int ack : std::exchange(acksDue_, {})) send("Page.screencastFrameAck", {{"sessionId", ack}});
+  if (picturesMayBeDropped_) watchForDroppedPicture();
+}
+
+void WebView::watchForDroppedPicture() {
+  constexpr auto kQuiet = std::chrono::milliseconds(200);
+  std::weak_ptr<bool> alive = alive_;
+  int received = picturesReceived_;
+  pictureSettle_.expires_after(kQuiet);
+  pictureSettle_.async_wait([this, alive, received](const boost::system::error_code& error) {
+    // A newer picture restarts the watch once it is acknowledged.
+    if (error || !alive.lock() || received != picturesReceived_) return;
+    captureSettledPicture();
+  });
+}
+
+void WebView::captureSettledPicture() {
+  picturesMayBeDropped_ = false;
+  if (!streaming_ || sessionId_.empty()) return;
+  std::weak_ptr<bool> alive = alive_;
+  int received = picturesReceived_;
+  send("Page.captureScreenshot", {{"format", "png"}}, [this, alive, received](const DevToolsMessage& m) {
+    if (!alive.lock() || m.error || received != picturesReceived_) return;
+    WebEngine::shared().decodePicture(textMember(m.result, "data"), [this, alive, received](RGBAImage picture) {
+      if (!alive.lock() || picture.isEmpty() || received != picturesReceived_) return;
+      pagePicture_ = std::move(picture);
+      setNeedsDisplay();
+    });
+  });
 }
 
 void WebView::javascriptDialogOpening(const devtools::JavaScriptDialog& dialog) {

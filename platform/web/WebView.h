@@ -136,6 +136,7 @@ class WebView : public View,
     std::string networkId;
     std::optional<WebError> error;
     std::optional<std::string> documentContent;  // HTML to place once about:blank has loaded
+    bool pageReported = false;  // the page reported its scroll position and size during the load
   };
   // The next main-document request was already allowed (a load this view started).
   struct Approval {
@@ -182,6 +183,11 @@ class WebView : public View,
   void screenChecked();
   void acknowledgePicture(int ack);
   void sendPictureAcknowledgements();
+  // The engine drops a paint that comes while two pictures wait for their acknowledgement, and
+  // a page that then paints no more would stay on show as it was: once the stream has been that
+  // busy and goes quiet, the page is captured once more.
+  void watchForDroppedPicture();
+  void captureSettledPicture();
   void resumePicturesForInput(const std::string& method);
   void sendInterceptionPatterns();
   // The User-Agent the page's requests go out with: the one given, else the device's own.
@@ -198,7 +204,11 @@ class WebView : public View,
             devtools::DevToolsClient::Reply reply = {});
 
   bool askDelegate(const URLRequest& request, NavigationType type);
+  // Begins the load of `request`, which `command` sends to the page once it may go.
   void navigate(const URLRequest& request, Approval approval, const std::function<void()>& command);
+  // Sends the load of `navigation` once the engine runs and its page is set up, unless a newer
+  // load or a stop came meanwhile; fails it when the engine never starts again.
+  void navigateWhenEngineRuns(Approval approval, const std::function<void()>& command, int navigation);
   void beginLoad(const URLRequest& request, bool engineStarted);
   void endLoad(std::optional<WebError> error);
   // Reads the page's history from the engine without waiting; the delegate's calls wait meanwhile
@@ -284,6 +294,10 @@ class WebView : public View,
   boost::asio::steady_timer ackPacing_;
   std::chrono::steady_clock::time_point lastAck_{};
   std::vector<int> acksDue_;
+  int picturesUnacknowledged_ = 0;
+  bool picturesMayBeDropped_ = false;
+  int picturesReceived_ = 0;  // a capture older than the last picture received is not shown
+  boost::asio::steady_timer pictureSettle_;
   std::unique_ptr<PageDialog> dialog_;
   std::set<std::string> revalidating_;  // sub-resource requests sent with a kept answer's validators
   RGBAImage pagePicture_;

@@ -12,6 +12,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "platform/web/WebEngine.h"
 #include "platform/web/WebView.h"
 #include "tests/support/Patience.h"
 #include "tests/support/RecordingWebViewDelegate.h"
@@ -51,6 +52,22 @@ inline platform::Window& screenWindow() {
   return *window;
 }
 
+// Keeps a further view in the key window while it lives: declared after the view's delegate, it
+// takes the view out before the delegate goes, however the test ends, so that no later test
+// meets a view whose delegate is gone.
+class InKeyWindow {
+ public:
+  explicit InKeyWindow(std::shared_ptr<platform::View> view) : view_(std::move(view)) {
+    screenWindow().addSubview(view_);
+  }
+  ~InKeyWindow() { view_->removeFromSuperview(); }
+  InKeyWindow(const InKeyWindow&) = delete;
+  InKeyWindow& operator=(const InKeyWindow&) = delete;
+
+ private:
+  std::shared_ptr<platform::View> view_;
+};
+
 class WebViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -86,6 +103,12 @@ class WebViewTest : public ::testing::Test {
     return waitForEnds(ends + 1) && delegate.finishes == finishes + 1;
   }
   std::string eval(const std::string& script) { return view->stringByEvaluatingJavaScriptFromString(script); }
+  // Waits until the engine runs, answers the view's page and has told its version (the agent
+  // that pages get is known from then on). A first start on a busy machine may take a while.
+  bool waitForEngine() {
+    return runUntil(
+        [&] { return eval("'running'") == "running" && !platform::WebEngine::shared().defaultUserAgent().empty(); });
+  }
 
   std::shared_ptr<platform::WebView> view;
   testsupport::RecordingWebViewDelegate delegate;

@@ -1,5 +1,9 @@
 #include <signal.h>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 #include "platform/web/WebEngine.h"
 #include "tests/platform/web/WebViewFixture.h"
 
@@ -37,6 +41,55 @@ TEST_F(WebViewTest, AnEngineKilledMidLoadFailsTheLoadOnceAndTheNextLoadWorks) {
   EXPECT_EQ(delegate.failures, 1);
   // A view that was idle when the engine went works as well.
   EXPECT_EQ(other->stringByEvaluatingJavaScriptFromString("'fine'"), "fine");
+}
+
+// Kills the engine until it fails quickly often enough to pause before its next start: true
+// once a use finds no engine to start.
+bool engineInItsRestartPause() {
+  auto& engine = platform::WebEngine::shared();
+  for (int kills = 0; kills < 3; ++kills) {
+    if (!engine.client()) return true;
+    if (kill(engine.processId(), SIGKILL) != 0) return false;
+    if (!runUntil([&] { return !engine.isRunning(); })) return false;
+  }
+  return !engine.client();
+}
+
+// Every kind of load asked while the engine pauses between restarts waits for its next start and
+// is then shown as an ordinary load.
+TEST_F(WebViewTest, LoadsAskedWhileTheEngineWaitsToRestartAreShownOnceItRuns) {
+  TestHttpServer server(sitePaths({{"/page", page("Fetched")}}));
+  struct Case {
+    const char* name;
+    std::function<void(platform::WebView&)> load;
+    std::string address;
+  };
+  const std::vector<Case> cases = {
+      {"a request", [&](platform::WebView& v) { v.loadRequest(platform::URLRequest{server.url("/page")}); },
+       server.url("/page")},
+      {"its own page", [](platform::WebView& v) { v.loadHTMLString("<title>Own</title>", ""); }, "about:blank"},
+      {"its own page at an address",
+       [&](platform::WebView& v) { v.loadHTMLString("<title>Own</title>", server.url("/base")); },
+       server.url("/base")},
+  };
+  std::vector<std::shared_ptr<platform::WebView>> views;
+  std::vector<testsupport::RecordingWebViewDelegate> delegates(cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    views.push_back(std::make_shared<platform::WebView>(platform::Rect{0, 0, 200, 100}));
+    views[i]->setDelegate(&delegates[i]);
+  }
+  ASSERT_TRUE(waitForEngine());
+  ASSERT_TRUE(engineInItsRestartPause());
+
+  for (std::size_t i = 0; i < cases.size(); ++i) cases[i].load(*views[i]);
+  ASSERT_TRUE(runUntil([&] {
+    return std::all_of(delegates.begin(), delegates.end(), [](const auto& d) { return d.ends() > 0; });
+  })) << "a load was never ended";
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(delegates[i].calls, (std::vector<std::string>{"should 5 " + cases[i].address, "start", "finish"}));
+    EXPECT_EQ(views[i]->title(), i == 0 ? "Fetched" : "Own");
+  }
 }
 
 }  // namespace

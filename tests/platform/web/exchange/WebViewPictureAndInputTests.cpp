@@ -107,8 +107,8 @@ TEST_F(WebViewTest, ThePictureFollowsLoadsAskedOneAfterAnother) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto shown = std::make_shared<platform::WebView>(platform::Rect{0, 0, 400, 300});
-    screenWindow().addSubview(shown);
     testsupport::RecordingWebViewDelegate recorder;
+    InKeyWindow inWindow(shown);
     shown->setDelegate(&recorder);
     for (const std::string& path : c.paths) {
       int ends = recorder.ends();
@@ -132,8 +132,8 @@ TEST_F(WebViewTest, ThePictureFollowsLoadsAskedOneAfterAnother) {
 // is acknowledged, so the stream never stops, and the page's last paint still reaches the view.
 TEST_F(WebViewTest, ThePictureStillFollowsAfterAPagePaintedAtEveryFrame) {
   auto shown = std::make_shared<platform::WebView>(platform::Rect{0, 0, 400, 300});
-  screenWindow().addSubview(shown);
   testsupport::RecordingWebViewDelegate recorder;
+  InKeyWindow inWindow(shown);
   shown->setDelegate(&recorder);
   shown->loadHTMLString(
       "<body style='margin:0;height:300px;background:#f00'><script>"
@@ -149,7 +149,6 @@ TEST_F(WebViewTest, ThePictureStillFollowsAfterAPagePaintedAtEveryFrame) {
     return picture.isEmpty() ? 0u : picture.pixel(x, y);
   };
   EXPECT_TRUE(runUntil([&] { return pictureAt(200, 150) == 0x0000FFFFu; }));
-  shown->removeFromSuperview();
 }
 
 // A view off screen has a hidden page, as a desktop's background tab: its animation frames stop
@@ -245,8 +244,8 @@ class ScrollRecordingWebView : public platform::WebView {
 TEST_F(WebViewTest, TheScrollViewFollowsThePageAndScrollsIt) {
   // On screen: a hidden page reports no scrolling until it is shown.
   auto scrolling = std::make_shared<ScrollRecordingWebView>(platform::Rect{0, 0, 400, 300});
-  screenWindow().addSubview(scrolling);
   testsupport::RecordingWebViewDelegate recorder;
+  InKeyWindow inWindow(scrolling);
   scrolling->setDelegate(&recorder);
   scrolling->loadHTMLString("<body style='margin:0'><div style='width:1000px;height:3000px'></div></body>", "");
   ASSERT_TRUE(runUntil([&] { return recorder.finishes == 1; }));
@@ -261,7 +260,6 @@ TEST_F(WebViewTest, TheScrollViewFollowsThePageAndScrollsIt) {
   scroll.setContentOffset({20, 1200});
   ASSERT_TRUE(runUntil(
       [&] { return scrolling->stringByEvaluatingJavaScriptFromString("scrollX + ',' + scrollY") == "20,1200"; }));
-  scrolling->removeFromSuperview();
 }
 
 TEST_F(WebViewTest, InputReachesThePage) {

@@ -19,6 +19,8 @@ class UserAgentTest : public WebViewTest {};
 
 TEST_F(UserAgentTest, PagesSeeTheDevicesOwnAgentWithoutTheHeadlessMarkerOrTheOneGiven) {
   TestHttpServer server(sitePaths({{"/", page("ua")}, {"/named", page("named")}}));
+  // The engine's agent is known once the engine has told its version, soon after its start.
+  ASSERT_TRUE(waitForEngine());
   ASSERT_TRUE(loadAndWait(server.url("/")));
   std::string sent = server.requests().back().header("User-Agent").value_or("");
   EXPECT_EQ(sent.find("Headless"), std::string::npos) << sent;

@@ -247,6 +247,8 @@ TEST_F(WebViewTest, TheUserAgentIsWhatTheServerAndTheDelegateSee) {
 
 TEST_F(WebViewTest, APageWithoutAUserAgentOfItsOwnShowsTheEnginesToTheDelegate) {
   TestHttpServer server(sitePaths({{"/", page("UA")}}));
+  // The engine's agent is known once the engine has told its version, soon after its start.
+  ASSERT_TRUE(waitForEngine());
   ASSERT_TRUE(loadAndWait(server.url("/")));
   ASSERT_FALSE(delegate.asked.empty());
   auto agent = delegate.asked[0].header("User-Agent");

@@ -24,7 +24,7 @@ TEST_F(WebViewTest, ManyNewViewsAtOnceLeaveTheRunLoopFreeAndEachLoadsItsOwnPage)
   std::vector<testsupport::RecordingWebViewDelegate> delegates(kViews);
   std::vector<std::shared_ptr<platform::WebView>> views;
   // The engine runs before the burst: starting it is a wait of its own.
-  ASSERT_EQ(eval("'running'"), "running");
+  ASSERT_TRUE(waitForEngine());
 
   testsupport::RunLoopGaps gaps;
   {
@@ -85,7 +85,7 @@ TEST_F(WebViewTest, AnEngineThatFailsWhileAPageIsOpenedFailsItsLoadOnceAndTheNex
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TestHttpServer server(sitePaths({{"/", page("After")}}));
-    ASSERT_EQ(eval("'running'"), "running");
+    ASSERT_TRUE(waitForEngine());
     const int pid = platform::WebEngine::shared().processId();
     ASSERT_GT(pid, 0);
     auto fresh = std::make_shared<platform::WebView>(platform::Rect{0, 0, 200, 100});
