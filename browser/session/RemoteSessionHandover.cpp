@@ -135,6 +135,19 @@ std::shared_ptr<platform::View> RemoteSessionHandover::makeSessionView(Rect fram
 
 // --- Starting -----------------------------------------------------------------------------
 
+std::shared_ptr<BrowserObject> RemoteSessionHandover::tabTakingTheSession() {
+  if (host_.searchTextView()) host_.closeSearchBox();
+  auto active = tabs_.active();
+  if (!active) return nullptr;
+  if (active->isFlashMode()) {
+    // It shows a session already.
+    tabs_.notifyTabsChanged();
+    return nullptr;
+  }
+  flashTimer_.stop();
+  return active;
+}
+
 void RemoteSessionHandover::startFlashSession() {
   if (host_.versionUpgradeRequired()) {
     auto alert = std::make_shared<platform::AlertView>(platform::localized("Update Required"),
@@ -143,14 +156,8 @@ void RemoteSessionHandover::startFlashSession() {
     alert->show();
     return;
   }
-  if (host_.searchTextView()) host_.closeSearchBox();
-  auto active = tabs_.active();
+  auto active = tabTakingTheSession();
   if (!active) return;
-  if (active->isFlashMode()) {
-    tabs_.notifyTabsChanged();
-    return;
-  }
-  flashTimer_.stop();
   auto web = active->browser();
   Rect frame = web ? web->frame() : host_.screenView()->bounds();
   if (theView_) {
@@ -555,14 +562,8 @@ void RemoteSessionHandover::updateTargetPage(const platform::Dictionary& userInf
 }
 
 void RemoteSessionHandover::switchFlashSessionTab() {
-  if (host_.searchTextView()) host_.closeSearchBox();
-  auto active = tabs_.active();
+  auto active = tabTakingTheSession();
   if (!active) return;
-  if (active->isFlashMode()) {
-    tabs_.notifyTabsChanged();
-    return;
-  }
-  flashTimer_.stop();
   platform::Rect frame = active->browser() ? active->browser()->frame() : platform::Rect();
   host_.redrawActiveMode();
   if (theView_) {

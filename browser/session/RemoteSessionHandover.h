@@ -127,6 +127,9 @@ class RemoteSessionHandover : public RemoteConnectionDelegate,
   static void dropPageView(const std::shared_ptr<platform::View>& view);
 
  private:
+  // The active tab, when it is to take the session (it shows none yet); the session's park timer
+  // is then stopped.
+  std::shared_ptr<BrowserObject> tabTakingTheSession();
   void reuseSessionView(platform::Rect frame, const std::shared_ptr<platform::View>& web);
   void createSessionView(platform::Rect frame, const std::shared_ptr<platform::View>& web);
   // Renames a remote tab "oldt..." and asks the server to close its window (not the session's own).
