@@ -103,11 +103,11 @@ class ProgramTest : public testing::Test {
 
   // Starts the program in the background, to be ended by `stop` once the test has seen what it
   // waits for: a busy machine takes its own time to start the program and its session.
-  std::unique_ptr<testsupport::ChildProcess> start(const std::vector<std::string>& args) {
+  std::unique_ptr<testsupport::ChildProcess> start(const std::vector<std::string>& args,
+                                                   const std::map<std::string, std::string>& environment = {}) {
     std::vector<std::string> command{TANDOR_PROGRAM, "--home", (home.path() / "app").string()};
     command.insert(command.end(), args.begin(), args.end());
-    return std::make_unique<testsupport::ChildProcess>(command, std::map<std::string, std::string>{},
-                                                       home.path() / "output.txt");
+    return std::make_unique<testsupport::ChildProcess>(command, environment, home.path() / "output.txt");
   }
   // Ends a program `start` began with SIGTERM and waits for its end.
   ProgramRun stop(testsupport::ChildProcess& program) {
@@ -447,30 +447,38 @@ TEST_F(ProgramTest, UnreadableAndCorruptSavedFilesAreNamedKeptAndReportedInTheEx
 TEST_F(ProgramTest, ABrokenWebEngineIsTriedAFewTimesAndTheProgramStillEnds) {
   struct Case {
     const char* engine;
-    const char* ending;
+    bool bySignal;  // ended by SIGTERM once it has tried the engine, else by --for
   };
   const Case cases[] = {
-      {"/nonexistent/engine", ""},
-      {"/bin/false", ""},
-      {"/bin/false", "timeout --preserve-status -s TERM 4 "},
+      {"/nonexistent/engine", false},
+      {"/bin/false", false},
+      {"/bin/false", true},
+  };
+  const char* failures[] = {"web engine: cannot start", "web engine: the engine's process ended"};
+  auto engineTries = [&](const std::string& output) {
+    size_t tries = 0;
+    for (const char* failure : failures) {
+      for (auto at = output.find(failure); at != std::string::npos; at = output.find(failure, at + 1)) ++tries;
+    }
+    return tries;
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.engine) + " " + c.ending);
+    SCOPED_TRACE(std::string(c.engine) + (c.bySignal ? " SIGTERM" : " --for"));
     const auto started = std::chrono::steady_clock::now();
-    auto result = run({"--for", *c.ending ? "600" : "4", "http://127.0.0.1:9/"},
-                      std::string("TANDOR_WEB_ENGINE=") + c.engine + " " + c.ending);
+    ProgramRun result;
+    if (c.bySignal) {
+      auto program = start({"--for", "600", "http://127.0.0.1:9/"}, {{"TANDOR_WEB_ENGINE", c.engine}});
+      ASSERT_TRUE(waitFor([&] { return engineTries(output()) > 0; }, std::chrono::seconds(60))) << output();
+      result = stop(*program);
+    } else {
+      result = run({"--for", "4", "http://127.0.0.1:9/"}, std::string("TANDOR_WEB_ENGINE=") + c.engine + " ");
+    }
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(result.status, 0) << result.output.substr(0, 3000);
     EXPECT_NE(result.output.find("stopped cleanly"), std::string::npos) << result.output.substr(0, 3000);
     EXPECT_LT(took, std::chrono::seconds(30) * kSlowdown);
-    size_t starts = 0;
-    for (const char* failure : {"web engine: cannot start", "web engine: the engine's process ended"}) {
-      for (auto at = result.output.find(failure); at != std::string::npos; at = result.output.find(failure, at + 1)) {
-        ++starts;
-      }
-    }
-    EXPECT_GE(starts, 1u) << result.output.substr(0, 3000);
-    EXPECT_LE(starts, 5u) << result.output.substr(0, 3000);
+    EXPECT_GE(engineTries(result.output), 1u) << result.output.substr(0, 3000);
+    EXPECT_LE(engineTries(result.output), 5u) << result.output.substr(0, 3000);
   }
 }
 
