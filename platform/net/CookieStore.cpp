@@ -22,6 +22,16 @@
 
 namespace platform {
 namespace {
+
+// Why the store does not take `cookie`, if it does not.
+std::optional<std::string> refusal(const Cookie& cookie) {
+  if (!cookie.isStorable()) return " that the cookie file cannot keep";
+  if (cookie.name.size() + cookie.value.size() > kMaxCookieBytes) {
+    return " longer than " + std::to_string(kMaxCookieBytes) + " bytes";
+  }
+  return std::nullopt;
+}
+
 std::string bareDomain(const std::string& domain) {
   return text::toLower(!domain.empty() && domain[0] == '.' ? domain.substr(1) : domain);
 }
@@ -170,7 +180,9 @@ struct CookieStore::State {
     if (!value) return;
     double now = Clock::wallSeconds();
     for (const auto& e : value->array()) {
-      if (auto c = decode(e); c && !c->isExpired(now)) cookies.add(std::move(*c));
+      // A cookie that could not be set is not taken from the file either: it would not be
+      // written back, and the next start would lose it.
+      if (auto c = decode(e); c && !c->isExpired(now) && !refusal(*c)) cookies.add(std::move(*c));
     }
   }
 
@@ -269,13 +281,8 @@ bool Cookie::isStorable() const {
 }
 
 void CookieStore::setCookie(const Cookie& cookie) {
-  if (!cookie.isStorable()) {
-    logWarning("refusing cookie " + cookie.name + " that the cookie file cannot keep");
-    return;
-  }
-  if (cookie.name.size() + cookie.value.size() > kMaxCookieBytes) {
-    logWarning("refusing cookie " + cookie.name.substr(0, 64) + " longer than " + std::to_string(kMaxCookieBytes) +
-               " bytes");
+  if (auto why = refusal(cookie)) {
+    logWarning("refusing cookie " + cookie.name.substr(0, 64) + *why);
     return;
   }
   change([&](CookieList& cookies) {
