@@ -349,9 +349,6 @@ void WebView::updatePictureStream() {
   if (wanted) {
     picturesUnacknowledged_ = 0;
     send("Page.startScreencast", {{"format", "png"}, {"everyNthFrame", 1}});
-    // A page that painted its last before the stream started (a new document whose first paint
-    // came first, a page that stands still) sends nothing: if no picture comes, it is captured.
-    watchForDroppedPicture();
   } else {
     send("Page.stopScreencast");
   }

@@ -185,8 +185,7 @@ class WebView : public View,
   void sendPictureAcknowledgements();
   // The engine drops a paint that comes while two pictures wait for their acknowledgement, and
   // a page that then paints no more would stay on show as it was: once the stream has been that
-  // busy and goes quiet, the page is captured once more; so too when a started stream brings
-  // no picture.
+  // busy and goes quiet, the page is captured once more.
   void watchForDroppedPicture();
   void captureSettledPicture();
   void resumePicturesForInput(const std::string& method);
