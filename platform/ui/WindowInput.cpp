@@ -203,6 +203,8 @@ void WindowInput::release(Point p, MouseButton button) {
 }
 
 void WindowInput::endHold() {
+  // Also when a click ends the hold early: the hold's time then no longer ends anything.
+  holdTimer_.stop();
   Window* window = std::exchange(touched_, nullptr);
   gesture_ = Gesture::None;
   if (!window) return;

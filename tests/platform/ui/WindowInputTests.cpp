@@ -220,6 +220,27 @@ TEST_F(WindowInputTest, AClickWhileARightClickStillHoldsReachesWhatTheHoldOpened
   EXPECT_EQ(buttonTaps, 0);
 }
 
+// The time of a hold that a click ended early ends nothing later: a press made after it is the
+// person's own until the button comes up (here away from the button, so it is no tap).
+TEST_F(WindowInputTest, AHoldEndedByAClickLeavesTheNextPressAlone) {
+  ManualClock clock;
+  std::shared_ptr<PopoverController> popover;
+  auto hold = std::make_shared<LongPressGestureRecognizer>([&](GestureRecognizer& r) {
+    if (r.state() == GestureRecognizerState::Began) popover = showPopover();
+  });
+  hold->setMinimumPressDuration(WindowInput::kHoldSeconds / 2);
+  button->addGestureRecognizer(hold);
+  input.click(testsupport::drawnPoint(*button), MouseButton::Right);
+  clock.advanceSeconds(WindowInput::kHoldSeconds * 0.75);
+  ASSERT_TRUE(popover && popover->isPopoverVisible());
+
+  Point on = testsupport::drawnPoint(*contentButton);
+  input.press(on, MouseButton::Left);
+  clock.advanceSeconds(WindowInput::kHoldSeconds);
+  input.release({on.x + 300, on.y + 300}, MouseButton::Left);
+  EXPECT_EQ(contentTaps, 0);
+}
+
 TEST_F(WindowInputTest, TheWheelOverAViewThatPansItselfIsATwoFingerDrag) {
   auto session = std::make_shared<View>(Rect(0, 100, 768, 800));
   root->view()->addSubview(session);
