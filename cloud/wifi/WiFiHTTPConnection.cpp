@@ -139,15 +139,15 @@ std::optional<platform::HttpServerResponse> WiFiHTTPConnection::httpResponseForM
   for (const auto& part : parts) {
     if (FileListProvider::isHiddenFileName(part)) return std::nullopt;
   }
-  if (!staysInsideFolder(documentRoot(), *target)) return std::nullopt;
-  std::error_code ec;
-  if (fs::is_directory(*target, ec)) {
+  auto type = fileTypeInsideFolder(documentRoot(), *target);
+  if (!type) return std::nullopt;
+  if (*type == fs::file_type::directory) {
     // The page's links are relative to the folder: its address has to end with "/".
     std::string_view address = std::string_view(path).substr(0, path.find_first_of("?#"));
     if (!address.ends_with('/')) return platform::HttpServerResponse::redirect(std::string(address) + "/");
     return platform::HttpServerResponse::forData(createBrowseableIndex(*target), "text/html; charset=utf-8");
   }
-  if (!fs::is_regular_file(*target, ec)) return std::nullopt;
+  if (*type != fs::file_type::regular) return std::nullopt;
   return platform::HttpServerResponse::forFile(*target);
 }
 

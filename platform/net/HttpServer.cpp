@@ -301,9 +301,12 @@ class Session : public std::enable_shared_from_this<Session> {
   // Sends what the socket takes without waiting, a bounded amount per turn so that the other
   // connections on the server's threads get theirs, then waits until it takes more.
   void pumpFile() {
-    beast::error_code ec;
-    stream_.socket().native_non_blocking(true, ec);
-    if (ec) return close();
+    if (!nonBlocking_) {  // set once: each setting is a system call
+      beast::error_code ec;
+      stream_.socket().native_non_blocking(true, ec);
+      if (ec) return close();
+      nonBlocking_ = true;
+    }
     std::uint64_t sentThisTurn = 0;
     while (!pieces_.empty()) {
       if (sentThisTurn >= kFileTurnBytes) {
@@ -391,6 +394,7 @@ class Session : public std::enable_shared_from_this<Session> {
   bool supported_ = false;
   bool keepBody_ = false;
   bool keepAlive_ = false;
+  bool nonBlocking_ = false;
 };
 
 }  // namespace

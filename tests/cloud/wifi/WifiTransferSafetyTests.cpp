@@ -109,10 +109,13 @@ TEST_F(WifiTransferTest, LinksOutOfDocumentsAndTheBrowsersOwnFilesAreNeitherList
   fs::create_directory_symlink(home.path() / "outside", documents / "linkout");
   fs::create_symlink(home.path() / "outside" / "passwd", documents / "passwd.txt");
   fs::create_symlink(documents / "inside.txt", documents / "alias.txt");
+  write(documents / "sub" / "deep.txt", "deep");
+  fs::create_directory_symlink(documents / "sub", documents / "sublink");
   start();
   const std::pair<const char*, long> cases[] = {
-      {"/linkout/passwd", 404}, {"/linkout/", 404},   {"/passwd.txt", 404},
-      {"/bookmarkv1", 404},     {"/mraid.js", 404},   {"/alias.txt", 200},
+      {"/linkout/passwd", 404}, {"/linkout/", 404},       {"/passwd.txt", 404},       {"/bookmarkv1", 404},
+      {"/mraid.js", 404},       {"/alias.txt", 200},      {"/sub/deep.txt", 200},     {"/sublink/deep.txt", 200},
+      {"/sub/../linkout/passwd", 404},
   };
   for (const auto& [path, status] : cases) {
     auto result = get(path);
