@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 
 #include "platform/foundation/Text.h"
 #include "platform/net/Url.h"
@@ -55,6 +56,9 @@ void refreshThenRetry(const std::shared_ptr<Attempt>& attempt, CloudReply refuse
 void start(const std::shared_ptr<Attempt>& attempt) {
   HttpRequest request = attempt->request;
   request.handleCookies = false;
+  // A download goes to its file as it comes, so its size has no bound here; what is held in
+  // memory (a failure's body) is bounded below.
+  if (attempt->options.downloadPath) request.maxBodyBytes = std::numeric_limits<std::uint64_t>::max();
   const auto& trusted = attempt->options.credentialOrigins;
   bool mayAuthorize = std::find(trusted.begin(), trusted.end(), Url::originOf(request.url)) != trusted.end();
   attempt->authorized = mayAuthorize;
@@ -82,7 +86,9 @@ void start(const std::shared_ptr<Attempt>& attempt) {
   };
   callbacks.onData = [attempt, state](std::string_view bytes) {
     if (!state->reply.response.isSuccess() || !attempt->options.downloadPath) {
-      state->reply.body.append(bytes);
+      constexpr std::size_t kHeldFailureBytes = 1 << 20;  // a failure's explanation, not a file
+      std::size_t room = kHeldFailureBytes - std::min(kHeldFailureBytes, state->reply.body.size());
+      state->reply.body.append(bytes.substr(0, attempt->options.downloadPath ? room : bytes.size()));
       return;
     }
     if (!state->file || !*state->file) return;

@@ -29,6 +29,12 @@ void pump(CURLM* multi, Completed&& completed) {
     if (message->msg == CURLMSG_DONE) completed(message->easy_handle, message->data.result);
   }
 }
+// The failure of an answer whose body has grown past what the caller takes in.
+std::optional<HttpError> pastBodyBound(std::uint64_t received, std::uint64_t bound) {
+  if (received <= bound) return std::nullopt;
+  return HttpError{kHttpErrorDataLengthExceedsMaximum,
+                   "The answer is larger than " + std::to_string(bound) + " bytes, the most this request takes."};
+}
 }  // namespace
 
 void HttpTask::cancel() { cancelled_ = true; }
@@ -143,7 +149,10 @@ std::shared_ptr<HttpTask> HttpClient::start(HttpRequest request, HttpCallbacks c
       if (c.onResponse) c.onResponse(response);
     });
   };
-  events.data = [onMain](std::string_view bytes) -> std::optional<HttpError> {
+  events.data = [onMain, received = std::uint64_t{0},
+                 bound = request.maxBodyBytes](std::string_view bytes) mutable -> std::optional<HttpError> {
+    received += bytes.size();
+    if (auto failure = pastBodyBound(received, bound)) return failure;
     onMain([bytes = std::string(bytes)](HttpCallbacks& c) {
       if (c.onData) c.onData(bytes);
     });
@@ -181,6 +190,7 @@ HttpResult HttpClient::performSynchronously(const HttpRequest& request) {
   HttpTransfer::Events events;
   events.response = [&](const HttpResponse& response) { result.response = response; };
   events.data = [&](std::string_view bytes) -> std::optional<HttpError> {
+    if (auto failure = pastBodyBound(result.body.size() + bytes.size(), request.maxBodyBytes)) return failure;
     result.body.append(bytes);
     return std::nullopt;
   };

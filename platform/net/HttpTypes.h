@@ -1,5 +1,6 @@
 #pragma once
 // Requests, responses and errors of the HTTP client.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -52,6 +53,11 @@ struct HttpRequest {
     std::string contentType;  // the part's type, when set
   };
   std::vector<FormPart> form;
+  // The most body bytes that HttpClient::start and performSynchronously take in: their callers
+  // hold the whole answer in memory, so a larger one fails with
+  // kHttpErrorDataLengthExceedsMaximum. Transfers that stream elsewhere (file downloads) have
+  // no such bound.
+  std::uint64_t maxBodyBytes = 64ull << 20;
 };
 
 struct HttpResponse {
@@ -77,6 +83,7 @@ inline constexpr int kHttpErrorCannotConnectToHost = -1004;
 inline constexpr int kHttpErrorNetworkConnectionLost = -1005;
 inline constexpr int kHttpErrorTooManyRedirects = -1007;
 inline constexpr int kHttpErrorFileDoesNotExist = -1100;
+inline constexpr int kHttpErrorDataLengthExceedsMaximum = -1103;
 // The server answered with a status that is not a success (the error's message names it).
 inline constexpr int kHttpErrorBadServerResponse = -1011;
 // A file download could not create, write or move its files.

@@ -7,6 +7,7 @@
 #include <boost/asio/write.hpp>
 #include <thread>
 
+#include "platform/cloud/AuthorizedRequest.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/CookieStore.h"
@@ -95,6 +96,34 @@ TEST_F(HttpClientTest, SilentServerTimesOut) {
   auto result = HttpClient::performSynchronously({.url = server.url("/slow"), .timeoutSeconds = 0.2});
   ASSERT_TRUE(result.error);
   EXPECT_EQ(result.error->code, kHttpErrorTimedOut);
+}
+
+TEST_F(HttpClientTest, AnAnswerLargerThanTheRequestTakesFailsWithoutBeingHeld) {
+  TestHttpServer server([](const TestHttpRequest&) { return TestHttpResponse{200, {}, std::string(5000, 'x')}; });
+  Recorder recorder;
+  HttpClient::shared().start({.url = server.url("/big"), .maxBodyBytes = 1000}, recorder.callbacks());
+  ASSERT_TRUE(recorder.wait());
+  EXPECT_EQ(recorder.events.back(), "failed");
+  EXPECT_EQ(recorder.error->code, kHttpErrorDataLengthExceedsMaximum);
+  EXPECT_LE(recorder.body.size(), 1000u);
+
+  auto result = HttpClient::performSynchronously({.url = server.url("/big"), .maxBodyBytes = 1000});
+  ASSERT_TRUE(result.error);
+  EXPECT_EQ(result.error->code, kHttpErrorDataLengthExceedsMaximum);
+  EXPECT_LE(result.body.size(), 1000u);
+
+  auto fits = HttpClient::performSynchronously({.url = server.url("/big"), .maxBodyBytes = 5000});
+  EXPECT_FALSE(fits.error);
+  EXPECT_EQ(fits.body.size(), 5000u);
+
+  // A cloud download goes to its file as it comes: the bound on what is held does not apply.
+  std::optional<CloudReply> downloaded;
+  auto file = home.path() / "big.bin";
+  sendAuthorized(nullptr, {.url = server.url("/big"), .maxBodyBytes = 1000}, {},
+                 [&](const CloudReply& reply) { downloaded = reply; }, {.downloadPath = file});
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return downloaded.has_value(); }, testsupport::kPatience));
+  EXPECT_TRUE(downloaded->ok()) << downloaded->error->message;
+  EXPECT_EQ(std::filesystem::file_size(file), 5000u);
 }
 
 TEST_F(HttpClientTest, CancelledRequestReportsNothingMore) {
