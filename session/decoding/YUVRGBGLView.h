@@ -168,7 +168,8 @@ class YUVRGBGLView : public platform::GLView {
   PictureAdjustments drawnAdjustments_;
   mutable bool renderBufferBehind_ = false;
 
-  // Converting on the processor instead of drawing (chosen at the set-up; see the top).
+  // The way forced when the view was made, and whether the set-up chose converting on the
+  // processor instead of drawing (see the top).
   const pictureconversion::Way conversionWay_;
   bool convertsOnProcessor_ = false;
   ScreenPictureConverter converter_;
