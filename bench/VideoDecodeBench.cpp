@@ -20,6 +20,11 @@
 //   beside a minimal GL pass at the screen's size ("cpu_vs_minimal_gl": what the path costs
 //   beyond the least GL work that shows the picture).
 // Each figure is the median of its passes.
+//
+// Where the graphics context renders in software (llvmpipe), the view converts pictures on the
+// processor at the screen's size instead of drawing them: the session's figures then fall below
+// the minimal GL pass ("vs_minimal_gl" above 1, "cpu_vs_minimal_gl" below 1), which stays the
+// floor of what drawing would cost.
 #include <benchmark/benchmark.h>
 
 #include <ctime>

@@ -2,6 +2,10 @@
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <cctype>
 
 #include <cstring>
 #include <future>
@@ -85,6 +89,18 @@ GLContext::~GLContext() {
 bool GLContext::makeCurrent() {
   EGLSurface surface = surface_ ? static_cast<EGLSurface>(surface_) : EGL_NO_SURFACE;
   return eglMakeCurrent(display_, surface, surface, context_) == EGL_TRUE;
+}
+
+bool GLContext::currentRendersInSoftware() {
+  const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (!name) return false;
+  std::string renderer(name);
+  std::transform(renderer.begin(), renderer.end(), renderer.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const char* software : {"llvmpipe", "softpipe", "swrast"}) {
+    if (renderer.find(software) != std::string::npos) return true;
+  }
+  return false;
 }
 
 }  // namespace platform

@@ -23,6 +23,10 @@ class GLContext {
 
   // Makes this context current on the calling thread; false when EGL refuses.
   bool makeCurrent();
+  // Whether the context draws with a software rasterizer (its renderer names llvmpipe, softpipe
+  // or swrast), where drawing costs the processor as much as converting pixels outright. Asks
+  // the context current on the calling thread.
+  static bool currentRendersInSoftware();
 
  private:
   GLContext() = default;

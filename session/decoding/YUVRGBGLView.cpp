@@ -28,7 +28,7 @@ constexpr const char* kAdjustDefinition = "#define ADJUST 1\n";
 }  // namespace
 
 YUVRGBGLView::YUVRGBGLView(platform::Rect frame, double screenScale, bool superSample, Drawing drawing)
-    : GLView(frame), superSample_(superSample) {
+    : GLView(frame), conversionWay_(pictureconversion::forced()), superSample_(superSample) {
   applyScaleRule(screenScale, superSample);
   drawablePixelSize(renderWidth_, renderHeight_);
   // Supersampled for a screen of scale 1: the screen shows half as many pixels each way.
@@ -100,9 +100,13 @@ bool YUVRGBGLView::runGL(const platform::GLRenderThread::Task& work) const {
 }
 
 bool YUVRGBGLView::setup() {
-  if (!setupContext() || !setupRenderBuffer() || !setupFrameBuffer() || !setupScreenTarget() || !compileShaders()) {
-    return false;
-  }
+  if (!setupContext()) return false;
+  convertsOnProcessor_ = conversionWay_ == pictureconversion::Way::Processor ||
+                         (conversionWay_ == pictureconversion::Way::FromRenderer &&
+                          platform::GLContext::currentRendersInSoftware());
+  // Converting on the processor, the view draws into no buffer of its own.
+  if (!convertsOnProcessor_ && (!setupRenderBuffer() || !setupFrameBuffer() || !setupScreenTarget())) return false;
+  if (!compileShaders()) return false;
   setupVBOs();
   glClearColor(0, 0, 0, 1);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -230,12 +234,17 @@ void YUVRGBGLView::setupVBOs() {
 // picture's rows, both rounded up to even so that the chroma textures are exactly half as wide
 // and high: a texture coordinate then falls on the same sample in all three planes. Textures
 // are replaced only when that size changes.
-bool YUVRGBGLView::fitTextures(const PictureData& picture, int height) {
+bool YUVRGBGLView::textureSize(const PictureData& picture, int height, int& width, int& textureHeight) const {
   const int* linesize = picture.linesize();
-  int width = std::max(linesize[0], 2 * std::max(linesize[1], linesize[2]));
+  width = std::max(linesize[0], 2 * std::max(linesize[1], linesize[2]));
   width += width & 1;
-  height += height & 1;
-  if (width > maxTextureSize_ || height > maxTextureSize_) return false;
+  textureHeight = height + (height & 1);
+  return width <= maxTextureSize_ && textureHeight <= maxTextureSize_;
+}
+
+bool YUVRGBGLView::fitTextures(const PictureData& picture, int pictureHeight) {
+  int width = 0, height = 0;
+  if (!textureSize(picture, pictureHeight, width, height)) return false;
   if (textures_[0] && width == glWidth_ && height == glHeight_) return true;
   deleteTextures();
   glWidth_ = width;
@@ -272,7 +281,7 @@ void YUVRGBGLView::deleteTextures() {
 
 void YUVRGBGLView::renderPicture(std::shared_ptr<const PictureData> picture, int width, int height) {
   if (!picture || fail() || destroyed_) return;
-  const Adjustments adjustments{{gammaRed_, gammaGreen_, gammaBlue_}, color_};
+  const PictureAdjustments adjustments{{gammaRed_, gammaGreen_, gammaBlue_}, color_};
   const std::uint64_t number = ++handedOver_;
   auto work = [this, picture = std::move(picture), width, height, adjustments, number] {
     drawPicture(*picture, width, height, adjustments);
@@ -288,28 +297,58 @@ void YUVRGBGLView::renderPicture(std::shared_ptr<const PictureData> picture, int
   }
 }
 
-void YUVRGBGLView::drawPicture(const PictureData& picture, int width, int height, const Adjustments& adjustments) {
-  if (bFail_ || !picture.isAllocated() || !context_->makeCurrent()) return;
+void YUVRGBGLView::drawPicture(const PictureData& picture, int width, int height,
+                               const PictureAdjustments& adjustments) {
+  if (bFail_ || !picture.isAllocated()) return;
   width = std::min(width, picture.width());
   height = std::min(height, picture.height());
-  if (width <= 0 || height <= 0 || !picture.plane(1) || !picture.plane(2) || !fitTextures(picture, height)) return;
+  if (width <= 0 || height <= 0 || !picture.plane(1) || !picture.plane(2)) return;
+  if (convertsOnProcessor_) {
+    int textureWidth = 0, textureHeight = 0;
+    if (!textureSize(picture, height, textureWidth, textureHeight)) return;
+    drawnWidth_ = width;
+    drawnHeight_ = height;
+    drawnAdjustments_ = adjustments;
+    if (convertForScreen(picture)) presentRenderbuffer();
+    return;
+  }
+  if (!context_->makeCurrent() || !fitTextures(picture, height)) return;
+  drawnWidth_ = width;
+  drawnHeight_ = height;
+  drawnAdjustments_ = adjustments;
+  drawWithProgram(picture);
+  presentRenderbuffer();
+}
 
+void YUVRGBGLView::drawWithProgram(const PictureData& picture) {
   const int* linesize = picture.linesize();
   for (int plane = 0; plane < 3; ++plane) {
     const int divisor = plane == 0 ? 1 : 2;
     glActiveTexture(GL_TEXTURE0 + plane);
     glBindTexture(GL_TEXTURE_2D, textures_[plane]);
     // An odd height's last chroma row covers the last luma row alone.
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, linesize[plane], (height + divisor - 1) / divisor, GL_LUMINANCE,
-                    GL_UNSIGNED_BYTE,
-                    picture.plane(plane));
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, linesize[plane], (drawnHeight_ + divisor - 1) / divisor, GL_LUMINANCE,
+                    GL_UNSIGNED_BYTE, picture.plane(plane));
   }
-  drawnWidth_ = width;
-  drawnHeight_ = height;
-  drawnAdjustments_ = adjustments;
   drawTextures(screenFramebuffer_, screenWidth_, screenHeight_, true);
   renderBufferBehind_ = true;
-  presentRenderbuffer();
+}
+
+bool YUVRGBGLView::convertForScreen(const PictureData& picture) {
+  // A picture converted but never handed to the screen is overwritten; otherwise the storage of
+  // one the screen let go is filled again, so that pictures cost no allocation.
+  std::shared_ptr<platform::ScreenImage> target = converted_;
+  if (!target) {
+    std::lock_guard lock(shownMutex_);
+    target = std::move(spare_);
+  }
+  if (!target) target = std::make_shared<platform::ScreenImage>();
+  if (!converter_.convert(picture, drawnWidth_, drawnHeight_, drawnAdjustments_, screenWidth_, screenHeight_,
+                          *target)) {
+    return false;
+  }
+  converted_ = std::move(target);
+  return true;
 }
 
 void YUVRGBGLView::drawTextures(unsigned framebuffer, int width, int height, bool upsideDown) const {
@@ -364,13 +403,23 @@ void YUVRGBGLView::updateShownPicture() {
 
 void YUVRGBGLView::publishShownPicture() const {
   std::shared_ptr<platform::ScreenImage> image;
-  {
-    std::lock_guard lock(shownMutex_);
-    if (shown_ && shownNumber_ == drawnNumber_) return;
-    image = std::move(spare_);
+  if (convertsOnProcessor_) {
+    // The picture converted is handed over as it is; with none, nothing newer was drawn.
+    image = std::move(converted_);
+    if (!image) {
+      std::lock_guard lock(shownMutex_);
+      shownNumber_ = drawnNumber_;
+      return;
+    }
+  } else {
+    {
+      std::lock_guard lock(shownMutex_);
+      if (shown_ && shownNumber_ == drawnNumber_) return;
+      image = std::move(spare_);
+    }
+    if (!image) image = std::make_shared<platform::ScreenImage>();
+    readBackForScreen(*image);
   }
-  if (!image) image = std::make_shared<platform::ScreenImage>();
-  readBackForScreen(*image);
   {
     std::lock_guard lock(shownMutex_);
     // The picture replaced is filled again next time, unless the screen (or anyone) still
@@ -395,7 +444,16 @@ void YUVRGBGLView::waitUntilDrawn() const {
 }
 
 platform::RGBAImage YUVRGBGLView::readBack() const {
-  if (bFail_ || !framebuffer_ || !context_->makeCurrent()) return {};
+  if (bFail_) return {};
+  if (convertsOnProcessor_) {
+    std::shared_ptr<const platform::ScreenImage> latest = converted_;
+    if (!latest) {
+      std::lock_guard lock(shownMutex_);
+      latest = shown_;
+    }
+    return latest ? ScreenPictureConverter::toRGBA(*latest, renderWidth_, renderHeight_) : platform::RGBAImage{};
+  }
+  if (!framebuffer_ || !context_->makeCurrent()) return {};
   if (renderBufferBehind_) {
     drawTextures(framebuffer_, renderWidth_, renderHeight_, false);
     renderBufferBehind_ = false;

@@ -18,6 +18,13 @@
 // so that reading it back gives the rows top first in the screen's layout, ready to copy. The
 // render buffer is drawn from the same textures only when its pixels are asked for
 // (lastPictureRGBA, saveAsImage, destroyKeepingLastPicture).
+//
+// Where the context renders in software, drawing a picture costs the processor more than
+// converting it outright, and supersampling buys nothing: there the render thread converts each
+// picture on the processor, at the screen's size, straight into the picture it hands the screen
+// (ScreenPictureConverter), and the view's pixels at its full size are that picture stretched,
+// made only when asked for. The context is still set up (and the programs built), so the view
+// fails, and refuses pictures larger than textures, as it would on any graphics system.
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -27,7 +34,9 @@
 #include "platform/gl/GLContext.h"
 #include "platform/gl/GLRenderThread.h"
 #include "platform/gl/GLView.h"
+#include "session/decoding/PictureConversion.h"
 #include "session/decoding/PictureData.h"
+#include "session/decoding/ScreenPictureConverter.h"
 
 namespace tandor {
 
@@ -94,11 +103,6 @@ class YUVRGBGLView : public platform::GLView {
     int gamma = -1;
     int color = -1;
   };
-  struct Adjustments {
-    float gamma[3];
-    float color;
-    bool changeNothing() const { return gamma[0] == 1 && gamma[1] == 1 && gamma[2] == 1 && color == 1; }
-  };
 
   // Runs `work` where the GL work runs and waits for it; false when it could not run.
   bool runGL(const platform::GLRenderThread::Task& work) const;
@@ -111,11 +115,19 @@ class YUVRGBGLView : public platform::GLView {
   bool buildProgram(Program& program, bool adjusted);
   unsigned compileShader(const std::string& name, unsigned type, bool adjusted);
   void setupVBOs();
+  // The luma texture's size for `picture` shown `height` rows high; false when the graphics
+  // system's textures are smaller.
+  bool textureSize(const PictureData& picture, int height, int& width, int& textureHeight) const;
   bool fitTextures(const PictureData& picture, int height);
   unsigned createTexture(int width, int height);
   void deleteTextures();
   bool setupScreenTarget();
-  void drawPicture(const PictureData& picture, int width, int height, const Adjustments& adjustments);
+  void drawPicture(const PictureData& picture, int width, int height, const PictureAdjustments& adjustments);
+  // Uploads the picture's planes and draws them for the screen.
+  void drawWithProgram(const PictureData& picture);
+  // Converts the picture on the processor into the storage of the next picture for the screen
+  // (see converted_); false when it could not.
+  bool convertForScreen(const PictureData& picture);
   // Draws the picture the textures hold, as last drawn, into `framebuffer` of that size,
   // upright or upside down.
   void drawTextures(unsigned framebuffer, int width, int height, bool upsideDown) const;
@@ -153,13 +165,23 @@ class YUVRGBGLView : public platform::GLView {
   // whether the render buffer still has to be drawn with it.
   int drawnWidth_ = 0;
   int drawnHeight_ = 0;
-  Adjustments drawnAdjustments_{{1, 1, 1}, 1};
+  PictureAdjustments drawnAdjustments_;
   mutable bool renderBufferBehind_ = false;
+
+  // The way forced when the view was made, and whether the set-up chose converting on the
+  // processor instead of drawing (see the top).
+  const pictureconversion::Way conversionWay_;
+  bool convertsOnProcessor_ = false;
+  ScreenPictureConverter converter_;
+  // Converting on the processor: the last picture converted, until it is handed to the screen
+  // (then shown_ holds it). Where the GL work runs only.
+  mutable std::shared_ptr<platform::ScreenImage> converted_;
 
   // The screen's copy of the pixels (see shownPicture). Pictures are numbered as handed over.
   mutable std::mutex shownMutex_;
   mutable std::shared_ptr<const platform::ScreenImage> shown_;  // guarded by shownMutex_
-  // A picture the screen no longer holds, whose storage the next read-back fills. Guarded.
+  // A picture the screen no longer holds, whose storage the next read-back or conversion
+  // fills. Guarded.
   mutable std::shared_ptr<platform::ScreenImage> spare_;
   mutable std::uint64_t shownNumber_ = 0;                     // guarded: the picture shown_ holds
   mutable std::atomic<bool> shownWanted_{false};              // read back the next picture drawn

@@ -14,6 +14,7 @@
 #include "platform/gl/GLView.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/Window.h"
+#include "tests/session/decoding/ForcedConversion.h"
 #include "tests/session/fixture/VideoFixture.h"
 #include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
@@ -61,10 +62,17 @@ void expectColour(Rgb actual, Rgb expected, int tolerance = 8) {
   EXPECT_NEAR(actual.b, expected.b, tolerance);
 }
 
-class YUVRGBGLViewTest : public testing::Test {
+// Every case runs with both ways of turning pictures into pixels: the view's behaviour is the
+// same whichever the graphics system makes it choose.
+class YUVRGBGLViewTest : public testing::TestWithParam<pictureconversion::Way> {
  protected:
   testsupport::TempHome home;
+  testconversion::ForcedConversion forced{GetParam()};
 };
+
+INSTANTIATE_TEST_SUITE_P(BothWays, YUVRGBGLViewTest,
+                         testing::Values(pictureconversion::Way::FragmentProgram, pictureconversion::Way::Processor),
+                         [](const auto& info) { return std::string(testconversion::nameOf(info.param)); });
 
 TEST(YUVRGBGLViewFit, LetterboxesOrCoversTheBounds) {
   struct Case {
@@ -89,7 +97,7 @@ TEST(YUVRGBGLViewFit, LetterboxesOrCoversTheBounds) {
   }
 }
 
-TEST_F(YUVRGBGLViewTest, ScaleFollowsTheScreenOrSupersampling) {
+TEST_P(YUVRGBGLViewTest, ScaleFollowsTheScreenOrSupersampling) {
   struct Case {
     double screenScale;
     bool superSample;
@@ -101,7 +109,7 @@ TEST_F(YUVRGBGLViewTest, ScaleFollowsTheScreenOrSupersampling) {
   }
 }
 
-TEST_F(YUVRGBGLViewTest, DrawsSolidColoursAsRGB) {
+TEST_P(YUVRGBGLViewTest, DrawsSolidColoursAsRGB) {
   const Rgb colours[] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {128, 64, 32}, {0, 0, 0}};
   YUVRGBGLView view({0, 0, 32, 24}, 1, false);
   ASSERT_FALSE(view.fail());
@@ -115,7 +123,7 @@ TEST_F(YUVRGBGLViewTest, DrawsSolidColoursAsRGB) {
   }
 }
 
-TEST_F(YUVRGBGLViewTest, FirstRowAtTheTopFirstColumnAtTheLeft) {
+TEST_P(YUVRGBGLViewTest, FirstRowAtTheTopFirstColumnAtTheLeft) {
   const Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255};
   YUVRGBGLView view({0, 0, 40, 30}, 1, false);
   view.renderPicture(quadrantPicture(80, 61, {red, green, blue, white}), 80, 61);
@@ -126,7 +134,7 @@ TEST_F(YUVRGBGLViewTest, FirstRowAtTheTopFirstColumnAtTheLeft) {
   expectColour(pixelAt(image, 34, 24), white);
 }
 
-TEST_F(YUVRGBGLViewTest, AnOddHeightsLastRowKeepsItsColour) {
+TEST_P(YUVRGBGLViewTest, AnOddHeightsLastRowKeepsItsColour) {
   // The last chroma row covers the last luma row alone; left out, the bottom row turns green.
   const Rgb orange{230, 120, 20};
   YUVRGBGLView view({0, 0, 64, 47}, 1, false);
@@ -144,7 +152,7 @@ Rgb screenPixel(const platform::ScreenRenderer& screen, int x, int y) {
 
 bool near(Rgb a, Rgb b) { return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8; }
 
-TEST_F(YUVRGBGLViewTest, OnTheScreenTheViewShowsEachPictureItDrewWithoutWaitingForIt) {
+TEST_P(YUVRGBGLViewTest, OnTheScreenTheViewShowsEachPictureItDrewWithoutWaitingForIt) {
   platform::Window window(Rect(0, 0, 100, 100));
   window.setBackgroundColor(platform::Color::white());
   window.makeKeyAndVisible();
@@ -174,7 +182,7 @@ TEST_F(YUVRGBGLViewTest, OnTheScreenTheViewShowsEachPictureItDrewWithoutWaitingF
 // A supersampled view on a screen of scale 1: the screen gets the picture at its own size, and
 // the view's pixels at twice that size still show the latest picture, drawn with the
 // adjustments it was handed over with, however often they are asked for.
-TEST_F(YUVRGBGLViewTest, ASupersampledViewGivesTheScreenItsOwnSizeAndKeepsItsFullPixels) {
+TEST_P(YUVRGBGLViewTest, ASupersampledViewGivesTheScreenItsOwnSizeAndKeepsItsFullPixels) {
   const Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255};
   platform::Window window(Rect(0, 0, 60, 60));
   window.makeKeyAndVisible();
@@ -205,7 +213,7 @@ TEST_F(YUVRGBGLViewTest, ASupersampledViewGivesTheScreenItsOwnSizeAndKeepsItsFul
   expectColour(screenPixel(screen, 34, 44), grey);
 }
 
-TEST_F(YUVRGBGLViewTest, AViewNobodyDrawsIsNotReadBack) {
+TEST_P(YUVRGBGLViewTest, AViewNobodyDrawsIsNotReadBack) {
   auto view = std::make_shared<YUVRGBGLView>(Rect(0, 0, 16, 16), 1, false);
   for (Rgb colour : {Rgb{255, 0, 0}, Rgb{0, 0, 255}}) view->renderPicture(solidPicture(32, 32, colour), 32, 32);
   view->waitUntilDrawn();
@@ -217,7 +225,7 @@ TEST_F(YUVRGBGLViewTest, AViewNobodyDrawsIsNotReadBack) {
 
 // Read-backs for the screen fill again the storage of pictures nobody holds any more, never
 // that of a picture still held (by a screen drawing it, or a preview being written).
-TEST_F(YUVRGBGLViewTest, APictureStillHeldKeepsItsPixelsWhileLaterOnesAreReadBack) {
+TEST_P(YUVRGBGLViewTest, APictureStillHeldKeepsItsPixelsWhileLaterOnesAreReadBack) {
   const Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255};
   auto view = std::make_shared<YUVRGBGLView>(Rect(0, 0, 16, 16), 1, false);
   view->renderPicture(solidPicture(32, 32, red), 32, 32);
@@ -232,7 +240,7 @@ TEST_F(YUVRGBGLViewTest, APictureStillHeldKeepsItsPixelsWhileLaterOnesAreReadBac
   expectColour(pixelAt(*held, 8, 8), red);
 }
 
-TEST_F(YUVRGBGLViewTest, ColourFactorAndGammaChangeTheOutput) {
+TEST_P(YUVRGBGLViewTest, ColourFactorAndGammaChangeTheOutput) {
   YUVRGBGLView view({0, 0, 16, 16}, 1, false);
   const Rgb orange{230, 120, 20};
   view.setColor(0);
@@ -248,7 +256,7 @@ TEST_F(YUVRGBGLViewTest, ColourFactorAndGammaChangeTheOutput) {
   EXPECT_GT(brighterGreen.g, orange.g + 30);  // 255 * sqrt(120 / 255) is about 175
 }
 
-TEST_F(YUVRGBGLViewTest, SnapshotIsAJpegOfThePixelsShown) {
+TEST_P(YUVRGBGLViewTest, SnapshotIsAJpegOfThePixelsShown) {
   YUVRGBGLView view({0, 0, 20, 10}, 2, false);
   view.renderPicture(solidPicture(40, 20, {0, 0, 255}), 40, 20);
   auto path = home.path() / "snapshot.jpg";
@@ -269,7 +277,7 @@ TEST_F(YUVRGBGLViewTest, SnapshotIsAJpegOfThePixelsShown) {
   expectColour({centre[0], centre[1], centre[2]}, {0, 0, 255}, 40);  // quality 0.1 is coarse
 }
 
-TEST_F(YUVRGBGLViewTest, PictureLargerThanTheGraphicsSystemsTexturesIsNotDrawn) {
+TEST_P(YUVRGBGLViewTest, PictureLargerThanTheGraphicsSystemsTexturesIsNotDrawn) {
   YUVRGBGLView view({0, 0, 16, 16}, 1, false);
   view.renderPicture(solidPicture(32, 32, {255, 0, 0}), 32, 32);
   view.lastPictureRGBA();  // waits for the drawing
@@ -281,7 +289,7 @@ TEST_F(YUVRGBGLViewTest, PictureLargerThanTheGraphicsSystemsTexturesIsNotDrawn) 
   expectColour(pixelAt(view.lastPictureRGBA(), 8, 8), {255, 0, 0});
 }
 
-TEST_F(YUVRGBGLViewTest, MissingShadersLeaveAFailedViewThatDrawsNothing) {
+TEST_P(YUVRGBGLViewTest, MissingShadersLeaveAFailedViewThatDrawsNothing) {
   const auto resources = platform::AppFolders::resources();
   platform::AppFolders::setResources(home.path());
   YUVRGBGLView view({0, 0, 16, 16}, 1, false);
@@ -296,7 +304,7 @@ TEST_F(YUVRGBGLViewTest, MissingShadersLeaveAFailedViewThatDrawsNothing) {
   EXPECT_FALSE(std::filesystem::exists(home.path() / "none.jpg"));
 }
 
-TEST_F(YUVRGBGLViewTest, FactoryAndUpdatePlaceTheViewAndKeepItsDrawable) {
+TEST_P(YUVRGBGLViewTest, FactoryAndUpdatePlaceTheViewAndKeepItsDrawable) {
   auto view = YUVRGBGLView::createViewWithBounds({0, 0, 100, 100}, 100, 50, true, true, 1);
   EXPECT_EQ(view->frame(), Rect(0, 25, 100, 50));
   EXPECT_EQ(view->contentScaleFactor(), 2);
@@ -319,7 +327,7 @@ std::shared_ptr<const PictureData> lentPicture(std::shared_ptr<PictureData> pict
           }};
 }
 
-TEST_F(YUVRGBGLViewTest, TheRenderThreadDrawsWhatTheCallingThreadDraws) {
+TEST_P(YUVRGBGLViewTest, TheRenderThreadDrawsWhatTheCallingThreadDraws) {
   const Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255};
   struct Step {
     int width, height;
@@ -351,7 +359,7 @@ TEST_F(YUVRGBGLViewTest, TheRenderThreadDrawsWhatTheCallingThreadDraws) {
   EXPECT_EQ(threaded.presentedCount(), std::size(steps));
 }
 
-TEST_F(YUVRGBGLViewTest, PicturesAreHeldUntilDrawnAndAllGoBackWhenTheViewStops) {
+TEST_P(YUVRGBGLViewTest, PicturesAreHeldUntilDrawnAndAllGoBackWhenTheViewStops) {
   constexpr int kPictures = 12;
   std::atomic<int> returned{0};
   auto view = std::make_unique<YUVRGBGLView>(Rect{0, 0, 1024, 768}, 2, false);
@@ -377,7 +385,7 @@ TEST_F(YUVRGBGLViewTest, PicturesAreHeldUntilDrawnAndAllGoBackWhenTheViewStops) 
   view.reset();
 }
 
-TEST_F(YUVRGBGLViewTest, StoppingKeepsTheLastPictureDrawnAndDropsTheQueuedOnes) {
+TEST_P(YUVRGBGLViewTest, StoppingKeepsTheLastPictureDrawnAndDropsTheQueuedOnes) {
   constexpr int kQueued = 10;
   const Rgb blue{0, 0, 255}, red{255, 0, 0};
   std::atomic<int> returned{0};

@@ -1,0 +1,58 @@
+#pragma once
+// Turns a planar YUV 4:2:0 picture into the screen's pixels on the processor, for a view whose
+// graphics system renders in software and so costs more than converting outright: YUV (limited
+// range, BT.601) to RGB and scaling in one pass of the library's scaler, written straight into
+// the picture the screen shows, then the colour factor and per-channel gamma of the view's
+// fragment program. The gamma goes through one 256-entry table per channel, built when the
+// values change; neutral adjustments cost nothing.
+//
+// The scaler and the tables are kept between pictures; the target's storage is used again
+// when it is large enough. One converter is used on one thread at a time.
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "platform/ui/RGBAImage.h"
+#include "platform/ui/ScreenImage.h"
+#include "session/decoding/PictureData.h"
+
+struct SwsContext;
+
+namespace tandor {
+
+// The view's picture adjustments: a gamma per channel (the output is the input raised to
+// 1 / gamma) and a colour factor (0 grey, 1 unchanged, above 1 more saturated).
+struct PictureAdjustments {
+  std::array<float, 3> gamma{1, 1, 1};
+  float color = 1;
+  bool changeNothing() const { return gamma[0] == 1 && gamma[1] == 1 && gamma[2] == 1 && color == 1; }
+};
+
+class ScreenPictureConverter {
+ public:
+  ScreenPictureConverter() = default;
+  ~ScreenPictureConverter();
+  ScreenPictureConverter(const ScreenPictureConverter&) = delete;
+  ScreenPictureConverter& operator=(const ScreenPictureConverter&) = delete;
+
+  // Writes the top-left `width` x `height` of `picture` (three 8-bit planes, chroma half wide
+  // and high), stretched to `targetWidth` x `targetHeight`, into `target` as an opaque picture
+  // (whose storage holds a few pixels more than the picture's: see kWriteSlack).
+  // False (the target untouched) when a size is not positive or the scaler refuses.
+  bool convert(const PictureData& picture, int width, int height, const PictureAdjustments& adjustments,
+               int targetWidth, int targetHeight, platform::ScreenImage& target);
+
+  // `image` stretched to `width` x `height` as R, G, B, A bytes (opaque); empty when `image`
+  // is. For the rare asks for the drawn frame at the drawable's size: nothing is kept for it.
+  static platform::RGBAImage toRGBA(const platform::ScreenImage& image, int width, int height);
+
+ private:
+  void adjust(const PictureAdjustments& adjustments, platform::ScreenImage& target);
+
+  SwsContext* scaler_ = nullptr;
+  // The gamma values the tables were built for (none before the first adjusted picture).
+  std::optional<std::array<float, 3>> tableGamma_;
+  std::array<std::array<std::uint8_t, 256>, 3> gammaTables_{};
+};
+
+}  // namespace tandor
