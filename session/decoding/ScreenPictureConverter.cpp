@@ -91,7 +91,9 @@ platform::RGBAImage ScreenPictureConverter::toRGBA(const platform::ScreenImage& 
   if (!scaler) return result;
   result.width = width;
   result.height = height;
-  result.pixels.resize(static_cast<std::size_t>(width) * height * 4);
+  // Room for the scaler's writes past the last row, dropped once it is done.
+  const std::size_t size = static_cast<std::size_t>(width) * height * 4;
+  result.pixels.resize(size + kWriteSlack * 4);
   const std::uint8_t* const in[] = {reinterpret_cast<const std::uint8_t*>(image.pixels.data()), nullptr, nullptr,
                                     nullptr};
   const int inStrides[] = {image.width * 4, 0, 0, 0};
@@ -99,6 +101,7 @@ platform::RGBAImage ScreenPictureConverter::toRGBA(const platform::ScreenImage& 
   const int outStrides[] = {width * 4, 0, 0, 0};
   sws_scale(scaler, in, inStrides, 0, image.height, out, outStrides);
   sws_freeContext(scaler);
+  result.pixels.resize(size);
   // The screen's picture is opaque whatever its alpha bytes hold.
   for (std::size_t alpha = 3; alpha < result.pixels.size(); alpha += 4) result.pixels[alpha] = 0xFF;
   return result;

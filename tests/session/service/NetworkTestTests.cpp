@@ -78,8 +78,6 @@ struct NetworkTestFixture : ::testing::Test {
   static int refusedPort() { return testsupport::closedLoopbackPort(); }
 };
 
-}  // namespace
-
 TEST(NetworkTestFormatTest, HeaderAndPattern) {
   EXPECT_EQ(NetworkTest::testHeader("102-ID", "iPad3,1"),
             "GET /qmtest\nappid:test\nmovieprofile:testmovieprofile\ntimecap:7500\ndropboxappid:1\nunicode:true\n"
@@ -218,3 +216,5 @@ TEST_F(NetworkTestFixture, AnEchoThatNeverEndsIsReadOnlyAsFarAsThePattern) {
   ASSERT_TRUE(leaves(*test, 6));
   EXPECT_TRUE(test->port80Okay()) << test->port80failReason();
 }
+
+}  // namespace
