@@ -1,14 +1,20 @@
-# tandor_library(NAME [DEPS target...] [BORROWS header...])
-# Makes one static library of every .cpp file in the calling folder (not its subfolders).
+# tandor_library(NAME [DEPS target...] [BORROWS header...] [ALONE file...])
+# Makes one static library of every .cpp file in the calling folder (not its subfolders), compiled
+# a few files at a time (tandor_batch_sources); ALONE names the files compiled on their own because
+# a name private to them repeats one of a neighbouring file or a header.
 # A folder without sources yet becomes an interface library, so that dependants link either way.
 # Its files may include the headers of its own folder and of the libraries it declares in DEPS
 # (directly or through them); BORROWS names the few headers of a library above that a Part's
 # ownership requires (paths from the project root). tandor_check_layers() enforces this.
 function(tandor_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;BORROWS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;BORROWS;ALONE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_library(${name} STATIC ${sources})
+    tandor_batch_sources(${name})
+    if(ARG_ALONE)
+      set_source_files_properties(${ARG_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   else()
@@ -66,10 +72,22 @@ function(tandor_check_layers)
 endfunction()
 
 # tandor_batch_sources(TARGET)
-# A test program's files are compiled a few at a time in one unit: they include the same heavy
-# fixtures and headers, whose parsing is most of a test file's compile time.
+# A library's or a test program's files are compiled a few at a time in one unit: the files of one
+# folder include the same heavy headers (the web view, the protocol's JSON, the network's timers),
+# whose parsing is most of a file's compile time. Names in a file's anonymous namespace must
+# therefore not repeat in another file of the same folder.
 function(tandor_batch_sources target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+endfunction()
+
+# tandor_compile_test_sources(TARGET)
+# A test program's own files are compiled at -O1: they are mostly GoogleTest's and GoogleMock's
+# templates and the cases' bodies, which -O2 takes about half as long again to compile, while the
+# code under test keeps -O2 in its libraries. Line tables stay (-g1).
+function(tandor_compile_test_sources target)
+  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
 endfunction()
 
 # tandor_tests(NAME [DEPS target...])
@@ -84,6 +102,7 @@ function(tandor_tests name)
   endif()
   add_executable(${name} ${sources})
   tandor_batch_sources(${name})
+  tandor_compile_test_sources(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} peers test_support GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
 endfunction()
@@ -99,6 +118,7 @@ function(tandor_test_program name)
   endif()
   add_executable(${name} ${sources})
   tandor_batch_sources(${name})
+  tandor_compile_test_sources(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 1200)
