@@ -188,6 +188,10 @@ TEST_F(WebViewTest, APageThatStandsStillAfterALoadOnABusyProgramIsShown) {
       return recorder.finishes == 2;
     }));
     EXPECT_TRUE(runUntil(showsBlueBlock)) << "shows " << std::hex << pictureAt({100, 70}) << " at the block";
+    // The stream still follows the page's own changes afterwards.
+    shown->stringByEvaluatingJavaScriptFromString(
+        "setTimeout(() => document.querySelector('div').style.background = '#f00', 50); ''");
+    EXPECT_TRUE(runUntil([&] { return pictureAt({100, 70}) == kRed && pictureAt({200, 150}) == kWhite; }));
   }
   platform::Screen::main().setScale(1);
 }
