@@ -88,11 +88,15 @@ void BrowserViewController::webViewDidFailLoadWithError(platform::WebView& webVi
     showLoadedTitle(*tab, "");
   }
   tabs_.notifyTabsChanged();
+  // A stopped or interrupted load shows nothing more.
+  if (error.code == platform::kWebErrorCancelled || error.code == platform::kWebErrorFrameLoadInterrupted ||
+      error.code == 204) {
+    return;
+  }
+  // The error page itself failed (the engine could not show it): another error page would fail
+  // the same way, without end. The tab keeps naming the address that failed first.
+  if (errorPageViews_.erase(&webView) > 0) return;
   switch (error.code) {
-    case platform::kWebErrorCancelled:
-    case platform::kWebErrorFrameLoadInterrupted:
-    case 204:
-      return;
     case platform::kWebErrorCannotShowURL:
     case platform::kWebErrorCannotFindHost: {
       // The typed text is searched for instead; a failing search (its host unknown) shows

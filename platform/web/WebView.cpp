@@ -347,8 +347,10 @@ void WebView::updatePictureStream() {
   // The engine sends a picture each time the page paints, the next one once this one is
   // acknowledged (after it was decoded), so a busy page never piles pictures up.
   if (wanted) {
-    picturesUnacknowledged_ = 0;
-    send("Page.startScreencast", {{"format", "png"}, {"everyNthFrame", 1}});
+    startPictureStream();
+    // A stream started before the page first painted brings nothing until it paints; one that
+    // stands still by then would never be shown: if no picture comes, the stream is asked anew.
+    watchForDroppedPicture();
   } else {
     send("Page.stopScreencast");
   }
@@ -861,23 +863,23 @@ void WebView::watchForDroppedPicture() {
   pictureSettle_.async_wait([this, alive, received](const boost::system::error_code& error) {
     // A newer picture restarts the watch once it is acknowledged.
     if (error || !alive.lock() || received != picturesReceived_) return;
-    captureSettledPicture();
+    refreshPicture();
   });
 }
 
-void WebView::captureSettledPicture() {
+void WebView::startPictureStream() {
+  picturesUnacknowledged_ = 0;
+  send("Page.startScreencast", {{"format", "png"}, {"everyNthFrame", 1}});
+}
+
+void WebView::refreshPicture() {
   picturesMayBeDropped_ = false;
   if (!streaming_ || sessionId_.empty()) return;
-  std::weak_ptr<bool> alive = alive_;
-  int received = picturesReceived_;
-  send("Page.captureScreenshot", {{"format", "png"}}, [this, alive, received](const DevToolsMessage& m) {
-    if (!alive.lock() || m.error || received != picturesReceived_) return;
-    WebEngine::shared().decodePicture(textMember(m.result, "data"), [this, alive, received](RGBAImage picture) {
-      if (!alive.lock() || picture.isEmpty() || received != picturesReceived_) return;
-      pagePicture_ = std::move(picture);
-      setNeedsDisplay();
-    });
-  });
+  // A stream started anew sends the page as it is now, at the stream's own size and scale. (A
+  // screenshot would not do: at a screen scale above 1 the engine lays the page out again at
+  // another scale to take it, and the stream sends that zoomed layout, or stops.)
+  send("Page.stopScreencast");
+  startPictureStream();
 }
 
 void WebView::javascriptDialogOpening(const devtools::JavaScriptDialog& dialog) {

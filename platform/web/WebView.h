@@ -183,11 +183,12 @@ class WebView : public View,
   void screenChecked();
   void acknowledgePicture(int ack);
   void sendPictureAcknowledgements();
+  void startPictureStream();
   // The engine drops a paint that comes while two pictures wait for their acknowledgement, and
   // a page that then paints no more would stay on show as it was: once the stream has been that
-  // busy and goes quiet, the page is captured once more.
+  // busy, or has just started, and goes quiet, the engine is asked for the page once more.
   void watchForDroppedPicture();
-  void captureSettledPicture();
+  void refreshPicture();
   void resumePicturesForInput(const std::string& method);
   void sendInterceptionPatterns();
   // The User-Agent the page's requests go out with: the one given, else the device's own.

@@ -57,6 +57,25 @@ TEST_F(LoadFailureTest, TheErrorPageShowsMarkupInTheDescriptionAsText) {
   EXPECT_TRUE(runUntil([&] { return bodyText(*tab) == "Error: <b>bold</b> & <script>x</script>"; }));
 }
 
+// The error page's own load fails (as when the engine cannot show it): the browser answers with
+// no further error page, which would fail the same way without end, and the tab keeps naming
+// the address that failed first. A later load of the tab still gets its own error page.
+TEST_F(LoadFailureTest, AnErrorPageThatFailsItselfIsNotAnsweredWithAnotherOne) {
+  auto& screen = openAndSettle();
+  auto tab = screen.activeBrowserObject();
+  auto* web = dynamic_cast<platform::WebView*>(tab->browser().get());
+  ASSERT_TRUE(web);
+  const std::string failed = page("gone");
+  screen.webViewDidFailLoadWithError(*web, {platform::kWebErrorUnknown, "first", failed});
+  ASSERT_TRUE(web->isLoading());
+  ASSERT_EQ(web->request().url, "about:blank");
+  screen.webViewDidFailLoadWithError(*web, platform::engineStoppedError("about:blank"));
+  EXPECT_TRUE(runUntil([&] { return bodyText(*tab) == "Error: first" && !web->isLoading(); })) << bodyText(*tab);
+
+  screen.webViewDidFailLoadWithError(*web, {platform::kWebErrorUnknown, "second", failed});
+  EXPECT_TRUE(runUntil([&] { return bodyText(*tab) == "Error: second"; })) << bodyText(*tab);
+}
+
 TEST_F(LoadFailureTest, AFailedLoadKeepsItsAddressAndItsErrorPageIsNoVisit) {
   auto& screen = openAndSettle();
   auto tab = screen.activeBrowserObject();

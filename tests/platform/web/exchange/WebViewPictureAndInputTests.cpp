@@ -1,4 +1,6 @@
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/Window.h"
@@ -126,6 +128,72 @@ TEST_F(WebViewTest, ThePictureFollowsLoadsAskedOneAfterAnother) {
         "setTimeout(() => document.body.style.background = '#ff0', 50); ''");
     ASSERT_TRUE(runUntil([&] { return pictureAt(200, 150) == 0xFFFF00FFu; }));
   }
+}
+
+// A busy program reads the engine's news late: the next page has painted before the view takes
+// up the picture stream again, or painted while the pictures it had were not yet acknowledged
+// (the engine then drops the paint), and the page then paints no more. That page still reaches
+// the view, whole and at the view's size, at each screen scale.
+TEST_F(WebViewTest, APageThatStandsStillAfterALoadOnABusyProgramIsShown) {
+  const std::string kBlueBlock =
+      "<div style='position:absolute;left:50px;top:40px;width:100px;height:60px;background:#00f'></div>";
+  const std::string kBody = "<body style='margin:0;background:#fff'>";
+  testsupport::TestHttpServer server(sitePaths(
+      {{"/red", html(kRedBlock)},
+       {"/still", html(kBody + kBlueBlock + "</body>")},
+       // Its block changes colour at every frame for a moment, then ends blue.
+       {"/settling", html(kBody + kBlueBlock +
+                          "<script>const block = document.querySelector('div'), end = performance.now() + 600;"
+                          "(function paint(now) {"
+                          "  block.style.background = now < end ? `rgb(${Math.floor(now) % 200}, 0, 0)` : '#00f';"
+                          "  if (now < end) requestAnimationFrame(paint);"
+                          "})(0);</script></body>")}}));
+  constexpr std::uint32_t kBlue = 0x0000FFFFu;
+  // Points of the view and what they show; a picture drawn zoomed (the page's top-left part
+  // stretched over the view) shows white at the first and blue at the last.
+  const std::pair<platform::Point, std::uint32_t> expected[] = {
+      {{60, 50}, kBlue}, {{140, 90}, kBlue}, {{20, 20}, kWhite}, {{200, 150}, kWhite}, {{390, 290}, kWhite}};
+  struct Case {
+    const char* path;
+    double scale;
+  };
+  for (const Case& c : {Case{"/still", 1}, Case{"/still", 2}, Case{"/settling", 1}, Case{"/settling", 2}}) {
+    SCOPED_TRACE(std::string(c.path) + " at scale " + std::to_string(c.scale));
+    platform::Screen::main().setScale(c.scale);
+    auto shown = std::make_shared<platform::WebView>(platform::Rect{0, 0, 400, 300});
+    testsupport::RecordingWebViewDelegate recorder;
+    InKeyWindow inWindow(shown);
+    shown->setDelegate(&recorder);
+    auto pictureAt = [&](platform::Point p) {
+      const platform::RGBAImage& picture = shown->pagePicture();
+      if (picture.isEmpty()) return 0u;
+      return picture.pixel(static_cast<int>(p.x * picture.width / 400), static_cast<int>(p.y * picture.height / 300));
+    };
+    auto showsBlueBlock = [&] {
+      for (const auto& [point, colour] : expected) {
+        if (pictureAt(point) != colour) return false;
+      }
+      return true;
+    };
+    platform::URLRequest request;
+    request.url = server.url("/red");
+    shown->loadRequest(request);
+    ASSERT_TRUE(runUntil([&] { return pictureAt({100, 70}) == kRed; }));
+
+    request.url = server.url(c.path);
+    shown->loadRequest(request);
+    // Each step of the run loop comes late, as on a machine whose cores are all taken.
+    ASSERT_TRUE(runUntil([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      return recorder.finishes == 2;
+    }));
+    EXPECT_TRUE(runUntil(showsBlueBlock)) << "shows " << std::hex << pictureAt({100, 70}) << " at the block";
+    // The stream still follows the page's own changes afterwards.
+    shown->stringByEvaluatingJavaScriptFromString(
+        "setTimeout(() => document.querySelector('div').style.background = '#f00', 50); ''");
+    EXPECT_TRUE(runUntil([&] { return pictureAt({100, 70}) == kRed && pictureAt({200, 150}) == kWhite; }));
+  }
+  platform::Screen::main().setScale(1);
 }
 
 // A page that paints at every frame keeps more than one picture on its way at a time; each one
