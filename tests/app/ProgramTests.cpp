@@ -436,7 +436,7 @@ TEST_F(ProgramTest, UnreadableAndCorruptSavedFilesAreNamedKeptAndReportedInTheEx
   EXPECT_EQ(result.output.find("stopped cleanly"), std::string::npos);
   auto last = result.output.rfind("stopped, but could not save ");
   ASSERT_NE(last, std::string::npos) << result.output;
-  EXPECT_EQ(result.output.find('\n', last), result.output.size() - 1) << "the last line";
+  EXPECT_EQ(result.output.find('\n', last), result.output.size() - 1) << "the last line:\n" << result.output.substr(last);
   // The download list is saved as the file manager goes, before that line.
   EXPECT_NE(result.output.find((app / "Documents" / ".downloads").string(), last), std::string::npos)
       << result.output.substr(last);
