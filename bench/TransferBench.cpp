@@ -44,8 +44,9 @@ constexpr std::size_t kFileSize = 256u << 20;
 constexpr std::uint64_t kLargeGet = 1ull << 30;
 constexpr std::uint64_t kLargeUpload = 1ull << 30;
 constexpr int kRounds = 3;
-// The download comparison is short and easily disturbed: more rounds give a steady median.
-constexpr int kDownloadRounds = 9;
+// The download comparison and the small files over one connection are short (a few hundred
+// milliseconds) and easily disturbed: more rounds give a steady median.
+constexpr int kShortRounds = 9;
 
 unsigned short freePort() {
   int s = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -213,7 +214,7 @@ void BM_DownloadManagerVsCurl(benchmark::State& state) {
         platform::RunLoop::main().runUntil([] { return manager->downloads().empty(); }, std::chrono::minutes(5));
       },
       [&] { run("curl -s -o '" + out.string() + "' " + f.nginxUrl("/large.bin")); }, kFileSize,
-      {.counted = kDownloadRounds, .warmUps = 1, .reset = [&] {
+      {.counted = kShortRounds, .warmUps = 1, .reset = [&] {
          fs::remove(out);
          fs::remove(ourCopy);
        }});
@@ -297,7 +298,7 @@ void BM_KeepAliveSmallFilesVsNginx(benchmark::State& state) {
   compare(
       state, "vs_nginx", [&] { run("curl -s -K '" + (f.folder / "ours.curl").string() + "'"); },
       [&] { run("curl -s -K '" + (f.folder / "theirs.curl").string() + "'"); }, kFiles * content.size(),
-      {.counted = kRounds, .warmUps = 1});
+      {.counted = kShortRounds, .warmUps = 1});
   fs::remove_all(ours);
   fs::remove_all(theirs);
 }
