@@ -55,6 +55,21 @@ class WindowInputTest : public ::testing::Test {
     return popover;
   }
 
+  // A right click on `button`, whose half-length hold opens a popover; the clock is moved on
+  // to where the hold has opened it and the right click's own hold still runs.
+  std::shared_ptr<PopoverController> popoverOpenedByARightClickHold(ManualClock& clock) {
+    // Held by the recognizer, which outlives this call.
+    auto popover = std::make_shared<std::shared_ptr<PopoverController>>();
+    auto hold = std::make_shared<LongPressGestureRecognizer>([this, popover](GestureRecognizer& r) {
+      if (r.state() == GestureRecognizerState::Began) *popover = showPopover();
+    });
+    hold->setMinimumPressDuration(WindowInput::kHoldSeconds / 2);
+    button->addGestureRecognizer(hold);
+    input.click(testsupport::drawnPoint(*button), MouseButton::Right);
+    clock.advanceSeconds(WindowInput::kHoldSeconds * 0.75);
+    return *popover;
+  }
+
   std::shared_ptr<Window> window = std::make_shared<Window>(Rect(0, 0, 768, 1024));
   std::shared_ptr<ViewController> root = std::make_shared<ViewController>();
   std::shared_ptr<Button> button = std::make_shared<Button>(ButtonType::RoundedRect, Rect(20, 20, 100, 40));
@@ -204,15 +219,7 @@ TEST_F(WindowInputTest, ARightClickIsAHoldAndWhatTheHoldOpensTakesTheScreen) {
 // click into what opened is taken at once, not swallowed by the finger still held.
 TEST_F(WindowInputTest, AClickWhileARightClickStillHoldsReachesWhatTheHoldOpened) {
   ManualClock clock;
-  std::shared_ptr<PopoverController> popover;
-  auto hold = std::make_shared<LongPressGestureRecognizer>([&](GestureRecognizer& r) {
-    if (r.state() == GestureRecognizerState::Began) popover = showPopover();
-  });
-  hold->setMinimumPressDuration(WindowInput::kHoldSeconds / 2);
-  button->addGestureRecognizer(hold);
-
-  input.click(testsupport::drawnPoint(*button), MouseButton::Right);
-  clock.advanceSeconds(WindowInput::kHoldSeconds * 0.75);
+  auto popover = popoverOpenedByARightClickHold(clock);
   ASSERT_TRUE(popover && popover->isPopoverVisible());
   input.click(testsupport::drawnPoint(*contentButton));
   EXPECT_EQ(contentTaps, 1);
@@ -224,14 +231,7 @@ TEST_F(WindowInputTest, AClickWhileARightClickStillHoldsReachesWhatTheHoldOpened
 // person's own until the button comes up (here away from the button, so it is no tap).
 TEST_F(WindowInputTest, AHoldEndedByAClickLeavesTheNextPressAlone) {
   ManualClock clock;
-  std::shared_ptr<PopoverController> popover;
-  auto hold = std::make_shared<LongPressGestureRecognizer>([&](GestureRecognizer& r) {
-    if (r.state() == GestureRecognizerState::Began) popover = showPopover();
-  });
-  hold->setMinimumPressDuration(WindowInput::kHoldSeconds / 2);
-  button->addGestureRecognizer(hold);
-  input.click(testsupport::drawnPoint(*button), MouseButton::Right);
-  clock.advanceSeconds(WindowInput::kHoldSeconds * 0.75);
+  auto popover = popoverOpenedByARightClickHold(clock);
   ASSERT_TRUE(popover && popover->isPopoverVisible());
 
   Point on = testsupport::drawnPoint(*contentButton);
