@@ -41,10 +41,8 @@ std::optional<fs::file_type> plainTypeInside(const fs::path& root, const fs::pat
   return type;
 }
 
-}  // namespace
-
-bool staysInsideFolder(const fs::path& root, const fs::path& path) {
-  if (plainTypeInside(root, path)) return true;
+// The full check: both paths resolved, every link followed.
+bool resolvesInside(const fs::path& root, const fs::path& path) {
   std::error_code ec;
   fs::path realRoot = fs::canonical(root, ec);
   if (ec) return false;
@@ -54,9 +52,15 @@ bool staysInsideFolder(const fs::path& root, const fs::path& path) {
   return rootEnd == realRoot.end();
 }
 
+}  // namespace
+
+bool staysInsideFolder(const fs::path& root, const fs::path& path) {
+  return plainTypeInside(root, path) || resolvesInside(root, path);
+}
+
 std::optional<fs::file_type> fileTypeInsideFolder(const fs::path& root, const fs::path& path) {
   if (auto type = plainTypeInside(root, path)) return type;
-  if (!staysInsideFolder(root, path)) return std::nullopt;
+  if (!resolvesInside(root, path)) return std::nullopt;
   std::error_code ec;
   return fs::status(path, ec).type();
 }
