@@ -303,20 +303,16 @@ void YUVRGBGLView::drawPicture(const PictureData& picture, int width, int height
   width = std::min(width, picture.width());
   height = std::min(height, picture.height());
   if (width <= 0 || height <= 0 || !picture.plane(1) || !picture.plane(2)) return;
-  if (convertsOnProcessor_) {
-    int textureWidth = 0, textureHeight = 0;
-    if (!textureSize(picture, height, textureWidth, textureHeight)) return;
-    drawnWidth_ = width;
-    drawnHeight_ = height;
-    drawnAdjustments_ = adjustments;
-    if (convertForScreen(picture)) presentRenderbuffer();
-    return;
-  }
-  if (!context_->makeCurrent() || !fitTextures(picture, height)) return;
+  // Converting on the processor, a picture larger than textures is refused all the same.
+  int textureWidth = 0, textureHeight = 0;
+  const bool fits = convertsOnProcessor_ ? textureSize(picture, height, textureWidth, textureHeight)
+                                         : context_->makeCurrent() && fitTextures(picture, height);
+  if (!fits) return;
   drawnWidth_ = width;
   drawnHeight_ = height;
   drawnAdjustments_ = adjustments;
-  drawWithProgram(picture);
+  if (convertsOnProcessor_ && !convertForScreen(picture)) return;
+  if (!convertsOnProcessor_) drawWithProgram(picture);
   presentRenderbuffer();
 }
 
