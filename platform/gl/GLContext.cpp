@@ -4,15 +4,13 @@
 #include <EGL/eglext.h>
 #include <GLES2/gl2.h>
 
-#include <algorithm>
-#include <cctype>
-
 #include <cstring>
 #include <future>
 #include <mutex>
 #include <string>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Text.h"
 
 namespace platform {
 
@@ -94,9 +92,7 @@ bool GLContext::makeCurrent() {
 bool GLContext::currentRendersInSoftware() {
   const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   if (!name) return false;
-  std::string renderer(name);
-  std::transform(renderer.begin(), renderer.end(), renderer.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string renderer = text::toLower(name);
   for (const char* software : {"llvmpipe", "softpipe", "swrast"}) {
     if (renderer.find(software) != std::string::npos) return true;
   }
