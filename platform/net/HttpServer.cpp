@@ -17,7 +17,6 @@
 #include <deque>
 #include <limits>
 #include <random>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -65,8 +64,11 @@ std::string mimeTypeForFile(const std::filesystem::path& path) {
   return "application/octet-stream";
 }
 
-// "Sun, 06 Nov 1994 08:49:37 GMT", whatever the process's locale.
+// "Sun, 06 Nov 1994 08:49:37 GMT", whatever the process's locale. Files served one after another
+// mostly share their second: the last one's text is kept.
 std::string httpDate(std::time_t time) {
+  thread_local std::pair<std::time_t, std::string> last{-1, {}};
+  if (last.first == time) return last.second;
   static const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   std::tm utc{};
@@ -74,7 +76,24 @@ std::string httpDate(std::time_t time) {
   char text[40];
   std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[utc.tm_wday], utc.tm_mday,
                 months[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
+  last = {time, text};
   return text;
+}
+
+// A response head as it goes on the wire, as Beast writes it, without a stream's cost.
+std::string wireText(const http::response_header<>& head) {
+  std::string text = "HTTP/" + std::to_string(head.version() / 10) + '.' + std::to_string(head.version() % 10) + ' ' +
+                     std::to_string(head.result_int()) + ' ';
+  auto add = [&text](beast::string_view part) { text.append(part.data(), part.size()); };
+  add(head.reason());
+  text += "\r\n";
+  for (const auto& field : head) {
+    add(field.name_string());
+    text += ": ";
+    add(field.value());
+    text += "\r\n";
+  }
+  return text += "\r\n";
 }
 
 std::string newBoundary() {
@@ -90,15 +109,16 @@ std::string newBoundary() {
 class Session : public std::enable_shared_from_this<Session> {
  public:
   using Table = HttpConnectionTable;
+  using Clock = std::chrono::steady_clock;
   Session(tcp::socket socket, std::unique_ptr<HttpConnection> connection, const HttpServer::Config& config,
           std::shared_ptr<Table> table)
-      : stream_(std::move(socket)), connection_(std::move(connection)), config_(config), table_(std::move(table)),
-        sendTimer_(stream_.get_executor()) {
+      : socket_(std::move(socket)), connection_(std::move(connection)), config_(config), table_(std::move(table)),
+        timer_(socket_.get_executor()) {
     // Reads fill the buffer's free room: without room reserved they would take 512 bytes at a time.
     buffer_.reserve(kBodyPieceSize);
     // Answers go out as soon as they are written, not after the client acknowledges the last one.
     beast::error_code ignored;
-    stream_.socket().set_option(tcp::no_delay(true), ignored);
+    socket_.set_option(tcp::no_delay(true), ignored);
   }
   ~Session() {
     if (file_ >= 0) ::close(file_);
@@ -108,7 +128,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void setId(Table::Id id) { id_ = id; }
   // Ends the connection from any thread.
   std::function<void()> closer() {
-    return [weak = weak_from_this(), executor = stream_.get_executor()] {
+    return [weak = weak_from_this(), executor = socket_.get_executor()] {
       asio::post(executor, [weak] {
         if (auto self = weak.lock()) self->close();
       });
@@ -117,28 +137,48 @@ class Session : public std::enable_shared_from_this<Session> {
 
   // Answers a client refused at its address's cap, as far as its socket takes it at once, and ends.
   void refuse() {
-    ::send(stream_.socket().native_handle(), kRefusal.data(), kRefusal.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::send(socket_.native_handle(), kRefusal.data(), kRefusal.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     close();
   }
 
   void run() {
-    asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->awaitRequest(); });
+    asio::dispatch(socket_.get_executor(), [self = shared_from_this()] { self->awaitRequest(); });
   }
 
  private:
   void setPhase(Table::Phase phase) {
     if (id_) table_->setPhase(*id_, phase);
   }
-  std::chrono::milliseconds timeout(std::chrono::milliseconds normal, std::chrono::milliseconds whenBusy) const {
-    return table_->busy() ? std::min(normal, whenBusy) : normal;
+
+  // Limits the current wait to `limit`. A limit later than the timer's, as each keep-alive
+  // request's wait for the next one sets, is only recorded: the timer sets itself again when it
+  // goes off early, so a steady run of requests costs no timer system call each.
+  void waitAtMostUntil(Clock::time_point limit) {
+    limit_ = limit;
+    if (!timerAt_ || *timerAt_ > limit) setTimer(limit);
+  }
+  void waitAtMost(std::chrono::milliseconds normal, std::chrono::milliseconds whenBusy) {
+    waitAtMostUntil(Clock::now() + (table_->busy() ? std::min(normal, whenBusy) : normal));
+  }
+  void setTimer(Clock::time_point at) {
+    timerAt_ = at;
+    timer_.expires_at(at);
+    timer_.async_wait([weak = weak_from_this(), at](beast::error_code ec) {
+      auto self = weak.lock();
+      // A wait replaced by an earlier one may still complete: only the timer's latest counts.
+      if (ec || !self || self->timerAt_ != at) return;
+      self->timerAt_.reset();
+      if (Clock::now() >= self->limit_) return self->close();
+      self->setTimer(self->limit_);
+    });
   }
 
   // Waits for the first bytes of the next request (unless the client has sent them already).
   void awaitRequest() {
     if (buffer_.size() > 0) return readHead();
     setPhase(Table::Phase::Idle);
-    stream_.expires_after(timeout(config_.idleTimeout, config_.busyIdleTimeout));
-    stream_.async_read_some(buffer_.prepare(kBodyPieceSize), [self = shared_from_this()](beast::error_code ec,
+    waitAtMost(config_.idleTimeout, config_.busyIdleTimeout);
+    socket_.async_read_some(buffer_.prepare(kBodyPieceSize), [self = shared_from_this()](beast::error_code ec,
                                                                                           std::size_t got) {
       if (ec || got == 0) return self->close();
       self->buffer_.commit(got);
@@ -146,13 +186,17 @@ class Session : public std::enable_shared_from_this<Session> {
     });
   }
 
+  // Parses the head from what has arrived; only a head that has not arrived whole is waited for.
   void readHead() {
     setPhase(Table::Phase::Head);
     parser_.emplace();
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());  // bodies are streamed, never held
     parser_->header_limit(64 * 1024);
-    stream_.expires_after(timeout(config_.headerTimeout, config_.busyHeaderTimeout));
-    http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+    beast::error_code ec;
+    buffer_.consume(parser_->put(buffer_.data(), ec));
+    if (ec != http::error::need_more) return headRead(ec);
+    waitAtMost(config_.headerTimeout, config_.busyHeaderTimeout);
+    http::async_read_header(socket_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
       self->headRead(ec);
     });
   }
@@ -182,7 +226,7 @@ class Session : public std::enable_shared_from_this<Session> {
     auto expect = message[http::field::expect];
     if (!parser_->is_done() && beast::iequals(expect, "100-continue")) {
       auto interim = std::make_shared<http::response<http::empty_body>>(http::status::continue_, message.version());
-      http::async_write(stream_, *interim, [self = shared_from_this(), interim](beast::error_code ec, std::size_t) {
+      http::async_write(socket_, *interim, [self = shared_from_this(), interim](beast::error_code ec, std::size_t) {
         if (ec) return self->close();
         self->restartFloor();
         self->readBody();
@@ -198,9 +242,9 @@ class Session : public std::enable_shared_from_this<Session> {
     body.data = piece_.data();
     body.size = piece_.size();
     // The body has to keep the floor rate, not merely send a byte now and then.
-    stream_.expires_at(floor_.deadline());
+    waitAtMostUntil(floor_.deadline());
     // Whatever arrived goes to the connection at once: a slow sender's pieces are not held back.
-    http::async_read_some(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+    http::async_read_some(socket_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec == http::error::need_buffer) ec = {};
       if (ec) return self->close();
       std::size_t got = self->piece_.size() - self->parser_->get().body().size;
@@ -272,10 +316,8 @@ class Session : public std::enable_shared_from_this<Session> {
     head.content_length(body.contentLength);
     head.set(http::field::server, "Tandor");
     head.keep_alive(keepAlive_);
-    std::ostringstream headText;
-    headText << head.base();
     pieces_.clear();
-    pieces_.push_back({headText.str()});
+    pieces_.push_back({wireText(head.base())});
     if (request.method != "HEAD") {
       for (auto& piece : body.pieces) {
         if (piece.size() > 0) pieces_.push_back(std::move(piece));
@@ -288,7 +330,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   // Moves the current piece on by what the socket takes now; -1 on failure, else the bytes sent.
   ssize_t sendSome(std::uint64_t most) {
-    int socket = stream_.socket().native_handle();
+    int socket = socket_.native_handle();
     const auto& piece = pieces_.front();
     auto want = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size() - pieceDone_, most));
     // Text followed by more pieces waits for them to fill the segment; the last piece pushes.
@@ -303,14 +345,15 @@ class Session : public std::enable_shared_from_this<Session> {
   void pumpFile() {
     if (!nonBlocking_) {  // set once: each setting is a system call
       beast::error_code ec;
-      stream_.socket().native_non_blocking(true, ec);
+      socket_.native_non_blocking(true, ec);
       if (ec) return close();
       nonBlocking_ = true;
     }
     std::uint64_t sentThisTurn = 0;
     while (!pieces_.empty()) {
       if (sentThisTurn >= kFileTurnBytes) {
-        asio::post(stream_.get_executor(), [self = shared_from_this()] { self->pumpFile(); });
+        waitAtMostUntil(floor_.deadline());
+        asio::post(socket_.get_executor(), [self = shared_from_this()] { self->pumpFile(); });
         return;
       }
       ssize_t sent = sendSome(kFilePieceSize);
@@ -337,12 +380,8 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void awaitWritable() {
     if (!floor_.keepsUp()) return close();
-    sendTimer_.expires_at(floor_.deadline());
-    sendTimer_.async_wait([self = shared_from_this()](beast::error_code ec) {
-      if (!ec) self->close();  // the client takes the file too slowly
-    });
-    stream_.socket().async_wait(tcp::socket::wait_write, [self = shared_from_this()](beast::error_code ec) {
-      self->sendTimer_.cancel();
+    waitAtMostUntil(floor_.deadline());  // a client that takes the file too slowly is cut off
+    socket_.async_wait(tcp::socket::wait_write, [self = shared_from_this()](beast::error_code ec) {
       if (ec) return self->close();
       self->pumpFile();
     });
@@ -363,8 +402,8 @@ class Session : public std::enable_shared_from_this<Session> {
   template <class Response>
   void writeThen(const std::shared_ptr<Response>& response) {
     restartFloor();
-    stream_.expires_at(floor_.deadline());
-    http::async_write(stream_, *response, [self = shared_from_this(), response](beast::error_code ec, std::size_t) {
+    waitAtMostUntil(floor_.deadline());
+    http::async_write(socket_, *response, [self = shared_from_this(), response](beast::error_code ec, std::size_t) {
       if (ec || !self->keepAlive_) return self->close();
       self->awaitRequest();
     });
@@ -373,12 +412,13 @@ class Session : public std::enable_shared_from_this<Session> {
   // Ends the connection: what was sent still reaches the client, and a pending wait ends.
   void close() {
     beast::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    stream_.socket().cancel(ignored);
-    sendTimer_.cancel();
+    socket_.shutdown(tcp::socket::shutdown_send, ignored);
+    socket_.cancel(ignored);
+    timer_.cancel();
+    timerAt_.reset();
   }
 
-  beast::tcp_stream stream_;
+  tcp::socket socket_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::buffer_body>> parser_;
   std::unique_ptr<HttpConnection> connection_;
@@ -387,7 +427,9 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<Table::Id> id_;
   std::array<char, kBodyPieceSize> piece_;
   TransferRateFloor floor_;
-  asio::steady_timer sendTimer_;
+  asio::steady_timer timer_;
+  std::optional<Clock::time_point> timerAt_;  // when the timer goes off, while it is set
+  Clock::time_point limit_;                   // when the current wait ends
   int file_ = -1;
   std::deque<ResponsePiece> pieces_;
   std::uint64_t pieceDone_ = 0;

@@ -369,6 +369,26 @@ TEST(HttpServerLimits, ConnectionsOverAnAddressCapAreRefused) {
   EXPECT_TRUE(elsewhere.receive(1 << 10, kWait).starts_with("HTTP/1.1 404"));
 }
 
+// The wait for a kept connection's next request counts from its last answer: a client that asks
+// again and again, for longer than the idle time in all, is not cut off; one that stops is let go.
+TEST(HttpServerLimits, AKeptConnectionIsClosedAnIdleTimeAfterItsLastAnswer) {
+  testsupport::TempHome home;
+  ASSERT_TRUE(writeFileAtomically(home.path() / "a.txt", std::string_view("served")));
+  constexpr auto kIdle = std::chrono::milliseconds(1000);
+  HttpServer server({.address = "127.0.0.1", .port = 0, .documentRoot = home.path(), .idleTimeout = kIdle});
+  ASSERT_EQ(server.start(), std::nullopt);
+  RawClient client(server.listeningPort());
+  const std::string get = "GET /a.txt HTTP/1.1\r\nHost: a\r\n\r\n";
+  auto asking = std::chrono::steady_clock::now() + 3 * kIdle;
+  while (std::chrono::steady_clock::now() < asking) {
+    ASSERT_TRUE(client.send(get));
+    ASSERT_TRUE(client.receiveAnswer(kWait).ends_with("\r\n\r\nserved"));
+    std::this_thread::sleep_for(kIdle / 5);  // the client's pace
+  }
+  EXPECT_FALSE(client.closedBy(0.5));  // the server cannot have let go before the idle time
+  EXPECT_TRUE(client.closedBy(kWait));
+}
+
 TEST(HttpServerLimits, ABodyBelowTheFloorRateIsCutOffHoweverItsReadsAreSpread) {
   testsupport::TempHome home;
   HttpServer server({.address = "127.0.0.1", .port = 0, .documentRoot = home.path(),
