@@ -51,6 +51,10 @@ constexpr const char* kScrollBinding = "tandorPageScroll";
 constexpr const char* kLinkBinding = "tandorLinkClick";
 constexpr const char* kWindowBinding = "tandorWindowOpen";
 
+// The engine's own fetch of a link that the page marked as a download: not a navigation, so the
+// network domain never sees it and it has no network id. Nothing is asked or loaded for it.
+bool isEngineDownload(const devtools::PausedRequest& paused) { return paused.networkId.empty(); }
+
 // Installed in every new document of the main frame. It reports the page's scroll position and
 // size (on scrolls, at a scroll's end, at load and on resizing). It hands link clicks to the web
 // view before the engine starts navigating: while a navigation is under way the engine holds
@@ -962,6 +966,11 @@ void WebView::requestPaused(const devtools::PausedRequest& paused) {
 }
 
 void WebView::mainDocumentRequest(const devtools::PausedRequest& paused) {
+  if (isEngineDownload(paused)) {
+    // Handed to the download intake once its answer comes: it names the file.
+    continueRequest(paused.requestId);
+    return;
+  }
   if (approval_) {
     Approval approval = std::move(*approval_);
     approval_.reset();
@@ -1018,13 +1027,14 @@ void WebView::mainDocumentRequest(const devtools::PausedRequest& paused) {
 void WebView::mainDocumentResponse(const devtools::PausedRequest& paused) {
   int status = paused.responseStatusCode.value_or(0);
   bool redirect = status >= 300 && status < 400 && findHeader(paused.responseHeaders, "Location");
-  if (!redirect && paused.responseErrorReason.empty() && !isShownAsPage(paused.responseHeaders)) {
+  bool download = isEngineDownload(paused) || (paused.responseErrorReason.empty() && !isShownAsPage(paused.responseHeaders));
+  if (!redirect && download) {
     // Not a page: the engine would only save it. The load ends here, and the address goes to
     // the download intake, which fetches it itself.
     failRequest(paused.requestId);
     notify([url = paused.request.url, name = dispositionFileName(paused.responseHeaders).value_or("")](
                WebViewDelegate& d, WebView& v) { d.webViewDidReceiveDownload(v, url, name); });
-    if (load_.active && paused.networkId == load_.networkId) {
+    if (load_.active && !paused.networkId.empty() && paused.networkId == load_.networkId) {
       endLoad(webError(kWebErrorFrameLoadInterrupted, paused.request.url));
     }
     return;

@@ -1,6 +1,6 @@
 #pragma once
 // A web view delegate for tests: records every call in order ("start", "finish", "fail -999
-// http://…", "should 0 http://…") with the requests asked about, and answers should-start
+// http://…", "should 0 http://…", "download http://… as NAME") with the requests asked about, and answers should-start
 // from `decide` (YES when unset).
 #include <functional>
 #include <string>
@@ -39,6 +39,9 @@ class RecordingWebViewDelegate : public platform::WebViewDelegate {
     ++failures;
     errors.push_back(error);
     calls.push_back("fail " + std::to_string(error.code) + " " + error.failingURL);
+  }
+  void webViewDidReceiveDownload(platform::WebView&, const std::string& url, const std::string& name) override {
+    calls.push_back("download " + url + (name.empty() ? "" : " as " + name));
   }
   // Forgets every call recorded so far (the answer rule stays).
   void forget() {

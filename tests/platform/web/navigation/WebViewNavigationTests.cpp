@@ -21,6 +21,7 @@ const std::string kLinks =
     "<a id=blank target=_blank href='/blank'>blank</a>"
     "<a id=zip href='/f.zip'>zip</a>"
     "<a id=pdf href='/f.pdf'>pdf</a>"
+    "<a id=marked download href='/f.bin'>marked</a>"
     "<a id=named target=other href='/two'>named</a>"
     "<form method=post action='/posted'><input name=q value='v w'></form>";
 
@@ -42,6 +43,7 @@ class NavigationTest : public WebViewTest {
           {{"Content-Type", "application/zip"}, {"Content-Disposition", "attachment; filename=f.zip"}},
           "PK\x03\x04"}},
         {"/f.pdf", {200, {{"Content-Type", "application/pdf"}}, "%PDF-1.4"}},
+        {"/f.bin", {200, {{"Content-Type", "application/octet-stream"}}, "bytes"}},
     }));
     ASSERT_TRUE(loadAndWait(server->url("/one")));
     delegate.forget();
@@ -299,6 +301,21 @@ TEST_F(NavigationTest, AnswersThatAreNotPagesInterruptTheLoadAndAreNotSaved) {
       std::string name = it->path().filename().string();
       EXPECT_TRUE(name.find("f.zip") == std::string::npos && name.find("f.pdf") == std::string::npos) << it->path();
     }
+  }
+}
+
+// A link the page marks as a download goes to the delegate's download intake once, and the
+// view stays on its page: the address is not a page the view goes to.
+TEST_F(NavigationTest, ALinkMarkedAsADownloadIsHandedOverOnceAndTheViewStaysOnItsPage) {
+  click("marked");
+  const std::string file = server->url("/f.bin");
+  ASSERT_TRUE(runUntil([&] { return std::count(delegate.calls.begin(), delegate.calls.end(), "download " + file); }));
+  // Whatever the engine does with the address after the click has come and gone.
+  ASSERT_TRUE(loadAndWait(server->url("/two")));
+  EXPECT_EQ(std::count(delegate.calls.begin(), delegate.calls.end(), "download " + file), 1)
+      << ::testing::PrintToString(delegate.calls);
+  for (const auto& call : delegate.calls) {
+    EXPECT_FALSE(call.starts_with("should") && call.ends_with(file)) << ::testing::PrintToString(delegate.calls);
   }
 }
 
