@@ -56,6 +56,15 @@ void ViewController::finish(bool animated, std::function<void()> completion) {
   }
 }
 
+bool ViewController::showsAsSheet() const {
+  return presentationStyle_ != ModalPresentationStyle::FullScreen && Device::isPad();
+}
+
+Rect ViewController::formSheetFrame(Rect area) {
+  return Rect(area.midX() - kFormSheetSize.width / 2, area.midY() - kFormSheetSize.height / 2, kFormSheetSize.width,
+              kFormSheetSize.height);
+}
+
 void ViewController::presentViewController(std::shared_ptr<ViewController> controller, bool animated,
                                            std::function<void()> completion) {
   if (!controller || controller.get() == this) return;
@@ -65,11 +74,8 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
   }
   Window* window = isViewLoaded() ? view_->window() : nullptr;
   Rect area = window ? window->bounds() : Screen::main().bounds();
-  // On the phone every presentation covers the whole screen.
-  bool sheet = controller->presentationStyle_ != ModalPresentationStyle::FullScreen && Device::isPad();
-  Rect frame = sheet ? Rect(area.midX() - kFormSheetSize.width / 2, area.midY() - kFormSheetSize.height / 2,
-                            kFormSheetSize.width, kFormSheetSize.height)
-                     : area;
+  bool sheet = controller->showsAsSheet();
+  Rect frame = sheet ? formSheetFrame(area) : area;
 
   presented_ = controller;
   controller->presenting_ = this;
@@ -104,7 +110,7 @@ void ViewController::dismissPresented(bool animated, std::function<void()> compl
   if (!controller) return;
   // Whatever the presented controller presents goes first.
   if (controller->presented_) controller->dismissPresented(false, {});
-  bool sheet = controller->presentationStyle_ != ModalPresentationStyle::FullScreen && Device::isPad();
+  bool sheet = controller->showsAsSheet();
   if (!sheet && isViewLoaded()) beginAppearanceTransition(true);
   controller->beginAppearanceTransition(false);
   if (controller->container_) controller->container_->removeFromSuperview();
@@ -151,11 +157,16 @@ void ViewController::turn(InterfaceOrientation orientation, double duration, boo
   };
   for (auto* child : shownChildren()) follow(*child);
   if (presented_) {
-    // A full-screen presentation covers the screen's new bounds.
+    // A full-screen presentation covers the screen's new bounds; a form sheet stays in their middle.
     auto& container = presented_->container_;
-    if (relayout && container && container->superview() && presented_->presentationStyle_ == ModalPresentationStyle::FullScreen) {
-      container->setFrame(container->superview()->bounds());
-      if (presented_->isViewLoaded()) presented_->view_->setFrame(container->bounds());
+    if (relayout && container && container->superview()) {
+      Rect area = container->superview()->bounds();
+      if (presented_->showsAsSheet()) {
+        container->setFrame(formSheetFrame(area));
+      } else {
+        container->setFrame(area);
+        if (presented_->isViewLoaded()) presented_->view_->setFrame(container->bounds());
+      }
     }
     follow(*presented_);
   }

@@ -100,6 +100,11 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   // orientation stays.
   void turn(InterfaceOrientation orientation, double duration, bool relayout);
   void dismissPresented(bool animated, std::function<void()> completion);
+  // Whether this controller, presented, shows as a form sheet: on the tablet, unless full screen.
+  // On the phone every presentation covers the whole screen.
+  bool showsAsSheet() const;
+  // A form sheet's place in the middle of `area`.
+  static Rect formSheetFrame(Rect area);
 
   std::string nibName_;
   std::shared_ptr<View> view_;

@@ -299,6 +299,17 @@ TEST_F(WindowInputTest, AResizeIsANewScreenSizeAndLaysTheScreensOutAgain) {
   EXPECT_TRUE(isLandscape(logged->last));
   EXPECT_TRUE(isLandscape(presented->last));
   EXPECT_EQ(logged->view()->frame().size, (Size{1100, 800}));
+
+  // A form sheet keeps its size in the middle of the new bounds.
+  auto sheet = std::make_shared<LayoutLog>();
+  sheet->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
+  presented->presentViewController(sheet, false);
+  input.resize({1000, 700});
+  Rect placed = sheet->view()->superview()->frame();
+  EXPECT_EQ(placed.size, ViewController::kFormSheetSize);
+  EXPECT_EQ(placed.midX(), 500);
+  EXPECT_EQ(placed.midY(), 350);
+  EXPECT_EQ(sheet->layouts, 1);
 }
 
 TEST_F(WindowInputTest, WithAHardwareKeyboardAFieldRaisesNoKeysButAKeyboardThatAsksDoes) {
