@@ -8,6 +8,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/KeyInput.h"
 #include "platform/ui/NavigationController.h"
@@ -115,6 +116,19 @@ bool leavesScreen(const BarButtonItem& item) {
     if (item.title() == localized(title)) return true;
   }
   return false;
+}
+// A shown, enabled button titled Cancel among `view`'s own views: the way out of a presented
+// screen that draws its own buttons (a prompt).
+Button* shownCancelButton(const View& view) {
+  for (const auto& sub : view.subviews()) {
+    if (sub->isHidden()) continue;
+    if (auto* button = dynamic_cast<Button*>(sub.get());
+        button && button->isEnabled() && button->titleForState(ControlStateNormal) == localized("Cancel")) {
+      return button;
+    }
+    if (Button* found = shownCancelButton(*sub)) return found;
+  }
+  return nullptr;
 }
 }  // namespace
 
@@ -297,6 +311,11 @@ void WindowInput::escape() {
   }
   if (navigation && navigation->viewControllers().size() > 1 && !item.hidesBackButton()) {
     navigation->popViewController(true);
+    return;
+  }
+  bool presented = window->rootViewController() && window->rootViewController()->presentedViewController();
+  if (Button* cancel = presented && screen->isViewLoaded() ? shownCancelButton(*screen->view()) : nullptr) {
+    cancel->sendActionsForControlEvents(ControlEventTouchUpInside);
   }
 }
 

@@ -188,6 +188,35 @@ TEST_F(WindowInputTest, EscapeInAFieldCallsTheEditOffBeforeItLeavesTheScreen) {
   EXPECT_EQ(done, 1);
 }
 
+// A presented screen that draws its own buttons (a prompt's Cancel and OK) leaves by its Cancel;
+// a screen under no presentation keeps its buttons to the mouse.
+TEST_F(WindowInputTest, EscapePressesTheCancelButtonOfAPresentedScreenOfItsOwnButtons) {
+  auto cancel = std::make_shared<Button>(ButtonType::RoundedRect, Rect(20, 10, 170, 44));
+  cancel->setTitle("Cancel");
+  int cancelled = 0;
+  cancel->addTarget(ControlEventTouchUpInside, [&](Control&) { ++cancelled; });
+  auto prompt = std::make_shared<ViewController>();
+  prompt->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
+  auto field = std::make_shared<TextField>(Rect(20, 70, 300, 40));
+  prompt->view()->addSubview(field);
+  auto panel = std::make_shared<View>(Rect(0, 120, 400, 80));  // the button may sit deeper down
+  panel->addSubview(cancel);
+  prompt->view()->addSubview(panel);
+
+  button->setTitle("Cancel");
+  input.keyDown("Escape");
+  EXPECT_EQ(buttonTaps, 0);
+
+  root->presentViewController(prompt, false);
+  ASSERT_TRUE(testsupport::tapOn(*field));
+  input.keyDown("Escape");
+  EXPECT_FALSE(field->isFirstResponder());
+  EXPECT_EQ(cancelled, 0);
+  input.keyDown("Escape");
+  EXPECT_EQ(cancelled, 1);
+  EXPECT_EQ(buttonTaps, 0);
+}
+
 TEST_F(WindowInputTest, ARightClickIsAHoldAndWhatTheHoldOpensTakesTheScreen) {
   ManualClock clock;
   int held = 0;
