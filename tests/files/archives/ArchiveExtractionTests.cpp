@@ -253,6 +253,34 @@ TEST(ZipExtractionTest, ManyEntriesOfAllSizesEachLandWholeAndTheLaterOfTwoNamesW
   }
 }
 
+// An entry's headers may declare a size that its data does not hold: the bytes written stop at
+// the declared size, and data that ends before it leaves the entry out instead of keeping it cut
+// short as if it were whole.
+TEST(ZipExtractionTest, AnEntryWhoseDataDisagreesWithItsDeclaredSizeIsLeftOut) {
+  struct Case {
+    const char* what;
+    std::uint32_t declared;
+  } cases[] = {{"data shorter than declared", 900}, {"data longer than declared", 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempHome home;
+    auto archive = home.path() / "sizes.zip";
+    auto destination = home.path() / "out";
+    fs::create_directories(destination);
+    writeBytes(destination / "lying.txt", "original");
+    testsupport::writeZip(archive, {{"lying.txt", std::string(300, 'z')}, {"honest.txt", "honest"}});
+    auto bytes = readBytes(archive);
+    // The uncompressed size in the entry's local header and in the central directory.
+    std::string declared(4, '\0');
+    for (int i = 0; i < 4; ++i) declared[i] = static_cast<char>(c.declared >> (8 * i));
+    bytes.replace(bytes.find("PK\x03\x04") + 22, 4, declared);
+    bytes.replace(bytes.find("PK\x01\x02") + 24, 4, declared);
+    writeBytes(archive, bytes);
+    EXPECT_FALSE(archives::unzipArchive(archive, destination));
+    EXPECT_EQ(folderContents(destination), (Contents{{"lying.txt", "original"}, {"honest.txt", "honest"}}));
+  }
+}
+
 TEST(ExtractionSpaceTest, AnArchiveDeclaringMoreThanTheFreeSpaceIsRefusedBeforeWriting) {
   testsupport::TempHome home;
   auto destination = home.path() / "out";
