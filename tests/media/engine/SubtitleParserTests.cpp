@@ -63,6 +63,29 @@ TEST(SubtitleParser, SrtStylingTagsAreDroppedAndOtherAngleBracketsKept) {
   EXPECT_EQ(out[0].subtitleText, "leaning bold under\nred 1 < 2 <tag>");
 }
 
+// A cue of a hostile file: millions of "<", with their ">" far away or missing. Each is kept as
+// text, in one pass over the cue rather than one per "<" (which took minutes).
+TEST(SubtitleParser, ACueOfManyOpeningBracketsIsReadInOnePass) {
+  const std::string brackets(2 << 20, '<');
+  struct Case {
+    const char* what;
+    std::string packet;
+    std::string text;
+  } cases[] = {
+      {"one closing bracket at the end", brackets + "i>x", brackets.substr(1) + "x"},
+      {"no closing bracket", brackets, brackets},
+      {"a long tag of no known name", "<" + std::string(2 << 20, 'f') + ">x<b>y", "<" + std::string(2 << 20, 'f') + ">xy"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<SubtitleObject> out;
+    SubtitleParser srt(SubtitleFormat::Srt);
+    ASSERT_TRUE(srt.processPacket(c.packet, 0, 1, out));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_TRUE(out[0].subtitleText == c.text);
+  }
+}
+
 TEST(SubtitleParser, AfterAFlushSkipsToTheNextBlankLine) {
   std::vector<SubtitleObject> out;
   SubtitleParser srt(SubtitleFormat::Srt);
