@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "media/engine/SubtitleSweep.h"
 #include "media/engine/VideoDecoderSettings.h"
 
@@ -110,6 +112,46 @@ TEST(SubtitleSweep, ShowsDueLinesAndClearsExpiredOnesOnlyOnChange) {
   changed = false;
   EXPECT_EQ(sweepSubtitles(entries, 3.5, changed), std::vector<std::string>{});
   EXPECT_TRUE(entries.empty());
+}
+
+std::string repeated(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// What a hostile file's cues can put on screen at once is bounded: the first 16 lines due, each
+// cut to 512 bytes before a whole character (the label lays them out on the main thread).
+TEST(SubtitleSweep, ShowsAtMostSixteenLinesOfAtMost512Bytes) {
+  std::string manyLines;
+  std::vector<SubtitleObject> cueEach;
+  std::vector<std::string> first16;
+  for (int i = 0; i < 10000; ++i) {
+    manyLines += "line " + std::to_string(i) + "\n";
+    cueEach.push_back({"line " + std::to_string(i), 0, 9, false});
+    if (i < 16) first16.push_back("line " + std::to_string(i));
+  }
+  const std::string e = "\xc3\xa9";  // two bytes
+  struct Case {
+    const char* what;
+    std::vector<SubtitleObject> entries;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a cue of ten thousand lines", {{manyLines, 0, 9, false}}, first16},
+      {"one line per cue", cueEach, first16},
+      {"a line of a megabyte", {{std::string(1 << 20, 'x') + "\nnext", 0, 9, false}}, {std::string(512, 'x'), "next"}},
+      // Byte 512 is the second of a character's two.
+      {"a cut inside a character", {{std::string(401, 'a') + repeated(e, 100), 0, 9, false}},
+       {std::string(401, 'a') + repeated(e, 55)}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool changed = false;
+    auto shown = sweepSubtitles(c.entries, 1, changed);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(*shown == c.lines);
+    EXPECT_TRUE(std::all_of(c.entries.begin(), c.entries.end(), [](const auto& entry) { return entry.shown; }));
+  }
 }
 
 TEST(VideoDecoderSettings, HalfSizeLimitsByModel) {
