@@ -183,7 +183,14 @@ TEST_P(ArchiveExtractionTest, NotAnArchiveFails) {
 INSTANTIATE_TEST_SUITE_P(Kinds, ArchiveExtractionTest, ::testing::Values(zipKind(), rarKind()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(EntryPathTest, RefusesNamesThatLeaveTheFolderOrAreNotText) {
+// A path of `parts` parts: folders "d", then the file "f".
+std::string deep(std::size_t parts) {
+  std::string path;
+  for (std::size_t i = 1; i < parts; ++i) path += "d/";
+  return path + "f";
+}
+
+TEST(EntryPathTest, RefusesNamesThatLeaveTheFolderOrAreNotTextOrAreTooDeep) {
   struct Case {
     std::string name;
     std::optional<std::string> relative;
@@ -192,6 +199,9 @@ TEST(EntryPathTest, RefusesNamesThatLeaveTheFolderOrAreNotText) {
       {"a/..", std::nullopt},  {"/etc/x", std::nullopt}, {"\\x", std::nullopt},  {"c:\\x", std::nullopt},
       {"", std::nullopt},      {"./", std::nullopt},     {"a\xff.txt", std::nullopt},
       {std::string("a\0b", 3), std::nullopt},            {"..a/b..", "..a/b.."},
+      {deep(archives::kMostEntryPathParts), deep(archives::kMostEntryPathParts)},
+      {deep(archives::kMostEntryPathParts) + "/", deep(archives::kMostEntryPathParts)},
+      {deep(archives::kMostEntryPathParts + 1), std::nullopt},
   };
   for (const auto& c : cases) {
     auto relative = archives::entryRelativePath(c.name);
