@@ -207,6 +207,9 @@ class FileManager : public platform::ViewController,
   void showInformation(const std::string& title, const std::string& message, const std::string& button);
   // The "Save Download as ..." prompt; its answer goes to the single or the multi-part result.
   void promptForDownloadName(const std::string& name, bool multipleFiles);
+  // The segments of the playlist at `address`, fetched off the main thread, then posted to start
+  // their download (see postStartDownload).
+  void expandPlaylist(const std::string& address);
   void postStartDownload(const std::optional<std::vector<std::string>>& segments);
   // Playlists (FileManagerPlaylists.cpp).
   void makePlaylistsAtCreation();
@@ -253,6 +256,7 @@ class FileManager : public platform::ViewController,
   std::shared_ptr<platform::DocumentInteractionController> documentController_;
   std::vector<platform::ObserverToken> observers_;
   platform::WorkerThreads extractionThreads_;
+  platform::WorkerThreads playlistFetches_;
 };
 
 }  // namespace tandor

@@ -34,7 +34,7 @@ void FileManager::startDownload(const platform::Value& object, const std::option
     downloadUrl_ = object.string();
     name = serverName ? serverName : CommonUtils::downloadFilename(*downloadUrl_);
     if (isSegmentPlaylist(name, *downloadUrl_)) {
-      postStartDownload(CommonUtils::m3u8FileParser(*downloadUrl_));
+      expandPlaylist(*downloadUrl_);
       return;
     }
   } else if (object.isArray()) {
@@ -50,6 +50,19 @@ void FileManager::startDownload(const platform::Value& object, const std::option
     return;
   }
   promptForDownloadName(name.value_or(""), multipleFiles);
+}
+
+void FileManager::expandPlaylist(const std::string& address) {
+  // The playlist and those it names are fetched one by one, each waiting for its answer: on a
+  // thread of their own, so that a server slow to answer, or naming many playlists, never holds
+  // the window. The segments come back to the main thread.
+  std::weak_ptr<FileManager> weak = std::static_pointer_cast<FileManager>(shared_from_this());
+  playlistFetches_.start([weak, address] {
+    auto segments = CommonUtils::m3u8FileParser(address);
+    platform::RunLoop::main().performOnMainThread([weak, segments = std::move(segments)] {
+      if (auto self = weak.lock()) self->postStartDownload(segments);
+    });
+  });
 }
 
 void FileManager::postStartDownload(const std::optional<std::vector<std::string>>& segments) {

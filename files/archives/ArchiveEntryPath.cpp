@@ -14,13 +14,17 @@ std::optional<std::filesystem::path> entryRelativePath(std::string_view name) {
     return std::nullopt;
   }
   std::filesystem::path relative;
+  std::size_t parts = 0;
   std::size_t start = 0;
   while (start <= name.size()) {
     std::size_t end = name.find_first_of("/\\", start);
     if (end == std::string_view::npos) end = name.size();
     std::string_view part = name.substr(start, end - start);
     if (part == "..") return std::nullopt;
-    if (!part.empty() && part != ".") relative /= std::string(part);
+    if (!part.empty() && part != ".") {
+      if (++parts > kMostEntryPathParts) return std::nullopt;
+      relative /= std::string(part);
+    }
     start = end + 1;
   }
   if (relative.empty()) return std::nullopt;

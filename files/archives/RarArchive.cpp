@@ -94,18 +94,27 @@ RarArchive::Status RarArchive::readHeader(RarHeader& header) {
   header.fileName = name ? std::optional<std::string>(name) : std::nullopt;
   header.isDirectory = archive_entry_filetype(entry) == AE_IFDIR;
   header.isRegularFile = archive_entry_filetype(entry) == AE_IFREG;
+  header.declaredSize = archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0
+                            ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(archive_entry_size(entry)))
+                            : std::nullopt;
+  declaredSize_ = header.declaredSize;
   return Status::Success;
 }
 
 RarArchive::Status RarArchive::processFile(Operation operation) {
   if (operation == Operation::Skip) return archive_read_data_skip(reader_) == ARCHIVE_OK ? Status::Success : Status::BadData;
+  // The reader hands over a stored entry's data whole, whatever size its header declares: an
+  // entry whose data disagrees with that size is damaged, neither written past it nor kept short.
+  std::uint64_t handedOver = 0;
   for (;;) {
     const void* bytes = nullptr;
     size_t count = 0;
     la_int64_t offset = 0;
     int status = archive_read_data_block(reader_, &bytes, &count, &offset);
-    if (status == ARCHIVE_EOF) return Status::Success;
+    if (status == ARCHIVE_EOF) return !declaredSize_ || handedOver == *declaredSize_ ? Status::Success : Status::BadData;
     if (status != ARCHIVE_OK && status != ARCHIVE_WARN) return Status::BadData;
+    handedOver += count;
+    if (declaredSize_ && handedOver > *declaredSize_) return Status::BadData;
     if (count > 0 && callback_ &&
         callback_(kProcessData, userData_, reinterpret_cast<std::intptr_t>(bytes), static_cast<std::intptr_t>(count)) == -1) {
       return Status::Stopped;

@@ -21,6 +21,8 @@ struct RarHeader {
   std::optional<std::string> fileName;
   bool isDirectory = false;
   bool isRegularFile = false;
+  // The size of the entry's data as its header declares it; nullopt when the header leaves it open.
+  std::optional<std::uint64_t> declaredSize;
 };
 
 class RarArchive {
@@ -40,7 +42,8 @@ class RarArchive {
   RarArchive& operator=(const RarArchive&) = delete;
 
   Status readHeader(RarHeader& header);
-  // Processes the entry whose header was read last.
+  // Processes the entry whose header was read last. Testing hands over no more bytes than the
+  // header declares, and answers BadData when the data runs past that size or ends before it.
   Status processFile(Operation operation);
   void setCallback(Callback callback, void* userData) {
     callback_ = callback;
@@ -56,6 +59,7 @@ class RarArchive {
   ::archive* reader_ = nullptr;
   Callback callback_ = nullptr;
   void* userData_ = nullptr;
+  std::optional<std::uint64_t> declaredSize_;  // of the entry whose header was read last
   // Names are converted to UTF-8 whatever the process's locale: this thread uses a UTF-8
   // locale while the archive is open.
   locale_t utf8Locale_ = nullptr;

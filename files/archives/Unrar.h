@@ -15,8 +15,9 @@ class Unrar {
 
   // Extracts the whole archive into the folder `destPath` in one pass: entries in sub-folders
   // get their folders, empty files and folders are made, existing files are replaced. True
-  // only when the archive held entries and every one was written; an entry whose name would
-  // leave the folder or cannot be read is left out and makes the answer false.
+  // only when the archive held entries and every one was written; an entry that is damaged (its
+  // data disagreeing with the size it declares too), or whose name would leave the folder or
+  // cannot be read, is left out and makes the answer false.
   // A full disk ends the extraction at once, its entry's partial file removed, with `problem`
   // (when given) set to NoSpace.
   static bool unRARDestPath(const std::string& archivePath, const std::string& destPath,

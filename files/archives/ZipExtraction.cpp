@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -42,13 +43,17 @@ struct WorkerState {
 };
 
 // Inflates the entry block by block into the file; a large entry's blocks are written behind,
-// while the next one is inflated into the other buffer.
+// while the next one is inflated into the other buffer. minizip hands out no more than the size
+// the directory declares; data that ends before it is a damaged entry (minizip checks the CRC
+// only of an entry read to its declared end), so the entry fails instead of being kept cut short.
 bool inflateInto(unzFile zip, ExtractedFile& file, std::uint64_t declaredSize, WorkerState& state) {
+  std::uint64_t inflated = 0;
   if (declaredSize < kWriteBehindFrom) {
     auto& block = state.blocks[0];
     for (;;) {
       int count = unzReadCurrentFile(zip, block.data(), static_cast<unsigned>(block.size()));
-      if (count <= 0) return count == 0;
+      if (count <= 0) return count == 0 && inflated == declaredSize;
+      inflated += static_cast<std::uint64_t>(count);
       if (!file.write(block.data(), static_cast<std::size_t>(count))) return false;
     }
   }
@@ -57,7 +62,8 @@ bool inflateInto(unzFile zip, ExtractedFile& file, std::uint64_t declaredSize, W
   for (int turn = 0;; turn ^= 1) {
     auto& block = state.blocks[turn];
     int count = unzReadCurrentFile(zip, block.data(), static_cast<unsigned>(block.size()));
-    if (count <= 0) return writer.finish() && count == 0;
+    if (count <= 0) return writer.finish() && count == 0 && inflated == declaredSize;
+    inflated += static_cast<std::uint64_t>(count);
     if (!writer.write(block.data(), static_cast<std::size_t>(count))) return false;
   }
 }
@@ -187,8 +193,12 @@ bool unzipArchive(const std::filesystem::path& archive, const std::filesystem::p
     }
     entries = std::move(*listed);
   }
+  // The sum stops at the largest value rather than wrapping round to a small one: entries that
+  // declare sizes near 2^64 must not add up to something that seems to fit.
   std::uint64_t declared = 0;
-  for (const auto& entry : entries) declared += entry.size;
+  for (const auto& entry : entries) {
+    declared = entry.size > UINT64_MAX - declared ? UINT64_MAX : declared + entry.size;
+  }
   if (!fitsOnDisk(destination, declared)) {
     if (problem) *problem = ExtractionProblem::NoSpace;
     return false;

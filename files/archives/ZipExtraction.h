@@ -9,9 +9,10 @@
 
 namespace tandor::archives {
 
-// True when every entry was written. An entry that fails, or whose name would leave the folder
-// or cannot be read, is left out and makes the answer false once the others are written; an
-// archive that cannot be opened or read through answers false. An archive whose entries declare
+// True when every entry was written. An entry that fails (its data damaged, or ending before the
+// size it declares), or whose name would leave the folder or cannot be read, is left out and makes
+// the answer false once the others are written; an archive that cannot be opened or read through
+// answers false. An archive whose entries declare
 // more bytes than the destination's disk has free is refused before anything is written, and a
 // full disk ends the extraction at once (its entry's partial file removed); both answer false
 // with `problem` (when given) set to NoSpace. An archive with an entry protected by a password is

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <vector>
 
 #include "common/CommonUtils.h"
 #include "common/DownloadFilename.h"
@@ -25,21 +26,37 @@ namespace {
 constexpr const char* kDownloadsKey = "downloads";
 constexpr const char* kPartialPrefix = "Partial-";
 
-// Appends the bytes of `part` to the end of `joined`; false when either file fails.
+// Appends the bytes of `part` to the end of `joined`; false when either file fails, with `joined`
+// cut back to its size before, so that it never holds a piece of a part.
 bool appendFile(const fs::path& part, const fs::path& joined) {
-  std::ifstream in(part, std::ios::binary);
-  std::ofstream out(joined, std::ios::binary | std::ios::app);
-  if (!in || !out) return false;
-  out << in.rdbuf();
-  return static_cast<bool>(out.flush());
+  std::error_code ec;
+  const auto before = fs::file_size(joined, ec);
+  if (ec) return false;
+  bool appended = false;
+  {
+    std::ifstream in(part, std::ios::binary);
+    std::ofstream out(joined, std::ios::binary | std::ios::app);
+    std::vector<char> buffer(256 * 1024);
+    while (in && out) {
+      in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+      out.write(buffer.data(), in.gcount());
+    }
+    appended = in.eof() && !in.bad() && out.flush();
+  }
+  if (!appended) fs::resize_file(joined, before, ec);
+  return appended;
 }
 
 // The part's bytes go to the end of the partial file (the first part becomes it), and the part's
-// own file is gone, so that nothing later takes it for a part again.
-void joinPart(const fs::path& part, const fs::path& partial) {
-  if (platform::moveWithoutReplacing(part, partial) != std::errc::file_exists) return;
+// own file is gone, so that nothing later takes it for a part again. False when its bytes could
+// not be added (the disk is full, say): the partial file is as it was, and the part's file is
+// gone too, as a resume fetches the part again.
+bool joinPart(const fs::path& part, const fs::path& partial) {
+  if (platform::moveWithoutReplacing(part, partial) != std::errc::file_exists) return true;
+  bool joined = appendFile(part, partial);
   std::error_code ec;
-  if (appendFile(part, partial)) fs::remove(part, ec);
+  fs::remove(part, ec);
+  return joined;
 }
 
 // Whether anything (a dangling link too) is at the path.
@@ -125,13 +142,13 @@ std::optional<std::string> DownloadManager::placeFinishedFile(const fs::path& fr
   }
 }
 
-void DownloadManager::multiPartStep(const DownloadObject::PartList& parts, const std::string& name,
+bool DownloadManager::multiPartStep(const DownloadObject::PartList& parts, const std::string& name,
                                     const std::optional<fs::path>& finishedPart) {
   fs::path partial = downloadsFolder() / (kPartialPrefix + name);
-  if (finishedPart) joinPart(*finishedPart, partial);
+  if (finishedPart && !joinPart(*finishedPart, partial)) return false;
   if (!parts || parts->empty()) {
     placeFinishedFile(partial, name);
-    return;
+    return true;
   }
   auto entry = std::make_shared<DownloadObject>();
   entry->fileName = name;
@@ -141,6 +158,7 @@ void DownloadManager::multiPartStep(const DownloadObject::PartList& parts, const
     downloads_.push_back(entry);
     postUpdate();
   }
+  return true;
 }
 
 bool DownloadManager::startDownload(const std::shared_ptr<DownloadObject>& entry) {
@@ -252,8 +270,16 @@ void DownloadManager::finishEntry(const std::shared_ptr<DownloadObject>& entry, 
   entry->fileRequest.reset();
   if (!entry->fileMultipleUrl && entry->contentLength > kSignificantDownloadSize) Nelvora::userDidSignificantEvent(true);
   if (entry->fileMultipleUrl && !entry->fileMultipleUrl->empty()) {
-    entry->fileMultipleUrl->erase(entry->fileMultipleUrl->begin());
-    multiPartStep(entry->fileMultipleUrl, entry->fileName, bytes);
+    auto rest = std::make_shared<std::vector<std::string>>(entry->fileMultipleUrl->begin() + 1,
+                                                           entry->fileMultipleUrl->end());
+    if (!multiPartStep(rest, entry->fileName, bytes)) {
+      // The part could not join the others: the download stops at it, and a resume fetches it again.
+      entry->status = DownloadObject::kPausedOrFailed;
+      showAlert("Download Error", "cannot write " + (downloadsFolder() / (kPartialPrefix + entry->fileName)).string());
+      saveList();
+      postUpdate();
+      return;
+    }
   }
   removeEntry(entry);
   std::error_code ec;

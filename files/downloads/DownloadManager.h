@@ -103,8 +103,9 @@ class DownloadManager : public FileListProvider, public platform::Archivable {
   std::optional<std::string> placeFinishedFile(const std::filesystem::path& from, const std::string& name);
   // One step of a multi-part download: `finishedPart` holds the bytes of the part whose transfer
   // has just ended (D/<name>, or its temporary file), which join the others; then the next part
-  // starts, or the joined file takes its place.
-  void multiPartStep(const DownloadObject::PartList& parts, const std::string& name,
+  // starts, or the joined file takes its place. False, and nothing started, when the part could
+  // not join the others (its file is gone, and the joined parts are as they were).
+  bool multiPartStep(const DownloadObject::PartList& parts, const std::string& name,
                      const std::optional<std::filesystem::path>& finishedPart);
   // The entry's transfer has ended with its bytes in `bytes`: the next part starts, or it leaves the list.
   void finishEntry(const std::shared_ptr<DownloadObject>& entry, const std::filesystem::path& bytes);

@@ -48,19 +48,34 @@ double leadingNumber(std::string_view text, bool decimal) {
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-// The SRT styling tags ("<i>", "<b>", "<u>", "<font ...>" and their ends, in either case) are
-// dropped; any other "<" is text.
-std::string removeSrtTags(std::string_view text) {
+// Whether `inside` (the text between "<" and ">") names one of the SRT styling tags: "i", "b",
+// "u" or "font" in either case, with a "/" before it to end one, and anything after a space.
+// Only its first few characters are read, however long it is.
+bool isSrtTag(std::string_view inside) {
   static constexpr std::string_view kTags[] = {"i", "b", "u", "font"};
+  constexpr std::size_t kLongestTag = 4;
+  if (!inside.empty() && inside.front() == '/') inside.remove_prefix(1);
+  std::string_view name = inside.substr(0, kLongestTag + 1);
+  name = name.substr(0, name.find(' '));
+  if (name.size() > kLongestTag) return false;
+  return std::any_of(std::begin(kTags), std::end(kTags), [&](std::string_view tag) {
+    return name.size() == tag.size() && std::equal(name.begin(), name.end(), tag.begin(), [](char a, char b) {
+             return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+  });
+}
+
+// The SRT styling tags are dropped; any other "<" is text. One pass however many "<" the text
+// holds: the next ">" is looked for again only once the scan has gone past it, so that a cue of
+// many "<" without their ">" takes no longer than any other.
+std::string removeSrtTags(std::string_view text) {
   std::string out;
+  out.reserve(text.size());
+  std::size_t close = 0;  // the first ">" not before the scan; npos once none is left
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const std::size_t close = text[i] == '<' ? text.find('>', i) : std::string_view::npos;
-    if (close != std::string_view::npos) {
-      std::string name(text.substr(i + 1, close - i - 1));
-      if (!name.empty() && name.front() == '/') name.erase(0, 1);
-      name = name.substr(0, name.find(' '));
-      std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-      if (std::find(std::begin(kTags), std::end(kTags), name) != std::end(kTags)) {
+    if (text[i] == '<' && close != std::string_view::npos) {
+      if (close <= i) close = text.find('>', i);
+      if (close != std::string_view::npos && isSrtTag(text.substr(i + 1, close - i - 1))) {
         i = close;
         continue;
       }

@@ -10,7 +10,7 @@
 namespace tandor {
 
 // `changed` carries the parser's news in and this sweep's out; the lines (possibly none, which
-// clears the screen) when it is set.
+// clears the screen) when it is set: the first 16 lines due, each cut to 512 bytes at most.
 std::optional<std::vector<std::string>> sweepSubtitles(std::vector<SubtitleObject>& entries, double clock,
                                                        bool& changed);
 

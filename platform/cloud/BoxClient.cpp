@@ -13,6 +13,10 @@ namespace platform {
 
 namespace {
 
+// The most pages of one folder's listing: 200 pages of 1000 entries. A server whose count keeps
+// promising more pages ends the listing here, with the entries gathered so far.
+constexpr std::size_t kMostListingPages = 200;
+
 Guarded<BoxClient::Hosts>& storedHosts() {
   static Guarded<BoxClient::Hosts> hosts;
   return hosts;
@@ -107,12 +111,14 @@ void BoxClient::folderItems(const std::string& folderId, ListingCompletion done)
   folderItemsFrom(folderId, BoxCollection{}, std::move(done));
 }
 
-void BoxClient::folderItemsFrom(const std::string& folderId, BoxCollection gathered, ListingCompletion done) {
+void BoxClient::folderItemsFrom(const std::string& folderId, BoxCollection gathered, ListingCompletion done,
+                                std::size_t pagesFetched) {
   const std::size_t offset = gathered.pageSize;
   HttpRequest request;
   request.url = hosts().api + "/2.0/folders/" + percentEncodeQueryComponent(folderId) +
                 "/items?fields=type,id,name&limit=1000" + (offset > 0 ? "&offset=" + std::to_string(offset) : "");
-  send(std::move(request), [this, folderId, gathered = std::move(gathered), done](const CloudReply& reply) mutable {
+  send(std::move(request), [this, folderId, gathered = std::move(gathered), done,
+                             pages = pagesFetched + 1](const CloudReply& reply) mutable {
     auto page = reply.ok() ? parseBoxCollection(reply.body) : std::nullopt;
     // A failed page fails the whole listing: a part of a folder is never shown as all of it.
     if (!page) {
@@ -122,9 +128,10 @@ void BoxClient::folderItemsFrom(const std::string& folderId, BoxCollection gathe
     for (auto& entry : page->entries) gathered.entries.push_back(std::move(entry));
     gathered.pageSize += page->pageSize;
     gathered.totalCount = page->totalCount;
-    // An empty page ends the listing even when the count promised more.
-    if (page->pageSize > 0 && gathered.pageSize < gathered.totalCount) {
-      folderItemsFrom(folderId, std::move(gathered), std::move(done));
+    // An empty page ends the listing even when the count promised more, and so does the last
+    // page allowed.
+    if (page->pageSize > 0 && gathered.pageSize < gathered.totalCount && pages < kMostListingPages) {
+      folderItemsFrom(folderId, std::move(gathered), std::move(done), pages);
       return;
     }
     done(gathered, reply);

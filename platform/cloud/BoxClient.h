@@ -60,7 +60,7 @@ class BoxClient {
   void setClientCredentials(const std::string& clientId, const std::string& clientSecret);
 
   using ListingCompletion = std::function<void(const std::optional<BoxCollection>&, const CloudReply&)>;
-  // Every entry of the folder: the pages of 1000 are fetched one after the other.
+  // Every entry of the folder: the pages of 1000 are fetched one after the other, 200 at most.
   void folderItems(const std::string& folderId, ListingCompletion done);
   void deleteFile(const std::string& fileId, CloudCompletion done);
   void deleteFolder(const std::string& folderId, bool recursive, CloudCompletion done);
@@ -78,7 +78,8 @@ class BoxClient {
 
  private:
   BoxClient();
-  void folderItemsFrom(const std::string& folderId, BoxCollection gathered, ListingCompletion done);
+  void folderItemsFrom(const std::string& folderId, BoxCollection gathered, ListingCompletion done,
+                       std::size_t pagesFetched = 0);
   std::shared_ptr<CloudTask> send(HttpRequest request, CloudCompletion done, AuthorizedRequestOptions options = {});
   void configureSession();
 

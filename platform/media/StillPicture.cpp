@@ -26,10 +26,20 @@ std::vector<AVDictionary*> cappedDecoderOptions(const AVFormatContext& format) {
   return options;
 }
 
+// The interrupt check of every read: true (stop) once the picture's file has given more bytes
+// than its budget.
+int readBudgetSpent(void* opaque) {
+  const AVFormatContext* format = *static_cast<AVFormatContext* const*>(opaque);
+  return format && format->pb && format->pb->bytes_read > StillPicture::kMostBytesRead;
+}
+
 }  // namespace
 
 std::unique_ptr<StillPicture> StillPicture::open(const std::string& path) {
   std::unique_ptr<StillPicture> still(new StillPicture());
+  still->format_ = avformat_alloc_context();
+  if (!still->format_) return nullptr;
+  still->format_->interrupt_callback = {readBudgetSpent, &still->format_};
   if (avformat_open_input(&still->format_, path.c_str(), nullptr, nullptr) < 0) return nullptr;
   auto analysisOptions = cappedDecoderOptions(*still->format_);
   const int analysed = avformat_find_stream_info(still->format_, analysisOptions.data());

@@ -33,6 +33,10 @@ class StillPicture {
   // The most pixels a picture is decoded at (4096 x 4096, as for pictures of pages): larger JPEG
   // pictures are scaled down while decoding, larger pictures of other kinds give no picture.
   static constexpr long long kMaxDecodedPixels = 1LL << 24;
+  // The most bytes of the file read for it (opening, seeking and decoding together): a file that
+  // keeps the demuxer reading without a picture (garbage, or a header before gigabytes of zeros)
+  // gives none once this is spent, instead of holding its caller for minutes.
+  static constexpr long long kMostBytesRead = 512LL << 20;
   // nullptr when the file cannot be opened, has no video stream or no decoder for it.
   static std::unique_ptr<StillPicture> open(const std::string& path);
   ~StillPicture();

@@ -19,6 +19,7 @@
 #include "tests/cloud/ProviderRows.h"
 #include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/TestHttpServer.h"
 
 namespace tandor {
 namespace {
@@ -99,6 +100,23 @@ TEST_F(BoxProviderTest, AFolderOfMoreThanOnePageListsEveryEntry) {
               1)
         << page;
   }
+}
+
+// A server whose count always promises more: the listing ends after 200 pages, with their entries.
+TEST_F(BoxProviderTest, AListingWhoseCountNeverEndsStopsAtThePageLimit) {
+  testsupport::TestHttpServer endless([](const testsupport::TestHttpRequest& r) {
+    auto at = r.target.find("&offset=");
+    std::string offset = at == std::string::npos ? "0" : r.target.substr(at + 8);
+    return testsupport::TestHttpResponse{
+        200, {{"Content-Type", "application/json"}},
+        R"({"total_count":1000000000000,"entries":[{"type":"file","id":")" + offset + R"(","name":"f)" + offset +
+            R"("}]})"};
+  });
+  platform::BoxClient::setHosts({endless.url(""), endless.url(""), endless.url("")});
+  platform::BoxClient::shared().session()->setAccessToken("granted");
+  auto root = listedRoot();
+  EXPECT_EQ(titles(*root).size(), 200u);
+  EXPECT_EQ(endless.requests().size(), 200u);
 }
 
 TEST_F(BoxProviderTest, AFailedListingShowsTheConnectionAlertAndKeepsTheRows) {

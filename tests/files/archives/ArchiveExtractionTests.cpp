@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <zlib.h>
 
 #include <csignal>
 
@@ -32,7 +33,16 @@ struct ArchiveKind {
   const char* name;
   std::function<void(const fs::path&, const std::vector<std::pair<std::string, std::string>>&)> write;
   std::function<bool(const fs::path&, const fs::path&)> extract;
+  // Makes the headers of the archive's first entry declare `size` bytes, whatever its data holds.
+  std::function<void(std::string& archive, std::uint32_t size)> declareFirstEntrySize;
 };
+
+// The little-endian bytes of `value`.
+std::string littleEndian32(std::uint32_t value) {
+  std::string bytes(4, '\0');
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
+  return bytes;
+}
 
 ArchiveKind zipKind() {
   return {"zip",
@@ -43,6 +53,11 @@ ArchiveKind zipKind() {
           },
           [](const fs::path& archive, const fs::path& destination) {
             return archives::unzipArchive(archive, destination);
+          },
+          [](std::string& archive, std::uint32_t size) {
+            // The uncompressed size in the entry's local header and in the central directory.
+            archive.replace(archive.find("PK\x03\x04") + 22, 4, littleEndian32(size));
+            archive.replace(archive.find("PK\x01\x02") + 24, 4, littleEndian32(size));
           }};
 }
 
@@ -58,6 +73,18 @@ ArchiveKind rarKind() {
           },
           [](const fs::path& archive, const fs::path& destination) {
             return Unrar::unRARDestPath(archive.string(), destination.string());
+          },
+          [](std::string& archive, std::uint32_t size) {
+            // The first file header follows the 7-byte marker and the 13-byte main header; its
+            // unpacked size is 11 bytes in, and its CRC (the low half of the CRC-32 of the rest
+            // of the header) is made again.
+            constexpr std::size_t kHeader = 20;
+            archive.replace(kHeader + 11, 4, littleEndian32(size));
+            unsigned length = static_cast<unsigned char>(archive[kHeader + 5]) |
+                              static_cast<unsigned char>(archive[kHeader + 6]) << 8;
+            auto crc = crc32(0, reinterpret_cast<const Bytef*>(archive.data() + kHeader + 2), length - 2);
+            archive[kHeader] = static_cast<char>(crc & 0xFF);
+            archive[kHeader + 1] = static_cast<char>((crc >> 8) & 0xFF);
           }};
 }
 
@@ -125,6 +152,27 @@ TEST_P(ArchiveExtractionTest, TruncatedArchiveFailsAndKeepsTheExistingFile) {
   EXPECT_EQ(folderContents(destination), (Contents{{"keep.txt", "original"}}));
 }
 
+// An entry's headers may declare a size that its data does not hold: nothing is written past the
+// declared size, and data that ends before it is not kept cut short as if it were whole.
+TEST_P(ArchiveExtractionTest, AnEntryWhoseDataDisagreesWithItsDeclaredSizeIsLeftOut) {
+  struct Case {
+    const char* what;
+    std::uint32_t declared;
+  } cases[] = {{"data shorter than declared", 900}, {"data longer than declared", 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(destination);
+    fs::create_directories(destination);
+    writeBytes(destination / "lying.txt", "original");
+    GetParam().write(archive, {{"lying.txt", std::string(300, 'z')}, {"honest.txt", "honest"}});
+    auto bytes = readBytes(archive);
+    GetParam().declareFirstEntrySize(bytes, c.declared);
+    writeBytes(archive, bytes);
+    EXPECT_FALSE(GetParam().extract(archive, destination));
+    EXPECT_EQ(folderContents(destination), (Contents{{"lying.txt", "original"}, {"honest.txt", "honest"}}));
+  }
+}
+
 TEST_P(ArchiveExtractionTest, NotAnArchiveFails) {
   writeBytes(archive, "plain text, not an archive");
   EXPECT_FALSE(GetParam().extract(archive, destination));
@@ -135,7 +183,14 @@ TEST_P(ArchiveExtractionTest, NotAnArchiveFails) {
 INSTANTIATE_TEST_SUITE_P(Kinds, ArchiveExtractionTest, ::testing::Values(zipKind(), rarKind()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(EntryPathTest, RefusesNamesThatLeaveTheFolderOrAreNotText) {
+// A path of `parts` parts: folders "d", then the file "f".
+std::string deep(std::size_t parts) {
+  std::string path;
+  for (std::size_t i = 1; i < parts; ++i) path += "d/";
+  return path + "f";
+}
+
+TEST(EntryPathTest, RefusesNamesThatLeaveTheFolderOrAreNotTextOrAreTooDeep) {
   struct Case {
     std::string name;
     std::optional<std::string> relative;
@@ -144,6 +199,9 @@ TEST(EntryPathTest, RefusesNamesThatLeaveTheFolderOrAreNotText) {
       {"a/..", std::nullopt},  {"/etc/x", std::nullopt}, {"\\x", std::nullopt},  {"c:\\x", std::nullopt},
       {"", std::nullopt},      {"./", std::nullopt},     {"a\xff.txt", std::nullopt},
       {std::string("a\0b", 3), std::nullopt},            {"..a/b..", "..a/b.."},
+      {deep(archives::kMostEntryPathParts), deep(archives::kMostEntryPathParts)},
+      {deep(archives::kMostEntryPathParts) + "/", deep(archives::kMostEntryPathParts)},
+      {deep(archives::kMostEntryPathParts + 1), std::nullopt},
   };
   for (const auto& c : cases) {
     auto relative = archives::entryRelativePath(c.name);

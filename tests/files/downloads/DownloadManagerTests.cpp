@@ -1,4 +1,7 @@
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Label.h"
@@ -253,6 +256,41 @@ TEST_F(DownloadManagerTest, APartFailingWithTheFileErrorIsLeftOutAndTheNextStart
   ASSERT_TRUE(waitUntilNoDownloads());
   EXPECT_TRUE(fileText(downloads() / "joined.ts") == files["/a.ts"] + files["/c.ts"]);
   EXPECT_TRUE(takeAlerts().empty());
+}
+
+// A part that cannot join the others because the disk is full (here: files are limited to 100000
+// bytes) stops the download with an error: the joined file keeps only whole parts, nothing is left
+// under the download's name as if it were complete, and a resume once there is room fetches that
+// part again and ends with every part. Exits with 0 when all of this holds.
+TEST_F(DownloadManagerTest, APartThatCannotJoinTheOthersStopsTheDownloadAndAResumeEndsWhole) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  files["/a.ts"] = patternBytes(70000, 1);
+  files["/b.ts"] = patternBytes(50000, 2);
+  files["/c.ts"] = patternBytes(30000, 3);
+  // The faults seen, one bit each.
+  auto downloadOntoAFullDisk = [&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit full{100000, RLIM_INFINITY};
+    if (::setrlimit(RLIMIT_FSIZE, &full) != 0) std::_Exit(100);
+    manager->downloadFilesFileName({url("/a.ts"), url("/b.ts"), url("/c.ts")}, "video.ts");
+    bool stopped = runUntil([&] {
+      return manager->downloads().size() == 1 && manager->downloads()[0]->status == DownloadObject::kPausedOrFailed;
+    });
+    auto alerts = takeAlerts();
+    int faults = 0;
+    if (!stopped) faults |= 1;
+    if (alerts.size() != 1 || !alerts[0].starts_with("Download Error|")) faults |= 2;
+    if (fileText(downloads() / "Partial-video.ts") != files["/a.ts"]) faults |= 4;
+    if (fs::exists(downloads() / "video.ts") || fs::exists(downloads() / "video-2.ts")) faults |= 8;
+    rlimit room{RLIM_INFINITY, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_FSIZE, &room);
+    if (stopped) pressResume(manager->downloads()[0]);
+    if (!waitUntilNoDownloads() || fileText(downloads() / "video.ts") != files["/a.ts"] + files["/b.ts"] + files["/c.ts"]) {
+      faults |= 16;
+    }
+    return faults;
+  };
+  EXPECT_EXIT(std::_Exit(downloadOntoAFullDisk()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DownloadManagerTest, BackgroundSuspendsAndSavesForegroundContinues) {

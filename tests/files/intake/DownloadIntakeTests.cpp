@@ -1,3 +1,5 @@
+#include <future>
+
 #include "common/TextPrompt.h"
 #include "platform/foundation/Files.h"
 #include "tests/files/FileManagerFixture.h"
@@ -26,6 +28,11 @@ class DownloadIntakeTest : public FileManagerFixture {
     showFileManager();
   }
   void TearDown() override {
+    // A playlist still held is let go, so that the server's end does not wait for it.
+    try {
+      releasePlaylist.set_value();
+    } catch (const std::future_error&) {
+    }
     for (const auto& entry : manager->downloadListProvider()->downloads()) {
       if (entry->fileRequest) entry->fileRequest->cancel();
     }
@@ -40,6 +47,11 @@ class DownloadIntakeTest : public FileManagerFixture {
       return {200, {{"Content-Type", "application/vnd.apple.mpegurl"}},
               "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nseg0.ts\n#EXTINF:10,\nseg1.ts\n#EXTINF:10,\nseg2.ts\n"
               "#EXT-X-ENDLIST\n"};
+    }
+    if (path == "/held/list.m3u8") {
+      // Answered once the test lets it go (or after a while, so that a stuck test still ends).
+      playlistReleased.wait_for(std::chrono::seconds(90));
+      return {200, {{"Content-Type", "application/vnd.apple.mpegurl"}}, "#EXTM3U\n/live/seg0.ts\n/live/seg1.ts\n"};
     }
     if (path.starts_with("/live/seg")) return {200, {{"Content-Type", "video/mp2t"}}, "[" + path.substr(6) + "]"};
     if (path == "/media/song") return {200, {{"Content-Type", "audio/mpeg"}}, std::string(4000, '\xff')};
@@ -62,6 +74,8 @@ class DownloadIntakeTest : public FileManagerFixture {
   }
   fs::path downloads() const { return DownloadManager::downloadsFolder(); }
 
+  std::promise<void> releasePlaylist;
+  std::shared_future<void> playlistReleased = releasePlaylist.get_future().share();
   testsupport::TestHttpServer server{[this](const TestHttpRequest& r) { return serve(r); }};
 };
 
@@ -101,13 +115,26 @@ TEST_F(DownloadIntakeTest, AnAnswerAppliesToTheAddressItWasAskedFor) {
 
 TEST_F(DownloadIntakeTest, ASegmentPlaylistIsPromptedUnderItsFirstSegmentAndJoined) {
   post(kStartDownloadNotification, platform::Value(server.url("/live/list.m3u8")));
-  ASSERT_TRUE(prompt());
+  ASSERT_TRUE(waitForPrompt());
   EXPECT_EQ(prompt()->initText(), "seg0.ts");
   ASSERT_TRUE(manager->downloadMultipleUrl());
   EXPECT_EQ(manager->downloadMultipleUrl()->size(), 3u);
   answer("show.ts");
   ASSERT_TRUE(waitForDownloads());
   EXPECT_EQ(readText(downloads() / "show.ts"), "[seg0.ts][seg1.ts][seg2.ts]");
+}
+
+// The playlist is fetched off the main thread: a server slow to answer (or naming many more
+// playlists) does not hold the window, and the prompt comes once the segments are known.
+TEST_F(DownloadIntakeTest, APlaylistSlowToAnswerDoesNotHoldTheMainThread) {
+  post(kStartDownloadNotification, platform::Value(server.url("/held/list.m3u8")));
+  EXPECT_FALSE(prompt());
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !server.requests().empty(); }, testsupport::kPatience));
+  releasePlaylist.set_value();
+  ASSERT_TRUE(waitForPrompt());
+  EXPECT_EQ(prompt()->initText(), "seg0.ts");
+  ASSERT_TRUE(manager->downloadMultipleUrl());
+  EXPECT_EQ(*manager->downloadMultipleUrl(), (std::vector<std::string>{server.url("/live/seg0.ts"), server.url("/live/seg1.ts")}));
 }
 
 TEST_F(DownloadIntakeTest, AnEmptySegmentListIsStillPromptedAsUnknown) {

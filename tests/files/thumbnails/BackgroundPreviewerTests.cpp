@@ -249,6 +249,33 @@ TEST_F(BackgroundPreviewerTest, FailuresLeaveTheMarkerAndASecondCallDoesNothing)
   EXPECT_FALSE(marked(notImage));
 }
 
+// The bytes this process has read so far.
+std::uint64_t bytesReadByProcess() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return 0;
+}
+
+// A movie's first packets followed by 2 GiB of zeros (a hole, so that it costs no disk): the media
+// library would read through them, more than once, looking for what it needs. The attempt gives up
+// after a bounded read and leaves the marker, so that the file is not tried again.
+TEST_F(BackgroundPreviewerTest, AMovieThatReadsOnWithoutAPictureIsGivenUpAfterABoundedRead) {
+  fs::path path = file("hostile.ts");
+  ASSERT_TRUE(encode(mediatest::colourSequence({kRed, kBlue}, 1, 64, 48) + " -map '[v]' -c:v libx264 -preset ultrafast",
+                     path));
+  fs::resize_file(path, 2048);
+  fs::resize_file(path, std::uintmax_t{2} << 30);
+  const std::uint64_t before = bytesReadByProcess();
+  previewer.generatePreview(path.string());
+  EXPECT_LT(bytesReadByProcess() - before, std::uint64_t{1} << 30);
+  EXPECT_TRUE(marked(path));
+  EXPECT_FALSE(fs::exists(CommonUtils::previewFilename(path.string())));
+}
+
 TEST_F(BackgroundPreviewerTest, TheWalkSkipsBookkeepingFilesAndStopsWhenAsked) {
   fs::path source = image("source.png", 32, 32);
   fs::create_directories(file("sub"));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "media/engine/SubtitleSweep.h"
 #include "media/engine/VideoDecoderSettings.h"
 
@@ -63,6 +65,29 @@ TEST(SubtitleParser, SrtStylingTagsAreDroppedAndOtherAngleBracketsKept) {
   EXPECT_EQ(out[0].subtitleText, "leaning bold under\nred 1 < 2 <tag>");
 }
 
+// A cue of a hostile file: millions of "<", with their ">" far away or missing. Each is kept as
+// text, in one pass over the cue rather than one per "<" (which took minutes).
+TEST(SubtitleParser, ACueOfManyOpeningBracketsIsReadInOnePass) {
+  const std::string brackets(2 << 20, '<');
+  struct Case {
+    const char* what;
+    std::string packet;
+    std::string text;
+  } cases[] = {
+      {"one closing bracket at the end", brackets + "i>x", brackets.substr(1) + "x"},
+      {"no closing bracket", brackets, brackets},
+      {"a long tag of no known name", "<" + std::string(2 << 20, 'f') + ">x<b>y", "<" + std::string(2 << 20, 'f') + ">xy"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<SubtitleObject> out;
+    SubtitleParser srt(SubtitleFormat::Srt);
+    ASSERT_TRUE(srt.processPacket(c.packet, 0, 1, out));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_TRUE(out[0].subtitleText == c.text);
+  }
+}
+
 TEST(SubtitleParser, AfterAFlushSkipsToTheNextBlankLine) {
   std::vector<SubtitleObject> out;
   SubtitleParser srt(SubtitleFormat::Srt);
@@ -87,6 +112,46 @@ TEST(SubtitleSweep, ShowsDueLinesAndClearsExpiredOnesOnlyOnChange) {
   changed = false;
   EXPECT_EQ(sweepSubtitles(entries, 3.5, changed), std::vector<std::string>{});
   EXPECT_TRUE(entries.empty());
+}
+
+std::string repeated(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// What a hostile file's cues can put on screen at once is bounded: the first 16 lines due, each
+// cut to 512 bytes before a whole character (the label lays them out on the main thread).
+TEST(SubtitleSweep, ShowsAtMostSixteenLinesOfAtMost512Bytes) {
+  std::string manyLines;
+  std::vector<SubtitleObject> cueEach;
+  std::vector<std::string> first16;
+  for (int i = 0; i < 10000; ++i) {
+    manyLines += "line " + std::to_string(i) + "\n";
+    cueEach.push_back({"line " + std::to_string(i), 0, 9, false});
+    if (i < 16) first16.push_back("line " + std::to_string(i));
+  }
+  const std::string e = "\xc3\xa9";  // two bytes
+  struct Case {
+    const char* what;
+    std::vector<SubtitleObject> entries;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a cue of ten thousand lines", {{manyLines, 0, 9, false}}, first16},
+      {"one line per cue", cueEach, first16},
+      {"a line of a megabyte", {{std::string(1 << 20, 'x') + "\nnext", 0, 9, false}}, {std::string(512, 'x'), "next"}},
+      // Byte 512 is the second of a character's two.
+      {"a cut inside a character", {{std::string(401, 'a') + repeated(e, 100), 0, 9, false}},
+       {std::string(401, 'a') + repeated(e, 55)}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool changed = false;
+    auto shown = sweepSubtitles(c.entries, 1, changed);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(*shown == c.lines);
+    EXPECT_TRUE(std::all_of(c.entries.begin(), c.entries.end(), [](const auto& entry) { return entry.shown; }));
+  }
 }
 
 TEST(VideoDecoderSettings, HalfSizeLimitsByModel) {
