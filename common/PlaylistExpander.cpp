@@ -1,6 +1,7 @@
 #include "common/PlaylistExpander.h"
 
 #include "platform/foundation/Text.h"
+#include "platform/foundation/WorkerThread.h"
 #include "platform/net/HttpClient.h"
 
 namespace tandor {
@@ -35,6 +36,7 @@ std::vector<PlaylistExpander::Entry> PlaylistExpander::entries(const platform::U
 }
 
 std::optional<std::vector<std::string>> PlaylistExpander::expandPlaylist(const platform::Url& playlist, int depth) {
+  if (platform::WorkerThread::currentThreadIsCancelled()) return std::nullopt;
   fetched_.insert(playlist.string());
   auto result = platform::HttpClient::performSynchronously({.url = playlist.string()});
   if (result.error || !result.response.isSuccess()) return std::nullopt;
@@ -43,7 +45,7 @@ std::optional<std::vector<std::string>> PlaylistExpander::expandPlaylist(const p
   for (const auto& entry : entries(playlist, result.body)) {
     if (!entry.nested) {
       segments.push_back(entry.address.string());
-    } else if (depth < kMaxDepth && !fetched_.contains(entry.address.string())) {
+    } else if (depth < kMaxDepth && fetched_.size() < kMaxPlaylists && !fetched_.contains(entry.address.string())) {
       if (auto inner = expandPlaylist(entry.address, depth + 1))
         segments.insert(segments.end(), inner->begin(), inner->end());
     }

@@ -4,6 +4,7 @@
 
 #include "common/CommonUtils.h"
 #include "common/PlaylistExpander.h"
+#include "platform/foundation/WorkerThread.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -88,6 +89,34 @@ TEST_F(PlaylistTest, NestingStopsAtTheDepthLimit) {
   EXPECT_EQ(segments->size(), static_cast<size_t>(PlaylistExpander::kMaxDepth));
   EXPECT_EQ(segments->front(), url("/chain/seg" + std::to_string(PlaylistExpander::kMaxDepth) + ".ts"));
   EXPECT_EQ(server.requests().size(), static_cast<size_t>(PlaylistExpander::kMaxDepth));
+}
+
+TEST_F(PlaylistTest, APlaylistNamingEverMorePlaylistsStopsAtTheLimit) {
+  std::map<std::string, std::string> wide;
+  std::string master;
+  for (std::size_t i = 0; i < PlaylistExpander::kMaxPlaylists + 10; ++i) {
+    master += "v" + std::to_string(i) + ".m3u8\n";
+    wide["/wide/v" + std::to_string(i) + ".m3u8"] = "s" + std::to_string(i) + ".ts\n";
+  }
+  wide["/wide/master.m3u8"] = master;
+  serve(wide);
+  auto segments = CommonUtils::m3u8FileParser(url("/wide/master.m3u8"));
+  ASSERT_TRUE(segments);
+  EXPECT_EQ(server.requests().size(), PlaylistExpander::kMaxPlaylists);
+  ASSERT_EQ(segments->size(), PlaylistExpander::kMaxPlaylists - 1);
+  EXPECT_EQ(segments->back(), url("/wide/s" + std::to_string(PlaylistExpander::kMaxPlaylists - 2) + ".ts"));
+}
+
+// The file manager expands playlists on a worker thread, which its closing cancels.
+TEST_F(PlaylistTest, ACancelledWorkerFetchesNothingMore) {
+  serve({{"/c/list.m3u8", "one.ts\n"}});
+  std::optional<std::vector<std::string>> segments{std::vector<std::string>{}};
+  platform::WorkerThread worker;
+  worker.cancel();
+  worker.start([&] { segments = PlaylistExpander::expand(url("/c/list.m3u8")); });
+  worker.join();
+  EXPECT_FALSE(segments);
+  EXPECT_TRUE(server.requests().empty());
 }
 
 TEST_F(PlaylistTest, ErrorAnswersGiveNothing) {
