@@ -5,7 +5,10 @@
 // on loopback, a page load until the page's first picture is in, and a synchronous script round
 // trip. The page load has a second floor: the driver with network events and the main document
 // held twice, as the web view has the engine do, so that `vs_page_load_intercepted` shows the
-// view's own cost apart from the engine's cost of what the view needs.
+// view's own cost apart from the engine's cost of what the view needs. A third floor also has
+// the engine's script domain on, as the view's page reports and scripts need it: the engine then
+// makes every new document ready for scripts, which a page without scripts of its own otherwise
+// never costs; `vs_page_load_scripted` shows how much of the view's time that is.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -89,6 +92,8 @@ class RawEngine {
       patterns.push_back({{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", stage}});
     call("Fetch.enable", {{"patterns", patterns}}, session_);
   }
+  // Turns on the script domain, which the web view has on for every page.
+  void enableScripts() { call("Runtime.enable", Json::object(), session_); }
   // Navigates and reads until the main frame stopped loading; a held request goes on at once.
   void load(const std::string& url) {
     write(platform::devtools::commandText(nextId_++, "Page.navigate", {{"url", url}}, session_));
@@ -234,11 +239,25 @@ void BM_Floor_PageLoadIntercepted(benchmark::State& state) {
 }
 BENCHMARK(BM_Floor_PageLoadIntercepted)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 
+// The intercepted loads with the script domain on as well.
+void BM_Floor_PageLoadScripted(benchmark::State& state) {
+  home();
+  RawEngine engine;
+  engine.interceptDocuments();
+  engine.enableScripts();
+  int n = 0;
+  measure(state, {"page_load_scripted"}, false, [&] {
+    engine.load(pageServer().url("/" + std::to_string(n++)));
+    return true;
+  });
+}
+BENCHMARK(BM_Floor_PageLoadScripted)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
+
 void BM_WebView_PageLoad(benchmark::State& state) {
   home();
   ShownView shown;
   int n = 0;
-  measure(state, {"page_load", "page_load_intercepted"}, true, [&] {
+  measure(state, {"page_load", "page_load_intercepted", "page_load_scripted"}, true, [&] {
     return loadAndWait(*shown.view, shown.delegate, pageServer().url("/" + std::to_string(n++)));
   });
 }

@@ -38,6 +38,8 @@ constexpr double kCommandTimeoutSeconds = 10.0;
 // The longest a command that waits for its answer (a script, mostly) waits first for the
 // view's page to be opened: a slow engine never holds the main thread for long.
 constexpr double kTargetWaitSeconds = 2.0;
+// The longest the history waits for the engine's answer to its read when asked about.
+constexpr double kHistoryWaitSeconds = 2.0;
 // How often a view with a page looks whether it came on screen or left it.
 constexpr auto kScreenWatchInterval = std::chrono::milliseconds(100);
 // The most pictures a second a shown page sends: as many as the window draws.
@@ -298,7 +300,7 @@ void WebView::closeTarget() {
   openingDeadline_.cancel();
   queuedCommands_.clear();
   afterSetUp_.clear();
-  if (historyReads_ > 0) historyReadsGivenUp();
+  historyRead_.reset();
   if (sessionId_.empty()) return;
   WebEngine& engine = WebEngine::shared();
   if (engine.isRunning() && generation_ == engine.generation()) {
@@ -446,7 +448,7 @@ void WebView::forgetPage() {
   afterSetUp_.clear();
   history_.clear();
   historyIndex_ = 0;
-  if (historyReads_ > 0) historyReadsGivenUp();
+  historyRead_.reset();
   windowId_ = 0;
   pageShown_ = true;
   approval_.reset();
@@ -506,7 +508,7 @@ void WebView::notify(DelegateCall call) {
 }
 
 void WebView::scheduleDelegateCalls() {
-  if (delegateCallsScheduled_ || historyReads_ > 0 || delegateCalls_.empty()) return;
+  if (delegateCallsScheduled_ || delegateCalls_.empty()) return;
   delegateCallsScheduled_ = true;
   std::weak_ptr<bool> alive = alive_;
   boost::asio::post(RunLoop::main().context(), [this, alive] {
@@ -518,7 +520,7 @@ void WebView::scheduleDelegateCalls() {
 
 void WebView::deliverDelegateCalls() {
   std::weak_ptr<bool> alive = alive_;
-  while (historyReads_ == 0 && !delegateCalls_.empty()) {
+  while (!delegateCalls_.empty()) {
     DelegateCall call = std::move(delegateCalls_.front());
     delegateCalls_.pop_front();
     if (delegate_) call(*delegate_, *this);
@@ -650,11 +652,13 @@ void WebView::stopLoading() {
 }
 
 bool WebView::canGoBack() const {
+  settleHistory();
   return !sessionId_.empty() && historyIndex_ > 0 &&
          history_[static_cast<std::size_t>(historyIndex_ - 1)].id != blankEntryId_;
 }
 
 bool WebView::canGoForward() const {
+  settleHistory();
   return !sessionId_.empty() && historyIndex_ + 1 < static_cast<int>(history_.size());
 }
 
@@ -681,28 +685,33 @@ void WebView::goForward() {
 }
 
 void WebView::refreshHistory() {
-  if (!pageClient()) return;
-  ++historyReads_;
+  devtools::DevToolsClient* client = pageClient();
+  if (!client) return;
   std::weak_ptr<bool> alive = alive_;
   std::string session = sessionId_;
-  send("Page.getNavigationHistory", Json::object(), [this, alive, session](const DevToolsMessage& m) {
-    // A read of a page that has gone was already counted out when it went.
-    if (!alive.lock() || session != sessionId_ || historyReads_ == 0) return;
-    if (!m.error) {
-      history_.clear();
-      historyIndex_ = 0;
-      for (const auto& e : arrayMember(m.result, "entries")) history_.push_back({intMember(e, "id"), textMember(e, "url")});
-      int last = std::max(0, static_cast<int>(history_.size()) - 1);
-      historyIndex_ = std::clamp(intMember(m.result, "currentIndex"), 0, last);
+  int read = ++historyReads_;
+  auto answered = [this, alive, session, read](const DevToolsMessage& m) {
+    // Only the newest read counts: an older answer handed over after it is out of date, and a
+    // read of a page that has gone was given up when it went.
+    if (!alive.lock() || session != sessionId_ || read != historyReads_ || !historyRead_) return;
+    historyRead_.reset();
+    if (m.error) return;
+    history_.clear();
+    for (const auto& e : arrayMember(m.result, "entries")) {
+      history_.push_back({intMember(e, "id"), textMember(e, "url")});
     }
-    --historyReads_;
-    scheduleDelegateCalls();
-  });
+    int last = std::max(0, static_cast<int>(history_.size()) - 1);
+    historyIndex_ = std::clamp(intMember(m.result, "currentIndex"), 0, last);
+  };
+  historyRead_ = client->send("Page.getNavigationHistory", Json::object(), sessionId_, answered);
 }
 
-void WebView::historyReadsGivenUp() {
-  historyReads_ = 0;
-  scheduleDelegateCalls();
+void WebView::settleHistory() const {
+  if (!historyRead_) return;
+  devtools::DevToolsClient* client = pageClient();
+  if (!client || !WebEngine::shared().isResponsive()) return;
+  // The answer goes to the read's reply, which takes it into the history.
+  client->waitForAnswer(*historyRead_, seconds(kHistoryWaitSeconds));
 }
 
 // --- Page events --------------------------------------------------------------------------

@@ -212,13 +212,13 @@ class WebView : public View,
   void navigateWhenEngineRuns(Approval approval, const std::function<void()>& command, int navigation);
   void beginLoad(const URLRequest& request, bool engineStarted);
   void endLoad(std::optional<WebError> error);
-  // Reads the page's history from the engine without waiting; the delegate's calls wait meanwhile
-  // (see notify), so that it sees the history of the load it hears about.
+  // Reads the page's history from the engine without waiting: a load's end is reported at once,
+  // and whoever asks about the history meanwhile (the delegate hearing of that end, mostly)
+  // waits for the read's answer (settleHistory), so that it sees the history of that load.
   void refreshHistory();
-  void historyReadsGivenUp();  // the page went: the delegate calls go on
+  void settleHistory() const;
   using DelegateCall = std::function<void(WebViewDelegate&, WebView&)>;
-  // Delegate calls come from the run loop, in order, never from inside the caller's own call,
-  // and none while a history read is under way.
+  // Delegate calls come from the run loop, in order, never from inside the caller's own call.
   void notify(DelegateCall call);
   void scheduleDelegateCalls();
   void deliverDelegateCalls();
@@ -277,7 +277,8 @@ class WebView : public View,
   std::optional<Approval> approval_;
   std::map<std::string, NavigationType> requestedNavigations_;  // by address
   std::vector<HistoryEntry> history_;
-  int historyReads_ = 0;  // history reads under way
+  int historyReads_ = 0;                // reads asked so far: only the newest one's answer counts
+  std::optional<long long> historyRead_;  // the command of the newest read, until it is answered
   std::deque<DelegateCall> delegateCalls_;
   bool delegateCallsScheduled_ = false;
   int historyIndex_ = 0;

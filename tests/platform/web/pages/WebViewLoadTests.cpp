@@ -185,6 +185,32 @@ TEST_F(WebViewTest, BackAndForwardAcrossThreePagesThenReload) {
   EXPECT_TRUE(view->canGoForward());
 }
 
+// The end of a load is reported before the engine has told the history after it: a delegate
+// that asks about going back and forward as it hears of the end still gets that load's answer.
+TEST_F(WebViewTest, ADelegateHearingOfALoadsEndSeesTheHistoryAfterIt) {
+  TestHttpServer server(sitePaths({{"/1", page("One")}, {"/2", page("Two")}, {"/3", page("Three")}}));
+  struct : testsupport::RecordingWebViewDelegate {
+    std::vector<std::string> seen;
+    void webViewDidFinishLoad(platform::WebView& v) override {
+      seen.push_back(std::string(v.canGoBack() ? "back" : "-") + " " + (v.canGoForward() ? "forward" : "-"));
+      RecordingWebViewDelegate::webViewDidFinishLoad(v);
+    }
+  } watcher;
+  view->setDelegate(&watcher);
+  auto step = [&](const std::function<void()>& act) {
+    int ends = watcher.ends();
+    act();
+    return runUntil([&] { return watcher.ends() > ends; });
+  };
+  for (const char* path : {"/1", "/2", "/3"}) ASSERT_TRUE(step([&] { load(server.url(path)); }));
+  ASSERT_TRUE(step([&] { view->goBack(); }));
+  ASSERT_TRUE(step([&] { view->goBack(); }));
+  ASSERT_TRUE(step([&] { view->goForward(); }));
+  EXPECT_EQ(watcher.seen, (std::vector<std::string>{"- -", "back -", "back -", "back forward", "- forward",
+                                                    "back forward"}));
+  EXPECT_EQ(watcher.failures, 0);
+}
+
 TEST_F(WebViewTest, HtmlStringWithABaseAddressIsThatAddressesPage) {
   TestHttpServer server(sitePaths({}));
   view->loadHTMLString("<title>Local</title><a id=next href='next'>next</a>", server.url("/base/"));
