@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <initializer_list>
 #include <memory>
@@ -214,41 +215,35 @@ void BM_WebView_StartToFirstPage(benchmark::State& state) {
 }
 BENCHMARK(BM_WebView_StartToFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
 
-void BM_Floor_PageLoad(benchmark::State& state) {
+// Loads of the bench's pages by a bare client of the engine, set up by `prepare`.
+void floorPageLoads(benchmark::State& state, const char* figure, const std::function<void(RawEngine&)>& prepare) {
   home();
   RawEngine engine;
+  prepare(engine);
   int n = 0;
-  measure(state, {"page_load"}, false, [&] {
+  measure(state, {figure}, false, [&] {
     engine.load(pageServer().url("/" + std::to_string(n++)));
     return true;
   });
+}
+
+void BM_Floor_PageLoad(benchmark::State& state) {
+  floorPageLoads(state, "page_load", [](RawEngine&) {});
 }
 BENCHMARK(BM_Floor_PageLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 
 // The same loads by a client that has the engine do what the web view has it do for every page,
 // so that the view's own part of its time shows apart from the engine's.
 void BM_Floor_PageLoadIntercepted(benchmark::State& state) {
-  home();
-  RawEngine engine;
-  engine.interceptDocuments();
-  int n = 0;
-  measure(state, {"page_load_intercepted"}, false, [&] {
-    engine.load(pageServer().url("/" + std::to_string(n++)));
-    return true;
-  });
+  floorPageLoads(state, "page_load_intercepted", [](RawEngine& engine) { engine.interceptDocuments(); });
 }
 BENCHMARK(BM_Floor_PageLoadIntercepted)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 
 // The intercepted loads with the script domain on as well.
 void BM_Floor_PageLoadScripted(benchmark::State& state) {
-  home();
-  RawEngine engine;
-  engine.interceptDocuments();
-  engine.enableScripts();
-  int n = 0;
-  measure(state, {"page_load_scripted"}, false, [&] {
-    engine.load(pageServer().url("/" + std::to_string(n++)));
-    return true;
+  floorPageLoads(state, "page_load_scripted", [](RawEngine& engine) {
+    engine.interceptDocuments();
+    engine.enableScripts();
   });
 }
 BENCHMARK(BM_Floor_PageLoadScripted)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
