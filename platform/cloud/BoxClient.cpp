@@ -1,5 +1,6 @@
 #include "platform/cloud/BoxClient.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "platform/foundation/Files.h"
@@ -13,9 +14,11 @@ namespace platform {
 
 namespace {
 
-// The most pages of one folder's listing: 200 pages of 1000 entries. A server whose count keeps
-// promising more pages ends the listing here, with the entries gathered so far.
+// The most pages of one folder's listing, and the entries asked for (and kept at most) from each.
+// A server whose count keeps promising more pages ends the listing here, with the entries
+// gathered so far; one that answers more entries than asked has the rest of its page dropped.
 constexpr std::size_t kMostListingPages = 200;
+constexpr std::size_t kListingPageEntries = 1000;
 
 Guarded<BoxClient::Hosts>& storedHosts() {
   static Guarded<BoxClient::Hosts> hosts;
@@ -116,7 +119,7 @@ void BoxClient::folderItemsFrom(const std::string& folderId, BoxCollection gathe
   const std::size_t offset = gathered.pageSize;
   HttpRequest request;
   request.url = hosts().api + "/2.0/folders/" + percentEncodeQueryComponent(folderId) +
-                "/items?fields=type,id,name&limit=1000" + (offset > 0 ? "&offset=" + std::to_string(offset) : "");
+                "/items?fields=type,id,name&limit=" + std::to_string(kListingPageEntries) + (offset > 0 ? "&offset=" + std::to_string(offset) : "");
   send(std::move(request), [this, folderId, gathered = std::move(gathered), done,
                              pages = pagesFetched + 1](const CloudReply& reply) mutable {
     auto page = reply.ok() ? parseBoxCollection(reply.body) : std::nullopt;
@@ -125,6 +128,7 @@ void BoxClient::folderItemsFrom(const std::string& folderId, BoxCollection gathe
       done(std::nullopt, reply);
       return;
     }
+    page->entries.resize(std::min(page->entries.size(), kListingPageEntries));
     for (auto& entry : page->entries) gathered.entries.push_back(std::move(entry));
     gathered.pageSize += page->pageSize;
     gathered.totalCount = page->totalCount;

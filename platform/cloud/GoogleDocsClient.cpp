@@ -15,8 +15,10 @@ constexpr const char* kKindScheme = "http://schemas.google.com/g/2005#kind";
 constexpr const char* kPostRel = "http://schemas.google.com/g/2005#post";
 // Where the service keeps the files' contents; the session's scope covers it.
 constexpr const char* kContentOrigin = "https://docs.googleusercontent.com:443";
-// A listing follows at most this many pages.
+// A listing follows at most this many pages, and takes at most the entries it asks for from each:
+// a feed cannot make a listing grow without end.
 constexpr std::size_t kMostFeedPages = 200;
+constexpr std::size_t kFeedPageEntries = 1000;
 constexpr const char* kKindTermPrefix = "http://schemas.google.com/docs/2007#";
 
 Guarded<GoogleDocsClient::Hosts>& storedHosts() {
@@ -144,7 +146,7 @@ std::shared_ptr<CloudTask> GoogleDocsClient::send(HttpRequest request, CloudComp
 void GoogleDocsClient::fetchFolder(const std::string& folderKey, FeedCompletion done) {
   std::string url = hosts().docs + "/feeds/default/private/full";
   if (folderKey != "/") url += "/" + percentEncodeQueryComponent(folderKey) + "/contents";
-  url += "?max-results=1000&showfolders=true";
+  url += "?max-results=" + std::to_string(kFeedPageEntries) + "&showfolders=true";
   auto walk = std::make_shared<FeedWalk>(FeedWalk{.origin = Url::originOf(url)});
   fetchPage(url, walk, std::move(done));
 }
@@ -160,6 +162,7 @@ void GoogleDocsClient::fetchPage(const std::string& url, std::shared_ptr<FeedWal
       return;
     }
     auto& collected = walk->collected;
+    page->entries.resize(std::min(page->entries.size(), kFeedPageEntries));
     for (auto& entry : page->entries) collected.entries.push_back(std::move(entry));
     if (collected.postLink.empty()) collected.postLink = page->postLink;
     // The next page only on the feed's own origin, never one already fetched, and not endlessly.

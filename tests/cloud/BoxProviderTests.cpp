@@ -119,6 +119,25 @@ TEST_F(BoxProviderTest, AListingWhoseCountNeverEndsStopsAtThePageLimit) {
   EXPECT_EQ(endless.requests().size(), 200u);
 }
 
+// A page of more entries than the listing asks for keeps as many as it asked for.
+TEST_F(BoxProviderTest, APageOfMoreEntriesThanAskedForKeepsAsManyAsAsked) {
+  testsupport::TestHttpServer generous([](const testsupport::TestHttpRequest&) {
+    std::string entries;
+    for (int i = 0; i < 1500; ++i) {
+      entries += std::string(i ? "," : "") + R"({"type":"file","id":")" + std::to_string(i) + R"(","name":"f)" +
+                 std::to_string(i) + R"("})";
+    }
+    return testsupport::TestHttpResponse{
+        200, {{"Content-Type", "application/json"}}, R"({"total_count":1500,"entries":[)" + entries + "]}"};
+  });
+  platform::BoxClient::setHosts({generous.url(""), generous.url(""), generous.url("")});
+  platform::BoxClient::shared().session()->setAccessToken("granted");
+  auto root = listedRoot();
+  EXPECT_EQ(titles(*root).size(), 1000u);
+  ASSERT_EQ(generous.requests().size(), 1u);
+  EXPECT_NE(generous.requests().front().target.find("limit=1000"), std::string::npos);
+}
+
 TEST_F(BoxProviderTest, AFailedListingShowsTheConnectionAlertAndKeepsTheRows) {
   service.add("file", "a.txt", "0");
   auto root = listedRoot();

@@ -13,9 +13,10 @@ using testsupport::TestHttpServer;
 
 namespace {
 
-// A feed page with one entry named after the page's address and, when given, a next link.
-TestHttpResponse feedPage(const std::string& title, const std::string& next) {
-  std::string xml = "<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><title>" + title + "</title></entry>";
+// A feed page with `entries` entries named after the page's address and, when given, a next link.
+TestHttpResponse feedPage(const std::string& title, const std::string& next, int entries = 1) {
+  std::string xml = "<feed xmlns=\"http://www.w3.org/2005/Atom\">";
+  for (int i = 0; i < entries; ++i) xml += "<entry><title>" + title + "</title></entry>";
   if (!next.empty()) xml += "<link rel=\"next\" href=\"" + next + "\"/>";
   return {.headers = {{"Content-Type", "application/atom+xml"}}, .body = xml + "</feed>"};
 }
@@ -46,11 +47,12 @@ class GoogleDocsClientTest : public ::testing::Test {
 
   testsupport::TempHome home;
   std::function<std::string(int)> nextOf_;
+  int entriesPerPage_ = 1;
   TestHttpServer elsewhere{[](const TestHttpRequest&) { return feedPage("elsewhere", ""); }};
   TestHttpServer server{[this](const TestHttpRequest& r) {
     auto at = r.target.find("page=");
     int page = at == std::string::npos ? 0 : std::stoi(r.target.substr(at + 5));
-    return feedPage("p" + std::to_string(page), nextOf_(page));
+    return feedPage("p" + std::to_string(page), nextOf_(page), entriesPerPage_);
   }};
 };
 
@@ -60,6 +62,16 @@ TEST_F(GoogleDocsClientTest, NextLinksAreFollowedToTheLastPage) {
   auto requests = server.requests();
   ASSERT_EQ(requests.size(), 3u);
   for (const auto& request : requests) EXPECT_EQ(request.header("Authorization"), "Bearer the-token");
+}
+
+// A feed page of more entries than the listing asks for keeps as many as it asked for.
+TEST_F(GoogleDocsClientTest, APageOfMoreEntriesThanAskedForKeepsAsManyAsAsked) {
+  entriesPerPage_ = 1500;
+  serveFeed([this](int page) { return page < 1 ? server.url("/feed?page=1") : ""; });
+  auto titles = list();
+  ASSERT_TRUE(titles);
+  EXPECT_EQ(titles->size(), 2000u);
+  EXPECT_NE(server.requests().front().target.find("max-results=1000&"), std::string::npos);
 }
 
 // A feed that loops, never ends or sends its next page elsewhere ends the listing with what it
