@@ -25,6 +25,8 @@ namespace {
 
 constexpr const char* kDownloadsKey = "downloads";
 constexpr const char* kPartialPrefix = "Partial-";
+constexpr const char* kTemporaryPrefix = ".download-";
+constexpr const char* kNoSpaceForDownload = "There is not enough free space on the device to download this file.";
 
 // Appends the bytes of `part` to the end of `joined`; false when either file fails, with `joined`
 // cut back to its size before, so that it never holds a piece of a part.
@@ -75,13 +77,16 @@ DownloadManager::DownloadManager() : FileListProvider(downloadsFolder().string()
 
 std::shared_ptr<DownloadManager> DownloadManager::init() {
   std::shared_ptr<DownloadManager> manager(new DownloadManager());
+  manager->removeUnnamedTemporaries();
   manager->refresh();
   return manager;
 }
 
 std::shared_ptr<DownloadManager> DownloadManager::initWithCoder(platform::KeyedUnarchiver& coder) {
-  auto manager = init();
+  std::shared_ptr<DownloadManager> manager(new DownloadManager());
   manager->downloads_ = coder.decodeObjects<DownloadObject>(kDownloadsKey);
+  manager->removeUnnamedTemporaries();
+  manager->refresh();
   // An entry saved while running was cut off by the end of the process: it continues too.
   for (auto& entry : manager->downloads_) {
     if (entry->status == DownloadObject::kRunning) entry->status = DownloadObject::kSuspended;
@@ -103,7 +108,20 @@ void DownloadManager::encodeWithCoder(platform::KeyedArchiver& coder) const {
 }
 
 std::string DownloadManager::getTempDownloadFileNameFileName(const std::string& folder, const std::string& name) {
-  return folder + "/.download-" + name;
+  return folder + "/" + kTemporaryPrefix + name;
+}
+
+void DownloadManager::removeUnnamedTemporaries() const {
+  std::error_code ec;
+  for (fs::directory_iterator it(downloadsFolder(), ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (!name.starts_with(kTemporaryPrefix) || !it->is_regular_file(ec)) continue;
+    std::string fileName = name.substr(std::string_view(kTemporaryPrefix).size());
+    bool named = std::any_of(downloads_.begin(), downloads_.end(),
+                             [&](const auto& entry) { return entry->fileName == fileName; });
+    std::error_code removed;
+    if (!named) fs::remove(it->path(), removed);
+  }
 }
 
 // ---- Starting ----
@@ -301,7 +319,10 @@ void DownloadManager::requestFailed(const std::shared_ptr<platform::HttpTask>& r
     }
   } else {
     if (entry) entry->status = DownloadObject::kPausedOrFailed;
-    showAlert("Download Error", error.message);
+    bool full = error.code == platform::kFileDownloadErrorNoSpace;
+    // The bytes so far are gone with the temporary file: a resume starts over.
+    if (entry && full) entry->validator.clear();
+    showAlert("Download Error", full ? kNoSpaceForDownload : error.message);
   }
   saveList();
   postUpdate();

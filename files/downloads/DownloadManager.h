@@ -110,6 +110,10 @@ class DownloadManager : public FileListProvider, public platform::Archivable {
   // The entry's transfer has ended with its bytes in `bytes`: the next part starts, or it leaves the list.
   void finishEntry(const std::shared_ptr<DownloadObject>& entry, const std::filesystem::path& bytes);
   void removeEntry(const std::shared_ptr<DownloadObject>& entry);
+  // Removes every temporary file of the Downloads folder that no download in the list continues:
+  // one whose download was lost (its list could not be saved on a full disk, say) is hidden and
+  // would fill the disk for good.
+  void removeUnnamedTemporaries() const;
   void stopRequest(DownloadObject& entry);
   void postUpdate();
   void saveList();
