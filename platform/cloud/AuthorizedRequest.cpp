@@ -1,9 +1,13 @@
 #include "platform/cloud/AuthorizedRequest.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <limits>
 
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Text.h"
 #include "platform/net/Url.h"
 
@@ -12,9 +16,19 @@ namespace platform {
 void CloudTask::cancel() {
   cancelled_ = true;
   if (current_) current_->cancel();
+  std::error_code ec;
+  if (!temporary_.empty()) std::filesystem::remove(temporary_, ec);
+  temporary_.clear();
 }
 
 namespace {
+
+// A hidden name beside `destination` of this process's own: ".NAME.download-PID-N".
+std::filesystem::path temporaryFor(const std::filesystem::path& destination) {
+  static std::atomic<unsigned> counter{0};
+  return destination.parent_path() / ("." + destination.filename().string() + ".download-" +
+                                      std::to_string(::getpid()) + "-" + std::to_string(++counter));
+}
 
 struct Attempt {
   std::shared_ptr<OAuth2Session> session;
@@ -24,17 +38,28 @@ struct Attempt {
   AuthorizedRequestOptions options;
   std::shared_ptr<CloudTask> task;
   bool retried = false;
-  bool createdDownload = false;  // only a file this request wrote is removed on failure
-  bool authorized = false;       // the credentials went with the request
+  std::filesystem::path temporary;  // the download's file until complete; empty when none
+  bool authorized = false;          // the credentials went with the request
 };
 
 void start(const std::shared_ptr<Attempt>& attempt);
 
+// A complete download takes its real name, unless something is there by now.
+std::optional<HttpError> placeDownload(const Attempt& attempt) {
+  auto ec = moveWithoutReplacing(attempt.temporary, *attempt.options.downloadPath);
+  if (!ec) return std::nullopt;
+  return HttpError{kHttpErrorFileManagement, "The downloaded file could not be placed at " +
+                                                 attempt.options.downloadPath->string() + ": " + ec.message()};
+}
+
 void finish(const std::shared_ptr<Attempt>& attempt, CloudReply reply) {
   if (attempt->task->isCancelled()) return;
-  if (reply.error && attempt->createdDownload) {
+  if (!attempt->temporary.empty()) {
+    if (!reply.error) reply.error = placeDownload(*attempt);
     std::error_code ec;
-    std::filesystem::remove(*attempt->options.downloadPath, ec);
+    if (reply.error) std::filesystem::remove(attempt->temporary, ec);
+    attempt->temporary.clear();
+    attempt->task->setTemporaryFile({});
   }
   attempt->done(reply);
 }
@@ -72,16 +97,15 @@ void start(const std::shared_ptr<Attempt>& attempt) {
   struct State {
     CloudReply reply;
     std::unique_ptr<std::ofstream> file;
-    long long written = 0;
   };
   auto state = std::make_shared<State>();
   HttpCallbacks callbacks;
   callbacks.onResponse = [attempt, state](const HttpResponse& response) {
     state->reply.response = response;
     if (response.isSuccess() && attempt->options.downloadPath) {
-      state->file = std::make_unique<std::ofstream>(*attempt->options.downloadPath,
-                                                    std::ios::binary | std::ios::trunc);
-      attempt->createdDownload = true;
+      attempt->temporary = temporaryFor(*attempt->options.downloadPath);
+      attempt->task->setTemporaryFile(attempt->temporary);
+      state->file = std::make_unique<std::ofstream>(attempt->temporary, std::ios::binary | std::ios::trunc);
     }
   };
   callbacks.onData = [attempt, state](std::string_view bytes) {
@@ -91,13 +115,7 @@ void start(const std::shared_ptr<Attempt>& attempt) {
       state->reply.body.append(bytes.substr(0, attempt->options.downloadPath ? room : bytes.size()));
       return;
     }
-    if (!state->file || !*state->file) return;
-    state->file->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    state->file->flush();
-    state->written += static_cast<long long>(bytes.size());
-    if (attempt->options.onBodyBytes && !attempt->task->isCancelled()) {
-      attempt->options.onBodyBytes(state->reply.response, state->written);
-    }
+    if (state->file && *state->file) state->file->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   };
   callbacks.onProgress = [attempt](const HttpProgress& progress) {
     if (attempt->options.onProgress && !attempt->task->isCancelled()) attempt->options.onProgress(progress);
