@@ -23,43 +23,11 @@ using platform::localized;
 
 namespace {
 
+// How often at most a multi-part download's progress is saved.
+constexpr auto kProgressSaveInterval = std::chrono::milliseconds(250);
 constexpr const char* kDownloadsKey = "downloads";
-constexpr const char* kPartialPrefix = "Partial-";
 constexpr const char* kTemporaryPrefix = ".download-";
 constexpr const char* kNoSpaceForDownload = "There is not enough free space on the device to download this file.";
-
-// Appends the bytes of `part` to the end of `joined`; false when either file fails, with `joined`
-// cut back to its size before, so that it never holds a piece of a part.
-bool appendFile(const fs::path& part, const fs::path& joined) {
-  std::error_code ec;
-  const auto before = fs::file_size(joined, ec);
-  if (ec) return false;
-  bool appended = false;
-  {
-    std::ifstream in(part, std::ios::binary);
-    std::ofstream out(joined, std::ios::binary | std::ios::app);
-    std::vector<char> buffer(256 * 1024);
-    while (in && out) {
-      in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-      out.write(buffer.data(), in.gcount());
-    }
-    appended = in.eof() && !in.bad() && out.flush();
-  }
-  if (!appended) fs::resize_file(joined, before, ec);
-  return appended;
-}
-
-// The part's bytes go to the end of the partial file (the first part becomes it), and the part's
-// own file is gone, so that nothing later takes it for a part again. False when its bytes could
-// not be added (the disk is full, say): the partial file is as it was, and the part's file is
-// gone too, as a resume fetches the part again.
-bool joinPart(const fs::path& part, const fs::path& partial) {
-  if (platform::moveWithoutReplacing(part, partial) != std::errc::file_exists) return true;
-  bool joined = appendFile(part, partial);
-  std::error_code ec;
-  fs::remove(part, ec);
-  return joined;
-}
 
 // Whether anything (a dangling link too) is at the path.
 bool pathTaken(const fs::path& path) {
@@ -85,6 +53,7 @@ std::shared_ptr<DownloadManager> DownloadManager::init() {
 std::shared_ptr<DownloadManager> DownloadManager::initWithCoder(platform::KeyedUnarchiver& coder) {
   std::shared_ptr<DownloadManager> manager(new DownloadManager());
   manager->downloads_ = coder.decodeObjects<DownloadObject>(kDownloadsKey);
+  manager->continueSavedMultiPartDownloads();
   manager->removeUnnamedTemporaries();
   manager->refresh();
   // An entry saved while running was cut off by the end of the process: it continues too.
@@ -122,6 +91,7 @@ void DownloadManager::removeUnnamedTemporaries() const {
     std::error_code removed;
     if (!named) fs::remove(it->path(), removed);
   }
+  removeUnnamedPartLists();
 }
 
 // ---- Starting ----
@@ -129,7 +99,7 @@ void DownloadManager::removeUnnamedTemporaries() const {
 std::string DownloadManager::freeFileName(const std::string& name) const {
   fs::path folder = downloadsFolder();
   return downloads::freeVariant(name, [&](const std::string& candidate) {
-    if (pathTaken(folder / candidate) || pathTaken(folder / (kPartialPrefix + candidate))) return true;
+    if (pathTaken(folder / candidate) || pathTaken(partialFilePath(candidate))) return true;
     return std::any_of(downloads_.begin(), downloads_.end(),
                        [&](const auto& entry) { return entry->fileName == candidate; });
   });
@@ -145,11 +115,6 @@ void DownloadManager::downloadFileFileName(const std::string& address, const std
   }
 }
 
-void DownloadManager::downloadFilesFileName(const std::vector<std::string>& parts, const std::string& name) {
-  // A new download joins its own parts only, under a name that nothing else uses.
-  multiPartStep(std::make_shared<std::vector<std::string>>(parts), freeFileName(name), std::nullopt);
-}
-
 std::optional<std::string> DownloadManager::placeFinishedFile(const fs::path& from, const std::string& name) {
   std::string placed = name;
   for (;;) {
@@ -158,25 +123,6 @@ std::optional<std::string> DownloadManager::placeFinishedFile(const fs::path& fr
     if (ec != std::errc::file_exists) return std::nullopt;
     placed = freeFileName(name);
   }
-}
-
-bool DownloadManager::multiPartStep(const DownloadObject::PartList& parts, const std::string& name,
-                                    const std::optional<fs::path>& finishedPart) {
-  fs::path partial = downloadsFolder() / (kPartialPrefix + name);
-  if (finishedPart && !joinPart(*finishedPart, partial)) return false;
-  if (!parts || parts->empty()) {
-    placeFinishedFile(partial, name);
-    return true;
-  }
-  auto entry = std::make_shared<DownloadObject>();
-  entry->fileName = name;
-  entry->fileUrl = parts->front();
-  entry->fileMultipleUrl = parts;
-  if (startDownload(entry)) {
-    downloads_.push_back(entry);
-    postUpdate();
-  }
-  return true;
 }
 
 bool DownloadManager::startDownload(const std::shared_ptr<DownloadObject>& entry) {
@@ -286,19 +232,11 @@ void DownloadManager::requestDestinationTaken(const std::shared_ptr<platform::Ht
 
 void DownloadManager::finishEntry(const std::shared_ptr<DownloadObject>& entry, const fs::path& bytes) {
   entry->fileRequest.reset();
-  if (!entry->fileMultipleUrl && entry->contentLength > kSignificantDownloadSize) Nelvora::userDidSignificantEvent(true);
-  if (entry->fileMultipleUrl && !entry->fileMultipleUrl->empty()) {
-    auto rest = std::make_shared<std::vector<std::string>>(entry->fileMultipleUrl->begin() + 1,
-                                                           entry->fileMultipleUrl->end());
-    if (!multiPartStep(rest, entry->fileName, bytes)) {
-      // The part could not join the others: the download stops at it, and a resume fetches it again.
-      entry->status = DownloadObject::kPausedOrFailed;
-      showAlert("Download Error", "cannot write " + (downloadsFolder() / (kPartialPrefix + entry->fileName)).string());
-      saveList();
-      postUpdate();
-      return;
-    }
+  if (entry->fileMultipleUrl) {
+    finishPart(entry, bytes);
+    return;
   }
+  if (entry->contentLength > kSignificantDownloadSize) Nelvora::userDidSignificantEvent(true);
   removeEntry(entry);
   std::error_code ec;
   fs::remove(CommonUtils::previewFilename((downloadsFolder() / entry->fileName).string()), ec);
@@ -312,11 +250,9 @@ void DownloadManager::requestFailed(const std::shared_ptr<platform::HttpTask>& r
   if (entry && entry->status == DownloadObject::kSuspended) return;
   if (entry) entry->fileRequest.reset();
   if (entry && entry->fileMultipleUrl && error.code == platform::kHttpErrorFileManagement) {
-    if (!entry->fileMultipleUrl->empty()) {
-      entry->fileMultipleUrl->erase(entry->fileMultipleUrl->begin());
-      multiPartStep(entry->fileMultipleUrl, entry->fileName, std::nullopt);
-      removeEntry(entry);
-    }
+    // The part is left out and the next one starts.
+    nextPart(entry);
+    return;
   } else {
     if (entry) entry->status = DownloadObject::kPausedOrFailed;
     bool full = error.code == platform::kFileDownloadErrorNoSpace;
@@ -373,9 +309,9 @@ void DownloadManager::cancelDownloadEvent(UIDownloadManagerButton& sender) {
   // file. A file under the download's name is someone else's (a part joins the others as soon as
   // it finishes, so none is ever left under that name).
   if (entry->fileMultipleUrl) {
-    entry->fileMultipleUrl->clear();
+    fs::remove(partialFilePath(entry->fileName), ec);
+    fs::remove(partListPath(entry->fileName), ec);
     entry->fileMultipleUrl.reset();
-    fs::remove(folder / (kPartialPrefix + entry->fileName), ec);
   }
   removeEntry(entry);
   // Also for an entry without a request (loaded from the list file, or paused).
@@ -399,7 +335,14 @@ void DownloadManager::postUpdate() {
   platform::NotificationCenter::defaultCenter().post(kUpdateDownloadNotification, this);
 }
 
-void DownloadManager::saveList() { save(listFilePath()); }
+void DownloadManager::saveList() {
+  saveTimer_.stop();
+  save(listFilePath());
+}
+
+void DownloadManager::saveListSoon() {
+  if (!saveTimer_.isActive()) saveTimer_.start(kProgressSaveInterval, false, [this] { saveList(); });
+}
 
 void DownloadManager::showAlert(const std::string& title, const std::string& message) {
   auto alert = std::make_shared<platform::AlertView>(localized(title), localized(message), nullptr,

@@ -3,7 +3,8 @@
 // Downloads folder, each continued from its temporary file when it starts again, multi-part
 // downloads (the segments of one video) fetched one part after another and joined, and the
 // Downloads tab's rows: one per download with its progress and buttons, above the folder's files.
-// The list is kept in the keyed archive ".downloads" of the documents folder. Main thread only.
+// The list is kept in the keyed archive ".downloads" of the documents folder, and a multi-part
+// download's part addresses in a part list file of their own, written once. Main thread only.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "files/downloads/DownloadObject.h"
 #include "files/providers/FileListProvider.h"
 #include "platform/foundation/KeyedArchive.h"
+#include "platform/foundation/TimerHandle.h"
 #include "platform/net/HttpTypes.h"
 
 namespace tandor {
@@ -36,6 +38,9 @@ class DownloadManager : public FileListProvider, public platform::Archivable {
   // The Downloads folder ("Documents/<localised Downloads>") and the list file.
   static std::filesystem::path downloadsFolder();
   static std::filesystem::path listFilePath();
+  // The part list of the multi-part download named `name`, and the file its parts join into.
+  static std::filesystem::path partListPath(const std::string& name);
+  static std::filesystem::path partialFilePath(const std::string& name);
 
   static std::shared_ptr<DownloadManager> init();
   static std::shared_ptr<DownloadManager> initWithCoder(platform::KeyedUnarchiver& coder);
@@ -101,12 +106,18 @@ class DownloadManager : public FileListProvider, public platform::Archivable {
   // Moves the finished file `from` to D/<name>, or to a free variant of it when something took
   // that name meanwhile (nothing is ever replaced); the name it got, nullopt when it cannot move.
   std::optional<std::string> placeFinishedFile(const std::filesystem::path& from, const std::string& name);
-  // One step of a multi-part download: `finishedPart` holds the bytes of the part whose transfer
-  // has just ended (D/<name>, or its temporary file), which join the others; then the next part
-  // starts, or the joined file takes its place. False, and nothing started, when the part could
-  // not join the others (its file is gone, and the joined parts are as they were).
-  bool multiPartStep(const DownloadObject::PartList& parts, const std::string& name,
-                     const std::optional<std::filesystem::path>& finishedPart);
+  // A multi-part download's part has ended with its bytes in `finishedPart` (D/<name>, or its
+  // temporary file): they join the others and the next part starts. A part that cannot join the
+  // others (a full disk) stops the download there, the joined parts as they were, so that a
+  // resume fetches it again.
+  void finishPart(const std::shared_ptr<DownloadObject>& entry, const std::filesystem::path& finishedPart);
+  // The next part starts, or, after the last, the joined file takes the download's name.
+  void nextPart(const std::shared_ptr<DownloadObject>& entry);
+  // Saved multi-part downloads read their part lists (one whose list is gone is dropped) and
+  // continue from their saved part, the joined file cut back to the parts before it.
+  void continueSavedMultiPartDownloads();
+  // Removes the part lists that no download in the list names.
+  void removeUnnamedPartLists() const;
   // The entry's transfer has ended with its bytes in `bytes`: the next part starts, or it leaves the list.
   void finishEntry(const std::shared_ptr<DownloadObject>& entry, const std::filesystem::path& bytes);
   void removeEntry(const std::shared_ptr<DownloadObject>& entry);
@@ -117,9 +128,12 @@ class DownloadManager : public FileListProvider, public platform::Archivable {
   void stopRequest(DownloadObject& entry);
   void postUpdate();
   void saveList();
+  // A multi-part download's progress is saved at most a few times a second.
+  void saveListSoon();
   void showAlert(const std::string& title, const std::string& message);
 
   std::vector<std::shared_ptr<DownloadObject>> downloads_;
+  platform::TimerHandle saveTimer_;
 };
 
 }  // namespace tandor

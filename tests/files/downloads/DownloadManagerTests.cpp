@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
 
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Label.h"
@@ -427,6 +428,64 @@ TEST_F(DownloadManagerTest, RowsShowEachDownloadNewestFirstWithItsProgressAndBut
   EXPECT_EQ(resume->downloadObject, first);
   cancel->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
   EXPECT_FALSE(entryNamed("first.bin"));
+}
+
+}  // namespace tandor::testing
+
+namespace tandor::testing {
+
+// What is saved for a multi-part download is its part's index and the joined size, never its list
+// of parts; a restart reads the list, cuts off a part joined after the last save, and ends whole.
+TEST_F(DownloadManagerTest, ARestartContinuesAMultiPartDownloadFromItsSavedPart) {
+  files["/a.ts"] = patternBytes(40000, 1);
+  files["/b.ts"] = patternBytes(30000, 2);
+  files["/c.ts"] = patternBytes(20000, 3);
+  adjust = [](const testsupport::TestHttpRequest& r, testsupport::TestHttpResponse& answer) {
+    if (r.target == "/b.ts") answer.withhold = true;
+  };
+  manager->downloadFilesFileName({url("/a.ts"), url("/b.ts"), url("/c.ts")}, "film.ts");
+  ASSERT_TRUE(runUntil([&] { return !manager->downloads().empty() && manager->downloads()[0]->fileUrl == url("/b.ts"); }));
+  UIDownloadManagerButton pause;
+  pause.downloadObject = manager->downloads()[0];
+  manager->pauseDownloadEvent(pause);
+  EXPECT_EQ(fileText(DownloadManager::listFilePath()).find("/c.ts"), std::string::npos);
+  EXPECT_TRUE(fs::exists(DownloadManager::partListPath("film.ts")));
+  std::ofstream(DownloadManager::partialFilePath("film.ts"), std::ios::app) << "a part joined after the save";
+
+  {
+    std::lock_guard lock(mutex);
+    adjust = nullptr;
+  }
+  manager = DownloadManager::loadDownloadManagerFromFile(DownloadManager::listFilePath());
+  ASSERT_TRUE(manager && entryNamed("film.ts"));
+  EXPECT_EQ(DownloadManager::progressText(*entryNamed("film.ts"), platform::Clock::now()),
+            "0 bytes/0 bytes - 0 % received. 2 parts left. ");
+  pressResume(entryNamed("film.ts"));
+  ASSERT_TRUE(waitUntilNoDownloads());
+  EXPECT_TRUE(fileText(downloads() / "film.ts") == files["/a.ts"] + files["/b.ts"] + files["/c.ts"]);
+  EXPECT_FALSE(fs::exists(DownloadManager::partListPath("film.ts")));
+}
+
+// A list saved before the parts had a list of their own names the parts not yet finished.
+TEST_F(DownloadManagerTest, AMultiPartDownloadSavedWithItsRemainingPartsContinues) {
+  files["/a.ts"] = patternBytes(40000, 1);
+  files["/b.ts"] = patternBytes(30000, 2);
+  fs::create_directories(downloads());
+  platform::writeFileAtomically(DownloadManager::partialFilePath("old.ts"), files["/a.ts"]);
+  DownloadObject entry;
+  entry.fileUrl = url("/b.ts");
+  entry.fileName = "old.ts";
+  entry.status = DownloadObject::kSuspended;
+  platform::Dictionary record = platform::KeyedArchiver::archive(entry).dictionary();
+  record["filemultipleurl"] = platform::Value(platform::Array{platform::Value(url("/b.ts"))});
+  platform::Dictionary root{{platform::KeyedArchiver::classKey, platform::Value(DownloadManager::archiveClassName)},
+                            {"downloads", platform::Value(platform::Array{platform::Value(std::move(record))})}};
+  ASSERT_TRUE(platform::KeyedArchiver::archiveRootObjectToFile(platform::Value(std::move(root)),
+                                                               DownloadManager::listFilePath()));
+  manager = DownloadManager::loadDownloadManagerFromFile(DownloadManager::listFilePath());
+  ASSERT_TRUE(manager);
+  ASSERT_TRUE(waitUntilNoDownloads());
+  EXPECT_TRUE(fileText(downloads() / "old.ts") == files["/a.ts"] + files["/b.ts"]);
 }
 
 }  // namespace tandor::testing
