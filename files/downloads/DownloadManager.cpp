@@ -133,6 +133,18 @@ bool DownloadManager::startDownload(const std::shared_ptr<DownloadObject>& entry
     }
     return false;
   }
+  if (platform::Reachability::currentStatus() == platform::NetworkStatus::ReachableViaWWAN) {
+    platform::BandwidthLimit::shared().setBytesPerSecond(kCellularBytesPerSecond);
+    showAlert("Download Warning",
+              "You are downloading over a cellular network. Network policy requires bandwidth throttling and your "
+              "download will be slow. We suggest using Wifi to download for faster downloading experience.");
+  }
+  startTransfer(entry);
+  return true;
+}
+
+void DownloadManager::startTransfer(const std::shared_ptr<DownloadObject>& entry) {
+  fs::path folder = downloadsFolder();
   stopRequest(*entry);  // one transfer per entry: a second would write the same file
   platform::FileDownloadRequest request;
   request.request.url = entry->fileUrl;
@@ -144,13 +156,6 @@ bool DownloadManager::startDownload(const std::shared_ptr<DownloadObject>& entry
   entry->timeStarted.reset();
   entry->contentLength = 0;
   entry->bytesReceived = 0;
-
-  if (platform::Reachability::currentStatus() == platform::NetworkStatus::ReachableViaWWAN) {
-    platform::BandwidthLimit::shared().setBytesPerSecond(kCellularBytesPerSecond);
-    showAlert("Download Warning",
-              "You are downloading over a cellular network. Network policy requires bandwidth throttling and your "
-              "download will be slow. We suggest using Wifi to download for faster downloading experience.");
-  }
 
   std::weak_ptr<DownloadManager> weak = std::static_pointer_cast<DownloadManager>(shared_from_this());
   // The task is known only once started; the callbacks find it through this holder.
@@ -176,7 +181,6 @@ bool DownloadManager::startDownload(const std::shared_ptr<DownloadObject>& entry
   };
   *holder = platform::startFileDownload(std::move(request), std::move(callbacks));
   entry->fileRequest = *holder;
-  return true;
 }
 
 // ---- Reports ----

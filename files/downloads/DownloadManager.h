@@ -121,6 +121,8 @@ class DownloadManager : public FileListProvider, public platform::Archivable {
   // The entry's transfer has ended with its bytes in `bytes`: the next part starts, or it leaves the list.
   void finishEntry(const std::shared_ptr<DownloadObject>& entry, const std::filesystem::path& bytes);
   void removeEntry(const std::shared_ptr<DownloadObject>& entry);
+  // The transfer of the entry's current address (a download's start, or its next part).
+  void startTransfer(const std::shared_ptr<DownloadObject>& entry);
   // Removes every temporary file of the Downloads folder that no download in the list continues:
   // one whose download was lost (its list could not be saved on a full disk, say) is hidden and
   // would fill the disk for good.

@@ -104,6 +104,7 @@ void DownloadManager::downloadFilesFileName(const std::vector<std::string>& part
 void DownloadManager::finishPart(const std::shared_ptr<DownloadObject>& entry, const fs::path& finishedPart) {
   fs::path partial = partialFilePath(entry->fileName);
   if (!joinPart(finishedPart, partial)) {
+    stopRequest(*entry);
     entry->status = DownloadObject::kPausedOrFailed;
     showAlert("Download Error", "cannot write " + partial.string());
     saveList();
@@ -120,7 +121,7 @@ void DownloadManager::nextPart(const std::shared_ptr<DownloadObject>& entry) {
   entry->validator.clear();
   if (entry->partsLeft() > 0) {
     entry->fileUrl = (*entry->fileMultipleUrl)[*entry->partIndex];
-    startDownload(entry);
+    startTransfer(entry);
     saveListSoon();
     postUpdate();
     return;
