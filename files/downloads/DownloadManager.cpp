@@ -146,14 +146,18 @@ bool DownloadManager::startDownload(const std::shared_ptr<DownloadObject>& entry
 void DownloadManager::startTransfer(const std::shared_ptr<DownloadObject>& entry) {
   fs::path folder = downloadsFolder();
   stopRequest(*entry);  // one transfer per entry: a second would write the same file
+  entry->status = DownloadObject::kRunning;
+  entry->timeStarted.reset();
+  if (entry->fileMultipleUrl) {
+    startPartsTransfer(entry);
+    return;
+  }
   platform::FileDownloadRequest request;
   request.request.url = entry->fileUrl;
   request.destination = folder / entry->fileName;
   request.temporary = getTempDownloadFileNameFileName(folder.string(), entry->fileName);
   request.allowResume = true;
   request.resumeValidator = entry->validator;
-  entry->status = DownloadObject::kRunning;
-  entry->timeStarted.reset();
   entry->contentLength = 0;
   entry->bytesReceived = 0;
 
@@ -212,18 +216,13 @@ void DownloadManager::requestDidReceiveBytes(const std::shared_ptr<platform::Htt
 }
 
 void DownloadManager::requestFinished(const std::shared_ptr<platform::HttpTask>& request) {
-  if (auto entry = findDownloadObject(request)) finishEntry(entry, downloadsFolder() / entry->fileName);
+  if (auto entry = findDownloadObject(request)) finishEntry(entry);
 }
 
 void DownloadManager::requestDestinationTaken(const std::shared_ptr<platform::HttpTask>& request) {
   auto entry = findDownloadObject(request);
   if (!entry) return;
   fs::path temporary = getTempDownloadFileNameFileName(downloadsFolder().string(), entry->fileName);
-  if (entry->fileMultipleUrl) {
-    // A part joins the others straight from its temporary file.
-    finishEntry(entry, temporary);
-    return;
-  }
   auto placed = placeFinishedFile(temporary, entry->fileName);
   if (!placed) {
     requestFailed(request, {platform::kHttpErrorFileManagement, "cannot move the download to " +
@@ -231,15 +230,11 @@ void DownloadManager::requestDestinationTaken(const std::shared_ptr<platform::Ht
     return;
   }
   entry->fileName = *placed;
-  finishEntry(entry, downloadsFolder() / *placed);
+  finishEntry(entry);
 }
 
-void DownloadManager::finishEntry(const std::shared_ptr<DownloadObject>& entry, const fs::path& bytes) {
+void DownloadManager::finishEntry(const std::shared_ptr<DownloadObject>& entry) {
   entry->fileRequest.reset();
-  if (entry->fileMultipleUrl) {
-    finishPart(entry, bytes);
-    return;
-  }
   if (entry->contentLength > kSignificantDownloadSize) Nelvora::userDidSignificantEvent(true);
   removeEntry(entry);
   std::error_code ec;

@@ -78,7 +78,7 @@ class DownloadManager : public FileListProvider, public platform::Archivable {
   void requestStartedFile(const std::shared_ptr<platform::HttpTask>& request, const std::string& validator);
   void requestFinished(const std::shared_ptr<platform::HttpTask>& request);
   // The transfer is complete in its temporary file, but its name was taken meanwhile: a single
-  // download takes a free variant of it, a part joins the others from the temporary file.
+  // download takes a free variant of it.
   void requestDestinationTaken(const std::shared_ptr<platform::HttpTask>& request);
   void requestFailed(const std::shared_ptr<platform::HttpTask>& request, const platform::HttpError& error);
 
@@ -106,20 +106,22 @@ class DownloadManager : public FileListProvider, public platform::Archivable {
   // Moves the finished file `from` to D/<name>, or to a free variant of it when something took
   // that name meanwhile (nothing is ever replaced); the name it got, nullopt when it cannot move.
   std::optional<std::string> placeFinishedFile(const std::filesystem::path& from, const std::string& name);
-  // A multi-part download's part has ended with its bytes in `finishedPart` (D/<name>, or its
-  // temporary file): they join the others and the next part starts. A part that cannot join the
-  // others (a full disk) stops the download there, the joined parts as they were, so that a
-  // resume fetches it again.
-  void finishPart(const std::shared_ptr<DownloadObject>& entry, const std::filesystem::path& finishedPart);
-  // The next part starts, or, after the last, the joined file takes the download's name.
+  // A multi-part download's transfer: its parts from the current one on, joined as they come. A
+  // part that fails (a full disk too) stops the download there, the joined parts as they were,
+  // so that a resume fetches it again.
+  void startPartsTransfer(const std::shared_ptr<DownloadObject>& entry);
+  void partJoined(const std::shared_ptr<platform::HttpTask>& request, std::size_t index, std::uint64_t joinedBytes);
+  // The current part is left out: the next one starts, or, after the last, the download ends.
   void nextPart(const std::shared_ptr<DownloadObject>& entry);
+  // Every part is in: the joined file takes the download's name (or a free variant of it).
+  void finishMultiPart(const std::shared_ptr<DownloadObject>& entry);
   // Saved multi-part downloads read their part lists (one whose list is gone is dropped) and
   // continue from their saved part, the joined file cut back to the parts before it.
   void continueSavedMultiPartDownloads();
   // Removes the part lists that no download in the list names.
   void removeUnnamedPartLists() const;
-  // The entry's transfer has ended with its bytes in `bytes`: the next part starts, or it leaves the list.
-  void finishEntry(const std::shared_ptr<DownloadObject>& entry, const std::filesystem::path& bytes);
+  // A single download's file is in place: it leaves the list.
+  void finishEntry(const std::shared_ptr<DownloadObject>& entry);
   void removeEntry(const std::shared_ptr<DownloadObject>& entry);
   // The transfer of the entry's current address (a download's start, or its next part).
   void startTransfer(const std::shared_ptr<DownloadObject>& entry);

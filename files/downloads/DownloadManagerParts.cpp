@@ -1,15 +1,16 @@
 // The download manager's multi-part downloads: the segments of one video fetched one after the
-// other and joined into "Partial-<name>", which takes the download's name once every part is in.
+// other on the HTTP client's thread, each appended to "Partial-<name>" as it comes, which takes the
+// download's name once every part is in.
 // The part addresses are written once to a part list; for each part the saved list records only
 // the part's index and the joined file's size, a few times a second at most.
 #include <algorithm>
-#include <fstream>
 #include <vector>
 
 #include "common/CommonUtils.h"
 #include "files/downloads/DownloadManager.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Files.h"
+#include "platform/net/FileDownloadSegments.h"
 
 namespace tandor {
 
@@ -19,39 +20,6 @@ namespace {
 
 constexpr const char* kPartialPrefix = "Partial-";
 constexpr const char* kPartListExtension = ".parts";
-
-// Appends the bytes of `part` to the end of `joined`; false when either file fails, with `joined`
-// cut back to its size before, so that it never holds a piece of a part.
-bool appendFile(const fs::path& part, const fs::path& joined) {
-  std::error_code ec;
-  const auto before = fs::file_size(joined, ec);
-  if (ec) return false;
-  bool appended = false;
-  {
-    std::ifstream in(part, std::ios::binary);
-    std::ofstream out(joined, std::ios::binary | std::ios::app);
-    std::vector<char> buffer(256 * 1024);
-    while (in && out) {
-      in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-      out.write(buffer.data(), in.gcount());
-    }
-    appended = in.eof() && !in.bad() && out.flush();
-  }
-  if (!appended) fs::resize_file(joined, before, ec);
-  return appended;
-}
-
-// The part's bytes go to the end of the partial file (the first part becomes it), and the part's
-// own file is gone, so that nothing later takes it for a part again. False when its bytes could
-// not be added (the disk is full, say): the partial file is as it was, and the part's file is
-// gone too, as a resume fetches the part again.
-bool joinPart(const fs::path& part, const fs::path& partial) {
-  if (platform::moveWithoutReplacing(part, partial) != std::errc::file_exists) return true;
-  bool joined = appendFile(part, partial);
-  std::error_code ec;
-  fs::remove(part, ec);
-  return joined;
-}
 
 bool writePartList(const std::string& name, const std::vector<std::string>& parts) {
   platform::Array list(parts.begin(), parts.end());
@@ -101,31 +69,57 @@ void DownloadManager::downloadFilesFileName(const std::vector<std::string>& part
   }
 }
 
-void DownloadManager::finishPart(const std::shared_ptr<DownloadObject>& entry, const fs::path& finishedPart) {
-  fs::path partial = partialFilePath(entry->fileName);
-  if (!joinPart(finishedPart, partial)) {
-    stopRequest(*entry);
-    entry->status = DownloadObject::kPausedOrFailed;
-    showAlert("Download Error", "cannot write " + partial.string());
-    saveList();
-    postUpdate();
-    return;
-  }
-  std::error_code ec;
-  entry->joinedBytes = fs::file_size(partial, ec);
-  nextPart(entry);
+void DownloadManager::startPartsTransfer(const std::shared_ptr<DownloadObject>& entry) {
+  platform::FileDownloadSegmentsRequest request{entry->fileMultipleUrl, *entry->partIndex, partialFilePath(entry->fileName),
+                                                entry->joinedBytes.value_or(0)};
+  std::weak_ptr<DownloadManager> weak = std::static_pointer_cast<DownloadManager>(shared_from_this());
+  // The task is known only once started; the callbacks find it through this holder.
+  auto holder = std::make_shared<std::shared_ptr<platform::HttpTask>>();
+  platform::FileDownloadSegmentsCallbacks callbacks;
+  callbacks.onPartJoined = [weak, holder](std::size_t index, std::uint64_t joinedBytes) {
+    if (auto self = weak.lock()) self->partJoined(*holder, index, joinedBytes);
+  };
+  callbacks.onFinished = [weak, holder] {
+    auto self = weak.lock();
+    if (auto entry = self ? self->findDownloadObject(*holder) : nullptr) self->finishMultiPart(entry);
+  };
+  callbacks.onFailed = [weak, holder](std::size_t index, const platform::HttpError& error) {
+    auto self = weak.lock();
+    auto entry = self ? self->findDownloadObject(*holder) : nullptr;
+    if (!entry) return;
+    entry->partIndex = index;
+    entry->fileUrl = (*entry->fileMultipleUrl)[index];
+    self->requestFailed(*holder, error);
+  };
+  *holder = platform::startFileDownloadSegments(std::move(request), std::move(callbacks));
+  entry->fileRequest = *holder;
+}
+
+void DownloadManager::partJoined(const std::shared_ptr<platform::HttpTask>& request, std::size_t index,
+                                 std::uint64_t joinedBytes) {
+  auto entry = findDownloadObject(request);
+  if (!entry) return;
+  entry->partIndex = index + 1;
+  entry->joinedBytes = joinedBytes;
+  if (entry->partsLeft() > 0) entry->fileUrl = (*entry->fileMultipleUrl)[index + 1];
+  saveListSoon();
+  postUpdate();
 }
 
 void DownloadManager::nextPart(const std::shared_ptr<DownloadObject>& entry) {
   entry->partIndex = entry->partIndex.value_or(0) + 1;
-  entry->validator.clear();
-  if (entry->partsLeft() > 0) {
-    entry->fileUrl = (*entry->fileMultipleUrl)[*entry->partIndex];
-    startTransfer(entry);
-    saveListSoon();
-    postUpdate();
+  if (entry->partsLeft() == 0) {
+    finishMultiPart(entry);
     return;
   }
+  entry->fileUrl = (*entry->fileMultipleUrl)[*entry->partIndex];
+  startTransfer(entry);
+  saveListSoon();
+  postUpdate();
+}
+
+void DownloadManager::finishMultiPart(const std::shared_ptr<DownloadObject>& entry) {
+  entry->fileRequest.reset();
   placeFinishedFile(partialFilePath(entry->fileName), entry->fileName);
   std::error_code ec;
   fs::remove(partListPath(entry->fileName), ec);

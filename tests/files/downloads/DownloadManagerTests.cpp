@@ -489,3 +489,28 @@ TEST_F(DownloadManagerTest, AMultiPartDownloadSavedWithItsRemainingPartsContinue
 }
 
 }  // namespace tandor::testing
+
+namespace tandor::testing {
+
+// A part whose server stops mid-body stops the download at that part: the joined file holds the
+// whole parts before it and nothing of it, and a resume fetches it again and ends whole.
+TEST_F(DownloadManagerTest, APartCutMidBodyIsLeftOutOfTheJoinedFileUntilAResume) {
+  files["/a.ts"] = patternBytes(40000, 1);
+  files["/b.ts"] = patternBytes(30000, 2);
+  files["/c.ts"] = patternBytes(20000, 3);
+  auto cuts = std::make_shared<int>(0);
+  adjust = [cuts](const testsupport::TestHttpRequest& r, testsupport::TestHttpResponse& answer) {
+    if (r.target == "/b.ts" && ++*cuts == 1) answer.cutAfterBodyBytes = 10000;
+  };
+  manager->downloadFilesFileName({url("/a.ts"), url("/b.ts"), url("/c.ts")}, "cut.ts");
+  auto entry = entryNamed("cut.ts");
+  ASSERT_TRUE(entry && runUntil([&] { return entry->status == DownloadObject::kPausedOrFailed; }));
+  EXPECT_EQ(takeAlerts().size(), 1u);
+  EXPECT_EQ(entry->fileUrl, url("/b.ts"));
+  EXPECT_TRUE(fileText(DownloadManager::partialFilePath("cut.ts")) == files["/a.ts"]);
+  pressResume(entry);
+  ASSERT_TRUE(waitUntilNoDownloads());
+  EXPECT_TRUE(fileText(downloads() / "cut.ts") == files["/a.ts"] + files["/b.ts"] + files["/c.ts"]);
+}
+
+}  // namespace tandor::testing
