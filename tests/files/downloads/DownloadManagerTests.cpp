@@ -430,20 +430,14 @@ TEST_F(DownloadManagerTest, RowsShowEachDownloadNewestFirstWithItsProgressAndBut
   EXPECT_FALSE(entryNamed("first.bin"));
 }
 
-}  // namespace tandor::testing
-
-namespace tandor::testing {
-
 // What is saved for a multi-part download is its part's index and the joined size, never its list
 // of parts; a restart reads the list, cuts off a part joined after the last save, and ends whole.
 TEST_F(DownloadManagerTest, ARestartContinuesAMultiPartDownloadFromItsSavedPart) {
-  files["/a.ts"] = patternBytes(40000, 1);
-  files["/b.ts"] = patternBytes(30000, 2);
-  files["/c.ts"] = patternBytes(20000, 3);
+  auto parts = serveThreeParts();
   adjust = [](const testsupport::TestHttpRequest& r, testsupport::TestHttpResponse& answer) {
     if (r.target == "/b.ts") answer.withhold = true;
   };
-  manager->downloadFilesFileName({url("/a.ts"), url("/b.ts"), url("/c.ts")}, "film.ts");
+  manager->downloadFilesFileName(parts, "film.ts");
   ASSERT_TRUE(runUntil([&] { return !manager->downloads().empty() && manager->downloads()[0]->fileUrl == url("/b.ts"); }));
   UIDownloadManagerButton pause;
   pause.downloadObject = manager->downloads()[0];
@@ -488,21 +482,15 @@ TEST_F(DownloadManagerTest, AMultiPartDownloadSavedWithItsRemainingPartsContinue
   EXPECT_TRUE(fileText(downloads() / "old.ts") == files["/a.ts"] + files["/b.ts"]);
 }
 
-}  // namespace tandor::testing
-
-namespace tandor::testing {
-
 // A part whose server stops mid-body stops the download at that part: the joined file holds the
 // whole parts before it and nothing of it, and a resume fetches it again and ends whole.
 TEST_F(DownloadManagerTest, APartCutMidBodyIsLeftOutOfTheJoinedFileUntilAResume) {
-  files["/a.ts"] = patternBytes(40000, 1);
-  files["/b.ts"] = patternBytes(30000, 2);
-  files["/c.ts"] = patternBytes(20000, 3);
+  auto parts = serveThreeParts();
   auto cuts = std::make_shared<int>(0);
   adjust = [cuts](const testsupport::TestHttpRequest& r, testsupport::TestHttpResponse& answer) {
     if (r.target == "/b.ts" && ++*cuts == 1) answer.cutAfterBodyBytes = 10000;
   };
-  manager->downloadFilesFileName({url("/a.ts"), url("/b.ts"), url("/c.ts")}, "cut.ts");
+  manager->downloadFilesFileName(parts, "cut.ts");
   auto entry = entryNamed("cut.ts");
   ASSERT_TRUE(entry && runUntil([&] { return entry->status == DownloadObject::kPausedOrFailed; }));
   EXPECT_EQ(takeAlerts().size(), 1u);
