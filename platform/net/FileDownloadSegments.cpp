@@ -33,17 +33,24 @@ class SegmentChain : public std::enable_shared_from_this<SegmentChain> {
     HttpTransfer::Events events;
     auto self = shared_from_this();
     events.beforeStart = [self](HttpRequest&) { return self->open(); };
-    events.response = [self](const HttpResponse& response) {
-      if (!response.isSuccess()) {
-        self->verdict_ = HttpError{kHttpErrorBadServerResponse, "the server answered " + std::to_string(response.statusCode)};
-      }
-    };
+    events.response = [self](const HttpResponse& response) { self->checkResponse(response); };
     events.data = [self](std::string_view bytes) { return self->write(bytes); };
     events.done = [self](const std::optional<HttpError>& error) { self->partDone(error); };
     HttpClient::shared().startTransfer(task_, std::move(http), std::move(events));
   }
 
  private:
+  // A part that is no success, or announced larger than the free space, fails before its body.
+  void checkResponse(const HttpResponse& response) {
+    long long length = response.expectedContentLength();
+    if (!response.isSuccess()) {
+      verdict_ = HttpError{kHttpErrorBadServerResponse, "the server answered " + std::to_string(response.statusCode)};
+    } else if (length > 0 && !fitsOnDisk(request_.joined.parent_path(), static_cast<std::uint64_t>(length))) {
+      verdict_ = HttpError{kFileDownloadErrorNoSpace, "not enough free space for the " + std::to_string(length) +
+                                                          " bytes of a part of " + request_.joined.string()};
+    }
+  }
+
   // The joined file, opened once and cut back to the whole parts before the first.
   std::optional<HttpError> open() {
     if (fd_ >= 0) return std::nullopt;

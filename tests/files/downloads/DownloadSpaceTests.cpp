@@ -57,6 +57,17 @@ TEST_F(DownloadSpaceTest, AFileOfUnknownSizeThatFillsTheDiskLeavesNoPartialFile)
   EXPECT_TRUE(fileText(downloads() / "big.bin") == files["/big.bin"]);
 }
 
+TEST_F(DownloadSpaceTest, AMultiPartDownloadStopsAtAPartLargerThanTheFreeSpaceKeepingWholeParts) {
+  files["/a.ts"] = patternBytes(300000, 1);
+  files["/b.ts"] = patternBytes(4 << 20, 2);
+  manager->downloadFilesFileName({url("/a.ts"), url("/b.ts")}, "film.ts");
+  auto entry = entryNamed("film.ts");
+  ASSERT_TRUE(entry && runUntil([&] { return entry->status == DownloadObject::kPausedOrFailed; }));
+  EXPECT_EQ(takeAlerts(), std::vector<std::string>{kNoSpaceAlert});
+  EXPECT_EQ(folderNames(downloads()), std::vector<std::string>{"Partial-film.ts"});
+  EXPECT_TRUE(fileText(DownloadManager::partialFilePath("film.ts")) == files["/a.ts"]);
+}
+
 TEST_F(DownloadSpaceTest, ADiskOutOfInodesIsNamedAsNotEnoughSpace) {
   files["/small.bin"] = "small";
   for (int i = 0; fs::exists(downloads()) && i < 64; ++i) {
