@@ -74,8 +74,9 @@ class SegmentChain : public std::enable_shared_from_this<SegmentChain> {
   }
 
   void partDone(std::optional<HttpError> error) {
+    // Cancelled: the file is left to the next start, which may already be writing it.
+    if (task_->isCancelled()) return;
     if (!error) error = verdict_;
-    if (!error && task_->isCancelled()) error = HttpError{kHttpErrorCancelled, "cancelled"};
     if (error) {
       // The part is cut off: the joined file ends with whole parts.
       if (fd_ >= 0 && ::ftruncate(fd_, static_cast<off_t>(partStart_)) != 0) error = fileError();
