@@ -1,13 +1,9 @@
 #include "platform/cloud/AuthorizedRequest.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <fstream>
 #include <limits>
 
-#include "platform/foundation/Files.h"
+#include "platform/cloud/CloudDownloadFile.h"
 #include "platform/foundation/Text.h"
 #include "platform/net/Url.h"
 
@@ -23,13 +19,6 @@ void CloudTask::cancel() {
 
 namespace {
 
-// A hidden name beside `destination` of this process's own: ".NAME.download-PID-N".
-std::filesystem::path temporaryFor(const std::filesystem::path& destination) {
-  static std::atomic<unsigned> counter{0};
-  return destination.parent_path() / ("." + destination.filename().string() + ".download-" +
-                                      std::to_string(::getpid()) + "-" + std::to_string(++counter));
-}
-
 struct Attempt {
   std::shared_ptr<OAuth2Session> session;
   HttpRequest request;
@@ -38,28 +27,22 @@ struct Attempt {
   AuthorizedRequestOptions options;
   std::shared_ptr<CloudTask> task;
   bool retried = false;
-  std::filesystem::path temporary;  // the download's file until complete; empty when none
-  bool authorized = false;          // the credentials went with the request
+  bool authorized = false;  // the credentials went with the request
 };
 
 void start(const std::shared_ptr<Attempt>& attempt);
 
-// A complete download takes its real name, unless something is there by now.
-std::optional<HttpError> placeDownload(const Attempt& attempt) {
-  auto ec = moveWithoutReplacing(attempt.temporary, *attempt.options.downloadPath);
-  if (!ec) return std::nullopt;
-  return HttpError{kHttpErrorFileManagement, "The downloaded file could not be placed at " +
-                                                 attempt.options.downloadPath->string() + ": " + ec.message()};
-}
-
-void finish(const std::shared_ptr<Attempt>& attempt, CloudReply reply) {
+// The reply goes to the caller; a download's file takes its name first if the reply is a
+// success, and is gone otherwise.
+void finish(const std::shared_ptr<Attempt>& attempt, CloudReply reply, std::unique_ptr<CloudDownloadFile> file = {}) {
   if (attempt->task->isCancelled()) return;
-  if (!attempt->temporary.empty()) {
-    if (!reply.error) reply.error = placeDownload(*attempt);
-    std::error_code ec;
-    if (reply.error) std::filesystem::remove(attempt->temporary, ec);
-    attempt->temporary.clear();
-    attempt->task->setTemporaryFile({});
+  attempt->task->setTemporaryFile({});
+  if (file && !reply.error) {
+    if (auto placed = file->place()) {
+      reply.error = HttpError{kHttpErrorFileManagement, "The downloaded file could not be placed at " +
+                                                            attempt->options.downloadPath->string() + ": " +
+                                                            placed.message()};
+    }
   }
   attempt->done(reply);
 }
@@ -96,16 +79,15 @@ void start(const std::shared_ptr<Attempt>& attempt) {
 
   struct State {
     CloudReply reply;
-    std::unique_ptr<std::ofstream> file;
+    std::unique_ptr<CloudDownloadFile> file;
   };
   auto state = std::make_shared<State>();
   HttpCallbacks callbacks;
   callbacks.onResponse = [attempt, state](const HttpResponse& response) {
     state->reply.response = response;
     if (response.isSuccess() && attempt->options.downloadPath) {
-      attempt->temporary = temporaryFor(*attempt->options.downloadPath);
-      attempt->task->setTemporaryFile(attempt->temporary);
-      state->file = std::make_unique<std::ofstream>(attempt->temporary, std::ios::binary | std::ios::trunc);
+      state->file = std::make_unique<CloudDownloadFile>(*attempt->options.downloadPath);
+      attempt->task->setTemporaryFile(state->file->hiddenPath());
     }
   };
   callbacks.onData = [attempt, state](std::string_view bytes) {
@@ -115,7 +97,7 @@ void start(const std::shared_ptr<Attempt>& attempt) {
       state->reply.body.append(bytes.substr(0, attempt->options.downloadPath ? room : bytes.size()));
       return;
     }
-    if (state->file && *state->file) state->file->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (state->file) state->file->write(bytes);
   };
   callbacks.onProgress = [attempt](const HttpProgress& progress) {
     if (attempt->options.onProgress && !attempt->task->isCancelled()) attempt->options.onProgress(progress);
@@ -126,8 +108,6 @@ void start(const std::shared_ptr<Attempt>& attempt) {
     finish(attempt, state->reply);
   };
   callbacks.onFinished = [attempt, state] {
-    bool written = !state->file || (state->file->close(), !state->file->fail());
-    state->file.reset();
     CloudReply& reply = state->reply;
     bool refused = reply.status() == 401 && attempt->authorized;
     if (refused && !attempt->retried && attempt->session && !attempt->session->refreshToken().empty()) {
@@ -138,10 +118,8 @@ void start(const std::shared_ptr<Attempt>& attempt) {
     if (!reply.response.isSuccess()) {
       reply.error = HttpError{kHttpErrorBadServerResponse,
                               "The server answered with status " + std::to_string(reply.status()) + "."};
-    } else if (!written) {
-      reply.error = HttpError{kHttpErrorFileManagement, "The downloaded file could not be written."};
     }
-    finish(attempt, reply);
+    finish(attempt, reply, std::move(state->file));
   };
   attempt->task->setCurrent(HttpClient::shared().start(std::move(request), std::move(callbacks)));
 }

@@ -32,10 +32,10 @@ struct AuthorizedRequestHooks {
 };
 
 struct AuthorizedRequestOptions {
-  // The body goes into a hidden temporary file beside this path, which takes the path only once
-  // the body is complete, and never over a file already there (the request then fails with
-  // kHttpErrorFileManagement): a failed or cancelled transfer, or a quit on the way, never leaves
-  // a cut file under the real name, and the temporary file is removed.
+  // The body goes into a temporary file in this path's folder (see CloudDownloadFile), which
+  // takes the path only once the body is complete, and never over a file already there (the
+  // request then fails with kHttpErrorFileManagement): a failed or cancelled transfer, or a quit
+  // on the way, never leaves a cut file under the real name, and the temporary file is gone.
   std::optional<std::filesystem::path> downloadPath;
   std::function<void(const HttpProgress&)> onProgress;
   // Extra header lines besides the authorization.
@@ -53,7 +53,7 @@ class CloudTask {
   void cancel();
   bool isCancelled() const { return cancelled_; }
   void setCurrent(std::shared_ptr<HttpTask> task) { current_ = std::move(task); }
-  // The temporary file being written (empty: none), removed by cancel().
+  // The hidden temporary file being written (empty: none, or an unnamed one), removed by cancel().
   void setTemporaryFile(std::filesystem::path path) { temporary_ = std::move(path); }
 
  private:

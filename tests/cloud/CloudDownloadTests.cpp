@@ -105,7 +105,8 @@ TEST(CloudDownloadCancelTest, ACancelledDownloadLeavesNothing) {
   options.onProgress = [&](const HttpProgress& progress) { received = progress.bytesReceived; };
   auto task = sendAuthorized(nullptr, request, {}, [&](const CloudReply&) { reported = true; }, options);
   ASSERT_TRUE(runUntil([&] { return received >= 100000; }));
-  EXPECT_EQ(namesIn(folder).size(), 1u);  // the hidden file being written
+  auto names = namesIn(folder);
+  EXPECT_TRUE(std::find(names.begin(), names.end(), "copy.bin") == names.end());
   task->cancel();
   EXPECT_TRUE(namesIn(folder).empty());
   EXPECT_FALSE(reported);
