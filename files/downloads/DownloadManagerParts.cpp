@@ -76,6 +76,18 @@ void DownloadManager::startPartsTransfer(const std::shared_ptr<DownloadObject>& 
   // The task is known only once started; the callbacks find it through this holder.
   auto holder = std::make_shared<std::shared_ptr<platform::HttpTask>>();
   platform::FileDownloadSegmentsCallbacks callbacks;
+  // The row shows the current part's bytes.
+  callbacks.onPartSizeAnnounced = [weak, holder](std::uint64_t bytes) {
+    auto self = weak.lock();
+    if (auto entry = self ? self->findDownloadObject(*holder) : nullptr) {
+      entry->contentLength = 0;
+      entry->bytesReceived = 0;
+      self->requestIncrementDownloadSizeBy(*holder, bytes);
+    }
+  };
+  callbacks.onBytesReceived = [weak, holder](std::uint64_t bytes) {
+    if (auto self = weak.lock()) self->requestDidReceiveBytes(*holder, bytes);
+  };
   callbacks.onPartJoined = [weak, holder](std::size_t index, std::uint64_t joinedBytes) {
     if (auto self = weak.lock()) self->partJoined(*holder, index, joinedBytes);
   };
@@ -101,6 +113,9 @@ void DownloadManager::partJoined(const std::shared_ptr<platform::HttpTask>& requ
   if (!entry) return;
   entry->partIndex = index + 1;
   entry->joinedBytes = joinedBytes;
+  // The row's bytes are the current part's: the next one's start from nothing.
+  entry->contentLength = 0;
+  entry->bytesReceived = 0;
   if (entry->partsLeft() > 0) entry->fileUrl = (*entry->fileMultipleUrl)[index + 1];
   saveListSoon();
   postUpdate();

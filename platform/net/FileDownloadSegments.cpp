@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -49,6 +50,11 @@ class SegmentChain : public std::enable_shared_from_this<SegmentChain> {
       verdict_ = HttpError{kFileDownloadErrorNoSpace, "not enough free space for the " + std::to_string(length) +
                                                           " bytes of a part of " + request_.joined.string()};
     }
+    if (verdict_) return;
+    std::uint64_t announced = length > 0 ? static_cast<std::uint64_t>(length) : 0;
+    onMain([announced](FileDownloadSegmentsCallbacks& c) {
+      if (c.onPartSizeAnnounced) c.onPartSizeAnnounced(announced);
+    });
   }
 
   // The joined file, opened once and cut back to the whole parts before the first.
@@ -69,8 +75,17 @@ class SegmentChain : public std::enable_shared_from_this<SegmentChain> {
       if (n <= 0) return verdict_ = fileError();
       bytes.remove_prefix(static_cast<std::size_t>(n));
       partEnd_ += static_cast<std::uint64_t>(n);
+      if (pending_->fetch_add(static_cast<std::uint64_t>(n)) == 0) flushReceived();
     }
     return std::nullopt;
+  }
+
+  // Byte counts are gathered while one report is on its way, so a fast part posts few.
+  void flushReceived() {
+    onMain([pending = pending_](FileDownloadSegmentsCallbacks& c) {
+      std::uint64_t bytes = pending->exchange(0);
+      if (bytes && c.onBytesReceived) c.onBytesReceived(bytes);
+    });
   }
 
   void partDone(std::optional<HttpError> error) {
@@ -131,6 +146,7 @@ class SegmentChain : public std::enable_shared_from_this<SegmentChain> {
   std::uint64_t partEnd_ = partStart_;  // the end of its bytes so far
   int fd_ = -1;
   std::optional<HttpError> verdict_;
+  std::shared_ptr<std::atomic<std::uint64_t>> pending_ = std::make_shared<std::atomic<std::uint64_t>>(0);
 };
 
 }  // namespace

@@ -26,6 +26,10 @@ struct FileDownloadSegmentsRequest {
 
 // Reported on the main run loop, in order, never after the task's cancel().
 struct FileDownloadSegmentsCallbacks {
+  // A part's answer has come: its announced size (0 when unknown); its bytes follow, reported
+  // as they are written (gathered while a report is on its way).
+  std::function<void(std::uint64_t bytes)> onPartSizeAnnounced;
+  std::function<void(std::uint64_t bytes)> onBytesReceived;
   // The part `index` is in the joined file, which now holds `joinedBytes`.
   std::function<void(std::size_t index, std::uint64_t joinedBytes)> onPartJoined;
   // Every part is in.
