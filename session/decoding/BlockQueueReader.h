@@ -33,8 +33,17 @@ class BlockQueueReader : public QMStreamProtocol {
 
   explicit BlockQueueReader(Reads reads = Reads::OneBlock) : reads_(reads) {}
 
+  // The bound of the video waiting to be read, the same for every session decoder: a server
+  // that sends faster than its stream decodes has what goes beyond it dropped.
+  static constexpr std::size_t kMaxQueuedBytes = 16 * 1024 * 1024;
+  static constexpr long kMaxQueuedBlocks = 256;
+
   // Main thread: queues one block; answers false (and drops it) once the stream is closed.
   bool enqueue(DataBlock block);
+  // Main thread: queues one block when the bounds leave room for it; answers false (and drops
+  // it) when they do not, or once the stream is closed. The empty block that ends the stream
+  // always has room.
+  bool enqueueWithinBounds(DataBlock block);
   // Any thread: finishes the stream, wakes a waiting read and drops what is still queued.
   void close();
   bool isClosed() const { return queue_.isClosed(); }

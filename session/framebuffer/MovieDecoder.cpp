@@ -56,8 +56,7 @@ void MovieDecoder::start() {
 }
 
 bool MovieDecoder::queuePacket(DataBlock block) {
-  if (!block.empty() && stream_->queuedBytes() + block.size() > kMaxQueuedBytes) return false;
-  return stream_->enqueue(std::move(block));
+  return stream_->enqueueWithinBounds(std::move(block));
 }
 
 void MovieDecoder::stop() {

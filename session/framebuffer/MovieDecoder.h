@@ -46,17 +46,16 @@ class MovieDecoder : public QMStreamProtocol, public std::enable_shared_from_thi
   // Before start: pictures of more pixels are neither analysed nor decoded (0: no bound).
   void setMaxPicturePixels(std::int64_t pixels) { maxPicturePixels_ = pixels; }
 
-  // The video waiting to be read, and the packets read and waiting to be decoded, are bounded:
-  // a server that sends faster than the stream decodes fills them, and then its video is
-  // dropped before it is queued (whole access units, see AccessUnitGate). The packet thread
-  // waits while the packets are at their bounds.
-  static constexpr std::size_t kMaxQueuedBytes = 8 * 1024 * 1024;
+  // The video waiting to be read (BlockQueueReader's bounds), and the packets read and waiting
+  // to be decoded, are bounded: a server that sends faster than the stream decodes fills them,
+  // and then its video is dropped before it is queued (whole access units, see
+  // AccessUnitGate). The packet thread waits while the packets are at their bounds.
   static constexpr long kMaxPendingPackets = 64;
   static constexpr std::size_t kMaxPendingPacketBytes = 8 * 1024 * 1024;
 
   // Main thread: one video payload of the stream; answers false (and drops it) once the
-  // threads have ended or the decoder was stopped, or when it would take the queued bytes
-  // beyond kMaxQueuedBytes. An empty payload ends the stream.
+  // threads have ended or the decoder was stopped, or when the bounds leave no room for it. An
+  // empty payload ends the stream.
   bool queuePacket(DataBlock block);
   long queuedPackets() const { return stream_->queuedBlocks(); }
   std::size_t queuedBytes() const { return stream_->queuedBytes(); }

@@ -73,21 +73,13 @@ bool MovieDecoder3::queuePacket(DataBlock piece) {
 }
 
 bool MovieDecoder3::queueFramed(DataBlock piece) {
-  if (framing_ == Framing::Pieces) return enqueueWithinBounds(std::move(piece));
+  if (framing_ == Framing::Pieces) return stream_->enqueueWithinBounds(std::move(piece));
   if (piece.empty()) {
     videoUnits_.finish();
     return stream_->enqueue(std::move(piece));
   }
   videoUnits_.feed(piece.bytes());
   return !stream_->isClosed();
-}
-
-bool MovieDecoder3::enqueueWithinBounds(DataBlock piece) {
-  if (!piece.empty() && (stream_->queuedBlocks() >= kMaxQueuedPieces ||
-                         stream_->queuedBytes() + piece.size() > kMaxQueuedBytes)) {
-    return false;
-  }
-  return stream_->enqueue(std::move(piece));
 }
 
 void MovieDecoder3::start() {

@@ -43,13 +43,11 @@ class MovieDecoder3 : public std::enable_shared_from_this<MovieDecoder3> {
   void setBufferTimeInSec(double seconds) { bufferTimeInSec_ = seconds; }
   void setMinFrameBuffer(int frames) { minFrameBuffer_ = frames; }
 
-  // Video waiting to be read is bounded: a server that sends faster than the stream can be
-  // decoded has what goes beyond these bounds dropped. An H.264 byte stream is queued in whole
-  // access units and dropped in whole units, up to the next keyframe (see AccessUnitGate), so
-  // the decoder never gets part of a picture; a stream in a container is queued and dropped in
-  // the pieces it comes in.
-  static constexpr std::size_t kMaxQueuedBytes = 16 * 1024 * 1024;
-  static constexpr long kMaxQueuedPieces = 256;
+  // Video waiting to be read is bounded (BlockQueueReader's bounds): a server that sends faster
+  // than the stream can be decoded has what goes beyond them dropped. An H.264 byte stream is
+  // queued in whole access units and dropped in whole units, up to the next keyframe (see
+  // AccessUnitGate), so the decoder never gets part of a picture; a stream in a container is
+  // queued and dropped in the pieces it comes in.
 
   // Main thread: one piece of the video channel; answers false once the worker has ended or the
   // decoder was stopped (the piece is dropped), and for a container's piece dropped at the
@@ -99,8 +97,6 @@ class MovieDecoder3 : public std::enable_shared_from_this<MovieDecoder3> {
   enum class Framing { Unknown, AccessUnits, Pieces };
   // Queues a piece of a channel whose framing is known.
   bool queueFramed(DataBlock piece);
-  // Queues what the bounds leave room for; answers false when the piece is dropped.
-  bool enqueueWithinBounds(DataBlock piece);
 
   void movieDecoderThread();
   bool decodeNextPacket(Stream& stream);
@@ -135,7 +131,7 @@ class MovieDecoder3 : public std::enable_shared_from_this<MovieDecoder3> {
   // Main thread only: the channel's first bytes until its framing is known, and its cutter.
   Framing framing_ = Framing::Unknown;
   std::vector<std::uint8_t> opening_;
-  AccessUnitGate videoUnits_{[this](DataBlock unit) { return enqueueWithinBounds(std::move(unit)); },
+  AccessUnitGate videoUnits_{[this](DataBlock unit) { return stream_->enqueueWithinBounds(std::move(unit)); },
                              maxPicturePixels_};
 
   // Shared with the pictures lent to the view, which come back to it once drawn.

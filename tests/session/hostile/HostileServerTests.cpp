@@ -118,6 +118,14 @@ const std::vector<std::uint8_t>& hugeFrames(int width, int height) {
   return frames;
 }
 
+// A thousand 16x16 frames that declare a thousand frames a second: each picture's access unit
+// is a few dozen bytes.
+std::vector<std::uint8_t> tinyFrames() {
+  std::vector<videofixture::Rgb> colours;
+  for (int i = 0; i < 1000; ++i) colours.push_back(videofixture::kDistinctColours[i % videofixture::kDistinctColours.size()]);
+  return videofixture::encodeSolidColours(colours, 16, 16, 1000);
+}
+
 // A loopback port that takes a few connections into its queue and never accepts them: relays to
 // it stay connecting or connected without a reader.
 class Blackhole {
@@ -407,6 +415,9 @@ const Flood kFloods[] = {
     {"OlderEnginePicturesOf7680By4320", "127.0.11.45",
      [] { return peers::FloodServer::Plan{.unit = videoPackets(hugeFrames(7680, 4320))}; }, Engine::Older,
      "are larger than the screen shows"},
+    {"TinyPicturesAtWireSpeed", "127.0.11.46", [] { return peers::FloodServer::Plan{.unit = videoPackets(tinyFrames())}; }},
+    {"OlderEngineTinyPicturesAtWireSpeed", "127.0.11.47",
+     [] { return peers::FloodServer::Plan{.unit = videoPackets(tinyFrames())}; }, Engine::Older},
 };
 
 INSTANTIATE_TEST_SUITE_P(Floods, FloodTest, testing::ValuesIn(kFloods),
