@@ -263,12 +263,15 @@ void WebEngine::pushCookies(std::function<void()> then) {
     if (!changes.set.empty() || !changes.removed.empty()) {
       ++cookiePushes_;
       ++pushesUnderWay_;
+      // Removals go first: with the store at its limit, new cookies before the ones they replace
+      // would take the engine past its own limit, and the cookies it then purged would be read
+      // back as deleted and leave the store too.
       Json params = Json::array();
-      for (const auto& c : changes.set) params.push_back(engineCookieParam(c));
       for (auto gone : changes.removed) {
         gone.expiresDate = 1;  // an expiry in the past deletes the cookie
         params.push_back(engineCookieParam(gone));
       }
+      for (const auto& c : changes.set) params.push_back(engineCookieParam(c));
       int generation = generation_;
       client_->send("Storage.setCookies", {{"cookies", params}}, {}, [this, generation](const devtools::DevToolsMessage&) {
         if (generation != generation_ || --pushesUnderWay_ > 0) return;
