@@ -286,7 +286,8 @@ class HostileServerTest : public testing::Test {
     EXPECT_LT(outcome.peakKiB, kPeakBoundKiB);
     EXPECT_EQ(outcome.output.find("signal 15, quitting") != std::string::npos, signalled);
     EXPECT_NE(outcome.output.find("stopped cleanly"), std::string::npos);
-    EXPECT_FALSE(engineStartedAfter(outcome.output, "signal 15, quitting")) << "the quit started the web engine again";
+    EXPECT_FALSE(engineStartedAfter(outcome.output, "session ended: User initiated"))
+        << "the quit started the web engine again";
   }
 
   testsupport::TempHome home;
@@ -479,20 +480,31 @@ TEST_F(HostileServerTest, APlaylistOnTheVideoChannelFetchesNothingAndHoldsNoQuit
   EXPECT_FALSE(target.connected()) << "the playlist's address was fetched";
 }
 
-// A server fills the cookie store, then stays quiet: the quit takes what the engine holds and
-// saves the store from memory, starting no engine to hand it the store again (see
-// expectPromptAndBounded), and the saved store keeps every cookie the device held.
+// A server fills the cookie store, then stays quiet: the quit, by SIGTERM or at the end of
+// `--for`, takes what the engine holds and saves the store from memory, starting no engine to
+// hand it the store again (see expectPromptAndBounded), and the saved store keeps every cookie
+// the device held.
 TEST_F(HostileServerTest, AFullCookieStoreHoldsNoQuitBack) {
   const std::string opening = cookieCommands(3500);
+  constexpr auto kRunningTime = 20s * kSlowdown;
+  const std::string runningSeconds =
+      std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kRunningTime).count());
   struct Case {
     const char* address;
     Engine engine;
-  } cases[] = {{"127.0.11.48", Engine::Newer}, {"127.0.11.49", Engine::Older}};
+    bool signalled;
+  } cases[] = {{"127.0.11.48", Engine::Newer, true},
+               {"127.0.11.49", Engine::Older, true},
+               {"127.0.11.50", Engine::Newer, false},
+               {"127.0.11.51", Engine::Older, false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.engine == Engine::Older ? "older engine" : "newer engine");
+    SCOPED_TRACE(std::string(c.engine == Engine::Older ? "older engine, " : "newer engine, ") +
+                 (c.signalled ? "SIGTERM" : "--for"));
     peers::FloodServer server(c.address, 0, {.opening = opening});
     testsupport::useSessionPort(server.port());
-    ASSERT_TRUE(startSession(c.address, server, c.engine)) << program->output().substr(0, 3000);
+    std::vector<std::string> args;
+    if (!c.signalled) args = {"--for", runningSeconds};
+    ASSERT_TRUE(startSession(c.address, server, c.engine, args)) << program->output().substr(0, 3000);
     // The store is full once its file holds the store's limit of cookies.
     auto savedCookies = [file = home.path() / "app" / "Library" / "Cookies.plist"] {
       std::ifstream in(file, std::ios::binary);
@@ -501,7 +513,14 @@ TEST_F(HostileServerTest, AFullCookieStoreHoldsNoQuitBack) {
       return saved ? saved->array().size() : 0;
     };
     ASSERT_TRUE(waitUntil([&] { return savedCookies() == platform::kMaxCookies; }, kSessionDeadline)) << savedCookies();
-    expectPromptAndBounded(program->terminate());
+    if (c.signalled) {
+      expectPromptAndBounded(program->terminate());
+    } else {
+      // A machine so busy that the store filled late leaves no running time to judge by.
+      const auto due = program->spawned() + kRunningTime;
+      if (Clock::now() + 1s > due) continue;
+      expectPromptAndBounded(program->awaitEnd(due), false);
+    }
     EXPECT_EQ(savedCookies(), platform::kMaxCookies);
     std::filesystem::remove_all(home.path() / "app");
   }
