@@ -3,8 +3,8 @@
 // queue of blocks that the main thread fills, and the read position in it. The blocks share
 // their bytes with the socket's reads and are read in place: the one copy a byte goes through
 // on its way from the socket to the decoder is into the demuxer's buffer. The input holds this
-// object, never the decoder or the session view, so those are always released on the main
-// thread.
+// object, never the decoder or the session view: the view is always released on the main
+// thread, and a decoder by its owner (or, once its threads have ended, by FinishingDecoders).
 //
 // An empty block, close(), or the cancelled reading thread finishes the stream; from then on
 // every read answers kStreamFinished at once without waiting. Once closed, queued blocks are

@@ -98,7 +98,8 @@ class MovieDecoder : public QMStreamProtocol, public std::enable_shared_from_thi
   std::int64_t maxPicturePixels_ = 0;
 
   // The stream that the "internal" input reads; a read in progress keeps it (not the decoder)
-  // alive, so the decoder is always released on its owner's thread.
+  // alive, so the decoder is released by its owner (or, once its threads have ended, by
+  // FinishingDecoders).
   std::shared_ptr<BlockQueueReader> stream_ = std::make_shared<BlockQueueReader>(BlockQueueReader::Reads::FillRequest);
 
   ThreadSafeQueue<PacketPtr> packetQueue_;
