@@ -81,6 +81,8 @@ TextField* AlertView::textFieldAtIndex(int index) const {
 void AlertView::show() {
   if (visible_) return;
   visible_ = true;
+  // Typing goes to the first field: it shows its caret.
+  if (!fields_.empty()) fields_.front()->setShowsEditing(true);
   forgetOldestDismissed(shown());
   shown().push_back(shared_from_this());
 }

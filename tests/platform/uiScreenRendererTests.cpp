@@ -348,6 +348,39 @@ TEST_F(ScreenRendererTest, AnAlertShowsItsButtonsInTheMiddleOfADimmedScreen) {
   alert->answer(0);
 }
 
+// A page's prompt: the default text shows selected, and what is typed and deleted is drawn as
+// it happens.
+TEST_F(ScreenRendererTest, APromptsFieldIsDrawnAsItIsTyped) {
+  AlertView::clearShownAlerts();
+  auto alert = std::make_shared<AlertView>("example.com", "Name?", nullptr, "Cancel", std::vector<std::string>{"OK"});
+  alert->setAlertViewStyle(AlertViewStyle::PlainTextInput);
+  TextField& field = *alert->textFieldAtIndex(0);
+  field.setText("dflt");
+  field.selectAll();
+  alert->show();
+  ScreenRenderer large(Size{400, 400}, 1);
+  window->setFrame(Rect(0, 0, 400, 400));
+  large.update(window.get());
+  Rect area = alert->layoutInScreen(Rect(0, 0, 400, 400)).fields.at(0);
+  auto inkIn = [&] {
+    std::vector<int> ink;
+    for (int y = static_cast<int>(area.minY()); y < area.maxY(); ++y) {
+      for (int x = static_cast<int>(area.minX()); x < area.maxX(); ++x) ink.push_back(large.pixelAt(x, y).green);
+    }
+    return ink;
+  };
+  auto selected = inkIn();
+  field.insertText("abc");
+  EXPECT_EQ(field.text(), "abc");
+  ASSERT_TRUE(large.update(window.get()));
+  auto typed = inkIn();
+  EXPECT_NE(typed, selected);
+  field.deleteBackward();
+  ASSERT_TRUE(large.update(window.get()));
+  EXPECT_NE(inkIn(), typed);
+  alert->answer(0);
+}
+
 TEST_F(ScreenRendererTest, APopoverIsDrawnOnTopNextToItsAnchor) {
   auto content = std::make_shared<ViewController>();
   content->view()->setBackgroundColor(kRed);
