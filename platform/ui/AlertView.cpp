@@ -4,6 +4,7 @@
 
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Look.h"
+#include "platform/ui/ScreenChanges.h"
 
 namespace platform {
 namespace {
@@ -85,12 +86,14 @@ void AlertView::show() {
   if (!fields_.empty()) fields_.front()->setShowsEditing(true);
   forgetOldestDismissed(shown());
   shown().push_back(shared_from_this());
+  screenChanges::changed();
 }
 
 void AlertView::dismissWithClickedButtonIndex(int buttonIndex, bool) {
   if (!visible_) return;
   auto keep = shared_from_this();
   visible_ = false;
+  screenChanges::changed();
   if (delegate_) delegate_->alertViewDidDismissWithButtonIndex(*this, buttonIndex);
 }
 
