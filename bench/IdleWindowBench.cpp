@@ -1,9 +1,10 @@
 // What the desktop window costs while nothing changes: a static screen (a bar and a table of 40
 // rows) shown in the window on a virtual X display of the bench's own, the main run loop left to
-// run, and the process's CPU time over the wall time it ran as the share of one core. Beside it,
-// measured in turns within each iteration, the same window stepped by a 60 Hz poll-and-render
-// timer, the way it used to wait for events; "vs_poll60" is how many times less the idle
-// window costs than that poll. The goal is an idle share under 0.2% of a core.
+// run, and the process's CPU time over the wall time it ran as the share of one core. Measured in
+// turns within each iteration: the floor, the same process and run loop with no window open
+// ("bare_loop"; "window_core_percent" is what the window adds to it), and the same window stepped
+// by a 60 Hz poll-and-render timer, the way it used to wait for events ("vs_poll60": how many
+// times less the idle window costs than that poll). The goal is under 0.2% of a core idle.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -33,7 +34,7 @@ namespace {
 using namespace platform;
 
 constexpr Size kSize{768, 1024};
-constexpr double kPhaseSeconds = 1.5;
+constexpr double kPhaseSeconds = 3;
 
 double cpuSeconds() {
   timespec t{};
@@ -82,11 +83,14 @@ class Rows : public TableViewDataSource {
   }
 };
 
-// The share of a core that the process used while the main run loop ran for `seconds`.
+// The share of a core that the process used while the main run loop ran for `seconds`, as the
+// program runs it: until stopped, waiting for its events and timers in between.
 double coreShareWhileRunning(double seconds) {
   double cpu = cpuSeconds();
   auto start = benchfigures::Clock::now();
-  RunLoop::main().runFor(platform::seconds(seconds));
+  TimerHandle end;
+  end.start(seconds, false, [] { RunLoop::main().stop(); });
+  RunLoop::main().run();
   return (cpuSeconds() - cpu) / benchfigures::secondsSince(start);
 }
 
@@ -111,29 +115,31 @@ void BM_IdleWindow(benchmark::State& state) {
   table->setDataSource(&rows);
   window->addSubview(table);
   window->makeKeyAndVisible();
-  std::string error;
-  auto screen = ScreenWindow::open(1.0, error);
-  if (!screen) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  screen->start();
-  coreShareWhileRunning(kPhaseSeconds);  // the window shows its first picture and settles
-
-  std::vector<double> idle, polled;
+  // The floor: the same process with no window open, its run loop left alone as long.
+  std::vector<double> bare, idle, polled;
   for (auto _ : state) {
+    bare.push_back(coreShareWhileRunning(kPhaseSeconds));
+    std::string error;
+    auto screen = ScreenWindow::open(1.0, error);
+    if (!screen) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    screen->start();
+    coreShareWhileRunning(1);  // the window shows its first picture and settles
     idle.push_back(coreShareWhileRunning(kPhaseSeconds));
     TimerHandle poll;
     poll.start(1.0 / ScreenWindow::kFramesPerSecond, true, [&] { screen->step(); });
     polled.push_back(coreShareWhileRunning(kPhaseSeconds));
-    poll.stop();
   }
-  double idleShare = benchfigures::median(idle), pollShare = benchfigures::median(polled);
+  double bareShare = benchfigures::median(bare), idleShare = benchfigures::median(idle);
+  double pollShare = benchfigures::median(polled);
   state.counters["idle_core_percent"] = idleShare * 100;
+  state.counters["bare_loop_core_percent"] = bareShare * 100;
+  state.counters["window_core_percent"] = std::max(0.0, idleShare - bareShare) * 100;
   state.counters["poll60_core_percent"] = pollShare * 100;
   if (idleShare > 0) state.counters["vs_poll60"] = pollShare / idleShare;
   table->setDataSource(nullptr);
-  screen.reset();
   Screen::main().setSize({0, 0});
 }
 BENCHMARK(BM_IdleWindow)->Iterations(5)->Unit(benchmark::kSecond)->UseRealTime();
