@@ -19,6 +19,9 @@ constexpr int kStarX = 768 - 80 + 15;
 constexpr int kSettingsX = 768 - 40 + 15;
 constexpr int kReloadX = 768 - 115 + 15;
 constexpr int kBackX = 20;
+constexpr int kBottomBarY = 1001;
+constexpr int kTabListX = 54;
+constexpr int kAddBookmarkX = 294, kAddBookmarkY = 514;
 // A list row's text column; the first suggestion's row and the Back history's second row, whose
 // rows are 44 pixels high from the top of the panel.
 constexpr int kListRowX = 150;
@@ -182,6 +185,34 @@ INSTANTIATE_TEST_SUITE_P(EachWayOut, BookmarkListTest,
                            }
                            return std::string();
                          });
+
+// The tab list (its Close drawn in a bar of its own) is left by one Escape.
+TEST_F(JourneyTest, TheTabListIsLeftByEscape) {
+  startHome();
+  display.click(kTabListX, kBottomBarY);
+  ASSERT_TRUE(eventually([&] { return !centreOf(display.picture(), kLinkRed); }, kStepSeconds)) << "no tab list shown";
+  display.key("Escape");
+  pageUsable();
+}
+
+// The bookmark title sheet (star, then Add) dims the window, which takes no click until the
+// sheet ends; one Escape ends it (its field's edit and all), a second one closes the list.
+TEST_F(JourneyTest, TheBookmarkTitleSheetIsModalAndLeftByEscape) {
+  startHome();
+  display.click(kStarX, kTopBarY);
+  ASSERT_TRUE(eventually([&] { return panelShown(); }, kStepSeconds)) << "no bookmark list shown";
+  display.click(kAddBookmarkX, kAddBookmarkY);
+  const Pixel dimmedLink{115, 10, 10};  // the link's red under 40% black
+  auto dimmed = waitForColour(dimmedLink);
+  ASSERT_TRUE(dimmed) << "the window under the sheet is not dimmed";
+  display.click(dimmed->first, dimmed->second);
+  display.key("Escape");
+  ASSERT_TRUE(eventually([&] { return !centreOf(display.picture(), dimmedLink); }, kStepSeconds)) << "the sheet stayed";
+  EXPECT_TRUE(panelShown()) << "the list under the sheet went with it";
+  EXPECT_FALSE(requested("/two")) << "a click under the sheet reached the page";
+  display.key("Escape");
+  pageUsable();
+}
 
 TEST_F(JourneyTest, EscapeInTheAddressFieldCallsTheEditOff) {
   startHome();
