@@ -214,6 +214,47 @@ TEST_F(JourneyTest, TheBookmarkTitleSheetIsModalAndLeftByEscape) {
   pageUsable();
 }
 
+// A page's prompt opens with its default text selected: what is typed replaces it, each
+// character and each Backspace drawn as it comes, and Return gives the page the typed text.
+TEST_F(JourneyTest, APromptShowsWhatIsTypedAndGivesItToThePage) {
+  site = std::make_unique<testsupport::TestHttpServer>([](const TestHttpRequest& request) {
+    if (request.target == "/home") {
+      return colouredPage("#10c010", kHomeBody +
+                                         "<script>setTimeout(function() {"
+                                         " var v = prompt('Name?', 'dflt');"
+                                         " location = '/got?' + encodeURIComponent(v); }, 300);</script>");
+    }
+    return colouredPage("#1010c0");
+  });
+  start();
+  // The alert box: white in the middle of the dimmed window.
+  auto box = [&] {
+    WindowPicture picture = display.picture();
+    long light = 0;
+    for (int y = 412; y < 612; ++y) {
+      for (int x = 234; x < 534; ++x) light += picture.at(x, y).red > 230 && picture.at(x, y).blue > 230;
+    }
+    return light;
+  };
+  ASSERT_TRUE(eventually([&] { return box() > 20000; }, kStartSeconds)) << output();
+  auto before = display.picture();
+  auto changedSince = [&](const WindowPicture& earlier) {
+    WindowPicture now = display.picture();
+    long changed = 0;
+    for (int y = 300; y < 724; ++y) {
+      for (int x = 234; x < 534; ++x) changed += !near(now.at(x, y), earlier.at(x, y), 0);
+    }
+    return changed > 20;
+  };
+  display.type("abcd");
+  ASSERT_TRUE(eventually([&] { return changedSince(before); }, kStepSeconds)) << "the typed text is not drawn";
+  auto typed = display.picture();
+  display.key("BackSpace");
+  ASSERT_TRUE(eventually([&] { return changedSince(typed); }, kStepSeconds)) << "the deletion is not drawn";
+  display.key("Return");
+  EXPECT_TRUE(eventually([&] { return requested("/got?abc"); }, kStepSeconds)) << output();
+}
+
 TEST_F(JourneyTest, EscapeInTheAddressFieldCallsTheEditOff) {
   startHome();
   ASSERT_TRUE(typeOverTheAddress(site->url("/typed"))) << "no address shown";

@@ -114,9 +114,13 @@ class FileManagerWindowTest : public WindowTest {
     return eventually([&] { return shows(display.picture(), Pixel{255, 255, 255}, 200000); }, kStepSeconds);
   }
 
-  // The player's "Done" button, back to the list.
-  void closePlayer() {
-    display.click(kDoneX, kDoneY);
+  // The player's "Done" button, or Escape, which presses it: back to the list.
+  void closePlayer(bool byEscape = false) {
+    if (byEscape) {
+      display.key("Escape");
+    } else {
+      display.click(kDoneX, kDoneY);
+    }
     ASSERT_TRUE(waitForList());
   }
 
@@ -138,7 +142,7 @@ TEST_F(FileManagerWindowTest, EachDocumentOpensFromItsRowAndThePlayerBarDrivesTh
   // The picture, in the viewer, at its own size (larger than any row's thumbnail).
   openRow("picture.png");
   EXPECT_TRUE(waitUntilShown(kPictureOrange, 60000)) << output();
-  closePlayer();
+  closePlayer(true);
 
   // The video plays: its picture moves from red to green and the bar fills.
   openRow("clip.mp4");
@@ -171,7 +175,7 @@ TEST_F(FileManagerWindowTest, EachDocumentOpensFromItsRowAndThePlayerBarDrivesTh
   EXPECT_TRUE(waitUntilShown(kCoverCyan, 30000)) << output();
   int start = progress(display.picture());
   EXPECT_TRUE(eventually([&] { return progress(display.picture()) > start; }, kStepSeconds));
-  closePlayer();
+  closePlayer(true);
 }
 
 TEST_F(FileManagerWindowTest, AFileDeletedFromItsRowIsGoneFromTheDisk) {
