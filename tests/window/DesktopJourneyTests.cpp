@@ -21,7 +21,8 @@ constexpr int kReloadX = 768 - 115 + 15;
 constexpr int kBackX = 20;
 constexpr int kBottomBarY = 1001;
 constexpr int kTabListX = 54;
-constexpr int kAddBookmarkX = 294, kAddBookmarkY = 514;
+constexpr int kListButtonsY = 514;  // the bookmark list's New Folder and Add
+constexpr int kNewFolderX = 217, kAddBookmarkX = 294;
 // A list row's text column; the first suggestion's row and the Back history's second row, whose
 // rows are 44 pixels high from the top of the panel.
 constexpr int kListRowX = 150;
@@ -195,24 +196,37 @@ TEST_F(JourneyTest, TheTabListIsLeftByEscape) {
   pageUsable();
 }
 
-// The bookmark title sheet (star, then Add) dims the window, which takes no click until the
-// sheet ends; one Escape ends it (its field's edit and all), a second one closes the list.
-TEST_F(JourneyTest, TheBookmarkTitleSheetIsModalAndLeftByEscape) {
+// The name prompts of the bookmark list (star, then Add for the title, or New Folder) dim the
+// window, which takes no click until the prompt ends; one Escape ends it (its field's edit and
+// all), a second one closes the list.
+struct NamePromptCase {
+  const char* name;
+  int buttonX;
+};
+
+class NamePromptTest : public JourneyTest, public testing::WithParamInterface<NamePromptCase> {};
+
+TEST_P(NamePromptTest, ThePromptIsModalAndLeftByEscape) {
   startHome();
   display.click(kStarX, kTopBarY);
   ASSERT_TRUE(eventually([&] { return panelShown(); }, kStepSeconds)) << "no bookmark list shown";
-  display.click(kAddBookmarkX, kAddBookmarkY);
+  display.click(GetParam().buttonX, kListButtonsY);
   const Pixel dimmedLink{115, 10, 10};  // the link's red under 40% black
   auto dimmed = waitForColour(dimmedLink);
-  ASSERT_TRUE(dimmed) << "the window under the sheet is not dimmed";
+  ASSERT_TRUE(dimmed) << "the window under the prompt is not dimmed";
   display.click(dimmed->first, dimmed->second);
   display.key("Escape");
-  ASSERT_TRUE(eventually([&] { return !centreOf(display.picture(), dimmedLink); }, kStepSeconds)) << "the sheet stayed";
-  EXPECT_TRUE(panelShown()) << "the list under the sheet went with it";
-  EXPECT_FALSE(requested("/two")) << "a click under the sheet reached the page";
+  ASSERT_TRUE(eventually([&] { return !centreOf(display.picture(), dimmedLink); }, kStepSeconds)) << "the prompt stayed";
+  EXPECT_TRUE(panelShown()) << "the list under the prompt went with it";
+  EXPECT_FALSE(requested("/two")) << "a click under the prompt reached the page";
   display.key("Escape");
   pageUsable();
 }
+
+INSTANTIATE_TEST_SUITE_P(EachPrompt, NamePromptTest,
+                         testing::Values(NamePromptCase{"BookmarkTitle", kAddBookmarkX},
+                                         NamePromptCase{"NewFolder", kNewFolderX}),
+                         [](const testing::TestParamInfo<NamePromptCase>& info) { return std::string(info.param.name); });
 
 // A page's prompt opens with its default text selected: what is typed replaces it, each
 // character and each Backspace drawn as it comes, and Return gives the page the typed text.
