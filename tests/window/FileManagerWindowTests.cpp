@@ -178,36 +178,44 @@ TEST_F(FileManagerWindowTest, EachDocumentOpensFromItsRowAndThePlayerBarDrivesTh
   closePlayer(true);
 }
 
+// A row's Delete button deletes its file, also where the row shows the file's preview at its
+// right (the button is drawn over where the preview was, and takes the click).
 TEST_F(FileManagerWindowTest, AFileDeletedFromItsRowIsGoneFromTheDisk) {
   makeDocuments();
+  // A blue preview beside the picture, as the previews' worker writes it.
+  fs::path preview = documents() / "picture.png.qmpreview.jpg";
+  ASSERT_TRUE(encode("-f lavfi -i color=c=0x2040F0:s=100x75:d=0.1 -frames:v 1", preview));
   showDocuments();
-  auto y = rowY("trash.txt");
-  ASSERT_TRUE(y);
-  // Edit mode: each row shows its red disc at the left; the disc reveals the row's Delete button
-  // at the right, and that button deletes.
   display.click(kManageX, kManageY);
-  ASSERT_TRUE(eventually([&] { return near(display.picture().at(20, *y - 8), Pixel{240, 60, 50}, 60); }, kStepSeconds));
-  display.click(20, *y);
-  // A red button in the right half of the row.
-  auto deleteButton = [&]() -> std::optional<std::pair<int, int>> {
-    auto picture = display.picture();
-    long count = 0, sumX = 0;
-    for (int row = *y - kRowHeight / 2; row < *y + kRowHeight / 2; ++row) {
-      for (int x = picture.width / 2; x < picture.width; ++x) {
-        Pixel p = picture.at(x, row);
-        if (p.red > 170 && p.green < 90 && p.blue < 90) ++count, sumX += x;
+  for (const char* name : {"trash.txt", "picture.png"}) {
+    SCOPED_TRACE(name);
+    auto y = rowY(name);
+    ASSERT_TRUE(y);
+    // Edit mode: each row shows its red disc at the left; the disc reveals the row's Delete
+    // button at the right, and that button deletes.
+    ASSERT_TRUE(eventually([&] { return near(display.picture().at(20, *y - 8), Pixel{240, 60, 50}, 60); }, kStepSeconds));
+    display.click(20, *y);
+    // A red button in the right half of the row.
+    auto deleteButton = [&]() -> std::optional<std::pair<int, int>> {
+      auto picture = display.picture();
+      long count = 0, sumX = 0;
+      for (int row = *y - kRowHeight / 2; row < *y + kRowHeight / 2; ++row) {
+        for (int x = picture.width / 2; x < picture.width; ++x) {
+          Pixel p = picture.at(x, row);
+          if (p.red > 170 && p.green < 90 && p.blue < 90) ++count, sumX += x;
+        }
       }
-    }
-    if (count < 400) return std::nullopt;
-    return std::pair<int, int>{static_cast<int>(sumX / count), *y};
-  };
-  std::optional<std::pair<int, int>> button;
-  ASSERT_TRUE(eventually([&] { return (button = deleteButton()).has_value(); }, kStepSeconds))
-      << "the red disc revealed no Delete button";
-  display.click(button->first, button->second);
-  EXPECT_TRUE(eventually([&] { return !fs::exists(documents() / "trash.txt"); }, kStepSeconds)) << output();
+      if (count < 400) return std::nullopt;
+      return std::pair<int, int>{static_cast<int>(sumX / count), *y};
+    };
+    std::optional<std::pair<int, int>> button;
+    ASSERT_TRUE(eventually([&] { return (button = deleteButton()).has_value(); }, kStepSeconds))
+        << "the red disc revealed no Delete button";
+    display.click(button->first, button->second);
+    EXPECT_TRUE(eventually([&] { return !fs::exists(documents() / name); }, kStepSeconds)) << output();
+  }
+  EXPECT_FALSE(fs::exists(preview));  // a preview goes with its file
   EXPECT_TRUE(fs::exists(documents() / "song.mp3"));
-  EXPECT_TRUE(fs::exists(documents() / "picture.png"));
 }
 
 }  // namespace
