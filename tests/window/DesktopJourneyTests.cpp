@@ -31,6 +31,7 @@ constexpr int kSecondHistoryRowY = 103;
 // The settings' rows that open the pickers, and the row a picker draws below its selection.
 constexpr int kSettingsButtonX = 134;
 constexpr int kTimezoneRowY = 427;
+constexpr int kPrintRowY = 909;  // with the settings scrolled to their foot
 constexpr int kUserAgentRowY = 994;
 constexpr int kPickerRowBelowX = 145;
 constexpr int kPickerRowBelowY = 44 + 120 + 75 + 30;
@@ -227,6 +228,27 @@ INSTANTIATE_TEST_SUITE_P(EachPrompt, NamePromptTest,
                          testing::Values(NamePromptCase{"BookmarkTitle", kAddBookmarkX},
                                          NamePromptCase{"NewFolder", kNewFolderX}),
                          [](const testing::TestParamInfo<NamePromptCase>& info) { return std::string(info.param.name); });
+
+// Print (at the foot of the settings) shows the print options from the top bar even where no
+// printer is found, and says so: a grey line where the printer would be named, no printer
+// listed; Escape closes them and leaves the settings under them.
+TEST_F(JourneyTest, PrintWithoutAPrinterShowsTheOptionsSayingSo) {
+  startHome();
+  display.click(kSettingsX, kTopBarY);
+  ASSERT_TRUE(eventually([&] { return !centreOf(display.picture(), kLinkRed); }, kStepSeconds)) << "no settings shown";
+  display.wheel(600, 600, -20);  // towards the user: the foot of the settings
+  display.click(kSettingsButtonX, kPrintRowY);
+  auto optionsWhite = [&] { return countIn(display.picture(), kWhite, 450, 60, 755, 370); };
+  ASSERT_TRUE(eventually([&] { return optionsWhite() > 40000; }, kStepSeconds)) << "no print options shown";
+  auto greyLine = [&] { return countIn(display.picture(), Pixel{115, 115, 120}, 560, 95, 755, 125); };
+  EXPECT_TRUE(eventually([&] { return greyLine() > 15; }, kStepSeconds)) << "the options name no state of the printers";
+  EXPECT_EQ(countIn(display.picture(), Pixel{0, 0, 0}, 450, 130, 755, 260), 0) << "a printer is listed";
+  display.key("Escape");
+  EXPECT_TRUE(eventually([&] { return optionsWhite() < 10000; }, kStepSeconds)) << "the options stayed";
+  EXPECT_FALSE(centreOf(display.picture(), kLinkRed)) << "the settings went with the options";
+  display.key("Escape");
+  pageUsable();
+}
 
 // A page's prompt opens with its default text selected: what is typed replaces it, each
 // character and each Backspace drawn as it comes, and Return gives the page the typed text.
