@@ -288,7 +288,11 @@ TEST_F(JourneyTest, APromptShowsWhatIsTypedAndGivesItToThePage) {
   display.key("BackSpace");
   ASSERT_TRUE(eventually([&] { return changedSince(typed); }, kStepSeconds)) << "the deletion is not drawn";
   display.key("Return");
-  EXPECT_TRUE(eventually([&] { return requested("/got?abc"); }, kStepSeconds)) << output();
+  EXPECT_TRUE(eventually([&] { return requested("/got?abc"); }, kStepSeconds)) << [&] {
+    std::string asked;
+    for (const auto& r : site->requests()) asked += r.target + " ";
+    return asked + "\n" + output();
+  }();
 }
 
 TEST_F(JourneyTest, EscapeInTheAddressFieldCallsTheEditOff) {
