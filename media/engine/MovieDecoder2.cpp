@@ -17,6 +17,10 @@ MovieDecoder2::~MovieDecoder2() {
 }
 
 void MovieDecoder2::play() {
+  if (paused_.load()) {
+    resume();
+    return;
+  }
   if (!terminated_.isRaised()) return;
   // A demultiplexer that ended without starting has finished or is about to.
   if (movieDecoderThread_) movieDecoderThread_->join();
@@ -38,6 +42,7 @@ void MovieDecoder2::play() {
 void MovieDecoder2::stop() {
   stopMovieTimer();
   rebuffering_ = false;
+  paused_ = false;
   if (terminated_.isRaised()) return;
   terminated_.raise();
   if (movieThreadLock_) {
@@ -70,10 +75,37 @@ void MovieDecoder2::disposeAudioQueue() {
 }
 
 void MovieDecoder2::pause() {
-  if (terminated_.isRaised()) return;
-  double at = currentPlaybackTime();
-  stop();
-  setCurrentPlaybackTime(at);
+  if (terminated_.isRaised() || paused_.load()) return;
+  // The run holds where it is, its threads kept: they stop by themselves once the pools and
+  // the read-ahead are full, and play() goes on with the picture after the one shown.
+  {
+    std::lock_guard gate(startGate_);
+    paused_ = true;
+  }
+  pausedAt_ = platform::Clock::wallSeconds();
+  stopMovieTimer();
+  soundTimer_.stop();
+  if (audioQueue_) audioQueue_->pause();
+}
+
+void MovieDecoder2::resume() {
+  const double pausedFor = platform::Clock::wallSeconds() - pausedAt_;
+  {
+    std::lock_guard gate(startGate_);
+    paused_ = false;
+    // Every clock stood still for as long.
+    if (referenceStartTime_ != 0) referenceStartTime_ = referenceStartTime_ + pausedFor;
+    if (audioStartTime_ >= 0) audioStartTime_ = audioStartTime_ + pausedFor;
+    startedAtWall_ += pausedFor;
+    pictureDueAt_ += pausedFor;
+  }
+  if (rebuffering_) rebufferedAt_ += pausedFor;
+  soundPausedFor_.fetch_add(pausedFor);
+  if (audioQueue_ && audioQueueStarted_ && audioStartTime_ < 0 && !rebuffering_) audioQueue_->start();
+  scheduleDelayedSound();
+  if (videoQueueStarted_) scheduleMovieTimer(std::max(0.0, pictureDueAt_ - platform::Clock::wallSeconds()));
+  // A side that was to start during the pause starts now.
+  startIfNeeded();
 }
 
 void MovieDecoder2::restart() { restartAt(currentPlaybackTime()); }

@@ -20,6 +20,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "session/decoding/YUVRGBGLView.h"
 #include "tests/support/Patience.h"
+#include "tests/media/engine/Interleavings.h"
 #include "tests/media/engine/MediaFiles.h"
 #include "tests/media/engine/RecordingDisplay.h"
 #include "tests/media/engine/StallingHttpSource.h"
@@ -489,6 +490,48 @@ TEST_F(MovieDecoder2ClockTest, SoundHandedBackByASeekIsNotTakenAsHeard) {
     return movedAt >= 0 && position > kTarget + 1;
   }));
   EXPECT_LE(worst, 0.1 + 1e-6);
+}
+
+TEST_F(MovieDecoder2ClockTest, EveryInterleavingStartsSoonAndShowsEachPictureWithItsSound) {
+  for (const auto& c : mediatest::kInterleavings) {
+    SCOPED_TRACE(c.name);
+    const auto clip = home.path() / "interleaving.mkv";
+    ASSERT_TRUE(mediatest::makeInterleaving(c, clip));
+    auto stalling = std::make_shared<StallingSink>();
+    platform::AudioSink::setShared(stalling);
+    auto timing = std::make_shared<mediatest::TimingDisplay>();
+    auto engine = MovieDecoder2::create();
+    engine->setFilePath(clip.string());
+    engine->setDelegate(timing);
+    timing->engine = engine.get();
+    const auto start = platform::Clock::now();
+    engine->play();
+    ASSERT_TRUE(advanceUntil([&] { return timing->finished; }, std::max(c.pictureSeconds, c.soundFrom + c.soundSeconds) + 2));
+    const auto& shown = timing->shown;
+    if (c.pictureSeconds == 0) {
+      EXPECT_TRUE(shown.empty());
+      EXPECT_GE(stalling->heardBy(platform::Clock::now()), c.soundSeconds - 0.1);
+      continue;
+    }
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_LE(platform::toSeconds(shown.front().at - start), 1.0);
+    // Every picture in order, none passed over (each one's time is the position noted when the
+    // next came).
+    for (std::size_t i = 2; i < shown.size(); ++i) {
+      EXPECT_NEAR(shown[i].previousPosition - shown[i - 1].previousPosition, 0.1, 1e-6) << i;
+    }
+    if (c.soundSeconds == 0) {
+      for (std::size_t i = 0; i + 1 < shown.size(); ++i) {
+        EXPECT_NEAR(shown[i + 1].previousPosition - shown[1].previousPosition,
+                    platform::toSeconds(shown[i].at - shown.front().at), kSyncMargin);
+      }
+      continue;
+    }
+    const auto offsets = offsetsFromTheSound(*timing, *stalling, c.soundFrom, start, platform::TimePoint::max());
+    ASSERT_GE(offsets.size(), 4u);
+    EXPECT_GE(offsets.front(), -kSyncMargin - 1e-6);
+    EXPECT_LE(offsets.back(), kSyncMargin + 1e-6);
+  }
 }
 
 }  // namespace
