@@ -4,6 +4,7 @@
 
 #include "media/engine/MovieDecoder2.h"
 #include "media/engine/VideoDecoderSettings.h"
+#include "platform/foundation/Clock.h"
 #include "platform/gl/GLContext.h"
 #include "platform/ui/Device.h"
 
@@ -15,6 +16,9 @@ extern "C" {
 namespace tandor {
 
 namespace {
+
+constexpr double kLoopFilterSkipBehind = 0.1;
+constexpr double kBidirectionalSkipBehind = 0.3;
 
 double timeOf(std::int64_t stamp, AVRational base) {
   return stamp == AV_NOPTS_VALUE ? 0 : static_cast<double>(stamp) * av_q2d(base);
@@ -89,13 +93,18 @@ void MovieDecoder2::decodeVideoPacket(const AVPacket* packet, AVFrame* frame,
                                       std::shared_ptr<GeneratedImage2>& previous, int& count) {
   const AVRational base = formatContext_->streams[videoStream_]->time_base;
   const double step = av_q2d(base);
-  // Fewer pictures waiting lets the decoder skip more, so that a slow device catches up. Not
-  // while the pictures up to a start or a seek's target are decoded: the picture at the target
-  // may be one that skipping would drop, and the playback would then land before it.
-  const long waiting = decodedQueue_->length();
+  // A decoder behind the pictures' clock skips work so that a slow device catches up: the loop
+  // filter from a tenth of a second behind, bidirectional pictures from three. A short queue is
+  // no sign of that (after a start, a seek or a pause it is short while on time), and skipping
+  // then would drop pictures on a machine that keeps up. Never while the pictures up to a start
+  // or a seek's target are decoded: the picture at the target may be one that skipping would
+  // drop, and the playback would then land before it.
   const bool reachingStart = !previous || previous->videoPTS <= showFrom_.load();
-  videoContext_->skip_loop_filter = waiting < 4 && !reachingStart ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
-  videoContext_->skip_frame = waiting < 2 && !reachingStart ? AVDISCARD_BIDIR : AVDISCARD_DEFAULT;
+  const double reference = referenceStartTime_.load();
+  const double behind =
+      reference == 0 || reachingStart ? 0 : platform::Clock::wallSeconds() - reference + startPTS_.load() - video_clock_.load();
+  videoContext_->skip_loop_filter = behind > kLoopFilterSkipBehind ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
+  videoContext_->skip_frame = behind > kBidirectionalSkipBehind ? AVDISCARD_BIDIR : AVDISCARD_DEFAULT;
 
   bool pictureCame = false;
   // A packet the decoder refuses is abandoned.

@@ -534,5 +534,48 @@ TEST_F(MovieDecoder2ClockTest, EveryInterleavingStartsSoonAndShowsEachPictureWit
   }
 }
 
+TEST_F(MovieDecoder2ClockTest, AfterASeekOrAPauseThePicturesGoOnInOrderFromThere) {
+  // Three seconds of counting pictures, 10 a second, with bidirectional pictures (whose decoding
+  // order is not their showing order) and a key picture each second.
+  const auto counting = home.path() / "counting.mkv";
+  ASSERT_TRUE(mediatest::encode("-f lavfi -i 'color=c=black:s=64x48:r=10:d=3,format=yuv420p,geq=lum=16+N*5:cb=128:cr=128'" +
+                                    mediatest::tone(3, 48000) + " -c:v libx264 -g 10 -bf 2 -c:a pcm_s16le",
+                                counting));
+  enum class Then { Seek, PauseAndPlay };
+  for (Then then : {Then::Seek, Then::PauseAndPlay}) {
+    SCOPED_TRACE(then == Then::Seek ? "seek" : "pause");
+    auto timing = std::make_shared<mediatest::TimingDisplay>();
+    auto engine = MovieDecoder2::create();
+    engine->setFilePath(counting.string());
+    engine->setDelegate(timing);
+    timing->engine = engine.get();
+    engine->play();
+    ASSERT_TRUE(advanceUntil([&] { return engine->currentPlaybackTime() > 0.55; }));
+    double from = 1.85;
+    if (then == Then::Seek) {
+      engine->setCurrentPlaybackTime(from);
+    } else {
+      engine->pause();
+      from = engine->currentPlaybackTime();
+      clock.advanceSeconds(1);
+      testsupport::letThreadsCatchUp();
+      engine->play();
+    }
+    const std::size_t after = timing->shown.size();
+    ASSERT_TRUE(advanceUntil([&] { return timing->finished; }));
+    // The times of the pictures shown since (each noted when the next came).
+    std::vector<double> times;
+    for (std::size_t i = after + 1; i < timing->shown.size(); ++i) times.push_back(timing->shown[i].previousPosition);
+    ASSERT_GE(times.size(), 5u);
+    EXPECT_GE(times.front(), from - 1e-6);
+    EXPECT_LE(times.front(), from + 0.1 + 1e-6);
+    for (std::size_t i = 1; i < times.size(); ++i) {
+      EXPECT_GT(times[i], times[i - 1]) << i;
+      EXPECT_LE(times[i] - times[i - 1], 0.1 + 1e-6) << "a picture passed over before " << times[i];
+    }
+    EXPECT_NEAR(times.back(), 2.8, 1e-6);  // the last but one: the last is noted by none after it
+  }
+}
+
 }  // namespace
 }  // namespace tandor
