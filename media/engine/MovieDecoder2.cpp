@@ -1,6 +1,9 @@
 #include "media/engine/MovieDecoder2.h"
 
 #include "platform/audio/AudioSession.h"
+#include "platform/foundation/SerialQueue.h"
+
+#include <utility>
 
 extern "C" {
 #include <libswresample/swresample.h>
@@ -10,15 +13,33 @@ namespace tandor {
 
 std::shared_ptr<MovieDecoder2> MovieDecoder2::create() { return std::shared_ptr<MovieDecoder2>(new MovieDecoder2()); }
 
+namespace {
+
+// The thread that waits for the workers of the runs that stop, so that the main thread never
+// does: a worker may be in the middle of decoding a large picture.
+platform::SerialQueue& runEnder() {
+  static platform::SerialQueue ender;
+  return ender;
+}
+
+}  // namespace
+
 MovieDecoder2::~MovieDecoder2() {
+  // The last owner: no run is ending (an ending run holds the engine), so this one ends here.
   delegate_.reset();
-  stop();
+  stopMovieTimer();
+  terminated_.raise();
   if (movieDecoderThread_) movieDecoderThread_->join();
 }
 
 void MovieDecoder2::play() {
   if (paused_.load()) {
     resume();
+    return;
+  }
+  if (ending_) {
+    // The stopped run's workers are still ending: this play starts once they have.
+    playWhenEnded_ = true;
     return;
   }
   if (!terminated_.isRaised()) return;
@@ -35,6 +56,7 @@ void MovieDecoder2::play() {
   freeQueue_ = std::make_shared<PictureQueue>();
   freeAudioQueue_ = std::make_shared<AudioBufferQueue>();
   decodedQueue_ = std::make_shared<ThreadSafeQueue<std::shared_ptr<GeneratedImage2>>>();
+  requestedSeekTime_ = std::exchange(startAt_, -1);
   movieDecoderThread_ = std::make_unique<platform::WorkerThread>();
   movieDecoderThread_->start([this] { movieDecoderThread(); });
 }
@@ -43,15 +65,22 @@ void MovieDecoder2::stop() {
   stopMovieTimer();
   rebuffering_ = false;
   paused_ = false;
+  playWhenEnded_ = false;
   if (terminated_.isRaised()) return;
   terminated_.raise();
-  if (movieThreadLock_) {
-    movieThreadLock_->lockWhenCondition(0);
-    movieThreadLock_->unlock();
-  }
-  if (movieDecoderThread_) movieDecoderThread_->join();
-  disposeAudioQueue();
   setCurrentPlaybackTime(0);
+  // The workers see the stop at once and end; the ender waits for them and hands the run back
+  // here, which then lets their state go.
+  ending_ = true;
+  runEnder().async([self = shared_from_this()] {
+    self->movieDecoderThread_->join();
+    platform::RunLoop::main().performOnMainThread([self] { self->runEnded(); });
+  });
+}
+
+void MovieDecoder2::runEnded() {
+  ending_ = false;
+  disposeAudioQueue();
   movieThreadLock_.reset();
   movieDecoderThread_.reset();
   decodedQueue_.reset();
@@ -62,6 +91,7 @@ void MovieDecoder2::stop() {
   }
   tempPicture_.reset();
   displayConverter_.reset();
+  if (std::exchange(playWhenEnded_, false)) play();
 }
 
 void MovieDecoder2::disposeAudioQueue() {
@@ -118,9 +148,13 @@ void MovieDecoder2::restartAt(double seconds) {
 
 void MovieDecoder2::setCurrentPlaybackTime(double seconds) {
   stopMovieTimer();
-  // Idle, the next play() starts there; playing, the demultiplexer carries the seek out, also
-  // once it has read the input to its end.
-  requestedSeekTime_.store(seconds);
+  // Idle (or while a stopped run ends), the next play() starts there; playing, the
+  // demultiplexer carries the seek out, also once it has read the input to its end.
+  if (terminated_.isRaised()) {
+    startAt_ = seconds;
+  } else {
+    requestedSeekTime_.store(seconds);
+  }
 }
 
 double MovieDecoder2::duration() const {

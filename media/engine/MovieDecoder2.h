@@ -51,6 +51,10 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   using AudioBufferQueue = MessageQueue<MovieAudioBuffer>;
 
   static constexpr int kPicturePoolSize = 10;
+  // The pool and the decoder's own threads, each holding a picture, stay within this many bytes
+  // where the pictures are large (at least 3 pictures and 2 threads), so that an 8K movie fits
+  // in memory as a 4K one does.
+  static constexpr std::int64_t kPictureBytes = std::int64_t{160} << 20;
   // Pictures of the pool that the view may hold at once before the pool gets fresh ones.
   static constexpr std::size_t kPicturesLent = 3;
   static constexpr int kAudioBufferCount = 10;
@@ -86,12 +90,12 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   void setCurrentPlaybackTime(double seconds) override;
   double currentPlaybackTime() const override { return currentPlaybackTime_.load(); }
   double duration() const override;
-  bool isPlaying() const override { return !terminated_.isRaised() && !paused_.load(); }
+  bool isPlaying() const override { return (!terminated_.isRaised() || playWhenEnded_) && !paused_.load(); }
   // The video decoder's picture size; -1 while there is no video decoder.
   int width() const { return width_.load(); }
   int height() const { return height_.load(); }
   // Pictures decoded and waiting for their time (main thread).
-  long picturesWaiting() const { return decodedQueue_ ? decodedQueue_->length() : 0; }
+  long picturesWaiting() const { return decodedQueue_ && !terminated_.isRaised() ? decodedQueue_->length() : 0; }
   // The stream labels of the last opened input ("No subtitles" first among subtitles).
   std::vector<std::string> videoStreams() const;
   std::vector<std::string> audioStreams() const;
@@ -107,6 +111,9 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   void restartAt(double seconds);
   // Goes on after a pause (main thread).
   void resume();
+  // The workers of the stopped run have ended: their state goes, and a play asked for
+  // meanwhile starts (main thread).
+  void runEnded();
   // From a worker thread: restartAt(seconds) on the main thread, unless another run has
   // started meanwhile.
   void restartAtOnMainThread(double seconds);
@@ -212,6 +219,11 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   // main thread under the start gate, which starts nothing meanwhile).
   std::atomic<bool> paused_{false};
   double pausedAt_ = 0;
+  // Main thread: a stopped run's workers are ending; play() was called meanwhile; where the
+  // next play() starts.
+  bool ending_ = false;
+  bool playWhenEnded_ = false;
+  double startAt_ = -1;  // -1: where the input begins
   // The wall-clock time the display timer is set for (main thread).
   double pictureDueAt_ = 0;
   std::unique_ptr<platform::ConditionLock> movieThreadLock_;
@@ -268,6 +280,8 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   // The first sound played since the start or the last reset has set the pictures' clock.
   std::atomic<bool> soundSynced_{false};
   std::atomic<int> width_{-1}, height_{-1};
+  // The pictures in the pool of this input (video thread; read by the rebuffering).
+  std::atomic<int> picturePoolSize_{kPicturePoolSize};
 
   // Video: the picture held back until the next gives it its end; the display's conversion.
   std::unique_ptr<PictureCopier> displayConverter_;

@@ -11,6 +11,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
 }
 
 namespace tandor {
@@ -32,7 +33,12 @@ bool MovieDecoder2::openVideoDecoder() {
   if (codec == nullptr) return false;
   videoContext_ = avcodec_alloc_context3(codec);
   if (videoContext_ == nullptr || avcodec_parameters_to_context(videoContext_, stream->codecpar) < 0) return false;
-  videoContext_->thread_count = getNumCores();
+  const std::int64_t pictureBytes =
+      std::max(1, av_image_get_buffer_size(static_cast<AVPixelFormat>(stream->codecpar->format),
+                                           stream->codecpar->width, stream->codecpar->height, 1));
+  videoContext_->thread_count =
+      static_cast<int>(std::clamp<std::int64_t>(kPictureBytes / pictureBytes, 2, std::max(2, getNumCores())));
+  picturePoolSize_ = static_cast<int>(std::clamp<std::int64_t>(kPictureBytes / pictureBytes, 3, kPicturePoolSize));
   const long pixels = static_cast<long>(stream->codecpar->width) * stream->codecpar->height;
   if (codec->max_lowres > 0 && pixels >= halfSizeLimitForModel(platform::Device::model())) videoContext_->lowres = 1;
   if (avcodec_open2(videoContext_, codec, nullptr) < 0) return false;
@@ -47,7 +53,7 @@ bool MovieDecoder2::openVideoDecoder() {
 }
 
 void MovieDecoder2::videoDecoderThread() {
-  for (int i = 0; i < kPicturePoolSize; ++i) {
+  for (int i = 0; i < picturePoolSize_.load(); ++i) {
     freeQueue_->enqueue(std::make_shared<PictureData>(videoContext_->width, videoContext_->height, videoContext_->pix_fmt));
   }
   AVFrame* frame = av_frame_alloc();
