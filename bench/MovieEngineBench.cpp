@@ -584,7 +584,16 @@ BENCHMARK(BM_EngineCpuVsDecodePlusGL)->Unit(benchmark::kMillisecond)->Iterations
 struct ActionHold {
   double call = 0;
   double afterwards = 0;
+  // The main thread's CPU time in that half second: a long gap with little of it is the
+  // machine's other threads, not work of the main thread's.
+  double afterwardsCpu = 0;
 };
+
+double mainThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 ActionHold mainThreadHoldOf(const std::function<void()>& action) {
   auto& loop = platform::RunLoop::main();
@@ -593,25 +602,52 @@ ActionHold mainThreadHoldOf(const std::function<void()>& action) {
   action();
   hold.call = benchfigures::secondsSince(before);
   auto last = benchfigures::Clock::now();
+  const double cpuBefore = mainThreadCpuSeconds();
   auto tick = loop.scheduleTimer(0.002, true, [&](platform::Timer&) {
     hold.afterwards = std::max(hold.afterwards, benchfigures::secondsSince(last));
     last = benchfigures::Clock::now();
   });
   loop.runUntil([] { return false; }, std::chrono::milliseconds(500));
   tick->invalidate();
+  hold.afterwardsCpu = mainThreadCpuSeconds() - cpuBefore;
   return hold;
+}
+
+// A figure of this process's memory from /proc, in megabytes ("VmRSS:", "VmHWM:").
+double processMemoryMb(const char* field) {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return 0;
+  char line[256];
+  double kb = 0;
+  while (std::fgets(line, sizeof line, status)) {
+    if (std::strncmp(line, field, std::strlen(field)) == 0) kb = std::atof(line + std::strlen(field));
+  }
+  std::fclose(status);
+  return kb / 1024;
+}
+
+// Starts the process's peak memory anew from what it holds now.
+void resetPeakMemory() {
+  if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", refs);
+    std::fclose(refs);
+  }
 }
 
 void BM_MainThreadHoldOnPauseSeekClose(benchmark::State& state) {
   const Files& made = files();
   std::vector<ActionHold> enginePause, engineResume, engineSeek, engineClose, engineStop;
   std::vector<ActionHold> platformPause, platformResume, platformSeek, platformStop, idle;
+  double enginePeakMb = 0;
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
       TimedEngine timed(made.uhd);
       auto& engine = *timed.engine;
+      const double heldBefore = processMemoryMb("VmRSS:");
+      resetPeakMemory();
       engine.play();
       platform::RunLoop::main().runUntil([&] { return timed.display->shown.size() > 10; }, std::chrono::seconds(30));
+      enginePeakMb = std::max(enginePeakMb, processMemoryMb("VmHWM:") - heldBefore);
       enginePause.push_back(mainThreadHoldOf([&] { engine.pause(); }));
       engineResume.push_back(mainThreadHoldOf([&] { engine.play(); }));
       engineSeek.push_back(mainThreadHoldOf([&] { engine.setCurrentPlaybackTime(3); }));
@@ -633,12 +669,20 @@ void BM_MainThreadHoldOnPauseSeekClose(benchmark::State& state) {
     }
   }
   const auto report = [&](const char* name, const std::vector<ActionHold>& holds) {
-    double call = 0, afterwards = 0;
-    for (const auto& hold : holds) call = std::max(call, hold.call), afterwards = std::max(afterwards, hold.afterwards);
+    double call = 0, afterwards = 0, cpu = 0;
+    for (const auto& hold : holds) {
+      call = std::max(call, hold.call);
+      afterwards = std::max(afterwards, hold.afterwards);
+      cpu = std::max(cpu, hold.afterwardsCpu);
+    }
     state.counters[std::string(name) + "_call_max_ms"] = call * 1000;
     state.counters[std::string(name) + "_after_max_ms"] = afterwards * 1000;
+    state.counters[std::string(name) + "_after_cpu_max_ms"] = cpu * 1000;
   };
   report("floor_idle", idle);
+  // What the engine took while it played the 4K clip: its read-ahead, its picture pool and its
+  // decoder (the goal for any file is under 400 MB).
+  state.counters["engine_4k_peak_memory_mb"] = enginePeakMb;
   report("engine_pause", enginePause);
   report("engine_resume", engineResume);
   report("engine_seek", engineSeek);

@@ -64,7 +64,7 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   // them, these many seconds between the newest packet and the decoder's clock.
   static constexpr long kVideoPacketsFull = 199;  // full when more than this wait
   static constexpr long kAudioPacketsFull = 100;  // full when this many wait
-  static constexpr std::int64_t kPacketBytesFull = std::int64_t{48} << 20;
+  static constexpr std::int64_t kPacketBytesFull = std::int64_t{32} << 20;
   static constexpr double kReadAheadSeconds = 8;
   static constexpr std::int64_t kAnalyzeDurationMicroseconds = 10000000;
   // How soon the display looks again when no picture was waiting.

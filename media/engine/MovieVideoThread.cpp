@@ -36,9 +36,10 @@ bool MovieDecoder2::openVideoDecoder() {
   const std::int64_t pictureBytes =
       std::max(1, av_image_get_buffer_size(static_cast<AVPixelFormat>(stream->codecpar->format),
                                            stream->codecpar->width, stream->codecpar->height, 1));
-  videoContext_->thread_count =
-      static_cast<int>(std::clamp<std::int64_t>(kPictureBytes / pictureBytes, 2, std::max(2, getNumCores())));
-  picturePoolSize_ = static_cast<int>(std::clamp<std::int64_t>(kPictureBytes / pictureBytes, 3, kPicturePoolSize));
+  // Each decoding thread holds a picture in the making: a third of what fits goes to them.
+  const std::int64_t fitting = kPictureBytes / pictureBytes;
+  videoContext_->thread_count = static_cast<int>(std::clamp<std::int64_t>(fitting / 3, 2, std::max(2, getNumCores())));
+  picturePoolSize_ = static_cast<int>(std::clamp<std::int64_t>(fitting - videoContext_->thread_count, 3, kPicturePoolSize));
   const long pixels = static_cast<long>(stream->codecpar->width) * stream->codecpar->height;
   if (codec->max_lowres > 0 && pixels >= halfSizeLimitForModel(platform::Device::model())) videoContext_->lowres = 1;
   if (avcodec_open2(videoContext_, codec, nullptr) < 0) return false;
