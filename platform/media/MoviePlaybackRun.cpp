@@ -23,6 +23,8 @@ constexpr int kStereoFrameBytes = 4;
 // How far the sound's time stamps may stray from the count of the sound queued before they
 // set the sound's clock anew.
 constexpr double kSoundClockSlack = 0.1;
+constexpr double kLoopFilterSkipBehind = 0.1;
+constexpr double kUnreferencedSkipBehind = 0.3;
 
 int interruptWhenStopping(void* stopping) { return static_cast<std::atomic<bool>*>(stopping)->load() ? 1 : 0; }
 
@@ -190,7 +192,10 @@ void MoviePlaybackRun::decodeLoop() {
       waitUntilReady(lock, canGoOn);
     }
     if (stopping_.load() || allDecoded) break;
-    if (pictureRoom) decodePacket(video_, videoPackets_, frame, &MoviePlaybackRun::receiveVideo);
+    if (pictureRoom) {
+      skipWorkWhenBehind();
+      decodePacket(video_, videoPackets_, frame, &MoviePlaybackRun::receiveVideo);
+    }
     if (soundRoom) decodePacket(audio_, audioPackets_, frame, &MoviePlaybackRun::receiveAudio);
     if (inputEnded) {
       // Each decoder gives out what it holds once its last packet is in: the other may still
@@ -225,6 +230,20 @@ void MoviePlaybackRun::decodeLoop() {
   av_frame_free(&frame);
 }
 
+void MoviePlaybackRun::skipWorkWhenBehind() {
+  double shownUpTo = 0;
+  {
+    std::lock_guard lock(mutex_);
+    shownUpTo = displayedUpTo_;
+  }
+  // Behind the display, the decoder skips work so that a slow machine catches up: the loop
+  // filter from a tenth of a second behind, pictures that none refers to from three. Not before
+  // the start time: the picture on screen there may be one that skipping would drop.
+  const double behind = lastPictureTime_ > startTime_ ? shownUpTo - lastPictureTime_ : 0;
+  video_->skip_loop_filter = behind > kLoopFilterSkipBehind ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
+  video_->skip_frame = behind > kUnreferencedSkipBehind ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+}
+
 void MoviePlaybackRun::decodePacket(AVCodecContext* decoder, PacketsAhead& from, AVFrame* frame,
                                     void (MoviePlaybackRun::*receive)(AVFrame*)) {
   AVPacket* packet = nullptr;
@@ -248,6 +267,7 @@ void MoviePlaybackRun::receiveVideo(AVFrame* frame) {
       continue;
     }
     flushPictureAtStart();
+    lastPictureTime_ = time;
     keepPicture(*frame, time);
   }
 }

@@ -111,6 +111,8 @@ class MoviePlaybackRun {
 
   // Reads packets ahead and decodes them as the pictures and the sound make room.
   void decodeLoop();
+  // Sets the video decoder to skip work while its pictures are behind the display.
+  void skipWorkWhenBehind();
   void decodePacket(AVCodecContext* decoder, PacketsAhead& from, AVFrame* frame, void (MoviePlaybackRun::*receive)(AVFrame*));
   void receiveVideo(AVFrame* frame);
   // Hands `frame` to the converter, for `time`.
@@ -196,6 +198,8 @@ class MoviePlaybackRun {
   // The last picture decoded at or before the start time, until the first one after it shows
   // whether it is the one on screen at the start time.
   AVFrame* atStart_ = nullptr;
+  // The time of the last picture decoded past the start time.
+  double lastPictureTime_ = -1;
   SwrContext* resampler_ = nullptr;
   int outputRate_ = 0;
   AudioQueueBuffer* filling_ = nullptr;
