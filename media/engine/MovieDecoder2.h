@@ -144,6 +144,9 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   // the display timer for a wall-clock time.
   void startSoundAt(double wallTime, double now);
   void startPicturesAt(double wallTime);
+  // The pictures' clock while they run without the sound, which has not started yet; -1
+  // otherwise.
+  double picturesAheadOfTheSound() const;
   void resetWithMessage(int message, bool immediate);
   void waitForTheEnd();
   void endWithoutStarting();

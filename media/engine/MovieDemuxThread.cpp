@@ -354,6 +354,12 @@ void MovieDecoder2::startIfNeeded() {
   if (videoReady) startPicturesAt(now + (firstPicture - startedAtTime_));
 }
 
+double MovieDecoder2::picturesAheadOfTheSound() const {
+  const double reference = referenceStartTime_.load();
+  if (audioQueueStarted_.load() || !videoQueueStarted_.load() || reference == 0) return -1;
+  return platform::Clock::wallSeconds() - reference + startPTS_.load();
+}
+
 void MovieDecoder2::startSoundAt(double wallTime, double now) {
   audioQueueStarted_ = true;
   if (wallTime <= now) {

@@ -419,7 +419,7 @@ void MoviePlaybackRun::receiveAudio(AVFrame* frame) {
 
 double MoviePlaybackRun::soundFloor() {
   std::lock_guard lock(mutex_);
-  if (!clockOrigin_ || firstSound_) return startTime_;
+  if (!clockOrigin_ || soundStarted_) return startTime_;
   return std::max(startTime_, clockPosition());
 }
 
