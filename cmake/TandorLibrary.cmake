@@ -1,13 +1,12 @@
-# tandor_library(NAME [DEPS target...] [BORROWS header...] [ALONE file...])
+# tandor_library(NAME [DEPS target...] [ALONE file...])
 # Makes one static library of every .cpp file in the calling folder (not its subfolders), compiled
 # a few files at a time (tandor_batch_sources); ALONE names the files compiled on their own because
 # a name private to them repeats one of a neighbouring file or a header.
 # A folder without sources yet becomes an interface library, so that dependants link either way.
 # Its files may include the headers of its own folder and of the libraries it declares in DEPS
-# (directly or through them); BORROWS names the few headers of a library above that a Part's
-# ownership requires (paths from the project root). tandor_check_layers() enforces this.
+# (directly or through them); tandor_check_layers() enforces this.
 function(tandor_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;BORROWS;ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;ALONE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_library(${name} STATIC ${sources})
@@ -23,7 +22,7 @@ function(tandor_library name)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  set_target_properties(${name} PROPERTIES TANDOR_FOLDER "${folder}" TANDOR_BORROWS "${ARG_BORROWS}")
+  set_target_properties(${name} PROPERTIES TANDOR_FOLDER "${folder}")
   if(NOT folder MATCHES "^tests/")
     set_property(GLOBAL APPEND PROPERTY TANDOR_LIBRARIES ${name})
   endif()
@@ -31,13 +30,12 @@ endfunction()
 
 # tandor_check_layers()
 # Called once every library exists: each library's build first checks that its files include
-# project headers only from its own folder, from the libraries it depends on and from what it
-# borrows, so that an include across layers fails to build until the dependency is declared.
+# project headers only from its own folder and from the libraries it depends on, so that an
+# include across layers fails to build until the dependency is declared.
 function(tandor_check_layers)
   get_property(libraries GLOBAL PROPERTY TANDOR_LIBRARIES)
   foreach(name ${libraries})
     get_target_property(folder ${name} TANDOR_FOLDER)
-    get_target_property(borrows ${name} TANDOR_BORROWS)
     set(allowed "")
     set(pending ${name})
     set(seen "")

@@ -145,9 +145,6 @@ class RemoteConnection : public platform::View,
   void deleteKeyPressed(QMKeyboard& keyboard) override;
   void arrowKeyPressedWithDirection(QMKeyboard& keyboard, int direction) override;
 
-  // The port a session connects to (RemoteSession::sessionPort), for the framebuffer engine.
-  static int sessionPort() { return RemoteSession::sessionPort(); }
-
  protected:
   // Keyboard commands of the server ("sk", "hk"), also posted as "showKeyboard", "hideKeyboard".
   virtual void showKeyboard();

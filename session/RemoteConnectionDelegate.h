@@ -6,7 +6,7 @@
 // both engines.
 #include <string>
 
-#include "session/framebuffer/VNCViewDelegate.h"
+#include "session/VNCViewDelegate.h"
 
 namespace tandor {
 

@@ -10,7 +10,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
-#include "session/RemoteConnection.h"
+#include "session/RemoteSession.h"
 #include "session/framebuffer/MovieDecoder.h"
 #include "session/wire/ClientMessage.h"
 
@@ -62,7 +62,7 @@ void RFBConnection::setLatency() {
 }
 
 bool RFBConnection::openConnectionReturningError() {
-  platform::openToHostPort(host_, RemoteConnection::sessionPort(), this, inputStream_, outputStream_);
+  platform::openToHostPort(host_, RemoteSession::sessionPort(), this, inputStream_, outputStream_);
   startReaders();
   isOpen_ = true;
   return true;

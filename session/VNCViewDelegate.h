@@ -1,7 +1,8 @@
 #pragma once
 // What the owner of the framebuffer engine's session view hears from it: the server's drawing
 // start, each server command (to log it), the session's end (once, without its reason: the
-// view keeps it), and where the video decoder's pictures go.
+// view keeps it), and where the video decoder's pictures go. It sits beside the newer engine's
+// RemoteConnectionDelegate, which extends it, so that one owner serves both engines' views.
 #include <memory>
 #include <string>
 
