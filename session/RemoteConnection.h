@@ -157,7 +157,7 @@ class RemoteConnection : public platform::View,
   std::shared_ptr<void> keepAliveWhileHandling() override { return weak_from_this().lock(); }
   std::weak_ptr<MovieDecoder3Delegate> pictureDisplay() override;
   void sessionDrawStarted() override;
-  void sessionCommandReceived(const std::string& command) override;
+  void sessionCommandReceived(const ServerCommand& command) override;
   void sessionShowKeyboard() override { showKeyboard(); }
   void sessionHideKeyboard() override { hideKeyboard(); }
   void sessionServerMessage(const std::string& text) override;

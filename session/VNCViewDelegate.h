@@ -8,6 +8,7 @@
 
 namespace tandor {
 
+struct ServerCommand;
 class UpdateMovieImageProtocol;
 class VNCView;
 
@@ -17,7 +18,7 @@ class VNCViewDelegate {
   virtual void sessionStarted(VNCView& view) { (void)view; }
   virtual void sessionEnded(VNCView& view) { (void)view; }
   // Heard before the view acts on the command.
-  virtual void serverCommandReceived(VNCView& view, const std::string& command) {
+  virtual void serverCommandReceived(VNCView& view, const ServerCommand& command) {
     (void)view;
     (void)command;
   }

@@ -13,6 +13,7 @@
 #include "session/RemoteSession.h"
 #include "session/framebuffer/MovieDecoder.h"
 #include "session/wire/ClientMessage.h"
+#include "session/wire/ServerCommand.h"
 
 namespace tandor {
 
@@ -140,11 +141,12 @@ void RFBConnection::writeDataNow() {
 }
 
 void RFBConnection::commandReceived(const std::string& text) {
-  if (text == "ve") {
+  const ServerCommand command = ServerCommand::match(text);
+  if (command.kind == ServerCommandKind::StopVideo) {
     stopMovieDecoder();
     return;
   }
-  if (!terminating_ && delegate_) delegate_->commandReceivedFromServer(*this, text);
+  if (!terminating_ && delegate_) delegate_->commandReceivedFromServer(*this, command);
 }
 
 void RFBConnection::videoReceived(std::span<const std::uint8_t> piece) {
