@@ -33,6 +33,7 @@
 #include "platform/ui/EventInterceptWindow.h"
 #include "platform/ui/ScreenWindow.h"
 #include "platform/web/WebEngine.h"
+#include "session/decoding/FinishingDecoders.h"
 #include "app/root/tandorAppDelegate.h"
 
 int main(int argc, char** argv) {
@@ -162,6 +163,8 @@ int main(int argc, char** argv) {
   // the last line.
   window.reset();
   root.reset();
+  // Decoders the session stopped finish on threads of their own; none outlives the program.
+  tandor::FinishingDecoders::waitForAll();
 
   quitSignals.ignoreFromNow();
   defaults.synchronize();

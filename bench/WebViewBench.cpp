@@ -208,7 +208,7 @@ BENCHMARK(BM_Floor_StartToFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime
 void BM_WebView_StartToFirstPage(benchmark::State& state) {
   home();
   measure(state, {"start"}, true, [] {
-    platform::WebEngine::shared().shutDown();
+    platform::WebEngine::shared().endProcess();
     ShownView shown;
     return loadAndWait(*shown.view, shown.delegate, pageServer().url("/"));
   });

@@ -454,6 +454,10 @@ class BrowserViewController : public platform::ViewController,
  private:
   // The session view of the active tab, or nullptr.
   RemoteBrowserProtocol* sessionControlsTarget() const;
+  // The capture field takes the keyboard for the tab shown, which then owns it.
+  void raiseSessionKeyboard();
+  // The keyboard belongs to the tab it rose for: it goes once another tab (or none) is shown.
+  void sessionKeyboardFollowsShownTab();
   void connectSessionControls();
   // The bars' buttons: each one's event and action, in one table.
   void connectChromeControls();
@@ -463,6 +467,7 @@ class BrowserViewController : public platform::ViewController,
   // The keys the session controls send to the active tab's session view.
   SessionKeyInput sessionKeys_{[this] { return sessionControlsTarget(); }};
   bool hideButtons_ = false;
+  std::weak_ptr<BrowserObject> sessionKeyboardTab_;
   std::vector<platform::ObserverToken> sessionControlObservers_;
   std::shared_ptr<platform::Label> mouseModeNotice_;
 

@@ -52,6 +52,7 @@ void BrowserViewController::showDownloadManager() {
 void BrowserViewController::tabsModelTabsChanged() {
   // Before the screen has its bars there is nothing to bring up to date.
   if (chrome_.urlTextField) updateUI();
+  sessionKeyboardFollowsShownTab();
 }
 
 }  // namespace tandor

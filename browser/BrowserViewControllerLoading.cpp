@@ -13,7 +13,8 @@
 namespace tandor {
 namespace {
 constexpr const char* kCalloutOffScript = "document.body.style.webkitTouchCallout='none';";
-constexpr const char* kErrorPage = "<html><center><br /><br /><font size=+2 color='red'>Error: %@</font></center></html>";
+// The error's red is darker than the named red, which reads at only 4:1 on the white page.
+constexpr const char* kErrorPage = "<html><center><br /><br /><font size=+2 color='#c00000'>Error: %@</font></center></html>";
 
 std::string errorPage(const std::string& description) {
   std::string page = kErrorPage;

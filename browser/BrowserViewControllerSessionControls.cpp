@@ -111,12 +111,24 @@ void BrowserViewController::keyboardToolbarButtonPressed() {
   }
   field.setInputAccessoryView(accessory);
   field.setReturnKeyType(platform::ReturnKeyType::Done);
-  field.becomeFirstResponder();
+  raiseSessionKeyboard();
 }
 
 void BrowserViewController::showKeyboard() {
   auto& field = *chrome_.sessionControls.keyboardHiddenTextView;
-  if (framebufferEngineChosen() && !field.isFirstResponder()) field.becomeFirstResponder();
+  if (framebufferEngineChosen() && !field.isFirstResponder()) raiseSessionKeyboard();
+}
+
+void BrowserViewController::raiseSessionKeyboard() {
+  sessionKeyboardTab_ = activeBrowserObject();
+  chrome_.sessionControls.keyboardHiddenTextView->becomeFirstResponder();
+}
+
+void BrowserViewController::sessionKeyboardFollowsShownTab() {
+  const auto& field = chrome_.sessionControls.keyboardHiddenTextView;
+  if (!field || !field->isFirstResponder()) return;
+  auto owner = sessionKeyboardTab_.lock();
+  if (!owner || owner != activeBrowserObject() || !tabs_.indexOf(owner.get())) hideKeyboard();
 }
 
 void BrowserViewController::hideKeyboard() {

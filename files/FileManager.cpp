@@ -12,6 +12,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
@@ -168,8 +169,11 @@ void FileManager::loadView() {
   tabBar_->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleTopMargin);
   std::vector<std::shared_ptr<platform::TabBarItem>> items;
   const char* titles[] = {"Browser", "Downloads", "Documents", "Playlists", "Player", "Network"};
+  const char* images[] = {"document_24.png", "down.png", "folder_24.png", "music_note.png", "video_play_24.png",
+                          "drive_cloud.png"};
   for (int tag = kTabBrowser; tag <= kTabNetwork; ++tag) {
-    items.push_back(std::make_shared<platform::TabBarItem>(localized(titles[tag]), nullptr, tag));
+    items.push_back(
+        std::make_shared<platform::TabBarItem>(localized(titles[tag]), platform::Image::named(images[tag]), tag));
   }
   tabBar_->setItems(std::move(items));
   tabBar_->setDelegate(this);

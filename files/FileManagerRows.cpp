@@ -76,10 +76,7 @@ bool FileManager::streamAccountFile(const ListItem& item) {
 void FileManager::startExtraction(archives::ArchiveKind kind, const std::string& folder, const std::string& title,
                                   ListController& controller) {
   auto job = archives::makeExtractionJob(kind, folder, title);
-  if (kind != archives::ArchiveKind::Gzip) {
-    std::error_code ec;
-    fs::create_directory(job.destpath, ec);
-  }
+  if (kind != archives::ArchiveKind::Gzip) archives::makeDestinationFolder(job);
   showActivityView(archives::noticeText(job));
   std::weak_ptr<FileManager> weak = std::static_pointer_cast<FileManager>(shared_from_this());
   extractionThreads_.start([job, weak] {

@@ -167,7 +167,7 @@ void DocumentViewer::buildPlaybackPanel(Rect bounds) {
   std::weak_ptr<DocumentViewer> weak = self();
 
   playButton_ = std::make_shared<platform::Button>(platform::ButtonType::Custom, Rect(5, 0, 44, kPanelRowHeight));
-  playButton_->setImage(platform::Image::named("video_play_24.png"));
+  playButton_->setImage(playButtonImage(false));
   playButton_->addTarget(platform::ControlEventTouchUpInside, [weak](platform::Control&) {
     if (auto viewer = weak.lock()) viewer->playPressed();
   });

@@ -173,6 +173,8 @@ class DocumentViewer : public platform::ViewController,
   void viewDidLoad() override;
 
  private:
+  // The play or pause picture, light on the dark panel of the controls.
+  static std::shared_ptr<platform::Image> playButtonImage(bool playing);
   DocumentViewer();
   std::shared_ptr<DocumentViewer> self();
   // Writes the preview of the document at `url` from the picture its page last painted, on the

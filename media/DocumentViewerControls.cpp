@@ -63,14 +63,17 @@ void DocumentViewer::sliderMoved() {
 
 // ---- Play button ----
 
+std::shared_ptr<platform::Image> DocumentViewer::playButtonImage(bool playing) {
+  auto image = platform::Image::named(playing ? "video_pause_24.png" : "video_play_24.png");
+  return image ? image->tinted(platform::Color::white()) : nullptr;
+}
+
 void DocumentViewer::updatePlayButton() {
+  playButton_->setImage(playButtonImage(isPlaying()));
   if (isPlaying()) {
-    playButton_->setImage(platform::Image::named("video_pause_24.png"));
     if (currentFileToPlay_ && playsInMoviePlayer(platform::text::toLower(*currentFileToPlay_))) {
       movieWaitIndicator_->setHidden(false);
     }
-  } else {
-    playButton_->setImage(platform::Image::named("video_play_24.png"));
   }
   postPlayerMoved();
 }

@@ -268,7 +268,8 @@ void BoxProvider::getStreamableURL(int index) {
   if (!entry->isFile()) return;
   currentStreamablePath_ = (platform::AppFolders::temporary() / filenames::safeFileName(entry->name)).string();
   auto& defaults = platform::UserDefaults::standard();
-  if (auto previous = defaults.stringForKey(kStreamDefaultsKey); previous && *previous != currentStreamablePath_) {
+  // The file shown before goes (a download never replaces a file, so one of the same name too).
+  if (auto previous = defaults.stringForKey(kStreamDefaultsKey)) {
     std::error_code ec;
     fs::remove(*previous, ec);
   }

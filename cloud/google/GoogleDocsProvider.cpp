@@ -24,10 +24,8 @@ using platform::localized;
 
 namespace {
 
-// Shared by every provider of the account: downloads into local folders still running, and
-// whether the current display stream was announced.
+// Shared by every provider of the account: downloads into local folders still running.
 int pendingDownloadCount = 0;
-bool streamStarted = false;
 
 bool exists(const std::string& path) {
   std::error_code ec;
@@ -367,43 +365,31 @@ void GoogleDocsProvider::getStreamableURL(int entryIndex) {
       (platform::AppFolders::temporary() / ("display-" + filenames::safeFileName(entry->title))).string();
   if (streamingFetcher_) streamingFetcher_->cancel();
   auto& defaults = platform::UserDefaults::standard();
-  if (auto previous = defaults.stringForKey(kStreamDefaultsKey); previous && *previous != temporary) {
+  // The file shown before goes (a download never replaces a file, so one of the same name too).
+  if (auto previous = defaults.stringForKey(kStreamDefaultsKey)) {
     std::error_code ec;
     fs::remove(*previous, ec);
   }
   defaults.setString(kStreamDefaultsKey, temporary);
-  streamStarted = false;
   std::string resourceId = entry->resourceId;
   // An entry without content has nothing to show: no notice is put up that nothing would end.
   if (entry->contentSource.empty()) return;
   std::weak_ptr<GoogleDocsProvider> weak = weak_from_this();
-  auto announce = [weak, temporary, resourceId] {
+  // The file is shown once whole under its name.
+  auto shown = [weak, temporary, resourceId](const platform::CloudReply& reply) {
     auto self = weak.lock();
-    if (!self || streamStarted) return;
+    if (!self) return;
     postHideActivity(self.get());
-    streamStarted = true;
+    if (!reply.ok()) {
+      self->alert(fillMessage("Error Streaming: %@", {errorText(reply)}));
+      return;
+    }
     if (self->authorizer_) {
       GoogleDocsToken token(temporary, self->authorizer_->accessToken(), "", resourceId);
       postStartPlayStream(self.get(), token);
     }
   };
-  streamingFetcher_ = docsService_->download(
-      url, temporary,
-      [weak, announce](const platform::CloudReply& reply) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (!reply.ok()) {
-          postHideActivity(self.get());
-          self->alert(fillMessage("Error Streaming: %@", {errorText(reply)}));
-          return;
-        }
-        // Without a Content-Length the whole body is known to be there only now.
-        announce();
-      },
-      [announce](const platform::HttpResponse& response, long long written) {
-        auto expected = response.header("Content-Length");
-        if (expected && std::to_string(written) == *expected) announce();
-      });
+  streamingFetcher_ = docsService_->download(url, temporary, shown);
   postShowActivity(this, localized("Downloading to temporary file for display"));
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/foundation/DiskSpace.h"
 #include "platform/foundation/Text.h"
 
 namespace tandor::archives {
@@ -31,14 +32,18 @@ std::optional<std::filesystem::path> entryRelativePath(std::string_view name) {
   return relative;
 }
 
-bool makeEntryFolders(const std::filesystem::path& destination, const std::filesystem::path& relative) {
+bool makeEntryFolders(const std::filesystem::path& destination, const std::filesystem::path& relative,
+                      bool* outOfSpace) {
   std::filesystem::path folder = destination;
   for (const auto& part : relative) {
     folder /= part;
     std::error_code ec;
     auto status = std::filesystem::symlink_status(folder, ec);
     if (status.type() == std::filesystem::file_type::not_found) {
-      if (!std::filesystem::create_directory(folder, ec) && ec) return false;
+      if (!std::filesystem::create_directory(folder, ec) && ec) {
+        if (outOfSpace) *outOfSpace = platform::isOutOfSpaceError(ec.value());
+        return false;
+      }
     } else if (status.type() != std::filesystem::file_type::directory) {
       return false;
     }

@@ -14,13 +14,16 @@ namespace tandor::archives {
 inline constexpr std::size_t kMostEntryPathParts = 128;
 
 // The entry's path relative to the destination, its parts split at "/" and "\" ("." and empty
-// parts dropped). nullopt for a name that is not valid UTF-8, has a ".." part, begins with a
+// parts dropped). The name is UTF-8, decoded by its archive's rules (ArchiveEntryName.h).
+// nullopt for a name that is not valid UTF-8, has a ".." part, begins with a
 // separator or a drive prefix ("C:"), holds a NUL, names nothing, or has more parts than
 // kMostEntryPathParts.
 std::optional<std::filesystem::path> entryRelativePath(std::string_view name);
 
 // Makes the folders of `relative` below `destination` (which exists), refusing to pass through
 // anything that is not a real folder (a file, or a symbolic link that could point elsewhere).
-bool makeEntryFolders(const std::filesystem::path& destination, const std::filesystem::path& relative);
+// `outOfSpace` (when given) says whether a folder could not be made because the disk is full.
+bool makeEntryFolders(const std::filesystem::path& destination, const std::filesystem::path& relative,
+                      bool* outOfSpace = nullptr);
 
 }  // namespace tandor::archives

@@ -1,9 +1,12 @@
 #include "files/archives/ArchiveExtraction.h"
 
+#include <filesystem>
+
 #include "files/archives/GzipExtraction.h"
 #include "files/archives/Unrar.h"
 #include "files/archives/ZipExtraction.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/DiskSpace.h"
 #include "platform/foundation/Text.h"
 
 namespace tandor::archives {
@@ -11,6 +14,23 @@ namespace tandor::archives {
 using platform::localized;
 
 namespace {
+
+// Whether anything but folders lies below `folder`.
+bool holdsAnyFile(const std::filesystem::path& folder) {
+  std::error_code ec;
+  for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->symlink_status(ec).type() != std::filesystem::file_type::directory) return true;
+  }
+  return static_cast<bool>(ec);
+}
+
+// A failed extraction takes back the folder it made when it wrote no file into it: a refused
+// archive, or one whose every entry was left out, leaves nothing behind.
+void removeEmptyDestination(const ExtractionJob& job) {
+  if (!job.madeDestination || holdsAnyFile(job.destpath)) return;
+  std::error_code ec;
+  std::filesystem::remove_all(job.destpath, ec);
+}
 
 // The text with its "%@" filled in.
 std::string fill(const std::string& text, const std::string& value) {
@@ -41,6 +61,12 @@ ExtractionJob makeExtractionJob(ArchiveKind kind, const std::string& folder, con
   return {kind, folder + "/" + title, folder + "/" + name, name};
 }
 
+void makeDestinationFolder(ExtractionJob& job) {
+  std::error_code ec;
+  job.madeDestination = std::filesystem::create_directory(job.destpath, ec);
+  job.noSpaceForDestination = ec && platform::isOutOfSpaceError(ec.value());
+}
+
 std::string noticeText(const ExtractionJob& job) {
   switch (job.kind) {
     case ArchiveKind::Rar: return fill(localized("Unrar file to folder\r%@"), job.name);
@@ -51,10 +77,11 @@ std::string noticeText(const ExtractionJob& job) {
 }
 
 ExtractionResult unrarBackground(const ExtractionJob& job) {
-  ExtractionProblem problem;
-  if (Unrar::unRARDestPath(job.srcpath, job.destpath, &problem)) {
+  ExtractionProblem problem = job.noSpaceForDestination ? ExtractionProblem::NoSpace : ExtractionProblem::None;
+  if (!job.noSpaceForDestination && Unrar::unRARDestPath(job.srcpath, job.destpath, &problem)) {
     return {"Unrar Message", fill("The RAR file have been extracted to folder %@", job.name)};
   }
+  removeEmptyDestination(job);
   if (problem == ExtractionProblem::NoSpace) return {"RAR Error", kNoSpaceMessage};
   if (job.srcpath.find("part") != std::string::npos) {
     return {"RAR Error",
@@ -64,10 +91,11 @@ ExtractionResult unrarBackground(const ExtractionJob& job) {
 }
 
 ExtractionResult unzipBackground(const ExtractionJob& job) {
-  ExtractionProblem problem;
-  if (unzipArchive(job.srcpath, job.destpath, &problem)) {
+  ExtractionProblem problem = job.noSpaceForDestination ? ExtractionProblem::NoSpace : ExtractionProblem::None;
+  if (!job.noSpaceForDestination && unzipArchive(job.srcpath, job.destpath, &problem)) {
     return {"Unzip Message", fill("The zip file have been extracted to folder %@", job.name)};
   }
+  removeEmptyDestination(job);
   if (problem == ExtractionProblem::NoSpace) return {"Unzip Error", kNoSpaceMessage};
   if (problem == ExtractionProblem::Encrypted) {
     return {"Unzip Error", "This zip file is protected by a password. Protected archives cannot be extracted."};

@@ -20,10 +20,18 @@ struct ExtractionJob {
   std::string srcpath;   // the archive
   std::string destpath;  // RAR and zip: the destination folder; gzip: the destination file
   std::string name;      // the destination's name, shown in the result
+  // RAR and zip: the destination folder was made for this job, so that an extraction that fails
+  // without writing a file (refused, or every entry left out) removes it again.
+  bool madeDestination = false;
+  // The destination folder could not be made because the disk is full.
+  bool noSpaceForDestination = false;
 };
 
 // The job for the archive `title` in `folder`; the destination is its sibling.
 ExtractionJob makeExtractionJob(ArchiveKind kind, const std::string& folder, const std::string& title);
+// Makes the destination folder of a RAR or zip job (an existing one is kept) and records whether
+// it was made.
+void makeDestinationFolder(ExtractionJob& job);
 
 // The busy notice shown while the job runs.
 std::string noticeText(const ExtractionJob& job);

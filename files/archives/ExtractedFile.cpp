@@ -1,7 +1,7 @@
 #include "files/archives/ExtractedFile.h"
 
 #include <fcntl.h>
-#include <sys/statvfs.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,14 +10,7 @@
 
 namespace tandor::archives {
 
-bool fitsOnDisk(const std::filesystem::path& folder, std::uint64_t bytes) {
-  std::filesystem::path existing = folder;
-  std::error_code ec;
-  while (!existing.empty() && !std::filesystem::exists(existing, ec)) existing = existing.parent_path();
-  struct statvfs info {};
-  if (existing.empty() || ::statvfs(existing.c_str(), &info) != 0) return true;
-  return bytes <= static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
-}
+using platform::isOutOfSpaceError;
 
 ExtractedFile::ExtractedFile(std::filesystem::path target) : target_(std::move(target)) {
   // A name of this process's own, made with the file's final permissions in one call: a file per
@@ -30,7 +23,10 @@ ExtractedFile::ExtractedFile(std::filesystem::path target) : target_(std::move(t
     std::string name = prefix + std::to_string(counter++);
     fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd_ >= 0) temporary_ = name;
-    if (fd_ < 0 && errno != EEXIST) return;
+    if (fd_ < 0 && errno != EEXIST) {
+      outOfSpace_ = isOutOfSpaceError(errno);
+      return;
+    }
   }
 }
 
@@ -45,7 +41,7 @@ bool ExtractedFile::write(const void* bytes, std::size_t count) {
     if (written <= 0) {
       failed_ = true;
       // A write of nothing means no room; a file too large for the file system is no room too.
-      outOfSpace_ = written == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG;
+      outOfSpace_ = written == 0 || isOutOfSpaceError(errno);
       return false;
     }
     p += written;
@@ -56,6 +52,10 @@ bool ExtractedFile::write(const void* bytes, std::size_t count) {
 
 bool ExtractedFile::commit() {
   if (!isGood()) return false;
+  if (modified_) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {*modified_, 0}};
+    ::futimens(fd_, times);
+  }
   bool closed = ::close(fd_) == 0;
   fd_ = -1;
   if (!closed || ::rename(temporary_.c_str(), target_.c_str()) != 0) {

@@ -4,17 +4,17 @@
 // So a failed entry never destroys a file of the same name and never leaves a cut file behind.
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
+#include <optional>
+
+#include "platform/foundation/DiskSpace.h"
 
 namespace tandor::archives {
 
 // Why an extraction stopped short, for the caller that asks.
 // NoSpace: the disk is full; Encrypted: the archive's entries are protected by a password.
 enum class ExtractionProblem { None, NoSpace, Encrypted };
-
-// Whether `bytes` more fit into the file system of `folder` (the nearest existing folder on the
-// way to it); true when the free space cannot be read, so that a failing query refuses nothing.
-bool fitsOnDisk(const std::filesystem::path& folder, std::uint64_t bytes);
 
 class ExtractedFile {
  public:
@@ -26,8 +26,11 @@ class ExtractedFile {
   // False when the temporary file could not be made or a write failed.
   bool isGood() const { return fd_ >= 0 && !failed_; }
   bool write(const void* bytes, std::size_t count);
-  // Whether a write failed because the disk (or the quota) is full: the extraction must stop.
+  // Whether the file could not be made, or a write failed, because the disk is full: the
+  // extraction must stop.
   bool outOfSpace() const { return outOfSpace_; }
+  // The time the file gets as its last change when committed (else the time of its writing).
+  void setModified(std::optional<std::time_t> modified) { modified_ = modified; }
   // Closes the file and renames it over the target; false (and nothing replaced) on failure.
   bool commit();
 
@@ -39,6 +42,7 @@ class ExtractedFile {
   int fd_ = -1;
   bool failed_ = false;
   bool outOfSpace_ = false;
+  std::optional<std::time_t> modified_;
 };
 
 }  // namespace tandor::archives

@@ -67,12 +67,25 @@ std::uint64_t declaredSize(const std::filesystem::path& source) {
   return trailer[0] | (trailer[1] << 8) | (trailer[2] << 16) | (static_cast<std::uint64_t>(trailer[3]) << 24);
 }
 
+// The time the first member's header gives as the original file's last change; nullopt when it
+// gives none (0), as gzip writes for data that came from no file.
+std::optional<std::time_t> headerModifiedTime(const std::filesystem::path& source) {
+  std::ifstream in(source, std::ios::binary);
+  unsigned char header[8] = {};
+  if (!in.read(reinterpret_cast<char*>(header), sizeof header) || header[0] != 0x1f || header[1] != 0x8b) {
+    return std::nullopt;
+  }
+  std::uint32_t time = header[4] | (header[5] << 8) | (header[6] << 16) | (static_cast<std::uint32_t>(header[7]) << 24);
+  if (time == 0) return std::nullopt;
+  return static_cast<std::time_t>(time);
+}
+
 }  // namespace
 
 bool gunzipFile(const std::filesystem::path& source, const std::filesystem::path& target,
                 ExtractionProblem* problem) {
   if (problem) *problem = ExtractionProblem::None;
-  if (!fitsOnDisk(target.parent_path(), declaredSize(source))) {
+  if (!platform::fitsOnDisk(target.parent_path(), declaredSize(source))) {
     if (problem) *problem = ExtractionProblem::NoSpace;
     return false;
   }
@@ -85,6 +98,7 @@ bool gunzipFile(const std::filesystem::path& source, const std::filesystem::path
   if (!reader.fill(stream)) return false;  // an empty file is not compressed data
 
   ExtractedFile output(target);
+  output.setModified(headerModifiedTime(source));
   std::vector<unsigned char> out(kChunkSize);
   while (output.isGood()) {
     stream.next_out = out.data();
@@ -109,6 +123,8 @@ bool gunzipFile(const std::filesystem::path& source, const std::filesystem::path
       return false;
     }
   }
+  // The file could not be made.
+  if (problem && output.outOfSpace()) *problem = ExtractionProblem::NoSpace;
   return false;
 }
 

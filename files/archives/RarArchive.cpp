@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <regex>
 
+#include "files/archives/ArchiveEntryName.h"
+
 namespace tandor::archives {
 namespace {
 
@@ -90,8 +92,11 @@ RarArchive::Status RarArchive::readHeader(RarHeader& header) {
   int status = archive_read_next_header(reader_, &entry);
   if (status == ARCHIVE_EOF) return Status::EndArchive;
   if (status != ARCHIVE_OK && status != ARCHIVE_WARN) return Status::BadData;
-  const char* name = archive_entry_pathname_utf8(entry);
-  header.fileName = name ? std::optional<std::string>(name) : std::nullopt;
+  // Names marked as Unicode (and every RAR 5 name) come converted to this thread's UTF-8; any
+  // other name comes as it is stored.
+  const char* name = archive_entry_pathname(entry);
+  header.fileName = name ? std::optional<std::string>(rarEntryName(name)) : std::nullopt;
+  header.modified = archive_entry_mtime_is_set(entry) ? std::optional<std::time_t>(archive_entry_mtime(entry)) : std::nullopt;
   header.isDirectory = archive_entry_filetype(entry) == AE_IFDIR;
   header.isRegularFile = archive_entry_filetype(entry) == AE_IFREG;
   header.declaredSize = archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0

@@ -5,6 +5,7 @@
 // beside the archive ("x.part1.rar", "x.part2.rar"... or "x.rar", "x.r00", "x.r01"...).
 #include <clocale>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -17,8 +18,11 @@ struct archive_entry;
 namespace tandor::archives {
 
 struct RarHeader {
-  // The entry's name as UTF-8; nullopt when it cannot be read as text.
+  // The entry's name as UTF-8 (see rarEntryName for names not marked as Unicode); nullopt when
+  // it cannot be read as text.
   std::optional<std::string> fileName;
+  // When the entry was last changed; nullopt when its header does not say.
+  std::optional<std::time_t> modified;
   bool isDirectory = false;
   bool isRegularFile = false;
   // The size of the entry's data as its header declares it; nullopt when the header leaves it open.

@@ -15,9 +15,12 @@ using archives::RarHeader;
 namespace {
 
 // Writes the current entry's data to `target` through the data callback.
-bool writeEntry(RarArchive& rar, const std::filesystem::path& target, bool* outOfSpace = nullptr) {
+bool writeEntry(RarArchive& rar, const RarHeader& header, const std::filesystem::path& target,
+                bool* outOfSpace = nullptr) {
   ExtractedFile file(target);
+  file.setModified(header.modified);
   if (!file.isGood()) {
+    if (outOfSpace) *outOfSpace = file.outOfSpace();
     rar.processFile(RarArchive::Operation::Skip);
     return false;
   }
@@ -38,13 +41,13 @@ bool extractEntry(RarArchive& rar, const RarHeader& header, const std::filesyste
   }
   if (header.isDirectory) {
     rar.processFile(RarArchive::Operation::Skip);
-    return archives::makeEntryFolders(destination, *relative);
+    return archives::makeEntryFolders(destination, *relative, &outOfSpace);
   }
-  if (!archives::makeEntryFolders(destination, relative->parent_path())) {
+  if (!archives::makeEntryFolders(destination, relative->parent_path(), &outOfSpace)) {
     rar.processFile(RarArchive::Operation::Skip);
     return false;
   }
-  return writeEntry(rar, destination / *relative, &outOfSpace);
+  return writeEntry(rar, header, destination / *relative, &outOfSpace);
 }
 
 }  // namespace
@@ -107,7 +110,7 @@ bool Unrar::extractStreamActualFileToFile(const std::string& archivePath, const 
       std::filesystem::create_directory(toFile, ec);
       return std::filesystem::is_directory(toFile, ec);
     }
-    return header.isRegularFile && writeEntry(*rar, toFile);
+    return header.isRegularFile && writeEntry(*rar, header, toFile);
   }
   return false;
 }

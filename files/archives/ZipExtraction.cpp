@@ -5,16 +5,19 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
 #include <unordered_set>
 #include <vector>
 
+#include "files/archives/ArchiveEntryName.h"
 #include "files/archives/ArchiveEntryPath.h"
 #include "files/archives/ExtractedFile.h"
 #include "files/archives/WriteBehind.h"
 #include "files/archives/ZipArchiveReader.h"
+#include "files/archives/ZipExtraField.h"
 #include "platform/foundation/WorkerThread.h"
 
 namespace tandor::archives {
@@ -25,14 +28,47 @@ constexpr std::size_t kEntriesForWorkers = 16;
 constexpr unsigned kMostWorkers = 4;
 constexpr std::uint64_t kWriteBehindFrom = 4 << 20;
 
-std::optional<std::string> currentEntryName(unzFile zip) {
+constexpr std::uint16_t kExtendedTimestampField = 0x5455;
+
+// When the entry was last changed: the Unix time of an extended timestamp field where it has
+// one, else its DOS date and time (local time, as the zip format keeps it); nullopt for none.
+std::optional<std::time_t> modifiedTime(const unz_file_info64& info, std::string_view extraField) {
+  auto timestamps = findZipExtraField(extraField, kExtendedTimestampField);
+  if (timestamps && timestamps->size() >= 5 && ((*timestamps)[0] & 1)) {
+    return static_cast<std::int32_t>(readLittleEndian(*timestamps, 1, 4));
+  }
+  if (info.dosDate == 0) return std::nullopt;
+  std::tm time{};
+  time.tm_year = static_cast<int>(info.tmu_date.tm_year) - 1900;
+  time.tm_mon = static_cast<int>(info.tmu_date.tm_mon);
+  time.tm_mday = static_cast<int>(info.tmu_date.tm_mday);
+  time.tm_hour = static_cast<int>(info.tmu_date.tm_hour);
+  time.tm_min = static_cast<int>(info.tmu_date.tm_min);
+  time.tm_sec = static_cast<int>(info.tmu_date.tm_sec);
+  time.tm_isdst = -1;
+  std::time_t modified = std::mktime(&time);
+  if (modified == -1) return std::nullopt;
+  return modified;
+}
+
+// The current entry's name, decoded by the zip format's rules (nullopt when it is no text), and
+// when it was last changed.
+struct EntryHeader {
+  std::optional<std::string> name;
+  std::optional<std::time_t> modified;
+};
+
+// nullopt when the entry's record cannot be read.
+std::optional<EntryHeader> currentEntryHeader(unzFile zip) {
   unz_file_info64 info;
   if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return std::nullopt;
-  std::string name(info.size_filename, '\0');
-  if (unzGetCurrentFileInfo64(zip, &info, name.data(), name.size(), nullptr, 0, nullptr, 0) != UNZ_OK) {
+  std::string stored(info.size_filename, '\0');
+  std::string extra(info.size_file_extra, '\0');
+  if (unzGetCurrentFileInfo64(zip, &info, stored.data(), stored.size(), extra.data(), extra.size(), nullptr, 0) !=
+      UNZ_OK) {
     return std::nullopt;
   }
-  return name;
+  return EntryHeader{zipEntryName(stored, info.flag, extra), modifiedTime(info, extra)};
 }
 
 // What one worker keeps between entries: the read buffers, and the folders it already made or
@@ -69,9 +105,10 @@ bool inflateInto(unzFile zip, ExtractedFile& file, std::uint64_t declaredSize, W
 }
 
 bool writeCurrentEntry(unzFile zip, const std::filesystem::path& target, std::uint64_t declaredSize,
-                       WorkerState& state, bool& outOfSpace) {
+                       std::optional<std::time_t> modified, WorkerState& state, bool& outOfSpace) {
   if (unzOpenCurrentFile(zip) != UNZ_OK) return false;
   ExtractedFile file(target);
+  file.setModified(modified);
   bool good = file.isGood() && inflateInto(zip, file, declaredSize, state);
   // Closing checks the entry's CRC.
   bool intact = unzCloseCurrentFile(zip) == UNZ_OK;
@@ -80,22 +117,22 @@ bool writeCurrentEntry(unzFile zip, const std::filesystem::path& target, std::ui
 }
 
 bool makeFoldersOnce(const std::filesystem::path& destination, const std::filesystem::path& relative,
-                     WorkerState& state) {
+                     WorkerState& state, bool& outOfSpace) {
   if (relative.empty() || state.foldersMade.contains(relative.string())) return true;
-  if (!makeEntryFolders(destination, relative)) return false;
+  if (!makeEntryFolders(destination, relative, &outOfSpace)) return false;
   state.foldersMade.insert(relative.string());
   return true;
 }
 
 bool extractCurrentEntry(unzFile zip, const std::filesystem::path& destination, std::uint64_t declaredSize,
                          WorkerState& state, bool& outOfSpace) {
-  auto name = currentEntryName(zip);
-  auto relative = name ? entryRelativePath(*name) : std::nullopt;
+  auto header = currentEntryHeader(zip);
+  auto relative = header && header->name ? entryRelativePath(*header->name) : std::nullopt;
   if (!relative) return false;
-  bool isFolder = name->back() == '/' || name->back() == '\\';
-  if (isFolder) return makeFoldersOnce(destination, *relative, state);
-  if (!makeFoldersOnce(destination, relative->parent_path(), state)) return false;
-  return writeCurrentEntry(zip, destination / *relative, declaredSize, state, outOfSpace);
+  bool isFolder = header->name->back() == '/' || header->name->back() == '\\';
+  if (isFolder) return makeFoldersOnce(destination, *relative, state, outOfSpace);
+  if (!makeFoldersOnce(destination, relative->parent_path(), state, outOfSpace)) return false;
+  return writeCurrentEntry(zip, destination / *relative, declaredSize, header->modified, state, outOfSpace);
 }
 
 // An entry of the central directory: where it is, and how large it says it is.
@@ -119,15 +156,15 @@ std::optional<std::vector<EntrySpot>> listEntries(unzFile zip, bool& sameName, b
   while (status == UNZ_OK) {
     unz_file_info64 info;
     EntrySpot spot{};
-    auto name = currentEntryName(zip);
-    if (!name || unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+    auto header = currentEntryHeader(zip);
+    if (!header || unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
         unzGetFilePos64(zip, &spot.position) != UNZ_OK) {
       return std::nullopt;
     }
     spot.size = info.uncompressed_size;
     if (info.flag & kEncryptedFlag) encrypted = true;
-    auto relative = entryRelativePath(*name);
-    if (!names.insert(relative ? relative->string() : *name).second) sameName = true;
+    auto relative = header->name ? entryRelativePath(*header->name) : std::nullopt;
+    if (relative && !names.insert(relative->string()).second) sameName = true;
     entries.push_back(spot);
     status = unzGoToNextFile(zip);
   }
@@ -199,7 +236,7 @@ bool unzipArchive(const std::filesystem::path& archive, const std::filesystem::p
   for (const auto& entry : entries) {
     declared = entry.size > UINT64_MAX - declared ? UINT64_MAX : declared + entry.size;
   }
-  if (!fitsOnDisk(destination, declared)) {
+  if (!platform::fitsOnDisk(destination, declared, entries.size())) {
     if (problem) *problem = ExtractionProblem::NoSpace;
     return false;
   }

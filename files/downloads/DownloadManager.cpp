@@ -23,41 +23,11 @@ using platform::localized;
 
 namespace {
 
+// How often at most a multi-part download's progress is saved.
+constexpr auto kProgressSaveInterval = std::chrono::milliseconds(250);
 constexpr const char* kDownloadsKey = "downloads";
-constexpr const char* kPartialPrefix = "Partial-";
-
-// Appends the bytes of `part` to the end of `joined`; false when either file fails, with `joined`
-// cut back to its size before, so that it never holds a piece of a part.
-bool appendFile(const fs::path& part, const fs::path& joined) {
-  std::error_code ec;
-  const auto before = fs::file_size(joined, ec);
-  if (ec) return false;
-  bool appended = false;
-  {
-    std::ifstream in(part, std::ios::binary);
-    std::ofstream out(joined, std::ios::binary | std::ios::app);
-    std::vector<char> buffer(256 * 1024);
-    while (in && out) {
-      in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-      out.write(buffer.data(), in.gcount());
-    }
-    appended = in.eof() && !in.bad() && out.flush();
-  }
-  if (!appended) fs::resize_file(joined, before, ec);
-  return appended;
-}
-
-// The part's bytes go to the end of the partial file (the first part becomes it), and the part's
-// own file is gone, so that nothing later takes it for a part again. False when its bytes could
-// not be added (the disk is full, say): the partial file is as it was, and the part's file is
-// gone too, as a resume fetches the part again.
-bool joinPart(const fs::path& part, const fs::path& partial) {
-  if (platform::moveWithoutReplacing(part, partial) != std::errc::file_exists) return true;
-  bool joined = appendFile(part, partial);
-  std::error_code ec;
-  fs::remove(part, ec);
-  return joined;
-}
+constexpr const char* kTemporaryPrefix = ".download-";
+constexpr const char* kNoSpaceForDownload = "There is not enough free space on the device to download this file.";
 
 // Whether anything (a dangling link too) is at the path.
 bool pathTaken(const fs::path& path) {
@@ -75,13 +45,17 @@ DownloadManager::DownloadManager() : FileListProvider(downloadsFolder().string()
 
 std::shared_ptr<DownloadManager> DownloadManager::init() {
   std::shared_ptr<DownloadManager> manager(new DownloadManager());
+  manager->removeUnnamedTemporaries();
   manager->refresh();
   return manager;
 }
 
 std::shared_ptr<DownloadManager> DownloadManager::initWithCoder(platform::KeyedUnarchiver& coder) {
-  auto manager = init();
+  std::shared_ptr<DownloadManager> manager(new DownloadManager());
   manager->downloads_ = coder.decodeObjects<DownloadObject>(kDownloadsKey);
+  manager->continueSavedMultiPartDownloads();
+  manager->removeUnnamedTemporaries();
+  manager->refresh();
   // An entry saved while running was cut off by the end of the process: it continues too.
   for (auto& entry : manager->downloads_) {
     if (entry->status == DownloadObject::kRunning) entry->status = DownloadObject::kSuspended;
@@ -103,7 +77,21 @@ void DownloadManager::encodeWithCoder(platform::KeyedArchiver& coder) const {
 }
 
 std::string DownloadManager::getTempDownloadFileNameFileName(const std::string& folder, const std::string& name) {
-  return folder + "/.download-" + name;
+  return folder + "/" + kTemporaryPrefix + name;
+}
+
+void DownloadManager::removeUnnamedTemporaries() const {
+  std::error_code ec;
+  for (fs::directory_iterator it(downloadsFolder(), ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (!name.starts_with(kTemporaryPrefix) || !it->is_regular_file(ec)) continue;
+    std::string fileName = name.substr(std::string_view(kTemporaryPrefix).size());
+    bool named = std::any_of(downloads_.begin(), downloads_.end(),
+                             [&](const auto& entry) { return entry->fileName == fileName; });
+    std::error_code removed;
+    if (!named) fs::remove(it->path(), removed);
+  }
+  removeUnnamedPartLists();
 }
 
 // ---- Starting ----
@@ -111,7 +99,7 @@ std::string DownloadManager::getTempDownloadFileNameFileName(const std::string& 
 std::string DownloadManager::freeFileName(const std::string& name) const {
   fs::path folder = downloadsFolder();
   return downloads::freeVariant(name, [&](const std::string& candidate) {
-    if (pathTaken(folder / candidate) || pathTaken(folder / (kPartialPrefix + candidate))) return true;
+    if (pathTaken(folder / candidate) || pathTaken(partialFilePath(candidate))) return true;
     return std::any_of(downloads_.begin(), downloads_.end(),
                        [&](const auto& entry) { return entry->fileName == candidate; });
   });
@@ -127,11 +115,6 @@ void DownloadManager::downloadFileFileName(const std::string& address, const std
   }
 }
 
-void DownloadManager::downloadFilesFileName(const std::vector<std::string>& parts, const std::string& name) {
-  // A new download joins its own parts only, under a name that nothing else uses.
-  multiPartStep(std::make_shared<std::vector<std::string>>(parts), freeFileName(name), std::nullopt);
-}
-
 std::optional<std::string> DownloadManager::placeFinishedFile(const fs::path& from, const std::string& name) {
   std::string placed = name;
   for (;;) {
@@ -142,25 +125,6 @@ std::optional<std::string> DownloadManager::placeFinishedFile(const fs::path& fr
   }
 }
 
-bool DownloadManager::multiPartStep(const DownloadObject::PartList& parts, const std::string& name,
-                                    const std::optional<fs::path>& finishedPart) {
-  fs::path partial = downloadsFolder() / (kPartialPrefix + name);
-  if (finishedPart && !joinPart(*finishedPart, partial)) return false;
-  if (!parts || parts->empty()) {
-    placeFinishedFile(partial, name);
-    return true;
-  }
-  auto entry = std::make_shared<DownloadObject>();
-  entry->fileName = name;
-  entry->fileUrl = parts->front();
-  entry->fileMultipleUrl = parts;
-  if (startDownload(entry)) {
-    downloads_.push_back(entry);
-    postUpdate();
-  }
-  return true;
-}
-
 bool DownloadManager::startDownload(const std::shared_ptr<DownloadObject>& entry) {
   fs::path folder = downloadsFolder();
   if (CommonUtils::isImageTextType(entry->fileUrl)) {
@@ -169,24 +133,33 @@ bool DownloadManager::startDownload(const std::shared_ptr<DownloadObject>& entry
     }
     return false;
   }
-  stopRequest(*entry);  // one transfer per entry: a second would write the same file
-  platform::FileDownloadRequest request;
-  request.request.url = entry->fileUrl;
-  request.destination = folder / entry->fileName;
-  request.temporary = getTempDownloadFileNameFileName(folder.string(), entry->fileName);
-  request.allowResume = true;
-  request.resumeValidator = entry->validator;
-  entry->status = DownloadObject::kRunning;
-  entry->timeStarted.reset();
-  entry->contentLength = 0;
-  entry->bytesReceived = 0;
-
   if (platform::Reachability::currentStatus() == platform::NetworkStatus::ReachableViaWWAN) {
     platform::BandwidthLimit::shared().setBytesPerSecond(kCellularBytesPerSecond);
     showAlert("Download Warning",
               "You are downloading over a cellular network. Network policy requires bandwidth throttling and your "
               "download will be slow. We suggest using Wifi to download for faster downloading experience.");
   }
+  startTransfer(entry);
+  return true;
+}
+
+void DownloadManager::startTransfer(const std::shared_ptr<DownloadObject>& entry) {
+  fs::path folder = downloadsFolder();
+  stopRequest(*entry);  // one transfer per entry: a second would write the same file
+  entry->status = DownloadObject::kRunning;
+  entry->timeStarted.reset();
+  if (entry->fileMultipleUrl) {
+    startPartsTransfer(entry);
+    return;
+  }
+  platform::FileDownloadRequest request;
+  request.request.url = entry->fileUrl;
+  request.destination = folder / entry->fileName;
+  request.temporary = getTempDownloadFileNameFileName(folder.string(), entry->fileName);
+  request.allowResume = true;
+  request.resumeValidator = entry->validator;
+  entry->contentLength = 0;
+  entry->bytesReceived = 0;
 
   std::weak_ptr<DownloadManager> weak = std::static_pointer_cast<DownloadManager>(shared_from_this());
   // The task is known only once started; the callbacks find it through this holder.
@@ -212,7 +185,6 @@ bool DownloadManager::startDownload(const std::shared_ptr<DownloadObject>& entry
   };
   *holder = platform::startFileDownload(std::move(request), std::move(callbacks));
   entry->fileRequest = *holder;
-  return true;
 }
 
 // ---- Reports ----
@@ -244,18 +216,13 @@ void DownloadManager::requestDidReceiveBytes(const std::shared_ptr<platform::Htt
 }
 
 void DownloadManager::requestFinished(const std::shared_ptr<platform::HttpTask>& request) {
-  if (auto entry = findDownloadObject(request)) finishEntry(entry, downloadsFolder() / entry->fileName);
+  if (auto entry = findDownloadObject(request)) finishEntry(entry);
 }
 
 void DownloadManager::requestDestinationTaken(const std::shared_ptr<platform::HttpTask>& request) {
   auto entry = findDownloadObject(request);
   if (!entry) return;
   fs::path temporary = getTempDownloadFileNameFileName(downloadsFolder().string(), entry->fileName);
-  if (entry->fileMultipleUrl) {
-    // A part joins the others straight from its temporary file.
-    finishEntry(entry, temporary);
-    return;
-  }
   auto placed = placeFinishedFile(temporary, entry->fileName);
   if (!placed) {
     requestFailed(request, {platform::kHttpErrorFileManagement, "cannot move the download to " +
@@ -263,24 +230,12 @@ void DownloadManager::requestDestinationTaken(const std::shared_ptr<platform::Ht
     return;
   }
   entry->fileName = *placed;
-  finishEntry(entry, downloadsFolder() / *placed);
+  finishEntry(entry);
 }
 
-void DownloadManager::finishEntry(const std::shared_ptr<DownloadObject>& entry, const fs::path& bytes) {
+void DownloadManager::finishEntry(const std::shared_ptr<DownloadObject>& entry) {
   entry->fileRequest.reset();
-  if (!entry->fileMultipleUrl && entry->contentLength > kSignificantDownloadSize) Nelvora::userDidSignificantEvent(true);
-  if (entry->fileMultipleUrl && !entry->fileMultipleUrl->empty()) {
-    auto rest = std::make_shared<std::vector<std::string>>(entry->fileMultipleUrl->begin() + 1,
-                                                           entry->fileMultipleUrl->end());
-    if (!multiPartStep(rest, entry->fileName, bytes)) {
-      // The part could not join the others: the download stops at it, and a resume fetches it again.
-      entry->status = DownloadObject::kPausedOrFailed;
-      showAlert("Download Error", "cannot write " + (downloadsFolder() / (kPartialPrefix + entry->fileName)).string());
-      saveList();
-      postUpdate();
-      return;
-    }
-  }
+  if (entry->contentLength > kSignificantDownloadSize) Nelvora::userDidSignificantEvent(true);
   removeEntry(entry);
   std::error_code ec;
   fs::remove(CommonUtils::previewFilename((downloadsFolder() / entry->fileName).string()), ec);
@@ -294,14 +249,15 @@ void DownloadManager::requestFailed(const std::shared_ptr<platform::HttpTask>& r
   if (entry && entry->status == DownloadObject::kSuspended) return;
   if (entry) entry->fileRequest.reset();
   if (entry && entry->fileMultipleUrl && error.code == platform::kHttpErrorFileManagement) {
-    if (!entry->fileMultipleUrl->empty()) {
-      entry->fileMultipleUrl->erase(entry->fileMultipleUrl->begin());
-      multiPartStep(entry->fileMultipleUrl, entry->fileName, std::nullopt);
-      removeEntry(entry);
-    }
+    // The part is left out and the next one starts.
+    nextPart(entry);
+    return;
   } else {
     if (entry) entry->status = DownloadObject::kPausedOrFailed;
-    showAlert("Download Error", error.message);
+    bool full = error.code == platform::kFileDownloadErrorNoSpace;
+    // The bytes so far are gone with the temporary file: a resume starts over.
+    if (entry && full) entry->validator.clear();
+    showAlert("Download Error", full ? kNoSpaceForDownload : error.message);
   }
   saveList();
   postUpdate();
@@ -352,9 +308,9 @@ void DownloadManager::cancelDownloadEvent(UIDownloadManagerButton& sender) {
   // file. A file under the download's name is someone else's (a part joins the others as soon as
   // it finishes, so none is ever left under that name).
   if (entry->fileMultipleUrl) {
-    entry->fileMultipleUrl->clear();
+    fs::remove(partialFilePath(entry->fileName), ec);
+    fs::remove(partListPath(entry->fileName), ec);
     entry->fileMultipleUrl.reset();
-    fs::remove(folder / (kPartialPrefix + entry->fileName), ec);
   }
   removeEntry(entry);
   // Also for an entry without a request (loaded from the list file, or paused).
@@ -378,7 +334,14 @@ void DownloadManager::postUpdate() {
   platform::NotificationCenter::defaultCenter().post(kUpdateDownloadNotification, this);
 }
 
-void DownloadManager::saveList() { save(listFilePath()); }
+void DownloadManager::saveList() {
+  saveTimer_.stop();
+  save(listFilePath());
+}
+
+void DownloadManager::saveListSoon() {
+  if (!saveTimer_.isActive()) saveTimer_.start(kProgressSaveInterval, false, [this] { saveList(); });
+}
 
 void DownloadManager::showAlert(const std::string& title, const std::string& message) {
   auto alert = std::make_shared<platform::AlertView>(localized(title), localized(message), nullptr,

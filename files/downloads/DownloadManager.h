@@ -3,7 +3,8 @@
 // Downloads folder, each continued from its temporary file when it starts again, multi-part
 // downloads (the segments of one video) fetched one part after another and joined, and the
 // Downloads tab's rows: one per download with its progress and buttons, above the folder's files.
-// The list is kept in the keyed archive ".downloads" of the documents folder. Main thread only.
+// The list is kept in the keyed archive ".downloads" of the documents folder, and a multi-part
+// download's part addresses in a part list file of their own, written once. Main thread only.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "files/downloads/DownloadObject.h"
 #include "files/providers/FileListProvider.h"
 #include "platform/foundation/KeyedArchive.h"
+#include "platform/foundation/TimerHandle.h"
 #include "platform/net/HttpTypes.h"
 
 namespace tandor {
@@ -36,6 +38,9 @@ class DownloadManager : public FileListProvider, public platform::Archivable {
   // The Downloads folder ("Documents/<localised Downloads>") and the list file.
   static std::filesystem::path downloadsFolder();
   static std::filesystem::path listFilePath();
+  // The part list of the multi-part download named `name`, and the file its parts join into.
+  static std::filesystem::path partListPath(const std::string& name);
+  static std::filesystem::path partialFilePath(const std::string& name);
 
   static std::shared_ptr<DownloadManager> init();
   static std::shared_ptr<DownloadManager> initWithCoder(platform::KeyedUnarchiver& coder);
@@ -73,7 +78,7 @@ class DownloadManager : public FileListProvider, public platform::Archivable {
   void requestStartedFile(const std::shared_ptr<platform::HttpTask>& request, const std::string& validator);
   void requestFinished(const std::shared_ptr<platform::HttpTask>& request);
   // The transfer is complete in its temporary file, but its name was taken meanwhile: a single
-  // download takes a free variant of it, a part joins the others from the temporary file.
+  // download takes a free variant of it.
   void requestDestinationTaken(const std::shared_ptr<platform::HttpTask>& request);
   void requestFailed(const std::shared_ptr<platform::HttpTask>& request, const platform::HttpError& error);
 
@@ -101,21 +106,38 @@ class DownloadManager : public FileListProvider, public platform::Archivable {
   // Moves the finished file `from` to D/<name>, or to a free variant of it when something took
   // that name meanwhile (nothing is ever replaced); the name it got, nullopt when it cannot move.
   std::optional<std::string> placeFinishedFile(const std::filesystem::path& from, const std::string& name);
-  // One step of a multi-part download: `finishedPart` holds the bytes of the part whose transfer
-  // has just ended (D/<name>, or its temporary file), which join the others; then the next part
-  // starts, or the joined file takes its place. False, and nothing started, when the part could
-  // not join the others (its file is gone, and the joined parts are as they were).
-  bool multiPartStep(const DownloadObject::PartList& parts, const std::string& name,
-                     const std::optional<std::filesystem::path>& finishedPart);
-  // The entry's transfer has ended with its bytes in `bytes`: the next part starts, or it leaves the list.
-  void finishEntry(const std::shared_ptr<DownloadObject>& entry, const std::filesystem::path& bytes);
+  // A multi-part download's transfer: its parts from the current one on, joined as they come. A
+  // part that fails (a full disk too) stops the download there, the joined parts as they were,
+  // so that a resume fetches it again.
+  void startPartsTransfer(const std::shared_ptr<DownloadObject>& entry);
+  void partJoined(const std::shared_ptr<platform::HttpTask>& request, std::size_t index, std::uint64_t joinedBytes);
+  // The current part is left out: the next one starts, or, after the last, the download ends.
+  void nextPart(const std::shared_ptr<DownloadObject>& entry);
+  // Every part is in: the joined file takes the download's name (or a free variant of it).
+  void finishMultiPart(const std::shared_ptr<DownloadObject>& entry);
+  // Saved multi-part downloads read their part lists (one whose list is gone is dropped) and
+  // continue from their saved part, the joined file cut back to the parts before it.
+  void continueSavedMultiPartDownloads();
+  // Removes the part lists that no download in the list names.
+  void removeUnnamedPartLists() const;
+  // A single download's file is in place: it leaves the list.
+  void finishEntry(const std::shared_ptr<DownloadObject>& entry);
   void removeEntry(const std::shared_ptr<DownloadObject>& entry);
+  // The transfer of the entry's current address (a download's start, or its next part).
+  void startTransfer(const std::shared_ptr<DownloadObject>& entry);
+  // Removes every temporary file of the Downloads folder that no download in the list continues:
+  // one whose download was lost (its list could not be saved on a full disk, say) is hidden and
+  // would fill the disk for good.
+  void removeUnnamedTemporaries() const;
   void stopRequest(DownloadObject& entry);
   void postUpdate();
   void saveList();
+  // A multi-part download's progress is saved at most a few times a second.
+  void saveListSoon();
   void showAlert(const std::string& title, const std::string& message);
 
   std::vector<std::shared_ptr<DownloadObject>> downloads_;
+  platform::TimerHandle saveTimer_;
 };
 
 }  // namespace tandor

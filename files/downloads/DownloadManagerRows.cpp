@@ -40,7 +40,7 @@ std::string DownloadManager::progressText(const DownloadObject& entry, platform:
   std::string total = formatBytesSize(entry.contentLength);
   if (entry.fileMultipleUrl) {
     return platform::text::format("%s/%s - %.0f %% received. %d parts left. ", received.c_str(), total.c_str(),
-                                  progress * 100, static_cast<int>(entry.fileMultipleUrl->size()));
+                                  progress * 100, static_cast<int>(entry.partsLeft()));
   }
   std::uint64_t speed = 0;
   if (entry.timeStarted && entry.contentLength) {

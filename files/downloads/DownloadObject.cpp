@@ -2,6 +2,8 @@
 
 #include "common/DownloadFilename.h"
 
+#include <algorithm>
+
 namespace tandor {
 
 namespace {
@@ -12,6 +14,8 @@ constexpr const char* kContentLengthKey = "filecontentlength";
 constexpr const char* kBytesReceivedKey = "filebytesreceived";
 constexpr const char* kMultipleUrlKey = "filemultipleurl";
 constexpr const char* kValidatorKey = "validator";
+constexpr const char* kPartIndexKey = "filepartindex";
+constexpr const char* kJoinedBytesKey = "filejoinedbytes";
 }  // namespace
 
 void DownloadObject::encodeWithCoder(platform::KeyedArchiver& coder) const {
@@ -21,11 +25,13 @@ void DownloadObject::encodeWithCoder(platform::KeyedArchiver& coder) const {
   coder.encodeValue(kContentLengthKey, static_cast<long long>(contentLength));
   coder.encodeValue(kBytesReceivedKey, static_cast<long long>(bytesReceived));
   if (!validator.empty()) coder.encodeValue(kValidatorKey, validator);
-  if (fileMultipleUrl) {
-    platform::Array parts;
-    for (const auto& part : *fileMultipleUrl) parts.emplace_back(part);
-    coder.encodeValue(kMultipleUrlKey, platform::Value(std::move(parts)));
-  }
+  if (partIndex) coder.encodeValue(kPartIndexKey, static_cast<long long>(*partIndex));
+  if (joinedBytes) coder.encodeValue(kJoinedBytesKey, static_cast<long long>(*joinedBytes));
+}
+
+std::size_t DownloadObject::partsLeft() const {
+  if (!fileMultipleUrl) return 0;
+  return fileMultipleUrl->size() - std::min(fileMultipleUrl->size(), partIndex.value_or(0));
 }
 
 std::shared_ptr<DownloadObject> DownloadObject::initWithCoder(platform::KeyedUnarchiver& coder) {
@@ -38,12 +44,23 @@ std::shared_ptr<DownloadObject> DownloadObject::initWithCoder(platform::KeyedUna
   entry->contentLength = static_cast<std::uint64_t>(std::max<std::int64_t>(coder.decodeInteger(kContentLengthKey), 0));
   entry->bytesReceived = static_cast<std::uint64_t>(std::max<std::int64_t>(coder.decodeInteger(kBytesReceivedKey), 0));
   entry->validator = coder.decodeString(kValidatorKey).value_or("");
+  if (coder.decodeValue(kPartIndexKey).isInteger()) {
+    entry->partIndex = static_cast<std::size_t>(std::max<std::int64_t>(coder.decodeInteger(kPartIndexKey), 0));
+    if (coder.decodeValue(kJoinedBytesKey).isInteger()) {
+      entry->joinedBytes = static_cast<std::uint64_t>(std::max<std::int64_t>(coder.decodeInteger(kJoinedBytesKey), 0));
+    }
+    return entry;
+  }
+  // Saved before the part list had a file of its own: the parts not yet finished, the current
+  // one first, after the parts already joined.
   const auto& parts = coder.decodeValue(kMultipleUrlKey);
   if (parts.isArray()) {
-    entry->fileMultipleUrl = std::make_shared<std::vector<std::string>>();
+    auto list = std::make_shared<std::vector<std::string>>();
     for (const auto& part : parts.array()) {
-      if (part.isString()) entry->fileMultipleUrl->push_back(part.string());
+      if (part.isString()) list->push_back(part.string());
     }
+    entry->fileMultipleUrl = std::move(list);
+    entry->partIndex = 0;
   }
   return entry;
 }

@@ -40,6 +40,13 @@ bool writePreview(const platform::Picture& picture, const std::string& preview) 
   return platform::writeJpeg(picture.rows(), BackgroundPreviewer::kPreviewQuality, preview, false);
 }
 
+// `image` at the preview's size, its proportions kept (a cover or a frame stretched to a square
+// would show its circles as ellipses).
+std::optional<platform::Picture> scaledToPreview(const platform::RGBAImage& image) {
+  PreviewSize size = previewSize(image.width, image.height);
+  return platform::scaleImage(image, size.width, size.height, platform::PixelLayout::RGB);
+}
+
 // 10 to 29 seconds into the file.
 double randomSeekTime() { return std::rand() % 20 + 10; }
 
@@ -76,9 +83,7 @@ bool BackgroundPreviewer::previewArtwork(const std::string& path, const std::str
   for (const auto& item : platform::readCommonMetadata(path)) {
     if (!item.data) continue;
     // A later artwork overwrites an earlier one.
-    auto square = platform::scaleImage(platform::decodeImage(*item.data), kPreviewEdge, kPreviewEdge,
-                                       platform::PixelLayout::RGB);
-    if (square) writePreview(*square, preview);
+    if (auto fitted = scaledToPreview(platform::decodeImage(*item.data))) writePreview(*fitted, preview);
   }
   return true;
 }
@@ -88,8 +93,7 @@ bool BackgroundPreviewer::previewMovieThumbnail(const std::string& path, const s
                                                                    platform::MovieTimeOption::NearestKeyFrame);
   if (thumbnail) {
     platform::RGBAImage image{thumbnail->width, thumbnail->height, std::move(thumbnail->bytes)};
-    auto square = platform::scaleImage(image, kPreviewEdge, kPreviewEdge, platform::PixelLayout::RGB);
-    if (square) writePreview(*square, preview);
+    if (auto fitted = scaledToPreview(image)) writePreview(*fitted, preview);
   }
   return true;
 }

@@ -1,9 +1,9 @@
 #include "platform/cloud/AuthorizedRequest.h"
 
 #include <algorithm>
-#include <fstream>
 #include <limits>
 
+#include "platform/cloud/CloudDownloadFile.h"
 #include "platform/foundation/Text.h"
 #include "platform/net/Url.h"
 
@@ -12,6 +12,9 @@ namespace platform {
 void CloudTask::cancel() {
   cancelled_ = true;
   if (current_) current_->cancel();
+  std::error_code ec;
+  if (!temporary_.empty()) std::filesystem::remove(temporary_, ec);
+  temporary_.clear();
 }
 
 namespace {
@@ -24,17 +27,22 @@ struct Attempt {
   AuthorizedRequestOptions options;
   std::shared_ptr<CloudTask> task;
   bool retried = false;
-  bool createdDownload = false;  // only a file this request wrote is removed on failure
-  bool authorized = false;       // the credentials went with the request
+  bool authorized = false;  // the credentials went with the request
 };
 
 void start(const std::shared_ptr<Attempt>& attempt);
 
-void finish(const std::shared_ptr<Attempt>& attempt, CloudReply reply) {
+// The reply goes to the caller; a download's file takes its name first if the reply is a
+// success, and is gone otherwise.
+void finish(const std::shared_ptr<Attempt>& attempt, CloudReply reply, std::unique_ptr<CloudDownloadFile> file = {}) {
   if (attempt->task->isCancelled()) return;
-  if (reply.error && attempt->createdDownload) {
-    std::error_code ec;
-    std::filesystem::remove(*attempt->options.downloadPath, ec);
+  attempt->task->setTemporaryFile({});
+  if (file && !reply.error) {
+    if (auto placed = file->place()) {
+      reply.error = HttpError{kHttpErrorFileManagement, "The downloaded file could not be placed at " +
+                                                            attempt->options.downloadPath->string() + ": " +
+                                                            placed.message()};
+    }
   }
   attempt->done(reply);
 }
@@ -71,17 +79,15 @@ void start(const std::shared_ptr<Attempt>& attempt) {
 
   struct State {
     CloudReply reply;
-    std::unique_ptr<std::ofstream> file;
-    long long written = 0;
+    std::unique_ptr<CloudDownloadFile> file;
   };
   auto state = std::make_shared<State>();
   HttpCallbacks callbacks;
   callbacks.onResponse = [attempt, state](const HttpResponse& response) {
     state->reply.response = response;
     if (response.isSuccess() && attempt->options.downloadPath) {
-      state->file = std::make_unique<std::ofstream>(*attempt->options.downloadPath,
-                                                    std::ios::binary | std::ios::trunc);
-      attempt->createdDownload = true;
+      state->file = std::make_unique<CloudDownloadFile>(*attempt->options.downloadPath);
+      attempt->task->setTemporaryFile(state->file->hiddenPath());
     }
   };
   callbacks.onData = [attempt, state](std::string_view bytes) {
@@ -91,13 +97,7 @@ void start(const std::shared_ptr<Attempt>& attempt) {
       state->reply.body.append(bytes.substr(0, attempt->options.downloadPath ? room : bytes.size()));
       return;
     }
-    if (!state->file || !*state->file) return;
-    state->file->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    state->file->flush();
-    state->written += static_cast<long long>(bytes.size());
-    if (attempt->options.onBodyBytes && !attempt->task->isCancelled()) {
-      attempt->options.onBodyBytes(state->reply.response, state->written);
-    }
+    if (state->file) state->file->write(bytes);
   };
   callbacks.onProgress = [attempt](const HttpProgress& progress) {
     if (attempt->options.onProgress && !attempt->task->isCancelled()) attempt->options.onProgress(progress);
@@ -108,8 +108,6 @@ void start(const std::shared_ptr<Attempt>& attempt) {
     finish(attempt, state->reply);
   };
   callbacks.onFinished = [attempt, state] {
-    bool written = !state->file || (state->file->close(), !state->file->fail());
-    state->file.reset();
     CloudReply& reply = state->reply;
     bool refused = reply.status() == 401 && attempt->authorized;
     if (refused && !attempt->retried && attempt->session && !attempt->session->refreshToken().empty()) {
@@ -120,10 +118,8 @@ void start(const std::shared_ptr<Attempt>& attempt) {
     if (!reply.response.isSuccess()) {
       reply.error = HttpError{kHttpErrorBadServerResponse,
                               "The server answered with status " + std::to_string(reply.status()) + "."};
-    } else if (!written) {
-      reply.error = HttpError{kHttpErrorFileManagement, "The downloaded file could not be written."};
     }
-    finish(attempt, reply);
+    finish(attempt, reply, std::move(state->file));
   };
   attempt->task->setCurrent(HttpClient::shared().start(std::move(request), std::move(callbacks)));
 }

@@ -32,10 +32,11 @@ struct AuthorizedRequestHooks {
 };
 
 struct AuthorizedRequestOptions {
-  // The body goes into this file (created or truncated); a failed transfer removes it.
+  // The body goes into a temporary file in this path's folder (see CloudDownloadFile), which
+  // takes the path only once the body is complete, and never over a file already there (the
+  // request then fails with kHttpErrorFileManagement): a failed or cancelled transfer, or a quit
+  // on the way, never leaves a cut file under the real name, and the temporary file is gone.
   std::optional<std::filesystem::path> downloadPath;
-  // After each piece written to the download file: the answer's headers and the bytes so far.
-  std::function<void(const HttpResponse&, long long)> onBodyBytes;
   std::function<void(const HttpProgress&)> onProgress;
   // Extra header lines besides the authorization.
   HttpHeaders headers;
@@ -45,16 +46,20 @@ struct AuthorizedRequestOptions {
 
 using CloudCompletion = std::function<void(const CloudReply&)>;
 
-// A running request with its retry; cancel() stops both and nothing is reported afterwards.
+// A running request with its retry; cancel() stops both, removes the download's temporary file,
+// and nothing is reported afterwards.
 class CloudTask {
  public:
   void cancel();
   bool isCancelled() const { return cancelled_; }
   void setCurrent(std::shared_ptr<HttpTask> task) { current_ = std::move(task); }
+  // The hidden temporary file being written (empty: none, or an unnamed one), removed by cancel().
+  void setTemporaryFile(std::filesystem::path path) { temporary_ = std::move(path); }
 
  private:
   bool cancelled_ = false;
   std::shared_ptr<HttpTask> current_;
+  std::filesystem::path temporary_;
 };
 
 std::shared_ptr<CloudTask> sendAuthorized(const std::shared_ptr<OAuth2Session>& session, HttpRequest request,

@@ -198,13 +198,11 @@ std::string GoogleDocsClient::exportURL(const std::string& contentSource, const 
 }
 
 std::shared_ptr<CloudTask> GoogleDocsClient::download(const std::string& url, const std::string& path,
-                                                      CloudCompletion done,
-                                                      std::function<void(const HttpResponse&, long long)> onBodyBytes) {
+                                                      CloudCompletion done) {
   HttpRequest request;
   request.url = url;
   AuthorizedRequestOptions options;
   options.downloadPath = path;
-  options.onBodyBytes = std::move(onBodyBytes);
   return send(std::move(request), std::move(done), std::move(options));
 }
 

@@ -65,8 +65,8 @@ class GoogleDocsClient : public std::enable_shared_from_this<GoogleDocsClient> {
   void renameEntry(const GoogleDocsEntry& entry, const std::string& title, EntryCompletion done);
   // The content address with "exportFormat" (no value when `format` is empty).
   static std::string exportURL(const std::string& contentSource, const std::string& format);
-  std::shared_ptr<CloudTask> download(const std::string& url, const std::string& path, CloudCompletion done,
-                                      std::function<void(const HttpResponse&, long long)> onBodyBytes = {});
+  // The content at `url` into the file `path` (see AuthorizedRequestOptions::downloadPath).
+  std::shared_ptr<CloudTask> download(const std::string& url, const std::string& path, CloudCompletion done);
   // Into the account's root, unconverted.
   void upload(const std::string& localPath, const std::string& title, const std::string& mimeType,
               EntryCompletion done, std::function<void(long long sent, long long total)> onProgress);

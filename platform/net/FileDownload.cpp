@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 
+#include "platform/foundation/DiskSpace.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
@@ -22,7 +24,13 @@ constexpr std::size_t kWriteSize = 256 * 1024;
 constexpr auto kLongestHold = std::chrono::milliseconds(200);
 
 HttpError fileError(const std::string& what, const std::filesystem::path& path) {
-  return HttpError{kHttpErrorFileManagement, what + " " + path.string() + ": " + std::strerror(errno)};
+  int code = isOutOfSpaceError(errno) ? kFileDownloadErrorNoSpace : kHttpErrorFileManagement;
+  return HttpError{code, what + " " + path.string() + ": " + std::strerror(errno)};
+}
+
+HttpError noSpaceError(const std::filesystem::path& path, std::uint64_t bytes) {
+  return HttpError{kFileDownloadErrorNoSpace,
+                   "not enough free space for the " + std::to_string(bytes) + " bytes of " + path.string()};
 }
 
 // "bytes FIRST-LAST/TOTAL": FIRST and TOTAL (nullopt for "*"), or nullopt when malformed.
@@ -99,6 +107,7 @@ class DownloadWriter {
         return;
       }
       announced = range->total.value_or(resumeFrom_ + announced);
+      if (!roomFor(announced - std::min(announced, resumeFrom_))) return;
       announce(announced, resumeFrom_);
       return;
     }
@@ -110,6 +119,7 @@ class DownloadWriter {
       }
       resumeFrom_ = 0;
     }
+    if (!roomFor(announced)) return;
     onMain([validator = validatorOf(response)](FileDownloadCallbacks& c) {
       if (c.onValidator) c.onValidator(validator);
     });
@@ -141,6 +151,8 @@ class DownloadWriter {
     }
     if (fd_ >= 0 && ::close(fd_) != 0 && !error) error = fileError("cannot write", request_.temporary);
     fd_ = -1;
+    // A download that does not fit keeps nothing: a hidden partial file would fill the disk for good.
+    if (error && error->code == kFileDownloadErrorNoSpace) ::unlink(request_.temporary.c_str());
     // A cancelled download leaves its temporary file where it is, even when it was complete.
     if (!error && task_->isCancelled()) return;
     bool destinationTaken = false;
@@ -165,6 +177,14 @@ class DownloadWriter {
   }
 
  private:
+  // Whether the `bytes` still to come fit beside what the disk holds; else the download's verdict
+  // is that they do not. (An unknown size, 0, is checked by the writes alone.)
+  bool roomFor(std::uint64_t bytes) {
+    if (fitsOnDisk(request_.temporary.parent_path(), bytes)) return true;
+    verdict_ = noSpaceError(request_.temporary, bytes);
+    return false;
+  }
+
   template <class Deliver>
   void onMain(Deliver deliver) {
     RunLoop::main().performOnMainThread([task = task_, callbacks = callbacks_, deliver = std::move(deliver)] {
@@ -185,6 +205,7 @@ class DownloadWriter {
     while (!bytes.empty()) {
       ssize_t n = ::write(fd_, bytes.data(), bytes.size());
       if (n < 0 && errno == EINTR) continue;
+      if (n == 0) errno = ENOSPC;  // a write of nothing: no room
       if (n <= 0) return verdict_ = fileError("cannot write", request_.temporary);
       bytes.remove_prefix(static_cast<size_t>(n));
     }

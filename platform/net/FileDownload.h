@@ -5,6 +5,9 @@
 // the file those bytes came from continues it with a Range request made conditional by If-Range:
 // a 206 answer for that range appends, a 200 answer (the file changed) starts again from byte 0,
 // a 206 for any other range or of another validator fails and empties the temporary file.
+// A file announced larger than its disk's free space fails before a byte is written, and a
+// download that fills its disk (its space or its inodes) fails too: either way with
+// kFileDownloadErrorNoSpace, its temporary file removed, so that no hidden file keeps the disk full.
 // Without a validator the temporary file is started over: bytes of unknown origin are never
 // joined to new ones. Answers that are not 2xx fail and leave the temporary file as it was.
 #include <cstdint>
@@ -15,6 +18,9 @@
 #include "platform/net/HttpClient.h"
 
 namespace platform {
+
+// The download does not fit on its disk.
+inline constexpr int kFileDownloadErrorNoSpace = 9;
 
 struct FileDownloadRequest {
   HttpRequest request;  // its range and Accept-Encoding are the download's to set
@@ -32,7 +38,8 @@ struct FileDownloadCallbacks {
   std::function<void(std::uint64_t bytes)> onSizeAnnounced;
   std::function<void(std::uint64_t bytes)> onBytesReceived;
   std::function<void()> onFinished;
-  // kHttpErrorFileManagement when the files could not be written or moved.
+  // kFileDownloadErrorNoSpace when the file does not fit on its disk, kHttpErrorFileManagement
+  // when the files could not be written or moved for another reason.
   std::function<void(const HttpError&)> onFailed;
   // The validator of an answer that starts the temporary file from byte 0 (empty when the server
   // sent none, or only a weak ETag): what a later resume passes as resumeValidator.

@@ -28,9 +28,10 @@ std::map<HttpConnectionTable::Id, HttpConnectionTable::Entry>::iterator HttpConn
   return best;
 }
 
-int HttpConnectionTable::countFrom(const std::string& address) const {
-  return static_cast<int>(std::count_if(entries_.begin(), entries_.end(),
-                                        [&](const auto& e) { return e.second.address == address; }));
+int HttpConnectionTable::countFrom(const std::string& address, bool probation) const {
+  return static_cast<int>(std::count_if(entries_.begin(), entries_.end(), [&](const auto& e) {
+    return e.second.address == address && e.second.probation == probation;
+  }));
 }
 
 std::optional<HttpConnectionTable::Id> HttpConnectionTable::admit(const std::string& address, Close close) {
@@ -39,13 +40,16 @@ std::optional<HttpConnectionTable::Id> HttpConnectionTable::admit(const std::str
   {
     std::lock_guard lock(mutex_);
     bool room = true;
-    if (countFrom(address) >= perAddress_) {
+    bool probation = false;
+    if (countFrom(address, false) + countFrom(address, true) >= perAddress_) {
       auto it = victim(address);
-      if (it == entries_.end()) room = false;
-      else {
+      if (it != entries_.end()) {
         giveWay.push_back(std::move(it->second.close));
         entries_.erase(it);
       }
+      // Every connection of the address at work: this one must prove itself quick.
+      probation = countFrom(address, false) >= perAddress_;
+      room = !probation || countFrom(address, true) < perAddress_;
     }
     if (room && static_cast<int>(entries_.size()) >= total_) {
       if (auto it = victim({}); it != entries_.end()) {
@@ -55,11 +59,17 @@ std::optional<HttpConnectionTable::Id> HttpConnectionTable::admit(const std::str
     }
     if (room) {
       id = next_++;
-      entries_.emplace(*id, Entry{address, std::move(close), Phase::Idle, std::chrono::steady_clock::now()});
+      entries_.emplace(*id, Entry{address, std::move(close), Phase::Idle, std::chrono::steady_clock::now(), probation});
     }
   }
   for (auto& end : giveWay) end();
   return id;
+}
+
+bool HttpConnectionTable::isOnProbation(Id id) const {
+  std::lock_guard lock(mutex_);
+  auto it = entries_.find(id);
+  return it != entries_.end() && it->second.probation;
 }
 
 void HttpConnectionTable::setPhase(Id id, Phase phase) {

@@ -125,7 +125,10 @@ class Session : public std::enable_shared_from_this<Session> {
     if (id_) table_->remove(*id_);
   }
 
-  void setId(Table::Id id) { id_ = id; }
+  void setId(Table::Id id) {
+    id_ = id;
+    probation_ = table_->isOnProbation(id);
+  }
   // Ends the connection from any thread.
   std::function<void()> closer() {
     return [weak = weak_from_this(), executor = socket_.get_executor()] {
@@ -158,6 +161,8 @@ class Session : public std::enable_shared_from_this<Session> {
     if (!timerAt_ || *timerAt_ > limit) setTimer(limit);
   }
   void waitAtMost(std::chrono::milliseconds normal, std::chrono::milliseconds whenBusy) {
+    // A connection on probation has its short time for the whole request, whatever it waits for.
+    if (probation_ && !answering_) return waitAtMostUntil(probationEnd_);
     waitAtMostUntil(Clock::now() + (table_->busy() ? std::min(normal, whenBusy) : normal));
   }
   void setTimer(Clock::time_point at) {
@@ -168,13 +173,18 @@ class Session : public std::enable_shared_from_this<Session> {
       // A wait replaced by an earlier one may still complete: only the timer's latest counts.
       if (ec || !self || self->timerAt_ != at) return;
       self->timerAt_.reset();
-      if (Clock::now() >= self->limit_) return self->close();
+      if (Clock::now() >= self->limit_) {
+        // A client on probation that has not sent its whole request in time is told so.
+        return self->probation_ && !self->answering_ ? self->refuse() : self->close();
+      }
       self->setTimer(self->limit_);
     });
   }
 
   // Waits for the first bytes of the next request (unless the client has sent them already).
   void awaitRequest() {
+    answering_ = false;
+    probationEnd_ = Clock::now() + config_.busyHeaderTimeout;
     if (buffer_.size() > 0) return readHead();
     setPhase(Table::Phase::Idle);
     waitAtMost(config_.idleTimeout, config_.busyIdleTimeout);
@@ -241,8 +251,9 @@ class Session : public std::enable_shared_from_this<Session> {
     auto& body = parser_->get().body();
     body.data = piece_.data();
     body.size = piece_.size();
-    // The body has to keep the floor rate, not merely send a byte now and then.
-    waitAtMostUntil(floor_.deadline());
+    // The body has to keep the floor rate, not merely send a byte now and then; on probation it
+    // has to be in by the end of the probation.
+    waitAtMostUntil(probation_ ? std::min(floor_.deadline(), probationEnd_) : floor_.deadline());
     // Whatever arrived goes to the connection at once: a slow sender's pieces are not held back.
     http::async_read_some(socket_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec == http::error::need_buffer) ec = {};
@@ -259,6 +270,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void respond() {
+    answering_ = true;
     const auto& request = connection_->request();
     keepAlive_ = parser_->get().keep_alive();
     std::optional<HttpServerResponse> answer;
@@ -425,6 +437,11 @@ class Session : public std::enable_shared_from_this<Session> {
   const HttpServer::Config& config_;
   std::shared_ptr<Table> table_;
   std::optional<Table::Id> id_;
+  // Taken over its address's cap: each request must be in whole by `probationEnd_` (the busy
+  // server's wait for a head), or the client is refused; its answers go out as any other's.
+  bool probation_ = false;
+  bool answering_ = false;
+  Clock::time_point probationEnd_;
   std::array<char, kBodyPieceSize> piece_;
   TransferRateFloor floor_;
   asio::steady_timer timer_;

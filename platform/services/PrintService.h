@@ -1,13 +1,18 @@
 #pragma once
-// The print service: the print options that the platform would show, recorded as jobs.
-// Nothing is printed; tests and the program read what was asked.
+// The print service: the platform's print controller on the system's print service (CUPS).
+// Each job presented is recorded (tests read what was asked) and its print options are shown
+// (PrintOptionsController) when there is a window for them; the print service is asked for its
+// printers, and given the job, on a worker of its own, never on the main thread.
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/SerialQueue.h"
 #include "platform/foundation/Value.h"
+#include "platform/services/CupsPrinting.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/View.h"
 
@@ -41,6 +46,9 @@ struct PrintJob {
   bool animated = true;
 };
 
+class PopoverController;
+class PrintOptionsController;
+
 class PrintService {
  public:
   static PrintService& shared();
@@ -49,8 +57,16 @@ class PrintService {
   bool isPrintingAvailable() const;
   void setPrintingAvailable(bool available);
 
-  // Shows the print options for `job`: recorded, never printed.
+  // Records `job` and shows its print options: on the tablet a popover from its rectangle in
+  // its parent view, on the phone a sheet over the shown screen. Main thread.
   void present(PrintJob job);
+  // The options on screen, or nullptr.
+  std::shared_ptr<PrintOptionsController> shownOptions() const;
+
+  // Asks the print service for its printers off the main thread; `found` runs on the main thread.
+  void findPrinters(std::function<void(std::vector<cups::Printer>)> found);
+  // Hands a document to the print service off the main thread; `done` runs on the main thread.
+  void submit(cups::JobOptions options, Data document, bool pdf, std::function<void(const cups::Submission&)> done);
 
   std::vector<PrintJob> jobs() const;
   void clear();
@@ -59,6 +75,10 @@ class PrintService {
   mutable std::mutex mutex_;
   bool available_ = true;
   std::vector<PrintJob> jobs_;
+  // Main thread only.
+  std::shared_ptr<PrintOptionsController> options_;
+  std::shared_ptr<PopoverController> popover_;
+  SerialQueue printing_;  // talks to the print service
 };
 
 }  // namespace platform

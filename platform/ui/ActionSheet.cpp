@@ -4,6 +4,7 @@
 
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Look.h"
+#include "platform/ui/ScreenChanges.h"
 
 namespace platform {
 namespace {
@@ -41,6 +42,7 @@ void ActionSheet::show() {
   if (visible_) return;
   visible_ = true;
   shown().push_back(shared_from_this());
+  screenChanges::changed();
 }
 
 void ActionSheet::showInView(View* view) {
@@ -68,6 +70,7 @@ void ActionSheet::dismissWithClickedButtonIndex(int buttonIndex, bool) {
   if (!visible_) return;
   auto keep = shared_from_this();
   visible_ = false;
+  screenChanges::changed();
   if (delegate_) delegate_->actionSheetDidDismissWithButtonIndex(*this, buttonIndex);
 }
 

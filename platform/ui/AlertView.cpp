@@ -4,6 +4,7 @@
 
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Look.h"
+#include "platform/ui/ScreenChanges.h"
 
 namespace platform {
 namespace {
@@ -81,14 +82,18 @@ TextField* AlertView::textFieldAtIndex(int index) const {
 void AlertView::show() {
   if (visible_) return;
   visible_ = true;
+  // Typing goes to the first field: it shows its caret.
+  if (!fields_.empty()) fields_.front()->setShowsEditing(true);
   forgetOldestDismissed(shown());
   shown().push_back(shared_from_this());
+  screenChanges::changed();
 }
 
 void AlertView::dismissWithClickedButtonIndex(int buttonIndex, bool) {
   if (!visible_) return;
   auto keep = shared_from_this();
   visible_ = false;
+  screenChanges::changed();
   if (delegate_) delegate_->alertViewDidDismissWithButtonIndex(*this, buttonIndex);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/ScreenChanges.h"
 
 namespace platform {
 
@@ -57,7 +58,10 @@ class Application {
   ApplicationDelegate* delegate() const { return delegate_; }
   void setDelegate(ApplicationDelegate* delegate) { delegate_ = delegate; }
   Window* keyWindow() const { return keyWindow_; }
-  void setKeyWindow(Window* window) { keyWindow_ = window; }
+  void setKeyWindow(Window* window) {
+    keyWindow_ = window;
+    screenChanges::changed();
+  }
 
   // The life cycle, driven by the program and by tests: each step calls the delegate and posts
   // the matching notification. Launching ends active.
@@ -79,13 +83,19 @@ class Application {
   bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
   void setIdleTimerDisabled(bool disabled) { idleTimerDisabled_ = disabled; }
   bool isStatusBarHidden() const { return statusBarHidden_; }
-  void setStatusBarHidden(bool hidden) { statusBarHidden_ = hidden; }
+  void setStatusBarHidden(bool hidden) {
+    statusBarHidden_ = hidden;
+    screenChanges::changed();
+  }
   // 20 points high across the top of the main screen, or zero while hidden.
   Rect statusBarFrame() const;
   InterfaceOrientation statusBarOrientation() const { return statusBarOrientation_; }
   void setStatusBarOrientation(InterfaceOrientation orientation) { statusBarOrientation_ = orientation; }
   bool isNetworkActivityIndicatorVisible() const { return networkActivity_; }
-  void setNetworkActivityIndicatorVisible(bool visible) { networkActivity_ = visible; }
+  void setNetworkActivityIndicatorVisible(bool visible) {
+    networkActivity_ = visible;
+    screenChanges::changed();
+  }
 
   BackgroundTaskIdentifier beginBackgroundTaskWithExpirationHandler(std::function<void()> handler);
   void endBackgroundTask(BackgroundTaskIdentifier task);

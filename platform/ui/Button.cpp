@@ -1,10 +1,14 @@
 #include "platform/ui/Button.h"
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Look.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/Toolbar.h"
 
 namespace platform {
 namespace {
@@ -28,11 +32,31 @@ void drawSymbol(Canvas& canvas, Rect b, ButtonType type, Color color) {
   }
 }
 
-// The colour under a view's content: its own background or the nearest one behind it (white
-// when nothing is painted).
+// The colour `view` paints across its whole frame, if it paints one: its background, or a bar's.
+std::optional<Color> paintedColour(const View& view) {
+  if (view.backgroundColor().alpha > 0) return view.backgroundColor();
+  if (auto* bar = dynamic_cast<const NavigationBar*>(&view)) return barBackground(bar->barStyle());
+  if (auto* bar = dynamic_cast<const Toolbar*>(&view)) return barBackground(bar->barStyle());
+  return std::nullopt;
+}
+
+// The colour under a view's content: its own background, or the nearest one drawn behind it,
+// by an ancestor or by a view drawn before it that covers it (a bar under a row of buttons);
+// white when nothing is painted.
 Color backdrop(const View& view) {
-  for (const View* v = &view; v; v = v->superview()) {
-    if (v->backgroundColor().alpha > 0) return v->backgroundColor();
+  if (view.backgroundColor().alpha > 0) return view.backgroundColor();
+  for (const View* v = &view; const View* parent = v->superview(); v = parent) {
+    Rect area = view.convertRectToView(view.bounds(), parent);
+    const auto& siblings = parent->subviews();
+    auto at = std::find_if(siblings.begin(), siblings.end(), [v](const auto& s) { return s.get() == v; });
+    for (auto it = std::make_reverse_iterator(at); it != siblings.rend(); ++it) {
+      auto colour = (*it)->isHidden() || (*it)->alpha() < 1 ? std::nullopt : paintedColour(**it);
+      if (colour && (*it)->frame().contains(area.origin) &&
+          (*it)->frame().contains({area.maxX() - 0.5, area.maxY() - 0.5})) {
+        return *colour;
+      }
+    }
+    if (auto colour = paintedColour(*parent)) return *colour;
   }
   return look::kWhite;
 }

@@ -1,6 +1,7 @@
 #include "platform/ui/Image.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Files.h"
@@ -89,6 +90,22 @@ std::shared_ptr<Image> Image::stretchableImageWithLeftCapWidthTopCapHeight(int l
   std::shared_ptr<Image> copy(new Image(*this));
   copy->leftCap_ = std::max(0, leftCap);
   copy->topCap_ = std::max(0, topCap);
+  return copy;
+}
+
+std::shared_ptr<Image> Image::tinted(Color color) const {
+  RGBAImage shape = pixels();
+  auto channel = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+  for (std::size_t i = 0; i + 3 < shape.pixels.size(); i += 4) {
+    shape.pixels[i] = channel(color.red);
+    shape.pixels[i + 1] = channel(color.green);
+    shape.pixels[i + 2] = channel(color.blue);
+    shape.pixels[i + 3] = static_cast<std::uint8_t>(std::lround(shape.pixels[i + 3] * std::clamp(color.alpha, 0.0f, 1.0f)));
+  }
+  std::shared_ptr<Image> copy(new Image(size_, name_, Data()));
+  copy->pixels_ = std::move(shape);
+  copy->leftCap_ = leftCap_;
+  copy->topCap_ = topCap_;
   return copy;
 }
 

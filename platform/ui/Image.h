@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/foundation/Value.h"
+#include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/RGBAImage.h"
 
@@ -29,6 +30,9 @@ class Image {
   // at the left and the `topCap` points at the top keep their size, the column and row after
   // them stretch, the rest keeps its size. 0 for a cap stretches that direction as a whole.
   std::shared_ptr<Image> stretchableImageWithLeftCapWidthTopCapHeight(int leftCap, int topCap) const;
+  // The picture's shape in one colour: every pixel takes `color`, keeping its own opacity (as a
+  // bar draws its items' pictures in the item's colour).
+  std::shared_ptr<Image> tinted(Color color) const;
   int leftCapWidth() const { return leftCap_; }
   int topCapHeight() const { return topCap_; }
   const std::string& name() const { return name_; }

@@ -8,6 +8,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScreenChanges.h"
 
 namespace platform {
 
@@ -59,6 +60,7 @@ void Keyboard::hide() {
 }
 
 void Keyboard::post(const char* name, Rect begin, Rect end) {
+  screenChanges::changed();
   NotificationCenter::defaultCenter().post(
       name, this, Dictionary{{UIKeyboardFrameBeginUserInfoKey, rectValue(begin)}, {UIKeyboardFrameEndUserInfoKey, rectValue(end)}});
 }

@@ -97,8 +97,14 @@ void NavigationBar::touchesEnded(const std::vector<Touch*>& touches, const Event
   Point at = touches.front()->locationInView(this);
   Places p = places();
   if (p.left && p.leftRect.contains(at)) p.left->press();
-  if (!p.backTitle.empty() && p.leftRect.contains(at) && onBack_) onBack_();
+  if (!p.backTitle.empty() && p.leftRect.contains(at)) pressBack();
   if (p.right && p.rightRect.contains(at)) p.right->press();
+}
+
+bool NavigationBar::pressBack() {
+  if (places().backTitle.empty() || !onBack_) return false;
+  onBack_();
+  return true;
 }
 
 std::optional<Rect> NavigationBar::rectOfItem(const BarButtonItem& item) const {

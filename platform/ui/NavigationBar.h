@@ -36,6 +36,8 @@ class NavigationBar : public View {
   void touchesEnded(const std::vector<Touch*>& touches, const Event& event) override;
   // Runs when the back button (shown for the item below the top one) is tapped.
   void setOnBack(std::function<void()> onBack) { onBack_ = std::move(onBack); }
+  // Presses the back button as a tap on it would; answers whether one was shown.
+  bool pressBack();
   // Where the top item's left or right button `item` is drawn (bar coordinates); nullopt when
   // it is neither.
   std::optional<Rect> rectOfItem(const BarButtonItem& item) const;

@@ -51,7 +51,12 @@ ScreenRenderer::Layers ScreenRenderer::currentLayers(Window* window) {
   layers.window = window;
   for (const auto& alert : AlertView::visibleAlerts()) {
     layers.modals.push_back(alert.get());
-    layers.alertMessages.push_back(alert->message());
+    AlertContent content{alert->message(), {}, {}};
+    for (int i = 0; TextField* field = alert->textFieldAtIndex(i); ++i) {
+      content.fieldTexts.push_back(field->text());
+      content.selections.emplace_back(field->selectionStart(), field->selectionEnd());
+    }
+    layers.alerts.push_back(std::move(content));
   }
   for (const auto& sheet : ActionSheet::shownSheets()) {
     if (sheet->isVisible()) layers.modals.push_back(sheet.get());

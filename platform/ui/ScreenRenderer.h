@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/Geometry.h"
@@ -47,10 +48,18 @@ class ScreenRenderer {
 
  private:
   // What the layers above the window show; when it changes, the whole screen is redrawn.
+  // What a shown alert draws that may change while it is up: its message, its fields' text and
+  // selection.
+  struct AlertContent {
+    std::string message;
+    std::vector<std::string> fieldTexts;
+    std::vector<std::pair<std::size_t, std::size_t>> selections;
+    bool operator==(const AlertContent&) const = default;
+  };
   struct Layers {
     Window* window = nullptr;
     std::vector<const void*> modals;
-    std::vector<std::string> alertMessages;  // a shown alert's message may change
+    std::vector<AlertContent> alerts;
     bool keyboard = false;
     Rect keyboardFrame;
     const View* accessory = nullptr;

@@ -8,9 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DisplayConnection.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScreenChanges.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -93,6 +96,11 @@ ScreenWindow::ScreenWindow(SDL_Window* window, Size size, double scale)
 }
 
 ScreenWindow::~ScreenWindow() {
+  screenChanges::setListener({});
+  if (connection_) {
+    connection_->cancel();
+    connection_->release();  // SDL closes the connection
+  }
   Screen::main().setScale(screenScale_);
   Keyboard::shared().setHardwareKeyboardAttached(false);
   SDL_StopTextInput();
@@ -101,13 +109,44 @@ ScreenWindow::~ScreenWindow() {
 }
 
 void ScreenWindow::start() {
-  timer_.start(1.0 / kFramesPerSecond, true, [this] { step(); });
+  int descriptor = displayConnectionDescriptor(window_);
+  if (descriptor < 0) {
+    timer_.start(1.0 / kFramesPerSecond, true, [this] { step(); });
+    return;
+  }
+  connection_ = std::make_unique<boost::asio::posix::stream_descriptor>(RunLoop::main().context(), descriptor);
+  screenChanges::setListener([this] { scheduleStep(); });
+  scheduleStep();
+}
+
+void ScreenWindow::scheduleStep() {
+  if (timer_.isActive()) return;
+  Duration frame = seconds(1.0 / kFramesPerSecond);
+  Duration wait = std::max(Duration::zero(), lastStep_ + frame - Clock::now());
+  timer_.start(wait, false, [this] { step(); });
+}
+
+void ScreenWindow::waitForEvents() {
+  if (!connection_ || waiting_) return;
+  waiting_ = true;
+  connection_->async_wait(boost::asio::posix::stream_descriptor::wait_read, [this](const boost::system::error_code& error) {
+    if (error == boost::asio::error::operation_aborted) return;
+    waiting_ = false;
+    if (!error) scheduleStep();
+  });
 }
 
 void ScreenWindow::step() {
+  lastStep_ = Clock::now();
   SDL_Event event;
   while (SDL_PollEvent(&event)) handle(event);
   present(false);
+  if (!connection_) return;
+  // Drawing talks to the display, which may queue events meanwhile: the connection will not
+  // wake the loop for those, so they get a step of their own.
+  SDL_PumpEvents();
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) scheduleStep();
+  waitForEvents();
 }
 
 Point ScreenWindow::toPoints(int x, int y) const { return {x / scale_, y / scale_}; }

@@ -9,12 +9,17 @@
 // phone's screen: losing the keyboard focus resigns active, minimising or hiding enters the
 // background, getting the focus back or restoring the window makes it active again. While it is
 // open, the main screen's scale is the window's, so that nothing draws more pixels than the
-// window shows. Main thread only.
+// window shows. While nothing changes it does no work: it waits on the display connection for
+// events, and hears of changes to the screen (ScreenChanges), drawing at most
+// kFramesPerSecond pictures a second while something animates. Main thread only.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include <boost/asio/posix/stream_descriptor.hpp>
+
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/TimerHandle.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/ScreenRenderer.h"
@@ -41,7 +46,9 @@ class ScreenWindow {
 
   // Handles the waiting events, then shows a new picture when something changed.
   void step();
-  // Steps kFramesPerSecond times a second on the main run loop, for as long as the window lives.
+  // Steps on the main run loop whenever events arrive or the screen changes, at most
+  // kFramesPerSecond times a second, for as long as the window lives. Where the display's
+  // events cannot be waited for, it steps kFramesPerSecond times a second.
   void start();
 
   const ScreenRenderer& renderer() const { return *renderer_; }
@@ -54,12 +61,19 @@ class ScreenWindow {
   void resized(int width, int height);
   void present(bool everything);
   Point toPoints(int x, int y) const;
+  // A step at the next frame's time, unless one is already due.
+  void scheduleStep();
+  void waitForEvents();
 
   SDL_Window* window_;
   double scale_;
   double screenScale_;  // the main screen's scale before the window opened, given back at its end
   std::unique_ptr<ScreenRenderer> renderer_;
   TimerHandle timer_;
+  TimePoint lastStep_{};
+  // The display connection, watched (not owned) while the window waits for events.
+  std::unique_ptr<boost::asio::posix::stream_descriptor> connection_;
+  bool waiting_ = false;
   WindowInput input_;
   bool hadFocus_ = false;
 };

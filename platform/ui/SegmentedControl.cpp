@@ -82,8 +82,11 @@ void SegmentedControl::draw(Canvas& canvas) const {
     }
     if (i > 0) canvas.strokeLines({{segment.minX(), b.minY()}, {segment.minX(), b.maxY()}}, tint);
     Color text = selected ? look::kWhite : segments_[i].enabled ? tint : look::faded(tint);
-    canvas.drawText(segments_[i].title, Rect(segment.minX() + 4, segment.minY(), segment.width() - 8, segment.height()),
-                    {Font::boldSystemFontOfSize(13), text, TextAlignment::Center});
+    // A title too long for its segment is drawn smaller, down to a least size, before it is cut.
+    Rect room(segment.minX() + 3, segment.minY(), segment.width() - 6, segment.height());
+    double size = 13;
+    while (size > 9 && measureText(segments_[i].title, {Font::boldSystemFontOfSize(size)}).width > room.width()) size -= 0.5;
+    canvas.drawText(segments_[i].title, room, {Font::boldSystemFontOfSize(size), text, TextAlignment::Center});
   }
   canvas.strokeRoundedRect(b, look::kCornerRadius, tint);
 }

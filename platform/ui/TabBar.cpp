@@ -33,7 +33,8 @@ void TabBar::draw(Canvas& canvas) const {
     if (!item.isEnabled()) color = look::faded(color);
     Rect icon(slot.midX() - 15, slot.minY() + 4, 30, 30);
     if (item.image()) {
-      canvas.drawImage(*item.image(), icon, ViewContentMode::ScaleAspectFit);
+      // Each item's picture is drawn as a shape in the item's colour, legible on the dark bar.
+      canvas.drawImage(*item.image()->tinted(color), icon, ViewContentMode::ScaleAspectFit);
     } else {
       canvas.strokeRoundedRect(Rect(icon.minX() + 5, icon.minY() + 5, 20, 20), 4, color, 2);
     }

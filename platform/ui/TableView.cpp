@@ -94,7 +94,7 @@ void TableView::draw(Canvas& canvas) const {
     if (!canvas.meetsClip(header)) continue;
     canvas.fillRect(header, look::kGroupedBackground);
     canvas.drawText(headerTitles_[s], Rect(10, header.minY(), header.width() - 20, header.height()),
-                    {Font::boldSystemFontOfSize(15), look::kSecondaryText});
+                    {Font::boldSystemFontOfSize(15), look::legibleOn(look::kSecondaryText, look::kGroupedBackground)});
   }
 }
 

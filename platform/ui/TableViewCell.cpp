@@ -55,10 +55,16 @@ void TableViewCell::layoutSubviews() {
   Rect b = bounds();
   double left = kInset + indentationLevel_ * indentationWidth_ + (showsEditingControl() ? kControlWidth : 0);
   double right = b.maxX() - kInset - (editing_ && showsReorderControl_ ? kControlWidth : 0);
-  // An accessory view stands in for the accessory, on the right.
   if (accessoryView_) {
-    Rect f = accessoryView_->frame();
     if (accessoryView_->superview() != this) addSubview(accessoryView_);
+    accessoryView_->setHidden(showingDeleteConfirmation_);
+  }
+  if (showingDeleteConfirmation_) {
+    // The Delete button takes the accessory's place.
+    right = deleteButtonRect().minX() - kInset;
+  } else if (accessoryView_) {
+    // An accessory view stands in for the accessory, on the right.
+    Rect f = accessoryView_->frame();
     accessoryView_->setFrame(Rect(right - f.width(), b.midY() - f.height() / 2, f.width(), f.height()));
     right -= f.width() + kInset;
   } else if (shownAccessory() != TableViewCellAccessoryType::None) {
@@ -132,6 +138,12 @@ void TableViewCell::draw(Canvas& canvas) const {
       break;
     }
   }
+}
+
+View* TableViewCell::hitTest(Point p) {
+  View* hit = View::hitTest(p);
+  if (hit && showingDeleteConfirmation_ && deleteButtonRect().contains(p)) return this;
+  return hit;
 }
 
 void TableViewCell::touchesEnded(const std::vector<Touch*>& touches, const Event&) {

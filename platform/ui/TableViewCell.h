@@ -5,7 +5,8 @@
 // and, while editing, the delete and reorder controls. A touch that lifts on a cell of a table
 // selects its row as the user's choice; while editing, a touch on the red disc shows the row's
 // Delete button instead (another touch on the disc hides it), and a touch on that button
-// deletes the row through the table's data source.
+// deletes the row through the table's data source. While the button shows, the row's content
+// makes room for it (the accessory goes) and the button is on top.
 #include <memory>
 #include <string>
 
@@ -68,13 +69,14 @@ class TableViewCell : public View {
   }
   // The Delete button that the red disc reveals.
   bool isShowingDeleteConfirmation() const { return showingDeleteConfirmation_; }
-  void setShowingDeleteConfirmation(bool showing) { changeShown(showingDeleteConfirmation_, showing); }
+  void setShowingDeleteConfirmation(bool showing) { changeLayout(showingDeleteConfirmation_, showing); }
   // Where the disc and the Delete button are drawn, in the cell.
   Rect editingControlRect() const;
   Rect deleteButtonRect() const;
 
   void layoutSubviews() override;
   void draw(Canvas& canvas) const override;
+  View* hitTest(Point p) override;
   void touchesEnded(const std::vector<Touch*>& touches, const Event& event) override;
 
  private:

@@ -165,7 +165,8 @@ void TextField::draw(Canvas& canvas) const {
     std::string before = shownOf(std::string_view(text_).substr(0, byte));
     return std::min(area.minX() + (before.empty() ? 0 : measureText(before, style).width), area.maxX() - 1);
   };
-  if (isFirstResponder() && selectionStart_ != selectionEnd_) {
+  bool editing = isFirstResponder() || showsEditing_;
+  if (editing && selectionStart_ != selectionEnd_) {
     double from = xAt(selectionStart_), to = xAt(selectionEnd_);
     canvas.fillRect(Rect(from, b.midY() - h / 2, to - from + 1, h), look::kSelection);
   }
@@ -175,7 +176,7 @@ void TextField::draw(Canvas& canvas) const {
   } else {
     canvas.drawText(shown, area, style);
   }
-  if (isFirstResponder() && selectionStart_ == selectionEnd_) {
+  if (editing && selectionStart_ == selectionEnd_) {
     canvas.fillRect(Rect(xAt(selectionStart_) + 1, b.midY() - h / 2, 2, h), look::kTint);
   }
 }

@@ -58,6 +58,9 @@ class TextField : public Control, public KeyInput, public DesktopKeyInput {
   TextFieldDelegate* delegate() const { return delegate_; }
   void setDelegate(TextFieldDelegate* delegate) { delegate_ = delegate; }
   bool isEditing() const { return isFirstResponder(); }
+  // Draws the caret and selection as while editing, for a field that takes the keys without
+  // being first responder (an alert's).
+  void setShowsEditing(bool shows) { changeShown(showsEditing_, shows); }
   ReturnKeyType returnKeyType() const { return returnKeyType_; }
   void setReturnKeyType(ReturnKeyType type) { returnKeyType_ = type; }
   std::shared_ptr<View> inputAccessoryView() const override { return inputAccessoryView_; }
@@ -106,6 +109,7 @@ class TextField : public Control, public KeyInput, public DesktopKeyInput {
   std::size_t selectionEnd_ = 0;
   std::string placeholder_;
   bool secure_ = false;
+  bool showsEditing_ = false;
   TextBorderStyle borderStyle_ = TextBorderStyle::None;
   double fontSize_ = 17;
   TextFieldDelegate* delegate_ = nullptr;

@@ -4,10 +4,35 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Look.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
+namespace {
+// The window's subview that holds a presented controller's view.
+class PresentationView : public View {
+ public:
+  PresentationView(Rect frame, ViewController* controller) : View(frame), controller_(controller) {}
+  ViewController* controller() const { return controller_; }
+
+ private:
+  ViewController* controller_;
+};
+
+// The whole window under a form sheet, dimmed: touches end on it and reach nothing below.
+std::shared_ptr<View> makeDimming(Rect bounds) {
+  auto dimming = std::make_shared<View>(bounds);
+  dimming->setBackgroundColor(look::kDim);
+  dimming->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+  return dimming;
+}
+}  // namespace
+
+ViewController* ViewController::presentedIn(const View& view) {
+  auto* presentation = dynamic_cast<const PresentationView*>(&view);
+  return presentation ? presentation->controller() : nullptr;
+}
 
 ViewController::ViewController(std::string nibName)
     : nibName_(std::move(nibName)), navigationItem_(std::make_shared<NavigationItem>()) {}
@@ -79,13 +104,22 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
 
   presented_ = controller;
   controller->presenting_ = this;
-  controller->container_ = std::make_shared<View>(frame);
+  controller->container_ = std::make_shared<PresentationView>(frame, controller.get());
   auto content = controller->view();
   content->setFrame(Rect(Point{}, frame.size));
+  // The content follows its container, which a presenter may size to its own panel.
+  content->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+  if (sheet) {
+    // Equal flexible margins keep the sheet's place relative to the window's middle.
+    controller->container_->setAutoresizingMask(AutoresizingFlexibleLeftMargin | AutoresizingFlexibleRightMargin |
+                                                AutoresizingFlexibleTopMargin | AutoresizingFlexibleBottomMargin);
+    if (window) controller->dimming_ = makeDimming(window->bounds());
+  }
 
   if (!sheet && isViewLoaded()) beginAppearanceTransition(false);
   controller->beginAppearanceTransition(true);
   controller->container_->addSubview(content);
+  if (controller->dimming_) window->addSubview(controller->dimming_);
   if (window) window->addSubview(controller->container_);
   controller->endAppearanceTransition();
   if (!sheet && isViewLoaded()) endAppearanceTransition();
@@ -114,8 +148,10 @@ void ViewController::dismissPresented(bool animated, std::function<void()> compl
   if (!sheet && isViewLoaded()) beginAppearanceTransition(true);
   controller->beginAppearanceTransition(false);
   if (controller->container_) controller->container_->removeFromSuperview();
+  if (controller->dimming_) controller->dimming_->removeFromSuperview();
   if (controller->isViewLoaded()) controller->view_->removeFromSuperview();
   controller->container_.reset();
+  controller->dimming_.reset();
   controller->endAppearanceTransition();
   controller->presenting_ = nullptr;
   presented_.reset();
@@ -157,16 +193,12 @@ void ViewController::turn(InterfaceOrientation orientation, double duration, boo
   };
   for (auto* child : shownChildren()) follow(*child);
   if (presented_) {
-    // A full-screen presentation covers the screen's new bounds; a form sheet stays in their middle.
+    // A full-screen presentation covers the screen's new bounds; a form sheet's margins have
+    // followed the window's size.
     auto& container = presented_->container_;
-    if (relayout && container && container->superview()) {
-      Rect area = container->superview()->bounds();
-      if (presented_->showsAsSheet()) {
-        container->setFrame(formSheetFrame(area));
-      } else {
-        container->setFrame(area);
-        if (presented_->isViewLoaded()) presented_->view_->setFrame(container->bounds());
-      }
+    if (relayout && container && container->superview() && !presented_->showsAsSheet()) {
+      container->setFrame(container->superview()->bounds());
+      if (presented_->isViewLoaded()) presented_->view_->setFrame(container->bounds());
     }
     follow(*presented_);
   }

@@ -5,7 +5,9 @@
 // dismissal with completions; and rotation among its supported orientations.
 //
 // A presented controller's view is placed in a container view: the presenting window's bounds
-// for full screen, a 540 x 620 sheet centred in it for a form sheet. Completions of animated
+// for full screen, a 540 x 620 sheet centred in it for a form sheet. A form sheet is modal: the
+// rest of the window is dimmed under it and takes no touch until the sheet ends, and a new size
+// of the window keeps the sheet where it was relative to the middle. Completions of animated
 // presentations and dismissals run after kTransitionDuration on the main run loop's clock;
 // the others run at once.
 #include <functional>
@@ -54,6 +56,10 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   void dismissViewController(bool animated, std::function<void()> completion = {});
   ViewController* presentedViewController() const { return presented_.get(); }
   ViewController* presentingViewController() const { return presenting_; }
+  // The controller whose presentation `view` holds (a window's subview), or nullptr.
+  static ViewController* presentedIn(const View& view);
+  // Whether this controller is presented as a form sheet over the dimmed window.
+  bool isPresentedAsSheet() const { return dimming_ != nullptr; }
   ModalPresentationStyle modalPresentationStyle() const { return presentationStyle_; }
   void setModalPresentationStyle(ModalPresentationStyle style) { presentationStyle_ = style; }
   ModalTransitionStyle modalTransitionStyle() const { return transitionStyle_; }
@@ -113,6 +119,7 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   std::shared_ptr<ViewController> presented_;
   ViewController* presenting_ = nullptr;
   std::shared_ptr<View> container_;  // holds this controller's view while it is presented
+  std::shared_ptr<View> dimming_;    // under a form sheet: the window dimmed and inert
   ModalPresentationStyle presentationStyle_ = ModalPresentationStyle::FullScreen;
   ModalTransitionStyle transitionStyle_ = ModalTransitionStyle::CoverVertical;
   Size popoverSize_{320, 1100};

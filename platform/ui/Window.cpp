@@ -7,6 +7,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScreenChanges.h"
 #include "platform/ui/ViewController.h"
 
 namespace platform {
@@ -46,6 +47,7 @@ bool Window::isKeyWindow() const { return Application::shared().keyWindow() == t
 
 void Window::addDirtyRect(Rect rect) {
   if (rect.isEmpty()) return;
+  screenChanges::changed();
   // Many small areas become one: past a few, their common bounding box is cheaper to redraw.
   constexpr std::size_t kMostRects = 16;
   if (dirtyRects_.size() >= kMostRects) {

@@ -11,11 +11,13 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/KeyInput.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -87,22 +89,44 @@ void dragTwoFingers(Window& window, Point p, Point by) {
   window.touchEnded(kSecondFinger);
 }
 
-std::shared_ptr<PopoverController> topPopover(const Window& window) {
-  auto popovers = PopoverController::visiblePopovers();
-  for (auto it = popovers.rbegin(); it != popovers.rend(); ++it) {
-    if (const View* panel = (*it)->panel(); panel && panel->window() == &window) return *it;
+// The topmost thing the window shows above its root screen: a popover or a presented screen
+// (the latest on top); else the root screen.
+struct Layer {
+  std::shared_ptr<PopoverController> popover;
+  ViewController* screen = nullptr;
+  View* view = nullptr;  // where it draws
+  bool root = false;
+  // Whether `view` shows as part of this layer: in its tree, under no hidden view.
+  bool shows(const View* view) const {
+    for (const View* v = view; v; v = v->superview()) {
+      if (v->isHidden()) return false;
+      if (v == this->view) return true;
+    }
+    return false;
   }
-  return nullptr;
+};
+
+Layer topLayer(const Window& window) {
+  auto popovers = PopoverController::visiblePopovers();
+  const auto& subviews = window.subviews();
+  for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+    View* view = it->get();
+    if (view->isHidden()) continue;
+    if (ViewController* presented = ViewController::presentedIn(*view)) return {nullptr, presented, view, false};
+    for (const auto& popover : popovers) {
+      if (popover->panel() == view) return {popover, nullptr, view, false};
+    }
+  }
+  auto root = window.rootViewController();
+  return {nullptr, root.get(), root && root->isViewLoaded() ? root->view().get() : nullptr, true};
 }
 
-// The screen the user sees: the root controller, or what it presents, and so on up; within a
-// navigation controller, its top screen.
-ViewController* shownScreen(const Window& window, NavigationController** navigation) {
-  ViewController* screen = window.rootViewController().get();
-  while (screen && screen->presentedViewController()) screen = screen->presentedViewController();
-  *navigation = dynamic_cast<NavigationController*>(screen);
-  if (*navigation && (*navigation)->topViewController()) screen = (*navigation)->topViewController();
-  return screen;
+// Whether a control of this title leaves its screen.
+bool leavingTitle(const std::string& title) {
+  for (const char* leaving : {"Cancel", "Close", "Done"}) {
+    if (title == leaving || title == localized(leaving)) return true;
+  }
+  return false;
 }
 
 // A bar button that leaves its screen.
@@ -112,23 +136,52 @@ bool leavesScreen(const BarButtonItem& item) {
     case BarButtonSystemItem::Cancel: return true;
     default: break;
   }
-  for (const char* title : {"Cancel", "Close", "Done"}) {
-    if (item.title() == localized(title)) return true;
+  return leavingTitle(item.title());
+}
+
+bool pressLeaving(const std::shared_ptr<BarButtonItem>& item) {
+  return item && item->isEnabled() && leavesScreen(*item) && item->press();
+}
+
+// Presses the first way out that `view`'s tree shows, the views on top first: a button, or a
+// bar's item, titled Cancel, Close or Done, or a navigation bar's back button.
+bool pressShownWayOut(View& view) {
+  if (view.isHidden() || view.alpha() < 0.01 || !view.isUserInteractionEnabled()) return false;
+  if (auto* button = dynamic_cast<Button*>(&view)) {
+    if (!button->isEnabled() || !leavingTitle(button->titleForState(ControlStateNormal))) return false;
+    button->sendActionsForControlEvents(ControlEventTouchUpInside);
+    return true;
+  }
+  if (auto* bar = dynamic_cast<NavigationBar*>(&view); bar && bar->topItem()) {
+    NavigationItem& top = *bar->topItem();
+    if (pressLeaving(top.leftBarButtonItem()) || pressLeaving(top.rightBarButtonItem()) || bar->pressBack()) return true;
+  }
+  if (auto* bar = dynamic_cast<Toolbar*>(&view)) {
+    for (const auto& item : bar->items()) {
+      if (pressLeaving(item)) return true;
+    }
+  }
+  auto subviews = view.subviews();  // a press may change them
+  for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+    if (pressShownWayOut(**it)) return true;
   }
   return false;
 }
-// A shown, enabled button titled Cancel among `view`'s own views: the way out of a presented
-// screen that draws its own buttons (a prompt).
-Button* shownCancelButton(const View& view) {
-  for (const auto& sub : view.subviews()) {
-    if (sub->isHidden()) continue;
-    if (auto* button = dynamic_cast<Button*>(sub.get());
-        button && button->isEnabled() && button->titleForState(ControlStateNormal) == localized("Cancel")) {
-      return button;
-    }
-    if (Button* found = shownCancelButton(*sub)) return found;
+
+// Leaves `controller`'s screen (within a navigation controller, its top one) by the way out it
+// offers: its Cancel, Close or Done bar button, the way back to the screen under it, or one that
+// its views draw.
+void leave(ViewController& controller) {
+  ViewController* screen = &controller;
+  auto* navigation = dynamic_cast<NavigationController*>(screen);
+  if (navigation && navigation->topViewController()) screen = navigation->topViewController();
+  NavigationItem& item = screen->navigationItem();
+  if (pressLeaving(item.leftBarButtonItem()) || pressLeaving(item.rightBarButtonItem())) return;
+  if (navigation && navigation->viewControllers().size() > 1 && !item.hidesBackButton()) {
+    navigation->popViewController(true);
+    return;
   }
-  return nullptr;
+  if (controller.isViewLoaded()) pressShownWayOut(*controller.view());
 }
 }  // namespace
 
@@ -145,10 +198,21 @@ Window* WindowInput::window() const { return window_ ? window_ : Application::sh
 
 bool WindowInput::dismissPopoverOutside(Point p) {
   Window* window = this->window();
-  auto popover = window ? topPopover(*window) : nullptr;
+  // A popover under a presented screen is not touched: what lies over it takes the press.
+  auto popover = window ? topLayer(*window).popover : nullptr;
   if (!popover || popover->panel()->frame().contains(p)) return false;
   popover->userTapOutside();
   return true;
+}
+
+View* WindowInput::keyResponder() const {
+  View* responder = View::firstResponder();
+  Window* window = this->window();
+  if (!responder || !window) return responder;
+  // A form sheet takes the keys until it ends: a responder under it hears none.
+  Layer layer = topLayer(*window);
+  if (layer.screen && layer.screen->isPresentedAsSheet() && !layer.shows(responder)) return nullptr;
+  return responder;
 }
 
 void WindowInput::press(Point p, MouseButton button, KeyModifiers modifiers, int clicks) {
@@ -271,11 +335,11 @@ void WindowInput::keyDown(const std::string& key, KeyModifiers modifiers) {
       return;
     }
   }
-  View* responder = View::firstResponder();
   if (key == "Escape") {
     escape();
     return;
   }
+  View* responder = keyResponder();
   if (auto* input = dynamic_cast<DesktopKeyInput*>(responder)) {
     input->keyDown(key, modifiers);
   } else if (auto* keys = dynamic_cast<KeyInput*>(responder)) {
@@ -287,40 +351,22 @@ void WindowInput::keyDown(const std::string& key, KeyModifiers modifiers) {
 void WindowInput::escape() {
   Window* window = this->window();
   if (!window) return;
-  NavigationController* navigation = nullptr;
-  ViewController* screen = shownScreen(*window, &navigation);
-  auto popover = topPopover(*window);
-  // The responder of what the user looks at takes Escape first (a field cancels its edit).
+  Layer layer = topLayer(*window);
+  // The responder of what the user looks at calls its edit off first (a field gets its text
+  // back); on a screen with a way out the same Escape then leaves it.
   View* responder = View::firstResponder();
-  const View* shown = popover ? popover->panel() : screen && screen->isViewLoaded() ? screen->view().get() : nullptr;
-  if (auto* input = dynamic_cast<DesktopKeyInput*>(responder);
-      input && shown && (responder == shown || responder->isDescendantOfView(shown)) && input->keyDown("Escape", {})) {
+  auto* input = dynamic_cast<DesktopKeyInput*>(responder);
+  bool taken = input && layer.shows(responder) && input->keyDown("Escape", {});
+  if (layer.popover) {
+    layer.popover->userTapOutside();
     return;
   }
-  if (popover) {
-    popover->userTapOutside();
-    return;
-  }
-  if (!screen) return;
-  NavigationItem& item = screen->navigationItem();
-  for (const auto& button : {item.leftBarButtonItem(), item.rightBarButtonItem()}) {
-    if (button && button->isEnabled() && leavesScreen(*button)) {
-      button->press();
-      return;
-    }
-  }
-  if (navigation && navigation->viewControllers().size() > 1 && !item.hidesBackButton()) {
-    navigation->popViewController(true);
-    return;
-  }
-  bool presented = window->rootViewController() && window->rootViewController()->presentedViewController();
-  if (Button* cancel = presented && screen->isViewLoaded() ? shownCancelButton(*screen->view()) : nullptr) {
-    cancel->sendActionsForControlEvents(ControlEventTouchUpInside);
-  }
+  // The root screen's responder keeps the key (a page, the address being edited).
+  if (layer.screen && !(taken && layer.root)) leave(*layer.screen);
 }
 
 void WindowInput::keyUp(const std::string& key) {
-  if (auto* input = dynamic_cast<DesktopKeyInput*>(View::firstResponder())) input->keyUp(key);
+  if (auto* input = dynamic_cast<DesktopKeyInput*>(keyResponder())) input->keyUp(key);
 }
 
 void WindowInput::type(const std::string& text) {
@@ -329,7 +375,7 @@ void WindowInput::type(const std::string& text) {
     if (TextField* field = modal.alert->textFieldAtIndex(0)) field->insertText(text);
     return;
   }
-  View* responder = View::firstResponder();
+  View* responder = keyResponder();
   if (auto* input = dynamic_cast<DesktopKeyInput*>(responder)) {
     input->typeText(text);
   } else if (auto* keys = dynamic_cast<KeyInput*>(responder)) {

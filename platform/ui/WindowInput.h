@@ -9,10 +9,14 @@
 //   itself, or a view that scrolls by its own pan (a remote session) as a two-finger drag;
 // - while an alert or action sheet is up, a click on one of its buttons answers it and nothing
 //   else is touched; Escape answers it with its cancel button, Return an alert with its default;
-// - a press outside a shown popover is the tap outside it, which dismisses it and goes no further;
-// - Escape goes to the first responder of the shown screen, else dismisses the popover, else
-//   presses the shown screen's Cancel, Close or Done, else goes back one level of its
-//   navigation stack;
+// - a press outside a popover on top is the tap outside it, which dismisses it and goes no further;
+// - a form sheet is modal: what lies under it takes no touch and no key until it ends;
+// - Escape acts on the topmost thing shown: it answers an alert or action sheet; otherwise the
+//   first responder there calls its edit off, then a popover is dismissed, and a screen (one
+//   presented, else the root's) is left by the way out it offers itself: its Cancel, Close or
+//   Done bar button, the way back one level of its navigation stack, or a button or bar item so
+//   titled, or a back button, that its views show, the views on top first. On the root screen a
+//   responder that took the key keeps it;
 // - a new size of the window is a new size of the screen, laid out as on a rotation.
 // Main thread only.
 #include <string>
@@ -65,6 +69,8 @@ class WindowInput {
  private:
   Window* window() const;
   bool dismissPopoverOutside(Point p);
+  // The first responder, unless a form sheet over it takes the keys.
+  View* keyResponder() const;
   void escape();
   void endHold();
 

@@ -30,7 +30,9 @@ void PageDialog::show() {
   }
   if (type == "prompt") {
     alert_->setAlertViewStyle(AlertViewStyle::PlainTextInput);
+    // The default text is selected, so that typing replaces it.
     alert_->textFieldAtIndex(0)->setText(request_.defaultPrompt);
+    alert_->textFieldAtIndex(0)->selectAll();
   }
   alert_->show();
 }

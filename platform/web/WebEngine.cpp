@@ -86,12 +86,12 @@ void WebEngine::decodePicture(std::string base64, std::function<void(RGBAImage)>
 }
 
 devtools::DevToolsClient* WebEngine::client() {
-  if (!client_ && restarts_.mayStart(Clock::now())) start();
+  if (!client_ && !shutDown_ && restarts_.mayStart(Clock::now())) start();
   return client_.get();
 }
 
 bool WebEngine::afterRestartPause(std::function<void()> then) {
-  if (restarts_.gaveUp()) return false;
+  if (startsNoMore()) return false;
   afterRestartPause_.push_back(std::move(then));
   if (!restartPause_.isActive()) {
     Duration pause = std::max(Duration::zero(), restarts_.nextStart() - Clock::now());
@@ -115,6 +115,7 @@ void WebEngine::start() {
     return;
   }
   restarts_.started(Clock::now());
+  logInfo("web engine: started, process " + std::to_string(client_->processId()));
   ++generation_;
   defaultUserAgent_.clear();
   engineVersion_.clear();
@@ -206,11 +207,20 @@ void WebEngine::dropEngine() {
   tellViews(&WebView::engineStopped);
 }
 
-void WebEngine::shutDown() {
+void WebEngine::endProcess() {
   if (!client_) return;
   // A hung engine has no cookies worth waiting for.
   if (isResponsive()) pullCookiesNow();
   closeProcess(&WebView::engineStopped);
+}
+
+void WebEngine::shutDown() {
+  // Set first: a view told of the end may load an error page, which must not start a new engine
+  // only to hand it the whole cookie store and kill it again.
+  shutDown_ = true;
+  restartPause_.stop();
+  afterRestartPause_.clear();
+  endProcess();
 }
 
 void WebEngine::setOffTheRecord(bool offTheRecord) {
@@ -253,12 +263,15 @@ void WebEngine::pushCookies(std::function<void()> then) {
     if (!changes.set.empty() || !changes.removed.empty()) {
       ++cookiePushes_;
       ++pushesUnderWay_;
+      // Removals go first: with the store at its limit, new cookies before the ones they replace
+      // would take the engine past its own limit, and the cookies it then purged would be read
+      // back as deleted and leave the store too.
       Json params = Json::array();
-      for (const auto& c : changes.set) params.push_back(engineCookieParam(c));
       for (auto gone : changes.removed) {
         gone.expiresDate = 1;  // an expiry in the past deletes the cookie
         params.push_back(engineCookieParam(gone));
       }
+      for (const auto& c : changes.set) params.push_back(engineCookieParam(c));
       int generation = generation_;
       client_->send("Storage.setCookies", {{"cookies", params}}, {}, [this, generation](const devtools::DevToolsMessage&) {
         if (generation != generation_ || --pushesUnderWay_ > 0) return;

@@ -43,8 +43,8 @@ class WebEngine {
   // Rises with every start of the engine, so a web view knows when its target is gone.
   int generation() const { return generation_; }
   bool isRunning() const { return client_ != nullptr; }
-  // The engine failed too often in a row: it is not started again in this run.
-  bool startsNoMore() const { return restarts_.gaveUp(); }
+  // The engine failed too often in a row, or was shut down: it is not started again in this run.
+  bool startsNoMore() const { return shutDown_ || restarts_.gaveUp(); }
   // False while a question to the engine has waited longer than a healthy engine takes: a
   // caller that would block the main thread on it gives up at once instead.
   bool isResponsive() const;
@@ -61,7 +61,10 @@ class WebEngine {
   // Empties the engine's HTTP cache (in the background; nothing to do while it is not running).
   void clearBrowserCache();
   // Ends the engine now, after taking its cookies into the store (its web views fail a load in
-  // flight, as when it dies).
+  // flight, as when it dies); a later use starts a new one.
+  void endProcess();
+  // The program's quit: ends the engine as endProcess() does, and nothing starts it again in
+  // this run (what the engine held is in the store, which is saved from memory).
   void shutDown();
 
   // Carries the store's news to the engine, then runs `then` (at once when there is none).
@@ -111,6 +114,7 @@ class WebEngine {
 
   std::unique_ptr<devtools::DevToolsClient> client_;
   bool offTheRecord_ = false;
+  bool shutDown_ = false;
   EngineRestarts restarts_;
   int generation_ = 0;
   std::string defaultUserAgent_;

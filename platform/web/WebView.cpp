@@ -1232,6 +1232,14 @@ RGBAImage WebView::snapshot() {
   return resizeImage(pixels, width, height);
 }
 
+Data WebView::printToPDF() {
+  // Laying a long page out into pages takes the engine longer than a command usually does.
+  constexpr double kPrintTimeoutSeconds = 30.0;
+  DevToolsMessage m = call("Page.printToPDF", {{"printBackground", true}}, kPrintTimeoutSeconds);
+  if (m.error) return {};
+  return base64::decode(textMember(m.result, "data")).value_or(Data());
+}
+
 void WebView::draw(Canvas& canvas) const {
   View::draw(canvas);
   if (!engineFailure_.empty() && !WebEngine::shared().isRunning()) {

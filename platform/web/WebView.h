@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Value.h"
 #include "platform/ui/DesktopInput.h"
 #include "platform/ui/RGBAImage.h"
 #include "platform/ui/ScrollView.h"
@@ -83,6 +84,9 @@ class WebView : public View,
   // A fresh picture of the page at the view's size in points, waiting for the engine (empty
   // when there is no page): for whoever needs the page as it is now.
   virtual RGBAImage snapshot();
+  // The page as the engine prints it, a PDF document; empty when there is no page or the engine
+  // did not answer.
+  virtual Data printToPDF();
   // The background, then the page's last picture over the bounds.
   void draw(Canvas& canvas) const override;
 

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+
+#include "platform/foundation/Log.h"
+#include "session/decoding/SequenceParameterSet.h"
 
 namespace tandor {
 
@@ -40,58 +44,84 @@ bool AccessUnitGate::beginsWithStartCode(std::span<const std::uint8_t> bytes) {
 
 void AccessUnitGate::feed(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return;
-  unit_.insert(unit_.end(), bytes.begin(), bytes.end());
+  compact();
+  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
   scan();
-  if (unit_.size() > kMaxAccessUnitBytes) {
+  if (buffer_.size() - unitStart_ > kMaxAccessUnitBytes) {
     // What was searched already goes; only the tail where a start code may begin is kept.
     oversized_ = true;
-    unit_.erase(unit_.begin(), unit_.begin() + static_cast<std::ptrdiff_t>(scanned_));
-    scanned_ = 0;
+    unitStart_ = scanned_;
+    parameterSetAt_ = 0;
   }
 }
 
 void AccessUnitGate::finish() {
-  if (!unit_.empty()) handOn(unit_.size());
+  if (buffer_.size() > unitStart_) handOn(buffer_.size());
   unitHasPicture_ = unitIsKeyframe_ = false;
+}
+
+void AccessUnitGate::compact() {
+  if (unitStart_ == 0 || unitStart_ < buffer_.size() - unitStart_) return;
+  buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(unitStart_));
+  scanned_ -= unitStart_;
+  if (parameterSetAt_ != 0) parameterSetAt_ -= unitStart_;
+  unitStart_ = 0;
 }
 
 void AccessUnitGate::scan() {
   while (true) {
-    const std::size_t start = findStartCode(unit_, scanned_);
+    const std::size_t start = findStartCode(buffer_, scanned_);
     if (start == kNotFound) {
       // The last two bytes may be the beginning of a start code cut by the piece's end.
-      if (unit_.size() >= 2) scanned_ = std::max(scanned_, unit_.size() - 2);
+      if (buffer_.size() >= 2) scanned_ = std::max(scanned_, buffer_.size() - 2);
       return;
     }
-    std::size_t header = start + 3;
+    const std::size_t header = start + 3;
     // The header and, for a slice, its first byte (first_mb_in_slice) are needed to decide.
-    if (header + 1 >= unit_.size()) {
+    if (header + 1 >= buffer_.size()) {
       scanned_ = start;
       return;
     }
-    const int type = unit_[header] & 0x1F;
+    const int type = buffer_[header] & 0x1F;
     // first_mb_in_slice is 0 exactly when the slice header's first bit is 1: a new picture.
-    const bool newPicture = isSlice(type) && (unit_[header + 1] & 0x80);
+    const bool newPicture = isSlice(type) && (buffer_[header + 1] & 0x80);
     if (unitHasPicture_ && (opensAccessUnit(type) || newPicture)) {
       // A four-byte start code's leading zero belongs to the unit it opens.
-      const std::size_t end = start > 0 && unit_[start - 1] == 0 ? start - 1 : start;
-      handOn(end);
-      header -= end;
+      handOn(start > unitStart_ && buffer_[start - 1] == 0 ? start - 1 : start);
     }
     if (isSlice(type)) unitHasPicture_ = true;
     if (type == kIdrSlice || type == kSequenceParameterSet) unitIsKeyframe_ = true;
+    if (type == kSequenceParameterSet) parameterSetAt_ = header;
     scanned_ = header + 1;
   }
 }
 
+void AccessUnitGate::judgeParameterSet(std::size_t end) {
+  const std::size_t next = findStartCode(buffer_, parameterSetAt_);
+  const std::size_t setEnd = next == kNotFound || next > end ? end : next;
+  const auto size = sequenceParameterSetPictureSize(
+      std::span<const std::uint8_t>(buffer_).subspan(parameterSetAt_, setEnd - parameterSetAt_));
+  parameterSetAt_ = 0;
+  const bool refuses = !size || size->pixels() > maxPicturePixels_;
+  // Told once: a server that changes its parameter sets on every picture fills no log.
+  if (refuses && !refusalLogged_) {
+    refusalLogged_ = true;
+    platform::logWarning(size ? "video: pictures of " + std::to_string(size->width) + "x" + std::to_string(size->height) +
+                                    " are larger than the screen shows; they are dropped"
+                              : std::string("video: a sequence parameter set cannot be read; its pictures are dropped"));
+  }
+  refusesPictures_ = refuses;
+}
+
 void AccessUnitGate::handOn(std::size_t end) {
-  // The unit leaves in the gathered storage itself; only the start of the next one is copied.
-  std::vector<std::uint8_t> next(unit_.begin() + static_cast<std::ptrdiff_t>(end), unit_.end());
-  unit_.resize(end);
-  const bool keep = !oversized_ && (!awaitingKeyframe_ || unitIsKeyframe_);
+  if (parameterSetAt_ != 0 && !oversized_) judgeParameterSet(end);
+  const bool keep = !oversized_ && !refusesPictures_ && (!awaitingKeyframe_ || unitIsKeyframe_);
   if (keep) {
     awaitingKeyframe_ = false;
-    if (!sink_(platform::ByteBlock(std::move(unit_)))) {
+    // A copy of its own size: the buffer may be far larger than a small unit.
+    std::vector<std::uint8_t> unit(buffer_.begin() + static_cast<std::ptrdiff_t>(unitStart_),
+                                   buffer_.begin() + static_cast<std::ptrdiff_t>(end));
+    if (!sink_(platform::ByteBlock(std::move(unit)))) {
       ++droppedUnits_;
       awaitingKeyframe_ = true;
     }
@@ -99,8 +129,8 @@ void AccessUnitGate::handOn(std::size_t end) {
     ++droppedUnits_;
     awaitingKeyframe_ = true;
   }
-  unit_ = std::move(next);
-  scanned_ = 0;
+  unitStart_ = end;
+  parameterSetAt_ = 0;
   oversized_ = false;
   unitHasPicture_ = unitIsKeyframe_ = false;
 }

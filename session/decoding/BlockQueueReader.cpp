@@ -16,6 +16,13 @@ bool BlockQueueReader::enqueue(DataBlock block) {
   return false;
 }
 
+bool BlockQueueReader::enqueueWithinBounds(DataBlock block) {
+  if (!block.empty() && (queuedBlocks() >= kMaxQueuedBlocks || queuedBytes() + block.size() > kMaxQueuedBytes)) {
+    return false;
+  }
+  return enqueue(std::move(block));
+}
+
 void BlockQueueReader::close() {
   queue_.close();
   queue_.flush();

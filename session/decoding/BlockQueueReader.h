@@ -3,8 +3,8 @@
 // queue of blocks that the main thread fills, and the read position in it. The blocks share
 // their bytes with the socket's reads and are read in place: the one copy a byte goes through
 // on its way from the socket to the decoder is into the demuxer's buffer. The input holds this
-// object, never the decoder or the session view, so those are always released on the main
-// thread.
+// object, never the decoder or the session view: the view is always released on the main
+// thread, and a decoder by its owner (or, once its threads have ended, by FinishingDecoders).
 //
 // An empty block, close(), or the cancelled reading thread finishes the stream; from then on
 // every read answers kStreamFinished at once without waiting. Once closed, queued blocks are
@@ -33,8 +33,17 @@ class BlockQueueReader : public QMStreamProtocol {
 
   explicit BlockQueueReader(Reads reads = Reads::OneBlock) : reads_(reads) {}
 
+  // The bound of the video waiting to be read, the same for every session decoder: a server
+  // that sends faster than its stream decodes has what goes beyond it dropped.
+  static constexpr std::size_t kMaxQueuedBytes = 16 * 1024 * 1024;
+  static constexpr long kMaxQueuedBlocks = 256;
+
   // Main thread: queues one block; answers false (and drops it) once the stream is closed.
   bool enqueue(DataBlock block);
+  // Main thread: queues one block when the bounds leave room for it; answers false (and drops
+  // it) when they do not, or once the stream is closed. The empty block that ends the stream
+  // always has room.
+  bool enqueueWithinBounds(DataBlock block);
   // Any thread: finishes the stream, wakes a waiting read and drops what is still queued.
   void close();
   bool isClosed() const { return queue_.isClosed(); }

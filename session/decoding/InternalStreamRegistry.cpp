@@ -12,8 +12,10 @@ struct Registry {
   long lastHandle = 0;
 };
 
+// Never destroyed: a decoder thread that finishes while the program's statics go (see
+// FinishingDecoders) still takes its stream out.
 Registry& registry() {
-  static Registry instance;
+  static Registry& instance = *new Registry;
   return instance;
 }
 }  // namespace

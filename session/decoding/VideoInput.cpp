@@ -3,13 +3,27 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/dict.h>
 }
+
+#include <vector>
 
 namespace tandor {
 
 namespace {
 double rateOf(AVRational r) {
   return r.num > 0 && r.den > 0 ? static_cast<double>(static_cast<float>(r.num) / static_cast<float>(r.den)) : 0.0;
+}
+
+// The analysis decodes a few pictures of each stream known so far: they are held to the bound
+// like the pictures decoded later.
+bool findStreamInfo(AVFormatContext& format, std::int64_t maxPixels) {
+  if (maxPixels <= 0) return avformat_find_stream_info(&format, nullptr) >= 0;
+  std::vector<AVDictionary*> options(format.nb_streams, nullptr);
+  for (auto& streamOptions : options) av_dict_set_int(&streamOptions, "max_pixels", maxPixels, 0);
+  const bool found = avformat_find_stream_info(&format, options.empty() ? nullptr : options.data()) >= 0;
+  for (auto& streamOptions : options) av_dict_free(&streamOptions);
+  return found;
 }
 }  // namespace
 
@@ -24,7 +38,7 @@ std::unique_ptr<VideoInput> VideoInput::open(const std::string& url, const Optio
   if (!video->input_) return nullptr;
   AVFormatContext* format = video->input_->formatContext();
   if (options.maxAnalyzeDuration > 0) format->max_analyze_duration = options.maxAnalyzeDuration;
-  if (avformat_find_stream_info(format, nullptr) < 0) return nullptr;
+  if (!findStreamInfo(*format, options.maxPixels)) return nullptr;
 
   for (unsigned i = 0; i < format->nb_streams; ++i) {
     if (format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
@@ -35,6 +49,10 @@ std::unique_ptr<VideoInput> VideoInput::open(const std::string& url, const Optio
   if (video->videoStream_ < 0) return nullptr;
   const AVStream& stream = *format->streams[video->videoStream_];
   video->frameRate_ = frameRateOf(stream);
+  if (options.maxPixels > 0 &&
+      static_cast<std::int64_t>(stream.codecpar->width) * stream.codecpar->height > options.maxPixels) {
+    return nullptr;
+  }
 
   const AVCodec* decoder = avcodec_find_decoder(stream.codecpar->codec_id);
   if (!decoder) return nullptr;
@@ -44,6 +62,7 @@ std::unique_ptr<VideoInput> VideoInput::open(const std::string& url, const Optio
     video->codec_->thread_count = options.threadCount;
     video->codec_->thread_type = FF_THREAD_SLICE;
   }
+  if (options.maxPixels > 0) video->codec_->max_pixels = options.maxPixels;
   if (avcodec_open2(video->codec_, decoder, nullptr) < 0) return nullptr;
   video->frame_ = av_frame_alloc();
   if (!video->frame_) return nullptr;

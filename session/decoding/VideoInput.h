@@ -22,6 +22,10 @@ class VideoInput {
     // Decoder threads; 0: the library's default. Slices are decoded in parallel, never whole
     // frames, which would hold back one picture per thread.
     int threadCount = 0;
+    // Pictures of more pixels (width x height) are refused before anything of them is
+    // allocated: a stream that declares such a size is not opened, and a later picture of such
+    // a size fails to decode. 0: the library's own bound.
+    std::int64_t maxPixels = 0;
     // Ends the library's waits once it answers true (see InternalInput).
     InternalInput::InterruptCheck interrupted;
   };

@@ -13,6 +13,7 @@ extern "C" {
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "session/decoding/FinishingDecoders.h"
 #include "session/decoding/InternalStreamRegistry.h"
 #include "session/decoding/MediaLibrary.h"
 #include "session/decoding/VideoInput.h"
@@ -42,6 +43,7 @@ MovieDecoder::MovieDecoder() : copier_(SWS_POINT) {
 
 MovieDecoder::~MovieDecoder() {
   if (movieDecoderThread_.isStarted() && !terminated_) stop();
+  movieDecoderThread_.join();
 }
 
 void MovieDecoder::start() {
@@ -54,8 +56,7 @@ void MovieDecoder::start() {
 }
 
 bool MovieDecoder::queuePacket(DataBlock block) {
-  if (!block.empty() && stream_->queuedBytes() + block.size() > kMaxQueuedBytes) return false;
-  return stream_->enqueue(std::move(block));
+  return stream_->enqueueWithinBounds(std::move(block));
 }
 
 void MovieDecoder::stop() {
@@ -63,7 +64,11 @@ void MovieDecoder::stop() {
     movieDecoderThread_.cancel();
     cancelPacketThread();
     packetQueue_.close();
-    movieDecoderThread_.join();
+    // The threads may be in the middle of a picture: they end off the main thread, which does
+    // not wait for them (a decoder being released waits in its destructor).
+    if (auto self = weak_from_this().lock(); self && !movieDecoderThread_.isFinished()) {
+      FinishingDecoders::finish(std::move(self), [this] { movieDecoderThread_.join(); });
+    }
   }
   terminated_ = true;
   platform::NotificationCenter::defaultCenter().post(kPlaylistPlayerMovedNotification, this);
@@ -77,6 +82,7 @@ void MovieDecoder::movieDecoderThread() {
   InternalStreamRegistration registration(stream_);
   auto video = VideoInput::open(registration.url(),
                                 {.maxAnalyzeDuration = kAnalyzeDurationMicroseconds,
+                                 .maxPixels = maxPicturePixels_,
                                  .interrupted = [this] { return movieDecoderThread_.isCancelled(); }});
   if (!video || movieDecoderThread_.isCancelled()) return;
   packetDecoderThread_.start([this, input = video.get()] { packetDecoderThread(*input); });

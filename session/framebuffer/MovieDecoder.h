@@ -29,13 +29,13 @@ class VideoInput;
 
 inline constexpr const char* kPlaylistPlayerMovedNotification = "PlaylistPlayerMoved";
 
-class MovieDecoder : public QMStreamProtocol {
+class MovieDecoder : public QMStreamProtocol, public std::enable_shared_from_this<MovieDecoder> {
  public:
   // The media library's set-up for the whole process; the program calls it once at start.
   static void setup();
 
   MovieDecoder();
-  // Stops the threads when still running.
+  // Stops the threads when still running, and waits for them.
   ~MovieDecoder() override;
   MovieDecoder(const MovieDecoder&) = delete;
   MovieDecoder& operator=(const MovieDecoder&) = delete;
@@ -43,24 +43,26 @@ class MovieDecoder : public QMStreamProtocol {
   void setDelegate(std::weak_ptr<UpdateMovieImageProtocol> delegate) { delegate_ = std::move(delegate); }
   void setLatency(double seconds) { latency_ = seconds; }
   void setMinBuffer(double seconds) { minBuffer_ = seconds; }
+  // Before start: pictures of more pixels are neither analysed nor decoded (0: no bound).
+  void setMaxPicturePixels(std::int64_t pixels) { maxPicturePixels_ = pixels; }
 
-  // The video waiting to be read, and the packets read and waiting to be decoded, are bounded:
-  // a server that sends faster than the stream decodes fills them, and then its video is
-  // dropped before it is queued (whole access units, see AccessUnitGate). The packet thread
-  // waits while the packets are at their bounds.
-  static constexpr std::size_t kMaxQueuedBytes = 8 * 1024 * 1024;
+  // The video waiting to be read (BlockQueueReader's bounds), and the packets read and waiting
+  // to be decoded, are bounded: a server that sends faster than the stream decodes fills them,
+  // and then its video is dropped before it is queued (whole access units, see
+  // AccessUnitGate). The packet thread waits while the packets are at their bounds.
   static constexpr long kMaxPendingPackets = 64;
   static constexpr std::size_t kMaxPendingPacketBytes = 8 * 1024 * 1024;
 
   // Main thread: one video payload of the stream; answers false (and drops it) once the
-  // threads have ended or the decoder was stopped, or when it would take the queued bytes
-  // beyond kMaxQueuedBytes. An empty payload ends the stream.
+  // threads have ended or the decoder was stopped, or when the bounds leave no room for it. An
+  // empty payload ends the stream.
   bool queuePacket(DataBlock block);
   long queuedPackets() const { return stream_->queuedBlocks(); }
   std::size_t queuedBytes() const { return stream_->queuedBytes(); }
   void start();
-  // Main thread: closes the stream and the packet queue, so that every wait returns, and waits
-  // for both threads to end; before start it returns at once.
+  // Main thread: closes the stream and the packet queue, so that every wait returns, and
+  // cancels both threads without waiting for them: a decoder held by a shared_ptr is kept by
+  // FinishingDecoders until they have ended, so that its owner may let it go at once.
   void stop();
   bool isTerminated() const { return terminated_; }
 
@@ -93,9 +95,11 @@ class MovieDecoder : public QMStreamProtocol {
   std::weak_ptr<UpdateMovieImageProtocol> delegate_;
   double latency_ = 0.3;
   double minBuffer_ = 0.1;
+  std::int64_t maxPicturePixels_ = 0;
 
   // The stream that the "internal" input reads; a read in progress keeps it (not the decoder)
-  // alive, so the decoder is always released on its owner's thread.
+  // alive, so the decoder is released by its owner (or, once its threads have ended, by
+  // FinishingDecoders).
   std::shared_ptr<BlockQueueReader> stream_ = std::make_shared<BlockQueueReader>(BlockQueueReader::Reads::FillRequest);
 
   ThreadSafeQueue<PacketPtr> packetQueue_;

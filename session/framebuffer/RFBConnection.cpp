@@ -151,8 +151,9 @@ void RFBConnection::commandReceived(const std::string& text) {
 
 void RFBConnection::videoReceived(std::span<const std::uint8_t> piece) {
   if (!movieDecoder_) {
-    movieDecoder_ = std::make_unique<MovieDecoder>();
+    movieDecoder_ = std::make_shared<MovieDecoder>();
     if (delegate_) movieDecoder_->setDelegate(delegate_->movieImageReceiver());
+    movieDecoder_->setMaxPicturePixels(kMaxRemotePixels);
     setLatency();
     movieDecoder_->start();
   }
@@ -171,7 +172,11 @@ void RFBConnection::stopMovieDecoder() {
   if (!movieDecoder_) return;
   movieDecoder_->stop();
   movieDecoder_.reset();
-  videoUnits_ = AccessUnitGate([this](DataBlock unit) { return videoUnitReceived(std::move(unit)); });
+  videoUnits_ = videoGate();
+}
+
+AccessUnitGate RFBConnection::videoGate() {
+  return AccessUnitGate([this](DataBlock unit) { return videoUnitReceived(std::move(unit)); }, kMaxRemotePixels);
 }
 
 void RFBConnection::updateMovieImage(std::shared_ptr<GeneratedImage> image) {

@@ -54,6 +54,9 @@ class RFBConnection : public std::enable_shared_from_this<RFBConnection>,
   // drawing get their turn while a server floods.
   static constexpr std::size_t kReadSize = 65535;
   static constexpr std::size_t kPacketBudgetPerEvent = 256;
+  // The most pixels of the remote display that the session view shows (a taller display is cut
+  // to it); the bound of a video picture too.
+  static constexpr std::int64_t kMaxRemotePixels = 2097152;
 
   RFBConnection(std::string host, RFBViewProtocol* view,
                 std::shared_ptr<platform::AudioSink> sink = platform::AudioSink::shared());
@@ -129,6 +132,8 @@ class RFBConnection : public std::enable_shared_from_this<RFBConnection>,
   bool feedWithin(std::span<const std::uint8_t> bytes, std::size_t& packets);
   void continueReadingLater();
   bool videoUnitReceived(DataBlock unit);
+  // A gate that hands the video channel's units to videoUnitReceived.
+  AccessUnitGate videoGate();
   void writeDataNow();
   // Tells the delegate once that the server draws.
   void startedDrawingNow();
@@ -154,9 +159,9 @@ class RFBConnection : public std::enable_shared_from_this<RFBConnection>,
   // Bytes read but not yet handled when an event's packet budget ran out.
   std::vector<std::uint8_t> unhandled_;
   bool continuationPending_ = false;
-  std::unique_ptr<MovieDecoder> movieDecoder_;
+  std::shared_ptr<MovieDecoder> movieDecoder_;
   // The video channel cut into whole access units for the decoder; reset with the decoder.
-  AccessUnitGate videoUnits_{[this](DataBlock unit) { return videoUnitReceived(std::move(unit)); }};
+  AccessUnitGate videoUnits_ = videoGate();
   RFBAudioPlayer audioPlayer_;
   platform::TimerHandle startedDrawingTimer_;
   platform::ObserverToken qualityObserver_;

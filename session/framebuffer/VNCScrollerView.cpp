@@ -151,6 +151,28 @@ void VNCScrollerView::wheelSteps(platform::Point c) {
   lastMousePoint_ = c;
 }
 
+void VNCScrollerView::wheel(platform::Point point, double dx, double dy) {
+  if (!eventFilter_) return;
+  if (vncView_) vncView_->resetInterationTimer();
+  const platform::Point inside = contentOuterView_ ? contentOuterView_->convertPointFromView(point, this) : point;
+  const platform::Point remote{inside.x / currentZoom_, inside.y / currentZoom_};
+  auto notches = [](double travel) { return travel == 0 ? 0L : std::max(1L, std::lround(std::fabs(travel) / kWheelStep)); };
+  for (long i = notches(dy); i > 0; --i) {
+    if (dy > 0) {
+      eventFilter_->scrollDownwards(remote);
+    } else {
+      eventFilter_->scrollUpwards(remote);
+    }
+  }
+  for (long i = notches(dx); i > 0; --i) {
+    if (dx > 0) {
+      eventFilter_->scrollRight(remote);
+    } else {
+      eventFilter_->scrollLeft(remote);
+    }
+  }
+}
+
 void VNCScrollerView::touchesEnded(const std::vector<platform::Touch*>& touches, const platform::Event& event) {
   if (!eventFilter_) return;
   if (mouseMode_ == kTouchMode && vncView_ && vncView_->browserMode()) setScrollEnabled(true);

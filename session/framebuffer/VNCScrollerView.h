@@ -9,6 +9,7 @@
 //
 // Positions sent are remote pixels: points of the picture divided by currentZoom.
 #include "platform/foundation/TimerHandle.h"
+#include "platform/ui/DesktopInput.h"
 #include "platform/ui/ScrollView.h"
 
 namespace tandor {
@@ -16,7 +17,9 @@ namespace tandor {
 class EventFilter;
 class VNCView;
 
-class VNCScrollerView : public platform::ScrollView, public platform::ScrollViewDelegate {
+class VNCScrollerView : public platform::ScrollView,
+                        public platform::ScrollViewDelegate,
+                        public platform::DesktopWheelInput {
  public:
   static constexpr double kStartZoom = 0.46875;
   static constexpr double kTapDelay = 0.7;
@@ -35,6 +38,10 @@ class VNCScrollerView : public platform::ScrollView, public platform::ScrollView
   void setMouseMode(int mode);
   int mouseMode() const { return mouseMode_; }
   void updateBrowserSizeWithMaxXMaxYCurrentXCurrentY(int maxX, int maxY, int currentX, int currentY);
+  // The desktop's wheel over the picture turns the remote wheel under the pointer, as far as a
+  // finger's travel of the same length would (a notch turns it at least once): the server
+  // scrolls, whatever the mouse mode, instead of the picture moving here.
+  void wheel(platform::Point point, double dx, double dy) override;
   void setKeyboardState(bool showing) { showingKeyboard_ = showing; }
   double currentZoom() const { return currentZoom_; }
   void setCurrentZoom(double zoom) { currentZoom_ = zoom; }

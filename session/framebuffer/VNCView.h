@@ -38,7 +38,7 @@ class VNCView : public platform::View,
   static constexpr double kConnectionTimeout = 20.0;
   static constexpr double kInactivityLimit = 600.0;
   static constexpr double kReminderCountdown = 30.0;
-  static constexpr double kMaxRemotePixels = 2097152;
+  static constexpr double kMaxRemotePixels = RFBConnection::kMaxRemotePixels;
 
   // `browserMode`: a browser tab, whose scroller may scroll.
   explicit VNCView(platform::Rect frame, bool browserMode = false);

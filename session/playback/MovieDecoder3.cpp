@@ -5,12 +5,15 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include <algorithm>
 #include <utility>
 
 #include "common/CommonUtils.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/Screen.h"
+#include "session/decoding/FinishingDecoders.h"
 #include "session/decoding/InternalStreamRegistry.h"
 #include "session/decoding/PictureCopier.h"
 #include "session/decoding/VideoInput.h"
@@ -41,9 +44,19 @@ MovieDecoder3::MovieDecoder3() {
   }
 }
 
-MovieDecoder3::~MovieDecoder3() { stop(); }
+MovieDecoder3::~MovieDecoder3() {
+  stop();
+  movieDecoderThread_.join();
+}
 
 int MovieDecoder3::getNumCores() { return platform::Device::processorCount(); }
+
+std::int64_t MovieDecoder3::largestPicturePixels() {
+  const platform::Screen& screen = platform::Screen::main();
+  const platform::Size points = screen.bounds().size;
+  const double pixelsPerPoint = 2 * std::max(screen.scale(), 2.0);
+  return static_cast<std::int64_t>(points.width * pixelsPerPoint) * static_cast<std::int64_t>(points.height * pixelsPerPoint);
+}
 
 bool MovieDecoder3::queuePacket(DataBlock piece) {
   if (stream_->isClosed()) return false;
@@ -60,21 +73,13 @@ bool MovieDecoder3::queuePacket(DataBlock piece) {
 }
 
 bool MovieDecoder3::queueFramed(DataBlock piece) {
-  if (framing_ == Framing::Pieces) return enqueueWithinBounds(std::move(piece));
+  if (framing_ == Framing::Pieces) return stream_->enqueueWithinBounds(std::move(piece));
   if (piece.empty()) {
     videoUnits_.finish();
     return stream_->enqueue(std::move(piece));
   }
   videoUnits_.feed(piece.bytes());
   return !stream_->isClosed();
-}
-
-bool MovieDecoder3::enqueueWithinBounds(DataBlock piece) {
-  if (!piece.empty() && (stream_->queuedBlocks() >= kMaxQueuedPieces ||
-                         stream_->queuedBytes() + piece.size() > kMaxQueuedBytes)) {
-    return false;
-  }
-  return stream_->enqueue(std::move(piece));
 }
 
 void MovieDecoder3::start() {
@@ -92,9 +97,14 @@ void MovieDecoder3::stop() {
   decodePacketQueue_.close();
   freeQueue_->close();
   movieDecoderThread_.cancel();
-  movieDecoderThread_.join();
   stopDisplayTimer();
+  interactionTimer_.stop();
   terminated_ = true;
+  // The worker may be in the middle of a picture: it ends off the main thread, which does not
+  // wait for it (a decoder being released waits in its destructor).
+  if (auto self = weak_from_this().lock(); self && !movieDecoderThread_.isFinished()) {
+    FinishingDecoders::finish(std::move(self), [this] { movieDecoderThread_.join(); });
+  }
 }
 
 // ---- worker thread ----
@@ -104,6 +114,7 @@ void MovieDecoder3::movieDecoderThread() {
   auto video = VideoInput::open(registration.url(),
                                 {.maxAnalyzeDuration = kAnalyzeDurationMicroseconds,
                                  .threadCount = getNumCores(),
+                                 .maxPixels = maxPicturePixels_,
                                  .interrupted = [this] { return movieDecoderThread_.isCancelled(); }});
   if (!video || movieDecoderThread_.isCancelled()) return;
   Stream stream(std::move(video));

@@ -33,7 +33,7 @@ class MovieDecoder3 : public std::enable_shared_from_this<MovieDecoder3> {
  public:
   // Reads "ADJUSTMENT_RATE" and "INTERACTION_MODE_TIMEOUT" of the bandwidth profile.
   MovieDecoder3();
-  // Cancels and joins the worker (see stop) and releases every picture and packet.
+  // Stops (see stop), waits for the worker, and releases every picture and packet.
   ~MovieDecoder3();
   MovieDecoder3(const MovieDecoder3&) = delete;
   MovieDecoder3& operator=(const MovieDecoder3&) = delete;
@@ -43,13 +43,11 @@ class MovieDecoder3 : public std::enable_shared_from_this<MovieDecoder3> {
   void setBufferTimeInSec(double seconds) { bufferTimeInSec_ = seconds; }
   void setMinFrameBuffer(int frames) { minFrameBuffer_ = frames; }
 
-  // Video waiting to be read is bounded: a server that sends faster than the stream can be
-  // decoded has what goes beyond these bounds dropped. An H.264 byte stream is queued in whole
-  // access units and dropped in whole units, up to the next keyframe (see AccessUnitGate), so
-  // the decoder never gets part of a picture; a stream in a container is queued and dropped in
-  // the pieces it comes in.
-  static constexpr std::size_t kMaxQueuedBytes = 16 * 1024 * 1024;
-  static constexpr long kMaxQueuedPieces = 256;
+  // Video waiting to be read is bounded (BlockQueueReader's bounds): a server that sends faster
+  // than the stream can be decoded has what goes beyond them dropped. An H.264 byte stream is
+  // queued in whole access units and dropped in whole units, up to the next keyframe (see
+  // AccessUnitGate), so the decoder never gets part of a picture; a stream in a container is
+  // queued and dropped in the pieces it comes in.
 
   // Main thread: one piece of the video channel; answers false once the worker has ended or the
   // decoder was stopped (the piece is dropped), and for a container's piece dropped at the
@@ -63,8 +61,9 @@ class MovieDecoder3 : public std::enable_shared_from_this<MovieDecoder3> {
   long queuedPieces() const { return stream_->queuedBlocks(); }
   void start();
   // Main thread. Closes the stream and the queues (every wait of the worker returns), cancels
-  // the worker and waits for it to end, and stops the display timer; no timer starts
-  // afterwards. Before start it returns at once.
+  // the worker and stops the timers; no timer starts afterwards. It does not wait for the
+  // worker: a decoder held by a shared_ptr is kept by FinishingDecoders until its worker has
+  // ended, so that its owner may let it go at once.
   void stop();
   // Whether the worker was started and has not ended yet.
   bool isDecoding() const { return decoding_.load(); }
@@ -83,6 +82,11 @@ class MovieDecoder3 : public std::enable_shared_from_this<MovieDecoder3> {
   double interactionMode() const { return interactionMode_; }
 
   static int getNumCores();
+  // Main thread: the largest picture (width x height) the session shows, twice the screen's
+  // size each way at the scale the session asks the server to render at (a zoomed page may come
+  // larger than the screen). A stream of larger pictures is dropped before it is decoded: it
+  // would only cost memory and time.
+  static std::int64_t largestPicturePixels();
 
  private:
   using PicturePtr = std::shared_ptr<PictureData>;
@@ -93,8 +97,6 @@ class MovieDecoder3 : public std::enable_shared_from_this<MovieDecoder3> {
   enum class Framing { Unknown, AccessUnits, Pieces };
   // Queues a piece of a channel whose framing is known.
   bool queueFramed(DataBlock piece);
-  // Queues what the bounds leave room for; answers false when the piece is dropped.
-  bool enqueueWithinBounds(DataBlock piece);
 
   void movieDecoderThread();
   bool decodeNextPacket(Stream& stream);
@@ -111,6 +113,7 @@ class MovieDecoder3 : public std::enable_shared_from_this<MovieDecoder3> {
   void dropPictures(long count);
 
   std::weak_ptr<MovieDecoder3Delegate> delegate_;
+  const std::int64_t maxPicturePixels_ = largestPicturePixels();
   double bufferTimeInSec_ = 0;
   int minFrameBuffer_ = 0;
   double adjustmentRate_ = 0.1;
@@ -128,7 +131,8 @@ class MovieDecoder3 : public std::enable_shared_from_this<MovieDecoder3> {
   // Main thread only: the channel's first bytes until its framing is known, and its cutter.
   Framing framing_ = Framing::Unknown;
   std::vector<std::uint8_t> opening_;
-  AccessUnitGate videoUnits_{[this](DataBlock unit) { return enqueueWithinBounds(std::move(unit)); }};
+  AccessUnitGate videoUnits_{[this](DataBlock unit) { return stream_->enqueueWithinBounds(std::move(unit)); },
+                             maxPicturePixels_};
 
   // Shared with the pictures lent to the view, which come back to it once drawn.
   std::shared_ptr<ThreadSafeQueue<PicturePtr>> freeQueue_ = std::make_shared<ThreadSafeQueue<PicturePtr>>();

@@ -140,6 +140,31 @@ TEST_F(SessionControlsTest, TheKeyButtonTogglesTheNewerSessionsKeyboardOrTheCapt
   }
 }
 
+// The keyboard raised over a session's tab goes once that tab is no longer shown: another tab
+// chosen, a new one opened, or the session's tab closed; a press over the session's tab again
+// raises it again.
+TEST_F(SessionControlsTest, TheSessionKeyboardGoesWhenItsTabIsNoLongerShown) {
+  defaults().setInteger("QuilmFlashEngineV2", 0);
+  auto& screen = open();
+  auto& field = captureField(screen);
+  auto sessionTab = screen.activeBrowserObject();
+  const std::vector<std::pair<const char*, std::function<void()>>> departures = {
+      {"a new tab", [&] { screen.addNewWebPageWithURL("about:blank"); }},
+      {"another tab chosen", [&] { screen.updateActiveBrowserObject(screen.tabsModel().tabs().back()); }},
+      {"the session's tab closed",
+       [&] { screen.tabsModel().removeAt(*screen.tabsModel().indexOf(sessionTab.get())); }},
+  };
+  for (const auto& [name, leave] : departures) {
+    SCOPED_TRACE(name);
+    if (!screen.tabsModel().indexOf(sessionTab.get())) screen.tabsModel().append(sessionTab);
+    screen.updateActiveBrowserObject(sessionTab);
+    screen.keyboardToolbarButtonPressed();
+    ASSERT_TRUE(field.isFirstResponder());
+    leave();
+    EXPECT_FALSE(field.isFirstResponder());
+  }
+}
+
 TEST_F(SessionControlsTest, TypingInTheCaptureFieldReachesTheFramebufferServer) {
   peers::RfbFixtureServer fixture(64, 64);
   auto& screen = openWithFramebufferSession("127.0.23.1", fixture);

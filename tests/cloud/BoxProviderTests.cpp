@@ -200,6 +200,19 @@ TEST_F(BoxProviderTest, DownloadsStayInsideTheChosenFolder) {
   EXPECT_EQ(platform::readFile(local / "here.txt").value_or(platform::Data{}).size(), 3u);
 }
 
+TEST_F(BoxProviderTest, ACopyWhoseServerStopsMidBodyLeavesNoFile) {
+  service.add("file", "movie.mp4", "0", std::string(500000, 'm'));
+  service.cutContents(200000);
+  auto root = listedRoot();
+  fs::path local = platform::AppFolders::documents() / "Local";
+  auto destination = FileListProvider::initWithPath(local.string());
+
+  root->copyItemAtIndexToAtIndex(indexOf(*root, "movie.mp4"), destination, -1);
+  ASSERT_TRUE(waitForHide(2));
+  EXPECT_EQ(lastAlert(), "Unable to download file");
+  EXPECT_TRUE(fs::is_empty(local));  // neither the cut file nor a hidden one
+}
+
 TEST_F(BoxProviderTest, UploadsListAgainAndADuplicateNameIsReported) {
   service.add("file", "dup.txt", "0");
   auto root = listedRoot();

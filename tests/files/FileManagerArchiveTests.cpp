@@ -100,7 +100,7 @@ TEST_F(FileManagerArchiveTest, AVolumeSetWithAPartMissingAsksForAllParts) {
   ASSERT_TRUE(waitForAlerts(1));
   EXPECT_EQ(takeAlerts(), std::vector<std::string>{"RAR Error|Unable to unrar. You may need all RAR multipart files to "
                                                    "be in same directory to unrar successfully.|Ok|99999"});
-  EXPECT_TRUE(fs::is_empty(documents / "set.part1"));
+  EXPECT_FALSE(fs::exists(documents / "set.part1"));  // the folder made for it is taken back
 }
 
 TEST_F(FileManagerArchiveTest, TwoExtractionsRunAtOnce) {

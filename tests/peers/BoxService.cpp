@@ -81,6 +81,11 @@ void BoxService::failListings(bool fail) {
   failListings_ = fail;
 }
 
+void BoxService::cutContents(std::optional<std::size_t> afterBytes) {
+  std::lock_guard guard(lock_);
+  cutContents_ = afterBytes;
+}
+
 std::string BoxService::lastIssuedRefreshToken() const {
   std::lock_guard guard(lock_);
   return lastRefresh_;
@@ -200,7 +205,9 @@ TestHttpResponse BoxService::api(const TestHttpRequest& request) {
             .body = listing(parts[2], offset.empty() ? 0 : std::stoul(offset),
                             std::min<std::size_t>(limit.empty() ? 100 : std::stoul(limit), kMaxPage))};
   }
-  if (parts.size() == 4 && parts[3] == "content" && request.method == "GET") return {.body = it->second.content};
+  if (parts.size() == 4 && parts[3] == "content" && request.method == "GET") {
+    return {.body = it->second.content, .cutAfterBodyBytes = cutContents_};
+  }
   if (parts.size() != 3) return status(404);
   if (request.method == "DELETE") {
     bool hasChildren = false;

@@ -39,6 +39,8 @@ class BoxService {
   void expireAccessTokens();
   // The next listings answer 500.
   void failListings(bool fail);
+  // Files' contents are cut after this many bytes of their body (the connection closed), or whole.
+  void cutContents(std::optional<std::size_t> afterBytes);
   // The last refresh token the token address handed out.
   std::string lastIssuedRefreshToken() const;
   // Requests received, as "METHOD target".
@@ -64,6 +66,7 @@ class BoxService {
   std::set<std::string> codes_;
   std::string lastRefresh_;
   bool failListings_ = false;
+  std::optional<std::size_t> cutContents_;
   testsupport::TestHttpServer server_;
 };
 

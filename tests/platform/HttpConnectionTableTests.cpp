@@ -40,17 +40,27 @@ TEST(HttpConnectionTable, AtTheTotalCapTheLongestIdleGivesWayThenTheOldestHead) 
   EXPECT_FALSE(t.table.canTakeAnother());
 }
 
-TEST(HttpConnectionTable, AnAddressAtItsCapMakesRoomFromItsOwnOrIsRefused) {
+TEST(HttpConnectionTable, AnAddressAtItsCapMakesRoomFromItsOwnOrTakesAsManyOnProbationThenRefuses) {
   Table t(100, 2);
   auto busy = t.admit("busy", "a", Phase::Busy);
   t.admit("idle", "a");
   t.admit("other", "b");
-  ASSERT_TRUE(t.admit("new", "a", Phase::Busy));
+  auto fresh = t.admit("new", "a", Phase::Busy);
+  ASSERT_TRUE(fresh);
+  EXPECT_FALSE(t.table.isOnProbation(*fresh));
   EXPECT_EQ(t.closed, (std::vector<std::string>{"idle"}));  // not the other address's
+  // Both at work: the next two must prove themselves quick, and a third is refused.
+  auto first = t.admit("probation-1", "a", Phase::Busy);
+  auto second = t.admit("probation-2", "a", Phase::Busy);
+  ASSERT_TRUE(first && second);
+  EXPECT_TRUE(t.table.isOnProbation(*first) && t.table.isOnProbation(*second));
   EXPECT_FALSE(t.admit("refused", "a"));
+  // A place at work freed: the next connection is an ordinary one again.
   t.table.remove(*busy);
-  EXPECT_TRUE(t.admit("after", "a"));
-  EXPECT_EQ(t.table.size(), 3);
+  auto after = t.admit("after", "a");
+  ASSERT_TRUE(after);
+  EXPECT_FALSE(t.table.isOnProbation(*after));
+  EXPECT_EQ(t.table.size(), 5);
 }
 
 TEST(HttpConnectionTable, BusyOnceHalfTheCapIsTaken) {

@@ -351,9 +351,13 @@ TEST(HttpServerLimits, HostilePeersDoNotShutANormalClientOut) {
   }
 }
 
-TEST(HttpServerLimits, ConnectionsOverAnAddressCapAreRefused) {
+// An address whose every connection trickles a body: a new connection of it that sends a whole
+// request at once is answered, while one that does not within the short probation is refused.
+TEST(HttpServerLimits, OverAnAddressCapOnlyAWholeRequestSentInTimeIsServed) {
   testsupport::TempHome home;
-  HttpServer server({.address = "127.0.0.1", .port = 0, .documentRoot = home.path(), .maxConnectionsPerAddress = 2});
+  ASSERT_TRUE(writeFileAtomically(home.path() / "a.txt", std::string_view("served")));
+  HttpServer server({.address = "127.0.0.1", .port = 0, .documentRoot = home.path(), .maxConnectionsPerAddress = 2,
+                     .busyHeaderTimeout = std::chrono::milliseconds(2000)});
   ASSERT_EQ(server.start(), std::nullopt);
   std::vector<std::unique_ptr<RawClient>> working;
   for (int i = 0; i < 2; ++i) {
@@ -362,11 +366,17 @@ TEST(HttpServerLimits, ConnectionsOverAnAddressCapAreRefused) {
     // Leave to send the body: the server has read the head and counts the connection as at work.
     ASSERT_TRUE(working.back()->receive(25, kWait).starts_with("HTTP/1.1 100"));
   }
-  RawClient third(server.listeningPort(), "127.0.0.20");
-  EXPECT_TRUE(third.receive(1 << 10, kWait).starts_with("HTTP/1.1 503"));
+  RawClient quick(server.listeningPort(), "127.0.0.20");
+  ASSERT_TRUE(quick.send(kGetA));
+  EXPECT_TRUE(quick.receiveAnswer(kWait).ends_with("\r\n\r\nserved"));
+  RawClient silent(server.listeningPort(), "127.0.0.20");
+  EXPECT_TRUE(silent.receive(1 << 10, kWait).starts_with("HTTP/1.1 503"));
+  RawClient slowBody(server.listeningPort(), "127.0.0.20");
+  ASSERT_TRUE(slowBody.send("PUT /x HTTP/1.1\r\nHost: a\r\nContent-Length: 1000\r\n\r\nx"));
+  EXPECT_TRUE(slowBody.receive(1 << 10, kWait).starts_with("HTTP/1.1 503"));
   RawClient elsewhere(server.listeningPort(), "127.0.0.21");
   ASSERT_TRUE(elsewhere.send(kGetA));
-  EXPECT_TRUE(elsewhere.receive(1 << 10, kWait).starts_with("HTTP/1.1 404"));
+  EXPECT_TRUE(elsewhere.receive(1 << 10, kWait).starts_with("HTTP/1.1 200"));
 }
 
 // The wait for a kept connection's next request counts from its last answer: a client that asks

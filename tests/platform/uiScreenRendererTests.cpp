@@ -226,6 +226,53 @@ TEST_F(ScreenRendererTest, EditingShowsEachRowsOwnEditingControl) {
   table->setDelegate(nullptr);
 }
 
+// A row with a picture at its right (a file's preview): its Delete button is drawn where the
+// picture was, and a touch there deletes the row instead of landing on the picture.
+TEST_F(ScreenRendererTest, TheDeleteButtonOfARowWithAPictureIsOnTopAndTakesItsTouch) {
+  struct PictureRows : TableViewDataSource {
+    int tableViewNumberOfRowsInSection(TableView&, int) override { return count; }
+    std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(TableView&, IndexPath) override {
+      auto cell = std::make_shared<TableViewCell>();
+      cell->textLabel()->setText("A long title that would run under the button");
+      auto picture = std::make_shared<View>(Rect(0, 0, 100, 40));
+      picture->setBackgroundColor(kBlue);
+      cell->setAccessoryView(picture);
+      return cell;
+    }
+    void tableViewCommitEditingStyleForRowAtIndexPath(TableView& table, TableViewCellEditingStyle, IndexPath ip) override {
+      deleted.push_back(ip.row);
+      --count;
+      table.deleteRowsAtIndexPaths({ip}, TableViewRowAnimation::None);
+    }
+    int count = 2;
+    std::vector<int> deleted;
+  } rows;
+  auto table = std::make_shared<TableView>(Rect(0, 0, 200, 200));
+  table->setDataSource(&rows);
+  window->addSubview(table);
+  table->setEditing(true);
+  table->reloadData();
+  auto tap = [&](Point p) {
+    window->touchBegan(0, p);
+    window->touchEnded(0);
+  };
+  renderer.update(window.get());
+  tap({20, TableView::kDefaultRowHeight / 2});  // the red disc of row 0
+  renderer.update(window.get());
+  auto cell = table->cellForRowAtIndexPath(IndexPath::forRow(0));
+  ASSERT_TRUE(cell && cell->isShowingDeleteConfirmation());
+  Rect button = cell->deleteButtonRect();
+  EXPECT_FALSE(inkBox(renderer, button, 0, 0, 255));
+  auto red = inkBox(renderer, button, 199, 26, 20);
+  ASSERT_TRUE(red);
+  EXPECT_GT(red->width(), button.width() * 0.9);
+  EXPECT_LE(cell->textLabel()->frame().maxX(), button.minX());
+
+  tap({button.midX(), button.midY()});
+  EXPECT_EQ(rows.deleted, std::vector<int>{0});
+  table->setDataSource(nullptr);
+}
+
 TEST_F(ScreenRendererTest, ALabelsShadowIsItsTextInTheShadowColourMovedByTheOffset) {
   struct Case {
     const char* name;
@@ -345,6 +392,39 @@ TEST_F(ScreenRendererTest, AnAlertShowsItsButtonsInTheMiddleOfADimmedScreen) {
   ASSERT_TRUE(large.update(window.get()));
   ASSERT_EQ(alert->layoutInScreen(Rect(0, 0, 400, 400)).message, layout.message);
   EXPECT_NE(inkIn(layout.message), before);
+  alert->answer(0);
+}
+
+// A page's prompt: the default text shows selected, and what is typed and deleted is drawn as
+// it happens.
+TEST_F(ScreenRendererTest, APromptsFieldIsDrawnAsItIsTyped) {
+  AlertView::clearShownAlerts();
+  auto alert = std::make_shared<AlertView>("example.com", "Name?", nullptr, "Cancel", std::vector<std::string>{"OK"});
+  alert->setAlertViewStyle(AlertViewStyle::PlainTextInput);
+  TextField& field = *alert->textFieldAtIndex(0);
+  field.setText("dflt");
+  field.selectAll();
+  alert->show();
+  ScreenRenderer large(Size{400, 400}, 1);
+  window->setFrame(Rect(0, 0, 400, 400));
+  large.update(window.get());
+  Rect area = alert->layoutInScreen(Rect(0, 0, 400, 400)).fields.at(0);
+  auto inkIn = [&] {
+    std::vector<int> ink;
+    for (int y = static_cast<int>(area.minY()); y < area.maxY(); ++y) {
+      for (int x = static_cast<int>(area.minX()); x < area.maxX(); ++x) ink.push_back(large.pixelAt(x, y).green);
+    }
+    return ink;
+  };
+  auto selected = inkIn();
+  field.insertText("abc");
+  EXPECT_EQ(field.text(), "abc");
+  ASSERT_TRUE(large.update(window.get()));
+  auto typed = inkIn();
+  EXPECT_NE(typed, selected);
+  field.deleteBackward();
+  ASSERT_TRUE(large.update(window.get()));
+  EXPECT_NE(inkIn(), typed);
   alert->answer(0);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// Zip and gzip files made at test time (minizip, zlib), and a look at what a folder holds.
+// Zip and gzip files made at test time (minizip, zlib, or byte by byte), and a look at what a folder holds.
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testsupport {
@@ -14,6 +16,23 @@ struct ZipEntry {
 
 // Deflated entries; names are flagged as UTF-8.
 void writeZip(const std::filesystem::path& path, const std::vector<ZipEntry>& entries);
+// A stored entry of a zip written byte by byte, its name and fields as other tools write them.
+struct RawZipEntry {
+  std::string storedName;           // the name's bytes as stored in both records
+  std::string data;
+  std::uint16_t flags = 0;          // general-purpose flags (bit 11: the name is UTF-8)
+  std::string extraFields;          // of both records
+  std::uint32_t dosDateTime = 0;    // the DOS date in the high half, the time in the low
+};
+void writeRawZip(const std::filesystem::path& path, const std::vector<RawZipEntry>& entries);
+// An Info-ZIP Unicode path field (0x7075, version 1) naming `name`, written for the stored name
+// `storedName` (its CRC-32 goes into the field).
+std::string unicodePathField(std::string_view storedName, std::string_view name);
+// An extended timestamp field (0x5455) with the last change only.
+std::string extendedTimestampField(std::int32_t modified);
+// The DOS date and time of a moment (local time, as zip keeps it).
+std::uint32_t dosDateTime(int year, int month, int day, int hour, int minute, int second);
+
 // One gzip member of `data`.
 std::string gzipBytes(const std::string& data);
 void writeBytes(const std::filesystem::path& path, const std::string& bytes);

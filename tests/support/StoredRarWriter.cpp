@@ -53,7 +53,7 @@ bool isAscii(const std::string& text) {
 }
 
 std::string fileHeader(const RarEntry& entry, const std::string& piece, unsigned splitFlags, std::uint32_t pieceCrc) {
-  unsigned flags = kLongBlock | splitFlags | (entry.directory ? kDirectory : 0u) | (isAscii(entry.name) ? 0u : kUnicode);
+  unsigned flags = kLongBlock | splitFlags | (entry.directory ? kDirectory : 0u) | (isAscii(entry.name) || !entry.markedUnicode ? 0u : kUnicode);
   std::string rest;
   put32(rest, static_cast<std::uint32_t>(piece.size()));
   put32(rest, static_cast<std::uint32_t>(entry.data.size()));

@@ -101,6 +101,10 @@ struct TestHttpServer::Impl {
         http::write_header(stream, serializer, ec);
         std::size_t sent = std::min(*answer.cutAfterBodyBytes, answer.body.size());
         if (!ec) asio::write(stream, asio::buffer(answer.body.data(), sent), ec);
+        if (answer.stallAtCut) {
+          std::unique_lock lock(mutex);
+          stopped.wait(lock, [&] { return stopping; });
+        }
         closeConnection(socket);
         return;
       } else {

@@ -32,6 +32,8 @@ struct TestHttpResponse {
   bool cut = false;         // close the connection without an answer
   // Announce the whole body, send only this many of its bytes, then close the connection.
   std::optional<std::size_t> cutAfterBodyBytes;
+  // With cutAfterBodyBytes: the connection then stays open and silent until the server stops.
+  bool stallAtCut = false;
   // Send the body in chunks, without a Content-Length.
   bool chunked = false;
 };

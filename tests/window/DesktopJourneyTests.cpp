@@ -19,6 +19,10 @@ constexpr int kStarX = 768 - 80 + 15;
 constexpr int kSettingsX = 768 - 40 + 15;
 constexpr int kReloadX = 768 - 115 + 15;
 constexpr int kBackX = 20;
+constexpr int kBottomBarY = 1001;
+constexpr int kTabListX = 54;
+constexpr int kListButtonsY = 514;  // the bookmark list's New Folder and Add
+constexpr int kNewFolderX = 217, kAddBookmarkX = 294;
 // A list row's text column; the first suggestion's row and the Back history's second row, whose
 // rows are 44 pixels high from the top of the panel.
 constexpr int kListRowX = 150;
@@ -27,6 +31,7 @@ constexpr int kSecondHistoryRowY = 103;
 // The settings' rows that open the pickers, and the row a picker draws below its selection.
 constexpr int kSettingsButtonX = 134;
 constexpr int kTimezoneRowY = 427;
+constexpr int kPrintRowY = 909;  // with the settings scrolled to their foot
 constexpr int kUserAgentRowY = 994;
 constexpr int kPickerRowBelowX = 145;
 constexpr int kPickerRowBelowY = 44 + 120 + 75 + 30;
@@ -182,6 +187,113 @@ INSTANTIATE_TEST_SUITE_P(EachWayOut, BookmarkListTest,
                            }
                            return std::string();
                          });
+
+// The tab list (its Close drawn in a bar of its own) is left by one Escape.
+TEST_F(JourneyTest, TheTabListIsLeftByEscape) {
+  startHome();
+  display.click(kTabListX, kBottomBarY);
+  ASSERT_TRUE(eventually([&] { return !centreOf(display.picture(), kLinkRed); }, kStepSeconds)) << "no tab list shown";
+  display.key("Escape");
+  pageUsable();
+}
+
+// The name prompts of the bookmark list (star, then Add for the title, or New Folder) dim the
+// window, which takes no click until the prompt ends; one Escape ends it (its field's edit and
+// all), a second one closes the list.
+struct NamePromptCase {
+  const char* name;
+  int buttonX;
+};
+
+class NamePromptTest : public JourneyTest, public testing::WithParamInterface<NamePromptCase> {};
+
+TEST_P(NamePromptTest, ThePromptIsModalAndLeftByEscape) {
+  startHome();
+  display.click(kStarX, kTopBarY);
+  ASSERT_TRUE(eventually([&] { return panelShown(); }, kStepSeconds)) << "no bookmark list shown";
+  display.click(GetParam().buttonX, kListButtonsY);
+  const Pixel dimmedLink{115, 10, 10};  // the link's red under 40% black
+  auto dimmed = waitForColour(dimmedLink);
+  ASSERT_TRUE(dimmed) << "the window under the prompt is not dimmed";
+  display.click(dimmed->first, dimmed->second);
+  display.key("Escape");
+  ASSERT_TRUE(eventually([&] { return !centreOf(display.picture(), dimmedLink); }, kStepSeconds)) << "the prompt stayed";
+  EXPECT_TRUE(panelShown()) << "the list under the prompt went with it";
+  EXPECT_FALSE(requested("/two")) << "a click under the prompt reached the page";
+  display.key("Escape");
+  pageUsable();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachPrompt, NamePromptTest,
+                         testing::Values(NamePromptCase{"BookmarkTitle", kAddBookmarkX},
+                                         NamePromptCase{"NewFolder", kNewFolderX}),
+                         [](const testing::TestParamInfo<NamePromptCase>& info) { return std::string(info.param.name); });
+
+// Print (at the foot of the settings) shows the print options from the top bar even where no
+// printer is found, and says so: a grey line where the printer would be named, no printer
+// listed; Escape closes them and leaves the settings under them.
+TEST_F(JourneyTest, PrintWithoutAPrinterShowsTheOptionsSayingSo) {
+  startHome();
+  display.click(kSettingsX, kTopBarY);
+  ASSERT_TRUE(eventually([&] { return !centreOf(display.picture(), kLinkRed); }, kStepSeconds)) << "no settings shown";
+  display.wheel(600, 600, -20);  // towards the user: the foot of the settings
+  display.click(kSettingsButtonX, kPrintRowY);
+  auto optionsWhite = [&] { return countIn(display.picture(), kWhite, 450, 60, 755, 370); };
+  ASSERT_TRUE(eventually([&] { return optionsWhite() > 40000; }, kStepSeconds)) << "no print options shown";
+  auto greyLine = [&] { return countIn(display.picture(), Pixel{115, 115, 120}, 560, 95, 755, 125); };
+  EXPECT_TRUE(eventually([&] { return greyLine() > 15; }, kStepSeconds)) << "the options name no state of the printers";
+  EXPECT_EQ(countIn(display.picture(), Pixel{0, 0, 0}, 450, 130, 755, 260), 0) << "a printer is listed";
+  display.key("Escape");
+  EXPECT_TRUE(eventually([&] { return optionsWhite() < 10000; }, kStepSeconds)) << "the options stayed";
+  EXPECT_FALSE(centreOf(display.picture(), kLinkRed)) << "the settings went with the options";
+  display.key("Escape");
+  pageUsable();
+}
+
+// A page's prompt opens with its default text selected: what is typed replaces it, each
+// character and each Backspace drawn as it comes, and Return gives the page the typed text.
+TEST_F(JourneyTest, APromptShowsWhatIsTypedAndGivesItToThePage) {
+  site = std::make_unique<testsupport::TestHttpServer>([](const TestHttpRequest& request) {
+    if (request.target == "/home") {
+      return colouredPage("#10c010", kHomeBody +
+                                         "<script>setTimeout(function() {"
+                                         " var v = prompt('Name?', 'dflt');"
+                                         " location = '/got?' + encodeURIComponent(v); }, 300);</script>");
+    }
+    return colouredPage("#1010c0");
+  });
+  start();
+  // The alert box: white in the middle of the dimmed window.
+  auto box = [&] {
+    WindowPicture picture = display.picture();
+    long light = 0;
+    for (int y = 412; y < 612; ++y) {
+      for (int x = 234; x < 534; ++x) light += picture.at(x, y).red > 230 && picture.at(x, y).blue > 230;
+    }
+    return light;
+  };
+  ASSERT_TRUE(eventually([&] { return box() > 20000; }, kStartSeconds)) << output();
+  auto before = display.picture();
+  auto changedSince = [&](const WindowPicture& earlier) {
+    WindowPicture now = display.picture();
+    long changed = 0;
+    for (int y = 300; y < 724; ++y) {
+      for (int x = 234; x < 534; ++x) changed += !near(now.at(x, y), earlier.at(x, y), 0);
+    }
+    return changed > 20;
+  };
+  display.type("abcd");
+  ASSERT_TRUE(eventually([&] { return changedSince(before); }, kStepSeconds)) << "the typed text is not drawn";
+  auto typed = display.picture();
+  display.key("BackSpace");
+  ASSERT_TRUE(eventually([&] { return changedSince(typed); }, kStepSeconds)) << "the deletion is not drawn";
+  display.key("Return");
+  EXPECT_TRUE(eventually([&] { return requested("/got?abc"); }, kStepSeconds)) << [&] {
+    std::string asked;
+    for (const auto& r : site->requests()) asked += r.target + " ";
+    return asked + "\n" + output();
+  }();
+}
 
 TEST_F(JourneyTest, EscapeInTheAddressFieldCallsTheEditOff) {
   startHome();

@@ -114,9 +114,13 @@ class FileManagerWindowTest : public WindowTest {
     return eventually([&] { return shows(display.picture(), Pixel{255, 255, 255}, 200000); }, kStepSeconds);
   }
 
-  // The player's "Done" button, back to the list.
-  void closePlayer() {
-    display.click(kDoneX, kDoneY);
+  // The player's "Done" button, or Escape, which presses it: back to the list.
+  void closePlayer(bool byEscape = false) {
+    if (byEscape) {
+      display.key("Escape");
+    } else {
+      display.click(kDoneX, kDoneY);
+    }
     ASSERT_TRUE(waitForList());
   }
 
@@ -138,7 +142,7 @@ TEST_F(FileManagerWindowTest, EachDocumentOpensFromItsRowAndThePlayerBarDrivesTh
   // The picture, in the viewer, at its own size (larger than any row's thumbnail).
   openRow("picture.png");
   EXPECT_TRUE(waitUntilShown(kPictureOrange, 60000)) << output();
-  closePlayer();
+  closePlayer(true);
 
   // The video plays: its picture moves from red to green and the bar fills.
   openRow("clip.mp4");
@@ -171,39 +175,47 @@ TEST_F(FileManagerWindowTest, EachDocumentOpensFromItsRowAndThePlayerBarDrivesTh
   EXPECT_TRUE(waitUntilShown(kCoverCyan, 30000)) << output();
   int start = progress(display.picture());
   EXPECT_TRUE(eventually([&] { return progress(display.picture()) > start; }, kStepSeconds));
-  closePlayer();
+  closePlayer(true);
 }
 
+// A row's Delete button deletes its file, also where the row shows the file's preview at its
+// right (the button is drawn over where the preview was, and takes the click).
 TEST_F(FileManagerWindowTest, AFileDeletedFromItsRowIsGoneFromTheDisk) {
   makeDocuments();
+  // A blue preview beside the picture, as the previews' worker writes it.
+  fs::path preview = documents() / "picture.png.qmpreview.jpg";
+  ASSERT_TRUE(encode("-f lavfi -i color=c=0x2040F0:s=100x75:d=0.1 -frames:v 1", preview));
   showDocuments();
-  auto y = rowY("trash.txt");
-  ASSERT_TRUE(y);
-  // Edit mode: each row shows its red disc at the left; the disc reveals the row's Delete button
-  // at the right, and that button deletes.
   display.click(kManageX, kManageY);
-  ASSERT_TRUE(eventually([&] { return near(display.picture().at(20, *y - 8), Pixel{240, 60, 50}, 60); }, kStepSeconds));
-  display.click(20, *y);
-  // A red button in the right half of the row.
-  auto deleteButton = [&]() -> std::optional<std::pair<int, int>> {
-    auto picture = display.picture();
-    long count = 0, sumX = 0;
-    for (int row = *y - kRowHeight / 2; row < *y + kRowHeight / 2; ++row) {
-      for (int x = picture.width / 2; x < picture.width; ++x) {
-        Pixel p = picture.at(x, row);
-        if (p.red > 170 && p.green < 90 && p.blue < 90) ++count, sumX += x;
+  for (const char* name : {"trash.txt", "picture.png"}) {
+    SCOPED_TRACE(name);
+    auto y = rowY(name);
+    ASSERT_TRUE(y);
+    // Edit mode: each row shows its red disc at the left; the disc reveals the row's Delete
+    // button at the right, and that button deletes.
+    ASSERT_TRUE(eventually([&] { return near(display.picture().at(20, *y - 8), Pixel{240, 60, 50}, 60); }, kStepSeconds));
+    display.click(20, *y);
+    // A red button in the right half of the row.
+    auto deleteButton = [&]() -> std::optional<std::pair<int, int>> {
+      auto picture = display.picture();
+      long count = 0, sumX = 0;
+      for (int row = *y - kRowHeight / 2; row < *y + kRowHeight / 2; ++row) {
+        for (int x = picture.width / 2; x < picture.width; ++x) {
+          Pixel p = picture.at(x, row);
+          if (p.red > 170 && p.green < 90 && p.blue < 90) ++count, sumX += x;
+        }
       }
-    }
-    if (count < 400) return std::nullopt;
-    return std::pair<int, int>{static_cast<int>(sumX / count), *y};
-  };
-  std::optional<std::pair<int, int>> button;
-  ASSERT_TRUE(eventually([&] { return (button = deleteButton()).has_value(); }, kStepSeconds))
-      << "the red disc revealed no Delete button";
-  display.click(button->first, button->second);
-  EXPECT_TRUE(eventually([&] { return !fs::exists(documents() / "trash.txt"); }, kStepSeconds)) << output();
+      if (count < 400) return std::nullopt;
+      return std::pair<int, int>{static_cast<int>(sumX / count), *y};
+    };
+    std::optional<std::pair<int, int>> button;
+    ASSERT_TRUE(eventually([&] { return (button = deleteButton()).has_value(); }, kStepSeconds))
+        << "the red disc revealed no Delete button";
+    display.click(button->first, button->second);
+    EXPECT_TRUE(eventually([&] { return !fs::exists(documents() / name); }, kStepSeconds)) << output();
+  }
+  EXPECT_FALSE(fs::exists(preview));  // a preview goes with its file
   EXPECT_TRUE(fs::exists(documents() / "song.mp3"));
-  EXPECT_TRUE(fs::exists(documents() / "picture.png"));
 }
 
 }  // namespace

@@ -110,8 +110,11 @@ class WindowTest : public testing::Test {
     command.insert(command.end(), extra.begin(), extra.end());
     program.reset();
     ++runs;
-    program = std::make_unique<ChildProcess>(command, std::map<std::string, std::string>{{"DISPLAY", display.name()}},
-                                             outputPath());
+    // The print client is pointed at a loopback port where no print service answers (port 1,
+    // which only the system could take): the program finds no printer whatever the machine has.
+    program = std::make_unique<ChildProcess>(
+        command, std::map<std::string, std::string>{{"DISPLAY", display.name()}, {"CUPS_SERVER", "127.0.0.1:1"}},
+        outputPath());
     ASSERT_TRUE(display.waitForWindow("Tandor", kStartSeconds)) << output();
   }
 

@@ -3,6 +3,7 @@
 // display, web site and program.
 #include <csignal>
 
+#include "platform/foundation/UserDefaults.h"
 #include "tests/window/WindowFixture.h"
 
 namespace windowtests {
@@ -115,13 +116,21 @@ TEST_P(QuitTest, TheTabIsRestoredAtTheNextStartWithoutTheCrashWarning) {
   }
   EXPECT_EQ(waitForExit(seconds + kStepSeconds), 0) << output();
   EXPECT_NE(output().find("stopped cleanly"), std::string::npos) << output();
+  // The mark of a run under way, which a run that ends unexpectedly leaves for the next start's
+  // warning; a clean stop takes it away.
+  auto runMark = [&] {
+    return platform::UserDefaults(home.path() / "app" / "Library" / "Preferences" / "defaults.plist")
+        .objectForKey("QuilmCrash");
+  };
+  EXPECT_FALSE(runMark());
 
   std::size_t before = requestsFor("/two");
   start();
   EXPECT_TRUE(eventually([&] { return requestsFor("/two") > before; }, kStartSeconds)) << output();
-  // The restored page, not the warning that the last run may have ended unexpectedly.
+  // The restored page, not the warning that the last run may have ended unexpectedly: the start
+  // has passed the point of that warning once it has marked its own run.
   ASSERT_TRUE(waitForColour(kTwoBlue, kStepSeconds)) << output();
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ASSERT_TRUE(eventually([&] { return runMark().has_value(); }, kStepSeconds)) << output();
   WindowPicture picture = display.picture();
   EXPECT_TRUE(centreOf(picture, kTwoBlue));
   EXPECT_FALSE(centreOf(picture, kLinkRed));

@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -15,6 +16,7 @@
 #include "files/archives/Unrar.h"
 #include "files/archives/ZipExtraction.h"
 #include "tests/support/ArchiveFixtures.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/StoredRarWriter.h"
 #include "tests/support/TempHome.h"
 
@@ -332,6 +334,34 @@ TEST(ExtractionSpaceTest, AnArchiveDeclaringMoreThanTheFreeSpaceIsRefusedBeforeW
       archives::makeExtractionJob(archives::ArchiveKind::Zip, home.path().string(), "bomb.zip"));
   EXPECT_EQ(result.title, "Unzip Error");
   EXPECT_NE(result.message.find("not enough free space"), std::string::npos);
+}
+
+// A disk out of inodes while bytes are free: each kind names the cause as a full disk does.
+TEST(ExtractionSpaceTest, ADiskOutOfInodesIsNamedAsNotEnoughSpace) {
+  testsupport::TempHome home;
+  testsupport::SmallDisk disk(home.path() / "disk", 4 << 20, 8);
+  if (!disk.mounted()) GTEST_SKIP() << disk.problem();
+  auto folder = home.path() / "disk";
+  std::vector<testsupport::ZipEntry> zipEntries;
+  std::vector<testsupport::RarEntry> rarEntries;
+  for (int i = 0; i < 12; ++i) {
+    zipEntries.push_back({"f" + std::to_string(i), "x"});
+    rarEntries.push_back({"f" + std::to_string(i), "x"});
+  }
+  testsupport::writeZip(folder / "many.zip", zipEntries);
+  testsupport::writeStoredRar(folder / "many.rar", rarEntries);
+  writeBytes(folder / "one.txt.gz", testsupport::gzipBytes("one"));
+  for (int i = 0; fs::exists(folder) && i < 16; ++i) {
+    std::ofstream filler(folder / ("filler-" + std::to_string(i)));
+    if (!filler) break;
+  }
+  for (auto kind : {archives::ArchiveKind::Zip, archives::ArchiveKind::Rar, archives::ArchiveKind::Gzip}) {
+    static const char* names[] = {"many.rar", "many.zip", "one.txt.gz"};
+    auto job = archives::makeExtractionJob(kind, folder.string(), names[static_cast<int>(kind)]);
+    if (kind != archives::ArchiveKind::Gzip) archives::makeDestinationFolder(job);
+    auto result = archives::extractInBackground(job);
+    EXPECT_NE(result.message.find("not enough free space"), std::string::npos) << job.name << ": " << result.message;
+  }
 }
 
 enum class FullDiskCase { Zip, ZipOfManyEntries, Gzip };

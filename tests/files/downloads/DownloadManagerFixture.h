@@ -76,6 +76,13 @@ class DownloadManagerTest : public ::testing::Test {
     EXPECT_TRUE(runUntil([&] { return entry->status == DownloadObject::kPausedOrFailed; }));
     return entry;
   }
+  // Serves three parts "/a.ts", "/b.ts" and "/c.ts" of different bytes; their addresses in order.
+  std::vector<std::string> serveThreeParts() {
+    files["/a.ts"] = patternBytes(40000, 1);
+    files["/b.ts"] = patternBytes(30000, 2);
+    files["/c.ts"] = patternBytes(20000, 3);
+    return {url("/a.ts"), url("/b.ts"), url("/c.ts")};
+  }
   void pressResume(const std::shared_ptr<DownloadObject>& entry) {
     UIDownloadManagerButton resumeButton;
     resumeButton.downloadObject = entry;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
 
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Label.h"
@@ -427,6 +428,77 @@ TEST_F(DownloadManagerTest, RowsShowEachDownloadNewestFirstWithItsProgressAndBut
   EXPECT_EQ(resume->downloadObject, first);
   cancel->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
   EXPECT_FALSE(entryNamed("first.bin"));
+}
+
+// What is saved for a multi-part download is its part's index and the joined size, never its list
+// of parts; a restart reads the list, cuts off a part joined after the last save, and ends whole.
+TEST_F(DownloadManagerTest, ARestartContinuesAMultiPartDownloadFromItsSavedPart) {
+  auto parts = serveThreeParts();
+  adjust = [](const testsupport::TestHttpRequest& r, testsupport::TestHttpResponse& answer) {
+    if (r.target == "/b.ts") answer.withhold = true;
+  };
+  manager->downloadFilesFileName(parts, "film.ts");
+  ASSERT_TRUE(runUntil([&] { return !manager->downloads().empty() && manager->downloads()[0]->fileUrl == url("/b.ts"); }));
+  UIDownloadManagerButton pause;
+  pause.downloadObject = manager->downloads()[0];
+  manager->pauseDownloadEvent(pause);
+  EXPECT_EQ(fileText(DownloadManager::listFilePath()).find("/c.ts"), std::string::npos);
+  EXPECT_TRUE(fs::exists(DownloadManager::partListPath("film.ts")));
+  std::ofstream(DownloadManager::partialFilePath("film.ts"), std::ios::app) << "a part joined after the save";
+
+  {
+    std::lock_guard lock(mutex);
+    adjust = nullptr;
+  }
+  manager = DownloadManager::loadDownloadManagerFromFile(DownloadManager::listFilePath());
+  ASSERT_TRUE(manager && entryNamed("film.ts"));
+  EXPECT_EQ(DownloadManager::progressText(*entryNamed("film.ts"), platform::Clock::now()),
+            "0 bytes/0 bytes - 0 % received. 2 parts left. ");
+  pressResume(entryNamed("film.ts"));
+  ASSERT_TRUE(waitUntilNoDownloads());
+  EXPECT_TRUE(fileText(downloads() / "film.ts") == files["/a.ts"] + files["/b.ts"] + files["/c.ts"]);
+  EXPECT_FALSE(fs::exists(DownloadManager::partListPath("film.ts")));
+}
+
+// A list saved before the parts had a list of their own names the parts not yet finished.
+TEST_F(DownloadManagerTest, AMultiPartDownloadSavedWithItsRemainingPartsContinues) {
+  files["/a.ts"] = patternBytes(40000, 1);
+  files["/b.ts"] = patternBytes(30000, 2);
+  fs::create_directories(downloads());
+  platform::writeFileAtomically(DownloadManager::partialFilePath("old.ts"), files["/a.ts"]);
+  DownloadObject entry;
+  entry.fileUrl = url("/b.ts");
+  entry.fileName = "old.ts";
+  entry.status = DownloadObject::kSuspended;
+  platform::Dictionary record = platform::KeyedArchiver::archive(entry).dictionary();
+  record["filemultipleurl"] = platform::Value(platform::Array{platform::Value(url("/b.ts"))});
+  platform::Dictionary root{{platform::KeyedArchiver::classKey, platform::Value(DownloadManager::archiveClassName)},
+                            {"downloads", platform::Value(platform::Array{platform::Value(std::move(record))})}};
+  ASSERT_TRUE(platform::KeyedArchiver::archiveRootObjectToFile(platform::Value(std::move(root)),
+                                                               DownloadManager::listFilePath()));
+  manager = DownloadManager::loadDownloadManagerFromFile(DownloadManager::listFilePath());
+  ASSERT_TRUE(manager);
+  ASSERT_TRUE(waitUntilNoDownloads());
+  EXPECT_TRUE(fileText(downloads() / "old.ts") == files["/a.ts"] + files["/b.ts"]);
+}
+
+// A part whose server stops mid-body stops the download at that part: the joined file holds the
+// whole parts before it and nothing of it, and a resume fetches it again and ends whole.
+TEST_F(DownloadManagerTest, APartCutMidBodyIsLeftOutOfTheJoinedFileUntilAResume) {
+  auto parts = serveThreeParts();
+  auto cuts = std::make_shared<int>(0);
+  adjust = [cuts](const testsupport::TestHttpRequest& r, testsupport::TestHttpResponse& answer) {
+    if (r.target == "/b.ts" && ++*cuts == 1) answer.cutAfterBodyBytes = 10000;
+  };
+  manager->downloadFilesFileName(parts, "cut.ts");
+  auto entry = entryNamed("cut.ts");
+  ASSERT_TRUE(entry && runUntil([&] { return entry->status == DownloadObject::kPausedOrFailed; }));
+  EXPECT_EQ(takeAlerts().size(), 1u);
+  EXPECT_EQ(entry->fileUrl, url("/b.ts"));
+  EXPECT_TRUE(fileText(DownloadManager::partialFilePath("cut.ts")) == files["/a.ts"]);
+  pressResume(entry);
+  ASSERT_TRUE(waitUntilNoDownloads());
+  EXPECT_TRUE(fileText(downloads() / "cut.ts") == files["/a.ts"] + files["/b.ts"] + files["/c.ts"]);
 }
 
 }  // namespace tandor::testing

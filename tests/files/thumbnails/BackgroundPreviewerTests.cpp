@@ -214,8 +214,9 @@ TEST_F(BackgroundPreviewerTest, AnMp3WithTwoArtworksKeepsTheLaterOne) {
                      path));
   previewer.generatePreview(path.string());
   platform::RGBAImage picture = preview(path);
-  EXPECT_EQ(picture.width, 100);
-  EXPECT_EQ(picture.height, 100);
+  // The cover keeps its proportions, as a picture's preview does.
+  EXPECT_EQ(picture.width, 60);
+  EXPECT_EQ(picture.height, 30);
   EXPECT_TRUE(middleIs(picture, kBlue));
   EXPECT_FALSE(marked(path));
 

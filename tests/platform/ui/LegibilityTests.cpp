@@ -2,10 +2,14 @@
 // at least 4.5, whatever tint or background a screen chose.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Look.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/ScreenRenderer.h"
+#include "platform/ui/TabBar.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Window.h"
 
@@ -35,12 +39,19 @@ TEST(ButtonTitleColour, ATitleIsDrawnLegiblyOnWhatIsUnderIt) {
     const char* name;
     Color screen;
     const char* picture;
+    bool barBelow;  // a dark bar drawn under the button, beside it in the window (a browser's bottom bar)
   };
-  for (const Case& c : {Case{"dark screen", {0.25f, 0.25f, 0.25f, 1}, nullptr},
-                        Case{"grey picture", {0.94f, 0.94f, 0.96f, 1}, "action-normal-bw.png"}}) {
+  for (const Case& c : {Case{"dark screen", {0.25f, 0.25f, 0.25f, 1}, nullptr, false},
+                        Case{"grey picture", {0.94f, 0.94f, 0.96f, 1}, "action-normal-bw.png", false},
+                        Case{"dark bar on a black screen", Color::black(), nullptr, true}}) {
     SCOPED_TRACE(c.name);
     auto window = std::make_shared<Window>(Rect(0, 0, 320, 100));
     window->setBackgroundColor(c.screen);
+    if (c.barBelow) {
+      auto bar = std::make_shared<NavigationBar>(Rect(0, 0, 320, 100));
+      bar->setBarStyle(BarStyle::Black);
+      window->addSubview(bar);
+    }
     auto button = std::make_shared<Button>(ButtonType::Custom, Rect(10, 10, 300, 40));
     if (c.picture) {
       auto picture = Image::named(c.picture);
@@ -64,6 +75,37 @@ TEST(ButtonTitleColour, ATitleIsDrawnLegiblyOnWhatIsUnderIt) {
     }
     EXPECT_GE(best, 4.5);
   }
+}
+
+// A tab bar draws each item's picture as its shape in the item's colour (the tint when
+// selected), so that the dark pictures of the file manager's tabs show on the dark bar.
+TEST(TabBarItemPicture, EachPictureIsDrawnInItsItemsColour) {
+  auto window = std::make_shared<Window>(Rect(0, 0, 200, 60));
+  auto bar = std::make_shared<TabBar>(Rect(0, 0, 200, 60));
+  auto picture = Image::named("folder_24.png");
+  ASSERT_TRUE(picture);
+  auto selected = std::make_shared<TabBarItem>("Documents", picture, 0);
+  auto other = std::make_shared<TabBarItem>("Playlists", picture, 1);
+  bar->setItems({selected, other});
+  bar->setSelectedItem(selected.get());
+  window->addSubview(bar);
+  window->setHidden(false);
+  ScreenRenderer drawn({200, 60}, 1);
+  drawn.update(window.get());
+  auto countOf = [&](int x0, Color colour) {
+    long count = 0;
+    for (int y = 4; y < 34; ++y) {
+      for (int x = x0 + 35; x < x0 + 65; ++x) {
+        auto p = drawn.pixelAt(x, y);
+        count += std::abs(p.red - colour.red * 255) < 30 && std::abs(p.green - colour.green * 255) < 30 &&
+                 std::abs(p.blue - colour.blue * 255) < 30;
+      }
+    }
+    return count;
+  };
+  EXPECT_GT(countOf(0, look::kTint), 40);
+  EXPECT_GT(countOf(100, look::kInactive), 40);
+  EXPECT_GE(look::contrastRatio(look::kInactive, look::kDarkBar), 4.5);
 }
 
 // A button whose image and title together are wider than it draws both inside its own frame:

@@ -12,6 +12,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/PopoverController.h"
@@ -167,7 +168,9 @@ TEST_F(WindowInputTest, EscapeGoesBackOneLevelThenPressesTheScreensCloseButton) 
   EXPECT_EQ(buttonTaps, 1);
 }
 
-TEST_F(WindowInputTest, EscapeInAFieldCallsTheEditOffBeforeItLeavesTheScreen) {
+// One Escape calls a field's edit off and leaves its screen; on the root screen, which has
+// nothing to leave, the edit alone is called off.
+TEST_F(WindowInputTest, EscapeInAFieldCallsTheEditOffAndLeavesTheScreenAtOnce) {
   Shown shown;
   int done = 0;
   shown.first->navigationItem().setLeftBarButtonItem(
@@ -183,38 +186,128 @@ TEST_F(WindowInputTest, EscapeInAFieldCallsTheEditOffBeforeItLeavesTheScreen) {
   input.keyDown("Escape");
   EXPECT_EQ(field->text(), "http://example.com/");
   EXPECT_FALSE(field->isFirstResponder());
-  EXPECT_EQ(done, 0);
-  input.keyDown("Escape");
   EXPECT_EQ(done, 1);
+
+  root->dismissViewController(false);
+  auto address = std::make_shared<TextField>(Rect(20, 100, 300, 40));
+  root->view()->addSubview(address);
+  auto close = std::make_shared<Button>(ButtonType::RoundedRect, Rect(20, 200, 100, 40));
+  close->setTitle("Close");
+  int closed = 0;
+  close->addTarget(ControlEventTouchUpInside, [&](Control&) { ++closed; });
+  root->view()->addSubview(close);
+  ASSERT_TRUE(testsupport::tapOn(*address));
+  input.keyDown("Escape");
+  EXPECT_FALSE(address->isFirstResponder());
+  EXPECT_EQ(closed, 0);
+  input.keyDown("Escape");
+  EXPECT_EQ(closed, 1);
 }
 
-// A presented screen that draws its own buttons (a prompt's Cancel and OK) leaves by its Cancel;
-// a screen under no presentation keeps its buttons to the mouse.
-TEST_F(WindowInputTest, EscapePressesTheCancelButtonOfAPresentedScreenOfItsOwnButtons) {
-  auto cancel = std::make_shared<Button>(ButtonType::RoundedRect, Rect(20, 10, 170, 44));
-  cancel->setTitle("Cancel");
-  int cancelled = 0;
-  cancel->addTarget(ControlEventTouchUpInside, [&](Control&) { ++cancelled; });
-  auto prompt = std::make_shared<ViewController>();
-  prompt->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
-  auto field = std::make_shared<TextField>(Rect(20, 70, 300, 40));
-  prompt->view()->addSubview(field);
-  auto panel = std::make_shared<View>(Rect(0, 120, 400, 80));  // the button may sit deeper down
-  panel->addSubview(cancel);
-  prompt->view()->addSubview(panel);
+// Whatever kind of control a screen draws for leaving, and wherever it was presented from, one
+// Escape leaves the topmost screen by it and nothing under it hears the key.
+TEST_F(WindowInputTest, EscapeLeavesTheTopmostScreenByTheWayOutItDraws) {
+  struct Case {
+    const char* name;
+    bool presented;  // else the way out is drawn on the root screen (a player's Done)
+    std::function<std::shared_ptr<View>(const std::function<void()>& leave)> wayOut;
+  };
+  auto ownButton = [](const char* title) {
+    return [title](const std::function<void()>& leave) -> std::shared_ptr<View> {
+      auto b = std::make_shared<Button>(ButtonType::Custom, Rect(20, 130, 170, 44));
+      b->setTitle(title);
+      b->addTarget(ControlEventTouchUpInside, [leave](Control&) { leave(); });
+      auto panel = std::make_shared<View>(Rect(0, 0, 400, 200));  // the control may sit deeper down
+      panel->addSubview(b);
+      return panel;
+    };
+  };
+  auto barItem = [](const std::function<void()>& leave) -> std::shared_ptr<View> {
+    auto bar = std::make_shared<NavigationBar>(Rect(0, 0, 400, 44));
+    auto item = std::make_shared<NavigationItem>();
+    item->setRightBarButtonItem(
+        BarButtonItem::withTitle("Close", BarButtonItemStyle::Bordered, [leave](BarButtonItem&) { leave(); }));
+    bar->setItems({item});
+    return bar;
+  };
+  const Case cases[] = {
+      {"a prompt's Cancel button", true, ownButton("Cancel")},
+      {"a list's Close bar item", true, barItem},
+      {"a viewer's Done button", false, ownButton("Done")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int left = 0;
+    // A prompt is presented by a screen of the root's, not by the root itself.
+    auto presenter = std::make_shared<ViewController>();
+    root->view()->addSubview(presenter->view());
+    auto screen = std::make_shared<ViewController>();
+    screen->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
+    auto wayOut = c.wayOut([&] {
+      ++left;
+      if (c.presented) screen->dismissViewController(false);
+    });
+    auto field = std::make_shared<TextField>(Rect(20, 70, 300, 40));
+    View& host = c.presented ? *screen->view() : *presenter->view();
+    host.addSubview(wayOut);
+    host.addSubview(field);
+    if (c.presented) presenter->presentViewController(screen, false);
+    ASSERT_TRUE(testsupport::tapOn(*field));
 
-  button->setTitle("Cancel");
-  input.keyDown("Escape");
-  EXPECT_EQ(buttonTaps, 0);
+    input.keyDown("Escape");
+    EXPECT_EQ(left, c.presented ? 1 : 0);  // the root screen's field keeps its first Escape
+    if (!c.presented) input.keyDown("Escape");
+    EXPECT_EQ(left, 1);
+    EXPECT_EQ(presenter->presentedViewController(), nullptr);
+    EXPECT_EQ(buttonTaps, 0);
+    presenter->view()->removeFromSuperview();
+  }
+}
 
-  root->presentViewController(prompt, false);
-  ASSERT_TRUE(testsupport::tapOn(*field));
-  input.keyDown("Escape");
-  EXPECT_FALSE(field->isFirstResponder());
-  EXPECT_EQ(cancelled, 0);
-  input.keyDown("Escape");
-  EXPECT_EQ(cancelled, 1);
+// A form sheet is modal: the window under it is dimmed and takes neither touches nor keys; a
+// popover under it is not dismissed by a click on the sheet; a new size keeps the sheet, of
+// whatever size its presenter gave it, where it was relative to the middle.
+TEST_F(WindowInputTest, AFormSheetDimsTheWindowAndKeepsItInertUntilItEnds) {
+  auto underField = std::make_shared<TextField>(Rect(20, 300, 300, 40));
+  root->view()->addSubview(underField);
+  ASSERT_TRUE(testsupport::tapOn(*underField));
+  auto popover = showPopover();
+  auto sheet = std::make_shared<ViewController>();
+  sheet->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
+  auto sheetButton = std::make_shared<Button>(ButtonType::RoundedRect, Rect(20, 20, 100, 40));
+  int sheetTaps = 0;
+  sheetButton->addTarget(ControlEventTouchUpInside, [&](Control&) { ++sheetTaps; });
+  sheet->view()->addSubview(sheetButton);
+  content->presentViewController(sheet, false);
+  ASSERT_TRUE(sheet->isPresentedAsSheet());
+  View* container = sheet->view()->superview();
+  container->setFrame(Rect((768 - 400) / 2.0, (1024 - 200) / 2.0 - 100, 400, 200));
+  EXPECT_EQ(sheet->view()->frame().size, (Size{400, 200}));
+
+  input.click(testsupport::drawnPoint(*button));
+  input.type("x");
   EXPECT_EQ(buttonTaps, 0);
+  EXPECT_EQ(underField->text(), "");
+  EXPECT_TRUE(popover->isPopoverVisible());
+  ASSERT_TRUE(testsupport::tapOn(*sheetButton));
+  EXPECT_EQ(sheetTaps, 1);
+  EXPECT_TRUE(popover->isPopoverVisible());
+
+  struct Restore {
+    ~Restore() {
+      Screen::main().setSize({0, 0});
+      Device::setOrientation(DeviceOrientation::Portrait);
+    }
+  } restore;
+  input.resize({1200, 900});
+  EXPECT_EQ(container->frame().size, (Size{400, 200}));
+  EXPECT_DOUBLE_EQ(container->frame().midX(), 600);
+  EXPECT_LT(container->frame().midY(), 450);  // still a little above the middle
+  EXPECT_GT(container->frame().midY(), 300);
+
+  sheet->dismissViewController(false);
+  input.click(testsupport::drawnPoint(*contentButton));
+  EXPECT_EQ(contentTaps, 1);
 }
 
 TEST_F(WindowInputTest, ARightClickIsAHoldAndWhatTheHoldOpensTakesTheScreen) {

@@ -45,13 +45,14 @@ bool holdsIdrPicture(const Bytes& unit) {
 
 // The units the gate hands on; `refuse` says which (by the order offered) the sink refuses.
 struct Units {
-  explicit Units(std::function<bool(int)> refuse = [](int) { return false; }) : refuse(std::move(refuse)) {}
-  AccessUnitGate gate{[this](platform::ByteBlock unit) {
-    if (refuse(offered++)) return false;
-    taken.emplace_back(unit.data(), unit.data() + unit.size());
-    return true;
-  }};
+  explicit Units(std::function<bool(int)> refuse = [](int) { return false; }, std::int64_t maxPixels = 1920 * 1080)
+      : refuse(std::move(refuse)), gate([this](platform::ByteBlock unit) {
+          if (this->refuse(offered++)) return false;
+          taken.emplace_back(unit.data(), unit.data() + unit.size());
+          return true;
+        }, maxPixels) {}
   std::function<bool(int)> refuse;
+  AccessUnitGate gate;
   int offered = 0;
   std::vector<Bytes> taken;
 };
@@ -154,6 +155,25 @@ TEST(AccessUnitGate, AUnitBeyondTheBoundIsDroppedWholeWithoutBeingGatheredFurthe
   EXPECT_EQ(units.taken.size(), std::size_t(kGroup + kFrames - kGroup));
   EXPECT_EQ(units.gate.droppedUnits(), std::uint64_t(kGroup));
   EXPECT_EQ(cleanPictures(units.taken), kFrames);
+}
+
+// A stream whose parameter set declares pictures beyond the bound never reaches the sink, in
+// whatever pieces it comes; a stream that fits after it passes from its first keyframe on.
+TEST(AccessUnitGate, PicturesBeyondTheBoundAreDroppedUntilAParameterSetThatFits) {
+  const Bytes large = videofixture::encodeSolidColours(videofixture::kDistinctColours, 96, 64, 25);
+  const auto& colours = videofixture::kDistinctColours;
+  for (std::size_t piece : {std::size_t(7), std::size_t(-1)}) {
+    SCOPED_TRACE(piece);
+    Units units([](int) { return false; }, 64 * 48);
+    feedInPieces(units.gate, large, piece);
+    EXPECT_TRUE(units.gate.refusesPictures());
+    feedInPieces(units.gate, stream(), piece);
+    units.gate.finish();
+    EXPECT_FALSE(units.gate.refusesPictures());
+    ASSERT_EQ(units.taken.size(), std::size_t(kFrames));
+    EXPECT_EQ(units.gate.droppedUnits(), colours.size());
+    EXPECT_EQ(cleanPictures(units.taken), kFrames);
+  }
 }
 
 }  // namespace

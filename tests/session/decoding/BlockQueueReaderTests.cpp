@@ -41,6 +41,31 @@ TEST(BlockQueueReader, ReadsBlocksOneAtATimeOrFillingTheRequest) {
   }
 }
 
+// Video that nobody reads is bounded both in blocks (a flood of tiny pictures) and in bytes
+// (large ones); the end of the stream always has room.
+TEST(BlockQueueReader, TheVideoWaitingToBeReadIsBoundedInBlocksAndBytes) {
+  struct Case {
+    const char* name;
+    std::size_t blockSize;
+    std::size_t taken;
+  } cases[] = {
+      {"tiny blocks", 16, BlockQueueReader::kMaxQueuedBlocks},
+      {"large blocks", 1024 * 1024, BlockQueueReader::kMaxQueuedBytes / (1024 * 1024)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BlockQueueReader reader;
+    std::size_t taken = 0;
+    for (int i = 0; i < 1000; ++i) {
+      if (reader.enqueueWithinBounds(DataBlock(std::vector<std::uint8_t>(c.blockSize, 7)))) ++taken;
+    }
+    EXPECT_EQ(taken, c.taken);
+    EXPECT_EQ(reader.queuedBytes(), taken * c.blockSize);
+    EXPECT_FALSE(reader.enqueueWithinBounds({1}));
+    EXPECT_TRUE(reader.enqueueWithinBounds({}));
+  }
+}
+
 TEST(BlockQueueReader, CopiesTheBytesInOrder) {
   for (Reads reads : {Reads::OneBlock, Reads::FillRequest}) {
     BlockQueueReader reader(reads);

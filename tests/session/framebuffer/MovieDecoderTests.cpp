@@ -141,16 +141,14 @@ TEST(MovieDecoder, ReadFillsTheRequestAcrossBlocks) {
   EXPECT_EQ(decoder->readMaxLength(buffer, 4), kStreamFinished);  // at once, without a block
 }
 
-TEST(MovieDecoder, VideoWaitingToBeReadIsBoundedInBytes) {
+TEST(MovieDecoder, VideoWaitingToBeReadIsBoundedInBlocks) {
   auto decoder = std::make_shared<MovieDecoder>();  // not started: nothing reads
-  const std::size_t block = 1024 * 1024;
   std::size_t taken = 0;
-  for (int i = 0; i < 20; ++i) {
-    if (decoder->queuePacket(DataBlock(std::vector<std::uint8_t>(block, 0x47)))) ++taken;
+  for (int i = 0; i < 1000; ++i) {
+    if (decoder->queuePacket(DataBlock(std::vector<std::uint8_t>(10, 0x47)))) ++taken;
   }
-  EXPECT_EQ(taken, MovieDecoder::kMaxQueuedBytes / block);
-  EXPECT_EQ(decoder->queuedBytes(), taken * block);
-  // Not a byte more fits; the end of the stream still does.
+  EXPECT_EQ(taken, std::size_t(BlockQueueReader::kMaxQueuedBlocks));
+  // Not one more fits; the end of the stream still does.
   EXPECT_FALSE(decoder->queuePacket({1, 2, 3}));
   EXPECT_TRUE(decoder->queuePacket({}));
 }

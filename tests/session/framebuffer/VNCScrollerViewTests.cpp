@@ -5,6 +5,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowInput.h"
 #include "session/framebuffer/VNCScrollerView.h"
 #include "session/framebuffer/VNCView.h"
 #include "session/framebuffer/input/EventFilter.h"
@@ -89,6 +90,28 @@ TEST_F(ScrollerTest, TouchModeTurnsTheWheelEveryFiftyPixelsAtTheTouchDownPoint) 
                          "mouse 200 100 0"}));
   clock.advanceSeconds(0.8);
   EXPECT_EQ(take(), Log{}) << "a drag is no tap";
+}
+
+// The desktop's wheel, through the window's own path, turns the remote wheel under the pointer
+// in every mode, a browser tab's included, and leaves the picture where it is.
+TEST_F(ScrollerTest, TheDesktopWheelTurnsTheRemoteWheelUnderThePointer) {
+  for (bool browserMode : {false, true}) {
+    for (int mode : {0, 1, 2}) {  // touch, mouse, drag
+      SCOPED_TRACE(std::string(browserMode ? "browser tab, " : "session, ") + "mouse mode " + std::to_string(mode));
+      makeView(browserMode);
+      scroller().updateBrowserSizeWithMaxXMaxYCurrentXCurrentY(4000, 4000, 1000, 1000);
+      scroller().setMouseMode(mode);
+      take();
+      const platform::Point offset = scroller().contentOffset();
+      platform::WindowInput input(window.get());
+      input.wheel(at(200, 100), 0, 1);  // a notch away from the user: what is above
+      input.wheel(at(300, 120), 0, -2);
+      input.wheel(at(300, 120), -1, 0);
+      EXPECT_EQ(take(), (Log{"mouse 200 100 8", "mouse 200 100 0", "mouse 300 120 16", "mouse 300 120 0",
+                             "mouse 300 120 16", "mouse 300 120 0", "mouse 300 120 32", "mouse 300 120 0"}));
+      EXPECT_EQ(scroller().contentOffset(), offset);
+    }
+  }
 }
 
 TEST_F(ScrollerTest, ALongPressDragsWithTheButtonDown) {

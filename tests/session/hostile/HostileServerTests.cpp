@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -17,12 +18,15 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/foundation/Value.h"
+#include "platform/net/CookieStore.h"
 #include "tests/peers/FloodServer.h"
 #include "tests/peers/ProductWebService.h"
 #include "tests/peers/ServerScript.h"
@@ -75,6 +79,25 @@ std::string packet(std::uint8_t channel, const std::string& payload) { return pe
 
 std::string command(const std::string& text) { return packet(3, text); }
 
+// `count` cookie commands of distinct cookies over many domains, each with a long value: enough
+// of them fill the device's cookie store.
+std::string cookieCommands(int count, int first = 0) {
+  std::string out;
+  const std::string value(100, 'v');
+  for (int i = first; i < first + count; ++i) {
+    out += command("ckd" + std::to_string(i % 97) + ".test;/;n" + std::to_string(i) + ";" + value +
+                   ";false;false;false;4102444800");
+  }
+  return out;
+}
+
+// The web engine was started after `mark` in the program's output (not at all when the mark is
+// missing): the quit began there, and nothing may start the engine again.
+bool engineStartedAfter(const std::string& output, const std::string& mark) {
+  const auto at = output.find(mark);
+  return at != std::string::npos && output.find("web engine: started", at) != std::string::npos;
+}
+
 // The bytes as video-channel packets of the largest size.
 std::string videoPackets(const std::vector<std::uint8_t>& stream) {
   std::string out;
@@ -83,6 +106,24 @@ std::string videoPackets(const std::vector<std::uint8_t>& stream) {
     out += packet(4, std::string(reinterpret_cast<const char*>(stream.data()) + at, length));
   }
   return out;
+}
+
+// Two frames of a size far beyond any screen, made once for every case that sends them.
+const std::vector<std::uint8_t>& hugeFrames(int width, int height) {
+  static std::map<std::pair<int, int>, std::vector<std::uint8_t>> made;
+  static std::mutex lock;
+  std::lock_guard guard(lock);
+  auto& frames = made[{width, height}];
+  if (frames.empty()) frames = videofixture::encodeSolidColours({{200, 30, 30}, {30, 30, 200}}, width, height, 25);
+  return frames;
+}
+
+// A thousand 16x16 frames that declare a thousand frames a second: each picture's access unit
+// is a few dozen bytes.
+std::vector<std::uint8_t> tinyFrames() {
+  std::vector<videofixture::Rgb> colours;
+  for (int i = 0; i < 1000; ++i) colours.push_back(videofixture::kDistinctColours[i % videofixture::kDistinctColours.size()]);
+  return videofixture::encodeSolidColours(colours, 16, 16, 1000);
 }
 
 // A loopback port that takes a few connections into its queue and never accepts them: relays to
@@ -115,6 +156,15 @@ struct Outcome {
   std::string output;
 };
 
+// The child's peak memory starts from what its parent holds when it is spawned (the spawn
+// shares the parent's memory until the program is loaded, and the peak of that memory counts):
+// the parent's own peak, as high as the pictures it encoded for an earlier case, is brought down
+// to what it holds now, and what it freed is given back first.
+void forgetOwnPeak() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 // The program as a child process, its output in a file.
 class Program {
  public:
@@ -129,6 +179,7 @@ class Program {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    forgetOwnPeak();
     spawned_ = Clock::now();
     if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -235,6 +286,8 @@ class HostileServerTest : public testing::Test {
     EXPECT_LT(outcome.peakKiB, kPeakBoundKiB);
     EXPECT_EQ(outcome.output.find("signal 15, quitting") != std::string::npos, signalled);
     EXPECT_NE(outcome.output.find("stopped cleanly"), std::string::npos);
+    EXPECT_FALSE(engineStartedAfter(outcome.output, "session ended: User initiated"))
+        << "the quit started the web engine again";
   }
 
   testsupport::TempHome home;
@@ -249,6 +302,7 @@ struct Flood {
   const char* address;
   std::function<peers::FloodServer::Plan()> plan;
   Engine engine = Engine::Newer;
+  const char* expectedLine = "";  // a line the program writes about what it refused
 };
 
 void PrintTo(const Flood& flood, std::ostream* out) { *out << flood.name; }
@@ -260,7 +314,9 @@ TEST_P(FloodTest, SigtermInTheMiddleOfASustainedFloodEndsTheProgramPromptlyWithB
   peers::FloodServer server(address, 0, GetParam().plan());
   testsupport::useSessionPort(server.port());
   ASSERT_TRUE(startSession(address, server, GetParam().engine)) << program->output().substr(0, 3000);
-  expectPromptAndBounded(terminateDuringFlood(server));
+  const Outcome outcome = terminateDuringFlood(server);
+  expectPromptAndBounded(outcome);
+  EXPECT_NE(outcome.output.find(GetParam().expectedLine), std::string::npos) << outcome.output.substr(0, 3000);
 }
 
 std::string relayTarget(int port) { return "127.0.0.1;" + std::to_string(port); }
@@ -347,6 +403,22 @@ const Flood kFloods[] = {
        return peers::FloodServer::Plan{.unit = unit};
      },
      Engine::Older},
+    {"CookieCommands", "127.0.11.40", [] { return peers::FloodServer::Plan{.unit = cookieCommands(2000)}; }},
+    {"OlderEngineCookieCommands", "127.0.11.41", [] { return peers::FloodServer::Plan{.unit = cookieCommands(2000)}; },
+     Engine::Older},
+    {"PicturesOf8192By8192", "127.0.11.42", [] { return peers::FloodServer::Plan{.unit = videoPackets(hugeFrames(8192, 8192))}; },
+     Engine::Newer, "are larger than the screen shows"},
+    {"OlderEnginePicturesOf8192By8192", "127.0.11.43",
+     [] { return peers::FloodServer::Plan{.unit = videoPackets(hugeFrames(8192, 8192))}; }, Engine::Older,
+     "are larger than the screen shows"},
+    {"PicturesOf7680By4320", "127.0.11.44", [] { return peers::FloodServer::Plan{.unit = videoPackets(hugeFrames(7680, 4320))}; },
+     Engine::Newer, "are larger than the screen shows"},
+    {"OlderEnginePicturesOf7680By4320", "127.0.11.45",
+     [] { return peers::FloodServer::Plan{.unit = videoPackets(hugeFrames(7680, 4320))}; }, Engine::Older,
+     "are larger than the screen shows"},
+    {"TinyPicturesAtWireSpeed", "127.0.11.46", [] { return peers::FloodServer::Plan{.unit = videoPackets(tinyFrames())}; }},
+    {"OlderEngineTinyPicturesAtWireSpeed", "127.0.11.47",
+     [] { return peers::FloodServer::Plan{.unit = videoPackets(tinyFrames())}; }, Engine::Older},
 };
 
 INSTANTIATE_TEST_SUITE_P(Floods, FloodTest, testing::ValuesIn(kFloods),
@@ -406,6 +478,52 @@ TEST_F(HostileServerTest, APlaylistOnTheVideoChannelFetchesNothingAndHoldsNoQuit
   auto outcome = program->terminate();
   expectPromptAndBounded(outcome);
   EXPECT_FALSE(target.connected()) << "the playlist's address was fetched";
+}
+
+// A server fills the cookie store, then stays quiet: the quit, by SIGTERM or at the end of
+// `--for`, takes what the engine holds and saves the store from memory, starting no engine to
+// hand it the store again (see expectPromptAndBounded), and the saved store keeps every cookie
+// the device held.
+TEST_F(HostileServerTest, AFullCookieStoreHoldsNoQuitBack) {
+  const std::string opening = cookieCommands(3500);
+  constexpr auto kRunningTime = 20s * kSlowdown;
+  const std::string runningSeconds =
+      std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kRunningTime).count());
+  struct Case {
+    const char* address;
+    Engine engine;
+    bool signalled;
+  } cases[] = {{"127.0.11.48", Engine::Newer, true},
+               {"127.0.11.49", Engine::Older, true},
+               {"127.0.11.50", Engine::Newer, false},
+               {"127.0.11.51", Engine::Older, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.engine == Engine::Older ? "older engine, " : "newer engine, ") +
+                 (c.signalled ? "SIGTERM" : "--for"));
+    peers::FloodServer server(c.address, 0, {.opening = opening});
+    testsupport::useSessionPort(server.port());
+    std::vector<std::string> args;
+    if (!c.signalled) args = {"--for", runningSeconds};
+    ASSERT_TRUE(startSession(c.address, server, c.engine, args)) << program->output().substr(0, 3000);
+    // The store is full once its file holds the store's limit of cookies.
+    auto savedCookies = [file = home.path() / "app" / "Library" / "Cookies.plist"] {
+      std::ifstream in(file, std::ios::binary);
+      const platform::Data bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const auto saved = platform::Value::fromPlist(bytes);
+      return saved ? saved->array().size() : 0;
+    };
+    ASSERT_TRUE(waitUntil([&] { return savedCookies() == platform::kMaxCookies; }, kSessionDeadline)) << savedCookies();
+    if (c.signalled) {
+      expectPromptAndBounded(program->terminate());
+    } else {
+      // A machine so busy that the store filled late leaves no running time to judge by.
+      const auto due = program->spawned() + kRunningTime;
+      if (Clock::now() + 1s > due) continue;
+      expectPromptAndBounded(program->awaitEnd(due), false);
+    }
+    EXPECT_EQ(savedCookies(), platform::kMaxCookies);
+    std::filesystem::remove_all(home.path() / "app");
+  }
 }
 
 }  // namespace

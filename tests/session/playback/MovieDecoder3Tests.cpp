@@ -128,10 +128,10 @@ TEST_F(MovieDecoder3Test, StopReturnsWhileTheWorkerWaitsForData) {
     if (withData) {
       ASSERT_TRUE(loop.runUntil([&] { return decoder->queuedPieces() == 0; }, testsupport::kPatience));
     }
-    decoder->stop();  // the worker waits for more: stopping wakes it
+    decoder->stop();  // the worker waits for more: stopping wakes it, and it ends by itself
     EXPECT_FALSE(decoder->hasDisplayTimer());
-    EXPECT_FALSE(decoder->isDecoding());
     EXPECT_FALSE(decoder->queuePacket({1, 2, 3}));
+    EXPECT_TRUE(loop.runUntil([&] { return !decoder->isDecoding(); }, testsupport::kPatience));
   }
 }
 

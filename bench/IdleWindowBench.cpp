@@ -1,0 +1,147 @@
+// What the desktop window costs while nothing changes: a static screen (a bar and a table of 40
+// rows) shown in the window on a virtual X display of the bench's own, the main run loop left to
+// run, and the process's CPU time over the wall time it ran as the share of one core. Measured in
+// turns within each iteration: the floor, the same process and run loop with no window open
+// ("bare_loop"; "window_core_percent" is what the window adds to it), and the same window stepped
+// by a 60 Hz poll-and-render timer, the way it used to wait for events ("vs_poll60": how many
+// times less the idle window costs than that poll). The goal is under 0.2% of a core idle.
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/BenchFigures.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TimerHandle.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ScreenWindow.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempHome.h"
+
+namespace {
+
+using namespace platform;
+
+constexpr Size kSize{768, 1024};
+constexpr double kPhaseSeconds = 3;
+
+double cpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// An X server of the bench's own on the first free display number from 140.
+class OwnDisplay {
+ public:
+  OwnDisplay() {
+    for (int number = 140; number < 200 && !server_; ++number) {
+      std::string n = std::to_string(number);
+      if (std::filesystem::exists("/tmp/.X11-unix/X" + n) || std::filesystem::exists("/tmp/.X" + n + "-lock")) continue;
+      server_ = std::make_unique<testsupport::ChildProcess>(
+          std::vector<std::string>{"/usr/bin/Xvfb", ":" + n, "-screen", "0", "1024x1100x24", "-nolisten", "tcp"},
+          std::map<std::string, std::string>{}, home_.path() / "xvfb.log");
+      // The server takes connections once its socket is there.
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!std::filesystem::exists("/tmp/.X11-unix/X" + n) && server_->running() &&
+             std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      if (std::filesystem::exists("/tmp/.X11-unix/X" + n) && server_->running()) {
+        name_ = ":" + n;
+      } else {
+        server_.reset();
+      }
+    }
+  }
+  const std::string& name() const { return name_; }
+
+ private:
+  testsupport::TempHome home_;
+  std::unique_ptr<testsupport::ChildProcess> server_;
+  std::string name_;
+};
+
+class Rows : public TableViewDataSource {
+ public:
+  int tableViewNumberOfRowsInSection(TableView&, int) override { return 40; }
+  std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(TableView&, IndexPath ip) override {
+    auto cell = std::make_shared<TableViewCell>();
+    cell->textLabel()->setText("Row " + std::to_string(ip.row) + " of the list");
+    return cell;
+  }
+};
+
+// The share of a core that the process used while the main run loop ran for `seconds`, as the
+// program runs it: until stopped, waiting for its events and timers in between.
+double coreShareWhileRunning(double seconds) {
+  double cpu = cpuSeconds();
+  auto start = benchfigures::Clock::now();
+  TimerHandle end;
+  end.start(seconds, false, [] { RunLoop::main().stop(); });
+  RunLoop::main().run();
+  return (cpuSeconds() - cpu) / benchfigures::secondsSince(start);
+}
+
+void BM_IdleWindow(benchmark::State& state) {
+  OwnDisplay display;
+  if (display.name().empty()) {
+    state.SkipWithError("no virtual X display (Xvfb) could start");
+    return;
+  }
+  setenv("DISPLAY", display.name().c_str(), 1);
+  Screen::main().setSize(kSize);
+  Application::shared().setStatusBarHidden(true);
+  auto window = std::make_shared<Window>(Rect(Point{}, kSize));
+  window->setBackgroundColor(Color::white());
+  auto bar = std::make_shared<NavigationBar>(Rect(0, 0, kSize.width, 44));
+  auto item = std::make_shared<NavigationItem>();
+  item->setTitle("Downloads");
+  bar->setItems({item});
+  window->addSubview(bar);
+  Rows rows;
+  auto table = std::make_shared<TableView>(Rect(0, 44, kSize.width, kSize.height - 44));
+  table->setDataSource(&rows);
+  window->addSubview(table);
+  window->makeKeyAndVisible();
+  // The floor: the same process with no window open, its run loop left alone as long.
+  std::vector<double> bare, idle, polled;
+  for (auto _ : state) {
+    bare.push_back(coreShareWhileRunning(kPhaseSeconds));
+    std::string error;
+    auto screen = ScreenWindow::open(1.0, error);
+    if (!screen) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    screen->start();
+    coreShareWhileRunning(1);  // the window shows its first picture and settles
+    idle.push_back(coreShareWhileRunning(kPhaseSeconds));
+    TimerHandle poll;
+    poll.start(1.0 / ScreenWindow::kFramesPerSecond, true, [&] { screen->step(); });
+    polled.push_back(coreShareWhileRunning(kPhaseSeconds));
+  }
+  double bareShare = benchfigures::median(bare), idleShare = benchfigures::median(idle);
+  double pollShare = benchfigures::median(polled);
+  state.counters["idle_core_percent"] = idleShare * 100;
+  state.counters["bare_loop_core_percent"] = bareShare * 100;
+  state.counters["window_core_percent"] = std::max(0.0, idleShare - bareShare) * 100;
+  state.counters["poll60_core_percent"] = pollShare * 100;
+  if (idleShare > 0) state.counters["vs_poll60"] = pollShare / idleShare;
+  table->setDataSource(nullptr);
+  Screen::main().setSize({0, 0});
+}
+BENCHMARK(BM_IdleWindow)->Iterations(5)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
