@@ -65,8 +65,8 @@ bool TabSessionSwitch::finish() {
   return !snapshot_ || !sessionRan_ || snapshotSaved_;
 }
 
-void TabSessionSwitch::commandReceivedFromServer(RemoteConnection& sender, const std::string& command) {
-  std::cerr << "session: command " << command << std::endl;
+void TabSessionSwitch::commandReceivedFromServer(RemoteConnection& sender, const ServerCommand& command) {
+  std::cerr << "session: command " << command.line << std::endl;
   browser_.commandReceivedFromServer(sender, command);
 }
 
@@ -92,8 +92,8 @@ void TabSessionSwitch::sessionEnded(VNCView& view) {
   browser_.sessionEnded(view);
 }
 
-void TabSessionSwitch::serverCommandReceived(VNCView&, const std::string& command) {
-  std::cerr << "session: command " << command << std::endl;
+void TabSessionSwitch::serverCommandReceived(VNCView&, const ServerCommand& command) {
+  std::cerr << "session: command " << command.line << std::endl;
 }
 
 void TabSessionSwitch::saveSnapshot(const platform::RGBAImage& picture) {

@@ -28,7 +28,7 @@ class TabSessionSwitch : public RemoteSessionSwitch, public RemoteConnectionDele
   bool finish();
 
   // The session's reports, passed on to the browser screen.
-  void commandReceivedFromServer(RemoteConnection& sender, const std::string& command) override;
+  void commandReceivedFromServer(RemoteConnection& sender, const ServerCommand& command) override;
   void connectionHasTerminatedWithReason(RemoteConnection& sender, const std::string& reason) override;
   void sessionStarted(RemoteConnection& sender) override;
   void sessionResuming(RemoteConnection& sender) override { browser_.sessionResuming(sender); }
@@ -36,7 +36,7 @@ class TabSessionSwitch : public RemoteSessionSwitch, public RemoteConnectionDele
   // The framebuffer engine's reports.
   void sessionStarted(VNCView& view) override;
   void sessionEnded(VNCView& view) override;
-  void serverCommandReceived(VNCView& view, const std::string& command) override;
+  void serverCommandReceived(VNCView& view, const ServerCommand& command) override;
   std::weak_ptr<UpdateMovieImageProtocol> movieImageReceiver() override { return browser_.movieImageReceiver(); }
 
  private:

@@ -76,7 +76,7 @@ bool waitForPictures(const RemoteConnection* view, long count) {
 
 struct QuietDelegate : RemoteConnectionDelegate {
   RemoteBrowserProtocol* face = nullptr;
-  void commandReceivedFromServer(RemoteConnection& sender, const std::string& command) override {
+  void commandReceivedFromServer(RemoteConnection& sender, const ServerCommand& command) override {
     if (face) face->commandReceivedFromServer(sender, command);
   }
   void connectionHasTerminatedWithReason(RemoteConnection&, const std::string&) override {}

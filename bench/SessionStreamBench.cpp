@@ -147,8 +147,8 @@ BENCHMARK(BM_ReaderDispatchInProcess)->Unit(benchmark::kMillisecond)->UseRealTim
 
 struct MarkDelegate : RemoteConnectionDelegate {
   int marks = 0;
-  void commandReceivedFromServer(RemoteConnection&, const std::string& command) override {
-    if (command == "mark") ++marks;
+  void commandReceivedFromServer(RemoteConnection&, const ServerCommand& command) override {
+    if (command.line == "mark") ++marks;
   }
   void connectionHasTerminatedWithReason(RemoteConnection&, const std::string&) override {}
 };

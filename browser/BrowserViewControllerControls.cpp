@@ -2,7 +2,6 @@
 // event; the command controller decides whether each command is enabled and what it does.
 #include "browser/BrowserViewController.h"
 #include "browser/commands/BrowserCommandController.h"
-#include "common/ControlTable.h"
 #include "common/SharedNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -14,30 +13,29 @@ void BrowserViewController::connectChromeControls() {
   const auto& c = chrome_;
   constexpr unsigned tap = ControlEventTouchUpInside;
   constexpr unsigned releasedElsewhere = ControlEventTouchUpOutside | ControlEventTouchCancel;
-  auto run = [this](Command command) { return commands_.action(command); };
-  wireControls({
+  commands_.wire({
       // Back steps back on a tap; held for a second it lists the tab's history instead.
-      {c.activeWebViewBackButton, ControlEventTouchDown, run(Command::BackHold)},
-      {c.activeWebViewBackButton, tap, run(Command::Back)},
-      {c.activeWebViewBackButton, releasedElsewhere, run(Command::BackReleasedElsewhere)},
-      {c.fullScreenBackButton, tap, run(Command::Back)},
-      {c.activeWebViewForwardButton, tap, run(Command::Forward)},
-      {c.refreshButton, tap, run(Command::Reload)},
-      {c.stopButton, tap, run(Command::Stop)},
-      {c.bookmarkButton, tap, run(Command::Bookmarks)},
-      {c.settingsButton, tap, run(Command::Settings)},
-      {c.plusButton, tap, run(Command::NewTab)},
-      {c.webPagesButton, tap, run(Command::WebPages)},
-      {c.urlToggleButton, tap, run(Command::AddressToggle)},
-      {c.fullScreenButton, tap, run(Command::FullScreen)},
-      {c.downsizeButton, tap, run(Command::NormalScreen)},
-      {c.downloadButton, tap, run(Command::Downloads)},
-      {c.flashButton, tap, run(Command::StartSession)},
-      {c.webModeButton, tap, run(Command::StopSession)},
-      {c.keyboardButton, tap, run(Command::SessionKeyboard)},
-      {c.iPhoneKeyboardButton, tap, run(Command::SessionKeyboard)},
-      {c.mouseModeToggleButton, tap, run(Command::MouseModeToggle)},
-      {c.mouseModeButton, ControlEventValueChanged, run(Command::MouseMode)},
+      {c.activeWebViewBackButton, ControlEventTouchDown, Command::BackHold},
+      {c.activeWebViewBackButton, tap, Command::Back},
+      {c.activeWebViewBackButton, releasedElsewhere, Command::BackReleasedElsewhere},
+      {c.fullScreenBackButton, tap, Command::Back},
+      {c.activeWebViewForwardButton, tap, Command::Forward},
+      {c.refreshButton, tap, Command::Reload},
+      {c.stopButton, tap, Command::Stop},
+      {c.bookmarkButton, tap, Command::Bookmarks},
+      {c.settingsButton, tap, Command::Settings},
+      {c.plusButton, tap, Command::NewTab},
+      {c.webPagesButton, tap, Command::WebPages},
+      {c.urlToggleButton, tap, Command::AddressToggle},
+      {c.fullScreenButton, tap, Command::FullScreen},
+      {c.downsizeButton, tap, Command::NormalScreen},
+      {c.downloadButton, tap, Command::Downloads},
+      {c.flashButton, tap, Command::StartSession},
+      {c.webModeButton, tap, Command::StopSession},
+      {c.keyboardButton, tap, Command::SessionKeyboard},
+      {c.iPhoneKeyboardButton, tap, Command::SessionKeyboard},
+      {c.mouseModeToggleButton, tap, Command::MouseModeToggle},
+      {c.mouseModeButton, ControlEventValueChanged, Command::MouseMode},
   });
   commands_.bind(Command::Back, {c.activeWebViewBackButton, c.fullScreenBackButton});
   commands_.bind(Command::Forward, {c.activeWebViewForwardButton});

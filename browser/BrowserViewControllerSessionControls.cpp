@@ -3,7 +3,6 @@
 // screen's answers to the system keyboard rising and falling. The keys they send are the session
 // key input's.
 #include "browser/BrowserViewController.h"
-#include "common/ControlTable.h"
 
 #include "common/CommonUtils.h"
 #include "platform/foundation/Bundle.h"
@@ -59,11 +58,16 @@ void BrowserViewController::connectSessionControls() {
     key->addTarget(platform::ControlEventTouchUpInside | platform::ControlEventTouchUpOutside,
                    [this](Control& c) { specialActionKeyPressedUp(static_cast<platform::Button&>(c)); });
   }
-  wireControls({
-      {controls.gameHomeButton, platform::ControlEventTouchUpInside, [this] { gameHomePage(); }},
-      {controls.gameShareButton, platform::ControlEventTouchUpInside, [this] { heartButtonPressed(); }},
-      {controls.gameSpecialKeyboardButton, platform::ControlEventTouchUpInside, [this] { showFBGamesGamingKeyboard(); }},
-  });
+  if (controls.gameHomeButton) {
+    controls.gameHomeButton->addTarget(platform::ControlEventTouchUpInside, [this](Control&) { gameHomePage(); });
+  }
+  if (controls.gameShareButton) {
+    controls.gameShareButton->addTarget(platform::ControlEventTouchUpInside, [this](Control&) { heartButtonPressed(); });
+  }
+  if (controls.gameSpecialKeyboardButton) {
+    controls.gameSpecialKeyboardButton->addTarget(platform::ControlEventTouchUpInside,
+                                                  [this](Control&) { showFBGamesGamingKeyboard(); });
+  }
 
   sessionControlObservers_.clear();
   auto& center = platform::NotificationCenter::defaultCenter();

@@ -1,22 +1,39 @@
 # cmake -DLIST=<library's list> -DSTAMP=<file> -P CheckLayers.cmake
-# Fails when a file of the library includes a header of the system's folders from a folder that
-# the library neither owns nor depends on (see tandor_check_layers); touches STAMP when all pass.
+# Fails when the compiler, compiling a file of the library, read a header of the system's
+# folders from a folder that the library neither owns nor depends on (see tandor_check_layers);
+# touches STAMP when all pass. It reads the dependency files that cmake/keep-depfile kept: each
+# lists every header a unit read, as the compiler found it, so the include's spelling (quotes
+# or angle brackets, a path through "..", a macro) does not matter.
 cmake_minimum_required(VERSION 3.25)
 include(${LIST})
 set(layered "^(platform|common|shell|session|browser|files|media|cloud|app)/")
+file(GLOB_RECURSE dependency_files ${DEPENDENCY_FOLDER}/*.d.layers)
 set(failures "")
-foreach(file ${FILES})
-  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
-  foreach(line ${lines})
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" header "${line}")
-    get_filename_component(folder "${header}" DIRECTORY)
-    if(NOT header MATCHES "${layered}" OR folder IN_LIST ALLOWED_FOLDERS OR header IN_LIST ALLOWED_HEADERS)
+foreach(dependency_file ${dependency_files})
+  file(READ ${dependency_file} text)
+  # "unit.o: a.cpp b.h \" lines: every path after the colon; system headers (absolute paths
+  # outside the project) are dropped first, as they are most of the list.
+  string(REGEX REPLACE "^[^:]*:" "" text "${text}")
+  string(REGEX REPLACE "\\\\\n" " " text "${text}")
+  string(REGEX MATCHALL "[^ \t\n]+" paths "${text}")
+  list(FILTER paths EXCLUDE REGEX "^/usr/")
+  foreach(path ${paths})
+    get_filename_component(path "${path}" ABSOLUTE BASE_DIR "${COMPILE_FOLDER}")
+    file(RELATIVE_PATH header "${SOURCE_FOLDER}" "${path}")
+    if(NOT header MATCHES "${layered}")
       continue()
     endif()
-    list(APPEND failures "${file}: includes ${header}, whose folder ${LIBRARY} does not depend on")
+    get_filename_component(folder "${header}" DIRECTORY)
+    if(folder IN_LIST ALLOWED_FOLDERS)
+      continue()
+    endif()
+    string(REGEX REPLACE "\\.d\\.layers$" "" unit "${dependency_file}")
+    file(RELATIVE_PATH unit "${COMPILE_FOLDER}" "${unit}")
+    list(APPEND failures "${LIBRARY}: ${unit} read ${header}, whose folder ${LIBRARY} does not depend on")
   endforeach()
 endforeach()
 if(failures)
+  list(REMOVE_DUPLICATES failures)
   list(JOIN failures "\n" text)
   message(FATAL_ERROR "${text}\nDeclare the dependency in the library's CMakeLists.txt, or move the shared piece down.")
 endif()

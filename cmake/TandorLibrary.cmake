@@ -1,13 +1,12 @@
-# tandor_library(NAME [DEPS target...] [BORROWS header...] [ALONE file...])
+# tandor_library(NAME [DEPS target...] [ALONE file...])
 # Makes one static library of every .cpp file in the calling folder (not its subfolders), compiled
 # a few files at a time (tandor_batch_sources); ALONE names the files compiled on their own because
 # a name private to them repeats one of a neighbouring file or a header.
 # A folder without sources yet becomes an interface library, so that dependants link either way.
 # Its files may include the headers of its own folder and of the libraries it declares in DEPS
-# (directly or through them); BORROWS names the few headers of a library above that a Part's
-# ownership requires (paths from the project root). tandor_check_layers() enforces this.
+# (directly or through them); tandor_check_layers() checks this on the headers its files read.
 function(tandor_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;BORROWS;ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;ALONE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_library(${name} STATIC ${sources})
@@ -17,27 +16,35 @@ function(tandor_library name)
     endif()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    # Keeps the compiler's list of the headers it read, for tandor_check_layers().
+    set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER
+                                             "${PROJECT_SOURCE_DIR}/cmake/keep-depfile;${CMAKE_CXX_COMPILER_LAUNCHER}")
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  set_target_properties(${name} PROPERTIES TANDOR_FOLDER "${folder}" TANDOR_BORROWS "${ARG_BORROWS}")
+  set_target_properties(${name} PROPERTIES TANDOR_FOLDER "${folder}")
   if(NOT folder MATCHES "^tests/")
     set_property(GLOBAL APPEND PROPERTY TANDOR_LIBRARIES ${name})
   endif()
 endfunction()
 
 # tandor_check_layers()
-# Called once every library exists: each library's build first checks that its files include
-# project headers only from its own folder, from the libraries it depends on and from what it
-# borrows, so that an include across layers fails to build until the dependency is declared.
+# Called once every library exists: after each library's files compile, a check reads the
+# headers that the compiler read for them (the dependency files that cmake/keep-depfile keeps)
+# and fails the build when one is a header of the system's folders from a folder that the
+# library neither owns nor depends on, however the include spelled it ("..", <>, a macro).
+# The check reruns whenever the library is archived again.
 function(tandor_check_layers)
   get_property(libraries GLOBAL PROPERTY TANDOR_LIBRARIES)
   foreach(name ${libraries})
+    get_target_property(type ${name} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      continue()
+    endif()
     get_target_property(folder ${name} TANDOR_FOLDER)
-    get_target_property(borrows ${name} TANDOR_BORROWS)
     set(allowed "")
     set(pending ${name})
     set(seen "")
@@ -56,18 +63,19 @@ function(tandor_check_layers)
         list(APPEND pending ${links})
       endif()
     endwhile()
-    file(GLOB files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.h ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
     set(list_file ${PROJECT_BINARY_DIR}/layers/${name}.cmake)
     set(stamp ${PROJECT_BINARY_DIR}/layers/${name}.checked)
-    file(WRITE ${list_file} "set(LIBRARY ${name})\nset(FILES \"${files}\")\nset(ALLOWED_FOLDERS \"${allowed}\")\n"
-                            "set(ALLOWED_HEADERS \"${borrows}\")\n")
+    file(WRITE ${list_file} "set(LIBRARY ${name})\n"
+                            "set(DEPENDENCY_FOLDER \"${PROJECT_BINARY_DIR}/${folder}/CMakeFiles/${name}.dir\")\n"
+                            "set(COMPILE_FOLDER \"${PROJECT_BINARY_DIR}\")\n"
+                            "set(SOURCE_FOLDER \"${PROJECT_SOURCE_DIR}\")\n"
+                            "set(ALLOWED_FOLDERS \"${allowed}\")\n")
     add_custom_command(OUTPUT ${stamp}
                        COMMAND ${CMAKE_COMMAND} -DLIST=${list_file} -DSTAMP=${stamp}
                                -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake
-                       DEPENDS ${files} ${list_file} ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake
-                       COMMENT "Checking the includes of ${name}" VERBATIM)
-    add_custom_target(${name}_layers DEPENDS ${stamp})
-    add_dependencies(${name} ${name}_layers)
+                       DEPENDS ${name} ${list_file} ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake
+                       COMMENT "Checking the headers that ${name} read" VERBATIM)
+    add_custom_target(${name}_layers ALL DEPENDS ${stamp})
   endforeach()
 endfunction()
 

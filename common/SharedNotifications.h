@@ -1,5 +1,10 @@
 #pragma once
 // Notifications that more than one subsystem posts or observes, and their shared user-info key.
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Value.h"
+
 namespace tandor {
 
 inline constexpr const char* kStopLoadingNotification = "stopLoading";
@@ -26,12 +31,24 @@ inline constexpr const char* kShowKeyboardNotification = "showKeyboard";
 inline constexpr const char* kHideKeyboardNotification = "hideKeyboard";
 // The session views report to the browser: a page of one of the server's windows changed
 // ("updateUI", then "updateTargetPage"), the server opened a window ("addNewTargetPage"), the
-// person asked for the full screen; kBrowserLocationKey holds [address, title, window id].
+// person asked for the full screen; kBrowserLocationKey holds [address, title, window id],
+// written and read only by the two functions below.
 inline constexpr const char* kUpdateUINotification = "updateUI";
 inline constexpr const char* kAddNewTargetPageNotification = "addNewTargetPage";
 inline constexpr const char* kUpdateTargetPageNotification = "updateTargetPage";
 inline constexpr const char* kFullScreenSwitchNotification = "fullScreenSwitch";
 inline constexpr const char* kBrowserLocationKey = "browserLocation";
+// A page of one of the server's windows; "0" names the session's own window.
+struct BrowserLocation {
+  std::string address;
+  std::string title;
+  std::string tabId = "0";
+};
+// The user info {"browserLocation": [address, title, window id]}.
+platform::Dictionary browserLocationUserInfo(const BrowserLocation& location);
+// The page a user info names; nullopt without an array of at least an address and a title (a
+// missing window id is "0", a field that is not text is read as its text or "").
+std::optional<BrowserLocation> browserLocationIn(const platform::Dictionary& userInfo);
 // A session tab was picked: posted by the web-pages table and the framebuffer engine.
 inline constexpr const char* kWebpagesFlashSelectedNotification = "webpagesFlashSelected";
 

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzing::FuzzInput input(data, size);
   {
     tandor::UIRemoteViewBrowser face({0, 0, 1024, 768});
-    while (!input.empty()) face.commandReceivedFromServer(face, input.text());
+    while (!input.empty()) face.commandReceivedFromServer(face, tandor::ServerCommand::match(input.text()));
   }
   platform::RunLoop::main().poll();
   auto kept = cookies.cookies();

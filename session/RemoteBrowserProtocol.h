@@ -18,6 +18,7 @@ namespace tandor {
 class BlackListManager;
 class RemoteConnection;
 class RemoteConnectionDelegate;
+struct ServerCommand;
 class SessionTab;
 
 class RemoteBrowserProtocol {
@@ -49,7 +50,7 @@ class RemoteBrowserProtocol {
   virtual void setMouseMode(int mode) = 0;
   // A server command that the session view's owner hands back to it (the framebuffer engine's
   // view hears its commands from its own connection and treats a handed-back one the same way).
-  virtual void commandReceivedFromServer(RemoteConnection& sender, const std::string& command) = 0;
+  virtual void commandReceivedFromServer(RemoteConnection& sender, const ServerCommand& command) = 0;
   virtual void resizeFrame(platform::Rect frame) = 0;
   virtual void resetInterationTimer() = 0;
   virtual void setDelegate(RemoteConnectionDelegate* delegate) = 0;

@@ -36,7 +36,7 @@ void RemoteConnection::sessionDrawStarted() {
 
 void RemoteConnection::startedDrawing(RemoteConnection&) {}
 
-void RemoteConnection::sessionCommandReceived(const std::string& command) {
+void RemoteConnection::sessionCommandReceived(const ServerCommand& command) {
   if (delegate_) delegate_->commandReceivedFromServer(*this, command);
 }
 

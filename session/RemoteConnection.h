@@ -145,9 +145,6 @@ class RemoteConnection : public platform::View,
   void deleteKeyPressed(QMKeyboard& keyboard) override;
   void arrowKeyPressedWithDirection(QMKeyboard& keyboard, int direction) override;
 
-  // The port a session connects to (RemoteSession::sessionPort), for the framebuffer engine.
-  static int sessionPort() { return RemoteSession::sessionPort(); }
-
  protected:
   // Keyboard commands of the server ("sk", "hk"), also posted as "showKeyboard", "hideKeyboard".
   virtual void showKeyboard();
@@ -160,7 +157,7 @@ class RemoteConnection : public platform::View,
   std::shared_ptr<void> keepAliveWhileHandling() override { return weak_from_this().lock(); }
   std::weak_ptr<MovieDecoder3Delegate> pictureDisplay() override;
   void sessionDrawStarted() override;
-  void sessionCommandReceived(const std::string& command) override;
+  void sessionCommandReceived(const ServerCommand& command) override;
   void sessionShowKeyboard() override { showKeyboard(); }
   void sessionHideKeyboard() override { hideKeyboard(); }
   void sessionServerMessage(const std::string& text) override;

@@ -6,18 +6,19 @@
 // both engines.
 #include <string>
 
-#include "session/framebuffer/VNCViewDelegate.h"
+#include "session/VNCViewDelegate.h"
 
 namespace tandor {
 
 class RemoteConnection;
+struct ServerCommand;
 
 class RemoteConnectionDelegate : public VNCViewDelegate {
  public:
   using VNCViewDelegate::sessionStarted;
 
   virtual ~RemoteConnectionDelegate() = default;
-  virtual void commandReceivedFromServer(RemoteConnection& sender, const std::string& command) = 0;
+  virtual void commandReceivedFromServer(RemoteConnection& sender, const ServerCommand& command) = 0;
   virtual void connectionHasTerminatedWithReason(RemoteConnection& sender, const std::string& reason) = 0;
   // The server draws for this session: once at the end of every drawing-start packet.
   virtual void sessionStarted(RemoteConnection& /*sender*/) {}

@@ -245,7 +245,7 @@ void RemoteSession::commandReceived(const std::string& text) {
       return;
     default:
       if (command.isConnectionCommand()) return;  // one of the rows above, malformed
-      if (!isTerminating()) listener_.sessionCommandReceived(text);
+      if (!isTerminating()) listener_.sessionCommandReceived(command);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "session/playback/MovieDecoder3.h"
+#include "session/wire/ServerCommand.h"
 
 namespace tandor {
 
@@ -23,8 +24,8 @@ class RemoteSessionListener {
 
   // A drawing-start packet ended.
   virtual void sessionDrawStarted() {}
-  // A server command that the session does not handle itself.
-  virtual void sessionCommandReceived(const std::string& /*command*/) {}
+  // A server command that the session does not handle itself, as the session parsed it.
+  virtual void sessionCommandReceived(const ServerCommand& /*command*/) {}
   // The server's "sk", "hk" and "mg".
   virtual void sessionShowKeyboard() {}
   virtual void sessionHideKeyboard() {}

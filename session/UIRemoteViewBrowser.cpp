@@ -46,7 +46,7 @@ void UIRemoteViewBrowser::sendActivateTab(const std::string& tabId) {
 void UIRemoteViewBrowser::sendCloseTab(const std::string& tabId) {
   hasInteraction();
   sendCommand(DeviceCommand::closeTab(tabId));
-  currentTabs_.erase(tabId);
+  remoteTabs_.forget(tabId);
   closedTabs_.insert(tabId);
 }
 
@@ -78,8 +78,7 @@ void UIRemoteViewBrowser::startedDrawing(RemoteConnection& sender) {
   RemoteConnection::startedDrawing(sender);
 }
 
-void UIRemoteViewBrowser::commandReceivedFromServer(RemoteConnection&, const std::string& command) {
-  auto matched = ServerCommand::match(command);
+void UIRemoteViewBrowser::commandReceivedFromServer(RemoteConnection&, const ServerCommand& matched) {
   switch (matched.kind) {
     case ServerCommandKind::SetCookie:
       storeServerCookie(matched.cookie);
@@ -119,25 +118,11 @@ void UIRemoteViewBrowser::storeServerCookie(const ServerCookie& fields) {
   platform::CookieStore::shared().setCookie(cookie);
 }
 
-void UIRemoteViewBrowser::showRemotePage(const RemotePage& page) {
+void UIRemoteViewBrowser::showRemotePage(const BrowserLocation& page) {
   setHidden(false);
   if (closedTabs_.count(page.tabId)) return;
-  const bool newTab = page.tabId != "0" && !currentTabs_.count(page.tabId);
-  if (newTab && !tabBound_.admit(currentTabs_.size())) {
-    // Not recorded as closed: the refused ids would pile up as the open ones do not.
-    sendCommand(DeviceCommand::closeTab(page.tabId));
-    return;
-  }
-  auto& center = platform::NotificationCenter::defaultCenter();
-  center.post(kUpdateUINotification, this);
-  platform::Dictionary userInfo{
-      {kBrowserLocationKey, platform::Array{platform::Value(page.address), platform::Value(page.title),
-                                          platform::Value(page.tabId)}}};
-  if (newTab) {
-    currentTabs_.insert(page.tabId);
-    center.post(kAddNewTargetPageNotification, this, userInfo);
-  }
-  center.post(kUpdateTargetPageNotification, this, userInfo);
+  // A refused tab is not recorded as closed: the refused ids would pile up as the open ones do not.
+  if (!remoteTabs_.report(this, page)) sendCommand(DeviceCommand::closeTab(page.tabId));
 }
 
 }  // namespace tandor

@@ -10,7 +10,7 @@
 #include "session/BrowserProtocol.h"
 #include "session/RemoteBrowserProtocol.h"
 #include "session/RemoteConnection.h"
-#include "session/RemoteTabBound.h"
+#include "session/RemoteTabList.h"
 #include "session/SessionTab.h"
 
 namespace tandor {
@@ -67,20 +67,19 @@ class UIRemoteViewBrowser : public RemoteConnection, public RemoteBrowserProtoco
   // Sends the device's cookies and "pk" at every drawing start.
   void startedDrawing(RemoteConnection& sender) override;
   // The server's browser commands, handed back by the browser screen.
-  void commandReceivedFromServer(RemoteConnection& sender, const std::string& command) override;
+  void commandReceivedFromServer(RemoteConnection& sender, const ServerCommand& command) override;
 
-  const std::set<std::string>& currentTabs() const { return currentTabs_; }
+  const std::set<std::string>& currentTabs() const { return remoteTabs_.open(); }
   const std::set<std::string>& closedTabs() const { return closedTabs_; }
 
  private:
   void hasInteraction();
   void storeServerCookie(const struct ServerCookie& cookie);
-  void showRemotePage(const struct RemotePage& page);
+  void showRemotePage(const BrowserLocation& page);
 
   bool currentState_ = false;
-  std::set<std::string> currentTabs_;
+  RemoteTabList remoteTabs_;
   std::set<std::string> closedTabs_;
-  RemoteTabBound tabBound_;
 };
 
 }  // namespace tandor

@@ -68,6 +68,13 @@ void BrowserCommandController::execute(BrowserCommand command) {
   if (r.enabled(tabs_)) r.run(target_);
 }
 
+void BrowserCommandController::wire(std::initializer_list<CommandControl> table) {
+  for (const auto& row : table) {
+    if (!row.control) continue;
+    row.control->addTarget(row.events, [this, command = row.command](platform::Control&) { execute(command); });
+  }
+}
+
 void BrowserCommandController::bind(BrowserCommand command, std::vector<std::shared_ptr<platform::Control>> controls) {
   auto& list = bound_[command];
   for (auto& control : controls) {

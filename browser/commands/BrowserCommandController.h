@@ -5,6 +5,7 @@
 // command. The states follow the tabs model: whenever its tabs or the active tab change, each
 // bound button is enabled again from the table.
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <vector>
@@ -35,6 +36,13 @@ enum class BrowserCommand {
   SessionKeyboard,
   MouseModeToggle,
   MouseMode,
+};
+
+// One row of the screen's control table: the control, the control events that run the command.
+struct CommandControl {
+  std::shared_ptr<platform::Control> control;
+  unsigned events;
+  BrowserCommand command;
 };
 
 // What the commands act on: the browser screen's operations.
@@ -73,10 +81,8 @@ class BrowserCommandController : public TabsModelObserver {
   bool isEnabled(BrowserCommand command) const;
   // Runs the command's action when it is enabled.
   void execute(BrowserCommand command);
-  // The action for a control's event: the command run when the event comes.
-  std::function<void()> action(BrowserCommand command) {
-    return [this, command] { execute(command); };
-  }
+  // Wires each row's events on its control to its command; rows without a control are skipped.
+  void wire(std::initializer_list<CommandControl> table);
   // `controls` are enabled when `command` is, from now on.
   void bind(BrowserCommand command, std::vector<std::shared_ptr<platform::Control>> controls);
   // Enables each bound control from its command's state.

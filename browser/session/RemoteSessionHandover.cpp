@@ -86,15 +86,6 @@ bool isRemoteTarget(const BrowserObject& tab) {
 
 constexpr int kPopupBlockerOn = 0;
 
-// The address, title and remote tab id of a "browserLocation" report; nullopt without one.
-std::optional<std::vector<std::string>> browserLocation(const platform::Dictionary& userInfo) {
-  auto found = userInfo.find(kBrowserLocationKey);
-  if (found == userInfo.end() || !found->second.isArray()) return std::nullopt;
-  std::vector<std::string> fields;
-  for (const auto& field : found->second.array()) fields.push_back(field.stringValue().value_or(""));
-  return fields;
-}
-
 // The address as the tab records it: the URL's text when the text makes one, else the text.
 std::string pageAddress(const std::string& text) {
   auto url = platform::Url::parse(text);
@@ -472,7 +463,7 @@ void RemoteSessionHandover::terminateFlash(const platform::View* sessionView) {
 
 // --- Session callbacks --------------------------------------------------------------------
 
-void RemoteSessionHandover::commandReceivedFromServer(RemoteConnection& sender, const std::string& command) {
+void RemoteSessionHandover::commandReceivedFromServer(RemoteConnection& sender, const ServerCommand& command) {
   if (auto* face = dynamic_cast<RemoteBrowserProtocol*>(&sender)) face->commandReceivedFromServer(sender, command);
 }
 
@@ -519,11 +510,10 @@ void RemoteSessionHandover::sessionResumed(RemoteConnection&) { showConnected(tr
 
 
 void RemoteSessionHandover::addNewTargetPage(const platform::Dictionary& userInfo) {
-  auto fields = browserLocation(userInfo);
-  if (!fields || fields->size() < 3) return;
-  const std::string& id = (*fields)[2];
-  if (id == "0") return;
-  const std::string address = pageAddress((*fields)[0]);
+  auto page = browserLocationIn(userInfo);
+  if (!page || page->tabId == "0") return;
+  const std::string& id = page->tabId;
+  const std::string address = pageAddress(page->address);
   auto* running = session();
   if (host_.popupBlocker() <= kPopupBlockerOn) {
     if (!running) return;
@@ -547,16 +537,15 @@ void RemoteSessionHandover::addNewTargetPage(const platform::Dictionary& userInf
 }
 
 void RemoteSessionHandover::updateTargetPage(const platform::Dictionary& userInfo) {
-  auto fields = browserLocation(userInfo);
+  auto page = browserLocationIn(userInfo);
   // A report without both an address and a title has nothing to record.
-  if (!fields || fields->size() < 2) return;
-  const std::string id = fields->size() >= 3 ? (*fields)[2] : "0";
-  const std::string address = pageAddress((*fields)[0]);
-  const std::string target = kFlashTargetPrefix + id;
+  if (!page) return;
+  const std::string address = pageAddress(page->address);
+  const std::string target = kFlashTargetPrefix + page->tabId;
   auto tabs = tabs_.tabs();
   for (auto& tab : tabs) {
     if (tab->target() != target) continue;
-    tab->updateLocationWithUrlAndTitle(address, (*fields)[1]);
+    tab->updateLocationWithUrlAndTitle(address, page->title);
     tabs_.notifyTabsChanged();
   }
 }

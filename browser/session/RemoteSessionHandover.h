@@ -96,7 +96,7 @@ class RemoteSessionHandover : public RemoteConnectionDelegate,
   void terminateFlash(const platform::View* view);
 
   // The session view's reports.
-  void commandReceivedFromServer(RemoteConnection& sender, const std::string& command) override;
+  void commandReceivedFromServer(RemoteConnection& sender, const ServerCommand& command) override;
   void connectionHasTerminatedWithReason(RemoteConnection& sender, const std::string& reason) override;
   void sessionStarted(RemoteConnection& sender) override;
   void sessionResuming(RemoteConnection& sender) override;

@@ -3,27 +3,23 @@
 namespace platform {
 
 namespace {
-thread_local const std::atomic<bool>* currentCancelFlag = nullptr;
+thread_local std::stop_token currentStopToken;
 }
 
-WorkerThread::WorkerThread() : state_(std::make_shared<State>()) {}
+WorkerThread::WorkerThread() = default;
 
 WorkerThread::~WorkerThread() {
   cancel();
   // The owner's last reference may be dropped on this very thread; it cannot wait for itself.
-  if (thread_.joinable() && thread_.get_id() == std::this_thread::get_id()) {
-    thread_.detach();
-    return;
-  }
-  join();
+  if (thread_.joinable() && thread_.get_id() == std::this_thread::get_id()) thread_.detach();
 }
 
 void WorkerThread::start(std::function<void()> body) {
-  thread_ = std::thread([state = state_, body = std::move(body)] {
-    currentCancelFlag = &state->cancelled;
+  thread_ = std::jthread([token = stop_.get_token(), finished = finished_, body = std::move(body)] {
+    currentStopToken = token;
     body();
-    state->finished.store(true);
-    currentCancelFlag = nullptr;
+    finished->store(true);
+    currentStopToken = {};
   });
 }
 
@@ -31,9 +27,7 @@ void WorkerThread::join() {
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
-bool WorkerThread::currentThreadIsCancelled() {
-  return currentCancelFlag != nullptr && currentCancelFlag->load();
-}
+bool WorkerThread::currentThreadIsCancelled() { return currentStopToken.stop_requested(); }
 
 WorkerThreads::~WorkerThreads() {
   for (auto& thread : threads_) thread.cancel();

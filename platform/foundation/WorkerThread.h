@@ -1,12 +1,13 @@
 #pragma once
-// A thread that its owner holds. It runs one body and carries a cancellation flag that the code
+// A thread that its owner holds. It runs one body and carries a stop request that the code
 // running on it can read (as a decoder's reads do, to answer that the stream is finished once
-// cancelled). Destroying the object cancels and joins the thread, so no thread outlives its
-// owner. WorkerThreads holds several, each running one piece of work to its end.
+// cancelled). Destroying the object cancels and joins the thread (a std::jthread), so no thread
+// outlives its owner. WorkerThreads holds several, each running one piece of work to its end.
 #include <atomic>
 #include <functional>
 #include <list>
 #include <memory>
+#include <stop_token>
 #include <thread>
 
 namespace platform {
@@ -20,11 +21,11 @@ class WorkerThread {
 
   // Starts `body` on a new thread, once. A thread cancelled before it starts starts cancelled.
   void start(std::function<void()> body);
-  void cancel() { state_->cancelled.store(true); }
-  bool isCancelled() const { return state_->cancelled.load(); }
+  void cancel() { stop_.request_stop(); }
+  bool isCancelled() const { return stop_.stop_requested(); }
   bool isStarted() const { return thread_.joinable(); }
   // The body has returned.
-  bool isFinished() const { return state_->finished.load(); }
+  bool isFinished() const { return finished_->load(); }
   // Waits for the thread to end; does nothing when it never started or was joined already.
   void join();
 
@@ -32,14 +33,13 @@ class WorkerThread {
   static bool currentThreadIsCancelled();
 
  private:
-  // Shared with the running thread, which may outlive this object when its owner is destroyed
-  // on that very thread.
-  struct State {
-    std::atomic<bool> cancelled{false};
-    std::atomic<bool> finished{false};
-  };
-  std::shared_ptr<State> state_;
-  std::thread thread_;
+  // Both shared with the running thread, which may outlive this object when its owner is
+  // destroyed on that very thread. The stop source is the object's own, not the thread's, so
+  // that a cancel before the start is kept.
+  std::stop_source stop_;
+  std::shared_ptr<std::atomic<bool>> finished_ = std::make_shared<std::atomic<bool>>(false);
+  // Last, so that it is destroyed (and joined) first.
+  std::jthread thread_;
 };
 
 class WorkerThreads {

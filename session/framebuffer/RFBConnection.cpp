@@ -10,9 +10,10 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
-#include "session/RemoteConnection.h"
+#include "session/RemoteSession.h"
 #include "session/framebuffer/MovieDecoder.h"
 #include "session/wire/ClientMessage.h"
+#include "session/wire/ServerCommand.h"
 
 namespace tandor {
 
@@ -62,7 +63,7 @@ void RFBConnection::setLatency() {
 }
 
 bool RFBConnection::openConnectionReturningError() {
-  platform::openToHostPort(host_, RemoteConnection::sessionPort(), this, inputStream_, outputStream_);
+  platform::openToHostPort(host_, RemoteSession::sessionPort(), this, inputStream_, outputStream_);
   startReaders();
   isOpen_ = true;
   return true;
@@ -140,11 +141,12 @@ void RFBConnection::writeDataNow() {
 }
 
 void RFBConnection::commandReceived(const std::string& text) {
-  if (text == "ve") {
+  const ServerCommand command = ServerCommand::match(text);
+  if (command.kind == ServerCommandKind::StopVideo) {
     stopMovieDecoder();
     return;
   }
-  if (!terminating_ && delegate_) delegate_->commandReceivedFromServer(*this, text);
+  if (!terminating_ && delegate_) delegate_->commandReceivedFromServer(*this, command);
 }
 
 void RFBConnection::videoReceived(std::span<const std::uint8_t> piece) {

@@ -11,6 +11,7 @@
 namespace tandor {
 
 class RFBConnection;
+struct ServerCommand;
 
 class RFBViewProtocol : public UpdateMovieImageProtocol {
  public:
@@ -22,7 +23,7 @@ class RFBConnectionDelegate {
  public:
   virtual ~RFBConnectionDelegate() = default;
   virtual void startedDrawing(RFBConnection& connection) = 0;
-  virtual void commandReceivedFromServer(RFBConnection& connection, const std::string& command) {
+  virtual void commandReceivedFromServer(RFBConnection& connection, const ServerCommand& command) {
     (void)connection;
     (void)command;
   }

@@ -39,7 +39,7 @@ void UIFlashViewBrowser::sendActivateTab(const std::string& tabId) { sendCommand
 
 void UIFlashViewBrowser::sendCloseTab(const std::string& tabId) {
   sendCommand(DeviceCommand::closeTab(tabId));
-  currentTabs_.erase(tabId);
+  remoteTabs_.forget(tabId);
 }
 
 void UIFlashViewBrowser::sendNewTab(const std::string& tabId) { sendCommand(DeviceCommand::newTab(tabId)); }
@@ -77,9 +77,8 @@ void UIFlashViewBrowser::startedDrawing(RFBConnection& connection) {
   VNCView::startedDrawing(connection);
 }
 
-void UIFlashViewBrowser::handleServerCommand(const std::string& command) {
+void UIFlashViewBrowser::handleServerCommand(const ServerCommand& parsed) {
   auto& center = platform::NotificationCenter::defaultCenter();
-  const ServerCommand parsed = ServerCommand::match(command);
   switch (parsed.kind) {
     case ServerCommandKind::ShowKeyboard: center.post(kShowKeyboardNotification, this); break;
     case ServerCommandKind::HideKeyboard: center.post(kHideKeyboardNotification, this); break;
@@ -109,24 +108,10 @@ void UIFlashViewBrowser::storeCookie(const ServerCookie& fields) {
   platform::CookieStore::shared().setCookie(cookie);
 }
 
-void UIFlashViewBrowser::updateTab(const RemotePage& page) {
+void UIFlashViewBrowser::updateTab(const BrowserLocation& page) {
   setHidden(false);
-  const bool newTab = page.tabId != "0" && !currentTabs_.count(page.tabId);
-  if (newTab && !tabBound_.admit(currentTabs_.size())) {
-    // Closed on the server, and not recorded: its next report is weighed again.
-    sendCommand(DeviceCommand::closeTab(page.tabId));
-    return;
-  }
-  auto& center = platform::NotificationCenter::defaultCenter();
-  center.post(kUpdateUINotification, this);
-  platform::Dictionary userInfo{{kBrowserLocationKey, platform::Array{platform::Value(page.address),
-                                                                    platform::Value(page.title),
-                                                                    platform::Value(page.tabId)}}};
-  if (newTab) {
-    currentTabs_.insert(page.tabId);
-    center.post(kAddNewTargetPageNotification, this, userInfo);
-  }
-  center.post(kUpdateTargetPageNotification, this, userInfo);
+  // A refused tab is closed on the server, and not recorded: its next report is weighed again.
+  if (!remoteTabs_.report(this, page)) sendCommand(DeviceCommand::closeTab(page.tabId));
 }
 
 void UIFlashViewBrowser::updateBrowserSize(const std::string& text) {

@@ -13,13 +13,13 @@
 #include "session/BrowserProtocol.h"
 #include "session/RemoteBrowserProtocol.h"
 #include "session/RemoteConnectionDelegate.h"
-#include "session/RemoteTabBound.h"
+#include "session/RemoteTabList.h"
 #include "session/SessionTab.h"
 #include "session/framebuffer/VNCView.h"
 
 namespace tandor {
 
-struct RemotePage;
+struct ServerCommand;
 struct ServerCookie;
 
 class UIFlashViewBrowser : public VNCView, public RemoteBrowserProtocol, public BrowserProtocol {
@@ -35,7 +35,7 @@ class UIFlashViewBrowser : public VNCView, public RemoteBrowserProtocol, public 
   void goBack() override {}
   void goForward() override {}
   bool isLoading() const override { return currentState_; }
-  const std::set<std::string>& currentTabs() const { return currentTabs_; }
+  const std::set<std::string>& currentTabs() const { return remoteTabs_.open(); }
   std::string stringByEvaluatingJavaScriptFromString(const std::string&) override { return "0"; }
 
   // RemoteBrowserProtocol.
@@ -63,7 +63,7 @@ class UIFlashViewBrowser : public VNCView, public RemoteBrowserProtocol, public 
   void specialKeyTyped(int code) override;
   void flagsChanged(std::uint32_t flags) override;
   void setMouseMode(int mode) override;
-  void commandReceivedFromServer(RemoteConnection&, const std::string& command) override {
+  void commandReceivedFromServer(RemoteConnection&, const ServerCommand& command) override {
     handleServerCommand(command);
   }
   void resizeFrame(platform::Rect frame) override { VNCView::resizeFrame(frame); }
@@ -76,22 +76,21 @@ class UIFlashViewBrowser : public VNCView, public RemoteBrowserProtocol, public 
 
 
   void startedDrawing(RFBConnection& connection) override;
-  void commandReceivedFromServer(RFBConnection&, const std::string& command) override {
+  void commandReceivedFromServer(RFBConnection&, const ServerCommand& command) override {
     if (delegate()) delegate()->serverCommandReceived(*this, command);
     handleServerCommand(command);
   }
 
  private:
-  void handleServerCommand(const std::string& command);
+  void handleServerCommand(const ServerCommand& command);
   void sendCommand(const std::string& text);
   EventFilter* eventFilter() const;
   void storeCookie(const ServerCookie& fields);
-  void updateTab(const RemotePage& page);
+  void updateTab(const BrowserLocation& page);
   void updateBrowserSize(const std::string& text);
 
   bool currentState_ = false;
-  std::set<std::string> currentTabs_;
-  RemoteTabBound tabBound_;
+  RemoteTabList remoteTabs_;
 };
 
 }  // namespace tandor

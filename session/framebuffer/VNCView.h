@@ -14,7 +14,7 @@
 #include "platform/ui/View.h"
 #include "session/framebuffer/RFBConnection.h"
 #include "session/framebuffer/RFBViewProtocol.h"
-#include "session/framebuffer/VNCViewDelegate.h"
+#include "session/VNCViewDelegate.h"
 
 namespace tandor {
 

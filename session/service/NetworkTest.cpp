@@ -12,6 +12,7 @@
 #include "platform/foundation/Text.h"
 #include "platform/ui/Device.h"
 #include "session/service/ProfileRequest.h"
+#include "session/wire/SessionHeader.h"
 
 namespace tandor {
 
@@ -22,24 +23,8 @@ NetworkTest::NetworkTest(Ports ports) : ports_(ports) {}
 NetworkTest::~NetworkTest() { abort(); }
 
 std::string NetworkTest::testHeader(const std::string& deviceId, const std::string& model) {
-  return "GET /qmtest\n"
-         "appid:test\n"
-         "movieprofile:testmovieprofile\n"
-         "timecap:7500\n"
-         "dropboxappid:1\n"
-         "unicode:true\n"
-         "interleave:true\n"
-         "movie:true\n"
-         "sound:true\n"
-         "fileidkey:\n"
-         "fileid:\n"
-         "userid:" + deviceId + "\n"
-         "r:\n"
-         "t:\n"
-         "key:\n"
-         "nl:\n"
-         "dt:" + model + "\n"
-         "\n";
+  return SessionHeader::format(
+      "/qmtest", SessionHeader::identityLines({"test", "testmovieprofile", deviceId, "", "", "", "", model}));
 }
 
 bool NetworkTest::matchesPattern(const platform::Data& bytes, std::size_t length) {
@@ -77,7 +62,6 @@ void NetworkTest::stopTimers() {
   for (auto* timer : {&receiveTimer_, &connectionTimer_, &pingTimer_}) timer->stop();
 }
 
-
 void NetworkTest::reportProgress(double percentage) {
   currentPercentage_ = std::min(percentage, 100.0);
   if (delegate_) delegate_->testProgressPercentage(*this, currentPercentage_ / 100.0);
@@ -113,7 +97,8 @@ void NetworkTest::startHTTPConnection(bool requestHost) {
 void NetworkTest::connectionDidReceiveResponse() {
   reportProgress(currentPercentage_ + 10);
   if (phase_ != 0 && phase_ != 3) {
-    resultCallbackWithSuccessAndReason(false, text::format("unexpected state when response received - phase %i", phase_));
+    resultCallbackWithSuccessAndReason(false,
+                                       text::format("unexpected state when response received - phase %i", phase_));
     return;
   }
   ++phase_;
@@ -160,7 +145,8 @@ void NetworkTest::connectionDidFinishLoading() {
     resultCallbackWithSuccessAndReason(false, text::format("Unexpected phase after connection completed - %i", phase_));
     return;
   }
-  auto reply = readProfileReply(std::string_view(reinterpret_cast<const char*>(receivedData_.data()), receivedData_.size()));
+  auto reply =
+      readProfileReply(std::string_view(reinterpret_cast<const char*>(receivedData_.data()), receivedData_.size()));
   if (!reply) {
     resultCallbackWithSuccessAndReason(false, "Corrupted json data returned");
     return;

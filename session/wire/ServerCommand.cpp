@@ -78,6 +78,7 @@ bool parseArguments(ServerCommand& command) {
 
 ServerCommand ServerCommand::match(std::string_view command) {
   ServerCommand result;
+  result.line = std::string(command);
   for (std::size_t index = 0; index < std::size(rows); ++index) {
     const Row& row = rows[index];
     if (!matches(row, command)) continue;

@@ -1,9 +1,12 @@
 #pragma once
 // The rendering server's text commands: which row of the command table a text matches (tested
 // top to bottom, exact or prefix, case-sensitive, nothing trimmed) and its parsed arguments.
-// Rows 1 to 10 are acted on by the session connection; the rest reach the browser face.
+// A command is parsed once, where it arrives (RemoteSession, RFBConnection), and handed along
+// parsed. Rows 1 to 10 are acted on by the session connection; the rest reach the browser face.
 #include <string>
 #include <string_view>
+
+#include "common/SharedNotifications.h"
 
 namespace tandor {
 
@@ -41,15 +44,12 @@ struct ServerCookie {
   std::string domain, path, name, value, secure, httpOnly, session, expiry;
 };
 
-struct RemotePage {
-  std::string address;
-  std::string title;
-  std::string tabId;  // "0" names the session's own tab
-};
+using RemotePage = BrowserLocation;
 
 struct ServerCommand {
   ServerCommandKind kind = ServerCommandKind::Unmatched;
   int row = 0;       // 1..17 for the matched row (also when malformed), 0 when none matched
+  std::string line;  // the whole command as the server sent it
   std::string text;  // the text after the name: "mg" message, "cb" text, "xt" id
   RelayRequest relay;
   ServerCookie cookie;

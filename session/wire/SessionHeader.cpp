@@ -1,8 +1,5 @@
 #include "session/wire/SessionHeader.h"
 
-#include <utility>
-#include <vector>
-
 #include "common/CommonUtils.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Text.h"
@@ -58,37 +55,40 @@ std::string SessionHeader::build(const platform::Dictionary& profile, const std:
   auto timezone = defaults.stringForKey(QuilmTimezone);
   std::string tz = (timezone && *timezone != "Default") ? "Etc/" + *timezone : std::string();
 
-  const std::vector<std::pair<const char*, std::string>> lines = {
-      {"appid", replyValue(profile, "appid")},
-      {"movieprofile", movieProfile()},
-      {"timecap", "7500"},
-      {"dropboxappid", "1"},
-      {"unicode", "true"},
-      {"interleave", "true"},
-      {"movie", "true"},
-      {"sound", "true"},
-      {"fileidkey", ""},
-      {"fileid", ""},
-      {"userid", replyValue(profile, "u")},
-      {"r", replyValue(profile, "r")},
-      {"t", replyValue(profile, "t")},
-      {"key", replyValue(profile, "s")},
-      {"nl", replyValue(profile, "nl")},
-      {"dt", platform::Device::model()},
-      {"proxy", flag(directAccessSet && directAccess == 0)},
-      {"silence", "true"},
-      {"connection", cellular ? "mobile" : "wifi"},
-      {"ev", engine},
-      {"ft", ""},
-      {"fsid", CommonUtils::getSchoolSiteID().value_or("")},
-      {"tz", tz},
-      {"si", flag(directAccess == 2)},
-      {"lang", platform::localized("lang")},
-      {"su", "false"},
-      {"ssid", serverSessionId},
-  };
+  Lines lines = identityLines({replyValue(profile, "appid"), movieProfile(), replyValue(profile, "u"),
+                               replyValue(profile, "r"), replyValue(profile, "t"), replyValue(profile, "s"),
+                               replyValue(profile, "nl"), platform::Device::model()});
+  lines.insert(lines.end(), {
+                                {"proxy", flag(directAccessSet && directAccess == 0)},
+                                {"silence", "true"},
+                                {"connection", cellular ? "mobile" : "wifi"},
+                                {"ev", engine},
+                                {"ft", ""},
+                                {"fsid", CommonUtils::getSchoolSiteID().value_or("")},
+                                {"tz", tz},
+                                {"si", flag(directAccess == 2)},
+                                {"lang", platform::localized("lang")},
+                                {"su", "false"},
+                                {"ssid", serverSessionId},
+                            });
+  return format("", lines);
+}
 
-  std::string header = "GET \n";
+SessionHeader::Lines SessionHeader::identityLines(const Identity& identity) {
+  return {
+      {"appid", identity.appId},   {"movieprofile", identity.movieProfile},
+      {"timecap", "7500"},         {"dropboxappid", "1"},
+      {"unicode", "true"},         {"interleave", "true"},
+      {"movie", "true"},           {"sound", "true"},
+      {"fileidkey", ""},           {"fileid", ""},
+      {"userid", identity.userId}, {"r", identity.r},
+      {"t", identity.t},           {"key", identity.key},
+      {"nl", identity.nl},         {"dt", identity.deviceType},
+  };
+}
+
+std::string SessionHeader::format(const std::string& path, const Lines& lines) {
+  std::string header = "GET " + path + "\n";
   for (const auto& [key, value] : lines) {
     header += key;
     header += ':';

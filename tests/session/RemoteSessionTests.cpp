@@ -21,7 +21,9 @@ struct RecordingListener : RemoteSessionListener {
   std::vector<std::string> calls;
   std::vector<std::string> endReasons;
   void sessionDrawStarted() override { calls.push_back("draw"); }
-  void sessionCommandReceived(const std::string& command) override { calls.push_back("command " + command); }
+  void sessionCommandReceived(const tandor::ServerCommand& command) override {
+    calls.push_back("command " + command.line);
+  }
   void sessionShowKeyboard() override { calls.push_back("show keyboard"); }
   void sessionHideKeyboard() override { calls.push_back("hide keyboard"); }
   void sessionServerMessage(const std::string& text) override { calls.push_back("message " + text); }

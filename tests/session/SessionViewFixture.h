@@ -30,8 +30,8 @@ struct RecordingDelegate : tandor::RemoteConnectionDelegate {
   std::vector<std::string> reasons;
   int sessionsStarted = 0;
   tandor::RemoteBrowserProtocol* face = nullptr;  // the session view's browser face
-  void commandReceivedFromServer(tandor::RemoteConnection& sender, const std::string& command) override {
-    commands.push_back(command);
+  void commandReceivedFromServer(tandor::RemoteConnection& sender, const tandor::ServerCommand& command) override {
+    commands.push_back(command.line);
     if (face) face->commandReceivedFromServer(sender, command);
   }
   void connectionHasTerminatedWithReason(tandor::RemoteConnection&, const std::string& reason) override {

@@ -158,7 +158,7 @@ TEST_F(SessionViewTest, RemoteTabsAndServerMessagesStayFewWhateverTheServerSends
   log.entries.clear();
   for (const auto& id : std::set<std::string>(view->currentTabs())) view->sendCloseTab(id);
   for (std::size_t id = 1000; id < 1000 + UIRemoteViewBrowser::kMaxRemoteTabsOpened; ++id) {
-    view->commandReceivedFromServer(*view, "gopage;T;" + std::to_string(id));
+    view->commandReceivedFromServer(*view, ServerCommand::match("gopage;T;" + std::to_string(id)));
     view->sendCloseTab(std::to_string(id));
   }
   opened = std::count_if(log.entries.begin(), log.entries.end(),

@@ -88,9 +88,12 @@ TEST_F(BrowserCommandsTest, ADisabledCommandDoesNothing) {
   auto tab = tabAt(2);
   tabs.append(tab);
   tabs.activate(tab);
-  commands.execute(BrowserCommand::Forward);
+  commands.wire({{back, platform::ControlEventTouchDown, BrowserCommand::BackHold},
+                 {forward, platform::ControlEventTouchUpInside, BrowserCommand::Forward},
+                 {nullptr, platform::ControlEventTouchUpInside, BrowserCommand::Reload}});
+  forward->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
   commands.execute(BrowserCommand::Back);
-  commands.action(BrowserCommand::BackHold)();
+  back->sendActionsForControlEvents(platform::ControlEventTouchDown);
   EXPECT_EQ(target.ran, (std::vector<std::string>{"back", "backHistory"}));
 }
 

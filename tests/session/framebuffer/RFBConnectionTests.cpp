@@ -9,6 +9,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "session/framebuffer/MovieDecoder.h"
 #include "session/framebuffer/RFBConnection.h"
+#include "session/wire/ServerCommand.h"
 #include "tests/peers/FramebufferShim.h"
 #include "tests/support/Patience.h"
 #include "tests/support/SessionPort.h"
@@ -29,7 +30,9 @@ struct RecordingView : RFBViewProtocol {
 
 struct RecordingDelegate : RFBConnectionDelegate {
   void startedDrawing(RFBConnection&) override { ++started; }
-  void commandReceivedFromServer(RFBConnection&, const std::string& command) override { commands.push_back(command); }
+  void commandReceivedFromServer(RFBConnection&, const ServerCommand& command) override {
+    commands.push_back(command.line);
+  }
   void connectionHasTerminatedWithReason(RFBConnection&, const std::optional<std::string>& reason) override {
     reasons.push_back(reason);
   }

@@ -14,6 +14,7 @@
 #include "session/RemoteTabBound.h"
 #include "session/framebuffer/UIFlashViewBrowser.h"
 #include "session/framebuffer/VNCScrollerView.h"
+#include "session/wire/ServerCommand.h"
 #include "tests/peers/FramebufferShim.h"
 #include "tests/support/Patience.h"
 #include "tests/support/SessionPort.h"
@@ -49,7 +50,7 @@ class FlashBrowserTest : public ::testing::Test {
     platform::CookieStore::shared().deleteAllCookies();
   }
   void TearDown() override { view->stop(); }
-  void command(const std::string& text) { view->commandReceivedFromServer(unopened, text); }
+  void command(const std::string& text) { view->commandReceivedFromServer(unopened, ServerCommand::match(text)); }
 
   testsupport::TempHome home;
   std::shared_ptr<UIFlashViewBrowser> view = std::make_shared<UIFlashViewBrowser>(platform::Rect(0, 0, 480, 320));
@@ -180,7 +181,7 @@ TEST_F(FlashBrowserTest, RemoteTabsStayWithinTheBoundsThatBothEnginesShare) {
 // one delegate: this engine's start and end must reach that delegate with the view itself.
 TEST_F(FlashBrowserTest, TheDelegateGivenThroughTheRemoteBrowserFaceHearsStartAndEnd) {
   struct Screen : RemoteConnectionDelegate {
-    void commandReceivedFromServer(RemoteConnection&, const std::string&) override {}
+    void commandReceivedFromServer(RemoteConnection&, const ServerCommand&) override {}
     void connectionHasTerminatedWithReason(RemoteConnection&, const std::string&) override {}
     void sessionStarted(VNCView& sender) override { heard.push_back({"started", &sender}); }
     void sessionEnded(VNCView& sender) override { heard.push_back({"ended", &sender}); }

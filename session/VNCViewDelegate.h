@@ -1,12 +1,14 @@
 #pragma once
 // What the owner of the framebuffer engine's session view hears from it: the server's drawing
 // start, each server command (to log it), the session's end (once, without its reason: the
-// view keeps it), and where the video decoder's pictures go.
+// view keeps it), and where the video decoder's pictures go. It sits beside the newer engine's
+// RemoteConnectionDelegate, which extends it, so that one owner serves both engines' views.
 #include <memory>
 #include <string>
 
 namespace tandor {
 
+struct ServerCommand;
 class UpdateMovieImageProtocol;
 class VNCView;
 
@@ -16,7 +18,7 @@ class VNCViewDelegate {
   virtual void sessionStarted(VNCView& view) { (void)view; }
   virtual void sessionEnded(VNCView& view) { (void)view; }
   // Heard before the view acts on the command.
-  virtual void serverCommandReceived(VNCView& view, const std::string& command) {
+  virtual void serverCommandReceived(VNCView& view, const ServerCommand& command) {
     (void)view;
     (void)command;
   }
