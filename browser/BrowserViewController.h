@@ -46,6 +46,7 @@
 #include "browser/tabs/UIWebViewBrowser.h"
 #include "browser/tabs/WebLocationObject.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/SaveBehind.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TimerHandle.h"
 #include "platform/ui/TextField.h"
@@ -128,6 +129,8 @@ class BrowserViewController : public platform::ViewController,
   // Files.
   void archiveWebViews() override;
   void archiveHistory() override;
+  // Writes the history that waits to be saved now (at the end of the program, and for tests).
+  bool finishSavingHistory() { return historySaver_.flush(); }
   void archiveBookmark();
   static std::filesystem::path dataFilePath(const std::string& name);
 
@@ -539,6 +542,8 @@ class BrowserViewController : public platform::ViewController,
   std::string homepageURL_;
   Bookmarks bookmarkData_;
   History historyData_;
+  // The history is written behind the main thread: a page never waits for its save.
+  platform::SaveBehind historySaver_;
   AddressBarController addressBar_{tabs_, historyData_, *this};
 
   double screenHeight_ = 480, screenWidth_ = 320;

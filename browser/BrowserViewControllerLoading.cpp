@@ -4,6 +4,7 @@
 #include "browser/CrashWarningPage.h"
 #include "browser/PageScripts.h"
 #include "browser/address/AddressRules.h"
+#include "browser/address/HistorySuggestions.h"
 #include "browser/tabs/LoadedTitle.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Text.h"
@@ -58,6 +59,8 @@ void BrowserViewController::webViewDidFinishLoad(platform::WebView& webView) {
       entry->second->setFrequency(entry->second->frequency() + 1);
     } else if (!visited.empty() && (partnerSearchString().empty() || visited.find(partnerSearchString()) == std::string::npos)) {
       historyData_[visited] = std::make_shared<WebLocationObject>(visited, tab->webtitle(), 0);
+      // The store keeps its bound however the person goes from page to page, not only when typing.
+      trimHistory(historyData_);
       archiveHistory();
       archiveWebViews();
     }

@@ -79,6 +79,7 @@ TEST_F(BrowserScreenTest, PrivateBrowsingWipesHistoryCacheAndCookiesButKeepsTheP
   int removals = platform::URLCache::sharedURLCache()->removals();
 
   screen.applicationWillTerminate();
+  screen.finishSavingHistory();
 
   EXPECT_TRUE(screen.historyData().empty());
   auto stored = platform::KeyedUnarchiver::unarchiveRootObjectFromFile(platform::AppFolders::documents() / "history.plist");

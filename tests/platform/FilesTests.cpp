@@ -6,13 +6,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <thread>
+#include <optional>
 
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/SaveBehind.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 
 using namespace platform;
@@ -196,4 +201,48 @@ TEST_F(FilesTest, AMoveWithoutReplacingLeavesAnythingAtTheTargetAlone) {
       EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "older");
     }
   }
+}
+
+// A file saved behind the calling thread: saves asked for in a row come to one write of the
+// newest, made off the thread that asked; destroying the saver writes what still waits; a write
+// that fails says so.
+namespace {
+std::filesystem::path savedFile() { return AppFolders::documents() / "store.plist"; }
+Data dataOf(const std::string& text) { return Data(text.begin(), text.end()); }
+}  // namespace
+
+TEST_F(FilesTest, SavesInARowComeToOneWriteOfTheNewestMadeOffTheCallingThread) {
+  platform::SaveBehind saver;
+  std::atomic<int> made{0};
+  std::atomic<bool> madeHere{false};
+  const auto caller = std::this_thread::get_id();
+  for (int i = 0; i < 50; ++i) {
+    saver.save(savedFile(), [&, i] {
+      ++made;
+      if (std::this_thread::get_id() == caller) madeHere = true;
+      return dataOf("save " + std::to_string(i));
+    });
+  }
+  EXPECT_TRUE(runUntil([&] { return contentsOf(savedFile()) == "save 49"; })) << contentsOf(savedFile());
+  EXPECT_LT(made.load(), 50);
+  EXPECT_FALSE(madeHere.load());
+}
+
+TEST_F(FilesTest, WhatWaitsIsWrittenByFlushAndWhenTheSaverGoes) {
+  {
+    platform::SaveBehind saver;
+    saver.save(savedFile(), [] { return dataOf("flushed"); });
+    EXPECT_TRUE(saver.flush());
+    EXPECT_EQ(contentsOf(savedFile()), "flushed");
+    saver.save(savedFile(), [] { return dataOf("at the end"); });
+  }
+  EXPECT_EQ(contentsOf(savedFile()), "at the end");
+}
+
+TEST_F(FilesTest, AWriteThatFailsIsReportedByFlush) {
+  // A regular file where the folder should be.
+  std::ofstream(platform::AppFolders::documents() / "blocked") << "x";
+  platform::SaveBehind saver;
+  saver.save(platform::AppFolders::documents() / "blocked" / "store.plist", [] { return dataOf("lost"); });
+  EXPECT_FALSE(saver.flush());
 }
