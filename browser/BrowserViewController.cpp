@@ -353,16 +353,15 @@ void BrowserViewController::applicationWillTerminate() {
   defaults.setInteger(QuilmActiveMode, activemode_);
   defaults.synchronize();
   archiveBookmark();
-  if (settings_->PRIVATE_BROWSING() == 0) {
-    deleteHistory();
-    clearURLCache();
-    platform::CookieStore::shared().deleteAllCookies();
-    // The browser's own cookies come back at once, as after "Clear Cookies".
-    setProfileCookies();
-  }
+  // Private browsing recorded nothing of its pages in the history, the tabs file or the cookie
+  // file, so nothing of the person's earlier history or cookies is erased here: only the cache,
+  // which may hold the private pages.
+  if (isPrivateBrowsing()) clearURLCache();
   archiveHistory();
   archiveWebViews();
 }
+
+bool BrowserViewController::isPrivateBrowsing() const { return settings_ && settings_->PRIVATE_BROWSING() == 0; }
 
 void BrowserViewController::alertLightningBolt() {
   auto& defaults = platform::UserDefaults::standard();
@@ -389,7 +388,10 @@ std::filesystem::path BrowserViewController::dataFilePath(const std::string& nam
   return platform::AppFolders::documents() / name;
 }
 
-void BrowserViewController::archiveWebViews() { tabs_.save(dataFilePath(kWebViewsFile)); }
+void BrowserViewController::archiveWebViews() {
+  // The tabs file keeps the tabs as they were when private browsing began.
+  if (!isPrivateBrowsing()) tabs_.save(dataFilePath(kWebViewsFile));
+}
 
 void BrowserViewController::archiveHistory() {
   platform::Dictionary history;

@@ -129,6 +129,8 @@ class BrowserViewController : public platform::ViewController,
   // Files.
   void archiveWebViews() override;
   void archiveHistory() override;
+  // Whether the settings' private browsing is on: its pages are kept off the disk.
+  bool isPrivateBrowsing() const;
   // Writes the history that waits to be saved now (at the end of the program, and for tests).
   bool finishSavingHistory() { return historySaver_.flush(); }
   void archiveBookmark();
@@ -498,8 +500,9 @@ class BrowserViewController : public platform::ViewController,
   void tabsModelActiveTabChanged(const std::shared_ptr<BrowserObject>& tab, std::optional<std::size_t> index) override;
   // The toolbar shows the active tab as it is now.
   void tabsModelTabsChanged() override;
-  // A failed load's error page: shown in the web view, but never the tab's address nor a visit.
-  void showErrorPage(platform::WebView& webView, const std::string& description);
+  // A failed load's error page: shown in the web view, the address that failed recorded in the
+  // tab; the error page itself is never the tab's address nor a visit.
+  void showErrorPage(platform::WebView& webView, const platform::WebError& error);
   // The web views whose error page is on its way; only compared, never followed.
   std::set<const platform::WebView*> errorPageViews_;
   // A page asks for a new window (a link with a target, its own pop-up, or a captured one).
@@ -535,6 +538,8 @@ class BrowserViewController : public platform::ViewController,
   // Runs the plug-in detection scripts on a finished page and starts a session when one finds
   // plug-in content.
   void detectPluginContent(platform::WebView& webView);
+  // Counts a visit to the tab's page in the history store, adding the page when it is new.
+  void recordVisit(const BrowserObject& tab);
 
   bool loaded_ = false;
   TabsModel tabs_;
