@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
 
 namespace tandor {
@@ -59,8 +60,7 @@ struct HandOver : std::enable_shared_from_this<HandOver> {
 }  // namespace
 
 std::unique_ptr<HomeInstance> HomeInstance::claim(const std::filesystem::path& home, std::string& error) {
-  std::error_code ec;
-  std::filesystem::create_directories(lockPath(home).parent_path(), ec);
+  platform::createPrivateFolders(lockPath(home).parent_path());
   int fd = ::open(lockPath(home).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
     error = "cannot lock the home folder " + home.string() + ": " + std::strerror(errno);

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/audio/AudioSinks.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -95,7 +96,8 @@ bool isHostAndPort(const std::string& text) {
 std::string homeFolderProblem(const std::filesystem::path& home) {
   if (home.empty()) return "--home needs a folder";
   std::error_code error;
-  std::filesystem::create_directories(home, error);
+  // A home the program makes is the person's alone.
+  platform::createPrivateFolders(home);
   if (!std::filesystem::is_directory(home, error)) return "the home " + home.string() + " is not a folder";
   if (::access(home.c_str(), W_OK | X_OK) != 0) return "the home folder " + home.string() + " cannot be written";
   return {};

@@ -1,6 +1,8 @@
 // The browser screen's work after every page and every tab change, against its floor: saving
-// the tabs and the history (20 tabs of 25 entries, 150 history entries) against writing the same
-// bytes to the same files, and the layout pass with 30 tabs against setting the same frames.
+// the tabs and handing the history to its writer (20 tabs of 25 entries, 150 history entries)
+// against writing the same bytes to the same files, and the layout pass with 30 tabs against
+// setting the same frames. And the saving of a long history (60,000 entries, as an earlier
+// version could leave one) against writing its bytes.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -83,6 +85,7 @@ void BM_Floor_WriteSameBytes(benchmark::State& state) {
   Screen screen(20, 25, 150);
   screen.browser->archiveWebViews();
   screen.browser->archiveHistory();
+  screen.browser->finishSavingHistory();
   std::vector<std::pair<std::filesystem::path, std::string>> files;
   for (const char* name : {"webviews.plist", "history.plist"}) {
     auto path = BrowserViewController::dataFilePath(name);
@@ -94,6 +97,32 @@ void BM_Floor_WriteSameBytes(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Floor_WriteSameBytes)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+platform::Value longHistory() {
+  platform::Dictionary history;
+  for (int i = 0; i < 60000; ++i) {
+    std::string url = "http://history.example/page/" + std::to_string(i) + "?from=bench";
+    history[url] = platform::KeyedArchiver::archive(tandor::WebLocationObject(url, "Visited " + std::to_string(i), i % 50));
+  }
+  return platform::Value(platform::Dictionary{{"history", std::move(history)}});
+}
+
+void BM_Plist_SaveLongHistory(benchmark::State& state) {
+  home();
+  const auto root = longHistory();
+  for (auto _ : state) {
+    platform::KeyedArchiver::archiveRootObjectToFile(root, BrowserViewController::dataFilePath("history.plist"));
+  }
+}
+BENCHMARK(BM_Plist_SaveLongHistory)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor: the same bytes written to the same file, as atomically.
+void BM_Floor_WriteLongHistoryBytes(benchmark::State& state) {
+  home();
+  const auto bytes = platform::KeyedArchiver::archivedDataWithRootObject(longHistory());
+  for (auto _ : state) platform::writeFileAtomically(BrowserViewController::dataFilePath("history.plist"), bytes);
+}
+BENCHMARK(BM_Floor_WriteLongHistoryBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Browser_RedrawViews30Tabs(benchmark::State& state) {
   Screen screen(30, 1, 0);

@@ -1,4 +1,5 @@
 #include "browser/BrowserViewController.h"
+#include "browser/address/HistorySuggestions.h"
 
 #include <algorithm>
 
@@ -63,9 +64,12 @@ std::optional<platform::Value> archiveRoot(const std::string& file, const char* 
   return *value;
 }
 
+platform::Value archiveRootOf(const char* key, platform::Value value) {
+  return platform::Value(platform::Dictionary{{key, std::move(value)}});
+}
+
 bool writeArchive(const std::string& file, const char* key, platform::Value value) {
-  platform::Dictionary root{{key, std::move(value)}};
-  return platform::KeyedArchiver::archiveRootObjectToFile(platform::Value(std::move(root)),
+  return platform::KeyedArchiver::archiveRootObjectToFile(archiveRootOf(key, std::move(value)),
                                                           BrowserViewController::dataFilePath(file));
 }
 
@@ -201,6 +205,8 @@ void BrowserViewController::restoreBookmarksAndHistory() {
       if (auto entry = platform::KeyedUnarchiver::decode<WebLocationObject>(encoded)) historyData_[url] = entry;
     }
   }
+  // A history saved longer than the store keeps (by an earlier version) is cut as it grows.
+  if (trimHistory(historyData_)) archiveHistory();
 }
 
 void BrowserViewController::registerObservers() {
@@ -254,7 +260,11 @@ void BrowserViewController::registerObservers() {
   on("cancelDocument", [this](auto&) {
     if (presentingScreen().presentedViewController()) presentingScreen().dismissViewController(true);
   });
-  on(platform::UIApplicationWillTerminateNotification, [this](auto&) { applicationWillTerminate(); });
+  on(platform::UIApplicationWillTerminateNotification, [this](auto&) {
+    applicationWillTerminate();
+    // The program ends after this: what waits to be written is written now.
+    finishSavingHistory();
+  });
   on(platform::UIApplicationWillResignActiveNotification, [this](auto&) { applicationWillTerminate(); });
   on(platform::UIApplicationDidBecomeActiveNotification, [this](auto&) { applicationWillEnterForeground(); });
   registerPageToolObservers();
@@ -343,16 +353,15 @@ void BrowserViewController::applicationWillTerminate() {
   defaults.setInteger(QuilmActiveMode, activemode_);
   defaults.synchronize();
   archiveBookmark();
-  if (settings_->PRIVATE_BROWSING() == 0) {
-    deleteHistory();
-    clearURLCache();
-    platform::CookieStore::shared().deleteAllCookies();
-    // The browser's own cookies come back at once, as after "Clear Cookies".
-    setProfileCookies();
-  }
+  // Private browsing recorded nothing of its pages in the history, the tabs file or the cookie
+  // file, so nothing of the person's earlier history or cookies is erased here: only the cache,
+  // which may hold the private pages.
+  if (isPrivateBrowsing()) clearURLCache();
   archiveHistory();
   archiveWebViews();
 }
+
+bool BrowserViewController::isPrivateBrowsing() const { return settings_ && settings_->PRIVATE_BROWSING() == 0; }
 
 void BrowserViewController::alertLightningBolt() {
   auto& defaults = platform::UserDefaults::standard();
@@ -379,12 +388,17 @@ std::filesystem::path BrowserViewController::dataFilePath(const std::string& nam
   return platform::AppFolders::documents() / name;
 }
 
-void BrowserViewController::archiveWebViews() { tabs_.save(dataFilePath(kWebViewsFile)); }
+void BrowserViewController::archiveWebViews() {
+  // The tabs file keeps the tabs as they were when private browsing began.
+  if (!isPrivateBrowsing()) tabs_.save(dataFilePath(kWebViewsFile));
+}
 
 void BrowserViewController::archiveHistory() {
   platform::Dictionary history;
   for (const auto& [url, entry] : historyData_) history[url] = platform::KeyedArchiver::archive(*entry);
-  writeArchive(kHistoryFile, kHistoryKey, std::move(history));
+  historySaver_.save(dataFilePath(kHistoryFile), [root = archiveRootOf(kHistoryKey, std::move(history))] {
+    return platform::KeyedArchiver::archivedDataWithRootObject(root);
+  });
 }
 
 void BrowserViewController::archiveBookmark() {

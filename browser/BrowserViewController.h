@@ -46,6 +46,7 @@
 #include "browser/tabs/UIWebViewBrowser.h"
 #include "browser/tabs/WebLocationObject.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/SaveBehind.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TimerHandle.h"
 #include "platform/ui/TextField.h"
@@ -128,6 +129,10 @@ class BrowserViewController : public platform::ViewController,
   // Files.
   void archiveWebViews() override;
   void archiveHistory() override;
+  // Whether the settings' private browsing is on: its pages are kept off the disk.
+  bool isPrivateBrowsing() const;
+  // Writes the history that waits to be saved now (at the end of the program, and for tests).
+  bool finishSavingHistory() { return historySaver_.flush(); }
   void archiveBookmark();
   static std::filesystem::path dataFilePath(const std::string& name);
 
@@ -500,8 +505,9 @@ class BrowserViewController : public platform::ViewController,
   void tabsModelActiveTabChanged(const std::shared_ptr<BrowserObject>& tab, std::optional<std::size_t> index) override;
   // The toolbar shows the active tab as it is now.
   void tabsModelTabsChanged() override;
-  // A failed load's error page: shown in the web view, but never the tab's address nor a visit.
-  void showErrorPage(platform::WebView& webView, const std::string& description);
+  // A failed load's error page: shown in the web view, the address that failed recorded in the
+  // tab; the error page itself is never the tab's address nor a visit.
+  void showErrorPage(platform::WebView& webView, const platform::WebError& error);
   // The web views whose error page is on its way; only compared, never followed.
   std::set<const platform::WebView*> errorPageViews_;
   // A page asks for a new window (a link with a target, its own pop-up, or a captured one).
@@ -537,6 +543,8 @@ class BrowserViewController : public platform::ViewController,
   // Runs the plug-in detection scripts on a finished page and starts a session when one finds
   // plug-in content.
   void detectPluginContent(platform::WebView& webView);
+  // Counts a visit to the tab's page in the history store, adding the page when it is new.
+  void recordVisit(const BrowserObject& tab);
 
   bool loaded_ = false;
   TabsModel tabs_;
@@ -544,6 +552,8 @@ class BrowserViewController : public platform::ViewController,
   std::string homepageURL_;
   Bookmarks bookmarkData_;
   History historyData_;
+  // The history is written behind the main thread: a page never waits for its save.
+  platform::SaveBehind historySaver_;
   AddressBarController addressBar_{tabs_, historyData_, *this};
 
   double screenHeight_ = 480, screenWidth_ = 320;

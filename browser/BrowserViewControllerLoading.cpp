@@ -4,6 +4,7 @@
 #include "browser/CrashWarningPage.h"
 #include "browser/PageScripts.h"
 #include "browser/address/AddressRules.h"
+#include "browser/address/HistorySuggestions.h"
 #include "browser/tabs/LoadedTitle.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Text.h"
@@ -43,30 +44,38 @@ void BrowserViewController::webViewDidFinishLoad(platform::WebView& webView) {
       continue;
     }
     const std::string address = webView.request().url;
+    // A page without a title is recorded all the same, its address standing in for the title,
+    // so that the address bar and Back know it.
+    const std::string title = webView.title().empty() ? address : webView.title();
     if (tab == active) {
       detectPluginContent(webView);
-      auto title = tab->webtitle();
-      if (title.empty() || title == kLoadingTitle || title == tab->weburl()) {
-        tab->updateLocationWithUrlAndTitle(address, webView.title());
-      }
+      auto shown = tab->webtitle();
+      if (shown.empty() || shown == kLoadingTitle || shown == tab->weburl()) tab->updateLocationWithUrlAndTitle(address, title);
       if (!chrome_.urlTextField->isEditing()) chrome_.urlTextField->setText(tab->weburl());
     }
     webView.stringByEvaluatingJavaScriptFromString(kCalloutOffScript);
-    tab->updateLocationWithUrlAndTitle(address, webView.title());
+    tab->updateLocationWithUrlAndTitle(address, title);
     showLoadedTitle(*tab, webView.title());
-    const auto visited = tab->weburl();
-    if (auto entry = historyData_.find(visited); entry != historyData_.end() && entry->second) {
-      entry->second->setFrequency(entry->second->frequency() + 1);
-    } else if (!visited.empty() && (partnerSearchString().empty() || visited.find(partnerSearchString()) == std::string::npos)) {
-      historyData_[visited] = std::make_shared<WebLocationObject>(visited, tab->webtitle(), 0);
-      archiveHistory();
-      archiveWebViews();
-    }
+    // Private browsing leaves no trace of its pages in the history.
+    if (!isPrivateBrowsing()) recordVisit(*tab);
     // Pop-ups are captured unless they are let through (the blocker Off).
     if (settings_->popupBlocker() != 2) webView.stringByEvaluatingJavaScriptFromString(popupCaptureScript());
     if (auto* table = simpleTable_->tblSimpleTable()) table->reloadData();
   }
   tabs_.notifyTabsChanged();
+}
+
+void BrowserViewController::recordVisit(const BrowserObject& tab) {
+  const auto visited = tab.weburl();
+  if (auto entry = historyData_.find(visited); entry != historyData_.end() && entry->second) {
+    entry->second->setFrequency(entry->second->frequency() + 1);
+  } else if (!visited.empty() && (partnerSearchString().empty() || visited.find(partnerSearchString()) == std::string::npos)) {
+    historyData_[visited] = std::make_shared<WebLocationObject>(visited, tab.webtitle(), 0);
+    // The store keeps its bound however the person goes from page to page, not only when typing.
+    trimHistory(historyData_);
+    archiveHistory();
+    archiveWebViews();
+  }
 }
 
 void BrowserViewController::detectPluginContent(platform::WebView& webView) {
@@ -110,7 +119,7 @@ void BrowserViewController::webViewDidFailLoadWithError(platform::WebView& webVi
         }
         break;
       }
-      showErrorPage(webView, error.description);
+      showErrorPage(webView, error);
       break;
     }
     case platform::kWebErrorServerCertificateUntrusted: {
@@ -121,7 +130,7 @@ void BrowserViewController::webViewDidFailLoadWithError(platform::WebView& webVi
       break;
     }
     default:
-      showErrorPage(webView, error.description);
+      showErrorPage(webView, error);
   }
   tabs_.notifyTabsChanged();
 }
@@ -133,9 +142,16 @@ void BrowserViewController::webViewDidReceiveDownload(platform::WebView&, const 
   platform::NotificationCenter::defaultCenter().post(kStartDownloadNotification, this, std::move(info));
 }
 
-void BrowserViewController::showErrorPage(platform::WebView& webView, const std::string& description) {
+void BrowserViewController::showErrorPage(platform::WebView& webView, const platform::WebError& error) {
+  // The address that failed is recorded as a page of its own, the address standing in for its
+  // title, so that the address bar and Back know it as they know any page.
+  if (!error.failingURL.empty()) {
+    for (auto& tab : tabs_.tabs()) {
+      if (tab->browser().get() == &webView) tab->updateLocationWithUrlAndTitle(error.failingURL, error.failingURL);
+    }
+  }
   errorPageViews_.insert(&webView);
-  webView.loadHTMLString(errorPage(description), "");
+  webView.loadHTMLString(errorPage(error.description), "");
 }
 
 }  // namespace tandor

@@ -81,6 +81,7 @@ void BrowserViewController::startAsyncLoadTag(const std::string& url, const std:
   platform::HttpRequest request;
   request.url = url;
   request.timeoutSeconds = kProfileTimeoutSeconds;
+  request.deadlineSeconds = platform::httpDeadline::kServiceProfile;
   request.bypassCache = true;
   // A request still running under the same tag is replaced (and cancelled).
   profileConnections_[tag] =

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <utility>
 
 #include "browser/sharing/FacebookAppController.h"
 #include "platform/cloud/DropboxSession.h"
@@ -153,7 +154,14 @@ void tandorAppDelegate::openSchemeAddress(const std::string& url) {
 }
 
 void tandorAppDelegate::openWebAddress(const std::string& address) {
-  auto tab = viewController_->browserViewController()->activeBrowserObject();
+  auto browser = viewController_->browserViewController();
+  // Each address handed over after the first opens in a tab of its own, in the order given, so
+  // that none replaces another still loading (three on one command line, two starts at once).
+  if (std::exchange(webAddressOpened_, true)) {
+    browser->addNewWebPageWithURL(address);
+    return;
+  }
+  auto tab = browser->activeBrowserObject();
   if (!tab) {
     platform::logWarning("handed-over address not loaded, no tab is active: " + address);
     return;

@@ -53,7 +53,8 @@ class tandorAppDelegate : public platform::ApplicationDelegate {
                                                      const std::string& sourceApplication,
                                                      const platform::Value& annotation) override;
 
-  // Loads `address` in the browser's active tab and records it there with "Loading...".
+  // Loads the first address handed over in the browser's active tab and records it there with
+  // "Loading..."; each later one opens in a new tab.
   void openWebAddress(const std::string& address);
   // The session-ending timer's action.
   void terminateFlash();
@@ -72,6 +73,7 @@ class tandorAppDelegate : public platform::ApplicationDelegate {
   RemoteSessionSwitch& sessions_;
   platform::TimerHandle terminateTimer_;
   platform::Application::BackgroundTaskIdentifier backgroundTask_ = platform::Application::kInvalidBackgroundTask;
+  bool webAddressOpened_ = false;
 };
 
 }  // namespace tandor

@@ -17,6 +17,7 @@ void URLSuggestTableViewController::getKeywordsSuggestion(const std::string& tex
   const int tag = ++queryCounter_;
   platform::HttpRequest request;
   request.url = suggestionServer_ + kSuggestionQueryPath + platform::percentEncodeQueryComponent(text);
+  request.deadlineSeconds = platform::httpDeadline::kListingOrFeed;
   platform::HttpCallbacks callbacks;
   // A newer query cancels this one at its next report.
   auto superseded = [this, tag] {

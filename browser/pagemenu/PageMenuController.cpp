@@ -295,6 +295,7 @@ void PageMenuController::saveLinkToPhotoAlbum() {
   platform::HttpRequest request;
   request.url = contextualImg_;
   request.timeoutSeconds = kPictureTimeoutSeconds;
+  request.deadlineSeconds = platform::httpDeadline::kPicture;
   auto bytes = std::make_shared<std::string>();
   auto status = std::make_shared<long>(0);
   platform::HttpCallbacks callbacks;

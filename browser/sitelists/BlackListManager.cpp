@@ -68,6 +68,7 @@ void BlackListManager::fetchPublishersSettings() {
 }
 
 void BlackListManager::fetchList(platform::HttpRequest request) {
+  request.deadlineSeconds = platform::httpDeadline::kListingOrFeed;
   auto body = std::make_shared<std::string>();
   platform::HttpCallbacks callbacks;
   callbacks.onData = [body](std::string_view bytes) { body->append(bytes); };

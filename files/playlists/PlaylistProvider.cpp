@@ -23,8 +23,11 @@ void PlaylistProvider::setRandomSource(std::function<long()> source) {
 }
 
 std::shared_ptr<PlaylistProvider> PlaylistProvider::createPlaylist(const std::string& path) {
+  // Anything in the file's place counts, a link too (even one that leads nowhere, or into a
+  // folder that cannot be read): it is read, named when unreadable, and never saved over by a new
+  // empty playlist.
   std::error_code ec;
-  if (std::filesystem::exists(path, ec)) {
+  if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found) {
     auto playlist = platform::KeyedUnarchiver::decodeRootObjectFromFile<PlaylistProvider>(path);
     if (!playlist) playlist.reset(new PlaylistProvider(path));  // unreadable or set aside: starts empty
     playlist->fileName_ = path;

@@ -9,6 +9,7 @@
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/SavedFiles.h"
 #include "platform/foundation/Text.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Image.h"
@@ -68,7 +69,9 @@ std::shared_ptr<FileListProvider> FileListProvider::initWithPath(const std::stri
 bool FileListProvider::isHiddenFileName(const std::string& name) {
   static const std::array<const char*, 4> kOwnFiles = {"admob_app_open", "bookmarkv1", "mraid.js",
                                                        "BoxUsernameInfo.bin"};
-  if (CommonUtils::isFileHidden(name)) return true;
+  // Beside the program's saved files: their writes on the way and the copies set aside
+  // ("history.plist.corrupt-DATE"), which hold the person's browsing as the files do.
+  if (CommonUtils::isFileHidden(name) || platform::isBesideSavedFile(name)) return true;
   for (const char* own : kOwnFiles) {
     if (name == own) return true;
   }

@@ -58,8 +58,9 @@ class FileListProvider : public LocalFolderProvider, public std::enable_shared_f
   void fileMoveItem(const FileTransfer& transfer);
   void fileCopyItem(const FileTransfer& transfer);
 
-  // Whether a file of that name is left out of the listing: hidden names and the program's own
-  // files kept in the documents folder.
+  // Whether a file of that name is left out of the listing (and of the Wi-Fi server): hidden
+  // names, the program's own files kept in the documents folder, their temporaries and the
+  // copies of them set aside.
   static bool isHiddenFileName(const std::string& name);
 
   // An alert titled "Error" with the message and the button "Dismiss".

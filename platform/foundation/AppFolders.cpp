@@ -23,10 +23,8 @@ void AppFolders::setHome(const std::filesystem::path& home) {
     std::lock_guard lock(foldersMutex);
     homeFolder = home;
   }
-  std::error_code ec;
-  for (const auto& folder : {documents(), caches(), preferences(), temporary()}) {
-    std::filesystem::create_directories(folder, ec);
-  }
+  // The home and its folders are the person's alone.
+  for (const auto& folder : {documents(), caches(), preferences(), temporary()}) createPrivateFolders(folder);
   // Only the folders that hold nothing but the program's own files are swept here; each saved
   // file elsewhere (in Documents, beside the user's files) sweeps its own leftovers when read.
   for (const auto& folder : {caches(), temporary()}) removeLeftoverTemporaryFiles(folder);

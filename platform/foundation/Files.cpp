@@ -127,16 +127,45 @@ void writeSucceeded(const std::filesystem::path& path) {
   if (failedWrites.erase(path)) logInfo("saved " + path.string() + " again");
 }
 
+// Where a write of `path` goes: the file itself or, when it is a symbolic link (or a chain of
+// them), the file the link names, there or not, so that the link stays a link. nullopt for links
+// that lead round in a loop.
+std::optional<std::filesystem::path> writeTarget(const std::filesystem::path& path) {
+  constexpr int kMostLinks = 40;  // as the system's own path lookup allows
+  auto target = path;
+  for (int links = 0; links <= kMostLinks; ++links) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec))) return target;
+    auto named = std::filesystem::read_symlink(target, ec);
+    if (ec) return target;
+    target = named.is_absolute() ? named : target.parent_path() / named;
+  }
+  return std::nullopt;
+}
+
+// The mode and owner of the file a write replaces, given to the new file before it takes the
+// old one's place: a file the person made private stays private. A new file keeps the mode it
+// was created with.
+void keepModeAndOwner(int fd, const std::filesystem::path& replaced) {
+  struct stat old {};
+  if (::stat(replaced.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
+  (void)::fchmod(fd, old.st_mode & 07777);
+  // Only a privileged process may give a file away; others keep their own (the usual case).
+  if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) (void)::fchown(fd, old.st_uid, old.st_gid);
+}
+
 // Writes through a temporary file renamed over `path`; `durable` flushes the file and its folder.
 bool writeThroughTemporaryFile(const std::filesystem::path& path, std::string_view bytes, unsigned mode, bool durable) {
   static std::atomic<unsigned> counter{0};
   if (isKeptUnwritten(path)) return false;
-  std::error_code ec;
-  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  auto temporary = path;
+  if (path.has_parent_path()) createPrivateFolders(path.parent_path());
+  const auto target = writeTarget(path);
+  if (!target) return writeFailed(path, ELOOP);
+  auto temporary = *target;
   temporary += std::string(temporaryMark) + std::to_string(::getpid()) + "-" + std::to_string(counter++);
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
   if (fd < 0) return writeFailed(path, errno);
+  keepModeAndOwner(fd, *target);
   const char* p = bytes.data();
   size_t left = bytes.size();
   int error = 0;
@@ -152,7 +181,7 @@ bool writeThroughTemporaryFile(const std::filesystem::path& path, std::string_vi
   }
   if (!error && durable && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && !error) error = errno;
-  if (!error && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (!error && std::rename(temporary.c_str(), target->c_str()) != 0) error = errno;
   if (error) {
     ::unlink(temporary.c_str());
     return writeFailed(path, error);
@@ -161,8 +190,8 @@ bool writeThroughTemporaryFile(const std::filesystem::path& path, std::string_vi
   if (!durable) return true;
   // The rename itself lives in the folder: sync it too, or a power loss may undo it.
   // The file is in place either way; a folder that cannot be synced only loses that guarantee.
-  if (!syncFolder(path.has_parent_path() ? path.parent_path() : std::filesystem::path("."))) {
-    logWarning("cannot sync the folder of " + path.string() + ": " + std::strerror(errno));
+  if (!syncFolder(target->has_parent_path() ? target->parent_path() : std::filesystem::path("."))) {
+    logWarning("cannot sync the folder of " + target->string() + ": " + std::strerror(errno));
   }
   return true;
 }
@@ -188,7 +217,14 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 }
 
 bool replaceFile(const std::filesystem::path& path, std::string_view bytes) {
-  return writeThroughTemporaryFile(path, bytes, 0644, false);
+  return writeThroughTemporaryFile(path, bytes, kOwnerOnlyMode, false);
+}
+
+void createPrivateFolders(const std::filesystem::path& folder) {
+  std::error_code ec;
+  if (folder.empty() || std::filesystem::is_directory(folder, ec)) return;
+  if (folder.has_parent_path() && folder.parent_path() != folder) createPrivateFolders(folder.parent_path());
+  ::mkdir(folder.c_str(), 0700);
 }
 
 std::vector<std::filesystem::path> filesNotSaved() {

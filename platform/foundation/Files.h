@@ -1,7 +1,10 @@
 #pragma once
 // Whole-file reads and atomic writes: a write goes to a temporary file beside the target
 // ("<name>.tmp-<pid>-<n>"), is flushed to disk, then renamed over it, and the folder is synced,
-// so a reader sees the old file or the new one, even after a power loss.
+// so a reader sees the old file or the new one, even after a power loss. What the program saves
+// is its owner's alone: new files are 0600 in folders made 0700, a replaced file keeps its mode
+// and owner, and a saved file that is a symbolic link is written through to the file it names
+// (atomically, beside that file), so that the link stays.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -21,13 +24,18 @@ std::optional<Data> readFile(const std::filesystem::path& path);
 std::optional<Data> readFile(const std::filesystem::path& path, std::error_code& error,
                              std::uint64_t largest = UINT64_MAX);
 bool writeFileAtomically(const std::filesystem::path& path, const Data& bytes);
-// `mode`: the permissions the new file is created with (before the umask), 0644 by default;
-// a private file (0600) is never readable by others, not even for a moment.
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0644);
+// The mode of the program's own files, readable and writable by their owner alone.
+inline constexpr unsigned kOwnerOnlyMode = 0600;
+// `mode`: the permissions a new file is created with (before the umask); it is never readable by
+// others, not even for a moment, unless the mode says so.
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode = kOwnerOnlyMode);
 // The same without flushing to disk: a reader still sees the old file or the new one, but after
 // a power loss the file may be missing or damaged. For data that can be fetched again (caches),
 // where a flush per file costs more than the file is worth.
 bool replaceFile(const std::filesystem::path& path, std::string_view bytes);
+// Creates the folders missing on the way to `folder`, each its owner's alone (0700); folders
+// already there are left as they are.
+void createPrivateFolders(const std::filesystem::path& folder);
 // Moves `from` to `to` unless something (a file, a folder, a link) is already at `to`, checked and
 // moved in one step: nothing in place is ever replaced, not even one created a moment before.
 // Empty on success; file_exists when `to` is taken (and `from` stays where it was).

@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "platform/foundation/BinaryPlistWriter.h"
+#include "platform/foundation/PlistMarkers.h"
 #include "platform/foundation/Text.h"
 
 namespace platform {
@@ -19,8 +21,6 @@ const Array emptyArray;
 const Dictionary emptyDictionary;
 const Value nullValue;
 
-// Property-list dates count from 1 January 2001.
-constexpr double plistEpochOffset = 978307200.0;
 // The deepest nesting of arrays and dictionaries that the readers accept.
 constexpr int maxNestingDepth = 256;
 
@@ -212,51 +212,6 @@ std::string Value::toJSON(bool pretty) const {
 // ---- Property lists ----
 
 namespace {
-// Property lists have no null, the property-list library keeps dates in 32-bit seconds
-// (1933 to 2069), and it cuts its strings and dictionary keys at a NUL character. Nulls, dates
-// beyond that range, strings holding a NUL and dictionaries with a key holding one are written as
-// one-member dictionaries under these keys and read back as what they stand for. A one-member
-// dictionary whose own key is one of these is written under `dictionaryKey` too, so that it is
-// not read back as the value it would look like.
-constexpr const char* nullKey = "$null";
-constexpr const char* dateKey = "$date";              // seconds since 1970, as a real number
-constexpr const char* stringKey = "$string";          // the string's bytes, as data
-constexpr const char* dictionaryKey = "$dictionary";  // key bytes as data, then value, for each member
-
-bool fitsPlistDate(double secondsSince2001) {
-  return std::isfinite(secondsSince2001) && std::floor(secondsSince2001) >= INT32_MIN &&
-         std::floor(secondsSince2001) <= INT32_MAX;
-}
-
-// The value a one-member marker dictionary stands for, or nullopt for an ordinary dictionary.
-std::optional<Value> fromMarker(const Dictionary& d) {
-  if (d.size() != 1) return std::nullopt;
-  const auto& [key, member] = *d.begin();
-  if (key == nullKey && member.isBool()) return Value();
-  if (key == dateKey && member.isReal()) return Value(Date{member.doubleValue()});
-  if (key == stringKey && member.isData()) return Value(std::string(member.data().begin(), member.data().end()));
-  if (key == dictionaryKey && member.isArray() && member.array().size() % 2 == 0) {
-    const Array& pairs = member.array();
-    Dictionary members;
-    for (std::size_t i = 0; i < pairs.size(); i += 2) {
-      if (!pairs[i].isData()) return std::nullopt;
-      members.insert_or_assign(std::string(pairs[i].data().begin(), pairs[i].data().end()), pairs[i + 1]);
-    }
-    return Value(std::move(members));
-  }
-  return std::nullopt;
-}
-
-// Whether a dictionary must be written under `dictionaryKey`: a key holding a NUL would be cut,
-// and a lone marker key would be read back as the marker's value.
-bool needsDictionaryMarker(const Dictionary& d) {
-  if (d.size() == 1) {
-    const std::string& only = d.begin()->first;
-    if (only == nullKey || only == dateKey || only == stringKey || only == dictionaryKey) return true;
-  }
-  return std::any_of(d.begin(), d.end(), [](const auto& member) { return member.first.find('\0') != std::string::npos; });
-}
-
 std::optional<Value> fromNode(plist_t node, int depth) {
   if (!node || depth > maxNestingDepth) return std::nullopt;
   switch (plist_get_node_type(node)) {
@@ -293,7 +248,7 @@ std::optional<Value> fromNode(plist_t node, int depth) {
     case PLIST_DATE: {
       int32_t sec = 0, usec = 0;
       plist_get_date_val(node, &sec, &usec);
-      return Value(Date{sec + usec / 1e6 + plistEpochOffset});
+      return Value(Date{sec + usec / 1e6 + plist::kEpochOffset});
     }
     case PLIST_ARRAY: {
       Array a;
@@ -327,7 +282,7 @@ std::optional<Value> fromNode(plist_t node, int depth) {
       }
       std::free(it);
       if (!ok) return std::nullopt;
-      if (auto marked = fromMarker(d)) return marked;
+      if (auto marked = plist::fromMarker(d)) return marked;
       return Value(std::move(d));
     }
     default:
@@ -335,38 +290,26 @@ std::optional<Value> fromNode(plist_t node, int depth) {
   }
 }
 
-// A string as the writer stores it: malformed UTF-8 would be written as bytes that the reader
-// cannot take back, so each malformed sequence becomes U+FFFD.
-std::string wellFormed(const std::string& s) {
-  return text::isValidUtf8(s) ? s : text::utf16ToUtf8(text::utf8ToUtf16(s));
+plist_t toNode(const Value& v);
+
+// A dictionary's members as they are, without checking for a marker.
+plist_t dictionaryNode(const Dictionary& members) {
+  plist_t d = plist_new_dict();
+  for (const auto& [k, e] : members) plist_dict_set_item(d, plist::wellFormed(k).c_str(), toNode(e));
+  return d;
 }
 
 plist_t toNode(const Value& v) {
+  if (auto marked = plist::markerFor(v)) return dictionaryNode(marked->dictionary());
   switch (v.type()) {
-    case Value::Type::Null: {
-      plist_t d = plist_new_dict();
-      plist_dict_set_item(d, nullKey, plist_new_bool(1));
-      return d;
-    }
     case Value::Type::Bool: return plist_new_bool(v.boolValue());
     case Value::Type::Integer: return plist_new_uint(static_cast<uint64_t>(v.integerValue()));
     case Value::Type::Real: return plist_new_real(v.doubleValue());
-    case Value::Type::String: {
-      const std::string& s = v.string();
-      if (s.find('\0') == std::string::npos) return plist_new_string(wellFormed(s).c_str());
-      plist_t d = plist_new_dict();
-      plist_dict_set_item(d, stringKey, plist_new_data(s.data(), s.size()));
-      return d;
-    }
+    case Value::Type::String: return plist_new_string(plist::wellFormed(v.string()).c_str());
     case Value::Type::Data:
       return plist_new_data(reinterpret_cast<const char*>(v.data().data()), v.data().size());
     case Value::Type::Date: {
-      double t = v.date().secondsSince1970 - plistEpochOffset;
-      if (!fitsPlistDate(t)) {
-        plist_t d = plist_new_dict();
-        plist_dict_set_item(d, dateKey, plist_new_real(v.date().secondsSince1970));
-        return d;
-      }
+      double t = v.date().secondsSince1970 - plist::kEpochOffset;
       double whole = std::floor(t);
       return plist_new_date(static_cast<int32_t>(whole), static_cast<int32_t>((t - whole) * 1e6));
     }
@@ -375,20 +318,8 @@ plist_t toNode(const Value& v) {
       for (const auto& e : v.array()) plist_array_append_item(a, toNode(e));
       return a;
     }
-    case Value::Type::Dictionary: {
-      plist_t d = plist_new_dict();
-      if (needsDictionaryMarker(v.dictionary())) {
-        plist_t pairs = plist_new_array();
-        for (const auto& [k, e] : v.dictionary()) {
-          plist_array_append_item(pairs, plist_new_data(k.data(), k.size()));
-          plist_array_append_item(pairs, toNode(e));
-        }
-        plist_dict_set_item(d, dictionaryKey, pairs);
-        return d;
-      }
-      for (const auto& [k, e] : v.dictionary()) plist_dict_set_item(d, wellFormed(k).c_str(), toNode(e));
-      return d;
-    }
+    case Value::Type::Dictionary: return dictionaryNode(v.dictionary());
+    case Value::Type::Null: break;  // always marked
   }
   return plist_new_string("");
 }
@@ -453,11 +384,12 @@ std::optional<Value> Value::fromPlist(const Data& bytes) {
 }
 
 Data Value::toPlist(PlistFormat format) const {
+  // The library's binary writer takes time that grows with the square of a large dictionary.
+  if (format == PlistFormat::Binary) return plist::binaryPlist(*this);
   plist_t root = toNode(*this);
   char* out = nullptr;
   uint32_t length = 0;
-  if (format == PlistFormat::Binary) plist_to_bin(root, &out, &length);
-  else plist_to_xml(root, &out, &length);
+  plist_to_xml(root, &out, &length);
   Data d(reinterpret_cast<std::uint8_t*>(out), reinterpret_cast<std::uint8_t*>(out) + length);
   std::free(out);
   plist_free(root);

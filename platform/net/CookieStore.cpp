@@ -305,13 +305,14 @@ void CookieStore::deleteAllCookies() {
 }
 
 void CookieStore::setKeepsChangesInMemory(bool keep) {
-  // What changed before goes to the file first.
-  if (keep) flush();
-  {
-    std::lock_guard lock(state_->mutex);
-    state_->inMemory = keep;
-  }
-  if (!keep) flush();
+  // What changed before goes to the file first (in private browsing only the deletion of every
+  // cookie does).
+  flush();
+  std::lock_guard lock(state_->mutex);
+  // Ending private browsing drops its cookies: the store is again what the file holds, the
+  // person's cookies from before (or none, when they were all deleted meanwhile).
+  if (!keep && state_->inMemory) state_->load();
+  state_->inMemory = keep;
 }
 
 std::vector<Cookie> CookieStore::cookies() const {

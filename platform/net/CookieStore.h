@@ -80,7 +80,8 @@ class CookieStore {
 
   // While on (private browsing), the cookies live in memory only: no change is written, by the
   // background save or by flush, except that deleting every cookie empties the file. Turned on,
-  // the changes made before are written first; turned off, the cookies as they are then.
+  // the changes made before are written first; turned off, the cookies kept in memory are
+  // dropped and the store reads the file again.
   void setKeepsChangesInMemory(bool keep);
 
   // Writes unsaved changes to the old file first, then reads the new one.

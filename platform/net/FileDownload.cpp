@@ -248,6 +248,9 @@ class DownloadWriter {
 std::shared_ptr<HttpTask> startFileDownload(FileDownloadRequest request, FileDownloadCallbacks callbacks) {
   auto task = std::make_shared<HttpTask>();
   HttpRequest http = request.request;
+  // A download may rightly take hours: no overall limit, but a pace it has to keep.
+  http.deadlineSeconds.reset();
+  http.rateFloor = kDownloadRateFloor;
   auto writer = std::make_shared<DownloadWriter>(std::move(request), task, std::move(callbacks));
   HttpTransfer::Events events;
   events.beforeStart = [writer](HttpRequest& r) { return writer->open(r); };

@@ -97,7 +97,7 @@ struct HttpClient::Worker {
         auto next = std::next(it);
         if (it->second.task->isCancelled()) {
           retire(it);
-        } else if (it->second.transfer->idleTooLong(now)) {
+        } else if (it->second.transfer->outOfTime(now)) {
           it->second.transfer->finishWithError(*httpErrorFor(CURLE_OPERATION_TIMEDOUT));
           retire(it);
         } else {
@@ -210,7 +210,7 @@ HttpResult HttpClient::performSynchronously(const HttpRequest& request) {
       curl_multi_remove_handle(multi, easy);
       if (!transfer.finish(code)) curl_multi_add_handle(multi, easy);
     });
-    if (!done && transfer.idleTooLong(std::chrono::steady_clock::now())) {
+    if (!done && transfer.outOfTime(std::chrono::steady_clock::now())) {
       transfer.finishWithError(*httpErrorFor(CURLE_OPERATION_TIMEDOUT));
     }
     if (!done) curl_multi_poll(multi, nullptr, 0, pollMilliseconds, nullptr);

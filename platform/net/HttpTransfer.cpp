@@ -1,5 +1,7 @@
 #include "platform/net/HttpTransfer.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "platform/foundation/Text.h"
@@ -145,6 +147,11 @@ std::optional<HttpError> HttpTransfer::prepare() {
   method_ = request_.method;
   setUpHop();
   touch();
+  started_ = lastActivity_;
+  const bool uploadsAFile = !request_.bodyFile.empty() ||
+                            std::any_of(request_.form.begin(), request_.form.end(), [](const auto& part) { return !part.file.empty(); });
+  if (uploadsAFile) request_.deadlineSeconds.reset();
+  if (request_.rateFloor) bodyFloor_.restart(*request_.rateFloor);
   return std::nullopt;
 }
 
@@ -201,9 +208,12 @@ void HttpTransfer::setUpHop() {
   curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_);
 }
 
-bool HttpTransfer::idleTooLong(std::chrono::steady_clock::time_point now) const {
-  // Waiting for the bandwidth limit is not the server's silence.
-  return !paused_ && now - lastActivity_ > std::chrono::duration<double>(request_.timeoutSeconds);
+bool HttpTransfer::outOfTime(std::chrono::steady_clock::time_point now) const {
+  using Seconds = std::chrono::duration<double>;
+  if (request_.deadlineSeconds && now - started_ > Seconds(*request_.deadlineSeconds)) return true;
+  // Waiting for the bandwidth limit is neither the server's silence nor its slowness.
+  if (paused_) return false;
+  return now - lastActivity_ > Seconds(request_.timeoutSeconds) || (request_.rateFloor && now >= bodyFloor_.deadline());
 }
 
 size_t HttpTransfer::onHeader(char* data, size_t size, size_t count, void* opaque) {
@@ -253,6 +263,7 @@ size_t HttpTransfer::onBody(char* data, size_t size, size_t count, void* opaque)
   }
   self->deliverResponseOnce();
   self->progress_.bytesReceived += static_cast<long long>(size * count);
+  self->bodyFloor_.add(size * count);
   if (self->events_.data) {
     if (auto error = self->events_.data(std::string_view(data, size * count))) {
       self->abortError_ = std::move(error);

@@ -40,7 +40,7 @@ class HttpTransfer {
   std::optional<HttpError> prepare();
   CURL* handle() const { return easy_; }
   // Whether no progress came for the request's time-out.
-  bool idleTooLong(std::chrono::steady_clock::time_point now) const;
+  bool outOfTime(std::chrono::steady_clock::time_point now) const;
   // Received bytes then count against the process-wide BandwidthLimit: the transfer pauses
   // while the limit's bucket is empty. Call before prepare().
   void shareBandwidthLimit() { limited_ = true; }
@@ -86,6 +86,8 @@ class HttpTransfer {
   HttpProgress progress_;
   HttpProgress reported_;
   std::chrono::steady_clock::time_point lastActivity_;
+  std::chrono::steady_clock::time_point started_;
+  TransferRateFloor bodyFloor_;
   bool limited_ = false;
   bool paused_ = false;
   std::optional<HttpError> abortError_;  // why the body's consumer stopped the transfer

@@ -9,12 +9,23 @@
 #include <utility>
 #include <vector>
 
+#include "platform/net/TransferRateFloor.h"
+
 namespace platform {
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 // A header's value by case-insensitive name (the last one wins), or nullopt.
 std::optional<std::string> findHeader(const HttpHeaders& headers, std::string_view name);
+
+// Overall limits of requests by kind (HttpRequest::deadlineSeconds): what a reply of that kind
+// may take at most, redirects included, however steadily its bytes come.
+namespace httpDeadline {
+inline constexpr double kServiceProfile = 30.0;  // the product's configuration profile
+inline constexpr double kPicture = 60.0;         // pictures, icons, thumbnails
+inline constexpr double kListingOrFeed = 120.0;  // folder listings, feeds, suggestions, site lists
+inline constexpr double kAnyOther = 300.0;       // every other answer held in memory (up to 64 MiB)
+}  // namespace httpDeadline
 
 struct HttpRequest {
   std::string url;
@@ -24,6 +35,14 @@ struct HttpRequest {
   // Seconds without any progress (connecting, bytes sent, headers or body bytes received)
   // before the request fails with kHttpErrorTimedOut.
   double timeoutSeconds = 60.0;
+  // The whole exchange ends within this many seconds, or fails with kHttpErrorTimedOut: a peer
+  // that trickles its answer a byte at a time cannot hold the request for ever. Downloads, which
+  // may rightly take hours, have none and keep up `rateFloor` instead; so have uploads from a
+  // file (`bodyFile`, a form part's `file`), which the idle time-out alone bounds.
+  std::optional<double> deadlineSeconds = httpDeadline::kAnyOther;
+  // The slowest pace the body may keep, after a grace time (TransferRateFloor.h); below it the
+  // request fails with kHttpErrorTimedOut.
+  std::optional<RateFloorLimits> rateFloor;
   // Ignore any cached copy on the way: sends "Cache-Control: no-cache" and "Pragma: no-cache".
   bool bypassCache = false;
   // Cookies from the shared store go out with the request and Set-Cookie answers go into it.

@@ -1,11 +1,37 @@
 #include "platform/services/Analytics.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Files.h"
 
 namespace platform {
+namespace {
+// Once the log reaches its bound, its older half goes: the newest lines stay, from a line's start.
+void keepWithinBound(const std::filesystem::path& log) {
+  std::error_code ec;
+  if (std::filesystem::file_size(log, ec) < kLargestAnalyticsLog || ec) return;
+  auto bytes = readFile(log);
+  if (!bytes) return;
+  auto from = std::find(bytes->begin() + static_cast<long>(bytes->size() / 2), bytes->end(), '\n');
+  if (from != bytes->end()) ++from;
+  writeFileAtomically(log, std::string_view(reinterpret_cast<const char*>(&*bytes->begin()) + (from - bytes->begin()),
+                                            static_cast<std::size_t>(bytes->end() - from)));
+}
+
+void appendLine(const std::filesystem::path& log, const std::string& line) {
+  keepWithinBound(log);
+  // What the person searched for is in it: the owner's alone, as every file the program keeps.
+  int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kOwnerOnlyMode);
+  if (fd < 0) return;
+  (void)!::write(fd, line.data(), line.size());
+  ::close(fd);
+}
+}  // namespace
 
 Analytics& Analytics::shared() {
   static Analytics* analytics = new Analytics();
@@ -60,8 +86,7 @@ void Analytics::record(AnalyticsHit hit) {
   {
     std::lock_guard lock(mutex_);
     hits_.push_back(std::move(hit));
-    std::ofstream log(AppFolders::library() / "Analytics.log", std::ios::app);
-    log << Value(std::move(line)).toJSON() << '\n';
+    appendLine(AppFolders::library() / "Analytics.log", Value(std::move(line)).toJSON() + '\n');
   }
 }
 

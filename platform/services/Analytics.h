@@ -1,6 +1,8 @@
 #pragma once
 // The usage-analytics recorder: keeps the hits it is given, in order, and appends each as one
-// JSON line to Library/Analytics.log. It sends nothing anywhere.
+// JSON line to Library/Analytics.log, which keeps its newest lines within kLargestAnalyticsLog
+// bytes. It sends nothing anywhere.
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -9,6 +11,9 @@
 #include "platform/foundation/Value.h"
 
 namespace platform {
+
+// The size at which Analytics.log drops its older half.
+inline constexpr std::uintmax_t kLargestAnalyticsLog = 256 * 1024;
 
 struct AnalyticsHit {
   std::string type;  // "tracker", "event", "screenview", "session" or "exception"

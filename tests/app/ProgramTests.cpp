@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "platform/foundation/Files.h"
+#include "platform/foundation/KeyedArchive.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageDecoding.h"
@@ -442,6 +443,91 @@ TEST_F(ProgramTest, UnreadableAndCorruptSavedFilesAreNamedKeptAndReportedInTheEx
       << result.output.substr(last);
 }
 
+namespace {
+unsigned modeOf(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// A valid history of `count` entries, as an earlier version that never cut it could leave one.
+void writeLongHistory(const std::filesystem::path& file, int count) {
+  platform::Dictionary history;
+  for (int i = 0; i < count; ++i) {
+    const std::string url = "http://history.example/page/" + std::to_string(i);
+    history[url] = platform::Dictionary{
+        {"$class", "WebLocationObject"}, {"url", url}, {"title", "Visited " + std::to_string(i)}, {"frequency", i % 500}};
+  }
+  platform::KeyedArchiver::archiveRootObjectToFile(platform::Value(platform::Dictionary{{"history", history}}), file);
+}
+}  // namespace
+
+// Saved files as a person may have shaped them survive a run and its quit by SIGTERM: a very long
+// history is cut to its bound and holds up neither the start nor the quit, a file made 0600 stays
+// 0600 (and what the program makes is the owner's alone), and a saved file that is a link (one
+// that leads nowhere yet) stays a link while the file it names takes the save.
+TEST_F(ProgramTest, SavedFilesThePersonShapedSurviveARunAndItsQuit) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path& app)> prepare;
+    std::function<void(const std::filesystem::path& app)> check;
+  };
+  const Case cases[] = {
+      {"a history of 60,000 entries",
+       [](const auto& app) { writeLongHistory(app / "Documents" / "history.plist", 60000); },
+       [](const auto& app) {
+         auto stored = platform::KeyedUnarchiver::unarchiveRootObjectFromFile(app / "Documents" / "history.plist");
+         ASSERT_TRUE(stored);
+         EXPECT_EQ((*stored)["history"].dictionary().size(), 101u);
+       }},
+      {"files the person made 0600",
+       [](const auto& app) {
+         platform::writeFileAtomically(app / "Library" / "Preferences" / "defaults.plist",
+                                       platform::Value(platform::Dictionary{{"QuilmBoltRemind", 3}}).toPlist());
+         std::filesystem::permissions(app / "Library" / "Preferences" / "defaults.plist",
+                                      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+       },
+       [](const auto& app) {
+         EXPECT_EQ(modeOf(app / "Library" / "Preferences" / "defaults.plist"), 0600u);
+         for (const auto& folder : {app, app / "Documents", app / "Library", app / "tmp"}) {
+           EXPECT_EQ(modeOf(folder), 0700u) << folder;
+         }
+         EXPECT_EQ(modeOf(app / "Documents" / "webviews.plist"), 0600u);
+         EXPECT_EQ(modeOf(app / "Library" / "Cookies.plist"), 0600u);
+       }},
+      {"a tabs file that is a link leading nowhere yet",
+       [](const auto& app) {
+         std::filesystem::create_directories(app / "Documents");
+         std::filesystem::create_directories(app.parent_path() / "elsewhere");
+         std::filesystem::create_symlink("../../elsewhere/tabs.plist", app / "Documents" / "webviews.plist");
+       },
+       [](const auto& app) {
+         EXPECT_TRUE(std::filesystem::is_symlink(app / "Documents" / "webviews.plist"));
+         EXPECT_NE(contentsOf(app.parent_path() / "elsewhere" / "tabs.plist").find("127.0.0.1:9/kept"),
+                   std::string::npos);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto app = home.path() / "app";
+    std::filesystem::remove_all(app);
+    std::filesystem::remove_all(home.path() / "elsewhere");
+    c.prepare(app);
+    auto program = start({"--for", "600", "vantor://127.0.0.1:9/kept"});
+    ASSERT_TRUE(waitFor([&] { return output().find("address opened from outside: ") != std::string::npos; },
+                        std::chrono::seconds(60)))
+        << output();
+    const auto signalled = std::chrono::steady_clock::now();
+    auto result = stop(*program);
+    const auto took = std::chrono::steady_clock::now() - signalled;
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find("stopped cleanly"), std::string::npos) << result.output;
+    // Under a second on a quiet machine, whatever the files hold (the history alone took 12 s to
+    // save before); the bound leaves room for a loaded one.
+    EXPECT_LT(took, std::chrono::seconds(5) * kSlowdown);
+    c.check(app);
+  }
+}
+
 // An engine that cannot start, or dies at once, is tried a few times with pauses between, never
 // in an endless loop; the program goes on and ends when asked, by --for or by SIGTERM.
 TEST_F(ProgramTest, ABrokenWebEngineIsTriedAFewTimesAndTheProgramStillEnds) {
@@ -513,6 +599,62 @@ TEST_F(ProgramTest, ASecondProgramOnAHomeInUseHandsItsAddressesOver) {
   EXPECT_TRUE(waitFor([&] { return contentsOf(firstLog).find("stopped cleanly") != std::string::npos; },
                       std::chrono::seconds(60)))
       << contentsOf(firstLog);
+}
+
+namespace {
+bool requested(const testsupport::TestHttpServer& site, const std::string& path) {
+  auto requests = site.requests();
+  return std::any_of(requests.begin(), requests.end(), [&](const auto& r) { return r.target == path; });
+}
+
+// Whether the saved tabs name the paths in this order.
+bool tabsInOrder(const std::filesystem::path& app, const std::vector<std::string>& paths) {
+  const auto tabs = contentsOf(app / "Documents" / "webviews.plist");
+  std::size_t from = 0;
+  for (const auto& path : paths) {
+    from = tabs.find(path, from);
+    if (from == std::string::npos) return false;
+  }
+  return true;
+}
+}  // namespace
+
+// Every address handed over opens, each in a tab of its own after the first, in the order given:
+// several on one command line, and those of two programs started a tenth of a second apart (the
+// second hands its address to the first while it still starts up).
+TEST_F(ProgramTest, EveryAddressHandedOverOpensInItsOwnTabInOrder) {
+  using testsupport::TestHttpResponse;
+  testsupport::TestHttpServer site([](const testsupport::TestHttpRequest& request) {
+    return TestHttpResponse{200, {{"Content-Type", "text/html"}}, "<title>" + request.target.substr(1) + "</title>"};
+  });
+  const auto app = home.path() / "app";
+  const std::vector<std::string> paths = {"/one", "/two", "/three"};
+  {
+    auto program = start({"--for", "600", "-QuilmHomePage", site.url("/home"), site.url("/one"), site.url("/two"),
+                          site.url("/three")});
+    ASSERT_TRUE(waitFor([&] { return std::all_of(paths.begin(), paths.end(), [&](auto& p) { return requested(site, p); }); },
+                        std::chrono::seconds(60)))
+        << output();
+    auto result = stop(*program);
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_TRUE(tabsInOrder(app, paths)) << contentsOf(app / "Documents" / "webviews.plist");
+  }
+  std::filesystem::remove_all(app);
+  // Whichever of the two takes the home first opens both addresses; the other hands its own over.
+  auto first = start({"--for", "600", "-QuilmHomePage", site.url("/home"), site.url("/first")});
+  // The gap between the two starts is the case itself.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  testsupport::ChildProcess second({TANDOR_PROGRAM, "--home", app.string(), "--for", "600", "-QuilmHomePage",
+                                    site.url("/home"), site.url("/second")},
+                                   {}, home.path() / "second.txt");
+  EXPECT_TRUE(waitFor([&] { return requested(site, "/first") && requested(site, "/second"); }, std::chrono::seconds(60)))
+      << output() << contentsOf(home.path() / "second.txt");
+  for (auto* program : {first.get(), &second}) {
+    if (program->running()) program->signal(SIGTERM);
+    EXPECT_EQ(program->waitForExit(60.0 * kSlowdown), 0);
+  }
+  const auto tabs = contentsOf(app / "Documents" / "webviews.plist");
+  EXPECT_TRUE(tabsInOrder(app, {"/first"}) && tabsInOrder(app, {"/second"})) << tabs;
 }
 
 // SIGHUP (a closed terminal, a logout) and SIGQUIT quit as SIGTERM does, saving what the program

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+
+
 #include "browser/CrashWarningPage.h"
 #include "platform/foundation/KeyedArchive.h"
 #include "platform/net/CookieStore.h"
 #include "platform/net/URLCache.h"
+#include "platform/web/WebEngine.h"
 #include "tests/browser/BrowserScreenFixture.h"
 
 namespace {
@@ -66,29 +71,63 @@ TEST_F(BrowserScreenTest, ActivationQueuesTheReminder) {
   EXPECT_EQ(platform::AlertView::lastShownAlert()->title(), "Flash Usage");
 }
 
-TEST_F(BrowserScreenTest, PrivateBrowsingWipesHistoryCacheAndCookiesButKeepsTheProfileCookies) {
+// Private browsing writes nothing of its pages (history, tabs, cookies) and erases nothing of the
+// person's earlier state: the history and the cookies from before are there as they were, during
+// private browsing and after it; only the cache, which may hold the private pages, is emptied.
+TEST_F(BrowserScreenTest, PrivateBrowsingRecordsNothingOfItsPagesAndKeepsTheEarlierHistoryAndCookies) {
+  const std::string earlier = "http://earlier.example/";
+  platform::Dictionary history{
+      {earlier, platform::KeyedArchiver::archive(tandor::WebLocationObject(earlier, "Earlier", 3))}};
+  platform::KeyedArchiver::archiveRootObjectToFile(platform::Value(platform::Dictionary{{"history", history}}),
+                                                   tandor::BrowserViewController::dataFilePath("history.plist"));
+  auto cookie = [](const std::string& name) {
+    platform::Cookie c;
+    c.name = name;
+    c.value = "x";
+    c.domain = "earlier.example";
+    c.expiresDate = platform::Clock::wallSeconds() + 1000;
+    return c;
+  };
+  auto& cookies = platform::CookieStore::shared();
+  cookies.setCookie(cookie("login"));
+  ASSERT_TRUE(cookies.flush());
   defaults().setString("QuilmPrivateBrowsing", "0");
   auto& screen = open();
-  screen.historyData()["http://seen/"] = std::make_shared<tandor::WebLocationObject>("http://seen/", "Seen", 3);
-  platform::Cookie foreign;
-  foreign.name = "session";
-  foreign.value = "x";
-  foreign.domain = "seen.example";
-  foreign.expiresDate = platform::Clock::wallSeconds() + 1000;
-  platform::CookieStore::shared().setCookie(foreign);
+  struct BackOnTheRecord {
+    ~BackOnTheRecord() { platform::WebEngine::shared().setOffTheRecord(false); }
+  } backOnTheRecord;
+  auto tab = screen.activeBrowserObject();
+  ASSERT_TRUE(waitForTitle(*tab, "Home"));
+  tab->content()->loadRequest(page("private"));
+  ASSERT_TRUE(waitForTitle(*tab, "private"));
+  ASSERT_TRUE(runUntil([&] { return tab->isLoading() == 0; }));
+  cookies.setCookie(cookie("session"));
   int removals = platform::URLCache::sharedURLCache()->removals();
 
   screen.applicationWillTerminate();
+  ASSERT_TRUE(screen.finishSavingHistory());
+  ASSERT_TRUE(cookies.flush());
 
-  EXPECT_TRUE(screen.historyData().empty());
+  EXPECT_EQ(screen.historyData().size(), 1u);
+  EXPECT_TRUE(screen.historyData().count(earlier));
   auto stored = platform::KeyedUnarchiver::unarchiveRootObjectFromFile(platform::AppFolders::documents() / "history.plist");
   ASSERT_TRUE(stored);
-  EXPECT_TRUE((*stored)["history"].dictionary().empty());
+  EXPECT_EQ((*stored)["history"].dictionary().size(), 1u);
+  EXPECT_TRUE((*stored)["history"].find(earlier));
+  EXPECT_FALSE(std::filesystem::exists(platform::AppFolders::documents() / "webviews.plist"));
+  std::ifstream in(platform::AppFolders::library() / "Cookies.plist", std::ios::binary);
+  const std::string cookieFile{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_NE(cookieFile.find("login"), std::string::npos);
+  EXPECT_EQ(cookieFile.find("session"), std::string::npos);
   EXPECT_EQ(platform::URLCache::sharedURLCache()->removals(), removals + 1);
-  auto cookies = platform::CookieStore::shared().cookies();
-  EXPECT_EQ(cookies.size(), 7u);
-  for (const auto& cookie : cookies) EXPECT_NE(cookie.name, "session");
-  for (const auto& tab : screen.webViews()) EXPECT_EQ(tab->browserUrlHistory(), std::vector<std::string>{home()});
+
+  // Private browsing ends: its cookies go, the earlier ones are the store's again.
+  platform::WebEngine::shared().setOffTheRecord(false);
+  std::set<std::string> names;
+  for (const auto& c : cookies.cookies()) {
+    if (c.domain == "earlier.example") names.insert(c.name);
+  }
+  EXPECT_EQ(names, std::set<std::string>{"login"});
 }
 
 TEST_F(BrowserScreenTest, ResigningSavesTabsModeAndBookmarksAndTheNextRunRestoresThem) {

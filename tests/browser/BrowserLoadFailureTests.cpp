@@ -91,6 +91,37 @@ TEST_F(LoadFailureTest, AFailedLoadKeepsItsAddressAndItsErrorPageIsNoVisit) {
   EXPECT_EQ(screen.historyData().count("about:blank"), 0u);
 }
 
+// A page without a title, reached by a link once the last page has settled, is a page of the
+// tab's history like any other: the address bar and the tab show its address, which stands in
+// for the title, the history store counts it, and the next page follows it in the tab's history.
+TEST_F(LoadFailureTest, AnUntitledPageReachedByALinkIsRecordedUnderItsAddress) {
+  testsupport::TestHttpServer server([](const testsupport::TestHttpRequest& request) {
+    if (request.target == "/next") return testsupport::TestHttpResponse{200, {{"Content-Type", "text/html"}}, "<title>Next</title>"};
+    return testsupport::TestHttpResponse{200, {{"Content-Type", "text/html"}}, "<p>no title here</p>"};
+  });
+  auto& screen = openAndSettle();
+  auto tab = screen.activeBrowserObject();
+  auto follow = [&](const std::string& address) {
+    // Past the window in which a new page merely renames the last one.
+    ASSERT_TRUE(runUntil([&] {
+      return platform::Clock::wallSeconds() - tab->lastupdatetime() > tandor::kHistoryMergeSeconds + 0.1;
+    }));
+    evaluate(*tab, "location.href = '" + address + "'");
+  };
+  const std::string untitled = server.url("/untitled");
+  follow(untitled);
+  // Finished once the visit is counted.
+  ASSERT_TRUE(runUntil([&] { return screen.historyData().count(untitled) == 1; }));
+  EXPECT_EQ(tab->weburl(), untitled);
+  EXPECT_EQ(tab->webtitle(), untitled);
+  EXPECT_EQ(screen.chrome().urlTextField->text(), untitled);
+  EXPECT_EQ(tab->browserUrlHistory(), (std::vector<std::string>{home(), untitled}));
+
+  follow(server.url("/next"));
+  ASSERT_TRUE(runUntil([&] { return screen.historyData().count(server.url("/next")) == 1; }));
+  EXPECT_EQ(tab->browserUrlHistory(), (std::vector<std::string>{home(), untitled, server.url("/next")}));
+}
+
 // Once a load ends the tab names its page: the page's title, or the address for a page
 // without a title, a failed load and a stopped one; Reload after Stop asks for that address.
 TEST_F(LoadFailureTest, ATabNamesItsPageOnceLoadingEndsAndReloadAsksAgainAfterStop) {

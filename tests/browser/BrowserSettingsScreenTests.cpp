@@ -114,7 +114,7 @@ TEST_F(SettingsFromBrowserTest, ClearingHistoryEmptiesTheHistoryFile) {
   touch(3, 2);  // "Clear History"
   platform::AlertView::lastShownAlert()->answer(0);
   EXPECT_EQ(browser->historyData().count(page("visited")), 0u);
-  browser->archiveHistory();
+  ASSERT_TRUE(browser->finishSavingHistory());
   auto stored = platform::KeyedUnarchiver::unarchiveRootObjectFromFile(tandor::BrowserViewController::dataFilePath("history.plist"));
   ASSERT_TRUE(stored);
   EXPECT_FALSE((*stored)["history"].find(page("visited")));

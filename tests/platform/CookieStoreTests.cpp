@@ -190,3 +190,20 @@ TEST_F(CookieStoreTest, ACookieLongerThanTheLimitIsRefused) {
   store.setCookie(tooLong);
   EXPECT_EQ(names(store.cookies()), (std::vector<std::string>{"n"}));
 }
+
+// Private browsing keeps its cookies in memory; when it ends they go, and the store holds again
+// what the file held from before, untouched meanwhile.
+TEST_F(CookieStoreTest, EndingPrivateBrowsingDropsItsCookiesAndKeepsTheEarlierOnes) {
+  CookieStore store(file);
+  store.setCookie(make("login", "site.example"));
+  ASSERT_TRUE(store.flush());
+  store.setKeepsChangesInMemory(true);
+  store.setCookie(make("private", "site.example"));
+  store.deleteCookie(make("login", "site.example"));
+  EXPECT_EQ(names(store.cookies()), std::vector<std::string>{"private"});
+  ASSERT_TRUE(store.flush());
+  store.setKeepsChangesInMemory(false);
+  EXPECT_EQ(names(store.cookies()), std::vector<std::string>{"login"});
+  ASSERT_TRUE(store.flush());
+  EXPECT_EQ(names(CookieStore(file).cookies()), std::vector<std::string>{"login"});
+}

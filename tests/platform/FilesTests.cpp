@@ -6,13 +6,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <thread>
+#include <optional>
 
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/SaveBehind.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 
 using namespace platform;
@@ -196,4 +201,132 @@ TEST_F(FilesTest, AMoveWithoutReplacingLeavesAnythingAtTheTargetAlone) {
       EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "older");
     }
   }
+}
+
+namespace {
+unsigned modeOf(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+std::string contentsOf(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+}  // namespace
+
+// What the program saves is its owner's alone: a new file 0600 in folders made 0700 (the home's
+// too), and a file the person gave another mode keeps it when it is saved over.
+TEST_F(FilesTest, SavedFilesAndTheirNewFoldersAreTheOwnersAloneAndAReplacedFileKeepsItsMode) {
+  for (const auto& folder : {AppFolders::documents(), AppFolders::library(), AppFolders::temporary()}) {
+    EXPECT_EQ(modeOf(folder), 0700u) << folder;
+  }
+  struct Case {
+    const char* name;
+    std::optional<unsigned> madeBefore;  // the mode the person gave the file, if it is there
+    unsigned expected;
+  };
+  const Case cases[] = {
+      {"new/inside/fresh.plist", std::nullopt, 0600},
+      {"private.plist", 0600, 0600},
+      {"shared.plist", 0644, 0644},
+      {"readonly.plist", 0400, 0400},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = AppFolders::documents() / c.name;
+    if (c.madeBefore) {
+      makeFile(file, "before");
+      std::filesystem::permissions(file, static_cast<std::filesystem::perms>(*c.madeBefore));
+    }
+    ASSERT_TRUE(writeFileAtomically(file, std::string_view("after")));
+    EXPECT_EQ(contentsOf(file), "after");
+    EXPECT_EQ(modeOf(file), c.expected);
+  }
+  EXPECT_EQ(modeOf(AppFolders::documents() / "new"), 0700u);
+  EXPECT_EQ(modeOf(AppFolders::documents() / "new" / "inside"), 0700u);
+}
+
+// A saved file that is a symbolic link stays one: the file it names is replaced (atomically,
+// beside it), whether it was there or not, through relative links and chains of them; links that
+// lead round in a loop are not written and say so.
+TEST_F(FilesTest, ASavedFileThatIsALinkIsWrittenThroughToTheFileItNames) {
+  const auto elsewhere = home.path() / "elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  struct Case {
+    const char* link;
+    std::string target;       // what the link holds
+    const char* targetBefore;  // the target's contents, nullptr when it is not there
+    std::filesystem::path written;
+  };
+  const auto documents = AppFolders::documents();
+  const std::vector<Case> cases = {
+      {"absolute.plist", (elsewhere / "a.plist").string(), "old", elsewhere / "a.plist"},
+      {"dangling.plist", (elsewhere / "b.plist").string(), nullptr, elsewhere / "b.plist"},
+      {"relative.plist", "../elsewhere/c.plist", "old", elsewhere / "c.plist"},
+      {"chained.plist", "absolute.plist", "old", elsewhere / "a.plist"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link);
+    if (c.targetBefore) makeFile(c.written, c.targetBefore);
+    const auto link = documents / c.link;
+    std::filesystem::create_symlink(c.target, link);
+    ASSERT_TRUE(writeFileAtomically(link, std::string_view(c.link)));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::filesystem::read_symlink(link), c.target);
+    EXPECT_EQ(contentsOf(c.written), c.link);
+    for (const auto& entry : std::filesystem::directory_iterator(c.written.parent_path())) {
+      EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+    }
+  }
+  std::filesystem::create_symlink("loop-b.plist", documents / "loop-a.plist");
+  std::filesystem::create_symlink("loop-a.plist", documents / "loop-b.plist");
+  EXPECT_FALSE(writeFileAtomically(documents / "loop-a.plist", std::string_view("x")));
+  EXPECT_TRUE(std::filesystem::is_symlink(documents / "loop-a.plist"));
+  auto unsaved = filesNotSaved();
+  EXPECT_NE(std::find(unsaved.begin(), unsaved.end(), documents / "loop-a.plist"), unsaved.end());
+}
+
+// A file saved behind the calling thread: saves asked for in a row come to one write of the
+// newest, made off the thread that asked; destroying the saver writes what still waits; a write
+// that fails says so.
+namespace {
+std::filesystem::path savedFile() { return AppFolders::documents() / "store.plist"; }
+Data dataOf(const std::string& text) { return Data(text.begin(), text.end()); }
+}  // namespace
+
+TEST_F(FilesTest, SavesInARowComeToOneWriteOfTheNewestMadeOffTheCallingThread) {
+  platform::SaveBehind saver;
+  std::atomic<int> made{0};
+  std::atomic<bool> madeHere{false};
+  const auto caller = std::this_thread::get_id();
+  for (int i = 0; i < 50; ++i) {
+    saver.save(savedFile(), [&, i] {
+      ++made;
+      if (std::this_thread::get_id() == caller) madeHere = true;
+      return dataOf("save " + std::to_string(i));
+    });
+  }
+  EXPECT_TRUE(runUntil([&] { return contentsOf(savedFile()) == "save 49"; })) << contentsOf(savedFile());
+  EXPECT_LT(made.load(), 50);
+  EXPECT_FALSE(madeHere.load());
+}
+
+TEST_F(FilesTest, WhatWaitsIsWrittenByFlushAndWhenTheSaverGoes) {
+  {
+    platform::SaveBehind saver;
+    saver.save(savedFile(), [] { return dataOf("flushed"); });
+    EXPECT_TRUE(saver.flush());
+    EXPECT_EQ(contentsOf(savedFile()), "flushed");
+    saver.save(savedFile(), [] { return dataOf("at the end"); });
+  }
+  EXPECT_EQ(contentsOf(savedFile()), "at the end");
+}
+
+TEST_F(FilesTest, AWriteThatFailsIsReportedByFlush) {
+  // A regular file where the folder should be.
+  std::ofstream(platform::AppFolders::documents() / "blocked") << "x";
+  platform::SaveBehind saver;
+  saver.save(platform::AppFolders::documents() / "blocked" / "store.plist", [] { return dataOf("lost"); });
+  EXPECT_FALSE(saver.flush());
 }

@@ -5,6 +5,7 @@
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/streambuf.hpp>
 #include <boost/asio/write.hpp>
+#include <optional>
 #include <thread>
 
 #include "platform/cloud/AuthorizedRequest.h"
@@ -96,6 +97,42 @@ TEST_F(HttpClientTest, SilentServerTimesOut) {
   auto result = HttpClient::performSynchronously({.url = server.url("/slow"), .timeoutSeconds = 0.2});
   ASSERT_TRUE(result.error);
   EXPECT_EQ(result.error->code, kHttpErrorTimedOut);
+}
+
+// A server that trickles its answer a byte at a time is never idle for long, yet the request
+// ends: at its overall deadline, or, for a download without one, once the body falls below the
+// pace it has to keep.
+TEST_F(HttpClientTest, ATrickledAnswerEndsAtTheDeadlineOrTheRateFloor) {
+  struct Case {
+    const char* name;
+    std::optional<double> deadlineSeconds;
+    std::optional<RateFloorLimits> rateFloor;
+  };
+  const Case cases[] = {
+      {"overall deadline", 0.5, std::nullopt},
+      {"rate floor", std::nullopt, RateFloorLimits{std::chrono::milliseconds(300), 1000, 1000, std::chrono::seconds(1)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::OneConnectionPeer peer([](boost::asio::ip::tcp::socket& socket) {
+      boost::asio::streambuf head;
+      boost::system::error_code error;
+      boost::asio::read_until(socket, head, "\r\n\r\n", error);
+      boost::asio::write(socket, boost::asio::buffer(std::string("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n")),
+                         error);
+      // A byte every tenth of a second, until the client hangs up (or for at most 100 s).
+      for (int i = 0; i < 1000 && !error; ++i) {
+        boost::asio::write(socket, boost::asio::buffer("x", 1), error);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    });
+    HttpRequest request{.url = "http://127.0.0.1:" + std::to_string(peer.port()) + "/trickle", .timeoutSeconds = 60};
+    request.deadlineSeconds = c.deadlineSeconds;
+    request.rateFloor = c.rateFloor;
+    auto result = HttpClient::performSynchronously(request);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->code, kHttpErrorTimedOut);
+  }
 }
 
 TEST_F(HttpClientTest, AnAnswerLargerThanTheRequestTakesFailsWithoutBeingHeld) {

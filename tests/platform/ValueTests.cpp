@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
 
@@ -26,6 +28,31 @@ TEST(Value, PropertyListRoundTripInBothFormats) {
     auto back = Value::fromPlist(sample().toPlist(format));
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, sample());
+  }
+}
+
+// The binary writer's sizes: counts and lengths past what fits in a marker (15), numbers of every
+// width and sign, text outside ASCII, and enough objects that references take 1, 2 and 4 bytes.
+TEST(Value, BinaryPropertyListsOfEverySizeReadBack) {
+  auto entries = [](int count) {
+    Dictionary history;
+    for (int i = 0; i < count; ++i) {
+      std::string url = "https://site.example/page/" + std::to_string(i);
+      history[url] = Dictionary{{"$class", "WebLocationObject"}, {"weburl", url}, {"frequency", i % 7}};
+    }
+    return Value(std::move(history));
+  };
+  const Value cases[] = {
+      Value(Array{0, 255, 256, 65535, 65536, 4294967295LL, 4294967296LL, INT64_MAX, -1, INT64_MIN}),
+      Value(Array{std::string(14, 'a'), std::string(15, 'b'), std::string(70000, 'c'), "Grüße, 日本, 😀"}),
+      Value(Array{Data(14, 1), Data(15, 2), Data(300, 3), Array(20, Value(1.5)), Array(300, Value("same"))}),
+      entries(50),
+      entries(30000),
+  };
+  for (const auto& value : cases) {
+    auto back = Value::fromPlist(value.toPlist(Value::PlistFormat::Binary));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, value);
   }
 }
 

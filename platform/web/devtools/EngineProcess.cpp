@@ -65,8 +65,10 @@ std::unique_ptr<EngineProcess> EngineProcess::start(const std::filesystem::path&
   std::vector<std::string> arguments = {binary.string()};
   arguments.insert(arguments.end(), kEngineSwitches.begin(), kEngineSwitches.end());
   arguments.push_back("--user-data-dir=" + profile.string());
-  arguments.push_back("--disk-cache-dir=" + cacheFolder(profile).string());
+  // Off the record the engine keeps its cache in memory: a folder given to it would still be
+  // written, with the private pages and their scripts.
   if (offTheRecord) arguments.push_back("--incognito");
+  else arguments.push_back("--disk-cache-dir=" + cacheFolder(profile).string());
   std::vector<char*> argv;
   for (auto& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);

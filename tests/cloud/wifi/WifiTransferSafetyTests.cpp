@@ -106,6 +106,9 @@ TEST_F(WifiTransferTest, LinksOutOfDocumentsAndTheBrowsersOwnFilesAreNeitherList
   write(documents / "inside.txt", "inside");
   write(documents / "bookmarkv1", "bookmarks");
   write(documents / "mraid.js", "own script");
+  // The program's saved files set aside or on their way hold the person's browsing too.
+  write(documents / "history.plist.corrupt-20261213-025650", "secret history");
+  write(documents / "history.plist.tmp-4321-7", "secret history");
   fs::create_directory_symlink(home.path() / "outside", documents / "linkout");
   fs::create_symlink(home.path() / "outside" / "passwd", documents / "passwd.txt");
   fs::create_symlink(documents / "inside.txt", documents / "alias.txt");
@@ -116,6 +119,8 @@ TEST_F(WifiTransferTest, LinksOutOfDocumentsAndTheBrowsersOwnFilesAreNeitherList
       {"/linkout/passwd", 404}, {"/linkout/", 404},       {"/passwd.txt", 404},       {"/bookmarkv1", 404},
       {"/mraid.js", 404},       {"/alias.txt", 200},      {"/sub/deep.txt", 200},     {"/sublink/deep.txt", 200},
       {"/sub/../linkout/passwd", 404},
+      {"/history.plist.corrupt-20261213-025650", 404},
+      {"/history.plist.tmp-4321-7", 404},
   };
   for (const auto& [path, status] : cases) {
     auto result = get(path);
@@ -124,7 +129,7 @@ TEST_F(WifiTransferTest, LinksOutOfDocumentsAndTheBrowsersOwnFilesAreNeitherList
     EXPECT_EQ(result.body.find("secret"), std::string::npos) << path;
   }
   auto page = get("/").body;
-  for (const char* name : {"linkout", "passwd.txt", "bookmarkv1", "mraid.js"}) {
+  for (const char* name : {"linkout", "passwd.txt", "bookmarkv1", "mraid.js", "history.plist."}) {
     EXPECT_EQ(page.find(std::string(">") + name), std::string::npos) << name;
   }
   EXPECT_NE(page.find(">alias.txt<"), std::string::npos);

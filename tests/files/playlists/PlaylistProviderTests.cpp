@@ -169,5 +169,27 @@ TEST_F(PlaylistProviderTest, AnUnreadableArchiveListsEmptyAndIsSetAsideWhole) {
   EXPECT_EQ(PlaylistProvider::createPlaylist(archive())->itemList(), Entries{"a.mp3"});
 }
 
+// A playlist file that is a link stays one: the playlist is read from, and saved to, the file the
+// link names; a link that names no file yet gives an empty playlist that is saved there.
+TEST_F(PlaylistProviderTest, APlaylistThatIsALinkIsReadAndSavedThroughIt) {
+  const auto elsewhere = home.path() / "elsewhere";
+  fs::create_directories(elsewhere);
+  for (bool targetThere : {true, false}) {
+    SCOPED_TRACE(targetThere ? "target there" : "dangling link");
+    const auto target = elsewhere / (targetThere ? "kept" : "missing");
+    const auto link = archive(targetThere ? "Kept" : "Dangling");
+    if (targetThere) {
+      auto first = PlaylistProvider::createPlaylist(target.string());
+      first->addItemAtIndex("first.mp3", 0);
+    }
+    fs::create_symlink(target, link);
+    auto list = PlaylistProvider::createPlaylist(link);
+    EXPECT_EQ(list->itemList(), targetThere ? Entries{"first.mp3"} : Entries{});
+    list->addItemAtIndex("added.mp3", 0);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(PlaylistProvider::createPlaylist(target.string())->itemList().front(), "added.mp3");
+  }
+}
+
 }  // namespace
 }  // namespace tandor
