@@ -25,7 +25,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageDecoding.h"
 #include "tests/peers/DemoStream.h"
-#include "tests/peers/FramebufferShim.h"
+#include "tests/peers/framebuffer/FramebufferShim.h"
 #include "tests/peers/ProductWebService.h"
 #include "tests/peers/RenderingServer.h"
 #include "tests/support/ChildProcess.h"

@@ -9,7 +9,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "session/framebuffer/MovieDecoder.h"
 #include "session/framebuffer/RFBConnection.h"
-#include "tests/peers/FramebufferShim.h"
+#include "tests/peers/framebuffer/FramebufferShim.h"
 #include "tests/support/Patience.h"
 #include "tests/support/SessionPort.h"
 #include "tests/support/TempHome.h"

@@ -14,7 +14,7 @@
 #include "session/RemoteTabBound.h"
 #include "session/framebuffer/UIFlashViewBrowser.h"
 #include "session/framebuffer/VNCScrollerView.h"
-#include "tests/peers/FramebufferShim.h"
+#include "tests/peers/framebuffer/FramebufferShim.h"
 #include "tests/support/Patience.h"
 #include "tests/support/SessionPort.h"
 #include "tests/support/TempHome.h"
