@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <strings.h>
 
 #include <list>
-#include <thread>
 #include <unordered_map>
 
 #include "platform/foundation/AppFolders.h"
@@ -42,10 +42,42 @@ bool domainIs(const std::string& domain, const std::string& bare) {
   return domain.size() - skip == bare.size() && strncasecmp(domain.c_str() + skip, bare.c_str(), bare.size()) == 0;
 }
 
-// The saves of every store, one after another, off the main thread.
-SerialQueue& saveQueue() {
-  static auto* queue = new SerialQueue;
-  return *queue;
+// The saves of every store, one after another, off the main thread, each a moment after the
+// change that asked for it. At the program's exit the queue ends before the statics made before
+// it (those of the file writes among them): the saves still waiting are written at once, and its
+// worker is joined.
+class SaveQueue {
+ public:
+  ~SaveQueue() {
+    {
+      std::lock_guard lock(mutex_);
+      ending_ = true;
+    }
+    endingChanged_.notify_all();
+    // `queue_`, the last member, goes first: it runs the saves left, then joins its worker.
+  }
+
+  // Runs `save` after `delay`, or at once when the program ends meanwhile.
+  void saveAfter(std::chrono::milliseconds delay, std::function<void()> save) {
+    queue_.async([this, delay, save = std::move(save)] {
+      {
+        std::unique_lock lock(mutex_);
+        endingChanged_.wait_for(lock, delay, [this] { return ending_; });
+      }
+      save();
+    });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable endingChanged_;
+  bool ending_ = false;
+  SerialQueue queue_;
+};
+
+SaveQueue& saveQueue() {
+  static SaveQueue queue;
+  return queue;
 }
 
 bool domainMatches(const std::string& host, const Cookie& cookie) {
@@ -196,9 +228,8 @@ struct CookieStore::State {
 
   static void scheduleSave(const std::shared_ptr<State>& state) {
     std::weak_ptr<State> weak = state;
-    saveQueue().async([weak] {
-      // The changes that come meanwhile are written with these.
-      std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(kSaveDelaySeconds * 1000)));
+    // The changes that come meanwhile are written with these.
+    saveQueue().saveAfter(std::chrono::milliseconds(static_cast<int>(kSaveDelaySeconds * 1000)), [weak] {
       if (auto alive = weak.lock()) alive->save();
     });
   }
