@@ -70,7 +70,12 @@ TEST_F(MPMoviePlayerController2Test, AnMp4PlaysToTheEndWithItsNotificationsAndAP
   // Seeking into the second half shows its colour; then the end.
   wrapper->setCurrentPlaybackTime(10);
   ASSERT_TRUE(runUntil([&] { return wrapper->currentPlaybackTime() > 10.2; }));
-  EXPECT_FALSE(isRed(wrapper->player()->view()->picture()));
+  // The picture follows once the video thread has decoded up to the new place, which on a slow
+  // machine (a sanitizer build) comes after the time has run on a while.
+  EXPECT_TRUE(runUntil([&] {
+    const auto& picture = wrapper->player()->view()->picture();
+    return !picture.isEmpty() && !isRed(picture);
+  }));
   ASSERT_TRUE(runUntil([&] { return display->finished == 1; }));
   EXPECT_FALSE(wrapper->isPlaying());
   EXPECT_EQ(wrapper->player()->playbackState(), platform::MoviePlaybackState::Stopped);

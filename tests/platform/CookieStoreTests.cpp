@@ -9,8 +9,6 @@
 #include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 
-#include <thread>
-
 using namespace platform;
 
 namespace {
@@ -93,13 +91,16 @@ TEST_F(CookieStoreTest, ChangesAreSavedTogetherInTheBackground) {
   for (std::size_t i = 0; i < kMaxCookies; ++i) {
     store.setCookie(make("c" + std::to_string(i), "host" + std::to_string(i % 100) + ".example"));
   }
-  EXPECT_FALSE(readFile(file)) << "nothing is written while the changes come in";
-  // Written by no turn of the main run loop: the save runs on its own. (The file is read only
-  // once it is in place: a read sweeps away this program's unfinished writes.)
-  auto deadline = std::chrono::steady_clock::now() + testsupport::kPatience;
-  while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  // Written by no turn of the main run loop: the save runs on its own, a moment after a change,
+  // with the changes that came meanwhile; on a slow machine a save may come before the last
+  // change, and the next one brings the rest. (The file is read as bytes while saves may be
+  // under way: a store's read sweeps away this program's unfinished writes.)
+  auto saved = [&] {
+    auto bytes = readFile(file);
+    auto list = bytes ? Value::fromPlist(*bytes) : std::nullopt;
+    return list && list->isArray() ? list->array().size() : 0;
+  };
+  EXPECT_TRUE(testsupport::waitUntil([&] { return saved() == kMaxCookies; })) << saved() << " saved";
   EXPECT_EQ(CookieStore(file).cookies().size(), kMaxCookies);
 
   store.deleteAllCookies();
