@@ -59,8 +59,9 @@ test-tsan: bootstrap
 fuzz: bootstrap
 	FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz
 
+# Every bench runs to its end; the run fails when one crashes or gives no figure for a benchmark.
 bench: build
-	@for b in $(BUILD_DIR)/bin/bench/*; do [ -x "$$b" ] && "$$b"; done; true
+	bench/run-all $(BUILD_DIR)/bin/bench
 
 clean:
 	rm -rf $(BUILD_DIR)
