@@ -164,9 +164,8 @@ TEST_F(MPMoviePlayerController2Test, ARunFromAStartTimeShowsThePictureThereFirst
     // Asked without pause from the start, as a display would ask, so that no picture the run
     // offers before the one at the start time goes unseen.
     std::optional<platform::RGBAImage> first;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!(first = run.takePictureDueAt(start)) && std::chrono::steady_clock::now() < deadline) {
-    }
+    testsupport::waitUntil([&] { return (first = run.takePictureDueAt(start)).has_value(); }, testsupport::kPatience,
+                           std::chrono::steady_clock::duration::zero());
     ASSERT_TRUE(first);
     const long atStart = std::lround(std::floor(start * 10 + 1e-6));
     EXPECT_EQ(pictureNumber(*first), atStart);
