@@ -346,23 +346,19 @@ void WebView::updatePageVisibility() {
 }
 
 void WebView::updatePictureStream() {
-  bool wanted = onScreen_ && !picturesPaused_;
-  bool changes = wanted != streaming_ && (!sessionId_.empty() || targetOpening_);
-  // The stream ends before the page is hidden and starts once it is shown: a page being hidden
-  // paints blank, and a stream still running then would bring that blank picture.
-  if (changes && !wanted) {
-    streaming_ = false;
-    send("Page.stopScreencast");
-  }
   updatePageVisibility();
-  if (changes && wanted) {
-    streaming_ = true;
-    // The engine sends a picture each time the page paints, the next one once this one is
-    // acknowledged (after it was decoded), so a busy page never piles pictures up.
+  bool wanted = onScreen_ && !picturesPaused_;
+  if (wanted == streaming_ || (sessionId_.empty() && !targetOpening_)) return;
+  streaming_ = wanted;
+  // The engine sends a picture each time the page paints, the next one once this one is
+  // acknowledged (after it was decoded), so a busy page never piles pictures up.
+  if (wanted) {
     startPictureStream();
     // A stream started before the page first painted brings nothing until it paints; one that
     // stands still by then would never be shown: if no picture comes, the stream is asked anew.
     watchForDroppedPicture();
+  } else {
+    send("Page.stopScreencast");
   }
 }
 
