@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <strings.h>
 
@@ -43,41 +44,53 @@ bool domainIs(const std::string& domain, const std::string& bare) {
 }
 
 // The saves of every store, one after another, off the main thread, each a moment after the
-// change that asked for it. At the program's exit the queue ends before the statics made before
-// it (those of the file writes among them): the saves still waiting are written at once, and its
-// worker is joined.
+// change that asked for it. It ends as the program exits, before the statics made before it
+// (those of the file writes among them): the saves still waiting are written at once and its
+// worker is joined; a save asked for after that is written at once by the caller.
 class SaveQueue {
  public:
-  ~SaveQueue() {
-    {
-      std::lock_guard lock(mutex_);
-      ending_ = true;
-    }
-    endingChanged_.notify_all();
-    // `queue_`, the last member, goes first: it runs the saves left, then joins its worker.
-  }
-
   // Runs `save` after `delay`, or at once when the program ends meanwhile.
   void saveAfter(std::chrono::milliseconds delay, std::function<void()> save) {
-    queue_.async([this, delay, save = std::move(save)] {
+    std::unique_lock lock(mutex_);
+    if (!queue_) {
+      lock.unlock();
+      return save();
+    }
+    queue_->async([this, delay, save = std::move(save)] {
       {
-        std::unique_lock lock(mutex_);
-        endingChanged_.wait_for(lock, delay, [this] { return ending_; });
+        std::unique_lock wait(mutex_);
+        endingChanged_.wait_for(wait, delay, [this] { return ending_; });
       }
       save();
     });
+  }
+
+  void end() {
+    std::unique_ptr<SerialQueue> queue;
+    {
+      std::lock_guard lock(mutex_);
+      ending_ = true;
+      queue = std::move(queue_);
+    }
+    endingChanged_.notify_all();
+    queue.reset();  // runs the saves left, then joins the worker
   }
 
  private:
   std::mutex mutex_;
   std::condition_variable endingChanged_;
   bool ending_ = false;
-  SerialQueue queue_;
+  std::unique_ptr<SerialQueue> queue_ = std::make_unique<SerialQueue>();
 };
 
 SaveQueue& saveQueue() {
-  static SaveQueue queue;
-  return queue;
+  // Never destroyed: a store may still ask for a save while the program's statics go.
+  static auto* queue = [] {
+    auto* made = new SaveQueue;
+    std::atexit([] { saveQueue().end(); });
+    return made;
+  }();
+  return *queue;
 }
 
 bool domainMatches(const std::string& host, const Cookie& cookie) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Files.h"
@@ -106,6 +108,24 @@ TEST_F(CookieStoreTest, ChangesAreSavedTogetherInTheBackground) {
   store.deleteAllCookies();
   EXPECT_TRUE(store.flush());
   EXPECT_TRUE(CookieStore(file).cookies().empty());
+}
+
+// A change made just before the program ends is written as it ends, not lost with the save
+// that was still gathering changes.
+TEST_F(CookieStoreTest, AChangeJustBeforeTheProgramEndsIsSavedAsItEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The child runs this test anew in a home of its own: it is told where this one reads.
+  setenv("TANDOR_TEST_COOKIE_FILE", file.c_str(), 0);
+  EXPECT_EXIT(
+      {
+        // Kept to the end, as the shared store is.
+        static auto* store = new CookieStore(std::getenv("TANDOR_TEST_COOKIE_FILE"));
+        store->setCookie(make("last", "example.com"));
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  unsetenv("TANDOR_TEST_COOKIE_FILE");
+  EXPECT_EQ(names(CookieStore(file).cookies()), (std::vector<std::string>{"last"}));
 }
 
 TEST_F(CookieStoreTest, SavedCookiesKeepTheirAttributes) {
