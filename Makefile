@@ -23,12 +23,10 @@ build: bootstrap $(BUILD_DIR)/build.ninja
 run: build
 	scripts/run-demo
 
-# A failed test is run once more before the run fails: a few tests on the real web engine and in
-# the window still miss a deadline now and then when every test program runs at once (a killed
-# engine's restart, a right click's menu); CTest's summary lists every test that needed a second
-# run.
+# Each test runs once: a test that fails on a busy machine without a fault in the program is a
+# fault in the test, and a second run would hide it.
 test: build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(TEST_JOBS) --repeat until-pass:2
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(TEST_JOBS)
 
 # Leaks inside fontconfig and libdbus are suppressed (tests/lsan-suppressions.txt); any other
 # leak fails. The window system draws windows without GL here: with GL it loads Mesa's driver
@@ -59,8 +57,9 @@ test-tsan: bootstrap
 fuzz: bootstrap
 	FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz
 
+# Every bench runs to its end; the run fails when one crashes or gives no figure for a benchmark.
 bench: build
-	@for b in $(BUILD_DIR)/bin/bench/*; do [ -x "$$b" ] && "$$b"; done; true
+	bench/run-all $(BUILD_DIR)/bin/bench
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "session/framebuffer/readers/TrueColorFrameBuffer.h"
-#include "tests/peers/FramebufferRecording.h"
+#include "tests/peers/framebuffer/FramebufferRecording.h"
 #include "tests/peers/RecordingReaderChain.h"
 
 namespace {

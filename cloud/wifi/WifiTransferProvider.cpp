@@ -75,11 +75,18 @@ bool WifiTransferProvider::startServer() {
     alert(message);
     return false;
   }
-  reports_.start([self = shared_from_this()] { self->list(); });
+  reports_.start([self = shared_from_this()]() mutable {
+    self->list();
+    // The report's hold on the provider ends on the main thread, where the provider's end (when
+    // this was its last holder) joins this thread; ended here, it could only leave it unjoined.
+    platform::RunLoop::main().performOnMainThread([self = std::move(self)] {});
+  });
   return true;
 }
 
 bool WifiTransferProvider::stopServer() {
+  // The address reports under way only read the interfaces: they end at once.
+  reports_.join();
   auto& server = sharedServer();
   if (server) {
     server->stop();

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <strings.h>
 
 #include <list>
-#include <thread>
 #include <unordered_map>
 
 #include "platform/foundation/AppFolders.h"
@@ -42,9 +43,53 @@ bool domainIs(const std::string& domain, const std::string& bare) {
   return domain.size() - skip == bare.size() && strncasecmp(domain.c_str() + skip, bare.c_str(), bare.size()) == 0;
 }
 
-// The saves of every store, one after another, off the main thread.
-SerialQueue& saveQueue() {
-  static auto* queue = new SerialQueue;
+// The saves of every store, one after another, off the main thread, each a moment after the
+// change that asked for it. It ends as the program exits, before the statics made before it
+// (those of the file writes among them): the saves still waiting are written at once and its
+// worker is joined; a save asked for after that is written at once by the caller.
+class SaveQueue {
+ public:
+  // Runs `save` after `delay`, or at once when the program ends meanwhile.
+  void saveAfter(std::chrono::milliseconds delay, std::function<void()> save) {
+    std::unique_lock lock(mutex_);
+    if (!queue_) {
+      lock.unlock();
+      return save();
+    }
+    queue_->async([this, delay, save = std::move(save)] {
+      {
+        std::unique_lock wait(mutex_);
+        endingChanged_.wait_for(wait, delay, [this] { return ending_; });
+      }
+      save();
+    });
+  }
+
+  void end() {
+    std::unique_ptr<SerialQueue> queue;
+    {
+      std::lock_guard lock(mutex_);
+      ending_ = true;
+      queue = std::move(queue_);
+    }
+    endingChanged_.notify_all();
+    queue.reset();  // runs the saves left, then joins the worker
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable endingChanged_;
+  bool ending_ = false;
+  std::unique_ptr<SerialQueue> queue_ = std::make_unique<SerialQueue>();
+};
+
+SaveQueue& saveQueue() {
+  // Never destroyed: a store may still ask for a save while the program's statics go.
+  static auto* queue = [] {
+    auto* made = new SaveQueue;
+    std::atexit([] { saveQueue().end(); });
+    return made;
+  }();
   return *queue;
 }
 
@@ -196,9 +241,8 @@ struct CookieStore::State {
 
   static void scheduleSave(const std::shared_ptr<State>& state) {
     std::weak_ptr<State> weak = state;
-    saveQueue().async([weak] {
-      // The changes that come meanwhile are written with these.
-      std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(kSaveDelaySeconds * 1000)));
+    // The changes that come meanwhile are written with these.
+    saveQueue().saveAfter(std::chrono::milliseconds(static_cast<int>(kSaveDelaySeconds * 1000)), [weak] {
       if (auto alive = weak.lock()) alive->save();
     });
   }

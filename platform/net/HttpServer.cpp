@@ -473,8 +473,9 @@ struct HttpServer::Impl {
   void accept() {
     // At the cap with every connection at work, clients wait in the listening queue.
     if (!table->canTakeAnother()) return acceptAfter(kFullServerRecheck);
-    auto& loop = contexts[static_cast<std::size_t>(nextContext++ % kThreads)];
-    acceptor.async_accept(loop, [this](beast::error_code ec, tcp::socket socket) {
+    // Accepted on the acceptor's own loop: a pending accept then holds nothing of another loop,
+    // whatever order the loops end in.
+    acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
       if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
       if (ec) {
         // Out of descriptors or memory: the client stays queued; trying again at once would spin.
@@ -487,10 +488,18 @@ struct HttpServer::Impl {
     });
   }
 
-  void take(tcp::socket socket) {
+  // Hands the accepted connection to the next loop in turn, which runs all of its steps.
+  void take(tcp::socket accepted) {
     beast::error_code ec;
-    auto peer = socket.remote_endpoint(ec);
+    auto peer = accepted.remote_endpoint(ec);
     if (ec) return;  // already gone
+    auto descriptor = accepted.release(ec);
+    if (ec) return;
+    tcp::socket socket(contexts[static_cast<std::size_t>(nextContext++ % kThreads)]);
+    if (socket.assign(peer.protocol(), descriptor, ec); ec) {
+      ::close(descriptor);
+      return;
+    }
     auto connection = config->connectionFactory ? config->connectionFactory() : std::make_unique<HttpConnection>();
     connection->setDocumentRoot(config->documentRoot);
     auto session = std::make_shared<Session>(std::move(socket), std::move(connection), *config, table);
@@ -547,13 +556,13 @@ std::optional<std::string> HttpServer::start() {
 void HttpServer::stop() {
   if (!impl_) return;
   impl_->advertiser.reset();
-  asio::post(impl_->contexts[0], [impl = impl_.get()] {
-    beast::error_code ignored;
-    impl->acceptor.close(ignored);
-    impl->acceptTimer.cancel();
-  });
   for (auto& loop : impl_->contexts) loop.stop();
   for (auto& thread : impl_->threads) thread.join();
+  // No loop runs any more: the listening socket closes here, and what is still pending on the
+  // loops (the accept, the connections' reads, writes and timers) is dropped with them.
+  beast::error_code ignored;
+  impl_->acceptor.close(ignored);
+  impl_->acceptTimer.cancel();
   impl_.reset();
 }
 

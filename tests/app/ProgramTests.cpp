@@ -26,11 +26,12 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageDecoding.h"
 #include "tests/peers/DemoStream.h"
-#include "tests/peers/FramebufferShim.h"
+#include "tests/peers/framebuffer/FramebufferShim.h"
 #include "tests/peers/ProductWebService.h"
 #include "tests/peers/RenderingServer.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/OneConnectionPeer.h"
+#include "tests/support/Patience.h"
 #include "tests/support/SessionPort.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestHttpServer.h"
@@ -48,12 +49,7 @@ std::string scaledSeconds(int seconds) { return std::to_string(seconds * kSlowdo
 
 // Waits for `condition`, at most `limit` (stretched as above).
 bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit * kSlowdown;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
+  return testsupport::waitUntil(condition, limit * kSlowdown, std::chrono::milliseconds(50));
 }
 
 std::string contentsOf(const std::filesystem::path& file) {

@@ -12,7 +12,7 @@
 #include "session/framebuffer/VNCScrollerView.h"
 #include "tests/browser/BrowserScreenFixture.h"
 #include "tests/browser/tabs/RecordingContentView.h"
-#include "tests/peers/FramebufferShim.h"
+#include "tests/peers/framebuffer/FramebufferShim.h"
 #include "tests/peers/RenderingServer.h"
 #include "tests/support/SessionPort.h"
 

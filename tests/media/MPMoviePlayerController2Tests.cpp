@@ -70,7 +70,12 @@ TEST_F(MPMoviePlayerController2Test, AnMp4PlaysToTheEndWithItsNotificationsAndAP
   // Seeking into the second half shows its colour; then the end.
   wrapper->setCurrentPlaybackTime(10);
   ASSERT_TRUE(runUntil([&] { return wrapper->currentPlaybackTime() > 10.2; }));
-  EXPECT_FALSE(isRed(wrapper->player()->view()->picture()));
+  // The picture follows once the video thread has decoded up to the new place, which on a slow
+  // machine (a sanitizer build) comes after the time has run on a while.
+  EXPECT_TRUE(runUntil([&] {
+    const auto& picture = wrapper->player()->view()->picture();
+    return !picture.isEmpty() && !isRed(picture);
+  }));
   ASSERT_TRUE(runUntil([&] { return display->finished == 1; }));
   EXPECT_FALSE(wrapper->isPlaying());
   EXPECT_EQ(wrapper->player()->playbackState(), platform::MoviePlaybackState::Stopped);
@@ -159,9 +164,8 @@ TEST_F(MPMoviePlayerController2Test, ARunFromAStartTimeShowsThePictureThereFirst
     // Asked without pause from the start, as a display would ask, so that no picture the run
     // offers before the one at the start time goes unseen.
     std::optional<platform::RGBAImage> first;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!(first = run.takePictureDueAt(start)) && std::chrono::steady_clock::now() < deadline) {
-    }
+    testsupport::waitUntil([&] { return (first = run.takePictureDueAt(start)).has_value(); }, testsupport::kPatience,
+                           std::chrono::steady_clock::duration::zero());
     ASSERT_TRUE(first);
     const long atStart = std::lround(std::floor(start * 10 + 1e-6));
     EXPECT_EQ(pictureNumber(*first), atStart);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Files.h"
@@ -8,8 +10,6 @@
 #include "platform/net/SetCookie.h"
 #include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
-
-#include <thread>
 
 using namespace platform;
 
@@ -93,18 +93,39 @@ TEST_F(CookieStoreTest, ChangesAreSavedTogetherInTheBackground) {
   for (std::size_t i = 0; i < kMaxCookies; ++i) {
     store.setCookie(make("c" + std::to_string(i), "host" + std::to_string(i % 100) + ".example"));
   }
-  EXPECT_FALSE(readFile(file)) << "nothing is written while the changes come in";
-  // Written by no turn of the main run loop: the save runs on its own. (The file is read only
-  // once it is in place: a read sweeps away this program's unfinished writes.)
-  auto deadline = std::chrono::steady_clock::now() + testsupport::kPatience;
-  while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  // Written by no turn of the main run loop: the save runs on its own, a moment after a change,
+  // with the changes that came meanwhile; on a slow machine a save may come before the last
+  // change, and the next one brings the rest. (The file is read as bytes while saves may be
+  // under way: a store's read sweeps away this program's unfinished writes.)
+  auto saved = [&] {
+    auto bytes = readFile(file);
+    auto list = bytes ? Value::fromPlist(*bytes) : std::nullopt;
+    return list && list->isArray() ? list->array().size() : 0;
+  };
+  EXPECT_TRUE(testsupport::waitUntil([&] { return saved() == kMaxCookies; })) << saved() << " saved";
   EXPECT_EQ(CookieStore(file).cookies().size(), kMaxCookies);
 
   store.deleteAllCookies();
   EXPECT_TRUE(store.flush());
   EXPECT_TRUE(CookieStore(file).cookies().empty());
+}
+
+// A change made just before the program ends is written as it ends, not lost with the save
+// that was still gathering changes.
+TEST_F(CookieStoreTest, AChangeJustBeforeTheProgramEndsIsSavedAsItEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The child runs this test anew in a home of its own: it is told where this one reads.
+  setenv("TANDOR_TEST_COOKIE_FILE", file.c_str(), 0);
+  EXPECT_EXIT(
+      {
+        // Kept to the end, as the shared store is.
+        static auto* store = new CookieStore(std::getenv("TANDOR_TEST_COOKIE_FILE"));
+        store->setCookie(make("last", "example.com"));
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  unsetenv("TANDOR_TEST_COOKIE_FILE");
+  EXPECT_EQ(names(CookieStore(file).cookies()), (std::vector<std::string>{"last"}));
 }
 
 TEST_F(CookieStoreTest, SavedCookiesKeepTheirAttributes) {

@@ -235,10 +235,7 @@ TEST_F(FileDownloadTest, ASlowBodyReportsItsProgressBeforeItEnds) {
     boost::asio::read_until(s, request, "\r\n\r\n", ec);
     std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
     boost::asio::write(s, boost::asio::buffer(head + first), ec);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!firstReported && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    testsupport::waitUntil([&] { return firstReported.load(); });
     boost::asio::write(s, boost::asio::buffer(rest), ec);
   });
   auto req = request("http://127.0.0.1:" + std::to_string(server.port()) + "/file.bin");

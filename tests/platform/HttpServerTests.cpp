@@ -177,35 +177,32 @@ class RawClient {
   // at most `seconds`.
   bool closedBy(double seconds) {
     socket_.non_blocking(true);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    char byte;
-    while (std::chrono::steady_clock::now() < deadline) {
-      boost::system::error_code ec;
-      socket_.read_some(boost::asio::buffer(&byte, 1), ec);
-      if (ec == boost::asio::error::would_block) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        continue;
-      }
-      if (ec) return true;
-    }
-    return false;
+    return testsupport::waitUntil(
+        [&] {
+          char byte;
+          boost::system::error_code ec;
+          socket_.read_some(boost::asio::buffer(&byte, 1), ec);
+          return ec && ec != boost::asio::error::would_block;
+        },
+        std::chrono::duration<double>(seconds), std::chrono::milliseconds(10));
   }
   // What the server sends until it has sent `bytes` in all or closes; waits at most `seconds`.
   std::string receive(std::size_t bytes, double seconds) {
     socket_.non_blocking(true);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     std::string got;
     char piece[4096];
-    while (got.size() < bytes && std::chrono::steady_clock::now() < deadline) {
-      boost::system::error_code ec;
-      auto n = socket_.read_some(boost::asio::buffer(piece, std::min(sizeof piece, bytes - got.size())), ec);
-      if (ec == boost::asio::error::would_block) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        continue;
+    // Takes what has arrived; true once all of it is in, or the server closed.
+    auto readWhatArrived = [&] {
+      while (got.size() < bytes) {
+        boost::system::error_code ec;
+        auto n = socket_.read_some(boost::asio::buffer(piece, std::min(sizeof piece, bytes - got.size())), ec);
+        if (ec == boost::asio::error::would_block) return false;
+        if (ec) return true;
+        got.append(piece, n);
       }
-      if (ec) break;
-      got.append(piece, n);
-    }
+      return true;
+    };
+    testsupport::waitUntil(readWhatArrived, std::chrono::duration<double>(seconds), std::chrono::milliseconds(2));
     return got;
   }
   // One whole answer: its head, then as many bytes as its Content-Length says.

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/ConditionLock.h"
 #include "platform/foundation/RunLoop.h"
+#include "tests/support/ClockSteps.h"
 #include "tests/support/Patience.h"
 
 using namespace platform;
@@ -127,8 +128,11 @@ TEST(ManualClock, SleepingWorkerWakesWhenTheClockPassesItsDeadline) {
     Clock::sleepUntil(deadline);
     woke = true;
   });
+  // The worker is asleep in its wait before the clock moves, and again after it has looked at the
+  // clock that moved short of its deadline.
+  ASSERT_TRUE(testsupport::waitUntil(testsupport::otherThreadsAsleep));
   clock.advanceSeconds(5.0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(testsupport::waitUntil(testsupport::otherThreadsAsleep));
   EXPECT_FALSE(woke);
   clock.advanceSeconds(5.0);
   worker.join();

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/Patience.h"
+
 namespace testsupport {
 
 ChildProcess::ChildProcess(const std::vector<std::string>& command,
@@ -57,10 +59,7 @@ void ChildProcess::signal(int number) {
 }
 
 std::optional<int> ChildProcess::waitForExit(double seconds) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (running() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  waitUntil([this] { return !running(); }, std::chrono::duration<double>(seconds), std::chrono::milliseconds(20));
   if (!raw_ || !WIFEXITED(*raw_)) return std::nullopt;
   return WEXITSTATUS(*raw_);
 }

@@ -33,15 +33,13 @@ inline bool otherThreadsAsleep() {
   return true;
 }
 
-// After the clock has moved, waits (by the real clock, a little at most) until the threads that
-// pace themselves by it have done what fell due and sleep again: on a busy machine they may not
-// get a processor for a while, and a clock that moved on meanwhile would make them look late.
-// Sleepers that poll the clock wake every 2 ms; the first look comes after that.
+// After the clock has moved, waits (by the real clock) until the threads that pace themselves by
+// it have done what fell due and sleep again: on a busy machine they may not get a processor for
+// a while, and a clock that moved on meanwhile would make them look late. Sleepers that poll the
+// clock notice its move within their 2 ms poll, asleep until then: the first look comes after it.
 inline void letThreadsCatchUp() {
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-  do {
-    std::this_thread::sleep_for(std::chrono::milliseconds(3));
-  } while (!otherThreadsAsleep() && std::chrono::steady_clock::now() < giveUp);
+  std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  waitUntil(otherThreadsAsleep, kPatience, std::chrono::milliseconds(1));
 }
 
 // Advances the clock by `step` seconds at a time until `done` holds, letting the threads catch up

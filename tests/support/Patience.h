@@ -4,6 +4,7 @@
 // longer, it never fails.
 #include <chrono>
 #include <functional>
+#include <thread>
 
 #include "platform/foundation/RunLoop.h"
 
@@ -14,6 +15,20 @@ inline constexpr std::chrono::seconds kPatience{60};
 // Runs the main run loop until `condition` holds or `patience` passes; answers the condition.
 inline bool runUntil(const std::function<bool()>& condition, std::chrono::seconds patience = kPatience) {
   return platform::RunLoop::main().runUntil(condition, patience);
+}
+
+// Waits without running the main run loop, for what other threads or processes bring about:
+// looks every `interval` until `condition` holds or `patience` passes; answers the condition.
+template <class Rep = std::chrono::seconds::rep, class Period = std::chrono::seconds::period>
+bool waitUntil(const std::function<bool()>& condition, std::chrono::duration<Rep, Period> patience = kPatience,
+               std::chrono::steady_clock::duration interval = std::chrono::milliseconds(5)) {
+  const auto giveUp =
+      std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(patience);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= giveUp) return condition();
+    std::this_thread::sleep_for(interval);
+  }
+  return true;
 }
 
 }  // namespace testsupport

@@ -8,12 +8,14 @@
 #include <string>
 
 #include "platform/foundation/Log.h"
-#include "platform/web/devtools/MessageFramer.h"
 
 namespace platform::devtools {
 
-PipeTransport::PipeTransport(std::unique_ptr<EngineProcess> process, Handlers handlers)
-    : process_(std::move(process)), handlers_(std::move(handlers)), stopFd_(eventfd(0, EFD_CLOEXEC)) {
+PipeTransport::PipeTransport(std::unique_ptr<EngineProcess> process, Handlers handlers, std::size_t maxMessageBytes)
+    : process_(std::move(process)),
+      handlers_(std::move(handlers)),
+      maxMessageBytes_(maxMessageBytes),
+      stopFd_(eventfd(0, EFD_CLOEXEC)) {
   reader_ = std::thread([this] { readLoop(); });
 }
 
@@ -44,7 +46,7 @@ void PipeTransport::send(const std::string& message) {
 }
 
 void PipeTransport::readLoop() {
-  MessageFramer framer;
+  MessageFramer framer(maxMessageBytes_);
   char buffer[65536];
   while (true) {
     pollfd fds[2] = {{process_->messageFd(), POLLIN, 0}, {stopFd_, POLLIN, 0}};
@@ -58,8 +60,8 @@ void PipeTransport::readLoop() {
     if (n <= 0) break;
     if (!framer.append({buffer, static_cast<std::size_t>(n)}, handlers_.onMessage)) {
       // An engine that never ends its message is as good as dead: it goes the same way.
-      logWarning("web engine: a message longer than " + std::to_string(kMaxMessageBytes >> 20) +
-                 " MiB; the connection to the engine is dropped");
+      logWarning("web engine: a message longer than " + std::to_string(maxMessageBytes_) +
+                 " bytes; the connection to the engine is dropped");
       break;
     }
   }

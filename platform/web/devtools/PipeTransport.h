@@ -7,12 +7,15 @@
 
 #include "platform/web/devtools/DevToolsTransport.h"
 #include "platform/web/devtools/EngineProcess.h"
+#include "platform/web/devtools/MessageFramer.h"
 
 namespace platform::devtools {
 
 class PipeTransport : public DevToolsTransport {
  public:
-  PipeTransport(std::unique_ptr<EngineProcess> process, Handlers handlers);
+  // A message from the engine longer than `maxMessageBytes` ends the connection (MessageFramer).
+  PipeTransport(std::unique_ptr<EngineProcess> process, Handlers handlers,
+                std::size_t maxMessageBytes = kMaxMessageBytes);
   ~PipeTransport() override;
 
   void send(const std::string& message) override;
@@ -26,6 +29,7 @@ class PipeTransport : public DevToolsTransport {
 
   std::unique_ptr<EngineProcess> process_;
   Handlers handlers_;
+  std::size_t maxMessageBytes_;
   int stopFd_ = -1;  // an eventfd that wakes the reader when the transport goes
   std::mutex writeMutex_;
   bool writeFailed_ = false;

@@ -61,10 +61,7 @@ class CountingSink : public platform::AudioSink {
     bool play(std::span<const std::int16_t> samples) override {
       const bool played = ClockPacedOutput::play(samples);
       if (!played && sink_.releaseAfterStop) {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!sink_.releaseAfterStop() && std::chrono::steady_clock::now() < giveUp) {
-          std::this_thread::sleep_for(milliseconds(1));
-        }
+        testsupport::waitUntil(sink_.releaseAfterStop, std::chrono::seconds(30), milliseconds(1));
       }
       return played;
     }

@@ -15,7 +15,7 @@
 
 #include "platform/foundation/Value.h"
 #include "tests/peers/DemoStream.h"
-#include "tests/peers/FramebufferShim.h"
+#include "tests/peers/framebuffer/FramebufferShim.h"
 #include "tests/peers/ProductWebService.h"
 #include "tests/peers/RenderingServer.h"
 

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
@@ -55,15 +54,14 @@ TEST_F(MoviePlaybackRunTest, PicturesAreConvertedToTheSizeTheyAreShownAt) {
     // set, whenever the first ones were.
     int pictures = 0;
     RGBAImage last;
-    const auto giveUp = std::chrono::steady_clock::now() + testsupport::kPatience;
-    while (!run.finished() && std::chrono::steady_clock::now() < giveUp) {
+    auto takeAll = [&] {
       if (auto picture = run.takePictureDueAt(1e9)) {
         ++pictures;
         last = std::move(*picture);
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ASSERT_TRUE(run.finished());
+      return run.finished();
+    };
+    ASSERT_TRUE(testsupport::waitUntil(takeAll, testsupport::kPatience, std::chrono::milliseconds(2)));
     EXPECT_GT(pictures, 0);
     EXPECT_EQ(last.width, c.width);
     EXPECT_EQ(last.height, c.height);
@@ -76,15 +74,15 @@ TEST_F(MoviePlaybackRunTest, PicturesComeInTheirOrderAndEachAtItsTime) {
   run.setShownArea({80, 60}, ViewContentMode::ScaleAspectFit);
   // Asked between one picture's time and the next's, each time once, every picture comes.
   int taken = 0;
-  const auto giveUp = std::chrono::steady_clock::now() + testsupport::kPatience;
-  while (taken < 10 && std::chrono::steady_clock::now() < giveUp) {
-    if (auto picture = run.takePictureDueAt(taken * 0.1 + 0.05)) {
+  auto takeInTurn = [&] {
+    while (auto picture = run.takePictureDueAt(taken * 0.1 + 0.05)) {
       ++taken;
       EXPECT_EQ(picture->width, 80);
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      if (taken == 10) return true;
     }
-  }
+    return false;
+  };
+  testsupport::waitUntil(takeInTurn, testsupport::kPatience, std::chrono::milliseconds(2));
   EXPECT_EQ(taken, 10);
   EXPECT_FALSE(run.takePictureDueAt(0.95));
 }

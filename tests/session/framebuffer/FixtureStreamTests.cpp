@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "session/framebuffer/readers/TrueColorFrameBuffer.h"
-#include "tests/peers/FramebufferRecording.h"
+#include "tests/peers/framebuffer/FramebufferRecording.h"
 #include "tests/peers/RecordingReaderChain.h"
 
 namespace tandor {

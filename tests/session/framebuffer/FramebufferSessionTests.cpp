@@ -16,7 +16,7 @@
 #include "session/framebuffer/UIFlashViewBrowser.h"
 #include "session/framebuffer/VNCContentView.h"
 #include "session/framebuffer/VNCScrollerView.h"
-#include "tests/peers/FramebufferShim.h"
+#include "tests/peers/framebuffer/FramebufferShim.h"
 #include "tests/peers/ProductWebService.h"
 #include "tests/session/fixture/VideoFixture.h"
 #include "tests/support/AudioFixtures.h"

@@ -10,7 +10,7 @@
 #include "session/framebuffer/MovieDecoder.h"
 #include "session/framebuffer/RFBConnection.h"
 #include "session/wire/ServerCommand.h"
-#include "tests/peers/FramebufferShim.h"
+#include "tests/peers/framebuffer/FramebufferShim.h"
 #include "tests/support/Patience.h"
 #include "tests/support/SessionPort.h"
 #include "tests/support/TempHome.h"

@@ -15,7 +15,7 @@
 #include "session/framebuffer/UIFlashViewBrowser.h"
 #include "session/framebuffer/VNCScrollerView.h"
 #include "session/wire/ServerCommand.h"
-#include "tests/peers/FramebufferShim.h"
+#include "tests/peers/framebuffer/FramebufferShim.h"
 #include "tests/support/Patience.h"
 #include "tests/support/SessionPort.h"
 #include "tests/support/TempHome.h"

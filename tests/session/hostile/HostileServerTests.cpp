@@ -32,6 +32,7 @@
 #include "tests/peers/ServerScript.h"
 #include "tests/session/fixture/VideoFixture.h"
 #include "tests/support/OneConnectionPeer.h"
+#include "tests/support/Patience.h"
 #include "tests/support/SessionPort.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/WireBytes.h"
@@ -241,12 +242,7 @@ class Program {
   long peakKiB_ = 0;
 };
 
-bool waitUntil(const std::function<bool()>& condition, Clock::duration deadline) {
-  for (auto end = Clock::now() + deadline; Clock::now() < end; std::this_thread::sleep_for(20ms)) {
-    if (condition()) return true;
-  }
-  return condition();
-}
+using testsupport::waitUntil;
 
 // The session engine the program runs: the newer one, or the older framebuffer engine.
 enum class Engine { Newer, Older };
@@ -427,8 +423,6 @@ INSTANTIATE_TEST_SUITE_P(Floods, FloodTest, testing::ValuesIn(kFloods),
 // The end of `--for` in the middle of a sustained video flood ends the program as promptly as
 // SIGTERM does, with either engine.
 TEST_F(HostileServerTest, TheEndOfItsRunningTimeInTheMiddleOfAFloodEndsTheProgramPromptly) {
-  constexpr auto kRunningTime = 12s * kSlowdown;
-  const std::string seconds = std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kRunningTime).count());
   const auto stream = videofixture::encodeSolidColours(videofixture::kDistinctColours, 1280, 720, 25);
   struct Case {
     const char* address;
@@ -436,29 +430,50 @@ TEST_F(HostileServerTest, TheEndOfItsRunningTimeInTheMiddleOfAFloodEndsTheProgra
   } cases[] = {{"127.0.11.30", Engine::Newer}, {"127.0.11.31", Engine::Older}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.engine == Engine::Older ? "older engine" : "newer engine");
-    peers::FloodServer server(c.address, 0, {.unit = videoPackets(stream)});
-    testsupport::useSessionPort(server.port());
-    ASSERT_TRUE(startSession(c.address, server, c.engine, {"--for", seconds})) << program->output().substr(0, 3000);
-    const auto due = program->spawned() + kRunningTime;
-    // A machine so busy that the session came late leaves too little flood to judge by.
-    if (Clock::now() + kFloodBeforeSignal > due) continue;
-    std::this_thread::sleep_until(due - 1s);
-    EXPECT_FALSE(server.closedByPeer()) << "the session ended before the running time";
-    expectPromptAndBounded(program->awaitEnd(due), false);
+    // A machine so busy that the session came late leaves too little flood to judge by: the
+    // program runs again, for as long as that session took to come and the flood after it.
+    std::chrono::seconds runningTime = 12s * kSlowdown;
+    bool judged = false;
+    for (int run = 0; run < 3 && !judged; ++run) {
+      peers::FloodServer server(c.address, 0, {.unit = videoPackets(stream)});
+      testsupport::useSessionPort(server.port());
+      ASSERT_TRUE(startSession(c.address, server, c.engine, {"--for", std::to_string(runningTime.count())}))
+          << program->output().substr(0, 3000);
+      const auto due = program->spawned() + runningTime;
+      const auto tookToCome = Clock::now() - program->spawned();
+      if (Clock::now() + kFloodBeforeSignal > due) {
+        runningTime = std::chrono::ceil<std::chrono::seconds>(2 * tookToCome + kFloodBeforeSignal);
+        program->terminate();
+        continue;
+      }
+      judged = true;
+      std::this_thread::sleep_until(due - 1s);
+      EXPECT_FALSE(server.closedByPeer()) << "the session ended before the running time";
+      expectPromptAndBounded(program->awaitEnd(due), false);
+    }
+    EXPECT_TRUE(judged) << "the session came too late three times over";
   }
 }
 
 TEST_F(HostileServerTest, AServerThatStopsReadingEndsTheSessionAsLost) {
   const std::string address = "127.0.11.220";
+  // A thousand cookies of 4 KB first: each drawing start then has the device send 4 MB, so a few
+  // of them leave more unread than the program keeps, however slowly a busy machine works them.
+  std::string opening;
+  const std::string value(4000, 'c');
+  for (int i = 0; i < 1000; ++i) {
+    opening += command("ckhost" + std::to_string(i % 10) + ".test;/;c" + std::to_string(i) + ";" + value +
+                       ";false;false;false;0");
+  }
   std::string unit;
   for (int i = 0; i < 1000; ++i) unit += packet(1, "");
-  peers::FloodServer server(address, 0, {.unit = unit, .reads = false});
+  peers::FloodServer server(address, 0, {.opening = opening, .unit = unit, .reads = false});
   testsupport::useSessionPort(server.port());
   ASSERT_TRUE(startSession(address, server)) << program->output().substr(0, 3000);
-  ASSERT_TRUE(waitUntil([&] { return server.closedByPeer(); }, 30s * kSlowdown)) << program->output().substr(0, 3000);
+  ASSERT_TRUE(waitUntil([&] { return server.closedByPeer(); }, kSessionDeadline)) << program->output().substr(0, 3000);
   // The program's lines reach the test through a pipe, after the close the server saw.
   EXPECT_TRUE(waitUntil([&] { return program->output().find("session ended: Connection to server lost") != std::string::npos; },
-                        30s * kSlowdown))
+                        kSessionDeadline))
       << program->output().substr(0, 3000);
   EXPECT_NE(program->output().find("session server leaves"), std::string::npos) << program->output().substr(0, 3000);
   expectPromptAndBounded(program->terminate());

@@ -1,5 +1,7 @@
 // The browser screen's bars as a person uses them: each button tapped where it is drawn, through
 // the window, and each screen it opens closed again with that screen's own control.
+#include <algorithm>
+
 #include "platform/ui/AlertView.h"
 #include "platform/ui/SegmentedControl.h"
 #include "tests/app/root/ApplicationShellFixture.h"
@@ -147,18 +149,30 @@ TEST_F(BrowserBarControlsTest, ASessionTabShowsEveryOneOfItsControlsUncovered) {
 // tab, can be reached by a touch where it is drawn.
 TEST_F(BrowserBarControlsTest, NoControlOfTheBrowserScreenIsCoveredOrOffTheScreen) {
   launchOnHome();
+  // Checks every shown control; answers those it checked.
   auto sweep = [&](const char* state) {
     SCOPED_TRACE(state);
+    std::vector<platform::Control*> checked;
     for (auto* control : testsupport::shownControls(*browser->view())) {
       // The field that takes the keyboard's typing for a session lies off the screen on purpose.
       if (control == chrome().sessionControls.keyboardHiddenTextView.get()) continue;
       EXPECT_TRUE(reachable(*control));
+      checked.push_back(control);
     }
+    return checked;
   };
-  sweep("a page");
+  // A sweep that met none of the controls drawn in that state would have checked nothing.
+  auto swept = [](const std::vector<platform::Control*>& checked, const auto& control) {
+    return std::find(checked.begin(), checked.end(), control.get()) != checked.end();
+  };
+  auto onAPage = sweep("a page");
+  EXPECT_TRUE(swept(onAPage, chrome().plusButton));
+  EXPECT_TRUE(swept(onAPage, chrome().urlToggleButton));
   browser->activeBrowserObject()->setBrowser(std::make_shared<RecordingSessionView>());
   browser->updateUI();
-  sweep("a session");
+  auto inASession = sweep("a session");
+  EXPECT_TRUE(swept(inASession, chrome().keyboardButton));
+  EXPECT_TRUE(swept(inASession, chrome().mouseModeButton));
 }
 
 // The settings screen, scrolled from top to bottom: every control of a row in sight can be

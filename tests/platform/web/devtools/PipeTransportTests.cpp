@@ -15,6 +15,8 @@ namespace platform::devtools {
 namespace {
 
 // An engine that answers with one message it never ends: the program must not keep all of it.
+// The bound is small here, so that the engine's writing before the end does not grow with the
+// machine's load.
 TEST(PipeTransport, AnEngineThatNeverEndsItsMessageIsTreatedAsGone) {
   testsupport::TempHome home;
   const auto engine = home.path() / "endless-engine";
@@ -27,7 +29,8 @@ TEST(PipeTransport, AnEngineThatNeverEndsItsMessageIsTreatedAsGone) {
   DevToolsTransport::Handlers handlers;
   handlers.onMessage = [&](std::string) { ++messages; };
   handlers.onClosed = [&] { closed = true; };
-  auto transport = PipeTransport::factory(home.path() / "profile")(std::move(handlers));
+  auto transport = std::make_unique<PipeTransport>(EngineProcess::start(home.path() / "profile"),
+                                                   std::move(handlers), std::size_t{1} << 20);
   unsetenv("TANDOR_WEB_ENGINE");
 
   EXPECT_TRUE(RunLoop::main().runUntil([&] { return closed.load(); }, testsupport::kPatience));

@@ -39,8 +39,9 @@ TEST_F(WebViewTest, AnEngineKilledMidLoadFailsTheLoadOnceAndTheNextLoadWorks) {
   EXPECT_EQ(view->title(), "Again");
   EXPECT_NE(platform::WebEngine::shared().processId(), pid);
   EXPECT_EQ(delegate.failures, 1);
-  // A view that was idle when the engine went works as well.
-  EXPECT_EQ(other->stringByEvaluatingJavaScriptFromString("'fine'"), "fine");
+  // A view that was idle when the engine went works as well, once its page is open again in the
+  // new engine (a script asked before that answers nothing; on a busy machine that takes a while).
+  EXPECT_TRUE(runUntil([&] { return other->stringByEvaluatingJavaScriptFromString("'fine'") == "fine"; }));
 }
 
 // Kills the engine until it fails quickly often enough to pause before its next start: true

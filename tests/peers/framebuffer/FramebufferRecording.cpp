@@ -1,4 +1,4 @@
-#include "tests/peers/FramebufferRecording.h"
+#include "tests/peers/framebuffer/FramebufferRecording.h"
 
 #include <functional>
 #include <stdexcept>

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "tests/peers/ClientStreamDecoder.h"
-#include "tests/peers/RfbFixtureClient.h"
-#include "tests/peers/RfbFixtureServer.h"
+#include "tests/peers/framebuffer/RfbFixtureClient.h"
+#include "tests/peers/framebuffer/RfbFixtureServer.h"
 #include "tests/peers/ServerScript.h"
 
 namespace peers {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/peers/RfbFixtureClient.h"
-#include "tests/peers/RfbFixtureServer.h"
+#include "tests/peers/framebuffer/RfbFixtureClient.h"
+#include "tests/peers/framebuffer/RfbFixtureServer.h"
 
 namespace peers {
 

@@ -1,4 +1,4 @@
-#include "tests/peers/FramebufferShim.h"
+#include "tests/peers/framebuffer/FramebufferShim.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "tests/peers/FramebufferRecording.h"
+#include "tests/peers/framebuffer/FramebufferRecording.h"
 #include "tests/peers/RecordingReaderChain.h"
 
 namespace peers {

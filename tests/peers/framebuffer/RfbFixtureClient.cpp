@@ -1,4 +1,4 @@
-#include "tests/peers/RfbFixtureClient.h"
+#include "tests/peers/framebuffer/RfbFixtureClient.h"
 
 #include <poll.h>
 #include <sys/socket.h>

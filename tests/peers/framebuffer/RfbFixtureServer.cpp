@@ -1,4 +1,4 @@
-#include "tests/peers/RfbFixtureServer.h"
+#include "tests/peers/framebuffer/RfbFixtureServer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
