@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <cctype>
 #include <cmath>
@@ -125,11 +126,7 @@ bool isHttp(const std::string& url) { return url.starts_with("http://") || url.s
 
 WebView::WebView(Rect frame)
     : View(frame),
-      scrollView_(std::make_shared<ScrollView>(Rect{{0, 0}, frame.size})),
-      openingDeadline_(RunLoop::main().context()),
-      screenWatch_(RunLoop::main().context()),
-      ackPacing_(RunLoop::main().context()),
-      pictureSettle_(RunLoop::main().context()) {
+      scrollView_(std::make_shared<ScrollView>(Rect{{0, 0}, frame.size})) {
   scrollView_->setDelegate(this);
   scrollView_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
   addSubview(scrollView_);
@@ -140,9 +137,9 @@ WebView::~WebView() {
   WebEngine::shared().removeWebView(this);
   // A dialog the page still waits for is answered Cancel, as the tab goes.
   dialog_.reset();
-  screenWatch_.cancel();
-  ackPacing_.cancel();
-  pictureSettle_.cancel();
+  screenWatch_.stop();
+  ackPacing_.stop();
+  pictureSettle_.stop();
   closeTarget();
   if (scrollView_->delegate() == this) scrollView_->setDelegate(nullptr);
 }
@@ -169,9 +166,8 @@ void WebView::openTarget(devtools::DevToolsClient& client) {
   auto stillWanted = [this, alive, opening = ++targetOpenings_] {
     return alive.lock() && targetOpening_ && opening == targetOpenings_;
   };
-  openingDeadline_.expires_after(seconds(kCommandTimeoutSeconds));
-  openingDeadline_.async_wait([this, stillWanted](const boost::system::error_code& error) {
-    if (error || !stillWanted()) return;
+  openingDeadline_.start(kCommandTimeoutSeconds, false, [this, stillWanted] {
+    if (!stillWanted()) return;
     // A busy machine may open a first page slowly: a living engine is asked once more (a dead
     // one is found out by the engine itself) before the load fails.
     if (!openingRetried_ && WebEngine::shared().isRunning()) {
@@ -215,7 +211,7 @@ void WebView::targetAttached(devtools::DevToolsClient& client, const std::string
                              const std::string& sessionId) {
   targetOpening_ = false;
   openingRetried_ = false;
-  openingDeadline_.cancel();
+  openingDeadline_.stop();
   engineFailure_.clear();
   targetId_ = targetId;
   sessionId_ = sessionId;
@@ -273,7 +269,7 @@ void WebView::targetAttached(devtools::DevToolsClient& client, const std::string
 
 void WebView::targetFailed() {
   targetOpening_ = false;
-  openingDeadline_.cancel();
+  openingDeadline_.stop();
   queuedCommands_.clear();
   afterSetUp_.clear();
   // As on an engine that is not running: the load under way fails.
@@ -297,7 +293,7 @@ void WebView::closeTarget() {
   // An opening under way is given up: its page is closed when it comes.
   ++targetOpenings_;
   targetOpening_ = false;
-  openingDeadline_.cancel();
+  openingDeadline_.stop();
   queuedCommands_.clear();
   afterSetUp_.clear();
   historyRead_.reset();
@@ -372,13 +368,8 @@ bool WebView::isOnScreen() const {
 }
 
 void WebView::watchScreen() {
-  if (watchingScreen_) return;
-  watchingScreen_ = true;
-  screenWatch_.expires_after(kScreenWatchInterval);
-  std::weak_ptr<bool> alive = alive_;
-  screenWatch_.async_wait([this, alive](const boost::system::error_code& error) {
-    if (error || !alive.lock()) return;
-    watchingScreen_ = false;
+  if (screenWatch_.isActive()) return;
+  screenWatch_.start(kScreenWatchInterval, false, [this] {
     screenChecked();
     if (!sessionId_.empty() || targetOpening_) watchScreen();
   });
@@ -441,7 +432,7 @@ void WebView::forgetPage() {
   if (dialog_) dialog_->forget();
   streaming_ = false;
   targetOpening_ = false;
-  openingDeadline_.cancel();
+  openingDeadline_.stop();
   queuedCommands_.clear();
   sessionId_.clear();
   targetId_.clear();
@@ -844,15 +835,12 @@ void WebView::acknowledgePicture(int ack) {
   // would leave a picture unacknowledged for good, and two such stop the stream.
   if (acksDue_.size() > 1) return;
   auto due = lastAck_ + kPictureInterval;
-  if (std::chrono::steady_clock::now() >= due) {
+  if (Clock::now() >= due) {
     sendPictureAcknowledgements();
     return;
   }
-  std::weak_ptr<bool> alive = alive_;
   std::string sessionId = sessionId_;
-  ackPacing_.expires_at(due);
-  ackPacing_.async_wait([this, alive, sessionId](const boost::system::error_code& error) {
-    if (error || !alive.lock()) return;
+  ackPacing_.start(due - Clock::now(), false, [this, sessionId] {
     if (sessionId != sessionId_) {
       acksDue_.clear();
       return;
@@ -862,7 +850,7 @@ void WebView::acknowledgePicture(int ack) {
 }
 
 void WebView::sendPictureAcknowledgements() {
-  lastAck_ = std::chrono::steady_clock::now();
+  lastAck_ = Clock::now();
   picturesUnacknowledged_ = std::max(0, picturesUnacknowledged_ - static_cast<int>(acksDue_.size()));
   for (int ack : std::exchange(acksDue_, {})) send("Page.screencastFrameAck", {{"sessionId", ack}});
   if (picturesMayBeDropped_) watchForDroppedPicture();
@@ -870,12 +858,10 @@ void WebView::sendPictureAcknowledgements() {
 
 void WebView::watchForDroppedPicture() {
   constexpr auto kQuiet = std::chrono::milliseconds(200);
-  std::weak_ptr<bool> alive = alive_;
   int received = picturesReceived_;
-  pictureSettle_.expires_after(kQuiet);
-  pictureSettle_.async_wait([this, alive, received](const boost::system::error_code& error) {
+  pictureSettle_.start(kQuiet, false, [this, received] {
     // A newer picture restarts the watch once it is acknowledged.
-    if (error || !alive.lock() || received != picturesReceived_) return;
+    if (received != picturesReceived_) return;
     refreshPicture();
   });
 }

@@ -10,7 +10,6 @@
 // responder and takes the keyboard's keys and text until another view takes them.
 //
 // Every operation is virtual, so that a double for the browser's logic can stand in for it.
-#include <boost/asio/steady_timer.hpp>
 #include <deque>
 #include <functional>
 #include <map>
@@ -20,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/TimerHandle.h"
 #include "platform/ui/DesktopInput.h"
 #include "platform/ui/RGBAImage.h"
 #include "platform/ui/ScrollView.h"
@@ -267,7 +267,7 @@ class WebView : public View,
   int targetOpenings_ = 0;       // answers of an earlier opening are out of date
   bool openingRetried_ = false;  // a slow opening is asked for once more before it fails
   // An engine that leaves the opening unanswered this long fails it, as a wait would time out.
-  boost::asio::steady_timer openingDeadline_;
+  TimerHandle openingDeadline_;
   std::vector<QueuedCommand> queuedCommands_;
   bool pageSetUp_ = false;                         // the page's process has taken the view's set-up
   std::vector<std::function<void()>> afterSetUp_;  // navigations waiting for that
@@ -289,17 +289,16 @@ class WebView : public View,
   bool onScreen_ = false;
   int windowId_ = 0;       // the page's window in the engine, 0 until known
   bool pageShown_ = true;  // the page's window is not minimised
-  boost::asio::steady_timer screenWatch_;
-  bool watchingScreen_ = false;
+  TimerHandle screenWatch_;
   // Pictures are acknowledged (the engine then sends the next) no more often than the window
   // draws; every one of them, as the engine stops sending while a few wait unacknowledged.
-  boost::asio::steady_timer ackPacing_;
-  std::chrono::steady_clock::time_point lastAck_{};
+  TimerHandle ackPacing_;
+  TimePoint lastAck_{};
   std::vector<int> acksDue_;
   int picturesUnacknowledged_ = 0;
   bool picturesMayBeDropped_ = false;
   int picturesReceived_ = 0;  // a capture older than the last picture received is not shown
-  boost::asio::steady_timer pictureSettle_;
+  TimerHandle pictureSettle_;
   std::unique_ptr<PageDialog> dialog_;
   std::set<std::string> revalidating_;  // sub-resource requests sent with a kept answer's validators
   RGBAImage pagePicture_;
