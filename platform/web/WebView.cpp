@@ -45,6 +45,8 @@ constexpr double kHistoryWaitSeconds = 2.0;
 constexpr auto kScreenWatchInterval = std::chrono::milliseconds(100);
 // The most pictures a second a shown page sends: as many as the window draws.
 constexpr auto kPictureInterval = std::chrono::microseconds(1'000'000 / 30);
+// The height of a desktop browser's bars above its page: the page's window is that much taller.
+constexpr long kWindowFrameHeight = 85;
 // An answer that declares more bytes than this is not read back out of the engine to offer it
 // to the cache: no cache here keeps anything that large (the data-saving cache holds 20 MiB in
 // all), and the body would cross the engine's pipe twice as base64, where a message over the
@@ -242,6 +244,7 @@ void WebView::targetAttached(devtools::DevToolsClient& client, const std::string
               [this, alive, session = sessionId](const DevToolsMessage& m) {
                 if (!alive.lock() || session != sessionId_ || m.error) return;
                 windowId_ = intMember(m.result, "windowId");
+                sendWindowSize();
                 updatePageVisibility();
               });
   // A new page's own process takes the commands above only once it runs, and a navigation sent
@@ -315,12 +318,25 @@ void WebView::sendDeviceMetrics() {
   Size screen = Screen::main().bounds().size;
   long width = std::max(1L, std::lround(size.width));
   long height = std::max(1L, std::lround(size.height));
+  long outerHeight = height + kWindowFrameHeight;
   send("Emulation.setDeviceMetricsOverride", {{"width", width},
                                               {"height", height},
                                               {"screenWidth", std::max(width, std::lround(screen.width))},
-                                              {"screenHeight", std::max(height, std::lround(screen.height))},
+                                              {"screenHeight", std::max(outerHeight, std::lround(screen.height))},
                                               {"deviceScaleFactor", Screen::main().scale()},
                                               {"mobile", false}});
+  sendWindowSize();
+}
+
+void WebView::sendWindowSize() {
+  devtools::DevToolsClient* client = pageClient();
+  // A minimised window keeps its size; it is sized again once shown.
+  if (!client || windowId_ == 0 || !pageShown_) return;
+  // The page's window holds the page and the browser's bars above it, as on a desktop, so that
+  // outerWidth and outerHeight are never smaller than the page.
+  long width = std::max(1L, std::lround(bounds().width()));
+  long height = std::max(1L, std::lround(bounds().height())) + kWindowFrameHeight;
+  client->send("Browser.setWindowBounds", {{"windowId", windowId_}, {"bounds", {{"width", width}, {"height", height}}}});
 }
 
 void WebView::pausePictures() {
@@ -339,6 +355,7 @@ void WebView::updatePageVisibility() {
   pageShown_ = onScreen_;
   client->send("Browser.setWindowBounds",
                {{"windowId", windowId_}, {"bounds", {{"windowState", pageShown_ ? "normal" : "minimized"}}}});
+  sendWindowSize();
 }
 
 void WebView::updatePictureStream() {
@@ -1196,7 +1213,7 @@ void WebView::sendUserAgent() {
   // The page's requests and its navigator.userAgent both follow the override.
   std::string agent = effectiveUserAgent();
   if (agent.empty()) return;
-  Json params = {{"userAgent", agent}, {"acceptLanguage", acceptLanguage()}};
+  Json params = {{"userAgent", agent}, {"acceptLanguage", preferredLanguages()}};
   if (auto metadata = userAgentMetadata(agent)) params["userAgentMetadata"] = *metadata;
   send("Network.setUserAgentOverride", params);
 }

@@ -169,6 +169,7 @@ class WebView : public View,
   // Forgets the page of an engine that is gone.
   void forgetPage();
   void sendDeviceMetrics();
+  void sendWindowSize();
   // The page's picture stream: only while the view is on screen, and paused while a navigation
   // of this view waits for its document, unless the page gets input meanwhile.
   void pausePictures();
