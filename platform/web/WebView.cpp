@@ -47,6 +47,8 @@ constexpr auto kScreenWatchInterval = std::chrono::milliseconds(100);
 constexpr auto kPictureInterval = std::chrono::microseconds(1'000'000 / 30);
 // The height of a desktop browser's bars above its page: the page's window is that much taller.
 constexpr long kWindowFrameHeight = 85;
+// A page's dialog that comes this soon after its last one offers to stop the page's dialogs.
+constexpr auto kDialogRepeatWindow = std::chrono::seconds(5);
 // An answer that declares more bytes than this is not read back out of the engine to offer it
 // to the cache: no cache here keeps anything that large (the data-saving cache holds 20 MiB in
 // all), and the body would cross the engine's pipe twice as base64, where a message over the
@@ -398,8 +400,10 @@ void WebView::screenChecked() {
     onScreen_ = shown;
     updatePictureStream();
   }
-  // A hidden tab's dialog waits until its tab is shown.
-  if (shown && pageDialog() && !dialog_->isShown()) dialog_->show();
+  // A hidden tab's dialog waits until its tab is shown; one that the person turned away from
+  // (another tab, another screen) is answered Cancel.
+  if (shown && pageDialog() && !dialog_->isShown()) dialog_->showIn(*this);
+  if (!shown && pageDialog() && dialog_->isShown()) dialog_->cancel();
 }
 
 void WebView::resumePicturesForInput(const std::string& method) {
@@ -446,7 +450,7 @@ void WebView::engineReplaced() {
 }
 
 void WebView::forgetPage() {
-  if (dialog_) dialog_->forget();
+  forgetDialogs();
   streaming_ = false;
   targetOpening_ = false;
   openingDeadline_.stop();
@@ -567,6 +571,9 @@ void WebView::endLoad(std::optional<WebError> error) {
 }
 
 void WebView::navigate(const URLRequest& request, Approval approval, const std::function<void()>& command) {
+  // The page's dialog is answered before the navigation goes out: a navigation sent while the
+  // page waits for the person would never commit.
+  if (dialog_) dialog_->cancel();
   beginLoad(request, false);
   // A load may wait (for the engine, for the cookies) longer than a newer one asked later: only
   // the newest is sent to the page, so the last load asked for is the one that shows.
@@ -778,6 +785,8 @@ void WebView::frameStoppedLoading(const std::string& frameId) {
 
 void WebView::frameNavigated(const devtools::NavigatedFrame& frame) {
   if (!isMainFrame(frame.id) || !frame.parentId.empty()) return;
+  // A new document: its dialogs are its own, shown again.
+  forgetDialogs();
   std::string url = frame.unreachableUrl.empty() ? frame.url : frame.unreachableUrl;
   if (url != request_.url) {
     request_ = URLRequest{};
@@ -899,20 +908,38 @@ void WebView::refreshPicture() {
 }
 
 void WebView::javascriptDialogOpening(const devtools::JavaScriptDialog& dialog) {
+  if (dialog_) dialog_->forget();
+  if (dialogsStopped_) {
+    answerDialog(answerOfStoppedDialog(dialog.type));
+    return;
+  }
+  // A page that asks again soon after its last dialog may be asking without end.
+  bool soon = lastDialogEnded_ && Clock::now() - *lastDialogEnded_ < kDialogRepeatWindow;
   std::weak_ptr<bool> alive = alive_;
   std::string session = sessionId_;
-  if (dialog_) dialog_->forget();
   dialog_ = std::make_unique<PageDialog>(
-      PageDialogRequest{dialog.type, dialog.message, dialog.defaultPrompt, dialog.url},
-      [this, alive, session](bool accept, const std::string& text) {
+      PageDialogRequest{dialog.type, dialog.message, dialog.defaultPrompt, dialog.url, soon},
+      [this, alive, session](const PageDialogAnswer& answer) {
         if (!alive.lock() || session != sessionId_) return;
-        send("Page.handleJavaScriptDialog", {{"accept", accept}, {"promptText", text}});
+        lastDialogEnded_ = Clock::now();
+        if (answer.stopDialogs) dialogsStopped_ = true;
+        answerDialog(answer);
       });
-  if (isOnScreen()) dialog_->show();
+  if (isOnScreen()) dialog_->showIn(*this);
+}
+
+void WebView::answerDialog(const PageDialogAnswer& answer) {
+  send("Page.handleJavaScriptDialog", {{"accept", answer.accept}, {"promptText", answer.promptText}});
 }
 
 void WebView::javascriptDialogClosed() {
   if (dialog_) dialog_->forget();
+}
+
+void WebView::forgetDialogs() {
+  if (dialog_) dialog_->forget();
+  dialogsStopped_ = false;
+  lastDialogEnded_.reset();
 }
 
 void WebView::refreshScrollMetrics() {
@@ -1179,15 +1206,18 @@ std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& s
   // The page runs no script while its dialog waits for the person.
   if (!ensureTarget() || pageDialog()) return "";
   // A script may start a navigation that the engine holds for the navigation decision, and
-  // the engine answers no script before that decision: such requests are decided meanwhile.
+  // the engine answers no script before that decision: such requests are decided meanwhile. So
+  // is a dialog that the page opens meanwhile: the engine answers no script while it is open.
   std::string session = sessionId_;
   DevToolsMessage m = call("Runtime.evaluate", {{"expression", script}, {"returnByValue", true}}, scriptTimeout_,
                            [session](const DevToolsMessage& event) {
-                             return event.sessionId == session && event.method == "Fetch.requestPaused";
+                             return event.sessionId == session && (event.method == "Fetch.requestPaused" ||
+                                                                   event.method == "Page.javascriptDialogOpening");
                            });
   if (m.error) {
-    // A script that does not end is stopped, so that the page answers the next one.
-    if (m.error->code == devtools::kErrorTimedOut) send("Runtime.terminateExecution");
+    // A script that does not end is stopped, so that the page answers the next one; not one
+    // that waited behind the page's dialog, which would stop the page's own script instead.
+    if (m.error->code == devtools::kErrorTimedOut && !pageDialog()) send("Runtime.terminateExecution");
     return "";
   }
   // Cookies the script set reach the store through the engine's news (WebEngine).
@@ -1352,6 +1382,11 @@ void WebView::touchesCancelled(const std::vector<Touch*>&, const Event&) {
 }
 
 bool WebView::keyDown(const std::string& key, KeyModifiers modifiers) {
+  // The page waits for its dialog: the keys answer the dialog, none goes to the page.
+  if (dialog_ && dialog_->isShown()) {
+    dialog_->keyDown(key);
+    return true;
+  }
   Json params = keyEventParams(KeyAction::Down, key, key == "Enter" ? "\r" : "", modifiers);
   if (modifiers.control && (key == "a" || key == "A")) params["commands"] = Json::array({"selectAll"});
   send("Input.dispatchKeyEvent", params);
@@ -1361,6 +1396,7 @@ bool WebView::keyDown(const std::string& key, KeyModifiers modifiers) {
 void WebView::keyUp(const std::string& key) { send("Input.dispatchKeyEvent", keyEventParams(KeyAction::Up, key, "")); }
 
 void WebView::typeText(const std::string& text) {
+  if (dialog_ && dialog_->isShown()) return;
   // One character is a key of its own (the page sees it pressed); more, as from a paste or an
   // input method, goes in at once.
   if (text::utf8ToUtf16(text).size() == 1) {
@@ -1381,6 +1417,7 @@ std::string WebView::selectedText() {
 }
 
 void WebView::wheel(Point point, double dx, double dy) {
+  if (dialog_ && dialog_->isShown()) return;
   send("Input.dispatchMouseEvent",
        {{"type", "mouseWheel"}, {"x", point.x}, {"y", point.y}, {"deltaX", dx}, {"deltaY", dy}});
 }

@@ -7,7 +7,11 @@
 // view keeps the last one and draws it. Its scroll view follows the page's scroll position
 // and size. In a desktop window, a press, drag and release on the page are the page's own mouse
 // button (a double tap a double click), the wheel scrolls it, and once touched it is the first
-// responder and takes the keyboard's keys and text until another view takes them.
+// responder and takes the keyboard's keys and text until another view takes them. A page's
+// dialog belongs to its view: it is drawn over the page alone and takes the view's keys until
+// answered; it is answered Cancel before any navigation of the view and when the person turns
+// to another tab, and a page that asks again and again can have its dialogs stopped until its
+// next navigation.
 //
 // Every operation is virtual, so that a double for the browser's logic can stand in for it.
 #include <deque>
@@ -239,6 +243,9 @@ class WebView : public View,
   void screencastFrame(const devtools::ScreencastFrame& frame) override;
   void javascriptDialogOpening(const devtools::JavaScriptDialog& dialog) override;
   void javascriptDialogClosed() override;
+  void answerDialog(const PageDialogAnswer& answer);
+  // A new document, or no page: the dialogs of the one before are gone, and so is their stop.
+  void forgetDialogs();
 
   void linkClicked(const std::string& url);
   void refreshScrollMetrics();
@@ -301,6 +308,8 @@ class WebView : public View,
   int picturesReceived_ = 0;  // a capture older than the last picture received is not shown
   TimerHandle pictureSettle_;
   std::unique_ptr<PageDialog> dialog_;
+  bool dialogsStopped_ = false;  // the person stopped this page's dialogs: each is answered at once
+  std::optional<TimePoint> lastDialogEnded_;
   std::set<std::string> revalidating_;  // sub-resource requests sent with a kept answer's validators
   RGBAImage pagePicture_;
   // Without an engine a page of its own cannot be shown: the failure is drawn by the view.
