@@ -483,6 +483,8 @@ class BrowserViewController : public platform::ViewController,
   void recomputeGeometry(int orientation);
   int deviceOrientation() const;
   std::shared_ptr<UIWebViewBrowser> makeWebView(platform::Rect frame);
+  // The tab gets a new web view on the home page; the old one goes, and its page with it.
+  void replaceWebView(BrowserObject& tab);
   void placeFullScreenControls();
   // The search bar at the bottom of the usable screen, the suggestion list below the top bar.
   void placeSearchBar();
