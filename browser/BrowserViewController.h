@@ -249,7 +249,7 @@ class BrowserViewController : public platform::ViewController,
   void webViewDidStartLoad(platform::WebView& webView) override;
   void webViewDidFinishLoad(platform::WebView& webView) override;
   void webViewDidFailLoadWithError(platform::WebView& webView, const platform::WebError& error) override;
-  void webViewDidReceiveDownload(platform::WebView& webView, const std::string& url, const std::string& name) override;
+  void webViewDidReceiveDownload(platform::WebView& webView, const platform::PageDownload& download) override;
 
   platform::InterfaceOrientationMask supportedInterfaceOrientations() const override {
     return platform::kInterfaceOrientationMaskAll;

@@ -18,6 +18,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/web/DesktopUserAgent.h"
 #include "platform/web/DocumentResponse.h"
+#include "platform/web/EngineAnswer.h"
 #include "platform/web/HttpErrorPage.h"
 #include "platform/web/PagePicture.h"
 #include "platform/web/WebEngine.h"
@@ -57,6 +58,7 @@ constexpr long long kLargestBodyReadBack = 32LL << 20;
 constexpr const char* kScrollBinding = "tandorPageScroll";
 constexpr const char* kLinkBinding = "tandorLinkClick";
 constexpr const char* kWindowBinding = "tandorWindowOpen";
+constexpr const char* kDownloadNameBinding = "tandorDownloadName";
 
 // The engine's own fetch of a link that the page marked as a download: not a navigation, so the
 // network domain never sees it and it has no network id. Nothing is asked or loaded for it.
@@ -68,7 +70,8 @@ bool isEngineDownload(const devtools::PausedRequest& paused) { return paused.net
 // every script for the page, and the delegate must be able to run scripts in the page when it
 // decides about a link. A link to a new window ("_blank") and window.open are only reported:
 // the page opens no window. Clicks that the page itself handled, downloads, modified clicks,
-// addresses that are not http(s) and jumps within the page are left to the engine.
+// addresses that are not http(s) and jumps within the page are left to the engine; the name a
+// download link gives its file is reported before the engine downloads it.
 constexpr const char* kPageScript = R"JS((() => {
   if (window !== window.top) return;
   // The bindings may arrive after this script has run: they are looked up when used.
@@ -98,7 +101,16 @@ constexpr const char* kPageScript = R"JS((() => {
   addEventListener('click', (e) => {
     if (e.defaultPrevented || e.button !== 0 || e.ctrlKey || e.metaKey || e.shiftKey || e.altKey) return;
     const a = e.target instanceof Element ? e.target.closest('a[href]') : null;
-    if (!a || a.hasAttribute('download')) return;
+    if (!a) return;
+    if (a.hasAttribute('download')) {
+      // The engine downloads it; the name the page gives the file counts for a file of its own
+      // origin, as in a desktop browser.
+      try {
+        const name = a.getAttribute('download');
+        if (name && new URL(a.href).origin === location.origin) call('tandorDownloadName', {url: a.href, name: name});
+      } catch (error) {}
+      return;
+    }
     const url = a.href;
     if (typeof url !== 'string') return;
     if ((a.getAttribute('target') || '').toLowerCase() === '_blank') {
@@ -231,6 +243,7 @@ void WebView::targetAttached(devtools::DevToolsClient& client, const std::string
   send("Runtime.addBinding", {{"name", kScrollBinding}});
   send("Runtime.addBinding", {{"name", kLinkBinding}});
   send("Runtime.addBinding", {{"name", kWindowBinding}});
+  send("Runtime.addBinding", {{"name", kDownloadNameBinding}});
   send("Page.addScriptToEvaluateOnNewDocument", {{"source", kPageScript}});
   sendInterceptionPatterns();
   sendDeviceMetrics();
@@ -735,7 +748,8 @@ void WebView::frameRequestedNavigation(const devtools::RequestedNavigation& navi
   if (!isMainFrame(navigation.frameId)) return;
   if (navigation.disposition == "download" && isHttp(navigation.url)) {
     // A link the page marked as a download: the intake takes it as any other download.
-    notify([url = navigation.url](WebViewDelegate& d, WebView& v) { d.webViewDidReceiveDownload(v, url, ""); });
+    notify([download = PageDownload{navigation.url, takeDownloadName(navigation.url).value_or(""), nullptr}](
+               WebViewDelegate& d, WebView& v) { d.webViewDidReceiveDownload(v, download); });
     return;
   }
   if (navigation.disposition != "currentTab") return;
@@ -832,6 +846,11 @@ void WebView::bindingCalled(const std::string& name, const std::string& payload)
   }
   if (name == kWindowBinding) {
     windowOpen(textMember(report, "url"));
+    return;
+  }
+  if (name == kDownloadNameBinding) {
+    if (downloadNames_.size() > 32) downloadNames_.clear();  // links that were never downloaded
+    if (auto plain = plainFileName(textMember(report, "name"))) downloadNames_[textMember(report, "url")] = *plain;
     return;
   }
   if (name == kScrollBinding) {
@@ -971,6 +990,14 @@ void WebView::applyPageScroll(const Json& report) {
   }
 }
 
+std::optional<std::string> WebView::takeDownloadName(const std::string& url) {
+  auto it = downloadNames_.find(url);
+  if (it == downloadNames_.end()) return std::nullopt;
+  std::string name = std::move(it->second);
+  downloadNames_.erase(it);
+  return name;
+}
+
 void WebView::linkClicked(const std::string& url) {
   if (!isHttp(url)) return;
   URLRequest r;
@@ -1068,11 +1095,16 @@ void WebView::mainDocumentResponse(const devtools::PausedRequest& paused) {
   bool redirect = status >= 300 && status < 400 && findHeader(paused.responseHeaders, "Location");
   bool download = isEngineDownload(paused) || (paused.responseErrorReason.empty() && !isShownAsPage(paused.responseHeaders));
   if (!redirect && download) {
-    // Not a page: the engine would only save it. The load ends here, and the address goes to
-    // the download intake, which fetches it itself.
-    failRequest(paused.requestId);
-    notify([url = paused.request.url, name = dispositionFileName(paused.responseHeaders).value_or("")](
-               WebViewDelegate& d, WebView& v) { d.webViewDidReceiveDownload(v, url, name); });
+    // Not a page: the engine would only save it. The load ends here, and the answer goes to the
+    // download intake, which takes it over: the page's own request, asked once. The name the
+    // page's link gave the file comes before the server's.
+    const std::string& url = paused.request.url;
+    std::optional<std::string> name = takeDownloadName(url);
+    if (!name) name = dispositionFileName(paused.responseHeaders);
+    PageDownload download{url, name.value_or(""),
+                          EngineAnswer::take(sessionId_, generation_, paused.requestId,
+                                             HttpResponse{status, url, decodedBodyHeaders(paused.responseHeaders)})};
+    notify([download = std::move(download)](WebViewDelegate& d, WebView& v) { d.webViewDidReceiveDownload(v, download); });
     if (load_.active && !paused.networkId.empty() && paused.networkId == load_.networkId) {
       endLoad(webError(kWebErrorFrameLoadInterrupted, paused.request.url));
     }
@@ -1100,11 +1132,7 @@ void WebView::mainDocumentResponse(const devtools::PausedRequest& paused) {
       return;
     }
     // The body has been read out of the engine, decoded: the page gets it back from here.
-    HttpHeaders headers = paused.responseHeaders;
-    std::erase_if(headers, [](const auto& h) {
-      return strcasecmp(h.first.c_str(), "Content-Encoding") == 0 || strcasecmp(h.first.c_str(), "Transfer-Encoding") == 0;
-    });
-    fulfillRequest(paused.requestId, status, headers, body);
+    fulfillRequest(paused.requestId, status, decodedBodyHeaders(paused.responseHeaders), body);
   });
 }
 
@@ -1207,12 +1235,14 @@ std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& s
   if (!ensureTarget() || pageDialog()) return "";
   // A script may start a navigation that the engine holds for the navigation decision, and
   // the engine answers no script before that decision: such requests are decided meanwhile. So
-  // is a dialog that the page opens meanwhile: the engine answers no script while it is open.
+  // is a dialog that the page opens meanwhile, and the body of a download being read: the engine
+  // answers no script while either is open.
   std::string session = sessionId_;
   DevToolsMessage m = call("Runtime.evaluate", {{"expression", script}, {"returnByValue", true}}, scriptTimeout_,
                            [session](const DevToolsMessage& event) {
-                             return event.sessionId == session && (event.method == "Fetch.requestPaused" ||
-                                                                   event.method == "Page.javascriptDialogOpening");
+                             return EngineAnswer::isBodyRead(event) ||
+                                    (event.sessionId == session && (event.method == "Fetch.requestPaused" ||
+                                                                    event.method == "Page.javascriptDialogOpening"));
                            });
   if (m.error) {
     // A script that does not end is stopped, so that the page answers the next one; not one

@@ -248,6 +248,8 @@ class WebView : public View,
   void forgetDialogs();
 
   void linkClicked(const std::string& url);
+  // The name the page's link gave the download of `url`, once.
+  std::optional<std::string> takeDownloadName(const std::string& url);
   void refreshScrollMetrics();
   // Takes the page's scroll position and size ({x, y, width, height, end}) into the scroll view.
   void applyPageScroll(const devtools::Json& report);
@@ -310,6 +312,7 @@ class WebView : public View,
   std::unique_ptr<PageDialog> dialog_;
   bool dialogsStopped_ = false;  // the person stopped this page's dialogs: each is answered at once
   std::optional<TimePoint> lastDialogEnded_;
+  std::map<std::string, std::string> downloadNames_;  // by address: the names download links gave
   std::set<std::string> revalidating_;  // sub-resource requests sent with a kept answer's validators
   RGBAImage pagePicture_;
   // Without an engine a page of its own cannot be shown: the failure is drawn by the view.

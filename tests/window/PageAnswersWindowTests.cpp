@@ -162,6 +162,8 @@ TEST_F(PageAnswersTest, AClickOnAnAttachmentSavesTheServersFileUnderDocuments) {
   EXPECT_TRUE(eventually([&] { return (saved = documentsFile("report.bin")) && *saved == kFileBytes; },
                          kStepSeconds))
       << output();
+  // The file is the page's own answer: the server was asked once.
+  EXPECT_EQ(requestsFor("/get?id=7"), 1u);
 }
 
 }  // namespace
