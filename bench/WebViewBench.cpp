@@ -8,10 +8,13 @@
 // view's own cost apart from the engine's cost of what the view needs. A third floor also has
 // the engine's script domain on, as the view's page reports and scripts need it: the engine then
 // makes every new document ready for scripts, which a page without scripts of its own otherwise
-// never costs; `vs_page_load_scripted` shows how much of the view's time that is.
+// never costs; `vs_page_load_scripted` shows how much of the view's time that is. Real-size pages
+// (scripts, a style sheet and pictures, several hundred KB) are loaded by both, interleaved:
+// `vs_real_pages` is the floor's time over the view's, each repetition against its own floor.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -257,6 +260,110 @@ void BM_WebView_PageLoad(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_WebView_PageLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
+
+// Real-size pages: 20 pages of several hundred KB each, with two scripts that run, a style
+// sheet and three pictures of their own, served on loopback.
+constexpr int kRealPages = 20;
+
+// `size` bytes of `unit` repeated, each copy numbered so that nothing compresses or repeats.
+std::string filler(const std::string& unit, std::size_t size) {
+  std::string text;
+  for (int i = 0; text.size() < size; ++i) text += unit + std::to_string(i) + "\n";
+  return text;
+}
+
+// An uncompressed 24-bit picture of `side` x `side` pixels in the page's colours.
+std::string bitmap(int side, int seed) {
+  std::string row;
+  for (int x = 0; x < side; ++x) {
+    row += static_cast<char>((x * 3 + seed) & 0xff);
+    row += static_cast<char>((x + seed * 7) & 0xff);
+    row += static_cast<char>((seed * 13) & 0xff);
+  }
+  while (row.size() % 4) row += '\0';
+  std::string pixels;
+  for (int y = 0; y < side; ++y) pixels += row;
+  auto le = [](std::uint32_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);
+    return out;
+  };
+  std::uint32_t fileSize = 54 + static_cast<std::uint32_t>(pixels.size());
+  return "BM" + le(fileSize, 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(side, 4) + le(side, 4) + le(1, 2) +
+         le(24, 2) + le(0, 4) + le(static_cast<std::uint32_t>(pixels.size()), 4) + le(2835, 4) + le(2835, 4) +
+         le(0, 4) + le(0, 4) + pixels;
+}
+
+testsupport::TestHttpResponse realPagePart(const std::string& target) {
+  // "/real/<run>/<page>/<part>"
+  auto last = target.rfind('/');
+  std::string part = target.substr(last + 1);
+  int seed = static_cast<int>(std::hash<std::string>{}(target) & 0xff);
+  if (part == "page") {
+    std::string body = "<html><head><title>real</title><link rel=stylesheet href='style.css'>"
+                       "<script src='one.js'></script><script src='two.js' defer></script></head><body>";
+    for (int i = 0; i < 3; ++i) body += "<img src='picture" + std::to_string(i) + ".bmp' width=200 height=200>";
+    body += "<div id=text>" + filler("<p class=p>A paragraph of the page's text, with <b>some</b> markup</p>", 120 * 1024) +
+            "</div></body></html>";
+    return {200, {{"Content-Type", "text/html"}}, body};
+  }
+  if (part == "style.css") {
+    return {200, {{"Content-Type", "text/css"}}, filler(".c" + std::to_string(seed) + " { color: #123; margin: 2px }", 50 * 1024)};
+  }
+  if (part.ends_with(".js")) {
+    std::string script = "var total" + part.substr(0, 3) + " = 0;\n" +
+                         filler("total" + part.substr(0, 3) + " += String('x').length; // line ", 100 * 1024) +
+                         "document.querySelectorAll('p').forEach((p, i) => { if (i % 50 == 0) p.title = 't' + i; });\n";
+    return {200, {{"Content-Type", "application/javascript"}}, script};
+  }
+  return {200, {{"Content-Type", "image/bmp"}}, bitmap(180, seed)};
+}
+
+testsupport::TestHttpServer& realPageServer() {
+  static testsupport::TestHttpServer server([](const testsupport::TestHttpRequest& request) {
+    return realPagePart(request.target);
+  });
+  return server;
+}
+
+// Each repetition loads the 20 pages by a bare client doing the engine work the view has it do
+// (network events, documents held twice, the script domain on), then by the view, each under
+// addresses of their own; the repetition's figure is the floor's time over the view's, and the
+// per-page medians of each repetition are reported too.
+void BM_WebView_RealPagesAgainstFloor(benchmark::State& state) {
+  home();
+  ShownView shown;
+  RawEngine engine;
+  engine.interceptDocuments();
+  engine.enableScripts();
+  std::vector<double> ratios, floorPages, viewPages;
+  int run = 0;
+  for (auto _ : state) {
+    auto address = [&](const char* who, int page) {
+      return realPageServer().url("/real/" + std::to_string(run) + who + "/" + std::to_string(page) + "/page");
+    };
+    std::vector<double> floorTimes, viewTimes;
+    for (int page = 0; page < kRealPages; ++page) {
+      auto start = Clock::now();
+      engine.load(address("f", page));
+      floorTimes.push_back(secondsSince(start));
+    }
+    for (int page = 0; page < kRealPages; ++page) {
+      auto start = Clock::now();
+      if (!loadAndWait(*shown.view, shown.delegate, address("v", page))) state.SkipWithError("no page");
+      viewTimes.push_back(secondsSince(start));
+    }
+    ++run;
+    floorPages.push_back(median(floorTimes));
+    viewPages.push_back(median(viewTimes));
+    ratios.push_back(floorPages.back() / viewPages.back());
+  }
+  state.counters["floor_page_ms"] = median(floorPages) * 1000;
+  state.counters["view_page_ms"] = median(viewPages) * 1000;
+  state.counters["vs_real_pages"] = median(ratios);
+  state.counters["vs_real_pages_worst"] = *std::min_element(ratios.begin(), ratios.end());
+}
+BENCHMARK(BM_WebView_RealPagesAgainstFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_Floor_LoadToPicture(benchmark::State& state) {
   home();

@@ -254,7 +254,7 @@ class BrowserViewController : public platform::ViewController,
   void webViewDidStartLoad(platform::WebView& webView) override;
   void webViewDidFinishLoad(platform::WebView& webView) override;
   void webViewDidFailLoadWithError(platform::WebView& webView, const platform::WebError& error) override;
-  void webViewDidReceiveDownload(platform::WebView& webView, const std::string& url, const std::string& name) override;
+  void webViewDidReceiveDownload(platform::WebView& webView, const platform::PageDownload& download) override;
 
   platform::InterfaceOrientationMask supportedInterfaceOrientations() const override {
     return platform::kInterfaceOrientationMaskAll;
@@ -493,6 +493,8 @@ class BrowserViewController : public platform::ViewController,
   void recomputeGeometry(int orientation);
   int deviceOrientation() const;
   std::shared_ptr<UIWebViewBrowser> makeWebView(platform::Rect frame);
+  // The tab gets a new web view on the home page; the old one goes, and its page with it.
+  void replaceWebView(BrowserObject& tab);
   void placeFullScreenControls();
   // The search bar at the bottom of the usable screen, the suggestion list below the top bar.
   void placeSearchBar();

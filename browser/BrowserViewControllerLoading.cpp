@@ -135,10 +135,10 @@ void BrowserViewController::webViewDidFailLoadWithError(platform::WebView& webVi
   tabs_.notifyTabsChanged();
 }
 
-void BrowserViewController::webViewDidReceiveDownload(platform::WebView&, const std::string& url,
-                                                      const std::string& name) {
-  platform::Dictionary info{{kDownloadObjectKey, platform::Value(url)}};
-  if (!name.empty()) info[kDownloadNameKey] = platform::Value(name);
+void BrowserViewController::webViewDidReceiveDownload(platform::WebView&, const platform::PageDownload& download) {
+  platform::Dictionary info{{kDownloadObjectKey, platform::Value(download.url)}};
+  if (!download.suggestedName.empty()) info[kDownloadNameKey] = platform::Value(download.suggestedName);
+  if (download.answer) info[kDownloadAnswerKey] = platform::Value(platform::keepHeldAnswer(download.answer));
   platform::NotificationCenter::defaultCenter().post(kStartDownloadNotification, this, std::move(info));
 }
 

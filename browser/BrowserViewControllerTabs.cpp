@@ -55,9 +55,14 @@ void BrowserViewController::deleteWebPage(const std::string& name, int deleteInd
   if (index < 0 || static_cast<std::size_t>(index) >= tabs_.size()) return;
   auto tab = tabs_.tabs()[static_cast<std::size_t>(index)];
   if (tabs_.size() <= slotCount(modeViews(), activemode_)) {
-    // The mode needs every tab it has: this one starts over on the home page.
+    // The mode needs every tab it has: this one starts over on the home page, in a page of its
+    // own (the old one may be stuck in a script or a dialog).
     tab->clearHistory(homepageURL_);
-    if (auto* content = tab->content()) content->loadRequest(homepageURL_);
+    if (dynamic_cast<platform::WebView*>(tab->browser().get())) {
+      replaceWebView(*tab);
+    } else if (auto* content = tab->content()) {
+      content->loadRequest(homepageURL_);
+    }
     redrawCurrentView();
     archiveHistory();
     archiveWebViews();
@@ -84,19 +89,23 @@ void BrowserViewController::deleteWebPage(const std::string& name, int deleteInd
   archiveWebViews();
 }
 
+void BrowserViewController::replaceWebView(BrowserObject& tab) {
+  auto old = tab.browser();
+  auto web = makeWebView(old ? old->frame() : Rect());
+  if (old) {
+    old->removeFromSuperview();
+    if (auto* oldWeb = dynamic_cast<platform::WebView*>(old.get())) oldWeb->setDelegate(nullptr);
+  }
+  tab.setBrowser(nullptr);
+  web->loadRequest(homepageURL_);
+  tab.setBrowser(web);
+}
+
 void BrowserViewController::deleteHistory() {
   for (auto& tab : tabs_.tabs()) {
     if (tab->isFlashMode() && theView()) terminateFlash(theView().get());
-    auto old = tab->browser();
-    auto web = makeWebView(old ? old->frame() : Rect());
     tab->clearHistory(homepageURL_);
-    if (old) {
-      old->removeFromSuperview();
-      if (auto* oldWeb = dynamic_cast<platform::WebView*>(old.get())) oldWeb->setDelegate(nullptr);
-    }
-    tab->setBrowser(nullptr);
-    web->loadRequest(homepageURL_);
-    tab->setBrowser(web);
+    replaceWebView(*tab);
   }
   historyData_.clear();
   archiveHistory();

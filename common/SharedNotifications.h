@@ -14,8 +14,11 @@ inline constexpr const char* kMessageKey = "message";
 inline constexpr const char* kStartDownloadNotification = "startDownload";
 inline constexpr const char* kStartDownloadAudioVideoNotification = "startDownloadAudioVideo";
 inline constexpr const char* kDownloadObjectKey = "object";
-// The file name the server gave a single address, when it gave one.
+// The file name the page or the server gave a single address, when it gave one.
 inline constexpr const char* kDownloadNameKey = "name";
+// The token of the answer that the web engine already holds for a page's download
+// (platform::takeHeldAnswer), when it holds one: the download takes it over.
+inline constexpr const char* kDownloadAnswerKey = "answer";
 // The browser's download button asks the root screen for the file manager's Downloads tab.
 inline constexpr const char* kShowDownloadManagerNotification = "showDownloadManager";
 

@@ -141,7 +141,9 @@ void FileManager::observeNotifications() {
   on(kStartDownloadNotification, [](FileManager& self, const platform::Notification& n) {
     auto it = n.userInfo.find(kDownloadObjectKey);
     auto name = n.userInfo.count(kDownloadNameKey) ? n.userInfo.at(kDownloadNameKey).stringValue() : std::nullopt;
-    self.startDownload(it == n.userInfo.end() ? platform::Value() : it->second, name);
+    auto token = n.userInfo.count(kDownloadAnswerKey) ? n.userInfo.at(kDownloadAnswerKey).stringValue() : std::nullopt;
+    self.startDownload(it == n.userInfo.end() ? platform::Value() : it->second, name,
+                       token ? platform::takeHeldAnswer(*token) : nullptr);
   });
   on(kStartDownloadAudioVideoNotification, [](FileManager& self, const platform::Notification& n) {
     auto it = n.userInfo.find(kDownloadObjectKey);

@@ -82,7 +82,9 @@ class FileManager : public platform::ViewController,
 
   // Download intake: a request from the browser becomes a name prompt, then a download.
   // `object`: an address string, or an array of segment addresses; anything else is ignored.
-  void startDownload(const platform::Value& object, const std::optional<std::string>& serverName = {});
+  // `answer`: the answer the web engine already holds for the address, taken over by the download.
+  void startDownload(const platform::Value& object, const std::optional<std::string>& serverName = {},
+                     std::shared_ptr<platform::HeldAnswer> answer = nullptr);
   void startDownloadAudioVideo(const std::string& address);
   void newDownloadResult(const std::optional<std::string>& name);
   void newDownloadResultforMultipleFiles(const std::optional<std::string>& name);
@@ -245,6 +247,7 @@ class FileManager : public platform::ViewController,
   std::shared_ptr<RemoteSourceProvider> remoteSources_;
   std::shared_ptr<RemoteServerConfig> remoteServerConfig_;
   std::optional<std::string> downloadUrl_;
+  std::shared_ptr<platform::HeldAnswer> downloadAnswer_;  // the engine's answer for downloadUrl_, if it holds one
   std::optional<std::vector<std::string>> downloadMultipleUrl_;
   // Which request an open prompt asks for: an answer to an older prompt starts nothing.
   int downloadRequestNumber_ = 0;

@@ -27,9 +27,11 @@ bool isSegmentPlaylist(const std::optional<std::string>& name, std::string_view 
 
 }  // namespace
 
-void FileManager::startDownload(const platform::Value& object, const std::optional<std::string>& serverName) {
+void FileManager::startDownload(const platform::Value& object, const std::optional<std::string>& serverName,
+                                std::shared_ptr<platform::HeldAnswer> answer) {
   std::optional<std::string> name;
   bool multipleFiles = false;
+  downloadAnswer_.reset();
   if (object.isString()) {
     downloadUrl_ = object.string();
     name = serverName ? serverName : CommonUtils::downloadFilename(*downloadUrl_);
@@ -37,6 +39,7 @@ void FileManager::startDownload(const platform::Value& object, const std::option
       expandPlaylist(*downloadUrl_);
       return;
     }
+    downloadAnswer_ = std::move(answer);
   } else if (object.isArray()) {
     std::vector<std::string> segments;
     for (const auto& segment : object.array()) {
@@ -80,9 +83,11 @@ void FileManager::promptForDownloadName(const std::string& name, bool multipleFi
   // The answer belongs to the request it was asked for, even when a newer one came meanwhile.
   auto address = downloadUrl_;
   auto segments = downloadMultipleUrl_;
+  // The engine's answer waits with the prompt; a prompt that goes unanswered gives it up.
+  auto held = std::exchange(downloadAnswer_, nullptr);
   auto prompt = std::make_shared<TextPrompt>(
       localized("TextPrompt"), localized("Save Download as ..."), name,
-      [weak, address, segments, multipleFiles](const std::optional<std::string>& answer) {
+      [weak, address, segments, multipleFiles, held](const std::optional<std::string>& answer) {
         auto self = weak.lock();
         if (!self) return;
         if (multipleFiles) {
@@ -90,6 +95,7 @@ void FileManager::promptForDownloadName(const std::string& name, bool multipleFi
           self->newDownloadResultforMultipleFiles(answer);
         } else {
           self->downloadUrl_ = address;
+          self->downloadAnswer_ = held;
           self->newDownloadResult(answer);
         }
       });
@@ -98,9 +104,10 @@ void FileManager::promptForDownloadName(const std::string& name, bool multipleFi
 
 void FileManager::newDownloadResult(const std::optional<std::string>& name) {
   auto address = std::exchange(downloadUrl_, std::nullopt);
+  auto held = std::exchange(downloadAnswer_, nullptr);
   auto safeName = name ? downloads::safeFileName(*name) : std::nullopt;
   if (!address || !safeName) return;
-  downloadListProvider_->downloadFileFileName(*address, *safeName);
+  downloadListProvider_->downloadFileFileName(*address, *safeName, std::move(held));
   updateDownloadBadge();
 }
 

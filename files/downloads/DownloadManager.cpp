@@ -105,10 +105,12 @@ std::string DownloadManager::freeFileName(const std::string& name) const {
   });
 }
 
-void DownloadManager::downloadFileFileName(const std::string& address, const std::string& name) {
+void DownloadManager::downloadFileFileName(const std::string& address, const std::string& name,
+                                           std::shared_ptr<platform::HeldAnswer> answer) {
   auto entry = std::make_shared<DownloadObject>();
   entry->fileUrl = address;
   entry->fileName = freeFileName(name);
+  entry->heldAnswer = std::move(answer);
   if (startDownload(entry)) {
     downloads_.push_back(entry);
     postUpdate();
@@ -158,6 +160,7 @@ void DownloadManager::startTransfer(const std::shared_ptr<DownloadObject>& entry
   request.temporary = getTempDownloadFileNameFileName(folder.string(), entry->fileName);
   request.allowResume = true;
   request.resumeValidator = entry->validator;
+  request.heldAnswer = std::exchange(entry->heldAnswer, nullptr);
   entry->contentLength = 0;
   entry->bytesReceived = 0;
 

@@ -53,8 +53,10 @@ class DownloadManager : public FileListProvider, public platform::Archivable {
   const std::vector<std::shared_ptr<DownloadObject>>& downloads() const { return downloads_; }
 
   // A new download of `address` into the Downloads folder under `name`, or under a free variant
-  // of it (see freeFileName).
-  void downloadFileFileName(const std::string& address, const std::string& name);
+  // of it (see freeFileName). With `answer` (a page's download, held by the web engine) the
+  // download takes that answer over instead of asking the server; a resume asks by address.
+  void downloadFileFileName(const std::string& address, const std::string& name,
+                            std::shared_ptr<platform::HeldAnswer> answer = nullptr);
   // A new multi-part download: the parts' addresses in order, joined under `name` or a free variant.
   void downloadFilesFileName(const std::vector<std::string>& parts, const std::string& name);
   // Starts (or starts again) the entry's transfer; NO for a data-image address, which is

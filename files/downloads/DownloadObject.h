@@ -12,6 +12,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/KeyedArchive.h"
+#include "platform/net/HeldAnswer.h"
 #include "platform/net/HttpClient.h"
 
 namespace tandor {
@@ -37,6 +38,8 @@ class DownloadObject : public platform::Archivable {
   // continues only that file; empty when unknown (the next start fetches from byte 0).
   std::string validator;
   std::shared_ptr<platform::HttpTask> fileRequest;  // not archived
+  // The answer its first start takes over instead of asking the server (not archived).
+  std::shared_ptr<platform::HeldAnswer> heldAnswer;
   std::optional<platform::TimePoint> timeStarted;   // not archived
 
   // The parts still to fetch, the current one among them.

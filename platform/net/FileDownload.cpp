@@ -251,6 +251,7 @@ std::shared_ptr<HttpTask> startFileDownload(FileDownloadRequest request, FileDow
   // A download may rightly take hours: no overall limit, but a pace it has to keep.
   http.deadlineSeconds.reset();
   http.rateFloor = kDownloadRateFloor;
+  std::shared_ptr<HeldAnswer> held = std::move(request.heldAnswer);
   auto writer = std::make_shared<DownloadWriter>(std::move(request), task, std::move(callbacks));
   HttpTransfer::Events events;
   events.beforeStart = [writer](HttpRequest& r) { return writer->open(r); };
@@ -258,7 +259,11 @@ std::shared_ptr<HttpTask> startFileDownload(FileDownloadRequest request, FileDow
   events.data = [writer](std::string_view bytes) { return writer->write(bytes); };
   events.done = [writer](const std::optional<HttpError>& error) { writer->done(error); };
   events.tick = [writer] { writer->tick(); };
-  HttpClient::shared().startTransfer(task, std::move(http), std::move(events));
+  if (held) {
+    held->deliver(task, std::move(http), std::move(events));
+  } else {
+    HttpClient::shared().startTransfer(task, std::move(http), std::move(events));
+  }
   return task;
 }
 

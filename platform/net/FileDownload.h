@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/net/HeldAnswer.h"
 #include "platform/net/HttpClient.h"
 
 namespace platform {
@@ -33,6 +34,9 @@ struct FileDownloadRequest {
   bool allowResume = true;  // continue from an existing temporary file
   // The validator that onValidator reported for the bytes in the temporary file; empty when unknown.
   std::string resumeValidator;
+  // An answer already received for the request (a page's download, held by the web engine): it
+  // is taken over instead of asking the server again.
+  std::shared_ptr<HeldAnswer> heldAnswer;
 };
 
 // Reported on the main run loop, never after the task's cancel(). Sizes are 64-bit: the size

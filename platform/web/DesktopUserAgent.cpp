@@ -69,11 +69,13 @@ std::optional<devtools::Json> userAgentMetadata(const std::string& userAgent) {
                         {"mobile", mobile}};
 }
 
-std::string acceptLanguage() {
+std::string preferredLanguages() {
   std::string language = Locale::languageCode();
   auto country = Locale::countryCode();
-  if (!country) return language == "en" ? "en-US,en;q=0.9" : language + ",en;q=0.8";
-  return language + "-" + *country + "," + language + ";q=0.9";
+  std::string languages = country ? language + "-" + *country + "," + language : language;
+  // English follows another language, as a desktop browser offers it by default.
+  if (language != "en") return languages + ",en-US,en";
+  return country ? languages : "en-US,en";
 }
 
 }  // namespace platform

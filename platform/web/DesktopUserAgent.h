@@ -18,8 +18,9 @@ std::string desktopUserAgent(const std::string& engineUserAgent);
 // sends no client hints.
 std::optional<devtools::Json> userAgentMetadata(const std::string& userAgent);
 
-// The Accept-Language of the user's language and country ("de-DE,de;q=0.9"; "en-US,en;q=0.9"
-// without a locale).
-std::string acceptLanguage();
+// The user's languages, most preferred first, from the system's locale: "de-DE,de,en-US,en";
+// "en-US,en" without a locale. The engine weighs them itself in Accept-Language
+// ("de-DE,de;q=0.9,...") and gives them as they are to navigator.languages.
+std::string preferredLanguages();
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/web/DocumentResponse.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -57,11 +59,26 @@ std::optional<std::string> dispositionFileName(const HttpHeaders& headers) {
   }
   if (!name || name->empty()) name = parameter(*header, "filename");
   if (!name) return std::nullopt;
+  return plainFileName(*name);
+}
+
+std::optional<std::string> plainFileName(const std::string& name) {
   // A name is never a path: only its last part counts.
-  auto slash = name->find_last_of("/\\");
-  if (slash != std::string::npos) name = name->substr(slash + 1);
-  if (name->empty() || *name == "." || *name == "..") return std::nullopt;
-  return name;
+  auto slash = name.find_last_of("/\\");
+  std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+  if (last.empty() || last == "." || last == "..") return std::nullopt;
+  return last;
+}
+
+HttpHeaders decodedBodyHeaders(const HttpHeaders& headers) {
+  bool encoded = findHeader(headers, "Content-Encoding").has_value();
+  HttpHeaders decoded = headers;
+  std::erase_if(decoded, [encoded](const auto& h) {
+    return strcasecmp(h.first.c_str(), "Content-Encoding") == 0 ||
+           strcasecmp(h.first.c_str(), "Transfer-Encoding") == 0 ||
+           (encoded && strcasecmp(h.first.c_str(), "Content-Length") == 0);
+  });
+  return decoded;
 }
 
 bool isShownAsPage(const HttpHeaders& headers) {

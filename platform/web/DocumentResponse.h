@@ -16,4 +16,11 @@ bool isShownAsPage(const HttpHeaders& responseHeaders);
 // "filename"), reduced to its last path part; nullopt when there is none.
 std::optional<std::string> dispositionFileName(const HttpHeaders& responseHeaders);
 
+// The last path part of a name that a page or a server gives a file; nullopt when it has none.
+std::optional<std::string> plainFileName(const std::string& name);
+
+// The headers of an answer whose body is read out of the engine decoded: no content or transfer
+// encoding, and no length when the length was the encoded body's.
+HttpHeaders decodedBodyHeaders(const HttpHeaders& responseHeaders);
+
 }  // namespace platform

@@ -7,60 +7,72 @@
 
 namespace platform {
 
-PageDialog::PageDialog(PageDialogRequest request, Answer answered)
+PageDialogAnswer answerOfStoppedDialog(const std::string& type) {
+  return PageDialogAnswer{type == "alert" || type == "beforeunload", "", false};
+}
+
+PageDialog::PageDialog(PageDialogRequest request, Answered answered)
     : request_(std::move(request)), answered_(std::move(answered)) {}
 
 PageDialog::~PageDialog() { cancel(); }
 
-void PageDialog::show() {
-  if (alert_ || !answered_) return;
+void PageDialog::showIn(View& host) {
+  if (view_ || !answered_) return;
+  const std::string& type = request_.type;
+  PageDialogText text;
   // The page's host names who asks, so that a page cannot pass its text off as the browser's.
   auto url = Url::parse(request_.pageURL);
-  std::string title = url && !url->host().empty() ? url->host() : std::string();
-  const std::string& type = request_.type;
-  std::string message = request_.message;
-  if (type == "beforeunload" && message.empty()) {
-    message = localized("This page asks you to confirm that you want to leave it.");
+  text.title = url && !url->host().empty() ? url->host() : std::string();
+  text.message = request_.message;
+  if (type == "beforeunload" && text.message.empty()) {
+    text.message = localized("This page asks you to confirm that you want to leave it.");
   }
-  if (type == "alert") {
-    alert_ = std::make_shared<AlertView>(title, message, this, std::nullopt, std::vector<std::string>{localized("OK")});
-  } else {
-    std::string ok = type == "beforeunload" ? localized("Leave") : localized("OK");
-    alert_ = std::make_shared<AlertView>(title, message, this, localized("Cancel"), std::vector<std::string>{ok});
-  }
-  if (type == "prompt") {
-    alert_->setAlertViewStyle(AlertViewStyle::PlainTextInput);
-    // The default text is selected, so that typing replaces it.
-    alert_->textFieldAtIndex(0)->setText(request_.defaultPrompt);
-    alert_->textFieldAtIndex(0)->selectAll();
-  }
-  alert_->show();
+  if (type != "alert") text.cancel = localized("Cancel");
+  text.ok = type == "beforeunload" ? localized("Leave") : localized("OK");
+  if (type == "prompt") text.promptText = request_.defaultPrompt;
+  text.offersToStop = request_.offersToStop;
+  view_ = std::make_shared<PageDialogView>(text, [this](bool ok) { finish(ok); });
+  view_->setFrame(host.bounds());
+  host.addSubview(view_);
+  host_ = host.weak_from_this();
+  // Typing replaces the offered text, as in any field that the person is to fill in.
+  if (TextField* field = view_->textField(); field && field->becomeFirstResponder()) field->selectAll();
 }
 
-void PageDialog::cancel() {
-  if (alert_) {
-    alert_->setDelegate(nullptr);
-    alert_->dismissWithClickedButtonIndex(alert_->cancelButtonIndex(), false);
-  }
-  finish(false, "");
-}
+void PageDialog::accept() { finish(true); }
+
+void PageDialog::cancel() { finish(false); }
 
 void PageDialog::forget() {
   answered_ = nullptr;
-  cancel();
+  finish(false);
 }
 
-void PageDialog::alertViewClickedButtonAtIndex(AlertView& alert, int buttonIndex) {
+bool PageDialog::keyDown(const std::string& key) {
+  if (key == "Enter") {
+    accept();
+  } else if (key == "Escape") {
+    cancel();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void PageDialog::finish(bool accept) {
+  PageDialogAnswer answer;
   // A bare alert has OK alone: any answer to it is OK.
-  bool accept = request_.type == "alert" || (buttonIndex >= 0 && buttonIndex != alert.cancelButtonIndex());
-  std::string text = accept && alert.textFieldAtIndex(0) ? alert.textFieldAtIndex(0)->text() : std::string();
-  alert.setDelegate(nullptr);
-  finish(accept, text);
-}
-
-void PageDialog::finish(bool accept, const std::string& text) {
-  alert_.reset();
-  if (auto answered = std::exchange(answered_, nullptr)) answered(accept, text);
+  answer.accept = accept || request_.type == "alert";
+  if (auto shown = std::exchange(view_, nullptr)) {
+    TextField* field = shown->textField();
+    if (field && answer.accept) answer.promptText = field->text();
+    answer.stopDialogs = shown->stopCheckBox() && shown->stopCheckBox()->isSelected();
+    bool typing = field && field->isFirstResponder();
+    shown->removeFromSuperview();
+    // The keys go back to the page, which the field had taken them from.
+    if (auto host = host_.lock(); host && typing) host->becomeFirstResponder();
+  }
+  if (auto answered = std::exchange(answered_, nullptr)) answered(answer);
 }
 
 }  // namespace platform

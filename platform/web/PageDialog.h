@@ -1,13 +1,14 @@
 #pragma once
-// A page's own dialog (alert, confirm, prompt, or the question before leaving a page) shown as
-// the platform's alert: the page's text, OK, Cancel where the page may be told no, and a text
-// field for a prompt. The page waits until the dialog is answered; the answer goes to the
-// engine through `answered` once, whatever ends the dialog.
+// A page's own dialog (alert, confirm, prompt, or the question before leaving a page). It
+// belongs to the page's tab: it is drawn over the web view alone (PageDialogView), so the rest
+// of the window stays usable, and the page waits until it is answered. Return answers OK,
+// Escape Cancel. The answer goes to the engine through `answered` once, whatever ends the
+// dialog; it also says whether the person asked to stop the page's further dialogs.
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "platform/ui/AlertView.h"
+#include "platform/web/PageDialogView.h"
 
 namespace platform {
 
@@ -16,32 +17,52 @@ struct PageDialogRequest {
   std::string message;
   std::string defaultPrompt;
   std::string pageURL;
+  // The page asks again soon after its last dialog: the dialog offers to stop its dialogs.
+  bool offersToStop = false;
 };
 
-class PageDialog : public AlertViewDelegate {
+struct PageDialogAnswer {
+  bool accept = false;
+  std::string promptText;
+  bool stopDialogs = false;
+};
+
+// What a page's dialog is answered with once its dialogs are stopped: an alert is seen (OK), a
+// question is answered no (confirm false, prompt null), and the page may be left.
+PageDialogAnswer answerOfStoppedDialog(const std::string& type);
+
+class PageDialog {
  public:
-  using Answer = std::function<void(bool accept, const std::string& promptText)>;
-  PageDialog(PageDialogRequest request, Answer answered);
-  ~PageDialog() override;
+  using Answered = std::function<void(const PageDialogAnswer&)>;
+  PageDialog(PageDialogRequest request, Answered answered);
+  ~PageDialog();
+  PageDialog(const PageDialog&) = delete;
+  PageDialog& operator=(const PageDialog&) = delete;
 
   const PageDialogRequest& request() const { return request_; }
   // Not answered yet.
   bool isPending() const { return answered_ != nullptr; }
-  bool isShown() const { return alert_ != nullptr; }
-  void show();
-  // The page is told no (Cancel) and the alert, if shown, goes away.
+  bool isShown() const { return view_ != nullptr; }
+  // Covers `host` (the page's web view) until answered; a prompt's field takes the keys.
+  void showIn(View& host);
+  // OK (Leave, for the question before leaving).
+  void accept();
+  // The page is told no (Cancel), shown or not.
   void cancel();
-  // The page no longer waits (the engine closed the dialog): the alert goes, nothing is answered.
+  // The page no longer waits (the engine closed the dialog): it goes, nothing is answered.
   void forget();
-
-  void alertViewClickedButtonAtIndex(AlertView& alert, int buttonIndex) override;
+  // Return answers OK and Escape Cancel; false for any other key.
+  bool keyDown(const std::string& key);
+  // What is shown, nullptr while not shown.
+  PageDialogView* view() const { return view_.get(); }
 
  private:
-  void finish(bool accept, const std::string& text);
+  void finish(bool accept);
 
   PageDialogRequest request_;
-  Answer answered_;
-  std::shared_ptr<AlertView> alert_;
+  Answered answered_;
+  std::shared_ptr<PageDialogView> view_;
+  std::weak_ptr<View> host_;
 };
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/web/WebEngine.h"
 
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <algorithm>
 

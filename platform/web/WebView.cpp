@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <cctype>
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/web/DesktopUserAgent.h"
 #include "platform/web/DocumentResponse.h"
+#include "platform/web/EngineAnswer.h"
 #include "platform/web/HttpErrorPage.h"
 #include "platform/web/PagePicture.h"
 #include "platform/web/WebEngine.h"
@@ -44,6 +46,10 @@ constexpr double kHistoryWaitSeconds = 2.0;
 constexpr auto kScreenWatchInterval = std::chrono::milliseconds(100);
 // The most pictures a second a shown page sends: as many as the window draws.
 constexpr auto kPictureInterval = std::chrono::microseconds(1'000'000 / 30);
+// The height of a desktop browser's bars above its page: the page's window is that much taller.
+constexpr long kWindowFrameHeight = 85;
+// A page's dialog that comes this soon after its last one offers to stop the page's dialogs.
+constexpr auto kDialogRepeatWindow = std::chrono::seconds(5);
 // An answer that declares more bytes than this is not read back out of the engine to offer it
 // to the cache: no cache here keeps anything that large (the data-saving cache holds 20 MiB in
 // all), and the body would cross the engine's pipe twice as base64, where a message over the
@@ -52,6 +58,7 @@ constexpr long long kLargestBodyReadBack = 32LL << 20;
 constexpr const char* kScrollBinding = "tandorPageScroll";
 constexpr const char* kLinkBinding = "tandorLinkClick";
 constexpr const char* kWindowBinding = "tandorWindowOpen";
+constexpr const char* kDownloadNameBinding = "tandorDownloadName";
 
 // The engine's own fetch of a link that the page marked as a download: not a navigation, so the
 // network domain never sees it and it has no network id. Nothing is asked or loaded for it.
@@ -63,7 +70,8 @@ bool isEngineDownload(const devtools::PausedRequest& paused) { return paused.net
 // every script for the page, and the delegate must be able to run scripts in the page when it
 // decides about a link. A link to a new window ("_blank") and window.open are only reported:
 // the page opens no window. Clicks that the page itself handled, downloads, modified clicks,
-// addresses that are not http(s) and jumps within the page are left to the engine.
+// addresses that are not http(s) and jumps within the page are left to the engine; the name a
+// download link gives its file is reported before the engine downloads it.
 constexpr const char* kPageScript = R"JS((() => {
   if (window !== window.top) return;
   // The bindings may arrive after this script has run: they are looked up when used.
@@ -93,7 +101,16 @@ constexpr const char* kPageScript = R"JS((() => {
   addEventListener('click', (e) => {
     if (e.defaultPrevented || e.button !== 0 || e.ctrlKey || e.metaKey || e.shiftKey || e.altKey) return;
     const a = e.target instanceof Element ? e.target.closest('a[href]') : null;
-    if (!a || a.hasAttribute('download')) return;
+    if (!a) return;
+    if (a.hasAttribute('download')) {
+      // The engine downloads it; the name the page gives the file counts for a file of its own
+      // origin, as in a desktop browser.
+      try {
+        const name = a.getAttribute('download');
+        if (name && new URL(a.href).origin === location.origin) call('tandorDownloadName', {url: a.href, name: name});
+      } catch (error) {}
+      return;
+    }
     const url = a.href;
     if (typeof url !== 'string') return;
     if ((a.getAttribute('target') || '').toLowerCase() === '_blank') {
@@ -125,11 +142,7 @@ bool isHttp(const std::string& url) { return url.starts_with("http://") || url.s
 
 WebView::WebView(Rect frame)
     : View(frame),
-      scrollView_(std::make_shared<ScrollView>(Rect{{0, 0}, frame.size})),
-      openingDeadline_(RunLoop::main().context()),
-      screenWatch_(RunLoop::main().context()),
-      ackPacing_(RunLoop::main().context()),
-      pictureSettle_(RunLoop::main().context()) {
+      scrollView_(std::make_shared<ScrollView>(Rect{{0, 0}, frame.size})) {
   scrollView_->setDelegate(this);
   scrollView_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
   addSubview(scrollView_);
@@ -140,9 +153,9 @@ WebView::~WebView() {
   WebEngine::shared().removeWebView(this);
   // A dialog the page still waits for is answered Cancel, as the tab goes.
   dialog_.reset();
-  screenWatch_.cancel();
-  ackPacing_.cancel();
-  pictureSettle_.cancel();
+  screenWatch_.stop();
+  ackPacing_.stop();
+  pictureSettle_.stop();
   closeTarget();
   if (scrollView_->delegate() == this) scrollView_->setDelegate(nullptr);
 }
@@ -169,9 +182,8 @@ void WebView::openTarget(devtools::DevToolsClient& client) {
   auto stillWanted = [this, alive, opening = ++targetOpenings_] {
     return alive.lock() && targetOpening_ && opening == targetOpenings_;
   };
-  openingDeadline_.expires_after(seconds(kCommandTimeoutSeconds));
-  openingDeadline_.async_wait([this, stillWanted](const boost::system::error_code& error) {
-    if (error || !stillWanted()) return;
+  openingDeadline_.start(kCommandTimeoutSeconds, false, [this, stillWanted] {
+    if (!stillWanted()) return;
     // A busy machine may open a first page slowly: a living engine is asked once more (a dead
     // one is found out by the engine itself) before the load fails.
     if (!openingRetried_ && WebEngine::shared().isRunning()) {
@@ -215,7 +227,7 @@ void WebView::targetAttached(devtools::DevToolsClient& client, const std::string
                              const std::string& sessionId) {
   targetOpening_ = false;
   openingRetried_ = false;
-  openingDeadline_.cancel();
+  openingDeadline_.stop();
   engineFailure_.clear();
   targetId_ = targetId;
   sessionId_ = sessionId;
@@ -231,6 +243,7 @@ void WebView::targetAttached(devtools::DevToolsClient& client, const std::string
   send("Runtime.addBinding", {{"name", kScrollBinding}});
   send("Runtime.addBinding", {{"name", kLinkBinding}});
   send("Runtime.addBinding", {{"name", kWindowBinding}});
+  send("Runtime.addBinding", {{"name", kDownloadNameBinding}});
   send("Page.addScriptToEvaluateOnNewDocument", {{"source", kPageScript}});
   sendInterceptionPatterns();
   sendDeviceMetrics();
@@ -246,6 +259,7 @@ void WebView::targetAttached(devtools::DevToolsClient& client, const std::string
               [this, alive, session = sessionId](const DevToolsMessage& m) {
                 if (!alive.lock() || session != sessionId_ || m.error) return;
                 windowId_ = intMember(m.result, "windowId");
+                sendWindowSize();
                 updatePageVisibility();
               });
   // A new page's own process takes the commands above only once it runs, and a navigation sent
@@ -273,7 +287,7 @@ void WebView::targetAttached(devtools::DevToolsClient& client, const std::string
 
 void WebView::targetFailed() {
   targetOpening_ = false;
-  openingDeadline_.cancel();
+  openingDeadline_.stop();
   queuedCommands_.clear();
   afterSetUp_.clear();
   // As on an engine that is not running: the load under way fails.
@@ -297,7 +311,7 @@ void WebView::closeTarget() {
   // An opening under way is given up: its page is closed when it comes.
   ++targetOpenings_;
   targetOpening_ = false;
-  openingDeadline_.cancel();
+  openingDeadline_.stop();
   queuedCommands_.clear();
   afterSetUp_.clear();
   historyRead_.reset();
@@ -319,12 +333,25 @@ void WebView::sendDeviceMetrics() {
   Size screen = Screen::main().bounds().size;
   long width = std::max(1L, std::lround(size.width));
   long height = std::max(1L, std::lround(size.height));
+  long outerHeight = height + kWindowFrameHeight;
   send("Emulation.setDeviceMetricsOverride", {{"width", width},
                                               {"height", height},
                                               {"screenWidth", std::max(width, std::lround(screen.width))},
-                                              {"screenHeight", std::max(height, std::lround(screen.height))},
+                                              {"screenHeight", std::max(outerHeight, std::lround(screen.height))},
                                               {"deviceScaleFactor", Screen::main().scale()},
                                               {"mobile", false}});
+  sendWindowSize();
+}
+
+void WebView::sendWindowSize() {
+  devtools::DevToolsClient* client = pageClient();
+  // A minimised window keeps its size; it is sized again once shown.
+  if (!client || windowId_ == 0 || !pageShown_) return;
+  // The page's window holds the page and the browser's bars above it, as on a desktop, so that
+  // outerWidth and outerHeight are never smaller than the page.
+  long width = std::max(1L, std::lround(bounds().width()));
+  long height = std::max(1L, std::lround(bounds().height())) + kWindowFrameHeight;
+  client->send("Browser.setWindowBounds", {{"windowId", windowId_}, {"bounds", {{"width", width}, {"height", height}}}});
 }
 
 void WebView::pausePictures() {
@@ -343,6 +370,7 @@ void WebView::updatePageVisibility() {
   pageShown_ = onScreen_;
   client->send("Browser.setWindowBounds",
                {{"windowId", windowId_}, {"bounds", {{"windowState", pageShown_ ? "normal" : "minimized"}}}});
+  sendWindowSize();
 }
 
 void WebView::updatePictureStream() {
@@ -372,13 +400,8 @@ bool WebView::isOnScreen() const {
 }
 
 void WebView::watchScreen() {
-  if (watchingScreen_) return;
-  watchingScreen_ = true;
-  screenWatch_.expires_after(kScreenWatchInterval);
-  std::weak_ptr<bool> alive = alive_;
-  screenWatch_.async_wait([this, alive](const boost::system::error_code& error) {
-    if (error || !alive.lock()) return;
-    watchingScreen_ = false;
+  if (screenWatch_.isActive()) return;
+  screenWatch_.start(kScreenWatchInterval, false, [this] {
     screenChecked();
     if (!sessionId_.empty() || targetOpening_) watchScreen();
   });
@@ -390,8 +413,10 @@ void WebView::screenChecked() {
     onScreen_ = shown;
     updatePictureStream();
   }
-  // A hidden tab's dialog waits until its tab is shown.
-  if (shown && pageDialog() && !dialog_->isShown()) dialog_->show();
+  // A hidden tab's dialog waits until its tab is shown; one that the person turned away from
+  // (another tab, another screen) is answered Cancel.
+  if (shown && pageDialog() && !dialog_->isShown()) dialog_->showIn(*this);
+  if (!shown && pageDialog() && dialog_->isShown()) dialog_->cancel();
 }
 
 void WebView::resumePicturesForInput(const std::string& method) {
@@ -438,10 +463,10 @@ void WebView::engineReplaced() {
 }
 
 void WebView::forgetPage() {
-  if (dialog_) dialog_->forget();
+  forgetDialogs();
   streaming_ = false;
   targetOpening_ = false;
-  openingDeadline_.cancel();
+  openingDeadline_.stop();
   queuedCommands_.clear();
   sessionId_.clear();
   targetId_.clear();
@@ -559,6 +584,9 @@ void WebView::endLoad(std::optional<WebError> error) {
 }
 
 void WebView::navigate(const URLRequest& request, Approval approval, const std::function<void()>& command) {
+  // The page's dialog is answered before the navigation goes out: a navigation sent while the
+  // page waits for the person would never commit.
+  if (dialog_) dialog_->cancel();
   beginLoad(request, false);
   // A load may wait (for the engine, for the cookies) longer than a newer one asked later: only
   // the newest is sent to the page, so the last load asked for is the one that shows.
@@ -720,7 +748,8 @@ void WebView::frameRequestedNavigation(const devtools::RequestedNavigation& navi
   if (!isMainFrame(navigation.frameId)) return;
   if (navigation.disposition == "download" && isHttp(navigation.url)) {
     // A link the page marked as a download: the intake takes it as any other download.
-    notify([url = navigation.url](WebViewDelegate& d, WebView& v) { d.webViewDidReceiveDownload(v, url, ""); });
+    notify([download = PageDownload{navigation.url, takeDownloadName(navigation.url).value_or(""), nullptr}](
+               WebViewDelegate& d, WebView& v) { d.webViewDidReceiveDownload(v, download); });
     return;
   }
   if (navigation.disposition != "currentTab") return;
@@ -770,6 +799,8 @@ void WebView::frameStoppedLoading(const std::string& frameId) {
 
 void WebView::frameNavigated(const devtools::NavigatedFrame& frame) {
   if (!isMainFrame(frame.id) || !frame.parentId.empty()) return;
+  // A new document: its dialogs are its own, shown again.
+  forgetDialogs();
   std::string url = frame.unreachableUrl.empty() ? frame.url : frame.unreachableUrl;
   if (url != request_.url) {
     request_ = URLRequest{};
@@ -817,6 +848,11 @@ void WebView::bindingCalled(const std::string& name, const std::string& payload)
     windowOpen(textMember(report, "url"));
     return;
   }
+  if (name == kDownloadNameBinding) {
+    if (downloadNames_.size() > 32) downloadNames_.clear();  // links that were never downloaded
+    if (auto plain = plainFileName(textMember(report, "name"))) downloadNames_[textMember(report, "url")] = *plain;
+    return;
+  }
   if (name == kScrollBinding) {
     if (load_.active) load_.pageReported = true;
     applyPageScroll(report);
@@ -844,15 +880,12 @@ void WebView::acknowledgePicture(int ack) {
   // would leave a picture unacknowledged for good, and two such stop the stream.
   if (acksDue_.size() > 1) return;
   auto due = lastAck_ + kPictureInterval;
-  if (std::chrono::steady_clock::now() >= due) {
+  if (Clock::now() >= due) {
     sendPictureAcknowledgements();
     return;
   }
-  std::weak_ptr<bool> alive = alive_;
   std::string sessionId = sessionId_;
-  ackPacing_.expires_at(due);
-  ackPacing_.async_wait([this, alive, sessionId](const boost::system::error_code& error) {
-    if (error || !alive.lock()) return;
+  ackPacing_.start(due - Clock::now(), false, [this, sessionId] {
     if (sessionId != sessionId_) {
       acksDue_.clear();
       return;
@@ -862,7 +895,7 @@ void WebView::acknowledgePicture(int ack) {
 }
 
 void WebView::sendPictureAcknowledgements() {
-  lastAck_ = std::chrono::steady_clock::now();
+  lastAck_ = Clock::now();
   picturesUnacknowledged_ = std::max(0, picturesUnacknowledged_ - static_cast<int>(acksDue_.size()));
   for (int ack : std::exchange(acksDue_, {})) send("Page.screencastFrameAck", {{"sessionId", ack}});
   if (picturesMayBeDropped_) watchForDroppedPicture();
@@ -870,12 +903,10 @@ void WebView::sendPictureAcknowledgements() {
 
 void WebView::watchForDroppedPicture() {
   constexpr auto kQuiet = std::chrono::milliseconds(200);
-  std::weak_ptr<bool> alive = alive_;
   int received = picturesReceived_;
-  pictureSettle_.expires_after(kQuiet);
-  pictureSettle_.async_wait([this, alive, received](const boost::system::error_code& error) {
+  pictureSettle_.start(kQuiet, false, [this, received] {
     // A newer picture restarts the watch once it is acknowledged.
-    if (error || !alive.lock() || received != picturesReceived_) return;
+    if (received != picturesReceived_) return;
     refreshPicture();
   });
 }
@@ -896,20 +927,38 @@ void WebView::refreshPicture() {
 }
 
 void WebView::javascriptDialogOpening(const devtools::JavaScriptDialog& dialog) {
+  if (dialog_) dialog_->forget();
+  if (dialogsStopped_) {
+    answerDialog(answerOfStoppedDialog(dialog.type));
+    return;
+  }
+  // A page that asks again soon after its last dialog may be asking without end.
+  bool soon = lastDialogEnded_ && Clock::now() - *lastDialogEnded_ < kDialogRepeatWindow;
   std::weak_ptr<bool> alive = alive_;
   std::string session = sessionId_;
-  if (dialog_) dialog_->forget();
   dialog_ = std::make_unique<PageDialog>(
-      PageDialogRequest{dialog.type, dialog.message, dialog.defaultPrompt, dialog.url},
-      [this, alive, session](bool accept, const std::string& text) {
+      PageDialogRequest{dialog.type, dialog.message, dialog.defaultPrompt, dialog.url, soon},
+      [this, alive, session](const PageDialogAnswer& answer) {
         if (!alive.lock() || session != sessionId_) return;
-        send("Page.handleJavaScriptDialog", {{"accept", accept}, {"promptText", text}});
+        lastDialogEnded_ = Clock::now();
+        if (answer.stopDialogs) dialogsStopped_ = true;
+        answerDialog(answer);
       });
-  if (isOnScreen()) dialog_->show();
+  if (isOnScreen()) dialog_->showIn(*this);
+}
+
+void WebView::answerDialog(const PageDialogAnswer& answer) {
+  send("Page.handleJavaScriptDialog", {{"accept", answer.accept}, {"promptText", answer.promptText}});
 }
 
 void WebView::javascriptDialogClosed() {
   if (dialog_) dialog_->forget();
+}
+
+void WebView::forgetDialogs() {
+  if (dialog_) dialog_->forget();
+  dialogsStopped_ = false;
+  lastDialogEnded_.reset();
 }
 
 void WebView::refreshScrollMetrics() {
@@ -939,6 +988,14 @@ void WebView::applyPageScroll(const Json& report) {
   if (flagMember(report, "end")) {
     if (auto* d = scrollView_->delegate()) d->scrollViewDidEndDecelerating(*scrollView_);
   }
+}
+
+std::optional<std::string> WebView::takeDownloadName(const std::string& url) {
+  auto it = downloadNames_.find(url);
+  if (it == downloadNames_.end()) return std::nullopt;
+  std::string name = std::move(it->second);
+  downloadNames_.erase(it);
+  return name;
 }
 
 void WebView::linkClicked(const std::string& url) {
@@ -1038,11 +1095,16 @@ void WebView::mainDocumentResponse(const devtools::PausedRequest& paused) {
   bool redirect = status >= 300 && status < 400 && findHeader(paused.responseHeaders, "Location");
   bool download = isEngineDownload(paused) || (paused.responseErrorReason.empty() && !isShownAsPage(paused.responseHeaders));
   if (!redirect && download) {
-    // Not a page: the engine would only save it. The load ends here, and the address goes to
-    // the download intake, which fetches it itself.
-    failRequest(paused.requestId);
-    notify([url = paused.request.url, name = dispositionFileName(paused.responseHeaders).value_or("")](
-               WebViewDelegate& d, WebView& v) { d.webViewDidReceiveDownload(v, url, name); });
+    // Not a page: the engine would only save it. The load ends here, and the answer goes to the
+    // download intake, which takes it over: the page's own request, asked once. The name the
+    // page's link gave the file comes before the server's.
+    const std::string& url = paused.request.url;
+    std::optional<std::string> name = takeDownloadName(url);
+    if (!name) name = dispositionFileName(paused.responseHeaders);
+    PageDownload download{url, name.value_or(""),
+                          EngineAnswer::take(sessionId_, generation_, paused.requestId,
+                                             HttpResponse{status, url, decodedBodyHeaders(paused.responseHeaders)})};
+    notify([download = std::move(download)](WebViewDelegate& d, WebView& v) { d.webViewDidReceiveDownload(v, download); });
     if (load_.active && !paused.networkId.empty() && paused.networkId == load_.networkId) {
       endLoad(webError(kWebErrorFrameLoadInterrupted, paused.request.url));
     }
@@ -1070,11 +1132,7 @@ void WebView::mainDocumentResponse(const devtools::PausedRequest& paused) {
       return;
     }
     // The body has been read out of the engine, decoded: the page gets it back from here.
-    HttpHeaders headers = paused.responseHeaders;
-    std::erase_if(headers, [](const auto& h) {
-      return strcasecmp(h.first.c_str(), "Content-Encoding") == 0 || strcasecmp(h.first.c_str(), "Transfer-Encoding") == 0;
-    });
-    fulfillRequest(paused.requestId, status, headers, body);
+    fulfillRequest(paused.requestId, status, decodedBodyHeaders(paused.responseHeaders), body);
   });
 }
 
@@ -1176,15 +1234,20 @@ std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& s
   // The page runs no script while its dialog waits for the person.
   if (!ensureTarget() || pageDialog()) return "";
   // A script may start a navigation that the engine holds for the navigation decision, and
-  // the engine answers no script before that decision: such requests are decided meanwhile.
+  // the engine answers no script before that decision: such requests are decided meanwhile. So
+  // is a dialog that the page opens meanwhile, and the body of a download being read: the engine
+  // answers no script while either is open.
   std::string session = sessionId_;
   DevToolsMessage m = call("Runtime.evaluate", {{"expression", script}, {"returnByValue", true}}, scriptTimeout_,
                            [session](const DevToolsMessage& event) {
-                             return event.sessionId == session && event.method == "Fetch.requestPaused";
+                             return EngineAnswer::isBodyRead(event) ||
+                                    (event.sessionId == session && (event.method == "Fetch.requestPaused" ||
+                                                                    event.method == "Page.javascriptDialogOpening"));
                            });
   if (m.error) {
-    // A script that does not end is stopped, so that the page answers the next one.
-    if (m.error->code == devtools::kErrorTimedOut) send("Runtime.terminateExecution");
+    // A script that does not end is stopped, so that the page answers the next one; not one
+    // that waited behind the page's dialog, which would stop the page's own script instead.
+    if (m.error->code == devtools::kErrorTimedOut && !pageDialog()) send("Runtime.terminateExecution");
     return "";
   }
   // Cookies the script set reach the store through the engine's news (WebEngine).
@@ -1210,7 +1273,7 @@ void WebView::sendUserAgent() {
   // The page's requests and its navigator.userAgent both follow the override.
   std::string agent = effectiveUserAgent();
   if (agent.empty()) return;
-  Json params = {{"userAgent", agent}, {"acceptLanguage", acceptLanguage()}};
+  Json params = {{"userAgent", agent}, {"acceptLanguage", preferredLanguages()}};
   if (auto metadata = userAgentMetadata(agent)) params["userAgentMetadata"] = *metadata;
   send("Network.setUserAgentOverride", params);
 }
@@ -1357,6 +1420,11 @@ void WebView::touchesCancelled(const std::vector<Touch*>&, const Event&) {
 }
 
 bool WebView::keyDown(const std::string& key, KeyModifiers modifiers) {
+  // The page waits for its dialog: the keys answer the dialog, none goes to the page.
+  if (dialog_ && dialog_->isShown()) {
+    dialog_->keyDown(key);
+    return true;
+  }
   Json params = keyEventParams(KeyAction::Down, key, key == "Enter" ? "\r" : "", modifiers);
   if (modifiers.control && (key == "a" || key == "A")) params["commands"] = Json::array({"selectAll"});
   send("Input.dispatchKeyEvent", params);
@@ -1366,6 +1434,7 @@ bool WebView::keyDown(const std::string& key, KeyModifiers modifiers) {
 void WebView::keyUp(const std::string& key) { send("Input.dispatchKeyEvent", keyEventParams(KeyAction::Up, key, "")); }
 
 void WebView::typeText(const std::string& text) {
+  if (dialog_ && dialog_->isShown()) return;
   // One character is a key of its own (the page sees it pressed); more, as from a paste or an
   // input method, goes in at once.
   if (text::utf8ToUtf16(text).size() == 1) {
@@ -1386,6 +1455,7 @@ std::string WebView::selectedText() {
 }
 
 void WebView::wheel(Point point, double dx, double dy) {
+  if (dialog_ && dialog_->isShown()) return;
   send("Input.dispatchMouseEvent",
        {{"type", "mouseWheel"}, {"x", point.x}, {"y", point.y}, {"deltaX", dx}, {"deltaY", dy}});
 }

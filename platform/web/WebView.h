@@ -7,10 +7,13 @@
 // view keeps the last one and draws it. Its scroll view follows the page's scroll position
 // and size. In a desktop window, a press, drag and release on the page are the page's own mouse
 // button (a double tap a double click), the wheel scrolls it, and once touched it is the first
-// responder and takes the keyboard's keys and text until another view takes them.
+// responder and takes the keyboard's keys and text until another view takes them. A page's
+// dialog belongs to its view: it is drawn over the page alone and takes the view's keys until
+// answered; it is answered Cancel before any navigation of the view and when the person turns
+// to another tab, and a page that asks again and again can have its dialogs stopped until its
+// next navigation.
 //
 // Every operation is virtual, so that a double for the browser's logic can stand in for it.
-#include <boost/asio/steady_timer.hpp>
 #include <deque>
 #include <functional>
 #include <map>
@@ -20,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/TimerHandle.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/DesktopInput.h"
 #include "platform/ui/RGBAImage.h"
@@ -173,6 +177,7 @@ class WebView : public View,
   // Forgets the page of an engine that is gone.
   void forgetPage();
   void sendDeviceMetrics();
+  void sendWindowSize();
   // The page's picture stream: only while the view is on screen, and paused while a navigation
   // of this view waits for its document, unless the page gets input meanwhile.
   void pausePictures();
@@ -242,8 +247,13 @@ class WebView : public View,
   void screencastFrame(const devtools::ScreencastFrame& frame) override;
   void javascriptDialogOpening(const devtools::JavaScriptDialog& dialog) override;
   void javascriptDialogClosed() override;
+  void answerDialog(const PageDialogAnswer& answer);
+  // A new document, or no page: the dialogs of the one before are gone, and so is their stop.
+  void forgetDialogs();
 
   void linkClicked(const std::string& url);
+  // The name the page's link gave the download of `url`, once.
+  std::optional<std::string> takeDownloadName(const std::string& url);
   void refreshScrollMetrics();
   // Takes the page's scroll position and size ({x, y, width, height, end}) into the scroll view.
   void applyPageScroll(const devtools::Json& report);
@@ -271,7 +281,7 @@ class WebView : public View,
   int targetOpenings_ = 0;       // answers of an earlier opening are out of date
   bool openingRetried_ = false;  // a slow opening is asked for once more before it fails
   // An engine that leaves the opening unanswered this long fails it, as a wait would time out.
-  boost::asio::steady_timer openingDeadline_;
+  TimerHandle openingDeadline_;
   std::vector<QueuedCommand> queuedCommands_;
   bool pageSetUp_ = false;                         // the page's process has taken the view's set-up
   std::vector<std::function<void()>> afterSetUp_;  // navigations waiting for that
@@ -293,18 +303,20 @@ class WebView : public View,
   bool onScreen_ = false;
   int windowId_ = 0;       // the page's window in the engine, 0 until known
   bool pageShown_ = true;  // the page's window is not minimised
-  boost::asio::steady_timer screenWatch_;
-  bool watchingScreen_ = false;
+  TimerHandle screenWatch_;
   // Pictures are acknowledged (the engine then sends the next) no more often than the window
   // draws; every one of them, as the engine stops sending while a few wait unacknowledged.
-  boost::asio::steady_timer ackPacing_;
-  std::chrono::steady_clock::time_point lastAck_{};
+  TimerHandle ackPacing_;
+  TimePoint lastAck_{};
   std::vector<int> acksDue_;
   int picturesUnacknowledged_ = 0;
   bool picturesMayBeDropped_ = false;
   int picturesReceived_ = 0;  // a capture older than the last picture received is not shown
-  boost::asio::steady_timer pictureSettle_;
+  TimerHandle pictureSettle_;
   std::unique_ptr<PageDialog> dialog_;
+  bool dialogsStopped_ = false;  // the person stopped this page's dialogs: each is answered at once
+  std::optional<TimePoint> lastDialogEnded_;
+  std::map<std::string, std::string> downloadNames_;  // by address: the names download links gave
   std::set<std::string> revalidating_;  // sub-resource requests sent with a kept answer's validators
   RGBAImage pagePicture_;
   // Without an engine a page of its own cannot be shown: the failure is drawn by the view.

@@ -51,6 +51,24 @@ TEST_F(BrowserScreenTest, TheLastTabsOfAModeAreResetInsteadOfClosed) {
   EXPECT_EQ(screen.webViews().size(), 2u);
 }
 
+// The last tab starts over in a page of its own: a page stuck in a script of its own does not
+// hold it.
+TEST_F(BrowserScreenTest, ClosingTheLastTabLeavesAStuckPageBehind) {
+  auto& screen = open();
+  auto only = screen.activeBrowserObject();
+  ASSERT_TRUE(waitForTitle(*only, "Home"));
+  std::weak_ptr<platform::View> stuck = only->browser();
+  evaluate(*only, "setTimeout(() => { while (true) {} }, 0); ''");
+  post("webpagesDeleted", {{"deleteindex", 0}});
+  ASSERT_EQ(screen.webViews().size(), 1u);
+  ASSERT_TRUE(only->browser());
+  EXPECT_NE(only->browser(), stuck.lock());
+  EXPECT_TRUE(only->browser()->superview());
+  // The old view is gone, and its page with it.
+  EXPECT_TRUE(runUntil([&] { return stuck.expired(); }));
+  EXPECT_TRUE(waitForTitle(*only, "Home"));
+}
+
 TEST_F(BrowserScreenTest, ClosingTheFirstActiveTabFocusesTheLast) {
   browsertests::writeTabsFile({page("a"), page("b"), page("c")}, 0);
   auto& screen = open();

@@ -16,6 +16,8 @@ class RecordingWebViewDelegate : public platform::WebViewDelegate {
   std::vector<std::string> calls;
   std::vector<platform::URLRequest> asked;
   std::vector<platform::WebError> errors;
+  // The downloads handed over, their held answers with them until forgotten.
+  std::vector<platform::PageDownload> downloads;
   int starts = 0;
   int finishes = 0;
   int failures = 0;
@@ -40,14 +42,16 @@ class RecordingWebViewDelegate : public platform::WebViewDelegate {
     errors.push_back(error);
     calls.push_back("fail " + std::to_string(error.code) + " " + error.failingURL);
   }
-  void webViewDidReceiveDownload(platform::WebView&, const std::string& url, const std::string& name) override {
-    calls.push_back("download " + url + (name.empty() ? "" : " as " + name));
+  void webViewDidReceiveDownload(platform::WebView&, const platform::PageDownload& download) override {
+    calls.push_back("download " + download.url + (download.suggestedName.empty() ? "" : " as " + download.suggestedName));
+    downloads.push_back(download);
   }
   // Forgets every call recorded so far (the answer rule stays).
   void forget() {
     calls.clear();
     asked.clear();
     errors.clear();
+    downloads.clear();
     starts = finishes = failures = 0;
   }
   // Loads that ended either way.

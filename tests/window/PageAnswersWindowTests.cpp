@@ -14,12 +14,42 @@ const std::string kAskingBody =
     "style='height:200px;background:#c01010'></div>"
     "<a href='/get?id=7' style='display:block;margin-top:40px;height:150px;background:#f0f000'>&nbsp;</a>";
 
+// A page that asks without end: a red block whose click raises a hundred alerts, after which
+// the page turns blue.
+const std::string kLoopingBody =
+    "<div onclick=\"for (let i = 0; i < 100; i++) alert('again ' + i); document.body.style.background = '#1010c0'\" "
+    "style='height:200px;background:#c01010'></div>";
+
+// The box of a page's dialog: the rows where the dialog's light panel colour spans about the
+// box's width (the bars above and below the page span the whole window).
+struct DialogBox {
+  int centreX = 0, top = 0, bottom = 0;
+};
+std::optional<DialogBox> dialogBox(const WindowPicture& picture) {
+  DialogBox box{0, -1, -1};
+  for (int y = 0; y < picture.height; ++y) {
+    long count = 0, sumX = 0;
+    for (int x = 0; x < picture.width; ++x) {
+      Pixel p = picture.at(x, y);
+      bool panel = std::abs(p.red - 247) <= 3 && std::abs(p.green - 247) <= 3 && std::abs(p.blue - 247) <= 3;
+      if (panel) ++count, sumX += x;
+    }
+    if (count < 150 || count > 400) continue;
+    if (box.top < 0) box.top = y, box.centreX = static_cast<int>(sumX / count);
+    box.bottom = y;
+  }
+  if (box.top < 0) return std::nullopt;
+  return box;
+}
+
 class PageAnswersTest : public WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
     site = std::make_unique<testsupport::TestHttpServer>([](const TestHttpRequest& request) {
       if (request.target == "/home") return colouredPage("#10c010", kAskingBody);
+      if (request.target == "/two") return colouredPage("#1010c0");
+      if (request.target == "/loop") return colouredPage("#a020a0", kLoopingBody);
       if (request.target == "/get?id=7") {
         return TestHttpResponse{200,
                                 {{"Content-Type", "application/octet-stream"},
@@ -76,6 +106,49 @@ TEST_F(PageAnswersTest, APagesQuestionIsAnsweredByEscapeAndByReturn) {
   }
 }
 
+// The dialog holds its page alone: the address field takes a new address meanwhile, and the
+// page leaves its question for the new address.
+TEST_F(PageAnswersTest, WhileAPagesQuestionWaitsAnAddressTypedLoads) {
+  start();
+  auto asking = waitForColour(kLinkRed, kStartSeconds);
+  ASSERT_TRUE(asking) << output();
+  display.click(asking->first, asking->second);
+  ASSERT_TRUE(eventually([&] { return !centreOf(display.picture(), kLinkRed); }, kStepSeconds)) << output();
+  ASSERT_TRUE(typeOverTheAddress(site->url("/two")));
+  display.key("Return");
+  EXPECT_TRUE(waitForColour(kTwoBlue)) << output();
+  EXPECT_TRUE(requested("/two"));
+}
+
+// From the second dialog on, the dialog offers to stop the page's dialogs: ticked, the rest of
+// the hundred alerts are answered at once and the page goes on.
+TEST_F(PageAnswersTest, APageThatAsksWithoutEndIsStoppedFromItsDialog) {
+  start();
+  ASSERT_TRUE(waitForColour(kHomeGreen, kStartSeconds)) << output();
+  ASSERT_TRUE(typeOverTheAddress(site->url("/loop")));
+  display.key("Return");
+  ASSERT_TRUE(waitForColour(kTypedPurple)) << output();
+  auto looping = waitForColour(kLinkRed);
+  ASSERT_TRUE(looping) << output();
+  display.click(looping->first, looping->second);
+  std::optional<DialogBox> first;
+  ASSERT_TRUE(eventually([&] { return (first = dialogBox(display.picture())).has_value(); }, kStepSeconds)) << output();
+  display.key("Return");
+  // The second dialog is taller by the check box above its OK button.
+  constexpr int kOKHeight = 44, kCheckBoxAboveBottom = 76;
+  std::optional<DialogBox> second;
+  ASSERT_TRUE(eventually(
+      [&] {
+        second = dialogBox(display.picture());
+        return second && second->bottom - second->top > first->bottom - first->top + 20;
+      },
+      kStepSeconds))
+      << output();
+  display.click(second->centreX, second->bottom - kCheckBoxAboveBottom);
+  display.click(second->centreX, second->bottom - kOKHeight / 2);
+  EXPECT_TRUE(waitForColour(kTwoBlue)) << output();
+}
+
 TEST_F(PageAnswersTest, AClickOnAnAttachmentSavesTheServersFileUnderDocuments) {
   start();
   auto link = waitForColour(kFieldYellow, kStartSeconds);
@@ -89,6 +162,8 @@ TEST_F(PageAnswersTest, AClickOnAnAttachmentSavesTheServersFileUnderDocuments) {
   EXPECT_TRUE(eventually([&] { return (saved = documentsFile("report.bin")) && *saved == kFileBytes; },
                          kStepSeconds))
       << output();
+  // The file is the page's own answer: the server was asked once.
+  EXPECT_EQ(requestsFor("/get?id=7"), 1u);
 }
 
 }  // namespace

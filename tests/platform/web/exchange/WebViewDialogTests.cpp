@@ -1,81 +1,161 @@
-#include "platform/ui/AlertView.h"
+#include "platform/ui/Control.h"
 #include "tests/platform/web/WebViewFixture.h"
 
 namespace webtests {
 namespace {
 
+using platform::PageDialog;
+
 class WebViewDialogTest : public WebViewTest {
  protected:
-  void SetUp() override {
-    WebViewTest::SetUp();
-    platform::AlertView::clearShownAlerts();
-  }
-  void TearDown() override {
-    for (auto& alert : platform::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(-1, false);
-    WebViewTest::TearDown();
-  }
   // Starts `script` in the page of `on` without waiting for it: the page then opens its dialog.
   static void startInPage(platform::WebView& on, const std::string& script) {
     on.stringByEvaluatingJavaScriptFromString("setTimeout(() => { " + script + " }, 0); ''");
   }
-  bool waitForAlert() {
-    return runUntil([] { return !platform::AlertView::visibleAlerts().empty(); });
+  // Waits for the view's dialog to be shown over it.
+  PageDialog* waitForDialog(platform::WebView& on) {
+    runUntil([&] { return on.pageDialog() && on.pageDialog()->isShown(); });
+    return on.pageDialog() && on.pageDialog()->isShown() ? on.pageDialog() : nullptr;
+  }
+  PageDialog* waitForDialog() { return waitForDialog(*view); }
+  static void press(platform::Control& button) { button.sendActionsForControlEvents(platform::ControlEventTouchUpInside); }
+  bool titleBecomes(const std::string& title) {
+    return runUntil([&] { return view->title() == title; });
   }
 };
 
-// Each kind of dialog is the platform's alert with the page's text; the page gets the answer
-// given by the alert's buttons (and its field), and runs on afterwards.
-TEST_F(WebViewDialogTest, EachDialogIsAnAlertAndThePageGetsItsAnswer) {
+// Each kind of dialog shows the page's text over the page, with the buttons it needs; the page
+// gets the answer given by a button or a key (and the prompt's field), and runs on afterwards.
+TEST_F(WebViewDialogTest, EachDialogShowsOverItsPageAndThePageGetsItsAnswer) {
   testsupport::TestHttpServer server(sitePaths({{"/", page("Asking")}}));
   ASSERT_TRUE(loadAndWait(server.url("/")));
+  enum class By { OK, Cancel, Return, Escape };
   struct Case {
     const char* name;
     const char* script;  // sets the page's title to what the dialog answered
     const char* message;
-    std::vector<std::string> buttons;
-    bool ok;
+    bool hasCancel;
+    By by;
     const char* typed;  // into the prompt's field, when not null
     const char* title;
   };
   const Case cases[] = {
-      {"alert", "alert('Hello'); document.title = 'after';", "Hello", {"OK"}, true, nullptr, "after"},
-      {"confirm, OK", "document.title = String(confirm('Sure?'));", "Sure?", {"Cancel", "OK"}, true, nullptr, "true"},
-      {"confirm, Cancel", "document.title = String(confirm('Sure?'));", "Sure?", {"Cancel", "OK"}, false, nullptr,
-       "false"},
-      {"prompt, OK keeps the offered text", "document.title = String(prompt('Name?', 'Ann'));", "Name?",
-       {"Cancel", "OK"}, true, nullptr, "Ann"},
-      {"prompt, OK with typed text", "document.title = String(prompt('Name?', 'Ann'));", "Name?", {"Cancel", "OK"},
-       true, "Bea", "Bea"},
-      {"prompt, Cancel", "document.title = String(prompt('Name?', 'Ann'));", "Name?", {"Cancel", "OK"}, false, "Bea",
-       "null"},
+      {"alert", "alert('Hello'); document.title = 'after';", "Hello", false, By::OK, nullptr, "after"},
+      {"alert, Escape", "alert('Hello'); document.title = 'after esc';", "Hello", false, By::Escape, nullptr,
+       "after esc"},
+      {"confirm, OK", "document.title = String(confirm('Sure?'));", "Sure?", true, By::OK, nullptr, "true"},
+      {"confirm, Return", "document.title = 'r' + String(confirm('Sure?'));", "Sure?", true, By::Return, nullptr,
+       "rtrue"},
+      {"confirm, Cancel", "document.title = String(confirm('Sure?'));", "Sure?", true, By::Cancel, nullptr, "false"},
+      {"confirm, Escape", "document.title = 'e' + String(confirm('Sure?'));", "Sure?", true, By::Escape, nullptr,
+       "efalse"},
+      {"prompt, OK keeps the offered text", "document.title = String(prompt('Name?', 'Ann'));", "Name?", true, By::OK,
+       nullptr, "Ann"},
+      {"prompt, typing replaces the offered text", "document.title = String(prompt('Name?', 'Ann'));", "Name?", true,
+       By::Return, "Bea", "Bea"},
+      {"prompt, Cancel", "document.title = String(prompt('Name?', 'Ann'));", "Name?", true, By::Cancel, "Bea", "null"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     startInPage(*view, c.script);
-    ASSERT_TRUE(waitForAlert());
-    auto alert = platform::AlertView::visibleAlerts().back();
-    EXPECT_EQ(alert->message(), c.message);
-    EXPECT_EQ(alert->title(), "127.0.0.1");
-    ASSERT_EQ(alert->numberOfButtons(), static_cast<int>(c.buttons.size()));
-    for (int i = 0; i < alert->numberOfButtons(); ++i) EXPECT_EQ(alert->buttonTitleAtIndex(i), c.buttons[i]);
-    ASSERT_NE(view->pageDialog(), nullptr);
-    if (std::string(c.name).starts_with("prompt")) {
-      ASSERT_NE(alert->textFieldAtIndex(0), nullptr);
-      EXPECT_EQ(alert->textFieldAtIndex(0)->text(), "Ann");
-      if (c.typed) alert->textFieldAtIndex(0)->setText(c.typed);
+    PageDialog* dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    platform::PageDialogView* shown = dialog->view();
+    EXPECT_EQ(dialog->request().message, c.message);
+    EXPECT_EQ(shown->superview(), view.get());
+    EXPECT_EQ(shown->cancelButton() != nullptr, c.hasCancel);
+    EXPECT_EQ(shown->stopCheckBox(), nullptr);  // a first dialog offers no stop
+    bool prompt = std::string(c.name).starts_with("prompt");
+    ASSERT_EQ(shown->textField() != nullptr, prompt);
+    if (prompt) {
+      EXPECT_EQ(shown->textField()->text(), "Ann");
+      // The field has the keys, its text selected: what is typed replaces it.
+      EXPECT_TRUE(shown->textField()->isFirstResponder());
+      if (c.typed) shown->textField()->insertText(c.typed);
     }
-    alert->answer(c.ok ? alert->firstOtherButtonIndex() : alert->cancelButtonIndex());
-    EXPECT_FALSE(alert->isVisible());
-    ASSERT_TRUE(runUntil([&] { return view->title() == c.title; }));
+    switch (c.by) {
+      case By::OK: press(shown->okButton()); break;
+      case By::Cancel: press(*shown->cancelButton()); break;
+      case By::Return: prompt ? shown->textField()->insertText("\n") : (void)view->keyDown("Enter", {}); break;
+      case By::Escape: prompt ? (void)shown->textField()->keyDown("Escape", {}) : (void)view->keyDown("Escape", {}); break;
+    }
+    EXPECT_FALSE(dialog->isPending());
+    ASSERT_TRUE(titleBecomes(c.title));
     EXPECT_EQ(view->pageDialog(), nullptr);
+    EXPECT_TRUE(view->subviews().size() == 1) << "the dialog's views are gone";
+    // The next case is no repeat: its dialog comes long after this one.
+    ASSERT_TRUE(loadAndWait(server.url("/")));
   }
-  // The page loads again as usual.
-  ASSERT_TRUE(loadAndWait(server.url("/")));
-  EXPECT_EQ(view->title(), "Asking");
 }
 
-// A tab that is not shown keeps its dialog until it is shown; the page waits meanwhile.
-TEST_F(WebViewDialogTest, AHiddenViewsDialogWaitsUntilTheViewIsShown) {
+// The dialog covers its own page only: the page under it takes no touch, and the rest of the
+// window takes touches as before.
+TEST_F(WebViewDialogTest, TheDialogHoldsItsPageAloneAndTheRestOfTheWindowStaysUsable) {
+  testsupport::TestHttpServer server(sitePaths({{"/", page("Holding")}}));
+  ASSERT_TRUE(loadAndWait(server.url("/")));
+  auto beside = std::make_shared<platform::View>(platform::Rect{500, 0, 100, 100});
+  InKeyWindow besideInWindow(beside);
+  startInPage(*view, "alert('Hold')");
+  PageDialog* dialog = waitForDialog();
+  ASSERT_NE(dialog, nullptr);
+  for (platform::Point p : {platform::Point{5, 5}, platform::Point{395, 295}}) {
+    platform::View* hit = screenWindow().hitTest(p);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_TRUE(hit->isDescendantOfView(dialog->view())) << "the page takes no input under its dialog";
+  }
+  EXPECT_EQ(screenWindow().hitTest({550, 50}), beside.get());
+  press(dialog->view()->okButton());
+}
+
+// From the second dialog soon after the first, the dialog offers to stop the page's dialogs;
+// once stopped, each further dialog is answered at once (alert OK, confirm false, prompt null)
+// until the next navigation, which shows the page's dialogs again.
+TEST_F(WebViewDialogTest, ARepeatingPageCanBeStoppedUntilItsNextNavigation) {
+  testsupport::TestHttpServer server(sitePaths({{"/", page("Looping")}}));
+  ASSERT_TRUE(loadAndWait(server.url("/")));
+  startInPage(*view, "alert('one'); alert('two'); alert('three');"
+                     "document.title = [String(confirm('c')), String(prompt('p', 'd'))].join();");
+  PageDialog* first = waitForDialog();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->view()->stopCheckBox(), nullptr);
+  press(first->view()->okButton());
+  PageDialog* second = nullptr;
+  ASSERT_TRUE(runUntil([&] { return (second = waitForDialog()) && second->request().message == "two"; }));
+  platform::Button* stop = second->view()->stopCheckBox();
+  ASSERT_NE(stop, nullptr);
+  press(*stop);
+  EXPECT_TRUE(stop->isSelected());
+  press(second->view()->okButton());
+  ASSERT_TRUE(titleBecomes("false,null"));
+  EXPECT_EQ(view->pageDialog(), nullptr);
+
+  ASSERT_TRUE(loadAndWait(server.url("/")));
+  startInPage(*view, "document.title = String(confirm('again'));");
+  PageDialog* again = waitForDialog();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->request().message, "again");
+  press(again->view()->okButton());
+  ASSERT_TRUE(titleBecomes("true"));
+}
+
+// An address handed over while the page waits for its dialog answers the dialog Cancel first;
+// the address loads, and so do the loads after it.
+TEST_F(WebViewDialogTest, ALoadWhileADialogWaitsAnswersItAndLoads) {
+  testsupport::TestHttpServer server(sitePaths({{"/", page("Waiting")}, {"/next", page("Next")}, {"/last", page("Last")}}));
+  ASSERT_TRUE(loadAndWait(server.url("/")));
+  startInPage(*view, "if (!confirm('Stay?')) document.title = 'told no';");
+  PageDialog* dialog = waitForDialog();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(loadAndWait(server.url("/next")));
+  EXPECT_FALSE(dialog->isPending());
+  EXPECT_EQ(view->title(), "Next");
+  ASSERT_TRUE(loadAndWait(server.url("/last")));
+  EXPECT_EQ(view->title(), "Last");
+}
+
+// A tab that is not shown keeps its dialog until it is shown; the page waits meanwhile. A shown
+// dialog whose tab the person turns away from is answered Cancel.
+TEST_F(WebViewDialogTest, AHiddenViewsDialogWaitsAndTurningAwayAnswersCancel) {
   testsupport::TestHttpServer server(sitePaths({{"/", page("Quiet")}}));
   ASSERT_TRUE(loadAndWait(server.url("/")));
   view->setHidden(true);
@@ -83,18 +163,19 @@ TEST_F(WebViewDialogTest, AHiddenViewsDialogWaitsUntilTheViewIsShown) {
   ASSERT_TRUE(runUntil([&] { return view->pageDialog() != nullptr; }));
   // A script now answers at once with nothing, rather than waiting behind the dialog.
   EXPECT_EQ(eval("'ran'"), "");
-  EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());
+  EXPECT_FALSE(view->pageDialog()->isShown());
 
   view->setHidden(false);
-  ASSERT_TRUE(waitForAlert());
-  auto alert = platform::AlertView::visibleAlerts().back();
-  EXPECT_EQ(alert->message(), "Later?");
-  alert->answer(alert->firstOtherButtonIndex());
-  ASSERT_TRUE(runUntil([&] { return view->title() == "true"; }));
+  PageDialog* dialog = waitForDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->request().message, "Later?");
+  view->setHidden(true);
+  ASSERT_TRUE(runUntil([&] { return view->pageDialog() == nullptr; }));
+  view->setHidden(false);
+  ASSERT_TRUE(titleBecomes("false"));
 }
 
-// Closing a tab answers its dialog with Cancel: its alert goes, and the engine goes on serving
-// the other pages.
+// Closing a tab answers its dialog with Cancel, and the engine goes on serving the other pages.
 TEST_F(WebViewDialogTest, ClosingTheViewAnswersItsDialog) {
   testsupport::TestHttpServer server(sitePaths({{"/", page("Closing")}}));
   auto closing = std::make_shared<platform::WebView>(platform::Rect{0, 0, 400, 300});
@@ -104,11 +185,9 @@ TEST_F(WebViewDialogTest, ClosingTheViewAnswersItsDialog) {
   closing->loadRequest(platform::URLRequest{server.url("/")});
   ASSERT_TRUE(runUntil([&] { return recorder.finishes == 1; }));
   startInPage(*closing, "alert('Bye')");
-  ASSERT_TRUE(waitForAlert());
-  auto alert = platform::AlertView::visibleAlerts().back();
+  ASSERT_NE(waitForDialog(*closing), nullptr);
   closing->removeFromSuperview();
   closing.reset();
-  EXPECT_FALSE(alert->isVisible());
   ASSERT_TRUE(loadAndWait(server.url("/")));
   EXPECT_EQ(view->title(), "Closing");
 }

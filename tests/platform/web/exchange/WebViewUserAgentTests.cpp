@@ -1,3 +1,6 @@
+#include <cstdio>
+
+#include "platform/foundation/Locale.h"
 #include "platform/web/DesktopUserAgent.h"
 #include "tests/platform/web/WebViewFixture.h"
 
@@ -5,6 +8,20 @@ namespace webtests {
 namespace {
 
 using testsupport::TestHttpServer;
+
+TEST(DesktopUserAgentTest, TheLanguagesComeFromTheSystemsLocale) {
+  struct Case {
+    const char* locale;
+    const char* languages;
+  };
+  for (const Case& c : {Case{"de_DE", "de-DE,de,en-US,en"}, Case{"en_GB", "en-GB,en"}, Case{"fr", "fr,en-US,en"},
+                        Case{"en_US", "en-US,en"}}) {
+    SCOPED_TRACE(c.locale);
+    platform::Locale::setOverride(c.locale);
+    EXPECT_EQ(platform::preferredLanguages(), c.languages);
+  }
+  platform::Locale::setOverride("");
+}
 
 TEST(DesktopUserAgentTest, TheHeadlessMarkerGoesAndTheVersionIsReduced) {
   EXPECT_EQ(platform::desktopUserAgent("Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) "
@@ -39,8 +56,32 @@ TEST_F(UserAgentTest, PagesSeeTheDevicesOwnAgentWithoutTheHeadlessMarkerOrTheOne
   EXPECT_NE(eval("JSON.stringify(navigator.userAgentData.brands)").find("\"" + major + "\""), std::string::npos);
   std::string hints = server.requests().back().header("Sec-CH-UA").value_or("");
   EXPECT_NE(hints.find("v=\"" + major + "\""), std::string::npos) << hints;
-  EXPECT_FALSE(server.requests().back().header("Accept-Language").value_or("").empty());
   EXPECT_EQ(eval("String(screen.width >= innerWidth && screen.height >= innerHeight)"), "true");
+  EXPECT_EQ(eval("String(outerWidth >= innerWidth && outerHeight >= innerHeight)"), "true")
+      << eval("[outerWidth, outerHeight, innerWidth, innerHeight].join()");
+  EXPECT_EQ(eval("String(screen.width >= outerWidth && screen.height >= outerHeight)"), "true");
+
+  // The user's languages: navigator.languages lists them as they are, Accept-Language weighs
+  // them, each weight once and falling.
+  std::string accepted = server.requests().back().header("Accept-Language").value_or("");
+  std::string languages = eval("navigator.languages.join()");
+  EXPECT_EQ(languages, platform::preferredLanguages());
+  std::string expected;
+  double weight = 1.0;
+  for (std::size_t start = 0; start < languages.size();) {
+    std::size_t comma = std::min(languages.find(',', start), languages.size());
+    std::string tag = languages.substr(start, comma - start);
+    if (!expected.empty()) {
+      weight -= 0.1;
+      char q[16];
+      std::snprintf(q, sizeof q, ";q=%.1f", weight);
+      tag += q;
+      expected += ",";
+    }
+    expected += tag;
+    start = comma + 1;
+  }
+  EXPECT_EQ(accepted, expected);
 
   const std::string named = "Mozilla/5.0 (Named 1.0) Agent/1.0";
   view->setUserAgent(named);

@@ -22,6 +22,8 @@ const std::string kLinks =
     "<a id=zip href='/f.zip'>zip</a>"
     "<a id=pdf href='/f.pdf'>pdf</a>"
     "<a id=marked download href='/f.bin'>marked</a>"
+    "<a id=named-download download='kept name.bin' href='/g.bin' "
+    "style='position:absolute;left:250px;top:0;width:100px'>named download</a>"
     "<a id=named target=other href='/two'>named</a>"
     "<form method=post action='/posted'><input name=q value='v w'></form>";
 
@@ -304,8 +306,9 @@ TEST_F(NavigationTest, AnswersThatAreNotPagesInterruptTheLoadAndAreNotSaved) {
   }
 }
 
-// A link the page marks as a download goes to the delegate's download intake once, and the
-// view stays on its page: the address is not a page the view goes to.
+// A link the page marks as a download goes to the delegate's download intake once, under the
+// name the link gives when it gives one, and the view stays on its page: the address is not a
+// page the view goes to.
 TEST_F(NavigationTest, ALinkMarkedAsADownloadIsHandedOverOnceAndTheViewStaysOnItsPage) {
   click("marked");
   const std::string file = server->url("/f.bin");
@@ -317,6 +320,11 @@ TEST_F(NavigationTest, ALinkMarkedAsADownloadIsHandedOverOnceAndTheViewStaysOnIt
   for (const auto& call : delegate.calls) {
     EXPECT_FALSE(call.starts_with("should") && call.ends_with(file)) << ::testing::PrintToString(delegate.calls);
   }
+  ASSERT_TRUE(loadAndWait(server->url("/one")));
+  click("named-download");
+  const std::string named = "download " + server->url("/g.bin") + " as kept name.bin";
+  EXPECT_TRUE(runUntil([&] { return std::count(delegate.calls.begin(), delegate.calls.end(), named); }))
+      << ::testing::PrintToString(delegate.calls);
 }
 
 TEST_F(NavigationTest, AServerWithASelfSignedCertificateIsNotTrusted) {
