@@ -45,6 +45,8 @@ class WebEngine {
   bool isRunning() const { return client_ != nullptr; }
   // The engine failed too often in a row, or was shut down: it is not started again in this run.
   bool startsNoMore() const { return shutDown_ || restarts_.gaveUp(); }
+  // Ended for good by the program's quit (not by failing to start).
+  bool hasShutDown() const { return shutDown_; }
   // False while a question to the engine has waited longer than a healthy engine takes: a
   // caller that would block the main thread on it gives up at once instead.
   bool isResponsive() const;

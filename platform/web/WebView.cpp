@@ -649,7 +649,8 @@ void WebView::loadHTMLString(const std::string& html, const std::string& baseURL
   // and the load ends as one that shows no page: ended as a failure to show, the delegate would
   // answer it with another page of its own, without end.
   if (!isHttp(r.url) && WebEngine::shared().startsNoMore()) {
-    logWarning("web view: no engine to show a page of its own");
+    // At the quit this is expected and not worth a line after the program's last one.
+    if (!WebEngine::shared().hasShutDown()) logWarning("web view: no engine to show a page of its own");
     engineFailure_ = engineStoppedError(r.url).description;
     setNeedsDisplay();
     beginLoad(r, false);
