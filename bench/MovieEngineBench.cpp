@@ -5,10 +5,9 @@
 //   (decoding, the copy into the picture pool, the hand-over to the display) beside the library
 //   command's own decoding of the same file ("ffmpeg -benchmark ... -f null -", its real time)
 //   in the same run. The display's clock is a manual one that the benchmark moves one picture
-//   on whenever five pictures wait, so that the pictures never wait for their time and the
-//   decoder never runs short (with fewer than four waiting it would skip work to catch up, and
-//   the comparison would no longer be like for like; for the same reason the file has no
-//   B-pictures, which the engine drops whenever fewer than two pictures wait, as at the start).
+//   on only when the next pictures wait (see playEveryPicture), so that the pictures never wait
+//   for their time and the display is never late: every picture is decoded and shown, the
+//   library's own work ("pictures" against "pictures_in_file").
 //   "vs_library" is the library's time over ours: 1.0 is as fast.
 // - BM_PictureSoundOffset: 20 s of real-time playback of a 640x360 clip with sound through the
 //   null audio output; each picture's time minus the time of the sound being played as it is
@@ -25,7 +24,12 @@
 // - BM_EngineCpuVsDecodePlusGL: the engine's CPU time for the 1080p file drawn into a 1024x576
 //   picture view, beside the library command's CPU time decoding it ("-f null") plus a minimal
 //   GL pass uploading and drawing as many pictures of that size, in the same run:
-//   "vs_floors" is the two floors added over ours (1.0 is as cheap; the goal is 1/1.3).
+//   "vs_floors" is the two floors added over ours (1.0 is as cheap; the goal is 1/1.3), and
+//   "vs_library_undrawn" the library's CPU time over the engine's without drawing (the goal
+//   is 1/1.1).
+// - BM_MainThreadHoldOnPauseSeekClose: a 4K clip with sound in both players: how long pause,
+//   play again, a seek and the stop (the screen's close) each held the main thread; the goal is
+//   one frame (16 ms).
 // - BM_PlayerScreenMainThreadHold (registered right after the first, while the graphics system
 //   is still fresh): the player screen in a window playing the clip through the engine (.mkv)
 //   and through the platform player (.mp4, the same streams); the longest time the main thread
@@ -72,6 +76,11 @@ using mediatest::TimingDisplay;
 constexpr int kRounds = 3;
 constexpr double kPlaySeconds = 20;
 constexpr long kWaitingToAdvance = 5;
+// The 1080p file: 8 s at 25 pictures a second.
+constexpr long kFullHdPictures = 200;
+constexpr double kFullHdPictureSeconds = 0.04;
+// Looks (5 ms each) with fewer pictures waiting after which the decoder has given out its last.
+constexpr int kLooksAtTheEnd = 20;
 
 void run(const std::string& command) {
   if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
@@ -82,10 +91,13 @@ struct Files {
   fs::path fullHd;
   fs::path withSound;
   fs::path withSoundMp4;
+  fs::path uhd, uhdMp4;
   Files() {
     std::string pattern = (fs::temp_directory_path() / "tandor-movie-bench.XXXXXX").string();
     folder = ::mkdtemp(pattern.data());
     fullHd = folder / "1080p.mkv";
+    uhd = folder / "2160p.mkv";
+    uhdMp4 = folder / "2160p.mp4";
     withSound = folder / "clip.mkv";
     withSoundMp4 = folder / "clip.mp4";
     const std::string encoder = "ffmpeg -nostdin -hide_banner -loglevel error -y ";
@@ -95,6 +107,9 @@ struct Files {
         " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + std::to_string(kPlaySeconds + 1) +
         " -c:v libx264 -preset veryfast -bf 0 -pix_fmt yuv420p -c:a pcm_s16le -ac 2 '" + withSound.string() + "'");
     run(encoder + "-i '" + withSound.string() + "' -c:v copy -c:a aac '" + withSoundMp4.string() + "'");
+    run(encoder + "-f lavfi -i testsrc2=s=3840x2160:r=30:d=6 -f lavfi -i sine=frequency=440:sample_rate=48000:duration=6"
+                  " -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -ac 2 '" + uhd.string() + "'");
+    run(encoder + "-i '" + uhd.string() + "' -c copy '" + uhdMp4.string() + "'");
   }
   ~Files() {
     std::error_code ec;
@@ -141,6 +156,21 @@ LibraryDecode libraryDecode(const fs::path& file) {
   return {figure("rtime="), figure("utime=") + figure("stime=")};
 }
 
+// Plays to the end on `clock`, moving it one picture on only while the next pictures wait (or,
+// once the decoder has given out its last, while any waits): the display is then never late
+// and passes over none, and the decoder, never behind the clock, skips no work.
+void playEveryPicture(MovieDecoder2& engine, const TimingDisplay& display, platform::ManualClock& clock) {
+  int looksShort = 0;
+  while (!display.finished) {
+    const bool ready = platform::RunLoop::main().runUntil(
+        [&] { return display.finished || engine.picturesWaiting() >= kWaitingToAdvance; }, std::chrono::milliseconds(5));
+    if (ready || (engine.picturesWaiting() > 0 && ++looksShort >= kLooksAtTheEnd)) {
+      clock.advanceSeconds(kFullHdPictureSeconds);
+      looksShort = 0;
+    }
+  }
+}
+
 // Registered first, while the process has not used the graphics system yet (defined below).
 void BM_FirstSecondWithAPictureView(benchmark::State& state);
 BENCHMARK(BM_FirstSecondWithAPictureView)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -160,17 +190,13 @@ void BM_VideoThreadVsLibraryDecode(benchmark::State& state) {
       platform::ManualClock clock;
       const auto start = benchfigures::Clock::now();
       engine->play();
-      while (!display->finished) {
-        platform::RunLoop::main().runUntil(
-            [&] { return display->finished || engine->picturesWaiting() >= kWaitingToAdvance; },
-            std::chrono::milliseconds(5));
-        clock.advanceSeconds(0.04);
-      }
+      playEveryPicture(*engine, *display, clock);
       ours.push_back(benchfigures::secondsSince(start));
       pictures = static_cast<long>(display->shown.size());
     }
   }
   state.counters["pictures"] = static_cast<double>(pictures);
+  state.counters["pictures_in_file"] = static_cast<double>(kFullHdPictures);
   state.counters["ours_ms"] = median(ours) * 1000;
   state.counters["library_ms"] = median(library) * 1000;
   state.counters["vs_library"] = median(library) / median(ours);
@@ -508,12 +534,7 @@ double engineCpuSeconds(const fs::path& file, const std::shared_ptr<TimingDispla
   platform::ManualClock clock;
   const double before = processCpuSeconds();
   engine->play();
-  while (!display->finished) {
-    platform::RunLoop::main().runUntil(
-        [&] { return display->finished || engine->picturesWaiting() >= kWaitingToAdvance; },
-        std::chrono::milliseconds(5));
-    clock.advanceSeconds(0.04);
-  }
+  playEveryPicture(*engine, *display, clock);
   if (auto drawing = std::dynamic_pointer_cast<DrawingDisplay>(display); drawing && drawing->view) {
     drawing->view->waitUntilDrawn();
   }
@@ -545,6 +566,7 @@ void BM_EngineCpuVsDecodePlusGL(benchmark::State& state) {
   }
   const double floors = median(library) + median(gl);
   state.counters["pictures"] = static_cast<double>(pictures);
+  state.counters["pictures_in_file"] = static_cast<double>(kFullHdPictures);
   state.counters["library_cpu_ms"] = median(library) * 1000;
   state.counters["minimal_gl_cpu_ms"] = median(gl) * 1000;
   state.counters["engine_undrawn_cpu_ms"] = median(plain) * 1000;
@@ -555,6 +577,123 @@ void BM_EngineCpuVsDecodePlusGL(benchmark::State& state) {
   state.counters["vs_floors"] = floors / median(drawn);
 }
 BENCHMARK(BM_EngineCpuVsDecodePlusGL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// How long `action` held the main thread: its own time, and the longest the run loop then went
+// without a look in the half second after it (what the action left to the loop, and the
+// machine's own delays: the same figure without an action is the floor).
+struct ActionHold {
+  double call = 0;
+  double afterwards = 0;
+  // The main thread's CPU time in that half second: a long gap with little of it is the
+  // machine's other threads, not work of the main thread's.
+  double afterwardsCpu = 0;
+};
+
+double mainThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+ActionHold mainThreadHoldOf(const std::function<void()>& action) {
+  auto& loop = platform::RunLoop::main();
+  ActionHold hold;
+  const auto before = benchfigures::Clock::now();
+  action();
+  hold.call = benchfigures::secondsSince(before);
+  auto last = benchfigures::Clock::now();
+  const double cpuBefore = mainThreadCpuSeconds();
+  auto tick = loop.scheduleTimer(0.002, true, [&](platform::Timer&) {
+    hold.afterwards = std::max(hold.afterwards, benchfigures::secondsSince(last));
+    last = benchfigures::Clock::now();
+  });
+  loop.runUntil([] { return false; }, std::chrono::milliseconds(500));
+  tick->invalidate();
+  hold.afterwardsCpu = mainThreadCpuSeconds() - cpuBefore;
+  return hold;
+}
+
+// A figure of this process's memory from /proc, in megabytes ("VmRSS:", "VmHWM:").
+double processMemoryMb(const char* field) {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return 0;
+  char line[256];
+  double kb = 0;
+  while (std::fgets(line, sizeof line, status)) {
+    if (std::strncmp(line, field, std::strlen(field)) == 0) kb = std::atof(line + std::strlen(field));
+  }
+  std::fclose(status);
+  return kb / 1024;
+}
+
+// Starts the process's peak memory anew from what it holds now.
+void resetPeakMemory() {
+  if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", refs);
+    std::fclose(refs);
+  }
+}
+
+void BM_MainThreadHoldOnPauseSeekClose(benchmark::State& state) {
+  const Files& made = files();
+  std::vector<ActionHold> enginePause, engineResume, engineSeek, engineClose, engineStop;
+  std::vector<ActionHold> platformPause, platformResume, platformSeek, platformStop, idle;
+  double enginePeakMb = 0;
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      TimedEngine timed(made.uhd);
+      auto& engine = *timed.engine;
+      const double heldBefore = processMemoryMb("VmRSS:");
+      resetPeakMemory();
+      engine.play();
+      platform::RunLoop::main().runUntil([&] { return timed.display->shown.size() > 10; }, std::chrono::seconds(30));
+      enginePeakMb = std::max(enginePeakMb, processMemoryMb("VmHWM:") - heldBefore);
+      enginePause.push_back(mainThreadHoldOf([&] { engine.pause(); }));
+      engineResume.push_back(mainThreadHoldOf([&] { engine.play(); }));
+      engineSeek.push_back(mainThreadHoldOf([&] { engine.setCurrentPlaybackTime(3); }));
+      // The player screen's close: the engine goes on as sound only.
+      engineClose.push_back(mainThreadHoldOf([&] {
+        engine.setCurrentMovieStream(-1);
+        engine.restart();
+      }));
+      engineStop.push_back(mainThreadHoldOf([&] { engine.stop(); }));
+      idle.push_back(mainThreadHoldOf([] {}));
+
+      auto player = platform::MoviePlayerController::create(made.uhdMp4.string());
+      player->play();
+      platform::RunLoop::main().runUntil([&] { return !player->view()->picture().isEmpty(); }, std::chrono::seconds(30));
+      platformPause.push_back(mainThreadHoldOf([&] { player->pause(); }));
+      platformResume.push_back(mainThreadHoldOf([&] { player->play(); }));
+      platformSeek.push_back(mainThreadHoldOf([&] { player->setCurrentPlaybackTime(3); }));
+      platformStop.push_back(mainThreadHoldOf([&] { player->stop(); }));
+    }
+  }
+  const auto report = [&](const char* name, const std::vector<ActionHold>& holds) {
+    double call = 0, afterwards = 0, cpu = 0;
+    for (const auto& hold : holds) {
+      call = std::max(call, hold.call);
+      afterwards = std::max(afterwards, hold.afterwards);
+      cpu = std::max(cpu, hold.afterwardsCpu);
+    }
+    state.counters[std::string(name) + "_call_max_ms"] = call * 1000;
+    state.counters[std::string(name) + "_after_max_ms"] = afterwards * 1000;
+    state.counters[std::string(name) + "_after_cpu_max_ms"] = cpu * 1000;
+  };
+  report("floor_idle", idle);
+  // What the engine took while it played the 4K clip: its read-ahead, its picture pool and its
+  // decoder (the goal for any file is under 400 MB).
+  state.counters["engine_4k_peak_memory_mb"] = enginePeakMb;
+  report("engine_pause", enginePause);
+  report("engine_resume", engineResume);
+  report("engine_seek", engineSeek);
+  report("engine_close", engineClose);
+  report("engine_stop", engineStop);
+  report("platform_pause", platformPause);
+  report("platform_resume", platformResume);
+  report("platform_seek", platformSeek);
+  report("platform_stop", platformStop);
+}
+BENCHMARK(BM_MainThreadHoldOnPauseSeekClose)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The clip played through a display that makes its picture view on the first picture, as the
 // player screen does.

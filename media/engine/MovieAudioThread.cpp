@@ -108,8 +108,10 @@ void MovieDecoder2::decodeAudioPacket(const AVPacket* packet, AVFrame* frame, st
       audio_clock_ = stamp + static_cast<double>(frame->nb_samples) / frame->sample_rate;
       int outputFrames = 0;
       const std::uint8_t* samples = stereoSamples(*frame, outputFrames);
-      // Sound before a seek's target (decoded from the key picture before it) is not played.
-      const double from = showFrom_.load();
+      // Sound before a seek's target (decoded from the key picture before it) is not played,
+      // nor sound that comes after the pictures have started without it and is already behind
+      // them (it lay further after them in the file than is read ahead).
+      const double from = std::max(showFrom_.load(), picturesAheadOfTheSound());
       if (samples != nullptr && stamp < from) {
         const auto early = std::min<long>(outputFrames, std::lround((from - stamp) * outputSampleRate_));
         samples += early * kBytesPerFrame;

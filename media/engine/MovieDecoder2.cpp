@@ -1,6 +1,9 @@
 #include "media/engine/MovieDecoder2.h"
 
 #include "platform/audio/AudioSession.h"
+#include "platform/foundation/SerialQueue.h"
+
+#include <utility>
 
 extern "C" {
 #include <libswresample/swresample.h>
@@ -10,13 +13,35 @@ namespace tandor {
 
 std::shared_ptr<MovieDecoder2> MovieDecoder2::create() { return std::shared_ptr<MovieDecoder2>(new MovieDecoder2()); }
 
+namespace {
+
+// The thread that waits for the workers of the runs that stop, so that the main thread never
+// does: a worker may be in the middle of decoding a large picture.
+platform::SerialQueue& runEnder() {
+  static platform::SerialQueue ender;
+  return ender;
+}
+
+}  // namespace
+
 MovieDecoder2::~MovieDecoder2() {
+  // The last owner: no run is ending (an ending run holds the engine), so this one ends here.
   delegate_.reset();
-  stop();
+  stopMovieTimer();
+  terminated_.raise();
   if (movieDecoderThread_) movieDecoderThread_->join();
 }
 
 void MovieDecoder2::play() {
+  if (paused_.load()) {
+    resume();
+    return;
+  }
+  if (ending_) {
+    // The stopped run's workers are still ending: this play starts once they have.
+    playWhenEnded_ = true;
+    return;
+  }
   if (!terminated_.isRaised()) return;
   // A demultiplexer that ended without starting has finished or is about to.
   if (movieDecoderThread_) movieDecoderThread_->join();
@@ -31,6 +56,7 @@ void MovieDecoder2::play() {
   freeQueue_ = std::make_shared<PictureQueue>();
   freeAudioQueue_ = std::make_shared<AudioBufferQueue>();
   decodedQueue_ = std::make_shared<ThreadSafeQueue<std::shared_ptr<GeneratedImage2>>>();
+  requestedSeekTime_ = std::exchange(startAt_, -1);
   movieDecoderThread_ = std::make_unique<platform::WorkerThread>();
   movieDecoderThread_->start([this] { movieDecoderThread(); });
 }
@@ -38,15 +64,23 @@ void MovieDecoder2::play() {
 void MovieDecoder2::stop() {
   stopMovieTimer();
   rebuffering_ = false;
+  paused_ = false;
+  playWhenEnded_ = false;
   if (terminated_.isRaised()) return;
   terminated_.raise();
-  if (movieThreadLock_) {
-    movieThreadLock_->lockWhenCondition(0);
-    movieThreadLock_->unlock();
-  }
-  if (movieDecoderThread_) movieDecoderThread_->join();
-  disposeAudioQueue();
   setCurrentPlaybackTime(0);
+  // The workers see the stop at once and end; the ender waits for them and hands the run back
+  // here, which then lets their state go.
+  ending_ = true;
+  runEnder().async([self = shared_from_this()] {
+    self->movieDecoderThread_->join();
+    platform::RunLoop::main().performOnMainThread([self] { self->runEnded(); });
+  });
+}
+
+void MovieDecoder2::runEnded() {
+  ending_ = false;
+  disposeAudioQueue();
   movieThreadLock_.reset();
   movieDecoderThread_.reset();
   decodedQueue_.reset();
@@ -57,6 +91,7 @@ void MovieDecoder2::stop() {
   }
   tempPicture_.reset();
   displayConverter_.reset();
+  if (std::exchange(playWhenEnded_, false)) play();
 }
 
 void MovieDecoder2::disposeAudioQueue() {
@@ -70,10 +105,37 @@ void MovieDecoder2::disposeAudioQueue() {
 }
 
 void MovieDecoder2::pause() {
-  if (terminated_.isRaised()) return;
-  double at = currentPlaybackTime();
-  stop();
-  setCurrentPlaybackTime(at);
+  if (terminated_.isRaised() || paused_.load()) return;
+  // The run holds where it is, its threads kept: they stop by themselves once the pools and
+  // the read-ahead are full, and play() goes on with the picture after the one shown.
+  {
+    std::lock_guard gate(startGate_);
+    paused_ = true;
+  }
+  pausedAt_ = platform::Clock::wallSeconds();
+  stopMovieTimer();
+  soundTimer_.stop();
+  if (audioQueue_) audioQueue_->pause();
+}
+
+void MovieDecoder2::resume() {
+  const double pausedFor = platform::Clock::wallSeconds() - pausedAt_;
+  {
+    std::lock_guard gate(startGate_);
+    paused_ = false;
+    // Every clock stood still for as long.
+    if (referenceStartTime_ != 0) referenceStartTime_ = referenceStartTime_ + pausedFor;
+    if (audioStartTime_ >= 0) audioStartTime_ = audioStartTime_ + pausedFor;
+    startedAtWall_ += pausedFor;
+    pictureDueAt_ += pausedFor;
+  }
+  if (rebuffering_) rebufferedAt_ += pausedFor;
+  soundPausedFor_.fetch_add(pausedFor);
+  if (audioQueue_ && audioQueueStarted_ && audioStartTime_ < 0 && !rebuffering_) audioQueue_->start();
+  scheduleDelayedSound();
+  if (videoQueueStarted_) scheduleMovieTimer(std::max(0.0, pictureDueAt_ - platform::Clock::wallSeconds()));
+  // A side that was to start during the pause starts now.
+  startIfNeeded();
 }
 
 void MovieDecoder2::restart() { restartAt(currentPlaybackTime()); }
@@ -86,9 +148,13 @@ void MovieDecoder2::restartAt(double seconds) {
 
 void MovieDecoder2::setCurrentPlaybackTime(double seconds) {
   stopMovieTimer();
-  // Idle, the next play() starts there; playing, the demultiplexer carries the seek out, also
-  // once it has read the input to its end.
-  requestedSeekTime_.store(seconds);
+  // Idle (or while a stopped run ends), the next play() starts there; playing, the
+  // demultiplexer carries the seek out, also once it has read the input to its end.
+  if (terminated_.isRaised()) {
+    startAt_ = seconds;
+  } else {
+    requestedSeekTime_.store(seconds);
+  }
 }
 
 double MovieDecoder2::duration() const {

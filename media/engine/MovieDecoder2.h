@@ -51,13 +51,21 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   using AudioBufferQueue = MessageQueue<MovieAudioBuffer>;
 
   static constexpr int kPicturePoolSize = 10;
+  // The pool and the decoder's own threads, each holding a picture, stay within this many bytes
+  // where the pictures are large (at least 3 pictures and 2 threads), so that an 8K movie fits
+  // in memory as a 4K one does.
+  static constexpr std::int64_t kPictureBytes = std::int64_t{160} << 20;
   // Pictures of the pool that the view may hold at once before the pool gets fresh ones.
   static constexpr std::size_t kPicturesLent = 3;
   static constexpr int kAudioBufferCount = 10;
   static constexpr std::uint32_t kAudioBufferBytes = 192000;
   static constexpr std::uint32_t kAudioChunkBytes = 19200;
+  // The reader keeps ahead of each decoder by at most: these many packets, these many bytes of
+  // them, these many seconds between the newest packet and the decoder's clock.
   static constexpr long kVideoPacketsFull = 199;  // full when more than this wait
   static constexpr long kAudioPacketsFull = 100;  // full when this many wait
+  static constexpr std::int64_t kPacketBytesFull = std::int64_t{32} << 20;
+  static constexpr double kReadAheadSeconds = 8;
   static constexpr std::int64_t kAnalyzeDurationMicroseconds = 10000000;
   // How soon the display looks again when no picture was waiting.
   static constexpr double kEmptyQueueRetry = 0.01;
@@ -82,12 +90,12 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   void setCurrentPlaybackTime(double seconds) override;
   double currentPlaybackTime() const override { return currentPlaybackTime_.load(); }
   double duration() const override;
-  bool isPlaying() const override { return !terminated_.isRaised(); }
+  bool isPlaying() const override { return (!terminated_.isRaised() || playWhenEnded_) && !paused_.load(); }
   // The video decoder's picture size; -1 while there is no video decoder.
   int width() const { return width_.load(); }
   int height() const { return height_.load(); }
   // Pictures decoded and waiting for their time (main thread).
-  long picturesWaiting() const { return decodedQueue_ ? decodedQueue_->length() : 0; }
+  long picturesWaiting() const { return decodedQueue_ && !terminated_.isRaised() ? decodedQueue_->length() : 0; }
   // The stream labels of the last opened input ("No subtitles" first among subtitles).
   std::vector<std::string> videoStreams() const;
   std::vector<std::string> audioStreams() const;
@@ -101,6 +109,11 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   MovieDecoder2() = default;
   // Stops and plays again from `seconds` (main thread).
   void restartAt(double seconds);
+  // Goes on after a pause (main thread).
+  void resume();
+  // The workers of the stopped run have ended: their state goes, and a play asked for
+  // meanwhile starts (main thread).
+  void runEnded();
   // From a worker thread: restartAt(seconds) on the main thread, unless another run has
   // started meanwhile.
   void restartAtOnMainThread(double seconds);
@@ -113,13 +126,27 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   // Reads, routes and seeks until the engine stops; the input stays open after its end, so that
   // a seek then is carried out as any other.
   void readPackets();
+  // The reader holds: a decoder has all the read-ahead it may have.
   bool packetQueuesFull() const;
+  bool videoSideFull() const;
+  bool audioSideFull() const;
+  // A side that has nothing while the reader holds for the other (its stream starts later, or
+  // lies later in the file), or that has played out everything: the other starts without it.
+  bool videoComesLater() const;
+  bool audioComesLater() const;
   // Both decoders have played out the input's end and the start gate never opened: playback
   // ends without anything presented.
   bool nothingToPresent();
   void routePacket(std::shared_ptr<PacketData2> packet);
   void seekTo(double seconds);
   void startIfNeeded();
+  // The start gate's two starts: the sound at a wall-clock time (at once when it has come),
+  // the display timer for a wall-clock time.
+  void startSoundAt(double wallTime, double now);
+  void startPicturesAt(double wallTime);
+  // The pictures' clock while they run without the sound, which has not started yet; -1
+  // otherwise.
+  double picturesAheadOfTheSound() const;
   void resetWithMessage(int message, bool immediate);
   void waitForTheEnd();
   void endWithoutStarting();
@@ -191,6 +218,17 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   std::vector<std::string> videoStreams_, audioStreams_, subtitleStreams_;
 
   platform::StopSignal terminated_{true};  // raised while idle; ends the workers' pauses
+  // Paused: the run and its threads are kept, the display timer and the sound held (set on the
+  // main thread under the start gate, which starts nothing meanwhile).
+  std::atomic<bool> paused_{false};
+  double pausedAt_ = 0;
+  // Main thread: a stopped run's workers are ending; play() was called meanwhile; where the
+  // next play() starts.
+  bool ending_ = false;
+  bool playWhenEnded_ = false;
+  double startAt_ = -1;  // -1: where the input begins
+  // The wall-clock time the display timer is set for (main thread).
+  double pictureDueAt_ = 0;
   std::unique_ptr<platform::ConditionLock> movieThreadLock_;
   std::unique_ptr<platform::WorkerThread> movieDecoderThread_, videoDecoderThread_, audioDecoderThread_, subtitleDecoderThread_;
   // The thread that loads the graphics driver, when this decoder started it: the decoder's end
@@ -202,6 +240,10 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   std::atomic<bool> videoDrained_{false}, audioDrained_{false};
 
   std::unique_ptr<PacketQueue> videoPacketQueue_, audioPacketQueue_, subtitlePacketQueue_;
+  // The bytes of the packets each decoder has still to decode; the time of the newest packet
+  // routed to it.
+  std::shared_ptr<std::atomic<std::int64_t>> videoBytesQueued_, audioBytesQueued_;
+  std::atomic<double> newestVideoPacket_{0}, newestAudioPacket_{0};
   std::shared_ptr<PictureQueue> freeQueue_;
   std::shared_ptr<ThreadSafeQueue<std::shared_ptr<GeneratedImage2>>> decodedQueue_;
   std::shared_ptr<AudioBufferQueue> freeAudioQueue_;
@@ -226,6 +268,8 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   std::atomic<double> lastVideoPTS_{0}, lastAudioPTS_{0};
   std::atomic<bool> audioQueueStarted_{false}, videoQueueStarted_{false};
   std::mutex startGate_;
+  // Where the side that started first began: its wall-clock time and movie time (start gate).
+  double startedAtWall_ = 0, startedAtTime_ = 0;
   std::atomic<double> delay_{0.1};
   std::atomic<double> audioStartTime_{-1};
   // The time of the first sound queued since the start or the last reset; -1 for none yet.
@@ -239,6 +283,8 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   // The first sound played since the start or the last reset has set the pictures' clock.
   std::atomic<bool> soundSynced_{false};
   std::atomic<int> width_{-1}, height_{-1};
+  // The pictures in the pool of this input (video thread; read by the rebuffering).
+  std::atomic<int> picturePoolSize_{kPicturePoolSize};
 
   // Video: the picture held back until the next gives it its end; the display's conversion.
   std::unique_ptr<PictureCopier> displayConverter_;

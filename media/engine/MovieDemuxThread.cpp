@@ -3,6 +3,7 @@
 // and waits for the decoders at the end.
 #include <algorithm>
 #include <cstdlib>
+#include <thread>
 
 #include "common/CommonUtils.h"
 #include "media/engine/MovieDecoder2.h"
@@ -23,6 +24,7 @@ namespace {
 // input counts as ended.
 constexpr int kReadRetries = 50;
 constexpr double kWaitSeconds = 0.1;
+constexpr std::chrono::milliseconds kFullQueueLook{5};
 
 bool endsWith(const std::string& text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -55,6 +57,8 @@ void MovieDecoder2::movieDecoderThread() {
   audio_clock_ = 0;
   lastVideoPTS_ = 0;
   lastAudioPTS_ = 0;
+  newestVideoPacket_ = 0;
+  newestAudioPacket_ = 0;
   inputEnded_ = false;
   showFrom_ = -1;
   endsReached_ = 0;
@@ -155,6 +159,8 @@ bool MovieDecoder2::openDecoders() {
   tellDelegate(&MoviePlayerDisplayProtocol::movieStarted);
   subtitleThreadDone_ = false;
   videoDrained_ = audioDrained_ = false;
+  videoBytesQueued_ = std::make_shared<std::atomic<std::int64_t>>(0);
+  audioBytesQueued_ = std::make_shared<std::atomic<std::int64_t>>(0);
   if (audioStream_ >= 0) {
     audioPacketQueue_ = std::make_unique<PacketQueue>();
     audioDecoderThread_ = std::make_unique<platform::WorkerThread>();
@@ -212,14 +218,40 @@ void MovieDecoder2::readPackets() {
     if (!packet->duplicate()) continue;
     routePacket(std::move(packet));
     startIfNeeded();
-    if (packetQueuesFull()) terminated_.sleepFor(platform::seconds(kWaitSeconds));
+    // Held while the read-ahead is full (until a seek or a stop), looking again soon: the
+    // decoders take packets at their own pace, whatever the clock.
+    while (packetQueuesFull() && requestedSeekTime_.load() < 0 && !terminated_.isRaised()) {
+      std::this_thread::sleep_for(kFullQueueLook);
+      startIfNeeded();
+    }
   }
 }
 
 bool MovieDecoder2::packetQueuesFull() const {
-  const bool videoFull = videoStream_ < 0 || videoPacketQueue_->length() > kVideoPacketsFull;
-  const bool audioFull = audioStream_ < 0 || audioPacketQueue_->length() >= kAudioPacketsFull;
-  return videoFull && audioFull;
+  // Either side full holds the reader: reading on for the other would hold ever more of this
+  // one (a sound track that starts minutes in, or lies after all the pictures in the file).
+  // The start gate then starts the side that has data without the other.
+  return videoSideFull() || audioSideFull();
+}
+
+bool MovieDecoder2::videoSideFull() const {
+  return videoStream_ >= 0 &&
+         (videoPacketQueue_->length() > kVideoPacketsFull || videoBytesQueued_->load() > kPacketBytesFull ||
+          newestVideoPacket_.load() - video_clock_.load() > kReadAheadSeconds);
+}
+
+bool MovieDecoder2::audioSideFull() const {
+  return audioStream_ >= 0 &&
+         (audioPacketQueue_->length() >= kAudioPacketsFull || audioBytesQueued_->load() > kPacketBytesFull ||
+          newestAudioPacket_.load() - audio_clock_.load() > kReadAheadSeconds);
+}
+
+bool MovieDecoder2::videoComesLater() const {
+  return videoDrained_.load() || (videoPacketQueue_->length() == 0 && audioSideFull());
+}
+
+bool MovieDecoder2::audioComesLater() const {
+  return audioDrained_.load() || (audioPacketQueue_->length() == 0 && videoSideFull());
 }
 
 bool MovieDecoder2::nothingToPresent() {
@@ -231,10 +263,17 @@ bool MovieDecoder2::nothingToPresent() {
 }
 
 void MovieDecoder2::routePacket(std::shared_ptr<PacketData2> packet) {
-  const int index = packet->packet()->stream_index;
+  const AVPacket& read = *packet->packet();
+  const int index = read.stream_index;
+  const std::int64_t stamp = read.pts != AV_NOPTS_VALUE ? read.pts : read.dts;
+  const double time = stamp == AV_NOPTS_VALUE ? -1 : static_cast<double>(stamp) * av_q2d(formatContext_->streams[index]->time_base);
   if (index == videoStream_) {
+    if (time >= 0) newestVideoPacket_ = time;
+    packet->countIn(videoBytesQueued_);
     videoPacketQueue_->enqueue(std::move(packet));
   } else if (index == audioStream_) {
+    if (time >= 0) newestAudioPacket_ = time;
+    packet->countIn(audioBytesQueued_);
     audioPacketQueue_->enqueue(std::move(packet));
   } else if (index == subtitleStream_) {
     subtitlePacketQueue_->enqueue(std::move(packet));
@@ -267,7 +306,7 @@ void MovieDecoder2::startDelayedSound() {
 }
 
 void MovieDecoder2::startSoundSetFor(double start) {
-  if (!audioQueue_) return;
+  if (!audioQueue_ || paused_.load()) return;
   // The demultiplexer, the display timer and the sound's own timer all look; only one starts
   // the queue, and only for the start that is still set.
   double expected = start;
@@ -278,6 +317,7 @@ void MovieDecoder2::startIfNeeded() {
   // Run by the demultiplexer and by both decoders as they hand on what they decoded, so that
   // the start does not wait for a read that the network holds up; one run at a time.
   std::lock_guard gate(startGate_);
+  if (paused_.load()) return;
   const double now = platform::Clock::wallSeconds();
   startDelayedSound();
   const bool hasVideo = videoStream_ >= 0, hasAudio = audioStream_ >= 0;
@@ -286,42 +326,73 @@ void MovieDecoder2::startIfNeeded() {
   // picture is seconds away): waiting longer would only hold the sound back.
   const bool picturesEnough = video_clock_ - firstPTS_ > kWaitSeconds || videoDrained_.load() ||
                               (hasAudio && audio_clock_ - firstPTS_ > 5 * kWaitSeconds);
-  const bool videoReady = !hasVideo || (!videoQueueStarted_ && firstPTS_ != -1 && picturesEnough);
-  const bool audioReady = !hasAudio || (!audioQueueStarted_ && audio_clock_ != 0 && delay_ < 0);
-  if (!videoReady || !audioReady) return;
-  if (hasVideo && videoQueueStarted_) return;
-  if (!hasVideo && audioQueueStarted_) return;
+  const bool videoReady = hasVideo && firstPTS_ != -1 && picturesEnough;
+  const bool audioReady = hasAudio && audio_clock_ != 0 && delay_ < 0;
+  const bool videoStarted = videoQueueStarted_, audioStarted = audioQueueStarted_;
+  if (videoStarted || audioStarted) {
+    // One side started without the other, which joins at its own time on the same clock.
+    if (hasAudio && !audioStarted && audioReady) startSoundAt(startedAtWall_ + (firstSoundPTS_.load() - startedAtTime_), now);
+    if (hasVideo && !videoStarted && videoReady) startPicturesAt(startedAtWall_ + (firstPTS_ - startedAtTime_));
+    return;
+  }
+  const bool videoWaits = hasVideo && !videoReady;
+  const bool audioWaits = hasAudio && !audioReady;
+  if (!videoReady && !audioReady) return;
+  if ((videoWaits && !videoComesLater()) || (audioWaits && !audioComesLater())) return;
   // The first picture's time minus that of the first sound queued: the side that comes first in
   // the file starts now, the other as much later. (The sound decoded but not yet queued, a part
   // of a chunk, is no part of what plays first.)
   const double firstSound = firstSoundPTS_.load();
-  const double d = hasVideo && hasAudio && firstSound >= 0 ? firstPTS_ - firstSound : 0;
-  if (hasAudio) {
-    audioQueueStarted_ = true;
-    if (d >= 0) {
-      if (audioQueue_) audioQueue_->start();
-    } else {
-      audioStartTime_ = now - d;
+  const double firstPicture = firstPTS_.load();
+  startedAtWall_ = now;
+  if (videoReady && audioReady && firstSound >= 0) {
+    startedAtTime_ = std::min(firstPicture, firstSound);
+  } else {
+    startedAtTime_ = videoReady ? firstPicture : firstSound;
+  }
+  if (audioReady) startSoundAt(now + (firstSound - startedAtTime_), now);
+  if (videoReady) startPicturesAt(now + (firstPicture - startedAtTime_));
+}
+
+double MovieDecoder2::picturesAheadOfTheSound() const {
+  const double reference = referenceStartTime_.load();
+  if (audioQueueStarted_.load() || !videoQueueStarted_.load() || reference == 0) return -1;
+  return platform::Clock::wallSeconds() - reference + startPTS_.load();
+}
+
+void MovieDecoder2::startSoundAt(double wallTime, double now) {
+  audioQueueStarted_ = true;
+  if (wallTime <= now) {
+    if (audioQueue_) audioQueue_->start();
+    return;
+  }
+  audioStartTime_ = wallTime;
+  // Timed on the main thread as well as by the next look of the gate.
+  platform::RunLoop::main().performOnMainThread([weak = weak_from_this()] {
+    if (auto self = weak.lock(); self && !self->terminated_.isRaised()) self->scheduleDelayedSound();
+  });
+}
+
+void MovieDecoder2::startPicturesAt(double wallTime) {
+  videoQueueStarted_ = true;
+  // The timers are set on the main thread, from the times taken here, so that the hop's own
+  // delay does not part the pictures from the sound.
+  platform::RunLoop::main().performOnMainThread([weak = weak_from_this(), wallTime] {
+    auto self = weak.lock();
+    if (!self || self->terminated_.isRaised()) return;
+    self->rebuffering_ = false;
+    // Paused meanwhile: the pause's end sets the timer.
+    if (self->paused_.load()) {
+      self->pictureDueAt_ = wallTime;
+      return;
     }
-  }
-  if (hasVideo) {
-    videoQueueStarted_ = true;
-    // The timers are set on the main thread, from the times taken here, so that the hop's own
-    // delay does not part the pictures from the sound.
-    const double picturesAt = now + std::max(d, 0.0);
-    platform::RunLoop::main().performOnMainThread([weak = weak_from_this(), picturesAt] {
-      auto self = weak.lock();
-      if (!self || self->terminated_.isRaised()) return;
-      self->rebuffering_ = false;
-      self->scheduleMovieTimer(std::max(0.0, picturesAt - platform::Clock::wallSeconds()));
-      self->scheduleDelayedSound();
-    });
-  }
+    self->scheduleMovieTimer(std::max(0.0, wallTime - platform::Clock::wallSeconds()));
+  });
 }
 
 void MovieDecoder2::scheduleDelayedSound() {
   const double start = audioStartTime_.load();
-  if (start <= 0) return;
+  if (start <= 0 || paused_.load()) return;
   // On time rather than at the next picture or the next look of the gate. A timer left from an
   // earlier start is replaced; one that fires after a stop finds another start set, or none.
   soundTimer_.start(std::max(0.0, start - platform::Clock::wallSeconds()), false, [weak = weak_from_this(), start] {
@@ -348,6 +419,7 @@ void MovieDecoder2::resetWithMessage(int message, bool immediate) {
       display_clock_ = at;
     }
     if (at >= 0) showFrom_ = at;
+    if (at >= 0) newestVideoPacket_ = at, newestAudioPacket_ = at;
     audioStartTime_ = -1;
     requestedSeekTime_ = -1;
     endsReached_ = 0;

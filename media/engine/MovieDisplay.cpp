@@ -15,6 +15,7 @@ extern "C" {
 namespace tandor {
 
 void MovieDecoder2::scheduleMovieTimer(double seconds) {
+  pictureDueAt_ = platform::Clock::wallSeconds() + seconds;
   timer_.start(seconds, false, [weak = weak_from_this()] {
     if (auto self = weak.lock()) self->handleMovieTimer();
   });

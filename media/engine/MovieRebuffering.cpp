@@ -23,7 +23,7 @@ void MovieDecoder2::startRebuffering() {
 bool MovieDecoder2::bufferedEnough() const {
   // Nothing more comes in before playback moves on.
   if (inputEnded_.load() || packetQueuesFull()) return true;
-  const bool pictures = decodedQueue_->length() >= kPicturePoolSize / 2;
+  const bool pictures = decodedQueue_->length() >= picturePoolSize_.load() / 2;
   const bool sound = audioStream_ < 0 || !audioQueue_ || soundBuffersQueued_.load() >= kAudioBufferCount / 3;
   return pictures && sound;
 }

@@ -4,17 +4,22 @@
 
 #include "media/engine/MovieDecoder2.h"
 #include "media/engine/VideoDecoderSettings.h"
+#include "platform/foundation/Clock.h"
 #include "platform/gl/GLContext.h"
 #include "platform/ui/Device.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
 }
 
 namespace tandor {
 
 namespace {
+
+constexpr double kLoopFilterSkipBehind = 0.1;
+constexpr double kBidirectionalSkipBehind = 0.3;
 
 double timeOf(std::int64_t stamp, AVRational base) {
   return stamp == AV_NOPTS_VALUE ? 0 : static_cast<double>(stamp) * av_q2d(base);
@@ -28,7 +33,13 @@ bool MovieDecoder2::openVideoDecoder() {
   if (codec == nullptr) return false;
   videoContext_ = avcodec_alloc_context3(codec);
   if (videoContext_ == nullptr || avcodec_parameters_to_context(videoContext_, stream->codecpar) < 0) return false;
-  videoContext_->thread_count = getNumCores();
+  const std::int64_t pictureBytes =
+      std::max(1, av_image_get_buffer_size(static_cast<AVPixelFormat>(stream->codecpar->format),
+                                           stream->codecpar->width, stream->codecpar->height, 1));
+  // Each decoding thread holds a picture in the making: a third of what fits goes to them.
+  const std::int64_t fitting = kPictureBytes / pictureBytes;
+  videoContext_->thread_count = static_cast<int>(std::clamp<std::int64_t>(fitting / 3, 2, std::max(2, getNumCores())));
+  picturePoolSize_ = static_cast<int>(std::clamp<std::int64_t>(fitting - videoContext_->thread_count, 3, kPicturePoolSize));
   const long pixels = static_cast<long>(stream->codecpar->width) * stream->codecpar->height;
   if (codec->max_lowres > 0 && pixels >= halfSizeLimitForModel(platform::Device::model())) videoContext_->lowres = 1;
   if (avcodec_open2(videoContext_, codec, nullptr) < 0) return false;
@@ -43,7 +54,7 @@ bool MovieDecoder2::openVideoDecoder() {
 }
 
 void MovieDecoder2::videoDecoderThread() {
-  for (int i = 0; i < kPicturePoolSize; ++i) {
+  for (int i = 0; i < picturePoolSize_.load(); ++i) {
     freeQueue_->enqueue(std::make_shared<PictureData>(videoContext_->width, videoContext_->height, videoContext_->pix_fmt));
   }
   AVFrame* frame = av_frame_alloc();
@@ -89,13 +100,18 @@ void MovieDecoder2::decodeVideoPacket(const AVPacket* packet, AVFrame* frame,
                                       std::shared_ptr<GeneratedImage2>& previous, int& count) {
   const AVRational base = formatContext_->streams[videoStream_]->time_base;
   const double step = av_q2d(base);
-  // Fewer pictures waiting lets the decoder skip more, so that a slow device catches up. Not
-  // while the pictures up to a start or a seek's target are decoded: the picture at the target
-  // may be one that skipping would drop, and the playback would then land before it.
-  const long waiting = decodedQueue_->length();
+  // A decoder behind the pictures' clock skips work so that a slow device catches up: the loop
+  // filter from a tenth of a second behind, bidirectional pictures from three. A short queue is
+  // no sign of that (after a start, a seek or a pause it is short while on time), and skipping
+  // then would drop pictures on a machine that keeps up. Never while the pictures up to a start
+  // or a seek's target are decoded: the picture at the target may be one that skipping would
+  // drop, and the playback would then land before it.
   const bool reachingStart = !previous || previous->videoPTS <= showFrom_.load();
-  videoContext_->skip_loop_filter = waiting < 4 && !reachingStart ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
-  videoContext_->skip_frame = waiting < 2 && !reachingStart ? AVDISCARD_BIDIR : AVDISCARD_DEFAULT;
+  const double reference = referenceStartTime_.load();
+  const double behind =
+      reference == 0 || reachingStart ? 0 : platform::Clock::wallSeconds() - reference + startPTS_.load() - video_clock_.load();
+  videoContext_->skip_loop_filter = behind > kLoopFilterSkipBehind ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
+  videoContext_->skip_frame = behind > kBidirectionalSkipBehind ? AVDISCARD_BIDIR : AVDISCARD_DEFAULT;
 
   bool pictureCame = false;
   // A packet the decoder refuses is abandoned.

@@ -23,6 +23,8 @@ constexpr int kStereoFrameBytes = 4;
 // How far the sound's time stamps may stray from the count of the sound queued before they
 // set the sound's clock anew.
 constexpr double kSoundClockSlack = 0.1;
+constexpr double kLoopFilterSkipBehind = 0.1;
+constexpr double kUnreferencedSkipBehind = 0.3;
 
 int interruptWhenStopping(void* stopping) { return static_cast<std::atomic<bool>*>(stopping)->load() ? 1 : 0; }
 
@@ -40,14 +42,19 @@ MoviePlaybackRun::MoviePlaybackRun(std::string contentURL, double startTime, Eve
 }
 
 MoviePlaybackRun::~MoviePlaybackRun() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  changed_.notify_all();
+  halt();
   if (worker_.joinable()) worker_.join();
   if (converter_.joinable()) converter_.join();
   close();
+}
+
+void MoviePlaybackRun::halt() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    if (audioQueue_) audioQueue_->pause();
+  }
+  changed_.notify_all();
 }
 
 void MoviePlaybackRun::run() {
@@ -57,10 +64,18 @@ void MoviePlaybackRun::run() {
     ended_ = true;
     return;
   }
+  {
+    std::lock_guard lock(mutex_);
+    picturesExpected_ = videoStream_ >= 0;
+  }
   if (events_.opened) events_.opened(format_->duration > 0 ? static_cast<double>(format_->duration) / AV_TIME_BASE : 0);
   decodeLoop();
-  std::lock_guard lock(mutex_);
-  ended_ = true;
+  {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    startClockIfReady();
+  }
+  changed_.notify_all();
 }
 
 bool MoviePlaybackRun::open() {
@@ -92,10 +107,11 @@ bool MoviePlaybackRun::openDecoder(int stream, AVCodecContext*& context) {
   if (!decoder) return false;
   context = avcodec_alloc_context3(decoder);
   if (!context || avcodec_parameters_to_context(context, parameters) < 0) return false;
-  // As many decoding threads as the codec can use on this machine: one thread cannot keep up
-  // with large pictures.
-  context->thread_count = 0;
-  context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+  // Pictures: as many decoding threads as the codec can use on this machine, as one thread
+  // cannot keep up with large pictures. Sound: one, as threads would only hold its frames back.
+  const bool pictures = parameters->codec_type == AVMEDIA_TYPE_VIDEO;
+  context->thread_count = pictures ? 0 : 1;
+  context->thread_type = pictures ? FF_THREAD_FRAME | FF_THREAD_SLICE : 0;
   return avcodec_open2(context, decoder, nullptr) >= 0;
 }
 
@@ -113,45 +129,130 @@ bool MoviePlaybackRun::createAudioQueue(int sampleRate) {
   format.formatId = AudioFormatId::LinearPcm;
   format.framesPerPacket = 1;
   format.channelsPerFrame = 2;
-  audioQueue_ = AudioQueue::newOutput(
-      format,
-      [this](AudioQueueBuffer* buffer) { bufferHeard(buffer); },
-      nullptr);
-  if (!audioQueue_) return false;
+  auto queue = AudioQueue::newOutput(format, [this](AudioQueueBuffer* buffer) { bufferHeard(buffer); }, nullptr);
+  if (!queue) return false;
   std::lock_guard lock(mutex_);
+  audioQueue_ = std::move(queue);
   for (int i = 0; i < kAudioBuffers; ++i) {
     if (auto* buffer = audioQueue_->allocateBuffer(kAudioBufferBytes)) {
       freeBuffers_.push_back(buffer);
       ++allocatedBuffers_;
     }
   }
-  audioQueue_->start();
+  // The output opens now and plays as soon as the clock reaches the first sound.
+  audioQueue_->prime();
   return allocatedBuffers_ > 0;
 }
 
+void MoviePlaybackRun::PacketsAhead::push(AVPacket* packet, double seconds) {
+  packets.push_back({packet, seconds});
+  bytes += packet->size;
+}
+
+AVPacket* MoviePlaybackRun::PacketsAhead::pop() {
+  AVPacket* packet = packets.front().packet;
+  packets.pop_front();
+  bytes -= packet->size;
+  return packet;
+}
+
+bool MoviePlaybackRun::PacketsAhead::full() const {
+  return packets.size() >= kPacketsAhead || bytes >= kPacketBytesAhead ||
+         (!packets.empty() && packets.back().time - packets.front().time >= kPacketSecondsAhead);
+}
+
+void MoviePlaybackRun::PacketsAhead::clear() {
+  while (!packets.empty()) {
+    AVPacket* packet = pop();
+    av_packet_free(&packet);
+  }
+}
+
 void MoviePlaybackRun::decodeLoop() {
-  AVPacket* packet = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
+  bool inputEnded = false;
+  bool picturesDrained = !video_, soundDrained = !audio_;
   while (!stopping_.load()) {
+    bool pictureRoom = false, soundRoom = false, allDecoded = false;
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [this] {
-        return stopping_.load() || pictures_.size() + decoded_.size() + (converting_ ? 1 : 0) < kPicturesAhead;
-      });
+      // Held: neither decoder has room for what waits for it, and the packets read ahead are at
+      // their bound (or the input has ended).
+      const auto canGoOn = [&] {
+        pictureRoom = !videoPackets_.packets.empty() && !picturesFull();
+        // A free buffer besides the one being filled takes a packet's sound whole: the worker
+        // never waits inside a packet while the pictures need it.
+        soundRoom = !audioPackets_.packets.empty() && !freeBuffers_.empty();
+        allDecoded = picturesDrained && soundDrained;
+        const bool drainDue = inputEnded && ((!picturesDrained && videoPackets_.packets.empty()) ||
+                                             (!soundDrained && audioPackets_.packets.empty()));
+        return pictureRoom || soundRoom || allDecoded || drainDue || (!inputEnded && !readerHeld_);
+      };
+      readerHeld_ = videoPackets_.full() || audioPackets_.full();
+      waitUntilReady(lock, canGoOn);
     }
-    if (stopping_.load()) break;
-    if (av_read_frame(format_, packet) < 0) {
-      // The end: what the decoders hold comes out, then the last partial sound.
-      if (video_) avcodec_send_packet(video_, nullptr), receiveVideo(frame), flushPictureAtStart();
-      if (audio_) avcodec_send_packet(audio_, nullptr), receiveAudio(frame);
-      if (filling_ && filling_->audioDataByteSize > 0) enqueueFill();
-      break;
+    if (stopping_.load() || allDecoded) break;
+    if (pictureRoom) {
+      skipWorkWhenBehind();
+      decodePacket(video_, videoPackets_, frame, &MoviePlaybackRun::receiveVideo);
     }
-    if (packet->stream_index == videoStream_ && avcodec_send_packet(video_, packet) >= 0) receiveVideo(frame);
-    if (packet->stream_index == audioStream_ && avcodec_send_packet(audio_, packet) >= 0) receiveAudio(frame);
-    av_packet_unref(packet);
+    if (soundRoom) decodePacket(audio_, audioPackets_, frame, &MoviePlaybackRun::receiveAudio);
+    if (inputEnded) {
+      // Each decoder gives out what it holds once its last packet is in: the other may still
+      // wait for room, and the clock may wait for this one's first sound or picture.
+      if (!picturesDrained && videoPackets_.packets.empty()) {
+        avcodec_send_packet(video_, nullptr), receiveVideo(frame), flushPictureAtStart();
+        picturesDrained = true;
+      }
+      if (!soundDrained && audioPackets_.packets.empty()) {
+        avcodec_send_packet(audio_, nullptr), receiveAudio(frame);
+        if (filling_ && filling_->audioDataByteSize > 0) enqueueFill();
+        soundDrained = true;
+      }
+    }
+    if (pictureRoom || soundRoom || inputEnded) continue;
+    AVPacket* packet = av_packet_alloc();
+    if (!packet || av_read_frame(format_, packet) < 0) {
+      av_packet_free(&packet);
+      inputEnded = true;
+      continue;
+    }
+    const int stream = packet->stream_index;
+    if (stream != videoStream_ && stream != audioStream_) {
+      av_packet_free(&packet);
+      continue;
+    }
+    const std::int64_t stamp = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+    const double time = stamp == AV_NOPTS_VALUE ? 0 : stamp * av_q2d(format_->streams[stream]->time_base);
+    std::lock_guard lock(mutex_);
+    (stream == videoStream_ ? videoPackets_ : audioPackets_).push(packet, time);
   }
   av_frame_free(&frame);
+}
+
+void MoviePlaybackRun::skipWorkWhenBehind() {
+  double shownUpTo = 0;
+  {
+    std::lock_guard lock(mutex_);
+    shownUpTo = displayedUpTo_;
+  }
+  // Behind the display, the decoder skips work so that a slow machine catches up: the loop
+  // filter from a tenth of a second behind, pictures that none refers to from three. Not before
+  // the start time: the picture on screen there may be one that skipping would drop.
+  const double behind = lastPictureTime_ > startTime_ ? shownUpTo - lastPictureTime_ : 0;
+  video_->skip_loop_filter = behind > kLoopFilterSkipBehind ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
+  video_->skip_frame = behind > kUnreferencedSkipBehind ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+}
+
+void MoviePlaybackRun::decodePacket(AVCodecContext* decoder, PacketsAhead& from, AVFrame* frame,
+                                    void (MoviePlaybackRun::*receive)(AVFrame*)) {
+  AVPacket* packet = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    packet = from.pop();
+  }
+  // A packet the decoder refuses is passed over.
+  if (avcodec_send_packet(decoder, packet) >= 0) (this->*receive)(frame);
   av_packet_free(&packet);
 }
 
@@ -166,6 +267,7 @@ void MoviePlaybackRun::receiveVideo(AVFrame* frame) {
       continue;
     }
     flushPictureAtStart();
+    lastPictureTime_ = time;
     keepPicture(*frame, time);
   }
 }
@@ -186,6 +288,46 @@ void MoviePlaybackRun::keepPicture(const AVFrame& frame, double time) {
   changed_.notify_all();
 }
 
+bool MoviePlaybackRun::picturesFull() const {
+  return pictures_.size() + decoded_.size() + (converting_ ? 1 : 0) >= kPicturesAhead;
+}
+
+void MoviePlaybackRun::startClockIfReady() {
+  if (clockOrigin_) return;
+  // No pictures while the packets read ahead of the sound fill the run: they start later.
+  const bool picturesReady = !picturesExpected_ || !pictures_.empty() || ended_ ||
+                             (readerHeld_ && videoPackets_.packets.empty() && decoded_.empty() && !converting_);
+  // No sound before the pictures fill the run: it starts later, and joins at its own time.
+  const bool soundReady = allocatedBuffers_ == 0 || firstSound_ || ended_ || (readerHeld_ && audioPackets_.packets.empty());
+  if (!picturesReady || !soundReady) return;
+  double from = firstSound_.value_or(startTime_);
+  if (!pictures_.empty()) from = firstSound_ ? std::min(*firstSound_, pictures_.front().time) : pictures_.front().time;
+  if (!firstSound_ && pictures_.empty()) return;
+  clockFrom_ = from;
+  clockOrigin_ = Clock::now();
+  if (firstSound_) soundDue_ = *clockOrigin_ + seconds(*firstSound_ - from);
+}
+
+void MoviePlaybackRun::startSoundIfDue() {
+  if (soundStarted_ || !soundDue_ || Clock::now() < *soundDue_) return;
+  soundStarted_ = true;
+  audioQueue_->start();
+}
+
+template <class Ready>
+void MoviePlaybackRun::waitUntilReady(std::unique_lock<std::mutex>& lock, Ready ready) {
+  while (true) {
+    startClockIfReady();
+    startSoundIfDue();
+    if (stopping_.load() || ready()) return;
+    if (soundDue_ && !soundStarted_) {
+      Clock::waitUntil(changed_, lock, *soundDue_, [&] { return stopping_.load() || ready(); });
+    } else {
+      changed_.wait(lock, [&] { return stopping_.load() || ready(); });
+    }
+  }
+}
+
 void MoviePlaybackRun::setShownArea(Size pixels, ViewContentMode mode) {
   std::lock_guard lock(mutex_);
   shownArea_ = pixels;
@@ -201,6 +343,12 @@ void MoviePlaybackRun::convertPictures() {
       std::unique_lock lock(mutex_);
       changed_.wait(lock, [this] { return stopping_.load() || !decoded_.empty(); });
       if (stopping_.load()) return;
+      // A picture the display has gone past while a later one waits is never converted: it
+      // would not be shown, and converting it would keep the next ones late as well.
+      while (decoded_.size() > 1 && decoded_[1].time <= displayedUpTo_) {
+        av_frame_free(&decoded_.front().frame);
+        decoded_.pop_front();
+      }
       next = decoded_.front();
       decoded_.pop_front();
       converting_ = true;
@@ -213,6 +361,7 @@ void MoviePlaybackRun::convertPictures() {
       std::lock_guard lock(mutex_);
       converting_ = false;
       if (!picture.isEmpty()) pictures_.push_back({next.time, std::move(picture)});
+      startClockIfReady();
     }
     changed_.notify_all();
   }
@@ -252,9 +401,12 @@ void MoviePlaybackRun::receiveAudio(AVFrame* frame) {
     int frames = swr_convert(resampler_, &out, capacity, const_cast<const std::uint8_t**>(frame->extended_data),
                              frame->nb_samples);
     if (frames <= 0) continue;
-    // The part of the frame before the start time is cut off.
-    const long early = time < startTime_ ? std::min<long>(frames, std::lround((startTime_ - time) * outputRate_)) : 0;
-    time = std::max(time, startTime_);
+    // The part of the frame before the start time (or before the clock, which started without
+    // it) is cut off.
+    const double floor = soundFloor();
+    const long early = time < floor ? std::min<long>(frames, std::lround((floor - time) * outputRate_)) : 0;
+    if (early >= frames) continue;
+    time = std::max(time, floor);
     // The sound's own time stamps set its clock when they move away from the count of what was
     // queued (the first sound, or a gap in the stream).
     if (!soundClock_ || std::abs(*soundClock_ - time) > kSoundClockSlack) soundClock_ = time;
@@ -265,11 +417,17 @@ void MoviePlaybackRun::receiveAudio(AVFrame* frame) {
   }
 }
 
+double MoviePlaybackRun::soundFloor() {
+  std::lock_guard lock(mutex_);
+  if (!clockOrigin_ || soundStarted_) return startTime_;
+  return std::max(startTime_, clockPosition());
+}
+
 bool MoviePlaybackRun::queueSound(const std::uint8_t* bytes, std::size_t size) {
   while (size > 0) {
     if (!filling_) {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [this] { return stopping_.load() || !freeBuffers_.empty(); });
+      waitUntilReady(lock, [this] { return !freeBuffers_.empty(); });
       if (stopping_.load()) return false;
       filling_ = freeBuffers_.back();
       freeBuffers_.pop_back();
@@ -293,15 +451,25 @@ void MoviePlaybackRun::enqueueFill() {
   const double end = soundClock_.value_or(startTime_);
   const double length = static_cast<double>(buffer->audioDataByteSize / kStereoFrameBytes) / outputRate_;
   buffer->userData = std::bit_cast<std::uint64_t>(end);
-  std::lock_guard lock(mutex_);
-  // Noted before the queue can play it, so that its callback always finds it.
-  queuedSounds_.push_back({queuedSeconds_, end - length, length});
-  if (audioQueue_->enqueueBuffer(buffer)) {
-    queuedSeconds_ += length;
-  } else {
-    queuedSounds_.pop_back();
-    freeBuffers_.push_back(buffer);
+  {
+    std::lock_guard lock(mutex_);
+    // Noted before the queue can play it, so that its callback always finds it.
+    queuedSounds_.push_back({queuedSeconds_, end - length, length});
+    if (audioQueue_->enqueueBuffer(buffer)) {
+      queuedSeconds_ += length;
+      if (!firstSound_) {
+        firstSound_ = end - length;
+        // The clock already runs: the sound starts when it reaches the sound's time.
+        if (clockOrigin_) soundDue_ = *clockOrigin_ + seconds(*firstSound_ - clockFrom_);
+      }
+      startClockIfReady();
+      startSoundIfDue();
+    } else {
+      queuedSounds_.pop_back();
+      freeBuffers_.push_back(buffer);
+    }
   }
+  changed_.notify_all();
 }
 
 void MoviePlaybackRun::bufferHeard(AudioQueueBuffer* buffer) {
@@ -315,11 +483,18 @@ void MoviePlaybackRun::bufferHeard(AudioQueueBuffer* buffer) {
   changed_.notify_all();
 }
 
-std::optional<double> MoviePlaybackRun::soundPosition() {
+std::optional<double> MoviePlaybackRun::position() {
   std::lock_guard lock(mutex_);
-  if (allocatedBuffers_ == 0) return std::nullopt;
+  if (!clockOrigin_) return std::nullopt;
+  startSoundIfDue();
+  return clockPosition();
+}
+
+double MoviePlaybackRun::clockPosition() {
+  const std::optional<double> heard = soundStarted_ ? audioQueue_->secondsHeard() : std::nullopt;
+  // Until the output plays the sound, the clock runs by the time since it started.
+  if (!heard && !heardUntil_) return clockFrom_ + toSeconds(Clock::now() - *clockOrigin_);
   if (!queuedSounds_.empty()) {
-    const std::optional<double> heard = audioQueue_->secondsHeard();
     // The buffer that the output is playing now (the first one not wholly heard).
     const double at = heard.value_or(queuedSounds_.front().queueTime);
     for (const QueuedSound& sound : queuedSounds_) {
@@ -330,20 +505,19 @@ std::optional<double> MoviePlaybackRun::soundPosition() {
     const QueuedSound& last = queuedSounds_.back();
     return last.movieTime + last.length;
   }
-  if (!heardUntil_) return startTime_;
-  // Nothing queued: the sound has run out for good at the end (the pictures go on from there),
-  // or for now (a late network), and then the pictures wait for it.
-  const double elapsed = std::chrono::duration<double>(Clock::now() - heardAt_).count();
-  return ended_ ? *heardUntil_ + elapsed : *heardUntil_;
+  // Nothing queued: the sound has run out for good at the end, or has a gap while the pictures
+  // are ready (the pictures go on from there), or for now (a late network), and then the
+  // pictures wait for it.
+  const double elapsed = toSeconds(Clock::now() - heardAt_);
+  return ended_ || readerHeld_ ? *heardUntil_ + elapsed : *heardUntil_;
 }
 
 std::optional<RGBAImage> MoviePlaybackRun::takePictureDueAt(double time) {
   std::optional<RGBAImage> due;
   {
     std::lock_guard lock(mutex_);
-    // With sound, the first picture comes with the first sound the output plays.
-    const bool awaitingSound = allocatedBuffers_ > 0 && !ended_ && !heardUntil_ && !audioQueue_->secondsHeard();
-    if (awaitingSound) return std::nullopt;
+    if (!clockOrigin_) return std::nullopt;
+    displayedUpTo_ = std::max(displayedUpTo_, time);
     while (!pictures_.empty() && pictures_.front().time <= time) {
       due = std::move(pictures_.front().picture);
       pictures_.pop_front();
@@ -362,6 +536,8 @@ void MoviePlaybackRun::close() {
   audioQueue_.reset();  // disposes at once: no callback after this
   av_frame_free(&atStart_);
   for (auto& waiting : decoded_) av_frame_free(&waiting.frame);
+  videoPackets_.clear();
+  audioPackets_.clear();
   decoded_.clear();
   sws_freeContext(scaler_);
   swr_free(&resampler_);

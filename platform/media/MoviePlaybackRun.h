@@ -2,13 +2,18 @@
 // One run of a movie from a start time: a worker thread opens the content address, seeks,
 // decodes pictures (with the codec's own threads) and sound (16-bit stereo into an audio queue
 // of its own); a second thread converts each picture to RGBA at the size it is shown at, into
-// a short queue for the display. Nothing before the start time is
-// presented: the sound is cut there, and the pictures between the key frame and the start time
-// are decoded without being kept, the one on screen at the start time coming first. The
-// player's clock decides when a picture is due; with sound, that clock is the sound heard (see
-// soundPosition()), so picture and sound start together. The run only keeps ahead of it. Destroying the run stops the worker, the
-// sound and every callback at once. Seeking or pausing ends a run; playing again starts
-// another at the new position.
+// a short queue for the display, passing over those the display has already gone past. Nothing
+// before the start time is presented: the sound is cut there, and the pictures between the key
+// frame and the start time are decoded without being kept, the one on screen at the start time
+// coming first.
+//
+// The run keeps the movie's clock (position()). It starts once the first picture is ready and
+// the first sound is queued, or once the pictures queued fill the run while no sound has come
+// (a sound track that starts later, or lies later in the file): it then runs from the earlier of
+// the two times by the clock, and the sound starts when the clock reaches its own time. Once the
+// output plays the sound, the clock is the sound heard. Destroying the run stops the worker, the
+// sound and every callback at once; halt() silences it first, so that a caller may end it
+// elsewhere. Seeking or pausing ends a run; playing again starts another at the new position.
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -42,6 +47,12 @@ class MoviePlaybackRun {
     std::function<void()> failed;
   };
   static constexpr std::size_t kPicturesAhead = 8;
+  // The packets read ahead of each decoder: at most this many, bytes of them, or seconds from
+  // the first to the last. Reading on past a picture or sound yet to be decoded reaches the
+  // other stream where a file keeps the two apart by up to that much.
+  static constexpr std::size_t kPacketsAhead = 400;
+  static constexpr std::int64_t kPacketBytesAhead = std::int64_t{32} << 20;
+  static constexpr double kPacketSecondsAhead = 8;
   static constexpr int kAudioBuffers = 8;
   static constexpr std::uint32_t kAudioBufferBytes = 19200;
 
@@ -50,16 +61,17 @@ class MoviePlaybackRun {
   MoviePlaybackRun(const MoviePlaybackRun&) = delete;
   MoviePlaybackRun& operator=(const MoviePlaybackRun&) = delete;
 
-  // The position of the sound being heard, in the movie's time: the sound the output has
-  // played, mapped through the buffers queued (so a stalled output or a late network holds the
-  // pictures back instead of leaving the sound behind). Until the output begins to play it
-  // holds at the start time; once all the sound has been heard it runs on by the time since.
-  // nullopt for a movie without sound.
-  std::optional<double> soundPosition();
-  // The latest picture due at `time` (earlier ones are dropped); nullopt when none is due. With
-  // sound, none is due before the output has begun to play it, so that the first picture comes
-  // with the first sound.
+  // The movie's clock; nullopt until it has started. Before the output plays sound it runs by
+  // the clock from the time it started at; then it is the position of the sound being heard:
+  // the sound the output has played, mapped through the buffers queued (so a stalled output or
+  // a late network holds the pictures back instead of leaving the sound behind). Once the sound
+  // has run out (its end, or a gap while the pictures are ready) it runs on by the time since.
+  std::optional<double> position();
+  // The latest picture due at `time` (earlier ones are dropped); nullopt when none is due, and
+  // before the clock has started.
   std::optional<RGBAImage> takePictureDueAt(double time);
+  // Stops the sound at once and tells the threads to end, without waiting for them.
+  void halt();
   // The worker reached the end and every picture and all the sound have been played out.
   bool finished();
   // Where the pictures are shown: an area of `pixels`, the picture placed in it by `mode`. The
@@ -83,13 +95,46 @@ class MoviePlaybackRun {
   void run();
   bool open();
   bool openDecoder(int stream, AVCodecContext*& context);
+  // The packets read ahead for one decoder (under the lock).
+  struct PacketsAhead {
+    struct Timed {
+      AVPacket* packet;
+      double time;
+    };
+    std::deque<Timed> packets;
+    std::int64_t bytes = 0;
+    void push(AVPacket* packet, double seconds);
+    AVPacket* pop();
+    bool full() const;
+    void clear();
+  };
+
+  // Reads packets ahead and decodes them as the pictures and the sound make room.
   void decodeLoop();
+  // Sets the video decoder to skip work while its pictures are behind the display.
+  void skipWorkWhenBehind();
+  void decodePacket(AVCodecContext* decoder, PacketsAhead& from, AVFrame* frame, void (MoviePlaybackRun::*receive)(AVFrame*));
   void receiveVideo(AVFrame* frame);
   // Hands `frame` to the converter, for `time`.
   void keepPicture(const AVFrame& frame, double time);
   // The converter thread: converts the decoded pictures in order into `pictures_`.
   void convertPictures();
   RGBAImage converted(const AVFrame& frame, Size area, ViewContentMode mode);
+  // Under the lock: the worker cannot go on until pictures are taken.
+  bool picturesFull() const;
+  // Under the lock: starts the clock once both sides are ready (see above).
+  void startClockIfReady();
+  // Under the lock: starts the audio queue once the clock has reached the first sound.
+  void startSoundIfDue();
+  // Under the lock: waits until `ready` holds or the run stops, starting the clock and the sound
+  // on time meanwhile.
+  template <class Ready>
+  void waitUntilReady(std::unique_lock<std::mutex>& lock, Ready ready);
+  // Under the lock: position() once the clock runs.
+  double clockPosition();
+  // The time before which decoded sound is not played: the start time, or where the clock
+  // already is when the sound comes after the pictures have started.
+  double soundFloor();
   // Queues the picture kept for the start time, if any.
   void flushPictureAtStart();
   void receiveAudio(AVFrame* frame);
@@ -109,6 +154,21 @@ class MoviePlaybackRun {
   std::atomic<bool> stopping_{false};
   bool ended_ = false;
   std::deque<TimedPicture> pictures_;
+  PacketsAhead videoPackets_, audioPackets_;
+  // The reader holds: the packets read ahead for a decoder are at their bound.
+  bool readerHeld_ = false;
+  // The latest time the display asked for a picture at.
+  double displayedUpTo_ = -1;
+  // Set once the input is open: whether pictures will come.
+  bool picturesExpected_ = false;
+  // The clock: from `clockOrigin_` (by Clock::now()) it runs from `clockFrom_`.
+  std::optional<TimePoint> clockOrigin_;
+  double clockFrom_ = 0;
+  // The movie time of the first sound queued, when the audio queue is to start, and whether
+  // it has.
+  std::optional<double> firstSound_;
+  std::optional<TimePoint> soundDue_;
+  bool soundStarted_ = false;
   // Decoded pictures (references to the decoder's) waiting for the converter, and the one it
   // converts now.
   struct DecodedPicture {
@@ -128,6 +188,8 @@ class MoviePlaybackRun {
   std::optional<double> heardUntil_;
   TimePoint heardAt_;
 
+  std::unique_ptr<AudioQueue> audioQueue_;  // set by the worker under the lock
+
   // Worker only.
   AVFormatContext* format_ = nullptr;
   AVCodecContext* video_ = nullptr;
@@ -136,12 +198,13 @@ class MoviePlaybackRun {
   // The last picture decoded at or before the start time, until the first one after it shows
   // whether it is the one on screen at the start time.
   AVFrame* atStart_ = nullptr;
+  // The time of the last picture decoded past the start time.
+  double lastPictureTime_ = -1;
   SwrContext* resampler_ = nullptr;
   int outputRate_ = 0;
   AudioQueueBuffer* filling_ = nullptr;
   // The movie time of the next sound to be queued; nullopt before the first.
   std::optional<double> soundClock_;
-  std::unique_ptr<AudioQueue> audioQueue_;
   std::thread worker_;
 
   // Converter only.

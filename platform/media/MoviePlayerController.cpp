@@ -6,6 +6,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SerialQueue.h"
 #include "platform/ui/Screen.h"
 
 namespace platform {
@@ -24,6 +25,13 @@ ViewContentMode contentModeFor(MovieScalingMode mode) {
       break;
   }
   return ViewContentMode::ScaleAspectFit;
+}
+
+// The thread that ends the runs a player leaves (a seek, a pause, a stop), so that the main
+// thread never waits for one.
+SerialQueue& runEnder() {
+  static SerialQueue ender;
+  return ender;
 }
 
 }  // namespace
@@ -65,15 +73,9 @@ void MoviePlayerController::stop() {
 }
 
 double MoviePlayerController::currentPlaybackTime() const {
-  if (!run_ || !clockStart_) return position_;
-  // A movie with sound follows the sound heard; one without runs on the time since it opened.
-  double now = 0;
-  if (auto heard = run_->soundPosition()) {
-    now = *heard;
-  } else {
-    now = position_ + std::max(0.0, std::chrono::duration<double>(Clock::now() - *clockStart_).count());
-  }
-  return duration_ > 0 ? std::min(now, duration_) : now;
+  const std::optional<double> now = run_ ? run_->position() : std::nullopt;
+  if (!now) return position_;
+  return duration_ > 0 ? std::min(*now, duration_) : *now;
 }
 
 void MoviePlayerController::setCurrentPlaybackTime(double seconds) {
@@ -105,21 +107,22 @@ void MoviePlayerController::startRun() {
 
 void MoviePlayerController::endRun() {
   displayTimer_.stop();
-  run_.reset();
-  clockStart_.reset();
+  if (!run_) return;
+  // Silenced here; its threads are joined on the ending thread, which may take as long as the
+  // decoding of a large picture.
+  run_->halt();
+  runEnder().async([run = std::shared_ptr<MoviePlaybackRun>(std::move(run_))]() mutable { run.reset(); });
 }
 
 void MoviePlayerController::opened(int run, double duration) {
-  if (run != runNumber_ || !run_) return;
-  clockStart_ = Clock::now();
-  if (durationPosted_) return;
+  if (run != runNumber_ || !run_ || durationPosted_) return;
   duration_ = duration;
   durationPosted_ = true;
   NotificationCenter::defaultCenter().post(MPMovieDurationAvailableNotification, this);
 }
 
 void MoviePlayerController::tick() {
-  if (!run_ || !clockStart_) return;
+  if (!run_) return;
   // The pictures are converted to the size they take in the view, in the screen's pixels.
   const double scale = Screen::main().scale();
   run_->setShownArea(Size{view_->bounds().width() * scale, view_->bounds().height() * scale}, view_->contentMode());

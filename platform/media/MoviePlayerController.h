@@ -75,8 +75,6 @@ class MoviePlayerController : public std::enable_shared_from_this<MoviePlayerCon
   MoviePlaybackState state_ = MoviePlaybackState::Stopped;
   // The position while not running; the run's start position while it runs.
   double position_ = 0;
-  // When the running movie began to count from position_; nullopt until it was opened.
-  std::optional<TimePoint> clockStart_;
   double duration_ = 0;
   bool durationPosted_ = false;
   MovieScalingMode scalingMode_ = MovieScalingMode::AspectFit;

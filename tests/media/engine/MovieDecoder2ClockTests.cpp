@@ -20,9 +20,11 @@
 #include "platform/foundation/RunLoop.h"
 #include "session/decoding/YUVRGBGLView.h"
 #include "tests/support/Patience.h"
+#include "tests/media/engine/Interleavings.h"
 #include "tests/media/engine/MediaFiles.h"
 #include "tests/media/engine/RecordingDisplay.h"
 #include "tests/media/engine/StallingHttpSource.h"
+#include "tests/media/engine/StallingSink.h"
 #include "tests/media/engine/TimingDisplay.h"
 #include "tests/support/ClockSteps.h"
 #include "tests/support/TempHome.h"
@@ -30,6 +32,7 @@
 namespace tandor {
 namespace {
 
+using mediatest::StallingSink;
 using platform::RunLoop;
 using std::chrono::milliseconds;
 
@@ -78,96 +81,6 @@ class CountingSink : public platform::AudioSink {
     CountingSink& sink_;
     bool endPlayed_ = false;
   };
-};
-
-// The null output, noting where each piece of sound lies on the clock, so that the sound heard at
-// any moment is known. stall() makes the device hear nothing for a while from its next piece on,
-// as a busy device does; the sound then goes on from there. returnLate() makes the next piece's
-// play() return late, as a busy machine does, while the sound goes on without a break.
-class StallingSink : public platform::AudioSink {
- public:
-  std::unique_ptr<platform::AudioOutput> openOutput(platform::PcmFormat wanted) override {
-    return std::make_unique<Output>(wanted, *this);
-  }
-  void stall(double seconds) { stall_ = seconds; }
-  void returnLate(double seconds) { late_ = seconds; }
-  // Seconds of sound heard by `at`.
-  double heardBy(platform::TimePoint at) const {
-    std::lock_guard lock(mutex_);
-    double heard = 0;
-    for (const auto& piece : pieces_) {
-      heard += std::clamp(platform::toSeconds(at - piece.start), 0.0, piece.seconds);
-    }
-    return heard;
-  }
-
- private:
-  struct Piece {
-    platform::TimePoint start;
-    double seconds;
-  };
-  class Output : public platform::ClockPacedOutput {
-   public:
-    Output(platform::PcmFormat format, StallingSink& sink) : ClockPacedOutput(format), sink_(sink) {}
-    bool play(std::span<const std::int16_t> samples) override {
-      if (const double stall = sink_.stall_.exchange(0); stall > 0) {
-        // Silence that nobody hears, after which the sound goes on.
-        const auto frames = static_cast<std::size_t>(stall * format().sampleRate);
-        const std::vector<std::int16_t> silence(frames * static_cast<std::size_t>(format().channels));
-        silent_ = true;
-        const bool played = ClockPacedOutput::play(silence);
-        silent_ = false;
-        if (!played) return false;
-      }
-      const bool played = ClockPacedOutput::play(samples);
-      if (const double late = sink_.late_.exchange(0); played && late > 0) {
-        std::unique_lock lock(lateMutex_);
-        platform::Clock::waitUntil(lateWake_, lock, platform::Clock::now() + platform::seconds(late),
-                                   [&] { return interrupted_; });
-      }
-      return played;
-    }
-    void interrupt() override {
-      ClockPacedOutput::interrupt();
-      timelineEnd_.reset();
-      std::lock_guard lock(lateMutex_);
-      interrupted_ = true;
-      lateWake_.notify_all();
-    }
-    void resume() override {
-      ClockPacedOutput::resume();
-      std::lock_guard lock(lateMutex_);
-      interrupted_ = false;
-    }
-    void ranDry() override {
-      ClockPacedOutput::ranDry();
-      timelineEnd_.reset();
-    }
-
-   protected:
-    // As the paced output does: a piece starts where the last ended, or now after a break.
-    void record(std::span<const std::int16_t> samples) override {
-      const double seconds = static_cast<double>(samples.size() / format().channels) / format().sampleRate;
-      const auto start = timelineEnd_.value_or(platform::Clock::now());
-      timelineEnd_ = start + platform::seconds(seconds);
-      if (silent_) return;
-      std::lock_guard lock(sink_.mutex_);
-      sink_.pieces_.push_back({start, seconds});
-    }
-
-   private:
-    StallingSink& sink_;
-    bool silent_ = false;
-    std::mutex lateMutex_;
-    std::condition_variable lateWake_;
-    bool interrupted_ = false;
-    std::optional<platform::TimePoint> timelineEnd_;
-  };
-
-  std::atomic<double> stall_{0};
-  std::atomic<double> late_{0};
-  mutable std::mutex mutex_;
-  std::vector<Piece> pieces_;
 };
 
 // The offsets from the sound of the pictures `display` showed in [from, to) while sound was
@@ -574,6 +487,91 @@ TEST_F(MovieDecoder2ClockTest, SoundHandedBackByASeekIsNotTakenAsHeard) {
     return movedAt >= 0 && position > kTarget + 1;
   }));
   EXPECT_LE(worst, 0.1 + 1e-6);
+}
+
+TEST_F(MovieDecoder2ClockTest, EveryInterleavingStartsSoonAndShowsEachPictureWithItsSound) {
+  for (const auto& c : mediatest::kInterleavings) {
+    SCOPED_TRACE(c.name);
+    const auto clip = home.path() / "interleaving.mkv";
+    ASSERT_TRUE(mediatest::makeInterleaving(c, clip));
+    auto stalling = std::make_shared<StallingSink>();
+    platform::AudioSink::setShared(stalling);
+    auto timing = std::make_shared<mediatest::TimingDisplay>();
+    auto engine = MovieDecoder2::create();
+    engine->setFilePath(clip.string());
+    engine->setDelegate(timing);
+    timing->engine = engine.get();
+    const auto start = platform::Clock::now();
+    engine->play();
+    ASSERT_TRUE(advanceUntil([&] { return timing->finished; }, std::max(c.pictureSeconds, c.soundFrom + c.soundSeconds) + 2));
+    const auto& shown = timing->shown;
+    if (c.pictureSeconds == 0) {
+      EXPECT_TRUE(shown.empty());
+      EXPECT_GE(stalling->heardBy(platform::Clock::now()), c.soundSeconds - 0.1);
+      continue;
+    }
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_LE(platform::toSeconds(shown.front().at - start), 1.0);
+    // Every picture in order, none passed over (each one's time is the position noted when the
+    // next came).
+    for (std::size_t i = 2; i < shown.size(); ++i) {
+      EXPECT_NEAR(shown[i].previousPosition - shown[i - 1].previousPosition, 0.1, 1e-6) << i;
+    }
+    if (c.soundSeconds == 0) {
+      for (std::size_t i = 0; i + 1 < shown.size(); ++i) {
+        EXPECT_NEAR(shown[i + 1].previousPosition - shown[1].previousPosition,
+                    platform::toSeconds(shown[i].at - shown.front().at), kSyncMargin);
+      }
+      continue;
+    }
+    const auto offsets = offsetsFromTheSound(*timing, *stalling, c.soundFrom, start, platform::TimePoint::max());
+    ASSERT_GE(offsets.size(), 4u);
+    EXPECT_GE(offsets.front(), -kSyncMargin - 1e-6);
+    EXPECT_LE(offsets.back(), kSyncMargin + 1e-6);
+  }
+}
+
+TEST_F(MovieDecoder2ClockTest, AfterASeekOrAPauseThePicturesGoOnInOrderFromThere) {
+  // Three seconds of counting pictures, 10 a second, with bidirectional pictures (whose decoding
+  // order is not their showing order) and a key picture each second.
+  const auto counting = home.path() / "counting.mkv";
+  ASSERT_TRUE(mediatest::encode("-f lavfi -i 'color=c=black:s=64x48:r=10:d=3,format=yuv420p,geq=lum=16+N*5:cb=128:cr=128'" +
+                                    mediatest::tone(3, 48000) + " -c:v libx264 -g 10 -bf 2 -c:a pcm_s16le",
+                                counting));
+  enum class Then { Seek, PauseAndPlay };
+  for (Then then : {Then::Seek, Then::PauseAndPlay}) {
+    SCOPED_TRACE(then == Then::Seek ? "seek" : "pause");
+    auto timing = std::make_shared<mediatest::TimingDisplay>();
+    auto engine = MovieDecoder2::create();
+    engine->setFilePath(counting.string());
+    engine->setDelegate(timing);
+    timing->engine = engine.get();
+    engine->play();
+    ASSERT_TRUE(advanceUntil([&] { return engine->currentPlaybackTime() > 0.55; }));
+    double from = 1.85;
+    if (then == Then::Seek) {
+      engine->setCurrentPlaybackTime(from);
+    } else {
+      engine->pause();
+      from = engine->currentPlaybackTime();
+      clock.advanceSeconds(1);
+      testsupport::letThreadsCatchUp();
+      engine->play();
+    }
+    const std::size_t after = timing->shown.size();
+    ASSERT_TRUE(advanceUntil([&] { return timing->finished; }));
+    // The times of the pictures shown since (each noted when the next came).
+    std::vector<double> times;
+    for (std::size_t i = after + 1; i < timing->shown.size(); ++i) times.push_back(timing->shown[i].previousPosition);
+    ASSERT_GE(times.size(), 5u);
+    EXPECT_GE(times.front(), from - 1e-6);
+    EXPECT_LE(times.front(), from + 0.1 + 1e-6);
+    for (std::size_t i = 1; i < times.size(); ++i) {
+      EXPECT_GT(times[i], times[i - 1]) << i;
+      EXPECT_LE(times[i] - times[i - 1], 0.1 + 1e-6) << "a picture passed over before " << times[i];
+    }
+    EXPECT_NEAR(times.back(), 2.8, 1e-6);  // the last but one: the last is noted by none after it
+  }
 }
 
 }  // namespace
