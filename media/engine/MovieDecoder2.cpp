@@ -1,7 +1,7 @@
 #include "media/engine/MovieDecoder2.h"
 
 #include "platform/audio/AudioSession.h"
-#include "platform/foundation/SerialQueue.h"
+#include "session/decoding/FinishingDecoders.h"
 
 #include <utility>
 
@@ -12,17 +12,6 @@ extern "C" {
 namespace tandor {
 
 std::shared_ptr<MovieDecoder2> MovieDecoder2::create() { return std::shared_ptr<MovieDecoder2>(new MovieDecoder2()); }
-
-namespace {
-
-// The thread that waits for the workers of the runs that stop, so that the main thread never
-// does: a worker may be in the middle of decoding a large picture.
-platform::SerialQueue& runEnder() {
-  static platform::SerialQueue ender;
-  return ender;
-}
-
-}  // namespace
 
 MovieDecoder2::~MovieDecoder2() {
   // The last owner: no run is ending (an ending run holds the engine), so this one ends here.
@@ -63,24 +52,40 @@ void MovieDecoder2::play() {
 
 void MovieDecoder2::stop() {
   stopMovieTimer();
+  soundTimer_.stop();
   rebuffering_ = false;
   paused_ = false;
   playWhenEnded_ = false;
   if (terminated_.isRaised()) return;
   terminated_.raise();
   setCurrentPlaybackTime(0);
-  // The workers see the stop at once and end; the ender waits for them and hands the run back
-  // here, which then lets their state go.
+  // The workers see the stop at once and end. A thread of its own waits for every thread of the
+  // run, so that the main thread never does (a worker may be in the middle of decoding a large
+  // picture), and the program's end waits for it; then the run comes back here, where the rest
+  // of its state goes. The hop holds the engine, so that its last release stays on the main
+  // thread.
   ending_ = true;
-  runEnder().async([self = shared_from_this()] {
-    self->movieDecoderThread_->join();
-    platform::RunLoop::main().performOnMainThread([self] { self->runEnded(); });
+  FinishingDecoders::finish(nullptr, [self = shared_from_this()]() mutable {
+    self->endRunThreads();
+    auto& loop = platform::RunLoop::main();
+    loop.performOnMainThread([self = std::move(self)] { self->runEnded(); });
   });
+}
+
+void MovieDecoder2::endRunThreads() {
+  movieDecoderThread_->join();
+  // No worker fills the sound any more, and the main thread leaves it alone while the run ends:
+  // disposing of the queue ends its callback thread.
+  disposeAudioQueue();
+  // A graphics driver this run started loading has loaded, so that no thread is inside it as
+  // the program ends.
+  if (graphicsDriver_.valid()) graphicsDriver_.wait();
+  // A preview being written is finished, and the writer's thread ends with it.
+  previewWriter_.reset();
 }
 
 void MovieDecoder2::runEnded() {
   ending_ = false;
-  disposeAudioQueue();
   movieThreadLock_.reset();
   movieDecoderThread_.reset();
   decodedQueue_.reset();

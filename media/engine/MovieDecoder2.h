@@ -111,7 +111,10 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   void restartAt(double seconds);
   // Goes on after a pause (main thread).
   void resume();
-  // The workers of the stopped run have ended: their state goes, and a play asked for
+  // A stopped run's ender thread: waits until every thread of the run has ended (the workers,
+  // the sound's callbacks, the graphics driver's loading, the preview's writing).
+  void endRunThreads();
+  // The threads of the stopped run have ended: the rest of its state goes, and a play asked for
   // meanwhile starts (main thread).
   void runEnded();
   // From a worker thread: restartAt(seconds) on the main thread, unless another run has

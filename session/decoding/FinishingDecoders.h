@@ -1,9 +1,10 @@
 #pragma once
-// Session decoders whose threads have been told to end but may still be inside the media
-// library (a large picture takes a while to decode): their owner on the main thread hands them
-// here instead of waiting, so that the main run loop goes on, and each is waited for, then
-// released, on a thread of its own. Before the program ends it waits for all of them, so that
-// no decoder thread outlives the program's statics. Main thread only.
+// Decoders (the session's, and the media engine's stopped runs) whose threads have been told
+// to end but may still be inside the media library (a large picture takes a while to decode):
+// their owner on the main thread hands them here instead of waiting, so that the main run loop
+// goes on, and each is waited for, then released, on a thread of its own. Before the program
+// ends it waits for all of them, so that no decoder thread outlives the program's statics. Main
+// thread only.
 #include <functional>
 #include <memory>
 
