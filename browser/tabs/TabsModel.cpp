@@ -6,6 +6,10 @@
 
 namespace tandor {
 
+TabsModel::~TabsModel() {
+  for (const auto& tab : tabs_) release(*tab);
+}
+
 std::optional<std::size_t> TabsModel::indexOf(const BrowserObject* tab) const {
   for (std::size_t i = 0; i < tabs_.size(); ++i) {
     if (tabs_[i].get() == tab) return i;
@@ -27,6 +31,7 @@ std::shared_ptr<BrowserObject> TabsModel::tabShowing(const platform::View& conte
 }
 
 void TabsModel::append(std::shared_ptr<BrowserObject> tab) {
+  hold(*tab);
   tabs_.push_back(std::move(tab));
   notifyTabsChanged();
 }
@@ -36,6 +41,7 @@ std::shared_ptr<BrowserObject> TabsModel::removeAt(std::size_t index) {
   auto tab = tabs_[index];
   bool wasActive = tab == active();
   tabs_.erase(tabs_.begin() + static_cast<long>(index));
+  release(*tab);
   if (wasActive && !tabs_.empty()) activate(index > 0 ? tabs_[index - 1] : tabs_.back());
   notifyTabsChanged();
   return tab;
@@ -66,6 +72,12 @@ void TabsModel::showAroundActive(std::size_t slots) {
   for (std::size_t i = 0; i < tabs_.size(); ++i) tabs_[i]->setIsActiveView(shown[i]);
 }
 
+void TabsModel::browserObjectChanged(BrowserObject&) { notifyTabsChanged(); }
+
+void TabsModel::release(BrowserObject& tab) {
+  if (tab.observer() == this) tab.setObserver(nullptr);
+}
+
 void TabsModel::notifyTabsChanged() {
   tellObservers([](TabsModelObserver& observer) { observer.tabsModelTabsChanged(); });
 }
@@ -92,7 +104,9 @@ bool TabsModel::save(const std::filesystem::path& path) const {
 }
 
 void TabsModel::setTabs(Tabs tabs) {
+  for (const auto& tab : tabs_) release(*tab);
   tabs_ = std::move(tabs);
+  for (const auto& tab : tabs_) hold(*tab);
   notifyTabsChanged();
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/ui/Button.h"
 
 namespace {
@@ -73,15 +75,32 @@ TEST_F(BrowserCommandsTest, BackAndForwardFollowTheActiveTabsHistory) {
   }
 }
 
-TEST_F(BrowserCommandsTest, AChangeInTheActiveTabReachesTheButtonsThroughTheModel) {
-  auto tab = tabAt(0);
-  tabs.append(tab);
-  tabs.activate(tab);
+TEST_F(BrowserCommandsTest, TheActiveTabsOwnChangesReachTheButtons) {
+  struct Case {
+    const char* route;
+    int position;
+    std::function<void(BrowserObject&)> change;
+    bool back, forward;
+  };
+  const Case cases[] = {
+      {"back", 2, [](BrowserObject& t) { t.goBack(); }, true, true},
+      {"back to the first entry", 1, [](BrowserObject& t) { t.goBack(); }, false, true},
+      {"forward to the last entry", 1, [](BrowserObject& t) { t.goForward(); }, true, false},
+      {"an entry of the Back history", 2, [](BrowserObject& t) { t.setCurrentHistoryIndex(0); }, false, true},
+      {"a visit from back in the history", 0,
+       [](BrowserObject& t) { t.updateLocationWithUrlAndTitle("http://d.test/", "d"); }, true, false},
+      {"the history cleared", 1, [](BrowserObject& t) { t.clearHistory("http://home.test/"); }, false, false},
+  };
   commands.bind(BrowserCommand::Back, {back});
-  ASSERT_FALSE(back->isEnabled());
-  tab->setCurrentHistoryIndex(2);
-  tabs.notifyTabsChanged();
-  EXPECT_TRUE(back->isEnabled());
+  commands.bind(BrowserCommand::Forward, {forward});
+  for (const auto& c : cases) {
+    auto tab = tabAt(c.position);
+    tabs.setTabs({tab});
+    tabs.activate(tab);
+    c.change(*tab);
+    EXPECT_EQ(back->isEnabled(), c.back) << c.route;
+    EXPECT_EQ(forward->isEnabled(), c.forward) << c.route;
+  }
 }
 
 TEST_F(BrowserCommandsTest, ADisabledCommandDoesNothing) {
