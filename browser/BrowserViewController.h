@@ -504,9 +504,11 @@ class BrowserViewController : public platform::ViewController,
   void placeBrightnessVeil();
   void bringMessagesToFront();
   void selectTab(const std::string& name);
+  // The toolbar shows the active tab as it is now, whichever tab it is.
   void tabsModelActiveTabChanged(const std::shared_ptr<BrowserObject>& tab, std::optional<std::size_t> index) override;
-  // The toolbar shows the active tab as it is now.
   void tabsModelTabsChanged() override;
+  // Brings the bars and the session keyboard up to date with the active tab and the screen's mode.
+  void refreshToolbar();
   // A failed load's error page: shown in the web view, the address that failed recorded in the
   // tab; the error page itself is never the tab's address nor a visit.
   void showErrorPage(platform::WebView& webView, const platform::WebError& error);

@@ -49,7 +49,9 @@ void BrowserViewController::showDownloadManager() {
   platform::NotificationCenter::defaultCenter().post(kShowDownloadManagerNotification, this);
 }
 
-void BrowserViewController::tabsModelTabsChanged() {
+void BrowserViewController::tabsModelTabsChanged() { refreshToolbar(); }
+
+void BrowserViewController::refreshToolbar() {
   // Before the screen has its bars there is nothing to bring up to date.
   if (chrome_.urlTextField) updateUI();
   sessionKeyboardFollowsShownTab();

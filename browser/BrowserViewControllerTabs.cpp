@@ -24,7 +24,7 @@ void BrowserViewController::updateActiveBrowserObject(const std::shared_ptr<Brow
 void BrowserViewController::tabsModelActiveTabChanged(const std::shared_ptr<BrowserObject>&,
                                                       std::optional<std::size_t> index) {
   if (index) simpleTable_->setWebviewselected(static_cast<int>(*index));
-  sessionKeyboardFollowsShownTab();
+  refreshToolbar();
 }
 
 void BrowserViewController::addNewWebPageWithURL(const std::string& address) {
