@@ -232,7 +232,7 @@ void BrowserViewController::registerObservers() {
   on(kWebpagesTabDeletedNotification, [this](const platform::Notification& n) { deleteWebPage(n.name); });
   on(kWebpagesViewChangedNotification, [this](auto&) { userChangeWebView(); });
   // The session view reports a change to the page of a tab it shows.
-  on(kUpdateUINotification, [this](auto&) { tabs_.notifyTabsChanged(); });
+  on(kUpdateUINotification, [this](auto&) { refreshToolbar(); });
   on(kChangeUserAgentNotification, [this](auto&) { changeUserAgent(); });
   on(kStopLoadingNotification, [this](auto&) { stopLoading(); });
   on(kShowMessageNotifyNotification, [this](const platform::Notification& n) {

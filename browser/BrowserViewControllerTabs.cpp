@@ -42,7 +42,6 @@ void BrowserViewController::addNewWebPageWithURL(const std::string& address) {
   simpleTable_->reloadTable();
   addedNewTab_ = true;
   after(0.2, [this] { scrollTabView(); });
-  tabs_.notifyTabsChanged();
 }
 
 void BrowserViewController::deleteWebPage(const std::string& name, int deleteIndex) {
@@ -84,7 +83,6 @@ void BrowserViewController::deleteWebPage(const std::string& name, int deleteInd
   updateActiveMode(activemode_);
   redrawViews(activemode_);
   after(0.2, [this] { scrollTabView(); });
-  tabs_.notifyTabsChanged();
   archiveHistory();
   archiveWebViews();
 }
@@ -110,7 +108,6 @@ void BrowserViewController::deleteHistory() {
   historyData_.clear();
   archiveHistory();
   redrawViews(activemode_);
-  tabs_.notifyTabsChanged();
 }
 
 void BrowserViewController::stopLoading() {
@@ -121,10 +118,7 @@ void BrowserViewController::stopLoading() {
   showLoadedTitle(*tab, "");
 }
 
-void BrowserViewController::stopButtonPressed() {
-  stopLoading();
-  tabs_.notifyTabsChanged();
-}
+void BrowserViewController::stopButtonPressed() { stopLoading(); }
 
 void BrowserViewController::refreshButtonPressed() {
   if (auto tab = activeBrowserObject(); tab && tab->content()) {
@@ -135,7 +129,6 @@ void BrowserViewController::refreshButtonPressed() {
       tab->content()->loadRequest(tab->weburl());
     }
   }
-  tabs_.notifyTabsChanged();
 }
 
 void BrowserViewController::clearURLTextField() { chrome_.urlTextField->setText(""); }
