@@ -33,7 +33,7 @@ std::shared_ptr<BrowserObject> TabsModel::tabShowing(const platform::View& conte
 void TabsModel::append(std::shared_ptr<BrowserObject> tab) {
   hold(*tab);
   tabs_.push_back(std::move(tab));
-  notifyTabsChanged();
+  tellTabsChanged();
 }
 
 std::shared_ptr<BrowserObject> TabsModel::removeAt(std::size_t index) {
@@ -43,7 +43,7 @@ std::shared_ptr<BrowserObject> TabsModel::removeAt(std::size_t index) {
   tabs_.erase(tabs_.begin() + static_cast<long>(index));
   release(*tab);
   if (wasActive && !tabs_.empty()) activate(index > 0 ? tabs_[index - 1] : tabs_.back());
-  notifyTabsChanged();
+  tellTabsChanged();
   return tab;
 }
 
@@ -52,7 +52,7 @@ void TabsModel::move(std::size_t from, std::size_t to) {
   auto tab = tabs_[from];
   tabs_.erase(tabs_.begin() + static_cast<long>(from));
   tabs_.insert(tabs_.begin() + static_cast<long>(to), std::move(tab));
-  notifyTabsChanged();
+  tellTabsChanged();
 }
 
 void TabsModel::activate(const std::shared_ptr<BrowserObject>& tab) {
@@ -72,13 +72,13 @@ void TabsModel::showAroundActive(std::size_t slots) {
   for (std::size_t i = 0; i < tabs_.size(); ++i) tabs_[i]->setIsActiveView(shown[i]);
 }
 
-void TabsModel::browserObjectChanged(BrowserObject&) { notifyTabsChanged(); }
+void TabsModel::browserObjectChanged(BrowserObject&) { tellTabsChanged(); }
 
 void TabsModel::release(BrowserObject& tab) {
   if (tab.observer() == this) tab.setObserver(nullptr);
 }
 
-void TabsModel::notifyTabsChanged() {
+void TabsModel::tellTabsChanged() {
   tellObservers([](TabsModelObserver& observer) { observer.tabsModelTabsChanged(); });
 }
 
@@ -107,7 +107,7 @@ void TabsModel::setTabs(Tabs tabs) {
   for (const auto& tab : tabs_) release(*tab);
   tabs_ = std::move(tabs);
   for (const auto& tab : tabs_) hold(*tab);
-  notifyTabsChanged();
+  tellTabsChanged();
 }
 
 void TabsModel::addObserver(TabsModelObserver* observer) {

@@ -59,8 +59,6 @@ class TabsModel : private BrowserObjectObserver {
   void activate(const std::shared_ptr<BrowserObject>& tab);
   // Marks as shown the tabs that a mode of `slots` slots shows around the active tab.
   void showAroundActive(std::size_t slots);
-  // Tells the observers that a tab's state changed.
-  void notifyTabsChanged();
 
   // Replaces the tabs with those of the tabs file at `path`; false, and nothing changed, when
   // the file is missing, unreadable or holds no tab. A file without a shown tab shows its first.
@@ -78,6 +76,7 @@ class TabsModel : private BrowserObjectObserver {
   // The model hears the tab's changes from now on, or no more.
   void hold(BrowserObject& tab) { tab.setObserver(this); }
   void release(BrowserObject& tab);
+  void tellTabsChanged();
   template <typename Call>
   void tellObservers(Call call);
 
