@@ -115,7 +115,7 @@ class BrowserViewController : public platform::ViewController,
   BrowserViewController();
   ~BrowserViewController() override;
 
-  // Set-up pieces (Part of viewDidLoad) that other screens call too.
+  // Steps of the set-up in viewDidLoad that other screens call too.
   std::shared_ptr<BrowserObject> createDefaultBrowserObject();
   void initBrowserObjectWithWebViewAndAlwaysReload(BrowserObject& tab, bool alwaysReload) override;
   void initializeViews();
