@@ -2,7 +2,6 @@
 // resetting a tab, clearing the history of every tab, stopping and reloading.
 #include "browser/BrowserViewController.h"
 
-#include "browser/tabs/LoadedTitle.h"
 #include "platform/net/Url.h"
 
 namespace tandor {
@@ -108,27 +107,6 @@ void BrowserViewController::deleteHistory() {
   historyData_.clear();
   archiveHistory();
   redrawViews(activemode_);
-}
-
-void BrowserViewController::stopLoading() {
-  auto tab = activeBrowserObject();
-  if (!tab || !tab->content()) return;
-  tab->content()->stopLoading();
-  // Stopped, the tab names its address: Reload asks for it again.
-  showLoadedTitle(*tab, "");
-}
-
-void BrowserViewController::stopButtonPressed() { stopLoading(); }
-
-void BrowserViewController::refreshButtonPressed() {
-  if (auto tab = activeBrowserObject(); tab && tab->content()) {
-    if (tab->isFlashMode()) {
-      tab->content()->reload();
-      tab->setIsLoading(1);
-    } else {
-      tab->content()->loadRequest(tab->weburl());
-    }
-  }
 }
 
 void BrowserViewController::clearURLTextField() { chrome_.urlTextField->setText(""); }
