@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "browser/commands/BrowserCommandController.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Image.h"
 
@@ -105,6 +106,39 @@ BrowserChrome BrowserChrome::make(double width, double height) {
                        : Rect(c.urlTextField->frame().minX() + 3, c.urlTextField->frame().minY() + 8, 20, 20);
   c.activityIndicator = std::make_shared<ActivityIndicatorView>(indicator);
   return c;
+}
+
+void BrowserChrome::wire(BrowserCommandController& commands) const {
+  using namespace platform;
+  using Command = BrowserCommand;
+  constexpr unsigned tap = ControlEventTouchUpInside;
+  constexpr unsigned releasedElsewhere = ControlEventTouchUpOutside | ControlEventTouchCancel;
+  commands.wire({
+      // Back steps back on a tap; held for a second it lists the tab's history instead.
+      {activeWebViewBackButton, ControlEventTouchDown, Command::BackHold},
+      {activeWebViewBackButton, tap, Command::Back},
+      {activeWebViewBackButton, releasedElsewhere, Command::BackReleasedElsewhere},
+      {fullScreenBackButton, tap, Command::Back},
+      {activeWebViewForwardButton, tap, Command::Forward},
+      {refreshButton, tap, Command::Reload},
+      {stopButton, tap, Command::Stop},
+      {bookmarkButton, tap, Command::Bookmarks},
+      {settingsButton, tap, Command::Settings},
+      {plusButton, tap, Command::NewTab},
+      {webPagesButton, tap, Command::WebPages},
+      {urlToggleButton, tap, Command::AddressToggle},
+      {fullScreenButton, tap, Command::FullScreen},
+      {downsizeButton, tap, Command::NormalScreen},
+      {downloadButton, tap, Command::Downloads},
+      {flashButton, tap, Command::StartSession},
+      {webModeButton, tap, Command::StopSession},
+      {keyboardButton, tap, Command::SessionKeyboard},
+      {iPhoneKeyboardButton, tap, Command::SessionKeyboard},
+      {mouseModeToggleButton, tap, Command::MouseModeToggle},
+      {mouseModeButton, ControlEventValueChanged, Command::MouseMode},
+  });
+  commands.bind(Command::Back, {activeWebViewBackButton, fullScreenBackButton});
+  commands.bind(Command::Forward, {activeWebViewForwardButton});
 }
 
 void BrowserChrome::install(platform::View& view) const {

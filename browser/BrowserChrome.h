@@ -2,7 +2,8 @@
 // The browser screen's fixed views, as its interface file would hold them: the two bars with
 // their buttons, the address field and title, the full-screen controls, the session buttons,
 // the search bar, the game keyboard and the two message strips. Built in code for the idiom,
-// across the screen's width; the browser screen places and shows them.
+// across the screen's width, each button wired to its command beside where it is built; the
+// browser screen places and shows them.
 #include <memory>
 
 #include "browser/SessionControlViews.h"
@@ -15,6 +16,8 @@
 #include "platform/ui/View.h"
 
 namespace tandor {
+
+class BrowserCommandController;
 
 struct BrowserChrome {
   std::shared_ptr<platform::NavigationBar> navigationBar;   // top
@@ -37,6 +40,9 @@ struct BrowserChrome {
 
   // The views for a screen `width` x `height` points; the buttons without actions.
   static BrowserChrome make(double width, double height);
+  // Wires each button's events to the command it runs, and binds the buttons whose enabled
+  // state follows a command (Back, Forward) to it.
+  void wire(BrowserCommandController& commands) const;
   // Puts the bars, fields and buttons into `view` (the full-screen controls, overlays and
   // message strips are placed by the layout pass).
   void install(platform::View& view) const;

@@ -132,7 +132,7 @@ void BrowserViewController::viewDidLoad() {
   chrome_ = BrowserChrome::make(bounds.width(), bounds.height());
   chrome_.install(*view());
   chrome_.urlTextField->setDelegate(this);
-  connectChromeControls();
+  chrome_.wire(commands_);
   connectSessionControls();
   findInPage_.buildSearchBar(*chrome_.searchaccessory, *this);
   setUpSuggestionList();
@@ -232,9 +232,9 @@ void BrowserViewController::registerObservers() {
   on(kWebpagesTabDeletedNotification, [this](const platform::Notification& n) { deleteWebPage(n.name); });
   on(kWebpagesViewChangedNotification, [this](auto&) { userChangeWebView(); });
   // The session view reports a change to the page of a tab it shows.
-  on(kUpdateUINotification, [this](auto&) { tabs_.notifyTabsChanged(); });
+  on(kUpdateUINotification, [this](auto&) { refreshToolbar(); });
   on(kChangeUserAgentNotification, [this](auto&) { changeUserAgent(); });
-  on(kStopLoadingNotification, [this](auto&) { stopLoading(); });
+  on(kStopLoadingNotification, [this](auto&) { commands_.execute(BrowserCommand::Stop); });
   on(kShowMessageNotifyNotification, [this](const platform::Notification& n) {
     auto it = n.userInfo.find(kMessageKey);
     showMessage(it == n.userInfo.end() ? std::string() : it->second.stringValue().value_or(""));

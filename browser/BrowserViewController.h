@@ -115,7 +115,7 @@ class BrowserViewController : public platform::ViewController,
   BrowserViewController();
   ~BrowserViewController() override;
 
-  // Set-up pieces (Part of viewDidLoad) that other screens call too.
+  // Steps of the set-up in viewDidLoad that other screens call too.
   std::shared_ptr<BrowserObject> createDefaultBrowserObject();
   void initBrowserObjectWithWebViewAndAlwaysReload(BrowserObject& tab, bool alwaysReload) override;
   void initializeViews();
@@ -161,16 +161,12 @@ class BrowserViewController : public platform::ViewController,
   void updateUI();
   void showDownloadManager() override;
   void updateLoadingStatus();
-  void backbuttonPressed();
-  void forwardbuttonPressed();
   void goBack();
   void restoreLastLocation();
   void displayActiveWebPageButtonPressed(bool show);
   void displaySettingsButtonPressed();
   void dismissBrowserSettings() override;
   void urlTogglePressed();
-  void stopButtonPressed();
-  void refreshButtonPressed();
   void clearURLTextField();
 
   // Tabs.
@@ -181,7 +177,6 @@ class BrowserViewController : public platform::ViewController,
   void deleteWebPage(const std::string& name, int deleteIndex = 0);
   void deleteHistory();
   void archiveOnRowChange();
-  void stopLoading();
 
   // Settings reactions.
   void changeUserAgentString(int type);
@@ -219,7 +214,7 @@ class BrowserViewController : public platform::ViewController,
   void handleSuggestTimer();
   void setUpSuggestionList();
   void dismissSuggestionPopover();
-  void showBackButtonHistory() override;
+  void showBackButtonHistory();
   void showBackButtonHistoryPopover();
   void historySelected(const std::optional<std::string>& url);
   AddressBarController& addressBar() { return addressBar_; }
@@ -464,10 +459,6 @@ class BrowserViewController : public platform::ViewController,
   // The keyboard belongs to the tab it rose for: it goes once another tab (or none) is shown.
   void sessionKeyboardFollowsShownTab();
   void connectSessionControls();
-  // The bars' buttons: each one's event and action, in one table.
-  void connectChromeControls();
-  // A press on Back that ends off the button: no step back, and the hold is over.
-  void backButtonReleasedElsewhere();
 
   // The keys the session controls send to the active tab's session view.
   SessionKeyInput sessionKeys_{[this] { return sessionControlsTarget(); }};
@@ -504,9 +495,11 @@ class BrowserViewController : public platform::ViewController,
   void placeBrightnessVeil();
   void bringMessagesToFront();
   void selectTab(const std::string& name);
+  // The toolbar shows the active tab as it is now, whichever tab it is.
   void tabsModelActiveTabChanged(const std::shared_ptr<BrowserObject>& tab, std::optional<std::size_t> index) override;
-  // The toolbar shows the active tab as it is now.
   void tabsModelTabsChanged() override;
+  // Brings the bars and the session keyboard up to date with the active tab and the screen's mode.
+  void refreshToolbar();
   // A failed load's error page: shown in the web view, the address that failed recorded in the
   // tab; the error page itself is never the tab's address nor a visit.
   void showErrorPage(platform::WebView& webView, const platform::WebError& error);
@@ -550,13 +543,13 @@ class BrowserViewController : public platform::ViewController,
 
   bool loaded_ = false;
   TabsModel tabs_;
-  BrowserCommandController commands_{tabs_, *this};
   std::string homepageURL_;
   Bookmarks bookmarkData_;
   History historyData_;
   // The history is written behind the main thread: a page never waits for its save.
   platform::SaveBehind historySaver_;
   AddressBarController addressBar_{tabs_, historyData_, *this};
+  BrowserCommandController commands_{tabs_, addressBar_, *this};
 
   double screenHeight_ = 480, screenWidth_ = 320;
   double statusBarHeight_ = 0;

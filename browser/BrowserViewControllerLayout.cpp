@@ -123,7 +123,8 @@ void BrowserViewController::updateActiveMode(int mode) {
   simpleTable_->setActivemode(mode);
   tabs_.showAroundActive(slots);
   simpleTable_->reloadTable();
-  tabs_.notifyTabsChanged();
+  // The tab strip shows in the Tabs mode only.
+  refreshToolbar();
 }
 
 void BrowserViewController::userChangeWebView() {
@@ -134,7 +135,6 @@ void BrowserViewController::userChangeWebView() {
   updateActiveMode(mode);
   redrawViews(activemode_);
   if (tabFolder_) tabFolder_->setNeedsDisplay();
-  tabs_.notifyTabsChanged();
 }
 
 void BrowserViewController::selectTab(const std::string& name) {
@@ -245,7 +245,8 @@ void BrowserViewController::redrawViews(int mode) {
   placeBrightnessVeil();
   showGamingKeyboard();
   bringMessagesToFront();
-  tabs_.notifyTabsChanged();
+  // The bars' buttons differ in full screen.
+  refreshToolbar();
 }
 
 void BrowserViewController::placeFullScreenControls() {

@@ -62,7 +62,6 @@ void BrowserViewController::webViewDidFinishLoad(platform::WebView& webView) {
     if (settings_->popupBlocker() != 2) webView.stringByEvaluatingJavaScriptFromString(popupCaptureScript());
     if (auto* table = simpleTable_->tblSimpleTable()) table->reloadData();
   }
-  tabs_.notifyTabsChanged();
 }
 
 void BrowserViewController::recordVisit(const BrowserObject& tab) {
@@ -97,7 +96,6 @@ void BrowserViewController::webViewDidFailLoadWithError(platform::WebView& webVi
     // A failed or stopped load shows no page of its own: the tab names the address.
     showLoadedTitle(*tab, "");
   }
-  tabs_.notifyTabsChanged();
   // A stopped or interrupted load shows nothing more.
   if (error.code == platform::kWebErrorCancelled || error.code == platform::kWebErrorFrameLoadInterrupted ||
       error.code == 204) {
@@ -132,7 +130,6 @@ void BrowserViewController::webViewDidFailLoadWithError(platform::WebView& webVi
     default:
       showErrorPage(webView, error);
   }
-  tabs_.notifyTabsChanged();
 }
 
 void BrowserViewController::webViewDidReceiveDownload(platform::WebView&, const platform::PageDownload& download) {

@@ -2,7 +2,6 @@
 // resetting a tab, clearing the history of every tab, stopping and reloading.
 #include "browser/BrowserViewController.h"
 
-#include "browser/tabs/LoadedTitle.h"
 #include "platform/net/Url.h"
 
 namespace tandor {
@@ -24,7 +23,7 @@ void BrowserViewController::updateActiveBrowserObject(const std::shared_ptr<Brow
 void BrowserViewController::tabsModelActiveTabChanged(const std::shared_ptr<BrowserObject>&,
                                                       std::optional<std::size_t> index) {
   if (index) simpleTable_->setWebviewselected(static_cast<int>(*index));
-  sessionKeyboardFollowsShownTab();
+  refreshToolbar();
 }
 
 void BrowserViewController::addNewWebPageWithURL(const std::string& address) {
@@ -42,7 +41,6 @@ void BrowserViewController::addNewWebPageWithURL(const std::string& address) {
   simpleTable_->reloadTable();
   addedNewTab_ = true;
   after(0.2, [this] { scrollTabView(); });
-  tabs_.notifyTabsChanged();
 }
 
 void BrowserViewController::deleteWebPage(const std::string& name, int deleteIndex) {
@@ -84,7 +82,6 @@ void BrowserViewController::deleteWebPage(const std::string& name, int deleteInd
   updateActiveMode(activemode_);
   redrawViews(activemode_);
   after(0.2, [this] { scrollTabView(); });
-  tabs_.notifyTabsChanged();
   archiveHistory();
   archiveWebViews();
 }
@@ -110,32 +107,6 @@ void BrowserViewController::deleteHistory() {
   historyData_.clear();
   archiveHistory();
   redrawViews(activemode_);
-  tabs_.notifyTabsChanged();
-}
-
-void BrowserViewController::stopLoading() {
-  auto tab = activeBrowserObject();
-  if (!tab || !tab->content()) return;
-  tab->content()->stopLoading();
-  // Stopped, the tab names its address: Reload asks for it again.
-  showLoadedTitle(*tab, "");
-}
-
-void BrowserViewController::stopButtonPressed() {
-  stopLoading();
-  tabs_.notifyTabsChanged();
-}
-
-void BrowserViewController::refreshButtonPressed() {
-  if (auto tab = activeBrowserObject(); tab && tab->content()) {
-    if (tab->isFlashMode()) {
-      tab->content()->reload();
-      tab->setIsLoading(1);
-    } else {
-      tab->content()->loadRequest(tab->weburl());
-    }
-  }
-  tabs_.notifyTabsChanged();
 }
 
 void BrowserViewController::clearURLTextField() { chrome_.urlTextField->setText(""); }

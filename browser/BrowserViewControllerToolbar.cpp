@@ -128,18 +128,6 @@ void BrowserViewController::releaseNetworkActivityIndicator() {
   }
 }
 
-void BrowserViewController::backbuttonPressed() {
-  // A hold that showed the history does not also step back on release.
-  bool historyJustShown = addressBar_.endBackButtonHold();
-  if (auto tab = activeBrowserObject(); tab && !historyJustShown) tab->goBack();
-}
-
-void BrowserViewController::forwardbuttonPressed() {
-  addressBar_.stopBackButtonTimer();
-  if (addressBar_.suggestionPopoverShowing()) return;
-  if (auto tab = activeBrowserObject()) tab->goForward();
-}
-
 void BrowserViewController::goBack() {
   after(1.0, [this] { restoreLastLocation(); });
 }

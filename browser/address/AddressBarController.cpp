@@ -113,7 +113,6 @@ void AddressBarController::historySelected(const std::optional<std::string>& url
     if (backHistoryRow && found != urls.end()) tab->setCurrentHistoryIndex(static_cast<int>(found - urls.begin()));
     if (auto* content = tab->content()) content->loadRequest(*url);
   }
-  tabs_.notifyTabsChanged();
   host_.redrawCurrentView({});
   host_.archiveHistory();
   host_.archiveWebViews();

@@ -2,17 +2,24 @@
 
 #include <algorithm>
 
+#include "browser/tabs/LoadedTitle.h"
+
 namespace tandor {
 
 namespace {
 
-using Target = BrowserCommandTarget;
+// What a command acts on.
+struct Actors {
+  TabsModel& tabs;
+  AddressBarController& addressBar;
+  BrowserCommandTarget& screen;
+};
 
 // One command: whether it is enabled now (from the tabs), and what it does.
 struct CommandRow {
   BrowserCommand id;
   bool (*enabled)(const TabsModel& tabs);
-  void (*run)(Target& target);
+  void (*run)(Actors& on);
 };
 
 bool always(const TabsModel&) { return true; }
@@ -25,27 +32,58 @@ bool activeCanGoForward(const TabsModel& tabs) {
   return tab && tab->canGoForward();
 }
 
+void back(Actors& on) {
+  // A hold that showed the history does not also step back on release.
+  bool historyJustShown = on.addressBar.endBackButtonHold();
+  if (auto tab = on.tabs.active(); tab && !historyJustShown) tab->goBack();
+}
+
+void forward(Actors& on) {
+  on.addressBar.stopBackButtonTimer();
+  if (on.addressBar.suggestionPopoverShowing()) return;
+  if (auto tab = on.tabs.active()) tab->goForward();
+}
+
+void reload(Actors& on) {
+  auto tab = on.tabs.active();
+  if (!tab || !tab->content()) return;
+  if (tab->isFlashMode()) {
+    tab->content()->reload();
+    tab->setIsLoading(1);
+  } else {
+    tab->content()->loadRequest(tab->weburl());
+  }
+}
+
+void stop(Actors& on) {
+  auto tab = on.tabs.active();
+  if (!tab || !tab->content()) return;
+  tab->content()->stopLoading();
+  // Stopped, the tab names its address: Reload asks for it again.
+  showLoadedTitle(*tab, "");
+}
+
 // The one table of the browser screen's commands.
 constexpr CommandRow kCommands[] = {
-    {BrowserCommand::Back, activeCanGoBack, [](Target& t) { t.backbuttonPressed(); }},
-    {BrowserCommand::BackHold, activeCanGoBack, [](Target& t) { t.showBackButtonHistory(); }},
-    {BrowserCommand::BackReleasedElsewhere, always, [](Target& t) { t.backButtonReleasedElsewhere(); }},
-    {BrowserCommand::Forward, activeCanGoForward, [](Target& t) { t.forwardbuttonPressed(); }},
-    {BrowserCommand::Reload, always, [](Target& t) { t.refreshButtonPressed(); }},
-    {BrowserCommand::Stop, always, [](Target& t) { t.stopButtonPressed(); }},
-    {BrowserCommand::NewTab, always, [](Target& t) { t.addNewWebPage(); }},
-    {BrowserCommand::Bookmarks, always, [](Target& t) { t.addNewWebPageButtonPressed(); }},
-    {BrowserCommand::Settings, always, [](Target& t) { t.displaySettingsButtonPressed(); }},
-    {BrowserCommand::WebPages, always, [](Target& t) { t.displayActiveWebPageButtonPressed(true); }},
-    {BrowserCommand::AddressToggle, always, [](Target& t) { t.urlTogglePressed(); }},
-    {BrowserCommand::FullScreen, always, [](Target& t) { t.fullScreenMode(); }},
-    {BrowserCommand::NormalScreen, always, [](Target& t) { t.normalScreenMode(); }},
-    {BrowserCommand::Downloads, always, [](Target& t) { t.showDownloadManager(); }},
-    {BrowserCommand::StartSession, always, [](Target& t) { t.startFlashSession(); }},
-    {BrowserCommand::StopSession, always, [](Target& t) { t.stopFlashSession(); }},
-    {BrowserCommand::SessionKeyboard, always, [](Target& t) { t.keyboardToolbarButtonPressed(); }},
-    {BrowserCommand::MouseModeToggle, always, [](Target& t) { t.mouseModeTogglePressed(); }},
-    {BrowserCommand::MouseMode, always, [](Target& t) { t.mouseModePressed(); }},
+    {BrowserCommand::Back, activeCanGoBack, back},
+    {BrowserCommand::BackHold, activeCanGoBack, [](Actors& on) { on.addressBar.showBackButtonHistory(); }},
+    {BrowserCommand::BackReleasedElsewhere, always, [](Actors& on) { on.addressBar.endBackButtonHold(); }},
+    {BrowserCommand::Forward, activeCanGoForward, forward},
+    {BrowserCommand::Reload, always, reload},
+    {BrowserCommand::Stop, always, stop},
+    {BrowserCommand::NewTab, always, [](Actors& on) { on.screen.addNewWebPage(); }},
+    {BrowserCommand::Bookmarks, always, [](Actors& on) { on.screen.addNewWebPageButtonPressed(); }},
+    {BrowserCommand::Settings, always, [](Actors& on) { on.screen.displaySettingsButtonPressed(); }},
+    {BrowserCommand::WebPages, always, [](Actors& on) { on.screen.displayActiveWebPageButtonPressed(true); }},
+    {BrowserCommand::AddressToggle, always, [](Actors& on) { on.screen.urlTogglePressed(); }},
+    {BrowserCommand::FullScreen, always, [](Actors& on) { on.screen.fullScreenMode(); }},
+    {BrowserCommand::NormalScreen, always, [](Actors& on) { on.screen.normalScreenMode(); }},
+    {BrowserCommand::Downloads, always, [](Actors& on) { on.screen.showDownloadManager(); }},
+    {BrowserCommand::StartSession, always, [](Actors& on) { on.screen.startFlashSession(); }},
+    {BrowserCommand::StopSession, always, [](Actors& on) { on.screen.stopFlashSession(); }},
+    {BrowserCommand::SessionKeyboard, always, [](Actors& on) { on.screen.keyboardToolbarButtonPressed(); }},
+    {BrowserCommand::MouseModeToggle, always, [](Actors& on) { on.screen.mouseModeTogglePressed(); }},
+    {BrowserCommand::MouseMode, always, [](Actors& on) { on.screen.mouseModePressed(); }},
 };
 
 const CommandRow& row(BrowserCommand id) {
@@ -54,8 +92,9 @@ const CommandRow& row(BrowserCommand id) {
 
 }  // namespace
 
-BrowserCommandController::BrowserCommandController(TabsModel& tabs, BrowserCommandTarget& target)
-    : tabs_(tabs), target_(target) {
+BrowserCommandController::BrowserCommandController(TabsModel& tabs, AddressBarController& addressBar,
+                                                   BrowserCommandTarget& screen)
+    : tabs_(tabs), addressBar_(addressBar), screen_(screen) {
   tabs_.addObserver(this);
 }
 
@@ -65,7 +104,8 @@ bool BrowserCommandController::isEnabled(BrowserCommand command) const { return 
 
 void BrowserCommandController::execute(BrowserCommand command) {
   const auto& r = row(command);
-  if (r.enabled(tabs_)) r.run(target_);
+  Actors on{tabs_, addressBar_, screen_};
+  if (r.enabled(tabs_)) r.run(on);
 }
 
 void BrowserCommandController::wire(std::initializer_list<CommandControl> table) {

@@ -1,15 +1,18 @@
 #pragma once
 // Every command of the browser screen's bars as an id, with whether it is enabled and what it
-// does, in one table (BrowserCommandController.cpp). The buttons only show commands: the screen
-// wires each button's events to `execute`, and binds the buttons whose enabled state follows a
-// command. The states follow the tabs model: whenever its tabs or the active tab change, each
-// bound button is enabled again from the table.
+// does, in one table (BrowserCommandController.cpp): a row acts on the tabs and the address bar
+// itself, and asks the browser screen only for what the screen alone can do (its layout, its
+// lists and settings, the session controls). The buttons only show commands: where the bars are
+// built, each button's events are wired to `execute`, and the buttons whose enabled state
+// follows a command are bound to it. The states follow the tabs model: whenever its tabs or the
+// active tab change, each bound button is enabled again from the table.
 #include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "browser/address/AddressBarController.h"
 #include "browser/tabs/TabsModel.h"
 #include "platform/ui/Control.h"
 
@@ -45,16 +48,10 @@ struct CommandControl {
   BrowserCommand command;
 };
 
-// What the commands act on: the browser screen's operations.
+// What only the browser screen can do for a command.
 class BrowserCommandTarget {
  public:
   virtual ~BrowserCommandTarget() = default;
-  virtual void backbuttonPressed() = 0;
-  virtual void showBackButtonHistory() = 0;
-  virtual void backButtonReleasedElsewhere() = 0;
-  virtual void forwardbuttonPressed() = 0;
-  virtual void refreshButtonPressed() = 0;
-  virtual void stopButtonPressed() = 0;
   virtual void addNewWebPage() = 0;
   virtual void addNewWebPageButtonPressed() = 0;
   virtual void displaySettingsButtonPressed() = 0;
@@ -72,8 +69,8 @@ class BrowserCommandTarget {
 
 class BrowserCommandController : public TabsModelObserver {
  public:
-  // Observes `tabs` while it lives; `tabs` and `target` outlive it.
-  BrowserCommandController(TabsModel& tabs, BrowserCommandTarget& target);
+  // Observes `tabs` while it lives; `tabs`, `addressBar` and `screen` outlive it.
+  BrowserCommandController(TabsModel& tabs, AddressBarController& addressBar, BrowserCommandTarget& screen);
   ~BrowserCommandController() override;
   BrowserCommandController(const BrowserCommandController&) = delete;
   BrowserCommandController& operator=(const BrowserCommandController&) = delete;
@@ -95,7 +92,8 @@ class BrowserCommandController : public TabsModelObserver {
 
  private:
   TabsModel& tabs_;
-  BrowserCommandTarget& target_;
+  AddressBarController& addressBar_;
+  BrowserCommandTarget& screen_;
   std::map<BrowserCommand, std::vector<std::weak_ptr<platform::Control>>> bound_;
 };
 

@@ -111,7 +111,6 @@ void PageMenuController::focusTouchedTab(platform::View& touched) {
   host_.updateActiveBrowserObject(focused);
   focused->setIsActiveView(true);
   host_.displayNewWebPageButtonPressed(false);
-  tabs_.notifyTabsChanged();
   flashFocusMarker(*focused);
   contextualMenuTimer_.stop();
 }

@@ -130,11 +130,8 @@ std::shared_ptr<BrowserObject> RemoteSessionHandover::tabTakingTheSession() {
   if (host_.searchTextView()) host_.closeSearchBox();
   auto active = tabs_.active();
   if (!active) return nullptr;
-  if (active->isFlashMode()) {
-    // It shows a session already.
-    tabs_.notifyTabsChanged();
-    return nullptr;
-  }
+  // A tab showing a session already has nothing to take.
+  if (active->isFlashMode()) return nullptr;
   flashTimer_.stop();
   return active;
 }
@@ -157,7 +154,6 @@ void RemoteSessionHandover::startFlashSession() {
     createSessionView(frame, web);
   }
   if (auto* running = session()) running->setBrowserObject(active);
-  tabs_.notifyTabsChanged();
   host_.redrawActiveMode();
   CommonUtils::analyticsTrackEventActionEventLabelEventValue("", "flash", "flashstarted", platform::Value(1L));
 }
@@ -544,9 +540,7 @@ void RemoteSessionHandover::updateTargetPage(const platform::Dictionary& userInf
   const std::string target = kFlashTargetPrefix + page->tabId;
   auto tabs = tabs_.tabs();
   for (auto& tab : tabs) {
-    if (tab->target() != target) continue;
-    tab->updateLocationWithUrlAndTitle(address, page->title);
-    tabs_.notifyTabsChanged();
+    if (tab->target() == target) tab->updateLocationWithUrlAndTitle(address, page->title);
   }
 }
 
@@ -579,7 +573,6 @@ void RemoteSessionHandover::switchFlashSessionTab() {
     running->sendActivateTab(id);
   }
   host_.redrawCurrentView({});
-  tabs_.notifyTabsChanged();
 }
 
 void RemoteSessionHandover::leaveSessionOfDeletedTab(const std::shared_ptr<BrowserObject>& tab) {

@@ -29,6 +29,22 @@ platform::Array toArray(const std::vector<std::string>& texts) { return {texts.b
 
 }  // namespace
 
+// Notes what the observer sees of the tab as an operation starts, and tells the observer at its
+// end when that differs, so that an operation tells at most once, after it is complete.
+class BrowserObject::ChangeNote {
+ public:
+  explicit ChangeNote(BrowserObject& tab) : tab_(tab), before_(tab.observed()) {}
+  ~ChangeNote() {
+    if (tab_.observer_ && tab_.observed() != before_) tab_.observer_->browserObjectChanged(tab_);
+  }
+  ChangeNote(const ChangeNote&) = delete;
+  ChangeNote& operator=(const ChangeNote&) = delete;
+
+ private:
+  BrowserObject& tab_;
+  const Observed before_;
+};
+
 BrowserObject::BrowserObject(const std::string& url, const std::string& title) : urls_{url}, titles_{title} {}
 
 BrowserObject::~BrowserObject() {
@@ -78,6 +94,35 @@ bool BrowserObject::isFlashMode() const {
   return typeid(browser) != typeid(UIWebViewBrowser);
 }
 
+BrowserObject::Observed BrowserObject::observed() const {
+  return {currentPosition_, urls_.size(), weburl(), webtitle(), isLoading_, browser_.get()};
+}
+
+void BrowserObject::setBrowser(std::shared_ptr<platform::View> browser) {
+  ChangeNote note(*this);
+  browser_ = std::move(browser);
+}
+
+void BrowserObject::setIsLoading(int loading) {
+  ChangeNote note(*this);
+  isLoading_ = loading;
+}
+
+void BrowserObject::setCurrentHistoryIndex(int index) {
+  ChangeNote note(*this);
+  currentPosition_ = index;
+}
+
+void BrowserObject::setBrowserUrlHistory(std::vector<std::string> urls) {
+  ChangeNote note(*this);
+  urls_ = std::move(urls);
+}
+
+void BrowserObject::setBrowserTitleHistory(std::vector<std::string> titles) {
+  ChangeNote note(*this);
+  titles_ = std::move(titles);
+}
+
 void BrowserObject::restamp() { lastupdatetime_ = platform::Clock::wallSeconds(); }
 
 void BrowserObject::eraseEntry(std::size_t index) {
@@ -86,6 +131,7 @@ void BrowserObject::eraseEntry(std::size_t index) {
 }
 
 void BrowserObject::updateLocationWithUrlAndTitle(const std::string& url, const std::optional<std::string>& title) {
+  ChangeNote note(*this);
   double now = platform::Clock::wallSeconds();
   // Seconds since 1970 as a double are exact to about a microsecond: a report 2.0 s after the
   // last change must count as within the window even when the readings round apart.
@@ -103,7 +149,7 @@ void BrowserObject::updateLocationWithUrlAndTitle(const std::string& url, const 
   if (!urls_.empty() && currentPosition_ + 1 != static_cast<int>(urls_.size())) {
     // Back in the history: the new entry follows the current one and the forward entries go.
     if (!positionInside() || url == urls_[currentPosition_]) return;
-    removeDuplicate();
+    dropDuplicate();
     auto at = static_cast<long>(currentPosition_) + 1;
     urls_.insert(urls_.begin() + at, url);
     titles_.insert(titles_.begin() + at, *title);
@@ -118,7 +164,7 @@ void BrowserObject::updateLocationWithUrlAndTitle(const std::string& url, const 
     titles_[currentPosition_] = *title;
     return;
   }
-  removeDuplicate();
+  dropDuplicate();
   urls_.push_back(url);
   titles_.push_back(*title);
   if (titles_.size() > kMaxTabHistory) eraseEntry(0);
@@ -129,6 +175,7 @@ void BrowserObject::updateLocationWithUrlAndTitle(const std::string& url, const 
 
 void BrowserObject::updateLocationWithUrlOldCopyAndTitle(const std::string& url,
                                                          const std::optional<std::string>& title) {
+  ChangeNote note(*this);
   if (url == kBlankPage) return;
   activeWeburl_ = url;
   if (title && *title != kLoadingTitle) activeWebtitle_ = *title;
@@ -157,6 +204,7 @@ void BrowserObject::updateLocationWithUrlOldCopyAndTitle(const std::string& url,
 }
 
 void BrowserObject::replaceExistingLocationTitle() {
+  ChangeNote note(*this);
   if (positionInside() && titles_[currentPosition_] == kLoadingTitle) titles_[currentPosition_] = urls_[currentPosition_];
   if (urls_.size() < 2 || currentPosition_ < 2 || !positionInside()) return;
   if (urls_[currentPosition_] == urls_[currentPosition_ - 1] &&
@@ -167,12 +215,18 @@ void BrowserObject::replaceExistingLocationTitle() {
 }
 
 void BrowserObject::replaceLocationWithUrl(const std::string& url) {
+  ChangeNote note(*this);
   if (!positionInside()) return;
   urls_[currentPosition_] = url;
   titles_[currentPosition_] = kLoadingTitle;
 }
 
 bool BrowserObject::removeDuplicate() {
+  ChangeNote note(*this);
+  return dropDuplicate();
+}
+
+bool BrowserObject::dropDuplicate() {
   if (currentPosition_ < 1 || !positionInside()) return false;
   if (urls_[currentPosition_] != urls_[currentPosition_ - 1]) return false;
   eraseEntry(static_cast<std::size_t>(currentPosition_));
@@ -182,6 +236,7 @@ bool BrowserObject::removeDuplicate() {
 }
 
 void BrowserObject::clearHistory(const std::string& url) {
+  ChangeNote note(*this);
   urls_ = {url};
   titles_ = {kLoadingTitle};
   currentPosition_ = 0;
@@ -192,7 +247,8 @@ void BrowserObject::loadCurrent() {
 }
 
 std::string BrowserObject::goBack() {
-  if (canGoBack()) --currentPosition_;
+  // The step is told before the page loads: the toolbar follows the click, not the load.
+  if (canGoBack()) setCurrentHistoryIndex(currentPosition_ - 1);
   loadCurrent();
   return weburl();
 }
@@ -200,14 +256,14 @@ std::string BrowserObject::goBack() {
 std::string BrowserObject::goForward() {
   // Only the tab's own address is loaded: a forward step of the web view as well would be a
   // second navigation, which the tab would record as a new visit.
-  if (canGoForward()) ++currentPosition_;
+  if (canGoForward()) setCurrentHistoryIndex(currentPosition_ + 1);
   loadCurrent();
   return weburl();
 }
 
 std::optional<std::string> BrowserObject::gotoIndex(int index) {
   if (index < 0 || index >= static_cast<int>(urls_.size())) return std::nullopt;
-  currentPosition_ = index;
+  setCurrentHistoryIndex(index);
   loadCurrent();
   return weburl();
 }

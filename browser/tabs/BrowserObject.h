@@ -3,7 +3,8 @@
 // of visited addresses with their titles and a position in it, its window name and its loading
 // state. The record decides how a newly reported address enters the history: within 2.0 s of
 // the last change it replaces the current entry, later it is appended (at most 25 entries) or
-// inserted after the current entry (the forward entries are dropped).
+// inserted after the current entry (the forward entries are dropped). The tab tells its observer
+// (the tabs model holding it) of each change to what the screen shows of it.
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,16 @@ inline constexpr const char* kBlankPage = "about:blank";
 inline constexpr std::size_t kMaxTabHistory = 25;
 // Reports closer together than this replace the current entry.
 inline constexpr double kHistoryMergeSeconds = 2.0;
+
+class BrowserObject;
+
+// Hears each change of a tab's history position, the address or title there, the number of
+// its entries, its loading state or its content view, once the operation making it is done.
+class BrowserObjectObserver {
+ public:
+  virtual ~BrowserObjectObserver() = default;
+  virtual void browserObjectChanged(BrowserObject& tab) = 0;
+};
 
 class BrowserObject : public SessionTab, public platform::Archivable {
  public:
@@ -66,19 +77,19 @@ class BrowserObject : public SessionTab, public platform::Archivable {
 
   // The content view and its browser operations (nullptr when it has none).
   const std::shared_ptr<platform::View>& browser() const { return browser_; }
-  void setBrowser(std::shared_ptr<platform::View> browser) { browser_ = std::move(browser); }
+  void setBrowser(std::shared_ptr<platform::View> browser);
   BrowserProtocol* content() const { return dynamic_cast<BrowserProtocol*>(browser_.get()); }
 
   int isLoading() const { return isLoading_; }
-  void setIsLoading(int loading) { isLoading_ = loading; }
+  void setIsLoading(int loading);
   bool isActiveView() const { return isActiveView_; }
   void setIsActiveView(bool shown) { isActiveView_ = shown; }
   int currentHistoryIndex() const { return currentPosition_; }
-  void setCurrentHistoryIndex(int index) { currentPosition_ = index; }
+  void setCurrentHistoryIndex(int index);
   const std::vector<std::string>& browserUrlHistory() const { return urls_; }
-  void setBrowserUrlHistory(std::vector<std::string> urls) { urls_ = std::move(urls); }
+  void setBrowserUrlHistory(std::vector<std::string> urls);
   const std::vector<std::string>& browserTitleHistory() const { return titles_; }
-  void setBrowserTitleHistory(std::vector<std::string> titles) { titles_ = std::move(titles); }
+  void setBrowserTitleHistory(std::vector<std::string> titles);
   const std::optional<std::string>& target() const { return target_; }
   void setTarget(std::optional<std::string> target) { target_ = std::move(target); }
   const std::string& lastlinkclicked() const { return lastlinkclicked_; }
@@ -91,7 +102,25 @@ class BrowserObject : public SessionTab, public platform::Archivable {
   void setLastLocation(std::optional<std::string> location) { lastLocation_ = std::move(location); }
   double lastupdatetime() const { return lastupdatetime_; }
 
+  // The one observer told of the tab's changes; not owned, it detaches itself before it dies.
+  BrowserObjectObserver* observer() const { return observer_; }
+  void setObserver(BrowserObjectObserver* observer) { observer_ = observer; }
+
  private:
+  class ChangeNote;
+  // What the observer is told about when it changes.
+  struct Observed {
+    int position;
+    std::size_t entries;
+    std::string url;
+    std::string title;
+    int loading;
+    const platform::View* browser;
+    bool operator==(const Observed&) const = default;
+  };
+  Observed observed() const;
+
+  bool dropDuplicate();
   bool positionInside() const { return currentPosition_ >= 0 && currentPosition_ < static_cast<int>(urls_.size()); }
   void restamp();
   void eraseEntry(std::size_t index);
@@ -109,6 +138,7 @@ class BrowserObject : public SessionTab, public platform::Archivable {
   std::string activeWeburl_;
   std::string activeWebtitle_;
   std::optional<std::string> lastLocation_;
+  BrowserObjectObserver* observer_ = nullptr;
 };
 
 }  // namespace tandor

@@ -6,6 +6,10 @@
 
 namespace tandor {
 
+TabsModel::~TabsModel() {
+  for (const auto& tab : tabs_) release(*tab);
+}
+
 std::optional<std::size_t> TabsModel::indexOf(const BrowserObject* tab) const {
   for (std::size_t i = 0; i < tabs_.size(); ++i) {
     if (tabs_[i].get() == tab) return i;
@@ -27,8 +31,9 @@ std::shared_ptr<BrowserObject> TabsModel::tabShowing(const platform::View& conte
 }
 
 void TabsModel::append(std::shared_ptr<BrowserObject> tab) {
+  hold(*tab);
   tabs_.push_back(std::move(tab));
-  notifyTabsChanged();
+  tellTabsChanged();
 }
 
 std::shared_ptr<BrowserObject> TabsModel::removeAt(std::size_t index) {
@@ -36,8 +41,9 @@ std::shared_ptr<BrowserObject> TabsModel::removeAt(std::size_t index) {
   auto tab = tabs_[index];
   bool wasActive = tab == active();
   tabs_.erase(tabs_.begin() + static_cast<long>(index));
+  release(*tab);
   if (wasActive && !tabs_.empty()) activate(index > 0 ? tabs_[index - 1] : tabs_.back());
-  notifyTabsChanged();
+  tellTabsChanged();
   return tab;
 }
 
@@ -46,7 +52,7 @@ void TabsModel::move(std::size_t from, std::size_t to) {
   auto tab = tabs_[from];
   tabs_.erase(tabs_.begin() + static_cast<long>(from));
   tabs_.insert(tabs_.begin() + static_cast<long>(to), std::move(tab));
-  notifyTabsChanged();
+  tellTabsChanged();
 }
 
 void TabsModel::activate(const std::shared_ptr<BrowserObject>& tab) {
@@ -66,7 +72,13 @@ void TabsModel::showAroundActive(std::size_t slots) {
   for (std::size_t i = 0; i < tabs_.size(); ++i) tabs_[i]->setIsActiveView(shown[i]);
 }
 
-void TabsModel::notifyTabsChanged() {
+void TabsModel::browserObjectChanged(BrowserObject&) { tellTabsChanged(); }
+
+void TabsModel::release(BrowserObject& tab) {
+  if (tab.observer() == this) tab.setObserver(nullptr);
+}
+
+void TabsModel::tellTabsChanged() {
   tellObservers([](TabsModelObserver& observer) { observer.tabsModelTabsChanged(); });
 }
 
@@ -92,8 +104,10 @@ bool TabsModel::save(const std::filesystem::path& path) const {
 }
 
 void TabsModel::setTabs(Tabs tabs) {
+  for (const auto& tab : tabs_) release(*tab);
   tabs_ = std::move(tabs);
-  notifyTabsChanged();
+  for (const auto& tab : tabs_) hold(*tab);
+  tellTabsChanged();
 }
 
 void TabsModel::addObserver(TabsModelObserver* observer) {

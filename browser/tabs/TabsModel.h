@@ -1,8 +1,9 @@
 #pragma once
 // The browser's open tabs in their order and which of them is active, with the tabs file.
-// Every change to the list or to the selection goes through here, and the observers (the tab
-// strip, the browser screen and its commands) hear of it at once: whoever shows tabs or
-// decides from the active tab's state reads it from this model.
+// Every change to the list or to the selection goes through here, and the model observes each
+// tab it holds, so the observers (the tab strip, the browser screen and its commands) hear at
+// once of a change to the list, to the selection or to a tab's page, history position or loading
+// state: whoever shows tabs or decides from the active tab's state reads it from this model.
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -29,9 +30,15 @@ class TabsModelObserver {
   virtual void tabsModelTabsChanged() {}
 };
 
-class TabsModel {
+class TabsModel : private BrowserObjectObserver {
  public:
   using Tabs = std::vector<std::shared_ptr<BrowserObject>>;
+
+  TabsModel() = default;
+  // The tabs, which may outlive the model, stop telling it their changes.
+  ~TabsModel() override;
+  TabsModel(const TabsModel&) = delete;
+  TabsModel& operator=(const TabsModel&) = delete;
 
   const Tabs& tabs() const { return tabs_; }
   std::size_t size() const { return tabs_.size(); }
@@ -52,8 +59,6 @@ class TabsModel {
   void activate(const std::shared_ptr<BrowserObject>& tab);
   // Marks as shown the tabs that a mode of `slots` slots shows around the active tab.
   void showAroundActive(std::size_t slots);
-  // Tells the observers that a tab's state changed.
-  void notifyTabsChanged();
 
   // Replaces the tabs with those of the tabs file at `path`; false, and nothing changed, when
   // the file is missing, unreadable or holds no tab. A file without a shown tab shows its first.
@@ -67,6 +72,11 @@ class TabsModel {
   void removeObserver(TabsModelObserver* observer);
 
  private:
+  void browserObjectChanged(BrowserObject& tab) override;
+  // The model hears the tab's changes from now on, or no more.
+  void hold(BrowserObject& tab) { tab.setObserver(this); }
+  void release(BrowserObject& tab);
+  void tellTabsChanged();
   template <typename Call>
   void tellObservers(Call call);
 

@@ -130,12 +130,12 @@ TEST_F(AddressBarTest, HoldingBackListsTheHistoryAndReleasingEarlyStepsBack) {
   EXPECT_EQ(screen.addressBar().suggestCells()[1]->webtitle(), "-> two <-");
   EXPECT_EQ(screen.addressBar().suggestCells()[1]->historyIndex(), 1);
   EXPECT_EQ(screen.addressBar().suggestCells()[2]->weburl(), page("back-one"));
-  screen.backbuttonPressed();  // the release after the list: no step back
+  screen.commands().execute(tandor::BrowserCommand::Back);  // the release after the list: no step back
   EXPECT_EQ(tab->currentHistoryIndex(), 1);
 
   screen.showBackButtonHistory();
   clock.advanceSeconds(0.5);
-  screen.backbuttonPressed();
+  screen.commands().execute(tandor::BrowserCommand::Back);
   EXPECT_EQ(tab->currentHistoryIndex(), 0);
   EXPECT_FALSE(screen.addressBar().backButtonTimer().isActive());
   EXPECT_FALSE(screen.historyShown());
@@ -208,8 +208,8 @@ TEST_F(AddressBarTest, OnTheTabletTheHeldBackShowsTheHistoryInThePopoverUntilAnE
   EXPECT_TRUE(table.isDescendantOfView(screen.view()->window()));
   ASSERT_EQ(table.numberOfRowsInSection(0), 3);
   EXPECT_EQ(table.cellForRowAtIndexPath(platform::IndexPath::forRow(1))->textLabel()->text(), "-> two <-");
-  screen.backbuttonPressed();
-  screen.forwardbuttonPressed();
+  screen.commands().execute(tandor::BrowserCommand::Back);
+  screen.commands().execute(tandor::BrowserCommand::Forward);
   EXPECT_EQ(tab->currentHistoryIndex(), 1);
 
   auto& field = *screen.chrome().urlTextField;
@@ -217,7 +217,7 @@ TEST_F(AddressBarTest, OnTheTabletTheHeldBackShowsTheHistoryInThePopoverUntilAnE
   EXPECT_TRUE(popover->isPopoverVisible());
   field.resignFirstResponder();
   EXPECT_FALSE(popover->isPopoverVisible());
-  screen.backbuttonPressed();
+  screen.commands().execute(tandor::BrowserCommand::Back);
   EXPECT_EQ(tab->currentHistoryIndex(), 0);
 }
 

@@ -257,6 +257,9 @@ TEST_F(ContextMenuTest, TouchingTheOtherTabInSplitModeGivesItTheFocus) {
   auto other = screen.webViews()[0] == first ? screen.webViews()[1] : screen.webViews()[0];
   ASSERT_TRUE(other->browser());
   struct CountingObserver : tandor::TabsModelObserver {
+    void tabsModelActiveTabChanged(const std::shared_ptr<tandor::BrowserObject>&, std::optional<std::size_t>) override {
+      ++updates;
+    }
     void tabsModelTabsChanged() override { ++updates; }
     int updates = 0;
   } counter;

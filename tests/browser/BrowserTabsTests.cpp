@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "common/SharedNotifications.h"
 #include "platform/net/URLCache.h"
 #include "tests/browser/BrowserScreenFixture.h"
 
@@ -147,7 +150,7 @@ TEST_F(BrowserScreenTest, MemoryWarningReleasesOnlyHiddenTabsViews) {
   EXPECT_FALSE(first->browser());
   EXPECT_TRUE(screen.activeBrowserObject()->browser());
   EXPECT_EQ(platform::URLCache::sharedURLCache()->removals(), removals + 1);
-  // Shown again, the tab gets a new web view.
+  // ToolbarState again, the tab gets a new web view.
   screen.tabFolder()->setTabSelected(0);
   post("webpagesTabSelected");
   EXPECT_TRUE(first->browser());
@@ -159,7 +162,6 @@ TEST_F(BrowserScreenTest, ToolbarFollowsTheActiveTab) {
   auto tab = screen.activeBrowserObject();
   ASSERT_TRUE(waitForTitle(*tab, "a"));
   tab->updateLocationWithUrlAndTitle(page("b"), "Page B");
-  post("updateUI");
   const auto& chrome = screen.chrome();
   EXPECT_TRUE(chrome.activeWebViewBackButton->isEnabled());
   EXPECT_FALSE(chrome.activeWebViewForwardButton->isEnabled());
@@ -167,11 +169,76 @@ TEST_F(BrowserScreenTest, ToolbarFollowsTheActiveTab) {
   EXPECT_EQ(chrome.activeWebViewTitle->text(), "Page B");
   EXPECT_FALSE(chrome.flashButton->isHidden());
   EXPECT_TRUE(chrome.keyboardButton->isHidden());
-  screen.backbuttonPressed();
+  screen.commands().execute(tandor::BrowserCommand::Back);
   EXPECT_EQ(tab->weburl(), page("a"));
-  post("updateUI");
   EXPECT_TRUE(chrome.activeWebViewForwardButton->isEnabled());
   EXPECT_TRUE(waitForTitle(*tab, "a"));
+}
+
+// What the toolbar shows of the active tab.
+struct ToolbarState {
+  bool back, forward;
+  std::string address, title;
+  bool operator==(const ToolbarState&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const ToolbarState& s) {
+    return out << "back " << s.back << ", forward " << s.forward << ", " << s.address << ", " << s.title;
+  }
+};
+
+// Each way a tab's page changes reaches the toolbar by itself: a page loaded, the Back and
+// Forward buttons, and the remote session's report of the page of the tab it shows.
+// The active tab's loading state each time the tabs model tells of a change.
+struct HeardLoadingStates : tandor::TabsModelObserver {
+  explicit HeardLoadingStates(tandor::TabsModel& model) : tabs(model) { tabs.addObserver(this); }
+  ~HeardLoadingStates() override { tabs.removeObserver(this); }
+  void tabsModelTabsChanged() override {
+    if (auto tab = tabs.active()) heard.push_back(tab->isLoading());
+  }
+  // A load started and ended since the last look.
+  bool loadStartedAndEnded() {
+    auto started = std::find(heard.begin(), heard.end(), 2);
+    if (started == heard.end() || std::find(started, heard.end(), 0) == heard.end()) return false;
+    heard.clear();
+    return true;
+  }
+  tandor::TabsModel& tabs;
+  std::vector<int> heard;
+};
+
+TEST_F(BrowserScreenTest, ToolbarFollowsEveryRouteThatChangesTheActiveTabsPage) {
+  auto& screen = open();
+  auto tab = screen.activeBrowserObject();
+  const auto& chrome = screen.chrome();
+  auto shown = [&] {
+    return ToolbarState{chrome.activeWebViewBackButton->isEnabled(), chrome.activeWebViewForwardButton->isEnabled(),
+                        chrome.urlTextField->text(), chrome.activeWebViewTitle->text()};
+  };
+  auto tap = [](const std::shared_ptr<platform::Button>& button) {
+    button->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+  };
+  ASSERT_TRUE(runUntil([&] { return shown() == ToolbarState{false, false, home(), "Home"}; })) << shown();
+  // Each load's start and end reach the tabs model's observers by themselves too.
+  HeardLoadingStates loads(screen.tabsModel());
+
+  // The page goes on to another by itself: its address and then its title arrive.
+  evaluate(*tab, "location.href = '" + page("b") + "'; ''");
+  EXPECT_TRUE(runUntil([&] { return shown() == ToolbarState{true, false, page("b"), "b"}; })) << shown();
+  ASSERT_TRUE(runUntil([&] { return loads.loadStartedAndEnded(); }));
+
+  // Back and Forward move the tab at once, before their pages load.
+  tap(chrome.activeWebViewBackButton);
+  EXPECT_EQ(shown(), (ToolbarState{false, true, home(), "Home"}));
+  ASSERT_TRUE(runUntil([&] { return loads.loadStartedAndEnded(); }));
+  tap(chrome.activeWebViewForwardButton);
+  EXPECT_EQ(shown(), (ToolbarState{true, false, page("b"), "b"}));
+  ASSERT_TRUE(runUntil([&] { return loads.loadStartedAndEnded(); }));
+  EXPECT_EQ(shown(), (ToolbarState{true, false, page("b"), "b"}));
+
+  // The session reports the page of the server's window that this tab shows.
+  tab->setTarget("flashtarget7");
+  platform::NotificationCenter::defaultCenter().post(
+      "updateTargetPage", nullptr, tandor::browserLocationUserInfo({page("c"), "Page C", "7"}));
+  EXPECT_EQ(shown(), (ToolbarState{true, false, page("c"), "Page C"}));
 }
 
 TEST_F(BrowserScreenTest, LoadingIndicatorFollowsTheActiveTabsLoadingState) {

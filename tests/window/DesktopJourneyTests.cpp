@@ -342,8 +342,9 @@ TEST_F(JourneyTest, AStoppedLoadIsAskedForAgainByReload) {
   long titleWhileLoading = tabTitle();
   display.click(kReloadX, kTopBarY);
   ASSERT_TRUE(eventually([&] { return !loading() && button() == reload; }, kStepSeconds)) << "Stop did not give way to Reload";
-  // The stopped tab is named by its address, much longer than the old page's title.
-  EXPECT_TRUE(eventually([&] { return tabTitle() > 2 * titleWhileLoading + 100; }, kStepSeconds))
+  // The stopped tab is named by its address, much longer than the "Loading..." it showed while
+  // the load ran.
+  EXPECT_TRUE(eventually([&] { return tabTitle() > titleWhileLoading + 100; }, kStepSeconds))
       << "the stopped tab's title stayed " << titleWhileLoading << " lit, now " << tabTitle();
   display.click(kReloadX, kTopBarY);
   EXPECT_TRUE(eventually([&] { return requestsFor("/never") == 2; }, kStepSeconds)) << output();

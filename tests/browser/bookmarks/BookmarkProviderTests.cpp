@@ -20,7 +20,10 @@ using namespace tandor;
 // Each test starts a fresh installation: empty documents folder and defaults.
 class BookmarkProviderTest : public ::testing::Test {
  protected:
-  void SetUp() override { platform::AlertView::clearShownAlerts(); }
+  void SetUp() override {
+    platform::AlertView::clearShownAlerts();
+    tabs.append(tab);
+  }
 
   // A top-level provider over the stored tree, as the browser screen opens it.
   std::shared_ptr<BookmarkProvider> top(const std::string& path = kBookmarkRootPath) {
@@ -59,11 +62,7 @@ class BookmarkProviderTest : public ::testing::Test {
 
   testsupport::TempHome home;
   std::shared_ptr<BrowserObject> tab = std::make_shared<BrowserObject>("http://page.test/", "Page");
-  tandor::TabsModel tabs = [this] {
-    tandor::TabsModel model;
-    model.append(tab);
-    return model;
-  }();
+  tandor::TabsModel tabs;
 };
 
 TEST_F(BookmarkProviderTest, FirstRunSeedsTheDefaultsOnceAndTheExtraFoldersComeFirst) {

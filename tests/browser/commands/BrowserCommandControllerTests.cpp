@@ -2,21 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
+#include "tests/browser/tabs/RecordingContentView.h"
 
 namespace {
 
 using tandor::BrowserCommand;
 using tandor::BrowserObject;
 
-// Records each operation the commands run, by name.
+// Records each operation the commands ask of the screen, by name.
 struct RecordingTarget : tandor::BrowserCommandTarget {
-  void backbuttonPressed() override { ran.push_back("back"); }
-  void showBackButtonHistory() override { ran.push_back("backHistory"); }
-  void backButtonReleasedElsewhere() override { ran.push_back("backReleased"); }
-  void forwardbuttonPressed() override { ran.push_back("forward"); }
-  void refreshButtonPressed() override { ran.push_back("reload"); }
-  void stopButtonPressed() override { ran.push_back("stop"); }
   void addNewWebPage() override { ran.push_back("newTab"); }
   void addNewWebPageButtonPressed() override { ran.push_back("bookmarks"); }
   void displaySettingsButtonPressed() override { ran.push_back("settings"); }
@@ -33,6 +33,21 @@ struct RecordingTarget : tandor::BrowserCommandTarget {
   std::vector<std::string> ran;
 };
 
+// The screen as the address bar sees it: the Back history's list is recorded as shown.
+struct ListRecordingHost : tandor::AddressBarHost {
+  platform::View* screenView() override { return screen.get(); }
+  void placeSuggestionList() override {}
+  void showListOverScreen(std::shared_ptr<tandor::ListController>) override { backHistoryShown = true; }
+  bool searchTextView() const override { return false; }
+  void closeSearchBox() override {}
+  void displayNewWebPageButtonPressed(bool) override {}
+  void redrawCurrentView(const std::string&) override {}
+  void archiveHistory() override {}
+  void archiveWebViews() override {}
+  std::shared_ptr<platform::View> screen = std::make_shared<platform::View>(platform::Rect{0, 0, 320, 480});
+  bool backHistoryShown = false;
+};
+
 // A tab with history a, b, c at position `position`.
 std::shared_ptr<BrowserObject> tabAt(int position) {
   auto tab = std::make_shared<BrowserObject>();
@@ -44,9 +59,25 @@ std::shared_ptr<BrowserObject> tabAt(int position) {
 
 class BrowserCommandsTest : public ::testing::Test {
  protected:
+  BrowserCommandsTest() { platform::RunLoop::main(); }
+
+  // Makes a tab at `position` with a recording page the only and active tab.
+  std::shared_ptr<browsertests::RecordingContentView> activeTabAt(int position) {
+    auto page = std::make_shared<browsertests::RecordingContentView>();
+    tab = tabAt(position);
+    tab->setBrowser(page);
+    tabs.setTabs({tab});
+    tabs.activate(tab);
+    return page;
+  }
+
   tandor::TabsModel tabs;
+  tandor::HistoryStore history;
+  ListRecordingHost host;
+  tandor::AddressBarController addressBar{tabs, history, host};
   RecordingTarget target;
-  tandor::BrowserCommandController commands{tabs, target};
+  tandor::BrowserCommandController commands{tabs, addressBar, target};
+  std::shared_ptr<BrowserObject> tab;
   std::shared_ptr<platform::Button> back = std::make_shared<platform::Button>();
   std::shared_ptr<platform::Button> fullScreenBack = std::make_shared<platform::Button>();
   std::shared_ptr<platform::Button> forward = std::make_shared<platform::Button>();
@@ -73,41 +104,118 @@ TEST_F(BrowserCommandsTest, BackAndForwardFollowTheActiveTabsHistory) {
   }
 }
 
-TEST_F(BrowserCommandsTest, AChangeInTheActiveTabReachesTheButtonsThroughTheModel) {
-  auto tab = tabAt(0);
-  tabs.append(tab);
-  tabs.activate(tab);
+TEST_F(BrowserCommandsTest, TheActiveTabsOwnChangesReachTheButtons) {
+  struct Case {
+    const char* route;
+    int position;
+    std::function<void(BrowserObject&)> change;
+    bool back, forward;
+  };
+  const Case cases[] = {
+      {"back", 2, [](BrowserObject& t) { t.goBack(); }, true, true},
+      {"back to the first entry", 1, [](BrowserObject& t) { t.goBack(); }, false, true},
+      {"forward to the last entry", 1, [](BrowserObject& t) { t.goForward(); }, true, false},
+      {"an entry of the Back history", 2, [](BrowserObject& t) { t.setCurrentHistoryIndex(0); }, false, true},
+      {"a visit from back in the history", 0,
+       [](BrowserObject& t) { t.updateLocationWithUrlAndTitle("http://d.test/", "d"); }, true, false},
+      {"the history cleared", 1, [](BrowserObject& t) { t.clearHistory("http://home.test/"); }, false, false},
+  };
   commands.bind(BrowserCommand::Back, {back});
-  ASSERT_FALSE(back->isEnabled());
-  tab->setCurrentHistoryIndex(2);
-  tabs.notifyTabsChanged();
-  EXPECT_TRUE(back->isEnabled());
+  commands.bind(BrowserCommand::Forward, {forward});
+  for (const auto& c : cases) {
+    auto tab = tabAt(c.position);
+    tabs.setTabs({tab});
+    tabs.activate(tab);
+    c.change(*tab);
+    EXPECT_EQ(back->isEnabled(), c.back) << c.route;
+    EXPECT_EQ(forward->isEnabled(), c.forward) << c.route;
+  }
 }
 
-TEST_F(BrowserCommandsTest, ADisabledCommandDoesNothing) {
-  auto tab = tabAt(2);
-  tabs.append(tab);
-  tabs.activate(tab);
+// The commands that act on the active tab itself: what its page is asked to do, and where the
+// tab stands after.
+TEST_F(BrowserCommandsTest, TheTabCommandsActOnTheActiveTab) {
+  using C = BrowserCommand;
+  struct Case {
+    C command;
+    int position;
+    std::vector<std::string> pageAsked;
+    int positionAfter;
+  };
+  const Case cases[] = {
+      {C::Back, 2, {"load http://b.test/"}, 1},
+      {C::Back, 0, {}, 0},  // disabled: nothing
+      {C::Forward, 0, {"load http://b.test/"}, 1},
+      {C::Forward, 2, {}, 2},
+      {C::Reload, 1, {"reload"}, 1},  // a page other than the web view's: a session's
+      {C::Stop, 1, {"stop"}, 1},
+  };
+  for (const auto& c : cases) {
+    auto page = activeTabAt(c.position);
+    commands.execute(c.command);
+    EXPECT_EQ(page->actions, c.pageAsked) << static_cast<int>(c.command) << " at " << c.position;
+    EXPECT_EQ(tab->currentHistoryIndex(), c.positionAfter) << static_cast<int>(c.command) << " at " << c.position;
+  }
+  EXPECT_TRUE(target.ran.empty());
+}
+
+TEST_F(BrowserCommandsTest, StopNamesTheStoppedTabByItsAddressAndASessionReloadsAsLoading) {
+  auto page = activeTabAt(1);
+  tab->replaceLocationWithUrl("http://typed.test/");
+  ASSERT_EQ(tab->webtitle(), "Loading...");
+  commands.execute(BrowserCommand::Stop);
+  EXPECT_EQ(tab->webtitle(), "http://typed.test/");
+  commands.execute(BrowserCommand::Reload);
+  EXPECT_EQ(page->actions, (std::vector<std::string>{"stop", "reload"}));
+  EXPECT_EQ(tab->isLoading(), 1);
+}
+
+// Back held for a second offers the tab's history, and the release that ends that hold steps
+// nowhere; a release before then steps back, and a release off the button only ends the hold.
+TEST_F(BrowserCommandsTest, BackHeldOffersTheHistoryInsteadOfAStep) {
+  const auto idiom = platform::Device::idiom();
+  platform::Device::setIdiom(platform::UserInterfaceIdiom::Phone);  // the history as a list screen
+  auto page = activeTabAt(2);
   commands.wire({{back, platform::ControlEventTouchDown, BrowserCommand::BackHold},
-                 {forward, platform::ControlEventTouchUpInside, BrowserCommand::Forward},
+                 {back, platform::ControlEventTouchUpInside, BrowserCommand::Back},
+                 {back, platform::ControlEventTouchUpOutside, BrowserCommand::BackReleasedElsewhere},
                  {nullptr, platform::ControlEventTouchUpInside, BrowserCommand::Reload}});
-  forward->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
-  commands.execute(BrowserCommand::Back);
+  platform::ManualClock clock;
   back->sendActionsForControlEvents(platform::ControlEventTouchDown);
-  EXPECT_EQ(target.ran, (std::vector<std::string>{"back", "backHistory"}));
+  ASSERT_TRUE(addressBar.backButtonTimer().isActive());
+  clock.advanceSeconds(tandor::kBackButtonHoldSeconds);
+  EXPECT_TRUE(host.backHistoryShown);
+  back->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+  EXPECT_EQ(tab->currentHistoryIndex(), 2);
+
+  back->sendActionsForControlEvents(platform::ControlEventTouchDown);
+  back->sendActionsForControlEvents(platform::ControlEventTouchUpOutside);
+  EXPECT_FALSE(addressBar.backButtonTimer().isActive());
+  back->sendActionsForControlEvents(platform::ControlEventTouchDown);
+  clock.advanceSeconds(tandor::kBackButtonHoldSeconds / 2);
+  back->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+  EXPECT_EQ(tab->currentHistoryIndex(), 1);
+  EXPECT_EQ(page->actions, std::vector<std::string>{"load http://b.test/"});
+  EXPECT_TRUE(target.ran.empty());
+  platform::Device::setIdiom(idiom);
 }
 
-TEST_F(BrowserCommandsTest, EveryOtherCommandRunsItsOperation) {
+TEST_F(BrowserCommandsTest, EveryOtherCommandAsksTheScreen) {
   using C = BrowserCommand;
   const std::pair<C, const char*> table[] = {
-      {C::BackReleasedElsewhere, "backReleased"}, {C::Reload, "reload"},
-      {C::Stop, "stop"},                          {C::NewTab, "newTab"},
-      {C::Bookmarks, "bookmarks"},                {C::Settings, "settings"},
-      {C::WebPages, "webPages"},                  {C::AddressToggle, "addressToggle"},
-      {C::FullScreen, "fullScreen"},              {C::NormalScreen, "normalScreen"},
-      {C::Downloads, "downloads"},                {C::StartSession, "startSession"},
-      {C::StopSession, "stopSession"},            {C::SessionKeyboard, "keyboard"},
-      {C::MouseModeToggle, "mouseModeToggle"},    {C::MouseMode, "mouseMode"},
+      {C::NewTab, "newTab"},
+      {C::Bookmarks, "bookmarks"},
+      {C::Settings, "settings"},
+      {C::WebPages, "webPages"},
+      {C::AddressToggle, "addressToggle"},
+      {C::FullScreen, "fullScreen"},
+      {C::NormalScreen, "normalScreen"},
+      {C::Downloads, "downloads"},
+      {C::StartSession, "startSession"},
+      {C::StopSession, "stopSession"},
+      {C::SessionKeyboard, "keyboard"},
+      {C::MouseModeToggle, "mouseModeToggle"},
+      {C::MouseMode, "mouseMode"},
   };
   for (auto [command, name] : table) {
     target.ran.clear();

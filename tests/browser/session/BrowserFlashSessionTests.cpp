@@ -239,10 +239,17 @@ TEST_F(FlashSessionTest, ASessionOfTenMinutesCountsARatingEventAndOneOfFourDoesN
   }
 }
 
-TEST_F(FlashSessionTest, StartingAgainWhileTheTabShowsTheSessionOnlyUpdatesTheToolbar) {
+// The session view put into the tab is a change of the tab that the toolbar follows by itself:
+// the session's buttons show in place of the one that starts a session.
+TEST_F(FlashSessionTest, TheToolbarShowsTheSessionsButtonsAndStartingAgainChangesNothing) {
   serve("127.0.23.8");
   openOnHome();
+  const auto& chrome = browser->chrome();
+  ASSERT_FALSE(chrome.flashButton->isHidden());
   auto& session = startSession();
+  EXPECT_TRUE(chrome.flashButton->isHidden());
+  EXPECT_FALSE(chrome.webModeButton->isHidden());
+  EXPECT_FALSE(chrome.keyboardButton->isHidden());
   struct CountingObserver : tandor::TabsModelObserver {
     void tabsModelTabsChanged() override { ++updates; }
     int updates = 0;
@@ -250,9 +257,10 @@ TEST_F(FlashSessionTest, StartingAgainWhileTheTabShowsTheSessionOnlyUpdatesTheTo
   browser->tabsModel().addObserver(&counter);
   browser->startFlashSession();
   browser->tabsModel().removeObserver(&counter);
-  EXPECT_EQ(counter.updates, 1);
+  EXPECT_EQ(counter.updates, 0);
   EXPECT_EQ(sessionView(), &session);
   EXPECT_EQ(renderer->sessions().size(), 1u);
+  EXPECT_TRUE(chrome.flashButton->isHidden());
 }
 
 TEST_F(FlashSessionTest, TheGameButtonStartsASessionInTheActiveTab) {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
+#include "browser/tabs/LoadedTitle.h"
 #include "browser/tabs/TabFolderView.h"
+#include "tests/browser/tabs/RecordingContentView.h"
 #include "tests/support/TempHome.h"
 
 namespace {
@@ -68,8 +71,95 @@ TEST_F(TabsModelTest, ObserversHearSelectionAndEveryChangeToTheList) {
   EXPECT_EQ(observer.heard,
             (std::vector<std::string>{"active:b@1", "changed", "active:a@1", "changed"}));
   model.removeObserver(&observer);
-  model.notifyTabsChanged();
+  model.tabs()[0]->goForward();
   EXPECT_EQ(observer.heard.size(), 4u);
+}
+
+// A tab with history a, b, c at `position`, a content view recording its loads.
+std::shared_ptr<BrowserObject> tabWithHistoryAt(int position) {
+  auto tab = std::make_shared<BrowserObject>();
+  tab->setBrowserUrlHistory({"http://a.test/", "http://b.test/", "http://c.test/"});
+  tab->setBrowserTitleHistory({"a", "b", "c"});
+  tab->setCurrentHistoryIndex(position);
+  tab->setBrowser(std::make_shared<browsertests::RecordingContentView>());
+  return tab;
+}
+
+TEST_F(TabsModelTest, AHeldTabTellsEachChangeOnceWhenItIsDoneAndNothingElse) {
+  using Act = std::function<void(BrowserObject&)>;
+  struct Case {
+    const char* route;
+    int position;
+    Act act;
+    bool changes;
+    Act prepare = {};  // before the observers listen
+  };
+  const Act typed = [](BrowserObject& t) { t.replaceLocationWithUrl("http://typed.test/"); };
+  const Case cases[] = {
+      {"back", 1, [](BrowserObject& t) { t.goBack(); }, true},
+      {"back at the first entry", 0, [](BrowserObject& t) { t.goBack(); }, false},
+      {"forward", 1, [](BrowserObject& t) { t.goForward(); }, true},
+      {"forward at the last entry", 2, [](BrowserObject& t) { t.goForward(); }, false},
+      {"an entry picked", 0, [](BrowserObject& t) { t.setCurrentHistoryIndex(2); }, true},
+      {"an entry outside", 0, [](BrowserObject& t) { t.gotoIndex(7); }, false},
+      {"a new visit", 2, [](BrowserObject& t) { t.updateLocationWithUrlAndTitle("http://d.test/", "d"); }, true},
+      {"a visit from back in the history", 0,
+       [](BrowserObject& t) { t.updateLocationWithUrlAndTitle("http://d.test/", "d"); }, true},
+      {"the same page again", 2, [](BrowserObject& t) { t.updateLocationWithUrlAndTitle("http://c.test/", "c"); },
+       false},
+      {"a typed address", 1, typed, true},
+      {"the page's title after a typed address", 1, [](BrowserObject& t) { tandor::showLoadedTitle(t, "Typed"); },
+       true, typed},
+      {"a title where the page has one already", 1, [](BrowserObject& t) { tandor::showLoadedTitle(t, "Other"); },
+       false},
+      {"a load starts", 1, [](BrowserObject& t) { t.setIsLoading(2); }, true},
+      {"idle again while idle", 1, [](BrowserObject& t) { t.setIsLoading(0); }, false},
+      {"the history cleared", 1, [](BrowserObject& t) { t.clearHistory("http://home.test/"); }, true},
+      {"a session view in its place", 1,
+       [](BrowserObject& t) { t.setBrowser(std::make_shared<browsertests::RecordingContentView>()); }, true},
+      {"marked shown", 1, [](BrowserObject& t) { t.setIsActiveView(true); }, false},
+  };
+  for (const auto& c : cases) {
+    auto tab = tabWithHistoryAt(c.position);
+    model.append(tab);
+    if (c.prepare) c.prepare(*tab);
+    observer.heard.clear();
+    c.act(*tab);
+    EXPECT_EQ(observer.heard, c.changes ? std::vector<std::string>{"changed"} : std::vector<std::string>{}) << c.route;
+    model.removeAt(model.size() - 1);
+  }
+}
+
+TEST_F(TabsModelTest, OnlyTheTabsInTheListAreHeard) {
+  auto removed = model.removeAt(0);
+  auto replaced = model.tabs()[0];
+  auto kept = tabWithHistoryAt(1);
+  model.setTabs({kept});
+  std::shared_ptr<BrowserObject> outlived = tabWithHistoryAt(1);
+  {
+    TabsModel gone;
+    gone.append(outlived);
+  }
+  observer.heard.clear();
+  for (const auto& tab : {removed, replaced, outlived}) tab->goBack();
+  EXPECT_TRUE(observer.heard.empty());
+  kept->goBack();
+  EXPECT_EQ(observer.heard, std::vector<std::string>{"changed"});
+}
+
+TEST(TabsModelFile, TabsReadFromTheFileAreHeard) {
+  testsupport::TempHome home;
+  auto path = home.path() / "webviews.plist";
+  TabsModel saved;
+  saved.append(tabWithHistoryAt(1));
+  ASSERT_TRUE(saved.save(path));
+  TabsModel restored;
+  ASSERT_TRUE(restored.load(path));
+  RecordingObserver observer;
+  restored.addObserver(&observer);
+  restored.tabs()[0]->goBack();
+  EXPECT_EQ(observer.heard, std::vector<std::string>{"changed"});
+  restored.removeObserver(&observer);
 }
 
 TEST_F(TabsModelTest, TheTabStripFollowsTheSelection) {
