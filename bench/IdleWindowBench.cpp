@@ -5,6 +5,7 @@
 // ("bare_loop"; "window_core_percent" is what the window adds to it), and the same window stepped
 // by a 60 Hz poll-and-render timer, the way it used to wait for events ("vs_poll60": how many
 // times less the idle window costs than that poll). The goal is under 0.2% of a core idle.
+// A second bench shows what page views add to that window while their pages stand still.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -26,7 +27,10 @@
 #include "platform/ui/ScreenWindow.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
+#include "platform/web/WebEngine.h"
+#include "platform/web/WebView.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/RecordingWebViewDelegate.h"
 #include "tests/support/TempHome.h"
 
 namespace {
@@ -94,6 +98,30 @@ double coreShareWhileRunning(double seconds) {
   return (cpuSeconds() - cpu) / benchfigures::secondsSince(start);
 }
 
+// The static screen, key and visible: a bar and a table of 40 rows.
+struct StaticScreen {
+  StaticScreen() {
+    Screen::main().setSize(kSize);
+    Application::shared().setStatusBarHidden(true);
+    window->setBackgroundColor(Color::white());
+    auto bar = std::make_shared<NavigationBar>(Rect(0, 0, kSize.width, 44));
+    auto item = std::make_shared<NavigationItem>();
+    item->setTitle("Downloads");
+    bar->setItems({item});
+    window->addSubview(bar);
+    table->setDataSource(&rows);
+    window->addSubview(table);
+    window->makeKeyAndVisible();
+  }
+  ~StaticScreen() {
+    table->setDataSource(nullptr);
+    Screen::main().setSize({0, 0});
+  }
+  Rows rows;
+  std::shared_ptr<Window> window = std::make_shared<Window>(Rect(Point{}, kSize));
+  std::shared_ptr<TableView> table = std::make_shared<TableView>(Rect(0, 44, kSize.width, kSize.height - 44));
+};
+
 void BM_IdleWindow(benchmark::State& state) {
   OwnDisplay display;
   if (display.name().empty()) {
@@ -101,20 +129,7 @@ void BM_IdleWindow(benchmark::State& state) {
     return;
   }
   setenv("DISPLAY", display.name().c_str(), 1);
-  Screen::main().setSize(kSize);
-  Application::shared().setStatusBarHidden(true);
-  auto window = std::make_shared<Window>(Rect(Point{}, kSize));
-  window->setBackgroundColor(Color::white());
-  auto bar = std::make_shared<NavigationBar>(Rect(0, 0, kSize.width, 44));
-  auto item = std::make_shared<NavigationItem>();
-  item->setTitle("Downloads");
-  bar->setItems({item});
-  window->addSubview(bar);
-  Rows rows;
-  auto table = std::make_shared<TableView>(Rect(0, 44, kSize.width, kSize.height - 44));
-  table->setDataSource(&rows);
-  window->addSubview(table);
-  window->makeKeyAndVisible();
+  StaticScreen shown;
   // The floor: the same process with no window open, its run loop left alone as long.
   std::vector<double> bare, idle, polled;
   for (auto _ : state) {
@@ -139,9 +154,77 @@ void BM_IdleWindow(benchmark::State& state) {
   state.counters["window_core_percent"] = std::max(0.0, idleShare - bareShare) * 100;
   state.counters["poll60_core_percent"] = pollShare * 100;
   if (idleShare > 0) state.counters["vs_poll60"] = pollShare / idleShare;
-  table->setDataSource(nullptr);
-  Screen::main().setSize({0, 0});
 }
 BENCHMARK(BM_IdleWindow)->Iterations(5)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Page views whose pages stand still, as a person's open tabs, in turns within each iteration:
+// the window of BM_IdleWindow with the engine running and no page view (the floor: the engine's
+// upkeep in this process), then with one page shown over the table, then with kHiddenPages more
+// in hidden tabs. "shown_page_core_percent" is what the shown page view adds to the process while
+// nothing changes, "hidden_page_core_percent" what each hidden one adds (the engine's own
+// processes are not counted).
+constexpr int kHiddenPages = 10;
+
+void BM_IdleWindowWithPages(benchmark::State& state) {
+  OwnDisplay display;
+  if (display.name().empty()) {
+    state.SkipWithError("no virtual X display (Xvfb) could start");
+    return;
+  }
+  setenv("DISPLAY", display.name().c_str(), 1);
+  StaticScreen shown;
+  testsupport::RecordingWebViewDelegate delegate;
+  auto addPage = [&](View& tab) {
+    auto view = std::make_shared<WebView>(Rect(0, 44, kSize.width, 400));
+    view->setDelegate(&delegate);
+    tab.addSubview(view);
+    view->loadHTMLString("<body style='background:#eee'><h1>A page</h1><p>that stands still</p></body>", "");
+    return view;
+  };
+  std::string error;
+  auto screen = ScreenWindow::open(1.0, error);
+  if (!screen) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  screen->start();
+  std::vector<std::shared_ptr<View>> tabs;
+  for (int i = 0; i < kHiddenPages; ++i) {
+    tabs.push_back(std::make_shared<View>(Rect(Point{}, kSize)));
+    tabs.back()->setHidden(true);
+    shown.window->insertSubviewAtIndex(tabs.back(), 0);
+  }
+  std::vector<std::shared_ptr<WebView>> views;
+  // Adds the pages to `parents` and lets them load and settle.
+  auto open = [&](const std::vector<View*>& parents) {
+    int before = delegate.finishes;
+    for (View* parent : parents) views.push_back(addPage(*parent));
+    bool loaded = RunLoop::main().runUntil(
+        [&] { return delegate.finishes >= before + static_cast<int>(parents.size()); }, seconds(60));
+    coreShareWhileRunning(1);
+    return loaded;
+  };
+  std::vector<View*> hiddenTabs;
+  for (auto& tab : tabs) hiddenTabs.push_back(tab.get());
+  std::vector<double> none, one, all;
+  for (auto _ : state) {
+    for (auto& view : views) view->removeFromSuperview();
+    views.clear();
+    coreShareWhileRunning(1);  // the pages that went are closed in the engine
+    none.push_back(coreShareWhileRunning(kPhaseSeconds));
+    if (!open({shown.window.get()})) return state.SkipWithError("the shown page did not load");
+    one.push_back(coreShareWhileRunning(kPhaseSeconds));
+    if (!open(hiddenTabs)) return state.SkipWithError("the hidden pages did not load");
+    all.push_back(coreShareWhileRunning(kPhaseSeconds));
+  }
+  double noneShare = benchfigures::median(none), oneShare = benchfigures::median(one);
+  double allShare = benchfigures::median(all);
+  state.counters["engine_only_core_percent"] = noneShare * 100;
+  state.counters["shown_page_core_percent"] = std::max(0.0, oneShare - noneShare) * 100;
+  state.counters["hidden_page_core_percent"] = std::max(0.0, allShare - oneShare) * 100 / kHiddenPages;
+  for (auto& view : views) view->removeFromSuperview();
+  WebEngine::shared().endProcess();
+}
+BENCHMARK(BM_IdleWindowWithPages)->Iterations(5)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

@@ -10,7 +10,9 @@
 // makes every new document ready for scripts, which a page without scripts of its own otherwise
 // never costs; `vs_page_load_scripted` shows how much of the view's time that is. Real-size pages
 // (scripts, a style sheet and pictures, several hundred KB) are loaded by both, interleaved:
-// `vs_real_pages` is the floor's time over the view's, each repetition against its own floor.
+// `vs_real_pages` is the floor's time over the view's, each repetition against its own floor;
+// beside it, the CPU that each engine (its processes together) and the view's own process spent
+// per page, which tells the engine's extra work for the view apart from waits on either side.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -21,6 +23,8 @@
 #include <functional>
 #include <sstream>
 #include <initializer_list>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,6 +127,7 @@ class RawEngine {
     }
   }
   const std::string& session() const { return session_; }
+  int processId() const { return process_->pid(); }
 
  private:
   void write(std::string text) {
@@ -154,6 +159,45 @@ class RawEngine {
   std::string session_;
   long long nextId_ = 1;
 };
+
+// The CPU seconds that the process `root` and its descendants have used so far, those of ended
+// children that they collected included: what an engine spent, whatever else the machine runs.
+double processTreeCpuSeconds(int root) {
+  std::map<int, int> parents;
+  std::map<int, double> cpu;
+  const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator("/proc", ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    if (entry.empty() || !std::all_of(entry.begin(), entry.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+    std::ifstream in(it->path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    auto name = text.rfind(')');
+    if (name == std::string::npos) continue;
+    // After the name: state, ppid, then fields 5 to 17 (utime, stime, cutime, cstime are 14-17).
+    std::istringstream fields(text.substr(name + 1));
+    std::string state;
+    long long ppid = 0, skip = 0, utime = 0, stime = 0, cutime = 0, cstime = 0;
+    fields >> state >> ppid;
+    for (int field = 5; field <= 13; ++field) fields >> skip;
+    fields >> utime >> stime >> cutime >> cstime;
+    if (!fields) continue;
+    int pid = std::stoi(entry);
+    parents[pid] = static_cast<int>(ppid);
+    cpu[pid] = static_cast<double>(utime + stime + cutime + cstime) / ticks;
+  }
+  double total = 0;
+  for (const auto& [pid, seconds] : cpu) {
+    for (int p = pid; p > 1; p = parents.count(p) ? parents[p] : 0) {
+      if (p == root) {
+        total += seconds;
+        break;
+      }
+    }
+  }
+  return total;
+}
 
 bool loadAndWait(platform::WebView& view, testsupport::RecordingWebViewDelegate& delegate, const std::string& url) {
   int ends = delegate.ends();
@@ -336,23 +380,32 @@ void BM_WebView_RealPagesAgainstFloor(benchmark::State& state) {
   RawEngine engine;
   engine.interceptDocuments();
   engine.enableScripts();
-  std::vector<double> ratios, floorPages, viewPages;
+  std::vector<double> ratios, floorPages, viewPages, floorEngineCpu, viewEngineCpu, viewOwnCpu;
   int run = 0;
   for (auto _ : state) {
     auto address = [&](const char* who, int page) {
       return realPageServer().url("/real/" + std::to_string(run) + who + "/" + std::to_string(page) + "/page");
     };
     std::vector<double> floorTimes, viewTimes;
+    double floorCpu = processTreeCpuSeconds(engine.processId());
     for (int page = 0; page < kRealPages; ++page) {
       auto start = Clock::now();
       engine.load(address("f", page));
       floorTimes.push_back(secondsSince(start));
     }
+    floorEngineCpu.push_back((processTreeCpuSeconds(engine.processId()) - floorCpu) / kRealPages);
+    int viewEngine = platform::WebEngine::shared().processId();
+    double viewCpu = processTreeCpuSeconds(viewEngine);
+    double ownCpu = processTreeCpuSeconds(getpid()) - processTreeCpuSeconds(viewEngine) - processTreeCpuSeconds(engine.processId());
     for (int page = 0; page < kRealPages; ++page) {
       auto start = Clock::now();
       if (!loadAndWait(*shown.view, shown.delegate, address("v", page))) state.SkipWithError("no page");
       viewTimes.push_back(secondsSince(start));
     }
+    viewEngineCpu.push_back((processTreeCpuSeconds(viewEngine) - viewCpu) / kRealPages);
+    viewOwnCpu.push_back((processTreeCpuSeconds(getpid()) - processTreeCpuSeconds(viewEngine) -
+                          processTreeCpuSeconds(engine.processId()) - ownCpu) /
+                         kRealPages);
     ++run;
     floorPages.push_back(median(floorTimes));
     viewPages.push_back(median(viewTimes));
@@ -362,6 +415,11 @@ void BM_WebView_RealPagesAgainstFloor(benchmark::State& state) {
   state.counters["view_page_ms"] = median(viewPages) * 1000;
   state.counters["vs_real_pages"] = median(ratios);
   state.counters["vs_real_pages_worst"] = *std::min_element(ratios.begin(), ratios.end());
+  // Where the time goes, in CPU per page: the floor's engine, the view's engine, and the view's
+  // own process (its main thread and picture decoding).
+  state.counters["floor_engine_cpu_ms"] = median(floorEngineCpu) * 1000;
+  state.counters["view_engine_cpu_ms"] = median(viewEngineCpu) * 1000;
+  state.counters["view_own_cpu_ms"] = median(viewOwnCpu) * 1000;
 }
 BENCHMARK(BM_WebView_RealPagesAgainstFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

@@ -124,6 +124,7 @@ void BrowserViewController::viewDidLoad() {
   if (auto home = defaults.stringForKey(QuilmHomePage)) homepageURL_ = *home;
   // Private browsing keeps the pages' cookies and cache off the disk from the first page on.
   platform::WebEngine::shared().setOffTheRecord(settings_->PRIVATE_BROWSING() == 0);
+  privateBrowsingChanged();
   statusBarHeight_ = 0;
   setProfileCookies();
   sendProfileRequest();
@@ -252,6 +253,7 @@ void BrowserViewController::registerObservers() {
   });
   on(kSetProfileCookiesNotification, [this](auto&) { setProfileCookies(); });
   on(kDataSavingChangedNotification, [this](auto&) { dataSavingChanged(); });
+  on(kPrivateBrowsingChangedNotification, [this](auto&) { privateBrowsingChanged(); });
   on(kUserAgentChangedNotification, [this](auto&) { userAgentButtonChanged(); });
   on(kTimezoneChangedNotification, [this](auto&) { timezoneButtonChanged(); });
   on(kChangeTimezoneNotification, [this](auto&) { changeTimezone(); });

@@ -200,6 +200,9 @@ class BrowserViewController : public platform::ViewController,
   // back (the data-saving cache emptied). dataSavingChanged applies the settings' choice.
   void useSpecialDiskCache(bool use);
   void dataSavingChanged();
+  // Private browsing, from the settings' choice: the private pages' data-saving cache is kept in
+  // memory alone.
+  void privateBrowsingChanged();
   // Empties the shared URL cache: the data-saving cache while it is in use, else the engine's.
   void clearURLCache();
   const std::shared_ptr<Vortimer>& urlCache() const { return dataSaving_.urlCache(); }

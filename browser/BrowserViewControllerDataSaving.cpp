@@ -7,6 +7,8 @@ void BrowserViewController::useSpecialDiskCache(bool use) { dataSaving_.use(use)
 
 void BrowserViewController::dataSavingChanged() { useSpecialDiskCache(settings_->dataSaving() == 0); }
 
+void BrowserViewController::privateBrowsingChanged() { dataSaving_.setPrivate(isPrivateBrowsing()); }
+
 void BrowserViewController::clearURLCache() { DataSavingCache::clearShared(); }
 
 }  // namespace tandor

@@ -148,7 +148,7 @@ bool Vortimer::mayStoreOnDisk(const platform::CachedURLResponse& response) const
   using Policy = platform::URLCacheStoragePolicy;
   bool allowed = response.storagePolicy == Policy::Allowed ||
                  (response.storagePolicy == Policy::AllowedInMemoryOnly && ignoreMemoryOnlyStoragePolicy_);
-  return allowed && response.isHTTPResponse() && response.data.size() < diskCacheSize_;
+  return allowed && hasDiskLayer() && response.isHTTPResponse() && response.data.size() < diskCacheSize_;
 }
 
 void Vortimer::removeCachedResponseForRequest(const platform::URLRequest& request) {
@@ -182,6 +182,7 @@ bool Vortimer::isCached(std::string_view url) {
   platform::URLRequest request;
   request.url = std::string(url);
   if (isInMemory(canonicalRequestForRequest(request).url)) return true;
+  if (!hasDiskLayer()) return false;
   std::error_code ec;
   return std::filesystem::exists(diskCachePath_ / cacheKeyForURL(url), ec);
 }

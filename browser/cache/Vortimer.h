@@ -59,6 +59,7 @@ class Vortimer : public platform::URLCache {
 
   // The base keeps `memoryCapacity` bytes in memory and nothing on disk of its own; this cache's
   // disk layer holds up to `diskCapacity` bytes in `diskPath`. Nothing is read until needed.
+  // With no `diskPath` there is no disk layer: the cache reads and writes no file at all.
   Vortimer(std::size_t memoryCapacity, std::size_t diskCapacity, std::filesystem::path diskPath);
   ~Vortimer() override;
 
@@ -100,6 +101,7 @@ class Vortimer : public platform::URLCache {
   std::shared_ptr<QueuedOperation> queueOperation(std::function<void()> work);
 
   // Disk layer (VortimerDisk.cpp).
+  bool hasDiskLayer() const { return !diskCachePath_.empty(); }
   void loadDiskCacheInfo();
   void startMaintenanceTimer();
   void createDiskCachePath();

@@ -14,6 +14,10 @@ void Vortimer::loadDiskCacheInfo() {
   if (infoLoaded_) return;
   std::lock_guard self(selfMutex_);
   if (infoLoaded_) return;
+  if (!hasDiskLayer()) {
+    infoLoaded_ = true;  // empty, and nothing to save or to keep in bounds
+    return;
+  }
   // Without a readable bookkeeping file (missing, or corrupt and set aside) it is made again from
   // the entry files, so that they stay in the size accounting.
   auto saved = platform::readSavedPropertyList(diskCachePath_ / kCacheInfoFile,
@@ -46,7 +50,7 @@ void Vortimer::createDiskCachePath() {
 
 void Vortimer::saveCacheInfo() {
   // Nothing loaded since the cache was emptied: nothing to save (and no folder to make again).
-  if (!infoLoaded_) return;
+  if (!infoLoaded_ || !hasDiskLayer()) return;
   createDiskCachePath();
   std::lock_guard lock(infoMutex_);
   platform::Data bytes = info_.toValue().toPlist(platform::Value::PlistFormat::Binary);
@@ -119,6 +123,7 @@ void Vortimer::balanceDiskUsage() {
 }
 
 void Vortimer::removeCachedResponseForCachedKeys(const std::vector<std::string>& keys) {
+  if (!hasDiskLayer()) return;
   loadDiskCacheInfo();
   std::lock_guard lock(infoMutex_);
   for (const auto& key : keys) {
@@ -135,7 +140,7 @@ void Vortimer::removeCachedResponseForCachedKeys(const std::vector<std::string>&
 
 void Vortimer::removeDiskLayer() {
   std::error_code ec;
-  std::filesystem::remove_all(diskCachePath_, ec);
+  if (hasDiskLayer()) std::filesystem::remove_all(diskCachePath_, ec);
   emptyBookkeeping(false);
 }
 

@@ -77,6 +77,7 @@ void BrowserSettingsController::selectPrivateBrowsing(platform::SegmentedControl
   PRIVATE_BROWSING_ = control.selectedSegmentIndex();
   platform::UserDefaults::standard().setInteger(QuilmPrivateBrowsing, PRIVATE_BROWSING_);
   platform::WebEngine::shared().setOffTheRecord(PRIVATE_BROWSING_ == 0);
+  platform::NotificationCenter::defaultCenter().post(kPrivateBrowsingChangedNotification, this);
   if (PRIVATE_BROWSING_ == 0) {
     showAlert(localized("Private Browsing On"), localized("Your browsing data will be automatically cleared upon browser exit."),
               kPrivateBrowsingAlertTag, {localized("Dismiss")});

@@ -12,6 +12,7 @@ inline constexpr const char* kChangeUserAgentNotification = "changeUserAgent";
 inline constexpr const char* kSetProfileCookiesNotification = "setProfileCookies";
 inline constexpr const char* kStopFlashSessionImmediatelyNotification = "stopFlashSessionImmediately";
 inline constexpr const char* kDataSavingChangedNotification = "dataSavingChanged";
+inline constexpr const char* kPrivateBrowsingChangedNotification = "privateBrowsingChanged";
 inline constexpr const char* kFontSizeChangedNotification = "fontSizeChanged";
 inline constexpr const char* kUserAgentChangedNotification = "userAgentChanged";
 inline constexpr const char* kTimezoneChangedNotification = "timezoneChanged";

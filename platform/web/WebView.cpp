@@ -12,6 +12,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ScreenChanges.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/Canvas.h"
@@ -42,8 +43,6 @@ constexpr double kCommandTimeoutSeconds = 10.0;
 constexpr double kTargetWaitSeconds = 2.0;
 // The longest the history waits for the engine's answer to its read when asked about.
 constexpr double kHistoryWaitSeconds = 2.0;
-// How often a view with a page looks whether it came on screen or left it.
-constexpr auto kScreenWatchInterval = std::chrono::milliseconds(100);
 // The most pictures a second a shown page sends: as many as the window draws.
 constexpr auto kPictureInterval = std::chrono::microseconds(1'000'000 / 30);
 // The height of a desktop browser's bars above its page: the page's window is that much taller.
@@ -147,13 +146,17 @@ WebView::WebView(Rect frame)
   scrollView_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
   addSubview(scrollView_);
   WebEngine::shared().addWebView(this);
+  // Whatever shows, hides or moves the view, or changes the key window, changes what the screen
+  // shows: the view looks again then, and costs nothing while nothing changes.
+  screenWatch_ = screenChanges::watch([this] { watchScreen(); });
 }
 
 WebView::~WebView() {
   WebEngine::shared().removeWebView(this);
   // A dialog the page still waits for is answered Cancel, as the tab goes.
   dialog_.reset();
-  screenWatch_.stop();
+  screenWatch_.reset();
+  screenCheck_.stop();
   ackPacing_.stop();
   pictureSettle_.stop();
   closeTarget();
@@ -400,17 +403,18 @@ bool WebView::isOnScreen() const {
 }
 
 void WebView::watchScreen() {
-  if (screenWatch_.isActive()) return;
-  screenWatch_.start(kScreenWatchInterval, false, [this] {
-    screenChecked();
-    if (!sessionId_.empty() || targetOpening_) watchScreen();
-  });
+  // A view without a page has nothing to show or hide; it looks once its page is opened.
+  if (screenCheck_.isActive() || (sessionId_.empty() && !targetOpening_)) return;
+  // On the next turn of the run loop: a view about to leave its superview tells of the change
+  // before it leaves.
+  screenCheck_.start(Duration::zero(), false, [this] { screenChecked(); });
 }
 
 void WebView::screenChecked() {
   bool shown = isOnScreen();
   if (shown != onScreen_) {
     onScreen_ = shown;
+    if (shown) ++showings_;
     updatePictureStream();
   }
   // A hidden tab's dialog waits until its tab is shown; one that the person turned away from
@@ -865,9 +869,16 @@ void WebView::screencastFrame(const devtools::ScreencastFrame& frame) {
   if (++picturesUnacknowledged_ > 1) picturesMayBeDropped_ = true;
   std::weak_ptr<bool> alive = alive_;
   std::string sessionId = sessionId_;
-  WebEngine::shared().decodePicture(frame.data, [this, alive, sessionId, ack = frame.sessionId](RGBAImage picture) {
+  // A picture that comes once the view has left the screen, though the engine may not know it
+  // yet, is not shown: it is the page as it is being hidden (the engine sends a blank one as it
+  // hides the page), and the person is to find the page as it was last seen. So is one that
+  // comes while the view is off screen and is decoded after it came back.
+  bool shown = isOnScreen();
+  int showing = showings_;
+  WebEngine::shared().decodePicture(frame.data, [this, alive, sessionId, shown, showing,
+                                                 ack = frame.sessionId](RGBAImage picture) {
     if (!alive.lock()) return;
-    if (!picture.isEmpty()) {
+    if (!picture.isEmpty() && shown && showing == showings_ && isOnScreen()) {
       pagePicture_ = std::move(picture);
       setNeedsDisplay();
     }

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/TimerHandle.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/DesktopInput.h"
@@ -187,7 +188,8 @@ class WebView : public View,
   // engine is minimised, so the page paints nothing and its timers slow down; shown again, it
   // runs and paints at once.
   void updatePageVisibility();
-  // Follows whether the view is on screen, a few times a second while it has a page.
+  // Follows whether the view is on screen: it looks again after each change of what the screen
+  // shows, while it has a page.
   void watchScreen();
   void screenChecked();
   void acknowledgePicture(int ack);
@@ -301,9 +303,11 @@ class WebView : public View,
   bool picturesPaused_ = true;  // a navigation holds the pictures
   bool streaming_ = false;      // the engine was asked for pictures
   bool onScreen_ = false;
+  int showings_ = 0;  // times the view came on screen: a picture from before the last is out of date
   int windowId_ = 0;       // the page's window in the engine, 0 until known
   bool pageShown_ = true;  // the page's window is not minimised
-  TimerHandle screenWatch_;
+  ObserverToken screenWatch_;
+  TimerHandle screenCheck_;  // a look at whether the view is on screen, due on the next turn
   // Pictures are acknowledged (the engine then sends the next) no more often than the window
   // draws; every one of them, as the engine stops sending while a few wait unacknowledged.
   TimerHandle ackPacing_;

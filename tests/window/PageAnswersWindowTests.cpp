@@ -149,6 +149,41 @@ TEST_F(PageAnswersTest, APageThatAsksWithoutEndIsStoppedFromItsDialog) {
   EXPECT_TRUE(waitForColour(kTwoBlue)) << output();
 }
 
+// A tab is closed while its page's question is up: the tab goes with its question, and the tab
+// left shows its own page, undimmed, and takes a new address.
+TEST_F(PageAnswersTest, ClosingATabWhileItsPagesQuestionIsUpLeavesTheRestOfTheWindowWorking) {
+  // The tab strip's new-tab button, and the close box of the tab that is shown (the second of
+  // two), in window pixels.
+  constexpr int kTabStripY = 55, kNewTabX = 747, kCloseSecondTabX = 705;
+  start();
+  auto asking = waitForColour(kLinkRed, kStartSeconds);
+  ASSERT_TRUE(asking) << output();
+  display.click(kNewTabX, kTabStripY);
+  ASSERT_TRUE(eventually([&] { return requestsFor("/home") >= 2; }, kStepSeconds)) << output();
+  // The new tab asks once its page is there.
+  auto questionUp = [&] { return dialogBox(display.picture()).has_value(); };
+  ASSERT_TRUE(eventually(
+      [&] {
+        if (questionUp()) return true;
+        display.click(asking->first, asking->second);
+        return eventually(questionUp, 3);
+      },
+      kStepSeconds))
+      << output();
+
+  display.click(kCloseSecondTabX, kTabStripY);
+  EXPECT_TRUE(eventually(
+      [&] {
+        WindowPicture picture = display.picture();
+        return !dialogBox(picture) && centreOf(picture, kLinkRed) && centreOf(picture, kHomeGreen);
+      },
+      kStepSeconds))
+      << output();
+  ASSERT_TRUE(typeOverTheAddress(site->url("/two")));
+  display.key("Return");
+  EXPECT_TRUE(waitForColour(kTwoBlue)) << output();
+}
+
 TEST_F(PageAnswersTest, AClickOnAnAttachmentSavesTheServersFileUnderDocuments) {
   start();
   auto link = waitForColour(kFieldYellow, kStartSeconds);

@@ -220,8 +220,9 @@ TEST_F(WebViewTest, ThePictureStillFollowsAfterAPagePaintedAtEveryFrame) {
 }
 
 // A view off screen has a hidden page, as a desktop's background tab: its animation frames stop
-// (its timers still run, slowed down) and it sends no pictures. Shown again, the page runs and
-// its picture follows its changes at once.
+// (its timers still run, slowed down) and it sends no pictures. What the page paints as its view
+// leaves the screen, before the engine hides it, is not shown either: the view keeps the page as
+// it was last seen. Shown again, the page runs and its picture follows its changes at once.
 TEST_F(WebViewTest, AViewOffScreenHasAHiddenPageThatRunsAgainWhenShown) {
   auto otherWindow = std::make_shared<platform::Window>(platform::Rect{0, 0, 400, 300});
   using Step = std::function<void(platform::View& web, const std::shared_ptr<platform::View>& tab)>;
@@ -259,6 +260,13 @@ TEST_F(WebViewTest, AViewOffScreenHasAHiddenPageThatRunsAgainWhenShown) {
     ASSERT_TRUE(runUntil([&] { return pictureAt(200, 150) == kRed; }));
 
     c.hide(*shown, tab);
+    // At once, the page paints green, and it has painted by the time two frames went by or it
+    // was hidden: that paint, the engine's blank page as it hides it, and anything later leave
+    // the view's picture red.
+    script("document.body.style.background = '#0f0'; var settled = false;"
+           "requestAnimationFrame(() => requestAnimationFrame(() => settled = true));"
+           "document.addEventListener('visibilitychange', () => settled = true); ''");
+    ASSERT_TRUE(runUntil([&] { return script("String(settled)") == "true"; }));
     ASSERT_TRUE(runUntil([&] { return script("document.visibilityState") == "hidden"; }));
     script("ticks = 0; ''");
     ASSERT_TRUE(runUntil([&] { return script("String(ticks >= 1)") == "true"; }));
@@ -266,7 +274,7 @@ TEST_F(WebViewTest, AViewOffScreenHasAHiddenPageThatRunsAgainWhenShown) {
     script("ticks = 0; document.body.style.background = '#00f'; ''");
     ASSERT_TRUE(runUntil([&] { return script("String(ticks >= 2)") == "true"; }));
     EXPECT_EQ(script("String(frames)"), frames);
-    EXPECT_EQ(pictureAt(200, 150), kRed);
+    EXPECT_EQ(pictureAt(200, 150), kRed) << "shows " << std::hex << pictureAt(200, 150);
 
     c.show(*shown, tab);
     EXPECT_TRUE(runUntil([&] { return pictureAt(200, 150) == 0x0000FFFFu; }));
