@@ -1,5 +1,6 @@
 // Both session engines' picture paths on the same stream, as a server sends it: a 1280x720 H.264
-// byte stream of 30 pictures a second, handed over one access unit per picture period on the
+// byte stream of 30 pictures a second (argument 0: a moving pattern that changes every pixel;
+// 1: the demonstration's page, a colour crossed by a moving bar, cheap to decode), handed over one access unit per picture period on the
 // main run loop, shown on a 1280x720 screen that the main run loop redraws 60 times a second
 // (as the desktop window does):
 // - "older": the older engine's decoder (MovieDecoder) into the session's picture view
@@ -28,6 +29,7 @@
 #include "session/framebuffer/MovieDecoder.h"
 #include "session/framebuffer/VNCContentView.h"
 #include "session/playback/MovieDecoder3.h"
+#include "tests/peers/DemoStream.h"
 
 namespace {
 
@@ -45,26 +47,27 @@ constexpr double kMeasuredSeconds = 4;
 constexpr int kFrames = 9 * kFrameRate;
 const platform::Rect kScreen{0, 0, kWidth, kHeight};
 
-const std::vector<std::uint8_t>& stream() {
-  static const auto bytes = benchfigures::movingPatternStream(kWidth, kHeight, kFrameRate, kFrames);
-  return bytes;
+enum StreamKind { kMovingPattern, kDemoPage };
+
+const std::vector<std::uint8_t>& stream(int kind) {
+  static const auto pattern = benchfigures::movingPatternStream(kWidth, kHeight, kFrameRate, kFrames);
+  static const auto demo = peers::demoVideo(
+      {.seconds = static_cast<double>(kFrames) / kFrameRate, .width = kWidth, .height = kHeight, .frameRate = kFrameRate});
+  return kind == kDemoPage ? demo : pattern;
 }
 
 // The stream in access units, as the sessions' transports hand them to the older decoder.
-const std::vector<DataBlock>& accessUnits() {
-  static const auto units = [] {
-    std::vector<DataBlock> all;
-    AccessUnitGate gate(
-        [&](DataBlock unit) {
-          all.push_back(std::move(unit));
-          return true;
-        },
-        std::int64_t{kWidth} * kHeight);
-    gate.feed(stream());
-    gate.finish();
-    return all;
-  }();
-  return units;
+std::vector<DataBlock> accessUnits(int kind) {
+  std::vector<DataBlock> all;
+  AccessUnitGate gate(
+      [&](DataBlock unit) {
+        all.push_back(std::move(unit));
+        return true;
+      },
+      std::int64_t{kWidth} * kHeight);
+  gate.feed(stream(kind));
+  gate.finish();
+  return all;
 }
 
 double processCpuSeconds() {
@@ -73,9 +76,9 @@ double processCpuSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-double libraryCpuPerPicture() {
+double libraryCpuPerPicture(int kind) {
   const double before = processCpuSeconds();
-  const int frames = benchfigures::decodeStream(stream(), [](const AVFrame& frame) { benchmark::DoNotOptimize(frame.data[0]); });
+  const int frames = benchfigures::decodeStream(stream(kind), [](const AVFrame& frame) { benchmark::DoNotOptimize(frame.data[0]); });
   return (processCpuSeconds() - before) / std::max(frames, 1);
 }
 
@@ -87,11 +90,10 @@ struct PassFigures {
 
 // Hands the units to `queue` in real time while redrawing the screen 60 times a second; after
 // each update `shown` answers the picture the screen holds (nullptr: none yet).
-PassFigures runPass(platform::Window& window, const std::function<void(DataBlock)>& queue,
-                    const std::function<const void*()>& shown) {
+PassFigures runPass(platform::Window& window, const std::vector<DataBlock>& units,
+                    const std::function<void(DataBlock)>& queue, const std::function<const void*()>& shown) {
   using namespace std::chrono;
   platform::ScreenRenderer screen(kScreen.size, 1);
-  const auto& units = accessUnits();
   const auto period = microseconds(1'000'000 / kFrameRate);
   auto nextUnit = Clock::now();
   std::size_t next = 0;
@@ -125,7 +127,7 @@ PassFigures runPass(platform::Window& window, const std::function<void(DataBlock
   }
 }
 
-PassFigures olderEnginePass(platform::Window& window) {
+PassFigures olderEnginePass(platform::Window& window, const std::vector<DataBlock>& units) {
   auto content = std::make_shared<VNCContentView>(kScreen);
   window.addSubview(content);
   auto decoder = std::make_shared<MovieDecoder>();
@@ -136,7 +138,7 @@ PassFigures olderEnginePass(platform::Window& window) {
   decoder->setScreenSize(kWidth, kHeight);
   decoder->start();
   const PassFigures figures = runPass(
-      window, [&](DataBlock unit) { decoder->queuePacket(std::move(unit)); },
+      window, units, [&](DataBlock unit) { decoder->queuePacket(std::move(unit)); },
       [&] { return static_cast<const void*>(content->videoImageView().picture().get()); });
   decoder->stop();
   content->removeFromSuperview();
@@ -148,7 +150,8 @@ struct NewerEngineScreen : MovieDecoder3Delegate {
   std::shared_ptr<YUVRGBGLView> view;
 };
 
-PassFigures newerEnginePass(platform::Window& window, const std::shared_ptr<NewerEngineScreen>& screen) {
+PassFigures newerEnginePass(platform::Window& window, const std::vector<DataBlock>& units,
+                            const std::shared_ptr<NewerEngineScreen>& screen) {
   window.addSubview(screen->view);
   auto decoder = std::make_shared<MovieDecoder3>();
   decoder->setDelegate(screen);
@@ -157,7 +160,7 @@ PassFigures newerEnginePass(platform::Window& window, const std::shared_ptr<Newe
   decoder->setBufferTimeInSec(0.5);
   decoder->start();
   const PassFigures figures = runPass(
-      window, [&](DataBlock unit) { decoder->queuePacket(std::move(unit)); },
+      window, units, [&](DataBlock unit) { decoder->queuePacket(std::move(unit)); },
       [&] { return static_cast<const void*>(screen->view->shownPicture().get()); });
   decoder->stop();
   screen->view->removeFromSuperview();
@@ -166,7 +169,8 @@ PassFigures newerEnginePass(platform::Window& window, const std::shared_ptr<Newe
 
 void BM_BothEnginesShowTheStream(benchmark::State& state) {
   MovieDecoder::setup();
-  accessUnits();
+  const int kind = static_cast<int>(state.range(0));
+  const std::vector<DataBlock> units = accessUnits(kind);
   platform::Window window(kScreen);
   window.makeKeyAndVisible();
   auto newerScreen = std::make_shared<NewerEngineScreen>();
@@ -180,11 +184,11 @@ void BM_BothEnginesShowTheStream(benchmark::State& state) {
     const char* name;
     std::function<PassFigures()> pass;
     std::vector<double> library, reaching, cpu, ratio;
-  } engines[] = {{"older", [&] { return olderEnginePass(window); }, {}, {}, {}, {}},
-                 {"newer", [&] { return newerEnginePass(window, newerScreen); }, {}, {}, {}, {}}};
+  } engines[] = {{"older", [&] { return olderEnginePass(window, units); }, {}, {}, {}, {}},
+                 {"newer", [&] { return newerEnginePass(window, units, newerScreen); }, {}, {}, {}, {}}};
   for (auto _ : state) {
     for (Engine& engine : engines) {
-      const double library = libraryCpuPerPicture();
+      const double library = libraryCpuPerPicture(kind);
       const PassFigures figures = engine.pass();
       if (!figures.settled) {
         state.SkipWithError((std::string(engine.name) + ": the stream ended before the measure did").c_str());
@@ -204,6 +208,6 @@ void BM_BothEnginesShowTheStream(benchmark::State& state) {
     state.counters[name + "_library_cpu_ms"] = median(engine.library) * 1000;
   }
 }
-BENCHMARK(BM_BothEnginesShowTheStream)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_BothEnginesShowTheStream)->Arg(kMovingPattern)->Arg(kDemoPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
