@@ -12,7 +12,9 @@
 //   pictures the stream brought meanwhile (1.0: every one);
 // - "<engine>_cpu_vs_library": the whole process's processor time per picture (decoding,
 //   converting, handing over, the screen's updates) over the processor time of the library's
-//   own decoding of one picture of the same stream, measured just before each engine's pass.
+//   own decoding of one picture of the same stream, measured just before each engine's pass;
+// - "<engine>_main_thread_cpu_per_picture_ms": the main thread's share of it (handing pictures to
+//   the screen and the screen's updates, the same for both engines but for the hand-over).
 // Figures are medians of the passes.
 #include <benchmark/benchmark.h>
 
@@ -70,11 +72,14 @@ std::vector<DataBlock> accessUnits(int kind) {
   return all;
 }
 
-double processCpuSeconds() {
+double cpuSeconds(clockid_t clock) {
   timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  clock_gettime(clock, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
+double processCpuSeconds() { return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
+// The passes run on the main thread.
+double mainThreadCpuSeconds() { return cpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
 
 double libraryCpuPerPicture(int kind) {
   const double before = processCpuSeconds();
@@ -86,6 +91,7 @@ struct PassFigures {
   bool settled = false;
   double picturesReaching = 0;
   double cpuPerPicture = 0;
+  double mainThreadCpuPerPicture = 0;
 };
 
 // Hands the units to `queue` in real time while redrawing the screen 60 times a second; after
@@ -99,7 +105,7 @@ PassFigures runPass(platform::Window& window, const std::vector<DataBlock>& unit
   std::size_t next = 0;
   const void* last = nullptr;
   std::optional<Clock::time_point> measureFrom, measuring;
-  double cpuBefore = 0;
+  double cpuBefore = 0, mainThreadBefore = 0;
   long drawn = 0;
   PassFigures figures;
   while (true) {
@@ -115,12 +121,14 @@ PassFigures runPass(platform::Window& window, const std::vector<DataBlock>& unit
       const double elapsed = duration<double>(now - *measuring).count();
       if (elapsed >= kMeasuredSeconds) {
         const double pictures = elapsed * kFrameRate;
-        figures = {true, drawn / pictures, (processCpuSeconds() - cpuBefore) / pictures};
+        figures = {true, drawn / pictures, (processCpuSeconds() - cpuBefore) / pictures,
+                   (mainThreadCpuSeconds() - mainThreadBefore) / pictures};
         return figures;
       }
     } else if (measureFrom && now >= *measureFrom) {
       measuring = now;
       cpuBefore = processCpuSeconds();
+      mainThreadBefore = mainThreadCpuSeconds();
     }
     if (next >= units.size()) return figures;  // the stream ended before the measure did
     platform::RunLoop::main().runUntil([] { return false; }, microseconds(16'667));
@@ -183,9 +191,9 @@ void BM_BothEnginesShowTheStream(benchmark::State& state) {
   struct Engine {
     const char* name;
     std::function<PassFigures()> pass;
-    std::vector<double> library, reaching, cpu, ratio;
-  } engines[] = {{"older", [&] { return olderEnginePass(window, units); }, {}, {}, {}, {}},
-                 {"newer", [&] { return newerEnginePass(window, units, newerScreen); }, {}, {}, {}, {}}};
+    std::vector<double> library, reaching, cpu, ratio, mainThread;
+  } engines[] = {{"older", [&] { return olderEnginePass(window, units); }, {}, {}, {}, {}, {}},
+                 {"newer", [&] { return newerEnginePass(window, units, newerScreen); }, {}, {}, {}, {}, {}}};
   for (auto _ : state) {
     for (Engine& engine : engines) {
       const double library = libraryCpuPerPicture(kind);
@@ -198,6 +206,7 @@ void BM_BothEnginesShowTheStream(benchmark::State& state) {
       engine.reaching.push_back(figures.picturesReaching);
       engine.cpu.push_back(figures.cpuPerPicture);
       engine.ratio.push_back(figures.cpuPerPicture / library);
+      engine.mainThread.push_back(figures.mainThreadCpuPerPicture);
     }
   }
   for (const Engine& engine : engines) {
@@ -206,8 +215,9 @@ void BM_BothEnginesShowTheStream(benchmark::State& state) {
     state.counters[name + "_cpu_per_picture_ms"] = median(engine.cpu) * 1000;
     state.counters[name + "_cpu_vs_library"] = median(engine.ratio);
     state.counters[name + "_library_cpu_ms"] = median(engine.library) * 1000;
+    state.counters[name + "_main_thread_cpu_per_picture_ms"] = median(engine.mainThread) * 1000;
   }
 }
-BENCHMARK(BM_BothEnginesShowTheStream)->Arg(kMovingPattern)->Arg(kDemoPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_BothEnginesShowTheStream)->Arg(kMovingPattern)->Arg(kDemoPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
