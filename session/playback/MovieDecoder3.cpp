@@ -16,6 +16,7 @@ extern "C" {
 #include "session/decoding/FinishingDecoders.h"
 #include "session/decoding/InternalStreamRegistry.h"
 #include "session/decoding/PictureCopier.h"
+#include "session/decoding/PictureData.h"
 #include "session/decoding/VideoInput.h"
 #include "session/decoding/YUVRGBGLView.h"
 

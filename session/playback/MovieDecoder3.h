@@ -17,7 +17,6 @@
 #include "session/decoding/AccessUnitGate.h"
 #include "session/decoding/BlockQueueReader.h"
 #include "session/decoding/PacketData.h"
-#include "session/decoding/PictureData.h"
 #include "session/decoding/QMStreamProtocol.h"
 #include "session/decoding/ThreadSafeQueue.h"
 #include "session/playback/MoviePlayerDisplayProtocol3.h"
