@@ -13,6 +13,7 @@ extern "C" {
 #include "session/decoding/BlockQueueReader.h"
 #include "session/decoding/InternalStreamRegistry.h"
 #include "session/decoding/VideoInput.h"
+#include "tests/session/fixture/VideoFixture.h"
 
 namespace benchfigures {
 
@@ -26,6 +27,20 @@ class BlockStream : public tandor::BlockQueueReader {
     enqueue({});
   }
 };
+
+// An H.264 byte stream of a moving diagonal pattern, so that every picture differs from the one
+// before in every pixel.
+inline std::vector<std::uint8_t> movingPatternStream(int width, int height, int frameRate, int frames) {
+  return videofixture::encode(width, height, frameRate, frames, videofixture::Container::H264, [=](AVFrame& frame, int index) {
+    for (int plane = 0; plane < 3; ++plane) {
+      const int shift = plane == 0 ? 0 : 1;
+      for (int y = 0; y < height >> shift; ++y) {
+        std::uint8_t* row = frame.data[plane] + y * frame.linesize[plane];
+        for (int x = 0; x < width >> shift; ++x) row[x] = static_cast<std::uint8_t>(x + y * (plane + 1) + 6 * index);
+      }
+    }
+  });
+}
 
 // Runs `onFrame` for every picture of `bytes` read through the "internal" input.
 template <class OnFrame>

@@ -44,7 +44,6 @@ extern "C" {
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/Window.h"
-#include "tests/session/fixture/VideoFixture.h"
 
 namespace {
 
@@ -62,18 +61,8 @@ const platform::Rect kScreen{0, 0, kWidth, kHeight};
 constexpr int kRenderWidth = 2 * kWidth;
 constexpr int kRenderHeight = 2 * kHeight;
 
-// A moving diagonal pattern, so that every picture differs from the one before.
 const std::vector<std::uint8_t>& stream() {
-  static const std::vector<std::uint8_t> bytes =
-      videofixture::encode(kWidth, kHeight, kFrameRate, kFrames, videofixture::Container::H264, [](AVFrame& frame, int index) {
-        for (int plane = 0; plane < 3; ++plane) {
-          const int shift = plane == 0 ? 0 : 1;
-          for (int y = 0; y < kHeight >> shift; ++y) {
-            std::uint8_t* row = frame.data[plane] + y * frame.linesize[plane];
-            for (int x = 0; x < kWidth >> shift; ++x) row[x] = static_cast<std::uint8_t>(x + y * (plane + 1) + 6 * index);
-          }
-        }
-      });
+  static const std::vector<std::uint8_t> bytes = benchfigures::movingPatternStream(kWidth, kHeight, kFrameRate, kFrames);
   return bytes;
 }
 

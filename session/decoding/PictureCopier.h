@@ -1,7 +1,7 @@
 #pragma once
 // Copies decoded frames into picture buffers: plane by plane when the buffer has the frame's
-// size and format, through the library's scaler otherwise (to packed RGB for the older engine,
-// to planar YUV 4:2:0 for frames the YUV view cannot draw as they are).
+// size and format, through the library's scaler otherwise (to planar YUV 4:2:0 for frames that
+// the YUV view and the screen's converter cannot read as they are).
 #include "session/decoding/PictureData.h"
 
 struct AVFrame;

@@ -30,8 +30,15 @@ ScreenPictureConverter::~ScreenPictureConverter() { sws_freeContext(scaler_); }
 bool ScreenPictureConverter::convert(const PictureData& picture, int width, int height,
                                      const PictureAdjustments& adjustments, int targetWidth, int targetHeight,
                                      platform::ScreenImage& target) {
+  const std::uint8_t* const planes[] = {picture.plane(0), picture.plane(1), picture.plane(2)};
+  return convert(planes, picture.linesize(), width, height, adjustments, targetWidth, targetHeight, target);
+}
+
+bool ScreenPictureConverter::convert(const std::uint8_t* const planes[3], const int linesizes[3], int width,
+                                     int height, const PictureAdjustments& adjustments, int targetWidth,
+                                     int targetHeight, platform::ScreenImage& target) {
   if (width <= 0 || height <= 0 || targetWidth <= 0 || targetHeight <= 0) return false;
-  if (!picture.plane(0) || !picture.plane(1) || !picture.plane(2)) return false;
+  if (!planes[0] || !planes[1] || !planes[2]) return false;
   // Every format the view draws has the planes of plain 4:2:0, and the view reads them all as
   // limited range, whatever range the format declares.
   scaler_ = sws_getCachedContext(scaler_, width, height, AV_PIX_FMT_YUV420P, targetWidth, targetHeight, kScreenFormat,
@@ -41,10 +48,11 @@ bool ScreenPictureConverter::convert(const PictureData& picture, int width, int 
   target.height = targetHeight;
   target.opaque = true;
   target.pixels.resize(static_cast<std::size_t>(targetWidth) * targetHeight + kWriteSlack);
-  const std::uint8_t* const planes[] = {picture.plane(0), picture.plane(1), picture.plane(2), nullptr};
+  const std::uint8_t* const in[] = {planes[0], planes[1], planes[2], nullptr};
+  const int inStrides[] = {linesizes[0], linesizes[1], linesizes[2], 0};
   std::uint8_t* const out[] = {reinterpret_cast<std::uint8_t*>(target.pixels.data()), nullptr, nullptr, nullptr};
   const int outStrides[] = {targetWidth * 4, 0, 0, 0};
-  sws_scale(scaler_, planes, picture.linesize(), 0, height, out, outStrides);
+  sws_scale(scaler_, in, inStrides, 0, height, out, outStrides);
   if (!adjustments.changeNothing()) adjust(adjustments, target);
   return true;
 }

@@ -234,15 +234,15 @@ void YUVRGBGLView::setupVBOs() {
 // picture's rows, both rounded up to even so that the chroma textures are exactly half as wide
 // and high: a texture coordinate then falls on the same sample in all three planes. Textures
 // are replaced only when that size changes.
-bool YUVRGBGLView::textureSize(const PictureData& picture, int height, int& width, int& textureHeight) const {
-  const int* linesize = picture.linesize();
+bool YUVRGBGLView::textureSize(const Planes& picture, int height, int& width, int& textureHeight) const {
+  const auto& linesize = picture.linesize;
   width = std::max(linesize[0], 2 * std::max(linesize[1], linesize[2]));
   width += width & 1;
   textureHeight = height + (height & 1);
   return width <= maxTextureSize_ && textureHeight <= maxTextureSize_;
 }
 
-bool YUVRGBGLView::fitTextures(const PictureData& picture, int pictureHeight) {
+bool YUVRGBGLView::fitTextures(const Planes& picture, int pictureHeight) {
   int width = 0, height = 0;
   if (!textureSize(picture, pictureHeight, width, height)) return false;
   if (textures_[0] && width == glWidth_ && height == glHeight_) return true;
@@ -280,11 +280,22 @@ void YUVRGBGLView::deleteTextures() {
 }
 
 void YUVRGBGLView::renderPicture(std::shared_ptr<const PictureData> picture, int width, int height) {
-  if (!picture || fail() || destroyed_) return;
+  if (!picture || !picture->isAllocated()) return;
+  const std::uint8_t* const planes[] = {picture->plane(0), picture->plane(1), picture->plane(2)};
+  const int* linesizes = picture->linesize();
+  width = std::min(width, picture->width());
+  height = std::min(height, picture->height());
+  renderPlanes(std::move(picture), planes, linesizes, width, height);
+}
+
+void YUVRGBGLView::renderPlanes(std::shared_ptr<const void> owner, const std::uint8_t* const planes[3],
+                                const int linesizes[3], int width, int height) {
+  if (!owner || fail() || destroyed_) return;
+  const Planes picture{{planes[0], planes[1], planes[2]}, {linesizes[0], linesizes[1], linesizes[2]}, width, height};
   const PictureAdjustments adjustments{{gammaRed_, gammaGreen_, gammaBlue_}, color_};
   const std::uint64_t number = ++handedOver_;
-  auto work = [this, picture = std::move(picture), width, height, adjustments, number] {
-    drawPicture(*picture, width, height, adjustments);
+  auto work = [this, owner = std::move(owner), picture, adjustments, number] {
+    drawPicture(picture, adjustments);
     drawnNumber_ = number;
     if (shownWanted_.exchange(false)) publishShownPicture();
   };
@@ -297,12 +308,9 @@ void YUVRGBGLView::renderPicture(std::shared_ptr<const PictureData> picture, int
   }
 }
 
-void YUVRGBGLView::drawPicture(const PictureData& picture, int width, int height,
-                               const PictureAdjustments& adjustments) {
-  if (bFail_ || !picture.isAllocated()) return;
-  width = std::min(width, picture.width());
-  height = std::min(height, picture.height());
-  if (width <= 0 || height <= 0 || !picture.plane(1) || !picture.plane(2)) return;
+void YUVRGBGLView::drawPicture(const Planes& picture, const PictureAdjustments& adjustments) {
+  const int width = picture.width, height = picture.height;
+  if (bFail_ || width <= 0 || height <= 0 || !picture.data[0] || !picture.data[1] || !picture.data[2]) return;
   // Converting on the processor, a picture larger than textures is refused all the same.
   int textureWidth = 0, textureHeight = 0;
   const bool fits = convertsOnProcessor_ ? textureSize(picture, height, textureWidth, textureHeight)
@@ -316,21 +324,21 @@ void YUVRGBGLView::drawPicture(const PictureData& picture, int width, int height
   presentRenderbuffer();
 }
 
-void YUVRGBGLView::drawWithProgram(const PictureData& picture) {
-  const int* linesize = picture.linesize();
+void YUVRGBGLView::drawWithProgram(const Planes& picture) {
+  const auto& linesize = picture.linesize;
   for (int plane = 0; plane < 3; ++plane) {
     const int divisor = plane == 0 ? 1 : 2;
     glActiveTexture(GL_TEXTURE0 + plane);
     glBindTexture(GL_TEXTURE_2D, textures_[plane]);
     // An odd height's last chroma row covers the last luma row alone.
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, linesize[plane], (drawnHeight_ + divisor - 1) / divisor, GL_LUMINANCE,
-                    GL_UNSIGNED_BYTE, picture.plane(plane));
+                    GL_UNSIGNED_BYTE, picture.data[plane]);
   }
   drawTextures(screenFramebuffer_, screenWidth_, screenHeight_, true);
   renderBufferBehind_ = true;
 }
 
-bool YUVRGBGLView::convertForScreen(const PictureData& picture) {
+bool YUVRGBGLView::convertForScreen(const Planes& picture) {
   // A picture converted but never handed to the screen is overwritten; otherwise the storage of
   // one the screen let go is filled again, so that pictures cost no allocation.
   std::shared_ptr<platform::ScreenImage> target = converted_;
@@ -339,8 +347,8 @@ bool YUVRGBGLView::convertForScreen(const PictureData& picture) {
     target = std::move(spare_);
   }
   if (!target) target = std::make_shared<platform::ScreenImage>();
-  if (!converter_.convert(picture, drawnWidth_, drawnHeight_, drawnAdjustments_, screenWidth_, screenHeight_,
-                          *target)) {
+  if (!converter_.convert(picture.data.data(), picture.linesize.data(), drawnWidth_, drawnHeight_, drawnAdjustments_,
+                          screenWidth_, screenHeight_, *target)) {
     return false;
   }
   converted_ = std::move(target);

@@ -25,6 +25,7 @@
 // (ScreenPictureConverter), and the view's pixels at its full size are that picture stretched,
 // made only when asked for. The context is still set up (and the programs built), so the view
 // fails, and refuses pictures larger than textures, as it would on any graphics system.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -67,6 +68,11 @@ class YUVRGBGLView : public platform::GLView {
   // to its pool when released). Nothing is drawn once the view has failed or when the picture is
   // larger than the graphics system's textures.
   void renderPicture(std::shared_ptr<const PictureData> picture, int width, int height);
+  // The same for a picture whose three planes (`linesizes` bytes per row) lie elsewhere, a
+  // decoder's frame say: they are read where they lie, and the view holds `owner` until the
+  // picture is drawn.
+  void renderPlanes(std::shared_ptr<const void> owner, const std::uint8_t* const planes[3], const int linesizes[3],
+                    int width, int height);
   // What the view shows, at its size in pixels, rows top first; nothing once it has failed.
   platform::RGBAImage lastPictureRGBA() const override;
   std::shared_ptr<const platform::ScreenImage> shownPicture() const override;
@@ -95,6 +101,13 @@ class YUVRGBGLView : public platform::GLView {
   void setColor(float value) { color_ = value; }
 
  private:
+  // The planes of one picture handed over, and the size of it that is drawn.
+  struct Planes {
+    std::array<const std::uint8_t*, 3> data{};
+    std::array<int, 3> linesize{};
+    int width = 0;
+    int height = 0;
+  };
   // The fragment program built for one case: plain conversion, or with gamma and colour factor.
   struct Program {
     unsigned id = 0;
@@ -117,17 +130,17 @@ class YUVRGBGLView : public platform::GLView {
   void setupVBOs();
   // The luma texture's size for `picture` shown `height` rows high; false when the graphics
   // system's textures are smaller.
-  bool textureSize(const PictureData& picture, int height, int& width, int& textureHeight) const;
-  bool fitTextures(const PictureData& picture, int height);
+  bool textureSize(const Planes& picture, int height, int& width, int& textureHeight) const;
+  bool fitTextures(const Planes& picture, int height);
   unsigned createTexture(int width, int height);
   void deleteTextures();
   bool setupScreenTarget();
-  void drawPicture(const PictureData& picture, int width, int height, const PictureAdjustments& adjustments);
+  void drawPicture(const Planes& picture, const PictureAdjustments& adjustments);
   // Uploads the picture's planes and draws them for the screen.
-  void drawWithProgram(const PictureData& picture);
+  void drawWithProgram(const Planes& picture);
   // Converts the picture on the processor into the storage of the next picture for the screen
   // (see converted_); false when it could not.
-  bool convertForScreen(const PictureData& picture);
+  bool convertForScreen(const Planes& picture);
   // Draws the picture the textures hold, as last drawn, into `framebuffer` of that size,
   // upright or upside down.
   void drawTextures(unsigned framebuffer, int width, int height, bool upsideDown) const;

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
-#include <libswscale/swscale.h>
 }
 
 #include "platform/foundation/Clock.h"
@@ -22,7 +20,7 @@ extern "C" {
 namespace tandor {
 
 namespace {
-// RGB pictures per decoder: one being filled, the others possibly still shown.
+// Pictures per decoder: one being filled, the others possibly still shown.
 constexpr std::size_t kPictureBuffers = 3;
 // The stretch of the stream read to learn its picture size and rate before the first picture.
 constexpr std::int64_t kAnalyzeDurationMicroseconds = 1'000'000;
@@ -37,7 +35,7 @@ platform::TimePoint timeAt(double seconds) { return platform::TimePoint(platform
 
 void MovieDecoder::setup() { MediaLibrary::setup(); }
 
-MovieDecoder::MovieDecoder() : copier_(SWS_POINT) {
+MovieDecoder::MovieDecoder() {
   platform::NotificationCenter::defaultCenter().post(kPlaylistPlayerMovedNotification, this);
 }
 
@@ -53,6 +51,11 @@ void MovieDecoder::start() {
     stream_->close();  // nothing more is read: later payloads are dropped, not queued
   });
   platform::NotificationCenter::defaultCenter().post(kPlaylistPlayerMovedNotification, this);
+}
+
+void MovieDecoder::setScreenSize(int width, int height) {
+  const bool given = width > 0 && height > 0;
+  screenSize_ = given ? std::uint64_t(std::uint32_t(width)) << 32 | std::uint32_t(height) : 0;
 }
 
 bool MovieDecoder::queuePacket(DataBlock block) {
@@ -129,10 +132,11 @@ void MovieDecoder::decodeFrames(VideoInput& video) {
 }
 
 void MovieDecoder::showFrame(const AVFrame& frame, FramePacer& pacer) {
-  auto picture = convertedPicture(frame);
   const double now = nowSeconds();
   const FramePacer::Decision decision = pacer.frameDecoded(now);
   if (!decision.show) return;
+  // Converted before the wait, so that the picture is ready when it is due.
+  auto picture = convertedPicture(frame);
   if (now < decision.due) sleepUntil(decision.due);
   if (movieDecoderThread_.isCancelled()) return;
   if (!picture) picture = convertedPicture(frame);  // a picture may have come free meanwhile
@@ -182,31 +186,38 @@ void MovieDecoder::sleepUntil(double due) {
   }
 }
 
-std::shared_ptr<PictureData> MovieDecoder::convertedPicture(const AVFrame& frame) {
-  auto picture = freePicture(frame.width, frame.height);
-  return picture && copier_.copy(frame, *picture) ? picture : nullptr;
+std::shared_ptr<platform::ScreenImage> MovieDecoder::convertedPicture(const AVFrame& frame) {
+  auto picture = freePicture();
+  if (!picture) return nullptr;
+  const std::uint64_t screen = screenSize_;
+  const int width = screen ? static_cast<int>(screen >> 32) : frame.width;
+  const int height = screen ? static_cast<int>(screen & 0xFFFFFFFFu) : frame.height;
+  const auto format = static_cast<AVPixelFormat>(frame.format);
+  if (PictureCopier::isDrawableYUV(format)) {
+    return converter_.convert(frame.data, frame.linesize, frame.width, frame.height, {}, width, height, *picture)
+               ? picture
+               : nullptr;
+  }
+  // Other formats are first made plain planar 4:2:0.
+  if (!planar_ || !planar_->matches(frame.width, frame.height, AV_PIX_FMT_YUV420P)) {
+    planar_ = std::make_unique<PictureData>(frame.width, frame.height, AV_PIX_FMT_YUV420P);
+  }
+  if (!planar_->isAllocated() || !copier_.copy(frame, *planar_)) return nullptr;
+  return converter_.convert(*planar_, frame.width, frame.height, {}, width, height, *picture) ? picture : nullptr;
 }
 
-std::shared_ptr<PictureData> MovieDecoder::freePicture(int width, int height) {
+std::shared_ptr<platform::ScreenImage> MovieDecoder::freePicture() {
   for (auto& picture : pictures_) {
     if (picture.use_count() != 1) continue;
     // No image holds this picture any longer; see the main thread's last reads of it.
     std::atomic_thread_fence(std::memory_order_acquire);
-    if (!picture->matches(width, height, AV_PIX_FMT_RGB24)) {
-      auto resized = std::make_shared<PictureData>(width, height, AV_PIX_FMT_RGB24);
-      if (!resized->isAllocated()) return nullptr;
-      picture = std::move(resized);
-    }
     return picture;
   }
   if (pictures_.size() >= kPictureBuffers) return nullptr;
-  auto picture = std::make_shared<PictureData>(width, height, AV_PIX_FMT_RGB24);
-  if (!picture->isAllocated()) return nullptr;
-  pictures_.push_back(picture);
-  return picture;
+  return pictures_.emplace_back(std::make_shared<platform::ScreenImage>());
 }
 
-void MovieDecoder::handOver(std::shared_ptr<PictureData> picture) {
+void MovieDecoder::handOver(std::shared_ptr<const platform::ScreenImage> picture) {
   auto image = std::make_shared<GeneratedImage>(std::move(picture));
   platform::RunLoop::main().performOnMainThread([delegate = delegate_, image] {
     if (auto receiver = delegate.lock()) receiver->updateMovieImage(image);

@@ -1,9 +1,10 @@
 #pragma once
 // The older engine's video decoder. Its transport queues every video payload; a packet thread
-// demultiplexes them through the "internal" input, a decoder thread decodes, converts each
-// picture to packed RGB, paces the frames to the stream's frame rate and hands each image to
-// the main thread without waiting. When too many packets pile up it decodes without showing
-// until the delay is short again. Once the threads have ended, queued payloads are dropped.
+// demultiplexes them through the "internal" input, a decoder thread decodes, paces the frames
+// to the stream's frame rate and converts each picture shown straight into the screen's layout
+// at the size the screen shows it (ScreenPictureConverter, as the newer engine's view does),
+// then hands the image to the main thread without waiting. When too many packets pile up it
+// decodes without showing until the delay is short again. Once the threads have ended, queued payloads are dropped.
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include "session/decoding/PictureCopier.h"
 #include "session/decoding/PictureData.h"
 #include "session/decoding/QMStreamProtocol.h"
+#include "session/decoding/ScreenPictureConverter.h"
 #include "session/decoding/ThreadSafeQueue.h"
 #include "session/framebuffer/UpdateMovieImageProtocol.h"
 
@@ -45,6 +47,10 @@ class MovieDecoder : public QMStreamProtocol, public std::enable_shared_from_thi
   void setMinBuffer(double seconds) { minBuffer_ = seconds; }
   // Before start: pictures of more pixels are neither analysed nor decoded (0: no bound).
   void setMaxPicturePixels(std::int64_t pixels) { maxPicturePixels_ = pixels; }
+  // Any thread: the size in pixels at which the screen shows the pictures; the pictures that
+  // follow are converted at that size. Until it is set (or when a side is not positive) they
+  // keep their own size.
+  void setScreenSize(int width, int height);
 
   // The video waiting to be read (BlockQueueReader's bounds), and the packets read and waiting
   // to be decoded, are bounded: a server that sends faster than the stream decodes fills them,
@@ -86,11 +92,12 @@ class MovieDecoder : public QMStreamProtocol, public std::enable_shared_from_thi
   void packetDecoderThread(VideoInput& video);
   // Paces one decoded frame and, when it is shown, hands it over in a picture of its own.
   void showFrame(const AVFrame& frame, FramePacer& pacer);
-  // The frame converted into a free picture; nullptr when every picture is still shown.
-  std::shared_ptr<PictureData> convertedPicture(const AVFrame& frame);
-  // A picture that no image handed out still shows, of the given size; nullptr when all are in use.
-  std::shared_ptr<PictureData> freePicture(int width, int height);
-  void handOver(std::shared_ptr<PictureData> picture);
+  // The frame converted into a free picture; nullptr when every picture is still shown or the
+  // frame cannot be converted.
+  std::shared_ptr<platform::ScreenImage> convertedPicture(const AVFrame& frame);
+  // A picture that no image handed out still shows; nullptr when all are in use.
+  std::shared_ptr<platform::ScreenImage> freePicture();
+  void handOver(std::shared_ptr<const platform::ScreenImage> picture);
 
   std::weak_ptr<UpdateMovieImageProtocol> delegate_;
   double latency_ = 0.3;
@@ -106,8 +113,13 @@ class MovieDecoder : public QMStreamProtocol, public std::enable_shared_from_thi
   std::mutex roomMutex_;
   std::condition_variable roomChanged_;
   std::size_t pendingPacketBytes_ = 0;  // under roomMutex_
-  std::vector<std::shared_ptr<PictureData>> pictures_;
+  std::atomic<std::uint64_t> screenSize_{0};  // width in the high half, height in the low
+  // The decoder thread's: the pictures handed out, the converter, and the planar copy of a
+  // frame whose planes the converter cannot read as they are.
+  std::vector<std::shared_ptr<platform::ScreenImage>> pictures_;
+  ScreenPictureConverter converter_;
   PictureCopier copier_;
+  std::unique_ptr<PictureData> planar_;
   platform::WorkerThread movieDecoderThread_;
   platform::WorkerThread packetDecoderThread_;
   bool terminated_ = false;

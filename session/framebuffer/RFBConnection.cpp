@@ -154,6 +154,7 @@ void RFBConnection::videoReceived(std::span<const std::uint8_t> piece) {
     movieDecoder_ = std::make_shared<MovieDecoder>();
     if (delegate_) movieDecoder_->setDelegate(delegate_->movieImageReceiver());
     movieDecoder_->setMaxPicturePixels(kMaxRemotePixels);
+    movieDecoder_->setScreenSize(screenWidth_, screenHeight_);
     setLatency();
     movieDecoder_->start();
   }
@@ -167,6 +168,12 @@ void RFBConnection::videoReceived(std::span<const std::uint8_t> piece) {
 }
 
 bool RFBConnection::videoUnitReceived(DataBlock unit) { return movieDecoder_ && movieDecoder_->queuePacket(std::move(unit)); }
+
+void RFBConnection::setScreenSize(int width, int height) {
+  screenWidth_ = width;
+  screenHeight_ = height;
+  if (movieDecoder_) movieDecoder_->setScreenSize(width, height);
+}
 
 void RFBConnection::stopMovieDecoder() {
   if (!movieDecoder_) return;

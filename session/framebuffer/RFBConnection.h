@@ -72,6 +72,9 @@ class RFBConnection : public std::enable_shared_from_this<RFBConnection>,
   void setPauseAudio(bool pause) { audioPlayer_.setPauseAudio(pause); }
   bool pauseAudio() const { return audioPlayer_.pauseAudio(); }
   MovieDecoder* movieDecoder() const { return movieDecoder_.get(); }
+  // The size in pixels at which the view shows the video's pictures: the decoder (this one and
+  // any made later) converts them at that size.
+  void setScreenSize(int width, int height);
   const RFBAudioPlayer& audioPlayer() const { return audioPlayer_; }
 
   // Connects to the host on the port that `QuilmPortValue` names; what is already in the write
@@ -160,6 +163,8 @@ class RFBConnection : public std::enable_shared_from_this<RFBConnection>,
   std::vector<std::uint8_t> unhandled_;
   bool continuationPending_ = false;
   std::shared_ptr<MovieDecoder> movieDecoder_;
+  int screenWidth_ = 0;
+  int screenHeight_ = 0;
   // The video channel cut into whole access units for the decoder; reset with the decoder.
   AccessUnitGate videoUnits_ = videoGate();
   RFBAudioPlayer audioPlayer_;

@@ -5,20 +5,6 @@
 
 namespace tandor {
 
-platform::ScreenImage screenPixels(const GeneratedImage& image) {
-  platform::ScreenImage pixels{image.width(), image.height(), true, {}};
-  if (pixels.width <= 0 || pixels.height <= 0) return {};
-  pixels.pixels.resize(static_cast<std::size_t>(pixels.width) * pixels.height);
-  std::uint32_t* to = pixels.pixels.data();
-  for (int y = 0; y < pixels.height; ++y) {
-    const std::uint8_t* from = image.pixels() + static_cast<std::ptrdiff_t>(y) * image.bytesPerRow();
-    for (int x = 0; x < pixels.width; ++x, from += 3) {
-      *to++ = 0xFF000000u | std::uint32_t(from[0]) << 16 | std::uint32_t(from[1]) << 8 | from[2];
-    }
-  }
-  return pixels;
-}
-
 VNCContentView::VNCContentView(platform::Rect frame) : platform::View(frame) {
   setAlpha(1.0);
   videoImageView_ = std::make_shared<platform::ScreenImageView>(platform::Rect(0, 0, frame.width(), frame.height()));
@@ -46,8 +32,8 @@ void VNCContentView::showHeldPicture() {
 
 void VNCContentView::show(std::shared_ptr<GeneratedImage> image) {
   videoImage_ = std::move(image);
-  videoImageView_->showPicture(videoImage_ ? std::make_shared<const platform::ScreenImage>(screenPixels(*videoImage_))
-                                           : nullptr);
+  // The decoder made the picture in the screen's layout: the screen draws it as it is.
+  videoImageView_->showPicture(videoImage_ ? videoImage_->picture() : nullptr);
 }
 
 void VNCContentView::setOrientationState(int state) {

@@ -5,15 +5,11 @@
 #include <memory>
 
 #include "platform/ui/ImageView.h"
-#include "platform/ui/ScreenImage.h"
 #include "platform/ui/ScreenImageView.h"
 #include "platform/ui/View.h"
 #include "session/framebuffer/UpdateMovieImageProtocol.h"
 
 namespace tandor {
-
-// A decoded picture (RGB rows) in the screen's layout: converted once, when it arrives.
-platform::ScreenImage screenPixels(const GeneratedImage& image);
 
 class VNCContentView : public platform::View, public UpdateMovieImageProtocol {
  public:

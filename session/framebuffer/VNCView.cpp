@@ -1,10 +1,13 @@
 #include "session/framebuffer/VNCView.h"
 
+#include <cmath>
+
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
 #include "session/framebuffer/RFBSessionHeader.h"
 #include "session/framebuffer/VNCContentView.h"
 #include "session/framebuffer/VNCScrollerView.h"
@@ -65,6 +68,7 @@ void VNCView::setConnection(std::shared_ptr<RFBConnection> connection) {
     filter_ = &connection_->eventFilter();
     filter_->setView(scroller_.get());
     scroller_->setEventFilter(filter_);
+    tellPictureSize();
   } else {
     filter_ = nullptr;
     if (scroller_) scroller_->setEventFilter(nullptr);
@@ -217,11 +221,20 @@ void VNCView::resizeFrame(platform::Rect frame) {
     screenView_->videoImageView().setFrame(bounds);
   }
   if (reminderView_) reminderView_->setFrame(bounds);
+  tellPictureSize();
   if (connection_ && scroller_) {
     const double zoom = scroller_->currentZoom();
     connection_->sendResizeWithXAndYAndWidthAndHeight(7, 10, static_cast<int>(frame.width() / zoom),
                                                       static_cast<int>(frame.height() / zoom));
   }
+}
+
+void VNCView::tellPictureSize() {
+  if (!connection_ || !screenView_) return;
+  const platform::Size points = screenView_->videoImageView().frame().size;
+  const double scale = platform::Screen::main().scale();
+  connection_->setScreenSize(static_cast<int>(std::lround(points.width * scale)),
+                             static_cast<int>(std::lround(points.height * scale)));
 }
 
 void VNCView::setRemoteDisplaySize(double width, double height) {

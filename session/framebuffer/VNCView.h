@@ -96,6 +96,8 @@ class VNCView : public platform::View,
 
  private:
   void startReminder();
+  // Tells the connection the size in pixels at which the picture is shown on the screen.
+  void tellPictureSize();
   void inactivityTimeout();
   void connectionTimeout();
   void endConnection(const std::string& reason);

@@ -16,6 +16,7 @@ extern "C" {
 #include "session/decoding/FinishingDecoders.h"
 #include "session/decoding/InternalStreamRegistry.h"
 #include "session/decoding/PictureCopier.h"
+#include "session/decoding/PictureData.h"
 #include "session/decoding/VideoInput.h"
 #include "session/decoding/YUVRGBGLView.h"
 
@@ -26,6 +27,48 @@ constexpr std::int64_t kAnalyzeDurationMicroseconds = 1'000'000;
 // The longest start code, 00 00 00 01: enough bytes to tell how the channel is framed.
 constexpr std::size_t kStartCodeBytes = 4;
 }
+
+// One picture of the pool: while queued or shown, a reference to the decoder's frame (no copy)
+// when the view reads its planes as they are, otherwise a planar copy of the frame.
+struct MovieDecoder3::Picture {
+  Picture() : frame(av_frame_alloc()) {}
+  ~Picture() { av_frame_free(&frame); }
+  Picture(const Picture&) = delete;
+  Picture& operator=(const Picture&) = delete;
+
+  // Takes `source` in; false (nothing held) when it could not be.
+  bool take(const AVFrame& source, AVPixelFormat format, PictureCopier& copier) {
+    width = source.width;
+    height = source.height;
+    bytes = PictureData::byteSize(width, height, format);
+    if (PictureCopier::isDrawableYUV(static_cast<AVPixelFormat>(source.format))) {
+      if (av_frame_ref(frame, &source) < 0) return false;
+      std::copy_n(frame->data, 3, planes);
+      std::copy_n(frame->linesize, 3, linesizes);
+      return true;
+    }
+    if (!planar || !planar->matches(width, height, format)) planar = std::make_unique<PictureData>(width, height, format);
+    if (!planar->isAllocated() || !copier.copy(source, *planar)) return false;
+    for (int plane = 0; plane < 3; ++plane) planes[plane] = planar->plane(plane);
+    std::copy_n(planar->linesize(), 3, linesizes);
+    return true;
+  }
+  // Hands the decoder's frame back to it (the planar copy is kept for the next picture).
+  void release() { av_frame_unref(frame); }
+  // Back to the pool once nobody reads it.
+  static void recycle(ThreadSafeQueue<PicturePtr>& pool, PicturePtr picture) {
+    picture->release();
+    pool.enqueue(std::move(picture));
+  }
+
+  AVFrame* frame;
+  std::unique_ptr<PictureData> planar;
+  const std::uint8_t* planes[3] = {};
+  int linesizes[3] = {};
+  int width = 0;
+  int height = 0;
+  std::size_t bytes = 0;  // what a copy of the picture takes, for the pool's bounds
+};
 
 // What the worker thread holds while it decodes one stream.
 class MovieDecoder3::Stream {
@@ -127,8 +170,9 @@ void MovieDecoder3::movieDecoderThread() {
   pictureBytes_ = PictureData::byteSize(codec.width, codec.height, format);
   stream.bufferedFrames = VideoPacing::bufferedFrames(frameRate_, bufferTimeInSec_, pictureBytes_);
   for (int i = 0; i < VideoPacing::poolSize(frameRate_, bufferTimeInSec_, pictureBytes_); ++i) {
-    auto picture = std::make_shared<PictureData>(codec.width, codec.height, format);
-    if (!picture->isAllocated()) continue;
+    auto picture = std::make_shared<Picture>();
+    if (!picture->frame) continue;
+    picture->bytes = pictureBytes_;
     freeQueue_->enqueue(std::move(picture));
     ++stream.pictures;
   }
@@ -162,7 +206,7 @@ bool MovieDecoder3::decodeNextPacket(Stream& stream) {
   return true;
 }
 
-// Puts one decoded frame into a free picture and queues it for display; a frame without a free
+// Takes one decoded frame into a free picture and queues it for display; a frame without a free
 // picture is dropped. Answers false when the thread has been cancelled.
 bool MovieDecoder3::takeFrame(Stream& stream, const AVFrame& frame) {
   if (!frame.data[0] || freeQueue_->length() == 0) return true;
@@ -173,26 +217,21 @@ bool MovieDecoder3::takeFrame(Stream& stream, const AVFrame& frame) {
   }
   PicturePtr picture = std::move(*free);
   const auto format = PictureCopier::displayFormatFor(static_cast<AVPixelFormat>(frame.format));
-  if (!picture->matches(frame.width, frame.height, format)) {
-    // The stream changed its picture size or format: this buffer is replaced by one that fits,
-    // or let go (with its frame) while the pool holds more such pictures than its bounds allow.
-    pictureBytes_ = PictureData::byteSize(frame.width, frame.height, format);
+  const std::size_t bytes = PictureData::byteSize(frame.width, frame.height, format);
+  if (picture->bytes != bytes) {
+    // The stream changed its picture size or format: the pool's bounds follow, and this picture
+    // is let go (with its frame) while the pool holds more pictures than they allow.
+    pictureBytes_ = bytes;
     stream.bufferedFrames = VideoPacing::bufferedFrames(frameRate_, bufferTimeInSec_, pictureBytes_);
     if (stream.pictures > VideoPacing::poolSize(frameRate_, bufferTimeInSec_, pictureBytes_)) {
       --stream.pictures;
       return true;
     }
-    auto resized = std::make_shared<PictureData>(frame.width, frame.height, format);
-    if (!resized->isAllocated()) {
-      freeQueue_->enqueue(std::move(picture));
-      return true;
-    }
-    picture = std::move(resized);
   }
   width_ = frame.width;
   height_ = frame.height;
-  if (!stream.copier.copy(frame, *picture)) {
-    freeQueue_->enqueue(std::move(picture));
+  if (!picture->take(frame, format, stream.copier)) {
+    Picture::recycle(*freeQueue_, std::move(picture));
     return true;
   }
   displayQueue_.enqueue(std::move(picture));
@@ -272,7 +311,7 @@ void MovieDecoder3::dropPictures(long count) {
   for (long i = 0; i < count; ++i) {
     auto picture = displayQueue_.tryDequeue();
     if (!picture) return;
-    freeQueue_->enqueue(std::move(*picture));
+    Picture::recycle(*freeQueue_, std::move(*picture));
   }
 }
 
@@ -282,14 +321,14 @@ void MovieDecoder3::drawFrame(PicturePtr picture) {
   auto delegate = delegate_.lock();
   auto view = delegate ? delegate->getGLView() : nullptr;
   if (!view) {
-    freeQueue_->enqueue(std::move(picture));
+    Picture::recycle(*freeQueue_, std::move(picture));
     return;
   }
-  const int width = picture->width(), height = picture->height();
-  PictureData* shown = picture.get();
-  std::shared_ptr<const PictureData> lent(shown, [freeQueue = freeQueue_, picture = std::move(picture)](
-                                                     const PictureData*) mutable { freeQueue->enqueue(std::move(picture)); });
-  view->renderPicture(std::move(lent), width, height);
+  const Picture& shown = *picture;
+  std::shared_ptr<const void> lent(&shown, [freeQueue = freeQueue_, picture = std::move(picture)](const void*) mutable {
+    Picture::recycle(*freeQueue, std::move(picture));
+  });
+  view->renderPlanes(std::move(lent), shown.planes, shown.linesizes, shown.width, shown.height);
 }
 
 void MovieDecoder3::hasInteraction() {

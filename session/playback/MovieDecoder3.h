@@ -1,8 +1,9 @@
 #pragma once
 // The session's video decoder. The session queues the video channel's pieces on it; one worker
 // thread, started by start(), reads them through the "internal" input (which holds only the
-// decoder's stream object), decodes them into a small pool of picture buffers and queues them
-// for display; a repeating timer on the main run loop shows one picture per tick in the
+// decoder's stream object), decodes them and queues the pictures for display, each holding the
+// decoder's frame itself (a planar copy only for the formats the view cannot read as they are),
+// so that the view converts from the decoder's planes at the size the screen shows them; a repeating timer on the main run loop shows one picture per tick in the
 // delegate's view and adapts its pace so that the buffered video stays near the target. While
 // the user interacts, buffered frames are dropped to keep the delay short. Once the worker has
 // ended (the stream finished, or could not be opened), queued pieces are dropped.
@@ -16,7 +17,6 @@
 #include "session/decoding/AccessUnitGate.h"
 #include "session/decoding/BlockQueueReader.h"
 #include "session/decoding/PacketData.h"
-#include "session/decoding/PictureData.h"
 #include "session/decoding/QMStreamProtocol.h"
 #include "session/decoding/ThreadSafeQueue.h"
 #include "session/playback/MoviePlayerDisplayProtocol3.h"
@@ -89,7 +89,8 @@ class MovieDecoder3 : public std::enable_shared_from_this<MovieDecoder3> {
   static std::int64_t largestPicturePixels();
 
  private:
-  using PicturePtr = std::shared_ptr<PictureData>;
+  struct Picture;
+  using PicturePtr = std::shared_ptr<Picture>;
   using PacketPtr = std::shared_ptr<PacketData>;
   class Stream;
 
@@ -134,7 +135,8 @@ class MovieDecoder3 : public std::enable_shared_from_this<MovieDecoder3> {
   AccessUnitGate videoUnits_{[this](DataBlock unit) { return stream_->enqueueWithinBounds(std::move(unit)); },
                              maxPicturePixels_};
 
-  // Shared with the pictures lent to the view, which come back to it once drawn.
+  // Shared with the pictures lent to the view, which come back to it once drawn. The pool is
+  // bounded by count, so the decoder's frames held for display are too.
   std::shared_ptr<ThreadSafeQueue<PicturePtr>> freeQueue_ = std::make_shared<ThreadSafeQueue<PicturePtr>>();
   ThreadSafeQueue<PacketPtr> decodePacketQueue_;
   ThreadSafeQueue<PicturePtr> displayQueue_;

@@ -11,6 +11,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/Window.h"
 #include "session/framebuffer/UIFlashViewBrowser.h"
@@ -119,25 +120,34 @@ TEST_F(FramebufferSessionTest, ASessionRunsFromProfileToPicturesSoundAndInput) {
     return std::any_of(m.begin(), m.end(), [](const peers::ReceivedMessage& r) { return r.type == 11 && r.data == "pk"; });
   }));
 
-  // Channel 4: red pictures reach the picture view (the decoder reads about 5 s of stream to
-  // learn its format).
-  auto video = videofixture::encodeSolidColours(std::vector<videofixture::Rgb>(150, {230, 20, 20}), 64, 48, 25);
+  // Channel 4: the pictures reach the picture view made at the size the screen shows them, in
+  // the screen's layout (the decoder reads about 5 s of stream to learn its format).
+  const videofixture::Quadrants quadrants{{{230, 20, 20}, {20, 200, 40}, {30, 40, 220}, {250, 250, 250}}};
+  auto video = videofixture::encodeQuadrants(std::vector<videofixture::Quadrants>(150, quadrants), 64, 48, 25);
   for (std::size_t at = 0; at < video.size(); at += 4000) {
     shim.sendPacket(4, std::span(video.data() + at, std::min<std::size_t>(4000, video.size() - at)));
   }
   ASSERT_TRUE(runUntil([&] { return view->getContentView()->videoImage() != nullptr; }));
-  auto picture = view->getContentView()->videoImage();
-  const std::uint8_t* centre = picture->pixels() + (picture->height() / 2) * picture->bytesPerRow() + picture->width() / 2 * 3;
-  EXPECT_NEAR(centre[0], 230, 12);
-  EXPECT_NEAR(centre[1], 20, 12);
-  // The screen shows it, scaled to fill the session view: its middle and its far corner.
+  const auto picture = view->getContentView()->videoImage()->picture();
+  const double scale = platform::Screen::main().scale();
+  EXPECT_EQ(picture->width, static_cast<int>(480 * scale));
+  EXPECT_EQ(picture->height, static_cast<int>(320 * scale));
+  // Each quadrant in the middle of its place: in the picture, and on the screen that shows it
+  // scaled to fill the session view; the far corner too.
   platform::ScreenRenderer renderer{platform::Size{480, 320}, 1};
   renderer.update(window.get());
-  for (auto [x, y] : {std::pair{240, 160}, std::pair{470, 310}}) {
+  auto expectShown = [&](int x, int y, videofixture::Rgb colour) {
+    const std::uint32_t made = picture->pixel(static_cast<int>(x * scale), static_cast<int>(y * scale));
+    EXPECT_NEAR(made >> 24, colour.r, 16) << x << "," << y;
+    EXPECT_NEAR(made >> 16 & 0xFF, colour.g, 16) << x << "," << y;
+    EXPECT_NEAR(made >> 8 & 0xFF, colour.b, 16) << x << "," << y;
     auto shown = renderer.pixelAt(x, y);
-    EXPECT_NEAR(shown.red, 230, 16) << x << "," << y;
-    EXPECT_NEAR(shown.green, 20, 16) << x << "," << y;
-  }
+    EXPECT_NEAR(shown.red, colour.r, 16) << x << "," << y;
+    EXPECT_NEAR(shown.green, colour.g, 16) << x << "," << y;
+    EXPECT_NEAR(shown.blue, colour.b, 16) << x << "," << y;
+  };
+  for (int i = 0; i < 4; ++i) expectShown(i % 2 ? 360 : 120, i / 2 ? 240 : 80, quadrants[i]);
+  expectShown(470, 310, quadrants[3]);
 
   // Channel 2: the tone is played.
   for (const auto& packet : audiotest::encodeToneMp3(1.5, 440)) shim.sendPacket(2, packet);

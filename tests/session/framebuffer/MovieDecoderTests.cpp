@@ -30,10 +30,12 @@ std::vector<Rgb> cycle(int count, int first = 0) {
   return colours;
 }
 
-Rgb centreOf(const GeneratedImage& image) {
-  const std::uint8_t* p = image.pixels() + image.height() / 2 * image.bytesPerRow() + image.width() / 2 * 3;
-  return {p[0], p[1], p[2]};
+Rgb colourAt(const GeneratedImage& image, int x, int y) {
+  const std::uint32_t p = image.picture()->pixel(x, y);
+  return {std::uint8_t(p >> 24), std::uint8_t(p >> 16), std::uint8_t(p >> 8)};
 }
+
+Rgb centreOf(const GeneratedImage& image) { return colourAt(image, image.width() / 2, image.height() / 2); }
 
 bool near(Rgb a, Rgb b) { return std::abs(a.r - b.r) <= 12 && std::abs(a.g - b.g) <= 12 && std::abs(a.b - b.b) <= 12; }
 
@@ -121,6 +123,53 @@ TEST(MovieDecoder, AnImageStillHeldIsNeverOverwritten) {
   expectColour(centreOf(*recorder->kept[0]), recorder->received[0].colour);
   expectColour(centreOf(*recorder->kept[1]), recorder->received[1].colour);
   EXPECT_FALSE(near(recorder->received[0].colour, recorder->received[1].colour));
+}
+
+// Each image is the picture in the screen's layout, opaque, at the screen's size when one is
+// set (stretched to it whatever its aspect), at its own size otherwise; a new size applies to
+// the pictures that follow.
+TEST(MovieDecoder, ImagesAreThePictureAtTheScreensSize) {
+  const videofixture::Quadrants quadrants{kColours[0], kColours[1], kColours[2], kColours[3]};
+  const auto bytes = videofixture::encodeQuadrants(std::vector<videofixture::Quadrants>(kStreamFrames, quadrants), 64, 48, 25);
+  struct Case {
+    const char* name;
+    int screenWidth, screenHeight;  // 0: none set
+    int width, height;              // of the images
+  } cases[] = {{"no screen size", 0, 0, 64, 48}, {"larger", 200, 150, 200, 150}, {"smaller, flatter", 48, 16, 48, 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto recorder = std::make_shared<ImageRecorder>();
+    recorder->keepFirst = 1;
+    platform::RunLoop::main();
+    MovieDecoder::setup();
+    auto decoder = std::make_shared<MovieDecoder>();
+    decoder->setDelegate(recorder);
+    decoder->setLatency(10);
+    decoder->setScreenSize(c.screenWidth, c.screenHeight);
+    decoder->start();
+    feed(*decoder, bytes, 5);
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !recorder->kept.empty(); }, testsupport::kPatience));
+    // Later pictures at another size.
+    decoder->setScreenSize(90, 30);
+    ASSERT_TRUE(platform::RunLoop::main().runUntil(
+        [&] { return !recorder->received.empty() && recorder->received.back().width == 90; }, testsupport::kPatience));
+    decoder->stop();
+    EXPECT_EQ(recorder->received.back().height, 30);
+
+    const GeneratedImage& image = *recorder->kept[0];
+    ASSERT_EQ(image.width(), c.width);
+    ASSERT_EQ(image.height(), c.height);
+    ASSERT_FALSE(image.picture()->isEmpty());
+    EXPECT_TRUE(image.picture()->opaque);
+    for (int i = 0; i < 4; ++i) {
+      const int x = (i % 2 ? 3 : 1) * c.width / 4, y = (i / 2 ? 3 : 1) * c.height / 4;
+      SCOPED_TRACE(testing::Message() << "at " << x << "," << y);
+      expectColour(colourAt(image, x, y), quadrants[i]);
+    }
+    // The corners, where a picture cut or shifted by a row or a column shows first.
+    expectColour(colourAt(image, 0, 0), quadrants[0]);
+    expectColour(colourAt(image, c.width - 1, c.height - 1), quadrants[3]);
+  }
 }
 
 TEST(MovieDecoder, ReadFillsTheRequestAcrossBlocks) {

@@ -1,0 +1,223 @@
+// Both session engines' picture paths on the same stream, as a server sends it: a 1280x720 H.264
+// byte stream of 30 pictures a second (argument 0: a moving pattern that changes every pixel;
+// 1: the demonstration's page, a colour crossed by a moving bar, cheap to decode), handed over one access unit per picture period on the
+// main run loop, shown on a 1280x720 screen that the main run loop redraws 60 times a second
+// (as the desktop window does):
+// - "older": the older engine's decoder (MovieDecoder) into the session's picture view
+//   (VNCContentView), its pictures made at the screen's size;
+// - "newer": the newer engine's decoder (MovieDecoder3) into its video view (YUVRGBGLView).
+// Each engine is measured once it has settled (its start-up, the stream's analysis and the
+// catch-up after it, left out), for kMeasuredSeconds:
+// - "<engine>_pictures_reaching_the_screen": the different pictures the screen drew over the
+//   pictures the stream brought meanwhile (1.0: every one);
+// - "<engine>_cpu_vs_library": the whole process's processor time per picture (decoding,
+//   converting, handing over, the screen's updates) over the processor time of the library's
+//   own decoding of one picture of the same stream, measured just before each engine's pass;
+// - "<engine>_main_thread_cpu_per_picture_ms": the main thread's share of it (handing pictures to
+//   the screen and the screen's updates, the same for both engines but for the hand-over).
+// Figures are medians of the passes.
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <functional>
+
+#include "bench/BenchFigures.h"
+#include "bench/StreamDecoding.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/ScreenRenderer.h"
+#include "platform/ui/Window.h"
+#include "session/decoding/AccessUnitGate.h"
+#include "session/decoding/YUVRGBGLView.h"
+#include "session/framebuffer/MovieDecoder.h"
+#include "session/framebuffer/VNCContentView.h"
+#include "session/playback/MovieDecoder3.h"
+#include "tests/peers/DemoStream.h"
+
+namespace {
+
+using namespace tandor;
+using benchfigures::Clock;
+using benchfigures::median;
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr int kFrameRate = 30;
+constexpr double kSettleSeconds = 1.5;
+constexpr double kMeasuredSeconds = 4;
+// Enough stream for the start-up (about 1 s analysed before the first picture), the settling and
+// the measure.
+constexpr int kFrames = 9 * kFrameRate;
+const platform::Rect kScreen{0, 0, kWidth, kHeight};
+
+enum StreamKind { kMovingPattern, kDemoPage };
+
+const std::vector<std::uint8_t>& stream(int kind) {
+  static const auto pattern = benchfigures::movingPatternStream(kWidth, kHeight, kFrameRate, kFrames);
+  static const auto demo = peers::demoVideo(
+      {.seconds = static_cast<double>(kFrames) / kFrameRate, .width = kWidth, .height = kHeight, .frameRate = kFrameRate});
+  return kind == kDemoPage ? demo : pattern;
+}
+
+// The stream in access units, as the sessions' transports hand them to the older decoder.
+std::vector<DataBlock> accessUnits(int kind) {
+  std::vector<DataBlock> all;
+  AccessUnitGate gate(
+      [&](DataBlock unit) {
+        all.push_back(std::move(unit));
+        return true;
+      },
+      std::int64_t{kWidth} * kHeight);
+  gate.feed(stream(kind));
+  gate.finish();
+  return all;
+}
+
+double cpuSeconds(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+double processCpuSeconds() { return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
+// The passes run on the main thread.
+double mainThreadCpuSeconds() { return cpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
+
+double libraryCpuPerPicture(int kind) {
+  const double before = processCpuSeconds();
+  const int frames = benchfigures::decodeStream(stream(kind), [](const AVFrame& frame) { benchmark::DoNotOptimize(frame.data[0]); });
+  return (processCpuSeconds() - before) / std::max(frames, 1);
+}
+
+struct PassFigures {
+  bool settled = false;
+  double picturesReaching = 0;
+  double cpuPerPicture = 0;
+  double mainThreadCpuPerPicture = 0;
+};
+
+// Hands the units to `queue` in real time while redrawing the screen 60 times a second; after
+// each update `shown` answers the picture the screen holds (nullptr: none yet).
+PassFigures runPass(platform::Window& window, const std::vector<DataBlock>& units,
+                    const std::function<void(DataBlock)>& queue, const std::function<const void*()>& shown) {
+  using namespace std::chrono;
+  platform::ScreenRenderer screen(kScreen.size, 1);
+  const auto period = microseconds(1'000'000 / kFrameRate);
+  auto nextUnit = Clock::now();
+  std::size_t next = 0;
+  const void* last = nullptr;
+  std::optional<Clock::time_point> measureFrom, measuring;
+  double cpuBefore = 0, mainThreadBefore = 0;
+  long drawn = 0;
+  PassFigures figures;
+  while (true) {
+    const auto now = Clock::now();
+    for (; next < units.size() && now >= nextUnit; nextUnit += period) queue(units[next++]);
+    screen.update(&window);
+    const void* picture = shown();
+    const bool changed = picture && picture != last;
+    last = picture;
+    if (changed && !measureFrom) measureFrom = now + duration_cast<Clock::duration>(duration<double>(kSettleSeconds));
+    if (measuring) {
+      if (changed) ++drawn;
+      const double elapsed = duration<double>(now - *measuring).count();
+      if (elapsed >= kMeasuredSeconds) {
+        const double pictures = elapsed * kFrameRate;
+        figures = {true, drawn / pictures, (processCpuSeconds() - cpuBefore) / pictures,
+                   (mainThreadCpuSeconds() - mainThreadBefore) / pictures};
+        return figures;
+      }
+    } else if (measureFrom && now >= *measureFrom) {
+      measuring = now;
+      cpuBefore = processCpuSeconds();
+      mainThreadBefore = mainThreadCpuSeconds();
+    }
+    if (next >= units.size()) return figures;  // the stream ended before the measure did
+    platform::RunLoop::main().runUntil([] { return false; }, microseconds(16'667));
+  }
+}
+
+PassFigures olderEnginePass(platform::Window& window, const std::vector<DataBlock>& units) {
+  auto content = std::make_shared<VNCContentView>(kScreen);
+  window.addSubview(content);
+  auto decoder = std::make_shared<MovieDecoder>();
+  decoder->setDelegate(content);
+  // As the older engine's transport sets it.
+  decoder->setLatency(0.5);
+  decoder->setMinBuffer(0.1);
+  decoder->setScreenSize(kWidth, kHeight);
+  decoder->start();
+  const PassFigures figures = runPass(
+      window, units, [&](DataBlock unit) { decoder->queuePacket(std::move(unit)); },
+      [&] { return static_cast<const void*>(content->videoImageView().picture().get()); });
+  decoder->stop();
+  content->removeFromSuperview();
+  return figures;
+}
+
+struct NewerEngineScreen : MovieDecoder3Delegate {
+  std::shared_ptr<YUVRGBGLView> getGLView() override { return view; }
+  std::shared_ptr<YUVRGBGLView> view;
+};
+
+PassFigures newerEnginePass(platform::Window& window, const std::vector<DataBlock>& units,
+                            const std::shared_ptr<NewerEngineScreen>& screen) {
+  window.addSubview(screen->view);
+  auto decoder = std::make_shared<MovieDecoder3>();
+  decoder->setDelegate(screen);
+  // As the newer engine's session sets it.
+  decoder->setMinFrameBuffer(2);
+  decoder->setBufferTimeInSec(0.5);
+  decoder->start();
+  const PassFigures figures = runPass(
+      window, units, [&](DataBlock unit) { decoder->queuePacket(std::move(unit)); },
+      [&] { return static_cast<const void*>(screen->view->shownPicture().get()); });
+  decoder->stop();
+  screen->view->removeFromSuperview();
+  return figures;
+}
+
+void BM_BothEnginesShowTheStream(benchmark::State& state) {
+  MovieDecoder::setup();
+  const int kind = static_cast<int>(state.range(0));
+  const std::vector<DataBlock> units = accessUnits(kind);
+  platform::Window window(kScreen);
+  window.makeKeyAndVisible();
+  auto newerScreen = std::make_shared<NewerEngineScreen>();
+  newerScreen->view = YUVRGBGLView::createViewWithBounds(kScreen, kWidth, kHeight, true, true, 1);
+  newerScreen->view->waitUntilDrawn();
+  if (newerScreen->view->fail()) {
+    state.SkipWithError("no OpenGL ES 2.0 context");
+    return;
+  }
+  struct Engine {
+    const char* name;
+    std::function<PassFigures()> pass;
+    std::vector<double> library, reaching, cpu, ratio, mainThread;
+  } engines[] = {{"older", [&] { return olderEnginePass(window, units); }, {}, {}, {}, {}, {}},
+                 {"newer", [&] { return newerEnginePass(window, units, newerScreen); }, {}, {}, {}, {}, {}}};
+  for (auto _ : state) {
+    for (Engine& engine : engines) {
+      const double library = libraryCpuPerPicture(kind);
+      const PassFigures figures = engine.pass();
+      if (!figures.settled) {
+        state.SkipWithError((std::string(engine.name) + ": the stream ended before the measure did").c_str());
+        return;
+      }
+      engine.library.push_back(library);
+      engine.reaching.push_back(figures.picturesReaching);
+      engine.cpu.push_back(figures.cpuPerPicture);
+      engine.ratio.push_back(figures.cpuPerPicture / library);
+      engine.mainThread.push_back(figures.mainThreadCpuPerPicture);
+    }
+  }
+  for (const Engine& engine : engines) {
+    const std::string name = engine.name;
+    state.counters[name + "_pictures_reaching_the_screen"] = median(engine.reaching);
+    state.counters[name + "_cpu_per_picture_ms"] = median(engine.cpu) * 1000;
+    state.counters[name + "_cpu_vs_library"] = median(engine.ratio);
+    state.counters[name + "_library_cpu_ms"] = median(engine.library) * 1000;
+    state.counters[name + "_main_thread_cpu_per_picture_ms"] = median(engine.mainThread) * 1000;
+  }
+}
+BENCHMARK(BM_BothEnginesShowTheStream)->Arg(kMovingPattern)->Arg(kDemoPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+}  // namespace
