@@ -264,16 +264,9 @@ TEST_F(JourneyTest, APromptShowsWhatIsTypedAndGivesItToThePage) {
     return colouredPage("#1010c0");
   });
   start();
-  // The alert box: white in the middle of the dimmed window.
-  auto box = [&] {
-    WindowPicture picture = display.picture();
-    long light = 0;
-    for (int y = 412; y < 612; ++y) {
-      for (int x = 234; x < 534; ++x) light += picture.at(x, y).red > 230 && picture.at(x, y).blue > 230;
-    }
-    return light;
-  };
-  ASSERT_TRUE(eventually([&] { return box() > 20000; }, kStartSeconds)) << output();
+  // The page's dialog, by its panel: what is typed before it shows goes to no field (the page
+  // may be drawn white until the engine paints it, which is no dialog).
+  ASSERT_TRUE(eventually([&] { return dialogBox(display.picture()).has_value(); }, kStartSeconds)) << output();
   auto before = display.picture();
   auto changedSince = [&](const WindowPicture& earlier) {
     WindowPicture now = display.picture();
@@ -423,7 +416,8 @@ TEST_F(JourneyTest, AnUntitledPageIsNamedByItsAddressAndBackLandsOnIt) {
   };
   startHome();
   long titledTab = tabTitleLit(display.picture());
-  int homeAddressEnd = addressEnd();
+  int homeAddressEnd = 0;
+  ASSERT_TRUE(eventually([&] { return (homeAddressEnd = addressEnd()) > 0; }, kStepSeconds)) << "no address shown";
   auto link = centreOf(display.picture(), kLinkRed);
   ASSERT_TRUE(link);
   display.click(link->first, link->second);
