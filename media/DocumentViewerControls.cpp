@@ -83,6 +83,8 @@ void DocumentViewer::playPressed() {
   if (playerController_->isPlaying()) {
     playerController_->pause();
     movieFilePlayLabel_->setHidden(true);
+    // The bar and the time show where the pause left the playback at once, not a second later.
+    updatePlaybackProgress();
   } else {
     playerController_->play();
     movieFilePlayLabel_->setHidden(false);

@@ -41,6 +41,9 @@ constexpr double kCommandTimeoutSeconds = 10.0;
 // The longest a command that waits for its answer (a script, mostly) waits first for the
 // view's page to be opened: a slow engine never holds the main thread for long.
 constexpr double kTargetWaitSeconds = 2.0;
+// How long a page being opened is waited for while the engine answers (a crushed machine may take
+// this long to start the page's process).
+constexpr double kOpeningPatienceSeconds = 60.0;
 // The longest the history waits for the engine's answer to its read when asked about.
 constexpr double kHistoryWaitSeconds = 2.0;
 // The most pictures a second a shown page sends: as many as the window draws.
@@ -177,26 +180,19 @@ bool WebView::ensureTarget() {
   return true;
 }
 
-void WebView::openTarget(devtools::DevToolsClient& client) {
+void WebView::openTarget(devtools::DevToolsClient& client, bool again) {
   targetOpening_ = true;
   pageSetUp_ = false;
   generation_ = WebEngine::shared().generation();
+  if (!again) {
+    ++targetOpenings_;
+    openingStarted_ = Clock::now();
+  }
   std::weak_ptr<bool> alive = alive_;
-  auto stillWanted = [this, alive, opening = ++targetOpenings_] {
+  auto stillWanted = [this, alive, opening = targetOpenings_] {
     return alive.lock() && targetOpening_ && opening == targetOpenings_;
   };
-  openingDeadline_.start(kCommandTimeoutSeconds, false, [this, stillWanted] {
-    if (!stillWanted()) return;
-    // A busy machine may open a first page slowly: a living engine is asked once more (a dead
-    // one is found out by the engine itself) before the load fails.
-    if (!openingRetried_ && WebEngine::shared().isRunning()) {
-      logWarning("web view: the engine is slow to open a page; asking again");
-      openingRetried_ = true;
-      if (devtools::DevToolsClient* again = WebEngine::shared().client()) return openTarget(*again);
-    }
-    logError("web view: the engine did not open a page in time");
-    targetFailed();
-  });
+  openingDeadline_.start(kCommandTimeoutSeconds, false, [this] { openingOverdue(); });
   // A page that nobody wants any more by the time it is there (the view went, the engine
   // restarted) is closed again. The client runs its own replies, so it is still there.
   auto closeUnwanted = [&client](const std::string& targetId) {
@@ -224,6 +220,25 @@ void WebView::openTarget(devtools::DevToolsClient& client) {
               }
             });
       });
+}
+
+void WebView::openingOverdue() {
+  if (!targetOpening_) return;
+  WebEngine& engine = WebEngine::shared();
+  // A busy machine may open a page slowly: a living engine is asked once more (a dead one is
+  // found out by the engine itself, a hung one by its liveness watch, which restarts it), and
+  // then waited for while it answers, before the load fails.
+  if (engine.isRunning() && !openingRetried_) {
+    logWarning("web view: the engine is slow to open a page; asking again");
+    openingRetried_ = true;
+    if (devtools::DevToolsClient* again = engine.client()) return openTarget(*again, true);
+  }
+  if (engine.isRunning() && engine.isResponsive() && Clock::now() - openingStarted_ < seconds(kOpeningPatienceSeconds)) {
+    openingDeadline_.start(kCommandTimeoutSeconds, false, [this] { openingOverdue(); });
+    return;
+  }
+  logError("web view: the engine did not open a page in time");
+  targetFailed();
 }
 
 void WebView::targetAttached(devtools::DevToolsClient& client, const std::string& targetId,

@@ -167,8 +167,11 @@ class WebView : public View,
 
   // True when the view has a page in the running engine or one is being opened for it.
   bool ensureTarget();
-  // Opens a page without waiting: the engine's answers attach it later on the run loop.
-  void openTarget(devtools::DevToolsClient& client);
+  // Opens a page without waiting: the engine's answers attach it later on the run loop. Asked
+  // `again`, the earlier request of the same opening still counts: the first page to come is taken.
+  void openTarget(devtools::DevToolsClient& client, bool again = false);
+  // The opening is overdue: asked for once more, then waited for while the engine answers.
+  void openingOverdue();
   void targetAttached(devtools::DevToolsClient& client, const std::string& targetId, const std::string& sessionId);
   void targetFailed();
   // A command that waits for its answer first waits for the page being opened, at most this
@@ -282,7 +285,8 @@ class WebView : public View,
   long long targetCommand_ = 0;  // the opening's command under way: creating, then attaching
   int targetOpenings_ = 0;       // answers of an earlier opening are out of date
   bool openingRetried_ = false;  // a slow opening is asked for once more before it fails
-  // An engine that leaves the opening unanswered this long fails it, as a wait would time out.
+  TimePoint openingStarted_;
+  // Looks after the opening when the engine leaves it unanswered this long.
   TimerHandle openingDeadline_;
   std::vector<QueuedCommand> queuedCommands_;
   bool pageSetUp_ = false;                         // the page's process has taken the view's set-up

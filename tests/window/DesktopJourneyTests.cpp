@@ -49,11 +49,12 @@ bool near(Pixel p, Pixel colour, int slack = 24) {
 
 // How many pixels of `colour` the rectangle holds.
 long countIn(const WindowPicture& picture, Pixel colour, int x0, int y0, int x1, int y1) {
-  long count = 0;
-  for (int y = std::max(0, y0); y < std::min(y1, picture.height); ++y) {
-    for (int x = std::max(0, x0); x < std::min(x1, picture.width); ++x) count += near(picture.at(x, y), colour, 6);
-  }
-  return count;
+  return countWhere(picture, x0, y0, x1, y1, [colour](Pixel p) { return near(p, colour, 6); });
+}
+
+// The tab strip's titles: white text (the active tab's border too, the same for every page).
+long tabTitleLit(const WindowPicture& picture) {
+  return countWhere(picture, 20, 46, 680, 66, [](Pixel p) { return std::min({p.red, p.green, p.blue}) > 200; });
 }
 
 const Pixel kWhite{255, 255, 255};
@@ -263,16 +264,9 @@ TEST_F(JourneyTest, APromptShowsWhatIsTypedAndGivesItToThePage) {
     return colouredPage("#1010c0");
   });
   start();
-  // The alert box: white in the middle of the dimmed window.
-  auto box = [&] {
-    WindowPicture picture = display.picture();
-    long light = 0;
-    for (int y = 412; y < 612; ++y) {
-      for (int x = 234; x < 534; ++x) light += picture.at(x, y).red > 230 && picture.at(x, y).blue > 230;
-    }
-    return light;
-  };
-  ASSERT_TRUE(eventually([&] { return box() > 20000; }, kStartSeconds)) << output();
+  // The page's dialog, by its panel: what is typed before it shows goes to no field (the page
+  // may be drawn white until the engine paints it, which is no dialog).
+  ASSERT_TRUE(eventually([&] { return dialogBox(display.picture()).has_value(); }, kStartSeconds)) << output();
   auto before = display.picture();
   auto changedSince = [&](const WindowPicture& earlier) {
     WindowPicture now = display.picture();
@@ -321,18 +315,13 @@ TEST_F(JourneyTest, AStoppedLoadIsAskedForAgainByReload) {
   // runs, the Stop or Reload button (they share a place: each is clicked once it shows there),
   // and the tab's title in white on the tab strip.
   auto count = [&](int x0, int y0, int x1, int y1, const std::function<bool(Pixel)>& matches) {
-    WindowPicture picture = display.picture();
-    long found = 0;
-    for (int y = y0; y < y1; ++y) {
-      for (int x = x0; x < x1; ++x) found += matches(picture.at(x, y));
-    }
-    return found;
+    return countWhere(display.picture(), x0, y0, x1, y1, matches);
   };
   auto loading = [&] {
     return count(400, 10, 640, 36, [](Pixel p) { return p.red > 100 && p.red < 230 && std::abs(p.red - p.blue) < 20; }) > 20;
   };
   auto button = [&] { return count(kReloadX - 15, 5, kReloadX + 15, 40, [](Pixel p) { return p.blue > 128; }); };
-  auto tabTitle = [&] { return count(20, 46, 680, 66, [](Pixel p) { return std::min({p.red, p.green, p.blue}) > 200; }); };
+  auto tabTitle = [&] { return tabTitleLit(display.picture()); };
   ASSERT_TRUE(eventually([&] { return !loading(); }, kStepSeconds)) << "the home page's load did not end";
   long reload = button();
   ASSERT_TRUE(typeOverTheAddress(site->url("/never"))) << "no address shown";
@@ -373,9 +362,7 @@ TEST_F(JourneyTest, TheBackHistoryListsThePagesAfterASuggestionWasPicked) {
   ASSERT_TRUE(link);
   display.click(link->first, link->second);
   ASSERT_TRUE(waitForColour(kTwoBlue)) << output();
-  // Visits less than two seconds apart make one entry of the tab's history (as a redirect
-  // does), so the next visit comes after that window.
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  ASSERT_TRUE(waitUntilTheVisitStandsAlone(site->url("/two"))) << output();
   // The visited home page is the history's match for what is typed.
   ASSERT_TRUE(typeOverTheAddress("home")) << "no address shown";
   ASSERT_TRUE(eventually([&] { return panelShown(); }, kStepSeconds)) << "no suggestions";
@@ -398,6 +385,58 @@ TEST_F(JourneyTest, TheBackHistoryListsThePagesAfterASuggestionWasPicked) {
   display.click(kListRowX, kSecondHistoryRowY);
   EXPECT_TRUE(eventually([&] { return !panelShown(); }, kStepSeconds)) << "the Back history stayed";
   EXPECT_TRUE(waitForColour(kTwoBlue)) << "the row did not go back to its page";
+}
+
+// A page without a title is a page of the tab's history like any other: its address names the
+// tab and shows in the address field, and Back from the next page lands on it.
+TEST_F(JourneyTest, AnUntitledPageIsNamedByItsAddressAndBackLandsOnIt) {
+  const Pixel untitledOrange{240, 128, 32};
+  site = std::make_unique<testsupport::TestHttpServer>([](const TestHttpRequest& request) {
+    if (request.target == "/home") {
+      return colouredPage("#10c010", "<a href='/untitled-page' style='display:block;height:300px;background:#c01010'>&nbsp;</a>");
+    }
+    if (request.target == "/untitled-page") {
+      return TestHttpResponse{200,
+                              {{"Content-Type", "text/html; charset=utf-8"}},
+                              "<html><body style='margin:0;background:#f08020'>"
+                              "<a href='/two' style='display:block;height:300px;background:#c01010'>&nbsp;</a></body></html>"};
+    }
+    return colouredPage("#1010c0");
+  });
+  // How far right the address field's dark text reaches.
+  auto addressEnd = [&] {
+    WindowPicture picture = display.picture();
+    int end = 0;
+    for (int y = 12; y < 34; ++y) {
+      for (int x = 85; x < 640; ++x) {
+        Pixel p = picture.at(x, y);
+        if (p.red < 80 && p.green < 80 && p.blue < 80) end = std::max(end, x);
+      }
+    }
+    return end;
+  };
+  startHome();
+  long titledTab = tabTitleLit(display.picture());
+  int homeAddressEnd = 0;
+  ASSERT_TRUE(eventually([&] { return (homeAddressEnd = addressEnd()) > 0; }, kStepSeconds)) << "no address shown";
+  auto link = centreOf(display.picture(), kLinkRed);
+  ASSERT_TRUE(link);
+  display.click(link->first, link->second);
+  ASSERT_TRUE(waitForColour(untitledOrange)) << output();
+  // "/untitled-page" is 10 characters longer than "/home".
+  EXPECT_TRUE(eventually([&] { return addressEnd() > homeAddressEnd + 40; }, kStepSeconds))
+      << "the address field kept the last address: its text ends at " << addressEnd() << ", was " << homeAddressEnd;
+  EXPECT_TRUE(eventually([&] { return tabTitleLit(display.picture()) > 2 * titledTab + 100; }, kStepSeconds))
+      << "the tab is not named by the address";
+
+  ASSERT_TRUE(waitUntilTheVisitStandsAlone(site->url("/untitled-page"))) << output();
+  link = waitForColour(kLinkRed);
+  ASSERT_TRUE(link);
+  display.click(link->first, link->second);
+  ASSERT_TRUE(waitForColour(kTwoBlue)) << output();
+  display.click(kBackX, kTopBarY);
+  EXPECT_TRUE(waitForColour(untitledOrange)) << "Back passed over the untitled page";
+  EXPECT_FALSE(centreOf(display.picture(), kHomeGreen));
 }
 
 TEST_F(JourneyTest, AResizedWindowIsFilledByThePageWithTheBottomBarAtItsBottom) {

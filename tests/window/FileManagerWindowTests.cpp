@@ -30,6 +30,10 @@ constexpr int kFirstRowCentreY = 20 + 44 + 50, kRowHeight = 100;
 constexpr int kManageX = 721, kManageY = 952;
 constexpr int kDoneX = 35, kDoneY = 21;
 constexpr int kPlayX = 27, kBarY = 909, kBarLeft = 67, kBarRight = 580;
+// A point of the video's picture, away from the panels, and the band its square crosses (the
+// 320 x 240 video fills the width, in the middle of the height).
+constexpr int kPictureX = 600, kPictureY = 400;
+constexpr int kSquareTop = 440, kSquareBottom = 540;
 
 bool near(Pixel p, Pixel colour, int tolerance = 24) {
   return std::abs(p.red - colour.red) <= tolerance && std::abs(p.green - colour.green) <= tolerance &&
@@ -48,6 +52,29 @@ int progress(const WindowPicture& picture) {
   return filled;
 }
 
+// The play button's glyph: which of its pixels are light.
+std::vector<bool> playButton(const WindowPicture& picture) {
+  std::vector<bool> light;
+  for (int y = kBarY - 12; y < kBarY + 12; ++y) {
+    for (int x = kPlayX - 12; x < kPlayX + 12; ++x) light.push_back(std::min({picture.at(x, y).red, picture.at(x, y).green, picture.at(x, y).blue}) > 200);
+  }
+  return light;
+}
+
+// Where the white square that crosses the video is drawn: its centre in the band of the
+// picture it crosses, clear of the panels.
+std::optional<int> squareX(const WindowPicture& picture) {
+  long count = 0, sumX = 0;
+  for (int y = kSquareTop; y < kSquareBottom; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      Pixel p = picture.at(x, y);
+      if (std::min({p.red, p.green, p.blue}) > 230) ++count, sumX += x;
+    }
+  }
+  if (count < 500) return std::nullopt;
+  return static_cast<int>(sumX / count);
+}
+
 // The media library's command-line encoder writes `output`.
 bool encode(const std::string& arguments, const fs::path& output) {
   std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y " + arguments + " '" + output.string() + "'";
@@ -58,7 +85,8 @@ class FileManagerWindowTest : public WindowTest {
  protected:
   fs::path documents() const { return home.path() / "app" / "Documents"; }
 
-  // A picture, a video of three colours (5 s each, with sound), a song with cover art, a text.
+  // A picture, a video of three colours (5 s each, with sound) crossed by a white square that
+  // moves with every frame, a song with cover art, a text.
   void makeDocuments() {
     fs::create_directories(documents());
     ASSERT_TRUE(encode("-f lavfi -i color=c=0xF08020:s=320x240:d=0.1 -frames:v 1", documents() / "picture.png"));
@@ -67,7 +95,9 @@ class FileManagerWindowTest : public WindowTest {
       colours += std::string(" -f lavfi -i color=c=") + colour + ":s=320x240:r=10:d=5";
     }
     ASSERT_TRUE(encode(colours + " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=15"
-                                 " -filter_complex '[0:v][1:v][2:v]concat=n=3:v=1:a=0,format=yuv420p[v]'"
+                                 " -f lavfi -i color=c=white:s=20x20:r=10:d=15"
+                                 " -filter_complex '[0:v][1:v][2:v]concat=n=3:v=1:a=0[c];"
+                                 "[c][4:v]overlay=x=t*150-280*floor(t*150/280):y=100:eval=frame,format=yuv420p[v]'"
                                  " -map '[v]' -map 3:a -c:v libx264 -bf 0 -c:a aac",
                        documents() / "clip.mp4"));
     ASSERT_TRUE(encode("-f lavfi -i sine=frequency=440:sample_rate=44100:duration=30"
@@ -151,16 +181,27 @@ TEST_F(FileManagerWindowTest, EachDocumentOpensFromItsRowAndThePlayerBarDrivesTh
   ASSERT_TRUE(waitUntilShown(kVideoGreen, 100000)) << output();
   EXPECT_TRUE(eventually([&] { return progress(display.picture()) > early; }, kStepSeconds));
 
-  // Paused by the play button: a window longer than the green part shows it stays, bar and all.
+  // Paused by the play button: the button turns to play, and the bar shows where the pause left
+  // the video.
+  auto playing = playButton(display.picture());
   display.click(kPlayX, kBarY);
-  // The bar follows the time once a second: after its next step it shows where the pause left it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  int paused = progress(display.picture());
-  std::this_thread::sleep_for(std::chrono::seconds(6));
-  auto still = display.picture();
-  EXPECT_TRUE(shows(still, kVideoGreen, 100000));
-  EXPECT_FALSE(shows(still, kVideoBlue, 100000));
-  EXPECT_LE(std::abs(progress(still) - paused), 2);
+  ASSERT_TRUE(eventually([&] { return playButton(display.picture()) != playing; }, kStepSeconds)) << "not paused";
+  auto paused = display.picture();
+  ASSERT_TRUE(squareX(paused)) << "no square crosses the video";
+  // It stays paused while the window is drawn again and again: a click on the picture hides the
+  // panels, another one shows them, each time with the same frame (its square not moved on) and
+  // the bar where it was.
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    display.click(kPictureX, kPictureY);
+    ASSERT_TRUE(eventually([&] { return progress(display.picture()) == 0; }, kStepSeconds)) << "the panels stayed";
+    display.click(kPictureX, kPictureY);
+    ASSERT_TRUE(eventually([&] { return progress(display.picture()) > 0; }, kStepSeconds)) << "no panels";
+    auto still = display.picture();
+    EXPECT_TRUE(shows(still, kVideoGreen, 100000));
+    EXPECT_EQ(squareX(still), squareX(paused));
+    EXPECT_EQ(progress(still), progress(paused));
+  }
 
   // Played again it goes on to blue; a click near the bar's start seeks back to red.
   display.click(kPlayX, kBarY);

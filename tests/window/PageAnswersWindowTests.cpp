@@ -20,28 +20,6 @@ const std::string kLoopingBody =
     "<div onclick=\"for (let i = 0; i < 100; i++) alert('again ' + i); document.body.style.background = '#1010c0'\" "
     "style='height:200px;background:#c01010'></div>";
 
-// The box of a page's dialog: the rows where the dialog's light panel colour spans about the
-// box's width (the bars above and below the page span the whole window).
-struct DialogBox {
-  int centreX = 0, top = 0, bottom = 0;
-};
-std::optional<DialogBox> dialogBox(const WindowPicture& picture) {
-  DialogBox box{0, -1, -1};
-  for (int y = 0; y < picture.height; ++y) {
-    long count = 0, sumX = 0;
-    for (int x = 0; x < picture.width; ++x) {
-      Pixel p = picture.at(x, y);
-      bool panel = std::abs(p.red - 247) <= 3 && std::abs(p.green - 247) <= 3 && std::abs(p.blue - 247) <= 3;
-      if (panel) ++count, sumX += x;
-    }
-    if (count < 150 || count > 400) continue;
-    if (box.top < 0) box.top = y, box.centreX = static_cast<int>(sumX / count);
-    box.bottom = y;
-  }
-  if (box.top < 0) return std::nullopt;
-  return box;
-}
-
 class PageAnswersTest : public WindowTest {
  protected:
   void SetUp() override {

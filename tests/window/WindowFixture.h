@@ -4,6 +4,7 @@
 // that find those colours in the window's pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -82,6 +83,38 @@ inline std::optional<std::pair<int, int>> centreOf(const WindowPicture& picture,
       2000);
 }
 
+// How many pixels of the rectangle from (`x0`, `y0`) to before (`x1`, `y1`) `matches`.
+inline long countWhere(const WindowPicture& picture, int x0, int y0, int x1, int y1,
+                       const std::function<bool(Pixel)>& matches) {
+  long count = 0;
+  for (int y = std::max(0, y0); y < std::min(y1, picture.height); ++y) {
+    for (int x = std::max(0, x0); x < std::min(x1, picture.width); ++x) count += matches(picture.at(x, y));
+  }
+  return count;
+}
+
+// The box of a page's dialog: the rows where the dialog's light panel colour spans about the
+// box's width (the bars above and below the page span the whole window).
+struct DialogBox {
+  int centreX = 0, top = 0, bottom = 0;
+};
+inline std::optional<DialogBox> dialogBox(const WindowPicture& picture) {
+  DialogBox box{0, -1, -1};
+  for (int y = 0; y < picture.height; ++y) {
+    long count = 0, sumX = 0;
+    for (int x = 0; x < picture.width; ++x) {
+      Pixel p = picture.at(x, y);
+      bool panel = std::abs(p.red - 247) <= 3 && std::abs(p.green - 247) <= 3 && std::abs(p.blue - 247) <= 3;
+      if (panel) ++count, sumX += x;
+    }
+    if (count < 150 || count > 400) continue;
+    if (box.top < 0) box.top = y, box.centreX = static_cast<int>(sumX / count);
+    box.bottom = y;
+  }
+  if (box.top < 0) return std::nullopt;
+  return box;
+}
+
 class WindowTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -154,6 +187,29 @@ class WindowTest : public testing::Test {
     display.click(address->first, address->second);
     display.type(text);
     return true;
+  }
+
+  // Visits less than 2 s apart make one entry of a tab's history (as a redirect does). Waits until
+  // the visit to `address` is in the tabs file and that window has passed since the program wrote
+  // the file, which it does just after stamping the visit's entry: a visit after this one is an
+  // entry of its own.
+  bool waitUntilTheVisitStandsAlone(const std::string& address) {
+    const auto tabsFile = home.path() / "app" / "Documents" / "webviews.plist";
+    std::optional<std::chrono::system_clock::time_point> written;
+    auto recorded = [&] {
+      std::ifstream in(tabsFile, std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      std::error_code error;
+      auto modified = std::filesystem::last_write_time(tabsFile, error);
+      if (error || text.str().find(address) == std::string::npos) return false;
+      written = std::chrono::file_clock::to_sys(modified);
+      return true;
+    };
+    if (!eventually(recorded, kStepSeconds)) return false;
+    // The file's time is read from a coarser clock than the program's, a tick behind at most.
+    const auto windowEnds = *written + std::chrono::milliseconds(2000 + 100);
+    return eventually([&] { return std::chrono::system_clock::now() > windowEnds; }, kStepSeconds);
   }
 
   // Waits for the program to end by itself; its exit status.
