@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/net/SystemNameResolver.h"
 
 namespace platform {
 
@@ -26,6 +25,17 @@ struct NameLookup::Shared {
 };
 
 namespace {
+
+// The system's lookup cannot be interrupted: told to stop, it still runs to its end, which the
+// name servers' own time-outs bound.
+NameLookup::Endpoints systemResolve(const std::string& host, int port, std::stop_token, boost::system::error_code& error) {
+  // A context of the thread's own: its resolver runs the lookup right here.
+  boost::asio::io_context context;
+  tcp::resolver resolver(context);
+  NameLookup::Endpoints endpoints;
+  for (const auto& entry : resolver.resolve(host, std::to_string(port), error)) endpoints.push_back(entry.endpoint());
+  return endpoints;
+}
 
 // The lookups running and waiting, and the threads that run them. It is never destroyed: a
 // stream may still start a lookup while the statics go. Its threads are ended and joined as the
@@ -53,7 +63,7 @@ struct Lookups {
   void add(std::shared_ptr<NameLookup::Shared> lookup) {
     std::lock_guard lock(mutex);
     if (ending) return;  // the program is ending: nobody would see the answer
-    lookup->resolve = resolver ? resolver : resolveWithSystem;
+    lookup->resolve = resolver ? resolver : systemResolve;
     // Lookups given up while they waited leave, so that the queue holds live ones only.
     std::erase_if(waiting, [](const auto& waiter) { return waiter->cancelled.load(); });
     if (running >= NameLookup::kMaxRunning) {

@@ -3,7 +3,8 @@
 // lookup that takes long holds back no other lookup; the answer of a lookup given up is dropped.
 // At most kMaxRunning lookups run at once; later ones wait for a free place, in order. As the
 // program exits, every lookup still running is told to stop and its thread joined, so no
-// lookup outlives the program's statics and none holds back its end.
+// lookup outlives the program's statics (a system lookup under way is waited for: the name
+// servers' own time-outs bound it).
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/system/error_code.hpp>
 #include <functional>
