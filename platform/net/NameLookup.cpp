@@ -39,7 +39,7 @@ NameLookup::Endpoints systemResolve(const std::string& host, int port, std::stop
 
 // The lookups running and waiting, and the threads that run them. It is never destroyed: a
 // stream may still start a lookup while the statics go. Its threads are ended and joined as the
-// program exits, before the statics made before it (the run loop's among them) go.
+// program exits, before the statics made before it go.
 struct Lookups {
   std::mutex mutex;
   NameLookup::Resolver resolver;
@@ -52,7 +52,7 @@ struct Lookups {
 
   static Lookups& shared() {
     static auto* lookups = [] {
-      RunLoop::main();  // made first, so that it is still there when the threads end
+      RunLoop::main();  // made first: the answers go to it
       auto* made = new Lookups();
       std::atexit([] { shared().end(); });
       return made;
