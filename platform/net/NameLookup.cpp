@@ -1,7 +1,10 @@
 #include "platform/net/NameLookup.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <deque>
+#include <list>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -23,7 +26,9 @@ struct NameLookup::Shared {
 
 namespace {
 
-NameLookup::Endpoints systemResolve(const std::string& host, int port, boost::system::error_code& error) {
+// The system's lookup cannot be interrupted: told to stop, it still runs to its end, which the
+// name servers' own time-outs bound.
+NameLookup::Endpoints systemResolve(const std::string& host, int port, std::stop_token, boost::system::error_code& error) {
   // A context of the thread's own: its resolver runs the lookup right here.
   boost::asio::io_context context;
   tcp::resolver resolver(context);
@@ -32,21 +37,32 @@ NameLookup::Endpoints systemResolve(const std::string& host, int port, boost::sy
   return endpoints;
 }
 
-// The lookups running and waiting. It is never destroyed: threads still looking up at the
-// process's end find it in place.
+// The lookups running and waiting, and the threads that run them. It is never destroyed: a
+// stream may still start a lookup while the statics go. Its threads are ended and joined as the
+// program exits, before the statics made before it go.
 struct Lookups {
   std::mutex mutex;
   NameLookup::Resolver resolver;
+  bool ending = false;
   std::size_t running = 0;
   std::deque<std::shared_ptr<NameLookup::Shared>> waiting;
+  std::list<std::jthread> threads;
+  // Threads that have taken their last lookup and are ending, to be joined.
+  std::vector<std::thread::id> finished;
 
   static Lookups& shared() {
-    static auto* lookups = new Lookups();
+    static auto* lookups = [] {
+      RunLoop::main();  // made first: the answers go to it
+      auto* made = new Lookups();
+      std::atexit([] { shared().end(); });
+      return made;
+    }();
     return *lookups;
   }
 
   void add(std::shared_ptr<NameLookup::Shared> lookup) {
     std::lock_guard lock(mutex);
+    if (ending) return;  // the program is ending: nobody would see the answer
     lookup->resolve = resolver ? resolver : systemResolve;
     // Lookups given up while they waited leave, so that the queue holds live ones only.
     std::erase_if(waiting, [](const auto& waiter) { return waiter->cancelled.load(); });
@@ -59,10 +75,11 @@ struct Lookups {
 
   // Called with the mutex held.
   void launch(std::shared_ptr<NameLookup::Shared> lookup) {
+    joinFinished();
     try {
-      std::thread([this, lookup] {
-        for (auto current = lookup; current; current = next()) answer(current);
-      }).detach();
+      threads.emplace_back([this, lookup](std::stop_token stop) {
+        for (auto current = lookup; current; current = next()) answer(current, stop);
+      });
       ++running;
     } catch (const std::system_error&) {
       // No thread to be had: the lookup fails rather than wait for one.
@@ -70,10 +87,36 @@ struct Lookups {
     }
   }
 
-  static void answer(const std::shared_ptr<NameLookup::Shared>& lookup) {
+  // Called with the mutex held. The threads joined here hold no lock and have nothing left to do.
+  void joinFinished() {
+    for (const auto id : finished) {
+      auto thread = std::find_if(threads.begin(), threads.end(), [id](const auto& t) { return t.get_id() == id; });
+      thread->join();
+      threads.erase(thread);
+    }
+    finished.clear();
+  }
+
+  // As the program exits: lookups waiting are dropped, running ones told to stop, and every
+  // thread joined.
+  void end() {
+    std::list<std::jthread> left;
+    {
+      std::lock_guard lock(mutex);
+      ending = true;
+      waiting.clear();
+      finished.clear();
+      left = std::move(threads);
+    }
+    for (auto& thread : left) thread.request_stop();
+    left.clear();  // joins them
+  }
+
+  static void answer(const std::shared_ptr<NameLookup::Shared>& lookup, std::stop_token stop) {
     if (lookup->cancelled) return;
     boost::system::error_code error;
-    NameLookup::Endpoints endpoints = lookup->resolve(lookup->host, lookup->port, error);
+    NameLookup::Endpoints endpoints = lookup->resolve(lookup->host, lookup->port, stop, error);
+    if (stop.stop_requested()) return;
     if (!error && endpoints.empty()) error = boost::asio::error::host_not_found;
     deliver(lookup, error, std::move(endpoints));
   }
@@ -98,6 +141,7 @@ struct Lookups {
       if (!lookup->cancelled) return lookup;
     }
     --running;
+    if (!ending) finished.push_back(std::this_thread::get_id());
     return nullptr;
   }
 };

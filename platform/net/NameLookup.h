@@ -1,12 +1,15 @@
 #pragma once
 // Host names looked up away from the main thread, each on a thread of its own, so that a
-// lookup that takes long (or never ends) holds back neither other lookups nor quitting: nothing
-// ever waits for a lookup's thread, and the answer of a lookup given up is dropped. At most
-// kMaxRunning lookups run at once; later ones wait for a free place, in order.
+// lookup that takes long holds back no other lookup; the answer of a lookup given up is dropped.
+// At most kMaxRunning lookups run at once; later ones wait for a free place, in order. As the
+// program exits, every lookup still running is told to stop and its thread joined, so no
+// lookup outlives the program's statics (a system lookup under way is waited for: the name
+// servers' own time-outs bound it).
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/system/error_code.hpp>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -17,8 +20,10 @@ class NameLookup {
   using Endpoints = std::vector<boost::asio::ip::tcp::endpoint>;
   // The answer, on the main run loop: the error, or the addresses (never empty then).
   using Done = std::function<void(const boost::system::error_code& error, const Endpoints& endpoints)>;
-  // How names become addresses; it may block as long as it likes.
-  using Resolver = std::function<Endpoints(const std::string& host, int port, boost::system::error_code& error)>;
+  // How names become addresses; it may block as long as it likes, but returns soon once `stop`
+  // is asked for (the program is ending; its answer is dropped then).
+  using Resolver = std::function<Endpoints(const std::string& host, int port, std::stop_token stop,
+                                           boost::system::error_code& error)>;
 
   static constexpr std::size_t kMaxRunning = 32;
 

@@ -8,6 +8,7 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 
 #include "platform/foundation/RunLoop.h"
@@ -20,19 +21,28 @@ namespace {
 
 using boost::asio::ip::tcp;
 
-// Names ending in ".held" are answered only once the test lets them go (never, unless it does);
-// "peer.test" is the loopback address; any other name is unknown.
+// Lookups of a held name that gave up because they were told to stop.
+std::atomic<int> heldLookupsStopped{0};
+
+// Names ending in ".held" are answered only once the test lets them go (never, unless it does
+// or the lookup is told to stop); "peer.test" is the loopback address; any other name is unknown.
 class HeldResolver {
  public:
   HeldResolver() {
-    NameLookup::setResolver([this](const std::string& host, int port, boost::system::error_code& error) {
+    // The lookup threads share the state, not the resolver: they may outlive it.
+    NameLookup::setResolver([state = state_](const std::string& host, int port, std::stop_token stop,
+                                             boost::system::error_code& error) {
       NameLookup::Endpoints found;
       if (host.ends_with(".held")) {
-        std::unique_lock lock(state_->mutex);
-        ++state_->held;
-        state_->changed.notify_all();
-        state_->changed.wait(lock, [&] { return state_->released; });
-        ++state_->answered;
+        std::unique_lock lock(state->mutex);
+        ++state->held;
+        state->changed.notify_all();
+        if (!state->changed.wait(lock, stop, [&] { return state->released; })) {
+          error = boost::asio::error::operation_aborted;
+          ++heldLookupsStopped;
+          return found;
+        }
+        ++state->answered;
         found.emplace_back(boost::asio::ip::address_v4::loopback(), port);
       } else if (host == "peer.test") {
         found.emplace_back(boost::asio::ip::address_v4::loopback(), port);
@@ -61,10 +71,9 @@ class HeldResolver {
   }
 
  private:
-  // Shared with lookup threads that may outlive the resolver.
   struct State {
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable_any changed;
     bool released = false;
     int held = 0;
     int answered = 0;
@@ -131,6 +140,24 @@ TEST(NameLookup, AnUnknownNameFailsBothStreams) {
   EXPECT_EQ(streams.input->status(), StreamStatus::Error);
 }
 
+TEST(NameLookup, TheSystemsResolverFindsTheLoopbackName) {
+  boost::system::error_code error;
+  NameLookup::Endpoints found;
+  bool given = false;
+  auto lookup = NameLookup::start("localhost", 8123, [&](const boost::system::error_code& e, const NameLookup::Endpoints& f) {
+    error = e;
+    found = f;
+    given = true;
+  });
+  ASSERT_TRUE(runUntil([&] { return given; }));
+  EXPECT_FALSE(error) << error.message();
+  ASSERT_FALSE(found.empty());
+  for (const auto& endpoint : found) {
+    EXPECT_TRUE(endpoint.address().is_loopback()) << endpoint;
+    EXPECT_EQ(endpoint.port(), 8123);
+  }
+}
+
 TEST(NameLookup, LookupsBeyondTheRunningOnesWaitTheirTurnAndAGivenUpOneIsNeverAnswered) {
   HeldResolver resolver;
   const int count = static_cast<int>(NameLookup::kMaxRunning) + 4;
@@ -153,18 +180,22 @@ TEST(NameLookup, LookupsBeyondTheRunningOnesWaitTheirTurnAndAGivenUpOneIsNeverAn
   EXPECT_EQ(resolver.answered(), count - 1);  // the waiting one given up was never looked up
 }
 
-TEST(NameLookupDeathTest, TheProgramEndsWhileALookupNeverAnswers) {
+TEST(NameLookupDeathTest, TheProgramsEndStopsALookupThatNeverAnswersAndJoinsItsThread) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         alarm(20);  // a program that waits for the lookup ends by the alarm instead
+        // Registered before the first lookup, so it runs after the lookups' own exit handler:
+        // by then the lookup's thread has been joined, so its resolver has returned.
+        std::atexit([] { std::_Exit(heldLookupsStopped == 1 ? 0 : 4); });
         HeldResolver resolver;
         Events events;
         auto streams = getStreamsToHostPort("server.held", 9);
         openWith(streams, events);
         runUntil([&] { return resolver.held() == 1; });
         closeAndRelease(streams.input, streams.output);
-        std::exit(resolver.held() == 1 ? 0 : 3);
+        if (resolver.held() != 1) std::_Exit(3);
+        std::exit(0);
       },
       testing::ExitedWithCode(0), "");
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <fstream>
 #include <functional>
@@ -474,7 +475,10 @@ TEST_F(MovieDecoder2ClockTest, SoundHandedBackByASeekIsNotTakenAsHeard) {
   engine->play();
   ASSERT_TRUE(advanceUntil([&] { return engine->currentPlaybackTime() > 1.5; }));
   constexpr double kTarget = 0.5;
-  sink->releaseAfterStop = [&] { return engine->currentPlaybackTime() == kTarget; };
+  // Released once the test has seen the engine at the new place; the engine's own stop as the
+  // test ends is then let through at once.
+  auto seenAtTarget = std::make_shared<std::atomic<bool>>(false);
+  sink->releaseAfterStop = [seenAtTarget] { return seenAtTarget->load(); };
   engine->setCurrentPlaybackTime(kTarget);
   // From the moment the engine reports the new place, the position is the end of the last
   // buffer heard: at most one chunk of 0.1 s past the time the clock has moved since.
@@ -482,7 +486,10 @@ TEST_F(MovieDecoder2ClockTest, SoundHandedBackByASeekIsNotTakenAsHeard) {
   double worst = 0;
   ASSERT_TRUE(advanceUntil([&] {
     const double position = engine->currentPlaybackTime();
-    if (movedAt < 0 && position == kTarget) movedAt = clockSeconds();
+    if (movedAt < 0 && position == kTarget) {
+      movedAt = clockSeconds();
+      *seenAtTarget = true;
+    }
     if (movedAt >= 0) worst = std::max(worst, position - (kTarget + clockSeconds() - movedAt));
     return movedAt >= 0 && position > kTarget + 1;
   }));
