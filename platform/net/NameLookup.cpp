@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <list>
@@ -27,7 +29,7 @@ struct NameLookup::Shared {
 namespace {
 
 // The system's lookup cannot be interrupted: told to stop, it still runs to its end, which the
-// name servers' own time-outs bound.
+// name servers' own time-outs bound (seconds, with a name server that does not answer).
 NameLookup::Endpoints systemResolve(const std::string& host, int port, std::stop_token, boost::system::error_code& error) {
   // A context of the thread's own: its resolver runs the lookup right here.
   boost::asio::io_context context;
@@ -38,10 +40,15 @@ NameLookup::Endpoints systemResolve(const std::string& host, int port, std::stop
 }
 
 // The lookups running and waiting, and the threads that run them. It is never destroyed: a
-// stream may still start a lookup while the statics go. Its threads are ended and joined as the
-// program exits, before the statics made before it go.
+// stream may still start a lookup while the statics go. As the program exits its threads are
+// told to stop and joined, before the statics made before it go; a system lookup that does not
+// end within kExitPatience is left to the process's end rather than hold the quit back (its
+// thread touches only this never-destroyed state and its own lookup from then on).
 struct Lookups {
+  static constexpr auto kExitPatience = std::chrono::seconds(1);
+
   std::mutex mutex;
+  std::condition_variable threadEnded;
   NameLookup::Resolver resolver;
   bool ending = false;
   std::size_t running = 0;
@@ -98,18 +105,16 @@ struct Lookups {
   }
 
   // As the program exits: lookups waiting are dropped, running ones told to stop, and every
-  // thread joined.
+  // thread that ends within kExitPatience joined; the others are let go.
   void end() {
-    std::list<std::jthread> left;
-    {
-      std::lock_guard lock(mutex);
-      ending = true;
-      waiting.clear();
-      finished.clear();
-      left = std::move(threads);
-    }
-    for (auto& thread : left) thread.request_stop();
-    left.clear();  // joins them
+    std::unique_lock lock(mutex);
+    ending = true;
+    waiting.clear();
+    for (auto& thread : threads) thread.request_stop();
+    threadEnded.wait_for(lock, kExitPatience, [this] { return running == 0; });
+    joinFinished();
+    for (auto& thread : threads) thread.detach();
+    threads.clear();
   }
 
   static void answer(const std::shared_ptr<NameLookup::Shared>& lookup, std::stop_token stop) {
@@ -141,7 +146,8 @@ struct Lookups {
       if (!lookup->cancelled) return lookup;
     }
     --running;
-    if (!ending) finished.push_back(std::this_thread::get_id());
+    finished.push_back(std::this_thread::get_id());
+    threadEnded.notify_all();
     return nullptr;
   }
 };

@@ -3,8 +3,8 @@
 // lookup that takes long holds back no other lookup; the answer of a lookup given up is dropped.
 // At most kMaxRunning lookups run at once; later ones wait for a free place, in order. As the
 // program exits, every lookup still running is told to stop and its thread joined, so no
-// lookup outlives the program's statics (a system lookup under way is waited for: the name
-// servers' own time-outs bound it).
+// lookup outlives the program's statics; a system lookup that cannot stop and does not end
+// within a second is left to the process's end, so that a silent name server holds back no quit.
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/system/error_code.hpp>
 #include <functional>

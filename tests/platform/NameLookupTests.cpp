@@ -200,5 +200,27 @@ TEST(NameLookupDeathTest, TheProgramsEndStopsALookupThatNeverAnswersAndJoinsItsT
       testing::ExitedWithCode(0), "");
 }
 
+TEST(NameLookupDeathTest, ALookupThatCannotStopHoldsBackTheProgramsEndNoLongerThanItsPatience) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        alarm(20);  // a program that waits for the lookup ends by the alarm instead
+        std::atomic<bool> looking{false};
+        // Like the system's lookup with a silent name server: deaf to the stop.
+        NameLookup::setResolver([&looking](const std::string&, int, std::stop_token, boost::system::error_code&) {
+          looking = true;
+          for (;;) pause();
+          return NameLookup::Endpoints{};
+        });
+        Events events;
+        auto streams = getStreamsToHostPort("server.deaf", 9);
+        openWith(streams, events);
+        runUntil([&] { return looking.load(); });
+        if (!looking) std::_Exit(3);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace platform
