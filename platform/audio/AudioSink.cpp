@@ -8,9 +8,11 @@ namespace platform {
 
 namespace {
 std::mutex sharedMutex;
+// Never destroyed: a player's run that ends on a thread of its own as the program exits may
+// still open or release its sound, after the statics made after this one have gone.
 std::shared_ptr<AudioSink>& sharedSink() {
-  static std::shared_ptr<AudioSink> sink = std::make_shared<NullAudioSink>();
-  return sink;
+  static auto* sink = new std::shared_ptr<AudioSink>(std::make_shared<NullAudioSink>());
+  return *sink;
 }
 }  // namespace
 

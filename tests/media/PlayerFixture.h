@@ -11,6 +11,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Window.h"
+#include "session/decoding/FinishingDecoders.h"
 #include "tests/support/Patience.h"
 #include "tests/media/engine/MediaFiles.h"
 #include "tests/support/TempHome.h"
@@ -38,6 +39,9 @@ class PlayerFixture : public ::testing::Test {
   void TearDown() override {
     if (viewer && viewer->playerController()) viewer->playerController()->stop();
     viewer.reset();
+    // As the program does before it ends: the stopped runs finish before the next test, and
+    // none is still ending as the test program's statics go.
+    FinishingDecoders::waitForAll();
     platform::Device::setIdiom(platform::UserInterfaceIdiom::Pad);
   }
 

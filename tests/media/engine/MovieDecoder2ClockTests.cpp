@@ -19,6 +19,7 @@
 #include "platform/audio/ClockPacedOutput.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "session/decoding/FinishingDecoders.h"
 #include "session/decoding/YUVRGBGLView.h"
 #include "tests/support/Patience.h"
 #include "tests/media/engine/Interleavings.h"
@@ -117,7 +118,12 @@ class MovieDecoder2ClockTest : public testing::Test {
   static std::filesystem::path movieFile() { return movie_->path() / "clock.mkv"; }
 
   void SetUp() override { platform::AudioSink::setShared(sink); }
-  void TearDown() override { platform::AudioSink::setShared(nullptr); }
+  void TearDown() override {
+    // The test's engines have been stopped and released: their runs finish here, as they do
+    // before the program ends, so that none is still ending as the next test starts.
+    FinishingDecoders::waitForAll();
+    platform::AudioSink::setShared(nullptr);
+  }
 
   std::shared_ptr<MovieDecoder2> engineFor(const std::filesystem::path& path) {
     auto engine = MovieDecoder2::create();
@@ -566,7 +572,16 @@ TEST_F(MovieDecoder2ClockTest, AfterASeekOrAPauseThePicturesGoOnInOrderFromThere
       engine->play();
     }
     const std::size_t after = timing->shown.size();
-    ASSERT_TRUE(advanceUntil([&] { return timing->finished; }));
+    // As on a machine that keeps up: the clock goes on only once the next picture is decoded
+    // (on a busy machine a decoder can still lag the stepped clock, and a late picture is
+    // rightly passed over then).
+    const auto nextPictureReady = [&] {
+      return engine->picturesWaiting() > 0 || engine->currentPlaybackTime() > 2.75 || timing->finished;
+    };
+    ASSERT_TRUE(advanceUntil([&] {
+      testsupport::waitUntil(nextPictureReady);
+      return timing->finished;
+    }));
     // The times of the pictures shown since (each noted when the next came).
     std::vector<double> times;
     for (std::size_t i = after + 1; i < timing->shown.size(); ++i) times.push_back(timing->shown[i].previousPosition);
