@@ -122,13 +122,19 @@ struct StaticScreen {
   std::shared_ptr<TableView> table = std::make_shared<TableView>(Rect(0, 44, kSize.width, kSize.height - 44));
 };
 
-void BM_IdleWindow(benchmark::State& state) {
-  OwnDisplay display;
+// Points this process's windows at `display`; false, with the bench skipped, when it could not start.
+bool useDisplay(const OwnDisplay& display, benchmark::State& state) {
   if (display.name().empty()) {
     state.SkipWithError("no virtual X display (Xvfb) could start");
-    return;
+    return false;
   }
   setenv("DISPLAY", display.name().c_str(), 1);
+  return true;
+}
+
+void BM_IdleWindow(benchmark::State& state) {
+  OwnDisplay display;
+  if (!useDisplay(display, state)) return;
   StaticScreen shown;
   // The floor: the same process with no window open, its run loop left alone as long.
   std::vector<double> bare, idle, polled;
@@ -167,11 +173,7 @@ constexpr int kHiddenPages = 10;
 
 void BM_IdleWindowWithPages(benchmark::State& state) {
   OwnDisplay display;
-  if (display.name().empty()) {
-    state.SkipWithError("no virtual X display (Xvfb) could start");
-    return;
-  }
-  setenv("DISPLAY", display.name().c_str(), 1);
+  if (!useDisplay(display, state)) return;
   StaticScreen shown;
   testsupport::RecordingWebViewDelegate delegate;
   auto addPage = [&](View& tab) {
