@@ -141,6 +141,16 @@ class MovieDecoder2ClockTest : public testing::Test {
   // Waits by the real clock (the manual one stands still) for the engine's threads; generously,
   // as a sanitizer build decodes several times slower.
 
+  // An engine that plays `path` onto `timing`, which notes each picture with the engine's position.
+  static std::shared_ptr<MovieDecoder2> engineShowingOn(const std::shared_ptr<mediatest::TimingDisplay>& timing,
+                                                       const std::string& path) {
+    auto engine = MovieDecoder2::create();
+    engine->setFilePath(path);
+    engine->setDelegate(timing);
+    timing->engine = engine.get();
+    return engine;
+  }
+
   double clockSeconds() const { return platform::toSeconds(clock.now().time_since_epoch()); }
 
   static inline testsupport::TempHome* movie_ = nullptr;
@@ -278,10 +288,7 @@ TEST_F(MovieDecoder2ClockTest, AfterADeviceStallOrALateReportThePicturesKeepWith
     auto stalling = std::make_shared<StallingSink>();
     platform::AudioSink::setShared(stalling);
     auto timing = std::make_shared<mediatest::TimingDisplay>();
-    auto engine = MovieDecoder2::create();
-    engine->setFilePath(movieFile().string());
-    engine->setDelegate(timing);
-    timing->engine = engine.get();
+    auto engine = engineShowingOn(timing, movieFile().string());
     engine->play();
     ASSERT_TRUE(advanceUntil([&] { return engine->currentPlaybackTime() > 0.5; }));
     ((*stalling).*c.upset)(c.seconds);
@@ -309,10 +316,7 @@ TEST_F(MovieDecoder2ClockTest, AfterANetworkStallPicturesAndSoundGoOnTogether) {
   auto stalling = std::make_shared<StallingSink>();
   platform::AudioSink::setShared(stalling);
   auto timing = std::make_shared<mediatest::TimingDisplay>();
-  auto engine = MovieDecoder2::create();
-  engine->setFilePath(source.url());
-  engine->setDelegate(timing);
-  timing->engine = engine.get();
+  auto engine = engineShowingOn(timing, source.url());
   engine->play();
   // Played until the input ran dry (about half way): the position then stands still.
   double position = -1, movedAt = 0;
@@ -367,10 +371,7 @@ TEST_F(MovieDecoder2ClockTest, TheFirstPicturesKeepWithTheSoundWhicheverStartsFi
     auto stalling = std::make_shared<StallingSink>();
     platform::AudioSink::setShared(stalling);
     auto timing = std::make_shared<mediatest::TimingDisplay>();
-    auto engine = MovieDecoder2::create();
-    engine->setFilePath(clip.string());
-    engine->setDelegate(timing);
-    timing->engine = engine.get();
+    auto engine = engineShowingOn(timing, clip.string());
     engine->play();
     ASSERT_TRUE(advanceUntil([&] { return timing->finished; }));
     ASSERT_FALSE(timing->shown.empty());
@@ -510,10 +511,7 @@ TEST_F(MovieDecoder2ClockTest, EveryInterleavingStartsSoonAndShowsEachPictureWit
     auto stalling = std::make_shared<StallingSink>();
     platform::AudioSink::setShared(stalling);
     auto timing = std::make_shared<mediatest::TimingDisplay>();
-    auto engine = MovieDecoder2::create();
-    engine->setFilePath(clip.string());
-    engine->setDelegate(timing);
-    timing->engine = engine.get();
+    auto engine = engineShowingOn(timing, clip.string());
     const auto start = platform::Clock::now();
     engine->play();
     ASSERT_TRUE(advanceUntil([&] { return timing->finished; }, std::max(c.pictureSeconds, c.soundFrom + c.soundSeconds) + 2));
@@ -555,10 +553,7 @@ TEST_F(MovieDecoder2ClockTest, AfterASeekOrAPauseThePicturesGoOnInOrderFromThere
   for (Then then : {Then::Seek, Then::PauseAndPlay}) {
     SCOPED_TRACE(then == Then::Seek ? "seek" : "pause");
     auto timing = std::make_shared<mediatest::TimingDisplay>();
-    auto engine = MovieDecoder2::create();
-    engine->setFilePath(counting.string());
-    engine->setDelegate(timing);
-    timing->engine = engine.get();
+    auto engine = engineShowingOn(timing, counting.string());
     engine->play();
     ASSERT_TRUE(advanceUntil([&] { return engine->currentPlaybackTime() > 0.55; }));
     double from = 1.85;
