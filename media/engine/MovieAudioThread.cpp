@@ -186,10 +186,8 @@ bool MovieDecoder2::queueSound(const std::uint8_t* bytes, std::size_t size, doub
 }
 
 bool MovieDecoder2::takeFreeAudioBuffer() {
-  auto item = freeAudioQueue_->dequeue();
-  if (!item || std::holds_alternative<QMMessage>(*item)) return false;
-  currentAudioBuffer_ = std::get<0>(*item);
-  return true;
+  currentAudioBuffer_ = takeFreeItem(*freeAudioQueue_, audioGeneration_, generation_);
+  return currentAudioBuffer_.has_value();
 }
 
 void MovieDecoder2::enqueueCurrentAudioBuffer(std::uint32_t size, double stamp) {

@@ -152,9 +152,9 @@ void MovieDecoder2::decodeVideoPacket(const AVPacket* packet, AVFrame* frame,
 
 void MovieDecoder2::queuePicture(const AVFrame& frame, double time, std::shared_ptr<GeneratedImage2>& previous) {
   if (frame.data[0] == nullptr) return;
-  auto item = freeQueue_->dequeue();
-  if (!item || std::holds_alternative<QMMessage>(*item)) return;
-  auto picture = std::get<0>(std::move(*item));
+  auto free = takeFreeItem(*freeQueue_, videoGeneration_, generation_);
+  if (!free) return;
+  auto picture = std::move(*free);
   const auto format = static_cast<AVPixelFormat>(frame.format);
   // A picture of a new size or format gets a buffer of its own, never a copy into the old ones.
   if (!picture->matches(frame.width, frame.height, format)) {

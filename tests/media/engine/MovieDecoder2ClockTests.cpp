@@ -549,15 +549,25 @@ TEST_F(MovieDecoder2ClockTest, AfterASeekOrAPauseThePicturesGoOnInOrderFromThere
   ASSERT_TRUE(mediatest::encode("-f lavfi -i 'color=c=black:s=64x48:r=10:d=3,format=yuv420p,geq=lum=16+N*5:cb=128:cr=128'" +
                                     mediatest::tone(3, 48000) + " -c:v libx264 -g 10 -bf 2 -c:a pcm_s16le",
                                 counting));
-  enum class Then { Seek, PauseAndPlay };
-  for (Then then : {Then::Seek, Then::PauseAndPlay}) {
-    SCOPED_TRACE(then == Then::Seek ? "seek" : "pause");
+  // A seek while the video thread waits for its pool (the pool full), a seek while it waits for
+  // packets (everything decoded, the pool not full), and a pause.
+  struct Case {
+    const char* name;
+    double playedTo;
+    double seekTo;  // -1: pause and play instead
+  } cases[] = {
+      {"seek ahead", 0.55, 1.85},
+      {"seek back after the last picture was decoded", 2.25, 0.85},
+      {"pause", 0.55, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     auto timing = std::make_shared<mediatest::TimingDisplay>();
     auto engine = engineShowingOn(timing, counting.string());
     engine->play();
-    ASSERT_TRUE(advanceUntil([&] { return engine->currentPlaybackTime() > 0.55; }));
-    double from = 1.85;
-    if (then == Then::Seek) {
+    ASSERT_TRUE(advanceUntil([&] { return engine->currentPlaybackTime() > c.playedTo; }));
+    double from = c.seekTo;
+    if (c.seekTo >= 0) {
       engine->setCurrentPlaybackTime(from);
     } else {
       engine->pause();
