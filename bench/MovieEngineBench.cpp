@@ -227,6 +227,14 @@ class SoundLog {
     std::lock_guard lock(mutex_);
     return pieces_.empty();
   }
+  // The last piece was cut off at `at` (a pause): only what played by then was heard.
+  void cutLastAt(platform::TimePoint at, int rate) {
+    std::lock_guard lock(mutex_);
+    if (pieces_.empty()) return;
+    auto& last = pieces_.back();
+    const double heard = std::max(0.0, platform::toSeconds(at - last.at)) * rate;
+    last.frames = std::min(last.frames, static_cast<std::size_t>(heard));
+  }
   // An output opened or resumed after a stop: the next piece begins a new run of sound.
   void markRunStart() {
     std::lock_guard lock(mutex_);
@@ -284,6 +292,7 @@ class LoggingOutput : public platform::AudioOutput {
   }
   void interrupt() override {
     std::lock_guard lock(mutex_);
+    if (playedUntil_) log_->cutLastAt(platform::Clock::now(), format_.sampleRate);
     interrupted_ = true;
     playedUntil_.reset();
     changed_.notify_all();
@@ -463,21 +472,23 @@ void BM_EngineOffsetAfterPauseSeekStall(benchmark::State& state) {
     auto& engine = timed.engine;
     engine->play();
     loop.runUntil([] { return false; }, platform::seconds(2));
-    // A phase: the action, then 3 s of playing, of which the last 2 are measured.
+    // A phase: the action, then 3 s of playing, of which the last 2 are measured. The action
+    // answers where the sound starts again, or -1 where it goes on from where it was held (a
+    // pause holds the sound where it was heard, which is not the time of the picture shown
+    // then): it is then counted from the file's start, as the sound since is one run of it.
     auto phase = [&](const std::function<double()>& action) {
       const std::size_t firstShown = display->shown.size();
       const auto actionAt = platform::Clock::now();
       const double from = action();
-      const PhaseStart start = phaseStartingAt(*log, actionAt, from);
+      const PhaseStart start = from < 0 ? PhaseStart{0, 0} : phaseStartingAt(*log, actionAt, from);
       loop.runUntil([] { return false; }, platform::seconds(3) - (platform::Clock::now() - actionAt));
       return std::make_pair(engineOffsets(*display, firstShown, actionAt, *log, sink->rate, start), start);
     };
     paused = phase([&] {
                 engine->pause();
-                const double at = engine->currentPlaybackTime();
                 loop.runUntil([] { return false; }, platform::seconds(0.3));
                 engine->play();
-                return at;
+                return -1.0;
               }).first;
     auto [seekOffsets, seek] = phase([&] {
       engine->setCurrentPlaybackTime(kPlaySeconds / 2);
