@@ -562,8 +562,15 @@ void BM_EngineCpuVsDecodePlusGL(benchmark::State& state) {
       library.push_back(libraryDecode(file).cpuSeconds);
       auto undrawn = std::make_shared<TimingDisplay>();
       plain.push_back(engineCpuSeconds(file, undrawn));
+      auto drawing = std::make_shared<DrawingDisplay>(area);
+      drawn.push_back(engineCpuSeconds(file, drawing));
+      // The library decodes every picture: so must the engine, in both runs, or its figure
+      // would be for less work.
       pictures = static_cast<long>(undrawn->shown.size());
-      drawn.push_back(engineCpuSeconds(file, std::make_shared<DrawingDisplay>(area)));
+      if (pictures != kFullHdPictures || static_cast<long>(drawing->shown.size()) != kFullHdPictures) {
+        state.SkipWithError("the engine did not show every picture");
+        return;
+      }
       // The GL floor: as many 1080p pictures uploaded and drawn at the view's size.
       PictureData picture(1920, 1080, AV_PIX_FMT_YUV420P);
       for (int plane = 0; plane < 3; ++plane) {
