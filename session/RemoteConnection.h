@@ -18,6 +18,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/DesktopInput.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/View.h"
@@ -36,6 +37,7 @@ namespace tandor {
 class RemoteConnection : public platform::View,
                          public MovieDecoder3Delegate,
                          public QMKeyboardDelegate,
+                         public platform::DesktopWheelInput,
                          private RemoteSessionListener {
  public:
   // Server messages ("mg") shown at once; more that come while these are up are dropped.
@@ -131,6 +133,8 @@ class RemoteConnection : public platform::View,
   GameControls& gameControls() { return *gameControls_; }
   void setMouseMode(int mode) { touchInput_->setMouseMode(mode); }
   int mouseMode() const { return touchInput_->mouseMode(); }
+  // The desktop's wheel scrolls the remote page, in every input mode (see TouchInput::wheel).
+  void wheel(platform::Point, double dx, double dy) override { touchInput_->wheel(dx, dy); }
 
   // The session view's touches go to the touch input.
   void touchesBegan(const std::vector<platform::Touch*>& touches, const platform::Event& event) override;

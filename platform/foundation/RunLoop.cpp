@@ -6,6 +6,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace platform {
 
@@ -25,6 +26,13 @@ struct RunLoop::Impl {
   std::map<std::pair<TimePoint, std::uint64_t>, std::shared_ptr<Timer>> queue;
   std::uint64_t nextSequence = 0;
   boost::asio::steady_timer wakeup;
+  // The due time the wakeup waits for (max: it waits for nothing), so that a pass that leaves
+  // the next due time as it was does not set the timer again: setting it costs a system call
+  // and completes the pending wait as cancelled, one more turn of the loop.
+  TimePoint wakeupDue = TimePoint::max();
+  // Whether armWakeup is firing timers, on the main thread: a timer set meanwhile there is
+  // waited for when the pass ends, without a pass of its own.
+  bool firing = false;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard;
 };
 
@@ -127,7 +135,8 @@ void RunLoop::schedule(const std::shared_ptr<Timer>& timer) {
     timer->sequence_ = ++impl_->nextSequence;
     impl_->queue.emplace(std::make_pair(timer->due_, timer->sequence_), timer);
   }
-  if (!Clock::isManual()) boost::asio::post(*context_, [this] { armWakeup(); });
+  if (Clock::isManual() || (isMainThread() && impl_->firing)) return;
+  boost::asio::post(*context_, [this] { armWakeup(); });
 }
 
 void RunLoop::unschedule(Timer& timer) {
@@ -168,16 +177,22 @@ void RunLoop::armWakeup() {
   // again for "now" (a display running late) waits for the next pass, so posted work and the
   // caller's own checks run in between instead of starving behind it.
   const TimePoint now = Clock::now();
+  const bool nested = std::exchange(impl_->firing, true);  // a callback may run the loop itself
   while (fireDueTimers(now)) {
   }
+  impl_->firing = nested;
   auto due = nextDue();
+  if (due == impl_->wakeupDue) return;
+  impl_->wakeupDue = due;
   if (due == TimePoint::max()) {
     impl_->wakeup.cancel();
     return;
   }
   impl_->wakeup.expires_at(due);
   impl_->wakeup.async_wait([this](const boost::system::error_code& error) {
-    if (!error) armWakeup();
+    if (error) return;
+    impl_->wakeupDue = TimePoint::max();
+    armWakeup();
   });
 }
 

@@ -219,6 +219,12 @@ void TouchInput::pan(GestureRecognizerState state, Point t, Point velocity, int 
   }
 }
 
+void TouchInput::wheel(double dx, double dy) {
+  host_.hasInteraction();
+  zoom_.stopKinetic();
+  zoom_.scrollBy(dx, dy);
+}
+
 void TouchInput::panPointerStep(Point t) {
   Point& p = currentDesktopMousePosition_;
   p.x += (t.x - lastMousePoint_.x) * mouseGain_;

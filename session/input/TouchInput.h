@@ -60,6 +60,11 @@ class TouchInput : public platform::GestureRecognizerDelegate {
   void pan(platform::GestureRecognizerState state, platform::Point translation, platform::Point velocity, int touches,
            platform::Point firstTouchLocation);
 
+  // The desktop's wheel: `dx`, `dy` points towards what is right of and below the page shown,
+  // scrolled as a pan's steps are (the local pan first, the rest sent to the server), without a
+  // fling after it.
+  void wheel(double dx, double dy);
+
   bool gestureRecognizerShouldReceiveTouch(platform::GestureRecognizer& recognizer, const platform::Touch& touch) override;
 
   // The session view's touch callbacks.

@@ -97,6 +97,24 @@ TEST(RunLoop, RealTimersFireWhileRunning) {
   t->invalidate();
 }
 
+TEST(RunLoop, RealTimersFireWhereverTheyWereSet) {
+  // The loop waits for the earliest timer and sets its wakeup again only when that changes:
+  // each of these timers still fires, the later ones with an earlier timer already waited for.
+  auto& loop = RunLoop::main();
+  std::atomic<int> fired = 0;
+  auto keepAlive = loop.scheduleTimer(60.0, false, [](Timer&) {});  // waited for throughout
+  loop.scheduleTimer(0.01, false, [&](Timer&) {
+    ++fired;
+    loop.scheduleTimer(0.01, false, [&](Timer&) { ++fired; });  // from a timer's callback
+  });
+  std::thread worker([&] { loop.scheduleTimer(0.02, false, [&](Timer&) { ++fired; }); });  // from another thread
+  worker.join();
+  auto stopped = loop.scheduleTimer(0.01, false, [&](Timer&) { fired += 100; });
+  stopped->invalidate();  // never fires
+  EXPECT_TRUE(loop.runUntil([&] { return fired == 3; }, testsupport::kPatience)) << fired;
+  keepAlive->invalidate();
+}
+
 TEST(RunLoop, ATimerSetAgainForNowDoesNotStarveOtherWork) {
   // A chain of timers, each set by the one before for "now", as a display that runs late
   // does; work posted meanwhile runs between two of them, not after the whole chain.

@@ -6,6 +6,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowInput.h"
 #include "tests/session/SessionViewFixture.h"
 #include "tests/support/SessionPort.h"
 
@@ -157,3 +158,28 @@ TEST_F(SessionInputTest, BrowserControlsReachTheServerThroughTheBrowserFace) {
 }
 
 }  // namespace
+
+// The desktop's wheel, entering where the window's input enters, scrolls the remote page in
+// every input mode: each notch as a pan of that many points would, with no fling after it and
+// the pointer left where it is.
+TEST_F(SessionInputTest, TheDesktopWheelScrollsTheRemotePageInEveryMode) {
+  for (int mode : {kMouseModeTouch, kMouseModeMouse, kMouseModeDrag, kMouseModeMultiTouch}) {
+    SCOPED_TRACE("mouse mode " + std::to_string(mode));
+    peers::RenderingServer server("127.0.9.29", 0);
+    testsupport::useSessionPort(server.port());
+    connect(server);
+    view->setMouseMode(mode);
+    const double scale = view->scaleFactor();
+    const auto step = static_cast<int>(platform::WindowInput::kWheelStep * scale);
+    platform::WindowInput input(window.get());
+    input.wheel({300, 300}, 0, 1);  // a notch away from the user: what is above
+    ASSERT_TRUE(runUntil([&] { return commandsSent(server).size() == 1; })) << commandsSent(server).size();
+    input.wheel({500, 200}, 2, 0);
+    ASSERT_TRUE(runUntil([&] { return commandsSent(server).size() == 2; })) << commandsSent(server).size();
+    EXPECT_EQ(commandsSent(server), (std::vector<std::string>{"sb0," + std::to_string(-step),
+                                                              "sb" + std::to_string(2 * step) + ",0"}));
+    EXPECT_EQ(inputMessages(server), std::vector<peers::ReceivedMessage>{}) << "the wheel moved the pointer";
+    view.reset();
+    window.reset();
+  }
+}
