@@ -43,9 +43,13 @@ MoviePlaybackRun::MoviePlaybackRun(std::string contentURL, double startTime, Eve
 
 MoviePlaybackRun::~MoviePlaybackRun() {
   halt();
+  join();
+  close();
+}
+
+void MoviePlaybackRun::join() {
   if (worker_.joinable()) worker_.join();
   if (converter_.joinable()) converter_.join();
-  close();
 }
 
 void MoviePlaybackRun::halt() {

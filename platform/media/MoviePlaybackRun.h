@@ -72,6 +72,8 @@ class MoviePlaybackRun {
   std::optional<RGBAImage> takePictureDueAt(double time);
   // Stops the sound at once and tells the threads to end, without waiting for them.
   void halt();
+  // Waits for the threads to end (after halt()).
+  void join();
   // The worker reached the end and every picture and all the sound have been played out.
   bool finished();
   // Where the pictures are shown: an area of `pixels`, the picture placed in it by `mode`. The

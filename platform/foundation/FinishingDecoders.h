@@ -1,5 +1,5 @@
 #pragma once
-// Decoders (the session's, and the media engine's stopped runs) whose threads have been told
+// Decoders (the session's, and the stopped runs of both movie players) whose threads have been told
 // to end but may still be inside the media library (a large picture takes a while to decode):
 // their owner on the main thread hands them here instead of waiting, so that the main run loop
 // goes on, and each is waited for, then released, on a thread of its own. Before the program
@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-namespace tandor {
+namespace platform {
 
 class FinishingDecoders {
  public:
@@ -18,4 +18,4 @@ class FinishingDecoders {
   static void waitForAll();
 };
 
-}  // namespace tandor
+}  // namespace platform
