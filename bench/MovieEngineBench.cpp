@@ -14,8 +14,9 @@
 //   shown, median and 95th percentile of the absolute offset.
 // - BM_FirstSecondWithAPictureView (first, while the process has not used the graphics system
 //   yet): the clip played through a display that makes a real picture view on the first
-//   picture, as the player screen does; how long that first call held the main thread, and
-//   each picture's offset from the sound in the first second ("first_second_").
+//   picture, as the player screen does; how long after play() the first picture came, how long
+//   the view's making held the main thread, and each picture's offset from the sound in the
+//   second after the first picture ("first_second_").
 // - BM_EngineOffsetAfterPauseSeekStall: the engine's pictures against the sound heard after a
 //   pause and resume, after a seek, and after a 0.3 s stall of the sound device.
 // - BM_MoviePlayerClockOffset: the platform movie player on the same clip: its clock (which
@@ -773,8 +774,10 @@ void BM_FirstSecondWithAPictureView(benchmark::State& state) {
   InstalledSoundLog installed;
   const auto& log = installed.log;
   const auto& sink = installed.sink;
+  auto& loop = platform::RunLoop::main();
   std::vector<double> offsets;
   double firstView = 0;
+  double firstPicture = 0;
   for (auto _ : state) {
     auto display = std::make_shared<DrawingDisplay>(platform::Rect(0, 0, 1024, 576));
     auto engine = MovieDecoder2::create();
@@ -784,17 +787,27 @@ void BM_FirstSecondWithAPictureView(benchmark::State& state) {
     const auto actionAt = platform::Clock::now();
     engine->play();
     const PhaseStart start = phaseStartingAt(*log, actionAt, 0);
-    platform::RunLoop::main().runUntil([] { return false; }, platform::seconds(2) - (platform::Clock::now() - actionAt));
+    // However long the first picture takes on a busy machine (its own figure), the second after
+    // it is what is measured.
+    if (!loop.runUntil([&] { return !display->shown.empty(); }, std::chrono::seconds(60))) {
+      engine->stop();
+      state.SkipWithError("no picture within 60 s");
+      return;
+    }
+    const auto firstAt = display->shown.front().at;
+    firstPicture = platform::toSeconds(firstAt - actionAt);
+    loop.runUntil([] { return false; }, platform::seconds(1.1) - (platform::Clock::now() - firstAt));
     engine->stop();
     firstView = display->firstViewSeconds;
     const auto& shown = display->shown;
     for (std::size_t i = 0; i + 1 < shown.size(); ++i) {
-      if (shown[i].at >= shown.front().at + platform::seconds(1)) break;
+      if (shown[i].at >= firstAt + platform::seconds(1)) break;
       offsets.push_back(shown[i + 1].previousPosition - log->playedBy(shown[i].at, sink->rate, start.firstPiece));
     }
   }
   std::vector<double> magnitudes;
   for (double o : offsets) magnitudes.push_back(std::fabs(o));
+  state.counters["first_picture_ms"] = firstPicture * 1000;
   state.counters["first_view_ms"] = firstView * 1000;
   state.counters["first_second_pictures"] = static_cast<double>(offsets.size());
   state.counters["first_second_abs_offset_max_ms"] =
