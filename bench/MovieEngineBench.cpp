@@ -34,8 +34,10 @@
 // - BM_PlayerScreenMainThreadHold (registered right after the first, while the graphics system
 //   is still fresh): the player screen in a window playing the clip through the engine (.mkv)
 //   and through the platform player (.mp4, the same streams); the longest time the main thread
-//   went without running its run loop in the first two seconds, and the hold around the first
-//   picture ("first_picture_hold_ms"); the goal is one frame (16 ms).
+//   went without running its run loop in the first two seconds, the most of the main thread's
+//   own CPU time within one such gap ("longest_busy_ms": what the program held it for), and the
+//   hold around the first picture ("first_picture_hold_ms"), beside the same two seconds with
+//   nothing played ("floor_idle_"); the goal is one frame (16 ms).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -59,6 +61,7 @@
 #include "media/engine/MovieDecoder2.h"
 #include "platform/audio/AudioSink.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/FinishingDecoders.h"
 #include "platform/foundation/RunLoop.h"
 #include "common/CommonUtils.h"
 #include "media/DocumentViewer.h"
@@ -699,42 +702,55 @@ BENCHMARK(BM_MainThreadHoldOnPauseSeekClose)->Unit(benchmark::kMillisecond)->Ite
 // The clip played through a display that makes its picture view on the first picture, as the
 // player screen does.
 // The longest time the main thread did not run its loop while `play` was called and the screen
-// played for two seconds, and the longest of those around the moment `firstPicture` first held.
+// played for two seconds (or on until the first picture came), the most of its own CPU time within
+// one such gap (a long gap with little of it is the machine's other work, not the main thread's),
+// and the longest gap around the moment `firstPicture` first held.
 struct MainThreadHold {
   double longest = 0;
+  double longestBusy = 0;
   double aroundFirstPicture = 0;
+  bool pictureCame = false;
 };
 
 MainThreadHold mainThreadHold(const std::function<void()>& play, const std::function<bool()>& firstPicture) {
   MainThreadHold hold;
   auto& loop = platform::RunLoop::main();
   auto last = benchfigures::Clock::now();
+  double lastCpu = mainThreadCpuSeconds();
   bool pictureSeen = false;
   int looksSincePicture = -1;
   auto tick = loop.scheduleTimer(0.002, true, [&](platform::Timer&) {
     const auto now = benchfigures::Clock::now();
+    const double cpu = mainThreadCpuSeconds();
     const double gap = std::chrono::duration<double>(now - last).count();
-    last = now;
     hold.longest = std::max(hold.longest, gap);
+    hold.longestBusy = std::max(hold.longestBusy, cpu - lastCpu);
+    last = now;
+    lastCpu = cpu;
     if (!pictureSeen && firstPicture()) pictureSeen = true, looksSincePicture = 0;
     // The first picture's arrival and what the screen does for it fall in the looks around it.
     if (looksSincePicture >= 0 && looksSincePicture++ < 10) hold.aroundFirstPicture = std::max(hold.aroundFirstPicture, gap);
   });
   last = benchfigures::Clock::now();
+  lastCpu = mainThreadCpuSeconds();
   play();
   loop.runUntil([] { return false; }, std::chrono::seconds(2));
+  // A first picture later than that (a busy machine) is waited for, with the looks after it.
+  hold.pictureCame = loop.runUntil([&] { return looksSincePicture >= 10; }, std::chrono::seconds(60));
   tick->invalidate();
   return hold;
 }
 
 void BM_PlayerScreenMainThreadHold(benchmark::State& state) {
   const Files& made = files();
-  MainThreadHold engine, seekedEngine, platformPlayer;
+  MainThreadHold idle, engine, seekedEngine, platformPlayer;
   for (auto _ : state) {
     auto viewer = DocumentViewer::create();
     auto window = std::make_shared<platform::Window>();
     window->setRootViewController(viewer);
     window->makeKeyAndVisible();
+    // The floor: the same two seconds with the screen shown and nothing played.
+    idle = mainThreadHold([] {}, [] { return true; });
     engine = mainThreadHold([&] { viewer->playFile(made.withSound.string()); },
                             [&] { return viewer->yuvrgbGLView() != nullptr; });
     if (viewer->playerController()) viewer->playerController()->stop();
@@ -760,12 +776,22 @@ void BM_PlayerScreenMainThreadHold(benchmark::State& state) {
       return movieView && !movieView->picture().isEmpty();
     });
     if (viewer->playerController()) viewer->playerController()->stop();
+    platform::FinishingDecoders::waitForAll();
   }
-  state.counters["engine_longest_hold_ms"] = engine.longest * 1000;
+  if (!engine.pictureCame || !seekedEngine.pictureCame || !platformPlayer.pictureCame) {
+    state.SkipWithError("a player showed no picture within 60 s");
+    return;
+  }
+  const auto report = [&](const std::string& name, const MainThreadHold& hold) {
+    state.counters[name + "_longest_hold_ms"] = hold.longest * 1000;
+    state.counters[name + "_longest_busy_ms"] = hold.longestBusy * 1000;
+  };
+  report("floor_idle", idle);
+  report("engine", engine);
   state.counters["engine_first_picture_hold_ms"] = engine.aroundFirstPicture * 1000;
-  state.counters["engine_from_10s_longest_hold_ms"] = seekedEngine.longest * 1000;
+  report("engine_from_10s", seekedEngine);
   state.counters["engine_from_10s_first_picture_hold_ms"] = seekedEngine.aroundFirstPicture * 1000;
-  state.counters["platform_longest_hold_ms"] = platformPlayer.longest * 1000;
+  report("platform", platformPlayer);
   state.counters["platform_first_picture_hold_ms"] = platformPlayer.aroundFirstPicture * 1000;
 }
 

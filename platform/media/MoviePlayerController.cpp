@@ -121,7 +121,9 @@ void MoviePlayerController::tick() {
   // The pictures are converted to the size they take in the view, in the screen's pixels.
   const double scale = Screen::main().scale();
   run_->setShownArea(Size{view_->bounds().width() * scale, view_->bounds().height() * scale}, view_->contentMode());
-  if (auto picture = run_->takePictureDueAt(currentPlaybackTime())) view_->showPicture(std::move(*picture));
+  if (auto picture = run_->takePictureDueAt(currentPlaybackTime())) {
+    run_->giveBack(view_->showPicture(std::move(*picture)));
+  }
   if (run_->finished()) finish(MovieFinishReason::PlaybackEnded);
 }
 
