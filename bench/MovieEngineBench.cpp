@@ -21,7 +21,8 @@
 //   pause and resume, after a seek, and after a 0.3 s stall of the sound device.
 // - BM_MoviePlayerClockOffset: the platform movie player on the same clip: its clock (which
 //   times its pictures) minus the sound heard, after the start, after a pause and resume, after
-//   a seek and after a stall; median and 95th percentile of the absolute offset.
+//   a seek and after a stall; median and 95th percentile of the absolute offset; and how long
+//   after the sound at 0 s was heard the picture at 0 s was in the view (the goal is under 20 ms).
 // - BM_EngineCpuVsDecodePlusGL: the engine's CPU time for the 1080p file drawn into a 1024x576
 //   picture view, beside the library command's CPU time decoding it ("-f null") plus a minimal
 //   GL pass uploading and drawing as many pictures of that size, in the same run:
@@ -248,6 +249,12 @@ class SoundLog {
     std::lock_guard lock(mutex_);
     return pieces_.size();
   }
+  // When piece `index` started to be heard; nullopt while there is none.
+  std::optional<platform::TimePoint> startOf(std::size_t index) const {
+    std::lock_guard lock(mutex_);
+    if (index >= pieces_.size()) return std::nullopt;
+    return pieces_[index].at;
+  }
 
  private:
   struct Piece {
@@ -413,11 +420,26 @@ void BM_MoviePlayerClockOffset(benchmark::State& state) {
     return offsets;
   };
   std::vector<double> started, paused, sought, stalled;
+  double firstPictureAfterSound = 0;
   for (auto _ : state) {
     auto player = platform::MoviePlayerController::create(file.string());
+    // When the first picture (the clip's picture at 0 s) is in the view, looked for every
+    // millisecond, against when the sound at 0 s was heard.
+    std::optional<platform::TimePoint> firstPictureAt;
+    auto look = loop.scheduleTimer(0.001, true, [&](platform::Timer&) {
+      if (!firstPictureAt && !player->view()->picture().isEmpty()) firstPictureAt = platform::Clock::now();
+    });
     auto actionAt = platform::Clock::now();
     player->play();
-    started = phase(*player, phaseStartingAt(*log, actionAt, 0));
+    const PhaseStart start = phaseStartingAt(*log, actionAt, 0);
+    started = phase(*player, start);
+    look->invalidate();
+    const auto soundAt = log->startOf(start.firstPiece);
+    if (!firstPictureAt || !soundAt) {
+      state.SkipWithError("the platform player showed no picture or played no sound");
+      return;
+    }
+    firstPictureAfterSound = platform::toSeconds(*firstPictureAt - *soundAt);
     player->pause();
     const double pausedAt = player->currentPlaybackTime();
     loop.runUntil([] { return false; }, platform::seconds(0.3));
@@ -433,6 +455,7 @@ void BM_MoviePlayerClockOffset(benchmark::State& state) {
     stalled = phase(*player, seek);
     player->stop();
   }
+  state.counters["first_picture_after_sound_ms"] = firstPictureAfterSound * 1000;
   reportOffsets(state, "start_", started);
   reportOffsets(state, "after_pause_", paused);
   reportOffsets(state, "after_seek_", sought);
