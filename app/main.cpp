@@ -20,6 +20,7 @@
 #include "common/ServiceHost.h"
 #include "platform/audio/AudioSinks.h"
 #include "platform/foundation/AppFolders.h"
+#include "platform/foundation/FinishingDecoders.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -33,7 +34,6 @@
 #include "platform/ui/EventInterceptWindow.h"
 #include "platform/ui/ScreenWindow.h"
 #include "platform/web/WebEngine.h"
-#include "session/decoding/FinishingDecoders.h"
 #include "app/root/tandorAppDelegate.h"
 
 int main(int argc, char** argv) {
@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
   window.reset();
   root.reset();
   // Decoders the session stopped finish on threads of their own; none outlives the program.
-  tandor::FinishingDecoders::waitForAll();
+  platform::FinishingDecoders::waitForAll();
 
   quitSignals.ignoreFromNow();
   defaults.synchronize();

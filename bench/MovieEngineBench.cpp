@@ -14,13 +14,15 @@
 //   shown, median and 95th percentile of the absolute offset.
 // - BM_FirstSecondWithAPictureView (first, while the process has not used the graphics system
 //   yet): the clip played through a display that makes a real picture view on the first
-//   picture, as the player screen does; how long that first call held the main thread, and
-//   each picture's offset from the sound in the first second ("first_second_").
+//   picture, as the player screen does; how long after play() the first picture came, how long
+//   the view's making held the main thread, and each picture's offset from the sound in the
+//   second after the first picture ("first_second_").
 // - BM_EngineOffsetAfterPauseSeekStall: the engine's pictures against the sound heard after a
 //   pause and resume, after a seek, and after a 0.3 s stall of the sound device.
 // - BM_MoviePlayerClockOffset: the platform movie player on the same clip: its clock (which
 //   times its pictures) minus the sound heard, after the start, after a pause and resume, after
-//   a seek and after a stall; median and 95th percentile of the absolute offset.
+//   a seek and after a stall; median and 95th percentile of the absolute offset; and how long
+//   after the sound at 0 s was heard the picture at 0 s was in the view (the goal is under 20 ms).
 // - BM_EngineCpuVsDecodePlusGL: the engine's CPU time for the 1080p file drawn into a 1024x576
 //   picture view, beside the library command's CPU time decoding it ("-f null") plus a minimal
 //   GL pass uploading and drawing as many pictures of that size, in the same run:
@@ -33,8 +35,10 @@
 // - BM_PlayerScreenMainThreadHold (registered right after the first, while the graphics system
 //   is still fresh): the player screen in a window playing the clip through the engine (.mkv)
 //   and through the platform player (.mp4, the same streams); the longest time the main thread
-//   went without running its run loop in the first two seconds, and the hold around the first
-//   picture ("first_picture_hold_ms"); the goal is one frame (16 ms).
+//   went without running its run loop in the first two seconds, the most of the main thread's
+//   own CPU time within one such gap ("longest_busy_ms": what the program held it for), and the
+//   hold around the first picture ("first_picture_hold_ms"), beside the same two seconds with
+//   nothing played ("floor_idle_"); the goal is one frame (16 ms).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -58,6 +62,7 @@
 #include "media/engine/MovieDecoder2.h"
 #include "platform/audio/AudioSink.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/FinishingDecoders.h"
 #include "platform/foundation/RunLoop.h"
 #include "common/CommonUtils.h"
 #include "media/DocumentViewer.h"
@@ -252,6 +257,12 @@ class SoundLog {
     std::lock_guard lock(mutex_);
     return pieces_.size();
   }
+  // When piece `index` started to be heard; nullopt while there is none.
+  std::optional<platform::TimePoint> startOf(std::size_t index) const {
+    std::lock_guard lock(mutex_);
+    if (index >= pieces_.size()) return std::nullopt;
+    return pieces_[index].at;
+  }
 
  private:
   struct Piece {
@@ -418,11 +429,26 @@ void BM_MoviePlayerClockOffset(benchmark::State& state) {
     return offsets;
   };
   std::vector<double> started, paused, sought, stalled;
+  double firstPictureAfterSound = 0;
   for (auto _ : state) {
     auto player = platform::MoviePlayerController::create(file.string());
+    // When the first picture (the clip's picture at 0 s) is in the view, looked for every
+    // millisecond, against when the sound at 0 s was heard.
+    std::optional<platform::TimePoint> firstPictureAt;
+    auto look = loop.scheduleTimer(0.001, true, [&](platform::Timer&) {
+      if (!firstPictureAt && !player->view()->picture().isEmpty()) firstPictureAt = platform::Clock::now();
+    });
     auto actionAt = platform::Clock::now();
     player->play();
-    started = phase(*player, phaseStartingAt(*log, actionAt, 0));
+    const PhaseStart start = phaseStartingAt(*log, actionAt, 0);
+    started = phase(*player, start);
+    look->invalidate();
+    const auto soundAt = log->startOf(start.firstPiece);
+    if (!firstPictureAt || !soundAt) {
+      state.SkipWithError("the platform player showed no picture or played no sound");
+      return;
+    }
+    firstPictureAfterSound = platform::toSeconds(*firstPictureAt - *soundAt);
     player->pause();
     const double pausedAt = player->currentPlaybackTime();
     loop.runUntil([] { return false; }, platform::seconds(0.3));
@@ -438,6 +464,7 @@ void BM_MoviePlayerClockOffset(benchmark::State& state) {
     stalled = phase(*player, seek);
     player->stop();
   }
+  state.counters["first_picture_after_sound_ms"] = firstPictureAfterSound * 1000;
   reportOffsets(state, "start_", started);
   reportOffsets(state, "after_pause_", paused);
   reportOffsets(state, "after_seek_", sought);
@@ -716,42 +743,55 @@ BENCHMARK(BM_MainThreadHoldOnPauseSeekClose)->Unit(benchmark::kMillisecond)->Ite
 // The clip played through a display that makes its picture view on the first picture, as the
 // player screen does.
 // The longest time the main thread did not run its loop while `play` was called and the screen
-// played for two seconds, and the longest of those around the moment `firstPicture` first held.
+// played for two seconds (or on until the first picture came), the most of its own CPU time within
+// one such gap (a long gap with little of it is the machine's other work, not the main thread's),
+// and the longest gap around the moment `firstPicture` first held.
 struct MainThreadHold {
   double longest = 0;
+  double longestBusy = 0;
   double aroundFirstPicture = 0;
+  bool pictureCame = false;
 };
 
 MainThreadHold mainThreadHold(const std::function<void()>& play, const std::function<bool()>& firstPicture) {
   MainThreadHold hold;
   auto& loop = platform::RunLoop::main();
   auto last = benchfigures::Clock::now();
+  double lastCpu = mainThreadCpuSeconds();
   bool pictureSeen = false;
   int looksSincePicture = -1;
   auto tick = loop.scheduleTimer(0.002, true, [&](platform::Timer&) {
     const auto now = benchfigures::Clock::now();
+    const double cpu = mainThreadCpuSeconds();
     const double gap = std::chrono::duration<double>(now - last).count();
-    last = now;
     hold.longest = std::max(hold.longest, gap);
+    hold.longestBusy = std::max(hold.longestBusy, cpu - lastCpu);
+    last = now;
+    lastCpu = cpu;
     if (!pictureSeen && firstPicture()) pictureSeen = true, looksSincePicture = 0;
     // The first picture's arrival and what the screen does for it fall in the looks around it.
     if (looksSincePicture >= 0 && looksSincePicture++ < 10) hold.aroundFirstPicture = std::max(hold.aroundFirstPicture, gap);
   });
   last = benchfigures::Clock::now();
+  lastCpu = mainThreadCpuSeconds();
   play();
   loop.runUntil([] { return false; }, std::chrono::seconds(2));
+  // A first picture later than that (a busy machine) is waited for, with the looks after it.
+  hold.pictureCame = loop.runUntil([&] { return looksSincePicture >= 10; }, std::chrono::seconds(60));
   tick->invalidate();
   return hold;
 }
 
 void BM_PlayerScreenMainThreadHold(benchmark::State& state) {
   const Files& made = files();
-  MainThreadHold engine, seekedEngine, platformPlayer;
+  MainThreadHold idle, engine, seekedEngine, platformPlayer;
   for (auto _ : state) {
     auto viewer = DocumentViewer::create();
     auto window = std::make_shared<platform::Window>();
     window->setRootViewController(viewer);
     window->makeKeyAndVisible();
+    // The floor: the same two seconds with the screen shown and nothing played.
+    idle = mainThreadHold([] {}, [] { return true; });
     engine = mainThreadHold([&] { viewer->playFile(made.withSound.string()); },
                             [&] { return viewer->yuvrgbGLView() != nullptr; });
     if (viewer->playerController()) viewer->playerController()->stop();
@@ -777,12 +817,22 @@ void BM_PlayerScreenMainThreadHold(benchmark::State& state) {
       return movieView && !movieView->picture().isEmpty();
     });
     if (viewer->playerController()) viewer->playerController()->stop();
+    platform::FinishingDecoders::waitForAll();
   }
-  state.counters["engine_longest_hold_ms"] = engine.longest * 1000;
+  if (!engine.pictureCame || !seekedEngine.pictureCame || !platformPlayer.pictureCame) {
+    state.SkipWithError("a player showed no picture within 60 s");
+    return;
+  }
+  const auto report = [&](const std::string& name, const MainThreadHold& hold) {
+    state.counters[name + "_longest_hold_ms"] = hold.longest * 1000;
+    state.counters[name + "_longest_busy_ms"] = hold.longestBusy * 1000;
+  };
+  report("floor_idle", idle);
+  report("engine", engine);
   state.counters["engine_first_picture_hold_ms"] = engine.aroundFirstPicture * 1000;
-  state.counters["engine_from_10s_longest_hold_ms"] = seekedEngine.longest * 1000;
+  report("engine_from_10s", seekedEngine);
   state.counters["engine_from_10s_first_picture_hold_ms"] = seekedEngine.aroundFirstPicture * 1000;
-  state.counters["platform_longest_hold_ms"] = platformPlayer.longest * 1000;
+  report("platform", platformPlayer);
   state.counters["platform_first_picture_hold_ms"] = platformPlayer.aroundFirstPicture * 1000;
 }
 
@@ -791,8 +841,10 @@ void BM_FirstSecondWithAPictureView(benchmark::State& state) {
   InstalledSoundLog installed;
   const auto& log = installed.log;
   const auto& sink = installed.sink;
+  auto& loop = platform::RunLoop::main();
   std::vector<double> offsets;
   double firstView = 0;
+  double firstPicture = 0;
   for (auto _ : state) {
     auto display = std::make_shared<DrawingDisplay>(platform::Rect(0, 0, 1024, 576));
     auto engine = MovieDecoder2::create();
@@ -802,17 +854,27 @@ void BM_FirstSecondWithAPictureView(benchmark::State& state) {
     const auto actionAt = platform::Clock::now();
     engine->play();
     const PhaseStart start = phaseStartingAt(*log, actionAt, 0);
-    platform::RunLoop::main().runUntil([] { return false; }, platform::seconds(2) - (platform::Clock::now() - actionAt));
+    // However long the first picture takes on a busy machine (its own figure), the second after
+    // it is what is measured.
+    if (!loop.runUntil([&] { return !display->shown.empty(); }, std::chrono::seconds(60))) {
+      engine->stop();
+      state.SkipWithError("no picture within 60 s");
+      return;
+    }
+    const auto firstAt = display->shown.front().at;
+    firstPicture = platform::toSeconds(firstAt - actionAt);
+    loop.runUntil([] { return false; }, platform::seconds(1.1) - (platform::Clock::now() - firstAt));
     engine->stop();
     firstView = display->firstViewSeconds;
     const auto& shown = display->shown;
     for (std::size_t i = 0; i + 1 < shown.size(); ++i) {
-      if (shown[i].at >= shown.front().at + platform::seconds(1)) break;
+      if (shown[i].at >= firstAt + platform::seconds(1)) break;
       offsets.push_back(shown[i + 1].previousPosition - log->playedBy(shown[i].at, sink->rate, start.firstPiece));
     }
   }
   std::vector<double> magnitudes;
   for (double o : offsets) magnitudes.push_back(std::fabs(o));
+  state.counters["first_picture_ms"] = firstPicture * 1000;
   state.counters["first_view_ms"] = firstView * 1000;
   state.counters["first_second_pictures"] = static_cast<double>(offsets.size());
   state.counters["first_second_abs_offset_max_ms"] =

@@ -1,7 +1,7 @@
 #include "media/engine/MovieDecoder2.h"
 
 #include "platform/audio/AudioSession.h"
-#include "session/decoding/FinishingDecoders.h"
+#include "platform/foundation/FinishingDecoders.h"
 
 #include <utility>
 
@@ -65,7 +65,7 @@ void MovieDecoder2::stop() {
   // of its state goes. The hop holds the engine, so that its last release stays on the main
   // thread.
   ending_ = true;
-  FinishingDecoders::finish(nullptr, [self = shared_from_this()]() mutable {
+  platform::FinishingDecoders::finish(nullptr, [self = shared_from_this()]() mutable {
     self->endRunThreads();
     auto& loop = platform::RunLoop::main();
     loop.performOnMainThread([self = std::move(self)] { self->runEnded(); });

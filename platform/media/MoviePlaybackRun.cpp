@@ -43,9 +43,13 @@ MoviePlaybackRun::MoviePlaybackRun(std::string contentURL, double startTime, Eve
 
 MoviePlaybackRun::~MoviePlaybackRun() {
   halt();
+  join();
+  close();
+}
+
+void MoviePlaybackRun::join() {
   if (worker_.joinable()) worker_.join();
   if (converter_.joinable()) converter_.join();
-  close();
 }
 
 void MoviePlaybackRun::halt() {
@@ -339,6 +343,7 @@ void MoviePlaybackRun::convertPictures() {
     DecodedPicture next{};
     Size area;
     ViewContentMode mode;
+    RGBAImage spare;
     {
       std::unique_lock lock(mutex_);
       changed_.wait(lock, [this] { return stopping_.load() || !decoded_.empty(); });
@@ -354,8 +359,12 @@ void MoviePlaybackRun::convertPictures() {
       converting_ = true;
       area = shownArea_;
       mode = shownMode_;
+      if (!spares_.empty()) {
+        spare = std::move(spares_.back());
+        spares_.pop_back();
+      }
     }
-    RGBAImage picture = converted(*next.frame, area, mode);
+    RGBAImage picture = converted(*next.frame, area, mode, std::move(spare));
     av_frame_free(&next.frame);
     {
       std::lock_guard lock(mutex_);
@@ -367,7 +376,7 @@ void MoviePlaybackRun::convertPictures() {
   }
 }
 
-RGBAImage MoviePlaybackRun::converted(const AVFrame& frame, Size area, ViewContentMode mode) {
+RGBAImage MoviePlaybackRun::converted(const AVFrame& frame, Size area, ViewContentMode mode, RGBAImage into) {
   int width = frame.width, height = frame.height;
   if (area.width >= 1 && area.height >= 1) {
     const Rect shown = contentRect(mode, Size{static_cast<double>(width), static_cast<double>(height)},
@@ -381,7 +390,9 @@ RGBAImage MoviePlaybackRun::converted(const AVFrame& frame, Size area, ViewConte
   RGBAImage picture;
   picture.width = width;
   picture.height = height;
-  picture.pixels.resize(static_cast<std::size_t>(width) * height * 4);
+  const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
+  if (into.pixels.capacity() >= bytes) picture.pixels = std::move(into.pixels);
+  picture.pixels.resize(bytes);
   std::uint8_t* planes[4] = {picture.pixels.data(), nullptr, nullptr, nullptr};
   int strides[4] = {width * 4, 0, 0, 0};
   sws_scale(scaler_, frame.data, frame.linesize, 0, frame.height, planes, strides);
@@ -519,12 +530,19 @@ std::optional<RGBAImage> MoviePlaybackRun::takePictureDueAt(double time) {
     if (!clockOrigin_) return std::nullopt;
     displayedUpTo_ = std::max(displayedUpTo_, time);
     while (!pictures_.empty() && pictures_.front().time <= time) {
+      if (due) spares_.push_back(std::move(*due));
       due = std::move(pictures_.front().picture);
       pictures_.pop_front();
     }
   }
   if (due) changed_.notify_all();
   return due;
+}
+
+void MoviePlaybackRun::giveBack(RGBAImage picture) {
+  if (picture.pixels.empty()) return;
+  std::lock_guard lock(mutex_);
+  spares_.push_back(std::move(picture));
 }
 
 bool MoviePlaybackRun::finished() {

@@ -70,8 +70,13 @@ class MoviePlaybackRun {
   // The latest picture due at `time` (earlier ones are dropped); nullopt when none is due, and
   // before the clock has started.
   std::optional<RGBAImage> takePictureDueAt(double time);
+  // A picture no longer shown: its memory is reused for a later picture, or freed by the run's
+  // threads, so that the main thread neither frees nor zeroes a large picture's pages.
+  void giveBack(RGBAImage picture);
   // Stops the sound at once and tells the threads to end, without waiting for them.
   void halt();
+  // Waits for the threads to end (after halt()).
+  void join();
   // The worker reached the end and every picture and all the sound have been played out.
   bool finished();
   // Where the pictures are shown: an area of `pixels`, the picture placed in it by `mode`. The
@@ -119,7 +124,8 @@ class MoviePlaybackRun {
   void keepPicture(const AVFrame& frame, double time);
   // The converter thread: converts the decoded pictures in order into `pictures_`.
   void convertPictures();
-  RGBAImage converted(const AVFrame& frame, Size area, ViewContentMode mode);
+  // Converts into `into`'s memory when it is large enough.
+  RGBAImage converted(const AVFrame& frame, Size area, ViewContentMode mode, RGBAImage into);
   // Under the lock: the worker cannot go on until pictures are taken.
   bool picturesFull() const;
   // Under the lock: starts the clock once both sides are ready (see above).
@@ -154,6 +160,8 @@ class MoviePlaybackRun {
   std::atomic<bool> stopping_{false};
   bool ended_ = false;
   std::deque<TimedPicture> pictures_;
+  // Pictures given back or passed over, whose memory the converter reuses.
+  std::vector<RGBAImage> spares_;
   PacketsAhead videoPackets_, audioPackets_;
   // The reader holds: the packets read ahead for a decoder are at their bound.
   bool readerHeld_ = false;

@@ -4,9 +4,9 @@
 #include <chrono>
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/FinishingDecoders.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/SerialQueue.h"
 #include "platform/ui/Screen.h"
 
 namespace platform {
@@ -25,13 +25,6 @@ ViewContentMode contentModeFor(MovieScalingMode mode) {
       break;
   }
   return ViewContentMode::ScaleAspectFit;
-}
-
-// The thread that ends the runs a player leaves (a seek, a pause, a stop), so that the main
-// thread never waits for one.
-SerialQueue& runEnder() {
-  static SerialQueue ender;
-  return ender;
 }
 
 }  // namespace
@@ -108,10 +101,12 @@ void MoviePlayerController::startRun() {
 void MoviePlayerController::endRun() {
   displayTimer_.stop();
   if (!run_) return;
-  // Silenced here; its threads are joined on the ending thread, which may take as long as the
-  // decoding of a large picture.
+  // Silenced here; its threads are joined off the main thread, which may take as long as the
+  // decoding of a large picture, and the program's end waits for them.
   run_->halt();
-  runEnder().async([run = std::shared_ptr<MoviePlaybackRun>(std::move(run_))]() mutable { run.reset(); });
+  std::shared_ptr<MoviePlaybackRun> run = std::move(run_);
+  MoviePlaybackRun* ending = run.get();
+  FinishingDecoders::finish(std::move(run), [ending] { ending->join(); });
 }
 
 void MoviePlayerController::opened(int run, double duration) {
@@ -126,7 +121,9 @@ void MoviePlayerController::tick() {
   // The pictures are converted to the size they take in the view, in the screen's pixels.
   const double scale = Screen::main().scale();
   run_->setShownArea(Size{view_->bounds().width() * scale, view_->bounds().height() * scale}, view_->contentMode());
-  if (auto picture = run_->takePictureDueAt(currentPlaybackTime())) view_->showPicture(std::move(*picture));
+  if (auto picture = run_->takePictureDueAt(currentPlaybackTime())) {
+    run_->giveBack(view_->showPicture(std::move(*picture)));
+  }
   if (run_->finished()) finish(MovieFinishReason::PlaybackEnded);
 }
 

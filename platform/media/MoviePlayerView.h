@@ -12,9 +12,11 @@ class MoviePlayerView : public View {
   using View::View;
 
   const RGBAImage& picture() const { return picture_; }
-  void showPicture(RGBAImage picture) {
-    picture_ = std::move(picture);
+  // Shows `picture`; answers the one shown before, for its owner to reuse or free.
+  RGBAImage showPicture(RGBAImage picture) {
+    std::swap(picture_, picture);
     setNeedsDisplay();
+    return picture;
   }
   void draw(Canvas& canvas) const override;
 

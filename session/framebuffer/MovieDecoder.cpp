@@ -8,10 +8,10 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include "platform/foundation/FinishingDecoders.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
-#include "session/decoding/FinishingDecoders.h"
 #include "session/decoding/InternalStreamRegistry.h"
 #include "session/decoding/MediaLibrary.h"
 #include "session/decoding/VideoInput.h"
@@ -70,7 +70,7 @@ void MovieDecoder::stop() {
     // The threads may be in the middle of a picture: they end off the main thread, which does
     // not wait for them (a decoder being released waits in its destructor).
     if (auto self = weak_from_this().lock(); self && !movieDecoderThread_.isFinished()) {
-      FinishingDecoders::finish(std::move(self), [this] { movieDecoderThread_.join(); });
+      platform::FinishingDecoders::finish(std::move(self), [this] { movieDecoderThread_.join(); });
     }
   }
   terminated_ = true;

@@ -9,11 +9,11 @@ extern "C" {
 #include <utility>
 
 #include "common/CommonUtils.h"
+#include "platform/foundation/FinishingDecoders.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
-#include "session/decoding/FinishingDecoders.h"
 #include "session/decoding/InternalStreamRegistry.h"
 #include "session/decoding/PictureCopier.h"
 #include "session/decoding/PictureData.h"
@@ -146,7 +146,7 @@ void MovieDecoder3::stop() {
   // The worker may be in the middle of a picture: it ends off the main thread, which does not
   // wait for it (a decoder being released waits in its destructor).
   if (auto self = weak_from_this().lock(); self && !movieDecoderThread_.isFinished()) {
-    FinishingDecoders::finish(std::move(self), [this] { movieDecoderThread_.join(); });
+    platform::FinishingDecoders::finish(std::move(self), [this] { movieDecoderThread_.join(); });
   }
 }
 

@@ -8,10 +8,10 @@
 
 #include "media/DocumentViewer.h"
 #include "media/engine/MovieDecoder2.h"
+#include "platform/foundation/FinishingDecoders.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Window.h"
-#include "session/decoding/FinishingDecoders.h"
 #include "tests/support/Patience.h"
 #include "tests/media/engine/MediaFiles.h"
 #include "tests/support/TempHome.h"
@@ -41,7 +41,7 @@ class PlayerFixture : public ::testing::Test {
     viewer.reset();
     // As the program does before it ends: the stopped runs finish before the next test, and
     // none is still ending as the test program's statics go.
-    FinishingDecoders::waitForAll();
+    platform::FinishingDecoders::waitForAll();
     platform::Device::setIdiom(platform::UserInterfaceIdiom::Pad);
   }
 

@@ -3,13 +3,14 @@
 #include "platform/net/TransferRateFloor.h"
 
 using namespace platform;
-using namespace std::chrono;
+using std::chrono::duration;
+using std::chrono::milliseconds;
 
 // The time allowed grows with the bytes moved, at the slowest rate for small bodies and at up to
 // the fastest floor rate for large ones.
 TEST(TransferRateFloor, TheAllowedTimeGrowsWithTheBodyAtARisingRate) {
-  const RateFloorLimits limits{.grace = seconds(10), .slowestBytesPerSecond = 1000, .fastestBytesPerSecond = 100000,
-                               .rampTime = seconds(10)};
+  const RateFloorLimits limits{.grace = std::chrono::seconds(10), .slowestBytesPerSecond = 1000, .fastestBytesPerSecond = 100000,
+                               .rampTime = std::chrono::seconds(10)};
   const std::pair<std::uint64_t, double> cases[] = {
       {0, 10},              // the grace alone
       {5000, 15},           // 1000 B/s

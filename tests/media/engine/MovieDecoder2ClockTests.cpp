@@ -17,9 +17,9 @@
 #include "media/engine/MovieDecoder2.h"
 #include "platform/audio/AudioSink.h"
 #include "platform/audio/ClockPacedOutput.h"
+#include "platform/foundation/FinishingDecoders.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
-#include "session/decoding/FinishingDecoders.h"
 #include "session/decoding/YUVRGBGLView.h"
 #include "tests/support/Patience.h"
 #include "tests/media/engine/Interleavings.h"
@@ -121,7 +121,7 @@ class MovieDecoder2ClockTest : public testing::Test {
   void TearDown() override {
     // The test's engines have been stopped and released: their runs finish here, as they do
     // before the program ends, so that none is still ending as the next test starts.
-    FinishingDecoders::waitForAll();
+    platform::FinishingDecoders::waitForAll();
     platform::AudioSink::setShared(nullptr);
   }
 

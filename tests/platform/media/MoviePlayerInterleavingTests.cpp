@@ -10,6 +10,7 @@
 
 #include "platform/audio/AudioSink.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/FinishingDecoders.h"
 #include "platform/foundation/RunLoop.h"
 #include "tests/media/engine/Interleavings.h"
 #include "tests/media/engine/StallingSink.h"
@@ -35,7 +36,19 @@ class MoviePlayerInterleavingTest : public testing::Test {
     RunLoop::main();
     AudioSink::setShared(sink);
   }
-  void TearDown() override { AudioSink::setShared(nullptr); }
+  void TearDown() override {
+    FinishingDecoders::waitForAll();
+    AudioSink::setShared(nullptr);
+  }
+
+  // A fresh output, so that what the next run plays is told apart. The runs that ended finish
+  // first, and the output in use is kept: a run still playing may be inside it.
+  void useNewSink() {
+    FinishingDecoders::waitForAll();
+    earlierSinks.push_back(sink);
+    sink = std::make_shared<mediatest::StallingSink>();
+    AudioSink::setShared(sink);
+  }
 
   // Notes the picture the player's view shows, when it is a new one.
   void note(MoviePlayerController& player) {
@@ -70,14 +83,14 @@ class MoviePlayerInterleavingTest : public testing::Test {
   ManualClock clock;
   testsupport::TempHome home;
   std::shared_ptr<mediatest::StallingSink> sink = std::make_shared<mediatest::StallingSink>();
+  std::vector<std::shared_ptr<mediatest::StallingSink>> earlierSinks;
   std::vector<Shown> shown;
 };
 
 TEST_F(MoviePlayerInterleavingTest, EveryInterleavingStartsSoonAndShowsEachPictureWithItsSound) {
   for (const auto& c : mediatest::kInterleavings) {
     SCOPED_TRACE(c.name);
-    sink = std::make_shared<mediatest::StallingSink>();
-    AudioSink::setShared(sink);
+    useNewSink();
     shown.clear();
     const auto movie = home.path() / "movie.mp4";
     ASSERT_TRUE(mediatest::makeInterleaving(c, movie));
@@ -119,15 +132,13 @@ TEST_F(MoviePlayerInterleavingTest, AfterASeekOrAPauseThePicturesGoOnInOrderFrom
   enum class Then { Seek, PauseAndPlay };
   for (Then then : {Then::Seek, Then::PauseAndPlay}) {
     SCOPED_TRACE(then == Then::Seek ? "seek" : "pause");
-    sink = std::make_shared<mediatest::StallingSink>();
-    AudioSink::setShared(sink);
+    useNewSink();
     shown.clear();
     auto player = MoviePlayerController::create(movie.string());
     player->play();
     ASSERT_TRUE(playUntil(*player, [&] { return player->currentPlaybackTime() > 0.55; }, 3));
-    // The new run's sound goes to an output of its own, so that what it plays is told apart.
-    sink = std::make_shared<mediatest::StallingSink>();
-    AudioSink::setShared(sink);
+    // The new run's sound goes to an output of its own.
+    useNewSink();
     int expectedFirst = 0;
     double from = 0;
     if (then == Then::Seek) {

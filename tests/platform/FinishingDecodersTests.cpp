@@ -1,6 +1,6 @@
 // A decoder handed over is waited for and released off the main thread, which goes on at once;
 // the program's last wait covers every one of them.
-#include "session/decoding/FinishingDecoders.h"
+#include "platform/foundation/FinishingDecoders.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <thread>
 
 
-namespace tandor {
+namespace platform {
 namespace {
 
 TEST(FinishingDecoders, TheOwnerGoesOnWhileTheDecoderFinishesAndTheLastWaitCoversIt) {
@@ -42,4 +42,4 @@ TEST(FinishingDecoders, ManyHandedOverInTurnAreAllReleased) {
 }
 
 }  // namespace
-}  // namespace tandor
+}  // namespace platform

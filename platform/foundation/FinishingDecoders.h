@@ -1,14 +1,15 @@
 #pragma once
-// Decoders (the session's, and the media engine's stopped runs) whose threads have been told
-// to end but may still be inside the media library (a large picture takes a while to decode):
-// their owner on the main thread hands them here instead of waiting, so that the main run loop
+// Decoders (the session's, and the stopped runs of both movie players) whose threads have been
+// told to end but may still be inside the media library (a large picture takes a while to
+// decode), and picture views whose render thread may still be drawing: their owner on the main
+// thread hands them here instead of waiting, so that the main run loop
 // goes on, and each is waited for, then released, on a thread of its own. Before the program
 // ends it waits for all of them, so that no decoder thread outlives the program's statics. Main
 // thread only.
 #include <functional>
 #include <memory>
 
-namespace tandor {
+namespace platform {
 
 class FinishingDecoders {
  public:
@@ -18,4 +19,4 @@ class FinishingDecoders {
   static void waitForAll();
 };
 
-}  // namespace tandor
+}  // namespace platform

@@ -1,10 +1,10 @@
-#include "session/decoding/FinishingDecoders.h"
+#include "platform/foundation/FinishingDecoders.h"
 
 #include <atomic>
 #include <list>
 #include <thread>
 
-namespace tandor {
+namespace platform {
 
 namespace {
 
@@ -59,4 +59,4 @@ void FinishingDecoders::finish(std::shared_ptr<void> decoder, std::function<void
 
 void FinishingDecoders::waitForAll() { finishingList().joinAll(); }
 
-}  // namespace tandor
+}  // namespace platform
