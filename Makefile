@@ -23,12 +23,8 @@ build: bootstrap $(BUILD_DIR)/build.ninja
 run: build
 	scripts/run-demo
 
-# A failed test is run once more before the run fails: a few tests on the real web engine and in
-# the window still miss a deadline now and then when every test program runs at once (a killed
-# engine's restart, a right click's menu); CTest's summary lists every test that needed a second
-# run.
 test: build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(TEST_JOBS) --repeat until-pass:2
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(TEST_JOBS)
 
 # Leaks inside fontconfig and libdbus are suppressed (tests/lsan-suppressions.txt); any other
 # leak fails. The window system draws windows without GL here: with GL it loads Mesa's driver

@@ -52,11 +52,6 @@ constexpr auto kPictureInterval = std::chrono::microseconds(1'000'000 / 30);
 constexpr long kWindowFrameHeight = 85;
 // A page's dialog that comes this soon after its last one offers to stop the page's dialogs.
 constexpr auto kDialogRepeatWindow = std::chrono::seconds(5);
-// An answer that declares more bytes than this is not read back out of the engine to offer it
-// to the cache: no cache here keeps anything that large (the data-saving cache holds 20 MiB in
-// all), and the body would cross the engine's pipe twice as base64, where a message over the
-// pipe's bound ends the engine connection.
-constexpr long long kLargestBodyReadBack = 32LL << 20;
 constexpr const char* kScrollBinding = "tandorPageScroll";
 constexpr const char* kLinkBinding = "tandorLinkClick";
 constexpr const char* kWindowBinding = "tandorWindowOpen";
@@ -1214,7 +1209,7 @@ void WebView::subresourceResponse(const devtools::PausedRequest& paused) {
   }
   HttpResponse declared{status, paused.request.url, paused.responseHeaders};
   if (!cache || paused.request.method != "GET" || !paused.responseErrorReason.empty() ||
-      (status >= 300 && status < 400) || declared.expectedContentLength() > kLargestBodyReadBack) {
+      (status >= 300 && status < 400) || declared.expectedContentLength() > largestBodyReadBack_) {
     continueRequest(paused.requestId);
     return;
   }

@@ -82,6 +82,12 @@ class WebView : public View,
   virtual void setUserAgent(const std::string& userAgent);
   double scriptTimeout() const { return scriptTimeout_; }
   void setScriptTimeout(double seconds) { scriptTimeout_ = seconds; }
+  // An answer that declares more bytes than this is not read back out of the engine to offer it
+  // to the URL cache: no cache here keeps anything that large (the data-saving cache holds 20 MiB
+  // in all), and the body would cross the engine's pipe twice as base64, where a message over the
+  // pipe's bound ends the engine connection.
+  long long largestBodyReadBack() const { return largestBodyReadBack_; }
+  void setLargestBodyReadBack(long long bytes) { largestBodyReadBack_ = bytes; }
 
   // The page's last picture at the view's size in points, as the engine last painted it; empty
   // before the page first painted. Kept up to date without waiting for the engine.
@@ -275,6 +281,7 @@ class WebView : public View,
   std::shared_ptr<ScrollView> scrollView_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   double scriptTimeout_ = 5.0;
+  long long largestBodyReadBack_ = 32LL << 20;
   std::string userAgent_;
 
   int generation_ = 0;

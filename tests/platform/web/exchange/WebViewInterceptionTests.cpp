@@ -122,8 +122,10 @@ TEST_F(InterceptionTest, ACompressedAnswerReachesThePageAndTheCacheDecoded) {
 }
 
 TEST_F(InterceptionTest, AnAnswerTooLargeForAnyCacheReachesThePageWithoutBeingOffered) {
-  // 33 MiB: more than any cache keeps; reading it back would cross the engine's pipe twice.
-  std::string large = "window.large = 'yes';//" + std::string(33u << 20, 'x');
+  // Larger than the view reads back for the cache, which is set small so that the page's work
+  // stays small on a busy machine.
+  view->setLargestBodyReadBack(64 << 10);
+  std::string large = "window.large = 'yes';//" + std::string(65u << 10, 'x');
   TestHttpServer server(sitePaths({
       {"/", page("large", "<script src='/large.js'></script><script src='/small.js'></script>")},
       {"/large.js", {200, {{"Content-Type", "text/javascript"}}, large}},

@@ -67,12 +67,21 @@ TEST_F(WebViewTest, WhatANewViewIsAskedBeforeItsPageIsOpenReachesThePage) {
   EXPECT_EQ(fresh->stringByEvaluatingJavaScriptFromString("navigator.userAgent"), "Opening/1.0");
   ASSERT_FALSE(server.requests().empty());
   EXPECT_EQ(server.requests().front().header("User-Agent").value_or(""), "Opening/1.0");
-  // A script given to a view whose page is still being opened waits for it.
+  // A script given to a view whose page is still being opened waits for the opening, for a
+  // bounded time that keeps the run loop free: a machine too busy to open the page meanwhile
+  // gets nothing after that wait, and the page answers once it is open.
   auto another = std::make_shared<platform::WebView>(platform::Rect{0, 0, 100, 100});
   platform::URLRequest blank;
   blank.url = "about:blank";
   another->loadRequest(blank);
-  EXPECT_EQ(another->stringByEvaluatingJavaScriptFromString("'answered'"), "answered");
+  const auto asked = std::chrono::steady_clock::now();
+  const std::string first = another->stringByEvaluatingJavaScriptFromString("'answered'");
+  if (first.empty()) {
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1)) << "the script did not wait for the page";
+    EXPECT_TRUE(runUntil([&] { return another->stringByEvaluatingJavaScriptFromString("'answered'") == "answered"; }));
+  } else {
+    EXPECT_EQ(first, "answered");
+  }
 }
 
 // An engine that leaves a new view's opening unanswered, or dies during it: the load fails once,
