@@ -4,6 +4,7 @@
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WorkerThread.h"
 #include "platform/net/HttpServer.h"
 #include "platform/ui/AlertView.h"
 
@@ -28,6 +29,14 @@ ServerSettings& settings() {
 std::unique_ptr<platform::HttpServer>& sharedServer() {
   static std::unique_ptr<platform::HttpServer> server;
   return server;
+}
+
+// The address reports under way, of every provider: a stop, on whichever provider, waits for
+// those of the start before it, and the program's end joins any left, so that none outlives the
+// statics even when the main run loop never runs again to take its report.
+platform::WorkerThreads& addressReports() {
+  static platform::WorkerThreads reports;
+  return reports;
 }
 
 void replace(std::string& text, const std::string& what, const std::string& with) {
@@ -75,18 +84,13 @@ bool WifiTransferProvider::startServer() {
     alert(message);
     return false;
   }
-  reports_.start([self = shared_from_this()]() mutable {
-    self->list();
-    // The report's hold on the provider ends on the main thread, where the provider's end (when
-    // this was its last holder) joins this thread; ended here, it could only leave it unjoined.
-    platform::RunLoop::main().performOnMainThread([self = std::move(self)] {});
-  });
+  addressReports().start([self = shared_from_this()] { self->list(); });
   return true;
 }
 
 bool WifiTransferProvider::stopServer() {
   // The address reports under way only read the interfaces: they end at once.
-  reports_.join();
+  addressReports().join();
   auto& server = sharedServer();
   if (server) {
     server->stop();

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "cloud/wifi/InterfaceAddresses.h"
-#include "platform/foundation/WorkerThread.h"
 
 namespace tandor {
 
@@ -41,8 +40,6 @@ class WifiTransferProvider : public std::enable_shared_from_this<WifiTransferPro
 
   std::string devicePath_;
   std::map<std::string, std::string> addresses_;
-  // The address reports under way; each keeps the provider alive until it has reported.
-  platform::WorkerThreads reports_;
 };
 
 }  // namespace tandor

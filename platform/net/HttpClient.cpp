@@ -2,12 +2,15 @@
 
 #include <curl/curl.h>
 
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/BandwidthLimit.h"
+#include "platform/net/CookieStore.h"
 #include "platform/net/HttpTransfer.h"
 
 namespace platform {
@@ -48,15 +51,20 @@ struct HttpClient::Worker {
   Worker() : multi(curl_multi_init()), thread([this] { run(); }) {}
 
   ~Worker() {
+    end();
+    for (auto& [easy, job] : active) curl_multi_remove_handle(multi, easy);
+    active.clear();
+    curl_multi_cleanup(multi);
+  }
+
+  // Stops the thread and waits for it; the transfers under way end without a report.
+  void end() {
     {
       std::lock_guard lock(mutex);
       stopping = true;
     }
     curl_multi_wakeup(multi);
-    thread.join();
-    for (auto& [easy, job] : active) curl_multi_remove_handle(multi, easy);
-    active.clear();
-    curl_multi_cleanup(multi);
+    if (thread.joinable()) thread.join();
   }
 
   void add(Job job) {
@@ -123,7 +131,17 @@ struct HttpClient::Worker {
 };
 
 HttpClient& HttpClient::shared() {
-  static HttpClient* client = new HttpClient();  // lives as long as the process
+  // Never destroyed: a request may still be started while the statics go. As the program exits
+  // its thread is ended and joined, before the statics made before it go; what the transfers
+  // reach for (the cookies, the bandwidth limit, the main run loop) is made first for that.
+  static HttpClient* client = [] {
+    RunLoop::main();
+    CookieStore::shared();
+    BandwidthLimit::shared();
+    auto* made = new HttpClient();
+    std::atexit([] { shared().worker_->end(); });
+    return made;
+  }();
   return *client;
 }
 
