@@ -38,13 +38,8 @@
 
 namespace {
 
-// The program's run times below are for an ordinary build; under ThreadSanitizer it starts and
-// runs several times slower, so they stretch by this factor.
-#ifdef TANDOR_SLOW_BUILD
-constexpr int kSlowdown = 4;
-#else
-constexpr int kSlowdown = 1;
-#endif
+// The program's run times below are for an ordinary build; under a sanitizer they stretch.
+using testsupport::kSlowdown;
 std::string scaledSeconds(int seconds) { return std::to_string(seconds * kSlowdown); }
 
 // Waits for `condition`, at most `limit` (stretched as above).

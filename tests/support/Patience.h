@@ -12,6 +12,17 @@ namespace testsupport {
 
 inline constexpr std::chrono::seconds kPatience{60};
 
+// A program built with a sanitizer starts and runs several times slower (the address sanitizer
+// also scans its whole memory for leaks as it exits): a test that times a program of its own, or
+// waits for it to start, stretches those times by this factor.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr int kSlowdown = 4;
+#elif defined(__SANITIZE_ADDRESS__)
+inline constexpr int kSlowdown = 3;
+#else
+inline constexpr int kSlowdown = 1;
+#endif
+
 // Runs the main run loop until `condition` holds or `patience` passes; answers the condition.
 inline bool runUntil(const std::function<bool()>& condition, std::chrono::seconds patience = kPatience) {
   return platform::RunLoop::main().runUntil(condition, patience);

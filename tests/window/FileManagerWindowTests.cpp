@@ -186,8 +186,23 @@ TEST_F(FileManagerWindowTest, EachDocumentOpensFromItsRowAndThePlayerBarDrivesTh
   auto playing = playButton(display.picture());
   display.click(kPlayX, kBarY);
   ASSERT_TRUE(eventually([&] { return playButton(display.picture()) != playing; }, kStepSeconds)) << "not paused";
-  auto paused = display.picture();
-  ASSERT_TRUE(squareX(paused)) << "no square crosses the video";
+  // The paused frame: the picture once two looks in a row find the square in one place (a frame
+  // already on its way when the button was pressed may still be drawn). On a slow machine the
+  // pause may land after the green part: the frame's own colour is what must stay.
+  WindowPicture paused;
+  ASSERT_TRUE(eventually(
+      [&] {
+        auto before = squareX(display.picture());
+        paused = display.picture();
+        return before && squareX(paused) == before;
+      },
+      kStepSeconds))
+      << "no square crosses the video, or it goes on moving";
+  std::optional<Pixel> pausedColour;
+  for (Pixel colour : {kVideoRed, kVideoGreen, kVideoBlue}) {
+    if (shows(paused, colour, 100000)) pausedColour = colour;
+  }
+  ASSERT_TRUE(pausedColour) << "the paused picture shows none of the video's colours";
   // It stays paused while the window is drawn again and again: a click on the picture hides the
   // panels, another one shows them, each time with the same frame (its square not moved on) and
   // the bar where it was.
@@ -198,7 +213,7 @@ TEST_F(FileManagerWindowTest, EachDocumentOpensFromItsRowAndThePlayerBarDrivesTh
     display.click(kPictureX, kPictureY);
     ASSERT_TRUE(eventually([&] { return progress(display.picture()) > 0; }, kStepSeconds)) << "no panels";
     auto still = display.picture();
-    EXPECT_TRUE(shows(still, kVideoGreen, 100000));
+    EXPECT_TRUE(shows(still, *pausedColour, 100000));
     EXPECT_EQ(squareX(still), squareX(paused));
     EXPECT_EQ(progress(still), progress(paused));
   }

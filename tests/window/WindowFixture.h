@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "tests/peers/ProductWebService.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestHttpServer.h"
 #include "tests/window/VirtualDisplay.h"
@@ -26,8 +27,8 @@ using testsupport::TestHttpRequest;
 using testsupport::TestHttpResponse;
 
 // Generous for a loaded two-core machine: the program starts a web engine.
-inline constexpr double kStartSeconds = 90;
-inline constexpr double kStepSeconds = 45;
+inline constexpr double kStartSeconds = 90.0 * testsupport::kSlowdown;
+inline constexpr double kStepSeconds = 45.0 * testsupport::kSlowdown;
 
 inline const Pixel kHomeGreen{16, 192, 16};
 inline const Pixel kLinkRed{192, 16, 16};

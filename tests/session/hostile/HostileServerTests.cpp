@@ -42,12 +42,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// Under ThreadSanitizer the program runs several times slower: its times stretch by this factor.
-#ifdef TANDOR_SLOW_BUILD
-constexpr int kSlowdown = 4;
-#else
-constexpr int kSlowdown = 1;
-#endif
+using testsupport::kSlowdown;
 
 // The program's own peak resident memory (its web engine runs in processes of its own); the
 // sanitizers multiply it (shadow memory; the address sanitizer's redzones and its quarantine of
