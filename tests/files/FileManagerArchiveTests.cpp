@@ -73,14 +73,18 @@ TEST_F(FileManagerArchiveTest, ExtractsEachKindBesideItselfAndReportsTheResult) 
     c.make(documents / c.title);
     takeAlerts();
     EXPECT_EQ(tap(c.title), c.notice) << c.title;
-    // The destination folder shows at once.
-    if (fs::path(c.title).extension() != ".gz") {
+    // The destination folder shows at once; a refused archive's worker may already have taken
+    // its empty folder back, so that is checked once the result is in.
+    bool extractsToAFolder = fs::path(c.title).extension() != ".gz";
+    if (extractsToAFolder && !c.contents.empty()) {
       EXPECT_TRUE(fs::is_directory(documents / c.output)) << c.title;
     }
     ASSERT_TRUE(waitForAlerts(1)) << c.title;
     EXPECT_EQ(takeAlerts(), std::vector<std::string>{c.alert}) << c.title;
     EXPECT_TRUE(manager->activityView()->isHidden()) << c.title;
-    if (fs::is_directory(documents / c.output)) {
+    if (extractsToAFolder && c.contents.empty()) {
+      EXPECT_FALSE(fs::exists(documents / c.output)) << c.title;
+    } else if (extractsToAFolder) {
       EXPECT_EQ(testsupport::folderContents(documents / c.output), c.contents) << c.title;
     }
   }
