@@ -85,6 +85,8 @@ void RFBConnection::streamHandleEvent(platform::Stream& stream, platform::Stream
     case platform::StreamEvent::HasSpaceAvailable: writeDataNow(); break;
     case platform::StreamEvent::ErrorOccurred:
     case platform::StreamEvent::EndEncountered:
+      platform::logInfo(std::string("session connection ") + (firstDraw_ ? "failed before drawing started: " : "lost: ") +
+                        (event == platform::StreamEvent::EndEncountered ? "the server closed it" : stream.errorText()));
       terminateConnection(firstDraw_ ? RFBEndReason::kUnableToConnect : RFBEndReason::kConnectionLost);
       break;
   }

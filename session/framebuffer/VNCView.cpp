@@ -84,7 +84,8 @@ void VNCView::startFlashConnection() {
     auto request = std::move(profileConnection_);  // released when the session is open
     startVNCConnection(reply);
   };
-  profileConnection_->onFailed = [this](const ProfileFailure&) {
+  profileConnection_->onFailed = [this](const ProfileFailure& failure) {
+    platform::logInfo("session request failed: " + failure.message);
     auto request = std::move(profileConnection_);
     auto keepAlive = weak_from_this().lock();
     reportEnd(std::string(RFBEndReason::kUnableToConnect));

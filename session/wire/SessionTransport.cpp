@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -41,7 +42,7 @@ void SessionTransport::push(std::span<const std::uint8_t> bytes) {
 bool SessionTransport::overfull() {
   if (overfull_) return true;
   if (buffer_.size() <= kMaxUnwrittenBytes) return false;
-  write();
+  writeNow();
   if (overfull_ || buffer_.size() <= kMaxUnwrittenBytes) return overfull_;
   overfull_ = true;
   buffer_.clear();
@@ -80,7 +81,17 @@ void SessionTransport::streamHandleEvent(platform::Stream& stream, platform::Str
   }
 }
 
+// What the handled packets have the session send leaves in one write pass once the event's
+// packets are handled, not in one system call for each packet: a flood of small packets that
+// each ask for an answer is then read as fast as the answers' bytes are written.
 void SessionTransport::readAvailable() {
+  deferWrites_ = true;
+  readWithinBudget();
+  deferWrites_ = false;
+  if (std::exchange(writeDeferred_, false)) write();
+}
+
+void SessionTransport::readWithinBudget() {
   std::size_t packets = kPacketBudgetPerEvent;
   if (unhandled_) {
     platform::ByteBlock bytes = std::move(*unhandled_);
@@ -129,6 +140,14 @@ void SessionTransport::continueReadingLater() {
 }
 
 void SessionTransport::write() {
+  if (deferWrites_) {
+    writeDeferred_ = true;
+    return;
+  }
+  writeNow();
+}
+
+void SessionTransport::writeNow() {
   if (writing_ || !output_) return;
   writing_ = true;
   while (output_ && output_->hasSpaceAvailable() && !buffer_.empty()) {

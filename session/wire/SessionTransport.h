@@ -69,6 +69,7 @@ class SessionTransport : public platform::StreamDelegate {
   // dropped and the delegate hears transportOverfull() (once).
   void push(std::span<const std::uint8_t> bytes);
   // Writes what the socket takes; a writer called from inside the pass appends, the pass writes.
+  // Called while read packets are handled, it writes once they are.
   void write();
   std::size_t pendingBytes() const { return buffer_.size(); }
 
@@ -84,6 +85,8 @@ class SessionTransport : public platform::StreamDelegate {
 
  private:
   void readAvailable();
+  void readWithinBudget();
+  void writeNow();
   bool feedWithin(std::span<const std::uint8_t> bytes, std::size_t& packets);
   void continueReadingLater();
   void writeSpareMessage();
@@ -100,6 +103,8 @@ class SessionTransport : public platform::StreamDelegate {
   bool continuationPending_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool writing_ = false;
+  bool deferWrites_ = false;
+  bool writeDeferred_ = false;
   bool ended_ = false;
   bool overfull_ = false;
 };
