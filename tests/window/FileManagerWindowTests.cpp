@@ -185,9 +185,17 @@ TEST_F(FileManagerWindowTest, EachDocumentOpensFromItsRowAndThePlayerBarDrivesTh
   // the video.
   auto playing = playButton(display.picture());
   display.click(kPlayX, kBarY);
-  ASSERT_TRUE(eventually([&] { return playButton(display.picture()) != playing; }, kStepSeconds)) << "not paused";
-  auto paused = display.picture();
-  ASSERT_TRUE(squareX(paused)) << "no square crosses the video";
+  // Paused: the button shows play beside the bar, and the frame and the bar hold still from one
+  // look to the next. A button that changed alone is no sign: a look taken while the window was
+  // drawn, or while the panels were not on it, shows no button either, while the video played on.
+  WindowPicture paused;
+  ASSERT_TRUE(eventually([&] {
+    WindowPicture now = display.picture();
+    const bool settled = playButton(now) != playing && progress(now) > 0 && squareX(now) &&
+                         squareX(now) == squareX(paused) && progress(now) == progress(paused);
+    paused = std::move(now);
+    return settled;
+  }, kStepSeconds)) << "not paused";
   // It stays paused while the window is drawn again and again: a click on the picture hides the
   // panels, another one shows them, each time with the same frame (its square not moved on) and
   // the bar where it was.
