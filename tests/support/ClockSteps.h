@@ -37,9 +37,16 @@ inline bool otherThreadsAsleep() {
 // it have done what fell due and sleep again: on a busy machine they may not get a processor for
 // a while, and a clock that moved on meanwhile would make them look late. Sleepers that poll the
 // clock notice its move within their 2 ms poll, asleep until then: the first look comes after it.
+// One look reads the threads one after another, not all at one moment: a thread seen asleep may
+// be woken by one read after it (a decoder handing a picture to the converter), which is asleep
+// again by its own turn. So the threads must be seen asleep at several looks in a row, a moment
+// apart: a woken thread shows as running at a later look, or has done its work by then.
 inline void letThreadsCatchUp() {
+  constexpr int kQuietLooks = 3;
   std::this_thread::sleep_for(std::chrono::milliseconds(3));
-  waitUntil(otherThreadsAsleep, kPatience, std::chrono::milliseconds(1));
+  int quiet = 0;
+  waitUntil([&] { return (quiet = otherThreadsAsleep() ? quiet + 1 : 0) >= kQuietLooks; }, kPatience,
+            std::chrono::milliseconds(1));
 }
 
 // Advances the clock by `step` seconds at a time until `done` holds, letting the threads catch up

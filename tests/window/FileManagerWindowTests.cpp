@@ -185,19 +185,19 @@ TEST_F(FileManagerWindowTest, EachDocumentOpensFromItsRowAndThePlayerBarDrivesTh
   // the video.
   auto playing = playButton(display.picture());
   display.click(kPlayX, kBarY);
-  ASSERT_TRUE(eventually([&] { return playButton(display.picture()) != playing; }, kStepSeconds)) << "not paused";
-  // The paused frame: the picture once two looks in a row find the square in one place (a frame
-  // already on its way when the button was pressed may still be drawn). On a slow machine the
-  // pause may land after the green part: the frame's own colour is what must stay.
+  // Paused: the button shows play beside the bar, and the frame and the bar hold still from one
+  // look to the next. A button that changed alone is no sign: a look taken while the window was
+  // drawn, or while the panels were not on it, shows no button either, while the video played on.
   WindowPicture paused;
-  ASSERT_TRUE(eventually(
-      [&] {
-        auto before = squareX(display.picture());
-        paused = display.picture();
-        return before && squareX(paused) == before;
-      },
-      kStepSeconds))
-      << "no square crosses the video, or it goes on moving";
+  ASSERT_TRUE(eventually([&] {
+    WindowPicture now = display.picture();
+    const bool settled = playButton(now) != playing && progress(now) > 0 && squareX(now) &&
+                         squareX(now) == squareX(paused) && progress(now) == progress(paused);
+    paused = std::move(now);
+    return settled;
+  }, kStepSeconds)) << "not paused";
+  // On a slow machine the pause may land after the green part: the frame's own colour is what
+  // must stay.
   std::optional<Pixel> pausedColour;
   for (Pixel colour : {kVideoRed, kVideoGreen, kVideoBlue}) {
     if (shows(paused, colour, 100000)) pausedColour = colour;
