@@ -59,6 +59,7 @@
 
 #include "bench/BenchFigures.h"
 #include "bench/MinimalGLPass.h"
+#include "bench/MoviePlaying.h"
 #include "media/engine/MovieDecoder2.h"
 #include "platform/audio/AudioSink.h"
 #include "platform/foundation/Clock.h"
@@ -77,6 +78,7 @@ namespace fs = std::filesystem;
 using namespace tandor;
 using benchfigures::median;
 using mediatest::TimingDisplay;
+using namespace moviebench;
 
 constexpr int kRounds = 3;
 constexpr double kPlaySeconds = 20;
@@ -126,18 +128,6 @@ Files& files() {
   static Files made;
   return made;
 }
-
-// A new engine set to play `file` into a new timing display (not started yet).
-struct TimedEngine {
-  explicit TimedEngine(const std::filesystem::path& file)
-      : display(std::make_shared<TimingDisplay>()), engine(MovieDecoder2::create()) {
-    display->engine = engine.get();
-    engine->setFilePath(file.string());
-    engine->setDelegate(display);
-  }
-  std::shared_ptr<TimingDisplay> display;
-  std::shared_ptr<MovieDecoder2> engine;
-};
 
 // The library command's decoding of `file`: its real time and its CPU time (user and system),
 // from its "-benchmark" report; zeros when it gave none.
@@ -208,165 +198,6 @@ void BM_VideoThreadVsLibraryDecode(benchmark::State& state) {
   state.counters["ours_fps"] = static_cast<double>(pictures) / median(ours);
 }
 BENCHMARK(BM_VideoThreadVsLibraryDecode)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-
-// The null output, noting when each piece of sound starts and how many frames it holds.
-class SoundLog {
- public:
-  void add(platform::TimePoint at, std::size_t frames) {
-    std::lock_guard lock(mutex_);
-    pieces_.push_back({at, frames});
-  }
-  // Seconds of sound played by `at`, counted from the piece `from` on.
-  double playedBy(platform::TimePoint at, int rate, std::size_t from = 0) const {
-    std::lock_guard lock(mutex_);
-    double played = 0;
-    for (std::size_t i = from; i < pieces_.size(); ++i) {
-      const auto& piece = pieces_[i];
-      if (piece.at > at) break;
-      const double length = static_cast<double>(piece.frames) / rate;
-      played += std::min(length, platform::toSeconds(at - piece.at));
-    }
-    return played;
-  }
-  bool empty() const {
-    std::lock_guard lock(mutex_);
-    return pieces_.empty();
-  }
-  // The last piece was cut off at `at` (a pause): only what played by then was heard.
-  void cutLastAt(platform::TimePoint at, int rate) {
-    std::lock_guard lock(mutex_);
-    if (pieces_.empty()) return;
-    auto& last = pieces_.back();
-    const double heard = std::max(0.0, platform::toSeconds(at - last.at)) * rate;
-    last.frames = std::min(last.frames, static_cast<std::size_t>(heard));
-  }
-  // An output opened or resumed after a stop: the next piece begins a new run of sound.
-  void markRunStart() {
-    std::lock_guard lock(mutex_);
-    runStarts_.push_back({platform::Clock::now(), pieces_.size()});
-  }
-  // The first piece of the first run that started at `at` or later (the next piece when none has).
-  std::size_t firstPieceOfRunAfter(platform::TimePoint at) const {
-    std::lock_guard lock(mutex_);
-    for (const auto& start : runStarts_) {
-      if (start.at >= at) return start.piece;
-    }
-    return pieces_.size();
-  }
-  std::size_t size() const {
-    std::lock_guard lock(mutex_);
-    return pieces_.size();
-  }
-  // When piece `index` started to be heard; nullopt while there is none.
-  std::optional<platform::TimePoint> startOf(std::size_t index) const {
-    std::lock_guard lock(mutex_);
-    if (index >= pieces_.size()) return std::nullopt;
-    return pieces_[index].at;
-  }
-
- private:
-  struct Piece {
-    platform::TimePoint at;
-    std::size_t frames;
-  };
-  struct RunStart {
-    platform::TimePoint at;
-    std::size_t piece;
-  };
-  mutable std::mutex mutex_;
-  std::vector<Piece> pieces_;
-  std::vector<RunStart> runStarts_;
-};
-
-// The output of a sound device on the real clock: each piece is heard from when the one before
-// it ends, as a device's buffer keeps the sound going while the next piece is handed in (from
-// when it comes after a stop or a dry spell), and noted with that time. stall() makes the device
-// hear nothing for a while, as a busy device does; the sound then goes on from there.
-class LoggingOutput : public platform::AudioOutput {
- public:
-  LoggingOutput(platform::PcmFormat format, std::shared_ptr<SoundLog> log, std::shared_ptr<std::atomic<double>> stall)
-      : format_(format), log_(std::move(log)), stall_(std::move(stall)) {
-    log_->markRunStart();
-  }
-  platform::PcmFormat format() const override { return format_; }
-  bool play(std::span<const std::int16_t> samples) override {
-    std::unique_lock lock(mutex_);
-    if (interrupted_) return false;
-    const auto now = platform::Clock::now();
-    auto start = playedUntil_.value_or(now);
-    if (const double stall = stall_->exchange(0); stall > 0) start = now + platform::seconds(stall);
-    const auto frames = samples.size() / static_cast<std::size_t>(format_.channels);
-    log_->add(start, frames);
-    playedUntil_ = start + platform::seconds(static_cast<double>(frames) / format_.sampleRate);
-    changed_.wait_until(lock, *playedUntil_, [&] { return interrupted_; });
-    return !interrupted_;
-  }
-  void interrupt() override {
-    std::lock_guard lock(mutex_);
-    if (playedUntil_) log_->cutLastAt(platform::Clock::now(), format_.sampleRate);
-    interrupted_ = true;
-    playedUntil_.reset();
-    changed_.notify_all();
-  }
-  void resume() override {
-    std::lock_guard lock(mutex_);
-    interrupted_ = false;
-    log_->markRunStart();
-  }
-  void ranDry() override {
-    std::lock_guard lock(mutex_);
-    playedUntil_.reset();
-  }
-
- private:
-  platform::PcmFormat format_;
-  std::shared_ptr<SoundLog> log_;
-  std::shared_ptr<std::atomic<double>> stall_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool interrupted_ = false;
-  std::optional<platform::TimePoint> playedUntil_;
-};
-
-class LoggingSink : public platform::AudioSink {
- public:
-  explicit LoggingSink(std::shared_ptr<SoundLog> log) : log_(std::move(log)) {}
-  std::unique_ptr<platform::AudioOutput> openOutput(platform::PcmFormat wanted) override {
-    rate = wanted.sampleRate;
-    return std::make_unique<LoggingOutput>(wanted, log_, stall_);
-  }
-  // The device hears nothing for `seconds` from its next piece on.
-  void stall(double seconds) { stall_->store(seconds); }
-  int rate = 48000;
-
- private:
-  std::shared_ptr<SoundLog> log_;
-  std::shared_ptr<std::atomic<double>> stall_ = std::make_shared<std::atomic<double>>(0);
-};
-
-// The logging sink installed as the process's sink for as long as it lives.
-struct InstalledSoundLog {
-  InstalledSoundLog() { platform::AudioSink::setShared(sink); }
-  ~InstalledSoundLog() { platform::AudioSink::setShared(previous); }
-  std::shared_ptr<SoundLog> log = std::make_shared<SoundLog>();
-  std::shared_ptr<LoggingSink> sink = std::make_shared<LoggingSink>(log);
-  std::shared_ptr<platform::AudioSink> previous = platform::AudioSink::shared();
-};
-
-double percentile(std::vector<double> values, double fraction) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
-}
-
-// Names the median of the offsets and the 95th percentile of their magnitudes.
-void reportOffsets(benchmark::State& state, const std::string& name, const std::vector<double>& offsets) {
-  std::vector<double> magnitudes;
-  for (double o : offsets) magnitudes.push_back(std::fabs(o));
-  state.counters[name + "offset_median_ms"] = median(offsets) * 1000;
-  state.counters[name + "abs_offset_median_ms"] = median(magnitudes) * 1000;
-  state.counters[name + "abs_offset_p95_ms"] = percentile(magnitudes, 0.95) * 1000;
-}
 
 void BM_PictureSoundOffset(benchmark::State& state) {
   const auto& file = files().withSound;
