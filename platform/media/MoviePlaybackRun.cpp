@@ -1,5 +1,6 @@
 #include "platform/media/MoviePlaybackRun.h"
 
+#include "platform/media/DuePictures.h"
 #include "platform/media/MediaAddress.h"
 
 #include <algorithm>
@@ -27,6 +28,14 @@ constexpr double kLoopFilterSkipBehind = 0.1;
 constexpr double kUnreferencedSkipBehind = 0.3;
 
 int interruptWhenStopping(void* stopping) { return static_cast<std::atomic<bool>*>(stopping)->load() ? 1 : 0; }
+
+template <class Timed>
+std::vector<double> timesOf(const std::deque<Timed>& waiting) {
+  std::vector<double> times;
+  times.reserve(waiting.size());
+  for (const Timed& item : waiting) times.push_back(item.time);
+  return times;
+}
 
 double frameTime(const AVFrame& frame, AVRational base) {
   std::int64_t stamp = frame.best_effort_timestamp != AV_NOPTS_VALUE ? frame.best_effort_timestamp : frame.pts;
@@ -348,9 +357,11 @@ void MoviePlaybackRun::convertPictures() {
       std::unique_lock lock(mutex_);
       changed_.wait(lock, [this] { return stopping_.load() || !decoded_.empty(); });
       if (stopping_.load()) return;
-      // A picture the display has gone past while a later one waits is never converted: it
-      // would not be shown, and converting it would keep the next ones late as well.
-      while (decoded_.size() > 1 && decoded_[1].time <= displayedUpTo_) {
+      // Pictures decoded late, while a later one is due already by the clock, are never
+      // converted: they would not be shown, and converting them would keep the next ones late
+      // as well. On a machine that keeps up, none is due yet when it is decoded.
+      const std::optional<double> clock = clockOrigin_ ? std::optional(clockPosition()) : std::nullopt;
+      for (std::size_t late = latestDuePicture(timesOf(decoded_), clock).value_or(0); late > 0; --late) {
         av_frame_free(&decoded_.front().frame);
         decoded_.pop_front();
       }
@@ -523,20 +534,29 @@ double MoviePlaybackRun::clockPosition() {
   return ended_ || readerHeld_ ? *heardUntil_ + elapsed : *heardUntil_;
 }
 
-std::optional<RGBAImage> MoviePlaybackRun::takePictureDueAt(double time) {
-  std::optional<RGBAImage> due;
+std::optional<MoviePlaybackRun::TimedPicture> MoviePlaybackRun::takePictureDueAt(double time) {
+  std::optional<TimedPicture> due;
   {
     std::lock_guard lock(mutex_);
     if (!clockOrigin_) return std::nullopt;
     displayedUpTo_ = std::max(displayedUpTo_, time);
-    while (!pictures_.empty() && pictures_.front().time <= time) {
-      if (due) spares_.push_back(std::move(*due));
-      due = std::move(pictures_.front().picture);
+    const std::optional<std::size_t> latest = latestDuePicture(timesOf(pictures_), time);
+    if (!latest) return std::nullopt;
+    for (std::size_t passed = 0; passed < *latest; ++passed) {
+      spares_.push_back(std::move(pictures_.front().picture));
       pictures_.pop_front();
     }
+    due = std::move(pictures_.front());
+    pictures_.pop_front();
   }
-  if (due) changed_.notify_all();
+  changed_.notify_all();
   return due;
+}
+
+std::optional<double> MoviePlaybackRun::nextPictureTime() {
+  std::lock_guard lock(mutex_);
+  if (pictures_.empty()) return std::nullopt;
+  return pictures_.front().time;
 }
 
 void MoviePlaybackRun::giveBack(RGBAImage picture) {

@@ -46,6 +46,11 @@ class MoviePlaybackRun {
     std::function<void(double duration)> opened;
     std::function<void()> failed;
   };
+  // A picture converted for the display, with its time in the movie.
+  struct TimedPicture {
+    double time;
+    RGBAImage picture;
+  };
   static constexpr std::size_t kPicturesAhead = 8;
   // The packets read ahead of each decoder: at most this many, bytes of them, or seconds from
   // the first to the last. Reading on past a picture or sound yet to be decoded reaches the
@@ -69,7 +74,9 @@ class MoviePlaybackRun {
   std::optional<double> position();
   // The latest picture due at `time` (earlier ones are dropped); nullopt when none is due, and
   // before the clock has started.
-  std::optional<RGBAImage> takePictureDueAt(double time);
+  std::optional<TimedPicture> takePictureDueAt(double time);
+  // The time of the next picture ready for the display; nullopt when none is.
+  std::optional<double> nextPictureTime();
   // A picture no longer shown: its memory is reused for a later picture, or freed by the run's
   // threads, so that the main thread neither frees nor zeroes a large picture's pages.
   void giveBack(RGBAImage picture);
@@ -85,10 +92,6 @@ class MoviePlaybackRun {
   void setShownArea(Size pixels, ViewContentMode mode);
 
  private:
-  struct TimedPicture {
-    double time;
-    RGBAImage picture;
-  };
   // One buffer queued to the audio queue: where its sound starts in the queue's own count of
   // seconds, and in the movie's time.
   struct QueuedSound {

@@ -93,13 +93,19 @@ void MoviePlayerController::startRun() {
     });
   };
   run_ = std::make_unique<MoviePlaybackRun>(contentURL_, position_, std::move(events));
-  displayTimer_.start(kDisplayInterval, true, [weak] {
+  scheduleTick(kLateLookInterval);
+}
+
+void MoviePlayerController::scheduleTick(double seconds) {
+  std::weak_ptr<MoviePlayerController> weak = shared_from_this();
+  displayTimer_.start(seconds, false, [weak] {
     if (auto self = weak.lock()) self->tick();
   });
 }
 
 void MoviePlayerController::endRun() {
   displayTimer_.stop();
+  shownPictureTime_.reset();
   if (!run_) return;
   // Silenced here; its threads are joined off the main thread, which may take as long as the
   // decoding of a large picture, and the program's end waits for them.
@@ -121,10 +127,20 @@ void MoviePlayerController::tick() {
   // The pictures are converted to the size they take in the view, in the screen's pixels.
   const double scale = Screen::main().scale();
   run_->setShownArea(Size{view_->bounds().width() * scale, view_->bounds().height() * scale}, view_->contentMode());
-  if (auto picture = run_->takePictureDueAt(currentPlaybackTime())) {
-    run_->giveBack(view_->showPicture(std::move(*picture)));
+  const double now = currentPlaybackTime();
+  if (auto due = run_->takePictureDueAt(now)) {
+    shownPictureTime_ = due->time;
+    run_->giveBack(view_->showPicture(std::move(due->picture)));
   }
-  if (run_->finished()) finish(MovieFinishReason::PlaybackEnded);
+  if (run_->finished()) {
+    finish(MovieFinishReason::PlaybackEnded);
+    return;
+  }
+  // Every picture due by `now` was taken: once the clock runs, the next one is looked at again
+  // when it is due (never at once, so that a clock stopped just short of it does not spin the
+  // loop).
+  const std::optional<double> next = run_->position() ? run_->nextPictureTime() : std::nullopt;
+  scheduleTick(next ? std::clamp(*next - now, kShortestTick, kDisplayInterval) : kLateLookInterval);
 }
 
 void MoviePlayerController::finish(MovieFinishReason reason) {

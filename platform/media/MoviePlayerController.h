@@ -29,8 +29,12 @@ enum class MovieControlStyle { None, Embedded, Fullscreen };
 
 class MoviePlayerController : public std::enable_shared_from_this<MoviePlayerController> {
  public:
-  // How often the view is given the picture that is due.
+  // The view is given each picture when it is due by the clock, looking at least this often
+  // (the clock follows the sound heard, which may stall or jump), and this often while the next
+  // picture is not ready yet, so that a late one is not held back by a long wait as well.
   static constexpr double kDisplayInterval = 0.02;
+  static constexpr double kLateLookInterval = 0.005;
+  static constexpr double kShortestTick = 0.002;
 
   static std::shared_ptr<MoviePlayerController> create(std::string contentURL);
   ~MoviePlayerController();
@@ -42,6 +46,9 @@ class MoviePlayerController : public std::enable_shared_from_this<MoviePlayerCon
   void pause();
   void stop();
   double currentPlaybackTime() const;
+  // The movie time of the picture in the view; nullopt before the first of a run (after a
+  // start, a seek or a pause).
+  std::optional<double> shownPictureTime() const { return shownPictureTime_; }
   void setCurrentPlaybackTime(double seconds);
   // 0 until the movie was opened.
   double duration() const { return duration_; }
@@ -63,6 +70,7 @@ class MoviePlayerController : public std::enable_shared_from_this<MoviePlayerCon
   void startRun();
   void endRun();
   void tick();
+  void scheduleTick(double seconds);
   void opened(int run, double duration);
   void finish(MovieFinishReason reason);
   void setState(MoviePlaybackState state);
@@ -75,6 +83,7 @@ class MoviePlayerController : public std::enable_shared_from_this<MoviePlayerCon
   MoviePlaybackState state_ = MoviePlaybackState::Stopped;
   // The position while not running; the run's start position while it runs.
   double position_ = 0;
+  std::optional<double> shownPictureTime_;
   double duration_ = 0;
   bool durationPosted_ = false;
   MovieScalingMode scalingMode_ = MovieScalingMode::AspectFit;

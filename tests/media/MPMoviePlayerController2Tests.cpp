@@ -163,18 +163,18 @@ TEST_F(MPMoviePlayerController2Test, ARunFromAStartTimeShowsThePictureThereFirst
     platform::MoviePlaybackRun run(mp4.string(), start, {});
     // Asked without pause from the start, as a display would ask, so that no picture the run
     // offers before the one at the start time goes unseen.
-    std::optional<platform::RGBAImage> first;
+    std::optional<platform::MoviePlaybackRun::TimedPicture> first;
     testsupport::waitUntil([&] { return (first = run.takePictureDueAt(start)).has_value(); }, testsupport::kPatience,
                            std::chrono::steady_clock::duration::zero());
     ASSERT_TRUE(first);
     const long atStart = std::lround(std::floor(start * 10 + 1e-6));
-    EXPECT_EQ(pictureNumber(*first), atStart);
-    long last = pictureNumber(*first);
+    EXPECT_EQ(pictureNumber(first->picture), atStart);
+    long last = pictureNumber(first->picture);
     for (double time = start + 0.1; time < 3.95; time += 0.1) {
-      std::optional<platform::RGBAImage> next;
+      std::optional<platform::MoviePlaybackRun::TimedPicture> next;
       ASSERT_TRUE(runUntil([&] { return (next = run.takePictureDueAt(time)).has_value(); }));
-      EXPECT_GT(pictureNumber(*next), last) << "at " << time;
-      last = pictureNumber(*next);
+      EXPECT_GT(pictureNumber(next->picture), last) << "at " << time;
+      last = pictureNumber(next->picture);
     }
   }
 }

@@ -57,7 +57,7 @@ TEST_F(MoviePlaybackRunTest, PicturesAreConvertedToTheSizeTheyAreShownAt) {
     auto takeAll = [&] {
       if (auto picture = run.takePictureDueAt(1e9)) {
         ++pictures;
-        last = std::move(*picture);
+        last = std::move(picture->picture);
       }
       return run.finished();
     };
@@ -76,8 +76,9 @@ TEST_F(MoviePlaybackRunTest, PicturesComeInTheirOrderAndEachAtItsTime) {
   int taken = 0;
   auto takeInTurn = [&] {
     while (auto picture = run.takePictureDueAt(taken * 0.1 + 0.05)) {
+      EXPECT_NEAR(picture->time, taken * 0.1, 1e-3);
       ++taken;
-      EXPECT_EQ(picture->width, 80);
+      EXPECT_EQ(picture->picture.width, 80);
       if (taken == 10) return true;
     }
     return false;
