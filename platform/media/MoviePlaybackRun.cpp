@@ -186,7 +186,7 @@ void MoviePlaybackRun::decodeLoop() {
   bool inputEnded = false;
   bool picturesDrained = !video_, soundDrained = !audio_;
   while (!stopping_.load()) {
-    bool pictureRoom = false, soundRoom = false, allDecoded = false;
+    bool pictureRoom = false, soundRoom = false, soundWanting = false, allDecoded = false;
     {
       std::unique_lock lock(mutex_);
       // Held: neither decoder has room for what waits for it, and the packets read ahead are at
@@ -196,6 +196,10 @@ void MoviePlaybackRun::decodeLoop() {
         // A free buffer besides the one being filled takes a packet's sound whole: the worker
         // never waits inside a packet while the pictures need it.
         soundRoom = !audioPackets_.packets.empty() && !freeBuffers_.empty();
+        // The sound has room and no packet: reading on for it comes before the pictures, so that
+        // a picture decoder that cannot keep up never leaves the sound to run dry.
+        soundWanting = !soundDrained && audioStream_ >= 0 && audioPackets_.packets.empty() && !freeBuffers_.empty() && !inputEnded &&
+                       !readerHeld_;
         allDecoded = picturesDrained && soundDrained;
         const bool drainDue = inputEnded && ((!picturesDrained && videoPackets_.packets.empty()) ||
                                              (!soundDrained && audioPackets_.packets.empty()));
@@ -205,11 +209,13 @@ void MoviePlaybackRun::decodeLoop() {
       waitUntilReady(lock, canGoOn);
     }
     if (stopping_.load() || allDecoded) break;
-    if (pictureRoom) {
+    // The sound first: it is cheap, and the clock follows it.
+    if (soundRoom) decodePacket(audio_, audioPackets_, frame, &MoviePlaybackRun::receiveAudio);
+    const bool decodePicture = pictureRoom && !soundRoom && !soundWanting;
+    if (decodePicture) {
       skipWorkWhenBehind();
       decodePacket(video_, videoPackets_, frame, &MoviePlaybackRun::receiveVideo);
     }
-    if (soundRoom) decodePacket(audio_, audioPackets_, frame, &MoviePlaybackRun::receiveAudio);
     if (inputEnded) {
       // Each decoder gives out what it holds once its last packet is in: the other may still
       // wait for room, and the clock may wait for this one's first sound or picture.
@@ -223,7 +229,7 @@ void MoviePlaybackRun::decodeLoop() {
         soundDrained = true;
       }
     }
-    if (pictureRoom || soundRoom || inputEnded) continue;
+    if (decodePicture || soundRoom || inputEnded) continue;
     AVPacket* packet = av_packet_alloc();
     if (!packet || av_read_frame(format_, packet) < 0) {
       av_packet_free(&packet);
