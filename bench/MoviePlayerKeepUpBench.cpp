@@ -1,0 +1,192 @@
+// The two movie players on a 4K file (3840x2160, 30 pictures a second, H.264 with AAC sound),
+// made by the media library's encoder at the start of the run: the platform player plays it as
+// MP4, the engine the same streams as MKV, each from the start for kPlaySeconds through the null
+// sound output, one after the other in each round. Per player ("engine_", "platform_"):
+// - "sound_per_wall": seconds of sound heard per wall second from the first sound on (1.0 keeps
+//   up with the sound; less is sound that stalled);
+// - "offset_..." (see reportOffsets): each picture's time minus the sound heard as it came into
+//   view, from the first picture on (the goal is under 20 ms);
+// - "dropped": the pictures between the first and the last shown that never came into view;
+// - "longest_gap_ms": the longest the main thread went without running its loop (the goal is one
+//   frame, 16 ms).
+// "platform_vs_engine_sound" is the platform player's sound rate over the engine's (1.0 keeps up
+// as well), and "load_1min" the machine's load average as the run ended. Run it on two pinned
+// cores ("taskset -c 6,7") to see a small machine.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/BenchFigures.h"
+#include "bench/MoviePlaying.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/FinishingDecoders.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/media/MoviePlayerController.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace moviebench;
+
+constexpr int kRounds = 3;
+constexpr double kPlaySeconds = 6;
+constexpr double kFileSeconds = 8;
+constexpr double kPicturesPerSecond = 30;
+// How often the bench looks at what the player shows.
+constexpr double kLookInterval = 0.001;
+
+struct Files {
+  fs::path folder, mp4, mkv;
+  Files() {
+    std::string pattern = (fs::temp_directory_path() / "tandor-keep-up-bench.XXXXXX").string();
+    folder = ::mkdtemp(pattern.data());
+    mp4 = folder / "2160p.mp4";
+    mkv = folder / "2160p.mkv";
+    const std::string encoder = "ffmpeg -nostdin -hide_banner -loglevel error -y ";
+    const std::string seconds = std::to_string(kFileSeconds);
+    run(encoder + "-f lavfi -i testsrc2=s=3840x2160:r=30:d=" + seconds +
+        " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + seconds +
+        " -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -ac 2 '" + mp4.string() + "'");
+    run(encoder + "-i '" + mp4.string() + "' -c copy '" + mkv.string() + "'");
+  }
+  ~Files() {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+  static void run(const std::string& command) {
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+  }
+};
+
+// A picture as it came into view: when, and its time in the movie.
+struct Shown {
+  platform::TimePoint at;
+  double time;
+};
+
+// What one player did in one play.
+struct Play {
+  double soundPerWall = 0;
+  std::vector<double> offsets;
+  double dropped = 0;
+  double longestGap = 0;
+};
+
+// Fills `play` from the pictures shown and the sound heard by `end`.
+void measure(Play& play, const std::vector<Shown>& shown, const SoundLog& log, int rate, platform::TimePoint end) {
+  if (const auto soundAt = log.startOf(0)) {
+    play.soundPerWall = log.playedBy(end, rate) / platform::toSeconds(end - *soundAt);
+  }
+  // The sound's first piece is the file's time 0 (the sound stream starts there, without a gap).
+  for (const auto& picture : shown) play.offsets.push_back(picture.time - log.playedBy(picture.at, rate));
+  if (shown.size() > 1) {
+    const double span = std::lround((shown.back().time - shown.front().time) * kPicturesPerSecond) + 1.0;
+    play.dropped = span - static_cast<double>(shown.size());
+  }
+}
+
+// Runs the main loop for kPlaySeconds after `start`, calling `look` every kLookInterval, and
+// notes the longest gap between two looks.
+double playFor(const std::function<void()>& start, const std::function<void()>& look) {
+  auto& loop = platform::RunLoop::main();
+  double longestGap = 0;
+  auto last = platform::Clock::now();
+  auto timer = loop.scheduleTimer(kLookInterval, true, [&](platform::Timer&) {
+    const auto now = platform::Clock::now();
+    longestGap = std::max(longestGap, platform::toSeconds(now - last));
+    last = now;
+    look();
+  });
+  start();
+  loop.runUntil([] { return false; }, platform::seconds(kPlaySeconds));
+  timer->invalidate();
+  return longestGap;
+}
+
+Play playEngine(const fs::path& file) {
+  InstalledSoundLog installed;
+  TimedEngine timed(file);
+  Play play;
+  play.longestGap = playFor([&] { timed.engine->play(); }, [] {});
+  const auto end = platform::Clock::now();
+  // The display notes, as each picture comes, the position then: the time of the one before.
+  const auto& noted = timed.display->shown;
+  std::vector<Shown> shown;
+  for (std::size_t i = 0; i + 1 < noted.size(); ++i) shown.push_back({noted[i].at, noted[i + 1].previousPosition});
+  measure(play, shown, *installed.log, installed.sink->rate, end);
+  timed.engine->stop();
+  // Its threads end before the next play starts, so that the plays do not share the cores.
+  platform::FinishingDecoders::waitForAll();
+  return play;
+}
+
+Play playPlatform(const fs::path& file) {
+  InstalledSoundLog installed;
+  auto player = platform::MoviePlayerController::create(file.string());
+  // The size the player screen gives the view in a window.
+  player->view()->setFrame(platform::Rect(0, 0, 1280, 720));
+  Play play;
+  std::vector<Shown> shown;
+  play.longestGap = playFor([&] { player->play(); },
+                            [&] {
+                              const auto time = player->shownPictureTime();
+                              if (time && (shown.empty() || shown.back().time != *time)) {
+                                shown.push_back({platform::Clock::now(), *time});
+                              }
+                            });
+  measure(play, shown, *installed.log, installed.sink->rate, platform::Clock::now());
+  player->stop();
+  platform::FinishingDecoders::waitForAll();
+  return play;
+}
+
+double loadAverage() {
+  double load = 0;
+  if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(file, "%lf", &load) != 1) load = 0;
+    std::fclose(file);
+  }
+  return load;
+}
+
+void report(benchmark::State& state, const std::string& name, const std::vector<Play>& plays) {
+  std::vector<double> rates, dropped, offsets;
+  double longestGap = 0;
+  for (const auto& play : plays) {
+    rates.push_back(play.soundPerWall);
+    dropped.push_back(play.dropped);
+    offsets.insert(offsets.end(), play.offsets.begin(), play.offsets.end());
+    longestGap = std::max(longestGap, play.longestGap);
+  }
+  state.counters[name + "sound_per_wall"] = benchfigures::median(rates);
+  state.counters[name + "dropped"] = benchfigures::median(dropped);
+  state.counters[name + "longest_gap_ms"] = longestGap * 1000;
+  reportOffsets(state, name, offsets);
+}
+
+void BM_FourKPlayback(benchmark::State& state) {
+  static const Files files;
+  std::vector<Play> engine, platformPlayer;
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      engine.push_back(playEngine(files.mkv));
+      platformPlayer.push_back(playPlatform(files.mp4));
+    }
+  }
+  report(state, "engine_", engine);
+  report(state, "platform_", platformPlayer);
+  const double engineRate = state.counters["engine_sound_per_wall"];
+  if (engineRate > 0) state.counters["platform_vs_engine_sound"] = state.counters["platform_sound_per_wall"] / engineRate;
+  state.counters["load_1min"] = loadAverage();
+}
+BENCHMARK(BM_FourKPlayback)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
