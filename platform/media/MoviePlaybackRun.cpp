@@ -24,8 +24,11 @@ constexpr int kStereoFrameBytes = 4;
 // How far the sound's time stamps may stray from the count of the sound queued before they
 // set the sound's clock anew.
 constexpr double kSoundClockSlack = 0.1;
-constexpr double kLoopFilterSkipBehind = 0.1;
-constexpr double kUnreferencedSkipBehind = 0.3;
+// How far the decoded pictures may be behind the display before the decoder skips the loop
+// filter, the pictures that none refers to, and the bidirectional ones.
+constexpr double kLoopFilterSkipBehind = 0.03;
+constexpr double kUnreferencedSkipBehind = 0.1;
+constexpr double kBidirectionalSkipBehind = 0.3;
 
 int interruptWhenStopping(void* stopping) { return static_cast<std::atomic<bool>*>(stopping)->load() ? 1 : 0; }
 
@@ -255,12 +258,16 @@ void MoviePlaybackRun::skipWorkWhenBehind() {
     std::lock_guard lock(mutex_);
     shownUpTo = displayedUpTo_;
   }
-  // Behind the display, the decoder skips work so that a slow machine catches up: the loop
-  // filter from a tenth of a second behind, pictures that none refers to from three. Not before
-  // the start time: the picture on screen there may be one that skipping would drop.
+  // Behind the display, the decoder skips work so that a slow machine catches up, the more the
+  // further behind: the loop filter from about a picture behind, then the pictures that none
+  // refers to, then all bidirectional ones. A machine that keeps up decodes ahead of the display
+  // and skips nothing. Not before the start time: the picture on screen there may be one that
+  // skipping would drop.
   const double behind = lastPictureTime_ > startTime_ ? shownUpTo - lastPictureTime_ : 0;
   video_->skip_loop_filter = behind > kLoopFilterSkipBehind ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
-  video_->skip_frame = behind > kUnreferencedSkipBehind ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+  video_->skip_frame = behind > kBidirectionalSkipBehind ? AVDISCARD_BIDIR
+                       : behind > kUnreferencedSkipBehind ? AVDISCARD_NONREF
+                                                          : AVDISCARD_DEFAULT;
 }
 
 void MoviePlaybackRun::decodePacket(AVCodecContext* decoder, PacketsAhead& from, AVFrame* frame,
