@@ -8,12 +8,14 @@
 //   view, from the first picture on (the goal is under 20 ms);
 // - "dropped": the pictures between the first and the last shown that never came into view;
 // - "longest_gap_ms": the longest the main thread went without running its loop (the goal is one
-//   frame, 16 ms).
+//   frame, 16 ms);
+// - "cpu_per_wall": the process's CPU seconds per wall second of the play.
 // "platform_vs_engine_sound" is the platform player's sound rate over the engine's (1.0 keeps up
 // as well), and "load_1min" the machine's load average as the run ended. Run it on two pinned
 // cores ("taskset -c 6,7") to see a small machine.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdio>
@@ -78,6 +80,8 @@ struct Play {
   std::vector<double> offsets;
   double dropped = 0;
   double longestGap = 0;
+  // The process's CPU seconds (all threads) per wall second of the play.
+  double cpuPerWall = 0;
 };
 
 // Fills `play` from the pictures shown and the sound heard by `end`.
@@ -93,10 +97,18 @@ void measure(Play& play, const std::vector<Shown>& shown, const SoundLog& log, i
   }
 }
 
-// Runs the main loop for kPlaySeconds after `start`, calling `look` every kLookInterval, and
-// notes the longest gap between two looks.
-double playFor(const std::function<void()>& start, const std::function<void()>& look) {
+double processCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Runs the main loop for kPlaySeconds after `start`, calling `look` every kLookInterval; notes
+// in `play` the longest gap between two looks and the CPU time taken.
+void playFor(Play& play, const std::function<void()>& start, const std::function<void()>& look) {
   auto& loop = platform::RunLoop::main();
+  const double cpuBefore = processCpuSeconds();
   double longestGap = 0;
   auto last = platform::Clock::now();
   auto timer = loop.scheduleTimer(kLookInterval, true, [&](platform::Timer&) {
@@ -108,14 +120,15 @@ double playFor(const std::function<void()>& start, const std::function<void()>& 
   start();
   loop.runUntil([] { return false; }, platform::seconds(kPlaySeconds));
   timer->invalidate();
-  return longestGap;
+  play.longestGap = longestGap;
+  play.cpuPerWall = (processCpuSeconds() - cpuBefore) / kPlaySeconds;
 }
 
 Play playEngine(const fs::path& file) {
   InstalledSoundLog installed;
   TimedEngine timed(file);
   Play play;
-  play.longestGap = playFor([&] { timed.engine->play(); }, [] {});
+  playFor(play, [&] { timed.engine->play(); }, [] {});
   const auto end = platform::Clock::now();
   // The display notes, as each picture comes, the position then: the time of the one before.
   const auto& noted = timed.display->shown;
@@ -135,13 +148,11 @@ Play playPlatform(const fs::path& file) {
   player->view()->setFrame(platform::Rect(0, 0, 1280, 720));
   Play play;
   std::vector<Shown> shown;
-  play.longestGap = playFor([&] { player->play(); },
-                            [&] {
-                              const auto time = player->shownPictureTime();
-                              if (time && (shown.empty() || shown.back().time != *time)) {
-                                shown.push_back({platform::Clock::now(), *time});
-                              }
-                            });
+  playFor(play, [&] { player->play(); },
+          [&] {
+            const auto time = player->shownPictureTime();
+            if (time && (shown.empty() || shown.back().time != *time)) shown.push_back({platform::Clock::now(), *time});
+          });
   measure(play, shown, *installed.log, installed.sink->rate, platform::Clock::now());
   player->stop();
   platform::FinishingDecoders::waitForAll();
@@ -158,16 +169,18 @@ double loadAverage() {
 }
 
 void report(benchmark::State& state, const std::string& name, const std::vector<Play>& plays) {
-  std::vector<double> rates, dropped, offsets;
+  std::vector<double> rates, dropped, offsets, cpu;
   double longestGap = 0;
   for (const auto& play : plays) {
     rates.push_back(play.soundPerWall);
     dropped.push_back(play.dropped);
+    cpu.push_back(play.cpuPerWall);
     offsets.insert(offsets.end(), play.offsets.begin(), play.offsets.end());
     longestGap = std::max(longestGap, play.longestGap);
   }
   state.counters[name + "sound_per_wall"] = benchfigures::median(rates);
   state.counters[name + "dropped"] = benchfigures::median(dropped);
+  state.counters[name + "cpu_per_wall"] = benchfigures::median(cpu);
   state.counters[name + "longest_gap_ms"] = longestGap * 1000;
   reportOffsets(state, name, offsets);
 }
