@@ -320,8 +320,15 @@ bool MoviePlaybackRun::picturesFull() const {
 
 void MoviePlaybackRun::startClockIfReady() {
   if (clockOrigin_) return;
-  // No pictures while the packets read ahead of the sound fill the run: they start later.
-  const bool picturesReady = !picturesExpected_ || !pictures_.empty() || ended_ ||
+  // A few pictures ahead before the clock starts, so that a decoder slow to warm up (a large
+  // movie's first pictures) does not leave the first ones late; fewer when no more can come
+  // before the clock runs (the run is full of them, or the worker waits with none left to
+  // convert). No pictures while the packets read ahead of the sound fill the run: they start
+  // later.
+  const bool noMoreComing = workerWaiting_ && decoded_.empty() && !converting_;
+  const bool picturesAhead = !pictures_.empty() && (pictures_.back().time - pictures_.front().time >= kPicturesBeforeStart ||
+                                                    picturesFull() || noMoreComing);
+  const bool picturesReady = !picturesExpected_ || picturesAhead || ended_ ||
                              (readerHeld_ && videoPackets_.packets.empty() && decoded_.empty() && !converting_);
   // No sound before the pictures fill the run: it starts later, and joins at its own time.
   const bool soundReady = allocatedBuffers_ == 0 || firstSound_ || ended_ || (readerHeld_ && audioPackets_.packets.empty());
@@ -343,9 +350,13 @@ void MoviePlaybackRun::startSoundIfDue() {
 template <class Ready>
 void MoviePlaybackRun::waitUntilReady(std::unique_lock<std::mutex>& lock, Ready ready) {
   while (true) {
+    workerWaiting_ = !ready();
     startClockIfReady();
     startSoundIfDue();
-    if (stopping_.load() || ready()) return;
+    if (stopping_.load() || ready()) {
+      workerWaiting_ = false;
+      return;
+    }
     if (soundDue_ && !soundStarted_) {
       Clock::waitUntil(changed_, lock, *soundDue_, [&] { return stopping_.load() || ready(); });
     } else {

@@ -52,6 +52,8 @@ class MoviePlaybackRun {
     RGBAImage picture;
   };
   static constexpr std::size_t kPicturesAhead = 8;
+  // Seconds of pictures ready before the clock starts (when more can come).
+  static constexpr double kPicturesBeforeStart = 0.1;
   // The packets read ahead of each decoder: at most this many, bytes of them, or seconds from
   // the first to the last. Reading on past a picture or sound yet to be decoded reaches the
   // other stream where a file keeps the two apart by up to that much.
@@ -168,6 +170,8 @@ class MoviePlaybackRun {
   PacketsAhead videoPackets_, audioPackets_;
   // The reader holds: the packets read ahead for a decoder are at their bound.
   bool readerHeld_ = false;
+  // The worker waits for room (or for the clock to reach the sound).
+  bool workerWaiting_ = false;
   // The latest time the display asked for a picture at.
   double displayedUpTo_ = -1;
   // Set once the input is open: whether pictures will come.
