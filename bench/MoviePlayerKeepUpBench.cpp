@@ -100,7 +100,9 @@ void measure(Play& play, const std::vector<Shown>& shown, const SoundLog& log, i
 double processCpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -128,7 +130,8 @@ Play playEngine(const fs::path& file) {
   InstalledSoundLog installed;
   TimedEngine timed(file);
   Play play;
-  playFor(play, [&] { timed.engine->play(); }, [] {});
+  playFor(
+      play, [&] { timed.engine->play(); }, [] {});
   const auto end = platform::Clock::now();
   // The display notes, as each picture comes, the position then: the time of the one before.
   const auto& noted = timed.display->shown;
@@ -148,11 +151,12 @@ Play playPlatform(const fs::path& file) {
   player->view()->setFrame(platform::Rect(0, 0, 1280, 720));
   Play play;
   std::vector<Shown> shown;
-  playFor(play, [&] { player->play(); },
-          [&] {
-            const auto time = player->shownPictureTime();
-            if (time && (shown.empty() || shown.back().time != *time)) shown.push_back({platform::Clock::now(), *time});
-          });
+  playFor(
+      play, [&] { player->play(); },
+      [&] {
+        const auto time = player->shownPictureTime();
+        if (time && (shown.empty() || shown.back().time != *time)) shown.push_back({platform::Clock::now(), *time});
+      });
   measure(play, shown, *installed.log, installed.sink->rate, platform::Clock::now());
   player->stop();
   platform::FinishingDecoders::waitForAll();
@@ -197,7 +201,8 @@ void BM_FourKPlayback(benchmark::State& state) {
   report(state, "engine_", engine);
   report(state, "platform_", platformPlayer);
   const double engineRate = state.counters["engine_sound_per_wall"];
-  if (engineRate > 0) state.counters["platform_vs_engine_sound"] = state.counters["platform_sound_per_wall"] / engineRate;
+  if (engineRate > 0)
+    state.counters["platform_vs_engine_sound"] = state.counters["platform_sound_per_wall"] / engineRate;
   state.counters["load_1min"] = loadAverage();
 }
 BENCHMARK(BM_FourKPlayback)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -201,8 +201,8 @@ void MoviePlaybackRun::decodeLoop() {
         soundRoom = !audioPackets_.packets.empty() && !freeBuffers_.empty();
         // The sound has room and no packet: reading on for it comes before the pictures, so that
         // a picture decoder that cannot keep up never leaves the sound to run dry.
-        soundWanting = !soundDrained && audioStream_ >= 0 && audioPackets_.packets.empty() && !freeBuffers_.empty() && !inputEnded &&
-                       !readerHeld_;
+        soundWanting = !soundDrained && audioStream_ >= 0 && audioPackets_.packets.empty() &&
+                       !freeBuffers_.empty() && !inputEnded && !readerHeld_;
         allDecoded = picturesDrained && soundDrained;
         const bool drainDue = inputEnded && ((!picturesDrained && videoPackets_.packets.empty()) ||
                                              (!soundDrained && audioPackets_.packets.empty()));
@@ -326,8 +326,9 @@ void MoviePlaybackRun::startClockIfReady() {
   // convert). No pictures while the packets read ahead of the sound fill the run: they start
   // later.
   const bool noMoreComing = workerWaiting_ && decoded_.empty() && !converting_;
-  const bool picturesAhead = !pictures_.empty() && (pictures_.back().time - pictures_.front().time >= kPicturesBeforeStart ||
-                                                    picturesFull() || noMoreComing);
+  const bool picturesAhead =
+      !pictures_.empty() &&
+      (pictures_.back().time - pictures_.front().time >= kPicturesBeforeStart || picturesFull() || noMoreComing);
   const bool picturesReady = !picturesExpected_ || picturesAhead || ended_ ||
                              (readerHeld_ && videoPackets_.packets.empty() && decoded_.empty() && !converting_);
   // No sound before the pictures fill the run: it starts later, and joins at its own time.

@@ -1,11 +1,11 @@
 // The display goes on with the latest waiting picture due by the clock: the ones before it are
 // passed over, none is passed over while the clock is behind them, and none comes out of order.
-#include "platform/media/DuePictures.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <vector>
+
+#include "platform/media/DuePictures.h"
 
 namespace platform {
 namespace {
