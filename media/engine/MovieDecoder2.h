@@ -67,8 +67,12 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   static constexpr std::int64_t kPacketBytesFull = std::int64_t{32} << 20;
   static constexpr double kReadAheadSeconds = 8;
   static constexpr std::int64_t kAnalyzeDurationMicroseconds = 10000000;
-  // How soon the display looks again when no picture was waiting.
+  // How soon the display looks again while rebuffering, when no picture was waiting.
   static constexpr double kEmptyQueueRetry = 0.01;
+  // How soon the display looks again while it waits for a picture that has not come: the video
+  // thread wakes it as one comes, and the decoders as they take the last packet queued (the
+  // input may have run dry), so this look only catches what changed otherwise.
+  static constexpr double kPictureWaitLook = 0.1;
 
   static std::shared_ptr<MovieDecoder2> create();
   ~MovieDecoder2() override;
@@ -165,6 +169,21 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   void returnPicture(std::shared_ptr<PictureData> picture);
   // MovieDisplay.cpp
   void handleMovieTimer();
+  // No picture was waiting: the display looks again once the video thread queues one, a decoder
+  // takes the last packet queued, or `look` seconds have passed (main thread).
+  void waitForPicture(double look);
+  void stopWaitingForPicture();
+  // Main thread: what the display waited for may have come.
+  void pictureMayHaveCome();
+  // From a worker thread: the display is woken if it waits.
+  void wakeWaitingDisplay();
+  // From the video thread: `image` goes to the display.
+  void handOverPicture(std::shared_ptr<GeneratedImage2> image);
+  // From a decoder thread, after it took an item from `queue`: the input may have run dry.
+  template <class Item>
+  void packetTaken(const MessageQueue<Item>& queue) {
+    if (queue.length() == 0) wakeWaitingDisplay();
+  }
   // The next decoded picture of the current run, those of an earlier one going back unseen;
   // nullptr when none waits.
   std::shared_ptr<GeneratedImage2> nextDecodedPicture();
@@ -232,6 +251,10 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   double startAt_ = -1;  // -1: where the input begins
   // The wall-clock time the display timer is set for (main thread).
   double pictureDueAt_ = 0;
+  // The display found no picture and waits (main thread); the same for the worker threads,
+  // cleared by the one that wakes it.
+  bool waitingForPicture_ = false;
+  std::atomic<bool> displayWaits_{false};
   std::unique_ptr<platform::ConditionLock> movieThreadLock_;
   std::unique_ptr<platform::WorkerThread> movieDecoderThread_, videoDecoderThread_, audioDecoderThread_, subtitleDecoderThread_;
   // The thread that loads the graphics driver, when this decoder started it: the decoder's end

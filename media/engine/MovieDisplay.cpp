@@ -15,13 +15,48 @@ extern "C" {
 namespace tandor {
 
 void MovieDecoder2::scheduleMovieTimer(double seconds) {
+  stopWaitingForPicture();
   pictureDueAt_ = platform::Clock::wallSeconds() + seconds;
   timer_.start(seconds, false, [weak = weak_from_this()] {
     if (auto self = weak.lock()) self->handleMovieTimer();
   });
 }
 
-void MovieDecoder2::stopMovieTimer() { timer_.stop(); }
+void MovieDecoder2::stopMovieTimer() {
+  stopWaitingForPicture();
+  timer_.stop();
+}
+
+void MovieDecoder2::waitForPicture(double look) {
+  scheduleMovieTimer(look);
+  waitingForPicture_ = true;
+  displayWaits_ = true;
+  // A picture queued, or a last packet taken, between the looks that found none and the flag
+  // above was not told: looked at once more. The worker sets its side before it reads the
+  // flag, and this side the flag before it reads theirs, so one of the two sees the other.
+  const bool changed = rebuffering_ ? bufferedEnough() : decodedQueue_->length() > 0 || inputRanDry();
+  if (changed) wakeWaitingDisplay();
+}
+
+void MovieDecoder2::stopWaitingForPicture() {
+  waitingForPicture_ = false;
+  displayWaits_ = false;
+}
+
+void MovieDecoder2::pictureMayHaveCome() {
+  if (!waitingForPicture_) return;
+  stopMovieTimer();
+  handleMovieTimer();
+}
+
+void MovieDecoder2::wakeWaitingDisplay() {
+  if (displayWaits_.load() && displayWaits_.exchange(false)) onMainThread(&MovieDecoder2::pictureMayHaveCome);
+}
+
+void MovieDecoder2::handOverPicture(std::shared_ptr<GeneratedImage2> image) {
+  decodedQueue_->enqueue(std::move(image));
+  wakeWaitingDisplay();
+}
 
 void MovieDecoder2::presentationEnded() {
   if (terminated_.isRaised()) return;
@@ -50,7 +85,7 @@ void MovieDecoder2::handleMovieTimer() {
   if (!decodedQueue_) return;
   if (rebuffering_) {
     if (!bufferedEnough()) {
-      scheduleMovieTimer(kEmptyQueueRetry);
+      waitForPicture(kEmptyQueueRetry);
       return;
     }
     endRebuffering();
@@ -58,8 +93,9 @@ void MovieDecoder2::handleMovieTimer() {
   auto image = nextDecodedPicture();
   if (!image) {
     if (inputRanDry()) startRebuffering();
-    // Looked at again soon: a picture that comes late must not wait for a long tick as well.
-    scheduleMovieTimer(kEmptyQueueRetry);
+    // A picture that comes late is shown as it comes, not at a later look. Rebuffering also
+    // waits for the sound, which does not wake the display, and so looks again soon.
+    waitForPicture(rebuffering_ ? kEmptyQueueRetry : kPictureWaitLook);
     return;
   }
   // Late pictures are passed over rather than shown in a row: while the one after this picture

@@ -62,6 +62,7 @@ void MovieDecoder2::videoDecoderThread() {
   int count = 0;
   videoGeneration_ = generation_.load();
   while (auto item = videoPacketQueue_->dequeue()) {
+    packetTaken(*videoPacketQueue_);
     const auto* message = std::get_if<QMMessage>(&*item);
     if (!message) {
       decodeVideoPacket(std::get<0>(*item)->packet(), frame, previous, count);
@@ -76,7 +77,7 @@ void MovieDecoder2::videoDecoderThread() {
       decodeVideoPacket(nullptr, frame, previous, count);
       if (previous) {
         previous->nextVideoPTS = GeneratedImage2::kLastPicture;
-        decodedQueue_->enqueue(std::move(previous));
+        handOverPicture(std::move(previous));
         previous.reset();
       }
       videoDrained_ = true;
@@ -179,7 +180,7 @@ void MovieDecoder2::queuePicture(const AVFrame& frame, double time, std::shared_
   }
   if (previous) {
     previous->nextVideoPTS = time;
-    decodedQueue_->enqueue(std::move(previous));
+    handOverPicture(std::move(previous));
   }
   previous = std::move(image);
   startIfNeeded();
