@@ -47,7 +47,10 @@ namespace tandor {
 class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_this<MovieDecoder2> {
  public:
   using PacketQueue = MessageQueue<std::shared_ptr<PacketData2>>;
-  using PictureQueue = MessageQueue<std::shared_ptr<PictureData>>;
+  // The picture pool: a place for each picture that may be out at once (decoded, waiting or
+  // shown); the pictures are the decoder's own frames, held by reference, never copies.
+  struct PicturePlace {};
+  using PictureQueue = MessageQueue<PicturePlace>;
   using AudioBufferQueue = MessageQueue<MovieAudioBuffer>;
 
   static constexpr int kPicturePoolSize = 10;
@@ -55,8 +58,6 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   // where the pictures are large (at least 3 pictures and 2 threads), so that an 8K movie fits
   // in memory as a 4K one does.
   static constexpr std::int64_t kPictureBytes = std::int64_t{160} << 20;
-  // Pictures of the pool that the view may hold at once before the pool gets fresh ones.
-  static constexpr std::size_t kPicturesLent = 3;
   static constexpr int kAudioBufferCount = 10;
   static constexpr std::uint32_t kAudioBufferBytes = 192000;
   static constexpr std::uint32_t kAudioChunkBytes = 19200;
@@ -164,7 +165,7 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   // A null packet drains the decoder at the end.
   void decodeVideoPacket(const AVPacket* packet, AVFrame* frame, std::shared_ptr<GeneratedImage2>& previous,
                          int& count);
-  void queuePicture(const AVFrame& frame, double time, std::shared_ptr<GeneratedImage2>& previous);
+  void queuePicture(AVFrame& frame, double time, std::shared_ptr<GeneratedImage2>& previous);
   void returnDecodedPictures();
   void returnPicture(std::shared_ptr<PictureData> picture);
   // MovieDisplay.cpp
@@ -315,9 +316,6 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   // Video: the picture held back until the next gives it its end; the display's conversion.
   std::unique_ptr<PictureCopier> displayConverter_;
   std::shared_ptr<PictureData> tempPicture_;
-  // Pictures of the pool that the view still held when they came back (returnPicture).
-  std::mutex lentMutex_;
-  std::vector<std::shared_ptr<PictureData>> lent_;
   platform::TimerHandle timer_;
   platform::TimerHandle soundTimer_;  // scheduleDelayedSound()
   // Both clocks stand still until enough is buffered, since the wall time noted (main thread).

@@ -54,9 +54,7 @@ bool MovieDecoder2::openVideoDecoder() {
 }
 
 void MovieDecoder2::videoDecoderThread() {
-  for (int i = 0; i < picturePoolSize_.load(); ++i) {
-    freeQueue_->enqueue(std::make_shared<PictureData>(videoContext_->width, videoContext_->height, videoContext_->pix_fmt));
-  }
+  for (int i = 0; i < picturePoolSize_.load(); ++i) freeQueue_->enqueue(PicturePlace{});
   AVFrame* frame = av_frame_alloc();
   std::shared_ptr<GeneratedImage2> previous;
   int count = 0;
@@ -151,23 +149,17 @@ void MovieDecoder2::decodeVideoPacket(const AVPacket* packet, AVFrame* frame,
   video_clock_ = t + step;
 }
 
-void MovieDecoder2::queuePicture(const AVFrame& frame, double time, std::shared_ptr<GeneratedImage2>& previous) {
+void MovieDecoder2::queuePicture(AVFrame& frame, double time, std::shared_ptr<GeneratedImage2>& previous) {
   if (frame.data[0] == nullptr) return;
-  auto free = takeFreeItem(*freeQueue_, videoGeneration_, generation_);
-  if (!free) return;
-  auto picture = std::move(*free);
-  const auto format = static_cast<AVPixelFormat>(frame.format);
-  // A picture of a new size or format gets a buffer of its own, never a copy into the old ones.
-  if (!picture->matches(frame.width, frame.height, format)) {
-    picture = std::make_shared<PictureData>(frame.width, frame.height, format);
-    width_ = frame.width;
-    height_ = frame.height;
-  }
-  PictureCopier copier;
-  if (!picture->isAllocated() || !copier.copy(frame, *picture)) {
-    returnPicture(std::move(picture));
+  if (!takeFreeItem(*freeQueue_, videoGeneration_, generation_)) return;
+  // The decoder's own planes, held until the picture has been shown: nothing is copied.
+  auto picture = PictureData::holding(frame);
+  if (!picture) {
+    freeQueue_->enqueue(PicturePlace{});
     return;
   }
+  width_ = picture->width();
+  height_ = picture->height();
   auto image = std::make_shared<GeneratedImage2>();
   image->picture = std::move(picture);
   const double from = showFrom_.load();
@@ -192,26 +184,10 @@ void MovieDecoder2::returnDecodedPictures() {
 
 void MovieDecoder2::returnPicture(std::shared_ptr<PictureData> picture) {
   if (!picture || !freeQueue_) return;
-  std::vector<std::shared_ptr<PictureData>> back;
-  {
-    std::lock_guard guard(lentMutex_);
-    // The view keeps a picture until it has drawn it: the pool has it back once the view has let
-    // it go, which is soon. Only when the view holds more than a few does the pool get fresh ones
-    // meanwhile, which costs an allocation of a whole picture each.
-    std::erase_if(lent_, [&](std::shared_ptr<PictureData>& lent) {
-      if (lent.use_count() > 1) return false;
-      back.push_back(std::move(lent));
-      return true;
-    });
-    if (picture.use_count() == 1) {
-      back.push_back(std::move(picture));
-    } else if (lent_.size() < kPicturesLent) {
-      lent_.push_back(std::move(picture));
-    } else {
-      back.push_back(std::make_shared<PictureData>(picture->width(), picture->height(), picture->format()));
-    }
-  }
-  for (auto& free : back) freeQueue_->enqueue(std::move(free));
+  // The picture's place goes back to the pool; its planes go back to the decoder once the view,
+  // too, has let the picture go (the decoder never writes into planes still held).
+  picture.reset();
+  freeQueue_->enqueue(PicturePlace{});
 }
 
 }  // namespace tandor
