@@ -166,8 +166,8 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   void decodeVideoPacket(const AVPacket* packet, AVFrame* frame, std::shared_ptr<GeneratedImage2>& previous,
                          int& count);
   void queuePicture(AVFrame& frame, double time, std::shared_ptr<GeneratedImage2>& previous);
+  // The pictures waiting for the display go, their places back to the pool.
   void returnDecodedPictures();
-  void returnPicture(std::shared_ptr<PictureData> picture);
   // MovieDisplay.cpp
   void handleMovieTimer();
   // No picture was waiting: the display looks again once the video thread queues one, a decoder

@@ -73,10 +73,7 @@ void MovieDecoder2::presentationEnded() {
 std::shared_ptr<GeneratedImage2> MovieDecoder2::nextDecodedPicture() {
   auto next = decodedQueue_->tryDequeue();
   // Pictures from before the last reset go back to the pool unseen.
-  while (next && (*next)->generation != generation_.load()) {
-    returnPicture(std::move((*next)->picture));
-    next = decodedQueue_->tryDequeue();
-  }
+  while (next && (*next)->generation != generation_.load()) next = decodedQueue_->tryDequeue();
   return next ? std::move(*next) : nullptr;
 }
 
@@ -104,7 +101,6 @@ void MovieDecoder2::handleMovieTimer() {
          image->nextVideoPTS - startPTS_ + referenceStartTime_ <= platform::Clock::wallSeconds()) {
     auto following = nextDecodedPicture();
     if (!following) break;
-    returnPicture(std::move(image->picture));
     image = std::move(following);
   }
   if (referenceStartTime_ == 0) {
@@ -113,7 +109,8 @@ void MovieDecoder2::handleMovieTimer() {
   }
   display_clock_ = image->videoPTS;
   drawPicture(image->picture);
-  returnPicture(std::move(image->picture));
+  // Its place in the pool comes back once the view, too, has let it go.
+  image->picture.reset();
   currentPlaybackTime_ = image->videoPTS;
   if (image->nextVideoPTS == GeneratedImage2::kLastPicture) {
     presentationEnded();

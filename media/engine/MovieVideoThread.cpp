@@ -86,12 +86,11 @@ void MovieDecoder2::videoDecoderThread() {
     returnDecodedPictures();
     referenceStartTime_ = 0;
     firstPTS_ = -1;
-    if (previous) returnPicture(std::move(previous->picture));
     previous.reset();
     videoDrained_ = false;
   }
   // Stopped: nothing more is shown.
-  if (previous) returnPicture(std::move(previous->picture));
+  previous.reset();
   av_frame_free(&frame);
 }
 
@@ -152,12 +151,19 @@ void MovieDecoder2::decodeVideoPacket(const AVPacket* packet, AVFrame* frame,
 void MovieDecoder2::queuePicture(AVFrame& frame, double time, std::shared_ptr<GeneratedImage2>& previous) {
   if (frame.data[0] == nullptr) return;
   if (!takeFreeItem(*freeQueue_, videoGeneration_, generation_)) return;
-  // The decoder's own planes, held until the picture has been shown: nothing is copied.
-  auto picture = PictureData::holding(frame);
-  if (!picture) {
+  // The decoder's own planes, held until the picture has been shown: nothing is copied. The
+  // picture keeps its place in the pool until everyone, the view included, has let it go, so
+  // that the decoder never has more pictures out than the pool has places, however long the
+  // view takes to draw them.
+  auto held = PictureData::holding(frame);
+  if (!held) {
     freeQueue_->enqueue(PicturePlace{});
     return;
   }
+  std::shared_ptr<PictureData> picture(held.release(), [pool = std::weak_ptr<PictureQueue>(freeQueue_)](PictureData* gone) {
+    delete gone;
+    if (auto place = pool.lock()) place->enqueue(PicturePlace{});
+  });
   width_ = picture->width();
   height_ = picture->height();
   auto image = std::make_shared<GeneratedImage2>();
@@ -167,7 +173,6 @@ void MovieDecoder2::queuePicture(AVFrame& frame, double time, std::shared_ptr<Ge
   image->generation = videoGeneration_;
   if (previous && from >= 0 && previous->videoPTS == from && time <= from) {
     // Both are from before the target: the later one stands in for it.
-    returnPicture(std::move(previous->picture));
     previous.reset();
   }
   if (previous) {
@@ -178,16 +183,6 @@ void MovieDecoder2::queuePicture(AVFrame& frame, double time, std::shared_ptr<Ge
   startIfNeeded();
 }
 
-void MovieDecoder2::returnDecodedPictures() {
-  for (auto& image : decodedQueue_->drain()) returnPicture(std::move(image->picture));
-}
-
-void MovieDecoder2::returnPicture(std::shared_ptr<PictureData> picture) {
-  if (!picture || !freeQueue_) return;
-  // The picture's place goes back to the pool; its planes go back to the decoder once the view,
-  // too, has let the picture go (the decoder never writes into planes still held).
-  picture.reset();
-  freeQueue_->enqueue(PicturePlace{});
-}
+void MovieDecoder2::returnDecodedPictures() { decodedQueue_->drain(); }
 
 }  // namespace tandor

@@ -30,9 +30,9 @@ PictureData::~PictureData() {
   }
 }
 
-std::shared_ptr<PictureData> PictureData::holding(AVFrame& frame) {
+std::unique_ptr<PictureData> PictureData::holding(AVFrame& frame) {
   if (frame.data[0] == nullptr || frame.buf[0] == nullptr) return nullptr;
-  auto picture = std::make_shared<PictureData>(0, 0, static_cast<AVPixelFormat>(frame.format));
+  auto picture = std::make_unique<PictureData>(0, 0, static_cast<AVPixelFormat>(frame.format));
   picture->frame_ = av_frame_alloc();
   if (picture->frame_ == nullptr) return nullptr;
   av_frame_move_ref(picture->frame_, &frame);

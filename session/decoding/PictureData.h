@@ -23,7 +23,7 @@ class PictureData {
   ~PictureData();
   // Takes over the reference to `frame`'s planes, leaving the frame empty; nullptr for a frame
   // without planes. The decoder never writes into planes that are still referenced.
-  static std::shared_ptr<PictureData> holding(AVFrame& frame);
+  static std::unique_ptr<PictureData> holding(AVFrame& frame);
   PictureData(const PictureData&) = delete;
   PictureData& operator=(const PictureData&) = delete;
 
