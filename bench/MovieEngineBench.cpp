@@ -12,8 +12,9 @@
 // - BM_DisplayWakeupsAndLateness: the 1080p file played in real time, as the program runs its
 //   main run loop: the main thread's wakeups a second, and how late each picture was shown
 //   after its time (50th and 95th percentile), beside a run loop doing nothing but one timer at
-//   each picture's time ("floor_"); and the wakeups a second while a still picture with 12 s of
-//   sound plays, beside the run loop left alone ("floor_idle_").
+//   each picture's time ("floor_"); and the wakeups a second while the 4K file with sound
+//   plays, whose pictures are often late on two busy cores ("uhd_"), beside the run loop left
+//   alone ("floor_idle_").
 // - BM_PictureSoundOffset: 20 s of real-time playback of a 640x360 clip with sound through the
 //   null audio output; each picture's time minus the time of the sound being played as it is
 //   shown, median and 95th percentile of the absolute offset.
@@ -91,9 +92,8 @@ constexpr long kFullHdPictures = 200;
 constexpr double kFullHdPictureSeconds = 0.04;
 // Looks (5 ms each) with fewer pictures waiting after which the decoder has given out its last.
 constexpr int kLooksAtTheEnd = 20;
-// The still picture's sound: longer than the engine reads ahead, so that the picture waits for
-// the input's end while the sound plays.
-constexpr int kStillSoundSeconds = 12;
+// The 4K file's length.
+constexpr int kUhdSeconds = 6;
 
 void run(const std::string& command) {
   if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
@@ -105,7 +105,6 @@ struct Files {
   fs::path withSound;
   fs::path withSoundMp4;
   fs::path uhd, uhdMp4;
-  fs::path stillWithSound;
   Files() {
     std::string pattern = (fs::temp_directory_path() / "tandor-movie-bench.XXXXXX").string();
     folder = ::mkdtemp(pattern.data());
@@ -114,7 +113,6 @@ struct Files {
     uhdMp4 = folder / "2160p.mp4";
     withSound = folder / "clip.mkv";
     withSoundMp4 = folder / "clip.mp4";
-    stillWithSound = folder / "still.mkv";
     const std::string encoder = "ffmpeg -nostdin -hide_banner -loglevel error -y ";
     run(encoder + "-f lavfi -i testsrc2=s=1920x1080:r=25:d=8 -c:v libx264 -preset veryfast -bf 0 -pix_fmt yuv420p '" +
         fullHd.string() + "'");
@@ -122,9 +120,6 @@ struct Files {
         " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + std::to_string(kPlaySeconds + 1) +
         " -c:v libx264 -preset veryfast -bf 0 -pix_fmt yuv420p -c:a pcm_s16le -ac 2 '" + withSound.string() + "'");
     run(encoder + "-i '" + withSound.string() + "' -c:v copy -c:a aac '" + withSoundMp4.string() + "'");
-    run(encoder + "-f lavfi -i testsrc2=s=640x360:r=25:d=0.04 -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" +
-        std::to_string(kStillSoundSeconds) + " -c:v libx264 -pix_fmt yuv420p -c:a pcm_s16le -ac 2 '" +
-        stillWithSound.string() + "'");
     run(encoder + "-f lavfi -i testsrc2=s=3840x2160:r=30:d=6 -f lavfi -i sine=frequency=440:sample_rate=48000:duration=6"
                   " -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -ac 2 '" + uhd.string() + "'");
     run(encoder + "-i '" + uhd.string() + "' -c copy '" + uhdMp4.string() + "'");
@@ -474,7 +469,7 @@ double wakeupsPerSecondPlaying(const fs::path& file) {
   engine->setFilePath(file.string());
   engine->setDelegate(display);
   auto& loop = platform::RunLoop::main();
-  auto giveUp = loop.performAfterDelay(kStillSoundSeconds * 3, [&] { loop.stop(); });
+  auto giveUp = loop.performAfterDelay(kUhdSeconds * 5, [&] { loop.stop(); });
   const auto start = platform::Clock::now();
   const long wakeupsBefore = mainThreadWakeups();
   engine->play();
@@ -543,18 +538,18 @@ void BM_DisplayWakeupsAndLateness(benchmark::State& state) {
   state.counters["late_p95_ms"] = percentile(engineLateness, 0.95) * 1000;
   state.counters["floor_late_p50_ms"] = percentile(floorLateness, 0.5) * 1000;
   state.counters["floor_late_p95_ms"] = percentile(floorLateness, 0.95) * 1000;
-  // A still picture with sound: the display waits for a picture that comes only at the input's
-  // end; the floor is the run loop left alone for as long.
+  // The 4K file with sound, whose pictures a decoder on two busy cores often has not ready in
+  // time, so that the display waits for them; the floor is the run loop left alone as long.
   InstalledSoundLog installed;
-  std::vector<double> stillWakeups, idleWakeups;
+  std::vector<double> uhdWakeups, idleWakeups;
   for (int round = 0; round < 2; ++round) {
     const long before = mainThreadWakeups();
-    platform::RunLoop::main().performAfterDelay(kStillSoundSeconds, [] { platform::RunLoop::main().stop(); });
+    platform::RunLoop::main().performAfterDelay(kUhdSeconds, [] { platform::RunLoop::main().stop(); });
     platform::RunLoop::main().run();
-    idleWakeups.push_back(static_cast<double>(mainThreadWakeups() - before) / kStillSoundSeconds);
-    stillWakeups.push_back(wakeupsPerSecondPlaying(files().stillWithSound));
+    idleWakeups.push_back(static_cast<double>(mainThreadWakeups() - before) / kUhdSeconds);
+    uhdWakeups.push_back(wakeupsPerSecondPlaying(files().uhd));
   }
-  state.counters["still_picture_wakeups_per_s"] = median(stillWakeups);
+  state.counters["uhd_wakeups_per_s"] = median(uhdWakeups);
   state.counters["floor_idle_wakeups_per_s"] = median(idleWakeups);
 }
 BENCHMARK(BM_DisplayWakeupsAndLateness)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
