@@ -9,6 +9,12 @@
 //   for their time and the display is never late: every picture is decoded and shown, the
 //   library's own work ("pictures" against "pictures_in_file").
 //   "vs_library" is the library's time over ours: 1.0 is as fast.
+// - BM_DisplayWakeupsAndLateness: the 1080p file played in real time, as the program runs its
+//   main run loop: the main thread's wakeups a second, and how late each picture was shown
+//   after its time (50th and 95th percentile), beside a run loop doing nothing but one timer at
+//   each picture's time ("floor_"); and the wakeups a second while the 4K file with sound
+//   plays, whose pictures are often late on two busy cores ("uhd_"), beside the run loop left
+//   alone ("floor_idle_").
 // - BM_PictureSoundOffset: 20 s of real-time playback of a 640x360 clip with sound through the
 //   null audio output; each picture's time minus the time of the sound being played as it is
 //   shown, median and 95th percentile of the absolute offset.
@@ -88,6 +94,8 @@ constexpr long kFullHdPictures = 200;
 constexpr double kFullHdPictureSeconds = 0.04;
 // Looks (5 ms each) with fewer pictures waiting after which the decoder has given out its last.
 constexpr int kLooksAtTheEnd = 20;
+// The 4K file's length.
+constexpr int kUhdSeconds = 6;
 
 void run(const std::string& command) {
   if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
@@ -226,6 +234,156 @@ void BM_PictureSoundOffset(benchmark::State& state) {
   reportOffsets(state, "", offsets);
 }
 BENCHMARK(BM_PictureSoundOffset)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The main thread's wakeups so far: the times it went to sleep and was woken.
+long mainThreadWakeups() {
+  std::FILE* status = std::fopen("/proc/thread-self/status", "r");
+  if (status == nullptr) return 0;
+  char line[256];
+  long wakeups = 0;
+  while (std::fgets(line, sizeof line, status)) {
+    const char* field = "voluntary_ctxt_switches:";
+    if (std::strncmp(line, field, std::strlen(field)) == 0) wakeups = std::atol(line + std::strlen(field));
+  }
+  std::fclose(status);
+  return wakeups;
+}
+
+// A timing display that ends the run loop's run() when playback finishes.
+class StoppingDisplay : public TimingDisplay {
+ public:
+  void playbackFinished(QMControlProtocol& player) override {
+    TimingDisplay::playbackFinished(player);
+    platform::RunLoop::main().stop();
+  }
+};
+
+// The main thread's wakeups a second and the lateness of each event (seconds after its due time)
+// over one run of the main run loop, as the program runs it (run() until stop()).
+struct LoopFigures {
+  double wakeupsPerSecond = 0;
+  std::vector<double> lateness;
+};
+
+// The floor: a run loop doing nothing but a timer at each picture's time for as long as the file
+// plays, each timer set from the last's due time as the display sets its own.
+LoopFigures timerFloor(long count, double interval) {
+  auto& loop = platform::RunLoop::main();
+  LoopFigures figures;
+  long fired = 0;
+  const auto start = platform::Clock::now();
+  platform::TimePoint due = start;
+  std::function<void()> next = [&] {
+    due += platform::seconds(interval);
+    loop.performAfterDelay(platform::toSeconds(due - platform::Clock::now()), [&] {
+      figures.lateness.push_back(platform::toSeconds(platform::Clock::now() - due));
+      if (++fired >= count) {
+        loop.stop();
+      } else {
+        next();
+      }
+    });
+  };
+  const long wakeupsBefore = mainThreadWakeups();
+  next();
+  loop.run();
+  figures.wakeupsPerSecond =
+      static_cast<double>(mainThreadWakeups() - wakeupsBefore) / platform::toSeconds(platform::Clock::now() - start);
+  return figures;
+}
+
+// The engine playing `file` to its end, the main thread's wakeups a second meanwhile.
+double wakeupsPerSecondPlaying(const fs::path& file) {
+  auto display = std::make_shared<StoppingDisplay>();
+  auto engine = MovieDecoder2::create();
+  display->engine = engine.get();
+  engine->setFilePath(file.string());
+  engine->setDelegate(display);
+  auto& loop = platform::RunLoop::main();
+  auto giveUp = loop.performAfterDelay(kUhdSeconds * 5, [&] { loop.stop(); });
+  const auto start = platform::Clock::now();
+  const long wakeupsBefore = mainThreadWakeups();
+  engine->play();
+  loop.run();
+  const double wakeups = static_cast<double>(mainThreadWakeups() - wakeupsBefore);
+  const double playing = platform::toSeconds(platform::Clock::now() - start);
+  giveUp->invalidate();
+  engine->stop();
+  platform::FinishingDecoders::waitForAll();
+  return display->finished ? wakeups / playing : 0;
+}
+
+// The engine playing the video-only 1080p file in real time: each picture's lateness is its
+// showing minus the first picture's showing plus its time from the first picture's (without
+// sound the pictures' clock never moves).
+LoopFigures enginePlaying(const fs::path& file, long& shownPictures) {
+  auto display = std::make_shared<StoppingDisplay>();
+  auto engine = MovieDecoder2::create();
+  display->engine = engine.get();
+  engine->setFilePath(file.string());
+  engine->setDelegate(display);
+  auto& loop = platform::RunLoop::main();
+  auto giveUp = loop.performAfterDelay(kFullHdPictures * kFullHdPictureSeconds * 4, [&] { loop.stop(); });
+  const auto start = platform::Clock::now();
+  const long wakeupsBefore = mainThreadWakeups();
+  engine->play();
+  loop.run();
+  const long wakeups = mainThreadWakeups() - wakeupsBefore;
+  giveUp->invalidate();
+  engine->stop();
+  LoopFigures figures;
+  const auto& shown = display->shown;
+  shownPictures = static_cast<long>(shown.size());
+  if (shown.size() < 2) return figures;
+  const double playing = platform::toSeconds(platform::Clock::now() - start);
+  figures.wakeupsPerSecond = static_cast<double>(wakeups) / playing;
+  // Picture i's time is the position noted when picture i + 1 came.
+  const double firstTime = shown[1].previousPosition;
+  for (std::size_t i = 1; i + 1 < shown.size(); ++i) {
+    const double due = shown[i + 1].previousPosition - firstTime;
+    figures.lateness.push_back(platform::toSeconds(shown[i].at - shown[0].at) - due);
+  }
+  return figures;
+}
+
+void BM_DisplayWakeupsAndLateness(benchmark::State& state) {
+  const auto& file = files().fullHd;
+  std::vector<double> floorWakeups, engineWakeups, floorLateness, engineLateness;
+  long shown = 0;
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      const auto floor = timerFloor(kFullHdPictures, kFullHdPictureSeconds);
+      floorWakeups.push_back(floor.wakeupsPerSecond);
+      floorLateness.insert(floorLateness.end(), floor.lateness.begin(), floor.lateness.end());
+      const auto engine = enginePlaying(file, shown);
+      engineWakeups.push_back(engine.wakeupsPerSecond);
+      engineLateness.insert(engineLateness.end(), engine.lateness.begin(), engine.lateness.end());
+      platform::FinishingDecoders::waitForAll();
+    }
+  }
+  state.counters["pictures_shown"] = static_cast<double>(shown);
+  state.counters["wakeups_per_s"] = median(engineWakeups);
+  state.counters["floor_wakeups_per_s"] = median(floorWakeups);
+  state.counters["vs_floor_wakeups"] = median(floorWakeups) / median(engineWakeups);
+  state.counters["late_p50_ms"] = percentile(engineLateness, 0.5) * 1000;
+  state.counters["late_p95_ms"] = percentile(engineLateness, 0.95) * 1000;
+  state.counters["floor_late_p50_ms"] = percentile(floorLateness, 0.5) * 1000;
+  state.counters["floor_late_p95_ms"] = percentile(floorLateness, 0.95) * 1000;
+  // The 4K file with sound, whose pictures a decoder on two busy cores often has not ready in
+  // time, so that the display waits for them; the floor is the run loop left alone as long.
+  InstalledSoundLog installed;
+  std::vector<double> uhdWakeups, idleWakeups;
+  for (int round = 0; round < 2; ++round) {
+    const long before = mainThreadWakeups();
+    platform::RunLoop::main().performAfterDelay(kUhdSeconds, [] { platform::RunLoop::main().stop(); });
+    platform::RunLoop::main().run();
+    idleWakeups.push_back(static_cast<double>(mainThreadWakeups() - before) / kUhdSeconds);
+    uhdWakeups.push_back(wakeupsPerSecondPlaying(files().uhd));
+  }
+  state.counters["uhd_wakeups_per_s"] = median(uhdWakeups);
+  state.counters["floor_idle_wakeups_per_s"] = median(idleWakeups);
+}
+BENCHMARK(BM_DisplayWakeupsAndLateness)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // Where a phase's sound begins: the file's time `from` at the first piece of the run of sound
 // that started once the phase's action was taken.

@@ -69,6 +69,7 @@ void MovieDecoder2::audioDecoderThread() {
   audioGeneration_ = generation_.load();
   firstSoundPTS_ = -1;
   while (auto item = audioPacketQueue_->dequeue()) {
+    packetTaken(*audioPacketQueue_);
     const auto* message = std::get_if<QMMessage>(&*item);
     if (!message) {
       decodeAudioPacket(std::get<0>(*item)->packet(), frame, fill);

@@ -90,10 +90,6 @@ void MovieDecoder2::runEnded() {
   movieDecoderThread_.reset();
   decodedQueue_.reset();
   freeQueue_.reset();
-  {
-    std::lock_guard guard(lentMutex_);
-    lent_.clear();
-  }
   tempPicture_.reset();
   displayConverter_.reset();
   if (std::exchange(playWhenEnded_, false)) play();

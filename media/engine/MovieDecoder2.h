@@ -47,7 +47,10 @@ namespace tandor {
 class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_this<MovieDecoder2> {
  public:
   using PacketQueue = MessageQueue<std::shared_ptr<PacketData2>>;
-  using PictureQueue = MessageQueue<std::shared_ptr<PictureData>>;
+  // The picture pool: a place for each picture that may be out at once (decoded, waiting or
+  // shown); the pictures are the decoder's own frames, held by reference, never copies.
+  struct PicturePlace {};
+  using PictureQueue = MessageQueue<PicturePlace>;
   using AudioBufferQueue = MessageQueue<MovieAudioBuffer>;
 
   static constexpr int kPicturePoolSize = 10;
@@ -55,8 +58,6 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   // where the pictures are large (at least 3 pictures and 2 threads), so that an 8K movie fits
   // in memory as a 4K one does.
   static constexpr std::int64_t kPictureBytes = std::int64_t{160} << 20;
-  // Pictures of the pool that the view may hold at once before the pool gets fresh ones.
-  static constexpr std::size_t kPicturesLent = 3;
   static constexpr int kAudioBufferCount = 10;
   static constexpr std::uint32_t kAudioBufferBytes = 192000;
   static constexpr std::uint32_t kAudioChunkBytes = 19200;
@@ -67,8 +68,12 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   static constexpr std::int64_t kPacketBytesFull = std::int64_t{32} << 20;
   static constexpr double kReadAheadSeconds = 8;
   static constexpr std::int64_t kAnalyzeDurationMicroseconds = 10000000;
-  // How soon the display looks again when no picture was waiting.
+  // How soon the display looks again while rebuffering, when no picture was waiting.
   static constexpr double kEmptyQueueRetry = 0.01;
+  // How soon the display looks again while it waits for a picture that has not come: the video
+  // thread wakes it as one comes, and the decoders as they take the last packet queued (the
+  // input may have run dry), so this look only catches what changed otherwise.
+  static constexpr double kPictureWaitLook = 0.1;
 
   static std::shared_ptr<MovieDecoder2> create();
   ~MovieDecoder2() override;
@@ -160,11 +165,26 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   // A null packet drains the decoder at the end.
   void decodeVideoPacket(const AVPacket* packet, AVFrame* frame, std::shared_ptr<GeneratedImage2>& previous,
                          int& count);
-  void queuePicture(const AVFrame& frame, double time, std::shared_ptr<GeneratedImage2>& previous);
+  void queuePicture(AVFrame& frame, double time, std::shared_ptr<GeneratedImage2>& previous);
+  // The pictures waiting for the display go, their places back to the pool.
   void returnDecodedPictures();
-  void returnPicture(std::shared_ptr<PictureData> picture);
   // MovieDisplay.cpp
   void handleMovieTimer();
+  // No picture was waiting: the display looks again once the video thread queues one, a decoder
+  // takes the last packet queued, or `look` seconds have passed (main thread).
+  void waitForPicture(double look);
+  void stopWaitingForPicture();
+  // Main thread: what the display waited for may have come.
+  void pictureMayHaveCome();
+  // From a worker thread: the display is woken if it waits.
+  void wakeWaitingDisplay();
+  // From the video thread: `image` goes to the display.
+  void handOverPicture(std::shared_ptr<GeneratedImage2> image);
+  // From a decoder thread, after it took an item from `queue`: the input may have run dry.
+  template <class Item>
+  void packetTaken(const MessageQueue<Item>& queue) {
+    if (queue.length() == 0) wakeWaitingDisplay();
+  }
   // The next decoded picture of the current run, those of an earlier one going back unseen;
   // nullptr when none waits.
   std::shared_ptr<GeneratedImage2> nextDecodedPicture();
@@ -232,6 +252,10 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   double startAt_ = -1;  // -1: where the input begins
   // The wall-clock time the display timer is set for (main thread).
   double pictureDueAt_ = 0;
+  // The display found no picture and waits (main thread); the same for the worker threads,
+  // cleared by the one that wakes it.
+  bool waitingForPicture_ = false;
+  std::atomic<bool> displayWaits_{false};
   std::unique_ptr<platform::ConditionLock> movieThreadLock_;
   std::unique_ptr<platform::WorkerThread> movieDecoderThread_, videoDecoderThread_, audioDecoderThread_, subtitleDecoderThread_;
   // The thread that loads the graphics driver, when this decoder started it: the decoder's end
@@ -292,9 +316,6 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   // Video: the picture held back until the next gives it its end; the display's conversion.
   std::unique_ptr<PictureCopier> displayConverter_;
   std::shared_ptr<PictureData> tempPicture_;
-  // Pictures of the pool that the view still held when they came back (returnPicture).
-  std::mutex lentMutex_;
-  std::vector<std::shared_ptr<PictureData>> lent_;
   platform::TimerHandle timer_;
   platform::TimerHandle soundTimer_;  // scheduleDelayedSound()
   // Both clocks stand still until enough is buffered, since the wall time noted (main thread).

@@ -15,13 +15,48 @@ extern "C" {
 namespace tandor {
 
 void MovieDecoder2::scheduleMovieTimer(double seconds) {
+  stopWaitingForPicture();
   pictureDueAt_ = platform::Clock::wallSeconds() + seconds;
   timer_.start(seconds, false, [weak = weak_from_this()] {
     if (auto self = weak.lock()) self->handleMovieTimer();
   });
 }
 
-void MovieDecoder2::stopMovieTimer() { timer_.stop(); }
+void MovieDecoder2::stopMovieTimer() {
+  stopWaitingForPicture();
+  timer_.stop();
+}
+
+void MovieDecoder2::waitForPicture(double look) {
+  scheduleMovieTimer(look);
+  waitingForPicture_ = true;
+  displayWaits_ = true;
+  // A picture queued, or a last packet taken, between the looks that found none and the flag
+  // above was not told: looked at once more. The worker sets its side before it reads the
+  // flag, and this side the flag before it reads theirs, so one of the two sees the other.
+  const bool changed = rebuffering_ ? bufferedEnough() : decodedQueue_->length() > 0 || inputRanDry();
+  if (changed) wakeWaitingDisplay();
+}
+
+void MovieDecoder2::stopWaitingForPicture() {
+  waitingForPicture_ = false;
+  displayWaits_ = false;
+}
+
+void MovieDecoder2::pictureMayHaveCome() {
+  if (!waitingForPicture_) return;
+  stopMovieTimer();
+  handleMovieTimer();
+}
+
+void MovieDecoder2::wakeWaitingDisplay() {
+  if (displayWaits_.load() && displayWaits_.exchange(false)) onMainThread(&MovieDecoder2::pictureMayHaveCome);
+}
+
+void MovieDecoder2::handOverPicture(std::shared_ptr<GeneratedImage2> image) {
+  decodedQueue_->enqueue(std::move(image));
+  wakeWaitingDisplay();
+}
 
 void MovieDecoder2::presentationEnded() {
   if (terminated_.isRaised()) return;
@@ -38,10 +73,7 @@ void MovieDecoder2::presentationEnded() {
 std::shared_ptr<GeneratedImage2> MovieDecoder2::nextDecodedPicture() {
   auto next = decodedQueue_->tryDequeue();
   // Pictures from before the last reset go back to the pool unseen.
-  while (next && (*next)->generation != generation_.load()) {
-    returnPicture(std::move((*next)->picture));
-    next = decodedQueue_->tryDequeue();
-  }
+  while (next && (*next)->generation != generation_.load()) next = decodedQueue_->tryDequeue();
   return next ? std::move(*next) : nullptr;
 }
 
@@ -50,7 +82,7 @@ void MovieDecoder2::handleMovieTimer() {
   if (!decodedQueue_) return;
   if (rebuffering_) {
     if (!bufferedEnough()) {
-      scheduleMovieTimer(kEmptyQueueRetry);
+      waitForPicture(kEmptyQueueRetry);
       return;
     }
     endRebuffering();
@@ -58,8 +90,9 @@ void MovieDecoder2::handleMovieTimer() {
   auto image = nextDecodedPicture();
   if (!image) {
     if (inputRanDry()) startRebuffering();
-    // Looked at again soon: a picture that comes late must not wait for a long tick as well.
-    scheduleMovieTimer(kEmptyQueueRetry);
+    // A picture that comes late is shown as it comes, not at a later look. Rebuffering also
+    // waits for the sound, which does not wake the display, and so looks again soon.
+    waitForPicture(rebuffering_ ? kEmptyQueueRetry : kPictureWaitLook);
     return;
   }
   // Late pictures are passed over rather than shown in a row: while the one after this picture
@@ -68,7 +101,6 @@ void MovieDecoder2::handleMovieTimer() {
          image->nextVideoPTS - startPTS_ + referenceStartTime_ <= platform::Clock::wallSeconds()) {
     auto following = nextDecodedPicture();
     if (!following) break;
-    returnPicture(std::move(image->picture));
     image = std::move(following);
   }
   if (referenceStartTime_ == 0) {
@@ -77,7 +109,8 @@ void MovieDecoder2::handleMovieTimer() {
   }
   display_clock_ = image->videoPTS;
   drawPicture(image->picture);
-  returnPicture(std::move(image->picture));
+  // Its place in the pool comes back once the view, too, has let it go.
+  image->picture.reset();
   currentPlaybackTime_ = image->videoPTS;
   if (image->nextVideoPTS == GeneratedImage2::kLastPicture) {
     presentationEnded();

@@ -54,14 +54,13 @@ bool MovieDecoder2::openVideoDecoder() {
 }
 
 void MovieDecoder2::videoDecoderThread() {
-  for (int i = 0; i < picturePoolSize_.load(); ++i) {
-    freeQueue_->enqueue(std::make_shared<PictureData>(videoContext_->width, videoContext_->height, videoContext_->pix_fmt));
-  }
+  for (int i = 0; i < picturePoolSize_.load(); ++i) freeQueue_->enqueue(PicturePlace{});
   AVFrame* frame = av_frame_alloc();
   std::shared_ptr<GeneratedImage2> previous;
   int count = 0;
   videoGeneration_ = generation_.load();
   while (auto item = videoPacketQueue_->dequeue()) {
+    packetTaken(*videoPacketQueue_);
     const auto* message = std::get_if<QMMessage>(&*item);
     if (!message) {
       decodeVideoPacket(std::get<0>(*item)->packet(), frame, previous, count);
@@ -76,7 +75,7 @@ void MovieDecoder2::videoDecoderThread() {
       decodeVideoPacket(nullptr, frame, previous, count);
       if (previous) {
         previous->nextVideoPTS = GeneratedImage2::kLastPicture;
-        decodedQueue_->enqueue(std::move(previous));
+        handOverPicture(std::move(previous));
         previous.reset();
       }
       videoDrained_ = true;
@@ -87,12 +86,11 @@ void MovieDecoder2::videoDecoderThread() {
     returnDecodedPictures();
     referenceStartTime_ = 0;
     firstPTS_ = -1;
-    if (previous) returnPicture(std::move(previous->picture));
     previous.reset();
     videoDrained_ = false;
   }
   // Stopped: nothing more is shown.
-  if (previous) returnPicture(std::move(previous->picture));
+  previous.reset();
   av_frame_free(&frame);
 }
 
@@ -150,23 +148,24 @@ void MovieDecoder2::decodeVideoPacket(const AVPacket* packet, AVFrame* frame,
   video_clock_ = t + step;
 }
 
-void MovieDecoder2::queuePicture(const AVFrame& frame, double time, std::shared_ptr<GeneratedImage2>& previous) {
+void MovieDecoder2::queuePicture(AVFrame& frame, double time, std::shared_ptr<GeneratedImage2>& previous) {
   if (frame.data[0] == nullptr) return;
-  auto free = takeFreeItem(*freeQueue_, videoGeneration_, generation_);
-  if (!free) return;
-  auto picture = std::move(*free);
-  const auto format = static_cast<AVPixelFormat>(frame.format);
-  // A picture of a new size or format gets a buffer of its own, never a copy into the old ones.
-  if (!picture->matches(frame.width, frame.height, format)) {
-    picture = std::make_shared<PictureData>(frame.width, frame.height, format);
-    width_ = frame.width;
-    height_ = frame.height;
-  }
-  PictureCopier copier;
-  if (!picture->isAllocated() || !copier.copy(frame, *picture)) {
-    returnPicture(std::move(picture));
+  if (!takeFreeItem(*freeQueue_, videoGeneration_, generation_)) return;
+  // The decoder's own planes, held until the picture has been shown: nothing is copied. The
+  // picture keeps its place in the pool until everyone, the view included, has let it go, so
+  // that the decoder never has more pictures out than the pool has places, however long the
+  // view takes to draw them.
+  auto held = PictureData::holding(frame);
+  if (!held) {
+    freeQueue_->enqueue(PicturePlace{});
     return;
   }
+  std::shared_ptr<PictureData> picture(held.release(), [pool = std::weak_ptr<PictureQueue>(freeQueue_)](PictureData* gone) {
+    delete gone;
+    if (auto place = pool.lock()) place->enqueue(PicturePlace{});
+  });
+  width_ = picture->width();
+  height_ = picture->height();
   auto image = std::make_shared<GeneratedImage2>();
   image->picture = std::move(picture);
   const double from = showFrom_.load();
@@ -174,43 +173,16 @@ void MovieDecoder2::queuePicture(const AVFrame& frame, double time, std::shared_
   image->generation = videoGeneration_;
   if (previous && from >= 0 && previous->videoPTS == from && time <= from) {
     // Both are from before the target: the later one stands in for it.
-    returnPicture(std::move(previous->picture));
     previous.reset();
   }
   if (previous) {
     previous->nextVideoPTS = time;
-    decodedQueue_->enqueue(std::move(previous));
+    handOverPicture(std::move(previous));
   }
   previous = std::move(image);
   startIfNeeded();
 }
 
-void MovieDecoder2::returnDecodedPictures() {
-  for (auto& image : decodedQueue_->drain()) returnPicture(std::move(image->picture));
-}
-
-void MovieDecoder2::returnPicture(std::shared_ptr<PictureData> picture) {
-  if (!picture || !freeQueue_) return;
-  std::vector<std::shared_ptr<PictureData>> back;
-  {
-    std::lock_guard guard(lentMutex_);
-    // The view keeps a picture until it has drawn it: the pool has it back once the view has let
-    // it go, which is soon. Only when the view holds more than a few does the pool get fresh ones
-    // meanwhile, which costs an allocation of a whole picture each.
-    std::erase_if(lent_, [&](std::shared_ptr<PictureData>& lent) {
-      if (lent.use_count() > 1) return false;
-      back.push_back(std::move(lent));
-      return true;
-    });
-    if (picture.use_count() == 1) {
-      back.push_back(std::move(picture));
-    } else if (lent_.size() < kPicturesLent) {
-      lent_.push_back(std::move(picture));
-    } else {
-      back.push_back(std::make_shared<PictureData>(picture->width(), picture->height(), picture->format()));
-    }
-  }
-  for (auto& free : back) freeQueue_->enqueue(std::move(free));
-}
+void MovieDecoder2::returnDecodedPictures() { decodedQueue_->drain(); }
 
 }  // namespace tandor

@@ -1,5 +1,7 @@
 #include "media/engine/VideoDecoderSettings.h"
 
+#include <sched.h>
+
 #include <array>
 #include <thread>
 #include <utility>
@@ -23,6 +25,9 @@ long halfSizeLimitForModel(std::string_view model) {
 }
 
 int getNumCores() {
+  // The processors this process may run on: more decoding threads than those only take turns.
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) return CPU_COUNT(&allowed);
   unsigned count = std::thread::hardware_concurrency();
   return count == 0 ? 1 : static_cast<int>(count);
 }

@@ -1,6 +1,7 @@
 #include "session/decoding/PictureData.h"
 
 extern "C" {
+#include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/mem.h>
 }
@@ -21,7 +22,28 @@ PictureData::PictureData(int width, int height, AVPixelFormat format)
   }
 }
 
-PictureData::~PictureData() { av_freep(&data_[0]); }
+PictureData::~PictureData() {
+  if (frame_ != nullptr) {
+    av_frame_free(&frame_);
+  } else {
+    av_freep(&data_[0]);
+  }
+}
+
+std::unique_ptr<PictureData> PictureData::holding(AVFrame& frame) {
+  if (frame.data[0] == nullptr || frame.buf[0] == nullptr) return nullptr;
+  auto picture = std::make_unique<PictureData>(0, 0, static_cast<AVPixelFormat>(frame.format));
+  picture->frame_ = av_frame_alloc();
+  if (picture->frame_ == nullptr) return nullptr;
+  av_frame_move_ref(picture->frame_, &frame);
+  picture->width_ = picture->frame_->width;
+  picture->height_ = picture->frame_->height;
+  for (std::size_t plane = 0; plane < picture->data_.size(); ++plane) {
+    picture->data_[plane] = picture->frame_->data[plane];
+    picture->linesize_[plane] = picture->frame_->linesize[plane];
+  }
+  return picture;
+}
 
 std::size_t PictureData::byteSize(int width, int height, AVPixelFormat format) {
   if (width <= 0 || height <= 0) return 0;

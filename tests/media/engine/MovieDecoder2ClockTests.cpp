@@ -348,6 +348,33 @@ TEST_F(MovieDecoder2ClockTest, AfterANetworkStallPicturesAndSoundGoOnTogether) {
   }
 }
 
+TEST_F(MovieDecoder2ClockTest, PicturesThatComeWhileTheDisplayWaitsAreShownAsTheyComeNotAtALaterLook) {
+  // Pictures only, over a loopback source that stalls half way: the display runs out of pictures
+  // and waits. Once the rest comes, playback goes on with the clock standing still: the display
+  // is woken by the pictures themselves, not by a look it set on the clock.
+  const auto clip = home.path() / "stalling-pictures.mkv";
+  ASSERT_TRUE(mediatest::encode(mediatest::colourSequence(mediatest::kColours, 6.0) + " -map '[v]' -c:v libx264 -bf 0 -g 5",
+                                clip));
+  std::ifstream file(clip, std::ios::binary);
+  const std::string content{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  mediatest::StallingHttpSource source(content, content.size() / 2);
+  auto timing = std::make_shared<mediatest::TimingDisplay>();
+  auto engine = engineShowingOn(timing, source.url());
+  engine->play();
+  double position = -1, movedAt = 0;
+  ASSERT_TRUE(advanceUntil([&] {
+    if (engine->currentPlaybackTime() != position) position = engine->currentPlaybackTime(), movedAt = clockSeconds();
+    return position > 1 && clockSeconds() - movedAt > 0.5;
+  }));
+  const std::size_t shownAtStall = timing->shown.size();
+  const double clockAtRelease = clockSeconds();
+  source.release();
+  EXPECT_TRUE(RunLoop::main().runUntil([&] { return timing->shown.size() > shownAtStall; }, testsupport::kPatience));
+  EXPECT_EQ(clockSeconds(), clockAtRelease);
+  EXPECT_GT(engine->currentPlaybackTime(), position);
+  engine->stop();
+}
+
 TEST_F(MovieDecoder2ClockTest, TheFirstPicturesKeepWithTheSoundWhicheverStartsFirst) {
   // Until the first sound has been heard out, the pictures run on the clock from the start; the
   // sound must start with the picture of its time. It lasts past the pictures, so that each

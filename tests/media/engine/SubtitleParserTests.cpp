@@ -1,5 +1,7 @@
 #include "media/engine/SubtitleParser.h"
 
+#include <sched.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -163,6 +165,23 @@ TEST(VideoDecoderSettings, HalfSizeLimitsByModel) {
                {"iPhone2,1", 345600, true},  {"Linux", 921600, false}, {"iPod3,1", 345599, false}};
   for (const auto& c : cases) EXPECT_EQ(c.pixels >= halfSizeLimitForModel(c.model), c.half) << c.model;
   EXPECT_GE(getNumCores(), 1);
+}
+
+TEST(VideoDecoderSettings, DecodingThreadsCountOnlyTheProcessorsThisProcessMayUse) {
+  // A process held to fewer processors than the machine has (a shared or pinned host) gets no
+  // more decoding threads than it may run at once.
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &before)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const int held = getNumCores();
+  ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+  EXPECT_EQ(held, 1);
+  EXPECT_EQ(getNumCores(), CPU_COUNT(&before));
 }
 
 }  // namespace

@@ -36,6 +36,32 @@ TEST(PictureData, ImpossibleSizeGivesAnUnallocatedPicture) {
   }
 }
 
+TEST(PictureData, HoldingAFrameKeepsItsPlanesWithoutACopyUntilThePictureGoes) {
+  AVFrame* frame = av_frame_alloc();
+  frame->width = 33;
+  frame->height = 17;
+  frame->format = AV_PIX_FMT_YUV420P;
+  ASSERT_EQ(av_frame_get_buffer(frame, 0), 0);
+  std::memset(frame->data[0], 0x5a, static_cast<std::size_t>(frame->linesize[0]) * 17);
+  std::uint8_t* luma = frame->data[0];
+  AVBufferRef* watch = av_buffer_ref(frame->buf[0]);
+  auto picture = PictureData::holding(*frame);
+  ASSERT_NE(picture, nullptr);
+  // The frame is left empty; the picture has its planes themselves, of its size and format.
+  EXPECT_EQ(frame->data[0], nullptr);
+  EXPECT_EQ(picture->plane(0), luma);
+  EXPECT_TRUE(picture->matches(33, 17, AV_PIX_FMT_YUV420P));
+  EXPECT_EQ(picture->plane(0)[32 + 16 * picture->linesize()[0]], 0x5a);
+  // The planes are held (the decoder will not write into them) until the picture goes.
+  EXPECT_EQ(av_buffer_get_ref_count(watch), 2);
+  picture.reset();
+  EXPECT_EQ(av_buffer_get_ref_count(watch), 1);
+  av_buffer_unref(&watch);
+  // A frame without planes gives no picture.
+  EXPECT_EQ(PictureData::holding(*frame), nullptr);
+  av_frame_free(&frame);
+}
+
 TEST(PacketData, ReleasingAnUnreadOrDuplicatedPacketIsSafe) {
   PacketData unread;
   EXPECT_NE(unread.packet(), nullptr);
