@@ -77,13 +77,20 @@ void TabSessionSwitch::connectionHasTerminatedWithReason(RemoteConnection& sende
 }
 
 void TabSessionSwitch::sessionStarted(RemoteConnection& sender) {
-  std::cerr << "session: started" << std::endl;
+  logStart(sender);
   browser_.sessionStarted(sender);
 }
 
 void TabSessionSwitch::sessionStarted(VNCView& view) {
-  std::cerr << "session: started" << std::endl;
+  logStart(view);
   browser_.sessionStarted(view);
+}
+
+void TabSessionSwitch::logStart(const platform::View& view) {
+  // The server starts drawing again and again in one session: its start is told once.
+  if (&view == startLogged_) return;
+  startLogged_ = &view;
+  std::cerr << "session: started" << std::endl;
 }
 
 void TabSessionSwitch::sessionEnded(VNCView& view) {

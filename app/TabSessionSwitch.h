@@ -41,10 +41,14 @@ class TabSessionSwitch : public RemoteSessionSwitch, public RemoteConnectionDele
 
  private:
   void saveSnapshot(const platform::RGBAImage& picture);
+  // Logs "session: started" at the first drawing start of `view`.
+  void logStart(const platform::View& view);
 
   BrowserViewController& browser_;
   std::optional<std::filesystem::path> snapshot_;
   bool sessionRan_ = false;
+  // The session view whose start was logged last.
+  const platform::View* startLogged_ = nullptr;
   bool snapshotSaved_ = false;
 };
 

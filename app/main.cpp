@@ -3,6 +3,7 @@
 // another application would, and runs the main run loop until it is asked to quit (SIGINT,
 // SIGTERM, SIGHUP, SIGQUIT, the end of --for, or the window closed); then it resigns, enters the
 // background and terminates before it saves and ends.
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/cloud/GoogleDocsClient.h"
 #include "app/HomeInstance.h"
 #include "app/Options.h"
+#include "app/ProcessAge.h"
 #include "app/QuitSignals.h"
 #include "app/Screenshot.h"
 #include "app/TabSessionSwitch.h"
@@ -108,7 +110,12 @@ int main(int argc, char** argv) {
   }
 
   platform::TimerHandle quitTimer;
-  if (options.runForSeconds) quitTimer.start(*options.runForSeconds, false, [&] { loop.stop(); });
+  // The running time counts from the program's start: loading it and setting up before this
+  // line take a good part of a second on a busy machine.
+  if (options.runForSeconds) {
+    const double left = std::max(0.0, *options.runForSeconds - tandor::secondsSinceProcessStart());
+    quitTimer.start(left, false, [&] { loop.stop(); });
+  }
 
   platform::logInfo("started with home " + options.home.string() + ", service " + options.service);
   auto browser = std::make_shared<tandor::BrowserViewController>();

@@ -24,6 +24,7 @@
 #include "bench/BenchFigures.h"
 #include "bench/StreamDecoding.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/Window.h"
 #include "session/decoding/AccessUnitGate.h"
@@ -179,6 +180,8 @@ void BM_BothEnginesShowTheStream(benchmark::State& state) {
   MovieDecoder::setup();
   const int kind = static_cast<int>(state.range(0));
   const std::vector<DataBlock> units = accessUnits(kind);
+  // The application hides the status bar at launch, so a session's screen never draws it.
+  platform::Application::shared().setStatusBarHidden(true);
   platform::Window window(kScreen);
   window.makeKeyAndVisible();
   auto newerScreen = std::make_shared<NewerEngineScreen>();

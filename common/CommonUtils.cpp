@@ -112,7 +112,10 @@ std::string CommonUtils::trackProductName() {
 }
 
 int CommonUtils::bandwidthSetting() {
-  bool cellular = platform::Reachability::currentStatus() == platform::NetworkStatus::ReachableViaWWAN;
+  return bandwidthSetting(platform::Reachability::currentStatus() == platform::NetworkStatus::ReachableViaWWAN);
+}
+
+int CommonUtils::bandwidthSetting(bool cellular) {
   auto stored = UserDefaults::standard().stringForKey(cellular ? QuilmMobileStreamingQuality : QuilmWifiStreamingQuality);
   return stored ? text::intValue(*stored) : 0;
 }

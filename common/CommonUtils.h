@@ -65,6 +65,8 @@ class CommonUtils {
 
   // The streaming-quality index for the current connection (0 when unset).
   static int bandwidthSetting();
+  // The same for a device known to be on a mobile network (`cellular`) or not.
+  static int bandwidthSetting(bool cellular);
   // One field of the current bandwidth-profile entry as text, or nullopt when absent or invalid.
   static std::optional<std::string> movieDecoderParameters(const std::string& name);
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/net/Reachability.h"
 #include "platform/ui/Geometry.h"
 
 namespace platform {
@@ -73,6 +74,12 @@ class RemoteBrowserProtocol {
   void setCloudStartTime(double seconds) { cloudStartTime_ = seconds; }
   double cloudEndTime() const { return cloudEndTime_; }
   void setCloudEndTime(double seconds) { cloudEndTime_ = seconds; }
+  // Whether the device reaches the network through a mobile one, read from its interfaces once
+  // for this session view: every drawing start shows the bandwidth setting of that network.
+  bool onMobileNetwork() {
+    if (!onMobileNetwork_) onMobileNetwork_ = platform::Reachability::currentStatus() == platform::NetworkStatus::ReachableViaWWAN;
+    return *onMobileNetwork_;
+  }
 
  protected:
   std::shared_ptr<BlackListManager> blacklistManager_;
@@ -83,6 +90,7 @@ class RemoteBrowserProtocol {
   std::shared_ptr<platform::View> flashMessage_;
   double cloudStartTime_ = 0;
   double cloudEndTime_ = 0;
+  std::optional<bool> onMobileNetwork_;
 };
 
 }  // namespace tandor

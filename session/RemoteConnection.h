@@ -106,9 +106,9 @@ class RemoteConnection : public platform::View,
   double scaleFactor() const { return scaleFactor_; }
   std::size_t pendingWriteBytes() const { return session_->pendingWriteBytes(); }
   const std::shared_ptr<YUVRGBGLView>& streamView() const { return streamView_; }
-  // The picture shown last when the stream view went (at the end of the session); empty when
-  // none was shown.
-  const platform::RGBAImage& lastPicture() const { return lastPicture_; }
+  // The picture shown last when the stream view went (at the end of the session), made when
+  // first asked for; empty when none was shown.
+  const platform::RGBAImage& lastPicture() const;
   const std::shared_ptr<MovieDecoder3>& movieDecoder() const { return session_->movieDecoder(); }
   SoundPlayer* soundPlayer() const { return session_->soundPlayer(); }
   ProxyManager* proxyManager() const { return session_->proxyManager(); }
@@ -188,7 +188,8 @@ class RemoteConnection : public platform::View,
 
   // Display.
   std::shared_ptr<YUVRGBGLView> streamView_;
-  platform::RGBAImage lastPicture_;
+  YUVRGBGLView::LastPicture lastPictureSource_;
+  mutable std::optional<platform::RGBAImage> lastPicture_;
   platform::Size streamDimensions_;
   int movieWidth_ = 0;
   int movieHeight_ = 0;

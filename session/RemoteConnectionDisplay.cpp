@@ -49,9 +49,17 @@ void RemoteConnection::destroyStreamView() {
   // Stopping waits for the picture being drawn only (those still queued are dropped), so the
   // count is then final.
   auto picture = streamView_->destroyKeepingLastPicture();
-  if (streamView_->presentedCount() > 0) lastPicture_ = std::move(picture);
+  if (streamView_->presentedCount() > 0) {
+    lastPictureSource_ = std::move(picture);
+    lastPicture_.reset();
+  }
   streamView_->removeFromSuperview();
   streamView_.reset();
+}
+
+const platform::RGBAImage& RemoteConnection::lastPicture() const {
+  if (!lastPicture_) lastPicture_ = lastPictureSource_ ? lastPictureSource_() : platform::RGBAImage{};
+  return *lastPicture_;
 }
 
 void RemoteConnection::fixScrollIfNeeded() { localZoom_->applyLocalPan(0, 0, keyboardCoveredHeight()); }

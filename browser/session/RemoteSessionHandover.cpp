@@ -47,15 +47,15 @@ void removeFromSuperview(const std::shared_ptr<platform::View>& view) {
   if (view) view->removeFromSuperview();
 }
 
-// The banner of a connected session. `reused`: shown by the reuse of a parked view, whose
-// local-access warning reads a little differently.
+// The banner of a connected session whose network has the bandwidth `setting`. `reused`: shown by the
+// reuse of a parked view, whose local-access warning reads a little differently.
 struct ConnectedBanner {
   std::string text;
   double seconds;
   int lines;
 };
 
-ConnectedBanner connectedBanner(bool reused) {
+ConnectedBanner connectedBanner(bool reused, int setting) {
   auto& defaults = platform::UserDefaults::standard();
   std::string text = platform::localized("Streaming session connected.");
   auto access = defaults.objectForKey(QuilmDirectAccess);
@@ -67,7 +67,6 @@ ConnectedBanner connectedBanner(bool reused) {
                  "or severely degraded.");
     return {text, 7.0, 7};
   }
-  int setting = CommonUtils::bandwidthSetting();
   text += "\r\nBandwidth Setting:" + std::to_string(setting + 1) + "\r\n";
   if (setting == 0) {
     text += platform::localized("Increase bandwidth for faster & sharper video in faster network");
@@ -279,8 +278,9 @@ void RemoteSessionHandover::flashTransitionOldBrowserStartFlashExistingSessionRe
     label->removeFromSuperview();
     dim->removeFromSuperview();
     if (auto old = weakOld.lock(); old && old != theView_) dropPageView(old);
-    if (!sessionShownInActiveView()) return;
-    auto banner = connectedBanner(true);
+    auto* shown = session();
+    if (!shown || !sessionShownInActiveView()) return;
+    auto banner = connectedBanner(true, CommonUtils::bandwidthSetting(shown->onMobileNetwork()));
     label->setNumberOfLines(banner.lines);
     showTransitionOverlayAgain(banner.text, banner.seconds, label, dim, indicator);
   }));
@@ -350,7 +350,7 @@ void RemoteSessionHandover::showConnected(bool resumed) {
   if (resumed) {
     text = platform::localized("Streaming session restored.");
   } else {
-    auto banner = connectedBanner(false);
+    auto banner = connectedBanner(false, CommonUtils::bandwidthSetting(running->onMobileNetwork()));
     text = banner.text;
     seconds = banner.seconds;
     label->setNumberOfLines(banner.lines);

@@ -38,6 +38,12 @@ bool GLRenderThread::run(Task task) {
   }
 }
 
+void GLRenderThread::dropQueued() {
+  std::deque<Task> dropped;
+  std::lock_guard guard(mutex_);
+  dropped.swap(tasks_);
+}
+
 void GLRenderThread::stop(Task last) {
   std::deque<Task> dropped;
   {

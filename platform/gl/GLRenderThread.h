@@ -25,6 +25,8 @@ class GLRenderThread {
   // Runs `task` after everything queued before it and waits for it to end; false (the task not
   // run) once stopped.
   bool run(Task task);
+  // Drops the queued tasks (what they hold is released here); the one under way goes on.
+  void dropQueued();
   // Drops the queued tasks, lets the one under way end, runs `last` on the thread and ends it:
   // the caller waits for at most one task besides `last`. Later calls do nothing.
   void stop(Task last = {});

@@ -9,6 +9,7 @@
 
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/FinishingDecoders.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "session/decoding/JpegFile.h"
@@ -450,11 +451,7 @@ void YUVRGBGLView::waitUntilDrawn() const {
 platform::RGBAImage YUVRGBGLView::readBack() const {
   if (bFail_) return {};
   if (convertsOnProcessor_) {
-    std::shared_ptr<const platform::ScreenImage> latest = converted_;
-    if (!latest) {
-      std::lock_guard lock(shownMutex_);
-      latest = shown_;
-    }
+    std::shared_ptr<const platform::ScreenImage> latest = latestConverted();
     return latest ? ScreenPictureConverter::toRGBA(*latest, renderWidth_, renderHeight_) : platform::RGBAImage{};
   }
   if (!framebuffer_ || !context_->makeCurrent()) return {};
@@ -477,23 +474,47 @@ void YUVRGBGLView::readBackForScreen(platform::ScreenImage& image) const {
 
 bool YUVRGBGLView::saveAsImage(const std::filesystem::path& path) { return writeJpegFile(lastPictureRGBA(), path); }
 
-platform::RGBAImage YUVRGBGLView::destroyKeepingLastPicture() {
-  platform::RGBAImage picture;
+std::shared_ptr<const platform::ScreenImage> YUVRGBGLView::latestConverted() const {
+  if (converted_) return converted_;
+  std::lock_guard lock(shownMutex_);
+  return shown_;
+}
+
+YUVRGBGLView::LastPicture YUVRGBGLView::keepLastPicture() const {
+  if (bFail_) return [] { return platform::RGBAImage{}; };
+  if (convertsOnProcessor_) {
+    return [latest = latestConverted(), width = renderWidth_, height = renderHeight_] {
+      return latest ? ScreenPictureConverter::toRGBA(*latest, width, height) : platform::RGBAImage{};
+    };
+  }
+  auto pixels = std::make_shared<const platform::RGBAImage>(readBack());
+  return [pixels] { return *pixels; };
+}
+
+YUVRGBGLView::LastPicture YUVRGBGLView::destroyKeepingLastPicture() {
+  LastPicture picture = [] { return platform::RGBAImage{}; };
   stop(&picture);
   return picture;
 }
 
-void YUVRGBGLView::stop(platform::RGBAImage* lastPicture) {
+void YUVRGBGLView::stop(LastPicture* lastPicture) {
   if (destroyed_) return;
   destroyed_ = true;
-  auto last = [this, lastPicture] {
-    if (lastPicture) *lastPicture = readBack();
+  if (!renderThread_) {
+    if (lastPicture) *lastPicture = keepLastPicture();
     freeGraphics();
-  };
-  if (renderThread_) {
-    renderThread_->stop(last);
+    return;
+  }
+  renderThread_->dropQueued();
+  if (lastPicture) renderThread_->run([this, lastPicture] { *lastPicture = keepLastPicture(); });
+  // Freeing the graphics ends the context, which takes tens of milliseconds where it renders in
+  // software: a view still held elsewhere leaves that to its render thread, kept until it is
+  // done, and the caller goes on. A view being destroyed waits for it.
+  auto finish = [this] { renderThread_->stop([this] { freeGraphics(); }); };
+  if (auto self = weak_from_this().lock()) {
+    platform::FinishingDecoders::finish(std::move(self), finish);
   } else {
-    last();
+    finish();
   }
 }
 

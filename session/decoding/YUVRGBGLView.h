@@ -29,6 +29,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -81,12 +82,18 @@ class YUVRGBGLView : public platform::GLView {
   void waitUntilDrawn() const;
   // Writes what the view shows, at its size in pixels, as a JPEG file (written atomically).
   bool saveAsImage(const std::filesystem::path& path);
-  // Drops the pictures not yet drawn, waits for the one being drawn, and frees every graphics
-  // object, the context and the render thread.
+  // Drops the pictures not yet drawn and frees every graphics object, the context and the
+  // render thread. A view held by a shared_ptr leaves that to its render thread once the picture
+  // being drawn is done, and is kept until then (see FinishingDecoders); the caller does not
+  // wait for it. Otherwise (from the destructor) it waits.
   void destroy() { stop(nullptr); }
-  // destroy, reading back the last picture drawn before the graphics go: what the view showed
-  // at the end (nothing once it has failed or stopped).
-  platform::RGBAImage destroyKeepingLastPicture();
+  // What the view showed at the end, at its size in pixels: made when called (nothing once the
+  // view had failed or stopped).
+  using LastPicture = std::function<platform::RGBAImage()>;
+  // destroy, keeping the last picture drawn before the graphics go. Waits for the picture being
+  // drawn; where the view converts on the processor, the pixels at the view's size are made
+  // only when asked for (most sessions end without anyone asking).
+  LastPicture destroyKeepingLastPicture();
   // True once the graphics system could not be set up or a texture could not be created (on a
   // render thread, known once its set-up has run: see waitUntilDrawn).
   bool fail() const { return bFail_.load(); }
@@ -146,13 +153,17 @@ class YUVRGBGLView : public platform::GLView {
   void drawTextures(unsigned framebuffer, int width, int height, bool upsideDown) const;
   // The render buffer's pixels, drawn first when only the screen's target holds the last picture.
   platform::RGBAImage readBack() const;
+  // Where the GL work runs: the last picture converted on the processor (none before the first).
+  std::shared_ptr<const platform::ScreenImage> latestConverted() const;
+  // Where the GL work runs: the last picture drawn, kept for destroyKeepingLastPicture.
+  LastPicture keepLastPicture() const;
   // What the screen shows: the screen's target, read into `image`.
   void readBackForScreen(platform::ScreenImage& image) const;
   // Where the GL work runs: reads the latest picture back for the screen unless it already
   // shows it, and marks the view for redrawing.
   void publishShownPicture() const;
-  // Stops the GL work; with `lastPicture`, reads the last picture drawn into it first.
-  void stop(platform::RGBAImage* lastPicture);
+  // Stops the GL work; with `lastPicture`, keeps the last picture drawn in it first.
+  void stop(LastPicture* lastPicture);
   void freeGraphics();
 
   std::unique_ptr<platform::GLRenderThread> renderThread_;

@@ -10,6 +10,7 @@
 
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/FinishingDecoders.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/GLView.h"
 #include "platform/ui/ScreenRenderer.h"
@@ -385,6 +386,27 @@ TEST_P(YUVRGBGLViewTest, PicturesAreHeldUntilDrawnAndAllGoBackWhenTheViewStops) 
   view.reset();
 }
 
+// A view its owner holds by a shared_ptr (as a session does) leaves the end of its graphics to
+// its render thread: the owner may let it go at once, every picture still comes back, and the
+// view lives until its graphics are freed, which the program's end waits for.
+TEST_P(YUVRGBGLViewTest, AViewHeldByItsOwnerEndsItsGraphicsOffTheCallersThread) {
+  constexpr int kPictures = 6;
+  std::atomic<int> returned{0};
+  auto view = std::make_shared<YUVRGBGLView>(Rect{0, 0, 1024, 768}, 2, false);
+  view->waitUntilDrawn();
+  for (int i = 0; i < kPictures; ++i) {
+    view->renderPicture(lentPicture(std::make_shared<PictureData>(1920, 1080, AV_PIX_FMT_YUV420P), returned), 1920,
+                        1080);
+  }
+  view->destroy();
+  EXPECT_TRUE(view->lastPictureRGBA().pixels.empty());
+  std::weak_ptr<YUVRGBGLView> released = view;
+  view.reset();
+  platform::FinishingDecoders::waitForAll();
+  EXPECT_TRUE(released.expired());
+  EXPECT_EQ(returned, kPictures);
+}
+
 TEST_P(YUVRGBGLViewTest, StoppingKeepsTheLastPictureDrawnAndDropsTheQueuedOnes) {
   constexpr int kQueued = 10;
   const Rgb blue{0, 0, 255}, red{255, 0, 0};
@@ -393,13 +415,13 @@ TEST_P(YUVRGBGLViewTest, StoppingKeepsTheLastPictureDrawnAndDropsTheQueuedOnes) 
   view.renderPicture(solidPicture(1024, 768, blue), 1024, 768);
   view.waitUntilDrawn();
   for (int i = 0; i < kQueued; ++i) view.renderPicture(lentPicture(solidPicture(1024, 768, red), returned), 1024, 768);
-  auto last = view.destroyKeepingLastPicture();
+  auto last = view.destroyKeepingLastPicture()();
   EXPECT_EQ(returned, kQueued);
   ASSERT_EQ(last.width, 1024);
   ASSERT_EQ(last.height, 768);
   // The count is final, and the picture kept is the last one it counts.
   expectColour(pixelAt(last, 500, 300), view.presentedCount() == 1 ? blue : red);
-  EXPECT_TRUE(view.destroyKeepingLastPicture().pixels.empty());
+  EXPECT_TRUE(view.destroyKeepingLastPicture()().pixels.empty());
 }
 
 }  // namespace

@@ -308,6 +308,10 @@ TEST_P(FloodTest, SigtermInTheMiddleOfASustainedFloodEndsTheProgramPromptlyWithB
   const Outcome outcome = terminateDuringFlood(server);
   expectPromptAndBounded(outcome);
   EXPECT_NE(outcome.output.find(GetParam().expectedLine), std::string::npos) << outcome.output.substr(0, 3000);
+  // However often the server starts drawing, the session's start is told once.
+  const auto started = outcome.output.find("session: started");
+  EXPECT_EQ(outcome.output.find("session: started", started == std::string::npos ? 0 : started + 1), std::string::npos)
+      << outcome.output.substr(0, 3000);
 }
 
 std::string relayTarget(int port) { return "127.0.0.1;" + std::to_string(port); }
