@@ -21,6 +21,8 @@ platform::RGBAImage lastFramebufferPicture(const VNCView& view) {
   return picture ? picture->toRGBA() : platform::RGBAImage{};
 }
 
+void logFirstPictureShown() { std::cerr << "session: first picture shown" << std::endl; }
+
 }  // namespace
 
 TabSessionSwitch::TabSessionSwitch(BrowserViewController& browser, std::optional<std::filesystem::path> snapshot)
@@ -85,6 +87,10 @@ void TabSessionSwitch::sessionStarted(VNCView& view) {
   std::cerr << "session: started" << std::endl;
   browser_.sessionStarted(view);
 }
+
+void TabSessionSwitch::firstPictureShown(RemoteConnection&) { logFirstPictureShown(); }
+
+void TabSessionSwitch::firstPictureShown(VNCView&) { logFirstPictureShown(); }
 
 void TabSessionSwitch::sessionEnded(VNCView& view) {
   std::cerr << "session: ended: " << view.endReason().value_or("") << std::endl;
