@@ -258,11 +258,22 @@ class HostileServerTest : public testing::Test {
            waitUntil([&] { return server.connected() || !program->running(); }, kSessionDeadline) && server.connected();
   }
 
-  // The flood has gone on for a while and still goes on when the signal comes.
+  // The flood has gone on for a while and still goes on when the signal comes: the device still
+  // takes it. Megabytes of it wait for the device, and the server may send more only once much of
+  // that has been read, which for tiny packets on a busy machine takes minutes: the device's
+  // progress is also seen where the bytes wait for it (it reads them in large pieces) and in its
+  // answers to the flood's packets.
   Outcome terminateDuringFlood(const peers::FloodServer& server) {
     std::this_thread::sleep_for(kFloodBeforeSignal);
-    const auto before = server.bytesSent();
-    EXPECT_TRUE(waitUntil([&] { return server.bytesSent() > before; }, kSessionDeadline)) << "the flood had stopped";
+    const auto sent = server.bytesSent();
+    const auto answers = server.answers();
+    const auto waiting = server.bytesWaitingForDevice();
+    EXPECT_TRUE(waiting.has_value()) << "the session's connection is not listed";
+    auto reads = [&] {
+      const auto now = server.bytesWaitingForDevice();
+      return server.bytesSent() > sent || server.answers() > answers || (waiting && now && *now < *waiting);
+    };
+    EXPECT_TRUE(waitUntil(reads, kSessionDeadline, 50ms)) << "the flood had stopped";
     EXPECT_FALSE(server.closedByPeer()) << program->output().substr(0, 3000);
     return program->terminate();
   }
@@ -340,7 +351,7 @@ const Flood kFloods[] = {
        // Each drawing start has the device send its cookies and "pk".
        std::string unit;
        for (int i = 0; i < 1000; ++i) unit += packet(1, "");
-       return peers::FloodServer::Plan{.unit = unit};
+       return peers::FloodServer::Plan{.unit = unit, .answer = "pk"};
      }},
     {"RemoteTabs", "127.0.11.13",
      [] {
