@@ -21,6 +21,8 @@ platform::RGBAImage lastFramebufferPicture(const VNCView& view) {
   return picture ? picture->toRGBA() : platform::RGBAImage{};
 }
 
+void logFirstPictureShown() { std::cerr << "session: first picture shown" << std::endl; }
+
 }  // namespace
 
 TabSessionSwitch::TabSessionSwitch(BrowserViewController& browser, std::optional<std::filesystem::path> snapshot)
@@ -92,6 +94,10 @@ void TabSessionSwitch::logStart(const platform::View& view) {
   startLogged_ = &view;
   std::cerr << "session: started" << std::endl;
 }
+
+void TabSessionSwitch::firstPictureShown(RemoteConnection&) { logFirstPictureShown(); }
+
+void TabSessionSwitch::firstPictureShown(VNCView&) { logFirstPictureShown(); }
 
 void TabSessionSwitch::sessionEnded(VNCView& view) {
   std::cerr << "session: ended: " << view.endReason().value_or("") << std::endl;

@@ -1,8 +1,8 @@
 #pragma once
 // The program's side of the browser's remote sessions: the application's life cycle starts,
 // ends and backgrounds them through the browser screen (which owns the one session view), and
-// the program listens in on each session it started, writing its start, the server's commands
-// and its end to standard error and, when asked, its last picture as a JPEG file at its end.
+// the program listens in on each session it started, writing its start, its first picture shown,
+// the server's commands and its end to standard error and, when asked, its last picture as a JPEG file at its end.
 #include <filesystem>
 #include <optional>
 
@@ -31,11 +31,13 @@ class TabSessionSwitch : public RemoteSessionSwitch, public RemoteConnectionDele
   void commandReceivedFromServer(RemoteConnection& sender, const ServerCommand& command) override;
   void connectionHasTerminatedWithReason(RemoteConnection& sender, const std::string& reason) override;
   void sessionStarted(RemoteConnection& sender) override;
+  void firstPictureShown(RemoteConnection& sender) override;
   void sessionResuming(RemoteConnection& sender) override { browser_.sessionResuming(sender); }
   void sessionResumed(RemoteConnection& sender) override { browser_.sessionResumed(sender); }
   // The framebuffer engine's reports.
   void sessionStarted(VNCView& view) override;
   void sessionEnded(VNCView& view) override;
+  void firstPictureShown(VNCView& view) override;
   void serverCommandReceived(VNCView& view, const ServerCommand& command) override;
   std::weak_ptr<UpdateMovieImageProtocol> movieImageReceiver() override { return browser_.movieImageReceiver(); }
 

@@ -175,6 +175,8 @@ class RemoteConnection : public platform::View,
   void sessionEndedForInactivity() override;
 
   void destroyStreamView();
+  // Tells the delegate, the first time only, that the stream view has drawn a picture.
+  void tellFirstPictureShown();
   void setGestureRecognizersEnabled(bool enabled);
   void playReminderBeep();
 
@@ -194,6 +196,7 @@ class RemoteConnection : public platform::View,
   int movieWidth_ = 0;
   int movieHeight_ = 0;
   bool bOfficialStart_ = false;
+  bool firstPictureTold_ = false;
 
   std::vector<platform::ObserverToken> observers_;
   std::vector<std::weak_ptr<platform::AlertView>> serverMessages_;

@@ -15,6 +15,7 @@ struct ServerCommand;
 
 class RemoteConnectionDelegate : public VNCViewDelegate {
  public:
+  using VNCViewDelegate::firstPictureShown;
   using VNCViewDelegate::sessionStarted;
 
   virtual ~RemoteConnectionDelegate() = default;
@@ -22,6 +23,8 @@ class RemoteConnectionDelegate : public VNCViewDelegate {
   virtual void connectionHasTerminatedWithReason(RemoteConnection& sender, const std::string& reason) = 0;
   // The server draws for this session: once at the end of every drawing-start packet.
   virtual void sessionStarted(RemoteConnection& /*sender*/) {}
+  // The session's first picture has been drawn in its stream view: once per session.
+  virtual void firstPictureShown(RemoteConnection& /*sender*/) {}
   virtual void sessionResuming(RemoteConnection& /*sender*/) {}
   virtual void sessionResumed(RemoteConnection& /*sender*/) {}
 };

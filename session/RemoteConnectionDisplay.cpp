@@ -31,6 +31,9 @@ std::shared_ptr<YUVRGBGLView> RemoteConnection::getGLView() {
     streamView_ = YUVRGBGLView::createViewWithBounds(viewBounds, pictureWidth, pictureHeight, true, true, screenScale);
     // Touches on the picture are the session view's (its gestures and multi-touch take them).
     streamView_->setUserInteractionEnabled(false);
+    streamView_->setFirstPictureDrawn([connection = weak_from_this()] {
+      if (auto alive = std::static_pointer_cast<RemoteConnection>(connection.lock())) alive->tellFirstPictureShown();
+    });
     insertSubviewBelowSubview(streamView_, touchInput_->mouseView());
     session_->pictureShown();
     platform::NotificationCenter::defaultCenter().post("hideDocWebView", nullptr);
@@ -60,6 +63,12 @@ void RemoteConnection::destroyStreamView() {
 const platform::RGBAImage& RemoteConnection::lastPicture() const {
   if (!lastPicture_) lastPicture_ = lastPictureSource_ ? lastPictureSource_() : platform::RGBAImage{};
   return *lastPicture_;
+}
+
+void RemoteConnection::tellFirstPictureShown() {
+  if (firstPictureTold_) return;
+  firstPictureTold_ = true;
+  if (delegate_) delegate_->firstPictureShown(*this);
 }
 
 void RemoteConnection::fixScrollIfNeeded() { localZoom_->applyLocalPan(0, 0, keyboardCoveredHeight()); }

@@ -299,6 +299,7 @@ void YUVRGBGLView::renderPlanes(std::shared_ptr<const void> owner, const std::ui
     drawPicture(picture, adjustments);
     drawnNumber_ = number;
     if (shownWanted_.exchange(false)) publishShownPicture();
+    tellFirstPictureDrawn();
   };
   if (renderThread_) {
     // The read-back marks the view for redrawing once the picture can be shown.
@@ -441,6 +442,18 @@ void YUVRGBGLView::publishShownPicture() const {
   std::weak_ptr<platform::View> view = const_cast<YUVRGBGLView*>(this)->weak_from_this();
   platform::RunLoop::main().performOnMainThread([view = std::move(view)] {
     if (auto shown = view.lock()) shown->setNeedsDisplay();
+  });
+}
+
+void YUVRGBGLView::tellFirstPictureDrawn() {
+  if (firstDrawnTold_ || presentedCount() == 0) return;
+  firstDrawnTold_ = true;
+  // Only a weak reference leaves this thread (see publishShownPicture); the main thread takes
+  // hold of the view, and calls it only while it lives.
+  std::weak_ptr<platform::View> view = weak_from_this();
+  platform::RunLoop::main().performOnMainThread([view = std::move(view)] {
+    auto drawn = std::static_pointer_cast<YUVRGBGLView>(view.lock());
+    if (drawn && drawn->firstPictureDrawn_) drawn->firstPictureDrawn_();
   });
 }
 

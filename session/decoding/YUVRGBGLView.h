@@ -74,6 +74,9 @@ class YUVRGBGLView : public platform::GLView {
   // picture is drawn.
   void renderPlanes(std::shared_ptr<const void> owner, const std::uint8_t* const planes[3], const int linesizes[3],
                     int width, int height);
+  // Called on the main thread, once, after the view has drawn its first picture (never when it
+  // draws none). Set it before handing pictures over.
+  void setFirstPictureDrawn(std::function<void()> callback) { firstPictureDrawn_ = std::move(callback); }
   // What the view shows, at its size in pixels, rows top first; nothing once it has failed.
   platform::RGBAImage lastPictureRGBA() const override;
   std::shared_ptr<const platform::ScreenImage> shownPicture() const override;
@@ -164,6 +167,9 @@ class YUVRGBGLView : public platform::GLView {
   void publishShownPicture() const;
   // Stops the GL work; with `lastPicture`, keeps the last picture drawn in it first.
   void stop(LastPicture* lastPicture);
+  // Where the GL work runs, once a picture has been drawn: has the main thread call
+  // firstPictureDrawn_ the first time.
+  void tellFirstPictureDrawn();
   void freeGraphics();
 
   std::unique_ptr<platform::GLRenderThread> renderThread_;
@@ -212,6 +218,8 @@ class YUVRGBGLView : public platform::GLView {
   mutable std::atomic<bool> readBackQueued_{false};
   std::uint64_t handedOver_ = 0;  // the owner's thread
   std::uint64_t drawnNumber_ = 0;  // where the GL work runs
+  bool firstDrawnTold_ = false;     // where the GL work runs
+  std::function<void()> firstPictureDrawn_;  // the main thread's
 
   std::atomic<bool> bFail_{false};
   bool destroyed_ = false;

@@ -34,6 +34,9 @@ void VNCContentView::show(std::shared_ptr<GeneratedImage> image) {
   videoImage_ = std::move(image);
   // The decoder made the picture in the screen's layout: the screen draws it as it is.
   videoImageView_->showPicture(videoImage_ ? videoImage_->picture() : nullptr);
+  if (shownAny_ || !videoImageView_->picture()) return;
+  shownAny_ = true;
+  if (firstPictureShown_) firstPictureShown_();
 }
 
 void VNCContentView::setOrientationState(int state) {

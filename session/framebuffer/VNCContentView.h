@@ -2,6 +2,7 @@
 // The framebuffer session's picture view: it holds the latest decoded picture and the image of
 // the remote pointer. While the user scrolls or zooms, new pictures are held back (only the
 // latest is kept) and shown once the gesture has settled.
+#include <functional>
 #include <memory>
 
 #include "platform/ui/ImageView.h"
@@ -20,6 +21,8 @@ class VNCContentView : public platform::View, public UpdateMovieImageProtocol {
   void setSuspendUpdate(bool suspend) { suspendUpdate_ = suspend; }
   // Shows the picture held back during a gesture, if any.
   void showHeldPicture();
+  // Called once, when the view first shows a picture.
+  void setFirstPictureShown(std::function<void()> callback) { firstPictureShown_ = std::move(callback); }
 
   const std::shared_ptr<GeneratedImage>& videoImage() const { return videoImage_; }
   const std::shared_ptr<GeneratedImage>& tempImage() const { return tempImage_; }
@@ -41,6 +44,8 @@ class VNCContentView : public platform::View, public UpdateMovieImageProtocol {
   bool suspendUpdate_ = false;
   std::shared_ptr<GeneratedImage> videoImage_;
   std::shared_ptr<GeneratedImage> tempImage_;
+  std::function<void()> firstPictureShown_;
+  bool shownAny_ = false;
   std::shared_ptr<platform::ScreenImageView> videoImageView_;
   std::shared_ptr<platform::ImageView> mouseView_;
   int orientationState_ = 0;

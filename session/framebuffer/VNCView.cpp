@@ -31,6 +31,9 @@ VNCView::VNCView(platform::Rect frame, bool browserMode) : platform::View(frame)
   scroller_ = std::make_shared<VNCScrollerView>(bounds);
   scroller_->setContentSize(bounds.size);
   screenView_ = std::make_shared<VNCContentView>(bounds);
+  screenView_->setFirstPictureShown([this] {
+    if (delegate_) delegate_->firstPictureShown(*this);
+  });
   contentOuterView_ = std::make_shared<platform::View>(bounds);
   contentOuterView_->addSubview(screenView_);
   // Touches go to the scroller, whatever part of the picture they land on.
@@ -156,6 +159,7 @@ void VNCView::stop() {
     setConnection(nullptr);
   }
   if (screenView_) {
+    screenView_->setFirstPictureShown(nullptr);
     screenView_->removeFromSuperview();
     screenView_.reset();
   }

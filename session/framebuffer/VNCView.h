@@ -3,7 +3,7 @@
 // service for a session profile (20 s), opens the session with its transport RFBConnection by
 // writing this engine's session header, waits 20 s for the server to draw, ends the session
 // after 600 s without input and a 30 s reminder, and tells its delegate when the session
-// starts and when it ends (without the reason). Typed text goes to the event filter.
+// starts, when its first picture is shown and when it ends (without the reason). Typed text goes to the event filter.
 #include <memory>
 #include <optional>
 #include <string>

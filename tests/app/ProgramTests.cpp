@@ -52,14 +52,13 @@ std::string contentsOf(const std::filesystem::path& file) {
   return {(std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()};
 }
 
-// Whether the session has drawn for a while: the device says "pk" when drawing starts (before the
-// first picture is decoded) and pings every second; three pings after it leave the pictures time
-// to be shown, however long the program took to start.
-bool drawnForAWhile(const std::vector<peers::ReceivedMessage>& messages) {
-  auto drawing = std::find_if(messages.begin(), messages.end(),
-                              [](const peers::ReceivedMessage& m) { return m.type == 11 && m.data == "pk"; });
-  return drawing != messages.end() &&
-         std::count_if(drawing, messages.end(), [](const peers::ReceivedMessage& m) { return m.type == 10; }) >= 6;
+
+// The lines of the program's output that begin with `prefix`.
+std::size_t linesStartingWith(const std::string& output, const std::string& prefix) {
+  std::size_t count = 0;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) count += line.starts_with(prefix);
+  return count;
 }
 
 struct ProgramRun {
@@ -108,6 +107,11 @@ class ProgramTest : public testing::Test {
     return {status.value_or(-1), output()};
   }
   std::string output() const { return contentsOf(home.path() / "output.txt"); }
+  // Waits until the program has shown its session's first picture.
+  bool waitForFirstPicture() {
+    return waitFor([&] { return output().find("session: first picture shown") != std::string::npos; },
+                   std::chrono::seconds(120));
+  }
 
   testsupport::TempHome home;
 };
@@ -223,11 +227,7 @@ TEST_F(ProgramTest, ASessionThatEndsBeforeTheProgramLeavesItsLastPictureBehindAL
   testsupport::useSessionPort(renderer.port());
   peers::ProductWebService service("127.0.0.1", 0);
   service.setProfileReply(platform::Value(platform::Dictionary{{"h", address}, {"appid", "test"}}).toJSON());
-  auto script = peers::demoStream({.seconds = 2.5, .width = 64, .height = 48});
-  // The pause leaves a loaded machine time to draw a first picture (pictures still queued when
-  // the session ends are dropped, not drawn).
-  script.pause(6.0).close();
-  renderer.setGreeting(script);
+  renderer.setGreeting(peers::demoStream({.seconds = 2.5, .width = 64, .height = 48}));
 
   // The snapshot path is a link: the file it points to receives the picture.
   const auto target = home.path() / "picture.jpg";
@@ -235,10 +235,15 @@ TEST_F(ProgramTest, ASessionThatEndsBeforeTheProgramLeavesItsLastPictureBehindAL
   std::filesystem::create_symlink(target, link);
   auto program = start({"--service", service.hostAndPort(), "--snapshot", link.string(), "-QuilmPortValue", "7",
                         "vantorflash://demo.test/"});
+  // The server ends the session once a picture is shown (pictures still queued when the session
+  // ends are dropped, not drawn).
+  ASSERT_TRUE(waitForFirstPicture()) << output();
+  renderer.play(peers::ServerScript().close());
   ASSERT_TRUE(waitFor([&] { return output().find("session: ended") != std::string::npos; }, std::chrono::seconds(120)))
       << output();
   auto result = stop(*program);
   EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(linesStartingWith(result.output, "session: first picture shown"), 1u) << result.output;
   EXPECT_NE(result.output.find("session: ended: Connection to server lost"), std::string::npos) << result.output;
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   ASSERT_TRUE(std::filesystem::is_regular_file(target)) << result.output;
@@ -294,9 +299,7 @@ TEST_F(ProgramTest, AScreenshotOfARunningSessionShowsTheServersColouredField) {
   // The browser's plug-in reminder (an alert, which dims the screen) was shown often enough.
   auto program = start({"--service", service.hostAndPort(), "--screenshot", screen.string(), "--snapshot",
                         picture.string(), "-QuilmPortValue", "7", "-QuilmBoltRemind", "3", "vantorflash://demo.test/"});
-  ASSERT_TRUE(waitFor([&] { return !renderer.sessions().empty() && drawnForAWhile(renderer.sessions()[0].messages); },
-                      std::chrono::seconds(120)))
-      << output();
+  ASSERT_TRUE(waitForFirstPicture()) << output();
   auto result = stop(*program);
   ASSERT_EQ(result.status, 0) << result.output;
   auto bytes = platform::readFile(screen);
@@ -305,14 +308,6 @@ TEST_F(ProgramTest, AScreenshotOfARunningSessionShowsTheServersColouredField) {
   ASSERT_TRUE(size);
   EXPECT_EQ(*size, (platform::Size{1536, 2048}));  // the tablet's screen in pixels
   expectScreenShowsThePicture(screen, picture);
-}
-
-// The lines of the program's output that begin with `prefix`.
-std::size_t linesStartingWith(const std::string& output, const std::string& prefix) {
-  std::size_t count = 0;
-  std::istringstream lines(output);
-  for (std::string line; std::getline(lines, line);) count += line.starts_with(prefix);
-  return count;
 }
 
 TEST_F(ProgramTest, AScreenshotOfARunningFramebufferSessionShowsTheVideoChannelsPicture) {
@@ -328,12 +323,13 @@ TEST_F(ProgramTest, AScreenshotOfARunningFramebufferSessionShowsTheVideoChannels
   auto program = start({"--service", service.hostAndPort(), "--screenshot", screen.string(), "--snapshot",
                         picture.string(), "-QuilmPortValue", "7", "-QuilmFlashEngineV2", "0", "-QuilmBoltRemind", "3",
                         "vantorflash://demo.test/"});
-  ASSERT_TRUE(waitFor([&] { return drawnForAWhile(shim.messages()); }, std::chrono::seconds(120)))
-      << output();
+  ASSERT_TRUE(waitForFirstPicture()) << output();
   auto result = stop(*program);
   ASSERT_EQ(result.status, 0) << result.output;
-  // The server's commands and the end (the program's own, without a reason) are logged.
+  // The server's commands, the first picture (once, of many) and the end (the program's own,
+  // without a reason) are logged.
   EXPECT_GT(linesStartingWith(result.output, "session: command "), 0u) << result.output;
+  EXPECT_EQ(linesStartingWith(result.output, "session: first picture shown"), 1u) << result.output;
   EXPECT_EQ(linesStartingWith(result.output, "session: ended"), 1u) << result.output;
   expectScreenShowsThePicture(screen, picture);
 }
@@ -357,6 +353,7 @@ TEST_F(ProgramTest, AFramebufferServerThatNeverDrawsEndsTheSessionOnceWithTheTim
   EXPECT_EQ(linesStartingWith(result.output, "session: ended: Unable to connect to remote server"), 1u)
       << result.output;
   EXPECT_EQ(linesStartingWith(result.output, "session: no picture to save"), 1u) << result.output;
+  EXPECT_EQ(linesStartingWith(result.output, "session: first picture shown"), 0u) << result.output;
 }
 
 TEST_F(ProgramTest, SigtermEndsTheProgramPromptlyWhileTheServerFloodsItWithRelays) {

@@ -176,7 +176,6 @@ class Program {
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     forgetOwnPeak();
-    spawned_ = Clock::now();
     if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
@@ -190,7 +189,15 @@ class Program {
 
   bool started() const { return pid_ > 0; }
   bool running() { return pid_ > 0 && !done_ && !reap(0); }
-  Clock::time_point spawned() const { return spawned_; }
+  // Waits until the program writes that it has started, which is when its running time begins:
+  // a busy machine takes seconds to get there from the spawn. False when it never does.
+  bool waitForStart() {
+    const bool started = testsupport::waitUntil(
+        [&] { return output().find("started with home") != std::string::npos || !running(); }, kSessionDeadline);
+    startedAt_ = Clock::now();
+    return started && output().find("started with home") != std::string::npos;
+  }
+  Clock::time_point startedAt() const { return startedAt_; }
 
   // Sends SIGTERM and waits for the end.
   Outcome terminate() {
@@ -230,7 +237,7 @@ class Program {
   }
 
   std::filesystem::path log_;
-  Clock::time_point spawned_;
+  Clock::time_point startedAt_;
   pid_t pid_ = -1;
   int status_ = 0;
   bool done_ = false;
@@ -254,15 +261,26 @@ class HostileServerTest : public testing::Test {
     if (engine == Engine::Older) args.insert(args.end(), {"-QuilmFlashEngineV2", "0"});
     args.push_back("vantorflash://demo.test/");
     program = std::make_unique<Program>(args, home.path() / "output.txt");
-    return program->started() &&
+    return program->started() && program->waitForStart() &&
            waitUntil([&] { return server.connected() || !program->running(); }, kSessionDeadline) && server.connected();
   }
 
-  // The flood has gone on for a while and still goes on when the signal comes.
+  // The flood has gone on for a while and still goes on when the signal comes: the device still
+  // takes it. Megabytes of it wait for the device, and the server may send more only once much of
+  // that has been read, which for tiny packets on a busy machine takes minutes: the device's
+  // progress is also seen where the bytes wait for it (it reads them in large pieces) and in its
+  // answers to the flood's packets.
   Outcome terminateDuringFlood(const peers::FloodServer& server) {
     std::this_thread::sleep_for(kFloodBeforeSignal);
-    const auto before = server.bytesSent();
-    EXPECT_TRUE(waitUntil([&] { return server.bytesSent() > before; }, kSessionDeadline)) << "the flood had stopped";
+    const auto sent = server.bytesSent();
+    const auto answers = server.answers();
+    const auto waiting = server.bytesWaitingForDevice();
+    EXPECT_TRUE(waiting.has_value()) << "the session's connection is not listed";
+    auto reads = [&] {
+      const auto now = server.bytesWaitingForDevice();
+      return server.bytesSent() > sent || server.answers() > answers || (waiting && now && *now < *waiting);
+    };
+    EXPECT_TRUE(waitUntil(reads, kSessionDeadline, 50ms)) << "the flood had stopped";
     EXPECT_FALSE(server.closedByPeer()) << program->output().substr(0, 3000);
     return program->terminate();
   }
@@ -344,7 +362,7 @@ const Flood kFloods[] = {
        // Each drawing start has the device send its cookies and "pk".
        std::string unit;
        for (int i = 0; i < 1000; ++i) unit += packet(1, "");
-       return peers::FloodServer::Plan{.unit = unit};
+       return peers::FloodServer::Plan{.unit = unit, .answer = "pk"};
      }},
     {"RemoteTabs", "127.0.11.13",
      [] {
@@ -438,8 +456,8 @@ TEST_F(HostileServerTest, TheEndOfItsRunningTimeInTheMiddleOfAFloodEndsTheProgra
       testsupport::useSessionPort(server.port());
       ASSERT_TRUE(startSession(c.address, server, c.engine, {"--for", std::to_string(runningTime.count())}))
           << program->output().substr(0, 3000);
-      const auto due = program->spawned() + runningTime;
-      const auto tookToCome = Clock::now() - program->spawned();
+      const auto due = program->startedAt() + runningTime;
+      const auto tookToCome = Clock::now() - program->startedAt();
       if (Clock::now() + kFloodBeforeSignal > due) {
         runningTime = std::chrono::ceil<std::chrono::seconds>(2 * tookToCome + kFloodBeforeSignal);
         program->terminate();
@@ -531,7 +549,7 @@ TEST_F(HostileServerTest, AFullCookieStoreHoldsNoQuitBack) {
       expectPromptAndBounded(program->terminate());
     } else {
       // A machine so busy that the store filled late leaves no running time to judge by.
-      const auto due = program->spawned() + kRunningTime;
+      const auto due = program->startedAt() + kRunningTime;
       if (Clock::now() + 1s > due) continue;
       expectPromptAndBounded(program->awaitEnd(due), false);
     }
