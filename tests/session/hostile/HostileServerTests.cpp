@@ -262,9 +262,19 @@ class HostileServerTest : public testing::Test {
     if (engine == Engine::Older) args.insert(args.end(), {"-QuilmFlashEngineV2", "0"});
     args.push_back("vantorflash://demo.test/");
     program = std::make_unique<Program>(args, home.path() / "output.txt");
-    return program->started() &&
-           waitUntil([&] { return server.connected() || !program->running(); }, kSessionDeadline) && server.connected();
+    startLineSeen.reset();
+    auto lookForStartLine = [&] {
+      if (!startLineSeen && program->output().find("started with home") != std::string::npos) startLineSeen = Clock::now();
+    };
+    return program->started() && waitUntil([&] {
+             lookForStartLine();
+             return server.connected() || !program->running();
+           }, kSessionDeadline) && server.connected();
   }
+
+  // Where the program's `--for` running time began: it sets its timer as it writes its start line,
+  // which on a busy machine comes seconds after the spawn (the program is loaded and set up first).
+  Clock::time_point runningTimeStart() const { return startLineSeen.value_or(program->spawned()); }
 
   // The flood has gone on for a while and still goes on when the signal comes.
   Outcome terminateDuringFlood(const peers::FloodServer& server) {
@@ -293,6 +303,7 @@ class HostileServerTest : public testing::Test {
   testsupport::TempHome home;
   peers::ProductWebService service{"127.0.0.1", 0};
   std::unique_ptr<Program> program;
+  std::optional<Clock::time_point> startLineSeen;
 };
 
 // One kind of flood: the opening and the unit repeated after it, from a server of its own
@@ -443,7 +454,7 @@ TEST_F(HostileServerTest, TheEndOfItsRunningTimeInTheMiddleOfAFloodEndsTheProgra
       testsupport::useSessionPort(server.port());
       ASSERT_TRUE(startSession(c.address, server, c.engine, {"--for", std::to_string(runningTime.count())}))
           << program->output().substr(0, 3000);
-      const auto due = program->spawned() + runningTime;
+      const auto due = runningTimeStart() + runningTime;
       const auto tookToCome = Clock::now() - program->spawned();
       if (Clock::now() + kFloodBeforeSignal > due) {
         runningTime = std::chrono::ceil<std::chrono::seconds>(2 * tookToCome + kFloodBeforeSignal);
@@ -536,7 +547,7 @@ TEST_F(HostileServerTest, AFullCookieStoreHoldsNoQuitBack) {
       expectPromptAndBounded(program->terminate());
     } else {
       // A machine so busy that the store filled late leaves no running time to judge by.
-      const auto due = program->spawned() + kRunningTime;
+      const auto due = runningTimeStart() + kRunningTime;
       if (Clock::now() + 1s > due) continue;
       expectPromptAndBounded(program->awaitEnd(due), false);
     }
