@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -147,7 +148,10 @@ class Blackhole {
 struct Outcome {
   bool exited = false;
   int status = -1;
-  Clock::duration quit{};  // from the signal to the program's end
+  // From the signal to the program's last line ("stopped cleanly"), or to its end when it wrote
+  // none: what runs after that line is the leak sanitizer's scan of the whole memory as the
+  // program exits, which takes many seconds under a sanitizer and is no part of the quit.
+  Clock::duration quit{};
   long peakKiB = 0;
   std::string output;
 };
@@ -210,8 +214,12 @@ class Program {
   Outcome awaitEnd(Clock::time_point due) {
     Outcome outcome;
     const auto deadline = std::max(due, Clock::now()) + 30s * kSlowdown;
-    while (!reap(0) && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
-    outcome.quit = Clock::now() - due;
+    std::optional<Clock::time_point> lastLine;
+    while (!reap(0) && Clock::now() < deadline) {
+      if (!lastLine && output().find("stopped cleanly") != std::string::npos) lastLine = Clock::now();
+      std::this_thread::sleep_for(5ms);
+    }
+    outcome.quit = lastLine.value_or(Clock::now()) - due;
     outcome.exited = done_ && WIFEXITED(status_);
     outcome.status = outcome.exited ? WEXITSTATUS(status_) : -1;
     outcome.peakKiB = peakKiB_;
@@ -296,7 +304,8 @@ class HostileServerTest : public testing::Test {
     EXPECT_EQ(outcome.output.find("signal 15, quitting") != std::string::npos, signalled);
     EXPECT_NE(outcome.output.find("stopped cleanly"), std::string::npos);
     EXPECT_FALSE(engineStartedAfter(outcome.output, "session ended: User initiated"))
-        << "the quit started the web engine again";
+        << "the quit started the web engine again:\n"
+        << outcome.output.substr(outcome.output.find("session ended: User initiated"), 3000);
   }
 
   testsupport::TempHome home;
