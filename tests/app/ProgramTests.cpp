@@ -54,12 +54,14 @@ std::string contentsOf(const std::filesystem::path& file) {
 
 // Whether the session has drawn for a while: the device says "pk" when drawing starts (before the
 // first picture is decoded) and pings every second; three pings after it leave the pictures time
-// to be shown, however long the program took to start.
+// to be shown, however long the program took to start (a sanitizer build decodes and draws its
+// first picture several times later, so it waits that many times as many pings).
 bool drawnForAWhile(const std::vector<peers::ReceivedMessage>& messages) {
   auto drawing = std::find_if(messages.begin(), messages.end(),
                               [](const peers::ReceivedMessage& m) { return m.type == 11 && m.data == "pk"; });
   return drawing != messages.end() &&
-         std::count_if(drawing, messages.end(), [](const peers::ReceivedMessage& m) { return m.type == 10; }) >= 6;
+         std::count_if(drawing, messages.end(), [](const peers::ReceivedMessage& m) { return m.type == 10; }) >=
+             6 * kSlowdown;
 }
 
 struct ProgramRun {
@@ -225,8 +227,8 @@ TEST_F(ProgramTest, ASessionThatEndsBeforeTheProgramLeavesItsLastPictureBehindAL
   service.setProfileReply(platform::Value(platform::Dictionary{{"h", address}, {"appid", "test"}}).toJSON());
   auto script = peers::demoStream({.seconds = 2.5, .width = 64, .height = 48});
   // The pause leaves a loaded machine time to draw a first picture (pictures still queued when
-  // the session ends are dropped, not drawn).
-  script.pause(6.0).close();
+  // the session ends are dropped, not drawn); a sanitizer build draws it several times later.
+  script.pause(6.0 * kSlowdown).close();
   renderer.setGreeting(script);
 
   // The snapshot path is a link: the file it points to receives the picture.
