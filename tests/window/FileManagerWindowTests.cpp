@@ -86,16 +86,20 @@ class FileManagerWindowTest : public WindowTest {
   fs::path documents() const { return home.path() / "app" / "Documents"; }
 
   // A picture, a video of three colours (5 s each, with sound) crossed by a white square that
-  // moves with every frame, a song with cover art, a text.
+  // moves with every frame, a song with cover art, a text. Under a sanitizer each colour lasts
+  // as many times longer, so that the pause, clicked after the green part shows, lands before the
+  // video's end however slowly the test looks at the window.
   void makeDocuments() {
     fs::create_directories(documents());
     ASSERT_TRUE(encode("-f lavfi -i color=c=0xF08020:s=320x240:d=0.1 -frames:v 1", documents() / "picture.png"));
+    const std::string part = std::to_string(5 * testsupport::kSlowdown);
+    const std::string whole = std::to_string(15 * testsupport::kSlowdown);
     std::string colours;
     for (const char* colour : {"0xE61414", "0x14C828", "0x1E28DC"}) {
-      colours += std::string(" -f lavfi -i color=c=") + colour + ":s=320x240:r=10:d=5";
+      colours += std::string(" -f lavfi -i color=c=") + colour + ":s=320x240:r=10:d=" + part;
     }
-    ASSERT_TRUE(encode(colours + " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=15"
-                                 " -f lavfi -i color=c=white:s=20x20:r=10:d=15"
+    ASSERT_TRUE(encode(colours + " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + whole +
+                                 " -f lavfi -i color=c=white:s=20x20:r=10:d=" + whole +
                                  " -filter_complex '[0:v][1:v][2:v]concat=n=3:v=1:a=0[c];"
                                  "[c][4:v]overlay=x=t*150-280*floor(t*150/280):y=100:eval=frame,format=yuv420p[v]'"
                                  " -map '[v]' -map 3:a -c:v libx264 -bf 0 -c:a aac",
