@@ -180,6 +180,7 @@ class Program {
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     forgetOwnPeak();
+    spawnedAt_ = Clock::now();
     if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
@@ -193,15 +194,15 @@ class Program {
 
   bool started() const { return pid_ > 0; }
   bool running() { return pid_ > 0 && !done_ && !reap(0); }
-  // Waits until the program writes that it has started, which is when its running time begins:
-  // a busy machine takes seconds to get there from the spawn. False when it never does.
+  // Waits until the program writes that it has started (a busy machine takes seconds to get
+  // there from the spawn). False when it never does.
   bool waitForStart() {
-    const bool started = testsupport::waitUntil(
+    testsupport::waitUntil(
         [&] { return output().find("started with home") != std::string::npos || !running(); }, kSessionDeadline);
-    startedAt_ = Clock::now();
-    return started && output().find("started with home") != std::string::npos;
+    return output().find("started with home") != std::string::npos;
   }
-  Clock::time_point startedAt() const { return startedAt_; }
+  // Where the program's running time (`--for`) begins: it counts from the process's start.
+  Clock::time_point spawnedAt() const { return spawnedAt_; }
 
   // Sends SIGTERM and waits for the end.
   Outcome terminate() {
@@ -245,7 +246,7 @@ class Program {
   }
 
   std::filesystem::path log_;
-  Clock::time_point startedAt_;
+  Clock::time_point spawnedAt_;
   pid_t pid_ = -1;
   int status_ = 0;
   bool done_ = false;
@@ -465,8 +466,8 @@ TEST_F(HostileServerTest, TheEndOfItsRunningTimeInTheMiddleOfAFloodEndsTheProgra
       testsupport::useSessionPort(server.port());
       ASSERT_TRUE(startSession(c.address, server, c.engine, {"--for", std::to_string(runningTime.count())}))
           << program->output().substr(0, 3000);
-      const auto due = program->startedAt() + runningTime;
-      const auto tookToCome = Clock::now() - program->startedAt();
+      const auto due = program->spawnedAt() + runningTime;
+      const auto tookToCome = Clock::now() - program->spawnedAt();
       if (Clock::now() + kFloodBeforeSignal > due) {
         runningTime = std::chrono::ceil<std::chrono::seconds>(2 * tookToCome + kFloodBeforeSignal);
         program->terminate();
@@ -558,7 +559,7 @@ TEST_F(HostileServerTest, AFullCookieStoreHoldsNoQuitBack) {
       expectPromptAndBounded(program->terminate());
     } else {
       // A machine so busy that the store filled late leaves no running time to judge by.
-      const auto due = program->startedAt() + kRunningTime;
+      const auto due = program->spawnedAt() + kRunningTime;
       if (Clock::now() + 1s > due) continue;
       expectPromptAndBounded(program->awaitEnd(due), false);
     }
