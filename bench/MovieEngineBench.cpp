@@ -292,51 +292,51 @@ LoopFigures timerFloor(long count, double interval) {
   return figures;
 }
 
-// The engine playing `file` to its end, the main thread's wakeups a second meanwhile.
-double wakeupsPerSecondPlaying(const fs::path& file) {
-  auto display = std::make_shared<StoppingDisplay>();
+// One play of `file` by the engine in the main run loop, as the program runs it, until the
+// display stops the loop at the end or `limitSeconds` pass: what the display saw, the main
+// thread's wakeups meanwhile and the seconds it played.
+struct EngineRun {
+  std::shared_ptr<StoppingDisplay> display = std::make_shared<StoppingDisplay>();
+  long wakeups = 0;
+  double seconds = 0;
+};
+
+EngineRun playInTheLoop(const fs::path& file, double limitSeconds) {
+  EngineRun run;
   auto engine = MovieDecoder2::create();
-  display->engine = engine.get();
+  run.display->engine = engine.get();
   engine->setFilePath(file.string());
-  engine->setDelegate(display);
+  engine->setDelegate(run.display);
   auto& loop = platform::RunLoop::main();
-  auto giveUp = loop.performAfterDelay(kUhdSeconds * 5, [&] { loop.stop(); });
+  auto giveUp = loop.performAfterDelay(limitSeconds, [&] { loop.stop(); });
   const auto start = platform::Clock::now();
   const long wakeupsBefore = mainThreadWakeups();
   engine->play();
   loop.run();
-  const double wakeups = static_cast<double>(mainThreadWakeups() - wakeupsBefore);
-  const double playing = platform::toSeconds(platform::Clock::now() - start);
+  run.wakeups = mainThreadWakeups() - wakeupsBefore;
+  run.seconds = platform::toSeconds(platform::Clock::now() - start);
   giveUp->invalidate();
   engine->stop();
   platform::FinishingDecoders::waitForAll();
-  return display->finished ? wakeups / playing : 0;
+  return run;
+}
+
+// The engine playing `file` to its end, the main thread's wakeups a second meanwhile.
+double wakeupsPerSecondPlaying(const fs::path& file) {
+  const EngineRun run = playInTheLoop(file, kUhdSeconds * 5);
+  return run.display->finished ? static_cast<double>(run.wakeups) / run.seconds : 0;
 }
 
 // The engine playing the video-only 1080p file in real time: each picture's lateness is its
 // showing minus the first picture's showing plus its time from the first picture's (without
 // sound the pictures' clock never moves).
 LoopFigures enginePlaying(const fs::path& file, long& shownPictures) {
-  auto display = std::make_shared<StoppingDisplay>();
-  auto engine = MovieDecoder2::create();
-  display->engine = engine.get();
-  engine->setFilePath(file.string());
-  engine->setDelegate(display);
-  auto& loop = platform::RunLoop::main();
-  auto giveUp = loop.performAfterDelay(kFullHdPictures * kFullHdPictureSeconds * 4, [&] { loop.stop(); });
-  const auto start = platform::Clock::now();
-  const long wakeupsBefore = mainThreadWakeups();
-  engine->play();
-  loop.run();
-  const long wakeups = mainThreadWakeups() - wakeupsBefore;
-  giveUp->invalidate();
-  engine->stop();
+  const EngineRun run = playInTheLoop(file, kFullHdPictures * kFullHdPictureSeconds * 4);
   LoopFigures figures;
-  const auto& shown = display->shown;
+  const auto& shown = run.display->shown;
   shownPictures = static_cast<long>(shown.size());
   if (shown.size() < 2) return figures;
-  const double playing = platform::toSeconds(platform::Clock::now() - start);
-  figures.wakeupsPerSecond = static_cast<double>(wakeups) / playing;
+  figures.wakeupsPerSecond = static_cast<double>(run.wakeups) / run.seconds;
   // Picture i's time is the position noted when picture i + 1 came.
   const double firstTime = shown[1].previousPosition;
   for (std::size_t i = 1; i + 1 < shown.size(); ++i) {
