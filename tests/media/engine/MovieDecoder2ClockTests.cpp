@@ -6,9 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -310,8 +308,7 @@ TEST_F(MovieDecoder2ClockTest, AfterANetworkStallPicturesAndSoundGoOnTogether) {
   ASSERT_TRUE(mediatest::encode(mediatest::colourSequence(mediatest::kColours, 2.0) + mediatest::tone(6, 48000) +
                                     " -map '[v]' -map 3:a -c:v libx264 -bf 0 -g 5 -c:a aac",
                                 clip));
-  std::ifstream file(clip, std::ios::binary);
-  const std::string content{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  const std::string content = mediatest::contentOf(clip);
   mediatest::StallingHttpSource source(content, content.size() / 2);
   auto stalling = std::make_shared<StallingSink>();
   platform::AudioSink::setShared(stalling);
@@ -355,8 +352,7 @@ TEST_F(MovieDecoder2ClockTest, PicturesThatComeWhileTheDisplayWaitsAreShownAsThe
   const auto clip = home.path() / "stalling-pictures.mkv";
   ASSERT_TRUE(mediatest::encode(mediatest::colourSequence(mediatest::kColours, 6.0) + " -map '[v]' -c:v libx264 -bf 0 -g 5",
                                 clip));
-  std::ifstream file(clip, std::ios::binary);
-  const std::string content{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  const std::string content = mediatest::contentOf(clip);
   mediatest::StallingHttpSource source(content, content.size() / 2);
   auto timing = std::make_shared<mediatest::TimingDisplay>();
   auto engine = engineShowingOn(timing, source.url());

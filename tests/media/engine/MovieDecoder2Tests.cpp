@@ -164,8 +164,7 @@ TEST_F(MovieDecoder2Test, AnHttpsAddressPlaysOverTls) {
   const auto movie = file("remote.mkv");
   ASSERT_TRUE(mediatest::encode(mediatest::colourSequence(mediatest::kColours, 0.3) + " -map '[v]' -c:v libx264 -bf 0",
                                 movie));
-  std::ifstream in(movie, std::ios::binary);
-  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string content = mediatest::contentOf(movie);
   testsupport::TestHttpServer server([&](const testsupport::TestHttpRequest& request) {
     return testsupport::contentAnswer(request, content);
   }, "127.0.0.1", 0, testsupport::TestHttpServer::Security::SelfSignedTls);
@@ -274,8 +273,7 @@ TEST_F(MovieDecoder2Test, StopReturnsPromptlyWhenTheNetworkStalls) {
   ASSERT_TRUE(mediatest::encode(mediatest::colourSequence(mediatest::kColours, 1.0) + mediatest::tone(3, 48000) +
                                     " -map '[v]' -map 3:a -c:v libx264 -bf 0 -c:a aac",
                                 movie));
-  std::ifstream in(movie, std::ios::binary);
-  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string content = mediatest::contentOf(movie);
   // Stalls at the opening (nothing is ever answered), and in the middle (half the file comes,
   // the connection closes, and the request for the rest is never answered).
   for (bool midway : {false, true}) {
