@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "common/CommonUtils.h"
+#include "platform/foundation/FinishingDecoders.h"
 #include "platform/foundation/RunLoop.h"
 #include "session/decoding/YUVRGBGLView.h"
 #include "tests/media/engine/MediaFiles.h"
@@ -26,6 +27,12 @@ using mediatest::RecordingDisplay;
 class MovieDecoder2Test : public testing::Test {
  protected:
   void SetUp() override { RunLoop::main(); }
+  void TearDown() override {
+    // The test's stopped runs end here, before the program's exit: a run's end waits for the
+    // graphics driver it began loading, and a driver still loading as the exit destroys the
+    // statics it made while loading (made last, so destroyed first) never finishes loading.
+    platform::FinishingDecoders::waitForAll();
+  }
 
   std::shared_ptr<MovieDecoder2> engineFor(const std::filesystem::path& path) {
     auto engine = MovieDecoder2::create();
@@ -260,6 +267,11 @@ TEST_F(MovieDecoder2ControlTest, StopEndsPromptlyAtAnyPointManyTimesOver) {
     EXPECT_FALSE(engine->isPlaying());
   }
   EXPECT_EQ(display->finished, 0);
+  // Every stopped run ended: a run starts only once the one before it has, and this one opens.
+  const int opened = display->started;
+  engine->play();
+  EXPECT_TRUE(runUntil([&] { return display->started > opened; }));
+  engine->stop();
 }
 
 }  // namespace
