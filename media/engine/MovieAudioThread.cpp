@@ -250,9 +250,11 @@ void MovieDecoder2::movieAudioOutputCallback(platform::AudioQueueBuffer* buffer)
       referenceStartTime_ = correctedReferenceStart(reference, now - reference + startPTS_, played);
     }
   }
-  // Without pictures, or after the last one (a still picture, a slideshow's last), the position
-  // is the sound's.
-  if ((videoStream_ < 0 || endsReached_ > 0) && !end) currentPlaybackTime_ = played;
+  // Without pictures, before the first has been shown, or after the last one, the position is
+  // the sound's: a still picture, which the decoder gives out only at the input's end, or a
+  // slideshow's first picture may come late, and its sound plays meanwhile.
+  const bool picturesShown = videoStream_ >= 0 && reference != 0 && endsReached_ == 0;
+  if (!picturesShown && !end) currentPlaybackTime_ = played;
   lastAudioPTS_ = played;
   freeAudioQueue_->enqueue(MovieAudioBuffer{buffer});
   if (!end) return;

@@ -111,8 +111,11 @@ void MovieDecoder2::handleMovieTimer() {
   drawPicture(image->picture);
   // Its place in the pool comes back once the view, too, has let it go.
   image->picture.reset();
-  currentPlaybackTime_ = image->videoPTS;
-  if (image->nextVideoPTS == GeneratedImage2::kLastPicture) {
+  // After the last picture the position follows the sound, which may be past it already where
+  // the picture was shown late.
+  const bool last = image->nextVideoPTS == GeneratedImage2::kLastPicture;
+  currentPlaybackTime_ = last ? std::max(image->videoPTS, lastAudioPTS_.load()) : image->videoPTS;
+  if (last) {
     presentationEnded();
     return;
   }

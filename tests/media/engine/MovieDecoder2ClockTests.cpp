@@ -457,6 +457,38 @@ TEST_F(MovieDecoder2ClockTest, ASoundOnlyFileReportsThePlayedSoundAndEndsWithIt)
   EXPECT_FALSE(engine->isPlaying());
 }
 
+TEST_F(MovieDecoder2ClockTest, TheSoundOfAStillPictureMovesThePositionHoweverLateThePictureIsShown) {
+  // One picture over 1.5 s of sound; the decoder gives the picture out only at the input's end.
+  // It is shown at its time, or only once the view's setup, holding the main thread as on a
+  // loaded machine, has let all the sound play: either way the position follows the sound.
+  const auto still = home.path() / "still.mkv";
+  ASSERT_TRUE(mediatest::encode(mediatest::tone(1.5, 48000) +
+                                    " -f lavfi -i color=c=blue:s=64x48:d=0.1 -map 0 -map 1 -frames:v 1"
+                                    " -c:v libx264 -c:a aac",
+                                still));
+  for (const double viewSetUp : {0.0, 1.6}) {
+    SCOPED_TRACE(viewSetUp);
+    auto timing = std::make_shared<mediatest::TimingDisplay>();
+    timing->beforeShowing = [&] {
+      for (double held = 0; held < viewSetUp; held += kStep) {
+        clock.advanceSeconds(kStep);
+        testsupport::letThreadsCatchUp();
+      }
+    };
+    auto engine = engineShowingOn(timing, still.string());
+    double furthest = 0;
+    engine->play();
+    ASSERT_TRUE(advanceUntil([&] {
+      furthest = std::max(furthest, engine->currentPlaybackTime());
+      return timing->finished;
+    }));
+    EXPECT_EQ(timing->shown.size(), 1u);
+    // The last chunk ends with the sound, which the encoder pads by a frame or two.
+    EXPECT_GT(furthest, 1.3);
+    EXPECT_LT(furthest, 1.6);
+  }
+}
+
 TEST_F(MovieDecoder2ClockTest, AnEndStillOnItsWayDoesNotEndTheNextRun) {
   // The end buffer has been played and its report is waiting for the main thread, which is busy
   // meanwhile, when the run is stopped and played again: the report belongs to the old run.

@@ -1,7 +1,9 @@
 #pragma once
 // A display side for timing the engine's pictures: draws nothing, and notes when each picture
 // comes with the engine's position then, which is the time of the picture shown before it (so
-// picture i's time is the position noted when picture i + 1 came).
+// picture i's time is the position noted when picture i + 1 came). `beforeShowing`, when set,
+// runs as each picture comes, before it is noted: a view that takes its time.
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,6 +16,7 @@ namespace mediatest {
 class TimingDisplay : public tandor::MoviePlayerDisplayProtocol {
  public:
   std::shared_ptr<tandor::YUVRGBGLView> getGLView() override {
+    if (beforeShowing) beforeShowing();
     shown.push_back({platform::Clock::now(), engine->currentPlaybackTime()});
     return nullptr;
   }
@@ -24,6 +27,7 @@ class TimingDisplay : public tandor::MoviePlayerDisplayProtocol {
     double previousPosition;
   };
   tandor::MovieDecoder2* engine = nullptr;
+  std::function<void()> beforeShowing;
   std::vector<Shown> shown;
   bool finished = false;
 };
