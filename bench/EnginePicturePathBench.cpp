@@ -1,8 +1,8 @@
 // Both session engines' picture paths on the same stream, as a server sends it: a 1280x720 H.264
 // byte stream of 30 pictures a second (argument 0: a moving pattern that changes every pixel;
 // 1: the demonstration's page, a colour crossed by a moving bar, cheap to decode), handed over one access unit per picture period on the
-// main run loop, shown on a 1280x720 screen that the main run loop redraws 60 times a second
-// (as the desktop window does):
+// main run loop, shown on a 1280x720 screen that the main run loop redraws as the desktop window
+// does (when something on it changed, at most 60 times a second):
 // - "older": the older engine's decoder (MovieDecoder) into the session's picture view
 //   (VNCContentView), its pictures made at the screen's size;
 // - "newer": the newer engine's decoder (MovieDecoder3) into its video view (YUVRGBGLView).
@@ -25,7 +25,10 @@
 #include "bench/StreamDecoding.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/foundation/TimerHandle.h"
+#include "platform/ui/ScreenChanges.h"
 #include "platform/ui/ScreenRenderer.h"
+#include "platform/ui/ScreenWindow.h"
 #include "platform/ui/Window.h"
 #include "session/decoding/AccessUnitGate.h"
 #include "session/decoding/YUVRGBGLView.h"
@@ -95,23 +98,28 @@ struct PassFigures {
   double mainThreadCpuPerPicture = 0;
 };
 
-// Hands the units to `queue` in real time while redrawing the screen 60 times a second; after
-// each update `shown` answers the picture the screen holds (nullptr: none yet).
+// Hands the units to `queue` at the stream's rate and updates the screen as the desktop window
+// does: when the screen model tells of a change, at most 60 times a second. After each update
+// `shown` answers the picture the screen holds (nullptr: none yet).
 PassFigures runPass(platform::Window& window, const std::vector<DataBlock>& units,
                     const std::function<void(DataBlock)>& queue, const std::function<const void*()>& shown) {
   using namespace std::chrono;
   platform::ScreenRenderer screen(kScreen.size, 1);
-  const auto period = microseconds(1'000'000 / kFrameRate);
-  auto nextUnit = Clock::now();
   std::size_t next = 0;
+  platform::TimerHandle feeder;
+  feeder.start(1.0 / kFrameRate, true, [&] {
+    if (next < units.size()) queue(units[next++]);
+  });
   const void* last = nullptr;
   std::optional<Clock::time_point> measureFrom, measuring;
   double cpuBefore = 0, mainThreadBefore = 0;
   long drawn = 0;
   PassFigures figures;
-  while (true) {
+  bool done = false;
+  Clock::time_point lastUpdate{};
+  auto update = [&] {
     const auto now = Clock::now();
-    for (; next < units.size() && now >= nextUnit; nextUnit += period) queue(units[next++]);
+    lastUpdate = now;
     screen.update(&window);
     const void* picture = shown();
     const bool changed = picture && picture != last;
@@ -124,16 +132,25 @@ PassFigures runPass(platform::Window& window, const std::vector<DataBlock>& unit
         const double pictures = elapsed * kFrameRate;
         figures = {true, drawn / pictures, (processCpuSeconds() - cpuBefore) / pictures,
                    (mainThreadCpuSeconds() - mainThreadBefore) / pictures};
-        return figures;
+        done = true;
       }
     } else if (measureFrom && now >= *measureFrom) {
       measuring = now;
       cpuBefore = processCpuSeconds();
       mainThreadBefore = mainThreadCpuSeconds();
     }
-    if (next >= units.size()) return figures;  // the stream ended before the measure did
-    platform::RunLoop::main().runUntil([] { return false; }, microseconds(16'667));
-  }
+    if (next >= units.size()) done = true;  // the stream ended before the measure did
+  };
+  platform::TimerHandle redraw;
+  const auto frame = duration_cast<Clock::duration>(duration<double>(1.0 / platform::ScreenWindow::kFramesPerSecond));
+  auto changes = platform::screenChanges::watch([&] {
+    if (redraw.isActive()) return;
+    redraw.start(std::max(Clock::duration::zero(), lastUpdate + frame - Clock::now()), false, update);
+  });
+  update();
+  // Ends with the stream at the latest; the bound only guards against a pass that stalls.
+  platform::RunLoop::main().runUntil([&] { return done; }, seconds(2 * kFrames / kFrameRate));
+  return figures;
 }
 
 PassFigures olderEnginePass(platform::Window& window, const std::vector<DataBlock>& units) {

@@ -32,6 +32,11 @@ void GLView::draw(Canvas& canvas) const {
   if (auto picture = shownPicture()) canvas.drawScreenImage(*picture, bounds());
 }
 
+Rect GLView::opaqueArea() const {
+  auto picture = currentShownPicture();
+  return picture && picture->opaque && !picture->isEmpty() ? bounds() : View::opaqueArea();
+}
+
 void GLView::updateShownPictures(View& root) {
   if (auto* view = dynamic_cast<GLView*>(&root)) view->updateShownPicture();
   for (const auto& subview : root.subviews()) updateShownPictures(*subview);

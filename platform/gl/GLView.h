@@ -27,12 +27,16 @@ class GLView : public View {
   // What the screen shows of the view, without waiting for any drawing: the pixels last read
   // back, which may be a picture behind (nullptr before any). Main thread.
   virtual std::shared_ptr<const ScreenImage> shownPicture() const { return nullptr; }
+  // What shownPicture answers now, without asking for a newer picture. Main thread.
+  virtual std::shared_ptr<const ScreenImage> currentShownPicture() const { return nullptr; }
   // Makes shownPicture the view's latest picture, waiting for it. Main thread.
   virtual void updateShownPicture() {}
   // updateShownPicture for every GL view in `root`'s tree, for an exact picture of the screen.
   static void updateShownPictures(View& root);
   // Draws the shown picture (see shownPicture) over the background.
   void draw(Canvas& canvas) const override;
+  // An opaque shown picture covers the bounds.
+  Rect opaqueArea() const override;
 
  protected:
   // The view's current size in pixels (points times the content scale), at least 1 x 1.

@@ -89,9 +89,21 @@ Size measureText(const std::string& text, const TextStyle& style, double width) 
 
 Canvas::Canvas(cairo_t* context) : cr_(cairo_reference(context)) {}
 
-Canvas::~Canvas() {
-  if (layout_) g_object_unref(layout_);
-  cairo_destroy(cr_);
+Canvas::~Canvas() { cairo_destroy(cr_); }
+
+PangoLayout* Canvas::textLayout() {
+  // One layout (and its Pango context) for every canvas: making them costs more than laying out
+  // a short text. Each drawing first matches it to the canvas's Cairo context.
+  static PangoLayout* shared = [] {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return layout;
+  }();
+  pango_cairo_update_layout(cr_, shared);
+  return shared;
 }
 
 void Canvas::save() { cairo_save(cr_); }
@@ -198,12 +210,11 @@ void Canvas::strokeLines(const std::vector<Point>& points, Color color, double l
 
 void Canvas::drawText(const std::string& text, Rect rect, const TextStyle& style) {
   if (text.empty() || style.color.alpha <= 0 || rect.width() <= 0) return;
-  if (!layout_) layout_ = pango_cairo_create_layout(cr_);
-  pango_cairo_update_layout(cr_, layout_);
-  configure(layout_, text, style, rect.width());
-  Size size = layoutSize(layout_);
+  PangoLayout* layout = textLayout();
+  configure(layout, text, style, rect.width());
+  Size size = layoutSize(layout);
   double x = rect.minX();
-  if (pango_layout_get_width(layout_) < 0) {  // one unwrapped line: align it by hand
+  if (pango_layout_get_width(layout) < 0) {  // one unwrapped line: align it by hand
     if (style.alignment == TextAlignment::Center) x = rect.midX() - size.width / 2;
     if (style.alignment == TextAlignment::Right) x = rect.maxX() - size.width;
   }
@@ -211,7 +222,7 @@ void Canvas::drawText(const std::string& text, Rect rect, const TextStyle& style
   clipTo(textArea(rect));
   setColor(style.color);
   cairo_move_to(cr_, x, rect.midY() - size.height / 2);
-  pango_cairo_show_layout(cr_, layout_);
+  pango_cairo_show_layout(cr_, layout);
   cairo_new_path(cr_);
   cairo_restore(cr_);
 }

@@ -91,9 +91,10 @@ class Canvas {
   void setColor(Color color);
   // `source` (in pixels of `surface`) stretched over `rect`.
   void paintSurface(cairo_surface_t* surface, Rect source, Rect rect);
+  // The layout that draws text, matched to this canvas.
+  PangoLayout* textLayout();
 
   cairo_t* cr_;
-  PangoLayout* layout_ = nullptr;
 };
 
 }  // namespace platform

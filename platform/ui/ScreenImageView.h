@@ -19,6 +19,8 @@ class ScreenImageView : public View {
     setNeedsDisplay();
   }
   void draw(Canvas& canvas) const override;
+  // An opaque picture covers the rectangle its content mode gives it.
+  Rect opaqueArea() const override;
 
  private:
   std::shared_ptr<const ScreenImage> picture_;

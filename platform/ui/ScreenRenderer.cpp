@@ -12,12 +12,15 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Look.h"
+#include "platform/ui/ScreenCover.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
 
-void drawViewTree(const View& view, Canvas& canvas) {
+void drawViewTree(const View& view, Canvas& canvas) { drawViewTree(view, canvas, {}); }
+
+void drawViewTree(const View& view, Canvas& canvas, std::span<const View* const> cover) {
   if (view.isHidden() || view.alpha() <= 0) return;
   canvas.save();
   Rect f = view.frame(), b = view.bounds();
@@ -29,9 +32,20 @@ void drawViewTree(const View& view, Canvas& canvas) {
   if (layer) canvas.beginLayer();
   if (view.clipsToBounds()) canvas.clipTo(b);
   bool visible = canvas.meetsClip(view.drawnArea());
-  if (visible) view.draw(canvas);
+  // An ancestor of the covering view: its own drawing and the subviews before the path's next
+  // view are hidden.
+  const bool hidden = cover.size() > 1;
+  if (visible && !hidden) view.draw(canvas);
   if (visible || !view.clipsToBounds()) {
-    for (const auto& child : view.subviews()) drawViewTree(*child, canvas);
+    const View* next = hidden ? cover[1] : nullptr;
+    for (const auto& child : view.subviews()) {
+      if (child.get() == next) {
+        drawViewTree(*child, canvas, cover.subspan(1));
+        next = nullptr;
+      } else if (!next) {
+        drawViewTree(*child, canvas, {});
+      }
+    }
   }
   if (layer) canvas.endLayer(view.alpha());
   canvas.restore();
@@ -95,14 +109,19 @@ bool ScreenRenderer::update(Window* window) {
     for (const Rect& r : drawnRects_) cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
     cairo_clip(cr);
   }
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_rgba(cr, 0, 0, 0, 1);
-  cairo_paint(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  // What a view covers with opaque pixels (a video's picture, say) needs no clearing first, and
+  // what it hides no drawing.
+  const std::vector<const View*> cover = window ? coveringViewPath(*window, drawnRects_, scale_) : std::vector<const View*>{};
+  if (cover.empty()) {
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  }
   cairo_scale(cr, scale_, scale_);
   {
     Canvas canvas(cr);
-    if (window) drawViewTree(*window, canvas);
+    if (window) drawViewTree(*window, canvas, cover);
     drawLayers(canvas, layers);
   }
   cairo_destroy(cr);

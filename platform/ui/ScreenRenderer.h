@@ -2,9 +2,12 @@
 // Draws the screen into an image: the key window's view tree, then the layers above it (the
 // keyboard when it is up, the status bar, alerts and action sheets over a dimmed screen). Each
 // frame lays out what asked for it and redraws only the areas that changed since the last
-// one; nothing at all when nothing did. Main thread only.
+// one; nothing at all when nothing did. Where a view covers those areas with opaque pixels (a
+// session's picture), they are not cleared first and nothing under that view is drawn. Main
+// thread only.
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,5 +85,9 @@ class ScreenRenderer {
 
 // Draws `view` and its subviews where its frame puts it in the canvas's coordinates.
 void drawViewTree(const View& view, Canvas& canvas);
+// The same, leaving out what the view at the end of `cover` hides: `cover` is the path from
+// `view` down to it (see coveringViewPath; empty: nothing is left out). Its ancestors' own
+// drawing and every view drawn before it are skipped.
+void drawViewTree(const View& view, Canvas& canvas, std::span<const View* const> cover);
 
 }  // namespace platform

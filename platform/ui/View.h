@@ -100,6 +100,10 @@ class View : public std::enable_shared_from_this<View> {
   // The area draw() may cover, in the view's coordinates: its bounds, unless a kind of view
   // draws beyond them.
   virtual Rect drawnArea() const { return bounds_; }
+  // The area draw() covers with opaque pixels, in the view's coordinates (empty: none): its
+  // bounds when its background colour is opaque. The screen neither clears nor draws what such
+  // an area hides.
+  virtual Rect opaqueArea() const { return backgroundColor_.alpha >= 1 ? bounds_ : Rect{}; }
 
   // Hit testing, in this view's coordinates: the deepest visible, interactive view under `p`
   // (last subview first), or nullptr.

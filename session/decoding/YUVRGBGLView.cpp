@@ -402,6 +402,11 @@ std::shared_ptr<const platform::ScreenImage> YUVRGBGLView::shownPicture() const 
   return shown_;
 }
 
+std::shared_ptr<const platform::ScreenImage> YUVRGBGLView::currentShownPicture() const {
+  std::lock_guard lock(shownMutex_);
+  return shown_;
+}
+
 void YUVRGBGLView::updateShownPicture() {
   runGL([this] { publishShownPicture(); });
   setNeedsDisplay();

@@ -80,6 +80,7 @@ class YUVRGBGLView : public platform::GLView {
   // What the view shows, at its size in pixels, rows top first; nothing once it has failed.
   platform::RGBAImage lastPictureRGBA() const override;
   std::shared_ptr<const platform::ScreenImage> shownPicture() const override;
+  std::shared_ptr<const platform::ScreenImage> currentShownPicture() const override;
   void updateShownPicture() override;
   // Waits until every picture handed over before has been drawn, without reading anything back.
   void waitUntilDrawn() const;

@@ -17,6 +17,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PopoverController.h"
+#include "platform/ui/ScreenImageView.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TableView.h"
@@ -451,6 +452,7 @@ class SolidGLView : public GLView {
   SolidGLView(Rect frame, std::uint32_t word, bool opaque)
       : GLView(frame), picture_(std::make_shared<ScreenImage>(ScreenImage{8, 6, opaque, std::vector<std::uint32_t>(8 * 6, word)})) {}
   std::shared_ptr<const ScreenImage> shownPicture() const override { return picture_; }
+  std::shared_ptr<const ScreenImage> currentShownPicture() const override { return picture_; }
 
  private:
   std::shared_ptr<const ScreenImage> picture_;
@@ -475,6 +477,109 @@ TEST_F(ScreenRendererTest, AGLViewShowsWhatItsPictureHolds) {
     EXPECT_PIXEL(renderer, 145, 125, c.red, c.green, c.blue);
     EXPECT_PIXEL(renderer, 45, 55, 255, 255, 255);
     view->removeFromSuperview();
+  }
+}
+
+// A view that notes whether it was drawn.
+class ProbeView : public View {
+ public:
+  using View::View;
+  void draw(Canvas& canvas) const override {
+    drawn = true;
+    View::draw(canvas);
+  }
+  mutable bool drawn = false;
+};
+
+// Where a view covers the redrawn area with opaque pixels (a session's picture), the area is not
+// cleared and nothing under that view is drawn: the picture replaces it all. Anything short of
+// covering it (translucency, a faded or turned view, a clip, a picture fitted inside its view)
+// draws what is under it as before. A small red mark under the candidate is hidden: each case
+// shows what a wrong guess would leave there (the mark, or the candidate blended over it).
+TEST_F(ScreenRendererTest, WhatAnOpaqueViewCoversIsNeitherClearedNorDrawnBelowIt) {
+  constexpr Color kGreen{0, 1, 0, 1};
+  constexpr Color kHalfGreen{0, 1, 0, 0.5};
+  const Rect frame(50, 50, 100, 80);
+  auto picture = [](int width, int height, std::uint32_t word, bool opaque) {
+    return std::make_shared<ScreenImage>(
+        ScreenImage{width, height, opaque, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, word)});
+  };
+  auto coloured = [&](Rect at, Color color) {
+    auto view = std::make_shared<View>(at);
+    view->setBackgroundColor(color);
+    return view;
+  };
+  auto shownImage = [&](ViewContentMode mode) {
+    auto view = std::make_shared<ScreenImageView>(frame);
+    view->setContentMode(mode);
+    view->showPicture(picture(10, 10, 0xFF00FF00, true));
+    return view;
+  };
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<View>()> candidate;
+    bool hidesWhatIsBelow;
+    int red, green, blue;  // at the mark
+  };
+  const Case cases[] = {
+      {"opaque colour", [&] { return coloured(frame, kGreen); }, true, 0, 255, 0},
+      {"translucent colour", [&] { return coloured(frame, kHalfGreen); }, false, 0, 128, 128},
+      {"faded view",
+       [&] {
+         auto view = coloured(frame, kGreen);
+         view->setAlpha(0.5);
+         return view;
+       },
+       false, 0, 128, 128},
+      {"in a faded superview",
+       [&] {
+         auto holder = std::make_shared<View>(frame);
+         holder->setAlpha(0.5);
+         holder->addSubview(coloured(Rect(0, 0, 100, 80), kGreen));
+         return holder;
+       },
+       false, 0, 128, 128},
+      {"turned by 45 degrees",
+       [&] {
+         auto view = coloured(frame, kGreen);
+         view->setTransform(AffineTransform::makeRotation(static_cast<float>(M_PI / 4)));
+         return view;
+       },
+       false, 0, 0, 255},
+      {"clipped by its superview",
+       [&] {
+         auto holder = std::make_shared<View>(Rect(60, 60, 100, 100));
+         holder->setClipsToBounds(true);
+         holder->addSubview(coloured(Rect(-10, -10, 100, 80), kGreen));
+         return holder;
+       },
+       false, 0, 0, 255},
+      {"GL view with an opaque picture", [&] { return std::make_shared<SolidGLView>(frame, 0xFF00FF00, true); }, true, 0, 255, 0},
+      {"GL view with a translucent picture", [&] { return std::make_shared<SolidGLView>(frame, 0x80008000, false); }, false,
+       0, 128, 128},
+      {"picture filling its view", [&] { return shownImage(ViewContentMode::ScaleToFill); }, true, 0, 255, 0},
+      {"picture fitted inside its view", [&] { return shownImage(ViewContentMode::ScaleAspectFit); }, false, 0, 0, 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto below = std::make_shared<ProbeView>(Rect(40, 40, 120, 100));
+    below->setBackgroundColor(kBlue);
+    window->addSubview(below);
+    auto mark = coloured(Rect(51, 51, 4, 4), kRed);
+    window->addSubview(mark);
+    auto candidate = c.candidate();
+    window->addSubview(candidate);
+    renderer.update(window.get());
+
+    mark->removeFromSuperview();
+    below->drawn = false;
+    ASSERT_TRUE(renderer.update(window.get()));
+    EXPECT_EQ(below->drawn, !c.hidesWhatIsBelow);
+    EXPECT_PIXEL(renderer, 53, 53, c.red, c.green, c.blue);
+    EXPECT_PIXEL(renderer, 45, 135, 0, 0, 255);  // below, outside the candidate
+    below->removeFromSuperview();
+    candidate->removeFromSuperview();
+    renderer.update(window.get());
   }
 }
 
