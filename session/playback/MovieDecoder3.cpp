@@ -12,6 +12,7 @@ extern "C" {
 #include "platform/foundation/FinishingDecoders.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
 #include "session/decoding/InternalStreamRegistry.h"
 #include "session/decoding/PictureCopier.h"
@@ -23,11 +24,6 @@ namespace tandor {
 
 namespace {
 constexpr std::int64_t kAnalyzeDurationMicroseconds = 1'000'000;
-// One decoding thread, as the older engine's decoder has: a session's picture decodes in a few
-// milliseconds, well within its period. Slice threads, woken for each picture, cost more than
-// the work they share (about a fifth more of the whole picture path at 1280x720, 30 pictures a
-// second); frame threads would hold a picture back per thread.
-constexpr int kDecoderThreads = 1;
 // The longest start code, 00 00 00 01: enough bytes to tell how the channel is framed.
 constexpr std::size_t kStartCodeBytes = 4;
 }
@@ -96,6 +92,8 @@ MovieDecoder3::~MovieDecoder3() {
   movieDecoderThread_.join();
 }
 
+int MovieDecoder3::getNumCores() { return platform::Device::processorCount(); }
+
 std::int64_t MovieDecoder3::largestPicturePixels() {
   const platform::Screen& screen = platform::Screen::main();
   const platform::Size points = screen.bounds().size;
@@ -158,7 +156,7 @@ void MovieDecoder3::movieDecoderThread() {
   InternalStreamRegistration registration{std::weak_ptr<QMStreamProtocol>(stream_)};
   auto video = VideoInput::open(registration.url(),
                                 {.maxAnalyzeDuration = kAnalyzeDurationMicroseconds,
-                                 .threadCount = kDecoderThreads,
+                                 .threadCount = getNumCores(),
                                  .maxPixels = maxPicturePixels_,
                                  .interrupted = [this] { return movieDecoderThread_.isCancelled(); }});
   if (!video || movieDecoderThread_.isCancelled()) return;

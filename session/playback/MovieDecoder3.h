@@ -81,6 +81,7 @@ class MovieDecoder3 : public std::enable_shared_from_this<MovieDecoder3> {
   double adjustmentRate() const { return adjustmentRate_; }
   double interactionMode() const { return interactionMode_; }
 
+  static int getNumCores();
   // Main thread: the largest picture (width x height) the session shows, twice the screen's
   // size each way at the scale the session asks the server to render at (a zoomed page may come
   // larger than the screen). A stream of larger pictures is dropped before it is decoded: it
