@@ -35,9 +35,14 @@
 //   "vs_floors" is the two floors added over ours (1.0 is as cheap; the goal is 1/1.3), and
 //   "vs_library_undrawn" the library's CPU time over the engine's without drawing (the goal
 //   is 1/1.1).
-// - BM_MainThreadHoldOnPauseSeekClose: a 4K clip with sound in both players: how long pause,
+// - BM_MainThreadHoldOnPauseSeekClose: a 4K clip with sound in the engine: how long pause,
 //   play again, a seek and the stop (the screen's close) each held the main thread; the goal is
 //   one frame (16 ms).
+// - BM_PlatformPlayerMainThreadHold/2160 and /4320: the same for the platform player on a 4K and
+//   an 8K MP4 with sound (a key frame a second), in a view the size the player screen gives it,
+//   over several rounds: each action's call ("_call_", and the main thread's CPU time in it,
+//   "_call_cpu_") and the longest gap of the run loop in the half second after it ("_after_"),
+//   the largest and the 95th percentile, beside the same gap with no action ("floor_idle_").
 // - BM_PlayerScreenMainThreadHold (registered right after the first, while the graphics system
 //   is still fresh): the player screen in a window playing the clip through the engine (.mkv)
 //   and through the platform player (.mp4, the same streams); the longest time the main thread
@@ -57,6 +62,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -617,6 +623,9 @@ BENCHMARK(BM_EngineCpuVsDecodePlusGL)->Unit(benchmark::kMillisecond)->Iterations
 // machine's own delays: the same figure without an action is the floor).
 struct ActionHold {
   double call = 0;
+  // The main thread's CPU time within the call: a long call with little of it was the machine's
+  // other threads.
+  double callCpu = 0;
   double afterwards = 0;
   // The main thread's CPU time in that half second: a long gap with little of it is the
   // machine's other threads, not work of the main thread's.
@@ -633,8 +642,10 @@ ActionHold mainThreadHoldOf(const std::function<void()>& action) {
   auto& loop = platform::RunLoop::main();
   ActionHold hold;
   const auto before = benchfigures::Clock::now();
+  const double cpuAtCall = mainThreadCpuSeconds();
   action();
   hold.call = benchfigures::secondsSince(before);
+  hold.callCpu = mainThreadCpuSeconds() - cpuAtCall;
   auto last = benchfigures::Clock::now();
   const double cpuBefore = mainThreadCpuSeconds();
   auto tick = loop.scheduleTimer(0.002, true, [&](platform::Timer&) {
@@ -670,8 +681,7 @@ void resetPeakMemory() {
 
 void BM_MainThreadHoldOnPauseSeekClose(benchmark::State& state) {
   const Files& made = files();
-  std::vector<ActionHold> enginePause, engineResume, engineSeek, engineClose, engineStop;
-  std::vector<ActionHold> platformPause, platformResume, platformSeek, platformStop, idle;
+  std::vector<ActionHold> enginePause, engineResume, engineSeek, engineClose, engineStop, idle;
   double enginePeakMb = 0;
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
@@ -692,14 +702,6 @@ void BM_MainThreadHoldOnPauseSeekClose(benchmark::State& state) {
       }));
       engineStop.push_back(mainThreadHoldOf([&] { engine.stop(); }));
       idle.push_back(mainThreadHoldOf([] {}));
-
-      auto player = platform::MoviePlayerController::create(made.uhdMp4.string());
-      player->play();
-      platform::RunLoop::main().runUntil([&] { return !player->view()->picture().isEmpty(); }, std::chrono::seconds(30));
-      platformPause.push_back(mainThreadHoldOf([&] { player->pause(); }));
-      platformResume.push_back(mainThreadHoldOf([&] { player->play(); }));
-      platformSeek.push_back(mainThreadHoldOf([&] { player->setCurrentPlaybackTime(3); }));
-      platformStop.push_back(mainThreadHoldOf([&] { player->stop(); }));
     }
   }
   const auto report = [&](const char* name, const std::vector<ActionHold>& holds) {
@@ -722,12 +724,74 @@ void BM_MainThreadHoldOnPauseSeekClose(benchmark::State& state) {
   report("engine_seek", engineSeek);
   report("engine_close", engineClose);
   report("engine_stop", engineStop);
-  report("platform_pause", platformPause);
-  report("platform_resume", platformResume);
-  report("platform_seek", platformSeek);
-  report("platform_stop", platformStop);
 }
 BENCHMARK(BM_MainThreadHoldOnPauseSeekClose)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// A 6 s MP4 of `height` lines (16:9) with sound and a key frame a second, made once per run.
+const fs::path& platformHoldFile(int height) {
+  static std::map<int, fs::path> made;
+  auto found = made.find(height);
+  if (found != made.end()) return found->second;
+  const fs::path file = files().folder / (std::to_string(height) + "p-gop30.mp4");
+  run("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=s=" + std::to_string(height * 16 / 9) + "x" +
+      std::to_string(height) + ":r=30:d=6 -f lavfi -i sine=frequency=440:sample_rate=48000:duration=6"
+      " -c:v libx264 -preset ultrafast -g 30 -pix_fmt yuv420p -c:a aac -ac 2 '" + file.string() + "'");
+  return made.emplace(height, file).first->second;
+}
+
+void BM_PlatformPlayerMainThreadHold(benchmark::State& state) {
+  const int height = static_cast<int>(state.range(0));
+  const fs::path& file = platformHoldFile(height);
+  const int rounds = height > 2160 ? 5 : 10;
+  auto& loop = platform::RunLoop::main();
+  std::vector<ActionHold> pause, resume, seek, close, idle;
+  bool allShown = true;
+  for (auto _ : state) {
+    for (int round = 0; round < rounds; ++round) {
+      auto player = platform::MoviePlayerController::create(file.string());
+      player->view()->setFrame(platform::Rect(0, 0, 1280, 720));
+      // Each action once a picture of the run before is in the view (pictures are decoded).
+      const auto pictureShown = [&] {
+        return loop.runUntil([&] { return player->shownPictureTime().has_value(); }, std::chrono::seconds(60));
+      };
+      player->play();
+      allShown = pictureShown() && allShown;
+      idle.push_back(mainThreadHoldOf([] {}));
+      pause.push_back(mainThreadHoldOf([&] { player->pause(); }));
+      resume.push_back(mainThreadHoldOf([&] { player->play(); }));
+      allShown = pictureShown() && allShown;
+      seek.push_back(mainThreadHoldOf([&] { player->setCurrentPlaybackTime(round % 2 == 0 ? 3 : 1); }));
+      allShown = pictureShown() && allShown;
+      close.push_back(mainThreadHoldOf([&] { player->stop(); }));
+      platform::FinishingDecoders::waitForAll();
+    }
+  }
+  if (!allShown) {
+    state.SkipWithError("the player showed no picture within 60 s");
+    return;
+  }
+  const auto report = [&](const std::string& name, const std::vector<ActionHold>& holds) {
+    std::vector<double> call, callCpu, after;
+    for (const auto& hold : holds) {
+      call.push_back(hold.call);
+      callCpu.push_back(hold.callCpu);
+      after.push_back(hold.afterwards);
+    }
+    const auto figures = [&](const std::string& what, const std::vector<double>& values) {
+      state.counters[name + what + "max_ms"] = *std::max_element(values.begin(), values.end()) * 1000;
+      state.counters[name + what + "p95_ms"] = percentile(values, 0.95) * 1000;
+    };
+    figures("_call_", call);
+    figures("_call_cpu_", callCpu);
+    figures("_after_", after);
+  };
+  report("floor_idle", idle);
+  report("pause", pause);
+  report("resume", resume);
+  report("seek", seek);
+  report("close", close);
+}
+BENCHMARK(BM_PlatformPlayerMainThreadHold)->Arg(2160)->Arg(4320)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The clip played through a display that makes its picture view on the first picture, as the
 // player screen does.
