@@ -48,10 +48,7 @@ double frameTime(const AVFrame& frame, AVRational base) {
 }  // namespace
 
 MoviePlaybackRun::MoviePlaybackRun(std::string contentURL, double startTime, Events events)
-    : contentURL_(std::move(contentURL)), startTime_(std::max(0.0, startTime)), events_(std::move(events)) {
-  worker_ = std::thread([this] { run(); });
-  converter_ = std::thread([this] { convertPictures(); });
-}
+    : contentURL_(std::move(contentURL)), startTime_(std::max(0.0, startTime)), events_(std::move(events)) {}
 
 MoviePlaybackRun::~MoviePlaybackRun() {
   halt();
@@ -59,7 +56,16 @@ MoviePlaybackRun::~MoviePlaybackRun() {
   close();
 }
 
+void MoviePlaybackRun::start() {
+  std::lock_guard lock(threadsMutex_);
+  // halt() sets stopping_ before the run is joined, so that a start after the join sees it.
+  if (stopping_.load() || worker_.joinable()) return;
+  worker_ = std::thread([this] { run(); });
+  converter_ = std::thread([this] { convertPictures(); });
+}
+
 void MoviePlaybackRun::join() {
+  std::lock_guard lock(threadsMutex_);
   if (worker_.joinable()) worker_.join();
   if (converter_.joinable()) converter_.join();
 }

@@ -14,6 +14,9 @@
 // output plays the sound, the clock is the sound heard. Destroying the run stops the worker, the
 // sound and every callback at once; halt() silences it first, so that a caller may end it
 // elsewhere. Seeking or pausing ends a run; playing again starts another at the new position.
+// The threads start with start(), which may be called on another thread than the run's owner
+// (making threads can hold the caller for milliseconds on a busy machine); until then the run
+// is a run whose clock has not started.
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -82,9 +85,11 @@ class MoviePlaybackRun {
   // A picture no longer shown: its memory is reused for a later picture, or freed by the run's
   // threads, so that the main thread neither frees nor zeroes a large picture's pages.
   void giveBack(RGBAImage picture);
+  // Starts the worker and the converter, once; not once halted. Any thread.
+  void start();
   // Stops the sound at once and tells the threads to end, without waiting for them.
   void halt();
-  // Waits for the threads to end (after halt()).
+  // Waits for the threads to end (after halt()); a start() after it starts none. Any thread.
   void join();
   // The worker reached the end and every picture and all the sound have been played out.
   bool finished();
@@ -225,6 +230,8 @@ class MoviePlaybackRun {
   // Converter only.
   SwsContext* scaler_ = nullptr;
   std::thread converter_;
+  // Held while the threads are made and while they are joined.
+  std::mutex threadsMutex_;
 };
 
 }  // namespace platform
