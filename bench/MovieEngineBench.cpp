@@ -27,8 +27,15 @@
 //   pause and resume, after a seek, and after a 0.3 s stall of the sound device.
 // - BM_MoviePlayerClockOffset: the platform movie player on the same clip: its clock (which
 //   times its pictures) minus the sound heard, after the start, after a pause and resume, after
-//   a seek and after a stall; median and 95th percentile of the absolute offset; and how long
-//   after the sound at 0 s was heard the picture at 0 s was in the view (the goal is under 20 ms).
+//   a seek and after a stall (in the last round); median and 95th percentile of the absolute
+//   offset; and how long after the sound of its time was heard the first picture was in the
+//   view, after the start, the resume and the seek, the furthest of the rounds (the goal is
+//   under 20 ms either way).
+// - BM_MoviePlayerMarkerSync: the platform player on a clip that flashes white and beeps at once
+//   at each whole second: each flash's coming into view minus the start of its beep as heard,
+//   for the first flash after the start, after a seek to a flash and after a pause and resume
+//   (the furthest of the rounds), and the 95th percentile of all flashes (the goal is under
+//   20 ms either way).
 // - BM_EngineCpuVsDecodePlusGL: the engine's CPU time for the 1080p file drawn into a 1024x576
 //   picture view, beside the library command's CPU time decoding it ("-f null") plus a minimal
 //   GL pass uploading and drawing as many pictures of that size, in the same run:
@@ -424,48 +431,159 @@ void BM_MoviePlayerClockOffset(benchmark::State& state) {
     return offsets;
   };
   std::vector<double> started, paused, sought, stalled;
-  double firstPictureAfterSound = 0;
+  // Per round, how long after the sound of its time was heard each phase's first picture came
+  // into view (negative: before).
+  std::vector<double> firstAtStart, firstAfterPause, firstAfterSeek;
   for (auto _ : state) {
-    auto player = platform::MoviePlayerController::create(file.string());
-    // When the first picture (the clip's picture at 0 s) is in the view, looked for every
-    // millisecond, against when the sound at 0 s was heard.
-    std::optional<platform::TimePoint> firstPictureAt;
-    auto look = loop.scheduleTimer(0.001, true, [&](platform::Timer&) {
-      if (!firstPictureAt && !player->view()->picture().isEmpty()) firstPictureAt = platform::Clock::now();
-    });
-    auto actionAt = platform::Clock::now();
-    player->play();
-    const PhaseStart start = phaseStartingAt(*log, actionAt, 0);
-    started = phase(*player, start);
-    look->invalidate();
-    const auto soundAt = log->startOf(start.firstPiece);
-    if (!firstPictureAt || !soundAt) {
-      state.SkipWithError("the platform player showed no picture or played no sound");
-      return;
+    for (int round = 0; round < kRounds; ++round) {
+      auto player = platform::MoviePlayerController::create(file.string());
+      // The first picture of a phase: when it was in the view and its time in the movie, looked
+      // for every millisecond from the phase's action on.
+      std::optional<platform::TimePoint> firstAt;
+      double firstTime = 0;
+      auto look = loop.scheduleTimer(0.001, true, [&](platform::Timer&) {
+        const auto time = player->shownPictureTime();
+        if (!firstAt && time) firstAt = platform::Clock::now(), firstTime = *time;
+      });
+      const auto firstPictureAfterSound = [&](PhaseStart start) -> std::optional<double> {
+        const auto soundAt = log->startOf(start.firstPiece);
+        if (!firstAt || !soundAt) return std::nullopt;
+        return platform::toSeconds(*firstAt - *soundAt) - (firstTime - start.from);
+      };
+      const auto act = [&](const std::function<void()>& action, double from) {
+        firstAt.reset();
+        const auto actionAt = platform::Clock::now();
+        action();
+        return phaseStartingAt(*log, actionAt, from);
+      };
+      const PhaseStart start = act([&] { player->play(); }, 0);
+      started = phase(*player, start);
+      const auto atStart = firstPictureAfterSound(start);
+      player->pause();
+      const double pausedAt = player->currentPlaybackTime();
+      loop.runUntil([] { return false; }, platform::seconds(0.3));
+      const PhaseStart resumed = act([&] { player->play(); }, pausedAt);
+      paused = phase(*player, resumed);
+      const auto afterPause = firstPictureAfterSound(resumed);
+      const PhaseStart seek = act([&] { player->setCurrentPlaybackTime(kPlaySeconds / 2); }, kPlaySeconds / 2);
+      sought = phase(*player, seek);
+      const auto afterSeek = firstPictureAfterSound(seek);
+      look->invalidate();
+      // The stall leaves the sound where it was: counted on from the seek's sound.
+      sink->stall(0.3);
+      stalled = phase(*player, seek);
+      player->stop();
+      if (!atStart || !afterPause || !afterSeek) {
+        state.SkipWithError("the platform player showed no picture or played no sound");
+        return;
+      }
+      firstAtStart.push_back(*atStart);
+      firstAfterPause.push_back(*afterPause);
+      firstAfterSeek.push_back(*afterSeek);
     }
-    firstPictureAfterSound = platform::toSeconds(*firstPictureAt - *soundAt);
-    player->pause();
-    const double pausedAt = player->currentPlaybackTime();
-    loop.runUntil([] { return false; }, platform::seconds(0.3));
-    actionAt = platform::Clock::now();
-    player->play();
-    paused = phase(*player, phaseStartingAt(*log, actionAt, pausedAt));
-    actionAt = platform::Clock::now();
-    player->setCurrentPlaybackTime(kPlaySeconds / 2);
-    const PhaseStart seek = phaseStartingAt(*log, actionAt, kPlaySeconds / 2);
-    sought = phase(*player, seek);
-    // The stall leaves the sound where it was: counted on from the seek's sound.
-    sink->stall(0.3);
-    stalled = phase(*player, seek);
-    player->stop();
   }
-  state.counters["first_picture_after_sound_ms"] = firstPictureAfterSound * 1000;
+  // The round whose first picture was furthest from its sound.
+  const auto furthest = [](const std::vector<double>& offsets) {
+    return *std::max_element(offsets.begin(), offsets.end(),
+                             [](double a, double b) { return std::fabs(a) < std::fabs(b); }) * 1000;
+  };
+  state.counters["first_picture_after_sound_ms"] = furthest(firstAtStart);
+  state.counters["after_pause_first_picture_after_sound_ms"] = furthest(firstAfterPause);
+  state.counters["after_seek_first_picture_after_sound_ms"] = furthest(firstAfterSeek);
   reportOffsets(state, "start_", started);
   reportOffsets(state, "after_pause_", paused);
   reportOffsets(state, "after_seek_", sought);
   reportOffsets(state, "after_stall_", stalled);
 }
 BENCHMARK(BM_MoviePlayerClockOffset)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// A 6 s clip, white for a picture and beeping for 40 ms at each whole second, black and silent
+// between, made once per run.
+const fs::path& markerClip() {
+  static const fs::path made = [] {
+    const fs::path file = files().folder / "markers.mp4";
+    run("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+        "\"color=c=black:s=640x360:r=25:d=6,drawbox=enable='lt(mod(t,1),0.04)':color=white:t=fill\" -f lavfi -i "
+        "\"aevalsrc='if(lt(mod(t,1),0.04),0.8*sin(2*PI*1000*t),0)|if(lt(mod(t,1),0.04),0.8*sin(2*PI*1000*t),0)':s=48000:d=6\" "
+        "-c:v libx264 -preset veryfast -g 25 -pix_fmt yuv420p -c:a aac -b:a 192k '" + file.string() + "'");
+    return file;
+  }();
+  return made;
+}
+
+void BM_MoviePlayerMarkerSync(benchmark::State& state) {
+  InstalledSoundLog installed;
+  const auto& log = installed.log;
+  auto& loop = platform::RunLoop::main();
+  std::vector<double> atStart, afterSeek, afterResume, all;
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      auto player = platform::MoviePlayerController::create(markerClip().string());
+      // When each flash came into view, looked for every millisecond.
+      std::vector<platform::TimePoint> flashes;
+      bool white = false;
+      auto look = loop.scheduleTimer(0.001, true, [&](platform::Timer&) {
+        const platform::RGBAImage& picture = player->view()->picture();
+        const bool nowWhite = !picture.isEmpty() && picture.pixels[(picture.pixels.size() / 8) * 4] > 200;
+        if (nowWhite && !white) flashes.push_back(platform::Clock::now());
+        white = nowWhite;
+      });
+      // Each flash from `from` on minus the nearest start of a beep heard.
+      const auto offsetsFrom = [&](std::size_t from) {
+        std::vector<double> offsets;
+        const auto beeps = log->loudStarts();
+        for (std::size_t i = from; i < flashes.size(); ++i) {
+          std::optional<double> nearest;
+          for (const auto& beep : beeps) {
+            const double offset = platform::toSeconds(flashes[i] - beep);
+            if (!nearest || std::fabs(offset) < std::fabs(*nearest)) nearest = offset;
+          }
+          if (nearest) offsets.push_back(*nearest);
+        }
+        return offsets;
+      };
+      // The action, then two flashes (and a little more); answers the first flash's offset.
+      const auto firstAfter = [&](const std::function<void()>& action) -> std::optional<double> {
+        const std::size_t from = flashes.size();
+        white = false;
+        action();
+        if (!loop.runUntil([&] { return flashes.size() >= from + 2; }, std::chrono::seconds(30))) return std::nullopt;
+        // A beep is noted once its piece of sound is handed to the output, which may come a little
+        // after its flash.
+        loop.runUntil([] { return false; }, platform::seconds(0.2));
+        const auto offsets = offsetsFrom(from);
+        all.insert(all.end(), offsets.begin(), offsets.end());
+        return offsets.empty() ? std::nullopt : std::optional(offsets.front());
+      };
+      const auto started = firstAfter([&] { player->play(); });
+      const auto sought = firstAfter([&] { player->setCurrentPlaybackTime(2); });
+      const auto resumed = firstAfter([&] {
+        player->pause();
+        loop.runUntil([] { return false; }, platform::seconds(0.3));
+        player->play();
+      });
+      look->invalidate();
+      player->stop();
+      platform::FinishingDecoders::waitForAll();
+      if (!started || !sought || !resumed) {
+        state.SkipWithError("the platform player showed no flash with its beep within 30 s");
+        return;
+      }
+      atStart.push_back(*started);
+      afterSeek.push_back(*sought);
+      afterResume.push_back(*resumed);
+    }
+  }
+  const auto furthest = [](const std::vector<double>& offsets) {
+    return *std::max_element(offsets.begin(), offsets.end(),
+                             [](double a, double b) { return std::fabs(a) < std::fabs(b); }) * 1000;
+  };
+  state.counters["start_first_flash_after_beep_ms"] = furthest(atStart);
+  state.counters["after_seek_first_flash_after_beep_ms"] = furthest(afterSeek);
+  state.counters["after_resume_first_flash_after_beep_ms"] = furthest(afterResume);
+  reportOffsets(state, "all_flashes_", all);
+}
+BENCHMARK(BM_MoviePlayerMarkerSync)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The engine's pictures shown from `firstShown` on, between 1 and 3 s after `phaseAt`, each
 // against the sound heard as it was shown.
