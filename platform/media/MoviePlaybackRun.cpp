@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -545,8 +546,18 @@ std::optional<double> MoviePlaybackRun::position() {
 
 double MoviePlaybackRun::clockPosition() {
   const std::optional<double> heard = soundStarted_ ? audioQueue_->secondsHeard() : std::nullopt;
-  // Until the output plays the sound, the clock runs by the time since it started.
-  if (!heard && !heardUntil_) return clockFrom_ + toSeconds(Clock::now() - *clockOrigin_);
+  // Until the output plays the sound, the clock runs by the time since it started. Once the
+  // sound is due, it stops short of the sound's first time until the output begins to play it
+  // (its thread may come late on a busy machine), so that the picture there does not come
+  // before its sound; an output that has not begun within kSoundStartWait is not waited for.
+  if (!heard && !heardUntil_) {
+    const auto now = Clock::now();
+    const double byTime = clockFrom_ + toSeconds(now - *clockOrigin_);
+    if (soundStarted_ && now < *soundDue_ + seconds(kSoundStartWait)) {
+      return std::min(byTime, std::nextafter(*firstSound_, -std::numeric_limits<double>::infinity()));
+    }
+    return byTime;
+  }
   if (!queuedSounds_.empty()) {
     // The buffer that the output is playing now (the first one not wholly heard).
     const double at = heard.value_or(queuedSounds_.front().queueTime);

@@ -63,6 +63,8 @@ class MoviePlaybackRun {
   static constexpr std::size_t kPacketsAhead = 400;
   static constexpr std::int64_t kPacketBytesAhead = std::int64_t{32} << 20;
   static constexpr double kPacketSecondsAhead = 8;
+  // The longest the clock waits at the first sound for the output to begin playing it.
+  static constexpr double kSoundStartWait = 0.5;
   static constexpr int kAudioBuffers = 8;
   static constexpr std::uint32_t kAudioBufferBytes = 19200;
 
@@ -72,7 +74,8 @@ class MoviePlaybackRun {
   MoviePlaybackRun& operator=(const MoviePlaybackRun&) = delete;
 
   // The movie's clock; nullopt until it has started. Before the output plays sound it runs by
-  // the clock from the time it started at; then it is the position of the sound being heard:
+  // the clock from the time it started at (short of the first sound's time once that sound is
+  // due, until the output begins to play it); then it is the position of the sound being heard:
   // the sound the output has played, mapped through the buffers queued (so a stalled output or
   // a late network holds the pictures back instead of leaving the sound behind). Once the sound
   // has run out (its end, or a gap while the pictures are ready) it runs on by the time since.
