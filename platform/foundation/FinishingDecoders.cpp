@@ -61,14 +61,16 @@ class FinishingList {
         it = next;
       }
       doneCount_ = 0;
-      if (handed_.empty() && quitting_) break;
+      const bool quit = quitting_ && handed_.empty();
       std::deque<Handed> handed = std::move(handed_);
       handed_.clear();
       lock.unlock();
       for (Finishing& finished : ended) finished.thread.join();
+      if (quit) break;
       for (Handed& one : handed) start(one);
       lock.lock();
     }
+    lock.lock();
     std::list<Finishing> left = std::move(finishing_);
     lock.unlock();
     for (Finishing& finishing : left) finishing.thread.join();
