@@ -27,17 +27,29 @@
 //   pause and resume, after a seek, and after a 0.3 s stall of the sound device.
 // - BM_MoviePlayerClockOffset: the platform movie player on the same clip: its clock (which
 //   times its pictures) minus the sound heard, after the start, after a pause and resume, after
-//   a seek and after a stall; median and 95th percentile of the absolute offset; and how long
-//   after the sound at 0 s was heard the picture at 0 s was in the view (the goal is under 20 ms).
+//   a seek and after a stall (in the last round); median and 95th percentile of the absolute
+//   offset; and how long after the sound of its time was heard the first picture was in the
+//   view, after the start, the resume and the seek, the furthest of the rounds (the goal is
+//   under 20 ms either way).
+// - BM_MoviePlayerMarkerSync: the platform player on a clip that flashes white and beeps at once
+//   at each whole second: each flash's coming into view minus the start of its beep as heard,
+//   for the first flash after the start, after a seek to a flash and after a pause and resume
+//   (the furthest of the rounds), and the 95th percentile of all flashes (the goal is under
+//   20 ms either way).
 // - BM_EngineCpuVsDecodePlusGL: the engine's CPU time for the 1080p file drawn into a 1024x576
 //   picture view, beside the library command's CPU time decoding it ("-f null") plus a minimal
 //   GL pass uploading and drawing as many pictures of that size, in the same run:
 //   "vs_floors" is the two floors added over ours (1.0 is as cheap; the goal is 1/1.3), and
 //   "vs_library_undrawn" the library's CPU time over the engine's without drawing (the goal
 //   is 1/1.1).
-// - BM_MainThreadHoldOnPauseSeekClose: a 4K clip with sound in both players: how long pause,
+// - BM_MainThreadHoldOnPauseSeekClose: a 4K clip with sound in the engine: how long pause,
 //   play again, a seek and the stop (the screen's close) each held the main thread; the goal is
 //   one frame (16 ms).
+// - BM_PlatformPlayerMainThreadHold/2160 and /4320: the same for the platform player on a 4K and
+//   an 8K MP4 with sound (a key frame a second), in a view the size the player screen gives it,
+//   over several rounds: each action's call ("_call_", and the main thread's CPU time in it,
+//   "_call_cpu_") and the longest gap of the run loop in the half second after it ("_after_"),
+//   the largest and the 95th percentile, beside the same gap with no action ("floor_idle_").
 // - BM_PlayerScreenMainThreadHold (registered right after the first, while the graphics system
 //   is still fresh): the player screen in a window playing the clip through the engine (.mkv)
 //   and through the platform player (.mp4, the same streams); the longest time the main thread
@@ -57,6 +69,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -418,48 +431,159 @@ void BM_MoviePlayerClockOffset(benchmark::State& state) {
     return offsets;
   };
   std::vector<double> started, paused, sought, stalled;
-  double firstPictureAfterSound = 0;
+  // Per round, how long after the sound of its time was heard each phase's first picture came
+  // into view (negative: before).
+  std::vector<double> firstAtStart, firstAfterPause, firstAfterSeek;
   for (auto _ : state) {
-    auto player = platform::MoviePlayerController::create(file.string());
-    // When the first picture (the clip's picture at 0 s) is in the view, looked for every
-    // millisecond, against when the sound at 0 s was heard.
-    std::optional<platform::TimePoint> firstPictureAt;
-    auto look = loop.scheduleTimer(0.001, true, [&](platform::Timer&) {
-      if (!firstPictureAt && !player->view()->picture().isEmpty()) firstPictureAt = platform::Clock::now();
-    });
-    auto actionAt = platform::Clock::now();
-    player->play();
-    const PhaseStart start = phaseStartingAt(*log, actionAt, 0);
-    started = phase(*player, start);
-    look->invalidate();
-    const auto soundAt = log->startOf(start.firstPiece);
-    if (!firstPictureAt || !soundAt) {
-      state.SkipWithError("the platform player showed no picture or played no sound");
-      return;
+    for (int round = 0; round < kRounds; ++round) {
+      auto player = platform::MoviePlayerController::create(file.string());
+      // The first picture of a phase: when it was in the view and its time in the movie, looked
+      // for every millisecond from the phase's action on.
+      std::optional<platform::TimePoint> firstAt;
+      double firstTime = 0;
+      auto look = loop.scheduleTimer(0.001, true, [&](platform::Timer&) {
+        const auto time = player->shownPictureTime();
+        if (!firstAt && time) firstAt = platform::Clock::now(), firstTime = *time;
+      });
+      const auto firstPictureAfterSound = [&](PhaseStart start) -> std::optional<double> {
+        const auto soundAt = log->startOf(start.firstPiece);
+        if (!firstAt || !soundAt) return std::nullopt;
+        return platform::toSeconds(*firstAt - *soundAt) - (firstTime - start.from);
+      };
+      const auto act = [&](const std::function<void()>& action, double from) {
+        firstAt.reset();
+        const auto actionAt = platform::Clock::now();
+        action();
+        return phaseStartingAt(*log, actionAt, from);
+      };
+      const PhaseStart start = act([&] { player->play(); }, 0);
+      started = phase(*player, start);
+      const auto atStart = firstPictureAfterSound(start);
+      player->pause();
+      const double pausedAt = player->currentPlaybackTime();
+      loop.runUntil([] { return false; }, platform::seconds(0.3));
+      const PhaseStart resumed = act([&] { player->play(); }, pausedAt);
+      paused = phase(*player, resumed);
+      const auto afterPause = firstPictureAfterSound(resumed);
+      const PhaseStart seek = act([&] { player->setCurrentPlaybackTime(kPlaySeconds / 2); }, kPlaySeconds / 2);
+      sought = phase(*player, seek);
+      const auto afterSeek = firstPictureAfterSound(seek);
+      look->invalidate();
+      // The stall leaves the sound where it was: counted on from the seek's sound.
+      sink->stall(0.3);
+      stalled = phase(*player, seek);
+      player->stop();
+      if (!atStart || !afterPause || !afterSeek) {
+        state.SkipWithError("the platform player showed no picture or played no sound");
+        return;
+      }
+      firstAtStart.push_back(*atStart);
+      firstAfterPause.push_back(*afterPause);
+      firstAfterSeek.push_back(*afterSeek);
     }
-    firstPictureAfterSound = platform::toSeconds(*firstPictureAt - *soundAt);
-    player->pause();
-    const double pausedAt = player->currentPlaybackTime();
-    loop.runUntil([] { return false; }, platform::seconds(0.3));
-    actionAt = platform::Clock::now();
-    player->play();
-    paused = phase(*player, phaseStartingAt(*log, actionAt, pausedAt));
-    actionAt = platform::Clock::now();
-    player->setCurrentPlaybackTime(kPlaySeconds / 2);
-    const PhaseStart seek = phaseStartingAt(*log, actionAt, kPlaySeconds / 2);
-    sought = phase(*player, seek);
-    // The stall leaves the sound where it was: counted on from the seek's sound.
-    sink->stall(0.3);
-    stalled = phase(*player, seek);
-    player->stop();
   }
-  state.counters["first_picture_after_sound_ms"] = firstPictureAfterSound * 1000;
+  // The round whose first picture was furthest from its sound.
+  const auto furthest = [](const std::vector<double>& offsets) {
+    return *std::max_element(offsets.begin(), offsets.end(),
+                             [](double a, double b) { return std::fabs(a) < std::fabs(b); }) * 1000;
+  };
+  state.counters["first_picture_after_sound_ms"] = furthest(firstAtStart);
+  state.counters["after_pause_first_picture_after_sound_ms"] = furthest(firstAfterPause);
+  state.counters["after_seek_first_picture_after_sound_ms"] = furthest(firstAfterSeek);
   reportOffsets(state, "start_", started);
   reportOffsets(state, "after_pause_", paused);
   reportOffsets(state, "after_seek_", sought);
   reportOffsets(state, "after_stall_", stalled);
 }
 BENCHMARK(BM_MoviePlayerClockOffset)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// A 6 s clip, white for a picture and beeping for 40 ms at each whole second, black and silent
+// between, made once per run.
+const fs::path& markerClip() {
+  static const fs::path made = [] {
+    const fs::path file = files().folder / "markers.mp4";
+    run("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+        "\"color=c=black:s=640x360:r=25:d=6,drawbox=enable='lt(mod(t,1),0.04)':color=white:t=fill\" -f lavfi -i "
+        "\"aevalsrc='if(lt(mod(t,1),0.04),0.8*sin(2*PI*1000*t),0)|if(lt(mod(t,1),0.04),0.8*sin(2*PI*1000*t),0)':s=48000:d=6\" "
+        "-c:v libx264 -preset veryfast -g 25 -pix_fmt yuv420p -c:a aac -b:a 192k '" + file.string() + "'");
+    return file;
+  }();
+  return made;
+}
+
+void BM_MoviePlayerMarkerSync(benchmark::State& state) {
+  InstalledSoundLog installed;
+  const auto& log = installed.log;
+  auto& loop = platform::RunLoop::main();
+  std::vector<double> atStart, afterSeek, afterResume, all;
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      auto player = platform::MoviePlayerController::create(markerClip().string());
+      // When each flash came into view, looked for every millisecond.
+      std::vector<platform::TimePoint> flashes;
+      bool white = false;
+      auto look = loop.scheduleTimer(0.001, true, [&](platform::Timer&) {
+        const platform::RGBAImage& picture = player->view()->picture();
+        const bool nowWhite = !picture.isEmpty() && picture.pixels[(picture.pixels.size() / 8) * 4] > 200;
+        if (nowWhite && !white) flashes.push_back(platform::Clock::now());
+        white = nowWhite;
+      });
+      // Each flash from `from` on minus the nearest start of a beep heard.
+      const auto offsetsFrom = [&](std::size_t from) {
+        std::vector<double> offsets;
+        const auto beeps = log->loudStarts();
+        for (std::size_t i = from; i < flashes.size(); ++i) {
+          std::optional<double> nearest;
+          for (const auto& beep : beeps) {
+            const double offset = platform::toSeconds(flashes[i] - beep);
+            if (!nearest || std::fabs(offset) < std::fabs(*nearest)) nearest = offset;
+          }
+          if (nearest) offsets.push_back(*nearest);
+        }
+        return offsets;
+      };
+      // The action, then two flashes (and a little more); answers the first flash's offset.
+      const auto firstAfter = [&](const std::function<void()>& action) -> std::optional<double> {
+        const std::size_t from = flashes.size();
+        white = false;
+        action();
+        if (!loop.runUntil([&] { return flashes.size() >= from + 2; }, std::chrono::seconds(30))) return std::nullopt;
+        // A beep is noted once its piece of sound is handed to the output, which may come a little
+        // after its flash.
+        loop.runUntil([] { return false; }, platform::seconds(0.2));
+        const auto offsets = offsetsFrom(from);
+        all.insert(all.end(), offsets.begin(), offsets.end());
+        return offsets.empty() ? std::nullopt : std::optional(offsets.front());
+      };
+      const auto started = firstAfter([&] { player->play(); });
+      const auto sought = firstAfter([&] { player->setCurrentPlaybackTime(2); });
+      const auto resumed = firstAfter([&] {
+        player->pause();
+        loop.runUntil([] { return false; }, platform::seconds(0.3));
+        player->play();
+      });
+      look->invalidate();
+      player->stop();
+      platform::FinishingDecoders::waitForAll();
+      if (!started || !sought || !resumed) {
+        state.SkipWithError("the platform player showed no flash with its beep within 30 s");
+        return;
+      }
+      atStart.push_back(*started);
+      afterSeek.push_back(*sought);
+      afterResume.push_back(*resumed);
+    }
+  }
+  const auto furthest = [](const std::vector<double>& offsets) {
+    return *std::max_element(offsets.begin(), offsets.end(),
+                             [](double a, double b) { return std::fabs(a) < std::fabs(b); }) * 1000;
+  };
+  state.counters["start_first_flash_after_beep_ms"] = furthest(atStart);
+  state.counters["after_seek_first_flash_after_beep_ms"] = furthest(afterSeek);
+  state.counters["after_resume_first_flash_after_beep_ms"] = furthest(afterResume);
+  reportOffsets(state, "all_flashes_", all);
+}
+BENCHMARK(BM_MoviePlayerMarkerSync)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The engine's pictures shown from `firstShown` on, between 1 and 3 s after `phaseAt`, each
 // against the sound heard as it was shown.
@@ -617,6 +741,9 @@ BENCHMARK(BM_EngineCpuVsDecodePlusGL)->Unit(benchmark::kMillisecond)->Iterations
 // machine's own delays: the same figure without an action is the floor).
 struct ActionHold {
   double call = 0;
+  // The main thread's CPU time within the call: a long call with little of it was the machine's
+  // other threads.
+  double callCpu = 0;
   double afterwards = 0;
   // The main thread's CPU time in that half second: a long gap with little of it is the
   // machine's other threads, not work of the main thread's.
@@ -633,8 +760,10 @@ ActionHold mainThreadHoldOf(const std::function<void()>& action) {
   auto& loop = platform::RunLoop::main();
   ActionHold hold;
   const auto before = benchfigures::Clock::now();
+  const double cpuAtCall = mainThreadCpuSeconds();
   action();
   hold.call = benchfigures::secondsSince(before);
+  hold.callCpu = mainThreadCpuSeconds() - cpuAtCall;
   auto last = benchfigures::Clock::now();
   const double cpuBefore = mainThreadCpuSeconds();
   auto tick = loop.scheduleTimer(0.002, true, [&](platform::Timer&) {
@@ -670,8 +799,7 @@ void resetPeakMemory() {
 
 void BM_MainThreadHoldOnPauseSeekClose(benchmark::State& state) {
   const Files& made = files();
-  std::vector<ActionHold> enginePause, engineResume, engineSeek, engineClose, engineStop;
-  std::vector<ActionHold> platformPause, platformResume, platformSeek, platformStop, idle;
+  std::vector<ActionHold> enginePause, engineResume, engineSeek, engineClose, engineStop, idle;
   double enginePeakMb = 0;
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
@@ -692,14 +820,6 @@ void BM_MainThreadHoldOnPauseSeekClose(benchmark::State& state) {
       }));
       engineStop.push_back(mainThreadHoldOf([&] { engine.stop(); }));
       idle.push_back(mainThreadHoldOf([] {}));
-
-      auto player = platform::MoviePlayerController::create(made.uhdMp4.string());
-      player->play();
-      platform::RunLoop::main().runUntil([&] { return !player->view()->picture().isEmpty(); }, std::chrono::seconds(30));
-      platformPause.push_back(mainThreadHoldOf([&] { player->pause(); }));
-      platformResume.push_back(mainThreadHoldOf([&] { player->play(); }));
-      platformSeek.push_back(mainThreadHoldOf([&] { player->setCurrentPlaybackTime(3); }));
-      platformStop.push_back(mainThreadHoldOf([&] { player->stop(); }));
     }
   }
   const auto report = [&](const char* name, const std::vector<ActionHold>& holds) {
@@ -722,12 +842,74 @@ void BM_MainThreadHoldOnPauseSeekClose(benchmark::State& state) {
   report("engine_seek", engineSeek);
   report("engine_close", engineClose);
   report("engine_stop", engineStop);
-  report("platform_pause", platformPause);
-  report("platform_resume", platformResume);
-  report("platform_seek", platformSeek);
-  report("platform_stop", platformStop);
 }
 BENCHMARK(BM_MainThreadHoldOnPauseSeekClose)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// A 6 s MP4 of `height` lines (16:9) with sound and a key frame a second, made once per run.
+const fs::path& platformHoldFile(int height) {
+  static std::map<int, fs::path> made;
+  auto found = made.find(height);
+  if (found != made.end()) return found->second;
+  const fs::path file = files().folder / (std::to_string(height) + "p-gop30.mp4");
+  run("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=s=" + std::to_string(height * 16 / 9) + "x" +
+      std::to_string(height) + ":r=30:d=6 -f lavfi -i sine=frequency=440:sample_rate=48000:duration=6"
+      " -c:v libx264 -preset ultrafast -g 30 -pix_fmt yuv420p -c:a aac -ac 2 '" + file.string() + "'");
+  return made.emplace(height, file).first->second;
+}
+
+void BM_PlatformPlayerMainThreadHold(benchmark::State& state) {
+  const int height = static_cast<int>(state.range(0));
+  const fs::path& file = platformHoldFile(height);
+  const int rounds = height > 2160 ? 5 : 10;
+  auto& loop = platform::RunLoop::main();
+  std::vector<ActionHold> pause, resume, seek, close, idle;
+  bool allShown = true;
+  for (auto _ : state) {
+    for (int round = 0; round < rounds; ++round) {
+      auto player = platform::MoviePlayerController::create(file.string());
+      player->view()->setFrame(platform::Rect(0, 0, 1280, 720));
+      // Each action once a picture of the run before is in the view (pictures are decoded).
+      const auto pictureShown = [&] {
+        return loop.runUntil([&] { return player->shownPictureTime().has_value(); }, std::chrono::seconds(60));
+      };
+      player->play();
+      allShown = pictureShown() && allShown;
+      idle.push_back(mainThreadHoldOf([] {}));
+      pause.push_back(mainThreadHoldOf([&] { player->pause(); }));
+      resume.push_back(mainThreadHoldOf([&] { player->play(); }));
+      allShown = pictureShown() && allShown;
+      seek.push_back(mainThreadHoldOf([&] { player->setCurrentPlaybackTime(round % 2 == 0 ? 3 : 1); }));
+      allShown = pictureShown() && allShown;
+      close.push_back(mainThreadHoldOf([&] { player->stop(); }));
+      platform::FinishingDecoders::waitForAll();
+    }
+  }
+  if (!allShown) {
+    state.SkipWithError("the player showed no picture within 60 s");
+    return;
+  }
+  const auto report = [&](const std::string& name, const std::vector<ActionHold>& holds) {
+    std::vector<double> call, callCpu, after;
+    for (const auto& hold : holds) {
+      call.push_back(hold.call);
+      callCpu.push_back(hold.callCpu);
+      after.push_back(hold.afterwards);
+    }
+    const auto figures = [&](const std::string& what, const std::vector<double>& values) {
+      state.counters[name + what + "max_ms"] = *std::max_element(values.begin(), values.end()) * 1000;
+      state.counters[name + what + "p95_ms"] = percentile(values, 0.95) * 1000;
+    };
+    figures("_call_", call);
+    figures("_call_cpu_", callCpu);
+    figures("_after_", after);
+  };
+  report("floor_idle", idle);
+  report("pause", pause);
+  report("resume", resume);
+  report("seek", seek);
+  report("close", close);
+}
+BENCHMARK(BM_PlatformPlayerMainThreadHold)->Arg(2160)->Arg(4320)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The clip played through a display that makes its picture view on the first picture, as the
 // player screen does.

@@ -5,7 +5,8 @@
 // - "sound_per_wall": seconds of sound heard per wall second from the first sound on (1.0 keeps
 //   up with the sound; less is sound that stalled);
 // - "offset_..." (see reportOffsets): each picture's time minus the sound heard as it came into
-//   view, from the first picture on (the goal is under 20 ms);
+//   view, from the first picture on (the goal is under 20 ms); "first_offset_ms" that of the
+//   first picture, the furthest of the rounds;
 // - "dropped": the pictures between the first and the last shown that never came into view;
 // - "longest_gap_ms": the longest the main thread went without running its loop (the goal is one
 //   frame, 16 ms);
@@ -174,14 +175,16 @@ double loadAverage() {
 
 void report(benchmark::State& state, const std::string& name, const std::vector<Play>& plays) {
   std::vector<double> rates, dropped, offsets, cpu;
-  double longestGap = 0;
+  double longestGap = 0, firstOffset = 0;
   for (const auto& play : plays) {
     rates.push_back(play.soundPerWall);
     dropped.push_back(play.dropped);
     cpu.push_back(play.cpuPerWall);
     offsets.insert(offsets.end(), play.offsets.begin(), play.offsets.end());
     longestGap = std::max(longestGap, play.longestGap);
+    if (!play.offsets.empty() && std::fabs(play.offsets.front()) >= std::fabs(firstOffset)) firstOffset = play.offsets.front();
   }
+  state.counters[name + "first_offset_ms"] = firstOffset * 1000;
   state.counters[name + "sound_per_wall"] = benchfigures::median(rates);
   state.counters[name + "dropped"] = benchfigures::median(dropped);
   state.counters[name + "cpu_per_wall"] = benchfigures::median(cpu);

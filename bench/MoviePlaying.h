@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <condition_variable>
 #include <filesystem>
 #include <memory>
@@ -66,6 +67,25 @@ class SoundLog {
     auto& last = pieces_.back();
     const double heard = std::max(0.0, platform::toSeconds(at - last.at)) * rate;
     last.frames = std::min(last.frames, static_cast<std::size_t>(heard));
+    // A loud sound noted in the part cut off was never heard.
+    while (!loudStarts_.empty() && loudStarts_.back() > at) loudStarts_.pop_back();
+    lastLoud_.reset();
+  }
+  // Notes when a loud sound began in a piece heard from `at` (16-bit, `channels` interleaved):
+  // a sample above a third of full scale after a tenth of a second without one.
+  void noteLoudStarts(platform::TimePoint at, std::span<const std::int16_t> samples, int channels, int rate) {
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < samples.size(); i += static_cast<std::size_t>(channels)) {
+      if (std::abs(static_cast<int>(samples[i])) < 32768 / 3) continue;
+      const auto when = at + platform::seconds(static_cast<double>(i / static_cast<std::size_t>(channels)) / rate);
+      if (!lastLoud_ || when - *lastLoud_ > platform::seconds(0.1)) loudStarts_.push_back(when);
+      lastLoud_ = when;
+    }
+  }
+  // When each loud sound began, in order.
+  std::vector<platform::TimePoint> loudStarts() const {
+    std::lock_guard lock(mutex_);
+    return loudStarts_;
   }
   // An output opened or resumed after a stop: the next piece begins a new run of sound.
   void markRunStart() {
@@ -103,6 +123,8 @@ class SoundLog {
   mutable std::mutex mutex_;
   std::vector<Piece> pieces_;
   std::vector<RunStart> runStarts_;
+  std::optional<platform::TimePoint> lastLoud_;
+  std::vector<platform::TimePoint> loudStarts_;
 };
 
 // The output of a sound device on the real clock: each piece is heard from when the one before
@@ -124,6 +146,7 @@ class LoggingOutput : public platform::AudioOutput {
     if (const double stall = stall_->exchange(0); stall > 0) start = now + platform::seconds(stall);
     const auto frames = samples.size() / static_cast<std::size_t>(format_.channels);
     log_->add(start, frames);
+    log_->noteLoudStarts(start, samples, format_.channels, format_.sampleRate);
     playedUntil_ = start + platform::seconds(static_cast<double>(frames) / format_.sampleRate);
     changed_.wait_until(lock, *playedUntil_, [&] { return interrupted_; });
     return !interrupted_;

@@ -3,9 +3,9 @@
 // told to end but may still be inside the media library (a large picture takes a while to
 // decode), and picture views whose render thread may still be drawing: their owner on the main
 // thread hands them here instead of waiting, so that the main run loop
-// goes on, and each is waited for, then released, on a thread of its own. Before the program
-// ends it waits for all of them, so that no decoder thread outlives the program's statics. Main
-// thread only.
+// goes on, and each is waited for, then released, on a thread of its own (made off the caller's
+// thread too). Before the program ends it waits for all of them, so that no decoder thread
+// outlives the program's statics.
 #include <functional>
 #include <memory>
 

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -48,10 +49,7 @@ double frameTime(const AVFrame& frame, AVRational base) {
 }  // namespace
 
 MoviePlaybackRun::MoviePlaybackRun(std::string contentURL, double startTime, Events events)
-    : contentURL_(std::move(contentURL)), startTime_(std::max(0.0, startTime)), events_(std::move(events)) {
-  worker_ = std::thread([this] { run(); });
-  converter_ = std::thread([this] { convertPictures(); });
-}
+    : contentURL_(std::move(contentURL)), startTime_(std::max(0.0, startTime)), events_(std::move(events)) {}
 
 MoviePlaybackRun::~MoviePlaybackRun() {
   halt();
@@ -59,7 +57,16 @@ MoviePlaybackRun::~MoviePlaybackRun() {
   close();
 }
 
+void MoviePlaybackRun::start() {
+  std::lock_guard lock(threadsMutex_);
+  // halt() sets stopping_ before the run is joined, so that a start after the join sees it.
+  if (stopping_.load() || worker_.joinable()) return;
+  worker_ = std::thread([this] { run(); });
+  converter_ = std::thread([this] { convertPictures(); });
+}
+
 void MoviePlaybackRun::join() {
+  std::lock_guard lock(threadsMutex_);
   if (worker_.joinable()) worker_.join();
   if (converter_.joinable()) converter_.join();
 }
@@ -539,8 +546,18 @@ std::optional<double> MoviePlaybackRun::position() {
 
 double MoviePlaybackRun::clockPosition() {
   const std::optional<double> heard = soundStarted_ ? audioQueue_->secondsHeard() : std::nullopt;
-  // Until the output plays the sound, the clock runs by the time since it started.
-  if (!heard && !heardUntil_) return clockFrom_ + toSeconds(Clock::now() - *clockOrigin_);
+  // Until the output plays the sound, the clock runs by the time since it started. Once the
+  // sound is due, it stops short of the sound's first time until the output begins to play it
+  // (its thread may come late on a busy machine), so that the picture there does not come
+  // before its sound; an output that has not begun within kSoundStartWait is not waited for.
+  if (!heard && !heardUntil_) {
+    const auto now = Clock::now();
+    const double byTime = clockFrom_ + toSeconds(now - *clockOrigin_);
+    if (soundStarted_ && now < *soundDue_ + seconds(kSoundStartWait)) {
+      return std::min(byTime, std::nextafter(*firstSound_, -std::numeric_limits<double>::infinity()));
+    }
+    return byTime;
+  }
   if (!queuedSounds_.empty()) {
     // The buffer that the output is playing now (the first one not wholly heard).
     const double at = heard.value_or(queuedSounds_.front().queueTime);

@@ -14,6 +14,9 @@
 // output plays the sound, the clock is the sound heard. Destroying the run stops the worker, the
 // sound and every callback at once; halt() silences it first, so that a caller may end it
 // elsewhere. Seeking or pausing ends a run; playing again starts another at the new position.
+// The threads start with start(), which may be called on another thread than the run's owner
+// (making threads can hold the caller for milliseconds on a busy machine); until then the run
+// is a run whose clock has not started.
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -60,6 +63,8 @@ class MoviePlaybackRun {
   static constexpr std::size_t kPacketsAhead = 400;
   static constexpr std::int64_t kPacketBytesAhead = std::int64_t{32} << 20;
   static constexpr double kPacketSecondsAhead = 8;
+  // The longest the clock waits at the first sound for the output to begin playing it.
+  static constexpr double kSoundStartWait = 0.5;
   static constexpr int kAudioBuffers = 8;
   static constexpr std::uint32_t kAudioBufferBytes = 19200;
 
@@ -69,7 +74,8 @@ class MoviePlaybackRun {
   MoviePlaybackRun& operator=(const MoviePlaybackRun&) = delete;
 
   // The movie's clock; nullopt until it has started. Before the output plays sound it runs by
-  // the clock from the time it started at; then it is the position of the sound being heard:
+  // the clock from the time it started at (short of the first sound's time once that sound is
+  // due, until the output begins to play it); then it is the position of the sound being heard:
   // the sound the output has played, mapped through the buffers queued (so a stalled output or
   // a late network holds the pictures back instead of leaving the sound behind). Once the sound
   // has run out (its end, or a gap while the pictures are ready) it runs on by the time since.
@@ -82,9 +88,11 @@ class MoviePlaybackRun {
   // A picture no longer shown: its memory is reused for a later picture, or freed by the run's
   // threads, so that the main thread neither frees nor zeroes a large picture's pages.
   void giveBack(RGBAImage picture);
+  // Starts the worker and the converter, once; not once halted. Any thread.
+  void start();
   // Stops the sound at once and tells the threads to end, without waiting for them.
   void halt();
-  // Waits for the threads to end (after halt()).
+  // Waits for the threads to end (after halt()); a start() after it starts none. Any thread.
   void join();
   // The worker reached the end and every picture and all the sound have been played out.
   bool finished();
@@ -225,6 +233,8 @@ class MoviePlaybackRun {
   // Converter only.
   SwsContext* scaler_ = nullptr;
   std::thread converter_;
+  // Held while the threads are made and while they are joined.
+  std::mutex threadsMutex_;
 };
 
 }  // namespace platform

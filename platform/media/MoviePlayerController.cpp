@@ -7,6 +7,7 @@
 #include "platform/foundation/FinishingDecoders.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/media/MovieRunStarter.h"
 #include "platform/ui/Screen.h"
 
 namespace platform {
@@ -92,7 +93,9 @@ void MoviePlayerController::startRun() {
       if (self && self->runNumber_ == number && self->run_) self->finish(MovieFinishReason::PlaybackError);
     });
   };
-  run_ = std::make_unique<MoviePlaybackRun>(contentURL_, position_, std::move(events));
+  // The main thread only hands the run over: its threads are made elsewhere.
+  run_ = std::make_shared<MoviePlaybackRun>(contentURL_, position_, std::move(events));
+  MovieRunStarter::start(run_);
   scheduleTick(kLateLookInterval);
 }
 
@@ -110,9 +113,8 @@ void MoviePlayerController::endRun() {
   // Silenced here; its threads are joined off the main thread, which may take as long as the
   // decoding of a large picture, and the program's end waits for them.
   run_->halt();
-  std::shared_ptr<MoviePlaybackRun> run = std::move(run_);
-  MoviePlaybackRun* ending = run.get();
-  FinishingDecoders::finish(std::move(run), [ending] { ending->join(); });
+  MoviePlaybackRun* ending = run_.get();
+  FinishingDecoders::finish(std::move(run_), [ending] { ending->join(); });
 }
 
 void MoviePlayerController::opened(int run, double duration) {

@@ -77,7 +77,7 @@ class MoviePlayerController : public std::enable_shared_from_this<MoviePlayerCon
 
   const std::string contentURL_;
   std::shared_ptr<MoviePlayerView> view_;
-  std::unique_ptr<MoviePlaybackRun> run_;
+  std::shared_ptr<MoviePlaybackRun> run_;
   int runNumber_ = 0;
   TimerHandle displayTimer_;
   MoviePlaybackState state_ = MoviePlaybackState::Stopped;

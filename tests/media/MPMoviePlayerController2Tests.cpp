@@ -161,6 +161,7 @@ TEST_F(MPMoviePlayerController2Test, ARunFromAStartTimeShowsThePictureThereFirst
   for (double start : {2.35, 3.0}) {
     SCOPED_TRACE(start);
     platform::MoviePlaybackRun run(mp4.string(), start, {});
+    run.start();
     // Asked without pause from the start, as a display would ask, so that no picture the run
     // offers before the one at the start time goes unseen.
     std::optional<platform::MoviePlaybackRun::TimedPicture> first;

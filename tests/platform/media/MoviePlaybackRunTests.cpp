@@ -49,6 +49,7 @@ TEST_F(MoviePlaybackRunTest, PicturesAreConvertedToTheSizeTheyAreShownAt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     MoviePlaybackRun run(clip().string(), 0, {});
+    run.start();
     run.setShownArea(c.area, c.mode);
     // More pictures than the run keeps ahead: the last ones are converted after the area was
     // set, whenever the first ones were.
@@ -71,6 +72,7 @@ TEST_F(MoviePlaybackRunTest, PicturesAreConvertedToTheSizeTheyAreShownAt) {
 
 TEST_F(MoviePlaybackRunTest, PicturesComeInTheirOrderAndEachAtItsTime) {
   MoviePlaybackRun run(clip().string(), 0, {});
+  run.start();
   run.setShownArea({80, 60}, ViewContentMode::ScaleAspectFit);
   // Asked between one picture's time and the next's, each time once, every picture comes.
   int taken = 0;
