@@ -105,7 +105,9 @@ TEST_F(MoviePlaybackRunSoundStartTest, TheFirstPictureWaitsForItsSoundUpToABound
     ASSERT_TRUE(testsupport::waitUntil([&] { return (first = run.takePictureDueAt(*run.position())).has_value(); }));
     // Begun late, the sound starts with the first picture; never begun, the clock has run on,
     // past the first pictures.
-    if (output == Output::BeginsLate) EXPECT_NEAR(first->time, 0, 1e-6);
+    if (output == Output::BeginsLate) {
+      EXPECT_NEAR(first->time, 0, 1e-6);
+    }
   }
 }
 
