@@ -37,7 +37,9 @@ TEST(BrowserLocation, ReportsOfOtherShapesAreReadAsTheBrowserExpects) {
   for (const auto& c : cases) {
     auto read = tandor::browserLocationIn(c.userInfo);
     EXPECT_EQ(read.has_value(), c.tabId.has_value()) << c.what;
-    if (read && c.tabId) EXPECT_EQ(read->tabId, *c.tabId) << c.what;
+    if (read && c.tabId) {
+      EXPECT_EQ(read->tabId, *c.tabId) << c.what;
+    }
   }
 }
 

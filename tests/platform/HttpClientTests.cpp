@@ -386,10 +386,12 @@ TEST_F(HttpClientTest, UploadsFromAFileAndCountsSlowSendingAsActivity) {
   HttpProgress last;
   auto callbacks = recorder.callbacks();
   callbacks.onProgress = [&](const HttpProgress& p) { last = p; };
-  // About 2 s of sending, twice the idle time-out: bytes going out are progress. (The time-out
-  // leaves the server, slow in a sanitizer build, time to answer once the body is in.)
-  HttpClient::shared().start({.url = server.url("/upload"), .method = "POST", .timeoutSeconds = 1.0,
-                              .maxBytesPerSecond = 1 << 19, .bodyFile = path},
+  // About 2 s of sending, twice the idle time-out: bytes going out are progress. A sanitizer
+  // build stretches both alike, so that its slower server still answers within the time-out
+  // once the body is in, and the sending still outlasts it twice.
+  HttpClient::shared().start({.url = server.url("/upload"), .method = "POST",
+                              .timeoutSeconds = 1.0 * testsupport::kSlowdown,
+                              .maxBytesPerSecond = (1 << 19) / testsupport::kSlowdown, .bodyFile = path},
                              callbacks);
   ASSERT_TRUE(recorder.wait());
   ASSERT_EQ(recorder.events.back(), "finished") << (recorder.error ? recorder.error->message : "");
