@@ -37,6 +37,9 @@ std::string usageText() {
          "  --snapshot FILE      write the remote session's last picture to FILE (JPEG) at the end\n"
          "  --screenshot FILE    write the whole screen to FILE (PNG) at the end\n"
          "  --window             show the screen in a window that takes mouse and keys\n"
+         "  --slowdown N         wait N times longer for the product's services (a session's profile,\n"
+         "                       a page's opening) before giving up (1 to 100, default 1): for a run\n"
+         "                       under a tool that slows the program several times over\n"
          "  -Key value           user-defaults value for this run only\n"
          "  --help               this text\n"
          "Each URL is opened as another application would hand it over: a URL under the product's\n"
@@ -59,6 +62,14 @@ std::optional<double> runSecondsFrom(const std::string& text) {
   if (result.ec != std::errc() || result.ptr != end || !std::isfinite(seconds)) return std::nullopt;
   if (seconds < kMinRunSeconds || seconds > kMaxRunSeconds) return std::nullopt;
   return seconds;
+}
+
+std::optional<int> slowdownFrom(const std::string& text) {
+  int factor = 0;
+  const char* end = text.data() + text.size();
+  auto result = std::from_chars(text.data(), end, factor);
+  if (result.ec != std::errc() || result.ptr != end || factor < 1 || factor > kMaxSlowdown) return std::nullopt;
+  return factor;
 }
 
 bool isHostAndPort(const std::string& text) {
@@ -192,6 +203,11 @@ OptionsResult parseOptions(std::vector<std::string> args) {
       options.screenshot = args[++i];
     } else if (a == "--window") {
       options.window = true;
+    } else if (a == "--slowdown") {
+      if (!needsValue(i)) return missing();
+      auto factor = slowdownFrom(args[++i]);
+      if (!factor) return {std::nullopt, "--slowdown takes a whole number from 1 to 100"};
+      options.slowdown = *factor;
     } else if (platform::text::startsWith(a, "--")) {
       return {std::nullopt, "unknown option " + a};
     } else {

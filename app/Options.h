@@ -24,6 +24,8 @@ struct Options {
   std::optional<std::filesystem::path> snapshot;  // the session's last picture, written at the end
   std::optional<std::filesystem::path> screenshot;  // the whole screen as a PNG, written at the end
   bool window = false;  // show the screen in a desktop window
+  // The program's own limits on waiting for its services last this many times longer.
+  int slowdown = 1;
   platform::Dictionary argumentDefaults;  // "-Key value" pairs
   std::vector<std::string> urls;
   bool help = false;
@@ -43,6 +45,10 @@ std::filesystem::path defaultHome();
 inline constexpr double kMinRunSeconds = 0.001;
 inline constexpr double kMaxRunSeconds = 1e9;
 std::optional<double> runSecondsFrom(const std::string& text);
+
+// The factor of --slowdown: a whole number from 1 to kMaxSlowdown; nullopt for anything else.
+inline constexpr int kMaxSlowdown = 100;
+std::optional<int> slowdownFrom(const std::string& text);
 
 // Why `home` cannot serve as the application's home folder (made when missing); empty when it can.
 std::string homeFolderProblem(const std::filesystem::path& home);

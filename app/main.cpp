@@ -36,6 +36,7 @@
 #include "platform/ui/EventInterceptWindow.h"
 #include "platform/ui/ScreenWindow.h"
 #include "platform/web/WebEngine.h"
+#include "session/framebuffer/VNCView.h"
 #include "app/root/tandorAppDelegate.h"
 
 int main(int argc, char** argv) {
@@ -108,6 +109,8 @@ int main(int argc, char** argv) {
   if (options.dropboxHost) {
     platform::DropboxSession::setHosts({*options.dropboxHost, *options.dropboxHost, *options.dropboxHost});
   }
+  tandor::VNCView::setProfileTimeout(tandor::VNCView::kProfileTimeout * options.slowdown);
+  platform::WebEngine::shared().setOpeningPatience(platform::WebEngine::kOpeningPatience * options.slowdown);
 
   platform::TimerHandle quitTimer;
   // The running time counts from the program's start: loading it and setting up before this

@@ -6,7 +6,6 @@
 #include "media/MPMoviePlayerController2.h"
 #include "media/engine/MovieDecoder2.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/FinishingDecoders.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/ui/Application.h"
@@ -35,12 +34,11 @@ Rect DocumentViewer::pictureArea() {
 void DocumentViewer::dropPictureView() {
   if (yuvrgbGLView_) {
     yuvrgbGLView_->removeFromSuperview();
-    // Its render thread may be in the middle of a picture (long on a busy machine): it is ended
-    // and waited for off the main thread, and the view comes back here to be released.
-    platform::FinishingDecoders::finish(nullptr, [view = std::move(yuvrgbGLView_)]() mutable {
-      view->destroy();
-      platform::RunLoop::main().performOnMainThread([view = std::move(view)] {});
-    });
+    // Its render thread may be in the middle of a picture (long on a busy machine): destroying the
+    // view still held here hands the thread's end to a thread of its own, which keeps the view
+    // until then, and the main thread goes on.
+    yuvrgbGLView_->destroy();
+    yuvrgbGLView_.reset();
   }
   if (subtitleLabel_) {
     subtitleLabel_->removeFromSuperview();

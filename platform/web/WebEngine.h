@@ -5,6 +5,7 @@
 // and closes any window a page opens by itself. When the process dies, every web
 // view hears of it, and a later use starts a new process, as EngineRestarts allows.
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,6 +51,12 @@ class WebEngine {
   // False while a question to the engine has waited longer than a healthy engine takes: a
   // caller that would block the main thread on it gives up at once instead.
   bool isResponsive() const;
+  // How long a page being opened is waited for while the engine answers, before its load fails (a
+  // crushed machine may take this long to start the page's process). A program run under a tool
+  // that slows it several times over sets it as many times longer.
+  static constexpr std::chrono::seconds kOpeningPatience{60};
+  std::chrono::steady_clock::duration openingPatience() const { return openingPatience_; }
+  void setOpeningPatience(std::chrono::steady_clock::duration patience) { openingPatience_ = patience; }
   // The engine's process id (0 when not running).
   int processId() const { return client_ ? client_->processId() : 0; }
 
@@ -120,6 +127,7 @@ class WebEngine {
   EngineRestarts restarts_;
   int generation_ = 0;
   std::string defaultUserAgent_;
+  std::chrono::steady_clock::duration openingPatience_ = kOpeningPatience;
   std::string engineVersion_;
   TimerHandle liveness_;
   std::optional<std::chrono::steady_clock::time_point> unansweredSince_;  // the liveness question under way

@@ -41,9 +41,6 @@ constexpr double kCommandTimeoutSeconds = 10.0;
 // The longest a command that waits for its answer (a script, mostly) waits first for the
 // view's page to be opened: a slow engine never holds the main thread for long.
 constexpr double kTargetWaitSeconds = 2.0;
-// How long a page being opened is waited for while the engine answers (a crushed machine may take
-// this long to start the page's process).
-constexpr double kOpeningPatienceSeconds = 60.0;
 // The longest the history waits for the engine's answer to its read when asked about.
 constexpr double kHistoryWaitSeconds = 2.0;
 // The most pictures a second a shown page sends: as many as the window draws.
@@ -228,7 +225,7 @@ void WebView::openingOverdue() {
     openingRetried_ = true;
     if (devtools::DevToolsClient* again = engine.client()) return openTarget(*again, true);
   }
-  if (engine.isRunning() && engine.isResponsive() && Clock::now() - openingStarted_ < seconds(kOpeningPatienceSeconds)) {
+  if (engine.isRunning() && engine.isResponsive() && Clock::now() - openingStarted_ < engine.openingPatience()) {
     openingDeadline_.start(kCommandTimeoutSeconds, false, [this] { openingOverdue(); });
     return;
   }

@@ -82,7 +82,7 @@ void VNCView::setConnection(std::shared_ptr<RFBConnection> connection) {
 // ---- The session's road ----
 
 void VNCView::startFlashConnection() {
-  profileConnection_ = std::make_unique<ProfileRequest>(kProfileTimeout);
+  profileConnection_ = std::make_unique<ProfileRequest>(profileTimeout_);
   profileConnection_->onProfile = [this](const platform::Dictionary& reply) {
     auto request = std::move(profileConnection_);  // released when the session is open
     startVNCConnection(reply);

@@ -35,6 +35,10 @@ class VNCView : public platform::View,
                 public platform::KeyInput {
  public:
   static constexpr double kProfileTimeout = 20.0;
+  // How long each new session waits for its profile: kProfileTimeout unless the program was told
+  // to wait longer (a run under a tool that slows it).
+  static double profileTimeout() { return profileTimeout_; }
+  static void setProfileTimeout(double seconds) { profileTimeout_ = seconds; }
   static constexpr double kConnectionTimeout = 20.0;
   static constexpr double kInactivityLimit = 600.0;
   static constexpr double kReminderCountdown = 30.0;
@@ -116,6 +120,7 @@ class VNCView : public platform::View,
   std::optional<std::string> endReason_;
   bool browserMode_;
   platform::TimerHandle countDownTimer_, interationTimer_, connectionTimer_;
+  static inline double profileTimeout_ = kProfileTimeout;
 };
 
 }  // namespace tandor

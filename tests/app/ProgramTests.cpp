@@ -128,6 +128,16 @@ TEST_F(ProgramTest, RunTimesOutsideTheUsableRangeAreRefused) {
   EXPECT_NE(shortRun.output.find("stopped cleanly"), std::string::npos);
 }
 
+TEST_F(ProgramTest, SlowdownFactorsOutsideTheUsableRangeAreRefused) {
+  for (const char* factor : {"0", "101", "-2", "2.5", "x", ""}) {
+    auto result = run({"--slowdown", factor, "--for", "0.01"});
+    EXPECT_EQ(result.status, 2) << factor << ": " << result.output;
+    EXPECT_NE(result.output.find("--slowdown takes"), std::string::npos) << factor << ": " << result.output;
+  }
+  auto slowRun = run({"--slowdown", "100", "--for", "0.01"});
+  EXPECT_EQ(slowRun.status, 0) << slowRun.output;
+}
+
 TEST_F(ProgramTest, AHomeThatCannotServeIsAClearError) {
   const auto file = home.path() / "a-file";
   std::ofstream(file) << "x";

@@ -23,6 +23,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "platform/web/WebEngine.h"
 #include "tests/peers/ProductWebService.h"
 #include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
@@ -89,6 +90,8 @@ class BrowserScreenTest : public ::testing::Test {
     // No field of an earlier test keeps the keyboard up over this one's screen.
     if (platform::View* responder = platform::View::firstResponder()) responder->resignFirstResponder();
     platform::Keyboard::shared().hide();
+    // The engine opens pages as many times slower as the sanitizer slows the program's side.
+    platform::WebEngine::shared().setOpeningPatience(platform::WebEngine::kOpeningPatience * testsupport::kSlowdown);
     defaults().setString("QuilmHomePage", home());
     webService().setProfileReply("{}");
     tandor::setServiceHost(webService().hostAndPort());

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/foundation/TimerHandle.h"
+#include "tests/support/Patience.h"
 
 namespace testsupport {
 
@@ -29,8 +30,10 @@ class HeldProcess {
 
 // What a test accepts as the longest turn of the run loop while it watches: far above a turn's
 // own time even on a loaded two-core machine, far below the 10 s that a call waiting for a held
-// engine takes to give up.
-inline constexpr std::chrono::seconds kLongestTurn{5};
+// engine takes to give up. A sanitizer makes a turn's own work as many times longer as it slows
+// the program, and the bound with it: there only waits that add up show, and the plain build is
+// the one that catches a single call waiting for its 10 s.
+inline constexpr std::chrono::seconds kLongestTurn = std::chrono::seconds(5) * kSlowdown;
 
 // The longest time between two turns of the main run loop while it is watched, seen by a timer
 // that wants to fire every 10 ms.

@@ -138,7 +138,11 @@ class WindowTest : public testing::Test {
                                         "--service",
                                         service.hostAndPort(),
                                         "-QuilmHomePage",
-                                        site->url("/home")};
+                                        site->url("/home"),
+                                        // The program's waits for its services stretch with its
+                                        // own slowness under a sanitizer.
+                                        "--slowdown",
+                                        std::to_string(testsupport::kSlowdown)};
     // The first-start reminders are left out unless a test is about them.
     if (!remindOfTheBolt) command.insert(command.end(), {"-QuilmBoltRemind", "3"});
     command.insert(command.end(), extra.begin(), extra.end());

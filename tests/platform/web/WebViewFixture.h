@@ -73,6 +73,8 @@ class WebViewTest : public ::testing::Test {
   void SetUp() override {
     programHome();
     platform::RunLoop::main();
+    // The engine opens pages as many times slower as the sanitizer slows the program's side.
+    platform::WebEngine::shared().setOpeningPatience(platform::WebEngine::kOpeningPatience * testsupport::kSlowdown);
     platform::Screen::main().setScale(1);
     view = std::make_shared<platform::WebView>(platform::Rect{0, 0, 400, 300});
     view->setDelegate(&delegate);
