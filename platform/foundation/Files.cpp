@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -87,10 +88,42 @@ pid_t writerOfTemporaryFile(const std::string& name) {
 
 bool isRunning(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
+// The names of the temporary files that writes of this process have under way: a saved file read
+// on one thread while another thread saves it must not take that save's temporary file for one
+// that an ended write left. Each name is this process's own ("<name>.tmp-<pid>-<n>", n counting
+// up), so a file of such a name that is there but not in this list is a leftover for good.
+std::mutex writesUnderWayMutex;
+std::set<std::string> writesUnderWay;
+
+class WriteUnderWay {
+ public:
+  explicit WriteUnderWay(std::string name) : name_(std::move(name)) {
+    std::lock_guard lock(writesUnderWayMutex);
+    writesUnderWay.insert(name_);
+  }
+  ~WriteUnderWay() {
+    std::lock_guard lock(writesUnderWayMutex);
+    writesUnderWay.erase(name_);
+  }
+  WriteUnderWay(const WriteUnderWay&) = delete;
+  WriteUnderWay& operator=(const WriteUnderWay&) = delete;
+
+ private:
+  std::string name_;
+};
+
+bool isWriteUnderWay(const std::string& name) {
+  std::lock_guard lock(writesUnderWayMutex);
+  return writesUnderWay.contains(name);
+}
+
 bool isUnfinishedWrite(const std::filesystem::path& path) {
-  pid_t writer = writerOfTemporaryFile(path.filename().string());
-  // A writer that still runs (another process on the same home) is left to finish.
-  return writer > 0 && (writer == ::getpid() || !isRunning(writer));
+  const std::string name = path.filename().string();
+  pid_t writer = writerOfTemporaryFile(name);
+  // A writer that still runs (another process on the same home, or a thread of this one) is left
+  // to finish.
+  if (writer <= 0) return false;
+  return writer == ::getpid() ? !isWriteUnderWay(name) : !isRunning(writer);
 }
 
 void removeUnfinishedWrites(const std::vector<std::filesystem::path>& leftovers) {
@@ -163,6 +196,7 @@ bool writeThroughTemporaryFile(const std::filesystem::path& path, std::string_vi
   if (!target) return writeFailed(path, ELOOP);
   auto temporary = *target;
   temporary += std::string(temporaryMark) + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  const WriteUnderWay underWay(temporary.filename().string());
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
   if (fd < 0) return writeFailed(path, errno);
   keepModeAndOwner(fd, *target);

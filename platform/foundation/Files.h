@@ -49,7 +49,8 @@ std::vector<std::filesystem::path> filesNotSaved();
 // silently. Answers true the first time the file is named, so that the caller says so once.
 bool keepUnwritten(const std::filesystem::path& file);
 // Removes the temporary files that writes of `file` left beside it when their process ended
-// before finishing (its own, or of a process that no longer runs). Nothing else is touched.
+// before finishing (of this process's pid but no write of this process under way, or of a
+// process that no longer runs). Nothing else is touched.
 void removeUnfinishedWritesOf(const std::filesystem::path& file);
 // The same for every file anywhere under `folder`: only for folders that hold nothing but the
 // program's own files (its caches, its temporary folder), never a folder of the user's.

@@ -3,6 +3,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <algorithm>
 #include <future>
 #include <map>
 #include <mutex>
@@ -33,6 +34,9 @@ struct RunLoop::Impl {
   // Whether armWakeup is firing timers, on the main thread: a timer set meanwhile there is
   // waited for when the pass ends, without a pass of its own.
   bool firing = false;
+  // The latest due time the next pass may fire: what a pass posted by schedule() was due when it
+  // was posted (see there); no bound for any other pass.
+  TimePoint passUpTo = TimePoint::max();
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard;
 };
 
@@ -136,7 +140,12 @@ void RunLoop::schedule(const std::shared_ptr<Timer>& timer) {
     impl_->queue.emplace(std::make_pair(timer->due_, timer->sequence_), timer);
   }
   if (Clock::isManual() || (isMainThread() && impl_->firing)) return;
-  boost::asio::post(*context_, [this] { armWakeup(); });
+  // The pass fires only what was due when it was posted: a main thread held up past a timer's
+  // due time runs the work posted before then (a reply that came in time) ahead of the timer.
+  boost::asio::post(*context_, [this, postedAt = Clock::now()] {
+    impl_->passUpTo = postedAt;
+    armWakeup();
+  });
 }
 
 void RunLoop::unschedule(Timer& timer) {
@@ -173,10 +182,11 @@ bool RunLoop::fireDueTimers(TimePoint upTo) {
 
 void RunLoop::armWakeup() {
   if (Clock::isManual()) return;
-  // Only the timers due when this pass begins fire in it. A timer that its own callback sets
-  // again for "now" (a display running late) waits for the next pass, so posted work and the
-  // caller's own checks run in between instead of starving behind it.
-  const TimePoint now = Clock::now();
+  // Only the timers due when this pass begins (and by its bound) fire in it. A timer that its own
+  // callback sets again for "now" (a display running late) waits for the next pass, so posted
+  // work and the caller's own checks run in between instead of starving behind it. A timer due
+  // past the bound is left to the wakeup, which comes after the work already posted.
+  const TimePoint now = std::min(Clock::now(), std::exchange(impl_->passUpTo, TimePoint::max()));
   const bool nested = std::exchange(impl_->firing, true);  // a callback may run the loop itself
   while (fireDueTimers(now)) {
   }

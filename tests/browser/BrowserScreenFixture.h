@@ -24,6 +24,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "platform/web/WebEngine.h"
+#include "shell/Nelvora.h"
 #include "tests/peers/ProductWebService.h"
 #include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
@@ -82,6 +83,9 @@ class BrowserScreenTest : public ::testing::Test {
     for (const auto& entry : std::filesystem::directory_iterator(platform::AppFolders::documents(), ec)) {
       std::filesystem::remove_all(entry.path(), ec);
     }
+    // An earlier test's activation queued a use count, which saves the defaults as that test
+    // left them: counted first, it cannot save them over this test's emptied ones.
+    tandor::Nelvora::sharedInstance().waitUntilReportsCounted();
     std::filesystem::remove(platform::AppFolders::preferences() / "defaults.plist", ec);
     platform::UserDefaults::standard().reload();
     platform::CookieStore::shared().deleteAllCookies();

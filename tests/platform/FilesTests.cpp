@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/SaveBehind.h"
+#include "platform/foundation/SavedFiles.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
@@ -36,6 +38,41 @@ std::vector<Sync> syncsSoFar() {
   std::lock_guard lock(syncsMutex);
   return syncs;
 }
+
+// Holds the fsync of a file whose name has `prefix` until let go, so that a test can act while a
+// write is under way on another thread. Let go at the latest when the hold ends.
+class SyncHold {
+ public:
+  explicit SyncHold(std::string prefix) {
+    std::lock_guard lock(mutex());
+    prefix_() = std::move(prefix);
+    held_() = false;
+  }
+  ~SyncHold() { letGo(); }
+  bool isHolding() {
+    std::lock_guard lock(mutex());
+    return held_();
+  }
+  void letGo() {
+    std::lock_guard lock(mutex());
+    prefix_().clear();
+    changed().notify_all();
+  }
+  // Called by fsync: waits while a hold for `name` lasts.
+  static void wait(const std::string& name) {
+    std::unique_lock lock(mutex());
+    if (prefix_().empty() || !name.starts_with(prefix_())) return;
+    held_() = true;
+    const std::string prefix = prefix_();
+    changed().wait(lock, [&] { return prefix_() != prefix; });
+  }
+
+ private:
+  static std::mutex& mutex() { static std::mutex m; return m; }
+  static std::condition_variable& changed() { static std::condition_variable c; return c; }
+  static std::string& prefix_() { static std::string p; return p; }
+  static bool& held_() { static bool h = false; return h; }
+};
 }  // namespace
 
 // This program's own fsync stands in front of the C library's (the platform libraries are linked
@@ -53,10 +90,12 @@ extern "C" int fsync(int fd) {
       sync.names.push_back(entry.path().filename().string());
     }
   }
+  const std::string name = std::filesystem::path(sync.path).filename().string();
   {
     std::lock_guard lock(syncsMutex);
     syncs.push_back(std::move(sync));
   }
+  SyncHold::wait(name);
   return static_cast<int>(::syscall(SYS_fsync, fd));
 }
 
@@ -131,6 +170,29 @@ TEST_F(FilesTest, OnlyTheProgramsOwnUnfinishedWritesAreRemoved) {
   UserDefaults::standard();  // read at start, as the program does
   for (const auto& path : leftovers) EXPECT_FALSE(std::filesystem::exists(path)) << path;
   for (const auto& path : kept) EXPECT_TRUE(std::filesystem::exists(path)) << path;
+}
+
+// A saved file read on one thread while another thread saves it: the save's temporary file, of
+// this process and still being written, is no leftover, and the save lands whole.
+TEST_F(FilesTest, ReadingASavedFileLeavesItsWriteUnderWayOnAnotherThreadToFinish) {
+  auto file = AppFolders::preferences() / "held.plist";
+  makeFile(file, "old");
+  std::atomic<bool> written{false};
+  {
+    std::jthread writer;  // joined after the hold below has let the write go on
+    SyncHold hold("held.plist.tmp-");
+    writer = std::jthread([&] { written = writeFileAtomically(file, std::string_view("new")); });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return hold.isHolding(); })) << "the write never reached its sync";
+    auto bytes = readSavedFile(file);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "old");
+  }
+  EXPECT_TRUE(written);
+  auto bytes = readFile(file);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "new");
+  auto notSaved = filesNotSaved();
+  EXPECT_TRUE(std::find(notSaved.begin(), notSaved.end(), file) == notSaved.end()) << "the save was reported failed";
 }
 
 TEST_F(FilesTest, UnfinishedWritesOfOneFileAreRemovedBesideItOnly) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -129,6 +130,22 @@ TEST(RunLoop, ATimerSetAgainForNowDoesNotStarveOtherWork) {
   loop.performOnMainThread([&] { firedWhenPostedWorkRan = fired; });
   ASSERT_TRUE(loop.runUntil([&] { return firedWhenPostedWorkRan.has_value() && fired == kChain; }, testsupport::kPatience));
   EXPECT_LT(*firedWhenPostedWorkRan, kChain);
+}
+
+TEST(RunLoop, WorkPostedBeforeATimerFellDueRunsBeforeItWhenTheMainThreadWasHeldUp) {
+  // A reply posted in time, behind work that holds the main thread past a time-out's due time:
+  // the reply runs first, as it came first, and the time-out after it.
+  auto& loop = RunLoop::main();
+  std::vector<std::string> order;
+  std::shared_ptr<Timer> timeout;
+  loop.performOnMainThread([&] {
+    ASSERT_TRUE(testsupport::waitUntil([&] { return Clock::now() >= timeout->fireDate(); }));
+  });
+  timeout = loop.scheduleTimer(3.0, false, [&](Timer&) { order.push_back("time-out"); });
+  loop.performOnMainThread([&] { order.push_back("reply"); });
+  ASSERT_LT(Clock::now(), timeout->fireDate()) << "the reply was posted after the time-out fell due";
+  ASSERT_TRUE(loop.runUntil([&] { return order.size() == 2; }, testsupport::kPatience));
+  EXPECT_EQ(order, (std::vector<std::string>{"reply", "time-out"}));
 }
 
 TEST(RunLoop, StopEndsRun) {
