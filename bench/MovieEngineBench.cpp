@@ -482,14 +482,9 @@ void BM_MoviePlayerClockOffset(benchmark::State& state) {
       firstAfterSeek.push_back(*afterSeek);
     }
   }
-  // The round whose first picture was furthest from its sound.
-  const auto furthest = [](const std::vector<double>& offsets) {
-    return *std::max_element(offsets.begin(), offsets.end(),
-                             [](double a, double b) { return std::fabs(a) < std::fabs(b); }) * 1000;
-  };
-  state.counters["first_picture_after_sound_ms"] = furthest(firstAtStart);
-  state.counters["after_pause_first_picture_after_sound_ms"] = furthest(firstAfterPause);
-  state.counters["after_seek_first_picture_after_sound_ms"] = furthest(firstAfterSeek);
+  state.counters["first_picture_after_sound_ms"] = furthestMs(firstAtStart);
+  state.counters["after_pause_first_picture_after_sound_ms"] = furthestMs(firstAfterPause);
+  state.counters["after_seek_first_picture_after_sound_ms"] = furthestMs(firstAfterSeek);
   reportOffsets(state, "start_", started);
   reportOffsets(state, "after_pause_", paused);
   reportOffsets(state, "after_seek_", sought);
@@ -574,13 +569,9 @@ void BM_MoviePlayerMarkerSync(benchmark::State& state) {
       afterResume.push_back(*resumed);
     }
   }
-  const auto furthest = [](const std::vector<double>& offsets) {
-    return *std::max_element(offsets.begin(), offsets.end(),
-                             [](double a, double b) { return std::fabs(a) < std::fabs(b); }) * 1000;
-  };
-  state.counters["start_first_flash_after_beep_ms"] = furthest(atStart);
-  state.counters["after_seek_first_flash_after_beep_ms"] = furthest(afterSeek);
-  state.counters["after_resume_first_flash_after_beep_ms"] = furthest(afterResume);
+  state.counters["start_first_flash_after_beep_ms"] = furthestMs(atStart);
+  state.counters["after_seek_first_flash_after_beep_ms"] = furthestMs(afterSeek);
+  state.counters["after_resume_first_flash_after_beep_ms"] = furthestMs(afterResume);
   reportOffsets(state, "all_flashes_", all);
 }
 BENCHMARK(BM_MoviePlayerMarkerSync)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

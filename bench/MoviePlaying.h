@@ -218,4 +218,10 @@ inline void reportOffsets(benchmark::State& state, const std::string& name, cons
   state.counters[name + "abs_offset_p95_ms"] = percentile(magnitudes, 0.95) * 1000;
 }
 
+// The offset furthest from zero, in milliseconds: the round whose picture was furthest from its sound.
+inline double furthestMs(const std::vector<double>& offsets) {
+  return *std::max_element(offsets.begin(), offsets.end(),
+                           [](double a, double b) { return std::fabs(a) < std::fabs(b); }) * 1000;
+}
+
 }  // namespace moviebench
