@@ -538,13 +538,20 @@ TEST_F(ProgramTest, ABrokenWebEngineIsTriedAFewTimesAndTheProgramStillEnds) {
       {"/bin/false", false},
       {"/bin/false", true},
   };
-  const char* failures[] = {"web engine: cannot start", "web engine: the engine's process ended"};
-  auto engineTries = [&](const std::string& output) {
-    size_t tries = 0;
-    for (const char* failure : failures) {
-      for (auto at = output.find(failure); at != std::string::npos; at = output.find(failure, at + 1)) ++tries;
+  auto countOf = [](const std::string& output, std::initializer_list<const char*> lines) {
+    size_t count = 0;
+    for (const char* line : lines) {
+      for (auto at = output.find(line); at != std::string::npos; at = output.find(line, at + 1)) ++count;
     }
-    return tries;
+    return count;
+  };
+  // A try is a start, whether or not the engine's end came before the program's own: on a busy
+  // machine a --for run can end before the dead engine is noticed.
+  auto engineTries = [&](const std::string& output) {
+    return countOf(output, {"web engine: cannot start", "web engine: started"});
+  };
+  auto engineFailures = [&](const std::string& output) {
+    return countOf(output, {"web engine: cannot start", "web engine: the engine's process ended"});
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.engine) + (c.bySignal ? " SIGTERM" : " --for"));
@@ -552,7 +559,7 @@ TEST_F(ProgramTest, ABrokenWebEngineIsTriedAFewTimesAndTheProgramStillEnds) {
     ProgramRun result;
     if (c.bySignal) {
       auto program = start({"--for", "600", "http://127.0.0.1:9/"}, {{"TANDOR_WEB_ENGINE", c.engine}});
-      ASSERT_TRUE(waitFor([&] { return engineTries(output()) > 0; }, std::chrono::seconds(60))) << output();
+      ASSERT_TRUE(waitFor([&] { return engineFailures(output()) > 0; }, std::chrono::seconds(60))) << output();
       result = stop(*program);
     } else {
       result = run({"--for", "4", "http://127.0.0.1:9/"}, std::string("TANDOR_WEB_ENGINE=") + c.engine + " ");
