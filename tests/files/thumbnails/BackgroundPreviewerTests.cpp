@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <vector>
 
 #include <zlib.h>
@@ -12,10 +11,10 @@
 #include "common/CommonUtils.h"
 #include "files/thumbnails/PreviewSize.h"
 #include "platform/foundation/AppFolders.h"
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/Files.h"
 #include "platform/ui/ImageDecoding.h"
 #include "tests/media/engine/MediaFiles.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 
 namespace tandor {
@@ -117,9 +116,7 @@ class BackgroundPreviewerTest : public ::testing::Test {
   // Runs a whole walk of the Documents folder.
   void walk() {
     previewer.start();
-    auto deadline = platform::Clock::now() + std::chrono::seconds(60);
-    while (!previewer.walkFinished() && platform::Clock::now() < deadline) std::this_thread::yield();
-    EXPECT_TRUE(previewer.walkFinished());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return previewer.walkFinished(); }, testsupport::kPatience * testsupport::kSlowdown));
     previewer.stop();
   }
 
@@ -298,8 +295,7 @@ TEST_F(BackgroundPreviewerTest, TheWalkSkipsBookkeepingFilesAndStopsWhenAsked) {
     return count;
   };
   previewer.start();
-  auto deadline = platform::Clock::now() + std::chrono::seconds(20);
-  while (made() == 0 && platform::Clock::now() < deadline) std::this_thread::yield();
+  testsupport::waitUntil([&] { return made() > 0; }, testsupport::kPatience, std::chrono::milliseconds(1));
   previewer.stop();
   int stoppedAt = made();
   EXPECT_GT(stoppedAt, 0);
