@@ -66,6 +66,15 @@ class FinishingList {
       handed_.clear();
       lock.unlock();
       for (Finishing& finished : ended) finished.thread.join();
+      if (!ended.empty()) {
+        // Counted as released only once its thread is gone too, so that a wait for all of them
+        // leaves no thread of theirs behind.
+        {
+          std::lock_guard released(mutex_);
+          unreleased_ -= static_cast<int>(ended.size());
+        }
+        changed_.notify_all();
+      }
       if (quit) break;
       for (Handed& one : handed) start(one);
       lock.lock();
@@ -91,7 +100,6 @@ class FinishingList {
         std::lock_guard lock(mutex_);
         finishing->done = true;
         ++doneCount_;
-        --unreleased_;
       }
       changed_.notify_all();
     });

@@ -15,7 +15,8 @@ class FinishingDecoders {
  public:
   // `join` waits for the decoder's threads; `decoder` is kept until it has returned.
   static void finish(std::shared_ptr<void> decoder, std::function<void()> join);
-  // Waits until every decoder handed over so far has finished and been released.
+  // Waits until every decoder handed over so far has finished and been released, and the thread
+  // that waited for it has ended.
   static void waitForAll();
 };
 

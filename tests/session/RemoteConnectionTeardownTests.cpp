@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/foundation/FinishingDecoders.h"
 #include "tests/session/SessionViewFixture.h"
 #include "tests/session/fixture/VideoFixture.h"
 #include "tests/support/AudioFixtures.h"
@@ -46,7 +47,11 @@ TEST_F(SessionViewTest, AReleasedViewEndsOnTheMainThreadAndLeavesNoThread) {
   makeView();
   startAgainst(server);
   ASSERT_TRUE(runUntil([&] { return !server.sessions().empty() && server.sessions()[0].header; }));
-  // The run loop's own threads (the name resolver's) exist by now; the session's come next.
+  // The program-wide thread that finishes decoders off the main thread lives on from its first
+  // use, like the run loop's own threads (the name resolver's), which exist by now; the session's
+  // come next.
+  platform::FinishingDecoders::finish(nullptr, [] {});
+  platform::FinishingDecoders::waitForAll();
   const long threadsBefore = processThreads();
 
   // The start of a stream: the decoder thread reads it and waits in its read for the rest.
