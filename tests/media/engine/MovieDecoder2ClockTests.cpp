@@ -151,6 +151,17 @@ class MovieDecoder2ClockTest : public testing::Test {
 
   double clockSeconds() const { return platform::toSeconds(clock.now().time_since_epoch()); }
 
+  // Advances the clock until the engine's position has passed `past` and then stood still for
+  // `still` seconds, as when its input runs dry; answers where it stands, or -1 if it never did.
+  double advanceUntilThePositionStandsStill(MovieDecoder2& engine, double past, double still) {
+    double position = -1, movedAt = 0;
+    const bool stood = advanceUntil([&] {
+      if (engine.currentPlaybackTime() != position) position = engine.currentPlaybackTime(), movedAt = clockSeconds();
+      return position > past && clockSeconds() - movedAt > still;
+    });
+    return stood ? position : -1;
+  }
+
   static inline testsupport::TempHome* movie_ = nullptr;
   testsupport::TempHome home;
   platform::ManualClock clock;
@@ -316,11 +327,8 @@ TEST_F(MovieDecoder2ClockTest, AfterANetworkStallPicturesAndSoundGoOnTogether) {
   auto engine = engineShowingOn(timing, source.url());
   engine->play();
   // Played until the input ran dry (about half way): the position then stands still.
-  double position = -1, movedAt = 0;
-  ASSERT_TRUE(advanceUntil([&] {
-    if (engine->currentPlaybackTime() != position) position = engine->currentPlaybackTime(), movedAt = clockSeconds();
-    return position > 2 && clockSeconds() - movedAt > 1;
-  }));
+  const double position = advanceUntilThePositionStandsStill(*engine, 2, 1);
+  ASSERT_GT(position, 0);
   const double heardAtStall = stalling->heardBy(platform::Clock::now());
   const std::size_t shownAtStall = timing->shown.size();
   clock.advanceSeconds(1.4);
@@ -357,11 +365,8 @@ TEST_F(MovieDecoder2ClockTest, PicturesThatComeWhileTheDisplayWaitsAreShownAsThe
   auto timing = std::make_shared<mediatest::TimingDisplay>();
   auto engine = engineShowingOn(timing, source.url());
   engine->play();
-  double position = -1, movedAt = 0;
-  ASSERT_TRUE(advanceUntil([&] {
-    if (engine->currentPlaybackTime() != position) position = engine->currentPlaybackTime(), movedAt = clockSeconds();
-    return position > 1 && clockSeconds() - movedAt > 0.5;
-  }));
+  const double position = advanceUntilThePositionStandsStill(*engine, 1, 0.5);
+  ASSERT_GT(position, 0);
   const std::size_t shownAtStall = timing->shown.size();
   const double clockAtRelease = clockSeconds();
   source.release();
