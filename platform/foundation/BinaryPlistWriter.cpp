@@ -1,5 +1,6 @@
 #include "platform/foundation/BinaryPlistWriter.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <deque>
