@@ -42,14 +42,16 @@
 //   "vs_floors" is the two floors added over ours (1.0 is as cheap; the goal is 1/1.3), and
 //   "vs_library_undrawn" the library's CPU time over the engine's without drawing (the goal
 //   is 1/1.1).
-// - BM_MainThreadHoldOnPauseSeekClose: a 4K clip with sound in the engine: how long pause,
-//   play again, a seek and the stop (the screen's close) each held the main thread; the goal is
-//   one frame (16 ms).
-// - BM_PlatformPlayerMainThreadHold/2160 and /4320: the same for the platform player on a 4K and
-//   an 8K MP4 with sound (a key frame a second), in a view the size the player screen gives it,
-//   over several rounds: each action's call ("_call_", and the main thread's CPU time in it,
-//   "_call_cpu_") and the longest gap of the run loop in the half second after it ("_after_"),
-//   the largest and the 95th percentile, beside the same gap with no action ("floor_idle_").
+// - BM_MainThreadHoldOnPauseSeekClose/2160 and /4320: a 4K and an 8K MP4 with sound (a key
+//   frame a second) in the engine, drawn into a picture view the size the player screen gives
+//   it: how long pause, play again, a seek, the screen's close (sound only from there) and the
+//   stop each held the main thread, over several rounds; the goal is one frame (16 ms).
+// - BM_PlatformPlayerMainThreadHold/2160 and /4320: the same for the platform player on the same
+//   files, in a view of that size.
+//   Both give each action's call ("_call_", and the main thread's CPU time in it, "_call_cpu_")
+//   and the longest gap of the run loop in the second after it ("_after_", and the main thread's
+//   CPU time in that gap, "_after_cpu_"), the largest and the 95th percentile, beside the same
+//   gap with no action ("floor_idle_").
 // - BM_PlayerScreenMainThreadHold (registered right after the first, while the graphics system
 //   is still fresh): the player screen in a window playing the clip through the engine (.mkv)
 //   and through the platform player (.mp4, the same streams); the longest time the main thread
@@ -728,7 +730,7 @@ void BM_EngineCpuVsDecodePlusGL(benchmark::State& state) {
 BENCHMARK(BM_EngineCpuVsDecodePlusGL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // How long `action` held the main thread: its own time, and the longest the run loop then went
-// without a look in the half second after it (what the action left to the loop, and the
+// without a look in the second after it (what the action left to the loop, and the
 // machine's own delays: the same figure without an action is the floor).
 struct ActionHold {
   double call = 0;
@@ -736,8 +738,8 @@ struct ActionHold {
   // other threads.
   double callCpu = 0;
   double afterwards = 0;
-  // The main thread's CPU time in that half second: a long gap with little of it is the
-  // machine's other threads, not work of the main thread's.
+  // The main thread's CPU time within that longest gap: a long gap with little of it was spent
+  // waiting (for a lock, or for the machine's other threads), not working.
   double afterwardsCpu = 0;
 };
 
@@ -756,14 +758,16 @@ ActionHold mainThreadHoldOf(const std::function<void()>& action) {
   hold.call = benchfigures::secondsSince(before);
   hold.callCpu = mainThreadCpuSeconds() - cpuAtCall;
   auto last = benchfigures::Clock::now();
-  const double cpuBefore = mainThreadCpuSeconds();
+  double lastCpu = mainThreadCpuSeconds();
   auto tick = loop.scheduleTimer(0.002, true, [&](platform::Timer&) {
-    hold.afterwards = std::max(hold.afterwards, benchfigures::secondsSince(last));
+    const double gap = benchfigures::secondsSince(last);
+    const double cpu = mainThreadCpuSeconds();
+    if (gap > hold.afterwards) hold.afterwards = gap, hold.afterwardsCpu = cpu - lastCpu;
     last = benchfigures::Clock::now();
+    lastCpu = cpu;
   });
-  loop.runUntil([] { return false; }, std::chrono::milliseconds(500));
+  loop.runUntil([] { return false; }, std::chrono::seconds(1));
   tick->invalidate();
-  hold.afterwardsCpu = mainThreadCpuSeconds() - cpuBefore;
   return hold;
 }
 
@@ -788,53 +792,6 @@ void resetPeakMemory() {
   }
 }
 
-void BM_MainThreadHoldOnPauseSeekClose(benchmark::State& state) {
-  const Files& made = files();
-  std::vector<ActionHold> enginePause, engineResume, engineSeek, engineClose, engineStop, idle;
-  double enginePeakMb = 0;
-  for (auto _ : state) {
-    for (int round = 0; round < kRounds; ++round) {
-      TimedEngine timed(made.uhd);
-      auto& engine = *timed.engine;
-      const double heldBefore = processMemoryMb("VmRSS:");
-      resetPeakMemory();
-      engine.play();
-      platform::RunLoop::main().runUntil([&] { return timed.display->shown.size() > 10; }, std::chrono::seconds(30));
-      enginePeakMb = std::max(enginePeakMb, processMemoryMb("VmHWM:") - heldBefore);
-      enginePause.push_back(mainThreadHoldOf([&] { engine.pause(); }));
-      engineResume.push_back(mainThreadHoldOf([&] { engine.play(); }));
-      engineSeek.push_back(mainThreadHoldOf([&] { engine.setCurrentPlaybackTime(3); }));
-      // The player screen's close: the engine goes on as sound only.
-      engineClose.push_back(mainThreadHoldOf([&] {
-        engine.setCurrentMovieStream(-1);
-        engine.restart();
-      }));
-      engineStop.push_back(mainThreadHoldOf([&] { engine.stop(); }));
-      idle.push_back(mainThreadHoldOf([] {}));
-    }
-  }
-  const auto report = [&](const char* name, const std::vector<ActionHold>& holds) {
-    double call = 0, afterwards = 0, cpu = 0;
-    for (const auto& hold : holds) {
-      call = std::max(call, hold.call);
-      afterwards = std::max(afterwards, hold.afterwards);
-      cpu = std::max(cpu, hold.afterwardsCpu);
-    }
-    state.counters[std::string(name) + "_call_max_ms"] = call * 1000;
-    state.counters[std::string(name) + "_after_max_ms"] = afterwards * 1000;
-    state.counters[std::string(name) + "_after_cpu_max_ms"] = cpu * 1000;
-  };
-  report("floor_idle", idle);
-  // What the engine took while it played the 4K clip: its read-ahead, its picture pool and its
-  // decoder (the goal for any file is under 400 MB).
-  state.counters["engine_4k_peak_memory_mb"] = enginePeakMb;
-  report("engine_pause", enginePause);
-  report("engine_resume", engineResume);
-  report("engine_seek", engineSeek);
-  report("engine_close", engineClose);
-  report("engine_stop", engineStop);
-}
-BENCHMARK(BM_MainThreadHoldOnPauseSeekClose)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // A 6 s MP4 of `height` lines (16:9) with sound and a key frame a second, made once per run.
 const fs::path& platformHoldFile(int height) {
@@ -847,6 +804,83 @@ const fs::path& platformHoldFile(int height) {
       " -c:v libx264 -preset ultrafast -g 30 -pix_fmt yuv420p -c:a aac -ac 2 '" + file.string() + "'");
   return made.emplace(height, file).first->second;
 }
+
+// Names the largest and the 95th percentile of each action's call, of the main thread's CPU time
+// in it, and of the longest run-loop gap in the second after it.
+void reportHolds(benchmark::State& state, const std::string& name, const std::vector<ActionHold>& holds) {
+  std::vector<double> call, callCpu, after, afterCpu;
+  for (const auto& hold : holds) {
+    call.push_back(hold.call);
+    callCpu.push_back(hold.callCpu);
+    after.push_back(hold.afterwards);
+    afterCpu.push_back(hold.afterwardsCpu);
+  }
+  const auto figures = [&](const std::string& what, const std::vector<double>& values) {
+    state.counters[name + what + "max_ms"] = *std::max_element(values.begin(), values.end()) * 1000;
+    state.counters[name + what + "p95_ms"] = percentile(values, 0.95) * 1000;
+  };
+  figures("_call_", call);
+  figures("_call_cpu_", callCpu);
+  figures("_after_", after);
+  figures("_after_cpu_", afterCpu);
+}
+
+void BM_MainThreadHoldOnPauseSeekClose(benchmark::State& state) {
+  const int height = static_cast<int>(state.range(0));
+  const fs::path& file = platformHoldFile(height);
+  const int rounds = height > 2160 ? 5 : 10;
+  auto& loop = platform::RunLoop::main();
+  std::vector<ActionHold> pause, resume, seek, close, stop, idle;
+  double peakMb = 0;
+  bool allShown = true;
+  for (auto _ : state) {
+    for (int round = 0; round < rounds; ++round) {
+      // Drawn into a picture view the size the player screen gives it, as the screen does.
+      auto display = std::make_shared<DrawingDisplay>(platform::Rect(0, 0, 1280, 720));
+      auto engine = MovieDecoder2::create();
+      display->engine = engine.get();
+      engine->setFilePath(file.string());
+      engine->setDelegate(display);
+      // Each action once pictures of the run before have come.
+      const auto picturesCome = [&] {
+        const std::size_t before = display->shown.size();
+        return loop.runUntil([&] { return display->shown.size() > before + 3; }, std::chrono::seconds(60));
+      };
+      const double heldBefore = processMemoryMb("VmRSS:");
+      resetPeakMemory();
+      engine->play();
+      allShown = picturesCome() && allShown;
+      peakMb = std::max(peakMb, processMemoryMb("VmHWM:") - heldBefore);
+      idle.push_back(mainThreadHoldOf([] {}));
+      pause.push_back(mainThreadHoldOf([&] { engine->pause(); }));
+      resume.push_back(mainThreadHoldOf([&] { engine->play(); }));
+      allShown = picturesCome() && allShown;
+      seek.push_back(mainThreadHoldOf([&] { engine->setCurrentPlaybackTime(round % 2 == 0 ? 3 : 1); }));
+      allShown = picturesCome() && allShown;
+      // The player screen's close: the engine goes on as sound only.
+      close.push_back(mainThreadHoldOf([&] {
+        engine->setCurrentMovieStream(-1);
+        engine->restart();
+      }));
+      stop.push_back(mainThreadHoldOf([&] { engine->stop(); }));
+      platform::FinishingDecoders::waitForAll();
+    }
+  }
+  if (!allShown) {
+    state.SkipWithError("the engine showed no picture within 60 s");
+    return;
+  }
+  // What the engine took while it played: its read-ahead, its picture pool and its decoder (the
+  // goal for any file is under 400 MB).
+  state.counters["peak_memory_mb"] = peakMb;
+  reportHolds(state, "floor_idle", idle);
+  reportHolds(state, "pause", pause);
+  reportHolds(state, "resume", resume);
+  reportHolds(state, "seek", seek);
+  reportHolds(state, "close", close);
+  reportHolds(state, "stop", stop);
+}
+BENCHMARK(BM_MainThreadHoldOnPauseSeekClose)->Arg(2160)->Arg(4320)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_PlatformPlayerMainThreadHold(benchmark::State& state) {
   const int height = static_cast<int>(state.range(0));
@@ -879,26 +913,11 @@ void BM_PlatformPlayerMainThreadHold(benchmark::State& state) {
     state.SkipWithError("the player showed no picture within 60 s");
     return;
   }
-  const auto report = [&](const std::string& name, const std::vector<ActionHold>& holds) {
-    std::vector<double> call, callCpu, after;
-    for (const auto& hold : holds) {
-      call.push_back(hold.call);
-      callCpu.push_back(hold.callCpu);
-      after.push_back(hold.afterwards);
-    }
-    const auto figures = [&](const std::string& what, const std::vector<double>& values) {
-      state.counters[name + what + "max_ms"] = *std::max_element(values.begin(), values.end()) * 1000;
-      state.counters[name + what + "p95_ms"] = percentile(values, 0.95) * 1000;
-    };
-    figures("_call_", call);
-    figures("_call_cpu_", callCpu);
-    figures("_after_", after);
-  };
-  report("floor_idle", idle);
-  report("pause", pause);
-  report("resume", resume);
-  report("seek", seek);
-  report("close", close);
+  reportHolds(state, "floor_idle", idle);
+  reportHolds(state, "pause", pause);
+  reportHolds(state, "resume", resume);
+  reportHolds(state, "seek", seek);
+  reportHolds(state, "close", close);
 }
 BENCHMARK(BM_PlatformPlayerMainThreadHold)->Arg(2160)->Arg(4320)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

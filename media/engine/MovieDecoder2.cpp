@@ -82,6 +82,8 @@ void MovieDecoder2::endRunThreads() {
   if (graphicsDriver_.valid()) graphicsDriver_.wait();
   // A preview being written is finished, and the writer's thread ends with it.
   previewWriter_.reset();
+  // The pictures still waiting go back to the decoder here, not on the main thread.
+  decodedQueue_->drain();
 }
 
 void MovieDecoder2::runEnded() {

@@ -188,6 +188,10 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   // The next decoded picture of the current run, those of an earlier one going back unseen;
   // nullptr when none waits.
   std::shared_ptr<GeneratedImage2> nextDecodedPicture();
+  // Main thread: the display is done with `image`. Its planes go back to the decoder on the
+  // picture releaser's thread: that takes the decoder's buffer lock, which a decoding thread may
+  // hold for as long as the machine keeps it from running.
+  void letGo(std::shared_ptr<GeneratedImage2> image);
   // Main thread: the last picture has been shown, or the last sound played. Playback finishes
   // once every side that presents something has ended, so that a still picture or a slideshow
   // keeps its sound to the end and a short sound track does not cut the pictures.
@@ -323,6 +327,9 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   double rebufferedAt_ = 0;
   bool needGeneratePreview_ = false;
   std::unique_ptr<platform::SerialQueue> previewWriter_;
+  // letGo(); made with the engine, so that no thread is started on the main thread as a run
+  // starts or plays on.
+  std::unique_ptr<platform::SerialQueue> pictureReleaser_ = std::make_unique<platform::SerialQueue>();
   double previewRandomTime_ = 0;
 
   // Audio: the queue and the buffer being filled.

@@ -1,6 +1,7 @@
 // The display timer on the main thread: shows each decoded picture at its time, saves the
 // preview once, and ends playback after the last picture.
 #include <algorithm>
+#include <utility>
 
 #include "common/CommonUtils.h"
 #include "media/engine/MovieDecoder2.h"
@@ -73,8 +74,15 @@ void MovieDecoder2::presentationEnded() {
 std::shared_ptr<GeneratedImage2> MovieDecoder2::nextDecodedPicture() {
   auto next = decodedQueue_->tryDequeue();
   // Pictures from before the last reset go back to the pool unseen.
-  while (next && (*next)->generation != generation_.load()) next = decodedQueue_->tryDequeue();
+  while (next && (*next)->generation != generation_.load()) {
+    letGo(std::move(*next));
+    next = decodedQueue_->tryDequeue();
+  }
   return next ? std::move(*next) : nullptr;
+}
+
+void MovieDecoder2::letGo(std::shared_ptr<GeneratedImage2> image) {
+  pictureReleaser_->async([image = std::move(image)]() mutable { image.reset(); });
 }
 
 void MovieDecoder2::handleMovieTimer() {
@@ -101,7 +109,7 @@ void MovieDecoder2::handleMovieTimer() {
          image->nextVideoPTS - startPTS_ + referenceStartTime_ <= platform::Clock::wallSeconds()) {
     auto following = nextDecodedPicture();
     if (!following) break;
-    image = std::move(following);
+    letGo(std::exchange(image, std::move(following)));
   }
   if (referenceStartTime_ == 0) {
     referenceStartTime_ = platform::Clock::wallSeconds();
@@ -110,18 +118,20 @@ void MovieDecoder2::handleMovieTimer() {
   display_clock_ = image->videoPTS;
   drawPicture(image->picture);
   // Its place in the pool comes back once the view, too, has let it go.
-  image->picture.reset();
+  const double shownPTS = image->videoPTS;
+  const double nextPTS = image->nextVideoPTS;
+  letGo(std::move(image));
   // After the last picture the position follows the sound, which may be past it already where
   // the picture was shown late.
-  const bool last = image->nextVideoPTS == GeneratedImage2::kLastPicture;
-  currentPlaybackTime_ = last ? std::max(image->videoPTS, lastAudioPTS_.load()) : image->videoPTS;
+  const bool last = nextPTS == GeneratedImage2::kLastPicture;
+  currentPlaybackTime_ = last ? std::max(shownPTS, lastAudioPTS_.load()) : shownPTS;
   if (last) {
     presentationEnded();
     return;
   }
-  const double due = image->nextVideoPTS - startPTS_ + referenceStartTime_;
+  const double due = nextPTS - startPTS_ + referenceStartTime_;
   scheduleMovieTimer(std::max(0.0, due - platform::Clock::wallSeconds()));
-  lastVideoPTS_ = image->videoPTS;
+  lastVideoPTS_ = shownPTS;
 }
 
 void MovieDecoder2::drawPicture(const std::shared_ptr<PictureData>& picture) {
