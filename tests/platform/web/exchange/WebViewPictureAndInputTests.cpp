@@ -178,7 +178,9 @@ TEST_F(WebViewTest, APageThatStandsStillAfterALoadOnABusyProgramIsShown) {
     platform::URLRequest request;
     request.url = server.url("/red");
     shown->loadRequest(request);
-    ASSERT_TRUE(runUntil([&] { return pictureAt({100, 70}) == kRed; }));
+    // The red page can be on show before its load has ended: a load asked for then would end it
+    // as cancelled.
+    ASSERT_TRUE(runUntil([&] { return pictureAt({100, 70}) == kRed && recorder.finishes == 1; }));
 
     request.url = server.url(c.path);
     shown->loadRequest(request);
