@@ -258,6 +258,8 @@ void WebView::targetAttached(devtools::DevToolsClient& client, const std::string
   sendInterceptionPatterns();
   sendDeviceMetrics();
   streaming_ = false;
+  // The engine numbers the picture streams of each page anew.
+  droppedPictures_ = {};
   picturesPaused_ = false;
   onScreen_ = isOnScreen();
   updatePictureStream();
@@ -873,14 +875,15 @@ void WebView::bindingCalled(const std::string& name, const std::string& payload)
 
 void WebView::screencastFrame(const devtools::ScreencastFrame& frame) {
   ++picturesReceived_;
-  if (++picturesUnacknowledged_ > 1) picturesMayBeDropped_ = true;
+  // A picture of a stream stopped since a newer one's picture came is out of date.
+  bool current = droppedPictures_.received(frame.sessionId, Clock::now());
   std::weak_ptr<bool> alive = alive_;
   std::string sessionId = sessionId_;
   // A picture that comes once the view has left the screen, though the engine may not know it
   // yet, is not shown: it is the page as it is being hidden (the engine sends a blank one as it
   // hides the page), and the person is to find the page as it was last seen. So is one that
   // comes while the view is off screen and is decoded after it came back.
-  bool shown = isOnScreen();
+  bool shown = current && isOnScreen();
   int showing = showings_;
   WebEngine::shared().decodePicture(frame.data, [this, alive, sessionId, shown, showing,
                                                  ack = frame.sessionId](RGBAImage picture) {
@@ -915,9 +918,11 @@ void WebView::acknowledgePicture(int ack) {
 
 void WebView::sendPictureAcknowledgements() {
   lastAck_ = Clock::now();
-  picturesUnacknowledged_ = std::max(0, picturesUnacknowledged_ - static_cast<int>(acksDue_.size()));
-  for (int ack : std::exchange(acksDue_, {})) send("Page.screencastFrameAck", {{"sessionId", ack}});
-  if (picturesMayBeDropped_) watchForDroppedPicture();
+  for (int ack : std::exchange(acksDue_, {})) {
+    send("Page.screencastFrameAck", {{"sessionId", ack}});
+    droppedPictures_.acknowledged(ack, lastAck_);
+  }
+  if (droppedPictures_.mayHaveDropped()) watchForDroppedPicture();
 }
 
 void WebView::watchForDroppedPicture() {
@@ -931,12 +936,11 @@ void WebView::watchForDroppedPicture() {
 }
 
 void WebView::startPictureStream() {
-  picturesUnacknowledged_ = 0;
+  droppedPictures_.restarted();
   send("Page.startScreencast", {{"format", "png"}, {"everyNthFrame", 1}});
 }
 
 void WebView::refreshPicture() {
-  picturesMayBeDropped_ = false;
   if (!streaming_ || sessionId_.empty()) return;
   // A stream started anew sends the page as it is now, at the stream's own size and scale. (A
   // screenshot would not do: at a screen scale above 1 the engine lays the page out again at

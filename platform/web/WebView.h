@@ -31,6 +31,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 #include "platform/net/URLRequest.h"
+#include "platform/web/DroppedPictureWatch.h"
 #include "platform/web/PageDialog.h"
 #include "platform/web/WebError.h"
 #include "platform/web/WebViewDelegate.h"
@@ -204,9 +205,10 @@ class WebView : public View,
   void acknowledgePicture(int ack);
   void sendPictureAcknowledgements();
   void startPictureStream();
-  // The engine drops a paint that comes while two pictures wait for their acknowledgement, and
-  // a page that then paints no more would stay on show as it was: once the stream has been that
-  // busy, or has just started, and goes quiet, the engine is asked for the page once more.
+  // The engine drops a paint that comes while pictures wait for their acknowledgement, and a
+  // page that then paints no more would stay on show as it was: once the stream may have dropped
+  // one (DroppedPictureWatch), or has just started, and goes quiet, the engine is asked for the
+  // page once more.
   void watchForDroppedPicture();
   void refreshPicture();
   void resumePicturesForInput(const std::string& method);
@@ -324,8 +326,7 @@ class WebView : public View,
   TimerHandle ackPacing_;
   TimePoint lastAck_{};
   std::vector<int> acksDue_;
-  int picturesUnacknowledged_ = 0;
-  bool picturesMayBeDropped_ = false;
+  DroppedPictureWatch droppedPictures_;
   int picturesReceived_ = 0;  // a capture older than the last picture received is not shown
   TimerHandle pictureSettle_;
   std::unique_ptr<PageDialog> dialog_;

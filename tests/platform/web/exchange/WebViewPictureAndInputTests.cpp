@@ -178,7 +178,9 @@ TEST_F(WebViewTest, APageThatStandsStillAfterALoadOnABusyProgramIsShown) {
     platform::URLRequest request;
     request.url = server.url("/red");
     shown->loadRequest(request);
-    ASSERT_TRUE(runUntil([&] { return pictureAt({100, 70}) == kRed; }));
+    // The red page can be on show before its load has ended: a load asked for then would end it
+    // as cancelled.
+    ASSERT_TRUE(runUntil([&] { return pictureAt({100, 70}) == kRed && recorder.finishes == 1; }));
 
     request.url = server.url(c.path);
     shown->loadRequest(request);
@@ -246,6 +248,9 @@ TEST_F(WebViewTest, AViewOffScreenHasAHiddenPageThatRunsAgainWhenShown) {
     tab->addSubview(shown);
     testsupport::RecordingWebViewDelegate recorder;
     shown->setDelegate(&recorder);
+    // A script that outlasts the view's time-out on a busy machine would be stopped, and could
+    // still run after the page was hidden, too late to see it hidden: each one is waited for.
+    shown->setScriptTimeout(std::chrono::duration<double>(testsupport::kPatience).count());
     shown->loadHTMLString(
         "<body style='margin:0;height:300px;background:#f00'><script>"
         "var frames = 0, ticks = 0;"
@@ -266,7 +271,7 @@ TEST_F(WebViewTest, AViewOffScreenHasAHiddenPageThatRunsAgainWhenShown) {
     script("document.body.style.background = '#0f0'; var settled = false;"
            "requestAnimationFrame(() => requestAnimationFrame(() => settled = true));"
            "document.addEventListener('visibilitychange', () => settled = true); ''");
-    ASSERT_TRUE(runUntil([&] { return script("String(settled)") == "true"; }));
+    ASSERT_TRUE(runUntil([&] { return script("String(window.settled || document.hidden)") == "true"; }));
     ASSERT_TRUE(runUntil([&] { return script("document.visibilityState") == "hidden"; }));
     script("ticks = 0; ''");
     ASSERT_TRUE(runUntil([&] { return script("String(ticks >= 1)") == "true"; }));
