@@ -110,6 +110,12 @@ class MovieDecoder3 : public std::enable_shared_from_this<MovieDecoder3> {
   void updateDisplay();
   void showWithoutPacing();
   void drawFrame(PicturePtr picture);
+  // Lends `picture` to the view: it goes back to the free queue once the view lets it go.
+  std::shared_ptr<const void> lend(PicturePtr picture);
+  // Lends the picture next to show to the view to be converted ahead, while it stays queued.
+  void prepareNext();
+  // A picture taken from the display queue and not shown goes back to the free queue.
+  void dropPicture(PicturePtr picture);
   void cancelInteractionTimer();
   void dropPictures(long count);
 
@@ -146,6 +152,8 @@ class MovieDecoder3 : public std::enable_shared_from_this<MovieDecoder3> {
   PlayerState playerState_ = PlayerState::Normal;
   bool terminated_ = false;
   platform::TimerHandle displayTimer_;
+  // The display queue's first picture, lent to the view to be converted ahead (nullptr: none).
+  std::shared_ptr<const void> lentAhead_;
   platform::TimerHandle interactionTimer_;
 };
 
