@@ -608,21 +608,29 @@ void YUVRGBGLView::stop(LastPicture* lastPicture) {
     return;
   }
   renderThread_->dropQueued();
-  Prepared prepared;
-  {
-    std::lock_guard lock(shownMutex_);
-    prepared = std::exchange(prepared_, {});
-  }
+  dropPrepared();
   if (lastPicture) renderThread_->run([this, lastPicture] { *lastPicture = keepLastPicture(); });
   // Freeing the graphics ends the context, which takes tens of milliseconds where it renders in
   // software: a view still held elsewhere leaves that to its render thread, kept until it is
   // done, and the caller goes on. A view being destroyed waits for it.
-  auto finish = [this] { renderThread_->stop([this] { freeGraphics(); }); };
+  // A picture the render thread was converting ahead meanwhile is let go there at the end.
+  auto finish = [this] {
+    renderThread_->stop([this] {
+      dropPrepared();
+      freeGraphics();
+    });
+  };
   if (auto self = weak_from_this().lock()) {
     platform::FinishingDecoders::finish(std::move(self), finish);
   } else {
     finish();
   }
+}
+
+void YUVRGBGLView::dropPrepared() {
+  Prepared dropped;
+  std::lock_guard lock(shownMutex_);
+  dropped = std::exchange(prepared_, {});
 }
 
 void YUVRGBGLView::freeGraphics() {

@@ -190,6 +190,8 @@ class YUVRGBGLView : public platform::GLView {
   // false when it is not.
   bool showPrepared(const std::shared_ptr<const void>& owner, const Planes& picture,
                     const PictureAdjustments& adjustments);
+  // Lets the picture converted ahead go (its owner gets it back).
+  void dropPrepared();
   // Stops the GL work; with `lastPicture`, keeps the last picture drawn in it first.
   void stop(LastPicture* lastPicture);
   // Where the GL work runs, once a picture has been drawn: has the main thread call
