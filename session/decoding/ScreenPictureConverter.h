@@ -26,6 +26,7 @@ struct PictureAdjustments {
   std::array<float, 3> gamma{1, 1, 1};
   float color = 1;
   bool changeNothing() const { return gamma[0] == 1 && gamma[1] == 1 && gamma[2] == 1 && color == 1; }
+  bool operator==(const PictureAdjustments&) const = default;
 };
 
 class ScreenPictureConverter {

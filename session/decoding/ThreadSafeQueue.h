@@ -48,6 +48,13 @@ class ThreadSafeQueue {
     return takeFront();
   }
 
+  // A copy of the oldest object, left queued; nothing when the queue is empty or another thread
+  // holds the lock.
+  std::optional<T> tryPeek() const {
+    std::unique_lock guard(mutex_, std::try_to_lock);
+    if (!guard.owns_lock() || elements_.empty()) return std::nullopt;
+    return elements_.front();
+  }
   // Removes and answers every queued object, under the lock (unlike repeated tryDequeue, which
   // gives up while another thread holds it).
   std::deque<T> drain() {

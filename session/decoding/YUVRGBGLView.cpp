@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/AppFolders.h"
@@ -105,6 +106,7 @@ bool YUVRGBGLView::setup() {
   convertsOnProcessor_ = conversionWay_ == pictureconversion::Way::Processor ||
                          (conversionWay_ == pictureconversion::Way::FromRenderer &&
                           platform::GLContext::currentRendersInSoftware());
+  drawsWithGraphics_ = !convertsOnProcessor_;
   // Converting on the processor, the view draws into no buffer of its own.
   if (!convertsOnProcessor_ && (!setupRenderBuffer() || !setupFrameBuffer() || !setupScreenTarget())) return false;
   if (!compileShaders()) return false;
@@ -294,6 +296,7 @@ void YUVRGBGLView::renderPlanes(std::shared_ptr<const void> owner, const std::ui
   if (!owner || fail() || destroyed_) return;
   const Planes picture{{planes[0], planes[1], planes[2]}, {linesizes[0], linesizes[1], linesizes[2]}, width, height};
   const PictureAdjustments adjustments{{gammaRed_, gammaGreen_, gammaBlue_}, color_};
+  if (showPrepared(owner, picture, adjustments)) return;
   const std::uint64_t number = ++handedOver_;
   auto work = [this, owner = std::move(owner), picture, adjustments, number] {
     drawPicture(picture, adjustments);
@@ -308,6 +311,78 @@ void YUVRGBGLView::renderPlanes(std::shared_ptr<const void> owner, const std::ui
     work();
     setNeedsDisplay();
   }
+}
+
+void YUVRGBGLView::preparePlanes(std::shared_ptr<const void> owner, const std::uint8_t* const planes[3],
+                                 const int linesizes[3], int width, int height) {
+  // Drawing with the graphics, there is nothing to do ahead.
+  if (!owner || !renderThread_ || fail() || destroyed_ || drawsWithGraphics_) return;
+  const Planes picture{{planes[0], planes[1], planes[2]}, {linesizes[0], linesizes[1], linesizes[2]}, width, height};
+  const PictureAdjustments adjustments{{gammaRed_, gammaGreen_, gammaBlue_}, color_};
+  renderThread_->post([this, owner = std::move(owner), picture, adjustments]() mutable {
+    prepare(std::move(owner), picture, adjustments);
+  });
+}
+
+void YUVRGBGLView::prepare(std::shared_ptr<const void> owner, const Planes& picture,
+                           const PictureAdjustments& adjustments) {
+  // Refused as drawPicture refuses it: the picture is then drawn (not) when handed over.
+  int textureWidth = 0, textureHeight = 0;
+  if (!convertsOnProcessor_ || bFail_ || !textureSize(picture, picture.height, textureWidth, textureHeight)) return;
+  std::shared_ptr<platform::ScreenImage> target;
+  {
+    std::lock_guard lock(shownMutex_);
+    target = std::move(spare_);
+  }
+  if (!target) target = std::make_shared<platform::ScreenImage>();
+  if (!converter_.convert(picture.data.data(), picture.linesize.data(), picture.width, picture.height, adjustments,
+                          screenWidth_, screenHeight_, *target)) {
+    return;
+  }
+  Prepared replaced;
+  std::lock_guard lock(shownMutex_);
+  replaced = std::exchange(prepared_, {std::move(owner), picture, adjustments, std::move(target)});
+}
+
+bool YUVRGBGLView::showPrepared(const std::shared_ptr<const void>& owner, const Planes& picture,
+                                const PictureAdjustments& adjustments) {
+  Prepared ready;
+  {
+    std::lock_guard lock(shownMutex_);
+    // The render thread works in order: a picture converted ahead was converted after every
+    // picture handed over before it, so showing it here cannot be overtaken by one of them.
+    const Prepared& prepared = prepared_;
+    const bool sameOwner = prepared.owner == owner && !prepared.owner.owner_before(owner) && !owner.owner_before(prepared.owner);
+    if (!prepared.image || !sameOwner || prepared.adjustments != adjustments ||
+        prepared.picture.data != picture.data || prepared.picture.linesize != picture.linesize ||
+        prepared.picture.width != picture.width || prepared.picture.height != picture.height) {
+      return false;
+    }
+    ready = std::exchange(prepared_, {});
+  }
+  const std::uint64_t number = ++handedOver_;
+  std::shared_ptr<platform::ScreenImage> image = std::move(ready.image);
+  const bool wanted = shownWanted_.exchange(false);
+  if (wanted) {
+    showImage(std::exchange(image, nullptr), number);
+  }
+  // The planes are no longer read: the picture goes back to its owner now.
+  ready.owner.reset();
+  // The render thread's own account of the last picture drawn follows; a picture nobody asked
+  // for waits there, as one it converted itself does.
+  renderThread_->post([this, image = std::move(image), number, picture, adjustments]() mutable {
+    drawnWidth_ = picture.width;
+    drawnHeight_ = picture.height;
+    drawnAdjustments_ = adjustments;
+    converted_ = std::move(image);
+    drawnNumber_ = number;
+    presentRenderbuffer();
+    // A picture already shown leaves the screen's ask for the next one.
+    if (converted_ && shownWanted_.exchange(false)) publishShownPicture();
+    tellFirstPictureDrawn();
+  });
+  if (wanted) setNeedsDisplay();
+  return true;
 }
 
 void YUVRGBGLView::drawPicture(const Planes& picture, const PictureAdjustments& adjustments) {
@@ -419,7 +494,8 @@ void YUVRGBGLView::publishShownPicture() const {
     image = std::move(converted_);
     if (!image) {
       std::lock_guard lock(shownMutex_);
-      shownNumber_ = drawnNumber_;
+      // A picture converted ahead may have been shown meanwhile by the owner's thread.
+      shownNumber_ = std::max(shownNumber_, drawnNumber_);
       return;
     }
   } else {
@@ -431,14 +507,7 @@ void YUVRGBGLView::publishShownPicture() const {
     if (!image) image = std::make_shared<platform::ScreenImage>();
     readBackForScreen(*image);
   }
-  {
-    std::lock_guard lock(shownMutex_);
-    // The picture replaced is filled again next time, unless the screen (or anyone) still
-    // holds it: a copy of shown_ is only ever taken under this lock.
-    if (shown_.use_count() == 1) spare_ = std::const_pointer_cast<platform::ScreenImage>(std::move(shown_));
-    shown_ = std::move(image);
-    shownNumber_ = drawnNumber_;
-  }
+  showImage(std::move(image), drawnNumber_);
   // Drawn on the calling thread, the picture is read back while the screen draws: nothing to mark.
   if (!renderThread_) return;
   // A plain copy of the view's weak reference: turning it into a reference to a const view
@@ -448,6 +517,21 @@ void YUVRGBGLView::publishShownPicture() const {
   platform::RunLoop::main().performOnMainThread([view = std::move(view)] {
     if (auto shown = view.lock()) shown->setNeedsDisplay();
   });
+}
+
+void YUVRGBGLView::showImage(std::shared_ptr<platform::ScreenImage> image, std::uint64_t number) const {
+  std::lock_guard lock(shownMutex_);
+  // A picture converted ahead and shown by the owner's thread is newer than any the render
+  // thread still had to hand over: those are not shown after it.
+  if (shown_ && number < shownNumber_) {
+    if (!spare_) spare_ = std::move(image);
+    return;
+  }
+  // The picture replaced is filled again next time, unless the screen (or anyone) still
+  // holds it: a copy of shown_ is only ever taken under this lock.
+  if (shown_.use_count() == 1) spare_ = std::const_pointer_cast<platform::ScreenImage>(std::move(shown_));
+  shown_ = std::move(image);
+  shownNumber_ = number;
 }
 
 void YUVRGBGLView::tellFirstPictureDrawn() {
@@ -524,16 +608,29 @@ void YUVRGBGLView::stop(LastPicture* lastPicture) {
     return;
   }
   renderThread_->dropQueued();
+  dropPrepared();
   if (lastPicture) renderThread_->run([this, lastPicture] { *lastPicture = keepLastPicture(); });
   // Freeing the graphics ends the context, which takes tens of milliseconds where it renders in
   // software: a view still held elsewhere leaves that to its render thread, kept until it is
   // done, and the caller goes on. A view being destroyed waits for it.
-  auto finish = [this] { renderThread_->stop([this] { freeGraphics(); }); };
+  // A picture the render thread was converting ahead meanwhile is let go there at the end.
+  auto finish = [this] {
+    renderThread_->stop([this] {
+      dropPrepared();
+      freeGraphics();
+    });
+  };
   if (auto self = weak_from_this().lock()) {
     platform::FinishingDecoders::finish(std::move(self), finish);
   } else {
     finish();
   }
+}
+
+void YUVRGBGLView::dropPrepared() {
+  Prepared dropped;
+  std::lock_guard lock(shownMutex_);
+  dropped = std::exchange(prepared_, {});
 }
 
 void YUVRGBGLView::freeGraphics() {

@@ -74,6 +74,14 @@ class YUVRGBGLView : public platform::GLView {
   // picture is drawn.
   void renderPlanes(std::shared_ptr<const void> owner, const std::uint8_t* const planes[3], const int linesizes[3],
                     int width, int height);
+  // The picture to be handed over next (renderPlanes with the same `owner`): where the view
+  // converts on the processor, its render thread converts it now, so that handing it over shows
+  // it at once on the calling thread, with no turn of the render thread and of the main thread
+  // between. Handed over with other adjustments than those set now, or before it was converted,
+  // or where the view draws with its graphics, it is drawn as any other. The view holds `owner`
+  // until it is handed over or another picture is prepared.
+  void preparePlanes(std::shared_ptr<const void> owner, const std::uint8_t* const planes[3], const int linesizes[3],
+                     int width, int height);
   // Called on the main thread, once, after the view has drawn its first picture (never when it
   // draws none). Set it before handing pictures over.
   void setFirstPictureDrawn(std::function<void()> callback) { firstPictureDrawn_ = std::move(callback); }
@@ -118,6 +126,13 @@ class YUVRGBGLView : public platform::GLView {
     std::array<int, 3> linesize{};
     int width = 0;
     int height = 0;
+  };
+  // A picture converted ahead (see preparePlanes) and what it was converted from.
+  struct Prepared {
+    std::shared_ptr<const void> owner;
+    Planes picture;
+    PictureAdjustments adjustments;
+    std::shared_ptr<platform::ScreenImage> image;
   };
   // The fragment program built for one case: plain conversion, or with gamma and colour factor.
   struct Program {
@@ -166,6 +181,17 @@ class YUVRGBGLView : public platform::GLView {
   // Where the GL work runs: reads the latest picture back for the screen unless it already
   // shows it, and marks the view for redrawing.
   void publishShownPicture() const;
+  // Makes `image`, picture `number`, the one the screen shows (any thread), unless a later
+  // picture is shown already.
+  void showImage(std::shared_ptr<platform::ScreenImage> image, std::uint64_t number) const;
+  // Where the GL work runs: converts `picture` ahead into prepared_.
+  void prepare(std::shared_ptr<const void> owner, const Planes& picture, const PictureAdjustments& adjustments);
+  // The owner's thread: shows the prepared picture when it is `picture` with `adjustments`;
+  // false when it is not.
+  bool showPrepared(const std::shared_ptr<const void>& owner, const Planes& picture,
+                    const PictureAdjustments& adjustments);
+  // Lets the picture converted ahead go (its owner gets it back).
+  void dropPrepared();
   // Stops the GL work; with `lastPicture`, keeps the last picture drawn in it first.
   void stop(LastPicture* lastPicture);
   // Where the GL work runs, once a picture has been drawn: has the main thread call
@@ -203,6 +229,8 @@ class YUVRGBGLView : public platform::GLView {
   // processor instead of drawing (see the top).
   const pictureconversion::Way conversionWay_;
   bool convertsOnProcessor_ = false;
+  // The opposite choice, for the owner's thread once the set-up has run (false before).
+  std::atomic<bool> drawsWithGraphics_{false};
   ScreenPictureConverter converter_;
   // Converting on the processor: the last picture converted, until it is handed to the screen
   // (then shown_ holds it). Where the GL work runs only.
@@ -214,6 +242,8 @@ class YUVRGBGLView : public platform::GLView {
   // A picture the screen no longer holds, whose storage the next read-back or conversion
   // fills. Guarded.
   mutable std::shared_ptr<platform::ScreenImage> spare_;
+  // The picture converted ahead, once converted. Guarded.
+  Prepared prepared_;
   mutable std::uint64_t shownNumber_ = 0;                     // guarded: the picture shown_ holds
   mutable std::atomic<bool> shownWanted_{false};              // read back the next picture drawn
   mutable std::atomic<bool> readBackQueued_{false};

@@ -291,6 +291,7 @@ void MovieDecoder3::updateDisplay() {
       playerState_ = PlayerState::Normal;
       restartTimer();
     }
+    prepareNext();
     return;
   }
   const double buffered = (displayQueue_.length() + decodePacketQueue_.length()) / frameRate;
@@ -300,6 +301,7 @@ void MovieDecoder3::updateDisplay() {
     restartTimer();
   }
   dropPictures(VideoPacing::excessPictures(displayQueue_.length(), frameRate, bufferTimeInSec_));
+  prepareNext();
 }
 
 void MovieDecoder3::showWithoutPacing() {
@@ -311,8 +313,25 @@ void MovieDecoder3::dropPictures(long count) {
   for (long i = 0; i < count; ++i) {
     auto picture = displayQueue_.tryDequeue();
     if (!picture) return;
-    Picture::recycle(*freeQueue_, std::move(*picture));
+    dropPicture(std::move(*picture));
   }
+}
+
+void MovieDecoder3::dropPicture(PicturePtr picture) {
+  // The picture lent ahead comes back when the view lets it go too.
+  if (lentAhead_.get() == picture.get()) {
+    lentAhead_.reset();
+    return;
+  }
+  Picture::recycle(*freeQueue_, std::move(picture));
+}
+
+std::shared_ptr<const void> MovieDecoder3::lend(PicturePtr picture) {
+  if (lentAhead_.get() == picture.get()) return std::exchange(lentAhead_, nullptr);
+  const Picture* lent = picture.get();
+  return std::shared_ptr<const void>(lent, [freeQueue = freeQueue_, picture = std::move(picture)](const void*) mutable {
+    Picture::recycle(*freeQueue, std::move(picture));
+  });
 }
 
 // The view draws on its own thread: it is lent the picture, which goes back to the free queue
@@ -321,14 +340,26 @@ void MovieDecoder3::drawFrame(PicturePtr picture) {
   auto delegate = delegate_.lock();
   auto view = delegate ? delegate->getGLView() : nullptr;
   if (!view) {
-    Picture::recycle(*freeQueue_, std::move(picture));
+    dropPicture(std::move(picture));
     return;
   }
-  const Picture& shown = *picture;
-  std::shared_ptr<const void> lent(&shown, [freeQueue = freeQueue_, picture = std::move(picture)](const void*) mutable {
-    Picture::recycle(*freeQueue, std::move(picture));
-  });
+  std::shared_ptr<const void> lent = lend(std::move(picture));
+  const Picture& shown = *static_cast<const Picture*>(lent.get());
   view->renderPlanes(std::move(lent), shown.planes, shown.linesizes, shown.width, shown.height);
+}
+
+// The picture stays queued, so that the pacing counts it as before; only this thread takes
+// pictures from the queue, so it is the next one drawn or dropped.
+void MovieDecoder3::prepareNext() {
+  if (lentAhead_) return;
+  std::optional<PicturePtr> next = displayQueue_.tryPeek();
+  if (!next) return;
+  auto delegate = delegate_.lock();
+  auto view = delegate ? delegate->getGLView() : nullptr;
+  if (!view) return;
+  lentAhead_ = lend(std::move(*next));
+  const Picture& ahead = *static_cast<const Picture*>(lentAhead_.get());
+  view->preparePlanes(lentAhead_, ahead.planes, ahead.linesizes, ahead.width, ahead.height);
 }
 
 void MovieDecoder3::hasInteraction() {

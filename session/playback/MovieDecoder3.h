@@ -4,7 +4,7 @@
 // decoder's stream object), decodes them and queues the pictures for display, each holding the
 // decoder's frame itself (a planar copy only for the formats the view cannot read as they are),
 // so that the view converts from the decoder's planes at the size the screen shows them; a repeating timer on the main run loop shows one picture per tick in the
-// delegate's view and adapts its pace so that the buffered video stays near the target. While
+// delegate's view, lending it the next one to convert ahead (YUVRGBGLView::preparePlanes), and adapts its pace so that the buffered video stays near the target. While
 // the user interacts, buffered frames are dropped to keep the delay short. Once the worker has
 // ended (the stream finished, or could not be opened), queued pieces are dropped.
 #include <atomic>
@@ -110,6 +110,12 @@ class MovieDecoder3 : public std::enable_shared_from_this<MovieDecoder3> {
   void updateDisplay();
   void showWithoutPacing();
   void drawFrame(PicturePtr picture);
+  // Lends `picture` to the view: it goes back to the free queue once the view lets it go.
+  std::shared_ptr<const void> lend(PicturePtr picture);
+  // Lends the picture next to show to the view to be converted ahead, while it stays queued.
+  void prepareNext();
+  // A picture taken from the display queue and not shown goes back to the free queue.
+  void dropPicture(PicturePtr picture);
   void cancelInteractionTimer();
   void dropPictures(long count);
 
@@ -146,6 +152,8 @@ class MovieDecoder3 : public std::enable_shared_from_this<MovieDecoder3> {
   PlayerState playerState_ = PlayerState::Normal;
   bool terminated_ = false;
   platform::TimerHandle displayTimer_;
+  // The display queue's first picture, lent to the view to be converted ahead (nullptr: none).
+  std::shared_ptr<const void> lentAhead_;
   platform::TimerHandle interactionTimer_;
 };
 

@@ -407,6 +407,60 @@ TEST_P(YUVRGBGLViewTest, AViewHeldByItsOwnerEndsItsGraphicsOffTheCallersThread) 
   EXPECT_EQ(returned, kPictures);
 }
 
+// A picture prepared before it is handed over: where the view converts on the processor it is on
+// the screen as soon as it is handed over, with no turn of the run loop; a picture handed over
+// with other adjustments than it was prepared with, or another picture than the one prepared,
+// shows its own pixels; every picture goes back, the one prepared and never handed over too.
+TEST_P(YUVRGBGLViewTest, APicturePreparedAheadShowsItsOwnPixelsWhenHandedOver) {
+  const Rgb orange{230, 120, 20}, blue{20, 60, 200}, green{0, 255, 0};
+  const bool atOnce = GetParam() == pictureconversion::Way::Processor;
+  std::atomic<int> returned{0};
+  platform::Window window(Rect(0, 0, 100, 100));
+  window.makeKeyAndVisible();
+  auto view = std::make_shared<YUVRGBGLView>(Rect(20, 20, 40, 30), 2, false);
+  window.addSubview(view);
+  platform::ScreenRenderer screen(platform::Size{100, 100}, 2);
+  ASSERT_TRUE(screen.update(&window));
+  auto prepare = [&](const std::shared_ptr<const PictureData>& picture) {
+    const std::uint8_t* const planes[] = {picture->plane(0), picture->plane(1), picture->plane(2)};
+    view->preparePlanes(picture, planes, picture->linesize(), picture->width(), picture->height());
+    view->waitUntilDrawn();
+  };
+  struct Step {
+    Rgb colour;
+    bool prepared;       // the picture handed over is the one prepared
+    float colorFactor;   // set between preparing and handing over: 0 shows the colour in grey
+  } steps[] = {{orange, true, 1}, {blue, true, 1}, {green, false, 1}, {orange, true, 0}};
+  auto shows = [&](const Step& step) {
+    const Rgb pixel = screenPixel(screen, 100, 70);
+    if (step.colorFactor == 1) return near(pixel, step.colour);
+    return std::abs(pixel.r - pixel.g) <= 3 && std::abs(pixel.g - pixel.b) <= 3 && !near(pixel, step.colour);
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(testing::Message() << int(step.colour.r) << "," << int(step.colour.g) << " prepared " << step.prepared);
+    view->setColor(1);
+    auto picture = lentPicture(solidPicture(64, 48, step.colour), returned);
+    prepare(step.prepared ? picture : lentPicture(solidPicture(64, 48, orange), returned));
+    view->setColor(step.colorFactor);
+    view->renderPicture(std::move(picture), 64, 48);
+    if (atOnce && step.prepared && step.colorFactor == 1) {
+      ASSERT_TRUE(screen.update(&window));
+      EXPECT_TRUE(shows(step));
+    }
+    ASSERT_TRUE(platform::RunLoop::main().runUntil(
+        [&] {
+          screen.update(&window);
+          return shows(step);
+        },
+        testsupport::kPatience));
+  }
+  prepare(lentPicture(solidPicture(64, 48, blue), returned));
+  const int handed = static_cast<int>(std::size(steps)) + 2;  // and the two prepared but not handed over
+  view->destroy();
+  platform::FinishingDecoders::waitForAll();
+  EXPECT_EQ(returned, handed);
+}
+
 TEST_P(YUVRGBGLViewTest, StoppingKeepsTheLastPictureDrawnAndDropsTheQueuedOnes) {
   constexpr int kQueued = 10;
   const Rgb blue{0, 0, 255}, red{255, 0, 0};
