@@ -170,12 +170,23 @@ TEST_F(MPMoviePlayerController2Test, ARunFromAStartTimeShowsThePictureThereFirst
     ASSERT_TRUE(first);
     const long atStart = std::lround(std::floor(start * 10 + 1e-6));
     EXPECT_EQ(pictureNumber(first->picture), atStart);
+    // Then asked as the display asks, at the run's own clock: the run may pass over pictures
+    // that come late (a slow machine), but each one it shows is the one for its time, later than
+    // the one before, up to the last picture, which is never passed over.
     long last = pictureNumber(first->picture);
-    for (double time = start + 0.1; time < 3.95; time += 0.1) {
+    double lastTime = first->time;
+    constexpr long kLastPicture = 39;
+    while (last < kLastPicture) {
       std::optional<platform::MoviePlaybackRun::TimedPicture> next;
-      ASSERT_TRUE(runUntil([&] { return (next = run.takePictureDueAt(time)).has_value(); }));
-      EXPECT_GT(pictureNumber(next->picture), last) << "at " << time;
+      ASSERT_TRUE(testsupport::waitUntil([&] {
+        const std::optional<double> clock = run.position();
+        return clock && (next = run.takePictureDueAt(*clock)).has_value();
+      })) << "after picture " << last;
+      EXPECT_GT(next->time, lastTime);
+      EXPECT_EQ(pictureNumber(next->picture), std::lround(next->time * 10)) << "at " << next->time;
+      EXPECT_GT(pictureNumber(next->picture), last) << "at " << next->time;
       last = pictureNumber(next->picture);
+      lastTime = next->time;
     }
   }
 }

@@ -24,8 +24,23 @@ class Recorder : public ApplicationDelegate {
   std::vector<std::string> calls;
 };
 
-TEST(ApplicationTest, StateChangesCallTheDelegateAndPostInOrder) {
-  auto& app = Application::shared();
+// The application is one per process, and other tests of this program drive it too (a window's
+// focus makes it active): each test here starts as a program does, inactive and without a
+// delegate, and leaves no delegate of its own behind.
+class ApplicationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app.setDelegate(nullptr);
+    app.resignActive();
+    app.enterForeground();
+    ASSERT_EQ(app.applicationState(), ApplicationState::Inactive);
+  }
+  void TearDown() override { app.setDelegate(nullptr); }
+
+  Application& app = Application::shared();
+};
+
+TEST_F(ApplicationTest, StateChangesCallTheDelegateAndPostInOrder) {
   Recorder recorder;
   app.setDelegate(&recorder);
   std::vector<std::string> posted;
@@ -42,11 +57,9 @@ TEST(ApplicationTest, StateChangesCallTheDelegateAndPostInOrder) {
   EXPECT_EQ(app.applicationState(), ApplicationState::Active);
   EXPECT_TRUE(app.openURLFromApplication("vantor://a.b", "mail"));
   EXPECT_EQ(recorder.calls.back(), "open vantor://a.b from mail");
-  app.setDelegate(nullptr);
 }
 
-TEST(ApplicationTest, ExpiryRunsTheHandlersOfRunningTasksOnly) {
-  auto& app = Application::shared();
+TEST_F(ApplicationTest, ExpiryRunsTheHandlersOfRunningTasksOnly) {
   std::vector<int> expired;
   Application::BackgroundTaskIdentifier first = 0;
   first = app.beginBackgroundTaskWithExpirationHandler([&] {
