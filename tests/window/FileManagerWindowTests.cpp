@@ -274,7 +274,8 @@ TEST_F(FileManagerWindowTest, AFileDeletedFromItsRowIsGoneFromTheDisk) {
     display.click(button->first, button->second);
     EXPECT_TRUE(eventually([&] { return !fs::exists(documents() / name); }, kStepSeconds)) << output();
   }
-  EXPECT_FALSE(fs::exists(preview));  // a preview goes with its file
+  // A preview goes with its file, removed just after it: the file's end may be seen before.
+  EXPECT_TRUE(eventually([&] { return !fs::exists(preview); }, kStepSeconds));
   EXPECT_TRUE(fs::exists(documents() / "song.mp3"));
 }
 

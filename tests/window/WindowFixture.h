@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -156,12 +157,32 @@ class WindowTest : public testing::Test {
     ASSERT_TRUE(display.waitForWindow("Tandor", kStartSeconds)) << output();
   }
 
-  std::filesystem::path outputPath() const { return home.path() / ("output" + std::to_string(runs) + ".txt"); }
-  std::string output() const {
-    std::ifstream in(outputPath());
+  // The program's output of its `run`-th start (the latest by default).
+  std::filesystem::path outputPath(int run = 0) const {
+    return home.path() / ("output" + std::to_string(run ? run : runs) + ".txt");
+  }
+  std::string wholeOutput(int run = 0) const {
+    std::ifstream in(outputPath(run));
     std::stringstream text;
     text << in.rdbuf();
-    return text.str().substr(0, 4000);
+    return text.str();
+  }
+  std::string output() const { return wholeOutput().substr(0, 4000); }
+
+  // The program is asked to stop as the desktop asks it, and given the time it needs under a
+  // sanitizer to end by itself: a race or leak that a sanitizer finds in the program, on its way
+  // or at its end, is in the program's output and fails the test (its exit status alone is not
+  // looked at by every test).
+  void TearDown() override {
+    if (program && program->running()) {
+      program->signal(SIGTERM);
+      program->waitForExit(kStepSeconds);
+    }
+    for (int run = 1; run <= runs; ++run) {
+      const std::string text = wholeOutput(run);
+      const auto report = text.find("Sanitizer:");
+      if (report != std::string::npos) ADD_FAILURE() << "run " << run << ":\n" << text.substr(report, 12000);
+    }
   }
 
   bool requested(const std::string& target) const {
