@@ -300,7 +300,9 @@ class HostileServerTest : public testing::Test {
     testing::Test::RecordProperty("peak_kib", std::to_string(outcome.peakKiB));
     EXPECT_TRUE(outcome.exited) << outcome.output.substr(0, 3000);
     EXPECT_EQ(outcome.status, 0) << outcome.output.substr(0, 3000);
-    EXPECT_LT(outcome.quit, kQuitBound) << std::chrono::duration<double>(outcome.quit).count() << " s";
+    // The program's last lines show what the quit waited for.
+    EXPECT_LT(outcome.quit, kQuitBound) << std::chrono::duration<double>(outcome.quit).count() << " s, ending:\n"
+                                        << outcome.output.substr(outcome.output.size() - std::min<std::size_t>(outcome.output.size(), 2000));
     EXPECT_LT(outcome.peakKiB, kPeakBoundKiB);
     EXPECT_EQ(outcome.output.find("signal 15, quitting") != std::string::npos, signalled);
     EXPECT_NE(outcome.output.find("stopped cleanly"), std::string::npos);
