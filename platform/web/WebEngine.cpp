@@ -32,6 +32,9 @@ constexpr double kUnresponsiveSeconds = 5.0;
 constexpr double kFirstAnswerSeconds = 30.0;
 // At quit, the engine's last cookies are waited for at most this long.
 constexpr double kLastCookiesSeconds = 0.5;
+// At quit, the engines ended get this long to be given what waited for them and be killed: their
+// last writes take at most kLastWritesPatience, the rest is room for a loaded machine.
+constexpr double kEngineEndSeconds = 2.0;
 }  // namespace
 
 WebEngine& WebEngine::shared() {
@@ -222,6 +225,11 @@ void WebEngine::shutDown() {
   restartPause_.stop();
   afterRestartPause_.clear();
   endProcess();
+  // The quit ends after the engine: an engine still left when the program goes would be killed
+  // by the kernel, but without the messages that waited for it.
+  if (!devtools::PipeTransport::waitForEngineEnds(seconds(kEngineEndSeconds))) {
+    logWarning("web engine: the engine was not ended in time at the quit");
+  }
 }
 
 void WebEngine::setOffTheRecord(bool offTheRecord) {

@@ -73,7 +73,8 @@ class WebEngine {
   // flight, as when it dies); a later use starts a new one.
   void endProcess();
   // The program's quit: ends the engine as endProcess() does, and nothing starts it again in
-  // this run (what the engine held is in the store, which is saved from memory).
+  // this run (what the engine held is in the store, which is saved from memory). Returns once
+  // every engine ended in this run has been killed, or after a bound of a few seconds.
   void shutDown();
 
   // Carries the store's news to the engine, then runs `then` (at once when there is none).

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace platform::devtools {
@@ -39,6 +41,25 @@ const std::vector<std::string> kEngineSwitches = {
 void closeBoth(int fds[2]) {
   close(fds[0]);
   close(fds[1]);
+}
+
+// A killed engine may still take a while to go (0.36 s seen: the kernel takes its memory down),
+// and nobody who ends it should wait for that: it is reaped at once when it has gone already,
+// else by a thread of its own that waits for it, so that it leaves no zombie either way.
+void reapInTheBackground(pid_t pid) {
+  const auto reap = [pid](int options) {
+    int status = 0;
+    pid_t got;
+    while ((got = waitpid(pid, &status, options)) < 0 && errno == EINTR) {
+    }
+    return got != 0;
+  };
+  if (reap(WNOHANG)) return;
+  try {
+    std::thread([reap] { reap(0); }).detach();
+  } catch (const std::system_error&) {
+    reap(0);  // no thread to be had: this one waits
+  }
 }
 
 }  // namespace
@@ -120,9 +141,7 @@ EngineProcess::~EngineProcess() {
   // so the whole group goes at once, helpers included.
   kill(-pid_, SIGKILL);
   kill(pid_, SIGKILL);
-  int status = 0;
-  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-  }
+  reapInTheBackground(pid_);
 }
 
 }  // namespace platform::devtools

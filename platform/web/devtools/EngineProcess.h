@@ -2,7 +2,8 @@
 // The engine's process: Chromium's headless shell with its DevTools pipe on file descriptors 3
 // (commands in) and 4 (answers and events out), a fresh profile folder, and no port opened.
 // It dies with this program: the child asks the kernel for SIGKILL when its parent goes, and
-// destroying the object kills the engine's whole process group.
+// destroying the object kills the engine's whole process group, without waiting for it to go
+// (it is reaped in the background).
 #include <sys/types.h>
 
 #include <filesystem>

@@ -8,28 +8,23 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/web/devtools/EngineProcess.h"
+#include "tests/platform/web/devtools/FakeEngine.h"
 #include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 
 namespace platform::devtools {
 namespace {
 
-// Gone, or a zombie that nobody has reaped yet: either way it no longer runs.
-bool hasEnded(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return true;
-  auto close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
-}
+using fakes::hasEnded;
 
-TEST(EngineProcess, EndsWhenItsObjectGoes) {
+// The object's end does not wait for the engine to go, but the engine goes, and is reaped.
+TEST(EngineProcess, EndsWhenItsObjectGoesAndLeavesNoZombie) {
   testsupport::TempHome home;
   auto process = EngineProcess::start(home.path() / "profile");
   pid_t pid = process->pid();
   EXPECT_FALSE(hasEnded(pid));
   process.reset();
-  EXPECT_TRUE(hasEnded(pid));
+  EXPECT_TRUE(testsupport::waitUntil([&] { return fakes::isReaped(pid); }));
 }
 
 TEST(EngineProcess, EndsWhenTheProgramThatStartedItIsKilled) {
