@@ -3,6 +3,7 @@
 // command pipe on descriptor 3 and its message pipe on 4; a door it can wait at until the test
 // opens it; and what the kernel says of a process.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +72,19 @@ inline char processState(pid_t pid) {
 inline bool hasEnded(pid_t pid) {
   const char state = processState(pid);
   return state == 0 || state == 'Z';
+}
+
+// Ended, or killed and on its way: the kernel keeps SIGKILL among the signals pending for the
+// whole process until the process is a zombie (read first, so that a process going meanwhile
+// shows as ended).
+inline bool wasKilled(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("ShdPnd:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) & (1ULL << (SIGKILL - 1)))) {
+      return true;
+    }
+  }
+  return hasEnded(pid);
 }
 
 // Ended and reaped: no zombie is left of it.

@@ -122,7 +122,10 @@ TEST(PipeTransport, MessagesReachASlowReaderWholeAndInOrder) {
   std::lock_guard lock(received.mutex);
   ASSERT_EQ(received.messages.size(), sent.size());
   for (std::size_t i = 0; i < sent.size(); ++i) {
-    EXPECT_EQ(received.messages[i], sent[i]) << "message " << i;
+    // Each begins with its number: a short view is enough to tell which one came instead.
+    EXPECT_TRUE(received.messages[i] == sent[i]) << "message " << i << " came as "
+                                                 << received.messages[i].substr(0, 12) << "... of "
+                                                 << received.messages[i].size() << " bytes";
   }
 }
 
@@ -148,12 +151,12 @@ TEST(PipeTransport, ItsEndHoldsNobodyYetWhatWaitedGoesOutAndTheEngineEnds) {
 
   auto end = onAnotherThread([&] { transport.reset(); });
   ASSERT_TRUE(returned(end));
-  EXPECT_FALSE(fakes::hasEnded(engine));
+  EXPECT_FALSE(fakes::wasKilled(engine));
   EXPECT_FALSE(PipeTransport::waitForEngineEnds(std::chrono::seconds(0)));
 
   ASSERT_TRUE(door.open());
   EXPECT_TRUE(PipeTransport::waitForEngineEnds(kPatience));
-  EXPECT_TRUE(fakes::hasEnded(engine));
+  EXPECT_TRUE(fakes::wasKilled(engine));
   EXPECT_TRUE(waitUntil([&] { return fakes::isReaped(engine); }));
   const std::string expected = std::string("first") + '\0' + message + '\0';
   EXPECT_TRUE(waitUntil([&] {
