@@ -111,12 +111,13 @@ void CommandWriter::run(const std::shared_ptr<Shared>& shared) {
   const int fd = s.process->commandFd();
   std::string current;  // the message under way, empty between messages
   std::size_t written = 0;
+  const auto dropCurrent = [&] { current = std::string(); };  // gives its memory back too
   while (true) {
     bool ending = false;
     std::chrono::steady_clock::time_point giveUp;
     {
       std::lock_guard lock(s.mutex);
-      if (s.stopped) current.clear();
+      if (s.stopped) dropCurrent();
       if (current.empty() && !s.queue.empty()) {
         current = std::move(s.queue.front());
         s.queue.pop_front();
@@ -133,7 +134,7 @@ void CommandWriter::run(const std::shared_ptr<Shared>& shared) {
         written += static_cast<std::size_t>(n);
         std::lock_guard lock(s.mutex);
         if (!s.stopped) s.queuedBytes -= static_cast<std::size_t>(n);
-        if (written == current.size()) current.clear();
+        if (written == current.size()) dropCurrent();
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
@@ -143,7 +144,7 @@ void CommandWriter::run(const std::shared_ptr<Shared>& shared) {
         s.stopped = true;
         s.queue = {};
         s.queuedBytes = 0;
-        current.clear();
+        dropCurrent();
         continue;
       }
     }
@@ -151,8 +152,7 @@ void CommandWriter::run(const std::shared_ptr<Shared>& shared) {
     pollfd fds[2] = {{s.wakeFd, POLLIN, 0}, {fd, POLLOUT, 0}};
     int timeout = -1;
     if (ending) {
-      timeout = static_cast<int>(
-          std::chrono::ceil<std::chrono::milliseconds>(giveUp - now).count());
+      timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(giveUp - now).count());
     }
     if (poll(fds, current.empty() ? 1 : 2, timeout) > 0 && fds[0].revents) {
       std::uint64_t count = 0;

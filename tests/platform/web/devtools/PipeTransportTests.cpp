@@ -44,7 +44,9 @@ struct Received {
 };
 
 // Runs `call` on a thread of its own: the future is ready once it has returned.
-std::future<void> onAnotherThread(std::function<void()> call) { return std::async(std::launch::async, std::move(call)); }
+std::future<void> onAnotherThread(std::function<void()> call) {
+  return std::async(std::launch::async, std::move(call));
+}
 
 bool returned(const std::future<void>& call) { return call.wait_for(kPatience) == std::future_status::ready; }
 
@@ -123,9 +125,8 @@ TEST(PipeTransport, MessagesReachASlowReaderWholeAndInOrder) {
   ASSERT_EQ(received.messages.size(), sent.size());
   for (std::size_t i = 0; i < sent.size(); ++i) {
     // Each begins with its number: a short view is enough to tell which one came instead.
-    EXPECT_TRUE(received.messages[i] == sent[i]) << "message " << i << " came as "
-                                                 << received.messages[i].substr(0, 12) << "... of "
-                                                 << received.messages[i].size() << " bytes";
+    EXPECT_TRUE(received.messages[i] == sent[i]) << "message " << i << " came as " << received.messages[i].substr(0, 12)
+                                                 << "... of " << received.messages[i].size() << " bytes";
   }
 }
 
@@ -138,8 +139,8 @@ TEST(PipeTransport, ItsEndHoldsNobodyYetWhatWaitedGoesOutAndTheEngineEnds) {
   const auto got = home.path() / "got";
   // The engine's reader lives in a session of its own, so that it outlives the engine's group
   // and reads on until the pipe's end; the engine's own process reads nothing.
-  const std::string script = "setsid sh -c \"" + door.waitLine() + "; exec cat <&3 > '" + got.string() +
-                             "'\" 4>&- &\nexec sleep 100000";
+  const std::string script =
+      "setsid sh -c \"" + door.waitLine() + "; exec cat <&3 > '" + got.string() + "'\" 4>&- &\nexec sleep 100000";
   Received received;
   PipeTransportBounds bounds;
   bounds.lastWritesPatience = kPatience;
