@@ -222,6 +222,13 @@ DecoderPictureBuffers::~DecoderPictureBuffers() { shared_->close(); }
 void DecoderPictureBuffers::attachTo(AVCodecContext* context) {
   context->opaque = &shared_;
   context->get_buffer2 = getBuffer;
+#if FF_API_THREAD_SAFE_CALLBACKS
+  // The library versions that still ask: its decoding threads may call in at once.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  context->thread_safe_callbacks = 1;
+#pragma GCC diagnostic pop
+#endif
 }
 
 DecoderPictureBuffers::Counts DecoderPictureBuffers::counts() const {
