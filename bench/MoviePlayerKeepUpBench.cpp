@@ -10,7 +10,10 @@
 // - "dropped": the pictures between the first and the last shown that never came into view;
 // - "longest_gap_ms": the longest the main thread went without running its loop (the goal is one
 //   frame, 16 ms);
-// - "cpu_per_wall": the process's CPU seconds per wall second of the play.
+// - "cpu_per_wall": the process's CPU seconds per wall second of the play;
+// - "vs_library_cpu": the library command's CPU seconds decoding the same kPlaySeconds of the
+//   file ("-f null", measured in the same round: "library_cpu_per_second") over that figure
+//   (1.0 is as cheap as decoding alone; the players also convert, scale and play the sound).
 // "platform_vs_engine_sound" is the platform player's sound rate over the engine's (1.0 keeps up
 // as well), and "load_1min" the machine's load average as the run ended. Run it on two pinned
 // cores ("taskset -c 6,7") to see a small machine.
@@ -195,14 +198,22 @@ void report(benchmark::State& state, const std::string& name, const std::vector<
 void BM_FourKPlayback(benchmark::State& state) {
   static const Files files;
   std::vector<Play> engine, platformPlayer;
+  std::vector<double> library;
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
+      library.push_back(libraryDecode(files.mp4, kPlaySeconds).cpuSeconds / kPlaySeconds);
       engine.push_back(playEngine(files.mkv));
       platformPlayer.push_back(playPlatform(files.mp4));
     }
   }
   report(state, "engine_", engine);
   report(state, "platform_", platformPlayer);
+  const double libraryCpu = benchfigures::median(library);
+  state.counters["library_cpu_per_second"] = libraryCpu;
+  for (const char* name : {"engine_", "platform_"}) {
+    const double cpu = state.counters[std::string(name) + "cpu_per_wall"];
+    if (cpu > 0 && libraryCpu > 0) state.counters[std::string(name) + "vs_library_cpu"] = libraryCpu / cpu;
+  }
   const double engineRate = state.counters["engine_sound_per_wall"];
   if (engineRate > 0)
     state.counters["platform_vs_engine_sound"] = state.counters["platform_sound_per_wall"] / engineRate;
