@@ -17,7 +17,9 @@
 // BM_FourKNewRuns: each player plays the same file for kPlaySeconds and starts a new decoding run
 // every kRunSeconds where it is, as a seek or a resume does (the platform player a seek, the
 // engine a restart): per player "cpu_per_wall" and "vs_library_cpu" as above, and the pictures
-// shown ("pictures"), so that the CPU is for as much work.
+// shown ("pictures"), so that the CPU is for as much work; and of the video decoder's picture
+// buffers, how many were made fresh ("fresh_buffers") beside the most out at once ("most_out":
+// more fresh ones were made while others were idle, beyond the bound of those kept).
 // "platform_vs_engine_sound" is the platform player's sound rate over the engine's (1.0 keeps up
 // as well), and "load_1min" the machine's load average as the run ended. Run it on two pinned
 // cores ("taskset -c 6,7") to see a small machine.
@@ -250,6 +252,7 @@ double cpuWithNewRuns(const std::function<void()>& start, const std::function<vo
 void BM_FourKNewRuns(benchmark::State& state) {
   const Files& files = madeFiles();
   std::vector<double> library, engineCpu, platformCpu, enginePictures, platformPictures;
+  std::vector<platform::DecoderPictureBuffers::Counts> engineBuffers, platformBuffers;
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
       library.push_back(libraryDecode(files.mp4, kPlaySeconds).cpuSeconds / kPlaySeconds);
@@ -258,6 +261,7 @@ void BM_FourKNewRuns(benchmark::State& state) {
         TimedEngine timed(files.mkv);
         engineCpu.push_back(cpuWithNewRuns([&] { timed.engine->play(); }, [&] { timed.engine->restart(); }));
         enginePictures.push_back(static_cast<double>(timed.display->shown.size()));
+        engineBuffers.push_back(timed.engine->pictureBuffers().counts());
         timed.engine->stop();
         platform::FinishingDecoders::waitForAll();
       }
@@ -276,6 +280,7 @@ void BM_FourKNewRuns(benchmark::State& state) {
                                              [&] { player->setCurrentPlaybackTime(player->currentPlaybackTime()); }));
         timer->invalidate();
         platformPictures.push_back(shown);
+        platformBuffers.push_back(player->pictureBuffers().counts());
         player->stop();
         platform::FinishingDecoders::waitForAll();
       }
@@ -283,13 +288,21 @@ void BM_FourKNewRuns(benchmark::State& state) {
   }
   const double libraryCpu = benchfigures::median(library);
   state.counters["library_cpu_per_second"] = libraryCpu;
-  const auto report = [&](const std::string& name, const std::vector<double>& cpu, const std::vector<double>& pictures) {
+  const auto report = [&](const std::string& name, const std::vector<double>& cpu, const std::vector<double>& pictures,
+                          const std::vector<platform::DecoderPictureBuffers::Counts>& buffers) {
     state.counters[name + "cpu_per_wall"] = benchfigures::median(cpu);
     state.counters[name + "pictures"] = benchfigures::median(pictures);
+    std::vector<double> fresh, mostOut;
+    for (const auto& counts : buffers) {
+      fresh.push_back(static_cast<double>(counts.allocated));
+      mostOut.push_back(static_cast<double>(counts.mostOut));
+    }
+    state.counters[name + "fresh_buffers"] = benchfigures::median(fresh);
+    state.counters[name + "most_out"] = benchfigures::median(mostOut);
     if (benchfigures::median(cpu) > 0) state.counters[name + "vs_library_cpu"] = libraryCpu / benchfigures::median(cpu);
   };
-  report("engine_", engineCpu, enginePictures);
-  report("platform_", platformCpu, platformPictures);
+  report("engine_", engineCpu, enginePictures, engineBuffers);
+  report("platform_", platformCpu, platformPictures, platformBuffers);
   state.counters["load_1min"] = loadAverage();
 }
 BENCHMARK(BM_FourKNewRuns)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
