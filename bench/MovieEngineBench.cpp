@@ -152,28 +152,6 @@ Files& files() {
   return made;
 }
 
-// The library command's decoding of `file`: its real time and its CPU time (user and system),
-// from its "-benchmark" report; zeros when it gave none.
-struct LibraryDecode {
-  double realSeconds = 0;
-  double cpuSeconds = 0;
-};
-
-LibraryDecode libraryDecode(const fs::path& file) {
-  std::string command = "ffmpeg -nostdin -hide_banner -benchmark -i '" + file.string() + "' -f null - 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return {};
-  std::string output;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-  ::pclose(pipe);
-  auto figure = [&](const char* name) {
-    auto at = output.rfind(name);
-    return at == std::string::npos ? 0.0 : std::atof(output.c_str() + at + std::strlen(name));
-  };
-  return {figure("rtime="), figure("utime=") + figure("stime=")};
-}
-
 // Plays to the end on `clock`, moving it one picture on only while the next pictures wait (or,
 // once the decoder has given out its last, while any waits): the display is then never late
 // and passes over none, and the decoder, never behind the clock, skips no work.

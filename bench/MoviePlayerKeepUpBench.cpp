@@ -10,7 +10,16 @@
 // - "dropped": the pictures between the first and the last shown that never came into view;
 // - "longest_gap_ms": the longest the main thread went without running its loop (the goal is one
 //   frame, 16 ms);
-// - "cpu_per_wall": the process's CPU seconds per wall second of the play.
+// - "cpu_per_wall": the process's CPU seconds per wall second of the play;
+// - "vs_library_cpu": the library command's CPU seconds decoding the same kPlaySeconds of the
+//   file ("-f null", measured in the same round: "library_cpu_per_second") over that figure
+//   (1.0 is as cheap as decoding alone; the players also convert, scale and play the sound).
+// BM_FourKNewRuns: each player plays the same file for kPlaySeconds and starts a new decoding run
+// every kRunSeconds where it is, as a seek or a resume does (the platform player a seek, the
+// engine a restart): per player "cpu_per_wall" and "vs_library_cpu" as above, and the pictures
+// shown ("pictures"), so that the CPU is for as much work; and of the video decoder's picture
+// buffers, how many were made fresh ("fresh_buffers") beside the most out at once ("most_out":
+// more fresh ones were made while others were idle, beyond the bound of those kept).
 // "platform_vs_engine_sound" is the platform player's sound rate over the engine's (1.0 keeps up
 // as well), and "load_1min" the machine's load average as the run ended. Run it on two pinned
 // cores ("taskset -c 6,7") to see a small machine.
@@ -68,6 +77,12 @@ struct Files {
     if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
   }
 };
+
+// Made once, for both benchmarks.
+const Files& madeFiles() {
+  static const Files made;
+  return made;
+}
 
 // A picture as it came into view: when, and its time in the movie.
 struct Shown {
@@ -193,21 +208,103 @@ void report(benchmark::State& state, const std::string& name, const std::vector<
 }
 
 void BM_FourKPlayback(benchmark::State& state) {
-  static const Files files;
+  const Files& files = madeFiles();
   std::vector<Play> engine, platformPlayer;
+  std::vector<double> library;
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
+      library.push_back(libraryDecode(files.mp4, kPlaySeconds).cpuSeconds / kPlaySeconds);
       engine.push_back(playEngine(files.mkv));
       platformPlayer.push_back(playPlatform(files.mp4));
     }
   }
   report(state, "engine_", engine);
   report(state, "platform_", platformPlayer);
+  const double libraryCpu = benchfigures::median(library);
+  state.counters["library_cpu_per_second"] = libraryCpu;
+  for (const char* name : {"engine_", "platform_"}) {
+    const double cpu = state.counters[std::string(name) + "cpu_per_wall"];
+    if (cpu > 0 && libraryCpu > 0) state.counters[std::string(name) + "vs_library_cpu"] = libraryCpu / cpu;
+  }
   const double engineRate = state.counters["engine_sound_per_wall"];
   if (engineRate > 0)
     state.counters["platform_vs_engine_sound"] = state.counters["platform_sound_per_wall"] / engineRate;
   state.counters["load_1min"] = loadAverage();
 }
 BENCHMARK(BM_FourKPlayback)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+constexpr double kRunSeconds = 1;
+
+// The process's CPU seconds per wall second over kPlaySeconds from `start`, calling `newRun`
+// every kRunSeconds.
+double cpuWithNewRuns(const std::function<void()>& start, const std::function<void()>& newRun) {
+  auto& loop = platform::RunLoop::main();
+  const double cpuBefore = processCpuSeconds();
+  start();
+  for (double played = kRunSeconds; played < kPlaySeconds; played += kRunSeconds) {
+    loop.runUntil([] { return false; }, platform::seconds(kRunSeconds));
+    newRun();
+  }
+  loop.runUntil([] { return false; }, platform::seconds(kRunSeconds));
+  return (processCpuSeconds() - cpuBefore) / kPlaySeconds;
+}
+
+void BM_FourKNewRuns(benchmark::State& state) {
+  const Files& files = madeFiles();
+  std::vector<double> library, engineCpu, platformCpu, enginePictures, platformPictures;
+  std::vector<platform::DecoderPictureBuffers::Counts> engineBuffers, platformBuffers;
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      library.push_back(libraryDecode(files.mp4, kPlaySeconds).cpuSeconds / kPlaySeconds);
+      {
+        InstalledSoundLog installed;
+        TimedEngine timed(files.mkv);
+        engineCpu.push_back(cpuWithNewRuns([&] { timed.engine->play(); }, [&] { timed.engine->restart(); }));
+        enginePictures.push_back(static_cast<double>(timed.display->shown.size()));
+        engineBuffers.push_back(timed.engine->pictureBuffers().counts());
+        timed.engine->stop();
+        platform::FinishingDecoders::waitForAll();
+      }
+      {
+        InstalledSoundLog installed;
+        auto player = platform::MoviePlayerController::create(files.mp4.string());
+        player->view()->setFrame(platform::Rect(0, 0, 1280, 720));
+        double shown = 0;
+        std::optional<double> last;
+        auto& loop = platform::RunLoop::main();
+        auto timer = loop.scheduleTimer(kLookInterval, true, [&](platform::Timer&) {
+          const auto time = player->shownPictureTime();
+          if (time && time != last) ++shown, last = time;
+        });
+        platformCpu.push_back(cpuWithNewRuns([&] { player->play(); },
+                                             [&] { player->setCurrentPlaybackTime(player->currentPlaybackTime()); }));
+        timer->invalidate();
+        platformPictures.push_back(shown);
+        platformBuffers.push_back(player->pictureBuffers().counts());
+        player->stop();
+        platform::FinishingDecoders::waitForAll();
+      }
+    }
+  }
+  const double libraryCpu = benchfigures::median(library);
+  state.counters["library_cpu_per_second"] = libraryCpu;
+  const auto report = [&](const std::string& name, const std::vector<double>& cpu, const std::vector<double>& pictures,
+                          const std::vector<platform::DecoderPictureBuffers::Counts>& buffers) {
+    state.counters[name + "cpu_per_wall"] = benchfigures::median(cpu);
+    state.counters[name + "pictures"] = benchfigures::median(pictures);
+    std::vector<double> fresh, mostOut;
+    for (const auto& counts : buffers) {
+      fresh.push_back(static_cast<double>(counts.allocated));
+      mostOut.push_back(static_cast<double>(counts.mostOut));
+    }
+    state.counters[name + "fresh_buffers"] = benchfigures::median(fresh);
+    state.counters[name + "most_out"] = benchfigures::median(mostOut);
+    if (benchfigures::median(cpu) > 0) state.counters[name + "vs_library_cpu"] = libraryCpu / benchfigures::median(cpu);
+  };
+  report("engine_", engineCpu, enginePictures, engineBuffers);
+  report("platform_", platformCpu, platformPictures, platformBuffers);
+  state.counters["load_1min"] = loadAverage();
+}
+BENCHMARK(BM_FourKNewRuns)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

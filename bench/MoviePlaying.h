@@ -1,13 +1,15 @@
 #pragma once
 // What the movie benchmarks share: a null sound output that notes when each piece of sound was
-// heard, installed as the process's sink; the engine set to play into a timing display; and the
-// offsets of pictures from the sound as percentiles.
+// heard, installed as the process's sink; the engine set to play into a timing display; the
+// offsets of pictures from the sound as percentiles; and the library command's own decoding.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <condition_variable>
 #include <filesystem>
 #include <memory>
@@ -24,6 +26,29 @@
 #include "tests/media/engine/TimingDisplay.h"
 
 namespace moviebench {
+
+// The library command's decoding of `file` (of its first `seconds`, when given): its real time
+// and its CPU time (user and system), from its "-benchmark" report; zeros when it gave none.
+struct LibraryDecode {
+  double realSeconds = 0;
+  double cpuSeconds = 0;
+};
+
+inline LibraryDecode libraryDecode(const std::filesystem::path& file, double seconds = 0) {
+  const std::string limit = seconds > 0 ? "-t " + std::to_string(seconds) + " " : "";
+  const std::string command = "ffmpeg -nostdin -hide_banner -benchmark " + limit + "-i '" + file.string() + "' -f null - 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return {};
+  std::string output;
+  char buffer[4096];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+  ::pclose(pipe);
+  auto figure = [&](const char* name) {
+    auto at = output.rfind(name);
+    return at == std::string::npos ? 0.0 : std::atof(output.c_str() + at + std::strlen(name));
+  };
+  return {figure("rtime="), figure("utime=") + figure("stime=")};
+}
 
 // A new engine set to play `file` into a new timing display (not started yet).
 struct TimedEngine {

@@ -21,6 +21,11 @@ MovieDecoder2::~MovieDecoder2() {
   if (movieDecoderThread_) movieDecoderThread_->join();
 }
 
+void MovieDecoder2::setFilePath(std::string path) {
+  if (path != filePath_) pictureBuffers_ = std::make_shared<platform::DecoderPictureBuffers>();
+  filePath_ = std::move(path);
+}
+
 void MovieDecoder2::play() {
   if (paused_.load()) {
     resume();
@@ -45,6 +50,7 @@ void MovieDecoder2::play() {
   freeQueue_ = std::make_shared<PictureQueue>();
   freeAudioQueue_ = std::make_shared<AudioBufferQueue>();
   decodedQueue_ = std::make_shared<ThreadSafeQueue<std::shared_ptr<GeneratedImage2>>>();
+  videoBuffers_ = pictureBuffers_;
   requestedSeekTime_ = std::exchange(startAt_, -1);
   movieDecoderThread_ = std::make_unique<platform::WorkerThread>();
   movieDecoderThread_->start([this] { movieDecoderThread(); });

@@ -33,6 +33,7 @@
 #include "platform/foundation/StopSignal.h"
 #include "platform/foundation/TimerHandle.h"
 #include "platform/foundation/WorkerThread.h"
+#include "platform/media/DecoderPictureBuffers.h"
 #include "session/decoding/PictureCopier.h"
 #include "session/decoding/PictureData.h"
 
@@ -78,7 +79,8 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   static std::shared_ptr<MovieDecoder2> create();
   ~MovieDecoder2() override;
 
-  void setFilePath(std::string path) { filePath_ = std::move(path); }
+  // While idle. Another file lets the picture buffers kept for this one go.
+  void setFilePath(std::string path);
   const std::string& filePath() const { return filePath_; }
   void setDelegate(std::weak_ptr<MoviePlayerDisplayProtocol> delegate) { delegate_ = std::move(delegate); }
   void setCurrentMovieStream(int index) { currentMovieStream_ = index; }
@@ -105,6 +107,9 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   std::vector<std::string> videoStreams() const;
   std::vector<std::string> audioStreams() const;
   std::vector<std::string> subtitleStreams() const;
+
+  // The video decoder's picture buffers, kept across the runs on this file (seeks, restarts).
+  const platform::DecoderPictureBuffers& pictureBuffers() const { return *pictureBuffers_; }
 
   // The display timer (main thread).
   void scheduleMovieTimer(double seconds);
@@ -233,6 +238,10 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   void tellDelegate(void (MoviePlayerDisplayProtocol::*call)(QMControlProtocol&));
 
   std::string filePath_;
+  // The file's picture buffers (main thread), and those the run's video decoder draws into
+  // (taken by play(), let go once the decoder is freed).
+  std::shared_ptr<platform::DecoderPictureBuffers> pictureBuffers_ = std::make_shared<platform::DecoderPictureBuffers>();
+  std::shared_ptr<platform::DecoderPictureBuffers> videoBuffers_;
   std::weak_ptr<MoviePlayerDisplayProtocol> delegate_;
   // Chosen on the main thread, read by the demultiplexer thread (which may still be starting
   // when a restart sets them again).

@@ -478,6 +478,7 @@ void MovieDecoder2::endWithoutStarting() {
 
 void MovieDecoder2::closeInput() {
   avcodec_free_context(&videoContext_);
+  videoBuffers_.reset();
   avcodec_free_context(&audioContext_);
   avformat_close_input(&formatContext_);
   width_ = -1;

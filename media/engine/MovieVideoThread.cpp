@@ -42,6 +42,9 @@ bool MovieDecoder2::openVideoDecoder() {
   picturePoolSize_ = static_cast<int>(std::clamp<std::int64_t>(fitting - videoContext_->thread_count, 3, kPicturePoolSize));
   const long pixels = static_cast<long>(stream->codecpar->width) * stream->codecpar->height;
   if (codec->max_lowres > 0 && pixels >= halfSizeLimitForModel(platform::Device::model())) videoContext_->lowres = 1;
+  // Pictures in buffers kept from the last run on this file: a seek's or restart's decoder takes
+  // no fresh memory.
+  videoBuffers_->attachTo(videoContext_);
   if (avcodec_open2(videoContext_, codec, nullptr) < 0) return false;
   // The display's picture view is made when the first picture is due; the graphics driver it
   // needs loads meanwhile. The decoder keeps the loading thread until it goes itself.

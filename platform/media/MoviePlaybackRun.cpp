@@ -48,8 +48,12 @@ double frameTime(const AVFrame& frame, AVRational base) {
 
 }  // namespace
 
-MoviePlaybackRun::MoviePlaybackRun(std::string contentURL, double startTime, Events events)
-    : contentURL_(std::move(contentURL)), startTime_(std::max(0.0, startTime)), events_(std::move(events)) {}
+MoviePlaybackRun::MoviePlaybackRun(std::string contentURL, double startTime, Events events,
+                                   std::shared_ptr<DecoderPictureBuffers> pictureBuffers)
+    : contentURL_(std::move(contentURL)),
+      pictureBuffers_(std::move(pictureBuffers)),
+      startTime_(std::max(0.0, startTime)),
+      events_(std::move(events)) {}
 
 MoviePlaybackRun::~MoviePlaybackRun() {
   halt();
@@ -135,6 +139,7 @@ bool MoviePlaybackRun::openDecoder(int stream, AVCodecContext*& context) {
   const bool pictures = parameters->codec_type == AVMEDIA_TYPE_VIDEO;
   context->thread_count = pictures ? 0 : 1;
   context->thread_type = pictures ? FF_THREAD_FRAME | FF_THREAD_SLICE : 0;
+  if (pictures) pictureBuffers_->attachTo(context);
   return avcodec_open2(context, decoder, nullptr) >= 0;
 }
 

@@ -30,6 +30,7 @@
 
 #include "platform/audio/AudioQueue.h"
 #include "platform/foundation/Clock.h"
+#include "platform/media/DecoderPictureBuffers.h"
 #include "platform/ui/ContentMode.h"
 #include "platform/ui/RGBAImage.h"
 
@@ -68,7 +69,9 @@ class MoviePlaybackRun {
   static constexpr int kAudioBuffers = 8;
   static constexpr std::uint32_t kAudioBufferBytes = 19200;
 
-  MoviePlaybackRun(std::string contentURL, double startTime, Events events);
+  // `pictureBuffers`: where the video decoder's pictures go, kept for the player's next run.
+  MoviePlaybackRun(std::string contentURL, double startTime, Events events,
+                   std::shared_ptr<DecoderPictureBuffers> pictureBuffers = std::make_shared<DecoderPictureBuffers>());
   ~MoviePlaybackRun();
   MoviePlaybackRun(const MoviePlaybackRun&) = delete;
   MoviePlaybackRun& operator=(const MoviePlaybackRun&) = delete;
@@ -165,6 +168,8 @@ class MoviePlaybackRun {
   void close();
 
   const std::string contentURL_;
+  // Outlives the decoders, freed in close().
+  const std::shared_ptr<DecoderPictureBuffers> pictureBuffers_;
   const double startTime_;
   Events events_;
 

@@ -94,7 +94,7 @@ void MoviePlayerController::startRun() {
     });
   };
   // The main thread only hands the run over: its threads are made elsewhere.
-  run_ = std::make_shared<MoviePlaybackRun>(contentURL_, position_, std::move(events));
+  run_ = std::make_shared<MoviePlaybackRun>(contentURL_, position_, std::move(events), pictureBuffers_);
   MovieRunStarter::start(run_);
   scheduleTick(kLateLookInterval);
 }

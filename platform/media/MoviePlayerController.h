@@ -61,6 +61,9 @@ class MoviePlayerController : public std::enable_shared_from_this<MoviePlayerCon
   bool allowsAirPlay() const { return allowsAirPlay_; }
   void setAllowsAirPlay(bool allows) { allowsAirPlay_ = allows; }
 
+  // The video decoder's picture buffers, kept across this player's runs (seeks, resumes).
+  const DecoderPictureBuffers& pictureBuffers() const { return *pictureBuffers_; }
+
   std::optional<Picture> thumbnailImageAtTime(double seconds, MovieTimeOption option) const {
     return MovieThumbnails::thumbnailImageAtTime(contentURL_, seconds, option);
   }
@@ -77,6 +80,7 @@ class MoviePlayerController : public std::enable_shared_from_this<MoviePlayerCon
 
   const std::string contentURL_;
   std::shared_ptr<MoviePlayerView> view_;
+  const std::shared_ptr<DecoderPictureBuffers> pictureBuffers_ = std::make_shared<DecoderPictureBuffers>();
   std::shared_ptr<MoviePlaybackRun> run_;
   int runNumber_ = 0;
   TimerHandle displayTimer_;

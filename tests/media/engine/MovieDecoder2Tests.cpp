@@ -253,6 +253,29 @@ TEST_F(MovieDecoder2ControlTest, PauseResumesWhereItStoppedAndStopStartsAgainAtZ
       [&] { return std::find(display->colours.begin(), display->colours.end(), 0) != display->colours.end(); }, testsupport::kPatience));
 }
 
+TEST_F(MovieDecoder2ControlTest, APlayAfterTheEndDecodesIntoTheBuffersOfTheRunBeforeAndTheEnginesEndFreesThem) {
+  auto engine = engineFor(movie);
+  ASSERT_TRUE(playToTheEnd(*engine));
+  const auto first = engine->pictureBuffers().counts();
+  display->colours.clear();
+  ASSERT_TRUE(playToTheEnd(*engine));
+  // Every colour in its turn again (after the last picture of the run before, still in view):
+  // no picture came out in a buffer that another still held.
+  ASSERT_GE(display->colours.size(), 3u);
+  EXPECT_EQ(std::vector<int>(display->colours.end() - 3, display->colours.end()), (std::vector<int>{0, 1, 2}));
+  const auto second = engine->pictureBuffers().counts();
+  EXPECT_GT(second.taken, first.taken);
+  // Fresh buffers only beyond the most out at once: none while the first run's were idle.
+  EXPECT_EQ(second.allocated, second.mostOut);
+  EXPECT_GT(platform::DecoderPictureBuffers::idleBytesInProcess(), 0u);
+  // The view still holds the last picture; the idle ones go with the engine, whose last hold
+  // ends on the main thread.
+  engine.reset();
+  platform::FinishingDecoders::waitForAll();
+  EXPECT_TRUE(RunLoop::main().runUntil([] { return platform::DecoderPictureBuffers::idleBytesInProcess() == 0; },
+                                       testsupport::kPatience));
+}
+
 TEST_F(MovieDecoder2ControlTest, StopEndsPromptlyAtAnyPointManyTimesOver) {
   // Without drawing: setting up the view can hold the main thread for seconds on a loaded
   // machine, after which every picture is late and shown at once, to the end of the clip.

@@ -1,6 +1,7 @@
 // The platform player on the manual clock, for every way a movie's pictures and sound may lie in
 // its file: the first picture comes soon, each picture is shown with its sound, and after a seek
-// or a pause the pictures go on in order from the place asked for, none passed over.
+// or a pause the pictures go on in order from the place asked for, none passed over, in the
+// picture buffers of the run before.
 #include "platform/media/MoviePlayerController.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "tests/media/engine/Interleavings.h"
 #include "tests/media/engine/StallingSink.h"
 #include "tests/support/ClockSteps.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 
 namespace platform {
@@ -139,6 +141,7 @@ TEST_F(MoviePlayerInterleavingTest, AfterASeekOrAPauseThePicturesGoOnInOrderFrom
     ASSERT_TRUE(playUntil(*player, [&] { return player->currentPlaybackTime() > 0.55; }, 3));
     // The new run's sound goes to an output of its own.
     useNewSink();
+    const auto firstRun = player->pictureBuffers().counts();
     int expectedFirst = 0;
     double from = 0;
     if (then == Then::Seek) {
@@ -168,6 +171,14 @@ TEST_F(MoviePlayerInterleavingTest, AfterASeekOrAPauseThePicturesGoOnInOrderFrom
       EXPECT_LE(offset, 1e-6);
       EXPECT_GE(offset, -kSyncMargin - 1e-6);
     }
+    // Those pictures (each with its own number, above) came in the buffers the first run had
+    // used: none was made fresh while one was idle. They go with the player.
+    const auto secondRun = player->pictureBuffers().counts();
+    EXPECT_GT(secondRun.taken, firstRun.taken);
+    EXPECT_EQ(secondRun.allocated, secondRun.mostOut);
+    player.reset();
+    FinishingDecoders::waitForAll();
+    EXPECT_TRUE(testsupport::waitUntil([] { return DecoderPictureBuffers::idleBytesInProcess() == 0; }));
   }
 }
 
