@@ -98,7 +98,18 @@ bool YUVRGBGLView::runGL(const platform::GLRenderThread::Task& work) const {
     work();
     return true;
   }
+  postWork(nullptr);
   return renderThread_->run(work);
+}
+
+void YUVRGBGLView::postWork(platform::GLRenderThread::Task work) const {
+  if (shownAccount_) {
+    work = [account = std::exchange(shownAccount_, nullptr), work = std::move(work)] {
+      account();
+      if (work) work();
+    };
+  }
+  if (work) renderThread_->post(std::move(work));
 }
 
 bool YUVRGBGLView::setup() {
@@ -306,7 +317,7 @@ void YUVRGBGLView::renderPlanes(std::shared_ptr<const void> owner, const std::ui
   };
   if (renderThread_) {
     // The read-back marks the view for redrawing once the picture can be shown.
-    renderThread_->post(std::move(work));
+    postWork(std::move(work));
   } else {
     work();
     setNeedsDisplay();
@@ -319,7 +330,7 @@ void YUVRGBGLView::preparePlanes(std::shared_ptr<const void> owner, const std::u
   if (!owner || !renderThread_ || fail() || destroyed_ || drawsWithGraphics_) return;
   const Planes picture{{planes[0], planes[1], planes[2]}, {linesizes[0], linesizes[1], linesizes[2]}, width, height};
   const PictureAdjustments adjustments{{gammaRed_, gammaGreen_, gammaBlue_}, color_};
-  renderThread_->post([this, owner = std::move(owner), picture, adjustments]() mutable {
+  postWork([this, owner = std::move(owner), picture, adjustments]() mutable {
     prepare(std::move(owner), picture, adjustments);
   });
 }
@@ -370,7 +381,9 @@ bool YUVRGBGLView::showPrepared(const std::shared_ptr<const void>& owner, const 
   ready.owner.reset();
   // The render thread's own account of the last picture drawn follows; a picture nobody asked
   // for waits there, as one it converted itself does.
-  renderThread_->post([this, image = std::move(image), number, picture, adjustments]() mutable {
+  const bool accountWaiting = static_cast<bool>(shownAccount_);
+  postWork(nullptr);
+  shownAccount_ = [this, image = std::move(image), number, picture, adjustments]() mutable {
     drawnWidth_ = picture.width;
     drawnHeight_ = picture.height;
     drawnAdjustments_ = adjustments;
@@ -380,7 +393,13 @@ bool YUVRGBGLView::showPrepared(const std::shared_ptr<const void>& owner, const 
     // A picture already shown leaves the screen's ask for the next one.
     if (converted_ && shownWanted_.exchange(false)) publishShownPicture();
     tellFirstPictureDrawn();
-  });
+  };
+  if (!accountWaiting) {
+    std::weak_ptr<platform::View> view = weak_from_this();
+    platform::RunLoop::main().performOnMainThread([view = std::move(view)] {
+      if (auto shown = std::static_pointer_cast<YUVRGBGLView>(view.lock()); shown && !shown->destroyed_) shown->postWork(nullptr);
+    });
+  }
   if (wanted) setNeedsDisplay();
   return true;
 }
@@ -468,7 +487,7 @@ std::shared_ptr<const platform::ScreenImage> YUVRGBGLView::shownPicture() const 
     } else if (!readBackQueued_.exchange(true)) {
       // The pictures still queued read back as they are drawn; this covers a last picture
       // that was drawn before anyone asked.
-      renderThread_->post([this] {
+      postWork([this] {
         readBackQueued_ = false;
         publishShownPicture();
       });
@@ -609,7 +628,15 @@ void YUVRGBGLView::stop(LastPicture* lastPicture) {
   }
   renderThread_->dropQueued();
   dropPrepared();
-  if (lastPicture) renderThread_->run([this, lastPicture] { *lastPicture = keepLastPicture(); });
+  // The account of the last picture shown is no drawing: it is kept.
+  auto account = std::exchange(shownAccount_, nullptr);
+  if (lastPicture) {
+    renderThread_->run([this, lastPicture, &account] {
+      if (account) account();
+      *lastPicture = keepLastPicture();
+    });
+  }
+  account = nullptr;
   // Freeing the graphics ends the context, which takes tens of milliseconds where it renders in
   // software: a view still held elsewhere leaves that to its render thread, kept until it is
   // done, and the caller goes on. A view being destroyed waits for it.

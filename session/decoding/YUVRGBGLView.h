@@ -145,6 +145,9 @@ class YUVRGBGLView : public platform::GLView {
 
   // Runs `work` where the GL work runs and waits for it; false when it could not run.
   bool runGL(const platform::GLRenderThread::Task& work) const;
+  // Queues `work` (nothing: none) for the render thread, after the account of a picture shown
+  // by the owner's thread still waiting (see shownAccount_). The owner's thread.
+  void postWork(platform::GLRenderThread::Task work) const;
   bool setup();
   void applyScaleRule(double screenScale, bool superSample);
   bool setupContext();
@@ -248,6 +251,11 @@ class YUVRGBGLView : public platform::GLView {
   mutable std::atomic<bool> shownWanted_{false};              // read back the next picture drawn
   mutable std::atomic<bool> readBackQueued_{false};
   std::uint64_t handedOver_ = 0;  // the owner's thread
+  // The render thread's account of the last picture the owner's thread showed (see
+  // showPrepared), not queued yet: it goes with the next work queued (the next picture to
+  // convert ahead, handed over at once), or at the end of the main run loop's turn, so that the
+  // render thread wakes once for both. The owner's thread.
+  mutable platform::GLRenderThread::Task shownAccount_;
   std::uint64_t drawnNumber_ = 0;  // where the GL work runs
   bool firstDrawnTold_ = false;     // where the GL work runs
   std::function<void()> firstPictureDrawn_;  // the main thread's

@@ -461,6 +461,35 @@ TEST_P(YUVRGBGLViewTest, APicturePreparedAheadShowsItsOwnPixelsWhenHandedOver) {
   EXPECT_EQ(returned, handed);
 }
 
+// A picture converted ahead and handed over counts as drawn once the main run loop turns, with
+// no other work queued after it; and where pictures are converted ahead (on the processor), a
+// view stopped right after the hand-over keeps it as its last picture (drawing with the
+// graphics, a picture handed over is still to be drawn then, and is dropped).
+TEST_P(YUVRGBGLViewTest, APicturePreparedAheadAndHandedOverLastIsAccountedFor) {
+  const Rgb blue{20, 60, 200}, orange{230, 120, 20};
+  for (bool stopAtOnce : {false, true}) {
+    if (stopAtOnce && GetParam() != pictureconversion::Way::Processor) continue;
+    SCOPED_TRACE(stopAtOnce ? "stopped at once" : "the loop turns");
+    auto view = std::make_shared<YUVRGBGLView>(Rect(0, 0, 32, 24), 1, false);
+    view->renderPicture(solidPicture(64, 48, blue), 64, 48);
+    view->waitUntilDrawn();
+    const long before = view->presentedCount();
+    std::shared_ptr<const PictureData> picture = solidPicture(64, 48, orange);
+    const std::uint8_t* const planes[] = {picture->plane(0), picture->plane(1), picture->plane(2)};
+    view->preparePlanes(picture, planes, picture->linesize(), 64, 48);
+    view->waitUntilDrawn();
+    view->renderPlanes(picture, planes, picture->linesize(), 64, 48);
+    if (stopAtOnce) {
+      auto last = view->destroyKeepingLastPicture()();
+      ASSERT_EQ(last.width, 32);
+      expectColour(pixelAt(last, 16, 12), orange);
+    } else {
+      ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return view->presentedCount() > before; }, testsupport::kPatience));
+      expectColour(pixelAt(view->lastPictureRGBA(), 16, 12), orange);
+    }
+  }
+}
+
 TEST_P(YUVRGBGLViewTest, StoppingKeepsTheLastPictureDrawnAndDropsTheQueuedOnes) {
   constexpr int kQueued = 10;
   const Rgb blue{0, 0, 255}, red{255, 0, 0};
