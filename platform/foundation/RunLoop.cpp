@@ -74,7 +74,7 @@ bool RunLoop::isMainThread() { return std::this_thread::get_id() == main().mainT
 
 void RunLoop::run() {
   context_->restart();
-  armWakeup();
+  postPass();
   context_->run();
 }
 
@@ -88,7 +88,7 @@ void RunLoop::runFor(Duration d) {
 bool RunLoop::runUntil(const std::function<bool()>& predicate, Duration timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   if (context_->stopped()) context_->restart();
-  armWakeup();
+  postPass();
   while (!predicate()) {
     auto now = std::chrono::steady_clock::now();
     if (now >= deadline) return predicate();
@@ -139,9 +139,15 @@ void RunLoop::schedule(const std::shared_ptr<Timer>& timer) {
     timer->sequence_ = ++impl_->nextSequence;
     impl_->queue.emplace(std::make_pair(timer->due_, timer->sequence_), timer);
   }
-  if (Clock::isManual() || (isMainThread() && impl_->firing)) return;
+  if (isMainThread() && impl_->firing) return;
+  postPass();
+}
+
+void RunLoop::postPass() {
+  if (Clock::isManual()) return;
   // The pass fires only what was due when it was posted: a main thread held up past a timer's
-  // due time runs the work posted before then (a reply that came in time) ahead of the timer.
+  // due time (in posted work, or before the loop ran at all, as a program starting up) runs the
+  // work posted before then (a reply that came in time) ahead of the timer.
   boost::asio::post(*context_, [this, postedAt = Clock::now()] {
     impl_->passUpTo = postedAt;
     armWakeup();

@@ -84,6 +84,8 @@ class RunLoop {
   ~RunLoop();
   void schedule(const std::shared_ptr<Timer>& timer);
   void unschedule(Timer& timer);
+  // Posts a pass that fires the timers due by now, behind the work already posted.
+  void postPass();
   bool fireDueTimers(TimePoint upTo);
   void armWakeup();
   TimePoint nextDue() const;

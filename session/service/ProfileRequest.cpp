@@ -8,6 +8,24 @@
 #include "platform/ui/Device.h"
 
 namespace tandor {
+namespace {
+// What had reached the main thread of the reply when the time-out fired, and how late it fired:
+// in the log, a reply held up on its way (a busy main thread) reads apart from a service that
+// never answered or stopped half-way.
+struct ReplySoFar {
+  std::optional<platform::HttpResponse> head;
+  std::size_t bodyBytes = 0;
+};
+
+std::string timeoutMessage(double timeoutSeconds, platform::Duration late, const ReplySoFar& reply) {
+  std::string text = platform::text::format("no complete reply within the time-out (%.0f s, noticed %.1f s after it)",
+                                            timeoutSeconds, std::chrono::duration<double>(late).count());
+  if (!reply.head) return text + ": no answer had arrived";
+  const long long expected = reply.head->expectedContentLength();
+  return text + platform::text::format(": status %ld, %zu of ", reply.head->statusCode, reply.bodyBytes) +
+         (expected >= 0 ? std::to_string(expected) : std::string("an unknown number of")) + " body bytes had arrived";
+}
+}  // namespace
 
 ProfileRequest::ProfileRequest(double timeoutSeconds) : timeoutSeconds_(timeoutSeconds) {}
 
@@ -34,8 +52,12 @@ void ProfileRequest::start() {
   request.timeoutSeconds = timeoutSeconds_;
   request.bypassCache = true;
 
+  auto soFar = std::make_shared<ReplySoFar>();
   platform::HttpCallbacks callbacks;
-  callbacks.onResponse = [this](const platform::HttpResponse&) { body_.clear(); };
+  callbacks.onResponse = [this, soFar](const platform::HttpResponse& response) {
+    soFar->head = response;
+    body_.clear();
+  };
   callbacks.onData = [this](std::string_view bytes) {
     if (body_.size() + bytes.size() > kMaxReplyBytes) {
       cancel();
@@ -49,9 +71,12 @@ void ProfileRequest::start() {
     fail({ProfileFailure::Kind::Network, error.message});
   };
   task_ = platform::HttpClient::shared().start(std::move(request), std::move(callbacks));
-  deadline_.start(timeoutSeconds_, false, [this] {
+  const platform::TimePoint due = platform::Clock::now() + platform::seconds(timeoutSeconds_);
+  deadline_.start(timeoutSeconds_, false, [this, soFar, due] {
+    soFar->bodyBytes = body_.size();
+    const std::string message = timeoutMessage(timeoutSeconds_, platform::Clock::now() - due, *soFar);
     cancel();
-    fail({ProfileFailure::Kind::Network, "no complete reply within the time-out"});
+    fail({ProfileFailure::Kind::Network, message});
   });
 }
 

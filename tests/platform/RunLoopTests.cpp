@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -132,21 +133,45 @@ TEST(RunLoop, ATimerSetAgainForNowDoesNotStarveOtherWork) {
   EXPECT_LT(*firedWhenPostedWorkRan, kChain);
 }
 
-TEST(RunLoop, WorkPostedBeforeATimerFellDueRunsBeforeItWhenTheMainThreadWasHeldUp) {
-  // A reply posted in time, behind work that holds the main thread past a time-out's due time:
-  // the reply runs first, as it came first, and the time-out after it.
+// Where the main thread is held up past a time-out's due time, with a reply already posted:
+// in work posted ahead of the reply, or before the loop runs at all (a program starting up);
+// and how the loop is then run.
+struct HeldUpCase {
+  const char* name;
+  bool beforeTheLoopRuns;
+  bool untilStopped;  // run() until stop(), else runUntil()
+};
+std::ostream& operator<<(std::ostream& out, const HeldUpCase& c) { return out << c.name; }
+
+class RunLoopHeldUp : public testing::TestWithParam<HeldUpCase> {};
+
+TEST_P(RunLoopHeldUp, WorkPostedBeforeATimerFellDueRunsBeforeIt) {
+  // The reply runs first, as it came first, and the time-out after it.
   auto& loop = RunLoop::main();
   std::vector<std::string> order;
+  auto note = [&](const char* what) {
+    order.push_back(what);
+    if (order.size() == 2) loop.stop();
+  };
   std::shared_ptr<Timer> timeout;
-  loop.performOnMainThread([&] {
-    ASSERT_TRUE(testsupport::waitUntil([&] { return Clock::now() >= timeout->fireDate(); }));
-  });
-  timeout = loop.scheduleTimer(3.0, false, [&](Timer&) { order.push_back("time-out"); });
-  loop.performOnMainThread([&] { order.push_back("reply"); });
+  auto holdUp = [&] { ASSERT_TRUE(testsupport::waitUntil([&] { return Clock::now() >= timeout->fireDate(); })); };
+  if (!GetParam().beforeTheLoopRuns) loop.performOnMainThread(holdUp);
+  timeout = loop.scheduleTimer(3.0, false, [&](Timer&) { note("time-out"); });
+  loop.performOnMainThread([&] { note("reply"); });
   ASSERT_LT(Clock::now(), timeout->fireDate()) << "the reply was posted after the time-out fell due";
+  if (GetParam().beforeTheLoopRuns) holdUp();
+  if (GetParam().untilStopped) loop.run();
+  // After run() too: whatever it left is run here, while what it refers to is alive.
   ASSERT_TRUE(loop.runUntil([&] { return order.size() == 2; }, testsupport::kPatience));
   EXPECT_EQ(order, (std::vector<std::string>{"reply", "time-out"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(EachHoldUp, RunLoopHeldUp,
+                         testing::Values(HeldUpCase{"InPostedWorkThenRunUntil", false, false},
+                                         HeldUpCase{"InPostedWorkThenRun", false, true},
+                                         HeldUpCase{"BeforeTheLoopThenRunUntil", true, false},
+                                         HeldUpCase{"BeforeTheLoopThenRun", true, true}),
+                         [](const testing::TestParamInfo<HeldUpCase>& info) { return std::string(info.param.name); });
 
 TEST(RunLoop, StopEndsRun) {
   auto& loop = RunLoop::main();

@@ -141,6 +141,8 @@ TEST_F(ProfileRequestTest, NoAnswerInTimeAndARefusedConnectionFail) {
   auto late = run(0.3);
   ASSERT_TRUE(late.failure);
   EXPECT_EQ(late.failure->kind, ProfileFailure::Kind::Network);
+  // The log tells a service that never answered from a reply held up on its way.
+  EXPECT_NE(late.failure->message.find("no answer had arrived"), std::string::npos) << late.failure->message;
 
   // Nothing listens on this address.
   setServiceHost("127.0.3.99:9");
