@@ -407,10 +407,15 @@ TEST_F(HttpClientTest, UploadsFromAFileAndCountsSlowSendingAsActivity) {
 
 TEST_F(HttpClientTest, ALargeBodyToASlowReaderIsNotIdle) {
   const std::size_t bodySize = 8 << 20;
+  const std::size_t sliceSize = 64 << 10;
+  // The client's idle time-out, long enough that a loaded machine's pause in either thread stays
+  // well inside it.
+  const double idleSeconds = 3.0 * testsupport::kSlowdown;
   std::atomic<std::size_t> bodyRead{0};
-  // Reads the body 64 kB at a time, 10 ms apart: at least 1.3 s in all, beyond the client's
-  // 1 s idle time-out, with nothing coming back until the end. Only the bytes going out show
+  // Reads the body a slice at a time, paced so that the whole takes half as long again as the
+  // client's idle time-out, with nothing coming back until the end. Only the bytes going out show
   // the client that the exchange goes on.
+  const auto pace = std::chrono::duration<double>(1.5 * idleSeconds * sliceSize / bodySize);
   testsupport::OneConnectionPeer reader([&](boost::asio::ip::tcp::socket& s) {
     boost::asio::streambuf buffer;
     boost::system::error_code ec;
@@ -418,11 +423,11 @@ TEST_F(HttpClientTest, ALargeBodyToASlowReaderIsNotIdle) {
     if (ec) return;
     std::size_t got = buffer.size() - headerEnd;
     buffer.consume(buffer.size());
-    std::vector<char> slice(64 << 10);
+    std::vector<char> slice(sliceSize);
     while (got < bodySize && !ec) {
       got += boost::asio::read(s, boost::asio::buffer(slice.data(), std::min(slice.size(), bodySize - got)), ec);
       bodyRead = got;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::this_thread::sleep_for(pace);
     }
     boost::asio::write(s, boost::asio::buffer(std::string("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")), ec);
   });
@@ -430,7 +435,7 @@ TEST_F(HttpClientTest, ALargeBodyToASlowReaderIsNotIdle) {
   auto result = HttpClient::performSynchronously({.url = "http://127.0.0.1:" + std::to_string(reader.port()) + "/",
                                                   .method = "POST",
                                                   .body = std::string(bodySize, 'u'),
-                                                  .timeoutSeconds = 1.0});
+                                                  .timeoutSeconds = idleSeconds});
   auto elapsed = std::chrono::steady_clock::now() - started;
   EXPECT_FALSE(result.error) << result.error->message << " after " << bodyRead << " bytes, "
                              << std::chrono::duration<double>(elapsed).count() << " s";
