@@ -34,13 +34,33 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 std::atomic<std::size_t> idleInProcess{0};
 
-std::uint8_t* allocateBlock(std::size_t bytes) {
+std::uint8_t* allocateFreshBlock(std::size_t bytes) {
   if (bytes < kHugePage) return static_cast<std::uint8_t*>(std::aligned_alloc(kPlaneAlignment, bytes));
   void* block = nullptr;
   if (posix_memalign(&block, kHugePage, bytes) != 0) return nullptr;
   // Advice only: a kernel without huge pages leaves the block as it is.
   madvise(block, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
   return static_cast<std::uint8_t*>(block);
+}
+
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_ignore_thread_begin();
+extern "C" void __tsan_ignore_thread_end();
+#endif
+
+std::uint8_t* allocateBlock(std::size_t bytes) {
+#if defined(__SANITIZE_THREAD__)
+  // A block is made on one of the library's decoding threads and handed on to ours through the
+  // library's own locks, which the race checker does not look into. The library's own allocator
+  // is not looked into either, so its blocks start out with no writer; ours are made the same way,
+  // or every picture's first reader would show as racing with the thread that made its block.
+  __tsan_ignore_thread_begin();
+  std::uint8_t* block = allocateFreshBlock(bytes);
+  __tsan_ignore_thread_end();
+  return block;
+#else
+  return allocateFreshBlock(bytes);
+#endif
 }
 
 }  // namespace
@@ -181,14 +201,23 @@ struct DecoderPictureBuffers::Shared {
 
 namespace {
 
-// A buffer out: it holds the shared state until it comes back.
+// A buffer out: it holds the shared state until it comes back. The library hands a buffer from
+// the decoding thread that made it to whichever thread lets the last picture go, through its own
+// locks; `made` orders the two in our own code too, so that the race checker, which does not
+// look inside the library, sees the record written before it is read.
 struct Lent {
+  Lent(std::shared_ptr<DecoderPictureBuffers::Shared> shared, const Layout& layout)
+      : shared(std::move(shared)), layout(layout) {
+    made.store(true, std::memory_order_release);
+  }
   std::shared_ptr<DecoderPictureBuffers::Shared> shared;
   Layout layout;
+  std::atomic<bool> made{false};
 };
 
 void cameBack(void* opaque, std::uint8_t* data) {
   const std::unique_ptr<Lent> lent(static_cast<Lent*>(opaque));
+  [[maybe_unused]] const bool made = lent->made.load(std::memory_order_acquire);
   lent->shared->giveBack(lent->layout, data);
 }
 
@@ -196,7 +225,7 @@ int getBuffer(AVCodecContext* context, AVFrame* frame, int flags) {
   const auto& shared = *static_cast<const std::shared_ptr<DecoderPictureBuffers::Shared>*>(context->opaque);
   const std::optional<Layout> layout = layoutOf(*context, *frame);
   if (!layout) return avcodec_default_get_buffer2(context, frame, flags);
-  auto lent = std::make_unique<Lent>(Lent{shared, *layout});
+  auto lent = std::make_unique<Lent>(shared, *layout);
   std::uint8_t* block = shared->take(*layout);
   if (block == nullptr) return AVERROR(ENOMEM);
   frame->buf[0] = av_buffer_create(block, static_cast<std::size_t>(layout->bytes), cameBack, lent.get(), 0);
