@@ -34,8 +34,8 @@ struct RunLoop::Impl {
   // Whether armWakeup is firing timers, on the main thread: a timer set meanwhile there is
   // waited for when the pass ends, without a pass of its own.
   bool firing = false;
-  // The latest due time the next pass may fire: what a pass posted by schedule() was due when it
-  // was posted (see there); no bound for any other pass.
+  // The latest due time the next pass may fire: the time a posted pass was posted, or the due
+  // time a wakeup waited for (see postPass and armWakeup); no bound for any other pass.
   TimePoint passUpTo = TimePoint::max();
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard;
 };
@@ -101,7 +101,7 @@ bool RunLoop::runUntil(const std::function<bool()>& predicate, Duration timeout)
 
 void RunLoop::poll() {
   if (context_->stopped()) context_->restart();
-  if (!Clock::isManual()) fireDueTimers(Clock::now());
+  postPass();
   context_->poll();
 }
 
@@ -205,9 +205,13 @@ void RunLoop::armWakeup() {
     return;
   }
   impl_->wakeup.expires_at(due);
-  impl_->wakeup.async_wait([this](const boost::system::error_code& error) {
+  // The wakeup's pass fires only what it waited for: its completion may have been queued before
+  // the main thread was held up, and a timer that fell due during that hold-up then waits for the
+  // next wakeup, behind the work posted meanwhile.
+  impl_->wakeup.async_wait([this, due](const boost::system::error_code& error) {
     if (error) return;
     impl_->wakeupDue = TimePoint::max();
+    impl_->passUpTo = due;
     armWakeup();
   });
 }

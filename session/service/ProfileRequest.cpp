@@ -49,7 +49,8 @@ void ProfileRequest::start() {
   platform::HttpRequest request;
   request.url = profileURL(serviceHost(), CommonUtils::getDeviceId(), platform::Device::model(),
                            platform::Clock::wallSeconds());
-  request.timeoutSeconds = timeoutSeconds_;
+  // The deadline below ends the request: the client's idle time-out, at its longer default, does
+  // not race it to the same moment with a message that tells less.
   request.bypassCache = true;
 
   auto soFar = std::make_shared<ReplySoFar>();

@@ -173,6 +173,24 @@ INSTANTIATE_TEST_SUITE_P(EachHoldUp, RunLoopHeldUp,
                                          HeldUpCase{"BeforeTheLoopThenRun", true, true}),
                          [](const testing::TestParamInfo<HeldUpCase>& info) { return std::string(info.param.name); });
 
+TEST(RunLoop, AWakeupThatCameBeforeAHoldUpFiresOnlyTheTimerItWaitedFor) {
+  // The wakeup for an earlier timer has come when the main thread is held up in work queued
+  // ahead of it; a reply posted during the hold-up runs before a time-out that fell due then.
+  auto& loop = RunLoop::main();
+  std::vector<std::string> order;
+  auto timeout = loop.scheduleTimer(3.0, false, [&](Timer&) { order.push_back("time-out"); });
+  auto earlier = loop.scheduleTimer(0.05, false, [&](Timer&) { order.push_back("earlier"); });
+  loop.poll();  // the loop now waits for the earlier timer
+  ASSERT_TRUE(testsupport::waitUntil([&] { return Clock::now() >= earlier->fireDate(); }));
+  loop.performOnMainThread([&] {
+    loop.performOnMainThread([&] { order.push_back("reply"); });
+    ASSERT_LT(Clock::now(), timeout->fireDate()) << "the reply was posted after the time-out fell due";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return Clock::now() >= timeout->fireDate(); }));
+  });
+  ASSERT_TRUE(loop.runUntil([&] { return order.size() == 3; }, testsupport::kPatience));
+  EXPECT_EQ(order, (std::vector<std::string>{"earlier", "reply", "time-out"}));
+}
+
 TEST(RunLoop, StopEndsRun) {
   auto& loop = RunLoop::main();
   auto t = loop.performAfterDelay(0.01, [&] { loop.stop(); });
