@@ -155,28 +155,37 @@ class DownloadWriter {
     if (error && error->code == kFileDownloadErrorNoSpace) ::unlink(request_.temporary.c_str());
     // A cancelled download leaves its temporary file where it is, even when it was complete.
     if (!error && task_->isCancelled()) return;
-    bool destinationTaken = false;
-    if (!error) {
-      auto ec = moveWithoutReplacing(request_.temporary, request_.destination);
-      destinationTaken = ec == std::errc::file_exists;
+    flushReceived();
+    if (error) {
+      onMain([error](FileDownloadCallbacks& c) { report(c, error, false); });
+      return;
+    }
+    // The complete file takes its name on the main thread, where downloads are cancelled: one
+    // cancelled after its last byte came keeps its temporary file too, rather than lying complete
+    // under its name with no report of it. A rename in the file's own folder costs no more than
+    // the report.
+    onMain([temporary = request_.temporary, destination = request_.destination](FileDownloadCallbacks& c) {
+      auto ec = moveWithoutReplacing(temporary, destination);
+      std::optional<HttpError> moveError;
       if (ec) {
         errno = ec.value();
-        error = fileError("cannot move the download to", request_.destination);
+        moveError = fileError("cannot move the download to", destination);
       }
-    }
-    flushReceived();
-    onMain([error, destinationTaken](FileDownloadCallbacks& c) {
-      if (destinationTaken && c.onDestinationTaken) {
-        c.onDestinationTaken();
-      } else if (error) {
-        if (c.onFailed) c.onFailed(*error);
-      } else if (c.onFinished) {
-        c.onFinished();
-      }
+      report(c, moveError, ec == std::errc::file_exists);
     });
   }
 
  private:
+  static void report(FileDownloadCallbacks& c, const std::optional<HttpError>& error, bool destinationTaken) {
+    if (destinationTaken && c.onDestinationTaken) {
+      c.onDestinationTaken();
+    } else if (error) {
+      if (c.onFailed) c.onFailed(*error);
+    } else if (c.onFinished) {
+      c.onFinished();
+    }
+  }
+
   // Whether the `bytes` still to come fit beside what the disk holds; else the download's verdict
   // is that they do not. (An unknown size, 0, is checked by the writes alone.)
   bool roomFor(std::uint64_t bytes) {

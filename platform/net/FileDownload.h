@@ -1,8 +1,9 @@
 #pragma once
 // File downloads through the HTTP client: the body goes to a temporary file on the client's own
-// thread and, once complete, is moved to its destination, never over a file already there. A
-// download that finds its temporary file and knows the validator (ETag, else Last-Modified) of
-// the file those bytes came from continues it with a Range request made conditional by If-Range:
+// thread and, once complete, is moved to its destination on the main thread, never over a file
+// already there. A download that finds its temporary file and knows the validator (ETag, else
+// Last-Modified) of the file those bytes came from continues it with a Range request made
+// conditional by If-Range:
 // a 206 answer for that range appends, a 200 answer (the file changed) starts again from byte 0,
 // a 206 for any other range or of another validator fails and empties the temporary file.
 // A file announced larger than its disk's free space fails before a byte is written, and a
