@@ -50,7 +50,7 @@ inline void letThreadsCatchUp() {
 }
 
 // Advances the clock by `step` seconds at a time until `done` holds, letting the threads catch up
-// and running the main run loop a little after each step so that their reports arrive. The clock
+// and running the main run loop after each step so that their reports arrive. The clock
 // goes on for at least `clockLimit` seconds, and on until a generous real-time allowance is used
 // up: on a slow machine (a sanitizer build) the threads lag behind the clock, and what they are
 // late with only needs more real time.
@@ -61,6 +61,10 @@ inline bool stepClockUntil(platform::ManualClock& clock, const std::function<boo
     if (platform::RunLoop::main().runUntil(done, std::chrono::milliseconds(5))) return true;
     clock.advanceSeconds(step);
     letThreadsCatchUp();
+    // What they handed to the main thread meanwhile runs before the clock moves again: on a busy
+    // machine the few milliseconds of the run above may not get through it, and the reports
+    // would then fall behind the clock step after step.
+    platform::RunLoop::main().poll();
   }
   return done();
 }
