@@ -530,9 +530,6 @@ TEST_F(HostileServerTest, APlaylistOnTheVideoChannelFetchesNothingAndHoldsNoQuit
 // the device held.
 TEST_F(HostileServerTest, AFullCookieStoreHoldsNoQuitBack) {
   const std::string opening = cookieCommands(3500);
-  constexpr auto kRunningTime = 20s * kSlowdown;
-  const std::string runningSeconds =
-      std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kRunningTime).count());
   struct Case {
     const char* address;
     Engine engine;
@@ -541,32 +538,45 @@ TEST_F(HostileServerTest, AFullCookieStoreHoldsNoQuitBack) {
                {"127.0.11.49", Engine::Older, true},
                {"127.0.11.50", Engine::Newer, false},
                {"127.0.11.51", Engine::Older, false}};
+  // The store is full once its file holds the store's limit of cookies.
+  auto savedCookies = [file = home.path() / "app" / "Library" / "Cookies.plist"] {
+    std::ifstream in(file, std::ios::binary);
+    const platform::Data bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto saved = platform::Value::fromPlist(bytes);
+    return saved ? saved->array().size() : 0;
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.engine == Engine::Older ? "older engine, " : "newer engine, ") +
                  (c.signalled ? "SIGTERM" : "--for"));
-    peers::FloodServer server(c.address, 0, {.opening = opening});
-    testsupport::useSessionPort(server.port());
-    std::vector<std::string> args;
-    if (!c.signalled) args = {"--for", runningSeconds};
-    ASSERT_TRUE(startSession(c.address, server, c.engine, args)) << program->output().substr(0, 3000);
-    // The store is full once its file holds the store's limit of cookies.
-    auto savedCookies = [file = home.path() / "app" / "Library" / "Cookies.plist"] {
-      std::ifstream in(file, std::ios::binary);
-      const platform::Data bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      const auto saved = platform::Value::fromPlist(bytes);
-      return saved ? saved->array().size() : 0;
-    };
-    ASSERT_TRUE(waitUntil([&] { return savedCookies() == platform::kMaxCookies; }, kSessionDeadline)) << savedCookies();
-    if (c.signalled) {
-      expectPromptAndBounded(program->terminate());
-    } else {
-      // A machine so busy that the store filled late leaves no running time to judge by.
-      const auto due = program->spawnedAt() + kRunningTime;
-      if (Clock::now() + 1s > due) continue;
-      expectPromptAndBounded(program->awaitEnd(due), false);
+    // A machine so busy that the store filled late leaves no running time to judge the end of
+    // `--for` by: the program runs again, for twice as long as the store took to fill and more.
+    std::chrono::seconds runningTime = std::chrono::ceil<std::chrono::seconds>(20s * kSlowdown);
+    bool judged = false;
+    for (int run = 0; run < 3 && !judged; ++run) {
+      peers::FloodServer server(c.address, 0, {.opening = opening});
+      testsupport::useSessionPort(server.port());
+      std::vector<std::string> args;
+      if (!c.signalled) args = {"--for", std::to_string(runningTime.count())};
+      ASSERT_TRUE(startSession(c.address, server, c.engine, args)) << program->output().substr(0, 3000);
+      ASSERT_TRUE(waitUntil([&] { return savedCookies() == platform::kMaxCookies; }, kSessionDeadline))
+          << savedCookies();
+      if (c.signalled) {
+        expectPromptAndBounded(program->terminate());
+      } else {
+        const auto due = program->spawnedAt() + runningTime;
+        if (Clock::now() + 1s > due) {
+          runningTime = std::chrono::ceil<std::chrono::seconds>(2 * (Clock::now() - program->spawnedAt()) + 1s);
+          program->terminate();
+          std::filesystem::remove_all(home.path() / "app");
+          continue;
+        }
+        expectPromptAndBounded(program->awaitEnd(due), false);
+      }
+      judged = true;
+      EXPECT_EQ(savedCookies(), platform::kMaxCookies);
+      std::filesystem::remove_all(home.path() / "app");
     }
-    EXPECT_EQ(savedCookies(), platform::kMaxCookies);
-    std::filesystem::remove_all(home.path() / "app");
+    EXPECT_TRUE(judged) << "the store filled too late three times over";
   }
 }
 
