@@ -148,6 +148,7 @@ PassFigures runPass(platform::Window& window, const std::vector<DataBlock>& unit
       mainThreadBefore = mainThreadCpuSeconds();
     }
     if (next >= units.size()) done = true;  // the stream ended before the measure did
+    if (done) platform::RunLoop::main().stop();
   };
   platform::TimerHandle redraw;
   const auto frame = duration_cast<Clock::duration>(duration<double>(1.0 / platform::ScreenWindow::kFramesPerSecond));
@@ -156,8 +157,12 @@ PassFigures runPass(platform::Window& window, const std::vector<DataBlock>& unit
     redraw.start(std::max(Clock::duration::zero(), lastUpdate + frame - Clock::now()), false, update);
   });
   update();
-  // Ends with the stream at the latest; the bound only guards against a pass that stalls.
-  platform::RunLoop::main().runUntil([&] { return done; }, seconds(2 * kFrames / kFrameRate));
+  // Ends with the stream at the latest; the bound only guards against a pass that stalls. The
+  // loop runs as the program's does, waking only for its work (runUntil would also wake to look
+  // at its condition whenever nothing happened for a while).
+  platform::TimerHandle stall;
+  stall.start(2.0 * kFrames / kFrameRate, false, [] { platform::RunLoop::main().stop(); });
+  if (!done) platform::RunLoop::main().run();
   return figures;
 }
 
