@@ -24,8 +24,9 @@ namespace {
 constexpr std::size_t kPictureBuffers = 3;
 // The stretch of the stream read to learn its picture size and rate before the first picture.
 constexpr std::int64_t kAnalyzeDurationMicroseconds = 1'000'000;
-// A pacing wait looks at least this often whether the decoder has been stopped.
-constexpr double kLongestWait = 0.02;
+// A pacing wait looks at least this often whether the decoder has been stopped: longer than a
+// frame period of the usual rates, so that waiting for a picture's time is one sleep, not two.
+constexpr double kLongestWait = 0.05;
 
 std::size_t payloadSize(const PacketData& packet) { return static_cast<std::size_t>(std::max(packet.packet()->size, 0)); }
 
