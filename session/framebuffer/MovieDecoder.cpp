@@ -136,12 +136,11 @@ void MovieDecoder::showFrame(const AVFrame& frame, FramePacer& pacer) {
   const double now = nowSeconds();
   const FramePacer::Decision decision = pacer.frameDecoded(now);
   if (!decision.show) return;
-  // Converted before the wait, so that the picture is ready when it is due.
-  auto picture = convertedPicture(frame);
+  // Converted after the wait, just before it is handed over: the main thread then copies it to
+  // the screen while it is still in the processor's caches, not from memory a frame later.
   if (now < decision.due) sleepUntil(decision.due);
   if (movieDecoderThread_.isCancelled()) return;
-  if (!picture) picture = convertedPicture(frame);  // a picture may have come free meanwhile
-  if (picture) handOver(std::move(picture));
+  if (auto picture = convertedPicture(frame)) handOver(std::move(picture));
 }
 
 void MovieDecoder::cancelPacketThread() {
