@@ -20,9 +20,12 @@
 // time per picture of the same stream: the library's decoding ("decode_ms"), converting a
 // decoded picture into the screen's layout ("convert_ms"), and the screen's redraw of a whole
 // picture that changed ("redraw_ms"), the last two on one thread, one after the other, so that
-// the picture is still in the processor's caches when the screen copies it.
+// the picture is still in the processor's caches when the screen copies it; "cold_redraw_ms" is
+// the same redraw of a picture gone from the caches, as one converted a frame earlier, or by
+// another processor, often is.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <functional>
 
@@ -283,27 +286,41 @@ void BM_FixedCostsOfOnePicture(benchmark::State& state) {
   // As the engines do: a few pictures in turn, one filled while the screen shows another.
   std::vector<std::shared_ptr<platform::ScreenImage>> converted(3);
   for (auto& image : converted) image = std::make_shared<platform::ScreenImage>();
-  std::vector<double> decode, convert, redraw;
+  // Written over between a conversion and the cold redraw: more than the processor's caches hold.
+  std::vector<std::uint8_t> evictor(64 << 20);
+  std::vector<double> decode, convert, redraw, coldRedraw;
+  auto redrawn = [&](const std::shared_ptr<platform::ScreenImage>& picture) {
+    const double before = mainThreadCpuSeconds();
+    view->showPicture(picture);
+    screen.update(&window);
+    return mainThreadCpuSeconds() - before;
+  };
   for (auto _ : state) {
     decode.push_back(libraryCpuPerPicture(kind));
-    double converting = 0, redrawing = 0;
+    double converting = 0, redrawing = 0, coldRedrawing = 0;
     for (std::size_t i = 0; i < pictures.size(); ++i) {
-      platform::ScreenImage& target = *converted[i % converted.size()];
+      const auto& target = converted[i % converted.size()];
       const double before = mainThreadCpuSeconds();
-      converter.convert(*pictures[i], kWidth, kHeight, {}, kWidth, kHeight, target);
-      const double between = mainThreadCpuSeconds();
-      view->showPicture(converted[i % converted.size()]);
-      screen.update(&window);
-      const double after = mainThreadCpuSeconds();
-      converting += between - before;
-      redrawing += after - between;
+      converter.convert(*pictures[i], kWidth, kHeight, {}, kWidth, kHeight, *target);
+      converting += mainThreadCpuSeconds() - before;
+      // Every other picture is redrawn cold.
+      if (i % 2 == 0) {
+        redrawing += redrawn(target);
+      } else {
+        std::fill(evictor.begin(), evictor.end(), static_cast<std::uint8_t>(i));
+        benchmark::DoNotOptimize(evictor.data());
+        coldRedrawing += redrawn(target);
+      }
     }
+    const double halves = static_cast<double>(pictures.size()) / 2;
     convert.push_back(converting / pictures.size());
-    redraw.push_back(redrawing / pictures.size());
+    redraw.push_back(redrawing / halves);
+    coldRedraw.push_back(coldRedrawing / halves);
   }
   state.counters["decode_ms"] = median(decode) * 1000;
   state.counters["convert_ms"] = median(convert) * 1000;
   state.counters["redraw_ms"] = median(redraw) * 1000;
+  state.counters["cold_redraw_ms"] = median(coldRedraw) * 1000;
   view->removeFromSuperview();
 }
 BENCHMARK(BM_FixedCostsOfOnePicture)->Arg(kMovingPattern)->Arg(kDemoPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
