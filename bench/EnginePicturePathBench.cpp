@@ -16,8 +16,16 @@
 // - "<engine>_main_thread_cpu_per_picture_ms": the main thread's share of it (handing pictures to
 //   the screen and the screen's updates, the same for both engines but for the hand-over).
 // Figures are medians of the passes.
+// A second measure gives the floor of each fixed cost of one picture on its own, in processor
+// time per picture of the same stream: the library's decoding ("decode_ms"), converting a
+// decoded picture into the screen's layout ("convert_ms"), and the screen's redraw of a whole
+// picture that changed ("redraw_ms"), the last two on one thread, one after the other, so that
+// the picture is still in the processor's caches when the screen copies it; "cold_redraw_ms" is
+// the same redraw of a picture gone from the caches, as one converted a frame earlier, or by
+// another processor, often is.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <functional>
 
@@ -27,10 +35,13 @@
 #include "platform/ui/Application.h"
 #include "platform/foundation/TimerHandle.h"
 #include "platform/ui/ScreenChanges.h"
+#include "platform/ui/ScreenImageView.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/ScreenWindow.h"
 #include "platform/ui/Window.h"
 #include "session/decoding/AccessUnitGate.h"
+#include "session/decoding/PictureCopier.h"
+#include "session/decoding/ScreenPictureConverter.h"
 #include "session/decoding/YUVRGBGLView.h"
 #include "session/framebuffer/MovieDecoder.h"
 #include "session/framebuffer/VNCContentView.h"
@@ -140,6 +151,7 @@ PassFigures runPass(platform::Window& window, const std::vector<DataBlock>& unit
       mainThreadBefore = mainThreadCpuSeconds();
     }
     if (next >= units.size()) done = true;  // the stream ended before the measure did
+    if (done) platform::RunLoop::main().stop();
   };
   platform::TimerHandle redraw;
   const auto frame = duration_cast<Clock::duration>(duration<double>(1.0 / platform::ScreenWindow::kFramesPerSecond));
@@ -148,8 +160,12 @@ PassFigures runPass(platform::Window& window, const std::vector<DataBlock>& unit
     redraw.start(std::max(Clock::duration::zero(), lastUpdate + frame - Clock::now()), false, update);
   });
   update();
-  // Ends with the stream at the latest; the bound only guards against a pass that stalls.
-  platform::RunLoop::main().runUntil([&] { return done; }, seconds(2 * kFrames / kFrameRate));
+  // Ends with the stream at the latest; the bound only guards against a pass that stalls. The
+  // loop runs as the program's does, waking only for its work (runUntil would also wake to look
+  // at its condition whenever nothing happened for a while).
+  platform::TimerHandle stall;
+  stall.start(2.0 * kFrames / kFrameRate, false, [] { platform::RunLoop::main().stop(); });
+  if (!done) platform::RunLoop::main().run();
   return figures;
 }
 
@@ -239,5 +255,74 @@ void BM_BothEnginesShowTheStream(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BothEnginesShowTheStream)->Arg(kMovingPattern)->Arg(kDemoPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Decoded pictures of the stream, in plain planar 4:2:0, kept for the measures below.
+std::vector<std::unique_ptr<PictureData>> decodedPictures(int kind, std::size_t count) {
+  std::vector<std::unique_ptr<PictureData>> pictures;
+  PictureCopier copier;
+  benchfigures::decodeStream(stream(kind), [&](const AVFrame& frame) {
+    if (pictures.size() >= count) return;
+    auto copy = std::make_unique<PictureData>(frame.width, frame.height, AV_PIX_FMT_YUV420P);
+    if (copier.copy(frame, *copy)) pictures.push_back(std::move(copy));
+  });
+  return pictures;
+}
+
+void BM_FixedCostsOfOnePicture(benchmark::State& state) {
+  MovieDecoder::setup();
+  const int kind = static_cast<int>(state.range(0));
+  const auto pictures = decodedPictures(kind, 2 * kFrameRate);
+  if (pictures.empty()) {
+    state.SkipWithError("no pictures decoded");
+    return;
+  }
+  platform::Application::shared().setStatusBarHidden(true);
+  platform::Window window(kScreen);
+  window.makeKeyAndVisible();
+  auto view = std::make_shared<platform::ScreenImageView>(kScreen);
+  window.addSubview(view);
+  platform::ScreenRenderer screen(kScreen.size, 1);
+  ScreenPictureConverter converter;
+  // As the engines do: a few pictures in turn, one filled while the screen shows another.
+  std::vector<std::shared_ptr<platform::ScreenImage>> converted(3);
+  for (auto& image : converted) image = std::make_shared<platform::ScreenImage>();
+  // Written over between a conversion and the cold redraw: more than the processor's caches hold.
+  std::vector<std::uint8_t> evictor(64 << 20);
+  std::vector<double> decode, convert, redraw, coldRedraw;
+  auto redrawn = [&](const std::shared_ptr<platform::ScreenImage>& picture) {
+    const double before = mainThreadCpuSeconds();
+    view->showPicture(picture);
+    screen.update(&window);
+    return mainThreadCpuSeconds() - before;
+  };
+  for (auto _ : state) {
+    decode.push_back(libraryCpuPerPicture(kind));
+    double converting = 0, redrawing = 0, coldRedrawing = 0;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+      const auto& target = converted[i % converted.size()];
+      const double before = mainThreadCpuSeconds();
+      converter.convert(*pictures[i], kWidth, kHeight, {}, kWidth, kHeight, *target);
+      converting += mainThreadCpuSeconds() - before;
+      // Every other picture is redrawn cold.
+      if (i % 2 == 0) {
+        redrawing += redrawn(target);
+      } else {
+        std::fill(evictor.begin(), evictor.end(), static_cast<std::uint8_t>(i));
+        benchmark::DoNotOptimize(evictor.data());
+        coldRedrawing += redrawn(target);
+      }
+    }
+    const double halves = static_cast<double>(pictures.size()) / 2;
+    convert.push_back(converting / pictures.size());
+    redraw.push_back(redrawing / halves);
+    coldRedraw.push_back(coldRedrawing / halves);
+  }
+  state.counters["decode_ms"] = median(decode) * 1000;
+  state.counters["convert_ms"] = median(convert) * 1000;
+  state.counters["redraw_ms"] = median(redraw) * 1000;
+  state.counters["cold_redraw_ms"] = median(coldRedraw) * 1000;
+  view->removeFromSuperview();
+}
+BENCHMARK(BM_FixedCostsOfOnePicture)->Arg(kMovingPattern)->Arg(kDemoPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace

@@ -198,6 +198,16 @@ void RunLoop::armWakeup() {
   }
   impl_->firing = nested;
   auto due = nextDue();
+  // A timer due already (one that a callback of this pass set for now, as a screen that redraws
+  // at once does) gets a pass of its own behind the posted work: cheaper than setting the wakeup
+  // for it, which costs a system call, a turn for the wait it cancels, and another system call
+  // to set it back for the timer after. Not while the wakeup waits for a time already past: it
+  // would come first and fire the timer ahead of the posted work, so it is set again below.
+  const TimePoint current = Clock::now();
+  if (due <= current && impl_->wakeupDue > current) {
+    postPass();
+    return;
+  }
   if (due == impl_->wakeupDue) return;
   impl_->wakeupDue = due;
   if (due == TimePoint::max()) {

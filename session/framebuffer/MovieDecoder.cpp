@@ -24,8 +24,9 @@ namespace {
 constexpr std::size_t kPictureBuffers = 3;
 // The stretch of the stream read to learn its picture size and rate before the first picture.
 constexpr std::int64_t kAnalyzeDurationMicroseconds = 1'000'000;
-// A pacing wait looks at least this often whether the decoder has been stopped.
-constexpr double kLongestWait = 0.02;
+// A pacing wait looks at least this often whether the decoder has been stopped: longer than a
+// frame period of the usual rates, so that waiting for a picture's time is one sleep, not two.
+constexpr double kLongestWait = 0.05;
 
 std::size_t payloadSize(const PacketData& packet) { return static_cast<std::size_t>(std::max(packet.packet()->size, 0)); }
 
@@ -135,12 +136,11 @@ void MovieDecoder::showFrame(const AVFrame& frame, FramePacer& pacer) {
   const double now = nowSeconds();
   const FramePacer::Decision decision = pacer.frameDecoded(now);
   if (!decision.show) return;
-  // Converted before the wait, so that the picture is ready when it is due.
-  auto picture = convertedPicture(frame);
+  // Converted after the wait, just before it is handed over: the main thread then copies it to
+  // the screen while it is still in the processor's caches, not from memory a frame later.
   if (now < decision.due) sleepUntil(decision.due);
   if (movieDecoderThread_.isCancelled()) return;
-  if (!picture) picture = convertedPicture(frame);  // a picture may have come free meanwhile
-  if (picture) handOver(std::move(picture));
+  if (auto picture = convertedPicture(frame)) handOver(std::move(picture));
 }
 
 void MovieDecoder::cancelPacketThread() {

@@ -1,9 +1,9 @@
 #pragma once
 // The older engine's video decoder. Its transport queues every video payload; a packet thread
 // demultiplexes them through the "internal" input, a decoder thread decodes, paces the frames
-// to the stream's frame rate and converts each picture shown straight into the screen's layout
-// at the size the screen shows it (ScreenPictureConverter, as the newer engine's view does),
-// then hands the image to the main thread without waiting. When too many packets pile up it
+// to the stream's frame rate and, once a picture is due, converts it straight into the screen's
+// layout at the size the screen shows it (ScreenPictureConverter, as the newer engine's view
+// does), then hands the image to the main thread without waiting. When too many packets pile up it
 // decodes without showing until the delay is short again. Once the threads have ended, queued payloads are dropped.
 #include <atomic>
 #include <condition_variable>
