@@ -37,6 +37,12 @@ Rect GLView::opaqueArea() const {
   return picture && picture->opaque && !picture->isEmpty() ? bounds() : View::opaqueArea();
 }
 
+std::optional<View::PlainPicture> GLView::plainPicture() const {
+  auto picture = shownPicture();
+  if (!picture || picture->isEmpty() || !picture->opaque) return std::nullopt;
+  return PlainPicture{std::move(picture), bounds()};
+}
+
 void GLView::updateShownPictures(View& root) {
   if (auto* view = dynamic_cast<GLView*>(&root)) view->updateShownPicture();
   for (const auto& subview : root.subviews()) updateShownPictures(*subview);

@@ -37,6 +37,8 @@ class GLView : public View {
   void draw(Canvas& canvas) const override;
   // An opaque shown picture covers the bounds.
   Rect opaqueArea() const override;
+  // The shown picture, asked for as draw() asks for it, when it is opaque.
+  std::optional<PlainPicture> plainPicture() const override;
 
  protected:
   // The view's current size in pixels (points times the content scale), at least 1 x 1.

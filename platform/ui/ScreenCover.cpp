@@ -18,7 +18,7 @@ struct Search {
   const std::vector<Rect>& areas;
   double scale;
   std::vector<const View*> path;
-  std::vector<const View*> found;
+  ScreenCover cover;
 
   // Whether `cover` (points) holds every area in the pixels it covers whole: its edges'
   // pixels are only partly covered, where the drawing's smoothing blends with what is under it.
@@ -31,19 +31,37 @@ struct Search {
     }
     return true;
   }
+  // Whether `drawn` (points) touches a pixel of an area.
+  bool reaches(Rect drawn) const {
+    if (drawn.isEmpty()) return false;
+    const double x0 = std::floor(drawn.minX() * scale), y0 = std::floor(drawn.minY() * scale);
+    const double x1 = std::ceil(drawn.maxX() * scale), y1 = std::ceil(drawn.maxY() * scale);
+    for (const Rect& area : areas) {
+      if (area.minX() < x1 && x0 < area.maxX() && area.minY() < y1 && y0 < area.maxY()) return true;
+    }
+    return false;
+  }
 
   // `offset`: where the superview's coordinates put their origin on the root's; `clip`: what
   // the ancestors' clips leave of the root's coordinates.
   void visit(const View& view, Point offset, Rect clip) {
-    if (view.isHidden() || view.alpha() < 1 || !view.transform().isIdentity()) return;
+    if (view.isHidden() || view.alpha() <= 0) return;
     // As drawViewTree places the bounds: their centre on the frame's.
     const Rect frame = view.frame(), bounds = view.bounds();
     const Point origin{offset.x + frame.midX() - bounds.midX(), offset.y + frame.midY() - bounds.midY()};
     auto onRoot = [&](Rect r) { return Rect(r.minX() + origin.x, r.minY() + origin.y, r.width(), r.height()); };
+    const bool upright = view.alpha() >= 1 && view.transform().isIdentity();
+    // Drawn after the cover found so far: above it. A view turned or scaled may reach anywhere.
+    if (!cover.path.empty() && !cover.drawnOver) {
+      cover.drawnOver = !upright || (!view.drawsNothingOfItsOwn() && reaches(intersection(clip, onRoot(view.drawnArea()))));
+    }
+    if (!upright) return;
     if (view.clipsToBounds()) clip = intersection(clip, onRoot(bounds));
     path.push_back(&view);
     // Drawing goes in the tree's order, so the last view found is the topmost.
-    if (holdsAll(intersection(clip, onRoot(intersection(view.opaqueArea(), view.drawnArea()))))) found = path;
+    if (holdsAll(intersection(clip, onRoot(intersection(view.opaqueArea(), view.drawnArea()))))) {
+      cover = {path, origin, false};
+    }
     for (const auto& child : view.subviews()) visit(*child, origin, clip);
     path.pop_back();
   }
@@ -51,12 +69,12 @@ struct Search {
 
 }  // namespace
 
-std::vector<const View*> coveringViewPath(const View& root, const std::vector<Rect>& areas, double scale) {
+ScreenCover findScreenCover(const View& root, const std::vector<Rect>& areas, double scale) {
   if (areas.empty()) return {};
   constexpr double kFar = std::numeric_limits<double>::max() / 4;
   Search search{areas, scale, {}, {}};
   search.visit(root, Point{}, Rect(-kFar, -kFar, 2 * kFar, 2 * kFar));
-  return search.found;
+  return search.cover;
 }
 
 }  // namespace platform

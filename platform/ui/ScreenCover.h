@@ -12,8 +12,17 @@ namespace platform {
 
 class View;
 
-// The path from `root` down to that view, `root` first; empty when no view covers `areas`
-// (given in pixels, at `scale` pixels per point).
-std::vector<const View*> coveringViewPath(const View& root, const std::vector<Rect>& areas, double scale);
+struct ScreenCover {
+  // The path from the root down to that view, the root first; empty when no view covers the
+  // areas.
+  std::vector<const View*> path;
+  // Where that view's bounds put their origin in the root's coordinates.
+  Point origin;
+  // Whether anything drawn after that view (above it) may reach into the areas.
+  bool drawnOver = false;
+};
+
+// The cover of `areas` (given in pixels, at `scale` pixels per point) in `root`'s tree.
+ScreenCover findScreenCover(const View& root, const std::vector<Rect>& areas, double scale);
 
 }  // namespace platform

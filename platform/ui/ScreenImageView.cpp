@@ -23,4 +23,9 @@ Rect ScreenImageView::opaqueArea() const {
   return placed(*picture_, contentMode(), bounds());
 }
 
+std::optional<View::PlainPicture> ScreenImageView::plainPicture() const {
+  if (!picture_ || picture_->isEmpty() || !picture_->opaque) return std::nullopt;
+  return PlainPicture{picture_, placed(*picture_, contentMode(), bounds())};
+}
+
 }  // namespace platform

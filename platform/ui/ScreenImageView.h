@@ -21,6 +21,7 @@ class ScreenImageView : public View {
   void draw(Canvas& canvas) const override;
   // An opaque picture covers the rectangle its content mode gives it.
   Rect opaqueArea() const override;
+  std::optional<PlainPicture> plainPicture() const override;
 
  private:
   std::shared_ptr<const ScreenImage> picture_;

@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -95,7 +96,6 @@ bool ScreenRenderer::update(Window* window) {
   drawnRects_.clear();
   if (!full && dirty.empty()) return false;
 
-  cairo_t* cr = cairo_create(surface_);
   if (full) {
     drawnRects_.push_back(Rect(0, 0, pixelWidth_, pixelHeight_));
   } else {
@@ -106,13 +106,28 @@ bool ScreenRenderer::update(Window* window) {
       double y1 = std::min<double>(pixelHeight_, std::ceil(r.maxY() * scale_) + 1);
       if (x1 > x0 && y1 > y0) drawnRects_.push_back(Rect(x0, y0, x1 - x0, y1 - y0));
     }
+  }
+  drawnOnce_ = true;
+  // What a view covers with opaque pixels (a video's picture, say) needs no clearing first, and
+  // what it hides no drawing.
+  const ScreenCover cover = window ? findScreenCover(*window, drawnRects_, scale_) : ScreenCover{};
+  std::optional<ShownAsIs> shown = pictureShownAsIs(cover, layers);
+  // The picture shown as it is until now is copied in where anything else is drawn, unless this
+  // update shows a picture as it is over the whole of it.
+  const bool replaced = shown && shownAsIs_ && shownAsIs_->placed == shown->placed && drawnRects_.size() == 1 &&
+                        drawnRects_[0] == shown->placed;
+  if (!replaced) settle();
+  layers_ = std::move(layers);
+  if (shown) {
+    shownAsIs_ = std::move(shown);
+    return true;
+  }
+  cairo_t* cr = cairo_create(surface_);
+  if (!full) {
     for (const Rect& r : drawnRects_) cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
     cairo_clip(cr);
   }
-  // What a view covers with opaque pixels (a video's picture, say) needs no clearing first, and
-  // what it hides no drawing.
-  const std::vector<const View*> cover = window ? coveringViewPath(*window, drawnRects_, scale_) : std::vector<const View*>{};
-  if (cover.empty()) {
+  if (cover.path.empty()) {
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgba(cr, 0, 0, 0, 1);
     cairo_paint(cr);
@@ -121,13 +136,11 @@ bool ScreenRenderer::update(Window* window) {
   cairo_scale(cr, scale_, scale_);
   {
     Canvas canvas(cr);
-    if (window) drawViewTree(*window, canvas, cover);
-    drawLayers(canvas, layers);
+    if (window) drawViewTree(*window, canvas, cover.path);
+    drawLayers(canvas, layers_);
   }
   cairo_destroy(cr);
   cairo_surface_flush(surface_);
-  drawnOnce_ = true;
-  layers_ = std::move(layers);
   return true;
 }
 
@@ -156,8 +169,62 @@ void ScreenRenderer::drawLayers(Canvas& canvas, const Layers& layers) const {
   }
 }
 
+std::optional<ScreenRenderer::ShownAsIs> ScreenRenderer::pictureShownAsIs(const ScreenCover& cover,
+                                                                          const Layers& layers) const {
+  // Nothing may be drawn over the picture: no view above it, no layer above the window.
+  if (cover.path.empty() || cover.drawnOver || layers.keyboard || layers.statusBar || !layers.modals.empty()) {
+    return std::nullopt;
+  }
+  const View& view = *cover.path.back();
+  if (!view.subviews().empty() && std::ranges::any_of(view.subviews(), [](const auto& child) { return !child->isHidden(); })) {
+    return std::nullopt;
+  }
+  std::optional<View::PlainPicture> plain = view.plainPicture();
+  if (!plain) return std::nullopt;
+  // Pixel for pixel: the picture's size in pixels, on whole pixels.
+  const Rect placed(std::round((cover.origin.x + plain->rect.minX()) * scale_), std::round((cover.origin.y + plain->rect.minY()) * scale_),
+                    plain->picture->width, plain->picture->height);
+  auto near = [](double a, double b) { return std::abs(a - b) < 1e-6; };
+  if (!near(placed.minX(), (cover.origin.x + plain->rect.minX()) * scale_) ||
+      !near(placed.minY(), (cover.origin.y + plain->rect.minY()) * scale_) || !near(placed.width(), plain->rect.width() * scale_) ||
+      !near(placed.height(), plain->rect.height() * scale_)) {
+    return std::nullopt;
+  }
+  for (const Rect& area : drawnRects_) {
+    if (area.minX() < placed.minX() || area.minY() < placed.minY() || area.maxX() > placed.maxX() || area.maxY() > placed.maxY()) {
+      return std::nullopt;
+    }
+  }
+  return ShownAsIs{std::move(plain->picture), placed};
+}
+
+void ScreenRenderer::settle() const {
+  if (!shownAsIs_) return;
+  cairo_t* cr = cairo_create(surface_);
+  {
+    Canvas canvas(cr);
+    canvas.drawScreenImage(*shownAsIs_->picture, shownAsIs_->placed);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(surface_);
+  shownAsIs_.reset();
+}
+
+ScreenRenderer::Pixels ScreenRenderer::drawnPixels() const {
+  if (!shownAsIs_) return wholeScreen();
+  const ScreenImage& picture = *shownAsIs_->picture;
+  return {reinterpret_cast<const unsigned char*>(picture.pixels.data()), picture.width * 4, picture.width, picture.height,
+          shownAsIs_->placed.origin};
+}
+
+ScreenRenderer::Pixels ScreenRenderer::wholeScreen() const {
+  settle();
+  return {cairo_image_surface_get_data(surface_), cairo_image_surface_get_stride(surface_), pixelWidth_, pixelHeight_, {}};
+}
+
 ScreenRenderer::Pixel ScreenRenderer::pixelAt(int x, int y) const {
   if (x < 0 || y < 0 || x >= pixelWidth_ || y >= pixelHeight_) return {};
+  settle();
   const unsigned char* data = cairo_image_surface_get_data(surface_);
   int stride = cairo_image_surface_get_stride(surface_);
   std::uint32_t p = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride)[x];
@@ -172,6 +239,7 @@ bool ScreenRenderer::writePNG(const std::filesystem::path& path) const {
     static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
     return CAIRO_STATUS_SUCCESS;
   };
+  settle();
   if (cairo_surface_write_to_png_stream(surface_, append, &bytes) != CAIRO_STATUS_SUCCESS) return false;
   return writeFileAtomically(path, bytes);
 }

@@ -5,14 +5,22 @@
 // one; nothing at all when nothing did. Where a view covers those areas with opaque pixels (a
 // session's picture), they are not cleared first and nothing under that view is drawn. Main
 // thread only.
+//
+// Where such a view shows a picture pixel for pixel with nothing drawn over it (a session's video
+// filling the screen), the picture is not even copied: the update takes those pixels straight
+// from it (drawnPixels), and the screen's image keeps the picture until something else needs
+// them there (a later update drawing over them, or a reader of the whole image).
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/ui/Geometry.h"
+#include "platform/ui/ScreenImage.h"
 
 typedef struct _cairo_surface cairo_surface_t;
 
@@ -21,6 +29,7 @@ namespace platform {
 class Canvas;
 class View;
 class Window;
+struct ScreenCover;
 
 class ScreenRenderer {
  public:
@@ -42,12 +51,24 @@ class ScreenRenderer {
   bool update(Window* window);
   // The areas the last update drew, in pixels.
   const std::vector<Rect>& drawnRects() const { return drawnRects_; }
+  // Pixels in premultiplied, native-endian ARGB words, rows `stride` bytes apart; the word at
+  // `data` is the screen's pixel at `origin`.
+  struct Pixels {
+    const unsigned char* data = nullptr;
+    int stride = 0;
+    int width = 0;
+    int height = 0;
+    Point origin;
+  };
+  // Where the areas the last update drew are to be read: the screen's image, or the picture
+  // shown as it is. Valid until the next update.
+  Pixels drawnPixels() const;
+  // The whole screen's image (a picture shown as it is is copied into it first).
+  Pixels wholeScreen() const;
 
   Pixel pixelAt(int x, int y) const;
   // The image as a PNG file, written atomically.
   bool writePNG(const std::filesystem::path& path) const;
-  // The image as Cairo keeps it (premultiplied, native-endian ARGB).
-  cairo_surface_t* surface() const { return surface_; }
 
  private:
   // What the layers above the window show; when it changes, the whole screen is redrawn.
@@ -72,12 +93,24 @@ class ScreenRenderer {
   };
   static Layers currentLayers(Window* window);
   void drawLayers(Canvas& canvas, const Layers& layers) const;
+  // A picture the screen shows as it is, and where, in pixels.
+  struct ShownAsIs {
+    std::shared_ptr<const ScreenImage> picture;
+    Rect placed;
+  };
+  // The picture that can show every drawn area as it is, when there is one.
+  std::optional<ShownAsIs> pictureShownAsIs(const ScreenCover& cover, const Layers& layers) const;
+  // Copies the picture shown as it is into the image.
+  void settle() const;
 
   Size size_;
   double scale_;
   int pixelWidth_;
   int pixelHeight_;
   cairo_surface_t* surface_;
+  // The picture whose pixels the image lacks until settled; the image holds it, so it stays
+  // as it was.
+  mutable std::optional<ShownAsIs> shownAsIs_;
   bool drawnOnce_ = false;
   Layers layers_;
   std::vector<Rect> drawnRects_;
@@ -86,7 +119,7 @@ class ScreenRenderer {
 // Draws `view` and its subviews where its frame puts it in the canvas's coordinates.
 void drawViewTree(const View& view, Canvas& canvas);
 // The same, leaving out what the view at the end of `cover` hides: `cover` is the path from
-// `view` down to it (see coveringViewPath; empty: nothing is left out). Its ancestors' own
+// `view` down to it (see findScreenCover; empty: nothing is left out). Its ancestors' own
 // drawing and every view drawn before it are skipped.
 void drawViewTree(const View& view, Canvas& canvas, std::span<const View* const> cover);
 

@@ -1,7 +1,6 @@
 #include "platform/ui/ScreenWindow.h"
 
 #include <SDL2/SDL.h>
-#include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -247,10 +246,10 @@ void ScreenWindow::present(bool everything) {
   if (!drawn && !everything) return;
   SDL_Surface* target = SDL_GetWindowSurface(window_);
   if (!target) return;
-  cairo_surface_t* source = renderer_->surface();
-  SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
-      cairo_image_surface_get_data(source), renderer_->pixelWidth(), renderer_->pixelHeight(), 32,
-      cairo_image_surface_get_stride(source), SDL_PIXELFORMAT_ARGB8888);
+  // What the update drew is read where it lies, which may be a video's picture itself.
+  const ScreenRenderer::Pixels source = everything ? renderer_->wholeScreen() : renderer_->drawnPixels();
+  SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(source.data), source.width,
+                                                            source.height, 32, source.stride, SDL_PIXELFORMAT_ARGB8888);
   if (!picture) return;
   SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
   std::vector<SDL_Rect> rects;
@@ -262,9 +261,11 @@ void ScreenWindow::present(bool everything) {
                        static_cast<int>(r.height())});
     }
   }
+  const int originX = static_cast<int>(source.origin.x), originY = static_cast<int>(source.origin.y);
   for (SDL_Rect& r : rects) {
+    SDL_Rect from{r.x - originX, r.y - originY, r.w, r.h};
     SDL_Rect to = r;
-    SDL_BlitSurface(picture, &r, target, &to);
+    SDL_BlitSurface(picture, &from, target, &to);
   }
   SDL_FreeSurface(picture);
   SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));

@@ -1,6 +1,7 @@
 #include "platform/ui/View.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Canvas.h"
@@ -124,6 +125,8 @@ void View::layoutIfNeeded() {
 }
 
 void View::draw(Canvas& canvas) const { canvas.fillRect(bounds_, backgroundColor_); }
+
+bool View::drawsNothingOfItsOwn() const { return typeid(*this) == typeid(View) && backgroundColor_.alpha <= 0; }
 
 void View::setNeedsDisplay() { invalidate(drawnArea()); }
 

@@ -4,12 +4,14 @@
 // coordinates; a change that shows marks the view dirty, so the window redraws only that.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/ui/AffineTransform.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/ContentMode.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/ScreenImage.h"
 #include "platform/ui/Touch.h"
 
 namespace platform {
@@ -104,6 +106,16 @@ class View : public std::enable_shared_from_this<View> {
   // bounds when its background colour is opaque. The screen neither clears nor draws what such
   // an area hides.
   virtual Rect opaqueArea() const { return backgroundColor_.alpha >= 1 ? bounds_ : Rect{}; }
+  // An opaque picture that draw() puts in `rect` (the view's coordinates) as it is, with
+  // nothing of the view's own over it: where the picture fills that rectangle pixel for pixel,
+  // the screen may show those pixels straight from it instead of copying them. None here.
+  struct PlainPicture {
+    std::shared_ptr<const ScreenImage> picture;
+    Rect rect;
+  };
+  virtual std::optional<PlainPicture> plainPicture() const { return std::nullopt; }
+  // Whether draw() leaves every pixel as it was: a plain view with a clear background.
+  bool drawsNothingOfItsOwn() const;
 
   // Hit testing, in this view's coordinates: the deepest visible, interactive view under `p`
   // (last subview first), or nullptr.

@@ -340,12 +340,7 @@ void YUVRGBGLView::prepare(std::shared_ptr<const void> owner, const Planes& pict
   // Refused as drawPicture refuses it: the picture is then drawn (not) when handed over.
   int textureWidth = 0, textureHeight = 0;
   if (!convertsOnProcessor_ || bFail_ || !textureSize(picture, picture.height, textureWidth, textureHeight)) return;
-  std::shared_ptr<platform::ScreenImage> target;
-  {
-    std::lock_guard lock(shownMutex_);
-    target = std::move(spare_);
-  }
-  if (!target) target = std::make_shared<platform::ScreenImage>();
+  std::shared_ptr<platform::ScreenImage> target = freeImage();
   if (!converter_.convert(picture.data.data(), picture.linesize.data(), picture.width, picture.height, adjustments,
                           screenWidth_, screenHeight_, *target)) {
     return;
@@ -435,14 +430,8 @@ void YUVRGBGLView::drawWithProgram(const Planes& picture) {
 }
 
 bool YUVRGBGLView::convertForScreen(const Planes& picture) {
-  // A picture converted but never handed to the screen is overwritten; otherwise the storage of
-  // one the screen let go is filled again, so that pictures cost no allocation.
-  std::shared_ptr<platform::ScreenImage> target = converted_;
-  if (!target) {
-    std::lock_guard lock(shownMutex_);
-    target = std::move(spare_);
-  }
-  if (!target) target = std::make_shared<platform::ScreenImage>();
+  // A picture converted but never handed to the screen is overwritten.
+  std::shared_ptr<platform::ScreenImage> target = converted_ ? converted_ : freeImage();
   if (!converter_.convert(picture.data.data(), picture.linesize.data(), drawnWidth_, drawnHeight_, drawnAdjustments_,
                           screenWidth_, screenHeight_, *target)) {
     return false;
@@ -521,9 +510,8 @@ void YUVRGBGLView::publishShownPicture() const {
     {
       std::lock_guard lock(shownMutex_);
       if (shown_ && shownNumber_ == drawnNumber_) return;
-      image = std::move(spare_);
     }
-    if (!image) image = std::make_shared<platform::ScreenImage>();
+    image = freeImage();
     readBackForScreen(*image);
   }
   showImage(std::move(image), drawnNumber_);
@@ -542,15 +530,22 @@ void YUVRGBGLView::showImage(std::shared_ptr<platform::ScreenImage> image, std::
   std::lock_guard lock(shownMutex_);
   // A picture converted ahead and shown by the owner's thread is newer than any the render
   // thread still had to hand over: those are not shown after it.
-  if (shown_ && number < shownNumber_) {
-    if (!spare_) spare_ = std::move(image);
-    return;
-  }
-  // The picture replaced is filled again next time, unless the screen (or anyone) still
-  // holds it: a copy of shown_ is only ever taken under this lock.
-  if (shown_.use_count() == 1) spare_ = std::const_pointer_cast<platform::ScreenImage>(std::move(shown_));
+  if (shown_ && number < shownNumber_) return;
   shown_ = std::move(image);
   shownNumber_ = number;
+}
+
+std::shared_ptr<platform::ScreenImage> YUVRGBGLView::freeImage() const {
+  std::lock_guard lock(shownMutex_);
+  for (const auto& image : images_) {
+    if (image.use_count() != 1) continue;
+    // Only the pool holds it: see the last reads of those who held it.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return image;
+  }
+  auto image = std::make_shared<platform::ScreenImage>();
+  if (images_.size() < kPooledImages) images_.push_back(image);
+  return image;
 }
 
 void YUVRGBGLView::tellFirstPictureDrawn() {

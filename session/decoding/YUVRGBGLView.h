@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/gl/GLContext.h"
 #include "platform/gl/GLRenderThread.h"
@@ -187,6 +188,9 @@ class YUVRGBGLView : public platform::GLView {
   // Makes `image`, picture `number`, the one the screen shows (any thread), unless a later
   // picture is shown already.
   void showImage(std::shared_ptr<platform::ScreenImage> image, std::uint64_t number) const;
+  // Storage for the next picture for the screen: a pooled one nobody holds any longer, so that
+  // pictures cost no allocation, or a new one.
+  std::shared_ptr<platform::ScreenImage> freeImage() const;
   // Where the GL work runs: converts `picture` ahead into prepared_.
   void prepare(std::shared_ptr<const void> owner, const Planes& picture, const PictureAdjustments& adjustments);
   // The owner's thread: shows the prepared picture when it is `picture` with `adjustments`;
@@ -242,9 +246,10 @@ class YUVRGBGLView : public platform::GLView {
   // The screen's copy of the pixels (see shownPicture). Pictures are numbered as handed over.
   mutable std::mutex shownMutex_;
   mutable std::shared_ptr<const platform::ScreenImage> shown_;  // guarded by shownMutex_
-  // A picture the screen no longer holds, whose storage the next read-back or conversion
-  // fills. Guarded.
-  mutable std::shared_ptr<platform::ScreenImage> spare_;
+  // The storage of the pictures for the screen, filled again once nobody else holds them (the
+  // screen may hold a picture past the next one's hand-over). Guarded.
+  static constexpr std::size_t kPooledImages = 5;
+  mutable std::vector<std::shared_ptr<platform::ScreenImage>> images_;
   // The picture converted ahead, once converted. Guarded.
   Prepared prepared_;
   mutable std::uint64_t shownNumber_ = 0;                     // guarded: the picture shown_ holds
