@@ -31,15 +31,14 @@ struct Search {
     }
     return true;
   }
-  // Whether `drawn` (points) touches a pixel of an area.
-  bool reaches(Rect drawn) const {
-    if (drawn.isEmpty()) return false;
+  // Notes the pixels `drawn` (points) touches in the areas.
+  void noteDrawnOver(Rect drawn) {
+    if (drawn.isEmpty()) return;
     const double x0 = std::floor(drawn.minX() * scale), y0 = std::floor(drawn.minY() * scale);
     const double x1 = std::ceil(drawn.maxX() * scale), y1 = std::ceil(drawn.maxY() * scale);
     for (const Rect& area : areas) {
-      if (area.minX() < x1 && x0 < area.maxX() && area.minY() < y1 && y0 < area.maxY()) return true;
+      if (Rect part = intersection(area, Rect(x0, y0, x1 - x0, y1 - y0)); !part.isEmpty()) cover.drawnOver.push_back(part);
     }
-    return false;
   }
 
   // `offset`: where the superview's coordinates put their origin on the root's; `clip`: what
@@ -51,16 +50,17 @@ struct Search {
     const Point origin{offset.x + frame.midX() - bounds.midX(), offset.y + frame.midY() - bounds.midY()};
     auto onRoot = [&](Rect r) { return Rect(r.minX() + origin.x, r.minY() + origin.y, r.width(), r.height()); };
     const bool upright = view.alpha() >= 1 && view.transform().isIdentity();
-    // Drawn after the cover found so far: above it. A view turned or scaled may reach anywhere.
-    if (!cover.path.empty() && !cover.drawnOver) {
-      cover.drawnOver = !upright || (!view.drawsNothingOfItsOwn() && reaches(intersection(clip, onRoot(view.drawnArea()))));
+    // Drawn after the cover found so far: above it.
+    if (!cover.path.empty()) {
+      if (!upright) cover.drawnOverAnywhere = true;
+      else if (!view.drawsNothingOfItsOwn()) noteDrawnOver(intersection(clip, onRoot(view.drawnArea())));
     }
     if (!upright) return;
     if (view.clipsToBounds()) clip = intersection(clip, onRoot(bounds));
     path.push_back(&view);
     // Drawing goes in the tree's order, so the last view found is the topmost.
     if (holdsAll(intersection(clip, onRoot(intersection(view.opaqueArea(), view.drawnArea()))))) {
-      cover = {path, origin, false};
+      cover = {path, origin, {}, false};
     }
     for (const auto& child : view.subviews()) visit(*child, origin, clip);
     path.pop_back();

@@ -18,8 +18,11 @@ struct ScreenCover {
   std::vector<const View*> path;
   // Where that view's bounds put their origin in the root's coordinates.
   Point origin;
-  // Whether anything drawn after that view (above it) may reach into the areas.
-  bool drawnOver = false;
+  // What views drawn after that view (above it) may draw within the areas, in whole pixels
+  // (each a view's drawn area as far as it reaches into the areas' bounds).
+  std::vector<Rect> drawnOver;
+  // A view above it is drawn turned, scaled or see-through: it may reach anywhere.
+  bool drawnOverAnywhere = false;
 };
 
 // The cover of `areas` (given in pixels, at `scale` pixels per point) in `root`'s tree.

@@ -120,14 +120,22 @@ bool ScreenRenderer::update(Window* window) {
   layers_ = std::move(layers);
   if (shown) {
     shownAsIs_ = std::move(shown);
+    // Only what is drawn over the picture is drawn into the image: there, the picture's part and
+    // then the views above it.
+    if (!shownAsIs_->drawnOver.empty()) draw(window, cover.path, &shownAsIs_->drawnOver);
     return true;
   }
+  draw(window, cover.path, full ? nullptr : &drawnRects_);
+  return true;
+}
+
+void ScreenRenderer::draw(Window* window, std::span<const View* const> cover, const std::vector<Rect>* areas) {
   cairo_t* cr = cairo_create(surface_);
-  if (!full) {
-    for (const Rect& r : drawnRects_) cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
+  if (areas) {
+    for (const Rect& r : *areas) cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
     cairo_clip(cr);
   }
-  if (cover.path.empty()) {
+  if (cover.empty()) {
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgba(cr, 0, 0, 0, 1);
     cairo_paint(cr);
@@ -136,12 +144,11 @@ bool ScreenRenderer::update(Window* window) {
   cairo_scale(cr, scale_, scale_);
   {
     Canvas canvas(cr);
-    if (window) drawViewTree(*window, canvas, cover.path);
+    if (window) drawViewTree(*window, canvas, cover);
     drawLayers(canvas, layers_);
   }
   cairo_destroy(cr);
   cairo_surface_flush(surface_);
-  return true;
 }
 
 void ScreenRenderer::drawLayers(Canvas& canvas, const Layers& layers) const {
@@ -171,35 +178,46 @@ void ScreenRenderer::drawLayers(Canvas& canvas, const Layers& layers) const {
 
 std::optional<ScreenRenderer::ShownAsIs> ScreenRenderer::pictureShownAsIs(const ScreenCover& cover,
                                                                           const Layers& layers) const {
-  // Nothing may be drawn over the picture: no view above it, no layer above the window.
-  if (cover.path.empty() || cover.drawnOver || layers.keyboard || layers.statusBar || !layers.modals.empty()) {
+  // No layer may be drawn over the picture, nor a view that may reach anywhere.
+  if (cover.path.empty() || cover.drawnOverAnywhere || layers.keyboard || layers.statusBar || !layers.modals.empty()) {
     return std::nullopt;
   }
-  const View& view = *cover.path.back();
-  if (!view.subviews().empty() && std::ranges::any_of(view.subviews(), [](const auto& child) { return !child->isHidden(); })) {
-    return std::nullopt;
-  }
-  std::optional<View::PlainPicture> plain = view.plainPicture();
+  std::optional<View::PlainPicture> plain = cover.path.back()->plainPicture();
   if (!plain) return std::nullopt;
   // Pixel for pixel: the picture's size in pixels, on whole pixels.
-  const Rect placed(std::round((cover.origin.x + plain->rect.minX()) * scale_), std::round((cover.origin.y + plain->rect.minY()) * scale_),
-                    plain->picture->width, plain->picture->height);
+  const Rect exact((cover.origin.x + plain->rect.minX()) * scale_, (cover.origin.y + plain->rect.minY()) * scale_,
+                   plain->rect.width() * scale_, plain->rect.height() * scale_);
+  const Rect placed(std::round(exact.minX()), std::round(exact.minY()), plain->picture->width, plain->picture->height);
   auto near = [](double a, double b) { return std::abs(a - b) < 1e-6; };
-  if (!near(placed.minX(), (cover.origin.x + plain->rect.minX()) * scale_) ||
-      !near(placed.minY(), (cover.origin.y + plain->rect.minY()) * scale_) || !near(placed.width(), plain->rect.width() * scale_) ||
-      !near(placed.height(), plain->rect.height() * scale_)) {
+  if (!near(placed.minX(), exact.minX()) || !near(placed.minY(), exact.minY()) || !near(placed.width(), exact.width()) ||
+      !near(placed.height(), exact.height())) {
     return std::nullopt;
   }
-  for (const Rect& area : drawnRects_) {
-    if (area.minX() < placed.minX() || area.minY() < placed.minY() || area.maxX() > placed.maxX() || area.maxY() > placed.maxY()) {
-      return std::nullopt;
-    }
-  }
-  return ShownAsIs{std::move(plain->picture), placed};
+  const auto inside = [&](const Rect& area) {
+    return area.minX() >= placed.minX() && area.minY() >= placed.minY() && area.maxX() <= placed.maxX() &&
+           area.maxY() <= placed.maxY();
+  };
+  if (!std::ranges::all_of(drawnRects_, inside)) return std::nullopt;
+  return ShownAsIs{std::move(plain->picture), placed, cover.drawnOver};
 }
 
 void ScreenRenderer::settle() const {
   if (!shownAsIs_) return;
+  // What was drawn over the picture is in the image already: kept aside while the picture is
+  // copied in, then put back.
+  cairo_surface_flush(surface_);
+  unsigned char* data = cairo_image_surface_get_data(surface_);
+  const int stride = cairo_image_surface_get_stride(surface_);
+  auto rows = [&](const Rect& r, auto each) {
+    const auto x = static_cast<std::ptrdiff_t>(r.minX()) * 4, width = static_cast<std::ptrdiff_t>(r.width()) * 4;
+    for (auto y = static_cast<std::ptrdiff_t>(r.minY()); y < static_cast<std::ptrdiff_t>(r.maxY()); ++y) {
+      each(data + y * stride + x, width);
+    }
+  };
+  std::vector<unsigned char> kept;
+  for (const Rect& r : shownAsIs_->drawnOver) {
+    rows(r, [&](unsigned char* row, std::ptrdiff_t width) { kept.insert(kept.end(), row, row + width); });
+  }
   cairo_t* cr = cairo_create(surface_);
   {
     Canvas canvas(cr);
@@ -207,19 +225,38 @@ void ScreenRenderer::settle() const {
   }
   cairo_destroy(cr);
   cairo_surface_flush(surface_);
+  const unsigned char* from = kept.data();
+  for (const Rect& r : shownAsIs_->drawnOver) {
+    rows(r, [&](unsigned char* row, std::ptrdiff_t width) {
+      std::copy_n(from, width, row);
+      from += width;
+    });
+  }
+  cairo_surface_mark_dirty(surface_);
   shownAsIs_.reset();
 }
 
-ScreenRenderer::Pixels ScreenRenderer::drawnPixels() const {
-  if (!shownAsIs_) return wholeScreen();
+std::vector<ScreenRenderer::DrawnPart> ScreenRenderer::drawnParts() const {
+  std::vector<DrawnPart> parts;
+  if (!shownAsIs_) {
+    for (const Rect& r : drawnRects_) parts.push_back({r, image()});
+    return parts;
+  }
   const ScreenImage& picture = *shownAsIs_->picture;
-  return {reinterpret_cast<const unsigned char*>(picture.pixels.data()), picture.width * 4, picture.width, picture.height,
-          shownAsIs_->placed.origin};
+  const Pixels fromPicture{reinterpret_cast<const unsigned char*>(picture.pixels.data()), picture.width * 4,
+                           picture.width, picture.height, shownAsIs_->placed.origin};
+  for (const Rect& r : drawnRects_) parts.push_back({r, fromPicture});
+  for (const Rect& r : shownAsIs_->drawnOver) parts.push_back({r, image()});
+  return parts;
+}
+
+ScreenRenderer::Pixels ScreenRenderer::image() const {
+  return {cairo_image_surface_get_data(surface_), cairo_image_surface_get_stride(surface_), pixelWidth_, pixelHeight_, {}};
 }
 
 ScreenRenderer::Pixels ScreenRenderer::wholeScreen() const {
   settle();
-  return {cairo_image_surface_get_data(surface_), cairo_image_surface_get_stride(surface_), pixelWidth_, pixelHeight_, {}};
+  return image();
 }
 
 ScreenRenderer::Pixel ScreenRenderer::pixelAt(int x, int y) const {

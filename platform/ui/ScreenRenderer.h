@@ -7,8 +7,8 @@
 // thread only.
 //
 // Where such a view shows a picture pixel for pixel with nothing drawn over it (a session's video
-// filling the screen), the picture is not even copied: the update takes those pixels straight
-// from it (drawnPixels), and the screen's image keeps the picture until something else needs
+// filling the screen, under a pointer), the picture is not even copied: the update takes those pixels straight
+// from it (drawnParts), and the screen's image keeps the picture until something else needs
 // them there (a later update drawing over them, or a reader of the whole image).
 #include <cstdint>
 #include <filesystem>
@@ -60,9 +60,13 @@ class ScreenRenderer {
     int height = 0;
     Point origin;
   };
-  // Where the areas the last update drew are to be read: the screen's image, or the picture
-  // shown as it is. Valid until the next update.
-  Pixels drawnPixels() const;
+  // What the last update drew, in parts to be copied in order, each read where it lies: the
+  // screen's image, or the picture shown as it is. Valid until the next update.
+  struct DrawnPart {
+    Rect rect;  // in the screen's pixels
+    Pixels pixels;
+  };
+  std::vector<DrawnPart> drawnParts() const;
   // The whole screen's image (a picture shown as it is is copied into it first).
   Pixels wholeScreen() const;
 
@@ -93,11 +97,18 @@ class ScreenRenderer {
   };
   static Layers currentLayers(Window* window);
   void drawLayers(Canvas& canvas, const Layers& layers) const;
-  // A picture the screen shows as it is, and where, in pixels.
+  // A picture the screen shows as it is, where (in pixels), and the areas where views are drawn
+  // over it (there the image holds the truth).
   struct ShownAsIs {
     std::shared_ptr<const ScreenImage> picture;
     Rect placed;
+    std::vector<Rect> drawnOver;
   };
+  // Draws the window's tree and the layers into the image within `areas` (nullptr: everywhere),
+  // leaving out what the end of `cover` hides.
+  void draw(Window* window, std::span<const View* const> cover, const std::vector<Rect>* areas);
+  // The image as it is, without settling.
+  Pixels image() const;
   // The picture that can show every drawn area as it is, when there is one.
   std::optional<ShownAsIs> pictureShownAsIs(const ScreenCover& cover, const Layers& layers) const;
   // Copies the picture shown as it is into the image.

@@ -247,27 +247,26 @@ void ScreenWindow::present(bool everything) {
   SDL_Surface* target = SDL_GetWindowSurface(window_);
   if (!target) return;
   // What the update drew is read where it lies, which may be a video's picture itself.
-  const ScreenRenderer::Pixels source = everything ? renderer_->wholeScreen() : renderer_->drawnPixels();
-  SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(source.data), source.width,
-                                                            source.height, 32, source.stride, SDL_PIXELFORMAT_ARGB8888);
-  if (!picture) return;
-  SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
-  std::vector<SDL_Rect> rects;
+  std::vector<ScreenRenderer::DrawnPart> parts;
   if (everything) {
-    rects.push_back({0, 0, renderer_->pixelWidth(), renderer_->pixelHeight()});
+    parts.push_back({Rect(0, 0, renderer_->pixelWidth(), renderer_->pixelHeight()), renderer_->wholeScreen()});
   } else {
-    for (const Rect& r : renderer_->drawnRects()) {
-      rects.push_back({static_cast<int>(r.minX()), static_cast<int>(r.minY()), static_cast<int>(r.width()),
-                       static_cast<int>(r.height())});
-    }
+    parts = renderer_->drawnParts();
   }
-  const int originX = static_cast<int>(source.origin.x), originY = static_cast<int>(source.origin.y);
-  for (SDL_Rect& r : rects) {
-    SDL_Rect from{r.x - originX, r.y - originY, r.w, r.h};
-    SDL_Rect to = r;
+  std::vector<SDL_Rect> rects;
+  for (const ScreenRenderer::DrawnPart& part : parts) {
+    const ScreenRenderer::Pixels& source = part.pixels;
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(source.data), source.width,
+                                                              source.height, 32, source.stride, SDL_PIXELFORMAT_ARGB8888);
+    if (!picture) continue;
+    SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
+    const Rect& r = part.rect;
+    SDL_Rect to{static_cast<int>(r.minX()), static_cast<int>(r.minY()), static_cast<int>(r.width()), static_cast<int>(r.height())};
+    SDL_Rect from{to.x - static_cast<int>(source.origin.x), to.y - static_cast<int>(source.origin.y), to.w, to.h};
+    rects.push_back(to);
     SDL_BlitSurface(picture, &from, target, &to);
+    SDL_FreeSurface(picture);
   }
-  SDL_FreeSurface(picture);
   SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
 }
 

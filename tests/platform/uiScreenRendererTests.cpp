@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -581,6 +582,89 @@ TEST_F(ScreenRendererTest, WhatAnOpaqueViewCoversIsNeitherClearedNorDrawnBelowIt
     candidate->removeFromSuperview();
     renderer.update(window.get());
   }
+}
+
+// A picture that fills the screen pixel for pixel (a session's video) is shown straight from
+// itself: the window copies the drawn areas from the parts the update names, and never sees
+// anything but what the screen's image holds once read whole, whatever comes and goes over the
+// picture (a pointer moving, the status bar) and whatever picture replaces it. Each step checks
+// the window built from the parts, pixel by pixel, against the image read whole.
+TEST_F(ScreenRendererTest, APictureFillingTheScreenIsShownFromItselfAndTheWindowGetsWhatTheImageHolds) {
+  constexpr int kSide = 200;
+  // Left half one colour, right half another, so that a part read at the wrong place shows.
+  auto picture = [](std::uint32_t left, std::uint32_t right) {
+    auto image = std::make_shared<ScreenImage>(ScreenImage{kSide, kSide, true, {}});
+    for (int y = 0; y < kSide; ++y) {
+      for (int x = 0; x < kSide; ++x) image->pixels.push_back(x < kSide / 2 ? left : right);
+    }
+    return image;
+  };
+  auto video = std::make_shared<ScreenImageView>(Rect(0, 0, kSide, kSide));
+  video->setContentMode(ViewContentMode::ScaleToFill);
+  window->addSubview(video);
+  auto pointer = std::make_shared<View>(Rect(20, 30, 10, 12));
+  pointer->setBackgroundColor(kRed);
+  pointer->setHidden(true);
+  window->addSubview(pointer);
+
+  std::vector<std::uint32_t> shownInWindow(kSide * kSide, 0);
+  auto copyToWindow = [&] {
+    for (const ScreenRenderer::DrawnPart& part : renderer.drawnParts()) {
+      const ScreenRenderer::Pixels& from = part.pixels;
+      for (int y = static_cast<int>(part.rect.minY()); y < static_cast<int>(part.rect.maxY()); ++y) {
+        for (int x = static_cast<int>(part.rect.minX()); x < static_cast<int>(part.rect.maxX()); ++x) {
+          const unsigned char* row = from.data + static_cast<std::ptrdiff_t>(y - static_cast<int>(from.origin.y)) * from.stride;
+          shownInWindow[y * kSide + x] = reinterpret_cast<const std::uint32_t*>(row)[x - static_cast<int>(from.origin.x)];
+        }
+      }
+    }
+  };
+  // How many of the window's pixels differ from the image read whole (opaque: alpha left out).
+  auto differences = [&] {
+    const ScreenRenderer::Pixels whole = renderer.wholeScreen();
+    int count = 0;
+    for (int y = 0; y < kSide; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(whole.data + static_cast<std::ptrdiff_t>(y) * whole.stride);
+      for (int x = 0; x < kSide; ++x) count += ((row[x] ^ shownInWindow[y * kSide + x]) & 0xFFFFFF) != 0;
+    }
+    return count;
+  };
+  const auto first = picture(0xFF10C040, 0xFF2040E0), second = picture(0xFFE0A020, 0xFF606060);
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    const ScreenImage* shownAsIs;  // the picture the update reads from, or nullptr: the image
+    Point probe;                   // a point whose colour is checked
+    int red, green, blue;
+  };
+  const Step steps[] = {
+      {"the first picture", [&] { video->showPicture(first); }, first.get(), {150, 150}, 0x20, 0x40, 0xE0},
+      {"a pointer comes over it", [&] { pointer->setHidden(false); }, first.get(), {25, 35}, 255, 0, 0},
+      {"the next picture under the pointer", [&] { video->showPicture(second); }, second.get(), {50, 150}, 0xE0, 0xA0, 0x20},
+      {"the pointer moves", [&] { pointer->setFrame(Rect(140, 60, 10, 12)); }, second.get(), {25, 35}, 0xE0, 0xA0, 0x20},
+      {"the status bar over everything", [&] { Application::shared().setStatusBarHidden(false); }, nullptr, {145, 65}, 255, 0, 0},
+      {"the status bar gone, the first picture again",
+       [&] {
+         Application::shared().setStatusBarHidden(true);
+         video->showPicture(first);
+       },
+       first.get(), {50, 150}, 0x10, 0xC0, 0x40},
+      {"the picture no longer pixel for pixel", [&] { video->setFrame(Rect(0, 0, kSide, kSide + 2)); }, nullptr, {150, 150}, 0x20, 0x40, 0xE0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    ASSERT_TRUE(renderer.update(window.get()));
+    const auto parts = renderer.drawnParts();
+    const bool fromPicture = std::ranges::any_of(parts, [&](const ScreenRenderer::DrawnPart& part) {
+      return step.shownAsIs && part.pixels.data == reinterpret_cast<const unsigned char*>(step.shownAsIs->pixels.data());
+    });
+    EXPECT_EQ(fromPicture, step.shownAsIs != nullptr);
+    copyToWindow();
+    EXPECT_EQ(differences(), 0);
+    EXPECT_PIXEL(renderer, static_cast<int>(step.probe.x), static_cast<int>(step.probe.y), step.red, step.green, step.blue);
+  }
+  Application::shared().setStatusBarHidden(true);
 }
 
 // What such a picture holds, read pixel by pixel or as straight RGBA bytes (for a file).

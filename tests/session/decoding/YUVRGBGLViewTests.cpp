@@ -224,21 +224,31 @@ TEST_P(YUVRGBGLViewTest, AViewNobodyDrawsIsNotReadBack) {
   expectColour(pixelAt(*shown, 8, 8), {0, 0, 255});
 }
 
-// Read-backs for the screen fill again the storage of pictures nobody holds any more, never
-// that of a picture still held (by a screen drawing it, or a preview being written).
+// Read-backs and pictures converted ahead for the screen fill again the storage of pictures
+// nobody holds any more, never that of a picture still held (by a screen showing it straight
+// from its pixels, or a preview being written), however many are held.
 TEST_P(YUVRGBGLViewTest, APictureStillHeldKeepsItsPixelsWhileLaterOnesAreReadBack) {
-  const Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255};
+  const Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255};
   auto view = std::make_shared<YUVRGBGLView>(Rect(0, 0, 16, 16), 1, false);
-  view->renderPicture(solidPicture(32, 32, red), 32, 32);
-  view->updateShownPicture();
-  const auto held = view->shownPicture();
-  ASSERT_NE(held, nullptr);
-  for (Rgb colour : {blue, green, blue, green}) {
-    view->renderPicture(solidPicture(32, 32, colour), 32, 32);
-    view->updateShownPicture();
-    expectColour(pixelAt(*view->shownPicture(), 8, 8), colour);
+  std::vector<std::pair<std::shared_ptr<const platform::ScreenImage>, Rgb>> held;
+  int handed = 0;
+  for (bool ahead : {false, true}) {
+    for (Rgb colour : {red, blue, green, white, red, blue, green, white}) {
+      std::shared_ptr<const PictureData> picture = solidPicture(32, 32, colour);
+      if (ahead) {
+        const std::uint8_t* const planes[] = {picture->plane(0), picture->plane(1), picture->plane(2)};
+        view->preparePlanes(picture, planes, picture->linesize(), 32, 32);
+      }
+      view->renderPicture(std::move(picture), 32, 32);
+      view->updateShownPicture();
+      const auto shown = view->shownPicture();
+      ASSERT_NE(shown, nullptr);
+      expectColour(pixelAt(*shown, 8, 8), colour);
+      // Every other picture is kept, the others let go at once.
+      if (++handed % 2 == 0) held.emplace_back(shown, colour);
+    }
   }
-  expectColour(pixelAt(*held, 8, 8), red);
+  for (const auto& [picture, colour] : held) expectColour(pixelAt(*picture, 8, 8), colour);
 }
 
 TEST_P(YUVRGBGLViewTest, ColourFactorAndGammaChangeTheOutput) {
