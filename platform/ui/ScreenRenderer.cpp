@@ -114,8 +114,8 @@ bool ScreenRenderer::update(Window* window) {
   std::optional<ShownAsIs> shown = pictureShownAsIs(cover, layers);
   // The picture shown as it is until now is copied in where anything else is drawn, unless this
   // update shows a picture as it is over the whole of it.
-  const bool replaced = shown && shownAsIs_ && shownAsIs_->placed == shown->placed && drawnRects_.size() == 1 &&
-                        drawnRects_[0] == shown->placed;
+  const bool replaced = shown && shownAsIs_ && shownAsIs_->placed == shown->placed &&
+                        std::ranges::find(drawnRects_, shown->placed) != drawnRects_.end();
   if (!replaced) settle();
   layers_ = std::move(layers);
   if (shown) {
