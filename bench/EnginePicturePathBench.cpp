@@ -19,10 +19,11 @@
 // A second measure gives the floor of each fixed cost of one picture on its own, in processor
 // time per picture of the same stream: the library's decoding ("decode_ms"), converting a
 // decoded picture into the screen's layout ("convert_ms"), and the screen's redraw of a whole
-// picture that changed ("redraw_ms"), the last two on one thread, one after the other, so that
-// the picture is still in the processor's caches when the screen copies it; "cold_redraw_ms" is
-// the same redraw of a picture gone from the caches, as one converted a frame earlier, or by
-// another processor, often is.
+// picture that changed ("redraw_ms"; a picture filling the screen is taken straight from it,
+// not copied), the last two on one thread, one after the other, so that the picture is still in
+// the processor's caches when the screen reads it; "cold_redraw_ms" is the same redraw of a
+// picture gone from the caches, as one converted a frame earlier, or by another processor, often
+// is.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
