@@ -6,10 +6,11 @@
 // session's picture), they are not cleared first and nothing under that view is drawn. Main
 // thread only.
 //
-// Where such a view shows a picture pixel for pixel with nothing drawn over it (a session's video
-// filling the screen, under a pointer), the picture is not even copied: the update takes those pixels straight
-// from it (drawnParts), and the screen's image keeps the picture until something else needs
-// them there (a later update drawing over them, or a reader of the whole image).
+// Where such a view shows a picture pixel for pixel (a session's video filling the screen), the
+// picture is not even copied: the update takes those pixels straight from it (drawnParts), and
+// draws into the image only what other views draw over it (a pointer). The image keeps the
+// picture until something else needs its pixels there (a later update drawing over them, or a
+// reader of the whole image).
 #include <cstdint>
 #include <filesystem>
 #include <memory>
