@@ -12,6 +12,7 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -198,28 +199,59 @@ TEST_F(ProgramTest, AServiceThatIsNoHostAndPortIsRefused) {
 
 TEST_F(ProgramTest, AQuitAtTheEndOfTheRunTimeSavesTheTabsAndClearsWhatPrivateBrowsingPromises) {
   using testsupport::TestHttpResponse;
-  testsupport::TestHttpServer site([](const testsupport::TestHttpRequest& request) {
+  using Clock = std::chrono::steady_clock;
+  // When the visited page's load event reached the site (0: not yet).
+  std::atomic<Clock::rep> loadedAt{0};
+  testsupport::TestHttpServer site([&](const testsupport::TestHttpRequest& request) {
     if (request.target == "/home") return TestHttpResponse{200, {{"Content-Type", "text/html"}}, "<title>h</title>"};
+    if (request.target == "/loaded") {
+      loadedAt = Clock::now().time_since_epoch().count();
+      return TestHttpResponse{204, {}, ""};
+    }
     return TestHttpResponse{200,
                             {{"Content-Type", "text/html"}, {"Set-Cookie", "lasting=kept; Max-Age=3600; Path=/"}},
-                            "<title>Visited</title>"};
+                            "<title>Visited</title><script>onload = () => fetch('/loaded');</script>"};
   });
   peers::ProductWebService service("127.0.0.1", 0);
+  // The program records the visit once the page has loaded, a moment after the page's own load
+  // event: the run time must leave it that moment.
+  const auto margin = std::chrono::seconds(3 * kSlowdown);
   for (std::string privateBrowsing : {"1", "0"}) {
     SCOPED_TRACE("private browsing setting " + privateBrowsing);
-    const auto app = home.path() / privateBrowsing;
-    // The address handed over overtakes the home page, which the site also answers.
-    auto result = run({"--home", app.string(), "--service", service.hostAndPort(), "--for", scaledSeconds(20),
-                       "-QuilmHomePage", site.url("/home"), "-QuilmPrivateBrowsing", privateBrowsing,
-                       site.url("/visited")});
-    ASSERT_EQ(result.status, 0) << result.output;
-    EXPECT_EQ(contentsOf(app / "Library" / "Preferences" / "defaults.plist").find("QuilmCrash"), std::string::npos);
-    bool kept = privateBrowsing == "1";
-    if (kept) {
-      EXPECT_NE(contentsOf(app / "Documents" / "webviews.plist").find("/visited"), std::string::npos);
+    const auto app = home.path() / "app";
+    // A machine so busy that the page loaded late leaves no run time to judge the quit by: the
+    // program runs again, for twice as long as the page took to load and more.
+    std::chrono::seconds runningTime(20 * kSlowdown);
+    bool judged = false;
+    for (int run = 0; run < 3 && !judged; ++run) {
+      std::filesystem::remove_all(app);
+      loadedAt = 0;
+      const auto spawned = Clock::now();
+      // The address handed over overtakes the home page, which the site also answers.
+      auto program = start({"--service", service.hostAndPort(), "--for", std::to_string(runningTime.count()),
+                            "-QuilmHomePage", site.url("/home"), "-QuilmPrivateBrowsing", privateBrowsing,
+                            site.url("/visited")});
+      const auto due = spawned + runningTime;
+      testsupport::waitUntil([&] { return loadedAt != 0; }, due - Clock::now(), std::chrono::milliseconds(50));
+      const auto loaded = Clock::time_point(Clock::duration(loadedAt.load()));
+      if (loadedAt == 0 || loaded + margin > due) {
+        const auto tookToLoad = (loadedAt == 0 ? Clock::now() : loaded) - spawned;
+        runningTime = std::chrono::ceil<std::chrono::seconds>(2 * tookToLoad + margin);
+        stop(*program);
+        continue;
+      }
+      judged = true;
+      const auto status = program->waitForExit(std::chrono::duration<double>(due - Clock::now()).count() + 60.0 * kSlowdown);
+      ASSERT_EQ(status, 0) << output();
+      EXPECT_EQ(contentsOf(app / "Library" / "Preferences" / "defaults.plist").find("QuilmCrash"), std::string::npos);
+      bool kept = privateBrowsing == "1";
+      if (kept) {
+        EXPECT_NE(contentsOf(app / "Documents" / "webviews.plist").find("/visited"), std::string::npos);
+      }
+      EXPECT_EQ(contentsOf(app / "Documents" / "history.plist").find("/visited") != std::string::npos, kept);
+      EXPECT_EQ(contentsOf(app / "Library" / "Cookies.plist").find("lasting") != std::string::npos, kept);
     }
-    EXPECT_EQ(contentsOf(app / "Documents" / "history.plist").find("/visited") != std::string::npos, kept);
-    EXPECT_EQ(contentsOf(app / "Library" / "Cookies.plist").find("lasting") != std::string::npos, kept);
+    EXPECT_TRUE(judged) << "the page loaded too late three times over";
   }
 }
 

@@ -132,6 +132,12 @@ class WindowTest : public testing::Test {
 
   // Starts the program in its window on the home page, with `extra` arguments.
   void start(const std::vector<std::string>& extra = {}) {
+    launch(extra);
+    ASSERT_TRUE(display.waitForWindow("Tandor", kStartSeconds)) << output();
+  }
+
+  // Starts the program as `start` does, without waiting for its window.
+  void launch(const std::vector<std::string>& extra = {}) {
     std::vector<std::string> command = {TANDOR_PROGRAM,
                                         "--window",
                                         "--home",
@@ -154,7 +160,6 @@ class WindowTest : public testing::Test {
     program = std::make_unique<ChildProcess>(
         command, std::map<std::string, std::string>{{"DISPLAY", display.name()}, {"CUPS_SERVER", "127.0.0.1:1"}},
         outputPath());
-    ASSERT_TRUE(display.waitForWindow("Tandor", kStartSeconds)) << output();
   }
 
   // The program's output of its `run`-th start (the latest by default).

@@ -103,18 +103,27 @@ class QuitTest : public WindowTest, public testing::WithParamInterface<Quit> {};
 
 TEST_P(QuitTest, TheTabIsRestoredAtTheNextStartWithoutTheCrashWarning) {
   // The page is handed over on the command line: it shows instead of the home page.
-  double seconds = kStartSeconds;
-  std::vector<std::string> first = {site->url("/two")};
-  if (GetParam() == Quit::TimeRunsOut) first = {"--for", std::to_string(static_cast<int>(seconds)), site->url("/two")};
-  start(first);
-  ASSERT_TRUE(waitForColour(kTwoBlue, kStartSeconds)) << output();
+  if (GetParam() == Quit::TimeRunsOut) {
+    // A machine so busy that the page showed only after the run time leaves nothing to judge:
+    // the program runs again, for twice as long.
+    bool shown = false;
+    for (int seconds = 20 * testsupport::kSlowdown; !shown && seconds <= 4 * kStartSeconds; seconds *= 2) {
+      if (runs > 0) waitForExit(seconds + kStepSeconds);
+      launch({"--for", std::to_string(seconds), site->url("/two")});
+      shown = display.waitForWindow("Tandor", seconds) && waitForColour(kTwoBlue, seconds) && program->running();
+    }
+    ASSERT_TRUE(shown) << "the page showed too late every time\n" << output();
+  } else {
+    start({site->url("/two")});
+    ASSERT_TRUE(waitForColour(kTwoBlue, kStartSeconds)) << output();
+  }
   EXPECT_FALSE(centreOf(display.picture(), kLinkRed));
   switch (GetParam()) {
     case Quit::TimeRunsOut: break;
     case Quit::Sigterm: program->signal(SIGTERM); break;
     case Quit::WindowClosed: display.closeWindow(); break;
   }
-  EXPECT_EQ(waitForExit(seconds + kStepSeconds), 0) << output();
+  EXPECT_EQ(waitForExit(4 * kStartSeconds + kStepSeconds), 0) << output();
   EXPECT_NE(output().find("stopped cleanly"), std::string::npos) << output();
   // The mark of a run under way, which a run that ends unexpectedly leaves for the next start's
   // warning; a clean stop takes it away.
