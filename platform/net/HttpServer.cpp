@@ -129,11 +129,13 @@ class Session : public std::enable_shared_from_this<Session> {
     id_ = id;
     probation_ = table_->isOnProbation(id);
   }
-  // Ends the connection from any thread.
+  // Makes the connection give way to a new client, from any thread: one that waits for its next
+  // request after an answer is closed, as a server may close any connection kept alive; any
+  // other (a new client, a request on its way) is answered 503, never left without an answer.
   std::function<void()> closer() {
     return [weak = weak_from_this(), executor = socket_.get_executor()] {
       asio::post(executor, [weak] {
-        if (auto self = weak.lock()) self->close();
+        if (auto self = weak.lock()) self->idleAfterAnswer_ ? self->close() : self->refuse();
       });
     };
   }
@@ -183,6 +185,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   // Waits for the first bytes of the next request (unless the client has sent them already).
   void awaitRequest() {
+    idleAfterAnswer_ = answering_;
     answering_ = false;
     probationEnd_ = Clock::now() + config_.busyHeaderTimeout;
     if (buffer_.size() > 0) return readHead();
@@ -198,6 +201,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   // Parses the head from what has arrived; only a head that has not arrived whole is waited for.
   void readHead() {
+    idleAfterAnswer_ = false;
     setPhase(Table::Phase::Head);
     parser_.emplace();
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());  // bodies are streamed, never held
@@ -441,6 +445,8 @@ class Session : public std::enable_shared_from_this<Session> {
   // server's wait for a head), or the client is refused; its answers go out as any other's.
   bool probation_ = false;
   bool answering_ = false;
+  // Waiting for the next request after an answer, nothing of it read yet.
+  bool idleAfterAnswer_ = false;
   Clock::time_point probationEnd_;
   std::array<char, kBodyPieceSize> piece_;
   TransferRateFloor floor_;

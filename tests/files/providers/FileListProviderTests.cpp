@@ -12,7 +12,9 @@
 #include "platform/foundation/AppFolders.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "tests/support/ArchiveFixtures.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 
 namespace tandor {
@@ -50,6 +52,11 @@ class FileListProviderTest : public ::testing::Test {
     }
     ADD_FAILURE() << "no row " << title;
     return -1;
+  }
+
+  // Runs the main run loop until the copies `p` started (and its sub-folders' providers) ended.
+  static void waitForCopies(FileListProvider& p) {
+    ASSERT_TRUE(runUntil([&] { return p.backgroundCopies()->running() == 0; }));
   }
 
   // "title|message|buttons" of the alerts shown, then forgets them.
@@ -190,6 +197,7 @@ TEST_F(FileListProviderTest, MoveAndCopyCarryTheThumbnail) {
   auto target = provider(documents / "target");
   p->moveItemAtIndexToAtIndex(indexOf(*p, "m.mp4"), target, -1);
   p->copyItemAtIndexToAtIndex(indexOf(*p, "c.mp4"), target, -1);
+  waitForCopies(*p);
   EXPECT_TRUE(takeAlerts().empty());
   EXPECT_EQ(testsupport::folderContents(documents / "target"),
             (std::map<std::string, std::string>{{"m.mp4", "m"},
@@ -237,6 +245,7 @@ TEST_F(FileListProviderTest, ACopyNeverReplacesTheFileThatTookItsNameMeanwhile) 
   auto p = provider(documents);
   // The name was free when checked; the copy's last step still finds it taken.
   p->fileCopyItem({(documents / "a.txt").string(), (documents / "b.txt").string()});
+  waitForCopies(*p);
   auto alerts = takeAlerts();
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_TRUE(alerts[0].starts_with("Error|The file could not be copied: ")) << alerts[0];
@@ -266,6 +275,7 @@ TEST_F(FileListProviderTest, ACopyNeverReplacesTheFileThatTookItsNameMeanwhile) 
     if (row == items.end()) std::_Exit(3);
     p->copyItemAtIndexToAtIndex(static_cast<int>(row - items.begin()), dest, -1);
   }
+  if (!runUntil([&] { return p->backgroundCopies()->running() == 0; })) std::_Exit(4);
   const auto& alerts = platform::AlertView::shownAlerts();
   bool told = alerts.size() == 2 && std::all_of(alerts.begin(), alerts.end(), [](const auto& alert) {
     return alert->message() == "There is not enough free space on the device to copy this file.";
