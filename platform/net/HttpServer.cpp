@@ -46,6 +46,8 @@ constexpr auto kFirstAcceptRetry = std::chrono::milliseconds(10);
 constexpr auto kLongestAcceptRetry = std::chrono::milliseconds(1000);
 // How often a server at its connection cap looks whether one has ended.
 constexpr auto kFullServerRecheck = std::chrono::milliseconds(20);
+// How long a connection whose body was refused reads what the client still sends before closing.
+constexpr auto kRefusedBodyDrain = std::chrono::seconds(2);
 // Sent to a client refused at its address's connection cap.
 constexpr std::string_view kRefusal =
     "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
@@ -236,9 +238,16 @@ class Session : public std::enable_shared_from_this<Session> {
     keepBody_ = supported_ && connection_->expectsRequestBodyFromMethodAtPath(method, target);
     if (keepBody_) connection_->prepareForBodyWithSize(parser_->content_length().value_or(0));
     restartFloor();
-    // A client that waits for leave to send its body gets it at once.
     auto expect = message[http::field::expect];
-    if (!parser_->is_done() && beast::iequals(expect, "100-continue")) {
+    const bool awaitsContinue = !parser_->is_done() && beast::iequals(expect, "100-continue");
+    if (keepBody_ && !parser_->is_done()) {
+      if (auto refusal = connection_->bodyRefusal()) {
+        if (awaitsContinue) refusal->status = static_cast<int>(http::status::expectation_failed);
+        return refuseBody(std::move(*refusal));
+      }
+    }
+    // A client that waits for leave to send its body gets it at once.
+    if (awaitsContinue) {
       auto interim = std::make_shared<http::response<http::empty_body>>(http::status::continue_, message.version());
       http::async_write(socket_, *interim, [self = shared_from_this(), interim](beast::error_code ec, std::size_t) {
         if (ec) return self->close();
@@ -266,10 +275,33 @@ class Session : public std::enable_shared_from_this<Session> {
       if (got && self->keepBody_) {
         self->connection_->addReceivedBodyBytes(got);
         self->connection_->processBodyData(std::string_view(self->piece_.data(), got));
+        if (auto refusal = self->connection_->bodyRefusal()) return self->refuseBody(std::move(*refusal));
       }
       self->floor_.add(got);
       if (!self->floor_.keepsUp()) return self->close();
       self->readBody();
+    });
+  }
+
+  // Answers the request before the rest of its body, then closes: the client's unsent body is
+  // never read. What it still sends meanwhile is read and dropped for a short while, so that the
+  // close does not reset the connection before the client has read the answer.
+  void refuseBody(HttpServerResponse refusal) {
+    answering_ = true;
+    keepAlive_ = false;
+    bodyRefused_ = true;
+    sendData(refusal.status, std::move(refusal.body), refusal.contentType, parser_->get().version(), refusal.headers);
+  }
+  void drainThenClose() {
+    beast::error_code ignored;
+    socket_.shutdown(tcp::socket::shutdown_send, ignored);
+    waitAtMostUntil(Clock::now() + kRefusedBodyDrain);
+    drain();
+  }
+  void drain() {
+    socket_.async_read_some(asio::buffer(piece_), [self = shared_from_this()](beast::error_code ec, std::size_t got) {
+      if (ec || got == 0) return self->close();
+      self->drain();
     });
   }
 
@@ -420,6 +452,7 @@ class Session : public std::enable_shared_from_this<Session> {
     restartFloor();
     waitAtMostUntil(floor_.deadline());
     http::async_write(socket_, *response, [self = shared_from_this(), response](beast::error_code ec, std::size_t) {
+      if (!ec && self->bodyRefused_) return self->drainThenClose();
       if (ec || !self->keepAlive_) return self->close();
       self->awaitRequest();
     });
@@ -459,6 +492,7 @@ class Session : public std::enable_shared_from_this<Session> {
   bool supported_ = false;
   bool keepBody_ = false;
   bool keepAlive_ = false;
+  bool bodyRefused_ = false;  // answered before its body: the connection ends after the answer
   bool nonBlocking_ = false;
 };
 
