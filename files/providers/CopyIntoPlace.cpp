@@ -20,6 +20,10 @@ namespace {
 
 std::error_code lastError() { return {errno, std::generic_category()}; }
 
+// The most a step of the copy moves: a stop request waits for one step at most.
+constexpr std::size_t kBlockBytes = 4 << 20;
+constexpr std::size_t kBufferBytes = 256 << 10;
+
 // A copy on a worker thread that was asked to stop (the program quits) ends between two blocks.
 bool stopRequested() { return platform::WorkerThread::currentThreadIsCancelled(); }
 
@@ -37,12 +41,27 @@ std::error_code copyFileBytes(const fs::path& from, const fs::path& to) {
     return error;
   }
   std::error_code error;
-  std::vector<char> buffer(256 * 1024);
+  std::vector<char> buffer;
+  // In the kernel while the file systems allow it (nothing passes through this process, and a
+  // file system that shares blocks shares them), else through a buffer.
+  bool inKernel = true;
   for (;;) {
     if (stopRequested()) {
       error = std::make_error_code(std::errc::operation_canceled);
       break;
     }
+    if (inKernel) {
+      ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kBlockBytes, 0);
+      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+        inKernel = false;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) error = lastError();
+      if (n <= 0) break;
+      continue;
+    }
+    if (buffer.empty()) buffer.resize(kBufferBytes);
     ssize_t n = ::read(in, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) error = lastError();
