@@ -18,6 +18,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "tests/support/ArchiveFixtures.h"
 #include "tests/support/Patience.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempHome.h"
 
 namespace tandor {
@@ -241,6 +242,23 @@ TEST_F(FileListProviderTest, AStoppedCopyLeavesNothingAndSaysNothing) {
   EXPECT_TRUE(fs::is_empty(documents / "dest"));
   EXPECT_FALSE(reported);
   EXPECT_TRUE(takeAlerts().empty());
+}
+
+// A move onto another file system (a small disk of its own mounted in Documents) is a copy off
+// the main thread, the source removed once its copy is in place, thumbnail and all.
+TEST_F(FileListProviderTest, AMoveToAnotherFileSystemCopiesThenRemovesTheSource) {
+  testsupport::SmallDisk disk(documents / "card", 4 << 20, 64);
+  if (!disk.mounted()) GTEST_SKIP() << disk.problem();
+  writeBytes(documents / "m.mp4", std::string(1 << 20, 'm'));
+  writeBytes(documents / "m.mp4.qmpreview.jpg", "thumb");
+  auto p = provider(documents);
+  p->moveItemAtIndexToAtIndex(indexOf(*p, "m.mp4"), provider(documents / "card"), -1);
+  waitForCopies(*p);
+  EXPECT_TRUE(takeAlerts().empty());
+  EXPECT_FALSE(fs::exists(documents / "m.mp4"));
+  EXPECT_FALSE(fs::exists(documents / "m.mp4.qmpreview.jpg"));
+  EXPECT_EQ(fs::file_size(documents / "card" / "m.mp4"), 1u << 20);
+  EXPECT_EQ(readBytes(documents / "card" / "m.mp4.qmpreview.jpg"), "thumb");
 }
 
 TEST_F(FileListProviderTest, RenameCarriesTheThumbnailAndRefusesWhatWouldLoseData) {
