@@ -27,7 +27,6 @@ namespace {
 constexpr auto kProgressSaveInterval = std::chrono::milliseconds(250);
 constexpr const char* kDownloadsKey = "downloads";
 constexpr const char* kTemporaryPrefix = ".download-";
-constexpr const char* kNoSpaceForDownload = "There is not enough free space on the device to download this file.";
 constexpr const char* kHiddenDownloadName =
     "Files of this name are the browser's own and are not listed. Please save the download under another name.";
 

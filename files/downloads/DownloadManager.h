@@ -32,6 +32,9 @@ class DownloadManager : public FileListProvider, public platform::Archivable {
   // A finished single download above this size counts as a significant event for the rating prompt.
   static constexpr std::uint64_t kSignificantDownloadSize = 5242880;
   static constexpr int kInformationAlertTag = 99999;
+  // What a download that finds no room on its disk says.
+  static constexpr const char* kNoSpaceForDownload =
+      "There is not enough free space on the device to download this file.";
   // The row's layout.
   static constexpr double kButtonSize = 35, kButtonY = 43, kAccessoryWidth = 90, kAccessoryHeight = 100;
 

@@ -23,7 +23,6 @@ namespace {
 
 constexpr const char* kPartialPrefix = "Partial-";
 constexpr const char* kPartListExtension = ".parts";
-constexpr const char* kNoSpaceForPartList = "There is not enough free space on the device to download this file.";
 
 // Empty when written; else what the alert says of it.
 std::optional<std::string> writePartList(const std::string& name, const std::vector<std::string>& parts) {
@@ -31,7 +30,7 @@ std::optional<std::string> writePartList(const std::string& name, const std::vec
   platform::createPrivateFolders(path.parent_path());
   const std::string text = platform::Value(platform::Array(parts.begin(), parts.end())).toJSON();
   if (platform::writeFileAtomically(path, text, 0600)) return std::nullopt;
-  if (!platform::fitsOnDisk(path.parent_path(), text.size(), 1)) return kNoSpaceForPartList;
+  if (!platform::fitsOnDisk(path.parent_path(), text.size(), 1)) return DownloadManager::kNoSpaceForDownload;
   return "cannot write " + path.string();
 }
 
