@@ -9,6 +9,7 @@
 #include "files/providers/FolderConfinement.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/DiskSpace.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/SavedFiles.h"
@@ -73,7 +74,7 @@ std::string moveFailure(std::error_code error) {
 // What the alert of a copy that failed says; nothing for one stopped by the program's quit.
 std::optional<std::string> copyFailure(std::error_code error) {
   if (error == std::errc::operation_canceled) return std::nullopt;
-  if (error == std::errc::no_space_on_device || error == std::errc::file_too_large) return kNoSpaceForCopy;
+  if (platform::isOutOfSpaceError(error.value())) return kNoSpaceForCopy;
   if (error == std::errc::filename_too_long) return kNameTooLong;
   return kCopyFailed + error.message();
 }
