@@ -497,7 +497,9 @@ TEST_F(ProgramTest, SavedFilesThePersonShapedSurviveARunAndItsQuit) {
          }
          // The web engine's profile, when the run got as far as starting it.
          const auto profile = app / "Library" / "Caches" / "WebEngine";
-         if (std::filesystem::exists(profile)) EXPECT_EQ(modeOf(profile), 0700u);
+         if (std::filesystem::exists(profile)) {
+           EXPECT_EQ(modeOf(profile), 0700u);
+         }
          EXPECT_EQ(modeOf(app / "Documents" / "webviews.plist"), 0600u);
          EXPECT_EQ(modeOf(app / "Library" / "Cookies.plist"), 0600u);
        }},

@@ -528,7 +528,9 @@ TEST_F(DownloadManagerTest, AStartWithAnUnreadableOrCorruptListKeepsEveryPartial
     EXPECT_TRUE(manager->downloads().empty()) << c.name;
     EXPECT_EQ(fs::exists(temporary), c.kept) << c.name;
     EXPECT_EQ(fs::exists(partList), c.kept) << c.name;
-    if (c.kept) EXPECT_EQ(fs::file_size(temporary), 1u << 20) << c.name;
+    if (c.kept) {
+      EXPECT_EQ(fs::file_size(temporary), 1u << 20) << c.name;
+    }
   }
 }
 
