@@ -11,23 +11,9 @@ std::optional<std::string> extension(std::string_view name) {
   return std::string(name.substr(dot + 1));
 }
 
-bool isAtomicSaveTemporary(std::string_view name) {
-  constexpr std::string_view mark = ".tmp-";
-  auto at = name.rfind(mark);
-  if (at == std::string_view::npos || at == 0) return false;
-  auto rest = name.substr(at + mark.size());
-  auto dash = rest.find('-');
-  if (dash == std::string_view::npos) return false;
-  auto digits = [](std::string_view part) {
-    return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
-  };
-  return digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1));
-}
-
 bool isHidden(std::string_view name) {
   return text::startsWith(name, ".") || text::endsWith(name, ".qmpreview.jpg") ||
-         text::endsWith(name, ".previewfailed") || text::endsWith(name, ".plist") || name == "admob_app_open" ||
-         isAtomicSaveTemporary(name);
+         text::endsWith(name, ".previewfailed") || text::endsWith(name, ".plist") || name == "admob_app_open";
 }
 
 std::string previewName(std::string_view mediaName) { return std::string(mediaName) + ".qmpreview.jpg"; }

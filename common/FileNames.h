@@ -10,11 +10,10 @@ namespace tandor::filenames {
 // The text after the last "." (not lower-cased); nullopt when there is no "." or it ends the name.
 std::optional<std::string> extension(std::string_view name);
 
-// The temporary name of a file being saved atomically: "<name>.tmp-<pid>-<n>".
-bool isAtomicSaveTemporary(std::string_view name);
-
 // Bookkeeping files that listings leave out: names starting with ".", previews, preview-failure
-// markers, property lists, the ad client's "admob_app_open", and files being saved atomically.
+// markers, property lists and the ad client's "admob_app_open". Names alone: a write on its way
+// or a copy set aside of such a file is hidden with it by the file lists, which know the
+// program's saved files.
 bool isHidden(std::string_view name);
 
 // The preview image kept beside a media file: "<name>.qmpreview.jpg".

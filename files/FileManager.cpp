@@ -67,8 +67,7 @@ FileManager::FileManager() : ViewController("FileManager") {}
 std::shared_ptr<FileManager> FileManager::create() {
   std::shared_ptr<FileManager> manager(new FileManager());
   fs::path documents = platform::AppFolders::documents();
-  manager->downloadListProvider_ = DownloadManager::loadDownloadManagerFromFile(DownloadManager::listFilePath());
-  if (!manager->downloadListProvider_) manager->downloadListProvider_ = DownloadManager::init();
+  manager->downloadListProvider_ = DownloadManager::loadSavedList();
   // Downloads stay out of device backups; without the folder or the attribute, nothing is lost.
   unsigned char exclude = 1;
   ::setxattr((documents / "Downloads").c_str(), kBackupExclusionAttribute, &exclude, 1, 0);

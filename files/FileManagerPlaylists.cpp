@@ -7,12 +7,12 @@
 #include "files/playlists/PlayListsChooserProvider.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Files.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 
 namespace tandor {
 
-namespace fs = std::filesystem;
 using platform::localized;
 
 namespace {
@@ -28,8 +28,7 @@ platform::ViewController* rootScreenOr(platform::ViewController* fallback) {
 }  // namespace
 
 void FileManager::makePlaylistsAtCreation() {
-  std::error_code ec;
-  fs::create_directories(PlayListsProvider::playlistsFolder(), ec);
+  platform::createPrivateFolders(PlayListsProvider::playlistsFolder());
   PlaylistProvider::createPlaylist(PlayListsProvider::archivePath("Favorites"));
   playLists_ = PlayListsProvider::create();
 }

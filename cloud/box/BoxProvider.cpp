@@ -11,6 +11,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/FileDownload.h"
 #include "platform/services/Keychain.h"
 
 namespace tandor {
@@ -20,6 +21,12 @@ using platform::localized;
 using platform::text::format;
 
 namespace {
+
+// What the alert of a download that failed says: a full disk as such.
+std::string downloadFailure(const platform::CloudReply& reply) {
+  bool full = reply.error && reply.error->code == platform::kFileDownloadErrorNoSpace;
+  return localized(full ? reply.error->message : "Unable to download file");
+}
 
 constexpr const char* kConnectionAlert =
     "Could not access your box account at this time. Please check your internet connection and try again";
@@ -217,7 +224,7 @@ void BoxProvider::copyItemAtIndexToAtIndex(int index, const std::shared_ptr<ILis
   client().downloadFile(entry->id, target, [weak](const platform::CloudReply& reply) {
     auto self = weak.lock();
     if (!self) return;
-    if (!reply.ok()) self->alert(localized("Unable to download file"));
+    if (!reply.ok()) self->alert(downloadFailure(reply));
     postHideActivity(self.get());
   });
 }
@@ -282,7 +289,7 @@ void BoxProvider::getStreamableURL(int index) {
       BoxToken token(self->currentPath_, self->currentStreamablePath_);
       postStartPlayStream(self.get(), token);
     } else {
-      self->alert(localized("Unable to download file"));
+      self->alert(downloadFailure(reply));
     }
     postHideActivity(self.get());
   });

@@ -129,7 +129,8 @@ void MultipartUploadParser::endPart() {
 
 std::vector<MultipartUploadParser::FailedFile> MultipartUploadParser::failedFiles() const {
   auto failed = failed_;
-  if (file_) failed.push_back({file_->name(), {400, "the upload ended before the file did"}});
+  // The file being written: its own failure (a full disk) once it has one.
+  if (file_) failed.push_back({file_->name(), file_->failed() ? file_->failure() : UploadFailure{400, "the upload ended before the file did"}});
   return failed;
 }
 

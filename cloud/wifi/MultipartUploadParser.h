@@ -29,7 +29,7 @@ class MultipartUploadParser {
   // The names of the files stored so far, in order.
   const std::vector<std::string>& storedFiles() const { return stored_; }
   // The files sent but not stored (as sent, with why), in order; a part cut off by the end of
-  // the body among them.
+  // the body among them, and the part being written once a write of it failed.
   struct FailedFile {
     std::string name;
     UploadFailure failure;

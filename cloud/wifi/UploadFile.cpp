@@ -53,7 +53,7 @@ std::optional<UploadFile> UploadFile::create(const std::filesystem::path& folder
     return std::nullopt;
   }
   static std::atomic<unsigned> counter{0};
-  std::filesystem::create_directories(folder, ec);
+  platform::createPrivateFolders(folder);
   auto temporary = folder / (".upload-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {

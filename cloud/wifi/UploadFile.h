@@ -38,6 +38,8 @@ class UploadFile {
   // Moves the file to its name or a free variant of it; false (and nothing left behind) when that
   // or a write failed.
   bool complete();
+  // A write has failed: what comes after is dropped.
+  bool failed() const { return failed_; }
   // Why write or complete failed.
   const UploadFailure& failure() const { return failure_; }
 

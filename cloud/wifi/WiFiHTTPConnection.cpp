@@ -1,5 +1,7 @@
 #include "cloud/wifi/WiFiHTTPConnection.h"
 
+#include <algorithm>
+
 #include "cloud/wifi/FolderPage.h"
 #include "common/CommonUtils.h"
 #include "common/IListProvider.h"
@@ -8,6 +10,7 @@
 #include "files/providers/FolderConfinement.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/DiskSpace.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
@@ -51,10 +54,17 @@ bool WiFiHTTPConnection::expectsRequestBodyFromMethodAtPath(const std::string& m
   return method == "POST" || HttpConnection::expectsRequestBodyFromMethodAtPath(method, path);
 }
 
-void WiFiHTTPConnection::prepareForBodyWithSize(std::uint64_t) {
+void WiFiHTTPConnection::prepareForBodyWithSize(std::uint64_t size) {
   rawUpload_.reset();
   multipart_.reset();
+  bodyRefused_.reset();
   rawName_ = request().header(kRawUploadNameHeader);
+  // The body holds the file (and, in a form, a little more): one announced larger than the free
+  // space cannot be stored, and is not read.
+  if (!platform::fitsOnDisk(uploadFolder(), size, 1)) {
+    bodyRefused_ = wifi::UploadFailure{507, "there is not enough free space on the device"};
+    return;
+  }
   if (rawName_) {
     // A raw upload is stored under its name, or the next free variant of it, once complete.
     rawUpload_ = wifi::UploadFile::create(uploadFolder(), *rawName_, rawRefusal_);
@@ -73,11 +83,21 @@ void WiFiHTTPConnection::processBodyData(std::string_view data) {
   }
 }
 
+std::optional<platform::HttpServerResponse> WiFiHTTPConnection::bodyRefusal() {
+  const auto full = [](const auto& file) { return file.failure.status == 507; };
+  const auto failed = multipart_ ? multipart_->failedFiles() : std::vector<wifi::MultipartUploadParser::FailedFile>{};
+  bool stop = bodyRefused_ || (rawUpload_ && rawUpload_->failed()) || std::any_of(failed.begin(), failed.end(), full);
+  if (!stop) return std::nullopt;
+  return finishUpload();
+}
+
 std::optional<platform::HttpServerResponse> WiFiHTTPConnection::finishUpload() {
   std::vector<std::string> stored;  // as stored: a taken name gives way to its next free variant
   std::vector<wifi::MultipartUploadParser::FailedFile> failed;
   bool multipart = multipart_.has_value();
-  if (rawName_) {
+  if (bodyRefused_) {
+    failed.push_back({rawName_.value_or(""), *bodyRefused_});
+  } else if (rawName_) {
     if (rawUpload_ && rawUpload_->complete()) stored.push_back(rawUpload_->name());
     else if (rawUpload_) failed.push_back({*rawName_, rawUpload_->failure()});
     else failed.push_back({*rawName_, rawRefusal_});
@@ -92,6 +112,7 @@ std::optional<platform::HttpServerResponse> WiFiHTTPConnection::finishUpload() {
   rawUpload_.reset();
   rawName_.reset();
   multipart_.reset();
+  bodyRefused_.reset();
   clearRequestContentLength();
 
   if (multipart) {

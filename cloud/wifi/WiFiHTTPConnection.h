@@ -27,6 +27,10 @@ class WiFiHTTPConnection : public platform::HttpConnection {
   // Each request body starts with a fresh upload state, so a POST needs no page before it.
   void prepareForBodyWithSize(std::uint64_t size) override;
   void processBodyData(std::string_view data) override;
+  // An upload announced larger than the free space is refused before its body (507), and one
+  // whose file can no longer be written (a full disk) at its first failed write, with the page
+  // saying why.
+  std::optional<platform::HttpServerResponse> bodyRefusal() override;
   std::optional<platform::HttpServerResponse> httpResponseForMethodURI(const std::string& method,
                                                                        const std::string& path) override;
   // The page of a folder (a path under the document root, escapes decoded).
@@ -43,6 +47,8 @@ class WiFiHTTPConnection : public platform::HttpConnection {
   std::optional<wifi::UploadFile> rawUpload_;
   std::optional<std::string> rawName_;
   wifi::UploadFailure rawRefusal_;
+  // Set when the body cannot be stored at all (it does not fit): nothing of it is read.
+  std::optional<wifi::UploadFailure> bodyRefused_;
   std::optional<wifi::MultipartUploadParser> multipart_;
 };
 

@@ -27,7 +27,8 @@ namespace {
 constexpr auto kProgressSaveInterval = std::chrono::milliseconds(250);
 constexpr const char* kDownloadsKey = "downloads";
 constexpr const char* kTemporaryPrefix = ".download-";
-constexpr const char* kNoSpaceForDownload = "There is not enough free space on the device to download this file.";
+constexpr const char* kHiddenDownloadName =
+    "Files of this name are the browser's own and are not listed. Please save the download under another name.";
 
 // Whether anything (a dangling link too) is at the path.
 bool pathTaken(const fs::path& path) {
@@ -43,11 +44,19 @@ fs::path DownloadManager::listFilePath() { return platform::AppFolders::document
 
 DownloadManager::DownloadManager() : FileListProvider(downloadsFolder().string()) {}
 
-std::shared_ptr<DownloadManager> DownloadManager::init() {
+std::shared_ptr<DownloadManager> DownloadManager::init(Temporaries temporaries) {
   std::shared_ptr<DownloadManager> manager(new DownloadManager());
-  manager->removeUnnamedTemporaries();
+  if (temporaries == Temporaries::RemoveUnnamed) manager->removeUnnamedTemporaries();
   manager->refresh();
   return manager;
+}
+
+std::shared_ptr<DownloadManager> DownloadManager::loadSavedList() {
+  const bool saved = pathTaken(listFilePath());
+  if (auto manager = loadDownloadManagerFromFile(listFilePath())) return manager;
+  // A list that is there but could not be read (or was set aside as corrupt) may name every
+  // temporary file: they stay for the next start that reads it, or for the person to remove.
+  return init(saved ? Temporaries::Keep : Temporaries::RemoveUnnamed);
 }
 
 std::shared_ptr<DownloadManager> DownloadManager::initWithCoder(platform::KeyedUnarchiver& coder) {
@@ -105,8 +114,16 @@ std::string DownloadManager::freeFileName(const std::string& name) const {
   });
 }
 
+bool DownloadManager::acceptsFileName(const std::string& name) {
+  if (isListedName(name, false)) return true;
+  // Saved under a name the list hides, the file would never be seen again.
+  showAlert("Download Error", kHiddenDownloadName);
+  return false;
+}
+
 void DownloadManager::downloadFileFileName(const std::string& address, const std::string& name,
                                            std::shared_ptr<platform::HeldAnswer> answer) {
+  if (!acceptsFileName(name)) return;
   auto entry = std::make_shared<DownloadObject>();
   entry->fileUrl = address;
   entry->fileName = freeFileName(name);

@@ -32,6 +32,9 @@ class DownloadManager : public FileListProvider, public platform::Archivable {
   // A finished single download above this size counts as a significant event for the rating prompt.
   static constexpr std::uint64_t kSignificantDownloadSize = 5242880;
   static constexpr int kInformationAlertTag = 99999;
+  // What a download that finds no room on its disk says.
+  static constexpr const char* kNoSpaceForDownload =
+      "There is not enough free space on the device to download this file.";
   // The row's layout.
   static constexpr double kButtonSize = 35, kButtonY = 43, kAccessoryWidth = 90, kAccessoryHeight = 100;
 
@@ -42,7 +45,14 @@ class DownloadManager : public FileListProvider, public platform::Archivable {
   static std::filesystem::path partListPath(const std::string& name);
   static std::filesystem::path partialFilePath(const std::string& name);
 
-  static std::shared_ptr<DownloadManager> init();
+  // What the start does with the temporary files of the Downloads folder: removes those that no
+  // download continues (the list was read, or there is none), or keeps them all (a list is there
+  // but could not be read).
+  enum class Temporaries { RemoveUnnamed, Keep };
+  static std::shared_ptr<DownloadManager> init(Temporaries temporaries = Temporaries::RemoveUnnamed);
+  // The manager of the saved list at listFilePath(), its downloads resumed; without a readable
+  // list, an empty one (see Temporaries).
+  static std::shared_ptr<DownloadManager> loadSavedList();
   static std::shared_ptr<DownloadManager> initWithCoder(platform::KeyedUnarchiver& coder);
   // The manager saved at `path`, its downloads resumed; nullptr when there is no readable file.
   static std::shared_ptr<DownloadManager> loadDownloadManagerFromFile(const std::filesystem::path& path);
@@ -53,7 +63,7 @@ class DownloadManager : public FileListProvider, public platform::Archivable {
   const std::vector<std::shared_ptr<DownloadObject>>& downloads() const { return downloads_; }
 
   // A new download of `address` into the Downloads folder under `name`, or under a free variant
-  // of it (see freeFileName). With `answer` (a page's download, held by the web engine) the
+  // of it (see freeFileName); a name the list would hide is refused by alert. With `answer` (a page's download, held by the web engine) the
   // download takes that answer over instead of asking the server; a resume asks by address.
   void downloadFileFileName(const std::string& address, const std::string& name,
                             std::shared_ptr<platform::HeldAnswer> answer = nullptr);
@@ -117,11 +127,17 @@ class DownloadManager : public FileListProvider, public platform::Archivable {
   void nextPart(const std::shared_ptr<DownloadObject>& entry);
   // Every part is in: the joined file takes the download's name (or a free variant of it).
   void finishMultiPart(const std::shared_ptr<DownloadObject>& entry);
-  // Saved multi-part downloads read their part lists (one whose list is gone is dropped) and
-  // continue from their saved part, the joined file cut back to the parts before it.
+  // Saved multi-part downloads read their part lists (one whose list is gone or cannot be read is
+  // dropped, an unreadable list kept on disk) and continue from their saved part, the joined file
+  // cut back to the parts before it.
   void continueSavedMultiPartDownloads();
-  // Removes the part lists that no download in the list names.
+  // Removes the part lists that no download in the list names, but for those that could not be read.
   void removeUnnamedPartLists() const;
+  // Writes the multi-part download's part list unless it is there; false (the download failed
+  // with an alert saying why) when it cannot be written.
+  bool writeMissingPartList(const std::shared_ptr<DownloadObject>& entry);
+  // Refuses, by alert, a name that the list would hide.
+  bool acceptsFileName(const std::string& name);
   // A single download's file is in place: it leaves the list.
   void finishEntry(const std::shared_ptr<DownloadObject>& entry);
   void removeEntry(const std::shared_ptr<DownloadObject>& entry);
@@ -139,6 +155,8 @@ class DownloadManager : public FileListProvider, public platform::Archivable {
   void showAlert(const std::string& title, const std::string& message);
 
   std::vector<std::shared_ptr<DownloadObject>> downloads_;
+  // Part lists on disk that could not be read: never removed.
+  std::vector<std::filesystem::path> unreadablePartLists_;
   platform::TimerHandle saveTimer_;
 };
 

@@ -4,11 +4,14 @@
 // The part addresses are written once to a part list; for each part the saved list records only
 // the part's index and the joined file's size, a few times a second at most.
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "common/CommonUtils.h"
 #include "files/downloads/DownloadManager.h"
 #include "platform/foundation/AppFolders.h"
+#include "platform/foundation/DiskSpace.h"
 #include "platform/foundation/Files.h"
 #include "platform/net/FileDownloadSegments.h"
 
@@ -21,10 +24,14 @@ namespace {
 constexpr const char* kPartialPrefix = "Partial-";
 constexpr const char* kPartListExtension = ".parts";
 
-bool writePartList(const std::string& name, const std::vector<std::string>& parts) {
-  platform::Array list(parts.begin(), parts.end());
-  return platform::writeFileAtomically(DownloadManager::partListPath(name), platform::Value(std::move(list)).toJSON(),
-                                       0600);
+// Empty when written; else what the alert says of it.
+std::optional<std::string> writePartList(const std::string& name, const std::vector<std::string>& parts) {
+  const fs::path path = DownloadManager::partListPath(name);
+  platform::createPrivateFolders(path.parent_path());
+  const std::string text = platform::Value(platform::Array(parts.begin(), parts.end())).toJSON();
+  if (platform::writeFileAtomically(path, text, 0600)) return std::nullopt;
+  if (!platform::fitsOnDisk(path.parent_path(), text.size(), 1)) return DownloadManager::kNoSpaceForDownload;
+  return "cannot write " + path.string();
 }
 
 DownloadObject::PartList readPartList(const std::string& name) {
@@ -49,7 +56,7 @@ fs::path DownloadManager::partListPath(const std::string& name) {
 fs::path DownloadManager::partialFilePath(const std::string& name) { return downloadsFolder() / (kPartialPrefix + name); }
 
 void DownloadManager::downloadFilesFileName(const std::vector<std::string>& parts, const std::string& name) {
-  if (parts.empty()) return;
+  if (parts.empty() || !acceptsFileName(name)) return;
   // A new download joins its own parts only, under a name that nothing else uses.
   auto entry = std::make_shared<DownloadObject>();
   entry->fileName = freeFileName(name);
@@ -57,19 +64,27 @@ void DownloadManager::downloadFilesFileName(const std::vector<std::string>& part
   entry->partIndex = 0;
   entry->joinedBytes = 0;
   entry->fileUrl = parts.front();
-  std::error_code ec;
-  fs::create_directories(partListPath(entry->fileName).parent_path(), ec);
-  if (!writePartList(entry->fileName, parts)) {
-    showAlert("Download Error", "cannot write " + partListPath(entry->fileName).string());
-    return;
-  }
-  if (startDownload(entry)) {
-    downloads_.push_back(entry);
-    postUpdate();
-  }
+  // The entry is listed even when its part list cannot be written (a full disk): it stays, paused,
+  // for a resume once there is room.
+  if (!startDownload(entry)) return;
+  downloads_.push_back(entry);
+  postUpdate();
+}
+
+bool DownloadManager::writeMissingPartList(const std::shared_ptr<DownloadObject>& entry) {
+  if (fs::exists(partListPath(entry->fileName))) return true;
+  auto failure = writePartList(entry->fileName, *entry->fileMultipleUrl);
+  if (!failure) return true;
+  entry->status = DownloadObject::kPausedOrFailed;
+  showAlert("Download Error", *failure);
+  return false;
 }
 
 void DownloadManager::startPartsTransfer(const std::shared_ptr<DownloadObject>& entry) {
+  if (!writeMissingPartList(entry)) {
+    postUpdate();
+    return;
+  }
   platform::FileDownloadSegmentsRequest request{entry->fileMultipleUrl, *entry->partIndex, partialFilePath(entry->fileName),
                                                 entry->joinedBytes.value_or(0)};
   std::weak_ptr<DownloadManager> weak = std::static_pointer_cast<DownloadManager>(shared_from_this());
@@ -145,15 +160,16 @@ void DownloadManager::finishMultiPart(const std::shared_ptr<DownloadObject>& ent
 }
 
 void DownloadManager::continueSavedMultiPartDownloads() {
-  std::erase_if(downloads_, [](const std::shared_ptr<DownloadObject>& entry) {
+  std::erase_if(downloads_, [this](const std::shared_ptr<DownloadObject>& entry) {
     if (!entry->partIndex) return false;
     // Saved before the part list had a file of its own: it is written now, once.
     if (entry->fileMultipleUrl) {
-      std::error_code ec;
-      fs::create_directories(partListPath(entry->fileName).parent_path(), ec);
       writePartList(entry->fileName, *entry->fileMultipleUrl);
     } else {
       entry->fileMultipleUrl = readPartList(entry->fileName);
+    }
+    if (!entry->fileMultipleUrl && fs::exists(partListPath(entry->fileName))) {
+      unreadablePartLists_.push_back(partListPath(entry->fileName));
     }
     if (!entry->fileMultipleUrl || entry->partsLeft() == 0) return true;
     entry->fileUrl = (*entry->fileMultipleUrl)[*entry->partIndex];
@@ -181,7 +197,7 @@ void DownloadManager::removeUnnamedPartLists() const {
     if (path.extension() != kPartListExtension) continue;
     bool named = std::any_of(downloads_.begin(), downloads_.end(), [&](const auto& entry) {
       return entry->fileMultipleUrl && entry->fileName + kPartListExtension == path.filename().string();
-    });
+    }) || std::find(unreadablePartLists_.begin(), unreadablePartLists_.end(), path) != unreadablePartLists_.end();
     std::error_code removed;
     if (!named) fs::remove(path, removed);
   }

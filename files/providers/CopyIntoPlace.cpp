@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/foundation/Files.h"
+#include "platform/foundation/WorkerThread.h"
 
 namespace tandor {
 
@@ -18,6 +19,13 @@ namespace fs = std::filesystem;
 namespace {
 
 std::error_code lastError() { return {errno, std::generic_category()}; }
+
+// The most a step of the copy moves: a stop request waits for one step at most.
+constexpr std::size_t kBlockBytes = 4 << 20;
+constexpr std::size_t kBufferBytes = 256 << 10;
+
+// A copy on a worker thread that was asked to stop (the program quits) ends between two blocks.
+bool stopRequested() { return platform::WorkerThread::currentThreadIsCancelled(); }
 
 // The bytes of the regular file `from` into the new file `to`, with its permissions; a failed
 // read or write (a full disk included) answers its own error.
@@ -33,8 +41,27 @@ std::error_code copyFileBytes(const fs::path& from, const fs::path& to) {
     return error;
   }
   std::error_code error;
-  std::vector<char> buffer(256 * 1024);
+  std::vector<char> buffer;
+  // In the kernel while the file systems allow it (nothing passes through this process, and a
+  // file system that shares blocks shares them), else through a buffer.
+  bool inKernel = true;
   for (;;) {
+    if (stopRequested()) {
+      error = std::make_error_code(std::errc::operation_canceled);
+      break;
+    }
+    if (inKernel) {
+      ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kBlockBytes, 0);
+      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+        inKernel = false;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) error = lastError();
+      if (n <= 0) break;
+      continue;
+    }
+    if (buffer.empty()) buffer.resize(kBufferBytes);
     ssize_t n = ::read(in, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) error = lastError();
@@ -65,6 +92,7 @@ std::error_code copyEntry(const fs::path& from, const fs::path& to) {
   if (type != fs::file_type::directory) return copyFileBytes(from, to);
   if (!fs::create_directory(to, ec) && !ec) ec = std::make_error_code(std::errc::file_exists);
   for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+    if (stopRequested()) return std::make_error_code(std::errc::operation_canceled);
     ec = copyEntry(it->path(), to / it->path().filename());
     if (ec) break;
   }

@@ -9,7 +9,8 @@
 namespace tandor {
 
 // Empty on success. On failure nothing is left behind and the error says why: the write's own
-// error (no_space_on_device, file_too_large...), or file_exists when the name was taken meanwhile.
+// error (no_space_on_device, file_too_large...), file_exists when the name was taken meanwhile, or
+// operation_canceled when the worker thread running it was asked to stop (checked between blocks).
 std::error_code copyIntoPlace(const std::filesystem::path& source, const std::filesystem::path& destination);
 
 }  // namespace tandor

@@ -1,5 +1,6 @@
 #include "files/providers/FileListProvider.h"
 
+#include <algorithm>
 #include <array>
 
 #include "common/CommonUtils.h"
@@ -8,7 +9,9 @@
 #include "files/providers/FolderConfinement.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/DiskSpace.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/SavedFiles.h"
 #include "platform/foundation/Text.h"
 #include "platform/ui/AlertView.h"
@@ -25,13 +28,21 @@ namespace {
 constexpr const char* kInvalidName = "A name must not be empty, \".\" or \"..\", and must not contain \"/\".";
 constexpr const char* kIntoItself = "A folder cannot be moved or copied into itself.";
 constexpr const char* kExists = "File at destination already exists.";
+constexpr const char* kNameTooLong = "The name is too long.";
+constexpr const char* kHiddenName =
+    "Names starting with \".\" and the names of the browser's own files (such as names ending in \".plist\") are "
+    "not listed. Please choose another name.";
+constexpr const char* kMoveFailed = "The file could not be moved: ";
 
 constexpr const char* kNoSpaceForCopy = "There is not enough free space on the device to copy this file.";
 constexpr const char* kCopyFailed = "The file could not be copied: ";
 
+// Whether something is at the path; a path that cannot be looked at (its name too long, say) is
+// left to the operation itself, which says why it fails.
 bool exists(const std::string& path) {
   std::error_code ec;
-  return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
+  auto type = fs::symlink_status(path, ec).type();
+  return !ec && type != fs::file_type::not_found;
 }
 
 bool isFolder(const std::string& path) {
@@ -53,11 +64,34 @@ void showAlert(const std::string& title, const std::string& message) {
   alert->show();
 }
 
+// What the alert of a move or rename that failed says.
+std::string moveFailure(std::error_code error) {
+  if (error == std::errc::file_exists) return kExists;
+  if (error == std::errc::filename_too_long) return kNameTooLong;
+  return kMoveFailed + error.message();
+}
+
+// What the alert of a copy that failed says; nothing for one stopped by the program's quit.
+std::optional<std::string> copyFailure(std::error_code error) {
+  if (error == std::errc::operation_canceled) return std::nullopt;
+  if (platform::isOutOfSpaceError(error.value())) return kNoSpaceForCopy;
+  if (error == std::errc::filename_too_long) return kNameTooLong;
+  return kCopyFailed + error.message();
+}
+
+// A name hidden by its form alone: hidden names and the program's own files.
+bool isProgramFileName(const std::string& name) {
+  static const std::array<const char*, 4> kOwnFiles = {"admob_app_open", "bookmarkv1", "mraid.js",
+                                                       "BoxUsernameInfo.bin"};
+  return CommonUtils::isFileHidden(name) || std::any_of(kOwnFiles.begin(), kOwnFiles.end(),
+                                                        [&](const char* own) { return name == own; });
+}
+
 }  // namespace
 
-FileListProvider::FileListProvider(std::string path) : path_(std::move(path)) {
-  std::error_code ec;
-  fs::create_directories(path_, ec);
+FileListProvider::FileListProvider(std::string path, std::shared_ptr<BackgroundCopies> copies)
+    : path_(std::move(path)), copies_(std::move(copies)) {
+  platform::createPrivateFolders(path_);
 }
 
 std::shared_ptr<FileListProvider> FileListProvider::initWithPath(const std::string& path) {
@@ -67,15 +101,16 @@ std::shared_ptr<FileListProvider> FileListProvider::initWithPath(const std::stri
 }
 
 bool FileListProvider::isHiddenFileName(const std::string& name) {
-  static const std::array<const char*, 4> kOwnFiles = {"admob_app_open", "bookmarkv1", "mraid.js",
-                                                       "BoxUsernameInfo.bin"};
+  if (isProgramFileName(name)) return true;
   // Beside the program's saved files: their writes on the way and the copies set aside
-  // ("history.plist.corrupt-DATE"), which hold the person's browsing as the files do.
-  if (CommonUtils::isFileHidden(name) || platform::isBesideSavedFile(name)) return true;
-  for (const char* own : kOwnFiles) {
-    if (name == own) return true;
-  }
-  return false;
+  // ("history.plist.corrupt-DATE"), which hold the person's browsing as the files do. The same
+  // form beside a person's file is the person's.
+  auto saved = platform::savedFileBeside(name);
+  return saved && isProgramFileName(*saved);
+}
+
+bool FileListProvider::isListedName(const std::string& name, bool folder) {
+  return folder ? !name.starts_with(".") : !isHiddenFileName(name);
 }
 
 void FileListProvider::refresh() {
@@ -100,10 +135,13 @@ void FileListProvider::refresh() {
   };
   if (networkSources_) addRow(localized("Network"), networkSources_);
   for (const auto& [name, folder] : entries) {
-    if (folder && !name.starts_with(".")) addRow(name, initWithPath(path_ + "/" + name));
+    if (!folder || !isListedName(name, true)) continue;
+    std::shared_ptr<FileListProvider> sub(new FileListProvider(path_ + "/" + name, copies_));
+    sub->refresh();
+    addRow(name, std::move(sub));
   }
   for (const auto& [name, folder] : entries) {
-    if (!folder && !isHiddenFileName(name)) addRow(name, nullptr);
+    if (!folder && isListedName(name, false)) addRow(name, nullptr);
   }
   fileCache_ = std::move(rows);
 }
@@ -148,8 +186,14 @@ void FileListProvider::createFolder(const std::string& name) {
     alert(kInvalidName);
     return;
   }
+  // A folder the list would not show is refused: it would vanish at once.
+  if (!isListedName(name, true)) {
+    alert(kHiddenName);
+    return;
+  }
   std::error_code ec;
   fs::create_directories(path_ + "/" + name, ec);
+  if (ec == std::errc::filename_too_long) alert(kNameTooLong);
   refresh();
 }
 
@@ -165,13 +209,18 @@ void FileListProvider::renameItemAtIndex(const std::string& name, int index) {
           "open");
     return;
   }
+  // An entry renamed to a name the list hides would vanish for good.
+  if (!isListedName(name, item->isFolder())) {
+    alert(kHiddenName);
+    return;
+  }
   std::string source = path_ + "/" + item->description();
   std::string destination = path_ + "/" + name;
   if (exists(destination)) {
     alert(kExists);
     return;
   }
-  fileMoveItem({source, destination});
+  if (auto error = fileMoveItem({source, destination})) alert(moveFailure(error));
   refresh();
 }
 
@@ -198,27 +247,34 @@ void FileListProvider::transferItem(int index, const std::shared_ptr<IListProvid
     alert(kIntoItself);
     return;
   }
-  if (kind == Transfer::Move) {
-    fileMoveItem({source, target});
-  } else {
+  if (kind == Transfer::Copy) {
     fileCopyItem({source, target});
+  } else if (auto error = fileMoveItem({source, target})) {
+    alert(moveFailure(error));
   }
 }
 
-void FileListProvider::fileMoveItem(const FileTransfer& transfer) {
+std::error_code FileListProvider::fileMoveItem(const FileTransfer& transfer) {
   // A name taken since the check before is kept: the entry then stays where it was.
-  if (platform::moveWithoutReplacing(transfer.srcPath, transfer.destPath)) return;
+  auto error = platform::moveWithoutReplacing(transfer.srcPath, transfer.destPath);
+  if (error == std::errc::cross_device_link) {
+    copyInBackground(transfer, true);
+    return {};
+  }
+  if (error) return error;
   platform::moveWithoutReplacing(CommonUtils::previewFilename(transfer.srcPath),
                                  CommonUtils::previewFilename(transfer.destPath));
+  return {};
 }
 
-void FileListProvider::fileCopyItem(const FileTransfer& transfer) {
-  if (auto error = copyIntoPlace(transfer.srcPath, transfer.destPath)) {
-    bool full = error == std::errc::no_space_on_device || error == std::errc::file_too_large;
-    alert(full ? kNoSpaceForCopy : std::string(kCopyFailed) + error.message());
-    return;
-  }
-  copyIntoPlace(CommonUtils::previewFilename(transfer.srcPath), CommonUtils::previewFilename(transfer.destPath));
+void FileListProvider::fileCopyItem(const FileTransfer& transfer) { copyInBackground(transfer, false); }
+
+void FileListProvider::copyInBackground(const FileTransfer& transfer, bool removeSource) {
+  copies_->start({transfer.srcPath, transfer.destPath, removeSource}, [](std::error_code error) {
+    if (auto message = error ? copyFailure(error) : std::nullopt) showAlert("Error", *message);
+    // The lists on screen show the copy, or the source again after a move that failed.
+    platform::NotificationCenter::defaultCenter().post(ListProviderUpdateNotification, nullptr);
+  });
 }
 
 void FileListProvider::decorateItemCellItem(platform::TableViewCell& cell, ListItem& item) {

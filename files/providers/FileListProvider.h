@@ -5,10 +5,12 @@
 // folder image or the file's thumbnail.
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <string>
 #include <vector>
 
 #include "common/IListProvider.h"
+#include "files/providers/BackgroundCopies.h"
 #include "files/providers/FileListItem.h"
 
 namespace tandor {
@@ -48,20 +50,28 @@ class FileListProvider : public LocalFolderProvider, public std::enable_shared_f
   void decorateItemCellItem(platform::TableViewCell& cell, ListItem& item) override;
 
   // The file operations proper: the entry at `srcPath` goes to `destPath`, its thumbnail with it;
-  // neither ever replaces what is at `destPath`. A move that fails leaves the entry in place; a
-  // copy is written under a hidden name and takes its own only once complete, and a failed copy
-  // leaves nothing behind and is reported by alert.
+  // neither ever replaces what is at `destPath`. A move that fails leaves the entry in place and
+  // answers why (file_exists, filename_too_long...). A copy, and a move to another file system,
+  // runs off the main thread behind the busy notice (see BackgroundCopies): it is written under a
+  // hidden name and takes its own only once complete; one that fails leaves nothing behind and is
+  // reported by alert, and the lists showing are refreshed when it ends.
   struct FileTransfer {
     std::string srcPath;
     std::string destPath;
   };
-  void fileMoveItem(const FileTransfer& transfer);
+  std::error_code fileMoveItem(const FileTransfer& transfer);
   void fileCopyItem(const FileTransfer& transfer);
+  // The copies under way, shared by this provider and those of its sub-folders.
+  const std::shared_ptr<BackgroundCopies>& backgroundCopies() const { return copies_; }
 
   // Whether a file of that name is left out of the listing (and of the Wi-Fi server): hidden
-  // names, the program's own files kept in the documents folder, their temporaries and the
-  // copies of them set aside.
+  // names and the program's own files kept in the documents folder, and the program's writes
+  // on their way and copies set aside of those ("history.plist.corrupt-DATE"); a person's own
+  // "backup.tmp-2024-05" is listed.
   static bool isHiddenFileName(const std::string& name);
+  // Whether an entry of that name is listed: a file's name must not be hidden as above, a
+  // folder's must not begin with ".".
+  static bool isListedName(const std::string& name, bool folder);
 
   // An alert titled "Error" with the message and the button "Dismiss".
   void alert(const std::string& message);
@@ -69,16 +79,21 @@ class FileListProvider : public LocalFolderProvider, public std::enable_shared_f
   static std::string stringToHex(const std::string& text);
 
  protected:
-  explicit FileListProvider(std::string path);
+  // Creates the folder (0700) when missing. Copies run on `copies`: a sub-folder's provider
+  // shares its parent's.
+  explicit FileListProvider(std::string path,
+                            std::shared_ptr<BackgroundCopies> copies = BackgroundCopies::create());
 
  private:
   enum class Transfer { Move, Copy };
   std::shared_ptr<FileListItem> itemAt(int index) const;
   void transferItem(int index, const std::shared_ptr<IListProvider>& destination, Transfer kind);
+  void copyInBackground(const FileTransfer& transfer, bool removeSource);
 
   std::string path_;
   std::shared_ptr<IListProvider> networkSources_;
   std::vector<std::shared_ptr<FileListItem>> fileCache_;
+  std::shared_ptr<BackgroundCopies> copies_;
 };
 
 }  // namespace tandor

@@ -4,7 +4,9 @@
 #include <limits>
 
 #include "platform/cloud/CloudDownloadFile.h"
+#include "platform/foundation/DiskSpace.h"
 #include "platform/foundation/Text.h"
+#include "platform/net/FileDownload.h"
 #include "platform/net/Url.h"
 
 namespace platform {
@@ -17,7 +19,13 @@ void CloudTask::cancel() {
   temporary_.clear();
 }
 
+void CloudTask::stopTransfer() {
+  if (current_) current_->cancel();
+}
+
 namespace {
+
+constexpr const char* kNoSpaceForDownload = "There is not enough free space on the device to download this file.";
 
 struct Attempt {
   std::shared_ptr<OAuth2Session> session;
@@ -80,34 +88,52 @@ void start(const std::shared_ptr<Attempt>& attempt) {
   struct State {
     CloudReply reply;
     std::unique_ptr<CloudDownloadFile> file;
+    bool stopped = false;  // ended by the download's file, before the transfer's own end
   };
   auto state = std::make_shared<State>();
+  // A download that can no longer be stored ends at once: the rest of its body is not fetched.
+  auto stopWriting = [attempt, state](std::error_code why) {
+    state->stopped = true;
+    state->file.reset();
+    attempt->task->stopTransfer();
+    const bool full = isOutOfSpaceError(why.value());
+    state->reply.error = HttpError{full ? kFileDownloadErrorNoSpace : kHttpErrorFileManagement,
+                                   full ? kNoSpaceForDownload : "The downloaded file could not be written: " + why.message()};
+    finish(attempt, state->reply);
+  };
   HttpCallbacks callbacks;
-  callbacks.onResponse = [attempt, state](const HttpResponse& response) {
+  callbacks.onResponse = [attempt, state, stopWriting](const HttpResponse& response) {
     state->reply.response = response;
     if (response.isSuccess() && attempt->options.downloadPath) {
+      const long long announced = response.expectedContentLength();
+      if (announced > 0 && !fitsOnDisk(attempt->options.downloadPath->parent_path(), static_cast<std::uint64_t>(announced))) {
+        return stopWriting(std::make_error_code(std::errc::no_space_on_device));
+      }
       state->file = std::make_unique<CloudDownloadFile>(*attempt->options.downloadPath);
       attempt->task->setTemporaryFile(state->file->hiddenPath());
     }
   };
-  callbacks.onData = [attempt, state](std::string_view bytes) {
+  callbacks.onData = [attempt, state, stopWriting](std::string_view bytes) {
+    if (state->stopped) return;
     if (!state->reply.response.isSuccess() || !attempt->options.downloadPath) {
       constexpr std::size_t kHeldFailureBytes = 1 << 20;  // a failure's explanation, not a file
       std::size_t room = kHeldFailureBytes - std::min(kHeldFailureBytes, state->reply.body.size());
       state->reply.body.append(bytes.substr(0, attempt->options.downloadPath ? room : bytes.size()));
       return;
     }
-    if (state->file) state->file->write(bytes);
+    if (state->file && !state->file->write(bytes)) stopWriting(state->file->failure());
   };
   callbacks.onProgress = [attempt](const HttpProgress& progress) {
     if (attempt->options.onProgress && !attempt->task->isCancelled()) attempt->options.onProgress(progress);
   };
   callbacks.onFailed = [attempt, state](const HttpError& error) {
+    if (state->stopped) return;
     state->file.reset();
     state->reply.error = error;
     finish(attempt, state->reply);
   };
   callbacks.onFinished = [attempt, state] {
+    if (state->stopped) return;
     CloudReply& reply = state->reply;
     bool refused = reply.status() == 401 && attempt->authorized;
     if (refused && !attempt->retried && attempt->session && !attempt->session->refreshToken().empty()) {

@@ -36,6 +36,9 @@ struct AuthorizedRequestOptions {
   // takes the path only once the body is complete, and never over a file already there (the
   // request then fails with kHttpErrorFileManagement): a failed or cancelled transfer, or a quit
   // on the way, never leaves a cut file under the real name, and the temporary file is gone.
+  // A body announced larger than the free space is refused before a byte of it is written, and
+  // the transfer stops at the first write that fails: both fail with kFileDownloadErrorNoSpace
+  // ("not enough free space") when the disk is full.
   std::optional<std::filesystem::path> downloadPath;
   std::function<void(const HttpProgress&)> onProgress;
   // Extra header lines besides the authorization.
@@ -52,6 +55,8 @@ class CloudTask {
  public:
   void cancel();
   bool isCancelled() const { return cancelled_; }
+  // Stops the transfer under way, which then reports nothing more; the caller reports the end.
+  void stopTransfer();
   void setCurrent(std::shared_ptr<HttpTask> task) { current_ = std::move(task); }
   // The hidden temporary file being written (empty: none, or an unnamed one), removed by cancel().
   void setTemporaryFile(std::filesystem::path path) { temporary_ = std::move(path); }

@@ -19,6 +19,8 @@ class CloudDownloadFile {
 
   // False once the file could not be made or a write failed; later writes are dropped.
   bool write(std::string_view bytes);
+  // Why the file could not be made or written; empty while it is fine.
+  const std::error_code& failure() const { return failure_; }
   // Closes the file and gives it the destination's name. Empty on success; else why (the first
   // failed write's error, or file_exists when the name is taken), and the file is gone.
   std::error_code place();

@@ -67,11 +67,16 @@ std::optional<Data> readSavedFile(const std::filesystem::path& file) {
   return std::nullopt;
 }
 
-bool isBesideSavedFile(const std::string& name) {
+std::optional<std::string> savedFileBeside(const std::string& name) {
+  if (isUnfinishedWriteName(name)) return name.substr(0, name.rfind(".tmp-"));
   auto at = name.rfind(corruptMark);
-  return isUnfinishedWriteName(name) ||
-         (at != std::string::npos && at > 0 && isSetAsideStamp(std::string_view(name).substr(at + corruptMark.size())));
+  if (at != std::string::npos && at > 0 && isSetAsideStamp(std::string_view(name).substr(at + corruptMark.size()))) {
+    return name.substr(0, at);
+  }
+  return std::nullopt;
 }
+
+bool isBesideSavedFile(const std::string& name) { return savedFileBeside(name).has_value(); }
 
 std::filesystem::path setAsideCorruptFile(const std::filesystem::path& file) {
   return setAside(file, "the corrupt file " + file.string());

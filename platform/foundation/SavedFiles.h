@@ -29,6 +29,8 @@ std::optional<Data> readSavedFile(const std::filesystem::path& file);
 // as one: a copy set aside ("NAME.corrupt-20261213-025650", "...-2") or a write on its way
 // ("NAME.tmp-PID-N").
 bool isBesideSavedFile(const std::string& name);
+// The name of the saved file that such a name belongs to ("NAME"); nullopt for any other name.
+std::optional<std::string> savedFileBeside(const std::string& name);
 
 // Moves a saved file whose contents do not decode to "NAME.corrupt-DATE" beside it (DATE in
 // UTC, "20261213-025650"), with one line saying so, so that what can still be recovered from it

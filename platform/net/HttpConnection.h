@@ -53,6 +53,10 @@ class HttpConnection {
   virtual bool expectsRequestBodyFromMethodAtPath(const std::string& method, const std::string& path);
   virtual void prepareForBodyWithSize(std::uint64_t) {}
   virtual void processBodyData(std::string_view) {}
+  // Asked after prepareForBodyWithSize and after each piece of the body: an answer that ends the
+  // request at once, the rest of its body unread (a disk without room for it, say). The server
+  // sends it (417 instead, to a client still waiting for "100 Continue") and closes the connection.
+  virtual std::optional<HttpServerResponse> bodyRefusal() { return std::nullopt; }
   // The file under the document root that the path names; nullopt answers 404.
   virtual std::optional<HttpServerResponse> httpResponseForMethodURI(const std::string& method,
                                                                      const std::string& path);

@@ -5,10 +5,15 @@
 
 namespace platform {
 
+bool HttpConnectionTable::canGiveWay(const Entry& entry) {
+  // One on probation is a new client with its short time to send a request: it holds nothing.
+  return entry.phase != Phase::Busy && !entry.probation;
+}
+
 bool HttpConnectionTable::canTakeAnother() const {
   std::lock_guard lock(mutex_);
   if (static_cast<int>(entries_.size()) < total_) return true;
-  return std::any_of(entries_.begin(), entries_.end(), [](const auto& e) { return e.second.phase != Phase::Busy; });
+  return std::any_of(entries_.begin(), entries_.end(), [](const auto& e) { return canGiveWay(e.second); });
 }
 
 std::map<HttpConnectionTable::Id, HttpConnectionTable::Entry>::iterator HttpConnectionTable::victim(
@@ -16,7 +21,7 @@ std::map<HttpConnectionTable::Id, HttpConnectionTable::Entry>::iterator HttpConn
   auto best = entries_.end();
   for (auto it = entries_.begin(); it != entries_.end(); ++it) {
     const auto& entry = it->second;
-    if (entry.phase == Phase::Busy || (!address.empty() && entry.address != address)) continue;
+    if (!canGiveWay(entry) || (!address.empty() && entry.address != address)) continue;
     if (best == entries_.end()) {
       best = it;
       continue;

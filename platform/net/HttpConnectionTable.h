@@ -2,7 +2,9 @@
 // The server's open client connections, with the caps that keep a few hostile peers from
 // shutting others out: at most `total` connections, at most `perAddress` from one address. A new
 // connection that finds a cap reached takes the place of a connection that only holds it (waiting
-// for a request, longest first, then reading a request head, the slowest first). When no such
+// for a request, longest first, then reading a request head, the slowest first; never one on
+// probation, which is new itself); the server answers the one that gives way 503 unless it waits
+// for the next request on a connection kept alive, so that no request goes unanswered. When no such
 // connection is there, a new one over the total cap waits to be accepted, and one over its
 // address's cap is taken on probation: it is served only if it sends a whole request in a short
 // time (so that an address busy with slow bodies still gets its quick requests answered), and
@@ -54,6 +56,8 @@ class HttpConnectionTable {
     std::chrono::steady_clock::time_point since;
     bool probation = false;
   };
+  // Whether the connection may give way to a new one: neither at work nor on probation.
+  static bool canGiveWay(const Entry& entry);
   // The connection that gives way among those `address` selects (all when empty), or end().
   std::map<Id, Entry>::iterator victim(const std::string& address);
   // The connections from `address` on probation, or the others.

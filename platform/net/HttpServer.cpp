@@ -46,6 +46,8 @@ constexpr auto kFirstAcceptRetry = std::chrono::milliseconds(10);
 constexpr auto kLongestAcceptRetry = std::chrono::milliseconds(1000);
 // How often a server at its connection cap looks whether one has ended.
 constexpr auto kFullServerRecheck = std::chrono::milliseconds(20);
+// How long a connection whose body was refused reads what the client still sends before closing.
+constexpr auto kRefusedBodyDrain = std::chrono::seconds(2);
 // Sent to a client refused at its address's connection cap.
 constexpr std::string_view kRefusal =
     "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
@@ -129,11 +131,13 @@ class Session : public std::enable_shared_from_this<Session> {
     id_ = id;
     probation_ = table_->isOnProbation(id);
   }
-  // Ends the connection from any thread.
+  // Makes the connection give way to a new client, from any thread: one that waits for its next
+  // request after an answer is closed, as a server may close any connection kept alive; any
+  // other (a new client, a request on its way) is answered 503, never left without an answer.
   std::function<void()> closer() {
     return [weak = weak_from_this(), executor = socket_.get_executor()] {
       asio::post(executor, [weak] {
-        if (auto self = weak.lock()) self->close();
+        if (auto self = weak.lock()) self->idleAfterAnswer_ ? self->close() : self->refuse();
       });
     };
   }
@@ -183,6 +187,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   // Waits for the first bytes of the next request (unless the client has sent them already).
   void awaitRequest() {
+    idleAfterAnswer_ = answering_;
     answering_ = false;
     probationEnd_ = Clock::now() + config_.busyHeaderTimeout;
     if (buffer_.size() > 0) return readHead();
@@ -198,6 +203,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   // Parses the head from what has arrived; only a head that has not arrived whole is waited for.
   void readHead() {
+    idleAfterAnswer_ = false;
     setPhase(Table::Phase::Head);
     parser_.emplace();
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());  // bodies are streamed, never held
@@ -232,9 +238,16 @@ class Session : public std::enable_shared_from_this<Session> {
     keepBody_ = supported_ && connection_->expectsRequestBodyFromMethodAtPath(method, target);
     if (keepBody_) connection_->prepareForBodyWithSize(parser_->content_length().value_or(0));
     restartFloor();
-    // A client that waits for leave to send its body gets it at once.
     auto expect = message[http::field::expect];
-    if (!parser_->is_done() && beast::iequals(expect, "100-continue")) {
+    const bool awaitsContinue = !parser_->is_done() && beast::iequals(expect, "100-continue");
+    if (keepBody_ && !parser_->is_done()) {
+      if (auto refusal = connection_->bodyRefusal()) {
+        if (awaitsContinue) refusal->status = static_cast<int>(http::status::expectation_failed);
+        return refuseBody(std::move(*refusal));
+      }
+    }
+    // A client that waits for leave to send its body gets it at once.
+    if (awaitsContinue) {
       auto interim = std::make_shared<http::response<http::empty_body>>(http::status::continue_, message.version());
       http::async_write(socket_, *interim, [self = shared_from_this(), interim](beast::error_code ec, std::size_t) {
         if (ec) return self->close();
@@ -262,10 +275,33 @@ class Session : public std::enable_shared_from_this<Session> {
       if (got && self->keepBody_) {
         self->connection_->addReceivedBodyBytes(got);
         self->connection_->processBodyData(std::string_view(self->piece_.data(), got));
+        if (auto refusal = self->connection_->bodyRefusal()) return self->refuseBody(std::move(*refusal));
       }
       self->floor_.add(got);
       if (!self->floor_.keepsUp()) return self->close();
       self->readBody();
+    });
+  }
+
+  // Answers the request before the rest of its body, then closes: the client's unsent body is
+  // never read. What it still sends meanwhile is read and dropped for a short while, so that the
+  // close does not reset the connection before the client has read the answer.
+  void refuseBody(HttpServerResponse refusal) {
+    answering_ = true;
+    keepAlive_ = false;
+    bodyRefused_ = true;
+    sendData(refusal.status, std::move(refusal.body), refusal.contentType, parser_->get().version(), refusal.headers);
+  }
+  void drainThenClose() {
+    beast::error_code ignored;
+    socket_.shutdown(tcp::socket::shutdown_send, ignored);
+    waitAtMostUntil(Clock::now() + kRefusedBodyDrain);
+    drain();
+  }
+  void drain() {
+    socket_.async_read_some(asio::buffer(piece_), [self = shared_from_this()](beast::error_code ec, std::size_t got) {
+      if (ec || got == 0) return self->close();
+      self->drain();
     });
   }
 
@@ -416,6 +452,7 @@ class Session : public std::enable_shared_from_this<Session> {
     restartFloor();
     waitAtMostUntil(floor_.deadline());
     http::async_write(socket_, *response, [self = shared_from_this(), response](beast::error_code ec, std::size_t) {
+      if (!ec && self->bodyRefused_) return self->drainThenClose();
       if (ec || !self->keepAlive_) return self->close();
       self->awaitRequest();
     });
@@ -441,6 +478,8 @@ class Session : public std::enable_shared_from_this<Session> {
   // server's wait for a head), or the client is refused; its answers go out as any other's.
   bool probation_ = false;
   bool answering_ = false;
+  // Waiting for the next request after an answer, nothing of it read yet.
+  bool idleAfterAnswer_ = false;
   Clock::time_point probationEnd_;
   std::array<char, kBodyPieceSize> piece_;
   TransferRateFloor floor_;
@@ -453,6 +492,7 @@ class Session : public std::enable_shared_from_this<Session> {
   bool supported_ = false;
   bool keepBody_ = false;
   bool keepAlive_ = false;
+  bool bodyRefused_ = false;  // answered before its body: the connection ends after the answer
   bool nonBlocking_ = false;
 };
 

@@ -6,10 +6,12 @@
 // ETag and Last-Modified; byte ranges asked for are answered 206, several of them as
 // "multipart/byteranges" (If-Range honoured). A response's head and body leave in as few
 // segments as they fill, without waiting on the client's acknowledgements.
+// A body the program's connection refuses (see HttpConnection::bodyRefusal) is answered at once,
+// before the rest of it is read, and the connection closed.
 // It holds against hostile clients: connections capped in all and per address (idle ones give
-// way to new clients), short waits for requests once busy, bodies in either direction that fall
-// below a floor rate are cut off, and failures to accept (out of descriptors) back off instead
-// of spinning. It can advertise itself
+// way to new clients, answered 503 unless served already), short waits for requests once busy,
+// bodies in either direction that fall below a floor rate are cut off, and failures to accept
+// (out of descriptors) back off instead of spinning. It can advertise itself
 // as a network service (see ServiceAdvertiser). Start and stop from one thread.
 #include <chrono>
 #include <cstdint>

@@ -479,6 +479,9 @@ unsigned modeOf(const std::filesystem::path& path) {
   return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
+// The test's umask while a case runs the program under umask 000.
+mode_t umaskBeforeRun = 022;
+
 // A valid history of `count` entries, as an earlier version that never cut it could leave one.
 void writeLongHistory(const std::filesystem::path& file, int count) {
   platform::Dictionary history;
@@ -509,17 +512,25 @@ TEST_F(ProgramTest, SavedFilesThePersonShapedSurviveARunAndItsQuit) {
          ASSERT_TRUE(stored);
          EXPECT_EQ((*stored)["history"].dictionary().size(), 101u);
        }},
-      {"files the person made 0600",
+      {"files the person made 0600, folders the program makes 0700 whatever the umask",
        [](const auto& app) {
+         umaskBeforeRun = ::umask(0);
          platform::writeFileAtomically(app / "Library" / "Preferences" / "defaults.plist",
                                        platform::Value(platform::Dictionary{{"QuilmBoltRemind", 3}}).toPlist());
          std::filesystem::permissions(app / "Library" / "Preferences" / "defaults.plist",
                                       std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
        },
        [](const auto& app) {
+         ::umask(umaskBeforeRun);
          EXPECT_EQ(modeOf(app / "Library" / "Preferences" / "defaults.plist"), 0600u);
-         for (const auto& folder : {app, app / "Documents", app / "Library", app / "tmp"}) {
+         for (const auto& folder : {app, app / "Documents", app / "Library", app / "tmp", app / "Documents" / "Downloads",
+                                    app / "Documents" / ".playlists"}) {
            EXPECT_EQ(modeOf(folder), 0700u) << folder;
+         }
+         // The web engine's profile, when the run got as far as starting it.
+         const auto profile = app / "Library" / "Caches" / "WebEngine";
+         if (std::filesystem::exists(profile)) {
+           EXPECT_EQ(modeOf(profile), 0700u);
          }
          EXPECT_EQ(modeOf(app / "Documents" / "webviews.plist"), 0600u);
          EXPECT_EQ(modeOf(app / "Library" / "Cookies.plist"), 0600u);

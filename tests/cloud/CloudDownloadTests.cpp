@@ -11,7 +11,9 @@
 #include "platform/cloud/AuthorizedRequest.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/FileDownload.h"
 #include "tests/support/Patience.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -110,6 +112,38 @@ TEST(CloudDownloadCancelTest, ACancelledDownloadLeavesNothing) {
   task->cancel();
   EXPECT_TRUE(namesIn(folder).empty());
   EXPECT_FALSE(reported);
+}
+
+// Onto a disk of 1 MiB: a body announced larger is refused before a byte of it is written (the
+// server sends a little and then holds the rest: waiting for it would never end), and one of
+// unknown length stops at the write that finds the disk full. Both say so and leave nothing.
+TEST(CloudDownloadSpaceTest, ADownloadThatCannotFitStopsAndSaysNotEnoughFreeSpace) {
+  testsupport::TempHome home;
+  fs::path folder = home.path() / "Documents";
+  testsupport::SmallDisk disk(folder, 1 << 20, 64);
+  if (!disk.mounted()) GTEST_SKIP() << disk.problem();
+  const std::string large(4 << 20, 'l');
+  struct Case {
+    const char* what;
+    TestHttpResponse answer;
+  } cases[] = {
+      {"announced", {.body = large, .cutAfterBodyBytes = 1000, .stallAtCut = true}},
+      {"of unknown length", {.body = large, .chunked = true}},
+  };
+  for (const auto& c : cases) {
+    testsupport::TestHttpServer server([&](const TestHttpRequest&) { return c.answer; });
+    std::optional<CloudReply> reply;
+    HttpRequest request;
+    request.url = server.url("/content");
+    AuthorizedRequestOptions options;
+    options.downloadPath = folder / "copy.bin";
+    sendAuthorized(nullptr, request, {}, [&](const CloudReply& r) { reply = r; }, options);
+    ASSERT_TRUE(runUntil([&] { return reply.has_value(); })) << c.what;
+    ASSERT_TRUE(reply->error) << c.what;
+    EXPECT_EQ(reply->error->code, kFileDownloadErrorNoSpace) << c.what;
+    EXPECT_EQ(reply->error->message, "There is not enough free space on the device to download this file.");
+    EXPECT_TRUE(namesIn(folder).empty()) << c.what;
+  }
 }
 
 }  // namespace

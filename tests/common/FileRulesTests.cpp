@@ -77,14 +77,13 @@ TEST(FileNameTest, ExtensionsHiddenNamesAndPreviews) {
   for (const auto& [name, expected] : extensions) EXPECT_EQ(CommonUtils::getFileExtension(name), expected) << name;
 
   for (const char* hidden :
-       {".downloads", "a.mp4.qmpreview.jpg", "a.mp4.previewfailed", "webviews.plist", "admob_app_open",
-        // the program's own atomic saves while they are written
-        "bookmarkv1.tmp-4242-0", "notes.txt.tmp-1-17"}) {
+       {".downloads", "a.mp4.qmpreview.jpg", "a.mp4.previewfailed", "webviews.plist", "admob_app_open"}) {
     EXPECT_TRUE(CommonUtils::isFileHidden(hidden)) << hidden;
   }
-  // Names that only look like an atomic save's stay a person's files.
+  // A name of the form of a save on its way is a person's file by its name alone (the file lists
+  // hide such a name only beside one of the program's files).
   for (const char* shown : {"movie.mp4", "admob_app_open.mp4", "plist.txt", "preview.jpg", "notes.tmp-draft",
-                            "a.tmp-12", "a.tmp-12-", "a.tmp--3", "a.tmp-1-2.txt", "a.tmp-x-2"}) {
+                            "notes.txt.tmp-1-17", "a.tmp-12", "a.tmp-x-2"}) {
     EXPECT_FALSE(CommonUtils::isFileHidden(shown)) << shown;
   }
 

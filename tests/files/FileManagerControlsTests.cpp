@@ -1,8 +1,12 @@
 // The file manager as a person uses it on the phone: each tab tapped where the tab bar draws
 // it, and the Documents list's own buttons tapped where its bars draw them.
+#include <fstream>
+
 #include "cloud/wifi/WifiTransferProvider.h"
+#include "common/TreeViewController.h"
 #include "platform/ui/SegmentedControl.h"
 #include "tests/files/FileManagerFixture.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TapAt.h"
 
 namespace tandor {
@@ -97,6 +101,54 @@ TEST_F(FileManagerControlsTest, TheNetworkTabsWiFiControlStartsAndStopsTheServer
   EXPECT_TRUE(WifiTransferProvider::isServerRunning());
   ASSERT_TRUE(testsupport::tapOn(*wifi, segment(1)));
   EXPECT_FALSE(WifiTransferProvider::isServerRunning());
+}
+
+// Copy, tapped where the Documents list draws it on a marked row, into a folder chosen in the
+// picker: the busy notice shows while the copy runs off the main thread, and once whole the copy
+// is in its folder and the notice goes. On both idioms.
+TEST_F(FileManagerControlsTest, ACopyRunsBehindTheBusyNoticeAndEndsInTheChosenFolder) {
+  namespace fs = std::filesystem;
+  fs::create_directories(documents / "dest");
+  {
+    std::ofstream file(documents / "clip.bin", std::ios::binary);
+    file << std::string(8 << 20, 'c');
+  }
+  for (bool pad : {true, false}) {
+    SCOPED_TRACE(pad ? "pad" : "phone");
+    fs::remove(documents / "dest" / "clip.bin");
+    manager.reset();
+    showFileManager(pad);
+    auto& bar = *manager->tabBar();
+    ASSERT_TRUE(tapBarItem(bar, *bar.items().at(FileManager::kTabDocuments)));
+    auto list = manager->fileList();
+    ASSERT_TRUE(list);
+    auto toolbarItem = [&](const std::string& title) {
+      for (const auto& item : list->toolbar()->items()) {
+        if (item->title() == title) return item;
+      }
+      return std::shared_ptr<platform::BarButtonItem>();
+    };
+    ASSERT_TRUE(toolbarItem("Manage") && tapBarItem(*list->toolbar(), *toolbarItem("Manage")));
+    auto rows = manager->fileListProvider()->getItems();
+    auto row = std::find_if(rows.begin(), rows.end(), [](const auto& item) { return item->description() == "clip.bin"; });
+    ASSERT_NE(row, rows.end());
+    list->currentListTable()->userSelectRowAtIndexPath(platform::IndexPath::forRow(static_cast<int>(row - rows.begin())));
+    ASSERT_TRUE(toolbarItem("Copy") && tapBarItem(*list->toolbar(), *toolbarItem("Copy")));
+    auto* picker = pad ? dynamic_cast<TreeViewController*>(list->tempPopover()->contentViewController().get())
+                       : dynamic_cast<TreeViewController*>(rootScreen->presentedViewController());
+    ASSERT_TRUE(picker);
+    const auto& folders = picker->treeData();
+    auto dest = std::find_if(folders.begin(), folders.end(), [](const auto& folder) { return folder.name == "dest"; });
+    ASSERT_NE(dest, folders.end());
+    picker->treeList()->userSelectRowAtIndexPath(platform::IndexPath::forRow(static_cast<int>(dest - folders.begin())));
+
+    EXPECT_FALSE(manager->activityView()->isHidden());
+    EXPECT_EQ(manager->activityLabel()->text(), "Copying file\rclip.bin");
+    ASSERT_TRUE(runUntil([&] { return manager->activityView()->isHidden(); }));
+    EXPECT_EQ(fs::file_size(documents / "dest" / "clip.bin"), 8u << 20);
+    // No failure is reported (another test's server may still report its address meanwhile).
+    for (const auto& alert : takeAlerts()) EXPECT_FALSE(alert.starts_with("Error|")) << alert;
+  }
 }
 
 }  // namespace

@@ -63,6 +63,22 @@ TEST(HttpConnectionTable, AnAddressAtItsCapMakesRoomFromItsOwnOrTakesAsManyOnPro
   EXPECT_EQ(t.table.size(), 5);
 }
 
+// A burst of new clients from an address whose places are all at work: each new one waits on
+// probation for its request, none is made to give way to the next (the server would close it
+// before reading what it sent), and those beyond the probation places are refused (503).
+TEST(HttpConnectionTable, ConnectionsOnProbationNeverGiveWay) {
+  Table t(4, 2);
+  t.admit("upload-1", "a", Phase::Busy);
+  t.admit("upload-2", "a", Phase::Busy);
+  auto first = t.admit("get-1", "a");
+  auto second = t.admit("get-2", "a", Phase::Head);
+  ASSERT_TRUE(first && second);
+  EXPECT_FALSE(t.admit("get-3", "a"));
+  EXPECT_TRUE(t.closed.empty());
+  // At the total cap, with only connections at work or on probation, the next client waits.
+  EXPECT_FALSE(t.table.canTakeAnother());
+}
+
 TEST(HttpConnectionTable, BusyOnceHalfTheCapIsTaken) {
   Table t(4, 4);
   t.admit("one", "a");

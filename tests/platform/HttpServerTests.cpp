@@ -376,6 +376,32 @@ TEST(HttpServerLimits, OverAnAddressCapOnlyAWholeRequestSentInTimeIsServed) {
   EXPECT_TRUE(elsewhere.receive(1 << 10, kWait).starts_with("HTTP/1.1 200"));
 }
 
+// At the connection cap a new client takes the place of one that waits: one that has sent no
+// request yet (its request may be on its way) is answered 503, never closed without an answer;
+// one kept alive after its answer is closed, as a server may close such a connection.
+TEST(HttpServerLimits, AConnectionThatGivesWayIsAnsweredUnlessItWasServed) {
+  testsupport::TempHome home;
+  ASSERT_TRUE(writeFileAtomically(home.path() / "a.txt", std::string_view("served")));
+  const HttpServer::Config config{.address = "127.0.0.1", .port = 0, .documentRoot = home.path(), .maxConnections = 2};
+  {
+    HttpServer server(config);
+    ASSERT_EQ(server.start(), std::nullopt);
+    RawClient fresh(server.listeningPort()), other(server.listeningPort()), newcomer(server.listeningPort());
+    ASSERT_TRUE(newcomer.send(kGetA));
+    EXPECT_TRUE(newcomer.receiveAnswer(kWait).ends_with("\r\n\r\nserved"));
+    EXPECT_TRUE(fresh.receive(1 << 10, kWait).starts_with("HTTP/1.1 503"));
+  }
+  HttpServer server(config);
+  ASSERT_EQ(server.start(), std::nullopt);
+  RawClient kept(server.listeningPort());
+  ASSERT_TRUE(kept.send(kGetA));
+  ASSERT_TRUE(kept.receiveAnswer(kWait).ends_with("\r\n\r\nserved"));
+  RawClient waiting(server.listeningPort()), newcomer(server.listeningPort());
+  ASSERT_TRUE(newcomer.send(kGetA));
+  EXPECT_TRUE(newcomer.receiveAnswer(kWait).ends_with("\r\n\r\nserved"));
+  EXPECT_EQ(kept.receive(1 << 10, kWait), "");
+}
+
 // The wait for a kept connection's next request counts from its last answer: a client that asks
 // again and again, for longer than the idle time in all, is not cut off; one that stops is let go.
 TEST(HttpServerLimits, AKeptConnectionIsClosedAnIdleTimeAfterItsLastAnswer) {

@@ -207,3 +207,25 @@ TEST_F(SavedFilesTest, FoldersInPlaceOfDefaultsAndCookiesLeaveTheProgramRunning)
   EXPECT_FALSE(UserDefaults::standard().synchronize());
   EXPECT_TRUE(std::filesystem::is_directory(AppFolders::preferences() / "defaults.plist"));
 }
+
+namespace {
+
+// The saved file that a write on its way or a set-aside copy belongs to, by the name alone.
+TEST(SavedFileBesideTest, NamesTheFileAWriteOnItsWayOrASetAsideCopyBelongsTo) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"history.plist.corrupt-20261213-025650", "history.plist"},
+      {"bookmarkv1.corrupt-20261213-025650-2", "bookmarkv1"},
+      {"webviews.plist.tmp-4321-7", "webviews.plist"},
+      {"backup.tmp-2024-05", "backup"},
+      {"notes.txt", std::nullopt},
+      {".corrupt-20261213-025650", std::nullopt},
+      {"a.corrupt-2026121-025650", std::nullopt},
+      {"a.tmp-x-2", std::nullopt},
+  };
+  for (const auto& [name, saved] : cases) {
+    EXPECT_EQ(platform::savedFileBeside(name), saved) << name;
+    EXPECT_EQ(platform::isBesideSavedFile(name), saved.has_value()) << name;
+  }
+}
+
+}  // namespace

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/Files.h"
+
 namespace platform::devtools {
 
 namespace {
@@ -81,7 +83,7 @@ std::unique_ptr<EngineProcess> EngineProcess::start(const std::filesystem::path&
   }
   std::error_code ec;
   std::filesystem::remove_all(profile, ec);
-  std::filesystem::create_directories(profile, ec);
+  createPrivateFolders(profile);
 
   std::vector<std::string> arguments = {binary.string()};
   arguments.insert(arguments.end(), kEngineSwitches.begin(), kEngineSwitches.end());

@@ -109,6 +109,9 @@ TEST_F(WifiTransferTest, LinksOutOfDocumentsAndTheBrowsersOwnFilesAreNeitherList
   // The program's saved files set aside or on their way hold the person's browsing too.
   write(documents / "history.plist.corrupt-20261213-025650", "secret history");
   write(documents / "history.plist.tmp-4321-7", "secret history");
+  // The same forms of name on a person's own files are theirs: listed and served.
+  write(documents / "backup.tmp-2024-05", "mine");
+  write(documents / "sub" / "Invoice.corrupt-20240101-120000", "mine");
   fs::create_directory_symlink(home.path() / "outside", documents / "linkout");
   fs::create_symlink(home.path() / "outside" / "passwd", documents / "passwd.txt");
   fs::create_symlink(documents / "inside.txt", documents / "alias.txt");
@@ -121,6 +124,8 @@ TEST_F(WifiTransferTest, LinksOutOfDocumentsAndTheBrowsersOwnFilesAreNeitherList
       {"/sub/../linkout/passwd", 404},
       {"/history.plist.corrupt-20261213-025650", 404},
       {"/history.plist.tmp-4321-7", 404},
+      {"/backup.tmp-2024-05", 200},
+      {"/sub/Invoice.corrupt-20240101-120000", 200},
   };
   for (const auto& [path, status] : cases) {
     auto result = get(path);
@@ -133,6 +138,8 @@ TEST_F(WifiTransferTest, LinksOutOfDocumentsAndTheBrowsersOwnFilesAreNeitherList
     EXPECT_EQ(page.find(std::string(">") + name), std::string::npos) << name;
   }
   EXPECT_NE(page.find(">alias.txt<"), std::string::npos);
+  EXPECT_NE(page.find(">backup.tmp-2024-05<"), std::string::npos);
+  EXPECT_NE(get("/sub/").body.find(">Invoice.corrupt-20240101-120000<"), std::string::npos);
 }
 
 TEST_F(WifiTransferTest, ANameThatIsNotUtf8IsFetchedThroughItsLink) {

@@ -501,4 +501,67 @@ TEST_F(DownloadManagerTest, APartCutMidBodyIsLeftOutOfTheJoinedFileUntilAResume)
   EXPECT_TRUE(fileText(downloads() / "cut.ts") == files["/a.ts"] + files["/b.ts"] + files["/c.ts"]);
 }
 
+// A list that is there but cannot be read (a folder in its place) or does not decode may name
+// every partial download: the start keeps them all, and their part lists. Only a start without
+// any list removes the temporaries that nothing names.
+TEST_F(DownloadManagerTest, AStartWithAnUnreadableOrCorruptListKeepsEveryPartialDownload) {
+  namespace fs = std::filesystem;
+  const fs::path list = DownloadManager::listFilePath();
+  const fs::path temporary = downloads() / ".download-x.bin";
+  const fs::path partList = DownloadManager::partListPath("film.ts");
+  struct Case {
+    const char* name;
+    std::function<void()> makeList;
+    bool kept;
+  } cases[] = {
+      {"corrupt", [&] { platform::writeFileAtomically(list, "not a keyed archive"); }, true},
+      {"unreadable", [&] { fs::create_directory(list); }, true},
+      {"missing", [] {}, false},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(list);
+    platform::writeFileAtomically(temporary, std::string(1 << 20, 'x'));
+    platform::writeFileAtomically(partList, "[\"http://127.0.0.1/a.ts\"]");
+    c.makeList();
+    manager = DownloadManager::loadSavedList();
+    ASSERT_TRUE(manager) << c.name;
+    EXPECT_TRUE(manager->downloads().empty()) << c.name;
+    EXPECT_EQ(fs::exists(temporary), c.kept) << c.name;
+    EXPECT_EQ(fs::exists(partList), c.kept) << c.name;
+    if (c.kept) {
+      EXPECT_EQ(fs::file_size(temporary), 1u << 20) << c.name;
+    }
+  }
+}
+
+// A part list that cannot be read stays on disk, while its download leaves the list.
+TEST_F(DownloadManagerTest, AnUnreadablePartListIsKept) {
+  namespace fs = std::filesystem;
+  manager->downloadFilesFileName(serveThreeParts(), "film.ts");
+  manager->suspend();
+  ASSERT_TRUE(manager->save(DownloadManager::listFilePath()));
+  platform::writeFileAtomically(DownloadManager::partListPath("film.ts"), "{ not a list");
+  manager = DownloadManager::loadSavedList();
+  EXPECT_TRUE(manager->downloads().empty());
+  EXPECT_TRUE(fs::exists(DownloadManager::partListPath("film.ts")));
+}
+
+// A download confirmed under a name the list hides would be saved and never seen again.
+TEST_F(DownloadManagerTest, ANameTheListHidesIsRefused) {
+  files["/a.bin"] = "a";
+  for (const char* hidden : {"Info.plist", "clip.mp4.qmpreview.jpg", "bookmarkv1", "history.plist.tmp-1-2"}) {
+    manager->downloadFileFileName(url("/a.bin"), hidden);
+    manager->downloadFilesFileName({url("/a.bin")}, hidden);
+    EXPECT_TRUE(manager->downloads().empty()) << hidden;
+    auto alerts = takeAlerts();
+    ASSERT_EQ(alerts.size(), 2u) << hidden;
+    EXPECT_EQ(alerts[0], "Download Error|Files of this name are the browser's own and are not listed. Please save the "
+                         "download under another name.");
+  }
+  manager->downloadFileFileName(url("/a.bin"), "backup.tmp-2024-05");
+  ASSERT_TRUE(waitUntilNoDownloads());
+  EXPECT_EQ(fileText(downloads() / "backup.tmp-2024-05"), "a");
+  EXPECT_TRUE(takeAlerts().empty());
+}
+
 }  // namespace tandor::testing

@@ -103,4 +103,24 @@ TEST_F(DownloadSpaceTest, StartUpRemovesOnlyTheTemporaryFilesNoSavedDownloadName
   EXPECT_EQ(server.requests().back().header("Range"), "bytes=250000-");
 }
 
+// The part list of a multi-part download is written before its first part: on a full disk the
+// download says so and stays in the list, and a resume once there is room fetches it whole.
+TEST_F(DownloadSpaceTest, AMultiPartDownloadWhosePartListFindsNoRoomSaysSoAndStaysInTheList) {
+  fs::path partLists = DownloadManager::partListPath("x").parent_path();
+  auto fullLists = std::make_unique<testsupport::SmallDisk>(partLists, 64 << 10, 16);
+  if (!fullLists->mounted()) GTEST_SKIP() << fullLists->problem();
+  platform::writeFileAtomically(partLists / "filler", std::string(64 << 10, 'x'));
+  auto parts = serveThreeParts();
+  manager->downloadFilesFileName(parts, "film.ts");
+  auto entry = entryNamed("film.ts");
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->status, DownloadObject::kPausedOrFailed);
+  EXPECT_EQ(takeAlerts(), std::vector<std::string>{kNoSpaceAlert});
+
+  fullLists.reset();
+  pressResume(entry);
+  ASSERT_TRUE(waitUntilNoDownloads());
+  EXPECT_TRUE(fileText(downloads() / "film.ts") == files["/a.ts"] + files["/b.ts"] + files["/c.ts"]);
+}
+
 }  // namespace tandor::testing

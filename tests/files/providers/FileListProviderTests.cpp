@@ -3,16 +3,22 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "platform/foundation/AppFolders.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "tests/support/ArchiveFixtures.h"
+#include "tests/support/Patience.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempHome.h"
 
 namespace tandor {
@@ -50,6 +56,11 @@ class FileListProviderTest : public ::testing::Test {
     }
     ADD_FAILURE() << "no row " << title;
     return -1;
+  }
+
+  // Runs the main run loop until the copies `p` started (and its sub-folders' providers) ended.
+  static void waitForCopies(FileListProvider& p) {
+    ASSERT_TRUE(runUntil([&] { return p.backgroundCopies()->running() == 0; }));
   }
 
   // "title|message|buttons" of the alerts shown, then forgets them.
@@ -155,6 +166,101 @@ TEST_F(FileListProviderTest, NamesMustBeOneEntryOfTheFolder) {
   EXPECT_EQ(titles(*p), (std::set<std::string>{"a.txt", "New Folder/"}));
 }
 
+// Only the program's own writes on their way and copies set aside, beside its own files, are
+// hidden; the same forms of name on a person's files are listed, in any folder.
+TEST_F(FileListProviderTest, OnlyTheProgramsOwnTemporariesAndSetAsideCopiesAreHidden) {
+  fs::create_directories(documents / "sub");
+  const char* hidden[] = {"history.plist.corrupt-20240101-120000", "bookmarkv1.tmp-12-3",
+                          "bookmarkv1.corrupt-20261213-025650-2", ".downloads.tmp-7-1"};
+  const char* shown[] = {"backup.tmp-2024-05", "Invoice.corrupt-20240101-120000", "notes.txt.tmp-1-17"};
+  for (const fs::path& folder : {documents, documents / "sub"}) {
+    for (const char* name : hidden) writeBytes(folder / name, "x");
+    for (const char* name : shown) writeBytes(folder / name, "x");
+    std::set<std::string> expected(std::begin(shown), std::end(shown));
+    if (folder == documents) expected.insert("sub/");
+    EXPECT_EQ(titles(*provider(folder)), expected) << folder;
+  }
+}
+
+// A name the list would not show is refused: the entry would vanish for good. A name too long
+// for the file system says so.
+TEST_F(FileListProviderTest, RenamesAndNewFoldersTheListWouldHideOrThatAreTooLongAreRefused) {
+  writeBytes(documents / "a.txt", "a");
+  fs::create_directory(documents / "folder");
+  auto p = provider(documents);
+  const std::string hiddenName =
+      "Error|Names starting with \".\" and the names of the browser's own files (such as names ending in "
+      "\".plist\") are not listed. Please choose another name.|Dismiss";
+  const std::string tooLong = "Error|The name is too long.|Dismiss";
+  const std::string longName = std::string(300, 'n') + ".txt";
+  struct Case {
+    const char* row;
+    std::string name;
+    std::string alert;
+  } cases[] = {
+      {"a.txt", ".notes.txt", hiddenName},        {"a.txt", "x.plist", hiddenName},
+      {"a.txt", "y.previewfailed", hiddenName},   {"a.txt", "mraid.js", hiddenName},
+      {"a.txt", "clip.mp4.qmpreview.jpg", hiddenName}, {"folder", ".folder", hiddenName},
+      {"a.txt", longName, tooLong},               {"folder", longName, tooLong},
+  };
+  for (const auto& c : cases) {
+    p->renameItemAtIndex(c.name, indexOf(*p, c.row));
+    EXPECT_EQ(takeAlerts(), std::vector<std::string>{c.alert}) << c.name;
+  }
+  p->createFolder(".hidden");
+  p->createFolder(longName);
+  EXPECT_EQ(takeAlerts(), (std::vector<std::string>{hiddenName, tooLong}));
+  EXPECT_EQ(titles(*p), (std::set<std::string>{"a.txt", "folder/"}));
+  // A folder may take a name that only a file's list would hide.
+  p->renameItemAtIndex("x.plist", indexOf(*p, "folder"));
+  EXPECT_TRUE(takeAlerts().empty());
+  EXPECT_EQ(titles(*p), (std::set<std::string>{"a.txt", "x.plist/"}));
+}
+
+// The folders a provider makes are its owner's alone, whatever the umask.
+TEST_F(FileListProviderTest, TheFolderItMakesIsTheOwnersAlone) {
+  const mode_t previous = ::umask(0);
+  provider(documents / "Downloads");
+  ::umask(previous);
+  EXPECT_EQ(fs::status(documents / "Downloads").permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+// A copy stopped by the program's quit ends between two blocks: nothing is left, neither under
+// the copy's name nor hidden, and nothing is reported.
+TEST_F(FileListProviderTest, AStoppedCopyLeavesNothingAndSaysNothing) {
+  {
+    std::ofstream large(documents / "large.bin");
+    large.seekp((512 << 20) - 1);
+    large.put('x');
+  }
+  fs::create_directories(documents / "dest");
+  auto copies = BackgroundCopies::create();
+  bool reported = false;
+  copies->start({documents / "large.bin", documents / "dest" / "large.bin"}, [&](std::error_code) { reported = true; });
+  copies.reset();
+  platform::RunLoop::main().poll();
+  EXPECT_TRUE(fs::is_empty(documents / "dest"));
+  EXPECT_FALSE(reported);
+  EXPECT_TRUE(takeAlerts().empty());
+}
+
+// A move onto another file system (a small disk of its own mounted in Documents) is a copy off
+// the main thread, the source removed once its copy is in place, thumbnail and all.
+TEST_F(FileListProviderTest, AMoveToAnotherFileSystemCopiesThenRemovesTheSource) {
+  testsupport::SmallDisk disk(documents / "card", 4 << 20, 64);
+  if (!disk.mounted()) GTEST_SKIP() << disk.problem();
+  writeBytes(documents / "m.mp4", std::string(1 << 20, 'm'));
+  writeBytes(documents / "m.mp4.qmpreview.jpg", "thumb");
+  auto p = provider(documents);
+  p->moveItemAtIndexToAtIndex(indexOf(*p, "m.mp4"), provider(documents / "card"), -1);
+  waitForCopies(*p);
+  EXPECT_TRUE(takeAlerts().empty());
+  EXPECT_FALSE(fs::exists(documents / "m.mp4"));
+  EXPECT_FALSE(fs::exists(documents / "m.mp4.qmpreview.jpg"));
+  EXPECT_EQ(fs::file_size(documents / "card" / "m.mp4"), 1u << 20);
+  EXPECT_EQ(readBytes(documents / "card" / "m.mp4.qmpreview.jpg"), "thumb");
+}
+
 TEST_F(FileListProviderTest, RenameCarriesTheThumbnailAndRefusesWhatWouldLoseData) {
   writeBytes(documents / "a.mp4", "a");
   writeBytes(documents / "a.mp4.qmpreview.jpg", "thumb");
@@ -190,6 +296,7 @@ TEST_F(FileListProviderTest, MoveAndCopyCarryTheThumbnail) {
   auto target = provider(documents / "target");
   p->moveItemAtIndexToAtIndex(indexOf(*p, "m.mp4"), target, -1);
   p->copyItemAtIndexToAtIndex(indexOf(*p, "c.mp4"), target, -1);
+  waitForCopies(*p);
   EXPECT_TRUE(takeAlerts().empty());
   EXPECT_EQ(testsupport::folderContents(documents / "target"),
             (std::map<std::string, std::string>{{"m.mp4", "m"},
@@ -237,6 +344,7 @@ TEST_F(FileListProviderTest, ACopyNeverReplacesTheFileThatTookItsNameMeanwhile) 
   auto p = provider(documents);
   // The name was free when checked; the copy's last step still finds it taken.
   p->fileCopyItem({(documents / "a.txt").string(), (documents / "b.txt").string()});
+  waitForCopies(*p);
   auto alerts = takeAlerts();
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_TRUE(alerts[0].starts_with("Error|The file could not be copied: ")) << alerts[0];
@@ -266,6 +374,7 @@ TEST_F(FileListProviderTest, ACopyNeverReplacesTheFileThatTookItsNameMeanwhile) 
     if (row == items.end()) std::_Exit(3);
     p->copyItemAtIndexToAtIndex(static_cast<int>(row - items.begin()), dest, -1);
   }
+  if (!runUntil([&] { return p->backgroundCopies()->running() == 0; })) std::_Exit(4);
   const auto& alerts = platform::AlertView::shownAlerts();
   bool told = alerts.size() == 2 && std::all_of(alerts.begin(), alerts.end(), [](const auto& alert) {
     return alert->message() == "There is not enough free space on the device to copy this file.";
