@@ -41,7 +41,6 @@ namespace {
 
 // The program's run times below are for an ordinary build; under a sanitizer they stretch.
 using testsupport::kSlowdown;
-std::string scaledSeconds(int seconds) { return std::to_string(seconds * kSlowdown); }
 
 // Waits for `condition`, at most `limit` (stretched as above).
 bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
