@@ -19,7 +19,8 @@ class Unrar {
   // data disagreeing with the size it declares too), or whose name would leave the folder or
   // cannot be read, is left out and makes the answer false.
   // A full disk ends the extraction at once, its entry's partial file removed, with `problem`
-  // (when given) set to NoSpace.
+  // (when given) set to NoSpace. A stop request of the worker thread (the program quits) drops
+  // the entry being written and ends the extraction, with `problem` set to Stopped.
   static bool unRARDestPath(const std::string& archivePath, const std::string& destPath,
                             archives::ExtractionProblem* problem = nullptr);
   // The names of the archive's entries (those readable as text) in order, or nullopt when the

@@ -662,6 +662,37 @@ TEST_F(ProgramTest, EveryAddressHandedOverOpensInItsOwnTabInOrder) {
   EXPECT_TRUE(tabsInOrder(app, {"/first"}) && tabsInOrder(app, {"/second"})) << tabs;
 }
 
+// A program started just as the one on its home quits never fails and never loses its address:
+// either the first still ran and took it (and keeps it in its saved tabs), or the first had begun
+// to quit, which refuses hand-overs at once, and the second waits for the home and opens it itself.
+TEST_F(ProgramTest, AProgramStartedWhileTheFirstQuitsTakesTheHomeOrHandsItsAddressOver) {
+  const auto app = home.path() / "app";
+  const auto secondLog = home.path() / "second.txt";
+  const std::string address = "vantor://127.0.0.1:9/second";
+  auto first = start({"--for", "600"});
+  ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(app / "tmp" / "tandor.socket"); }, std::chrono::seconds(60)))
+      << output();
+  ASSERT_TRUE(waitFor([&] { return output().find("address opened from outside") != std::string::npos ||
+                                   output().find("started with home") != std::string::npos; },
+                      std::chrono::seconds(60)));
+  first->signal(SIGTERM);
+  testsupport::ChildProcess second({TANDOR_PROGRAM, "--home", app.string(), "--for", "600", address}, {}, secondLog);
+  EXPECT_EQ(first->waitForExit(60.0 * kSlowdown), 0) << output();
+  const std::string opened = "address opened from outside: " + address;
+  ASSERT_TRUE(waitFor([&] { return !second.running() || contentsOf(secondLog).find(opened) != std::string::npos; },
+                      std::chrono::seconds(120)))
+      << contentsOf(secondLog);
+  if (second.running()) {
+    second.signal(SIGTERM);
+    EXPECT_EQ(second.waitForExit(60.0 * kSlowdown), 0) << contentsOf(secondLog);
+  } else {
+    EXPECT_EQ(second.waitForExit(1.0), 0) << contentsOf(secondLog);
+    EXPECT_NE(contentsOf(secondLog).find("handed over"), std::string::npos) << contentsOf(secondLog);
+  }
+  EXPECT_NE(contentsOf(app / "Documents" / "webviews.plist").find("127.0.0.1:9/second"), std::string::npos)
+      << output() << contentsOf(secondLog);
+}
+
 // SIGHUP (a closed terminal, a logout) and SIGQUIT quit as SIGTERM does, saving what the program
 // keeps; a signal during the start-up is answered too, once the program has started.
 TEST_F(ProgramTest, HangUpAndQuitSignalsQuitAndSaveAlsoDuringTheStartUp) {
