@@ -75,14 +75,14 @@ std::unique_ptr<HomeInstance> HomeInstance::claim(const std::filesystem::path& h
     return nullptr;
   }
   // A program that is quitting lets go of the lock soon: it is waited for.
-  int locked;
+  int lockError = 0;
   const auto giveUp = std::chrono::steady_clock::now() + kQuittingPatience;
-  while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EWOULDBLOCK &&
+  while ((lockError = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno) == EWOULDBLOCK &&
          std::filesystem::exists(quittingPath(home)) && std::chrono::steady_clock::now() < giveUp) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  if (locked != 0) {
-    if (errno != EWOULDBLOCK) error = "cannot lock the home folder " + home.string() + ": " + std::strerror(errno);
+  if (lockError != 0) {
+    if (lockError != EWOULDBLOCK) error = "cannot lock the home folder " + home.string() + ": " + std::strerror(lockError);
     ::close(fd);
     return nullptr;
   }
@@ -159,15 +159,15 @@ bool handOverToRunningProgram(const std::filesystem::path& home, const std::vect
   }
   std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
   const auto giveUp = std::chrono::steady_clock::now() + kListeningPatience;
-  int connected;
+  int connectError;
   // (A program that quits takes nothing more: its home is waited for instead.)
-  while ((connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address)) != 0 &&
-         (errno == ENOENT || errno == ECONNREFUSED) && !std::filesystem::exists(quittingPath(home)) &&
+  while ((connectError = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 ? 0 : errno) != 0 &&
+         (connectError == ENOENT || connectError == ECONNREFUSED) && !std::filesystem::exists(quittingPath(home)) &&
          std::chrono::steady_clock::now() < giveUp) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  if (connected != 0) {
-    error = busy + ", which does not take addresses (" + std::strerror(errno) + ")";
+  if (connectError != 0) {
+    error = busy + ", which does not take addresses (" + std::strerror(connectError) + ")";
     ::close(fd);
     return false;
   }
