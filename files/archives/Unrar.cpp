@@ -66,8 +66,9 @@ int Unrar::callbackFunction(unsigned message, void* userData, std::intptr_t para
 }
 
 bool Unrar::unRARDestPath(const std::string& archivePath, const std::string& destPath,
-                          archives::ExtractionProblem* problem) {
+                          archives::ExtractionProblem* problem, std::size_t* leftOut) {
   if (problem) *problem = archives::ExtractionProblem::None;
+  if (leftOut) *leftOut = 0;
   auto rar = RarArchive::open(archivePath);
   if (!rar) return false;
   std::filesystem::path destination(destPath);
@@ -84,7 +85,9 @@ bool Unrar::unRARDestPath(const std::string& archivePath, const std::string& des
     if (status != RarArchive::Status::Success) return false;
     ++entries;
     bool outOfSpace = false;
-    allWritten = extractEntry(*rar, header, destination, outOfSpace) && allWritten;
+    bool written = extractEntry(*rar, header, destination, outOfSpace);
+    allWritten = written && allWritten;
+    if (!written && !outOfSpace && leftOut) ++*leftOut;
     if (outOfSpace) {
       if (problem) *problem = archives::ExtractionProblem::NoSpace;
       return false;

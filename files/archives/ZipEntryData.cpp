@@ -45,7 +45,7 @@ ZipEntryData::ZipEntryData(int archiveFd, std::uint64_t archiveSize, const ZipEn
     // The compressed bytes already read lie in the buffer after the header.
     std::uint64_t inBuffer = static_cast<std::uint64_t>(read) - std::min<std::uint64_t>(read, dataStart - at);
     inBuffer = std::min(inBuffer, inputLeft_);
-    stream_.next_in = reinterpret_cast<Bytef*>(input_.data() + (dataStart - at));
+    stream_.next_in = reinterpret_cast<Bytef*>(input_.data() + (inBuffer > 0 ? dataStart - at : 0));
     stream_.avail_in = static_cast<uInt>(inBuffer);
     nextInput_ += inBuffer;
     inputLeft_ -= inBuffer;
