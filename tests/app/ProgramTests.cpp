@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -691,6 +692,41 @@ TEST_F(ProgramTest, AProgramStartedWhileTheFirstQuitsTakesTheHomeOrHandsItsAddre
   }
   EXPECT_NE(contentsOf(app / "Documents" / "webviews.plist").find("127.0.0.1:9/second"), std::string::npos)
       << output() << contentsOf(secondLog);
+}
+
+// A home whose program is quitting (here: this test holds its lock and has marked it as being
+// left, as a quitting program does) is waited for: once the lock is let go, the second program
+// takes the home and opens its address itself.
+TEST_F(ProgramTest, AProgramStartedWhileTheHomeIsBeingLeftWaitsAndTakesIt) {
+  const auto app = home.path() / "app";
+  const auto lock = app / "tmp" / "tandor.lock";
+  std::filesystem::create_directories(app / "tmp");
+  int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  std::ofstream{app / "tmp" / "tandor.quitting"};
+  auto second = start({"--for", "600", "vantor://127.0.0.1:9/waited"});
+  // The second program is waiting for the lock: it sleeps with the lock file open.
+  const std::string process = "/proc/" + std::to_string(second->pid());
+  auto waitsForTheLock = [&] {
+    std::error_code ec;
+    bool opened = false;
+    for (const auto& entry : std::filesystem::directory_iterator(process + "/fd", ec)) {
+      opened = opened || std::filesystem::read_symlink(entry.path(), ec) == lock;
+    }
+    long call = -1;
+    std::ifstream(process + "/syscall") >> call;
+    return opened && call == SYS_clock_nanosleep;
+  };
+  ASSERT_TRUE(waitFor([&] { return waitsForTheLock() || !second->running(); }, std::chrono::seconds(60))) << output();
+  EXPECT_TRUE(second->running()) << output();
+  ::close(fd);
+  EXPECT_TRUE(waitFor([&] { return output().find("address opened from outside: vantor://127.0.0.1:9/waited") !=
+                                   std::string::npos; },
+                      std::chrono::seconds(60)))
+      << output();
+  EXPECT_FALSE(std::filesystem::exists(app / "tmp" / "tandor.quitting"));
+  EXPECT_EQ(stop(*second).status, 0) << output();
 }
 
 // SIGHUP (a closed terminal, a logout) and SIGQUIT quit as SIGTERM does, saving what the program
