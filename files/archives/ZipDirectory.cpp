@@ -101,15 +101,22 @@ std::optional<std::time_t> modifiedTime(std::uint32_t dosDateTime, std::string_v
   return modified;
 }
 
-// The permission bits that a Unix maker keeps in the high half of the external attributes, for
-// regular files and folders (a type of 0 is taken as what the name says).
-std::optional<unsigned> unixMode(unsigned madeBy, std::uint32_t externalAttributes) {
-  if (madeBy >> 8 != kMadeOnUnix) return std::nullopt;
-  unsigned mode = externalAttributes >> 16;
-  unsigned type = mode & S_IFMT;
-  if (type != 0 && type != S_IFREG && type != S_IFDIR) return std::nullopt;
-  if (mode == 0) return std::nullopt;  // nothing recorded
-  return mode & 0777;
+// The type and permission bits that a Unix maker keeps in the high half of the external
+// attributes; 0 for other makers.
+unsigned unixModeBits(unsigned madeBy, std::uint32_t externalAttributes) {
+  return madeBy >> 8 == kMadeOnUnix ? externalAttributes >> 16 : 0;
+}
+
+// A type of 0 is taken as what the name says.
+bool isFileOrFolder(unsigned modeBits) {
+  unsigned type = modeBits & S_IFMT;
+  return type == 0 || type == S_IFREG || type == S_IFDIR;
+}
+
+// The permission bits of a file or folder; nullopt when none are recorded.
+std::optional<unsigned> unixMode(unsigned modeBits) {
+  if (modeBits == 0 || !isFileOrFolder(modeBits)) return std::nullopt;
+  return modeBits & 0777;
 }
 
 // Takes the 64-bit values of the zip64 field for the fields that are full; false when the field
@@ -180,7 +187,9 @@ std::optional<std::vector<ZipEntryRecord>> readZipDirectory(int fd, std::uint64_
     entry.name = zipEntryName(stored, entry.flags, madeBy, extra);
     entry.modified = modifiedTime(readLittleEndian(record, 12, 4), extra);
     entry.isFolder = !stored.empty() && (stored.back() == '/' || stored.back() == '\\');
-    entry.unixMode = unixMode(madeBy, readLittleEndian(record, 38, 4));
+    unsigned modeBits = unixModeBits(madeBy, readLittleEndian(record, 38, 4));
+    entry.unixMode = unixMode(modeBits);
+    entry.isSpecial = !isFileOrFolder(modeBits);
     entries.push_back(std::move(entry));
     at += kCentralRecordSize + nameSize + extraSize + commentSize;
   }

@@ -25,8 +25,10 @@ struct ZipEntryRecord {
   // The stored name ends in a separator.
   bool isFolder = false;
   // The permission bits (at most 0777) of a file or folder made on Unix; nullopt for other
-  // makers and for entries whose type is neither (links, devices).
+  // makers and for entries whose type is neither.
   std::optional<unsigned> unixMode;
+  // Made on Unix as something other than a file or folder: a link, a device, a pipe.
+  bool isSpecial = false;
 
   bool isEncrypted() const { return flags & 1; }
 };

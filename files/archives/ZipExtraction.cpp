@@ -136,7 +136,8 @@ bool makeFoldersOnce(const std::filesystem::path& relative, WorkerState& state, 
 
 bool extractEntry(const PlannedEntry& entry, WorkerState& state, SharedWork& work) {
   if (entry.record->isFolder && entry.record->name && namesDestinationItself(*entry.record->name)) return true;
-  if (!entry.relative) return false;
+  // Links and other special files are not made: a link could lead outside the destination.
+  if (!entry.relative || entry.record->isSpecial) return false;
   if (entry.record->isFolder) return makeFoldersOnce(*entry.relative, state, work);
   if (!makeFoldersOnce(entry.relative->parent_path(), state, work)) return false;
   return writeEntry(*entry.record, work.destination / *entry.relative, state, work);

@@ -56,6 +56,7 @@ TEST(ZipMakersTest, EachMakersFieldsAreReadAsTheyWereMeant) {
     const char* what;
     std::vector<RawZipEntry> entries;
     Contents expected;
+    std::size_t leftOut = 0;
   } cases[] = {
       {"sizes and offsets in zip64 fields only, zip64 end records",
        {zip64Entry("a.txt", "alpha"), zip64Entry("b/c.txt", "gamma")},
@@ -66,6 +67,10 @@ TEST(ZipMakersTest, EachMakersFieldsAreReadAsTheyWereMeant) {
       {"the same bytes made on DOS are code page 437", {entry("Café.txt", "c", kMadeOnDos)}, {{"Caf├⌐.txt", "c"}}},
       {"the same bytes made on NTFS are code page 437", {entry("Café.txt", "c", kMadeOnNtfs)}, {{"Caf├⌐.txt", "c"}}},
       {"a Unix name that is no UTF-8 is code page 437", {entry("Caf\x82.txt", "c", kMadeOnUnix)}, {{"Café.txt", "c"}}},
+      {"a link made on Unix is left out, not made a file",
+       {entry("link", "target.txt", kMadeOnUnix, 0120777u << 16), entry("target.txt", "t", kMadeOnUnix, unixFile(0644))},
+       {{"target.txt", "t"}},
+       1},
       {"a ./ entry names the destination itself",
        {entry("./", "", kMadeOnUnix, unixFolder(0755)), entry("./a.txt", "a", kMadeOnUnix, unixFile(0644))},
        {{"a.txt", "a"}}},
@@ -77,8 +82,8 @@ TEST(ZipMakersTest, EachMakersFieldsAreReadAsTheyWereMeant) {
     testsupport::writeRawZip(archive, c.entries);
     fs::create_directories(home.path() / "out");
     std::size_t leftOut = 99;
-    EXPECT_TRUE(archives::unzipArchive(archive, home.path() / "out", nullptr, &leftOut));
-    EXPECT_EQ(leftOut, 0u);
+    EXPECT_EQ(archives::unzipArchive(archive, home.path() / "out", nullptr, &leftOut), c.leftOut == 0);
+    EXPECT_EQ(leftOut, c.leftOut);
     EXPECT_EQ(folderContents(home.path() / "out"), c.expected);
   }
 }
