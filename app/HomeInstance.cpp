@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -30,21 +31,28 @@ constexpr int kHandOverTimeoutMs = 30000;
 // taking the lock and listening.
 constexpr auto kListeningPatience = std::chrono::seconds(5);
 
-// Both live in the home's temporary folder, which only the program uses.
+// A program that holds the home and quits is waited for this long: it saves what it keeps
+// and ends its threads, then its lock goes with it.
+constexpr auto kQuittingPatience = std::chrono::seconds(30);
+
+// All three live in the home's temporary folder, which only the program uses.
 std::filesystem::path lockPath(const std::filesystem::path& home) { return home / "tmp" / "tandor.lock"; }
+// Made by a program that quits; removed by the next one that takes the home.
+std::filesystem::path quittingPath(const std::filesystem::path& home) { return home / "tmp" / "tandor.quitting"; }
 std::filesystem::path socketPath(const std::filesystem::path& home) { return home / "tmp" / "tandor.socket"; }
 
 bool fitsSocketAddress(const std::filesystem::path& path) { return path.native().size() < sizeof(sockaddr_un{}.sun_path); }
 
 // One connection: every line it sends is an address; "ok" answers once it has closed its side.
 struct HandOver : std::enable_shared_from_this<HandOver> {
-  explicit HandOver(stream_protocol::socket socket) : socket(std::move(socket)) {}
-  stream_protocol::socket socket;
+  explicit HandOver(stream_protocol::socket accepted)
+      : socket(std::make_shared<stream_protocol::socket>(std::move(accepted))) {}
+  std::shared_ptr<stream_protocol::socket> socket;
   boost::asio::streambuf received;
 
   void start(std::function<void(const std::string&)> open) {
     auto self = shared_from_this();
-    boost::asio::async_read(socket, received, [self, open](const boost::system::error_code& error, std::size_t) {
+    boost::asio::async_read(*socket, received, [self, open](const boost::system::error_code& error, std::size_t) {
       if (error != boost::asio::error::eof) return;
       std::istream lines(&self->received);
       for (std::string url; std::getline(lines, url);) {
@@ -52,7 +60,7 @@ struct HandOver : std::enable_shared_from_this<HandOver> {
         platform::logInfo("address handed over by a second program: " + url);
         open(url);
       }
-      boost::asio::async_write(self->socket, boost::asio::buffer("ok\n", 3),
+      boost::asio::async_write(*self->socket, boost::asio::buffer("ok\n", 3),
                                [self](const boost::system::error_code&, std::size_t) {});
     });
   }
@@ -66,22 +74,41 @@ std::unique_ptr<HomeInstance> HomeInstance::claim(const std::filesystem::path& h
     error = "cannot lock the home folder " + home.string() + ": " + std::strerror(errno);
     return nullptr;
   }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK) error = "cannot lock the home folder " + home.string() + ": " + std::strerror(errno);
+  // A program that is quitting lets go of the lock soon: it is waited for.
+  int lockError = 0;
+  const auto giveUp = std::chrono::steady_clock::now() + kQuittingPatience;
+  while ((lockError = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno) == EWOULDBLOCK &&
+         std::filesystem::exists(quittingPath(home)) && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (lockError != 0) {
+    if (lockError != EWOULDBLOCK) error = "cannot lock the home folder " + home.string() + ": " + std::strerror(lockError);
     ::close(fd);
     return nullptr;
   }
+  std::error_code ignored;
+  std::filesystem::remove(quittingPath(home), ignored);
   return std::unique_ptr<HomeInstance>(new HomeInstance(home, fd));
 }
 
 HomeInstance::~HomeInstance() {
-  if (acceptor_) {
-    boost::system::error_code ignored;
-    acceptor_->close(ignored);
-    std::error_code ec;
-    std::filesystem::remove(socketPath(home_), ec);
-  }
+  refuseHandOvers();
   ::close(lockFd_);
+}
+
+void HomeInstance::refuseHandOvers() {
+  if (!acceptor_) return;
+  // First the mark, so that a program started from now on waits for the lock.
+  std::ofstream{quittingPath(home_)};
+  boost::system::error_code ignored;
+  acceptor_->close(ignored);
+  acceptor_.reset();
+  std::error_code ec;
+  std::filesystem::remove(socketPath(home_), ec);
+  for (auto& connection : connections_) {
+    if (auto socket = connection.lock()) socket->close(ignored);
+  }
+  connections_.clear();
 }
 
 bool HomeInstance::listen(boost::asio::io_context& context, std::function<void(const std::string&)> open,
@@ -107,8 +134,13 @@ bool HomeInstance::listen(boost::asio::io_context& context, std::function<void(c
 
 void HomeInstance::accept() {
   acceptor_->async_accept([this](const boost::system::error_code& error, stream_protocol::socket socket) {
-    if (error == boost::asio::error::operation_aborted) return;
-    if (!error) std::make_shared<HandOver>(std::move(socket))->start(open_);
+    if (error == boost::asio::error::operation_aborted || !acceptor_) return;
+    if (!error) {
+      auto handOver = std::make_shared<HandOver>(std::move(socket));
+      std::erase_if(connections_, [](const auto& connection) { return connection.expired(); });
+      connections_.push_back(handOver->socket);
+      handOver->start(open_);
+    }
     accept();
   });
 }
@@ -127,13 +159,15 @@ bool handOverToRunningProgram(const std::filesystem::path& home, const std::vect
   }
   std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
   const auto giveUp = std::chrono::steady_clock::now() + kListeningPatience;
-  int connected;
-  while ((connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address)) != 0 &&
-         (errno == ENOENT || errno == ECONNREFUSED) && std::chrono::steady_clock::now() < giveUp) {
+  int connectError;
+  // (A program that quits takes nothing more: its home is waited for instead.)
+  while ((connectError = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 ? 0 : errno) != 0 &&
+         (connectError == ENOENT || connectError == ECONNREFUSED) && !std::filesystem::exists(quittingPath(home)) &&
+         std::chrono::steady_clock::now() < giveUp) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  if (connected != 0) {
-    error = busy + ", which does not take addresses (" + std::strerror(errno) + ")";
+  if (connectError != 0) {
+    error = busy + ", which does not take addresses (" + std::strerror(connectError) + ")";
     ::close(fd);
     return false;
   }

@@ -65,8 +65,13 @@ int main(int argc, char** argv) {
       std::cerr << "tandor: the home folder is in use by another tandor: addresses handed over to it\n";
       return tandor::kExitOK;
     }
-    std::cerr << "tandor: " << (lockError.empty() ? handOverError : lockError) << "\n";
-    return tandor::kExitUsage;
+    // The program on the home may have begun to quit meanwhile and refused them: once it has
+    // gone, the home is this program's.
+    if (lockError.empty()) homeInstance = tandor::HomeInstance::claim(options.home, lockError);
+    if (!homeInstance) {
+      std::cerr << "tandor: " << (lockError.empty() ? handOverError : lockError) << "\n";
+      return tandor::kExitUsage;
+    }
   }
   // From here on a quit signal is answered, also during the start-up below; the program quits
   // once it has started, saving what it keeps.
@@ -157,6 +162,8 @@ int main(int argc, char** argv) {
   }
 
   if (!quitSignals.received()) loop.run();
+  // A program started from now on takes the home once this one has gone, instead of handing over.
+  homeInstance->refuseHandOvers();
 
   // The screen is saved while the session still shows its picture.
   bool screenshotWritten = !options.screenshot || tandor::writeScreenshot(*options.screenshot);

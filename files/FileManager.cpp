@@ -7,6 +7,7 @@
 #include "cloud/google/GoogleDocsToken.h"
 #include "common/CommonUtils.h"
 #include "files/SerializedFileToken.h"
+#include "files/archives/ExtractionLeftovers.h"
 #include "files/providers/FileName.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"
@@ -72,6 +73,9 @@ std::shared_ptr<FileManager> FileManager::create() {
   unsigned char exclude = 1;
   ::setxattr((documents / "Downloads").c_str(), kBackupExclusionAttribute, &exclude, 1, 0);
   manager->makePlaylistsAtCreation();
+  // What an extraction of an earlier run left behind when its process was killed goes, off the
+  // main thread; the sweep stops at a quit like an extraction.
+  manager->extractionThreads_.start([documents] { archives::removeAbandonedExtractionFiles(documents); });
   manager->fileListProvider_ = FileListProvider::initWithPath(documents.string());
   manager->remoteSources_ = RemoteSourceProvider::createRemoteSource((documents / RemoteSourceProvider::kFileName).string());
   manager->fileListProvider_->setNetworkSources(manager->remoteSources_);

@@ -25,6 +25,7 @@ constexpr char16_t kUpperHalf[128] = {
 
 constexpr unsigned long kUtf8NameFlag = 1ul << 11;
 constexpr std::uint16_t kUnicodePathField = 0x7075;
+constexpr unsigned kMadeOnUnix = 3;
 
 // The UTF-8 name of a Unicode path field that was written for `stored`; nullopt when there is
 // none, it is of another version, was written for another name (a tool renamed the entry
@@ -50,12 +51,14 @@ std::string cp437ToUtf8(std::string_view bytes) {
   return platform::text::utf16ToUtf8(text);
 }
 
-std::optional<std::string> zipEntryName(std::string_view stored, unsigned long flags, std::string_view extraField) {
+std::optional<std::string> zipEntryName(std::string_view stored, unsigned long flags, unsigned madeBy,
+                                        std::string_view extraField) {
   if (flags & kUtf8NameFlag) {
     if (!platform::text::isValidUtf8(stored)) return std::nullopt;
     return std::string(stored);
   }
   if (auto name = unicodePath(stored, extraField)) return name;
+  if (madeBy >> 8 == kMadeOnUnix && platform::text::isValidUtf8(stored)) return std::string(stored);
   return cp437ToUtf8(stored);
 }
 

@@ -32,6 +32,11 @@ std::optional<std::filesystem::path> entryRelativePath(std::string_view name) {
   return relative;
 }
 
+bool namesDestinationItself(std::string_view name) {
+  if (name.empty() || name.front() == '/' || name.front() == '\\') return false;
+  return name.find_first_not_of("./\\") == std::string_view::npos && name.find("..") == std::string_view::npos;
+}
+
 bool makeEntryFolders(const std::filesystem::path& destination, const std::filesystem::path& relative,
                       bool* outOfSpace) {
   std::filesystem::path folder = destination;

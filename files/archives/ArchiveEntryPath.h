@@ -20,6 +20,10 @@ inline constexpr std::size_t kMostEntryPathParts = 128;
 // kMostEntryPathParts.
 std::optional<std::filesystem::path> entryRelativePath(std::string_view name);
 
+// Whether the name stands for the destination folder itself ("./", "."): an entry of that name is
+// nothing to extract.
+bool namesDestinationItself(std::string_view name);
+
 // Makes the folders of `relative` below `destination` (which exists), refusing to pass through
 // anything that is not a real folder (a file, or a symbolic link that could point elsewhere).
 // `outOfSpace` (when given) says whether a folder could not be made because the disk is full.

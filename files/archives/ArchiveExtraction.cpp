@@ -37,6 +37,18 @@ std::string fill(const std::string& text, const std::string& value) {
   return platform::text::replaceAll(text, "%@", value);
 }
 
+// Some entries were refused or damaged, the rest written: that is what happened, not a failure
+// of the whole.
+bool partlyExtracted(const ExtractionJob& job, std::size_t leftOut) {
+  return leftOut > 0 && holdsAnyFile(job.destpath);
+}
+
+// What follows the message of an extraction that left `count` entries out.
+std::string leftOutText(std::size_t count) {
+  if (count == 1) return ", but 1 entry was left out.";
+  return ", but " + std::to_string(count) + " entries were left out.";
+}
+
 }  // namespace
 
 std::optional<ArchiveKind> archiveKindForExtension(const std::optional<std::string>& extension) {
@@ -78,9 +90,12 @@ std::string noticeText(const ExtractionJob& job) {
 
 ExtractionResult unrarBackground(const ExtractionJob& job) {
   ExtractionProblem problem = job.noSpaceForDestination ? ExtractionProblem::NoSpace : ExtractionProblem::None;
-  if (!job.noSpaceForDestination && Unrar::unRARDestPath(job.srcpath, job.destpath, &problem)) {
-    return {"Unrar Message", fill("The RAR file have been extracted to folder %@", job.name)};
+  std::size_t leftOut = 0;
+  std::string extracted = fill("The RAR file have been extracted to folder %@", job.name);
+  if (!job.noSpaceForDestination && Unrar::unRARDestPath(job.srcpath, job.destpath, &problem, &leftOut)) {
+    return {"Unrar Message", extracted};
   }
+  if (partlyExtracted(job, leftOut)) return {"Unrar Message", extracted + leftOutText(leftOut)};
   removeEmptyDestination(job);
   if (problem == ExtractionProblem::NoSpace) return {"RAR Error", kNoSpaceMessage};
   if (job.srcpath.find("part") != std::string::npos) {
@@ -92,9 +107,12 @@ ExtractionResult unrarBackground(const ExtractionJob& job) {
 
 ExtractionResult unzipBackground(const ExtractionJob& job) {
   ExtractionProblem problem = job.noSpaceForDestination ? ExtractionProblem::NoSpace : ExtractionProblem::None;
-  if (!job.noSpaceForDestination && unzipArchive(job.srcpath, job.destpath, &problem)) {
-    return {"Unzip Message", fill("The zip file have been extracted to folder %@", job.name)};
+  std::size_t leftOut = 0;
+  std::string extracted = fill("The zip file have been extracted to folder %@", job.name);
+  if (!job.noSpaceForDestination && unzipArchive(job.srcpath, job.destpath, &problem, &leftOut)) {
+    return {"Unzip Message", extracted};
   }
+  if (partlyExtracted(job, leftOut)) return {"Unzip Message", extracted + leftOutText(leftOut)};
   removeEmptyDestination(job);
   if (problem == ExtractionProblem::NoSpace) return {"Unzip Error", kNoSpaceMessage};
   if (problem == ExtractionProblem::Encrypted) {

@@ -101,6 +101,10 @@ bool gunzipFile(const std::filesystem::path& source, const std::filesystem::path
   output.setModified(headerModifiedTime(source));
   std::vector<unsigned char> out(kChunkSize);
   while (output.isGood()) {
+    if (extractionStopRequested()) {
+      if (problem) *problem = ExtractionProblem::Stopped;
+      return false;
+    }
     stream.next_out = out.data();
     stream.avail_out = static_cast<uInt>(out.size());
     int status = inflate(&stream, Z_NO_FLUSH);

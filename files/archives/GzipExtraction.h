@@ -12,7 +12,8 @@ namespace tandor::archives {
 // is then left as it was (nothing is created in its place).
 // A file whose trailer declares more bytes than the target's disk has free is refused before
 // anything is written, and a full disk ends the inflation (nothing left in the target's place);
-// both answer false with `problem` (when given) set to NoSpace.
+// both answer false with `problem` (when given) set to NoSpace. A stop request of the worker
+// thread (the program quits) ends it between chunks, nothing left, with `problem` set to Stopped.
 bool gunzipFile(const std::filesystem::path& source, const std::filesystem::path& target,
                 ExtractionProblem* problem = nullptr);
 

@@ -34,6 +34,10 @@ bool writeEntry(RarArchive& rar, const RarHeader& header, const std::filesystem:
 // Extracts the entry whose header was just read into `destination`; false when it was left out.
 bool extractEntry(RarArchive& rar, const RarHeader& header, const std::filesystem::path& destination,
                   bool& outOfSpace) {
+  if (header.isDirectory && header.fileName && archives::namesDestinationItself(*header.fileName)) {
+    rar.processFile(RarArchive::Operation::Skip);
+    return true;
+  }
   auto relative = header.fileName ? archives::entryRelativePath(*header.fileName) : std::nullopt;
   if (!relative || !(header.isDirectory || header.isRegularFile)) {
     rar.processFile(RarArchive::Operation::Skip);
@@ -54,14 +58,17 @@ bool extractEntry(RarArchive& rar, const RarHeader& header, const std::filesyste
 
 int Unrar::callbackFunction(unsigned message, void* userData, std::intptr_t parameter1, std::intptr_t parameter2) {
   if (message != RarArchive::kProcessData) return 0;
+  // A stop request (the program quits) drops the entry being written.
+  if (archives::extractionStopRequested()) return -1;
   auto* file = static_cast<ExtractedFile*>(userData);
   bool written = file->write(reinterpret_cast<const void*>(parameter1), static_cast<std::size_t>(parameter2));
   return written ? 0 : -1;
 }
 
 bool Unrar::unRARDestPath(const std::string& archivePath, const std::string& destPath,
-                          archives::ExtractionProblem* problem) {
+                          archives::ExtractionProblem* problem, std::size_t* leftOut) {
   if (problem) *problem = archives::ExtractionProblem::None;
+  if (leftOut) *leftOut = 0;
   auto rar = RarArchive::open(archivePath);
   if (!rar) return false;
   std::filesystem::path destination(destPath);
@@ -69,12 +76,18 @@ bool Unrar::unRARDestPath(const std::string& archivePath, const std::string& des
   int entries = 0;
   RarHeader header;
   for (;;) {
+    if (archives::extractionStopRequested()) {
+      if (problem) *problem = archives::ExtractionProblem::Stopped;
+      return false;
+    }
     auto status = rar->readHeader(header);
     if (status == RarArchive::Status::EndArchive) break;
     if (status != RarArchive::Status::Success) return false;
     ++entries;
     bool outOfSpace = false;
-    allWritten = extractEntry(*rar, header, destination, outOfSpace) && allWritten;
+    bool written = extractEntry(*rar, header, destination, outOfSpace);
+    allWritten = written && allWritten;
+    if (!written && !outOfSpace && leftOut) ++*leftOut;
     if (outOfSpace) {
       if (problem) *problem = archives::ExtractionProblem::NoSpace;
       return false;

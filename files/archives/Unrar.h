@@ -1,5 +1,6 @@
 #pragma once
 // RAR extraction over the RAR library's calls (RarArchive). Class-level operations only.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,9 +20,11 @@ class Unrar {
   // data disagreeing with the size it declares too), or whose name would leave the folder or
   // cannot be read, is left out and makes the answer false.
   // A full disk ends the extraction at once, its entry's partial file removed, with `problem`
-  // (when given) set to NoSpace.
+  // (when given) set to NoSpace. A stop request of the worker thread (the program quits) drops
+  // the entry being written and ends the extraction, with `problem` set to Stopped.
+  // `leftOut` (when given) counts the entries left out.
   static bool unRARDestPath(const std::string& archivePath, const std::string& destPath,
-                            archives::ExtractionProblem* problem = nullptr);
+                            archives::ExtractionProblem* problem = nullptr, std::size_t* leftOut = nullptr);
   // The names of the archive's entries (those readable as text) in order, or nullopt when the
   // archive cannot be opened or read through.
   static std::optional<std::vector<std::string>> unrarListFiles(const std::string& archivePath);

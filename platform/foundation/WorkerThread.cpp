@@ -3,7 +3,7 @@
 namespace platform {
 
 namespace {
-thread_local std::stop_token currentStopToken;
+thread_local std::stop_token threadStopToken;
 }
 
 WorkerThread::WorkerThread() = default;
@@ -16,10 +16,10 @@ WorkerThread::~WorkerThread() {
 
 void WorkerThread::start(std::function<void()> body) {
   thread_ = std::jthread([token = stop_.get_token(), finished = finished_, body = std::move(body)] {
-    currentStopToken = token;
+    threadStopToken = token;
     body();
     finished->store(true);
-    currentStopToken = {};
+    threadStopToken = {};
   });
 }
 
@@ -27,7 +27,9 @@ void WorkerThread::join() {
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
-bool WorkerThread::currentThreadIsCancelled() { return currentStopToken.stop_requested(); }
+bool WorkerThread::currentThreadIsCancelled() { return threadStopToken.stop_requested(); }
+
+std::stop_token WorkerThread::currentStopToken() { return threadStopToken; }
 
 WorkerThreads::~WorkerThreads() {
   for (auto& thread : threads_) thread.cancel();

@@ -31,6 +31,9 @@ class WorkerThread {
 
   // Whether the calling thread is a worker thread that has been cancelled.
   static bool currentThreadIsCancelled();
+  // The calling worker thread's stop request (one that is never made on other threads), for
+  // helper threads that its work starts to read as well.
+  static std::stop_token currentStopToken();
 
  private:
   // Both shared with the running thread, which may outlive this object when its owner is

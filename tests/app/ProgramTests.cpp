@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -702,6 +703,72 @@ TEST_F(ProgramTest, EveryAddressHandedOverOpensInItsOwnTabInOrder) {
   }
   const auto tabs = contentsOf(app / "Documents" / "webviews.plist");
   EXPECT_TRUE(tabsInOrder(app, {"/first"}) && tabsInOrder(app, {"/second"})) << tabs;
+}
+
+// A program started just as the one on its home quits never fails and never loses its address:
+// either the first still ran and took it (and keeps it in its saved tabs), or the first had begun
+// to quit, which refuses hand-overs at once, and the second waits for the home and opens it itself.
+TEST_F(ProgramTest, AProgramStartedWhileTheFirstQuitsTakesTheHomeOrHandsItsAddressOver) {
+  const auto app = home.path() / "app";
+  const auto secondLog = home.path() / "second.txt";
+  const std::string address = "vantor://127.0.0.1:9/second";
+  auto first = start({"--for", "600"});
+  ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(app / "tmp" / "tandor.socket"); }, std::chrono::seconds(60)))
+      << output();
+  ASSERT_TRUE(waitFor([&] { return output().find("address opened from outside") != std::string::npos ||
+                                   output().find("started with home") != std::string::npos; },
+                      std::chrono::seconds(60)));
+  first->signal(SIGTERM);
+  testsupport::ChildProcess second({TANDOR_PROGRAM, "--home", app.string(), "--for", "600", address}, {}, secondLog);
+  EXPECT_EQ(first->waitForExit(60.0 * kSlowdown), 0) << output();
+  const std::string opened = "address opened from outside: " + address;
+  ASSERT_TRUE(waitFor([&] { return !second.running() || contentsOf(secondLog).find(opened) != std::string::npos; },
+                      std::chrono::seconds(120)))
+      << contentsOf(secondLog);
+  if (second.running()) {
+    second.signal(SIGTERM);
+    EXPECT_EQ(second.waitForExit(60.0 * kSlowdown), 0) << contentsOf(secondLog);
+  } else {
+    EXPECT_EQ(second.waitForExit(1.0), 0) << contentsOf(secondLog);
+    EXPECT_NE(contentsOf(secondLog).find("handed over"), std::string::npos) << contentsOf(secondLog);
+  }
+  EXPECT_NE(contentsOf(app / "Documents" / "webviews.plist").find("127.0.0.1:9/second"), std::string::npos)
+      << output() << contentsOf(secondLog);
+}
+
+// A home whose program is quitting (here: this test holds its lock and has marked it as being
+// left, as a quitting program does) is waited for: once the lock is let go, the second program
+// takes the home and opens its address itself.
+TEST_F(ProgramTest, AProgramStartedWhileTheHomeIsBeingLeftWaitsAndTakesIt) {
+  const auto app = home.path() / "app";
+  const auto lock = app / "tmp" / "tandor.lock";
+  std::filesystem::create_directories(app / "tmp");
+  int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  std::ofstream{app / "tmp" / "tandor.quitting"};
+  auto second = start({"--for", "600", "vantor://127.0.0.1:9/waited"});
+  // The second program is waiting for the lock: it sleeps with the lock file open.
+  const std::string process = "/proc/" + std::to_string(second->pid());
+  auto waitsForTheLock = [&] {
+    std::error_code ec;
+    bool opened = false;
+    for (const auto& entry : std::filesystem::directory_iterator(process + "/fd", ec)) {
+      opened = opened || std::filesystem::read_symlink(entry.path(), ec) == lock;
+    }
+    long call = -1;
+    std::ifstream(process + "/syscall") >> call;
+    return opened && call == SYS_clock_nanosleep;
+  };
+  ASSERT_TRUE(waitFor([&] { return waitsForTheLock() || !second->running(); }, std::chrono::seconds(60))) << output();
+  EXPECT_TRUE(second->running()) << output();
+  ::close(fd);
+  EXPECT_TRUE(waitFor([&] { return output().find("address opened from outside: vantor://127.0.0.1:9/waited") !=
+                                   std::string::npos; },
+                      std::chrono::seconds(60)))
+      << output();
+  EXPECT_FALSE(std::filesystem::exists(app / "tmp" / "tandor.quitting"));
+  EXPECT_EQ(stop(*second).status, 0) << output();
 }
 
 // SIGHUP (a closed terminal, a logout) and SIGQUIT quit as SIGTERM does, saving what the program

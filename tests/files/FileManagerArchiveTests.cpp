@@ -64,7 +64,8 @@ TEST_F(FileManagerArchiveTest, ExtractsEachKindBesideItselfAndReportsTheResult) 
        "Unrar file to folder\rbroken", "RAR Error|Unable to extract from this RAR file.|Ok|99999", "broken", {}},
       {"escape.rar",
        [](const fs::path& p) { testsupport::writeStoredRar(p, {{"../outside.txt", "x"}, {"kept.txt", "k"}}); },
-       "Unrar file to folder\rescape", "RAR Error|Unable to extract from this RAR file.|Ok|99999", "escape",
+       "Unrar file to folder\rescape",
+       "Unrar Message|The RAR file have been extracted to folder escape, but 1 entry was left out.|Ok|99999", "escape",
        {{"kept.txt", "k"}}},
       {"plain.gz", [](const fs::path& p) { testsupport::writeBytes(p, "plain text"); }, "Unzipping file to plain",
        "gunzip Error|Error extraction from this gz file.|Ok|99999", "plain", {}},
@@ -122,6 +123,42 @@ TEST_F(FileManagerArchiveTest, TwoExtractionsRunAtOnce) {
                                             "Unrar Message|The RAR file have been extracted to folder two|Ok|99999"}));
   EXPECT_EQ(testsupport::folderContents(documents / "one").size(), 200u);
   EXPECT_EQ(testsupport::readBytes(documents / "two" / "t.txt"), std::string(300000, 't'));
+}
+
+// The file manager goes (as at a quit) while it extracts an entry of 4 GiB: the extraction stops
+// between blocks and drops that entry. A temporary that a killed program left is swept when the
+// file manager is made again at the next start.
+TEST_F(FileManagerArchiveTest, AQuitStopsALargeExtractionAndTheNextStartSweepsWhatAKilledOneLeft) {
+  testsupport::RawZipEntry large;
+  large.storedName = "large.bin";
+  large.zip64 = true;
+  large.zeroBytes = (4ull << 30) + 1;
+  testsupport::writeRawZip(documents / "large.zip", {large});
+  showFileManager();
+  tap("large.zip");
+  auto temporaries = [&] {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& file : fs::directory_iterator(documents / "large", ec)) {
+      if (file.path().filename().string().starts_with(".tandor-extract-")) names.push_back(file.path().filename());
+    }
+    return names;
+  };
+  ASSERT_TRUE(testsupport::waitUntil([&] { return !temporaries().empty(); }, testsupport::kPatience,
+                                     std::chrono::milliseconds(1)));
+  manager->view()->removeFromSuperview();
+  std::weak_ptr<FileManager> gone = manager;
+  manager.reset();
+  ASSERT_TRUE(gone.expired());
+  EXPECT_TRUE(temporaries().empty());
+  EXPECT_FALSE(fs::exists(documents / "large" / "large.bin"));
+
+  const std::string leftOver = ".tandor-extract-" + std::to_string(testsupport::processIdOfNone()) + "-0";
+  fs::create_directories(documents / "large");
+  testsupport::writeBytes(documents / "large" / leftOver, "killed half-way");
+  showFileManager();
+  EXPECT_TRUE(testsupport::waitUntil([&] { return temporaries().empty(); }, testsupport::kPatience,
+                                     std::chrono::milliseconds(10)));
 }
 
 }  // namespace

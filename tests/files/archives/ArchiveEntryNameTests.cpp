@@ -158,10 +158,21 @@ TEST(ArchiveEntryNameTest, AFailedExtractionLeavesNoEmptyFolderBehind) {
   testsupport::writeRawZip(home.path() / "existing.zip", {{"../escape.txt", "x"}});
   fs::create_directory(home.path() / "existing");
 
-  for (const char* name : {"refused.zip", "part.zip", "broken.zip", "existing.zip"}) {
-    auto job = archives::makeExtractionJob(archives::ArchiveKind::Zip, folder, name);
+  // An archive of which some entries were written says how many were left out.
+  struct Case {
+    const char* name;
+    const char* title;
+    const char* message;
+  } cases[] = {{"refused.zip", "Unzip Error", "Error extraction from this zip file."},
+               {"part.zip", "Unzip Message", "The zip file have been extracted to folder part, but 1 entry was left out."},
+               {"broken.zip", "Unzip Error", "Error extraction from this zip file."},
+               {"existing.zip", "Unzip Error", "Error extraction from this zip file."}};
+  for (const auto& c : cases) {
+    auto job = archives::makeExtractionJob(archives::ArchiveKind::Zip, folder, c.name);
     archives::makeDestinationFolder(job);
-    EXPECT_EQ(archives::extractInBackground(job).title, "Unzip Error") << name;
+    auto result = archives::extractInBackground(job);
+    EXPECT_EQ(result.title, c.title) << c.name;
+    EXPECT_EQ(result.message, c.message) << c.name;
   }
   EXPECT_FALSE(fs::exists(home.path() / "refused"));
   EXPECT_FALSE(fs::exists(home.path() / "broken"));
