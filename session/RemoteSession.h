@@ -3,9 +3,10 @@
 // service for the session profile, connects, sends the header and every client message through
 // its transport (the socket pair, the packet reader and the one write buffer), acts on the
 // server's interleaved packets (video to the decoder, sound to the player, commands, relay data
-// and DNS queries), keeps itself alive with pings, counts the user's inactivity, sends the
-// uploads and the clipboard, and ends once with one reason. What the user sees and touches is
-// the view's (RemoteConnection), which hears the session through RemoteSessionListener.
+// and DNS queries), keeps itself alive with pings, reopens its connection once when a drawing
+// server goes quiet, counts the user's inactivity, sends the uploads and the clipboard, and ends
+// once with one reason. What the user sees and touches is the view's (RemoteConnection), which
+// hears the session through RemoteSessionListener.
 //
 // Main thread only: the decoder thread reads the decoder's own stream object, never this.
 #include <cstdint>
