@@ -155,3 +155,21 @@ TEST_F(ServerSilenceTest, OnlyADrawingSessionIsWatchedAndAnEndDuringTheWaitIsFin
   EXPECT_EQ(proxy.connections(), 1u) << "an ended session opens nothing";
   EXPECT_EQ(resumeDelegate.reasons, std::vector<std::string>{EndReason::kUserInitiated});
 }
+
+// A server that says its video stops ("ve") may then stay silent; its next video is watched again.
+TEST_F(ServerSilenceTest, AServerThatStopsItsVideoMayBeSilentUntilItsNextVideo) {
+  peers::RenderingServer server("127.0.8.82", 0);
+  server.setGreeting(peers::ServerScript().packet(1, ""));
+  peers::SilentProxy proxy("127.0.8.83", server.address(), server.port());
+  startDrawingSession(proxy, "127.0.8.83");
+  server.play(peers::ServerScript().command("ve").command("later"));
+  ASSERT_TRUE(runUntil([&] { return !resumeDelegate.commands.empty(); }));  // "ve" was read before it
+  EXPECT_FALSE(view->session().isWatchingServer());
+  advance(ServerSilenceWatch::kSilenceSeconds * 3);
+  EXPECT_EQ(resumeDelegate.resuming, 0);
+
+  server.play(peers::ServerScript().packet(4, std::string(16, '\0')));
+  ASSERT_TRUE(runUntil([&] { return view->session().isWatchingServer(); }));
+  advance(ServerSilenceWatch::kSilenceSeconds);
+  EXPECT_EQ(resumeDelegate.resuming, 1);
+}
