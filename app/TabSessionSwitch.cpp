@@ -22,6 +22,8 @@ platform::RGBAImage lastFramebufferPicture(const VNCView& view) {
 }
 
 void logFirstPictureShown() { std::cerr << "session: first picture shown" << std::endl; }
+void logResuming() { std::cerr << "session: server silent, reopening the connection" << std::endl; }
+void logResumed() { std::cerr << "session: connection reopened" << std::endl; }
 
 }  // namespace
 
@@ -98,6 +100,26 @@ void TabSessionSwitch::logStart(const platform::View& view) {
 void TabSessionSwitch::firstPictureShown(RemoteConnection&) { logFirstPictureShown(); }
 
 void TabSessionSwitch::firstPictureShown(VNCView&) { logFirstPictureShown(); }
+
+void TabSessionSwitch::sessionResuming(RemoteConnection& sender) {
+  logResuming();
+  browser_.sessionResuming(sender);
+}
+
+void TabSessionSwitch::sessionResumed(RemoteConnection& sender) {
+  logResumed();
+  browser_.sessionResumed(sender);
+}
+
+void TabSessionSwitch::sessionResuming(VNCView& view) {
+  logResuming();
+  browser_.sessionResuming(view);
+}
+
+void TabSessionSwitch::sessionResumed(VNCView& view) {
+  logResumed();
+  browser_.sessionResumed(view);
+}
 
 void TabSessionSwitch::sessionEnded(VNCView& view) {
   std::cerr << "session: ended: " << view.endReason().value_or("") << std::endl;

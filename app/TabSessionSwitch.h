@@ -32,12 +32,14 @@ class TabSessionSwitch : public RemoteSessionSwitch, public RemoteConnectionDele
   void connectionHasTerminatedWithReason(RemoteConnection& sender, const std::string& reason) override;
   void sessionStarted(RemoteConnection& sender) override;
   void firstPictureShown(RemoteConnection& sender) override;
-  void sessionResuming(RemoteConnection& sender) override { browser_.sessionResuming(sender); }
-  void sessionResumed(RemoteConnection& sender) override { browser_.sessionResumed(sender); }
+  void sessionResuming(RemoteConnection& sender) override;
+  void sessionResumed(RemoteConnection& sender) override;
   // The framebuffer engine's reports.
   void sessionStarted(VNCView& view) override;
   void sessionEnded(VNCView& view) override;
   void firstPictureShown(VNCView& view) override;
+  void sessionResuming(VNCView& view) override;
+  void sessionResumed(VNCView& view) override;
   void serverCommandReceived(VNCView& view, const ServerCommand& command) override;
   std::weak_ptr<UpdateMovieImageProtocol> movieImageReceiver() override { return browser_.movieImageReceiver(); }
 

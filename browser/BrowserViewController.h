@@ -343,6 +343,8 @@ class BrowserViewController : public platform::ViewController,
   void sessionResumed(RemoteConnection& sender) { sessionHandover_->sessionResumed(sender); }
   void sessionStarted(VNCView& view) { sessionHandover_->sessionStarted(view); }
   void sessionEnded(VNCView& view) { sessionHandover_->sessionEnded(view); }
+  void sessionResuming(VNCView& view) { sessionHandover_->sessionResuming(view); }
+  void sessionResumed(VNCView& view) { sessionHandover_->sessionResumed(view); }
   std::weak_ptr<UpdateMovieImageProtocol> movieImageReceiver() { return sessionHandover_->movieImageReceiver(); }
   void updateMovieImage(std::shared_ptr<GeneratedImage> image) { sessionHandover_->updateMovieImage(std::move(image)); }
   void addNewTargetPage(const platform::Dictionary& userInfo) { sessionHandover_->addNewTargetPage(userInfo); }

@@ -69,6 +69,16 @@ void RemoteConnection::addConnectingView() {
 
 void RemoteConnection::removeConnectingView() { sessionHidesMessage(); }
 
+void RemoteConnection::sessionResuming() {
+  destroyStreamView();
+  if (delegate_) delegate_->sessionResuming(*this);
+}
+
+void RemoteConnection::sessionResumed() {
+  if (delegate_) delegate_->sessionResumed(*this);
+  resize();
+}
+
 void RemoteConnection::sessionImageUploaded() { keys_->sendControlCombination("v"); }
 
 void RemoteConnection::sessionEnding() {

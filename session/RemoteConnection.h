@@ -169,6 +169,8 @@ class RemoteConnection : public platform::View,
   void sessionHidesMessage() override;
   void sessionReminderStarted() override;
   void sessionReminderCancelled() override;
+  void sessionResuming() override;
+  void sessionResumed() override;
   void sessionImageUploaded() override;
   void sessionEnding() override;
   void sessionEnded(const std::string& reason) override;

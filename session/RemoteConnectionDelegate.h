@@ -16,6 +16,8 @@ struct ServerCommand;
 class RemoteConnectionDelegate : public VNCViewDelegate {
  public:
   using VNCViewDelegate::firstPictureShown;
+  using VNCViewDelegate::sessionResumed;
+  using VNCViewDelegate::sessionResuming;
   using VNCViewDelegate::sessionStarted;
 
   virtual ~RemoteConnectionDelegate() = default;
@@ -25,6 +27,7 @@ class RemoteConnectionDelegate : public VNCViewDelegate {
   virtual void sessionStarted(RemoteConnection& /*sender*/) {}
   // The session's first picture has been drawn in its stream view: once per session.
   virtual void firstPictureShown(RemoteConnection& /*sender*/) {}
+  // The server went quiet and the session reopens its connection; the new one has opened.
   virtual void sessionResuming(RemoteConnection& /*sender*/) {}
   virtual void sessionResumed(RemoteConnection& /*sender*/) {}
 };

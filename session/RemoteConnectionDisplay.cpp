@@ -80,7 +80,8 @@ void RemoteConnection::videoActive() {
 }
 
 void RemoteConnection::resize() {
-  if (!bOfficialStart_) return;
+  // A reopening connection is sized once it has opened.
+  if (!bOfficialStart_ || session_->isResuming()) return;
   double w = bounds().size.width;
   double h = bounds().size.height;
   if (reminderView_) reminderView_->setFrame({0, 0, w, h});

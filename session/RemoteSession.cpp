@@ -121,6 +121,8 @@ void RemoteSession::connect() {
 
 void RemoteSession::start(const platform::Dictionary& profile) {
   if (isTerminating()) return;
+  // A reopened connection starts with its own header: what was queued meanwhile is dropped.
+  if (bResuming_) transport_.close();
   profileData_ = profile;
   auto header = SessionHeader::build(profile);
   transport_.prepend(bytesOf(header));
@@ -129,6 +131,8 @@ void RemoteSession::start(const platform::Dictionary& profile) {
   openConnectionReturningError();
   startTimer(connectionTimer_, kConnectionTimeoutSeconds, false, &RemoteSession::connectionTimeout);
   startTimer(pingTimer_, kPingIntervalSeconds, true, &RemoteSession::handlePingTimer);
+  // A reopened connection that stays silent ends the session.
+  if (bResuming_) watchServer();
 }
 
 bool RemoteSession::openConnectionReturningError() {
@@ -136,7 +140,19 @@ bool RemoteSession::openConnectionReturningError() {
   return true;
 }
 
-void RemoteSession::transportHasBytes() { connectionTimer_.stop(); }
+void RemoteSession::transportOpened() {
+  if (!bResuming_) return;
+  bResuming_ = false;
+  listener_.sessionResumed();
+  // The reopening stopped the inactivity count: it starts again with the new connection.
+  resetInterationTimer();
+}
+
+void RemoteSession::transportHasBytes() {
+  connectionTimer_.stop();
+  silenceWatch_.heard();
+  connectTries_ = 0;
+}
 
 void RemoteSession::transportPacketError() { terminateConnection(EndReason::kPacketError); }
 
@@ -151,6 +167,12 @@ void RemoteSession::transportOverfull() { terminateConnection(EndReason::kConnec
 void RemoteSession::pictureShown() {
   firstDraw_ = true;
   listener_.sessionHidesMessage();
+  watchServer();
+}
+
+// A drawing server streams its video without a pause, until it says that the video stops ("ve").
+void RemoteSession::watchServer() {
+  if (!silenceWatch_.isWatching()) silenceWatch_.start([this] { serverWentSilent(); });
 }
 
 // ---- Reading ----
@@ -173,7 +195,10 @@ void RemoteSession::createSoundPlayer() {
 void RemoteSession::videoReceived(std::span<const std::uint8_t> piece) {
   // An empty block would tell the decoder that the stream has ended.
   if (piece.empty()) return;
-  if (!movieDecoder_) createMovieDecoder();
+  if (!movieDecoder_) {
+    createMovieDecoder();
+    if (firstDraw_) watchServer();
+  }
   movieDecoder_->queuePacket(transport_.shareRead(piece));
 }
 
@@ -214,6 +239,7 @@ void RemoteSession::commandReceived(const std::string& text) {
   switch (command.kind) {
     case ServerCommandKind::StopVideo:
       stopDecoder();
+      silenceWatch_.stop();
       return;
     case ServerCommandKind::OpenRelay:
       proxyManager_->newConnectionWithIdAndAddressAndPort(command.relay.connectionId, command.relay.address,
@@ -359,7 +385,8 @@ void RemoteSession::startTimer(platform::TimerHandle& timer, double seconds, boo
 }
 
 void RemoteSession::stopSessionTimers() {
-  for (auto* timer : {&connectionTimer_, &pingTimer_, &interationTimer_, &countDownTimer_}) timer->stop();
+  for (auto* timer : {&connectionTimer_, &pingTimer_, &interationTimer_, &countDownTimer_, &resumeTimer_}) timer->stop();
+  silenceWatch_.stop();
 }
 
 }  // namespace tandor

@@ -3,9 +3,10 @@
 // service for the session profile, connects, sends the header and every client message through
 // its transport (the socket pair, the packet reader and the one write buffer), acts on the
 // server's interleaved packets (video to the decoder, sound to the player, commands, relay data
-// and DNS queries), keeps itself alive with pings, counts the user's inactivity, sends the
-// uploads and the clipboard, and ends once with one reason. What the user sees and touches is
-// the view's (RemoteConnection), which hears the session through RemoteSessionListener.
+// and DNS queries), keeps itself alive with pings, reopens its connection once when a drawing
+// server goes quiet, counts the user's inactivity, sends the uploads and the clipboard, and ends
+// once with one reason. What the user sees and touches is the view's (RemoteConnection), which
+// hears the session through RemoteSessionListener.
 //
 // Main thread only: the decoder thread reads the decoder's own stream object, never this.
 #include <cstdint>
@@ -29,6 +30,7 @@
 #include "session/relay/ProxyManager.h"
 #include "session/service/ProfileRequest.h"
 #include "session/wire/InterleavedPacketReader.h"
+#include "session/wire/ServerSilenceWatch.h"
 #include "session/wire/SessionTransport.h"
 
 namespace tandor {
@@ -55,6 +57,9 @@ class RemoteSession : public SessionTransportDelegate,
   static constexpr double kCountDownSeconds = 120.0;
   static constexpr int kDefaultInactiveTimeout = 600;
   static constexpr int kMaxInactiveTimeout = 7200;
+  // A drawing session whose server has gone quiet (ServerSilenceWatch) closes the connection,
+  // waits this long and opens it again, once; a silent or failed reopening ends the session.
+  static constexpr double kResumeDelaySeconds = 5.0;
   // Shown from the session request until the first picture.
   static constexpr const char* kConnectingMessage = "Processing file for viewing & editing...";
 
@@ -86,6 +91,12 @@ class RemoteSession : public SessionTransportDelegate,
   void handlePingTimer();
   void resetInterationTimer();
   void startReminder();
+
+  // Reopens the connection of a session whose server has gone quiet: the old connection, the
+  // decoder and the picture go, and start() runs again with the same profile after
+  // kResumeDelaySeconds. The view hears sessionResuming, then sessionResumed once the new
+  // connection has opened.
+  void resumeConnection();
 
   // The view has shown the first picture.
   void pictureShown();
@@ -126,6 +137,9 @@ class RemoteSession : public SessionTransportDelegate,
   bool isTerminating() const { return transport_.hasEnded(); }
   bool hasFirstDraw() const { return firstDraw_; }
   bool isInConnection() const { return bInConnection_; }
+  // Between resumeConnection() and the opening of the new connection.
+  bool isResuming() const { return bResuming_; }
+  bool isWatchingServer() const { return silenceWatch_.isWatching(); }
   bool isOpen() const { return transport_.isOpen(); }
   const std::string& host() const { return host_; }
   const platform::Dictionary& profileData() const { return profileData_; }
@@ -158,6 +172,7 @@ class RemoteSession : public SessionTransportDelegate,
 
   // SessionTransportDelegate.
   std::shared_ptr<void> keepAliveWhileHandling() override { return listener_.keepAliveWhileHandling(); }
+  void transportOpened() override;
   void transportHasBytes() override;
   void transportPacketError() override;
   void transportEnded() override;
@@ -168,6 +183,9 @@ class RemoteSession : public SessionTransportDelegate,
   void connectionHasTerminated();
   void stopDecoder();
   void connectionTimeout();
+  void watchServer();
+  void serverWentSilent();
+  void restartConnection();
   void inactivityTimeout();
   void createMovieDecoder();
   void createSoundPlayer();
@@ -178,6 +196,9 @@ class RemoteSession : public SessionTransportDelegate,
   RemoteSessionListener& listener_;
   bool firstDraw_ = false;
   bool bInConnection_ = false;
+  bool bResuming_ = false;
+  // Reopenings since bytes last arrived.
+  int connectTries_ = 0;
 
   std::string host_;
   platform::Dictionary profileData_;
@@ -193,6 +214,8 @@ class RemoteSession : public SessionTransportDelegate,
   platform::TimerHandle pingTimer_;
   platform::TimerHandle interationTimer_;
   platform::TimerHandle countDownTimer_;
+  platform::TimerHandle resumeTimer_;
+  ServerSilenceWatch silenceWatch_;
   int inactiveTimeout_ = kDefaultInactiveTimeout;
 
   std::optional<std::string> clipboardString_;

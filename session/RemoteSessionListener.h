@@ -36,6 +36,10 @@ class RemoteSessionListener {
   // The inactivity countdown started, or the user's activity stopped it.
   virtual void sessionReminderStarted() {}
   virtual void sessionReminderCancelled() {}
+  // The server went quiet and the connection is being reopened (its picture and decoder are
+  // gone), and the new connection has opened.
+  virtual void sessionResuming() {}
+  virtual void sessionResumed() {}
   // The image upload ended: the server pastes the image where the caret is on Ctrl+V.
   virtual void sessionImageUploaded() {}
   // The session is ending: the view stops its input, which may still send its last messages.

@@ -17,6 +17,9 @@ class VNCViewDelegate {
   virtual ~VNCViewDelegate() = default;
   virtual void sessionStarted(VNCView& view) { (void)view; }
   virtual void sessionEnded(VNCView& view) { (void)view; }
+  // The server went quiet and the view reopens the connection; the reopened one draws.
+  virtual void sessionResuming(VNCView& view) { (void)view; }
+  virtual void sessionResumed(VNCView& view) { (void)view; }
   // The session's first picture is on the screen: once per session.
   virtual void firstPictureShown(VNCView& view) { (void)view; }
   // Heard before the view acts on the command.

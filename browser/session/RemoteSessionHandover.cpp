@@ -79,6 +79,15 @@ ConnectedBanner connectedBanner(bool reused, int setting) {
   return {text, 5.0, 7};
 }
 
+// The overlay that a session keeps while it connects or reconnects: it goes with the session.
+void removeSessionOverlay(RemoteBrowserProtocol& session) {
+  removeFromSuperview(session.flashMessage());
+  removeFromSuperview(session.dimView());
+  session.setFlashMessage(nullptr);
+  session.setDimView(nullptr);
+  session.setActivityFlashIndicator(nullptr);
+}
+
 bool isRemoteTarget(const BrowserObject& tab) {
   return tab.target() && tab.target()->starts_with(kFlashTargetPrefix);
 }
@@ -221,12 +230,7 @@ void RemoteSessionHandover::takeSessionViewFromTab(BrowserObject& tab) {
 void RemoteSessionHandover::flashTransitionOldBrowserStartFlashExistingSessionResume(
     Rect rect, const std::shared_ptr<platform::View>& oldBrowser, bool startFlash, bool existingSession, bool resume) {
   auto* running = session();
-  if (running && (running->flashMessage() || running->dimView())) {
-    removeFromSuperview(running->flashMessage());
-    removeFromSuperview(running->dimView());
-    running->setFlashMessage(nullptr);
-    running->setDimView(nullptr);
-  }
+  if (running) removeSessionOverlay(*running);
   auto label = std::make_shared<platform::Label>(
       Rect(rect.origin.x + rect.size.width / 2 - 150, rect.origin.y + rect.size.height / 2 - 130, 300, 220));
   label->setTextColor(platform::Color::white());
@@ -329,10 +333,7 @@ void RemoteSessionHandover::showConnected(bool resumed) {
   auto* running = session();
   if (!running) return;
   if (!sessionShownInActiveView()) {
-    removeFromSuperview(running->flashMessage());
-    removeFromSuperview(running->dimView());
-    running->setFlashMessage(nullptr);
-    running->setDimView(nullptr);
+    removeSessionOverlay(*running);
     return;
   }
   // The banner shows at every drawing start: once the last one has faded, a new overlay holds it.
@@ -422,6 +423,8 @@ void RemoteSessionHandover::terminateFlash(const platform::View* sessionView) {
   if (sessionView != theView_.get()) return;
   auto ended = std::move(theView_);
   auto* face = dynamic_cast<RemoteBrowserProtocol*>(ended.get());
+  // An overlay still up (the session ended while it connected or reconnected) goes with it.
+  removeSessionOverlay(*face);
   dropPageView(face->oldWebView());
   face->setOldWebView(nullptr);
   ended->setHidden(true);
@@ -498,11 +501,9 @@ void RemoteSessionHandover::sessionStartedIn(platform::View& view) {
   showConnected(false);
 }
 
-void RemoteSessionHandover::sessionResuming(RemoteConnection&) {
+void RemoteSessionHandover::showReconnecting() {
   if (theView_) flashTransitionOldBrowserStartFlashExistingSessionResume(theView_->frame(), nullptr, true, false, true);
 }
-
-void RemoteSessionHandover::sessionResumed(RemoteConnection&) { showConnected(true); }
 
 
 void RemoteSessionHandover::addNewTargetPage(const platform::Dictionary& userInfo) {

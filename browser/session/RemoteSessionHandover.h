@@ -99,8 +99,11 @@ class RemoteSessionHandover : public RemoteConnectionDelegate,
   void commandReceivedFromServer(RemoteConnection& sender, const ServerCommand& command) override;
   void connectionHasTerminatedWithReason(RemoteConnection& sender, const std::string& reason) override;
   void sessionStarted(RemoteConnection& sender) override;
-  void sessionResuming(RemoteConnection& sender) override;
-  void sessionResumed(RemoteConnection& sender) override;
+  // Either engine's view reopening the connection to a server gone quiet, and reopened.
+  void sessionResuming(RemoteConnection&) override { showReconnecting(); }
+  void sessionResumed(RemoteConnection&) override { showConnected(true); }
+  void sessionResuming(VNCView&) override { showReconnecting(); }
+  void sessionResumed(VNCView&) override { showConnected(true); }
   // The framebuffer engine's view reports its drawing start and its end without a reason, and
   // its decoder's pictures come through here to its connection.
   void sessionStarted(VNCView& view) override;
@@ -142,6 +145,7 @@ class RemoteSessionHandover : public RemoteConnectionDelegate,
                                   const std::shared_ptr<platform::View>& indicator);
   bool sessionShownInActiveView() const;
   void sessionStartedIn(platform::View& view);
+  void showReconnecting();
   // Parks the session of a tab that is not shown, leaving the shown tabs as they are.
   void parkHiddenSession(const BrowserObject& tab);
   // An animation's completion that runs `work` only while the hand-over still exists.

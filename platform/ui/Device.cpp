@@ -1,5 +1,6 @@
 #include "platform/ui/Device.h"
 
+#include <sched.h>
 #include <sys/utsname.h>
 
 #include "platform/foundation/NotificationCenter.h"
@@ -60,7 +61,14 @@ std::string Device::systemVersion() {
   return ::uname(&u) == 0 ? std::string(u.release) : std::string();
 }
 
+// The processors this process may run on (its affinity mask: a process pinned to two cores counts
+// two), not all those online; those online when the mask cannot be read.
 int Device::processorCount() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    if (int n = CPU_COUNT(&allowed); n > 0) return n;
+  }
   unsigned n = std::thread::hardware_concurrency();
   return n ? static_cast<int>(n) : 1;
 }

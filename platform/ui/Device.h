@@ -40,6 +40,7 @@ class Device {
 
   static std::string systemName() { return "Linux"; }
   static std::string systemVersion();
+  // The processors this process may use.
   static int processorCount();
 };
 

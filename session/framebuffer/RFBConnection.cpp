@@ -69,6 +69,24 @@ bool RFBConnection::openConnectionReturningError() {
   return true;
 }
 
+void RFBConnection::mediaReceived() {
+  streamsMedia_ = true;
+  if (drawingStarted_) watchServer();
+}
+
+void RFBConnection::watchServer() {
+  if (terminating_ || silenceWatch_.isWatching() || !streamsMedia_) return;
+  silenceWatch_.start([this] {
+    auto keepAlive = weak_from_this().lock();
+    if (terminating_) return;
+    if (delegate_) {
+      delegate_->serverWentSilent(*this);
+    } else {
+      terminateConnection(RFBEndReason::kConnectionLost);
+    }
+  });
+}
+
 void RFBConnection::streamHandleEvent(platform::Stream& stream, platform::StreamEvent event) {
   // Released, when its owner let go meanwhile, only once the event has been handled.
   auto keepAlive = weak_from_this().lock();
@@ -104,6 +122,7 @@ void RFBConnection::readData() {
   // An error or the end is left to the stream's own event; bytes left in the socket bring
   // another event.
   if (count <= 0) return;
+  silenceWatch_.heard();
   feedWithin({readBuffer_.data(), static_cast<std::size_t>(count)}, packets);
 }
 
@@ -151,7 +170,13 @@ void RFBConnection::commandReceived(const std::string& text) {
   if (!terminating_ && delegate_) delegate_->commandReceivedFromServer(*this, command);
 }
 
+void RFBConnection::audioReceived(std::span<const std::uint8_t> piece) {
+  mediaReceived();
+  audioPlayer_.parseBytes(piece);
+}
+
 void RFBConnection::videoReceived(std::span<const std::uint8_t> piece) {
+  mediaReceived();
   if (!movieDecoder_) {
     movieDecoder_ = std::make_shared<MovieDecoder>();
     if (delegate_) movieDecoder_->setDelegate(delegate_->movieImageReceiver());
@@ -208,6 +233,7 @@ void RFBConnection::startedDrawingNow() {
   startedDrawingTimer_.stop();
   if (drawingStarted_) return;
   drawingStarted_ = true;
+  watchServer();
   if (delegate_) delegate_->startedDrawing(*this);
 }
 
@@ -266,6 +292,7 @@ void RFBConnection::terminate(const std::optional<std::string>& reason) {
   if (terminating_) return;
   terminating_ = true;
   startedDrawingTimer_.stop();
+  silenceWatch_.stop();
   stopMovieDecoder();
   audioPlayer_.stop();
   qualityObserver_.reset();

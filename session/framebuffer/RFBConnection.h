@@ -25,6 +25,7 @@
 #include "session/framebuffer/input/EventFilter.h"
 #include "session/framebuffer/input/RFBInputTarget.h"
 #include "session/framebuffer/readers/RFBReaderChain.h"
+#include "session/wire/ServerSilenceWatch.h"
 #include "session/wire/WriteBuffer.h"
 
 namespace tandor {
@@ -81,6 +82,10 @@ class RFBConnection : public std::enable_shared_from_this<RFBConnection>,
   // buffer (the session header) leaves when the socket first has space. Always true: a failure
   // shows as the stream's error.
   bool openConnectionReturningError();
+  // Whether the watch for a server that stops sending runs (the delegate hears
+  // serverWentSilent). It starts once the server both draws and streams video or sound: only
+  // those flow without a pause, while a still framebuffer sends nothing at all.
+  bool isWatchingServer() const { return silenceWatch_.isWatching(); }
   void writeData(std::span<const std::uint8_t> bytes);
 
   // Client messages.
@@ -117,7 +122,7 @@ class RFBConnection : public std::enable_shared_from_this<RFBConnection>,
 
   // The packets' channels.
   void drawBytesReceived(std::span<const std::uint8_t> piece) override { offerBytes(piece.data(), piece.size()); }
-  void audioReceived(std::span<const std::uint8_t> piece) override { audioPlayer_.parseBytes(piece); }
+  void audioReceived(std::span<const std::uint8_t> piece) override;
   void commandReceived(const std::string& text) override;
   void videoReceived(std::span<const std::uint8_t> piece) override;
   void packetError() override { terminateConnection(RFBEndReason::kPacketError); }
@@ -140,6 +145,8 @@ class RFBConnection : public std::enable_shared_from_this<RFBConnection>,
   void writeDataNow();
   // Tells the delegate once that the server draws.
   void startedDrawingNow();
+  void mediaReceived();
+  void watchServer();
 
   RFBViewProtocol* rfbView_;
   RFBConnectionDelegate* delegate_ = nullptr;
@@ -157,6 +164,7 @@ class RFBConnection : public std::enable_shared_from_this<RFBConnection>,
   // Until the server's init message or the first rectangle: an end is a failure to connect.
   bool firstDraw_ = true;
   bool drawingStarted_ = false;
+  bool streamsMedia_ = false;
   RFBPacketDemultiplexer demultiplexer_;
   std::array<std::uint8_t, kReadSize> readBuffer_{};
   // Bytes read but not yet handled when an event's packet budget ran out.
@@ -169,6 +177,7 @@ class RFBConnection : public std::enable_shared_from_this<RFBConnection>,
   AccessUnitGate videoUnits_ = videoGate();
   RFBAudioPlayer audioPlayer_;
   platform::TimerHandle startedDrawingTimer_;
+  ServerSilenceWatch silenceWatch_;
   platform::ObserverToken qualityObserver_;
 };
 

@@ -27,6 +27,9 @@ class RFBConnectionDelegate {
     (void)connection;
     (void)command;
   }
+  // A server that draws and streams has sent nothing for ServerSilenceWatch::kSilenceSeconds;
+  // the connection is still open.
+  virtual void serverWentSilent(RFBConnection& connection) = 0;
   // nullopt when the connection is released before the session ended.
   virtual void connectionHasTerminatedWithReason(RFBConnection& connection, const std::optional<std::string>& reason) = 0;
   // Where the video decoder's pictures go (its own delegate: the browser screen).

@@ -97,6 +97,7 @@ void VNCView::startFlashConnection() {
 }
 
 void VNCView::startVNCConnection(const platform::Dictionary& reply) {
+  reply_ = reply;
   auto host = reply.find("h");
   auto connection = std::make_shared<RFBConnection>(
       host != reply.end() ? host->second.stringValue().value_or("") : std::string(), this);
@@ -112,15 +113,50 @@ void VNCView::startVNCConnection(const platform::Dictionary& reply) {
 void VNCView::connectionTimeout() {
   // The browser screen may let go of this view in answer: it stays until the call returns.
   auto keepAlive = weak_from_this().lock();
-  reportEnd(std::string(RFBEndReason::kUnableToConnectRemote));
+  reportEnd(std::string(resuming_ ? RFBEndReason::kConnectionLost : RFBEndReason::kUnableToConnectRemote));
 }
 
 void VNCView::startedDrawing(RFBConnection&) {
   connectionTimer_.stop();
+  if (resuming_) {
+    resuming_ = false;
+    if (delegate_) delegate_->sessionResumed(*this);
+  }
   if (delegate_) delegate_->sessionStarted(*this);
 }
 
+// One reopening for each silence: the connection watches only once its server draws, and a
+// reopened one that does not draw within kConnectionTimeout ends the session.
+void VNCView::serverWentSilent(RFBConnection&) {
+  if (resuming_ || ended_) return;
+  auto keepAlive = weak_from_this().lock();
+  platform::logInfo("session server silent for " + std::to_string(static_cast<int>(ServerSilenceWatch::kSilenceSeconds)) +
+                    " s: reopening the connection");
+  resumeConnection();
+}
+
+void VNCView::resumeConnection() {
+  resuming_ = true;
+  connectionTimer_.stop();
+  if (connection_) {
+    // Released without a word: the session goes on with the next connection.
+    connection_->setDelegate(nullptr);
+    connection_->setView(nullptr);
+    setConnection(nullptr);
+  }
+  if (delegate_) delegate_->sessionResuming(*this);
+  resumeTimer_.start(kResumeDelay, false, [this] {
+    auto keepAlive = weak_from_this().lock();
+    if (!ended_) startVNCConnection(reply_);
+  });
+}
+
 void VNCView::connectionHasTerminatedWithReason(RFBConnection&, const std::optional<std::string>& reason) {
+  // A reopened connection that fails has lost the session that drew before.
+  if (resuming_ && reason == RFBEndReason::kUnableToConnect) {
+    reportEnd(std::string(RFBEndReason::kConnectionLost));
+    return;
+  }
   reportEnd(reason);
 }
 
@@ -143,11 +179,18 @@ void VNCView::endConnection(const std::string& reason) {
   // The end reaches the browser screen, which may let go of this view and its connection in
   // answer: both stay until the call returns.
   auto keepAlive = weak_from_this().lock();
-  if (auto connection = connection_) connection->terminateConnection(reason);
+  if (auto connection = connection_) {
+    connection->terminateConnection(reason);
+  } else if (resuming_) {
+    // Between two connections: the session ends here.
+    resumeTimer_.stop();
+    reportEnd(reason);
+  }
 }
 
 void VNCView::stop() {
   connectionTimer_.stop();
+  resumeTimer_.stop();
   interationTimer_.stop();
   countDownTimer_.stop();
   if (reminderView_) reminderView_->removeFromSuperview();

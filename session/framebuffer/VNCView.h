@@ -1,9 +1,11 @@
 #pragma once
 // The framebuffer engine's session view: it builds the picture and touch views, asks the web
 // service for a session profile (20 s), opens the session with its transport RFBConnection by
-// writing this engine's session header, waits 20 s for the server to draw, ends the session
-// after 600 s without input and a 30 s reminder, and tells its delegate when the session
-// starts, when its first picture is shown and when it ends (without the reason). Typed text goes to the event filter.
+// writing this engine's session header, waits 20 s for the server to draw, reopens the
+// connection once when a drawing server goes quiet, ends the session after 600 s without input
+// and a 30 s reminder, and tells its delegate when the session starts, when it is reopening and
+// reopened, when its first picture is shown and when it ends (without the reason). Typed text
+// goes to the event filter.
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +44,8 @@ class VNCView : public platform::View,
   static constexpr double kConnectionTimeout = 20.0;
   static constexpr double kInactivityLimit = 600.0;
   static constexpr double kReminderCountdown = 30.0;
+  // A connection whose server went quiet is released and a new one opened this much later.
+  static constexpr double kResumeDelay = 5.0;
   static constexpr double kMaxRemotePixels = RFBConnection::kMaxRemotePixels;
 
   // `browserMode`: a browser tab, whose scroller may scroll.
@@ -62,6 +66,8 @@ class VNCView : public platform::View,
   // nullopt when the connection was released before it ended).
   const std::optional<std::string>& endReason() const { return endReason_; }
   bool hasEnded() const { return ended_; }
+  // From a silent server's connection until the reopened one draws.
+  bool isResuming() const { return resuming_; }
   const platform::View& reminderView() const { return *reminderView_; }
 
   void startFlashConnection();
@@ -84,6 +90,7 @@ class VNCView : public platform::View,
   void updateMovieImage(std::shared_ptr<GeneratedImage> image) override;
 
   void startedDrawing(RFBConnection& connection) override;
+  void serverWentSilent(RFBConnection& connection) override;
   void connectionHasTerminatedWithReason(RFBConnection& connection, const std::optional<std::string>& reason) override;
   std::weak_ptr<UpdateMovieImageProtocol> movieImageReceiver() override;
 
@@ -105,6 +112,7 @@ class VNCView : public platform::View,
   void inactivityTimeout();
   void connectionTimeout();
   void endConnection(const std::string& reason);
+  void resumeConnection();
 
   VNCViewDelegate* delegate_ = nullptr;
   std::shared_ptr<RFBConnection> connection_;
@@ -117,9 +125,12 @@ class VNCView : public platform::View,
   platform::Size vncScreenSize_;
   bool isFirstDisplay_ = false;
   bool ended_ = false;
+  bool resuming_ = false;
+  // The profile the session was opened with: a reopening uses it again.
+  platform::Dictionary reply_;
   std::optional<std::string> endReason_;
   bool browserMode_;
-  platform::TimerHandle countDownTimer_, interationTimer_, connectionTimer_;
+  platform::TimerHandle countDownTimer_, interationTimer_, connectionTimer_, resumeTimer_;
   static inline double profileTimeout_ = kProfileTimeout;
 };
 

@@ -84,6 +84,14 @@ InterleavedPacketReader::Status InterleavedPacketReader::feedUpTo(std::span<cons
 
 void InterleavedPacketReader::stop() { state_ = State::Stopped; }
 
+void InterleavedPacketReader::restart() {
+  state_ = State::Channel;
+  remaining_ = 0;
+  prefix_ = 0;
+  prefixBytesRead_ = 0;
+  gathered_.clear();
+}
+
 InterleavedPacketReader::Status InterleavedPacketReader::status() const {
   switch (state_) {
     case State::Failed: return Status::PacketError;

@@ -45,6 +45,9 @@ class InterleavedPacketReader {
   Status feedUpTo(std::span<const std::uint8_t> bytes, std::size_t& packets, std::size_t& taken);
   // Ends reading, also from inside a handler call (the rest of the current piece is dropped).
   void stop();
+  // Reads a new stream from its first byte (the connection was opened again): a packet half
+  // read is dropped, and a stopped reader reads again.
+  void restart();
   Status status() const;
 
  private:

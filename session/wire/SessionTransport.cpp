@@ -22,6 +22,14 @@ void SessionTransport::open(const std::string& host, int port) {
   platform::openToHostPort(host, port, this, input_, output_);
 }
 
+void SessionTransport::close() {
+  if (ended_) return;
+  platform::closeAndRelease(input_, output_);
+  reader_.restart();
+  buffer_.clear();
+  unhandled_.reset();
+}
+
 bool SessionTransport::end() {
   if (ended_) return false;
   ended_ = true;
@@ -62,6 +70,7 @@ void SessionTransport::streamHandleEvent(platform::Stream& stream, platform::Str
       int socket = output_->nativeSocket();
       int on = 1;
       if (socket >= 0) setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+      if (&stream == output.get()) delegate_.transportOpened();
       break;
     }
     case platform::StreamEvent::HasBytesAvailable:

@@ -23,6 +23,8 @@ class SessionTransportDelegate {
   // Held while a stream event is handled: the owner may let go of the transport from inside a
   // call below, and must stay until the event has been handled.
   virtual std::shared_ptr<void> keepAliveWhileHandling() = 0;
+  // The output stream has opened.
+  virtual void transportOpened() {}
   // Bytes have arrived; they are read right after this call.
   virtual void transportHasBytes() = 0;
   // A packet the reader cannot take: nothing more is read.
@@ -72,6 +74,10 @@ class SessionTransport : public platform::StreamDelegate {
   // Called while read packets are handled, it writes once they are.
   void write();
   std::size_t pendingBytes() const { return buffer_.size(); }
+
+  // Closes the connection so that open() may make a new one: the streams, the bytes not yet
+  // written and a packet half read go. Does nothing once the transport has ended.
+  void close();
 
   // Ends the transport once; answers true the first time.
   bool end();

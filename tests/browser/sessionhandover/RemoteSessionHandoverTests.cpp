@@ -239,6 +239,40 @@ TEST_F(SessionHandoverTest, ASessionThatEndsBeforeItDrewGivesTheTabItsPageAndTel
       << "the plug-in detection leaves the failed address alone";
 }
 
+// The overlay that covers a session's connecting or reconnecting goes with the session: nothing
+// of it stays over the page the tab shows next.
+TEST_F(SessionHandoverTest, ASessionThatEndsUnderItsOverlayTakesTheOverlayWithIt) {
+  struct Case {
+    const char* name;
+    bool drewFirst;  // the server drew, then went quiet and the session reconnects
+    const char* overlayText;
+  };
+  const Case cases[] = {
+      {"connecting", false, "Connecting to streaming session\nfor browsing Flash websites..."},
+      {"reconnecting", true, "Reconnecting to streaming session..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    openOneTab();
+    handover = makeHandover();
+    if (c.drewFirst) {
+      startAndDraw();
+      clock.advanceSeconds(10);  // the connected banner has faded
+      platform::RunLoop::main().poll();
+      handover->sessionResuming(static_cast<tandor::RemoteConnection&>(sessionView()));
+    } else {
+      handover->startFlashSession();
+    }
+    ASSERT_EQ(overlayTexts(), std::vector<std::string>{c.overlayText});
+    handover->connectionHasTerminatedWithReason(sessionView(), "Connection to server lost");
+    EXPECT_TRUE(overlayTexts().empty());
+    for (const auto& view : screen.screen->subviews()) {
+      EXPECT_NE(dynamic_cast<tandor::UIWebViewBrowser*>(view.get()), nullptr) << "only the tab's page is left";
+    }
+    screen.screen = std::make_shared<platform::View>(platform::Rect{0, 0, 320, 480});
+  }
+}
+
 TEST_F(SessionHandoverTest, AnEndReportedForAnotherViewLeavesTheSessionRunning) {
   startAndDraw();
   auto stranger = std::make_shared<RecordingSessionView>(platform::Rect{}, sent);

@@ -19,6 +19,7 @@
 #include "session/framebuffer/VNCScrollerView.h"
 #include "tests/peers/framebuffer/FramebufferShim.h"
 #include "tests/peers/ProductWebService.h"
+#include "tests/peers/SilentProxy.h"
 #include "tests/session/fixture/VideoFixture.h"
 #include "tests/support/AudioFixtures.h"
 #include "tests/support/OneConnectionPeer.h"
@@ -36,12 +37,16 @@ namespace {
 struct BrowserScreen : VNCViewDelegate, UpdateMovieImageProtocol {
   void sessionStarted(VNCView&) override { ++started; }
   void sessionEnded(VNCView&) override { ++ended; }
+  void sessionResuming(VNCView&) override { ++resuming; }
+  void sessionResumed(VNCView&) override { ++resumed; }
   std::weak_ptr<UpdateMovieImageProtocol> movieImageReceiver() override { return relay; }
   void updateMovieImage(std::shared_ptr<GeneratedImage> image) override {
     if (view && view->connection()) view->connection()->updateMovieImage(std::move(image));
   }
   int started = 0;
   int ended = 0;
+  int resuming = 0;
+  int resumed = 0;
   VNCView* view = nullptr;
   std::shared_ptr<UpdateMovieImageProtocol> relay;
 };
@@ -236,6 +241,61 @@ TEST_F(FramebufferSessionTest, ResizeSendsTheSizeDividedByTheZoom) {
       return r.type == 12 && r.fields == std::vector<std::uint32_t>{7, 10, 682, 887};
     });
   }));
+}
+
+// The path to a server that draws and streams sound stops carrying bytes without breaking (a
+// proxy holds both sockets): the view reopens the connection once, and ends the session as a
+// lost connection when the reopened one does not draw.
+TEST_F(FramebufferSessionTest, ASilentServerIsNoticedAndTheConnectionReopenedOnce) {
+  const std::string address = "127.0.17.35";
+  serve(address);
+  peers::RfbFixtureServer fixture(64, 64);
+  peers::FramebufferShim shim("127.0.17.36", 0, fixture);
+  shim.setGreeting(peers::ServerScript().packet(2, std::string(64, '\0')));
+  peers::SilentProxy proxy(address, "127.0.17.36", shim.port());
+  testsupport::useSessionPort(proxy.port());
+  platform::ManualClock clock;
+  auto advance = [&](double seconds) {
+    clock.advanceSeconds(seconds);
+    platform::RunLoop::main().poll();
+  };
+  auto silenceTheDrawingSession = [&](bool laterConnectionsToo) {
+    ASSERT_TRUE(runUntil([&] { return view->connection() && view->connection()->isWatchingServer(); }));
+    if (laterConnectionsToo) {
+      proxy.silenceEverything();
+    } else {
+      proxy.silenceOpenConnections();
+    }
+    // The shim serves one session at a time: the proxy keeps the device's side open.
+    shim.closeSession();
+  };
+  startView();
+  ASSERT_TRUE(runUntil([&] { return screen.started == 1; }));
+  silenceTheDrawingSession(false);
+  advance(ServerSilenceWatch::kSilenceSeconds - 0.5);
+  EXPECT_EQ(screen.resuming, 0);
+  advance(0.5);
+  EXPECT_EQ(screen.resuming, 1);
+  EXPECT_TRUE(view->isResuming());
+  EXPECT_EQ(view->connection(), nullptr);
+  advance(VNCView::kResumeDelay);
+  ASSERT_TRUE(runUntil([&] { return screen.resumed == 1 && screen.started == 2; }));
+  EXPECT_FALSE(view->isResuming());
+  EXPECT_EQ(screen.ended, 0);
+  EXPECT_EQ(proxy.connections(), 2u);
+
+  // The next silence gets its own reopening, which the proxy holds silent: it never draws.
+  silenceTheDrawingSession(true);
+  advance(ServerSilenceWatch::kSilenceSeconds);
+  EXPECT_EQ(screen.resuming, 2);
+  advance(VNCView::kResumeDelay);
+  ASSERT_TRUE(runUntil([&] { return proxy.connections() == 3u; }));
+  advance(VNCView::kConnectionTimeout - 0.5);
+  EXPECT_EQ(screen.ended, 0);
+  advance(0.5);
+  EXPECT_EQ(screen.ended, 1);
+  EXPECT_EQ(view->endReason(), RFBEndReason::kConnectionLost);
+  EXPECT_EQ(screen.resuming, 2);
 }
 
 }  // namespace

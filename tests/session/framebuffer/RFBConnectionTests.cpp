@@ -36,7 +36,9 @@ struct RecordingDelegate : RFBConnectionDelegate {
   void connectionHasTerminatedWithReason(RFBConnection&, const std::optional<std::string>& reason) override {
     reasons.push_back(reason);
   }
+  void serverWentSilent(RFBConnection&) override { ++silences; }
   int started = 0;
+  int silences = 0;
   std::vector<std::string> commands;
   std::vector<std::optional<std::string>> reasons;
 };

@@ -1,0 +1,37 @@
+#pragma once
+// Notices a rendering server that has gone quiet: a connection whose path stops carrying bytes
+// but stays open reports no error and no end, and the client's own pings keep its socket busy,
+// so only the absence of what arrives tells. Started once the server draws and told of every
+// arrival, it calls back once when nothing has arrived for its time. Main thread only.
+#include <functional>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/TimerHandle.h"
+
+namespace tandor {
+
+class ServerSilenceWatch {
+ public:
+  // How long a drawing server may stay silent: it draws at several pictures a second and the
+  // session's pings draw no answer of their own, so ten seconds without a byte is a dead path.
+  static constexpr double kSilenceSeconds = 10.0;
+
+  explicit ServerSilenceWatch(double seconds = kSilenceSeconds) : seconds_(seconds) {}
+
+  // Counts from now; `onSilence` runs once, from the run loop, when nothing arrives in time.
+  void start(std::function<void()> onSilence);
+  // Bytes have arrived: the count starts again. Cheap enough for every read.
+  void heard() { lastHeard_ = platform::Clock::now(); }
+  void stop();
+  bool isWatching() const { return timer_.isActive(); }
+
+ private:
+  void check();
+
+  double seconds_;
+  platform::TimePoint lastHeard_{};
+  std::function<void()> onSilence_;
+  platform::TimerHandle timer_;
+};
+
+}  // namespace tandor
