@@ -282,6 +282,9 @@ void DocumentViewer::viewDidLoad() {
 }
 
 void DocumentViewer::insertBelowPanels(const std::shared_ptr<platform::View>& view) {
+  // Pictures and subtitles take no touches: a touch on them is the screen's, which shows or
+  // hides the panels.
+  view->setUserInteractionEnabled(false);
   this->view()->insertSubviewBelowSubview(view, playlistControl_.get());
 }
 

@@ -208,5 +208,33 @@ TEST_F(DocumentViewerControlsTest, PlaylistButtonsFollowThePlaylistAndItsModes) 
   EXPECT_FALSE(viewer->playlistControl()->isHidden());
 }
 
+TEST_F(DocumentViewerControlsTest, PanelsFadeWhilePlayingAndATouchBringsThemBackWithoutAPausedTitle) {
+  makeViewer();
+  viewer->playFile(movie("fade.mkv", 60).string());
+  ASSERT_TRUE(runUntil([&] { return viewer->isPlaying() && viewer->playlistControl()->alpha() == 0; }));
+  EXPECT_EQ(viewer->playbackControls()->alpha(), 0);
+  EXPECT_FALSE(testsupport::reachable(*viewer->playButton()));
+  // A touch on the picture brings them back, a second one takes them away.
+  const platform::Point middle{viewer->view()->bounds().midX(), viewer->view()->bounds().midY()};
+  ASSERT_TRUE(testsupport::tapOn(*viewer->view(), middle));
+  EXPECT_EQ(viewer->playlistControl()->alpha(), 1);
+  EXPECT_TRUE(testsupport::reachable(*viewer->playButton()));
+  EXPECT_FALSE(viewer->movieFilePlayLabel()->isHidden());
+
+  // Paused, the title (which reads "Playing") stays hidden as the panels go and come back.
+  ASSERT_TRUE(testsupport::tapOn(*viewer->playButton()));
+  ASSERT_FALSE(viewer->isPlaying());
+  EXPECT_TRUE(viewer->movieFilePlayLabel()->isHidden());
+  ASSERT_TRUE(testsupport::tapOn(*viewer->view(), middle));
+  EXPECT_TRUE(viewer->playlistControl()->isHidden());
+  ASSERT_TRUE(testsupport::tapOn(*viewer->view(), middle));
+  EXPECT_FALSE(viewer->playlistControl()->isHidden());
+  EXPECT_TRUE(viewer->movieFilePlayLabel()->isHidden());
+  // Playing again, it is back.
+  ASSERT_TRUE(testsupport::tapOn(*viewer->playButton()));
+  EXPECT_FALSE(viewer->movieFilePlayLabel()->isHidden());
+  EXPECT_EQ(viewer->movieFilePlayLabel()->text(), "Playing fade.mkv");
+}
+
 }  // namespace
 }  // namespace tandor::playertest
