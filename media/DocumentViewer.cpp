@@ -410,6 +410,9 @@ void DocumentViewer::showFailure(const std::string& text) {
   movieFilePlayLabel_->setText(text);
   messageLabel_->setText(text);
   messageLabel_->setHidden(false);
+  // Over a player's picture, under the panels.
+  messageLabel_->removeFromSuperview();
+  insertBelowPanels(messageLabel_);
 }
 
 void DocumentViewer::showMp3Tags(const std::string& item) {
