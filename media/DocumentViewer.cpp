@@ -126,6 +126,8 @@ void DocumentViewer::loadView() {
 
   movieWaitIndicator_ = std::make_shared<platform::ActivityIndicatorView>(
       Rect(bounds.width() / 2 - 10, bounds.height() / 2 - 10, 20, 20));
+  // A touch on it is one on the picture.
+  movieWaitIndicator_->setUserInteractionEnabled(false);
   root->addSubview(movieWaitIndicator_);
   setView(root);
 }
@@ -456,7 +458,6 @@ void DocumentViewer::playInMoviePlayer(const std::string& item, const std::strin
   }
   player->play();
   startProgressTimer();
-  scheduleControlsHiding();
 }
 
 void DocumentViewer::showDocument(const std::string& item, const std::string& name) {
@@ -608,7 +609,6 @@ void DocumentViewer::movieStarted(QMControlProtocol&) {
   videoButton_->setHidden(decoder->videoStreams().size() <= 1);
   subtitleButton_->setHidden(decoder->subtitleStreams().size() <= 1);
   updatePlayButton();
-  scheduleControlsHiding();
 }
 
 void DocumentViewer::updateDuration(QMControlProtocol& player) {

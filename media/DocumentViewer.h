@@ -57,7 +57,7 @@ class DocumentViewer : public platform::ViewController,
   // How often, and how long apart, a loaded document is looked at for its first painted picture.
   static constexpr int kPreviewLooks = 40;
   static constexpr double kPreviewLookInterval = 0.25;
-  // How long the panels stay over a playing picture before they fade.
+  // How long the panels that a touch brought back stay over a playing picture before they fade.
   static constexpr double kControlsHideDelay = 4.0;
   enum StreamPicker { kPickingVideo = 1, kPickingAudio = 2, kPickingSubtitles = 3 };
 
@@ -204,7 +204,7 @@ class DocumentViewer : public platform::ViewController,
   // A local item that does not exist or cannot play: inside a playlist the entry beyond it in
   // the direction the person last moved is tried 0.01 s later, until every entry failed in a row.
   void skipUnplayable();
-  // The panels fade a while after they show over a playing item.
+  // The panels fade a while after a touch brought them back over a playing item.
   void scheduleControlsHiding();
   // Stops the player and plays where the playlist moved to.
   void playMovedTo(std::optional<std::string> (PlaylistProvider::*move)());

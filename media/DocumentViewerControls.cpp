@@ -91,7 +91,6 @@ void DocumentViewer::playPressed() {
     movieFilePlayLabel_->setHidden(false);
     titleHiddenByPause_ = false;
     movieWaitIndicator_->setHidden(false);
-    scheduleControlsHiding();
   }
   updatePlayButton();
 }

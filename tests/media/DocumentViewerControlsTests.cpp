@@ -208,14 +208,20 @@ TEST_F(DocumentViewerControlsTest, PlaylistButtonsFollowThePlaylistAndItsModes) 
   EXPECT_FALSE(viewer->playlistControl()->isHidden());
 }
 
-TEST_F(DocumentViewerControlsTest, PanelsFadeWhilePlayingAndATouchBringsThemBackWithoutAPausedTitle) {
+TEST_F(DocumentViewerControlsTest, PanelsATouchBringsBackFadeWhilePlayingWithoutAPausedTitle) {
   makeViewer();
   viewer->playFile(movie("fade.mkv", 60).string());
-  ASSERT_TRUE(runUntil([&] { return viewer->isPlaying() && viewer->playlistControl()->alpha() == 0; }));
+  ASSERT_TRUE(runUntil([&] { return viewer->isPlaying() && viewer->yuvrgbGLView(); }));
+  // A touch on the picture takes the panels away, the next brings them back for a while.
+  const platform::Point middle{viewer->view()->bounds().midX(), viewer->view()->bounds().height() / 3};
+  ASSERT_TRUE(testsupport::tapOn(*viewer->view(), middle));
+  EXPECT_TRUE(viewer->playlistControl()->isHidden());
+  ASSERT_TRUE(testsupport::tapOn(*viewer->view(), middle));
+  EXPECT_TRUE(testsupport::reachable(*viewer->playButton()));
+  ASSERT_TRUE(runUntil([&] { return viewer->playlistControl()->alpha() == 0; }));
   EXPECT_EQ(viewer->playbackControls()->alpha(), 0);
   EXPECT_FALSE(testsupport::reachable(*viewer->playButton()));
-  // A touch on the picture brings them back, a second one takes them away.
-  const platform::Point middle{viewer->view()->bounds().midX(), viewer->view()->bounds().midY()};
+  // Faded, they come back with one touch.
   ASSERT_TRUE(testsupport::tapOn(*viewer->view(), middle));
   EXPECT_EQ(viewer->playlistControl()->alpha(), 1);
   EXPECT_TRUE(testsupport::reachable(*viewer->playButton()));
