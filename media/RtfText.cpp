@@ -22,6 +22,14 @@ constexpr std::string_view kSkippedDestinations[] = {
     "listoverridetable",   "rsidtbl",    "generator", "themedata", "colorschememapping",
     "latentstyles", "datastore", "xmlnstbl", "filetbl", "revtbl", "bkmkstart", "bkmkend"};
 
+struct CharacterWord {
+  std::string_view word;
+  char32_t character;
+};
+constexpr CharacterWord kCharacterWords[] = {{"emdash", 0x2014}, {"endash", 0x2013},    {"bullet", 0x2022},
+                                             {"lquote", 0x2018}, {"rquote", 0x2019},    {"ldblquote", 0x201C},
+                                             {"rdblquote", 0x201D}};
+
 void appendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -144,12 +152,16 @@ class RtfReader {
       case '*':
         group().skipped = true;
         break;
-      case '\'':
-        if (pos_ + 1 < in_.size() && hexValue(in_[pos_]) >= 0 && hexValue(in_[pos_ + 1]) >= 0) {
-          text(fromCp1252(static_cast<unsigned char>(hexValue(in_[pos_]) * 16 + hexValue(in_[pos_ + 1]))));
-          pos_ += 2;
+      case '\'': {
+        // Two hex digits; an escape cut short shows nothing.
+        int value = 0, digits = 0;
+        while (digits < 2 && pos_ < in_.size() && hexValue(in_[pos_]) >= 0) {
+          value = value * 16 + hexValue(in_[pos_++]);
+          ++digits;
         }
+        if (digits == 2) text(fromCp1252(static_cast<unsigned char>(value)));
         break;
+      }
       case '\r':
       case '\n':
         text('\n');  // an escaped line end is a paragraph
@@ -177,20 +189,10 @@ class RtfReader {
       pendingSkip_ = 0;
       text(code > 0 && code < 0x110000 ? static_cast<char32_t>(code) : 0xFFFD);
       pendingSkip_ = group().unicodeSkip;
-    } else if (word == "emdash") {
-      text(0x2014);
-    } else if (word == "endash") {
-      text(0x2013);
-    } else if (word == "bullet") {
-      text(0x2022);
-    } else if (word == "lquote") {
-      text(0x2018);
-    } else if (word == "rquote") {
-      text(0x2019);
-    } else if (word == "ldblquote") {
-      text(0x201C);
-    } else if (word == "rdblquote") {
-      text(0x201D);
+    } else {
+      for (const auto& [name, character] : kCharacterWords) {
+        if (word == name) text(character);
+      }
     }
   }
 
