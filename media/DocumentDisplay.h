@@ -8,12 +8,12 @@
 namespace tandor {
 
 enum class DocumentDisplay {
-  WebPage,     // the file itself: HTML, XML, plain text, SVG
-  Picture,     // the file itself, once its size is known to be one the engine shows
-  PdfPages,    // its pages drawn as pictures
-  TiffPicture, // decoded into a picture
-  Text,        // its text, as it is
-  RichText,    // the text of its RTF
+  WebPage,      // the file itself: HTML, XML, plain text, SVG
+  Picture,      // the file itself, once its size is known to be one the engine shows
+  PdfPages,     // its pages drawn as pictures
+  TiffPicture,  // decoded into a picture
+  Text,         // its text, as it is
+  RichText,     // the text of its RTF
   CannotShow,
 };
 

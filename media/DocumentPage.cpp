@@ -60,17 +60,17 @@ std::optional<std::string> readText(const std::string& path) {
   return std::string(bytes->begin(), bytes->end());
 }
 
-DocumentPage pdfPage(const std::string& path) {
-  std::optional<PdfPagePictures> pages = drawPdfPages(path, kDocumentPageWidth, kMostPdfPagesShown);
+DocumentPage pdfPage(const std::string& path, const std::function<bool()>& wanted) {
+  std::optional<PdfPagePictures> pages = drawPdfPages(path, kDocumentPageWidth, kMostPdfPagesShown, wanted);
   if (!pages) return {};
   std::string body;
   for (const std::string& png : pages->pngs) body += pngImage(png);
   const int shown = static_cast<int>(pages->pngs.size());
   if (shown < pages->pageCount) {
     body += "<p>" +
-            text::escapeHTML(text::replaceAll(text::replaceAll(platform::localized("Pages %1 to %2 are not shown."), "%1",
-                                                               std::to_string(shown + 1)),
-                                              "%2", std::to_string(pages->pageCount))) +
+            text::escapeHTML(text::replaceAll(
+                text::replaceAll(platform::localized("Pages %1 to %2 are not shown."), "%1", std::to_string(shown + 1)),
+                "%2", std::to_string(pages->pageCount))) +
             "</p>";
   }
   return made(page(kPicturesStyle, body));
@@ -107,14 +107,14 @@ DocumentPage textPage(const std::string& path, bool rich) {
 
 }  // namespace
 
-DocumentPage makeDocumentPage(const std::string& path, DocumentDisplay display) {
+DocumentPage makeDocumentPage(const std::string& path, DocumentDisplay display, const std::function<bool()>& wanted) {
   switch (display) {
     case DocumentDisplay::WebPage:
       return DocumentPage{DocumentPage::Kind::File, {}};
     case DocumentDisplay::Picture:
       return picturePage(path);
     case DocumentDisplay::PdfPages:
-      return pdfPage(path);
+      return pdfPage(path, wanted);
     case DocumentDisplay::TiffPicture:
       return tiffPage(path);
     case DocumentDisplay::Text:

@@ -2,6 +2,7 @@
 // What the player's web view is given for a local document: the file itself, a page made of it
 // (its PDF pages or TIFF picture drawn as pictures, its text), or nothing when it cannot be shown.
 // Reads and draws the file: off the main thread.
+#include <functional>
 #include <string>
 
 #include "media/DocumentDisplay.h"
@@ -23,6 +24,8 @@ inline constexpr long long kMostShownPicturePixels = 1LL << 26;
 // Text files larger than this are not shown.
 inline constexpr long long kMostShownTextBytes = 8LL << 20;
 
-DocumentPage makeDocumentPage(const std::string& path, DocumentDisplay display);
+// `wanted` answers false once the page is no longer wanted: a long one stops early (its result
+// is then of no use).
+DocumentPage makeDocumentPage(const std::string& path, DocumentDisplay display, const std::function<bool()>& wanted);
 
 }  // namespace tandor

@@ -346,8 +346,7 @@ void DocumentViewer::play() {
   webviewer_->setHidden(true);
   messageLabel_->setHidden(true);
   titleHiddenByPause_ = false;
-  controlsHiding_.stop();
-  ++documentShowings_;
+  ++*documentShowings_;
   documentLoadURL_.clear();
   updatePreviousNextButtons();
   updateRepeatRandomStatus();
@@ -474,15 +473,14 @@ void DocumentViewer::showDocument(const std::string& item, const std::string& na
     // newest document shown gets its page.
     if (!documentMaker_) documentMaker_ = std::make_unique<platform::SerialQueue>();
     std::weak_ptr<DocumentViewer> weak = self();
-    documentMaker_->async([weak, item, name, display, showing = documentShowings_] {
-      {
+    const int showing = documentShowings_->load();
+    auto wanted = [showings = documentShowings_, showing] { return showings->load() == showing; };
+    documentMaker_->async([weak, item, name, display, showing, wanted] {
+      if (!wanted()) return;
+      auto page = std::make_shared<DocumentPage>(makeDocumentPage(item, display, wanted));
+      platform::RunLoop::main().performOnMainThread([weak, page, name, showing] {
         auto viewer = weak.lock();
-        if (!viewer || viewer->documentShowings_ != showing) return;
-      }
-      auto page = std::make_shared<DocumentPage>(makeDocumentPage(item, display));
-      platform::RunLoop::main().performOnMainThread([weak, page, item, name, showing] {
-        auto viewer = weak.lock();
-        if (viewer && viewer->documentShowings_ == showing) viewer->showDocumentPage(*page, name);
+        if (viewer && viewer->documentShowings_->load() == showing) viewer->showDocumentPage(*page, name);
       });
     });
   }
@@ -564,7 +562,7 @@ void DocumentViewer::webViewDidFinishLoad(platform::WebView& webView) {
   if (item.starts_with("/")) {
     std::error_code ec;
     std::string preview = CommonUtils::previewFilename(item);
-    if (!fs::exists(preview, ec)) saveDocumentPreview(documentShowings_, preview, 0);
+    if (!fs::exists(preview, ec)) saveDocumentPreview(documentShowings_->load(), preview, 0);
   }
   webviewer_->setHidden(false);
   movieWaitIndicator_->stopAnimating();
@@ -573,7 +571,7 @@ void DocumentViewer::webViewDidFinishLoad(platform::WebView& webView) {
 
 void DocumentViewer::saveDocumentPreview(int showing, const std::string& preview, int looks) {
   // Another document is shown meanwhile.
-  if (showing != documentShowings_) return;
+  if (showing != documentShowings_->load()) return;
   // The picture the page last painted, once it is of this document (until then the view keeps
   // the one before): asking the web engine for a fresh one would hold the main thread for as
   // long as the engine takes with a large page.

@@ -10,6 +10,7 @@
 // callbacks); DocumentViewerControls.cpp the progress slider, buttons and panels;
 // DocumentViewerPictures.cpp the picture view, subtitles, pickers and the external screen.
 // Main thread only.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,8 +58,6 @@ class DocumentViewer : public platform::ViewController,
   // How often, and how long apart, a loaded document is looked at for its first painted picture.
   static constexpr int kPreviewLooks = 40;
   static constexpr double kPreviewLookInterval = 0.25;
-  // How long the panels that a touch brought back stay over a playing picture before they fade.
-  static constexpr double kControlsHideDelay = 4.0;
   enum StreamPicker { kPickingVideo = 1, kPickingAudio = 2, kPickingSubtitles = 3 };
 
   // "DocumentViewer" on the tablet, "DocumentVieweriPhone" on the phone.
@@ -204,8 +203,6 @@ class DocumentViewer : public platform::ViewController,
   // A local item that does not exist or cannot play: inside a playlist the entry beyond it in
   // the direction the person last moved is tried 0.01 s later, until every entry failed in a row.
   void skipUnplayable();
-  // The panels fade a while after a touch brought them back over a playing item.
-  void scheduleControlsHiding();
   // Stops the player and plays where the playlist moved to.
   void playMovedTo(std::optional<std::string> (PlaylistProvider::*move)());
   // The playlist panel, the playback panel and the title line.
@@ -245,8 +242,9 @@ class DocumentViewer : public platform::ViewController,
   int unplayedInARow_ = 0;
   bool movingForward_ = true;
   bool titleHiddenByPause_ = false;
-  platform::TimerHandle controlsHiding_;
-  int documentShowings_ = 0;     // rises with every document shown: older pages and previews are dropped
+  // Rises with every item shown: older pages and previews are dropped, and a page being made
+  // for an older one (on the page maker's thread, which reads it too) stops.
+  std::shared_ptr<std::atomic<int>> documentShowings_ = std::make_shared<std::atomic<int>>(0);
   std::string documentLoadURL_;  // the load that brings the document shown, until it finished
   bool sliderUpdating_ = false;
   int selectingStream_ = 0;

@@ -111,7 +111,6 @@ void DocumentViewer::toggleControls() {
   // Panels that faded out count as hidden: a touch brings them back.
   const bool shown = !playlistControl_->isHidden() && playlistControl_->alpha() > 0;
   showPanels(!shown);
-  if (!shown) scheduleControlsHiding();
 }
 
 void DocumentViewer::showPanels(bool show) {
@@ -123,13 +122,6 @@ void DocumentViewer::showPanels(bool show) {
   playlistControl_->setAlpha(1.0);
   // A document has no playback controls.
   if (playerController_) playbackControls_->setAlpha(1.0);
-}
-
-void DocumentViewer::scheduleControlsHiding() {
-  std::weak_ptr<DocumentViewer> weak = std::static_pointer_cast<DocumentViewer>(shared_from_this());
-  controlsHiding_.start(kControlsHideDelay, false, [weak] {
-    if (auto viewer = weak.lock()) viewer->hideControls();
-  });
 }
 
 void DocumentViewer::hideControls() {

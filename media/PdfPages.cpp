@@ -42,7 +42,8 @@ std::optional<std::string> drawPage(PopplerPage* page, int width) {
 
 }  // namespace
 
-std::optional<PdfPagePictures> drawPdfPages(const std::string& path, int width, int mostPages) {
+std::optional<PdfPagePictures> drawPdfPages(const std::string& path, int width, int mostPages,
+                                            const std::function<bool()>& goOn) {
   GError* error = nullptr;
   gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
   if (!uri) {
@@ -55,7 +56,7 @@ std::optional<PdfPagePictures> drawPdfPages(const std::string& path, int width, 
   if (!document) return std::nullopt;
   PdfPagePictures pictures;
   pictures.pageCount = poppler_document_get_n_pages(document.get());
-  for (int i = 0; i < std::min(pictures.pageCount, mostPages); ++i) {
+  for (int i = 0; i < std::min(pictures.pageCount, mostPages) && goOn(); ++i) {
     GObjectPointer<PopplerPage> page(poppler_document_get_page(document.get(), i));
     if (!page) break;
     std::optional<std::string> png = drawPage(page.get(), width);

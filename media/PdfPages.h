@@ -1,6 +1,7 @@
 #pragma once
 // The pages of a PDF file drawn as PNG pictures on white paper (poppler draws them with Cairo).
 // Off the main thread: a page takes tens of milliseconds and more.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,9 +14,10 @@ struct PdfPagePictures {
 };
 
 // Each page `width` pixels wide (fewer for a page so long that it would pass
-// kMostPdfPagePixels), at most `mostPages` of them; nullopt when the file cannot be read as a
-// PDF (broken, or locked by a password).
+// kMostPdfPagePixels), at most `mostPages` of them, and no more once `goOn` answers false;
+// nullopt when the file cannot be read as a PDF (broken, or locked by a password).
 inline constexpr long long kMostPdfPagePixels = 1LL << 24;
-std::optional<PdfPagePictures> drawPdfPages(const std::string& path, int width, int mostPages);
+std::optional<PdfPagePictures> drawPdfPages(const std::string& path, int width, int mostPages,
+                                            const std::function<bool()>& goOn);
 
 }  // namespace tandor

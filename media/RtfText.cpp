@@ -11,23 +11,46 @@ namespace tandor {
 namespace {
 
 // Code page 1252 at 0x80-0x9F (0 where it has no character); Latin-1 elsewhere.
-constexpr std::array<char32_t, 32> kCp1252High = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr std::array<char32_t, 32> kCp1252High = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                                  0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-constexpr std::string_view kSkippedDestinations[] = {
-    "fonttbl", "colortbl", "stylesheet", "info",    "pict",    "header",  "headerl",  "headerr",
-    "headerf", "footer",   "footerl",    "footerr", "footerf", "fldinst", "object",   "listtable",
-    "listoverridetable",   "rsidtbl",    "generator", "themedata", "colorschememapping",
-    "latentstyles", "datastore", "xmlnstbl", "filetbl", "revtbl", "bkmkstart", "bkmkend"};
+constexpr std::string_view kSkippedDestinations[] = {"fonttbl",
+                                                     "colortbl",
+                                                     "stylesheet",
+                                                     "info",
+                                                     "pict",
+                                                     "header",
+                                                     "headerl",
+                                                     "headerr",
+                                                     "headerf",
+                                                     "footer",
+                                                     "footerl",
+                                                     "footerr",
+                                                     "footerf",
+                                                     "fldinst",
+                                                     "object",
+                                                     "listtable",
+                                                     "listoverridetable",
+                                                     "rsidtbl",
+                                                     "generator",
+                                                     "themedata",
+                                                     "colorschememapping",
+                                                     "latentstyles",
+                                                     "datastore",
+                                                     "xmlnstbl",
+                                                     "filetbl",
+                                                     "revtbl",
+                                                     "bkmkstart",
+                                                     "bkmkend"};
 
 struct CharacterWord {
   std::string_view word;
   char32_t character;
 };
-constexpr CharacterWord kCharacterWords[] = {{"emdash", 0x2014}, {"endash", 0x2013},    {"bullet", 0x2022},
-                                             {"lquote", 0x2018}, {"rquote", 0x2019},    {"ldblquote", 0x201C},
+constexpr CharacterWord kCharacterWords[] = {{"emdash", 0x2014},   {"endash", 0x2013}, {"bullet", 0x2022},
+                                             {"lquote", 0x2018},   {"rquote", 0x2019}, {"ldblquote", 0x201C},
                                              {"rdblquote", 0x201D}};
 
 void appendUtf8(std::string& out, char32_t c) {

@@ -208,20 +208,18 @@ TEST_F(DocumentViewerControlsTest, PlaylistButtonsFollowThePlaylistAndItsModes) 
   EXPECT_FALSE(viewer->playlistControl()->isHidden());
 }
 
-TEST_F(DocumentViewerControlsTest, PanelsATouchBringsBackFadeWhilePlayingWithoutAPausedTitle) {
+TEST_F(DocumentViewerControlsTest, ATouchOnThePictureTogglesThePanelsAndAPausedTitleStaysHidden) {
   makeViewer();
-  viewer->playFile(movie("fade.mkv", 60).string());
+  viewer->playFile(movie("toggle.mkv", 60).string());
   ASSERT_TRUE(runUntil([&] { return viewer->isPlaying() && viewer->yuvrgbGLView(); }));
-  // A touch on the picture takes the panels away, the next brings them back for a while.
   const platform::Point middle{viewer->view()->bounds().midX(), viewer->view()->bounds().height() / 3};
   ASSERT_TRUE(testsupport::tapOn(*viewer->view(), middle));
   EXPECT_TRUE(viewer->playlistControl()->isHidden());
-  ASSERT_TRUE(testsupport::tapOn(*viewer->view(), middle));
-  EXPECT_TRUE(testsupport::reachable(*viewer->playButton()));
-  ASSERT_TRUE(runUntil([&] { return viewer->playlistControl()->alpha() == 0; }));
-  EXPECT_EQ(viewer->playbackControls()->alpha(), 0);
   EXPECT_FALSE(testsupport::reachable(*viewer->playButton()));
-  // Faded, they come back with one touch.
+  // Faded by hideControls, they come back with one touch.
+  ASSERT_TRUE(testsupport::tapOn(*viewer->view(), middle));
+  viewer->hideControls();
+  EXPECT_EQ(viewer->playbackControls()->alpha(), 0);
   ASSERT_TRUE(testsupport::tapOn(*viewer->view(), middle));
   EXPECT_EQ(viewer->playlistControl()->alpha(), 1);
   EXPECT_TRUE(testsupport::reachable(*viewer->playButton()));
@@ -239,7 +237,7 @@ TEST_F(DocumentViewerControlsTest, PanelsATouchBringsBackFadeWhilePlayingWithout
   // Playing again, it is back.
   ASSERT_TRUE(testsupport::tapOn(*viewer->playButton()));
   EXPECT_FALSE(viewer->movieFilePlayLabel()->isHidden());
-  EXPECT_EQ(viewer->movieFilePlayLabel()->text(), "Playing fade.mkv");
+  EXPECT_EQ(viewer->movieFilePlayLabel()->text(), "Playing toggle.mkv");
 }
 
 }  // namespace

@@ -20,8 +20,12 @@ TEST(RtfTextTest, RunningTextIsKeptAndTablesAndMarkupLeftOut) {
        "Body"},
       {"information and marked groups", R"({\rtf1{\info{\title Secret}}{\*\generator Writer;}{\*\unknown x}Shown})",
        "Shown"},
-      {"escaped code page 1252 bytes", R"({\rtf1\ansi Caf\'e9 \'93quoted\'94})", "Caf\xc3\xa9 \xe2\x80\x9cquoted\xe2\x80\x9d"},
-      {"unicode with its stand-in skipped", R"({\rtf1 a\u8212?b\uc2\u-3913??c})", "a\xe2\x80\x94" "b\xef\x82\xb7" "c"},
+      {"escaped code page 1252 bytes", R"({\rtf1\ansi Caf\'e9 \'93quoted\'94})",
+       "Caf\xc3\xa9 \xe2\x80\x9cquoted\xe2\x80\x9d"},
+      {"unicode with its stand-in skipped", R"({\rtf1 a\u8212?b\uc2\u-3913??c})",
+       "a\xe2\x80\x94"
+       "b\xef\x82\xb7"
+       "c"},
       {"the stand-in count is the group's own", R"({\rtf1{\uc0\u233}\u233?x})", "\xc3\xa9\xc3\xa9x"},
       {"escaped braces and backslash", R"({\rtf1 \{a\}\\b})", "{a}\\b"},
       {"named characters", R"({\rtf1 \bullet\endash\emdash\lquote\rquote\ldblquote\rdblquote})",
