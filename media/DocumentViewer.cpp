@@ -393,7 +393,7 @@ void DocumentViewer::skipUnplayable() {
     return;
   }
   std::weak_ptr<DocumentViewer> weak = self();
-  missingFileSkip_.start(kMissingFileSkipDelay, false, [weak] {
+  unplayableSkip_.start(kMissingFileSkipDelay, false, [weak] {
     auto viewer = weak.lock();
     if (!viewer) return;
     if (viewer->movingForward_) {

@@ -238,7 +238,7 @@ class DocumentViewer : public platform::ViewController,
   std::shared_ptr<platform::Window> secondWindow_;
   std::shared_ptr<SimpleSelector> simpleSelector_;
   std::shared_ptr<platform::PopoverController> audiovideoController_;
-  platform::TimerHandle missingFileSkip_;
+  platform::TimerHandle unplayableSkip_;
   int unplayedInARow_ = 0;
   bool movingForward_ = true;
   bool titleHiddenByPause_ = false;
