@@ -2,11 +2,10 @@
 // kind of document that Documents lists by clicking its row (a picture, a PDF, a video, a song), drives
 // the player's bar (pause, play, seek) and deletes a file, all with the X server's own mouse; what
 // happened is read from the window's pixels and from the disk.
-#include <cairo-pdf.h>
-
 #include <cstdlib>
 #include <filesystem>
 
+#include "tests/support/TwoColourPdf.h"
 #include "tests/window/WindowFixture.h"
 
 namespace windowtests {
@@ -244,16 +243,7 @@ TEST_F(FileManagerWindowTest, EachDocumentOpensFromItsRowAndThePlayerBarDrivesTh
 TEST_F(FileManagerWindowTest, APdfOpensFromItsRowWithItsFirstPageDrawn) {
   const Pixel red{230, 13, 13}, blue{26, 38, 217};
   fs::create_directories(documents());
-  cairo_surface_t* surface = cairo_pdf_surface_create((documents() / "pages.pdf").c_str(), 600, 800);
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgb(cr, 0.9, 0.05, 0.05);
-  cairo_rectangle(cr, 0, 0, 300, 800);
-  cairo_fill(cr);
-  cairo_set_source_rgb(cr, 0.1, 0.15, 0.85);
-  cairo_rectangle(cr, 300, 0, 300, 800);
-  cairo_fill(cr);
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
+  testsupport::writeTwoColourPdf(documents() / "pages.pdf", 1);
   showDocuments();
   openRow("pages.pdf");
   ASSERT_TRUE(waitUntilShown(red, 100000)) << output();

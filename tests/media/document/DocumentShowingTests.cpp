@@ -1,5 +1,4 @@
 // A document in the player's real web view (the web engine runs once for this program).
-#include <cairo-pdf.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -9,6 +8,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/ui/ImageDecoding.h"
 #include "tests/media/PlayerFixture.h"
+#include "tests/support/TwoColourPdf.h"
 
 namespace tandor::playertest {
 namespace {
@@ -53,24 +53,6 @@ class DocumentShowingTest : public PlayerFixture {
   }
   static std::uint32_t centre(const platform::RGBAImage& picture) {
     return picture.pixel(picture.width / 2, picture.height / 2);
-  }
-  // A PDF of `pages` pages of 600 x 800 points, each red on its left half and blue on its right.
-  fs::path pdf(const std::string& name, int pages) {
-    fs::path path = file(name);
-    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), 600, 800);
-    cairo_t* cr = cairo_create(surface);
-    for (int i = 0; i < pages; ++i) {
-      cairo_set_source_rgb(cr, 0.9, 0.05, 0.05);
-      cairo_rectangle(cr, 0, 0, 300, 800);
-      cairo_fill(cr);
-      cairo_set_source_rgb(cr, 0.1, 0.15, 0.85);
-      cairo_rectangle(cr, 300, 0, 300, 800);
-      cairo_fill(cr);
-      cairo_show_page(cr);
-    }
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-    return path;
   }
   // A valid one-bit grey PNG of `side` x `side` pixels, all black.
   fs::path hugePng(const std::string& name, std::uint32_t side) {
@@ -136,7 +118,8 @@ TEST_F(DocumentShowingTest, DocumentsShownOneAfterAnotherEachGetAPreviewOfThemse
 
 TEST_F(DocumentShowingTest, PdfPagesTiffPicturesAndTextAreShownAsThemselves) {
   makeViewer();
-  viewer->playFile(pdf("two pages.pdf", 2).string());
+  testsupport::writeTwoColourPdf(file("two pages.pdf"), 2);
+  viewer->playFile(file("two pages.pdf").string());
   EXPECT_EQ(viewer->movieFilePlayLabel()->text(), "Showing two pages.pdf");
   const platform::RGBAImage* shown = documentPicture();
   ASSERT_TRUE(shown);
