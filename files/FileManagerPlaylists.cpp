@@ -1,6 +1,8 @@
 // The file manager's playlists: the "Favorites" playlist made at creation, the "New" and "Add
 // to Playlist" actions with the playlist chooser, a tap on a playlist entry, and the player of
 // tab 4 with the files it is handed.
+#include <algorithm>
+
 #include "cloud/shared/CloudAnnouncements.h"
 #include "common/TextPrompt.h"
 #include "files/FileManager.h"
@@ -85,6 +87,16 @@ void FileManager::showPlaylistChooser(platform::BarButtonItem* anchorItem, platf
     return;
   }
   tempPopover_ = std::make_shared<platform::PopoverController>(playlistChooser_);
+  if (anchorView && anchorView->window() && tabBar_->window() == anchorView->window()) {
+    // Below the player's add button, the list takes the room down to the tab bar and no more.
+    constexpr double kGap = 16;
+    platform::Window* window = anchorView->window();
+    const double top = anchorView->convertRectToView(anchorView->bounds(), window).maxY();
+    const double bottom = tabBar_->convertRectToView(tabBar_->bounds(), window).minY();
+    platform::Size size = tempPopover_->popoverContentSize();
+    size.height = std::max(kGap, std::min(size.height, bottom - top - kGap));
+    tempPopover_->setPopoverContentSize(size);
+  }
   if (anchorItem) {
     tempPopover_->presentFromBarButtonItem(*anchorItem, platform::PopoverArrowDirectionAny, true);
   } else if (anchorView) {

@@ -2,10 +2,12 @@
 // callbacks.
 #include "media/DocumentViewer.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "common/CommonUtils.h"
 #include "files/thumbnails/BackgroundPreviewer.h"
+#include "media/DocumentDisplay.h"
 #include "media/DocumentPreview.h"
 #include "media/FileURL.h"
 #include "media/MPMoviePlayerController2.h"
@@ -108,6 +110,14 @@ void DocumentViewer::loadView() {
   }
   root->addSubview(albumImage_);
   root->addSubview(albumMetaInfo_);
+  messageLabel_ = std::make_shared<platform::Label>(Rect(20, bounds.height() / 2 - 40, bounds.width() - 40, 80));
+  messageLabel_->setTextColor(platform::Color::white());
+  messageLabel_->setNumberOfLines(3);
+  messageLabel_->setTextAlignment(platform::TextAlignment::Center);
+  messageLabel_->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleTopMargin |
+                                     platform::AutoresizingFlexibleBottomMargin);
+  messageLabel_->setHidden(true);
+  root->addSubview(messageLabel_);
 
   buildPlaylistPanel(bounds, pad ? kPanelRowHeight : 2 * kPanelRowHeight);
   buildPlaybackPanel(bounds);
@@ -116,6 +126,8 @@ void DocumentViewer::loadView() {
 
   movieWaitIndicator_ = std::make_shared<platform::ActivityIndicatorView>(
       Rect(bounds.width() / 2 - 10, bounds.height() / 2 - 10, 20, 20));
+  // A touch on it is one on the picture.
+  movieWaitIndicator_->setUserInteractionEnabled(false);
   root->addSubview(movieWaitIndicator_);
   setView(root);
 }
@@ -272,6 +284,9 @@ void DocumentViewer::viewDidLoad() {
 }
 
 void DocumentViewer::insertBelowPanels(const std::shared_ptr<platform::View>& view) {
+  // Pictures and subtitles take no touches: a touch on them is the screen's, which shows or
+  // hides the panels.
+  view->setUserInteractionEnabled(false);
   this->view()->insertSubviewBelowSubview(view, playlistControl_.get());
 }
 
@@ -283,7 +298,8 @@ void DocumentViewer::postPlayerMoved() {
 
 void DocumentViewer::playFile(const std::string& item) {
   view();
-  missingFileSkips_ = 0;
+  unplayedInARow_ = 0;
+  movingForward_ = true;
   if (playList_) playList_->setIsPlaying(false);
   currentFileToPlay_ = item;
   showPanels();
@@ -292,7 +308,8 @@ void DocumentViewer::playFile(const std::string& item) {
 
 void DocumentViewer::playPlayList(const std::shared_ptr<PlaylistProvider>& playlist) {
   view();
-  missingFileSkips_ = 0;
+  unplayedInARow_ = 0;
+  movingForward_ = true;
   playList_ = playlist;
   if (playList_) playList_->setIsPlaying(true);
   currentFileToPlay_ = playList_ ? playList_->currentItem() : std::nullopt;
@@ -327,6 +344,10 @@ void DocumentViewer::play() {
   }
   dropPictureView();
   webviewer_->setHidden(true);
+  messageLabel_->setHidden(true);
+  titleHiddenByPause_ = false;
+  ++*documentShowings_;
+  documentLoadURL_.clear();
   updatePreviousNextButtons();
   updateRepeatRandomStatus();
   if (!currentFileToPlay_) {
@@ -337,12 +358,11 @@ void DocumentViewer::play() {
   if (item.starts_with("/")) {
     std::error_code ec;
     if (!fs::exists(item, ec)) {
-      skipMissingFile();
+      skipUnplayable();
       return;
     }
     BackgroundPreviewer::generatePreviewInBackground(item);
   }
-  missingFileSkips_ = 0;
   const std::string lower = platform::text::toLower(item);
   albumImage_->setHidden(true);
   albumMetaInfo_->setHidden(true);
@@ -362,19 +382,38 @@ void DocumentViewer::play() {
   postPlayerMoved();
 }
 
-void DocumentViewer::skipMissingFile() {
-  // Inside a playlist the next entry is tried a moment later; a playlist whose entries are all
-  // missing stops after one full pass instead of skipping for ever.
+void DocumentViewer::skipUnplayable() {
+  // Inside a playlist the entry beyond is tried a moment later, on the way the person went; a
+  // playlist none of whose entries plays stops after one full pass instead of skipping for ever.
   if (!playList_) return;
-  if (++missingFileSkips_ >= static_cast<int>(playList_->itemList().size())) {
-    missingFileSkips_ = 0;
+  if (++unplayedInARow_ >= static_cast<int>(playList_->itemList().size())) {
+    unplayedInARow_ = 0;
     playList_->setIsPlaying(false);
+    showFailure(platform::localized("Nothing in this playlist can be played"));
     return;
   }
   std::weak_ptr<DocumentViewer> weak = self();
-  missingFileSkip_.start(kMissingFileSkipDelay, false, [weak] {
-    if (auto viewer = weak.lock()) viewer->playNext();
+  unplayableSkip_.start(kMissingFileSkipDelay, false, [weak] {
+    auto viewer = weak.lock();
+    if (!viewer) return;
+    if (viewer->movingForward_) {
+      viewer->playNext();
+    } else {
+      viewer->playPrevious();
+    }
   });
+}
+
+void DocumentViewer::showFailure(const std::string& text) {
+  movieWaitIndicator_->stopAnimating();
+  movieWaitIndicator_->setHidden(true);
+  webviewer_->setHidden(true);
+  movieFilePlayLabel_->setText(text);
+  messageLabel_->setText(text);
+  messageLabel_->setHidden(false);
+  // Over a player's picture, under the panels.
+  messageLabel_->removeFromSuperview();
+  insertBelowPanels(messageLabel_);
 }
 
 void DocumentViewer::showMp3Tags(const std::string& item) {
@@ -424,7 +463,27 @@ void DocumentViewer::showDocument(const std::string& item, const std::string& na
   // The web view stays hidden until the document has loaded, so the previous page never shows
   // in its place.
   webviewer_->setDelegate(this);
-  webviewer_->loadRequest(platform::URLRequest{.url = item.starts_with("/") ? fileURL(item) : item});
+  layOutDocumentView();
+  const DocumentDisplay display = documentDisplayFor(platform::text::toLower(item));
+  if (!item.starts_with("/") || display == DocumentDisplay::WebPage) {
+    const std::string url = item.starts_with("/") ? fileURL(item) : item;
+    loadDocument(url, [this, url] { webviewer_->loadRequest(platform::URLRequest{.url = url}); });
+  } else {
+    // Reading the file, drawing its pages or its picture: off the main thread, and only the
+    // newest document shown gets its page.
+    if (!documentMaker_) documentMaker_ = std::make_unique<platform::SerialQueue>();
+    std::weak_ptr<DocumentViewer> weak = self();
+    const int showing = documentShowings_->load();
+    auto wanted = [showings = documentShowings_, showing] { return showings->load() == showing; };
+    documentMaker_->async([weak, item, name, display, showing, wanted] {
+      if (!wanted()) return;
+      auto page = std::make_shared<DocumentPage>(makeDocumentPage(item, display, wanted));
+      platform::RunLoop::main().performOnMainThread([weak, page, name, showing] {
+        auto viewer = weak.lock();
+        if (viewer && viewer->documentShowings_->load() == showing) viewer->showDocumentPage(*page, name);
+      });
+    });
+  }
   movieWaitIndicator_->startAnimating();
   movieWaitIndicator_->setHidden(false);
   playlistControl_->setHidden(false);
@@ -437,6 +496,32 @@ void DocumentViewer::showDocument(const std::string& item, const std::string& na
   }
   movieFilePlayLabel_->setText(fill("Showing %@", name));
   movieFilePlayLabel_->setHidden(false);
+}
+
+void DocumentViewer::showDocumentPage(const DocumentPage& page, const std::string& name) {
+  switch (page.kind) {
+    case DocumentPage::Kind::File: {
+      const std::string url = fileURL(*currentFileToPlay_);
+      loadDocument(url, [this, url] { webviewer_->loadRequest(platform::URLRequest{.url = url}); });
+      break;
+    }
+    case DocumentPage::Kind::Made:
+      loadDocument("about:blank", [this, html = page.html] { webviewer_->loadHTMLString(html, ""); });
+      break;
+    case DocumentPage::Kind::CannotShow:
+      showFailure(fill("%@ cannot be shown", name));
+      break;
+  }
+}
+
+void DocumentViewer::loadDocument(const std::string& url, const std::function<void()>& load) {
+  documentLoadURL_ = url;
+  load();
+}
+
+void DocumentViewer::layOutDocumentView() {
+  const double top = playlistControl_->frame().maxY();
+  webviewer_->setFrame(Rect(0, top, view()->bounds().width(), std::max(0.0, view()->bounds().height() - top)));
 }
 
 void DocumentViewer::playInMediaEngine(const std::string& item, const std::string& name) {
@@ -470,30 +555,32 @@ void DocumentViewer::playInMediaEngine(const std::string& item, const std::strin
 // ---- Document preview ----
 
 void DocumentViewer::webViewDidFinishLoad(platform::WebView& webView) {
-  const std::string url = webView.request().url;
-  if (url.starts_with("file://")) {
-    if (auto path = pathOfFileURL(url); path && *path != "about:blank") {
-      std::error_code ec;
-      std::string preview = CommonUtils::previewFilename(*path);
-      if (!fs::exists(preview, ec)) saveDocumentPreview(url, preview, 0);
-    }
+  // Only the load of the document shown now counts: a page of the one before may end late.
+  if (documentLoadURL_.empty() || webView.request().url != documentLoadURL_) return;
+  documentLoadURL_.clear();
+  const std::string& item = *currentFileToPlay_;
+  if (item.starts_with("/")) {
+    std::error_code ec;
+    std::string preview = CommonUtils::previewFilename(item);
+    if (!fs::exists(preview, ec)) saveDocumentPreview(documentShowings_->load(), preview, 0);
   }
   webviewer_->setHidden(false);
   movieWaitIndicator_->stopAnimating();
   movieWaitIndicator_->setHidden(true);
 }
 
-void DocumentViewer::saveDocumentPreview(const std::string& url, const std::string& preview, int looks) {
+void DocumentViewer::saveDocumentPreview(int showing, const std::string& preview, int looks) {
   // Another document is shown meanwhile.
-  if (webviewer_->request().url != url) return;
-  // The picture the page last painted: asking the web engine for a fresh one would hold the
-  // main thread for as long as the engine takes with a large page.
+  if (showing != documentShowings_->load()) return;
+  // The picture the page last painted, once it is of this document (until then the view keeps
+  // the one before): asking the web engine for a fresh one would hold the main thread for as
+  // long as the engine takes with a large page.
   const platform::RGBAImage& picture = webviewer_->pagePicture();
-  if (picture.isEmpty()) {
+  if (!webviewer_->pagePictureIsOfCurrentDocument()) {
     if (looks >= kPreviewLooks) return;
     std::weak_ptr<DocumentViewer> weak = self();
-    platform::RunLoop::main().performAfterDelay(kPreviewLookInterval, [weak, url, preview, looks] {
-      if (auto viewer = weak.lock()) viewer->saveDocumentPreview(url, preview, looks + 1);
+    platform::RunLoop::main().performAfterDelay(kPreviewLookInterval, [weak, showing, preview, looks] {
+      if (auto viewer = weak.lock()) viewer->saveDocumentPreview(showing, preview, looks + 1);
     });
     return;
   }
@@ -501,7 +588,9 @@ void DocumentViewer::saveDocumentPreview(const std::string& url, const std::stri
   previewWriter_->async([picture, preview] { writeDocumentPreview(picture, preview, kDocumentPreviewQuality); });
 }
 
-void DocumentViewer::webViewDidFailLoadWithError(platform::WebView&, const platform::WebError&) {
+void DocumentViewer::webViewDidFailLoadWithError(platform::WebView& webView, const platform::WebError&) {
+  if (documentLoadURL_.empty() || webView.request().url != documentLoadURL_) return;
+  documentLoadURL_.clear();
   movieWaitIndicator_->stopAnimating();
   movieWaitIndicator_->setHidden(true);
 }
@@ -526,11 +615,24 @@ void DocumentViewer::updateDuration(QMControlProtocol& player) {
   progressSlider_->setMaximumValue(static_cast<float>(player.duration()));
 }
 
+bool DocumentViewer::itemPlayed(QMControlProtocol& player) const {
+  if (auto* wrapper = dynamic_cast<MPMoviePlayerController2*>(&player)) return !wrapper->endedInError();
+  return yuvrgbGLView_ != nullptr || player.currentPlaybackTime() > 0;
+}
+
 void DocumentViewer::playbackFinished(QMControlProtocol& player) {
   if (&player != playerController_.get()) return;
+  const bool played = itemPlayed(player);
   progressSlider_->setValue(progressSlider_->maximumValue());
   updatePlayButton();
   if (progressSlider_->maximumValue() > kSignificantDuration) Nelvora::userDidSignificantEvent(true);
+  if (!played) {
+    showFailure(fill("%@ cannot be played", lastPathComponent(*currentFileToPlay_)));
+    skipUnplayable();
+    return;
+  }
+  unplayedInARow_ = 0;
+  movingForward_ = true;
   if (!playList_) return;
   playList_->setIsPlaying(false);
   currentFileToPlay_ = playList_->moveNext();

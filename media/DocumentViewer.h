@@ -10,12 +10,15 @@
 // callbacks); DocumentViewerControls.cpp the progress slider, buttons and panels;
 // DocumentViewerPictures.cpp the picture view, subtitles, pickers and the external screen.
 // Main thread only.
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "files/playlists/PlaylistProvider.h"
+#include "media/DocumentPage.h"
 #include "media/DocumentViewerDelegate.h"
 #include "media/SimpleSelector.h"
 #include "media/engine/MoviePlayerDisplayProtocol.h"
@@ -145,6 +148,8 @@ class DocumentViewer : public platform::ViewController,
   platform::View* playbackControls() const { return playbackControls_.get(); }
   platform::View* playlistControl() const { return playlistControl_.get(); }
   platform::Label* movieFilePlayLabel() const { return movieFilePlayLabel_.get(); }
+  // Says in place of the page or picture that the item cannot be shown or played.
+  platform::Label* messageLabel() const { return messageLabel_.get(); }
   platform::ActivityIndicatorView* movieWaitIndicator() const { return movieWaitIndicator_.get(); }
   platform::ImageView* albumImage() const { return albumImage_.get(); }
   platform::Label* albumMetaInfo() const { return albumMetaInfo_.get(); }
@@ -177,17 +182,27 @@ class DocumentViewer : public platform::ViewController,
   static std::shared_ptr<platform::Image> playButtonImage(bool playing);
   DocumentViewer();
   std::shared_ptr<DocumentViewer> self();
-  // Writes the preview of the document at `url` from the picture its page last painted, on the
-  // preview writer's thread; until the page has painted, it looks again a little later.
-  void saveDocumentPreview(const std::string& url, const std::string& preview, int looks);
+  // Writes the preview of the document shown from the picture its page painted, on the preview
+  // writer's thread; until the page has painted the document, it looks again a little later,
+  // and gives up when another document is shown (no preview rather than another one's).
+  void saveDocumentPreview(int showing, const std::string& preview, int looks);
   // The steps of play for each display.
   void showMp3Tags(const std::string& path);
   void playInMoviePlayer(const std::string& item, const std::string& name);
   void showDocument(const std::string& item, const std::string& name);
+  // A local document's page, made off the main thread, once it is ready.
+  void showDocumentPage(const DocumentPage& page, const std::string& name);
+  void loadDocument(const std::string& url, const std::function<void()>& load);
+  // Below the playlist panel, so that the top of a document is not under it.
+  void layOutDocumentView();
+  // Stops the wait indicator and says `text` in the title line and in place of the picture.
+  void showFailure(const std::string& text);
+  // The item that `player` finished showed a picture or played some sound.
+  bool itemPlayed(QMControlProtocol& player) const;
   void playInMediaEngine(const std::string& item, const std::string& name);
-  // A local item that does not exist: inside a playlist the next entry is tried 0.01 s later,
-  // until every entry was found missing in a row.
-  void skipMissingFile();
+  // A local item that does not exist or cannot play: inside a playlist the entry beyond it in
+  // the direction the person last moved is tried 0.01 s later, until every entry failed in a row.
+  void skipUnplayable();
   // Stops the player and plays where the playlist moved to.
   void playMovedTo(std::optional<std::string> (PlaylistProvider::*move)());
   // The playlist panel, the playback panel and the title line.
@@ -223,14 +238,20 @@ class DocumentViewer : public platform::ViewController,
   std::shared_ptr<platform::Window> secondWindow_;
   std::shared_ptr<SimpleSelector> simpleSelector_;
   std::shared_ptr<platform::PopoverController> audiovideoController_;
-  platform::TimerHandle missingFileSkip_;
-  int missingFileSkips_ = 0;
+  platform::TimerHandle unplayableSkip_;
+  int unplayedInARow_ = 0;
+  bool movingForward_ = true;
+  bool titleHiddenByPause_ = false;
+  // Rises with every item shown: older pages and previews are dropped, and a page being made
+  // for an older one (on the page maker's thread, which reads it too) stops.
+  std::shared_ptr<std::atomic<int>> documentShowings_ = std::make_shared<std::atomic<int>>(0);
+  std::string documentLoadURL_;  // the load that brings the document shown, until it finished
   bool sliderUpdating_ = false;
   int selectingStream_ = 0;
   std::vector<platform::ObserverToken> observers_;
 
   std::shared_ptr<platform::View> playbackControls_, playlistControl_, sliderContainer_;
-  std::shared_ptr<platform::Label> movieFilePlayLabel_, albumMetaInfo_, timeLabel_, colorLabel_;
+  std::shared_ptr<platform::Label> movieFilePlayLabel_, albumMetaInfo_, timeLabel_, colorLabel_, messageLabel_;
   std::shared_ptr<platform::ActivityIndicatorView> movieWaitIndicator_;
   std::shared_ptr<platform::ImageView> albumImage_;
   std::shared_ptr<platform::ScrubbingSlider> progressSlider_;
@@ -240,6 +261,7 @@ class DocumentViewer : public platform::ViewController,
       dismissButton_;
   std::shared_ptr<platform::WebView> webviewer_;
   std::unique_ptr<platform::SerialQueue> previewWriter_;
+  std::unique_ptr<platform::SerialQueue> documentMaker_;
 };
 
 }  // namespace tandor

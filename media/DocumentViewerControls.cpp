@@ -83,11 +83,13 @@ void DocumentViewer::playPressed() {
   if (playerController_->isPlaying()) {
     playerController_->pause();
     movieFilePlayLabel_->setHidden(true);
+    titleHiddenByPause_ = true;
     // The bar and the time show where the pause left the playback at once, not a second later.
     updatePlaybackProgress();
   } else {
     playerController_->play();
     movieFilePlayLabel_->setHidden(false);
+    titleHiddenByPause_ = false;
     movieWaitIndicator_->setHidden(false);
   }
   updatePlayButton();
@@ -105,13 +107,21 @@ void DocumentViewer::pauseMovie() {
 
 // ---- Panels and playlist buttons ----
 
-void DocumentViewer::toggleControls() { showPanels(playlistControl_->isHidden()); }
+void DocumentViewer::toggleControls() {
+  // Panels that faded out count as hidden: a touch brings them back.
+  const bool shown = !playlistControl_->isHidden() && playlistControl_->alpha() > 0;
+  showPanels(!shown);
+}
 
 void DocumentViewer::showPanels(bool show) {
-  for (platform::View* v : {playlistControl_.get(), playbackControls_.get(),
-                            static_cast<platform::View*>(movieFilePlayLabel_.get())}) {
-    v->setHidden(!show);
-  }
+  playlistControl_->setHidden(!show);
+  playbackControls_->setHidden(!show);
+  // The title a pause hid stays hidden: it would read "Playing" over a paused picture.
+  movieFilePlayLabel_->setHidden(!show || titleHiddenByPause_);
+  if (!show) return;
+  playlistControl_->setAlpha(1.0);
+  // A document has no playback controls.
+  if (playerController_) playbackControls_->setAlpha(1.0);
 }
 
 void DocumentViewer::hideControls() {
@@ -137,12 +147,14 @@ void DocumentViewer::updateRepeatRandomStatus() {
 }
 
 void DocumentViewer::nextPressed() {
-  missingFileSkips_ = 0;
+  unplayedInARow_ = 0;
+  movingForward_ = true;
   playNext();
 }
 
 void DocumentViewer::previousPressed() {
-  missingFileSkips_ = 0;
+  unplayedInARow_ = 0;
+  movingForward_ = false;
   playPrevious();
 }
 
@@ -178,6 +190,7 @@ void DocumentViewer::adjustControls() {
   }
   sliderContainer_->setFrame(slider);
   playlistControl_->setFrame(panel);
+  layOutDocumentView();
 }
 
 void DocumentViewer::didRotateFromInterfaceOrientation(platform::InterfaceOrientation) {

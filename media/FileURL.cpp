@@ -15,12 +15,4 @@ std::string fileURL(const std::string& path) {
   return std::string(kFileScheme) + platform::text::join(parts, "/");
 }
 
-std::optional<std::string> pathOfFileURL(const std::string& url) {
-  if (!url.starts_with(kFileScheme)) return std::nullopt;
-  std::string rest = url.substr(kFileScheme.size());
-  // "file://localhost/path" names the same file as "file:///path".
-  if (rest.starts_with("localhost/")) rest.erase(0, 9);
-  return platform::percentDecode(rest);
-}
-
 }  // namespace tandor

@@ -44,8 +44,17 @@ void MPMoviePlayerController2::observe() {
   };
   observers_.push_back(center.addObserver(platform::MPMovieDurationAvailableNotification, player_.get(),
                                           tell(&MoviePlayerDisplayProtocol::updateDuration)));
-  observers_.push_back(center.addObserver(platform::MPMoviePlayerPlaybackDidFinishNotification, player_.get(),
-                                          tell(&MoviePlayerDisplayProtocol::playbackFinished)));
+  auto finished = tell(&MoviePlayerDisplayProtocol::playbackFinished);
+  observers_.push_back(center.addObserver(
+      platform::MPMoviePlayerPlaybackDidFinishNotification, player_.get(),
+      [weak, finished](const platform::Notification& n) {
+        auto self = weak.lock();
+        if (!self) return;
+        auto reason = n.userInfo.find(platform::MPMoviePlayerPlaybackDidFinishReasonUserInfoKey);
+        self->endedInError_ = reason != n.userInfo.end() && reason->second.isInteger() &&
+                              reason->second.intValue() == static_cast<int>(platform::MovieFinishReason::PlaybackError);
+        finished(n);
+      }));
 }
 
 void MPMoviePlayerController2::play() {

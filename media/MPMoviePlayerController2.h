@@ -34,6 +34,9 @@ class MPMoviePlayerController2 : public QMControlProtocol,
   void setScalingMode(platform::MovieScalingMode mode) { player_->setScalingMode(mode); }
   // When the preview is taken, in seconds: (random mod 50) / 10 + 5.
   double previewTime() const { return previewTime_; }
+  // The last playback ended because the movie could not be read or decoded (a file that is
+  // empty, or cut before its index), not at its end or by a stop.
+  bool endedInError() const { return endedInError_; }
 
   double duration() const override { return player_->duration(); }
   bool isPlaying() const override { return player_->playbackState() == platform::MoviePlaybackState::Playing; }
@@ -54,6 +57,7 @@ class MPMoviePlayerController2 : public QMControlProtocol,
   std::string previewPath_;  // empty: no preview to make
   double previewTime_;
   platform::TimerHandle previewTimer_;
+  bool endedInError_ = false;
 };
 
 }  // namespace tandor

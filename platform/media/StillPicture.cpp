@@ -100,11 +100,14 @@ std::optional<Picture> convert(const AVFrame& frame, int width, int height, Pixe
                                       height, target, SWS_POINT, nullptr, nullptr, nullptr);
   if (!scaler) return std::nullopt;
   Picture picture{width, height, width * (layout == PixelLayout::RGB ? 3 : 4), layout, {}};
-  picture.bytes.resize(static_cast<std::size_t>(picture.stride) * height);
+  // The scaler's vector code writes whole blocks, past the end of the last row.
+  constexpr std::size_t kScalerSlack = 64;
+  picture.bytes.resize(static_cast<std::size_t>(picture.stride) * height + kScalerSlack);
   std::uint8_t* planes[4] = {picture.bytes.data(), nullptr, nullptr, nullptr};
   int strides[4] = {picture.stride, 0, 0, 0};
   int rows = sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
   sws_freeContext(scaler);
+  picture.bytes.resize(picture.bytes.size() - kScalerSlack);
   if (rows <= 0) return std::nullopt;
   return picture;
 }

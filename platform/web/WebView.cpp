@@ -801,7 +801,8 @@ void WebView::frameStoppedLoading(const std::string& frameId) {
         return;
       }
       // Writing the document took the page script's listeners with it, and the blank page's
-      // report is out of date.
+      // report and pictures are out of date.
+      ++documents_;
       send("Runtime.evaluate", {{"expression", kPageScript}});
       load_.pageReported = false;
       endLoad(std::nullopt);
@@ -815,6 +816,7 @@ void WebView::frameNavigated(const devtools::NavigatedFrame& frame) {
   if (!isMainFrame(frame.id) || !frame.parentId.empty()) return;
   // A new document: its dialogs are its own, shown again.
   forgetDialogs();
+  ++documents_;
   std::string url = frame.unreachableUrl.empty() ? frame.url : frame.unreachableUrl;
   if (url != request_.url) {
     request_ = URLRequest{};
@@ -885,11 +887,13 @@ void WebView::screencastFrame(const devtools::ScreencastFrame& frame) {
   // comes while the view is off screen and is decoded after it came back.
   bool shown = current && isOnScreen();
   int showing = showings_;
-  WebEngine::shared().decodePicture(frame.data, [this, alive, sessionId, shown, showing,
+  int document = documents_;
+  WebEngine::shared().decodePicture(frame.data, [this, alive, sessionId, shown, showing, document,
                                                  ack = frame.sessionId](RGBAImage picture) {
     if (!alive.lock()) return;
     if (!picture.isEmpty() && shown && showing == showings_ && isOnScreen()) {
       pagePicture_ = std::move(picture);
+      pictureDocument_ = document;
       setNeedsDisplay();
     }
     if (sessionId == sessionId_) acknowledgePicture(ack);

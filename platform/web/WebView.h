@@ -93,6 +93,9 @@ class WebView : public View,
   // The page's last picture at the view's size in points, as the engine last painted it; empty
   // before the page first painted. Kept up to date without waiting for the engine.
   const RGBAImage& pagePicture() const { return pagePicture_; }
+  // The page's last picture shows the document now in the view: false from a new document's
+  // arrival (the view keeps the picture of the one before) until that document painted.
+  bool pagePictureIsOfCurrentDocument() const { return !pagePicture_.isEmpty() && pictureDocument_ == documents_; }
   // A fresh picture of the page at the view's size in points, waiting for the engine (empty
   // when there is no page): for whoever needs the page as it is now.
   virtual RGBAImage snapshot();
@@ -335,6 +338,8 @@ class WebView : public View,
   std::map<std::string, std::string> downloadNames_;  // by address: the names download links gave
   std::set<std::string> revalidating_;  // sub-resource requests sent with a kept answer's validators
   RGBAImage pagePicture_;
+  int documents_ = 0;        // rises with each new document of the page (its own HTML written too)
+  int pictureDocument_ = -1;  // the document the page's picture shows
   // Without an engine a page of its own cannot be shown: the failure is drawn by the view.
   std::string engineFailure_;
 };

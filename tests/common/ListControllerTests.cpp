@@ -276,6 +276,7 @@ TEST(ListCaptionTest, CaptionsFollowTheExtensionInLowerCase) {
       {"plan.odg", "Drawing"},        {"paper.pdf", "PDF"},             {"film.webm", "Video"},
       {"song.mp4", "Native Video"},   {"track.dts", "Audio"},           {"voice.m4a", "Native Audio"},
       {"photo.JPEG", "Image"},        {"page.htm", "Web Page"},         {"photos.zip", "Archive"},
+      {"album.FLAC", "Audio"},        {"phone.3gp", "Video"},
       {"a.tar", ""},                  {"README", ""},                   {"archive.tar.gz", ""},
       {"dots.", ""},
   };

@@ -8,6 +8,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "tests/files/FileManagerFixture.h"
 #include "tests/support/ArchiveFixtures.h"
+#include "tests/support/TapAt.h"
 
 namespace tandor {
 namespace {
@@ -107,7 +108,13 @@ TEST_F(FileManagerPlaylistTest, TappingAnEntryPlaysThePlaylistFromThereAndTheCho
   platform::NotificationCenter::defaultCenter().post(kStartPlayStreamNotification, nullptr,
                                                      {{kStreamTokenKey, platform::Value(token)}});
   EXPECT_EQ(manager->player()->currentFileToPlay(), "http://127.0.0.1:9/remote.mp3");
-  manager->addToPlaylist(*manager->player()->addToPlaylistButton());
+  ASSERT_TRUE(testsupport::tapOn(*manager->player()->addToPlaylistButton()));
+  ASSERT_TRUE(manager->tempPopover());
+  // The chooser hangs below the add button and ends above the tab bar.
+  const platform::View* panel = manager->tempPopover()->panel();
+  ASSERT_TRUE(panel);
+  platform::TabBar& tabBar = *manager->tabBar();
+  EXPECT_LE(panel->frame().maxY(), tabBar.convertRectToView(tabBar.bounds(), tabBar.window()).minY());
   manager->playlistChooser()->view();
   tap(*manager->playlistChooser(), "Favorites");
   EXPECT_EQ(takeAlerts(), Names{"Playlist Message|Adding to playlist for remote sources is currently not "

@@ -208,5 +208,37 @@ TEST_F(DocumentViewerControlsTest, PlaylistButtonsFollowThePlaylistAndItsModes) 
   EXPECT_FALSE(viewer->playlistControl()->isHidden());
 }
 
+TEST_F(DocumentViewerControlsTest, ATouchOnThePictureTogglesThePanelsAndAPausedTitleStaysHidden) {
+  makeViewer();
+  viewer->playFile(movie("toggle.mkv", 60).string());
+  ASSERT_TRUE(runUntil([&] { return viewer->isPlaying() && viewer->yuvrgbGLView(); }));
+  const platform::Point middle{viewer->view()->bounds().midX(), viewer->view()->bounds().height() / 3};
+  ASSERT_TRUE(testsupport::tapOn(*viewer->view(), middle));
+  EXPECT_TRUE(viewer->playlistControl()->isHidden());
+  EXPECT_FALSE(testsupport::reachable(*viewer->playButton()));
+  // Faded by hideControls, they come back with one touch.
+  ASSERT_TRUE(testsupport::tapOn(*viewer->view(), middle));
+  viewer->hideControls();
+  EXPECT_EQ(viewer->playbackControls()->alpha(), 0);
+  ASSERT_TRUE(testsupport::tapOn(*viewer->view(), middle));
+  EXPECT_EQ(viewer->playlistControl()->alpha(), 1);
+  EXPECT_TRUE(testsupport::reachable(*viewer->playButton()));
+  EXPECT_FALSE(viewer->movieFilePlayLabel()->isHidden());
+
+  // Paused, the title (which reads "Playing") stays hidden as the panels go and come back.
+  ASSERT_TRUE(testsupport::tapOn(*viewer->playButton()));
+  ASSERT_FALSE(viewer->isPlaying());
+  EXPECT_TRUE(viewer->movieFilePlayLabel()->isHidden());
+  ASSERT_TRUE(testsupport::tapOn(*viewer->view(), middle));
+  EXPECT_TRUE(viewer->playlistControl()->isHidden());
+  ASSERT_TRUE(testsupport::tapOn(*viewer->view(), middle));
+  EXPECT_FALSE(viewer->playlistControl()->isHidden());
+  EXPECT_TRUE(viewer->movieFilePlayLabel()->isHidden());
+  // Playing again, it is back.
+  ASSERT_TRUE(testsupport::tapOn(*viewer->playButton()));
+  EXPECT_FALSE(viewer->movieFilePlayLabel()->isHidden());
+  EXPECT_EQ(viewer->movieFilePlayLabel()->text(), "Playing toggle.mkv");
+}
+
 }  // namespace
 }  // namespace tandor::playertest

@@ -10,6 +10,7 @@
 #include "session/decoding/YUVRGBGLView.h"
 #include "shell/Nelvora.h"
 #include "tests/media/PlayerFixture.h"
+#include "tests/support/TapAt.h"
 
 namespace tandor::playertest {
 namespace {
@@ -232,6 +233,76 @@ TEST_F(DocumentViewerTest, OnlyItemsLongerThanTwoMinutesCountForTheRatingPrompt)
   viewer->progressSlider()->setValue(1);
   viewer->playbackFinished(*other);
   EXPECT_EQ(viewer->progressSlider()->value(), 1);
+}
+
+TEST_F(DocumentViewerTest, AFileThatCannotPlayStopsWaitingAndSaysSo) {
+  makeViewer();
+  // An MP4 whose index comes after its pictures, cut short as an interrupted download leaves it.
+  fs::path whole = movie("whole.mp4", 2);
+  fs::path cut = file("cut.mp4");
+  fs::copy_file(whole, cut);
+  fs::resize_file(cut, fs::file_size(whole) / 2);
+  mediatest::writeText(file("empty.mp4"), "");
+  mediatest::writeText(file("empty.mkv"), "");
+  for (const char* name : {"cut.mp4", "empty.mp4", "empty.mkv"}) {
+    SCOPED_TRACE(name);
+    viewer->playFile(file(name).string());
+    ASSERT_TRUE(runUntil([&] { return !viewer->messageLabel()->isHidden(); }));
+    EXPECT_EQ(viewer->messageLabel()->text(), std::string(name) + " cannot be played");
+    EXPECT_EQ(viewer->movieFilePlayLabel()->text(), std::string(name) + " cannot be played");
+    EXPECT_TRUE(viewer->movieWaitIndicator()->isHidden());
+    EXPECT_FALSE(viewer->movieWaitIndicator()->isAnimating());
+  }
+  // A file that plays to its end is not one that cannot play.
+  viewer->playFile(sound("short.wav", 0.3).string());
+  ASSERT_TRUE(runUntil([&] { return !viewer->isPlaying(); }));
+  EXPECT_TRUE(viewer->messageLabel()->isHidden());
+}
+
+TEST_F(DocumentViewerTest, ARepeatingPlaylistOfFilesThatCannotPlayStopsAfterOnePass) {
+  makeViewer();
+  for (const char* name : {"a.mkv", "b.mp4", "c.mkv"}) mediatest::writeText(file(name), "");
+  auto list = playlist({"a.mkv", "b.mp4", "c.mkv"});
+  list->setRepeatMode(true);
+  int positionMoves = 0;
+  auto observer = platform::NotificationCenter::defaultCenter().addObserver(
+      kPlaylistPositionMovedNotification, list.get(), [&](const platform::Notification&) { ++positionMoves; });
+  viewer->playPlayList(list);
+  ASSERT_TRUE(runUntil([&] { return !list->isPlaying(); }));
+  EXPECT_EQ(positionMoves, 2);
+  EXPECT_EQ(viewer->messageLabel()->text(), "Nothing in this playlist can be played");
+  // It stays stopped: nothing switches on by itself.
+  auto before = viewer->playerController();
+  EXPECT_FALSE(runUntil([&] { return positionMoves > 2 || viewer->playerController() != before; },
+                        std::chrono::seconds(1)));
+
+  // One entry that plays keeps a repeating playlist going.
+  sound("b.wav", 0.3);
+  auto mixed = playlist({"a.mkv", "b.wav", "c.mkv"});
+  mixed->setRepeatMode(true);
+  viewer->playPlayList(mixed);
+  ASSERT_TRUE(runUntil([&] { return viewer->currentFileToPlay() == file("b.wav").string() && viewer->isPlaying(); }));
+  ASSERT_TRUE(runUntil([&] { return viewer->currentFileToPlay() == file("a.mkv").string(); }));
+  ASSERT_TRUE(runUntil([&] { return viewer->currentFileToPlay() == file("b.wav").string() && viewer->isPlaying(); }));
+  EXPECT_TRUE(mixed->isPlaying());
+}
+
+TEST_F(DocumentViewerTest, PreviousOverAMissingEntryGoesOnBackwards) {
+  makeViewer();
+  sound("one.wav", 5);
+  sound("three.wav", 5);
+  auto list = playlist({"one.wav", "missing.wav", "three.wav"}, 2);
+  viewer->playPlayList(list);
+  ASSERT_EQ(viewer->currentFileToPlay(), file("three.wav").string());
+  ASSERT_TRUE(testsupport::tapOn(*viewer->previousButton()));
+  ASSERT_TRUE(runUntil([&] { return viewer->currentFileToPlay() == file("one.wav").string(); }));
+  EXPECT_EQ(list->currentPosition(), 0);
+  ASSERT_TRUE(viewer->playerController());
+
+  // ">>" goes forwards over it again.
+  ASSERT_TRUE(testsupport::tapOn(*viewer->nextButton()));
+  ASSERT_TRUE(runUntil([&] { return viewer->currentFileToPlay() == file("three.wav").string(); }));
+  EXPECT_EQ(list->currentPosition(), 2);
 }
 
 }  // namespace

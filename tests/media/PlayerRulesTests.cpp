@@ -4,6 +4,7 @@
 #include "media/Mp3Tags.h"
 #include "media/PlayerDisplay.h"
 #include "media/PlayerTimeText.h"
+#include "platform/net/PercentEncoding.h"
 
 namespace tandor {
 namespace {
@@ -64,9 +65,8 @@ TEST(FileURLTest, PathsRoundTripThroughEscapes) {
     std::string url = fileURL(path);
     EXPECT_TRUE(url.starts_with("file:///")) << url;
     EXPECT_EQ(url.find(' '), std::string::npos);
-    EXPECT_EQ(pathOfFileURL(url), path);
+    EXPECT_EQ(platform::percentDecode(url.substr(std::string_view("file://").size())), path);
   }
-  EXPECT_FALSE(pathOfFileURL("http://h/a"));
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // The file manager in the real window: a person reaches it with the download button, opens each
-// kind of document that Documents lists by clicking its row (a picture, a video, a song), drives
+// kind of document that Documents lists by clicking its row (a picture, a PDF, a video, a song), drives
 // the player's bar (pause, play, seek) and deletes a file, all with the X server's own mouse; what
 // happened is read from the window's pixels and from the disk.
 #include <cstdlib>
 #include <filesystem>
 
+#include "tests/support/TwoColourPdf.h"
 #include "tests/window/WindowFixture.h"
 
 namespace windowtests {
@@ -235,6 +236,26 @@ TEST_F(FileManagerWindowTest, EachDocumentOpensFromItsRowAndThePlayerBarDrivesTh
   EXPECT_TRUE(waitUntilShown(kCoverCyan, 30000)) << output();
   int start = progress(display.picture());
   EXPECT_TRUE(eventually([&] { return progress(display.picture()) > start; }, kStepSeconds));
+  closePlayer(true);
+}
+
+// A PDF opens from its row with its first page drawn across the player, below the player's bar.
+TEST_F(FileManagerWindowTest, APdfOpensFromItsRowWithItsFirstPageDrawn) {
+  const Pixel red{230, 13, 13}, blue{26, 38, 217};
+  fs::create_directories(documents());
+  testsupport::writeTwoColourPdf(documents() / "pages.pdf", 1);
+  showDocuments();
+  openRow("pages.pdf");
+  ASSERT_TRUE(waitUntilShown(red, 100000)) << output();
+  WindowPicture picture = display.picture();
+  EXPECT_TRUE(near(picture.at(200, 300), red));
+  EXPECT_TRUE(near(picture.at(600, 300), blue));
+  // The bar at the top covers none of the page: nothing of its red shows through the bar.
+  int redUnderBar = 0;
+  for (int y = 2; y < 42; ++y) {
+    for (int x = 0; x < 380; ++x) redUnderBar += picture.at(x, y).red > 60 && picture.at(x, y).green < 40;
+  }
+  EXPECT_EQ(redUnderBar, 0);
   closePlayer(true);
 }
 
