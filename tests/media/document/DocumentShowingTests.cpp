@@ -161,7 +161,9 @@ TEST_F(DocumentShowingTest, PdfPagesTiffPicturesAndTextAreShownAsThemselves) {
     ASSERT_TRUE(documentPicture());
     std::string text = viewer->webviewer()->stringByEvaluatingJavaScriptFromString("document.body.innerText");
     for (const std::string& piece : c.shows) EXPECT_NE(text.find(piece), std::string::npos) << text;
-    if (!c.hidden.empty()) EXPECT_EQ(text.find(c.hidden), std::string::npos) << text;
+    if (!c.hidden.empty()) {
+      EXPECT_EQ(text.find(c.hidden), std::string::npos) << text;
+    }
   }
 }
 
