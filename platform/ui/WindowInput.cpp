@@ -98,7 +98,7 @@ void dragTwoFingers(Window& window, Point p, Point by) {
 struct Layer {
   std::shared_ptr<PopoverController> popover;
   ViewController* screen = nullptr;
-  View* view = nullptr;  // where it draws
+  const View* view = nullptr;  // where it draws
   bool root = false;
   // Whether `view` shows as part of this layer: in its tree, under no hidden view.
   bool shows(const View* view) const {
@@ -122,8 +122,9 @@ Layer topLayer(const Window& window, bool withPopovers = true) {
       if (popover->panel() == view) return {popover, nullptr, view, false};
     }
   }
+  // A window without a root screen draws its views itself.
   auto root = window.rootViewController();
-  return {nullptr, root.get(), root && root->isViewLoaded() ? root->view().get() : nullptr, true};
+  return {nullptr, root.get(), root && root->isViewLoaded() ? root->view().get() : &window, true};
 }
 
 // The view that stands for `responder` on the screen: the responder itself, or for one that is
@@ -153,18 +154,20 @@ bool drawnAbove(const std::vector<const View*>& over, const std::vector<const Vi
 
 // Whether the person sees `responder` in `window`: it is in the topmost screen (what a popover
 // is opened over counts as seen), no view around it is hidden, and nothing opaque drawn above it
-// (another screen placed over it) hides it whole.
+// (another screen placed over it) hides its middle.
 bool seenInWindow(const Window& window, const View& responder) {
   if (responder.window() != &window) return false;
   const View& subject = standIn(window, responder);
   Layer layer = topLayer(window, false);
   if (!layer.shows(&subject)) return false;
   const Rect place = subject.convertRectToView(subject.bounds(), &window);
-  const double x0 = std::max(std::floor(place.minX()), 0.0), y0 = std::max(std::floor(place.minY()), 0.0);
-  const double x1 = std::min(std::ceil(place.maxX()), window.bounds().width());
-  const double y1 = std::min(std::ceil(place.maxY()), window.bounds().height());
+  const double x0 = std::max(place.minX(), 0.0), y0 = std::max(place.minY(), 0.0);
+  const double x1 = std::min(place.maxX(), window.bounds().width()), y1 = std::min(place.maxY(), window.bounds().height());
   if (x1 <= x0 || y1 <= y0) return false;
-  ScreenCover cover = findScreenCover(window, {Rect(x0, y0, x1 - x0, y1 - y0)}, 1.0);
+  // What is drawn at the middle of what shows of it: a screen placed over it (of any number of
+  // views) hides that, a panel at its edge does not.
+  const Rect middle(std::floor((x0 + x1) / 2), std::floor((y0 + y1) / 2), 1, 1);
+  ScreenCover cover = findScreenCover(window, {middle}, 1.0);
   std::vector<const View*> path;
   for (const View* v = &subject; v; v = v->superview()) path.insert(path.begin(), v);
   return !drawnAbove(cover.path, path);
