@@ -28,7 +28,7 @@ struct CoverCase {
 
 class CoveredPageTest : public WindowTest, public testing::WithParamInterface<CoverCase> {};
 
-TEST_P(CoveredPageTest, KeysTypedWhileAScreenCoversAFocusedFieldReachNoPageAndEscapeLeavesIt) {
+TEST_P(CoveredPageTest, KeysTypedWhileAScreenCoversAFocusedFieldReachNoPage) {
   start();
   auto field = waitForColour(kFieldYellow);
   ASSERT_TRUE(field) << output();
