@@ -9,6 +9,9 @@
 // - BM_OlderEngineViewToFirstPicture: the older framebuffer engine's session view alone, from
 //   its connection request until it has started and has a picture, beside "bare_view" (its
 //   server sends its init message, then the same video).
+// - BM_NewerEngineClickToServer (the floor "newer_click") and BM_OlderEngineClickToServer: a
+//   mouse click through the window's own input at the middle of a running session view of each
+//   engine, until its server has the pointer message with the button down (the goal: 0.15 s).
 // Figures are medians of the passes.
 #include <benchmark/benchmark.h>
 
@@ -21,6 +24,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowInput.h"
 #include "session/UIRemoteViewBrowser.h"
 #include "session/framebuffer/UIFlashViewBrowser.h"
 #include "session/framebuffer/VNCContentView.h"
@@ -256,9 +260,90 @@ void BM_ParkedViewReusedToDrawingAgain(benchmark::State& state) {
   benchfigures::compareWithFloor(state, "bare_view", median(samples));
 }
 
+// Pointer messages with a button down that `server`'s latest session has received.
+std::size_t pressesReceived(const peers::RenderingServer& server) {
+  auto sessions = server.sessions();
+  if (sessions.empty()) return 0;
+  std::size_t presses = 0;
+  for (const auto& m : sessions.back().messages) presses += m.type == 5 && !m.fields.empty() && m.fields[0] != 0;
+  return presses;
+}
+
+// Clicks the middle of `view` (shown in a window of its own) once a pass, and times each click
+// until `server` has its press.
+std::vector<double> clicksToServer(benchmark::State& state, platform::View& view, const peers::RenderingServer& server) {
+  auto window = std::make_shared<platform::Window>(view.frame());
+  window->makeKeyAndVisible();
+  window->addSubview(view.shared_from_this());
+  platform::WindowInput input(window.get());
+  const platform::Point middle{view.frame().width() / 2, view.frame().height() / 2};
+  std::vector<double> samples;
+  for (auto _ : state) {
+    const std::size_t before = pressesReceived(server);
+    const auto start = Clock::now();
+    input.click(middle);
+    if (!platform::RunLoop::main().runUntil([&] { return pressesReceived(server) > before; }, std::chrono::seconds(10))) {
+      state.SkipWithError("no press reached the server");
+      break;
+    }
+    samples.push_back(secondsSince(start));
+    // Apart from the next click by more than a double click's time on any desktop.
+    platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(800));
+  }
+  view.removeFromSuperview();
+  return samples;
+}
+
+void BM_NewerEngineClickToServer(benchmark::State& state) {
+  peer();
+  QuietDelegate delegate;
+  auto view = std::make_shared<UIRemoteViewBrowser>(platform::Rect{0, 0, 320, 480});
+  delegate.face = view.get();
+  view->setDelegate(&delegate);
+  view->resizeFrame(view->frame());
+  view->startFlashConnection();
+  if (!waitForPictures(view.get(), 1)) {
+    state.SkipWithError("no picture");
+    return;
+  }
+  const auto samples = clicksToServer(state, *view, peer().server);
+  view->setDelegate(nullptr);
+  view->disconnect();
+  platform::RunLoop::main().poll();
+  benchfigures::floors()["newer_click"] = median(samples);
+  state.counters["median_ms"] = median(samples) * 1000;
+}
+
+void BM_OlderEngineClickToServer(benchmark::State& state) {
+  peer();
+  static OlderEnginePeer older;
+  peer().service.setProfileReply(platform::Value(platform::Dictionary{{"h", std::string(OlderEnginePeer::kAddress)},
+                                                                      {"appid", "bench"}})
+                                     .toJSON());
+  auto screen = std::make_shared<OlderEngineScreen>();
+  auto view = std::make_shared<UIFlashViewBrowser>(platform::Rect{0, 0, 320, 480});
+  screen->view = view.get();
+  view->setDelegate(static_cast<VNCViewDelegate*>(screen.get()));
+  view->startFlashConnection();
+  if (platform::RunLoop::main().runUntil([&] { return screen->started; }, std::chrono::seconds(30))) {
+    const auto samples = clicksToServer(state, *view, older.server);
+    state.counters["median_ms"] = median(samples) * 1000;
+    benchfigures::compareWithFloor(state, "newer_click", median(samples));
+  } else {
+    state.SkipWithError("the session did not start");
+  }
+  view->setDelegate(nullptr);
+  view->disconnect();
+  view->stop();
+  platform::RunLoop::main().poll();
+  peer().service.setProfileReply(platform::Value(platform::Dictionary{{"h", std::string(kAddress)}, {"appid", "bench"}}).toJSON());
+}
+
 }  // namespace
 
 BENCHMARK(BM_BareSessionViewToFirstPicture)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StartFlashSessionToFirstPicture)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ParkedViewReusedToDrawingAgain)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OlderEngineViewToFirstPicture)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NewerEngineClickToServer)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OlderEngineClickToServer)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();

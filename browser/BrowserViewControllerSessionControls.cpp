@@ -42,6 +42,7 @@ void BrowserViewController::connectSessionControls() {
   auto& controls = chrome_.sessionControls;
   controls.keyboardHiddenTextView->setDelegate(this);
   sessionKeys_.setCaptureField(controls.keyboardHiddenTextView);
+  controls.keyboardHiddenTextView->onSessionKey = [this](std::uint32_t character) { sessionKeys_.typeDesktopKey(character); };
   view()->addSubview(controls.keyboardHiddenTextView);
   using platform::Control;
   for (const auto& item : controls.keyBarItems) {

@@ -38,7 +38,7 @@ SessionControlViews SessionControlViews::make(double width, platform::View& gami
   }
 
   // Off screen: it only holds the keyboard and its one-blank sentinel.
-  v.keyboardHiddenTextView = std::make_shared<platform::TextField>(Rect(-1000, -1000, 10, 10));
+  v.keyboardHiddenTextView = std::make_shared<SessionCaptureField>(Rect(-1000, -1000, 10, 10));
 
   // The game keyboard: W A S D on the left, the arrows and Space (named by title) on the right.
   double y = (gamingKeyboard.bounds().height() - kKeySize) / 2;

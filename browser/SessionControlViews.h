@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "browser/session/SessionCaptureField.h"
 #include "browser/session/SessionKeyInput.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TextField.h"
@@ -17,7 +18,7 @@ namespace tandor {
 struct SessionControlViews {
   std::shared_ptr<platform::View> accessory;
   std::vector<std::shared_ptr<platform::Button>> keyBarItems;
-  std::shared_ptr<platform::TextField> keyboardHiddenTextView;
+  std::shared_ptr<SessionCaptureField> keyboardHiddenTextView;
   // Inside the game keyboard: keys that type their title, and keys named by tag or title.
   std::vector<std::shared_ptr<platform::Button>> gameNormalKeys, gameSpecialKeys;
   std::shared_ptr<platform::Button> gameHomeButton, gameRefreshButton, appBackButton, appKeyboardButton,

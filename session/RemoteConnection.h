@@ -148,6 +148,7 @@ class RemoteConnection : public platform::View,
   void textInsertedWithText(QMKeyboard& keyboard, const std::string& text) override;
   void deleteKeyPressed(QMKeyboard& keyboard) override;
   void arrowKeyPressedWithDirection(QMKeyboard& keyboard, int direction) override;
+  void desktopKeyPressed(QMKeyboard& keyboard, std::uint32_t character) override;
 
  protected:
   // Keyboard commands of the server ("sk", "hk"), also posted as "showKeyboard", "hideKeyboard".

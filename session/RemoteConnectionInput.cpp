@@ -82,4 +82,10 @@ void RemoteConnection::arrowKeyPressedWithDirection(QMKeyboard&, int direction) 
   keys_->arrowKeyPressedWithDirection(direction);
 }
 
+void RemoteConnection::desktopKeyPressed(QMKeyboard&, std::uint32_t character) {
+  // Down and up, as a typed letter goes.
+  keys_->sendKeyPressed(character, true);
+  keys_->sendKeyPressed(character, false);
+}
+
 }  // namespace tandor

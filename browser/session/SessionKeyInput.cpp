@@ -53,6 +53,13 @@ void SessionKeyInput::specialKeyPressed(const platform::Button& item) {
   }
 }
 
+void SessionKeyInput::typeDesktopKey(std::uint32_t character) {
+  auto* session = target_();
+  if (!session) return;
+  session->resetInterationTimer();
+  session->keyTyped(platform::text::utf16ToUtf8(std::u16string(1, static_cast<char16_t>(character))));
+}
+
 void SessionKeyInput::textChanged() {
   if (!field_) return;
   observeCapturedTyping(false);

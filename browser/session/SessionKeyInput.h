@@ -47,6 +47,9 @@ class SessionKeyInput {
   void setCaptureField(std::shared_ptr<platform::TextField> field) { field_ = std::move(field); }
 
   void specialKeyPressed(const platform::Button& item);
+  // A desktop key beyond text, as the character code that desktopSessionKey gives it: typed to
+  // the session, key down and key up.
+  void typeDesktopKey(std::uint32_t character);
   // The capture field's text changed: what follows the sentinel is typed (with the latched
   // modifiers held around it), an emptied field is a Backspace; the sentinel is put back.
   void textChanged();

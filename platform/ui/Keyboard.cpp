@@ -9,6 +9,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScreenChanges.h"
+#include "platform/ui/View.h"
 
 namespace platform {
 
@@ -49,7 +50,23 @@ void Keyboard::show(std::shared_ptr<View> accessory, bool besideHardwareKeyboard
   post(UIKeyboardDidShowNotification, begin, end);
 }
 
+View* Keyboard::accessoryAt(Point p) {
+  if (!visible_ || !accessory_) return nullptr;
+  if (!accessoryHost_) accessoryHost_ = std::make_shared<View>(Rect());
+  accessoryHost_->setFrame(Screen::main().bounds());
+  if (accessory_->superview() != accessoryHost_.get()) {
+    accessory_->removeFromSuperview();
+    accessoryHost_->addSubview(accessory_);
+  }
+  // Where the screen draws it: across the bottom, on top of the keyboard.
+  Rect drawn(0, frame().minY() - accessory_->frame().height(), accessory_->frame().width(), accessory_->frame().height());
+  if (accessory_->frame() != drawn) accessory_->setFrame(drawn);
+  View* hit = accessoryHost_->hitTest(p);
+  return hit == accessoryHost_.get() ? nullptr : hit;
+}
+
 void Keyboard::hide() {
+  if (accessory_ && accessoryHost_ && accessory_->superview() == accessoryHost_.get()) accessory_->removeFromSuperview();
   accessory_.reset();
   if (!visible_) return;
   Rect begin = frameWhen(true), end = frameWhen(false);

@@ -39,6 +39,9 @@ class Keyboard {
   std::shared_ptr<View> accessoryView() const { return accessory_; }
 
   void show(std::shared_ptr<View> accessory, bool besideHardwareKeyboard = false);
+  // The view of the accessory at `p` (window points) where the keyboard draws it, or nullptr: it
+  // lies above the window, so it takes the touches there first.
+  View* accessoryAt(Point p);
   bool isHardwareKeyboardAttached() const { return hardware_; }
   void setHardwareKeyboardAttached(bool attached) { hardware_ = attached; }
   void hide();
@@ -59,6 +62,9 @@ class Keyboard {
   bool keys_ = true;  // the keys show (not only an accessory above a hardware keyboard)
   double height_ = 0;  // 0: the default for the idiom and orientation
   std::shared_ptr<View> accessory_;
+  // Holds the accessory while it takes touches: a view the size of the screen whose points are
+  // the window's, with the accessory where it is drawn.
+  std::shared_ptr<View> accessoryHost_;
   bool hardware_ = false;
 };
 

@@ -139,6 +139,7 @@ void ScreenWindow::step() {
   lastStep_ = Clock::now();
   SDL_Event event;
   while (SDL_PollEvent(&event)) handle(event);
+  input_.dropUnseenKeyboard();
   present(false);
   if (!connection_) return;
   // Drawing talks to the display, which may queue events meanwhile: the connection will not

@@ -4,13 +4,14 @@
 
 namespace platform {
 
-Touch::Touch(int identity, Window* window, Point locationInWindow, int tapCount, double timestamp)
+Touch::Touch(int identity, Window* window, Point locationInWindow, int tapCount, double timestamp, bool pointer)
     : identity_(identity),
       window_(window),
       location_(locationInWindow),
       previousLocation_(locationInWindow),
       tapCount_(tapCount),
-      timestamp_(timestamp) {}
+      timestamp_(timestamp),
+      pointer_(pointer) {}
 
 Point Touch::locationInView(const View* view) const {
   return view ? view->convertPointFromView(location_, nullptr) : location_;

@@ -16,12 +16,15 @@ enum class TouchPhase { Began, Moved, Stationary, Ended, Cancelled };
 
 class Touch {
  public:
-  Touch(int identity, Window* window, Point locationInWindow, int tapCount, double timestamp);
+  Touch(int identity, Window* window, Point locationInWindow, int tapCount, double timestamp, bool pointer = false);
 
   // The same finger keeps its identity from began to ended.
   int identity() const { return identity_; }
   TouchPhase phase() const { return phase_; }
   int tapCount() const { return tapCount_; }
+  // Made by a desktop's mouse button: its tap count is the desktop's click count, known as the
+  // button goes down, so a view need not wait to tell a single tap from a double one.
+  bool isPointer() const { return pointer_; }
   // Seconds on the run loop's clock.
   double timestamp() const { return timestamp_; }
   // The view hit when the touch began, and the window it lives in.
@@ -42,6 +45,7 @@ class Touch {
   Point previousLocation_;
   int tapCount_;
   double timestamp_;
+  bool pointer_;
   TouchPhase phase_ = TouchPhase::Began;
   std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
 };

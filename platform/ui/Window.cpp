@@ -6,6 +6,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScreenChanges.h"
 #include "platform/ui/ViewController.h"
@@ -61,10 +62,17 @@ void Window::addDirtyRect(Rect rect) {
 
 std::vector<Rect> Window::takeDirtyRects() { return std::exchange(dirtyRects_, {}); }
 
-void Window::touchBegan(int finger, Point location, int tapCount) {
+View* Window::hitTest(Point p) {
+  if (isKeyWindow()) {
+    if (View* accessory = Keyboard::shared().accessoryAt(p)) return accessory;
+  }
+  return View::hitTest(p);
+}
+
+void Window::touchBegan(int finger, Point location, int tapCount, bool pointer) {
   if (liveTouches_.count(finger)) return;  // that finger is already down
   double now = toSeconds(Clock::now().time_since_epoch());
-  auto touch = std::make_shared<Touch>(finger, this, location, tapCount, now);
+  auto touch = std::make_shared<Touch>(finger, this, location, tapCount, now, pointer);
   if (View* hit = hitTest(location)) {
     touch->view_ = hit->weak_from_this();
     for (View* v = hit; v; v = v->superview()) {

@@ -38,9 +38,12 @@ class Window : public View {
 
   // Delivers one event to recognizers and views.
   virtual void sendEvent(const Event& event);
+  // The key window's keyboard accessory (drawn over it) first, then the window's views.
+  View* hitTest(Point p) override;
 
   // Synthetic input. `finger` names a touch from began to ended; points are in the window.
-  void touchBegan(int finger, Point location, int tapCount = 1);
+  // `pointer`: made by a mouse button, whose clicks the desktop counts (`tapCount`) as it goes down.
+  void touchBegan(int finger, Point location, int tapCount = 1, bool pointer = false);
   void touchMoved(int finger, Point location);
   void touchEnded(int finger);
   void touchCancelled(int finger);

@@ -1,9 +1,11 @@
 #include "platform/ui/WindowInput.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Text.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TextField.h"
@@ -11,11 +13,13 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/KeyInput.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScreenCover.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Window.h"
@@ -94,7 +98,7 @@ void dragTwoFingers(Window& window, Point p, Point by) {
 struct Layer {
   std::shared_ptr<PopoverController> popover;
   ViewController* screen = nullptr;
-  View* view = nullptr;  // where it draws
+  const View* view = nullptr;  // where it draws
   bool root = false;
   // Whether `view` shows as part of this layer: in its tree, under no hidden view.
   bool shows(const View* view) const {
@@ -106,8 +110,9 @@ struct Layer {
   }
 };
 
-Layer topLayer(const Window& window) {
-  auto popovers = PopoverController::visiblePopovers();
+// `withPopovers` false: the topmost screen, whatever popover lies over it.
+Layer topLayer(const Window& window, bool withPopovers = true) {
+  auto popovers = withPopovers ? PopoverController::visiblePopovers() : std::vector<std::shared_ptr<PopoverController>>{};
   const auto& subviews = window.subviews();
   for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
     View* view = it->get();
@@ -117,8 +122,61 @@ Layer topLayer(const Window& window) {
       if (popover->panel() == view) return {popover, nullptr, view, false};
     }
   }
+  // A window without a root screen draws its views itself.
   auto root = window.rootViewController();
-  return {nullptr, root.get(), root && root->isViewLoaded() ? root->view().get() : nullptr, true};
+  return {nullptr, root.get(), root && root->isViewLoaded() ? root->view().get() : &window, true};
+}
+
+// The view that stands for `responder` on the screen: the responder itself, or for one that is
+// hidden or placed outside the window on purpose (a view that only captures typing), the nearest
+// view around it that shows within the window.
+const View& standIn(const Window& window, const View& responder) {
+  const View* view = &responder;
+  for (; view->superview() && view != &window; view = view->superview()) {
+    if (!view->isHidden() && view->convertRectToView(view->bounds(), &window).intersects(window.bounds())) break;
+  }
+  return *view;
+}
+
+// Whether `over` is drawn after `view` (above it) without being `view`, one of its ancestors or
+// one of its descendants; both given by their paths from the same root.
+bool drawnAbove(const std::vector<const View*>& over, const std::vector<const View*>& view) {
+  for (std::size_t i = 1; i < over.size() && i < view.size(); ++i) {
+    if (over[i] == view[i]) continue;
+    const auto& siblings = over[i - 1]->subviews();
+    auto at = [&](const View* v) {
+      return std::find_if(siblings.begin(), siblings.end(), [v](const auto& s) { return s.get() == v; });
+    };
+    return at(over[i]) > at(view[i]);
+  }
+  return false;
+}
+
+// Whether the person sees `responder` in `window`: it is in the topmost screen (what a popover
+// is opened over counts as seen), no view around it is hidden, and nothing opaque drawn above it
+// (another screen placed over it) hides its middle.
+bool seenInWindow(const Window& window, const View& responder) {
+  if (responder.window() != &window) return false;
+  const View& subject = standIn(window, responder);
+  Layer layer = topLayer(window, false);
+  if (!layer.shows(&subject)) return false;
+  const Rect place = subject.convertRectToView(subject.bounds(), &window);
+  const double x0 = std::max(place.minX(), 0.0), y0 = std::max(place.minY(), 0.0);
+  const double x1 = std::min(place.maxX(), window.bounds().width()), y1 = std::min(place.maxY(), window.bounds().height());
+  if (x1 <= x0 || y1 <= y0) return false;
+  // What is drawn at the middle of what shows of it: a screen placed over it (of any number of
+  // views) hides that, a panel at its edge does not.
+  const Rect middle(std::floor((x0 + x1) / 2), std::floor((y0 + y1) / 2), 1, 1);
+  ScreenCover cover = findScreenCover(window, {middle}, 1.0);
+  std::vector<const View*> path;
+  for (const View* v = &subject; v; v = v->superview()) path.insert(path.begin(), v);
+  return !drawnAbove(cover.path, path);
+}
+
+std::string latin1ToUtf8(std::string_view bytes) {
+  std::u16string characters;
+  for (unsigned char byte : bytes) characters.push_back(byte);
+  return text::utf16ToUtf8(characters);
 }
 
 // Whether a control of this title leaves its screen.
@@ -209,10 +267,15 @@ View* WindowInput::keyResponder() const {
   View* responder = View::firstResponder();
   Window* window = this->window();
   if (!responder || !window) return responder;
-  // A form sheet takes the keys until it ends: a responder under it hears none.
-  Layer layer = topLayer(*window);
-  if (layer.screen && layer.screen->isPresentedAsSheet() && !layer.shows(responder)) return nullptr;
-  return responder;
+  // A screen over the responder (a sheet, the downloads, another tab) takes the keys: a
+  // responder that the person does not see hears none.
+  return seenInWindow(*window, *responder) ? responder : nullptr;
+}
+
+void WindowInput::dropUnseenKeyboard() {
+  View* responder = View::firstResponder();
+  if (!Keyboard::shared().isVisible() || !dynamic_cast<KeyInput*>(responder)) return;
+  if (!keyResponder()) responder->resignFirstResponder();
 }
 
 void WindowInput::press(Point p, MouseButton button, KeyModifiers modifiers, int clicks) {
@@ -240,7 +303,7 @@ void WindowInput::press(Point p, MouseButton button, KeyModifiers modifiers, int
     window->touchBegan(kSecondFinger, {p.x + kPinchSpread, p.y});
   } else {
     gesture_ = Gesture::Touch;
-    window->touchBegan(kFinger, p, std::max(1, clicks));
+    window->touchBegan(kFinger, p, std::max(1, clicks), true);
   }
 }
 
@@ -356,7 +419,8 @@ void WindowInput::escape() {
   // back); on a screen with a way out the same Escape then leaves it.
   View* responder = View::firstResponder();
   auto* input = dynamic_cast<DesktopKeyInput*>(responder);
-  bool taken = input && layer.shows(responder) && input->keyDown("Escape", {});
+  bool seen = layer.popover ? layer.shows(responder) : responder && responder == keyResponder();
+  bool taken = input && seen && input->keyDown("Escape", {});
   if (layer.popover) {
     layer.popover->userTapOutside();
     return;
@@ -369,22 +433,25 @@ void WindowInput::keyUp(const std::string& key) {
   if (auto* input = dynamic_cast<DesktopKeyInput*>(keyResponder())) input->keyUp(key);
 }
 
-void WindowInput::type(const std::string& text) {
+void WindowInput::type(const std::string& typed) {
+  // Text is UTF-8 from here on: what a window system hands over without an input method may be
+  // Latin-1 (one byte a character), read as such where it is not valid UTF-8.
+  const std::string utf8 = text::isValidUtf8(typed) ? typed : latin1ToUtf8(typed);
   // Typing goes to the text field of an alert on top (a page's prompt).
   if (Modal modal = topModal(); modal.alert) {
-    if (TextField* field = modal.alert->textFieldAtIndex(0)) field->insertText(text);
+    if (TextField* field = modal.alert->textFieldAtIndex(0)) field->insertText(utf8);
     return;
   }
   View* responder = keyResponder();
   if (auto* input = dynamic_cast<DesktopKeyInput*>(responder)) {
-    input->typeText(text);
+    input->typeText(utf8);
   } else if (auto* keys = dynamic_cast<KeyInput*>(responder)) {
-    keys->insertText(text);
+    keys->insertText(utf8);
   }
 }
 
 std::string WindowInput::selectedText() {
-  auto* input = dynamic_cast<DesktopKeyInput*>(View::firstResponder());
+  auto* input = dynamic_cast<DesktopKeyInput*>(keyResponder());
   return input ? input->selectedText() : std::string();
 }
 

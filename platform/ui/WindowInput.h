@@ -11,6 +11,8 @@
 //   else is touched; Escape answers it with its cancel button, Return an alert with its default;
 // - a press outside a popover on top is the tap outside it, which dismisses it and goes no further;
 // - a form sheet is modal: what lies under it takes no touch and no key until it ends;
+// - keys go only to a responder that the person sees: none that is hidden, whose tab is not
+//   shown, or that a screen (presented, or placed over it) covers;
 // - Escape acts on the topmost thing shown: it answers an alert or action sheet; otherwise the
 //   first responder there calls its edit off, then a popover is dismissed, and a screen (one
 //   presented, else the root's) is left by the way out it offers itself: its Cancel, Close or
@@ -58,10 +60,13 @@ class WindowInput {
   // A named key (as DesktopKeyInput names them) going down and up.
   void keyDown(const std::string& key, KeyModifiers modifiers = {});
   void keyUp(const std::string& key);
-  // Typed or pasted text.
+  // Typed or pasted text: UTF-8, or else Latin-1.
   void type(const std::string& text);
   // What Ctrl+C copies: the first responder's selection, or "".
   std::string selectedText();
+  // A responder that raised the keyboard (a session's keys, a key bar) and is no longer seen
+  // (its tab went, a screen came over it) gives it up: neither stays drawn over what now shows.
+  void dropUnseenKeyboard();
 
   // The window now shows `size` points.
   void resize(Size size);
@@ -69,7 +74,8 @@ class WindowInput {
  private:
   Window* window() const;
   bool dismissPopoverOutside(Point p);
-  // The first responder, unless a form sheet over it takes the keys.
+  // The first responder, unless the person does not see it: hidden, in a tab not shown, or under
+  // a screen presented or placed over it, which takes the keys.
   View* keyResponder() const;
   void escape();
   void endHold();

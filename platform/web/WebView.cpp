@@ -428,7 +428,7 @@ void WebView::screenChecked() {
   }
   // A hidden tab's dialog waits until its tab is shown; one that the person turned away from
   // (another tab, another screen) is answered Cancel.
-  if (shown && pageDialog() && !dialog_->isShown()) dialog_->showIn(*this);
+  if (shown && pageDialog() && !dialog_->isShown()) showDialog();
   if (!shown && pageDialog() && dialog_->isShown()) dialog_->cancel();
 }
 
@@ -971,7 +971,12 @@ void WebView::javascriptDialogOpening(const devtools::JavaScriptDialog& dialog) 
         if (answer.stopDialogs) dialogsStopped_ = true;
         answerDialog(answer);
       });
-  if (isOnScreen()) dialog_->showIn(*this);
+  if (isOnScreen()) showDialog();
+}
+
+void WebView::showDialog() {
+  becomeFirstResponder();
+  dialog_->showIn(*this);
 }
 
 void WebView::answerDialog(const PageDialogAnswer& answer) {

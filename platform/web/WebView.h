@@ -205,6 +205,9 @@ class WebView : public View,
   // shows, while it has a page.
   void watchScreen();
   void screenChecked();
+  // Shows the page's dialog over this view, which takes the keys: Return and Escape answer it
+  // wherever the keys were before.
+  void showDialog();
   void acknowledgePicture(int ack);
   void sendPictureAcknowledgements();
   void startPictureStream();

@@ -61,7 +61,13 @@ int VNCScrollerView::touchCount(const std::vector<platform::Touch*>& touches, co
 void VNCScrollerView::touchesBegan(const std::vector<platform::Touch*>& touches, const platform::Event& event) {
   if (vncView_) vncView_->resetInterationTimer();
   if (!eventFilter_ || touches.empty()) return;
-  if (tapTimer_.isActive()) {
+  pointerClick_ = touches.front()->isPointer();
+  if (pointerClick_) {
+    // The desktop counted the mouse's clicks as the button went down: a second click in its
+    // double-click time is a double tap.
+    tapTimer_.stop();
+    tapCount_ = std::max(1, touches.front()->tapCount());
+  } else if (tapTimer_.isActive()) {
     // A pending tap becomes part of this sequence.
     tapTimer_.stop();
     ++tapCount_;
@@ -185,6 +191,12 @@ void VNCScrollerView::touchesEnded(const std::vector<platform::Touch*>& touches,
     if (endOfDrag) eventFilter_->mouseUp(currentDesktopMousePosition_);
     return;
   }
+  // A mouse's click is single or double from its press on: it goes out at once, with no wait
+  // for a tap that may follow.
+  if (pointerClick_) {
+    handleTapTimer();
+    return;
+  }
   tapTimer_.start(kTapDelay, false, [this] { handleTapTimer(); });
 }
 
@@ -215,7 +227,8 @@ void VNCScrollerView::handleTapTimer() {
       click(currentDesktopMousePosition_, true);
     } else if (tapCount_ == 2) {
       click(currentDesktopMousePosition_, false);
-      click(currentDesktopMousePosition_, false);
+      // A mouse's first click went out on its own: this one makes the double click.
+      if (!pointerClick_) click(currentDesktopMousePosition_, false);
     }
   } else if (mouseMode_ == kDragMode) {
     if (tapCount_ == 1 && maxTouches_ == 1) {

@@ -2,7 +2,8 @@
 // The framebuffer session's touch and zoom view: a scroll view around the picture that turns
 // the user's touches into pointer, click, drag and wheel input for the event filter, by mouse
 // mode (0 touch, 1 mouse pointer, 2 drag): a touch that moves less than 5 remote pixels is a
-// tap, resolved 0.7 s after the last one; 0.5 s without moving is a long press; in touch mode
+// tap, resolved 0.7 s after the last one (a mouse's click at once, as the desktop counts double
+// clicks itself); 0.5 s without moving is a long press; in touch mode
 // the finger's travel turns the wheel every 50 pixels. It zooms the picture, tells the server
 // about scrolls and zooms ("sb", "sx", a resize), keeps the pointer image where the remote
 // pointer is and pings the server every second.
@@ -92,6 +93,7 @@ class VNCScrollerView : public platform::ScrollView,
   bool hasDragged_ = false;
   int maxTouches_ = 0;
   int tapCount_ = 0;
+  bool pointerClick_ = false;  // the touch in progress is a mouse's click
   int mouseMode_ = 0;
   bool showingKeyboard_ = false;
   bool longMouseDown_ = false;

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Text.h"
 #include "platform/ui/Keyboard.h"
+#include "session/input/DesktopSessionKeys.h"
 
 namespace tandor {
 
@@ -133,6 +134,19 @@ void QMKeyboard::insertText(const std::string& inserted) {
 
 void QMKeyboard::deleteBackward() {
   if (theDelegate_) theDelegate_->deleteKeyPressed(*this);
+}
+
+bool QMKeyboard::keyDown(const std::string& key, platform::KeyModifiers) {
+  if (key == "Backspace") {
+    deleteBackward();
+  } else if (key == "Enter") {
+    insertText("\n");
+  } else if (auto character = desktopSessionKey(key)) {
+    if (theDelegate_) theDelegate_->desktopKeyPressed(*this, *character);
+  } else {
+    return false;
+  }
+  return true;
 }
 
 TextSpan QMKeyboard::clamped(TextSpan span) const {

@@ -6,11 +6,13 @@
 // start; the real text lives on the remote page. It also places the key toolbar (its
 // accessory) in its superview, at the bottom or directly above the keyboard, and reports the
 // area that toolbar and keyboard cover. Main thread only.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/DesktopInput.h"
 #include "platform/ui/TextInput.h"
 #include "platform/ui/View.h"
 #include "session/input/QMTextPosition.h"
@@ -28,9 +30,12 @@ class QMKeyboardDelegate {
   virtual void deleteKeyPressed(QMKeyboard& keyboard) = 0;
   // 2 right, 3 left, 4 up, 5 down.
   virtual void arrowKeyPressedWithDirection(QMKeyboard& keyboard, int direction) = 0;
+  // A key of the desktop's keyboard beyond text (an arrow, Tab, Escape, Delete, Home, End, a
+  // page key), as the character code that the session types for it (desktopSessionKey).
+  virtual void desktopKeyPressed(QMKeyboard& /*keyboard*/, std::uint32_t /*character*/) {}
 };
 
-class QMKeyboard : public platform::View, public platform::TextInput {
+class QMKeyboard : public platform::View, public platform::TextInput, public platform::DesktopKeyInput {
  public:
   // Hidden and zero-sized; observes the keyboard notifications for its whole life.
   QMKeyboard();
@@ -59,6 +64,11 @@ class QMKeyboard : public platform::View, public platform::TextInput {
   void insertText(const std::string& text) override;
   void deleteBackward() override;
   bool showsKeyboardBesideHardwareKeyboard() const override { return true; }
+
+  // The desktop's keyboard: typed text and Return as the keyboard's, Backspace as its delete,
+  // and the keys that desktopSessionKey knows to the delegate.
+  bool keyDown(const std::string& key, platform::KeyModifiers modifiers) override;
+  void typeText(const std::string& text) override { insertText(text); }
 
   // Text input.
   std::string textInRange(const Range& range) const override;

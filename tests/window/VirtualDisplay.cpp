@@ -173,6 +173,22 @@ void VirtualDisplay::key(const std::string& name, bool control) {
   sync();
 }
 
+bool VirtualDisplay::setKeyboardLayout(const std::string& layout) {
+  testsupport::ChildProcess setter({"/usr/bin/setxkbmap", "-display", name_, layout}, {}, folder_.path() / "setxkbmap.txt");
+  if (setter.waitForExit(30) != 0) return false;
+  // This connection's own copy of the key map is the old one until told otherwise.
+  XMappingEvent changed{};
+  changed.type = MappingNotify;
+  changed.display = display_;
+  changed.request = MappingKeyboard;
+  int lowest = 0, highest = 0;
+  XDisplayKeycodes(display_, &lowest, &highest);
+  changed.first_keycode = lowest;
+  changed.count = highest - lowest + 1;
+  XRefreshKeyboardMapping(&changed);
+  return true;
+}
+
 void VirtualDisplay::closeWindow() {
   XEvent event{};
   event.xclient.type = ClientMessage;

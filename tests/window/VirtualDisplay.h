@@ -52,6 +52,9 @@ class VirtualDisplay {
   void type(const std::string& text);
   // A named key ("Return", "BackSpace", "Home", "a"), with Control held when asked.
   void key(const std::string& name, bool control = false);
+  // Switches the display's keyboard layout (an XKB layout name, "de"), as a person switching
+  // layouts does; false when it could not be switched.
+  bool setKeyboardLayout(const std::string& layout);
   // Asks the window to close as a window manager's close button does.
   void closeWindow();
   WindowPicture picture();

@@ -18,6 +18,7 @@
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowInput.h"
 #include "tests/support/TapAt.h"
@@ -459,6 +460,147 @@ TEST_F(WindowInputTest, WithAHardwareKeyboardAFieldRaisesNoKeysButAKeyboardThatA
   EXPECT_GT(Keyboard::shared().frame().height(), 0);
   own->resignFirstResponder();
   EXPECT_FALSE(Keyboard::shared().isVisible());
+}
+
+// Keys go only to a responder that the person sees: a field whose screen is hidden, taken out of
+// the window, covered whole by another screen placed over it, or under a presented screen hears
+// no typing, Return or arrow; Escape then leaves the screen on top rather than reaching the
+// field. A view over the field's edge leaves it the keys.
+TEST_F(WindowInputTest, KeysReachOnlyAResponderThePersonSees) {
+  struct Case {
+    const char* name;
+    bool seen;
+    // Puts the field's `host` out of sight; what the person sees then offers `close`, if anything.
+    std::function<void(View& host, const std::shared_ptr<Button>& close)> hide;
+  };
+  auto coverWith = [this](Rect frame) {
+    return [this, frame](View&, const std::shared_ptr<Button>& close) {
+      auto cover = std::make_shared<View>(frame);
+      cover->setBackgroundColor(Color::white());
+      cover->addSubview(close);
+      root->view()->addSubview(cover);
+    };
+  };
+  auto present = [this](bool sheet) {
+    return [this, sheet](View&, const std::shared_ptr<Button>& close) {
+      auto screen = std::make_shared<ViewController>();
+      if (sheet) screen->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
+      screen->view()->addSubview(close);
+      root->presentViewController(screen, false);
+    };
+  };
+  const Case cases[] = {
+      {"its tab's view hidden", false,
+       [this](View& host, const auto& close) {
+         host.setHidden(true);
+         root->view()->addSubview(close);
+       }},
+      {"its tab's view taken out", false,
+       [this](View& host, const auto& close) {
+         host.removeFromSuperview();
+         root->view()->addSubview(close);
+       }},
+      {"a screen placed over the whole window", false, coverWith(Rect(0, 0, 768, 1024))},
+      {"a full-screen screen presented", false, present(false)},
+      {"a form sheet presented", false, present(true)},
+      {"a panel over its edge", true, coverWith(Rect(0, 0, 768, 110))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    root->dismissViewController(false);
+    auto host = std::make_shared<View>(Rect(0, 0, 768, 1024));
+    root->view()->addSubview(host);
+    auto field = std::make_shared<TextField>(Rect(20, 100, 300, 40));
+    host->addSubview(field);
+    ASSERT_TRUE(testsupport::tapOn(*field));
+    input.type("a");
+    auto close = std::make_shared<Button>(ButtonType::RoundedRect, Rect(20, 20, 100, 40));
+    close->setTitle("Close");
+    int closed = 0;
+    close->addTarget(ControlEventTouchUpInside, [&](Control&) { ++closed; });
+    c.hide(*host, close);
+    ASSERT_TRUE(field->isFirstResponder());
+
+    input.type("b");
+    input.keyDown("ArrowLeft");
+    input.type("c");
+    EXPECT_EQ(field->text(), c.seen ? "acb" : "a");
+    input.keyDown("Escape");
+    EXPECT_EQ(closed, c.seen ? 0 : 1);  // a field seen calls its edit off first
+    EXPECT_EQ(field->isFirstResponder(), !c.seen);
+    field->resignFirstResponder();
+    while (root->view()->subviews().size() > 1) root->view()->subviews().back()->removeFromSuperview();
+  }
+}
+
+// A responder that raised the keyboard (a session's keys) and is no longer seen gives it up, so
+// that neither keys nor key bar stay drawn over what the person now looks at.
+TEST_F(WindowInputTest, AKeyboardWhoseResponderIsNoLongerSeenGoes) {
+  struct OwnKeys : View, KeyInput {
+    OwnKeys() : View(Rect()) { setHidden(true); }  // a view that only captures typing
+    bool canBecomeFirstResponder() const override { return true; }
+    bool hasText() const override { return false; }
+    void insertText(const std::string& text) override { typed += text; }
+    void deleteBackward() override {}
+    bool showsKeyboardBesideHardwareKeyboard() const override { return true; }
+    std::string typed;
+  };
+  auto session = std::make_shared<View>(Rect(0, 0, 768, 1024));
+  root->view()->addSubview(session);
+  auto keys = std::make_shared<OwnKeys>();
+  session->addSubview(keys);
+  ASSERT_TRUE(keys->becomeFirstResponder());
+  input.dropUnseenKeyboard();
+  input.type("a");
+  EXPECT_TRUE(Keyboard::shared().isVisible());
+  EXPECT_EQ(keys->typed, "a");
+
+  session->removeFromSuperview();  // another tab is shown
+  input.type("z");
+  EXPECT_EQ(keys->typed, "a");
+  input.dropUnseenKeyboard();
+  EXPECT_FALSE(keys->isFirstResponder());
+  EXPECT_FALSE(Keyboard::shared().isVisible());
+}
+
+// The key bar that rises above the keyboard is drawn over the window: a click there reaches its
+// key, not the window's button drawn under it.
+TEST_F(WindowInputTest, AClickOnTheKeyBarReachesItsKeyNotWhatIsUnderIt) {
+  struct Restore {
+    ~Restore() { Keyboard::shared().setHardwareKeyboardAttached(false); }
+  } restore;
+  Keyboard::shared().setHardwareKeyboardAttached(true);
+  auto under = std::make_shared<Button>(ButtonType::RoundedRect, Rect(0, 1024 - 44, 200, 44));
+  int underTaps = 0;
+  under->addTarget(ControlEventTouchUpInside, [&](Control&) { ++underTaps; });
+  root->view()->addSubview(under);
+  auto bar = std::make_shared<Toolbar>(Rect(0, 0, 768, 44));
+  int keyTaps = 0;
+  bar->setItems({BarButtonItem::withTitle("tab", BarButtonItemStyle::Bordered, [&](BarButtonItem&) { ++keyTaps; })});
+  auto field = std::make_shared<TextField>(Rect(-1000, -1000, 10, 10));
+  field->setInputAccessoryView(bar);
+  root->view()->addSubview(field);
+  ASSERT_TRUE(field->becomeFirstResponder());
+  ASSERT_TRUE(Keyboard::shared().isVisible());
+
+  for (double x = 4; x < 200 && keyTaps == 0; x += 8) input.click({x, 1024 - 22});
+  EXPECT_EQ(keyTaps, 1);
+  EXPECT_EQ(underTaps, 0);
+  field->resignFirstResponder();
+  input.click({20, 1024 - 22});
+  EXPECT_EQ(underTaps, 1);
+}
+
+// Text from the window is UTF-8: bytes that are not (a window system's Latin-1) are read as
+// Latin-1, one character a byte.
+TEST_F(WindowInputTest, TypedTextIsReadAsLatin1WhereItIsNotUtf8) {
+  auto field = std::make_shared<TextField>(Rect(20, 100, 300, 40));
+  root->view()->addSubview(field);
+  ASSERT_TRUE(testsupport::tapOn(*field));
+  input.type("caf\xC3\xA9 ");
+  input.type("\xFC");
+  input.type("\xE9t\xE9");
+  EXPECT_EQ(field->text(), "caf\xC3\xA9 \xC3\xBC\xC3\xA9t\xC3\xA9");
 }
 
 }  // namespace

@@ -165,6 +165,34 @@ TEST_F(ScrollerTest, ADoubleTapInTouchModeZoomsAroundThePoint) {
   EXPECT_TRUE(scroller().isScrollEnabled());
 }
 
+// A mouse's click goes out with no wait for a second one, the clock standing still: the desktop
+// counts its double clicks as the button goes down, and a double click still means what a double
+// tap does (a zoom in touch mode; in mouse mode the second click makes the server's double click).
+TEST_F(ScrollerTest, AMouseClickGoesOutAtOnceAndADoubleClickKeepsItsMeaning) {
+  platform::WindowInput input(window.get());
+  input.press(at(100, 100));
+  input.release(at(100, 100));
+  EXPECT_EQ(take(), (Log{"mouse 100 100 1", "mouse 100 100 0"}));
+  input.press(at(100, 100), platform::MouseButton::Left, {}, 2);
+  input.release(at(100, 100));
+  EXPECT_EQ(take(), Log{});
+  EXPECT_DOUBLE_EQ(scroller().zoomScale(), 2.0);
+
+  makeView(false);
+  scroller().setMouseMode(1);
+  take();
+  const platform::Point pointer = scroller().mousePosition();
+  const std::string click = "mouse " + std::to_string(static_cast<int>(pointer.x)) + " " +
+                            std::to_string(static_cast<int>(pointer.y));
+  input.press(at(100, 100));
+  input.release(at(100, 100));
+  input.press(at(100, 100), platform::MouseButton::Left, {}, 2);
+  input.release(at(100, 100));
+  EXPECT_EQ(take(), (Log{click + " 1", click + " 0", click + " 1", click + " 0"}));
+  clock.advanceSeconds(1);
+  EXPECT_EQ(take(), Log{});
+}
+
 TEST_F(ScrollerTest, AZoomSettlesIntoTheCurrentZoomAfterOneSecond) {
   scroller().setZoomScale(2.0);
   scroller().scrollViewDidEndZoomingWithViewAtScale(scroller(), nullptr, 2.0);
