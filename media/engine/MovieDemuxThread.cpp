@@ -483,6 +483,8 @@ void MovieDecoder2::closeInput() {
   avformat_close_input(&formatContext_);
   width_ = -1;
   height_ = -1;
+  shownWidth_ = -1;
+  shownHeight_ = -1;
 }
 
 }  // namespace tandor

@@ -117,6 +117,11 @@ bool MoviePlaybackRun::open() {
     videoStream_ = -1;
   }
   if (videoStream_ >= 0 && !openDecoder(videoStream_, video_)) videoStream_ = -1;
+  if (videoStream_ >= 0) {
+    AVStream* stream = format_->streams[videoStream_];
+    turn_ = turnOfStream(*stream);
+    sampleAspect_ = av_guess_sample_aspect_ratio(format_, stream, nullptr);
+  }
   if (audioStream_ >= 0 && !openDecoder(audioStream_, audio_)) audioStream_ = -1;
   if (audioStream_ >= 0 && !createAudioQueue(audio_->sample_rate > 0 ? audio_->sample_rate : kDefaultSampleRate)) {
     audioStream_ = -1;
@@ -425,15 +430,20 @@ void MoviePlaybackRun::convertPictures() {
 }
 
 RGBAImage MoviePlaybackRun::converted(const AVFrame& frame, Size area, ViewContentMode mode, RGBAImage into) {
-  int width = frame.width, height = frame.height;
+  const AVRational aspect = sampleAspect_.num > 0 ? sampleAspect_ : frame.sample_aspect_ratio;
+  const UprightSize upright = uprightSize(frame.width, frame.height, aspect, turn_);
+  int width = upright.width, height = upright.height;
   if (area.width >= 1 && area.height >= 1) {
     const Rect shown = contentRect(mode, Size{static_cast<double>(width), static_cast<double>(height)},
                                    Rect(0, 0, area.width, area.height));
     width = std::max(1, static_cast<int>(std::lround(shown.width())));
     height = std::max(1, static_cast<int>(std::lround(shown.height())));
   }
-  scaler_ = sws_getCachedContext(scaler_, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), width,
-                                 height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  // Scaled as the picture lies in the stream, then turned.
+  const int scaledWidth = turn_.swapsSides() ? height : width;
+  const int scaledHeight = turn_.swapsSides() ? width : height;
+  scaler_ = sws_getCachedContext(scaler_, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
+                                 scaledWidth, scaledHeight, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!scaler_) return {};
   RGBAImage picture;
   picture.width = width;
@@ -441,9 +451,12 @@ RGBAImage MoviePlaybackRun::converted(const AVFrame& frame, Size area, ViewConte
   const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
   if (into.pixels.capacity() >= bytes) picture.pixels = std::move(into.pixels);
   picture.pixels.resize(bytes);
-  std::uint8_t* planes[4] = {picture.pixels.data(), nullptr, nullptr, nullptr};
-  int strides[4] = {width * 4, 0, 0, 0};
+  if (!turn_.isNone()) unturned_.resize(bytes);
+  std::uint8_t* scaled = turn_.isNone() ? picture.pixels.data() : unturned_.data();
+  std::uint8_t* planes[4] = {scaled, nullptr, nullptr, nullptr};
+  int strides[4] = {scaledWidth * 4, 0, 0, 0};
   sws_scale(scaler_, frame.data, frame.linesize, 0, frame.height, planes, strides);
+  if (!turn_.isNone()) turnPixels(scaled, scaledWidth * 4, scaledWidth, scaledHeight, 4, turn_, picture.pixels.data(), width * 4);
   return picture;
 }
 
