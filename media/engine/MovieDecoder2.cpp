@@ -128,6 +128,7 @@ void MovieDecoder2::pause() {
 }
 
 void MovieDecoder2::resume() {
+  showWhilePaused_ = false;
   const double pausedFor = platform::Clock::wallSeconds() - pausedAt_;
   {
     std::lock_guard gate(startGate_);
@@ -162,6 +163,8 @@ void MovieDecoder2::setCurrentPlaybackTime(double seconds) {
   if (terminated_.isRaised()) {
     startAt_ = seconds;
   } else {
+    // Paused, the screen shows the new place as soon as its picture is decoded.
+    showWhilePaused_ = paused_.load();
     requestedSeekTime_.store(seconds);
   }
 }

@@ -192,6 +192,9 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   void wakeWaitingDisplay();
   // From the video thread: `image` goes to the display.
   void handOverPicture(std::shared_ptr<GeneratedImage2> image);
+  // Main thread, while paused after a seek: shows the first picture of the new place, once
+  // decoded, leaving it queued for the resume.
+  void showPictureWhilePaused();
   // From a decoder thread, after it took an item from `queue`: the input may have run dry.
   template <class Item>
   void packetTaken(const MessageQueue<Item>& queue) {
@@ -265,6 +268,8 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   // main thread under the start gate, which starts nothing meanwhile).
   std::atomic<bool> paused_{false};
   double pausedAt_ = 0;
+  // A seek while paused: the screen is to show the picture of the new place (main thread).
+  bool showWhilePaused_ = false;
   // Main thread: a stopped run's workers are ending; play() was called meanwhile; where the
   // next play() starts.
   bool ending_ = false;

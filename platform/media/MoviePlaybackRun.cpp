@@ -112,7 +112,7 @@ bool MoviePlaybackRun::open() {
   if (avformat_open_input(&format_, mediaInputOf(contentURL_).c_str(), nullptr, nullptr) < 0) return false;
   if (avformat_find_stream_info(format_, nullptr) < 0) return false;
   videoStream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  audioStream_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  audioStream_ = soundLeftOut_ ? -1 : av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (videoStream_ >= 0 && (format_->streams[videoStream_]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
     videoStream_ = -1;
   }

@@ -92,6 +92,9 @@ class MoviePlaybackRun {
   // A picture no longer shown: its memory is reused for a later picture, or freed by the run's
   // threads, so that the main thread neither frees nor zeroes a large picture's pages.
   void giveBack(RGBAImage picture);
+  // The run decodes pictures only, leaving the sound alone (a still shown while paused). Before
+  // start().
+  void leaveSoundOut() { soundLeftOut_ = true; }
   // Starts the worker and the converter, once; not once halted. Any thread.
   void start();
   // Stops the sound at once and tells the threads to end, without waiting for them.
@@ -174,6 +177,7 @@ class MoviePlaybackRun {
   const std::shared_ptr<DecoderPictureBuffers> pictureBuffers_;
   const double startTime_;
   Events events_;
+  bool soundLeftOut_ = false;
 
   std::mutex mutex_;
   std::condition_variable changed_;

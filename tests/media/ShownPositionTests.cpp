@@ -53,9 +53,10 @@ TEST_F(ShownPositionTest, BothPlayersReportThePictureOnTheScreenPausedSoughtAndR
   for (const char* name : {"counting.mkv", "counting.mp4"}) {
     SCOPED_TRACE(name);
     const fs::path path = file(name);
-    // Key pictures 4 s apart: every seek decodes from the first picture.
+    // Key pictures 4 s apart: every seek decodes from the first picture. Lossless sound, which
+    // starts at 0 with the pictures (an encoder's priming would move the pictures' times).
     ASSERT_TRUE(encode("-f lavfi -i 'color=c=black:s=64x48:r=10:d=4,format=yuv420p,geq=lum=16+N*5:cb=128:cr=128'" +
-                           mediatest::tone(4, 48000) + " -map 0:v -map 1:a -c:v libx264 -g 40 -bf 2 -c:a aac",
+                           mediatest::tone(4, 48000) + " -map 0:v -map 1:a -c:v libx264 -g 40 -bf 2 -c:a alac",
                        path));
     viewer->playFile(path.string());
     QMControlProtocol& player = *viewer->playerController();
@@ -64,7 +65,7 @@ TEST_F(ShownPositionTest, BothPlayersReportThePictureOnTheScreenPausedSoughtAndR
     EXPECT_TRUE(showsThePosition("paused"));
 
     player.setCurrentPlaybackTime(2.32);
-    ASSERT_TRUE(untilShown(23)) << "sought while paused";
+    ASSERT_TRUE(untilShown(23)) << "sought while paused: " << shownPicture().value_or(-1);
     EXPECT_TRUE(showsThePosition("sought while paused"));
 
     player.play();
