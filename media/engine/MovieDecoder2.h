@@ -265,8 +265,10 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
 
   platform::StopSignal terminated_{true};  // raised while idle; ends the workers' pauses
   // Paused: the run and its threads are kept, the display timer and the sound held (set on the
-  // main thread under the start gate, which starts nothing meanwhile).
+  // main thread; the start gate starts nothing meanwhile).
   std::atomic<bool> paused_{false};
+  // Seconds of pauses the start gate's start time has still to move by (resume()).
+  std::atomic<double> pauseNotYetInGate_{0};
   double pausedAt_ = 0;
   // A seek while paused: the screen is to show the picture of the new place (main thread).
   bool showWhilePaused_ = false;

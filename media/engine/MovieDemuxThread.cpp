@@ -64,6 +64,7 @@ void MovieDecoder2::movieDecoderThread() {
   endsReached_ = 0;
   soundSynced_ = false;
   soundPausedFor_ = 0;
+  pauseNotYetInGate_ = 0;
   videoStream_ = audioStream_ = subtitleStream_ = -1;
   // A preview is made only beside a local file, and only once.
   needGeneratePreview_ = !filePath_.empty() && filePath_.front() == '/' &&
@@ -318,6 +319,7 @@ void MovieDecoder2::startIfNeeded() {
   // the start does not wait for a read that the network holds up; one run at a time.
   std::lock_guard gate(startGate_);
   if (paused_.load()) return;
+  startedAtWall_ += pauseNotYetInGate_.exchange(0);
   const double now = platform::Clock::wallSeconds();
   startDelayedSound();
   const bool hasVideo = videoStream_ >= 0, hasAudio = audioStream_ >= 0;
@@ -363,7 +365,10 @@ double MovieDecoder2::picturesAheadOfTheSound() const {
 void MovieDecoder2::startSoundAt(double wallTime, double now) {
   audioQueueStarted_ = true;
   if (wallTime <= now) {
-    if (audioQueue_) audioQueue_->start();
+    if (!audioQueue_) return;
+    audioQueue_->start();
+    // A pause made while the gate decided holds the sound it has just started.
+    if (paused_.load()) audioQueue_->pause();
     return;
   }
   audioStartTime_ = wallTime;

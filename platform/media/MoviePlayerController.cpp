@@ -65,17 +65,20 @@ void MoviePlayerController::pause() {
 
 void MoviePlayerController::stop() {
   endRun();
+  endedAt_.reset();
   position_ = 0;
   setState(MoviePlaybackState::Stopped);
 }
 
 double MoviePlayerController::currentPlaybackTime() const {
+  if (endedAt_) return *endedAt_;
   const std::optional<double> now = run_ && !stillOnly_ ? run_->position() : std::nullopt;
   if (!now) return position_;
   return duration_ > 0 ? std::min(*now, duration_) : *now;
 }
 
 void MoviePlayerController::setCurrentPlaybackTime(double seconds) {
+  endedAt_.reset();
   position_ = std::max(0.0, duration_ > 0 ? std::min(seconds, duration_) : seconds);
   // Paused, the screen shows the picture of the new place.
   if (state_ != MoviePlaybackState::Stopped) startRun(state_ == MoviePlaybackState::Paused);
@@ -83,6 +86,7 @@ void MoviePlayerController::setCurrentPlaybackTime(double seconds) {
 
 void MoviePlayerController::startRun(bool stillOnly) {
   endRun();
+  endedAt_.reset();
   stillOnly_ = stillOnly;
   const int number = ++runNumber_;
   std::weak_ptr<MoviePlayerController> weak = shared_from_this();
@@ -166,6 +170,9 @@ void MoviePlayerController::showDuePicture() {
 }
 
 void MoviePlayerController::finish(MovieFinishReason reason) {
+  // The last picture stays on the screen, and so does its time until the movie plays again (from
+  // its start) or is stopped.
+  if (reason == MovieFinishReason::PlaybackEnded) endedAt_ = shownPictureTime_.value_or(currentPlaybackTime());
   endRun();
   position_ = 0;
   setState(MoviePlaybackState::Stopped);

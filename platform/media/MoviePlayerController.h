@@ -46,7 +46,8 @@ class MoviePlayerController : public std::enable_shared_from_this<MoviePlayerCon
   void pause();
   void stop();
   // The time of the picture on the screen: while playing, the clock, by which the picture due
-  // is shown; paused, the time of the picture the pause left on the screen.
+  // is shown; paused, the time of the picture the pause left on the screen; after the end, the
+  // last picture's.
   double currentPlaybackTime() const;
   // The movie time of the picture in the view; nullopt before the first of a run (after a
   // start, a seek or a pause).
@@ -94,6 +95,8 @@ class MoviePlayerController : public std::enable_shared_from_this<MoviePlayerCon
   // The position while not playing; the run's start position while it runs.
   double position_ = 0;
   std::optional<double> shownPictureTime_;
+  // The time of the last picture, once the movie has played to its end (until it plays again).
+  std::optional<double> endedAt_;
   double duration_ = 0;
   bool durationPosted_ = false;
   MovieScalingMode scalingMode_ = MovieScalingMode::AspectFit;

@@ -79,5 +79,24 @@ TEST_F(ShownPositionTest, BothPlayersReportThePictureOnTheScreenPausedSoughtAndR
   }
 }
 
+TEST_F(ShownPositionTest, AtTheEndBothPlayersKeepTheLastPicturesTime) {
+  makeViewer();
+  for (const char* name : {"short.mkv", "short.mp4"}) {
+    SCOPED_TRACE(name);
+    const fs::path path = file(name);
+    ASSERT_TRUE(encode("-f lavfi -i 'color=c=black:s=64x48:r=10:d=2.5,format=yuv420p,geq=lum=16+N*5:cb=128:cr=128'" +
+                           mediatest::tone(2.5, 48000) + " -map 0:v -map 1:a -c:v libx264 -c:a alac",
+                       path));
+    viewer->playFile(path.string());
+    QMControlProtocol& player = *viewer->playerController();
+    ASSERT_TRUE(testsupport::runUntil([&] { return !player.isPlaying(); }));
+    EXPECT_EQ(shownPicture(), 24);
+    EXPECT_TRUE(showsThePosition("ended"));
+    // The screen's own look at the position a second later shows it too.
+    viewer->updatePlaybackProgress();
+    EXPECT_TRUE(viewer->timeLabel()->text().starts_with("00:00:02")) << viewer->timeLabel()->text();
+  }
+}
+
 }  // namespace
 }  // namespace tandor::playertest
