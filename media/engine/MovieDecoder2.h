@@ -215,6 +215,7 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   void startDelayedSound();
   // Starts the audio queue if `start` is still the time set for it.
   void startSoundSetFor(double start);
+  void startSoundUnlessPaused();
   // A timer for startSoundSetFor() at the time the start gate set, if it set one.
   void scheduleDelayedSound();
   void drawPicture(const std::shared_ptr<PictureData>& picture);

@@ -311,7 +311,14 @@ void MovieDecoder2::startSoundSetFor(double start) {
   // The demultiplexer, the display timer and the sound's own timer all look; only one starts
   // the queue, and only for the start that is still set.
   double expected = start;
-  if (audioStartTime_.compare_exchange_strong(expected, -1)) audioQueue_->start();
+  if (audioStartTime_.compare_exchange_strong(expected, -1)) startSoundUnlessPaused();
+}
+
+void MovieDecoder2::startSoundUnlessPaused() {
+  audioQueue_->start();
+  // A pause made on the main thread while a worker decided to start holds the sound again; the
+  // resume starts it.
+  if (paused_.load()) audioQueue_->pause();
 }
 
 void MovieDecoder2::startIfNeeded() {
@@ -365,10 +372,7 @@ double MovieDecoder2::picturesAheadOfTheSound() const {
 void MovieDecoder2::startSoundAt(double wallTime, double now) {
   audioQueueStarted_ = true;
   if (wallTime <= now) {
-    if (!audioQueue_) return;
-    audioQueue_->start();
-    // A pause made while the gate decided holds the sound it has just started.
-    if (paused_.load()) audioQueue_->pause();
+    if (audioQueue_) startSoundUnlessPaused();
     return;
   }
   audioStartTime_ = wallTime;
