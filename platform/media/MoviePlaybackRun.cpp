@@ -619,6 +619,11 @@ std::optional<double> MoviePlaybackRun::nextPictureTime() {
   return pictures_.front().time;
 }
 
+bool MoviePlaybackRun::picturesPending() {
+  std::lock_guard lock(mutex_);
+  return !pictures_.empty() || !decoded_.empty() || converting_;
+}
+
 void MoviePlaybackRun::giveBack(RGBAImage picture) {
   if (picture.pixels.empty()) return;
   std::lock_guard lock(mutex_);

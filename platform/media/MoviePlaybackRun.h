@@ -89,6 +89,8 @@ class MoviePlaybackRun {
   std::optional<TimedPicture> takePictureDueAt(double time);
   // The time of the next picture ready for the display; nullopt when none is.
   std::optional<double> nextPictureTime();
+  // A picture is ready or being made ready for the display.
+  bool picturesPending();
   // A picture no longer shown: its memory is reused for a later picture, or freed by the run's
   // threads, so that the main thread neither frees nor zeroes a large picture's pages.
   void giveBack(RGBAImage picture);

@@ -72,9 +72,12 @@ void MoviePlayerController::stop() {
 
 double MoviePlayerController::currentPlaybackTime() const {
   if (endedAt_) return *endedAt_;
-  const std::optional<double> now = run_ && !stillOnly_ ? run_->position() : std::nullopt;
-  if (!now) return position_;
-  return duration_ > 0 ? std::min(*now, duration_) : *now;
+  const std::optional<double> clock = run_ && !stillOnly_ ? run_->position() : std::nullopt;
+  if (!clock) return position_;
+  // While more pictures come, the one on the screen, which may be behind the clock on a busy
+  // machine; after the last, or without pictures, the clock (the sound heard).
+  const double now = shownPictureTime_ && run_->picturesPending() ? *shownPictureTime_ : *clock;
+  return duration_ > 0 ? std::min(now, duration_) : now;
 }
 
 void MoviePlayerController::setCurrentPlaybackTime(double seconds) {
@@ -148,7 +151,6 @@ void MoviePlayerController::tick() {
     shownPictureTime_ = shown;
     return;
   }
-  const double now = currentPlaybackTime();
   if (run_->finished()) {
     finish(MovieFinishReason::PlaybackEnded);
     return;
@@ -156,8 +158,9 @@ void MoviePlayerController::tick() {
   // Every picture due by `now` was taken: once the clock runs, the next one is looked at again
   // when it is due (never at once, so that a clock stopped just short of it does not spin the
   // loop).
-  const std::optional<double> next = run_->position() ? run_->nextPictureTime() : std::nullopt;
-  scheduleTick(next ? std::clamp(*next - now, kShortestTick, kDisplayInterval) : kLateLookInterval);
+  const std::optional<double> now = run_->position();
+  const std::optional<double> next = now ? run_->nextPictureTime() : std::nullopt;
+  scheduleTick(next ? std::clamp(*next - *now, kShortestTick, kDisplayInterval) : kLateLookInterval);
 }
 
 void MoviePlayerController::showDuePicture() {

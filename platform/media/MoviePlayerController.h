@@ -45,9 +45,9 @@ class MoviePlayerController : public std::enable_shared_from_this<MoviePlayerCon
   void play();
   void pause();
   void stop();
-  // The time of the picture on the screen: while playing, the clock, by which the picture due
-  // is shown; paused, the time of the picture the pause left on the screen; after the end, the
-  // last picture's.
+  // The time of the picture on the screen: while playing, that of the picture shown (the clock
+  // once no more pictures come); paused, the time of the picture the pause left on the screen;
+  // after the end, the last picture's.
   double currentPlaybackTime() const;
   // The movie time of the picture in the view; nullopt before the first of a run (after a
   // start, a seek or a pause).
