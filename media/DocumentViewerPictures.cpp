@@ -52,7 +52,7 @@ std::shared_ptr<YUVRGBGLView> DocumentViewer::getGLView() {
   if (!decoder) return nullptr;
   Rect area = pictureArea();
   platform::Screen* screen = secondWindow_ ? secondWindow_->screen() : &platform::Screen::main();
-  yuvrgbGLView_ = YUVRGBGLView::createViewWithBounds(area, decoder->width(), decoder->height(), viewMode_ == 0, false,
+  yuvrgbGLView_ = YUVRGBGLView::createViewWithBounds(area, decoder->shownWidth(), decoder->shownHeight(), viewMode_ == 0, false,
                                                      screen ? screen->scale() : 1.0);
   pictureSettingsChanged();
 

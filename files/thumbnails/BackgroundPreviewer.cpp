@@ -23,7 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 bool exists(const std::string& path) {
   std::error_code ec;
   return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
@@ -38,6 +37,11 @@ bool endsWithAny(std::string_view path, std::initializer_list<std::string_view> 
 
 bool writePreview(const platform::Picture& picture, const std::string& preview) {
   return platform::writeJpeg(picture.rows(), BackgroundPreviewer::kPreviewQuality, preview, false);
+}
+
+platform::UprightSize previewSizeOf(platform::UprightSize upright) {
+  const PreviewSize size = previewSize(upright.width, upright.height);
+  return {size.width, size.height};
 }
 
 // `image` at the preview's size, its proportions kept (a cover or a frame stretched to a square
@@ -101,8 +105,7 @@ bool BackgroundPreviewer::previewMovieThumbnail(const std::string& path, const s
 bool BackgroundPreviewer::previewImage(const std::string& path, const std::string& preview) {
   auto image = platform::StillPicture::open(path);
   if (!image) return true;  // an image that cannot be loaded is tried again next time
-  PreviewSize size = previewSize(image->width(), image->height());
-  auto picture = image->nextPicture(size.width, size.height, platform::PixelLayout::RGB);
+  auto picture = image->nextPicture(previewSizeOf, platform::PixelLayout::RGB);
   if (picture) writePreview(*picture, preview);
   return true;
 }
@@ -110,11 +113,15 @@ bool BackgroundPreviewer::previewImage(const std::string& path, const std::strin
 bool BackgroundPreviewer::previewThroughMediaLibrary(const std::string& path, const std::string& preview) {
   auto movie = platform::StillPicture::open(path);
   if (!movie) return false;
-  PreviewSize size = previewSize(movie->width(), movie->height());
   double duration = movie->durationSeconds();
   double random = randomSeekTime();
-  if (!movie->seek(duration < random ? duration * 0.5 : random, false)) return false;
-  auto picture = movie->nextPicture(size.width, size.height, platform::PixelLayout::RGB);
+  // The key picture at or before the chosen time: a seek to the first key picture after it
+  // fails for a movie whose only key picture is its first (a short clip, a screen recording),
+  // which would then never get a preview. Failing that, or when nothing is decoded from there,
+  // the first picture.
+  const bool sought = movie->seek(duration < random ? duration * 0.5 : random, true);
+  auto picture = movie->nextPicture(previewSizeOf, platform::PixelLayout::RGB);
+  if (!picture && sought && movie->seek(0, true)) picture = movie->nextPicture(previewSizeOf, platform::PixelLayout::RGB);
   if (!picture) return false;
   writePreview(*picture, preview);
   return true;

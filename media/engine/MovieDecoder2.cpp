@@ -116,11 +116,9 @@ void MovieDecoder2::disposeAudioQueue() {
 void MovieDecoder2::pause() {
   if (terminated_.isRaised() || paused_.load()) return;
   // The run holds where it is, its threads kept: they stop by themselves once the pools and
-  // the read-ahead are full, and play() goes on with the picture after the one shown.
-  {
-    std::lock_guard gate(startGate_);
-    paused_ = true;
-  }
+  // the read-ahead are full, and play() goes on with the picture after the one shown. A start
+  // the gate is making meanwhile looks at the pause once more after it (startSoundAt).
+  paused_ = true;
   pausedAt_ = platform::Clock::wallSeconds();
   stopMovieTimer();
   soundTimer_.stop();
@@ -128,23 +126,29 @@ void MovieDecoder2::pause() {
 }
 
 void MovieDecoder2::resume() {
+  showWhilePaused_ = false;
   const double pausedFor = platform::Clock::wallSeconds() - pausedAt_;
-  {
-    std::lock_guard gate(startGate_);
-    paused_ = false;
-    // Every clock stood still for as long.
-    if (referenceStartTime_ != 0) referenceStartTime_ = referenceStartTime_ + pausedFor;
-    if (audioStartTime_ >= 0) audioStartTime_ = audioStartTime_ + pausedFor;
-    startedAtWall_ += pausedFor;
-    pictureDueAt_ += pausedFor;
-  }
+  // Every clock stood still for as long. The main thread never waits for the start gate, which
+  // a worker the machine keeps from running may hold: the clocks move by exchanges that a
+  // worker's write of its own (a seek's reset, a start) wins, and the gate's own start time at
+  // its next run.
+  const auto moveOn = [pausedFor](std::atomic<double>& clock, auto isSet) {
+    double value = clock.load();
+    while (isSet(value) && !clock.compare_exchange_weak(value, value + pausedFor)) {
+    }
+  };
+  moveOn(referenceStartTime_, [](double value) { return value != 0; });
+  moveOn(audioStartTime_, [](double value) { return value >= 0; });
+  pauseNotYetInGate_.fetch_add(pausedFor);
+  pictureDueAt_ += pausedFor;
+  paused_ = false;
   if (rebuffering_) rebufferedAt_ += pausedFor;
   soundPausedFor_.fetch_add(pausedFor);
   if (audioQueue_ && audioQueueStarted_ && audioStartTime_ < 0 && !rebuffering_) audioQueue_->start();
   scheduleDelayedSound();
   if (videoQueueStarted_) scheduleMovieTimer(std::max(0.0, pictureDueAt_ - platform::Clock::wallSeconds()));
-  // A side that was to start during the pause starts now.
-  startIfNeeded();
+  // A side that was to start during the pause starts at the gate's next run, which the
+  // demultiplexer makes at least every tenth of a second.
 }
 
 void MovieDecoder2::restart() { restartAt(currentPlaybackTime()); }
@@ -162,6 +166,8 @@ void MovieDecoder2::setCurrentPlaybackTime(double seconds) {
   if (terminated_.isRaised()) {
     startAt_ = seconds;
   } else {
+    // Paused, the screen shows the new place as soon as its picture is decoded.
+    showWhilePaused_ = paused_.load();
     requestedSeekTime_.store(seconds);
   }
 }

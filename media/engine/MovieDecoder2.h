@@ -26,6 +26,7 @@
 #include "media/engine/PictureSoundCorrection.h"
 #include "media/engine/QMControlProtocol.h"
 #include "media/engine/QMMessage.h"
+#include "media/engine/TurnedPicture.h"
 #include "platform/audio/AudioQueue.h"
 #include "platform/foundation/ConditionLock.h"
 #include "platform/foundation/RunLoop.h"
@@ -101,6 +102,10 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   // The video decoder's picture size; -1 while there is no video decoder.
   int width() const { return width_.load(); }
   int height() const { return height_.load(); }
+  // The size the pictures are shown at: upright (a turn the stream asks for) and in proportion
+  // (its sample aspect ratio); -1 while there is no video decoder.
+  int shownWidth() const { return shownWidth_.load(); }
+  int shownHeight() const { return shownHeight_.load(); }
   // Pictures decoded and waiting for their time (main thread).
   long picturesWaiting() const { return decodedQueue_ && !terminated_.isRaised() ? decodedQueue_->length() : 0; }
   // The stream labels of the last opened input ("No subtitles" first among subtitles).
@@ -171,6 +176,8 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   void decodeVideoPacket(const AVPacket* packet, AVFrame* frame, std::shared_ptr<GeneratedImage2>& previous,
                          int& count);
   void queuePicture(AVFrame& frame, double time, std::shared_ptr<GeneratedImage2>& previous);
+  // The shown size of pictures of `width` x `height` (of `frame`, once one is decoded).
+  void noteShownSize(int width, int height, const AVFrame* frame);
   // The pictures waiting for the display go, their places back to the pool.
   void returnDecodedPictures();
   // MovieDisplay.cpp
@@ -185,6 +192,9 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   void wakeWaitingDisplay();
   // From the video thread: `image` goes to the display.
   void handOverPicture(std::shared_ptr<GeneratedImage2> image);
+  // Main thread, while paused after a seek: shows the first picture of the new place, once
+  // decoded, leaving it queued for the resume.
+  void showPictureWhilePaused();
   // From a decoder thread, after it took an item from `queue`: the input may have run dry.
   template <class Item>
   void packetTaken(const MessageQueue<Item>& queue) {
@@ -205,6 +215,7 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   void startDelayedSound();
   // Starts the audio queue if `start` is still the time set for it.
   void startSoundSetFor(double start);
+  void startSoundUnlessPaused();
   // A timer for startSoundSetFor() at the time the start gate set, if it set one.
   void scheduleDelayedSound();
   void drawPicture(const std::shared_ptr<PictureData>& picture);
@@ -255,9 +266,13 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
 
   platform::StopSignal terminated_{true};  // raised while idle; ends the workers' pauses
   // Paused: the run and its threads are kept, the display timer and the sound held (set on the
-  // main thread under the start gate, which starts nothing meanwhile).
+  // main thread; the start gate starts nothing meanwhile).
   std::atomic<bool> paused_{false};
+  // Seconds of pauses the start gate's start time has still to move by (resume()).
+  std::atomic<double> pauseNotYetInGate_{0};
   double pausedAt_ = 0;
+  // A seek while paused: the screen is to show the picture of the new place (main thread).
+  bool showWhilePaused_ = false;
   // Main thread: a stopped run's workers are ending; play() was called meanwhile; where the
   // next play() starts.
   bool ending_ = false;
@@ -323,6 +338,11 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   // The first sound played since the start or the last reset has set the pictures' clock.
   std::atomic<bool> soundSynced_{false};
   std::atomic<int> width_{-1}, height_{-1};
+  std::atomic<int> shownWidth_{-1}, shownHeight_{-1};
+  // The turn the video stream asks for (set before the video thread starts), and the video
+  // thread's turning of its pictures.
+  platform::PictureTurn pictureTurn_;
+  TurnedPicture turnedPicture_;
   // The pictures in the pool of this input (video thread; read by the rebuffering).
   std::atomic<int> picturePoolSize_{kPicturePoolSize};
 

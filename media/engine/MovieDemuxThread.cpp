@@ -64,6 +64,7 @@ void MovieDecoder2::movieDecoderThread() {
   endsReached_ = 0;
   soundSynced_ = false;
   soundPausedFor_ = 0;
+  pauseNotYetInGate_ = 0;
   videoStream_ = audioStream_ = subtitleStream_ = -1;
   // A preview is made only beside a local file, and only once.
   needGeneratePreview_ = !filePath_.empty() && filePath_.front() == '/' &&
@@ -310,7 +311,14 @@ void MovieDecoder2::startSoundSetFor(double start) {
   // The demultiplexer, the display timer and the sound's own timer all look; only one starts
   // the queue, and only for the start that is still set.
   double expected = start;
-  if (audioStartTime_.compare_exchange_strong(expected, -1)) audioQueue_->start();
+  if (audioStartTime_.compare_exchange_strong(expected, -1)) startSoundUnlessPaused();
+}
+
+void MovieDecoder2::startSoundUnlessPaused() {
+  audioQueue_->start();
+  // A pause made on the main thread while a worker decided to start holds the sound again; the
+  // resume starts it.
+  if (paused_.load()) audioQueue_->pause();
 }
 
 void MovieDecoder2::startIfNeeded() {
@@ -318,6 +326,7 @@ void MovieDecoder2::startIfNeeded() {
   // the start does not wait for a read that the network holds up; one run at a time.
   std::lock_guard gate(startGate_);
   if (paused_.load()) return;
+  startedAtWall_ += pauseNotYetInGate_.exchange(0);
   const double now = platform::Clock::wallSeconds();
   startDelayedSound();
   const bool hasVideo = videoStream_ >= 0, hasAudio = audioStream_ >= 0;
@@ -363,7 +372,7 @@ double MovieDecoder2::picturesAheadOfTheSound() const {
 void MovieDecoder2::startSoundAt(double wallTime, double now) {
   audioQueueStarted_ = true;
   if (wallTime <= now) {
-    if (audioQueue_) audioQueue_->start();
+    if (audioQueue_) startSoundUnlessPaused();
     return;
   }
   audioStartTime_ = wallTime;
@@ -483,6 +492,8 @@ void MovieDecoder2::closeInput() {
   avformat_close_input(&formatContext_);
   width_ = -1;
   height_ = -1;
+  shownWidth_ = -1;
+  shownHeight_ = -1;
 }
 
 }  // namespace tandor

@@ -57,6 +57,22 @@ void MovieDecoder2::wakeWaitingDisplay() {
 void MovieDecoder2::handOverPicture(std::shared_ptr<GeneratedImage2> image) {
   decodedQueue_->enqueue(std::move(image));
   wakeWaitingDisplay();
+  if (paused_.load()) onMainThread(&MovieDecoder2::showPictureWhilePaused);
+}
+
+void MovieDecoder2::showPictureWhilePaused() {
+  // The pictures of the place left wait until the seek's flush has taken them.
+  if (!showWhilePaused_ || !paused_.load() || requestedSeekTime_.load() >= 0 || !decodedQueue_) return;
+  auto next = decodedQueue_->tryPeek();
+  while (next && (*next)->generation != generation_.load()) {
+    if (auto gone = decodedQueue_->tryDequeue()) letGo(std::move(*gone));
+    next = decodedQueue_->tryPeek();
+  }
+  if (!next) return;
+  showWhilePaused_ = false;
+  display_clock_ = (*next)->videoPTS;
+  drawPicture((*next)->picture);
+  currentPlaybackTime_ = (*next)->videoPTS;
 }
 
 void MovieDecoder2::presentationEnded() {

@@ -24,6 +24,8 @@ SubtitleFormat formatOf(int codecId) {
     case AV_CODEC_ID_ASS:
     case AV_CODEC_ID_SSA:
       return SubtitleFormat::Ssa;
+    case AV_CODEC_ID_MOV_TEXT:
+      return SubtitleFormat::MovText;
     default:
       return SubtitleFormat::Other;
   }

@@ -53,6 +53,8 @@ bool MovieDecoder2::openVideoDecoder() {
   }
   width_ = videoContext_->width;
   height_ = videoContext_->height;
+  pictureTurn_ = platform::turnOfStream(*stream);
+  noteShownSize(videoContext_->width, videoContext_->height, nullptr);
   return true;
 }
 
@@ -158,7 +160,8 @@ void MovieDecoder2::queuePicture(AVFrame& frame, double time, std::shared_ptr<Ge
   // picture keeps its place in the pool until everyone, the view included, has let it go, so
   // that the decoder never has more pictures out than the pool has places, however long the
   // view takes to draw them.
-  auto held = PictureData::holding(frame);
+  noteShownSize(frame.width, frame.height, &frame);
+  auto held = pictureTurn_.isNone() ? PictureData::holding(frame) : turnedPicture_.turned(frame, pictureTurn_);
   if (!held) {
     freeQueue_->enqueue(PicturePlace{});
     return;
@@ -184,6 +187,14 @@ void MovieDecoder2::queuePicture(AVFrame& frame, double time, std::shared_ptr<Ge
   }
   previous = std::move(image);
   startIfNeeded();
+}
+
+void MovieDecoder2::noteShownSize(int width, int height, const AVFrame* frame) {
+  const AVRational aspect =
+      av_guess_sample_aspect_ratio(formatContext_, formatContext_->streams[videoStream_], const_cast<AVFrame*>(frame));
+  const platform::UprightSize shown = platform::uprightSize(width, height, aspect, pictureTurn_);
+  shownWidth_ = shown.width;
+  shownHeight_ = shown.height;
 }
 
 void MovieDecoder2::returnDecodedPictures() { decodedQueue_->drain(); }

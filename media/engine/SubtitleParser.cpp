@@ -6,6 +6,8 @@
 #include <iterator>
 #include <string>
 
+#include "platform/foundation/Text.h"
+
 namespace tandor {
 
 namespace {
@@ -132,8 +134,32 @@ std::vector<std::string> splitLines(std::string_view text) {
   return lines;
 }
 
-bool SubtitleParser::processPacket(std::string_view text, double start, double end, std::vector<SubtitleObject>& out) {
+std::string asUtf8(std::string_view text) {
+  if (platform::text::isValidUtf8(text)) return std::string(text);
+  std::string converted;
+  converted.reserve(text.size() * 2);
+  for (const char byte : text) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (code < 0x80) {
+      converted += byte;
+    } else {
+      converted += static_cast<char>(0xC0 | (code >> 6));
+      converted += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return converted;
+}
+
+bool SubtitleParser::processPacket(std::string_view packet, double start, double end, std::vector<SubtitleObject>& out) {
   if (format_ == SubtitleFormat::Other) return false;
+  if (format_ == SubtitleFormat::MovText) {
+    if (packet.size() < 2) return false;
+    const std::size_t length = static_cast<std::size_t>(static_cast<unsigned char>(packet[0])) << 8 |
+                               static_cast<unsigned char>(packet[1]);
+    packet = packet.substr(2, std::min(length, packet.size() - 2));
+  }
+  const std::string utf8 = asUtf8(packet);
+  const std::string_view text = utf8;
   auto lines = splitLines(text);
   bool ownTimes = format_ == SubtitleFormat::Ssa ? startsWith(text, "Dialogue:")
                                                  : std::any_of(lines.begin(), lines.end(), [](const std::string& l) {

@@ -5,7 +5,10 @@
 //   MarginR,MarginV,Effect,Text" (the text is what follows the eighth comma);
 // - whole lines carrying their own times: SRT cues (number, "a --> b", text, blank line) and
 //   "Dialogue:" lines of SSA, parsed line by line.
-// Override blocks "{...}" are removed from SSA text, and "\N" / "\n" become line breaks.
+// - MP4 timed text (mov_text): a 16-bit big-endian length, that many bytes of text, then style
+//   boxes, which are left out; timed by the packet as the library's SRT packets are.
+// Override blocks "{...}" are removed from SSA text, and "\N" / "\n" become line breaks. Text
+// that is not UTF-8 is read as Latin-1 (as subtitle files of older tools are written).
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,12 +17,14 @@
 
 namespace tandor {
 
-enum class SubtitleFormat { Srt, Ssa, Other };
+enum class SubtitleFormat { Srt, Ssa, MovText, Other };
 
 // "h:m:s" (s may have a "." fraction; reading stops at any other character): seconds, else 0.
 double parseDate(std::string_view text);
 // The text with each two-character "\N" and "\n" replaced by a line break.
 std::string createSubtitleBlock(std::string_view text);
+// `text` itself when it is UTF-8; otherwise its bytes read as Latin-1, in UTF-8.
+std::string asUtf8(std::string_view text);
 // The text without its "{...}" override blocks.
 std::string removeOverrideBlocks(std::string_view text);
 

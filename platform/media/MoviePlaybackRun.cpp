@@ -112,11 +112,16 @@ bool MoviePlaybackRun::open() {
   if (avformat_open_input(&format_, mediaInputOf(contentURL_).c_str(), nullptr, nullptr) < 0) return false;
   if (avformat_find_stream_info(format_, nullptr) < 0) return false;
   videoStream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  audioStream_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  audioStream_ = soundLeftOut_ ? -1 : av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (videoStream_ >= 0 && (format_->streams[videoStream_]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
     videoStream_ = -1;
   }
   if (videoStream_ >= 0 && !openDecoder(videoStream_, video_)) videoStream_ = -1;
+  if (videoStream_ >= 0) {
+    AVStream* stream = format_->streams[videoStream_];
+    turn_ = turnOfStream(*stream);
+    sampleAspect_ = av_guess_sample_aspect_ratio(format_, stream, nullptr);
+  }
   if (audioStream_ >= 0 && !openDecoder(audioStream_, audio_)) audioStream_ = -1;
   if (audioStream_ >= 0 && !createAudioQueue(audio_->sample_rate > 0 ? audio_->sample_rate : kDefaultSampleRate)) {
     audioStream_ = -1;
@@ -425,15 +430,20 @@ void MoviePlaybackRun::convertPictures() {
 }
 
 RGBAImage MoviePlaybackRun::converted(const AVFrame& frame, Size area, ViewContentMode mode, RGBAImage into) {
-  int width = frame.width, height = frame.height;
+  const AVRational aspect = sampleAspect_.num > 0 ? sampleAspect_ : frame.sample_aspect_ratio;
+  const UprightSize upright = uprightSize(frame.width, frame.height, aspect, turn_);
+  int width = upright.width, height = upright.height;
   if (area.width >= 1 && area.height >= 1) {
     const Rect shown = contentRect(mode, Size{static_cast<double>(width), static_cast<double>(height)},
                                    Rect(0, 0, area.width, area.height));
     width = std::max(1, static_cast<int>(std::lround(shown.width())));
     height = std::max(1, static_cast<int>(std::lround(shown.height())));
   }
-  scaler_ = sws_getCachedContext(scaler_, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), width,
-                                 height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  // Scaled as the picture lies in the stream, then turned.
+  const int scaledWidth = turn_.swapsSides() ? height : width;
+  const int scaledHeight = turn_.swapsSides() ? width : height;
+  scaler_ = sws_getCachedContext(scaler_, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
+                                 scaledWidth, scaledHeight, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!scaler_) return {};
   RGBAImage picture;
   picture.width = width;
@@ -441,9 +451,12 @@ RGBAImage MoviePlaybackRun::converted(const AVFrame& frame, Size area, ViewConte
   const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
   if (into.pixels.capacity() >= bytes) picture.pixels = std::move(into.pixels);
   picture.pixels.resize(bytes);
-  std::uint8_t* planes[4] = {picture.pixels.data(), nullptr, nullptr, nullptr};
-  int strides[4] = {width * 4, 0, 0, 0};
+  if (!turn_.isNone()) unturned_.resize(bytes);
+  std::uint8_t* scaled = turn_.isNone() ? picture.pixels.data() : unturned_.data();
+  std::uint8_t* planes[4] = {scaled, nullptr, nullptr, nullptr};
+  int strides[4] = {scaledWidth * 4, 0, 0, 0};
   sws_scale(scaler_, frame.data, frame.linesize, 0, frame.height, planes, strides);
+  if (!turn_.isNone()) turnPixels(scaled, scaledWidth * 4, scaledWidth, scaledHeight, 4, turn_, picture.pixels.data(), width * 4);
   return picture;
 }
 
@@ -604,6 +617,11 @@ std::optional<double> MoviePlaybackRun::nextPictureTime() {
   std::lock_guard lock(mutex_);
   if (pictures_.empty()) return std::nullopt;
   return pictures_.front().time;
+}
+
+bool MoviePlaybackRun::picturesPending() {
+  std::lock_guard lock(mutex_);
+  return !pictures_.empty() || !decoded_.empty() || converting_;
 }
 
 void MoviePlaybackRun::giveBack(RGBAImage picture) {

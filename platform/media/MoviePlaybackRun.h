@@ -31,6 +31,7 @@
 #include "platform/audio/AudioQueue.h"
 #include "platform/foundation/Clock.h"
 #include "platform/media/DecoderPictureBuffers.h"
+#include "platform/media/PictureTurn.h"
 #include "platform/ui/ContentMode.h"
 #include "platform/ui/RGBAImage.h"
 
@@ -88,9 +89,14 @@ class MoviePlaybackRun {
   std::optional<TimedPicture> takePictureDueAt(double time);
   // The time of the next picture ready for the display; nullopt when none is.
   std::optional<double> nextPictureTime();
+  // A picture is ready or being made ready for the display.
+  bool picturesPending();
   // A picture no longer shown: its memory is reused for a later picture, or freed by the run's
   // threads, so that the main thread neither frees nor zeroes a large picture's pages.
   void giveBack(RGBAImage picture);
+  // The run decodes pictures only, leaving the sound alone (a still shown while paused). Before
+  // start().
+  void leaveSoundOut() { soundLeftOut_ = true; }
   // Starts the worker and the converter, once; not once halted. Any thread.
   void start();
   // Stops the sound at once and tells the threads to end, without waiting for them.
@@ -140,7 +146,8 @@ class MoviePlaybackRun {
   void keepPicture(const AVFrame& frame, double time);
   // The converter thread: converts the decoded pictures in order into `pictures_`.
   void convertPictures();
-  // Converts into `into`'s memory when it is large enough.
+  // Converts into `into`'s memory when it is large enough: upright and in proportion, at the
+  // size it takes in `area` by `mode`.
   RGBAImage converted(const AVFrame& frame, Size area, ViewContentMode mode, RGBAImage into);
   // Under the lock: the worker cannot go on until pictures are taken.
   bool picturesFull() const;
@@ -172,6 +179,7 @@ class MoviePlaybackRun {
   const std::shared_ptr<DecoderPictureBuffers> pictureBuffers_;
   const double startTime_;
   Events events_;
+  bool soundLeftOut_ = false;
 
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -223,6 +231,10 @@ class MoviePlaybackRun {
   AVCodecContext* video_ = nullptr;
   AVCodecContext* audio_ = nullptr;
   int videoStream_ = -1, audioStream_ = -1;
+  // How the pictures are shown upright and in proportion (0/1: the frames say): set by open(),
+  // before any picture reaches the converter.
+  PictureTurn turn_;
+  AVRational sampleAspect_{0, 1};
   // The last picture decoded at or before the start time, until the first one after it shows
   // whether it is the one on screen at the start time.
   AVFrame* atStart_ = nullptr;
@@ -237,6 +249,8 @@ class MoviePlaybackRun {
 
   // Converter only.
   SwsContext* scaler_ = nullptr;
+  // A turned movie's picture as scaled, before it is turned.
+  std::vector<std::uint8_t> unturned_;
   std::thread converter_;
   // Held while the threads are made and while they are joined.
   std::mutex threadsMutex_;

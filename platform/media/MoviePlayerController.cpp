@@ -55,30 +55,42 @@ void MoviePlayerController::play() {
 
 void MoviePlayerController::pause() {
   if (state_ != MoviePlaybackState::Playing) return;
-  position_ = currentPlaybackTime();
+  // The picture due now stays on the screen, and the position is its time (the clock's without
+  // pictures); playing again goes on from there.
+  if (run_) showDuePicture();
+  position_ = shownPictureTime_.value_or(currentPlaybackTime());
   endRun();
   setState(MoviePlaybackState::Paused);
 }
 
 void MoviePlayerController::stop() {
   endRun();
+  endedAt_.reset();
   position_ = 0;
   setState(MoviePlaybackState::Stopped);
 }
 
 double MoviePlayerController::currentPlaybackTime() const {
-  const std::optional<double> now = run_ ? run_->position() : std::nullopt;
-  if (!now) return position_;
-  return duration_ > 0 ? std::min(*now, duration_) : *now;
+  if (endedAt_) return *endedAt_;
+  const std::optional<double> clock = run_ && !stillOnly_ ? run_->position() : std::nullopt;
+  if (!clock) return position_;
+  // While more pictures come, the one on the screen, which may be behind the clock on a busy
+  // machine; after the last, or without pictures, the clock (the sound heard).
+  const double now = shownPictureTime_ && run_->picturesPending() ? *shownPictureTime_ : *clock;
+  return duration_ > 0 ? std::min(now, duration_) : now;
 }
 
 void MoviePlayerController::setCurrentPlaybackTime(double seconds) {
+  endedAt_.reset();
   position_ = std::max(0.0, duration_ > 0 ? std::min(seconds, duration_) : seconds);
-  if (state_ == MoviePlaybackState::Playing) startRun();
+  // Paused, the screen shows the picture of the new place.
+  if (state_ != MoviePlaybackState::Stopped) startRun(state_ == MoviePlaybackState::Paused);
 }
 
-void MoviePlayerController::startRun() {
+void MoviePlayerController::startRun(bool stillOnly) {
   endRun();
+  endedAt_.reset();
+  stillOnly_ = stillOnly;
   const int number = ++runNumber_;
   std::weak_ptr<MoviePlayerController> weak = shared_from_this();
   MoviePlaybackRun::Events events;
@@ -95,6 +107,7 @@ void MoviePlayerController::startRun() {
   };
   // The main thread only hands the run over: its threads are made elsewhere.
   run_ = std::make_shared<MoviePlaybackRun>(contentURL_, position_, std::move(events), pictureBuffers_);
+  if (stillOnly) run_->leaveSoundOut();
   MovieRunStarter::start(run_);
   scheduleTick(kLateLookInterval);
 }
@@ -108,6 +121,7 @@ void MoviePlayerController::scheduleTick(double seconds) {
 
 void MoviePlayerController::endRun() {
   displayTimer_.stop();
+  stillOnly_ = false;
   shownPictureTime_.reset();
   if (!run_) return;
   // Silenced here; its threads are joined off the main thread, which may take as long as the
@@ -129,10 +143,13 @@ void MoviePlayerController::tick() {
   // The pictures are converted to the size they take in the view, in the screen's pixels.
   const double scale = Screen::main().scale();
   run_->setShownArea(Size{view_->bounds().width() * scale, view_->bounds().height() * scale}, view_->contentMode());
-  const double now = currentPlaybackTime();
-  if (auto due = run_->takePictureDueAt(now)) {
-    shownPictureTime_ = due->time;
-    run_->giveBack(view_->showPicture(std::move(due->picture)));
+  showDuePicture();
+  if (stillOnly_ && (shownPictureTime_ || run_->finished())) {
+    // The still is on the screen (or the place has none): its run has done its work.
+    const std::optional<double> shown = shownPictureTime_;
+    endRun();
+    shownPictureTime_ = shown;
+    return;
   }
   if (run_->finished()) {
     finish(MovieFinishReason::PlaybackEnded);
@@ -141,11 +158,24 @@ void MoviePlayerController::tick() {
   // Every picture due by `now` was taken: once the clock runs, the next one is looked at again
   // when it is due (never at once, so that a clock stopped just short of it does not spin the
   // loop).
-  const std::optional<double> next = run_->position() ? run_->nextPictureTime() : std::nullopt;
-  scheduleTick(next ? std::clamp(*next - now, kShortestTick, kDisplayInterval) : kLateLookInterval);
+  const std::optional<double> now = run_->position();
+  const std::optional<double> next = now ? run_->nextPictureTime() : std::nullopt;
+  scheduleTick(next ? std::clamp(*next - *now, kShortestTick, kDisplayInterval) : kLateLookInterval);
+}
+
+void MoviePlayerController::showDuePicture() {
+  const std::optional<double> now = run_->position();
+  if (!now) return;
+  if (auto due = run_->takePictureDueAt(*now)) {
+    shownPictureTime_ = due->time;
+    run_->giveBack(view_->showPicture(std::move(due->picture)));
+  }
 }
 
 void MoviePlayerController::finish(MovieFinishReason reason) {
+  // The last picture stays on the screen, and so does its time until the movie plays again (from
+  // its start) or is stopped.
+  if (reason == MovieFinishReason::PlaybackEnded) endedAt_ = shownPictureTime_.value_or(currentPlaybackTime());
   endRun();
   position_ = 0;
   setState(MoviePlaybackState::Stopped);

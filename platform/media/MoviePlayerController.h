@@ -45,6 +45,9 @@ class MoviePlayerController : public std::enable_shared_from_this<MoviePlayerCon
   void play();
   void pause();
   void stop();
+  // The time of the picture on the screen: while playing, that of the picture shown (the clock
+  // once no more pictures come); paused, the time of the picture the pause left on the screen;
+  // after the end, the last picture's.
   double currentPlaybackTime() const;
   // The movie time of the picture in the view; nullopt before the first of a run (after a
   // start, a seek or a pause).
@@ -70,8 +73,11 @@ class MoviePlayerController : public std::enable_shared_from_this<MoviePlayerCon
 
  private:
   explicit MoviePlayerController(std::string contentURL);
-  void startRun();
+  // `stillOnly`: the run shows the picture at the position and ends (a seek while paused).
+  void startRun(bool stillOnly = false);
   void endRun();
+  // Shows the picture due at the run's clock now, if one is ready.
+  void showDuePicture();
   void tick();
   void scheduleTick(double seconds);
   void opened(int run, double duration);
@@ -82,12 +88,15 @@ class MoviePlayerController : public std::enable_shared_from_this<MoviePlayerCon
   std::shared_ptr<MoviePlayerView> view_;
   const std::shared_ptr<DecoderPictureBuffers> pictureBuffers_ = std::make_shared<DecoderPictureBuffers>();
   std::shared_ptr<MoviePlaybackRun> run_;
+  bool stillOnly_ = false;
   int runNumber_ = 0;
   TimerHandle displayTimer_;
   MoviePlaybackState state_ = MoviePlaybackState::Stopped;
-  // The position while not running; the run's start position while it runs.
+  // The position while not playing; the run's start position while it runs.
   double position_ = 0;
   std::optional<double> shownPictureTime_;
+  // The time of the last picture, once the movie has played to its end (until it plays again).
+  std::optional<double> endedAt_;
   double duration_ = 0;
   bool durationPosted_ = false;
   MovieScalingMode scalingMode_ = MovieScalingMode::AspectFit;

@@ -10,7 +10,7 @@ std::optional<Picture> MovieThumbnails::thumbnailImageAtTime(const std::string& 
   if (!still) return std::nullopt;
   // A time beyond the end gives the last key frame rather than nothing.
   still->seek(seconds, option == MovieTimeOption::NearestKeyFrame);
-  return still->nextPicture(still->width(), still->height(), PixelLayout::RGBA);
+  return still->nextPicture([](UprightSize upright) { return upright; }, PixelLayout::RGBA);
 }
 
 }  // namespace platform

@@ -12,7 +12,7 @@ enum class MovieTimeOption { NearestKeyFrame, Exact };
 
 class MovieThumbnails {
  public:
-  // The picture at `seconds` at the movie's own size (RGBA); with NearestKeyFrame the key frame
+  // The picture at `seconds` at the movie's own size, upright and in proportion (RGBA); with NearestKeyFrame the key frame
   // at or before that time. nullopt when the movie has no picture there.
   static std::optional<Picture> thumbnailImageAtTime(const std::string& contentURL, double seconds,
                                                      MovieTimeOption option);

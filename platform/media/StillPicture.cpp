@@ -68,6 +68,7 @@ std::unique_ptr<StillPicture> StillPicture::open(const std::string& path) {
   still->codec_->lowres = shift;
   if (shift == 0) still->codec_->max_pixels = kMaxDecodedPixels;
   if (avcodec_open2(still->codec_, decoder, nullptr) < 0) return nullptr;
+  still->streamTurn_ = turnOfStream(*still->format_->streams[still->stream_]);
   return still;
 }
 
@@ -75,9 +76,6 @@ StillPicture::~StillPicture() {
   avcodec_free_context(&codec_);
   avformat_close_input(&format_);
 }
-
-int StillPicture::width() const { return codec_->width; }
-int StillPicture::height() const { return codec_->height; }
 
 double StillPicture::durationSeconds() const {
   return format_->duration > 0 ? static_cast<double>(format_->duration) / AV_TIME_BASE : 0;
@@ -93,6 +91,7 @@ bool StillPicture::seek(double seconds, bool keyFrameBefore) {
 
 namespace {
 
+// `frame` stretched to `width` x `height` (before any turn).
 std::optional<Picture> convert(const AVFrame& frame, int width, int height, PixelLayout layout) {
   if (width <= 0 || height <= 0 || frame.width <= 0 || frame.height <= 0) return std::nullopt;
   AVPixelFormat target = layout == PixelLayout::RGB ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_RGBA;
@@ -112,6 +111,19 @@ std::optional<Picture> convert(const AVFrame& frame, int width, int height, Pixe
   return picture;
 }
 
+// `frame` turned by `turn`, `width` x `height` once turned.
+std::optional<Picture> convertTurned(const AVFrame& frame, int width, int height, PixelLayout layout, PictureTurn turn) {
+  if (turn.isNone()) return convert(frame, width, height, layout);
+  auto stored = turn.swapsSides() ? convert(frame, height, width, layout) : convert(frame, width, height, layout);
+  if (!stored) return std::nullopt;
+  const int bytesPerPixel = layout == PixelLayout::RGB ? 3 : 4;
+  Picture turned{width, height, width * bytesPerPixel, layout, {}};
+  turned.bytes.resize(static_cast<std::size_t>(turned.stride) * height);
+  turnPixels(stored->bytes.data(), stored->stride, stored->width, stored->height, bytesPerPixel, turn,
+             turned.bytes.data(), turned.stride);
+  return turned;
+}
+
 }  // namespace
 
 std::optional<Picture> scaleImage(const RGBAImage& image, int width, int height, PixelLayout layout) {
@@ -125,7 +137,7 @@ std::optional<Picture> scaleImage(const RGBAImage& image, int width, int height,
   return convert(frame, width, height, layout);
 }
 
-std::optional<Picture> StillPicture::nextPicture(int width, int height, PixelLayout layout) {
+std::optional<Picture> StillPicture::nextPicture(const SizeFor& sizeFor, PixelLayout layout) {
   AVPacket* packet = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
   std::optional<Picture> picture;
@@ -133,7 +145,10 @@ std::optional<Picture> StillPicture::nextPicture(int width, int height, PixelLay
   while (!picture) {
     int received = avcodec_receive_frame(codec_, frame);
     if (received == 0) {
-      picture = convert(*frame, width, height, layout);
+      const PictureTurn turn = streamTurn_.isNone() ? turnOfFrame(*frame) : streamTurn_;
+      const AVRational aspect = av_guess_sample_aspect_ratio(format_, format_->streams[stream_], frame);
+      const UprightSize size = sizeFor(uprightSize(frame->width, frame->height, aspect, turn));
+      picture = convertTurned(*frame, size.width, size.height, layout, turn);
       if (!picture) break;
       continue;
     }

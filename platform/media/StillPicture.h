@@ -1,14 +1,17 @@
 #pragma once
 // One picture of a file's first video stream (a movie, or an image that FFmpeg's image
-// decoders read: PNG, JPEG, GIF, BMP, TIFF, ICO/CUR), converted with point sampling to RGB or
-// RGBA at a size of the caller's choice. Paths are UTF-8.
+// decoders read: PNG, JPEG, GIF, BMP, TIFF, ICO/CUR), shown upright and in proportion (the
+// stream's display matrix, a photo's EXIF orientation, the sample aspect ratio), converted with
+// point sampling to RGB or RGBA at a size of the caller's choice. Paths are UTF-8.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/media/JpegWriting.h"
+#include "platform/media/PictureTurn.h"
 
 struct AVFormatContext;
 struct AVCodecContext;
@@ -43,15 +46,16 @@ class StillPicture {
   StillPicture(const StillPicture&) = delete;
   StillPicture& operator=(const StillPicture&) = delete;
 
-  int width() const;
-  int height() const;
   // The container's duration in seconds; 0 when unknown.
   double durationSeconds() const;
   // Seeks the stream to `seconds` (in its time base). Without `keyFrameBefore` FFmpeg's own
   // choice (no flags); with it, the key frame at or before the time.
   bool seek(double seconds, bool keyFrameBefore);
-  // The next decoded picture at `width` x `height`; nullopt when the file ends without one.
-  std::optional<Picture> nextPicture(int width, int height, PixelLayout layout);
+  // The size to convert a picture to, from the size it is shown at upright and in proportion.
+  using SizeFor = std::function<UprightSize(UprightSize upright)>;
+  // The next decoded picture, upright, at the size `sizeFor` gives; nullopt when the file ends
+  // without one.
+  std::optional<Picture> nextPicture(const SizeFor& sizeFor, PixelLayout layout);
 
  private:
   StillPicture() = default;
@@ -59,6 +63,7 @@ class StillPicture {
   AVFormatContext* format_ = nullptr;
   AVCodecContext* codec_ = nullptr;
   int stream_ = -1;
+  PictureTurn streamTurn_;
 };
 
 }  // namespace platform

@@ -259,6 +259,33 @@ TEST_F(FileManagerWindowTest, APdfOpensFromItsRowWithItsFirstPageDrawn) {
   closePlayer(true);
 }
 
+// A phone's recording (its pictures turned a quarter clockwise by the display matrix) opens from
+// its row upright, filling the portrait window, in the media engine (".3gp") and in the platform
+// movie player (".mov"): its red top-left corner is seen at the top right.
+TEST_F(FileManagerWindowTest, APhoneRecordingOpensUprightFromItsRow) {
+  fs::create_directories(documents());
+  const fs::path unturned = home.path() / "unturned.mp4";
+  ASSERT_TRUE(encode("-f lavfi -i color=c=0x1E28DC:s=320x240:r=10:d=30 -f lavfi -i color=c=0xE61414:s=80x80:r=10:d=30"
+                     " -filter_complex '[0:v][1:v]overlay=0:0,format=yuv420p[v]' -map '[v]' -c:v libx264",
+                     unturned));
+  for (const char* name : {"phone.3gp", "phone.mov"}) {
+    ASSERT_TRUE(encode("-i '" + unturned.string() + "' -c copy -metadata:s:v rotate=270", documents() / name));
+  }
+  showDocuments();
+  for (const char* name : {"phone.3gp", "phone.mov"}) {
+    SCOPED_TRACE(name);
+    openRow(name);
+    // Upright, the 240 x 320 picture fills the 768 x 1024 window; lying, it would fill at most
+    // 768 x 576 of it.
+    ASSERT_TRUE(waitUntilShown(kVideoBlue, 550000)) << output();
+    const auto red = centreWhere(display.picture(), [](Pixel p) { return near(p, kVideoRed); }, 5000);
+    ASSERT_TRUE(red);
+    EXPECT_GT(red->first, 768 / 2);
+    EXPECT_LT(red->second, 1024 / 3);
+    closePlayer();
+  }
+}
+
 // A row's Delete button deletes its file, also where the row shows the file's preview at its
 // right (the button is drawn over where the preview was, and takes the click).
 TEST_F(FileManagerWindowTest, AFileDeletedFromItsRowIsGoneFromTheDisk) {

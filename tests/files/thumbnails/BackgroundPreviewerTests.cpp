@@ -202,6 +202,68 @@ TEST_F(BackgroundPreviewerTest, AnEightSecondVideoIsSampledAtItsMiddle) {
   EXPECT_FALSE(marked(path));
 }
 
+TEST_F(BackgroundPreviewerTest, PreviewsAreUprightAndInProportion) {
+  using mediatest::Corner;
+  // Phone recordings turned by their display matrix (through the movie thumbnails and through
+  // the media library), a movie of wide samples, and photos turned by their EXIF orientation:
+  // each preview shows the picture as it is meant to be seen.
+  struct Case {
+    const char* name;
+    std::string arguments;  // how the movie is made; empty for a photo
+    int turn;               // the movie's display rotation, or the photo's EXIF orientation
+    int expectedWidth, expectedHeight;
+    Corner expectedCorner;
+  };
+  const std::string movie = mediatest::cornerMarked(160, 120) + " -map '[v]' -c:v libx264 -preset ultrafast";
+  const std::vector<Case> cases = {
+      {"turned 90.mp4", movie, 90, 75, 100, Corner::BottomLeft},
+      {"turned 180.mov", movie, 180, 100, 75, Corner::BottomRight},
+      {"turned 270.mov", movie, 270, 75, 100, Corner::TopRight},
+      {"wide samples.mkv",
+       mediatest::cornerMarked(64, 48, 1, ",setsar=2") + " -map '[v]' -c:v libx264 -preset ultrafast", 0, 100, 37,
+       Corner::TopLeft},
+      {"photo 1.jpg", "", 1, 100, 50, Corner::TopLeft},
+      {"photo 2.jpg", "", 2, 100, 50, Corner::TopRight},
+      {"photo 3.jpg", "", 3, 100, 50, Corner::BottomRight},
+      {"photo 4.jpg", "", 4, 100, 50, Corner::BottomLeft},
+      {"photo 5.jpg", "", 5, 50, 100, Corner::TopLeft},
+      {"photo 6.jpg", "", 6, 50, 100, Corner::TopRight},
+      {"photo 7.jpg", "", 7, 50, 100, Corner::BottomRight},
+      {"photo 8.jpg", "", 8, 50, 100, Corner::BottomLeft},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = file(c.name);
+    if (c.arguments.empty()) {
+      ASSERT_TRUE(encode(mediatest::cornerMarked(400, 200) + " -map '[v]' -frames:v 1", path));
+      mediatest::addExifOrientation(path, c.turn);
+    } else if (c.turn != 0) {
+      ASSERT_TRUE(mediatest::encodeTurned(c.arguments, c.turn, path));
+    } else {
+      ASSERT_TRUE(encode(c.arguments, path));
+    }
+    previewer.generatePreview(path.string());
+    const platform::RGBAImage picture = preview(path);
+    EXPECT_EQ(picture.width, c.expectedWidth);
+    EXPECT_EQ(picture.height, c.expectedHeight);
+    EXPECT_EQ(mediatest::redCorner(picture), c.expectedCorner);
+  }
+}
+
+TEST_F(BackgroundPreviewerTest, AMovieWhoseOnlyKeyPictureIsItsFirstGetsAPreview) {
+  // Six seconds sampled at three, where no key picture follows: the one before it is taken.
+  fs::path path = file("screen recording.mkv");
+  ASSERT_TRUE(encode(mediatest::colourSequence({kRed, kBlue}, 3, 160, 120) +
+                         " -map '[v]' -c:v libx264 -g 1000 -preset ultrafast",
+                     path));
+  previewer.generatePreview(path.string());
+  platform::RGBAImage picture = preview(path);
+  EXPECT_EQ(picture.width, 100);
+  EXPECT_EQ(picture.height, 75);
+  EXPECT_TRUE(middleIs(picture, kRed)) << "not the key picture at the start";
+  EXPECT_FALSE(marked(path));
+}
+
 TEST_F(BackgroundPreviewerTest, AnMp3WithTwoArtworksKeepsTheLaterOne) {
   fs::path red = image("red.png", 60, 60, kRed), blue = image("blue.png", 60, 30, kBlue);
   fs::path path = file("song.mp3");

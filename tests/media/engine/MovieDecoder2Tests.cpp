@@ -53,6 +53,33 @@ class MovieDecoder2Test : public testing::Test {
   std::shared_ptr<RecordingDisplay> display = std::make_shared<RecordingDisplay>();
 };
 
+TEST_F(MovieDecoder2Test, Mp4TimedTextAndLatin1SubtitleStreamsAreShown) {
+  mediatest::writeText(file("utf8.srt"), "1\n00:00:00,300 --> 00:00:02,000\nGr\xC3\xBC\xC3\x9F" "e\n\n");
+  mediatest::writeText(file("latin1.srt"), "1\n00:00:00,300 --> 00:00:02,000\nGr\xFC\xDF" "e\n\n");
+  struct Case {
+    const char* name;
+    const char* subtitles;
+    const char* codec;
+  } cases[] = {{"timed text.3gp", "utf8.srt", "mov_text"}, {"latin1.mkv", "latin1.srt", "copy"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto movie = file(c.name);
+    ASSERT_TRUE(mediatest::encode(mediatest::colourSequence(mediatest::kColours, 1.0) + " -i '" +
+                                      file(c.subtitles).string() + "' -map '[v]' -map 3 -c:v libx264 -c:s " + c.codec,
+                                  movie));
+    display = std::make_shared<RecordingDisplay>();
+    display->drawing = false;
+    auto engine = engineFor(movie);
+    engine->setCurrentSubtitleStream(0);
+    ASSERT_TRUE(playToTheEnd(*engine));
+    EXPECT_EQ(engine->subtitleStreams(), (std::vector<std::string>{"No subtitles", "Subtitle stream 1"}));
+    const auto& shown = display->subtitles;
+    auto first = std::find_if(shown.begin(), shown.end(), [](const auto& s) { return !s.lines.empty(); });
+    ASSERT_NE(first, shown.end());
+    EXPECT_EQ(first->lines, std::vector<std::string>{"Grüße"});
+  }
+}
+
 TEST_F(MovieDecoder2Test, MatroskaPlaysPicturesWithSoundAndSubtitles) {
   mediatest::writeText(file("cues.srt"),
                        "1\n00:00:00,300 --> 00:00:02,000\nfirst line\nsecond line\n\n");

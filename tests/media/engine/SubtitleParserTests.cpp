@@ -58,6 +58,24 @@ TEST(SubtitleParser, PacketFormsTakeThePacketsTimes) {
   EXPECT_EQ(out[1].subtitleText, "Bold, then plain\nnext");
 }
 
+TEST(SubtitleParser, Mp4TimedTextAndLatin1TextAreRead) {
+  std::vector<SubtitleObject> out;
+  SubtitleParser movText(SubtitleFormat::MovText);
+  // The text's length, the text, then a style box that is not shown.
+  const std::string styled = std::string("\0\x0Bhello\nthere", 13) + std::string("\0\0\0\x0Cstyl\0\x01\0\0", 14);
+  EXPECT_TRUE(movText.processPacket(styled, 2, 3, out));
+  EXPECT_FALSE(movText.processPacket(std::string("\0", 1), 3, 4, out));
+  SubtitleParser srt(SubtitleFormat::Srt);
+  EXPECT_TRUE(srt.processPacket("Gr\xFC\xDF" "e aus M\xFCnchen", 4, 5, out));
+  EXPECT_TRUE(srt.processPacket("1\n00:00:06,000 --> 00:00:07,000\nCaf\xE9\n\n", 0, 0, out));
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0].subtitleText, "hello\nthere");
+  EXPECT_DOUBLE_EQ(out[0].startTime, 2);
+  EXPECT_EQ(out[1].subtitleText, "Grüße aus München");
+  EXPECT_EQ(out[2].subtitleText, "Café");
+  EXPECT_EQ(asUtf8("Grüße"), "Grüße");
+}
+
 TEST(SubtitleParser, SrtStylingTagsAreDroppedAndOtherAngleBracketsKept) {
   std::vector<SubtitleObject> out;
   SubtitleParser srt(SubtitleFormat::Srt);

@@ -1,0 +1,102 @@
+// The position both players report, against the picture on the screen: counting pictures (each
+// tells its own time by its grey) played through the player screen, paused, sought while paused
+// and while playing, and resumed.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "media/MPMoviePlayerController2.h"
+#include "platform/media/MoviePlayerView.h"
+#include "session/decoding/YUVRGBGLView.h"
+#include "tests/media/PlayerFixture.h"
+#include "tests/media/engine/Interleavings.h"
+
+namespace tandor::playertest {
+namespace {
+
+// A picture's time against the position: shown from its time until the next picture's.
+constexpr double kMargin = 0.04;
+
+class ShownPositionTest : public PlayerFixture {
+ protected:
+  // The number of the counting picture on the screen; nullopt before the first.
+  std::optional<int> shownPicture() {
+    platform::RGBAImage image;
+    if (auto* player = dynamic_cast<MPMoviePlayerController2*>(viewer->playerController())) {
+      image = static_cast<platform::MoviePlayerView&>(*player->view()).picture();
+    } else if (auto view = viewer->yuvrgbGLView()) {
+      image = view->lastPictureRGBA();
+    }
+    if (image.isEmpty()) return std::nullopt;
+    const std::uint8_t* p = image.pixels.data() + ((image.height / 2) * image.width + image.width / 2) * 4;
+    return mediatest::pictureNumberOfGrey(p[1]);
+  }
+  // Whether the picture on screen is the one due at the position reported.
+  ::testing::AssertionResult showsThePosition(const char* when) {
+    const auto picture = shownPicture();
+    const double position = viewer->playerController()->currentPlaybackTime();
+    if (!picture) return ::testing::AssertionFailure() << when << ": no picture";
+    const double from = *picture / mediatest::kPicturesPerSecond;
+    const double to = (*picture + 1) / mediatest::kPicturesPerSecond;
+    if (position >= from - kMargin && position < to + kMargin) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << when << ": position " << position << " with picture " << *picture
+                                         << " shown (from " << from << " s)";
+  }
+  // Runs until the picture on screen is `number`.
+  bool untilShown(int number) {
+    return testsupport::runUntil([&] { return shownPicture() == number; });
+  }
+};
+
+TEST_F(ShownPositionTest, BothPlayersReportThePictureOnTheScreenPausedSoughtAndResumed) {
+  makeViewer();
+  for (const char* name : {"counting.mkv", "counting.mp4"}) {
+    SCOPED_TRACE(name);
+    const fs::path path = file(name);
+    // Key pictures 4 s apart: every seek decodes from the first picture. Lossless sound, which
+    // starts at 0 with the pictures (an encoder's priming would move the pictures' times).
+    ASSERT_TRUE(encode("-f lavfi -i 'color=c=black:s=64x48:r=10:d=4,format=yuv420p,geq=lum=16+N*5:cb=128:cr=128'" +
+                           mediatest::tone(4, 48000) + " -map 0:v -map 1:a -c:v libx264 -g 40 -bf 2 -c:a alac",
+                       path));
+    viewer->playFile(path.string());
+    QMControlProtocol& player = *viewer->playerController();
+    ASSERT_TRUE(testsupport::runUntil([&] { return player.currentPlaybackTime() > 1.0; }));
+    player.pause();
+    EXPECT_TRUE(showsThePosition("paused"));
+
+    player.setCurrentPlaybackTime(2.32);
+    ASSERT_TRUE(untilShown(23)) << "sought while paused: " << shownPicture().value_or(-1);
+    EXPECT_TRUE(showsThePosition("sought while paused"));
+
+    player.play();
+    ASSERT_TRUE(testsupport::runUntil([&] { return shownPicture() > 24; }));
+    EXPECT_TRUE(showsThePosition("resumed"));
+
+    player.setCurrentPlaybackTime(1.06);
+    ASSERT_TRUE(testsupport::runUntil([&] { return shownPicture() == 10 || shownPicture() == 11; }));
+    EXPECT_TRUE(showsThePosition("sought while playing"));
+    player.stop();
+  }
+}
+
+TEST_F(ShownPositionTest, AtTheEndBothPlayersKeepTheLastPicturesTime) {
+  makeViewer();
+  for (const char* name : {"short.mkv", "short.mp4"}) {
+    SCOPED_TRACE(name);
+    const fs::path path = file(name);
+    ASSERT_TRUE(encode("-f lavfi -i 'color=c=black:s=64x48:r=10:d=2.5,format=yuv420p,geq=lum=16+N*5:cb=128:cr=128'" +
+                           mediatest::tone(2.5, 48000) + " -map 0:v -map 1:a -c:v libx264 -c:a alac",
+                       path));
+    viewer->playFile(path.string());
+    QMControlProtocol& player = *viewer->playerController();
+    ASSERT_TRUE(testsupport::runUntil([&] { return !player.isPlaying(); }));
+    EXPECT_EQ(shownPicture(), 24);
+    EXPECT_TRUE(showsThePosition("ended"));
+    // The screen's own look at the position a second later shows it too.
+    viewer->updatePlaybackProgress();
+    EXPECT_TRUE(viewer->timeLabel()->text().starts_with("00:00:02")) << viewer->timeLabel()->text();
+  }
+}
+
+}  // namespace
+}  // namespace tandor::playertest
