@@ -83,7 +83,7 @@ DocumentPage tiffPage(const std::string& path) {
     return {};
   }
   std::optional<platform::Picture> picture =
-      still->nextPicture(still->width(), still->height(), platform::PixelLayout::RGBA);
+      still->nextPicture([](platform::UprightSize upright) { return upright; }, platform::PixelLayout::RGBA);
   std::optional<std::string> png = picture ? pngOfPicture(*picture) : std::nullopt;
   if (!png) return {};
   return made(page(kPicturesStyle, pngImage(*png)));

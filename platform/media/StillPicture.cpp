@@ -77,6 +77,9 @@ StillPicture::~StillPicture() {
   avformat_close_input(&format_);
 }
 
+int StillPicture::width() const { return codec_->width; }
+int StillPicture::height() const { return codec_->height; }
+
 double StillPicture::durationSeconds() const {
   return format_->duration > 0 ? static_cast<double>(format_->duration) / AV_TIME_BASE : 0;
 }

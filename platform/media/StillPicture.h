@@ -46,6 +46,9 @@ class StillPicture {
   StillPicture(const StillPicture&) = delete;
   StillPicture& operator=(const StillPicture&) = delete;
 
+  // The size of the picture as stored, before any turn or widening of its samples.
+  int width() const;
+  int height() const;
   // The container's duration in seconds; 0 when unknown.
   double durationSeconds() const;
   // Seeks the stream to `seconds` (in its time base). Without `keyFrameBefore` FFmpeg's own
