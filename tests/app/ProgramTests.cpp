@@ -690,6 +690,55 @@ TEST_F(ProgramTest, HangUpAndQuitSignalsQuitAndSaveAlsoDuringTheStartUp) {
   }
 }
 
+// Whether the process blocks or catches `signal` (its status's SigBlk or SigCgt).
+bool holdsSignal(pid_t pid, int signal) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  const unsigned long long bit = 1ull << (signal - 1);
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("SigBlk:") || line.starts_with("SigCgt:")) {
+      if (std::stoull(line.substr(7), nullptr, 16) & bit) return true;
+    }
+  }
+  return false;
+}
+
+// A quit signal at any moment of the start (while the program's libraries load, while the web
+// engine starts, while a long saved history is read) ends the program with "stopped cleanly" as
+// its last line; the history file keeps its entries, whole or cut to the store's bound. How soon
+// the quit ends is measured in bench/QuitBench.
+TEST_F(ProgramTest, AQuitAtAnyMomentOfTheStartEndsCleanlyAndKeepsALongHistory) {
+  const auto app = home.path() / "app";
+  const auto historyFile = app / "Documents" / "history.plist";
+  auto historyEntries = [&] {
+    auto root = platform::KeyedUnarchiver::unarchiveRootObjectFromFile(historyFile);
+    return root ? (*root)["history"].dictionary().size() : 0;
+  };
+  for (int tenths : {1, 10, 30}) {
+    SCOPED_TRACE(std::to_string(tenths) + " tenths of a second after the start");
+    std::filesystem::remove_all(app);
+    std::filesystem::create_directories(app / "Documents");
+    platform::Dictionary history;
+    for (int i = 0; i < 60000; ++i) {
+      std::string url = "http://history.example/" + std::to_string(i);
+      history[url] = platform::Value(platform::Dictionary{
+          {"$class", "WebLocationObject"}, {"url", url}, {"title", "Visited"}, {"frequency", i % 1000}});
+    }
+    ASSERT_TRUE(platform::KeyedArchiver::archiveRootObjectToFile(
+        platform::Value(platform::Dictionary{{"history", platform::Value(std::move(history))}}), historyFile));
+    auto program = start({"--for", "600"});
+    // The start counts from the moment the program holds the quit signals (before that the
+    // child is still on its way from the fork); the moment of the quit is what this test is about.
+    ASSERT_TRUE(waitFor([&] { return holdsSignal(program->pid(), SIGTERM); }, std::chrono::seconds(30)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100 * tenths));
+    const auto result = stop(*program);
+    EXPECT_EQ(result.status, 0) << result.output;
+    std::string last = result.output.substr(result.output.rfind('\n', result.output.size() - 2) + 1);
+    EXPECT_EQ(last, "tandor info: stopped cleanly\n") << result.output;
+    const auto kept = historyEntries();
+    EXPECT_TRUE(kept == 60000 || (kept >= 101 && kept <= 102)) << kept;
+  }
+}
+
 // A home held by a program that takes no addresses (here: this test holds its lock) is refused in
 // one line with status 2, and nothing is written into it.
 TEST_F(ProgramTest, AHomeHeldByAProgramThatTakesNoAddressesIsRefused) {
