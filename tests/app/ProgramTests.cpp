@@ -705,7 +705,7 @@ bool holdsSignal(pid_t pid, int signal) {
 // A quit signal at any moment of the start (while the program's libraries load, while the web
 // engine starts, while a long saved history is read) ends the program with "stopped cleanly" as
 // its last line; the history file keeps its entries, whole or cut to the store's bound. How soon
-// the quit ends is measured in bench/QuitBench.
+// the quit ends is measured in bench/QuitBench.cpp.
 TEST_F(ProgramTest, AQuitAtAnyMomentOfTheStartEndsCleanlyAndKeepsALongHistory) {
   const auto app = home.path() / "app";
   const auto historyFile = app / "Documents" / "history.plist";
