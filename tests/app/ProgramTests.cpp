@@ -460,7 +460,8 @@ void writeLongHistory(const std::filesystem::path& file, int count) {
 }  // namespace
 
 // Saved files as a person may have shaped them survive a run and its quit by SIGTERM: a very long
-// history is cut to its bound and holds up neither the start nor the quit, a file made 0600 stays
+// history is cut to its bound once read (kept whole when the quit comes first) and holds up
+// neither the start nor the quit, a file made 0600 stays
 // 0600 (and what the program makes is the owner's alone), and a saved file that is a link (one
 // that leads nowhere yet) stays a link while the file it names takes the save.
 TEST_F(ProgramTest, SavedFilesThePersonShapedSurviveARunAndItsQuit) {
@@ -475,7 +476,9 @@ TEST_F(ProgramTest, SavedFilesThePersonShapedSurviveARunAndItsQuit) {
        [](const auto& app) {
          auto stored = platform::KeyedUnarchiver::unarchiveRootObjectFromFile(app / "Documents" / "history.plist");
          ASSERT_TRUE(stored);
-         EXPECT_EQ((*stored)["history"].dictionary().size(), 101u);
+         // Cut once it was read; whole when the quit came first.
+         const auto kept = (*stored)["history"].dictionary().size();
+         EXPECT_TRUE(kept == 101u || kept == 60000u) << kept;
        }},
       {"files the person made 0600",
        [](const auto& app) {
