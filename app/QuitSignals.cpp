@@ -1,5 +1,7 @@
 #include "app/QuitSignals.h"
 
+#include <pthread.h>
+
 #include <csignal>
 #include <string>
 
@@ -20,6 +22,11 @@ QuitSignals::QuitSignals(platform::RunLoop& loop) : loop_(loop), signals_(contex
     received_ = true;
     loop_.performOnMainThread([this] { loop_.stop(); });
   });
+  // The launcher held them back while the program loaded: one that came meanwhile is answered now.
+  sigset_t quit;
+  sigemptyset(&quit);
+  for (int signal : kQuitSignals) sigaddset(&quit, signal);
+  pthread_sigmask(SIG_UNBLOCK, &quit, nullptr);
   thread_ = std::thread([this] { context_.run(); });
 }
 

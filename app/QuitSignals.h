@@ -2,7 +2,8 @@
 // The signals that ask the program to quit: SIGINT, SIGTERM, SIGHUP (a closed terminal, a logout)
 // and SIGQUIT. They are answered on a thread of their own from the moment this object is made, so
 // that a signal during a long start-up does not wait until the main run loop turns: the quit is
-// noted at once, and the main run loop stops as soon as it runs. The program then quits as it
+// noted at once, and the main run loop stops as soon as it runs. Signals that the launcher held
+// back while the program loaded are answered as soon as this object is made. The program then quits as it
 // always does, saving what it keeps.
 #include <atomic>
 #include <boost/asio/io_context.hpp>

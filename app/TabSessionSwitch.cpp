@@ -30,7 +30,9 @@ void logResumed() { std::cerr << "session: connection reopened" << std::endl; }
 TabSessionSwitch::TabSessionSwitch(BrowserViewController& browser, std::optional<std::filesystem::path> snapshot)
     : browser_(browser), snapshot_(std::move(snapshot)) {}
 
-TabSessionSwitch::~TabSessionSwitch() { finish(); }
+TabSessionSwitch::~TabSessionSwitch() {
+  if (!finished_) finish();
+}
 
 void TabSessionSwitch::startFlashSession() {
   auto tab = browser_.activeBrowserObject();
@@ -60,6 +62,7 @@ void TabSessionSwitch::enterBackground() {
 }
 
 bool TabSessionSwitch::finish() {
+  finished_ = true;
   std::weak_ptr<platform::View> released = browser_.theView();
   terminateFlash();
   // An ended session view keeps itself until the event that ended it has been handled: that

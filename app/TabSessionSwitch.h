@@ -24,7 +24,8 @@ class TabSessionSwitch : public RemoteSessionSwitch, public RemoteConnectionDele
   void enterBackground() override;
 
   // Ends the running session (its threads joined on return). Answers false when a snapshot was
-  // asked for and a session ran without leaving one.
+  // asked for and a session ran without leaving one. Once is enough: going, a switch that has
+  // finished runs nothing more (the program's last line is written by then).
   bool finish();
 
   // The session's reports, passed on to the browser screen.
@@ -54,6 +55,7 @@ class TabSessionSwitch : public RemoteSessionSwitch, public RemoteConnectionDele
   // The session view whose start was logged last.
   const platform::View* startLogged_ = nullptr;
   bool snapshotSaved_ = false;
+  bool finished_ = false;
 };
 
 }  // namespace tandor

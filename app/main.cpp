@@ -41,6 +41,10 @@
 
 int main(int argc, char** argv) {
   platform::reportUncaughtErrors();
+  // A quit signal is answered from the first moment, also during the start-up below: it is noted
+  // at once, and the program quits as soon as it can, saving what it keeps.
+  auto& loop = platform::RunLoop::main();
+  tandor::QuitSignals quitSignals(loop);
   auto result = tandor::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!result.options) {
     std::cerr << "tandor: " << result.error << "\n" << tandor::usageText();
@@ -73,10 +77,6 @@ int main(int argc, char** argv) {
       return tandor::kExitUsage;
     }
   }
-  // From here on a quit signal is answered, also during the start-up below; the program quits
-  // once it has started, saving what it keeps.
-  auto& loop = platform::RunLoop::main();
-  tandor::QuitSignals quitSignals(loop);
   // A second program started while this one starts up hands its addresses over at once; they
   // wait, with this program's own, until the application has launched.
   std::vector<std::string> handedOverEarly;
@@ -125,6 +125,11 @@ int main(int argc, char** argv) {
     quitTimer.start(left, false, [&] { loop.stop(); });
   }
 
+  // A quit that came before anything was loaded ends here: there is nothing to save yet.
+  if (quitSignals.received()) {
+    platform::logInfo("stopped cleanly");
+    return options.screenshot ? tandor::kExitScreenshotNotWritten : tandor::kExitOK;
+  }
   platform::logInfo("started with home " + options.home.string() + ", service " + options.service);
   auto browser = std::make_shared<tandor::BrowserViewController>();
   auto root = std::make_shared<tandor::tandorViewController>(browser, std::make_shared<tandor::AdViewController>(),

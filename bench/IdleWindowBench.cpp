@@ -5,13 +5,18 @@
 // ("bare_loop"; "window_core_percent" is what the window adds to it), and the same window stepped
 // by a 60 Hz poll-and-render timer, the way it used to wait for events ("vs_poll60": how many
 // times less the idle window costs than that poll). The goal is under 0.2% of a core idle.
-// A second bench shows what page views add to that window while their pages stand still.
+// A second bench shows what page views add to that window while their pages stand still. A third
+// measures the whole program as a person runs it (`tandor --window` on the phone, its own process
+// alone, not the web engine's): with a still page shown, then with the file manager shown.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,6 +37,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/RecordingWebViewDelegate.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/TestHttpServer.h"
 
 namespace {
 
@@ -228,5 +234,73 @@ void BM_IdleWindowWithPages(benchmark::State& state) {
   WebEngine::shared().endProcess();
 }
 BENCHMARK(BM_IdleWindowWithPages)->Iterations(5)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The CPU time (user and system) of process `pid` so far, in seconds.
+double processCpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14 || i == 15) ticks += std::stod(field);
+  }
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The share of a core that process `pid` used over the next `seconds`.
+double processShareOver(pid_t pid, double seconds) {
+  double cpu = processCpuSeconds(pid);
+  auto start = benchfigures::Clock::now();
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  return (processCpuSeconds(pid) - cpu) / benchfigures::secondsSince(start);
+}
+
+// Runs `command` on `display` to its end.
+void runOn(const OwnDisplay& display, const std::vector<std::string>& command, const std::filesystem::path& output) {
+  testsupport::ChildProcess child(command, {{"DISPLAY", display.name()}}, output);
+  child.waitForExit(30);
+}
+
+void BM_IdleProgram(benchmark::State& state) {
+  constexpr double kProgramPhaseSeconds = 10;
+  OwnDisplay display;
+  if (display.name().empty()) return state.SkipWithError("no virtual X display (Xvfb) could start");
+  testsupport::TempHome home;
+  testsupport::TestHttpServer site([](const testsupport::TestHttpRequest&) {
+    return testsupport::TestHttpResponse{
+        200, {{"Content-Type", "text/html"}}, "<html><body style='margin:0;background:#10c010'>still</body></html>"};
+  });
+  std::vector<double> page, files;
+  for (auto _ : state) {
+    std::filesystem::remove_all(home.path() / "app");
+    testsupport::ChildProcess program({TANDOR_PROGRAM, "--window", "--idiom", "phone", "--home",
+                                       (home.path() / "app").string(), "-QuilmHomePage", site.url("/still"),
+                                       "-QuilmBoltRemind", "3"},
+                                      {{"DISPLAY", display.name()}}, home.path() / "program.log");
+    auto deadline = benchfigures::Clock::now() + std::chrono::seconds(120);
+    while (site.requests().empty() && program.running() && benchfigures::Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (site.requests().empty()) return state.SkipWithError("the program did not load its page");
+    std::this_thread::sleep_for(std::chrono::seconds(5));  // the page is drawn and the start settles
+    page.push_back(processShareOver(program.pid(), kProgramPhaseSeconds));
+    // The window at the display's corner; a click on the bottom bar's download button shows the
+    // file manager.
+    const auto log = home.path() / "xdotool.log";
+    runOn(display, {"/usr/bin/xdotool", "search", "--sync", "--name", "Tandor", "windowmove", "0", "0"}, log);
+    runOn(display, {"/usr/bin/xdotool", "mousemove", "155", "458", "click", "1"}, log);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    files.push_back(processShareOver(program.pid(), kProgramPhaseSeconds));
+  }
+  double pageShare = benchfigures::median(page), filesShare = benchfigures::median(files);
+  constexpr double kGoal = 0.002;  // 0.2% of a core
+  state.counters["page_core_percent"] = pageShare * 100;
+  state.counters["file_manager_core_percent"] = filesShare * 100;
+  state.counters["page_vs_goal"] = pageShare / kGoal;
+  state.counters["file_manager_vs_goal"] = filesShare / kGoal;
+}
+BENCHMARK(BM_IdleProgram)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "browser/FirstRunSettings.h"
 #include "browser/VersionGate.h"
 #include "browser/settings/ArchivedColor.h"
+#include "browser/tabs/SavedLocations.h"
 #include "browser/settings/SettingsKeys.h"
 #include "platform/foundation/Base64.h"
 #include "common/CommonUtils.h"
@@ -16,6 +17,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/KeyedArchive.h"
 #include "platform/foundation/Locale.h"
+#include "platform/foundation/SavedFiles.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/CookieStore.h"
 #include "platform/services/Analytics.h"
@@ -56,9 +58,20 @@ std::string replaceFirst(std::string text, const std::string& marker, const std:
   return text;
 }
 
+// A saved list read only in part keeps a copy aside before it is saved again with what was read.
+void keepCopyIfPartlyRead(const std::string& file, std::size_t partsNotAsSaved) {
+  if (partsNotAsSaved == 0) return;
+  platform::keepCopyOfPartlyRead(BrowserViewController::dataFilePath(file),
+                                 std::to_string(partsNotAsSaved) + (partsNotAsSaved == 1 ? " part" : " parts"));
+}
+
 std::optional<platform::Value> archiveRoot(const std::string& file, const char* key) {
   auto root = platform::KeyedUnarchiver::unarchiveRootObjectFromFile(BrowserViewController::dataFilePath(file));
   if (!root) return std::nullopt;
+  if (!root->isDictionary()) {
+    keepCopyIfPartlyRead(file, 1);
+    return std::nullopt;
+  }
   const platform::Value* value = root->find(key);
   if (!value) return std::nullopt;
   return *value;
@@ -190,7 +203,9 @@ void BrowserViewController::restoreTabs() {
 
 void BrowserViewController::restoreBookmarksAndHistory() {
   if (auto stored = archiveRoot(kBookmarkFile, kBookmarksKey)) {
-    bookmarkData_ = platform::KeyedUnarchiver::decodeArray<WebLocationObject>(*stored);
+    LocationsRead read = readLocations(*stored, LocationList::Array);
+    bookmarkData_ = std::move(read.entries);
+    keepCopyIfPartlyRead(kBookmarkFile, read.partsNotAsSaved);
   } else {
     bookmarkData_.clear();
     // No bookmark file: a first use.
@@ -201,13 +216,24 @@ void BrowserViewController::restoreBookmarksAndHistory() {
   }
   simpleTable_->setBookmarkData(&bookmarkData_);
   historyData_.clear();
-  if (auto stored = archiveRoot(kHistoryFile, kHistoryKey)) {
-    for (const auto& [url, encoded] : stored->dictionary()) {
-      if (auto entry = platform::KeyedUnarchiver::decode<WebLocationObject>(encoded)) historyData_[url] = entry;
+  historyReader_.read(dataFilePath(kHistoryFile), kHistoryKey, [this](SavedHistory saved) { historyRead(std::move(saved)); });
+}
+
+void BrowserViewController::historyRead(SavedHistory saved) {
+  bool visitedMeanwhile = !historyData_.empty();
+  for (auto& [url, visited] : historyData_) {
+    auto& kept = saved.history[url];
+    if (kept) {
+      kept->setFrequency(kept->frequency() + visited->frequency() + 1);  // a new entry counts its first visit as 0
+    } else {
+      kept = visited;
     }
   }
+  historyData_ = std::move(saved.history);
+  keepCopyIfPartlyRead(kHistoryFile, saved.partsNotAsSaved);
   // A history saved longer than the store keeps (by an earlier version) is cut as it grows.
-  if (trimHistory(historyData_)) archiveHistory();
+  bool trimmed = trimHistory(historyData_);
+  if (trimmed || visitedMeanwhile || saved.partsNotAsSaved > 0) archiveHistory();
 }
 
 void BrowserViewController::registerObservers() {
@@ -360,6 +386,8 @@ void BrowserViewController::applicationWillTerminate() {
   // which may hold the private pages.
   if (isPrivateBrowsing()) clearURLCache();
   archiveHistory();
+  // A long history not read yet stays in its file as it is; the visits of this short run are lost.
+  historyReader_.stop();
   archiveWebViews();
 }
 
@@ -396,6 +424,9 @@ void BrowserViewController::archiveWebViews() {
 }
 
 void BrowserViewController::archiveHistory() {
+  // A history still being read is saved once it is in, with the visits made meanwhile; one
+  // whose read was stopped stays in its file as it is.
+  if (historyReader_.holdsFile()) return;
   platform::Dictionary history;
   for (const auto& [url, entry] : historyData_) history[url] = platform::KeyedArchiver::archive(*entry);
   historySaver_.save(dataFilePath(kHistoryFile), [root = archiveRootOf(kHistoryKey, std::move(history))] {

@@ -16,6 +16,7 @@
 #include "browser/BrowserChrome.h"
 #include "browser/address/AddressBarController.h"
 #include "browser/address/CustomURLConnection.h"
+#include "browser/address/SavedHistoryReader.h"
 #include "browser/commands/BrowserCommandController.h"
 #include "browser/pagemenu/PageMenuController.h"
 #include "browser/pagetools/FindInPageController.h"
@@ -483,6 +484,8 @@ class BrowserViewController : public platform::ViewController,
   void firstLoadDefaults();
   void restoreTabs();
   void restoreBookmarksAndHistory();
+  // The saved history has been read: the visits made meanwhile count on top of it.
+  void historyRead(SavedHistory saved);
   void registerObservers();
   void storeFirstRunTimezoneAndAccess();
   void applyNavigationBarColor(const platform::Color& color);
@@ -553,6 +556,8 @@ class BrowserViewController : public platform::ViewController,
   History historyData_;
   // The history is written behind the main thread: a page never waits for its save.
   platform::SaveBehind historySaver_;
+  // A long saved history is read behind the main thread; it is not saved over meanwhile.
+  SavedHistoryReader historyReader_;
   AddressBarController addressBar_{tabs_, historyData_, *this};
   BrowserCommandController commands_{tabs_, addressBar_, *this};
 

@@ -104,6 +104,8 @@ void BrowserViewController::deleteHistory() {
     tab->clearHistory(homepageURL_);
     replaceWebView(*tab);
   }
+  // A long history still being read is dropped with the rest.
+  historyReader_.release();
   historyData_.clear();
   archiveHistory();
   redrawViews(activemode_);

@@ -29,6 +29,12 @@ void TextPrompt::loadView() {
   okayButton_->addTarget(ControlEventTouchUpInside, [self](Control&) {
     if (auto prompt = std::static_pointer_cast<TextPrompt>(self.lock())) prompt->okaySelected();
   });
+  // The panel takes the width it is shown at (the phone's narrow screen, a sheet): the prompt and
+  // the field follow it, and the two buttons share it, side by side.
+  promptLabel_->setAutoresizingMask(AutoresizingFlexibleWidth);
+  textControl_->setAutoresizingMask(AutoresizingFlexibleWidth);
+  cancelButton_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleRightMargin);
+  okayButton_->setAutoresizingMask(AutoresizingFlexibleLeftMargin | AutoresizingFlexibleWidth);
   for (auto v : std::initializer_list<std::shared_ptr<View>>{promptLabel_, textControl_, cancelButton_, okayButton_}) {
     view->addSubview(v);
   }

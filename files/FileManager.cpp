@@ -1,5 +1,7 @@
 #include "files/FileManager.h"
 
+#include <algorithm>
+
 #include <sys/xattr.h>
 
 #include "cloud/box/BoxToken.h"
@@ -307,6 +309,16 @@ void FileManager::updateDownloadBadge() {
 }
 
 void FileManager::updateDownloadProgress() {
+  // The downloads change what is shown (the badge, the Documents list, the Downloads list) only
+  // while one runs, once more as the last one stops, and when one comes or goes: at rest,
+  // nothing is read or drawn again.
+  const auto& downloads = downloadListProvider_->downloads();
+  bool running = std::any_of(downloads.begin(), downloads.end(),
+                             [](const auto& download) { return download->status == DownloadObject::kRunning; });
+  bool changing = running || downloadsRanAtLastRefresh_ || downloads.size() != downloadsAtLastRefresh_;
+  downloadsRanAtLastRefresh_ = running;
+  downloadsAtLastRefresh_ = downloads.size();
+  if (!changing) return;
   updateDownloadBadge();
   // Downloads run, finish and are suspended whether or not this screen was ever shown: without
   // a view there is no tab bar and no list screen to refresh.

@@ -254,6 +254,8 @@ class FileManager : public platform::ViewController,
   std::shared_ptr<platform::WebView> webview_;
   std::map<int, ListTab> listTabs_;
   platform::TimerHandle downloadProgressTimer_;
+  bool downloadsRanAtLastRefresh_ = false;
+  std::size_t downloadsAtLastRefresh_ = 0;
   std::optional<std::string> urlOpenFile_;
   int lastTabView_ = 0;
   std::shared_ptr<platform::DocumentInteractionController> documentController_;

@@ -3,15 +3,15 @@
 namespace tandor {
 
 std::shared_ptr<WebLocationObject> WebLocationObject::initWithCoder(platform::KeyedUnarchiver& coder) {
-  return std::make_shared<WebLocationObject>(coder.decodeString("url").value_or(""),
-                                             coder.decodeString("title").value_or(""),
-                                             static_cast<int>(coder.decodeInteger("frequency")));
+  return std::make_shared<WebLocationObject>(coder.decodeString(kUrlField).value_or(""),
+                                             coder.decodeString(kTitleField).value_or(""),
+                                             static_cast<int>(coder.decodeInteger(kFrequencyField)));
 }
 
 void WebLocationObject::encodeWithCoder(platform::KeyedArchiver& coder) const {
-  coder.encodeValue("url", weburl_);
-  coder.encodeValue("title", webtitle_);
-  coder.encodeValue("frequency", frequency_);
+  coder.encodeValue(kUrlField, weburl_);
+  coder.encodeValue(kTitleField, webtitle_);
+  coder.encodeValue(kFrequencyField, frequency_);
 }
 
 }  // namespace tandor

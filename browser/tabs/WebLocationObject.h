@@ -12,6 +12,10 @@ namespace tandor {
 class WebLocationObject : public platform::Archivable {
  public:
   static constexpr const char* archiveClassName = "WebLocationObject";
+  // The archive's field names.
+  static constexpr const char* kUrlField = "url";
+  static constexpr const char* kTitleField = "title";
+  static constexpr const char* kFrequencyField = "frequency";
 
   WebLocationObject() = default;
   WebLocationObject(std::string url, std::string title, int frequency = 0)

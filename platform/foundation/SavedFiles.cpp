@@ -32,8 +32,7 @@ bool isSetAsideStamp(std::string_view stamp) {
   return stamp.size() == 15 || (stamp[15] == '-' && allDigits(stamp.substr(16)));
 }
 
-// `what` names the file and why it goes ("the corrupt file F").
-std::filesystem::path setAside(const std::filesystem::path& file, const std::string& what) {
+std::filesystem::path asideName(const std::filesystem::path& file) {
   auto aside = file;
   aside += std::string(corruptMark) + utcStamp();
   std::error_code ec;
@@ -42,6 +41,13 @@ std::filesystem::path setAside(const std::filesystem::path& file, const std::str
     aside = file;
     aside += std::string(corruptMark) + utcStamp() + "-" + std::to_string(n);
   }
+  return aside;
+}
+
+// `what` names the file and why it goes ("the corrupt file F").
+std::filesystem::path setAside(const std::filesystem::path& file, const std::string& what) {
+  auto aside = asideName(file);
+  std::error_code ec;
   std::filesystem::rename(file, aside, ec);
   if (ec) {
     logError("cannot set aside " + what + " (" + ec.message() + ")");
@@ -80,6 +86,21 @@ bool isBesideSavedFile(const std::string& name) { return savedFileBeside(name).h
 
 std::filesystem::path setAsideCorruptFile(const std::filesystem::path& file) {
   return setAside(file, "the corrupt file " + file.string());
+}
+
+std::filesystem::path keepCopyOfPartlyRead(const std::filesystem::path& file, const std::string& notRead) {
+  auto aside = asideName(file);
+  std::error_code ec;
+  std::filesystem::copy_file(file, aside, ec);
+  if (ec) {
+    logError(file.string() + " held " + notRead + " that could not be read, and no copy of it could be kept (" +
+             ec.message() + "); going on with the rest");
+    return {};
+  }
+  std::filesystem::permissions(aside, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
+  logWarning(file.string() + " held " + notRead + " that could not be read: a copy was kept as " +
+             aside.filename().string() + "; going on with the rest");
+  return aside;
 }
 
 std::optional<Value> readSavedPropertyList(const std::filesystem::path& file,

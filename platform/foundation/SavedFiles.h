@@ -38,6 +38,13 @@ std::optional<std::string> savedFileBeside(const std::string& name);
 // says that too).
 std::filesystem::path setAsideCorruptFile(const std::filesystem::path& file);
 
+// For a saved file that was read only in part (some of its contents are not as the program saves
+// them, as after an edit by hand): keeps a copy of it beside it, named as setAsideCorruptFile
+// names one, with one line saying what (`notRead`, "2 parts") could not be read. The file itself
+// stays, to be saved over with what was read. Answers where the copy went; empty when it could
+// not be made (one line says that too).
+std::filesystem::path keepCopyOfPartlyRead(const std::filesystem::path& file, const std::string& notRead);
+
 // A saved property list whose root `accepts` (any root when not given): nullopt when missing,
 // unreadable, or corrupt (then set aside).
 std::optional<Value> readSavedPropertyList(const std::filesystem::path& file,

@@ -3,11 +3,13 @@
 #include <curl/curl.h>
 
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/BandwidthLimit.h"
 #include "platform/net/CookieStore.h"
@@ -15,7 +17,10 @@
 
 namespace platform {
 namespace {
+// While transfers are under way the worker wakes this often to check their time limits and the
+// bandwidth limit; with none it sleeps until new work wakes it.
 constexpr int pollMilliseconds = 50;
+constexpr int idleMilliseconds = std::numeric_limits<int>::max();
 
 void initialiseCurlOnce() {
   static std::once_flag once;
@@ -32,6 +37,17 @@ void pump(CURLM* multi, Completed&& completed) {
     if (message->msg == CURLMSG_DONE) completed(message->easy_handle, message->data.result);
   }
 }
+// Ends a transfer that ran past one of its time limits, with one line saying which.
+void endOutOfTime(HttpTransfer& transfer, const std::string& why) {
+  logWarning("HTTP request to " + transfer.url() + " ended: " + why);
+  transfer.finishWithError(*httpErrorFor(CURLE_OPERATION_TIMEDOUT));
+}
+
+// libcurl's own time-out (no connection within the request's time-out) is named as well.
+void noteCurlTimeOut(HttpTransfer& transfer, CURLcode code) {
+  if (code == CURLE_OPERATION_TIMEDOUT) logWarning("HTTP request to " + transfer.url() + " ended: no connection in time");
+}
+
 // The failure of an answer whose body has grown past what the caller takes in.
 std::optional<HttpError> pastBodyBound(std::uint64_t received, std::uint64_t bound) {
   if (received <= bound) return std::nullopt;
@@ -97,6 +113,7 @@ struct HttpClient::Worker {
         auto it = active.find(easy);
         if (it == active.end()) return;
         curl_multi_remove_handle(multi, easy);
+        noteCurlTimeOut(*it->second.transfer, code);
         if (it->second.transfer->finish(code)) active.erase(it);
         else curl_multi_add_handle(multi, easy);  // the next hop of a redirect
       });
@@ -105,15 +122,16 @@ struct HttpClient::Worker {
         auto next = std::next(it);
         if (it->second.task->isCancelled()) {
           retire(it);
-        } else if (it->second.transfer->outOfTime(now)) {
-          it->second.transfer->finishWithError(*httpErrorFor(CURLE_OPERATION_TIMEDOUT));
+        } else if (auto why = it->second.transfer->timeLimitPassed(now)) {
+          endOutOfTime(*it->second.transfer, *why);
           retire(it);
         } else {
           it->second.transfer->resumeIfAllowed();
         }
         it = next;
       }
-            curl_multi_poll(multi, nullptr, 0, pollMilliseconds, nullptr);
+      // libcurl wakes sooner for its own time-outs, and curl_multi_wakeup for new work or the end.
+      curl_multi_poll(multi, nullptr, 0, active.empty() ? idleMilliseconds : pollMilliseconds, nullptr);
     }
   }
 
@@ -226,10 +244,11 @@ HttpResult HttpClient::performSynchronously(const HttpRequest& request) {
   while (!done) {
     pump(multi, [&](CURL* easy, CURLcode code) {
       curl_multi_remove_handle(multi, easy);
+      noteCurlTimeOut(transfer, code);
       if (!transfer.finish(code)) curl_multi_add_handle(multi, easy);
     });
-    if (!done && transfer.outOfTime(std::chrono::steady_clock::now())) {
-      transfer.finishWithError(*httpErrorFor(CURLE_OPERATION_TIMEDOUT));
+    if (auto why = done ? std::nullopt : transfer.timeLimitPassed(std::chrono::steady_clock::now())) {
+      endOutOfTime(transfer, *why);
     }
     if (!done) curl_multi_poll(multi, nullptr, 0, pollMilliseconds, nullptr);
   }

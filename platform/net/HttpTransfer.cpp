@@ -208,12 +208,24 @@ void HttpTransfer::setUpHop() {
   curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_);
 }
 
-bool HttpTransfer::outOfTime(std::chrono::steady_clock::time_point now) const {
+std::optional<std::string> HttpTransfer::timeLimitPassed(std::chrono::steady_clock::time_point now) const {
   using Seconds = std::chrono::duration<double>;
-  if (request_.deadlineSeconds && now - started_ > Seconds(*request_.deadlineSeconds)) return true;
+  auto seconds = [](double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g s", value);
+    return std::string(text);
+  };
+  if (request_.deadlineSeconds && now - started_ > Seconds(*request_.deadlineSeconds)) {
+    return "not done within its deadline of " + seconds(*request_.deadlineSeconds);
+  }
   // Waiting for the bandwidth limit is neither the server's silence nor its slowness.
-  if (paused_) return false;
-  return now - lastActivity_ > Seconds(request_.timeoutSeconds) || (request_.rateFloor && now >= bodyFloor_.deadline());
+  if (paused_) return std::nullopt;
+  if (now - lastActivity_ > Seconds(request_.timeoutSeconds)) return "nothing came for " + seconds(request_.timeoutSeconds);
+  if (request_.rateFloor && now >= bodyFloor_.deadline()) {
+    return "slower than the least rate it must keep (" + std::to_string(progress_.bytesReceived) + " bytes in " +
+           seconds(std::chrono::duration_cast<Seconds>(now - started_).count()) + ")";
+  }
+  return std::nullopt;
 }
 
 size_t HttpTransfer::onHeader(char* data, size_t size, size_t count, void* opaque) {

@@ -39,8 +39,11 @@ class HttpTransfer {
   // nullopt when the handle is ready; else the error to report at once (bad URL...).
   std::optional<HttpError> prepare();
   CURL* handle() const { return easy_; }
-  // Whether no progress came for the request's time-out.
-  bool outOfTime(std::chrono::steady_clock::time_point now) const;
+  // Which of the request's time limits has passed at `now`, in words ("nothing came for 30 s"):
+  // its time-out without progress, its overall deadline, or its rate floor; nullopt while none has.
+  std::optional<std::string> timeLimitPassed(std::chrono::steady_clock::time_point now) const;
+  // The current hop's address.
+  const std::string& url() const { return url_; }
   // Received bytes then count against the process-wide BandwidthLimit: the transfer pauses
   // while the limit's bucket is empty. Call before prepare().
   void shareBandwidthLimit() { limited_ = true; }

@@ -9,10 +9,13 @@ namespace platform {
 class ShownChange {
  public:
   void setHandler(std::function<void()> handler) { handler_ = std::move(handler); }
-  // Sets a property that shows and tells the handler.
+  // Sets a property that shows and tells the handler, when the value differs from the one shown:
+  // a value set again as it was draws nothing.
   template <class T, class U>
   void assign(T& property, U&& value) {
-    property = std::forward<U>(value);
+    T next(std::forward<U>(value));
+    if (next == property) return;
+    property = std::move(next);
     if (handler_) handler_();
   }
 

@@ -495,7 +495,8 @@ void writeLongHistory(const std::filesystem::path& file, int count) {
 }  // namespace
 
 // Saved files as a person may have shaped them survive a run and its quit by SIGTERM: a very long
-// history is cut to its bound and holds up neither the start nor the quit, a file made 0600 stays
+// history is cut to its bound once read (kept whole when the quit comes first) and holds up
+// neither the start nor the quit, a file made 0600 stays
 // 0600 (and what the program makes is the owner's alone), and a saved file that is a link (one
 // that leads nowhere yet) stays a link while the file it names takes the save.
 TEST_F(ProgramTest, SavedFilesThePersonShapedSurviveARunAndItsQuit) {
@@ -510,7 +511,9 @@ TEST_F(ProgramTest, SavedFilesThePersonShapedSurviveARunAndItsQuit) {
        [](const auto& app) {
          auto stored = platform::KeyedUnarchiver::unarchiveRootObjectFromFile(app / "Documents" / "history.plist");
          ASSERT_TRUE(stored);
-         EXPECT_EQ((*stored)["history"].dictionary().size(), 101u);
+         // Cut once it was read; whole when the quit came first.
+         const auto kept = (*stored)["history"].dictionary().size();
+         EXPECT_TRUE(kept == 101u || kept == 60000u) << kept;
        }},
       {"files the person made 0600, folders the program makes 0700 whatever the umask",
        [](const auto& app) {
@@ -796,6 +799,55 @@ TEST_F(ProgramTest, HangUpAndQuitSignalsQuitAndSaveAlsoDuringTheStartUp) {
     EXPECT_NE(result.find("signal " + std::to_string(c.signal) + ", quitting"), std::string::npos) << result;
     EXPECT_NE(result.find("stopped cleanly"), std::string::npos) << result;
     EXPECT_NE(contentsOf(app / "Documents" / "webviews.plist").find("127.0.0.1:9/kept"), std::string::npos) << result;
+  }
+}
+
+// Whether the process blocks or catches `signal` (its status's SigBlk or SigCgt).
+bool holdsSignal(pid_t pid, int signal) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  const unsigned long long bit = 1ull << (signal - 1);
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("SigBlk:") || line.starts_with("SigCgt:")) {
+      if (std::stoull(line.substr(7), nullptr, 16) & bit) return true;
+    }
+  }
+  return false;
+}
+
+// A quit signal at any moment of the start (while the program's libraries load, while the web
+// engine starts, while a long saved history is read) ends the program with "stopped cleanly" as
+// its last line; the history file keeps its entries, whole or cut to the store's bound. How soon
+// the quit ends is measured in bench/QuitBench.cpp.
+TEST_F(ProgramTest, AQuitAtAnyMomentOfTheStartEndsCleanlyAndKeepsALongHistory) {
+  const auto app = home.path() / "app";
+  const auto historyFile = app / "Documents" / "history.plist";
+  auto historyEntries = [&] {
+    auto root = platform::KeyedUnarchiver::unarchiveRootObjectFromFile(historyFile);
+    return root ? (*root)["history"].dictionary().size() : 0;
+  };
+  for (int tenths : {1, 10, 30}) {
+    SCOPED_TRACE(std::to_string(tenths) + " tenths of a second after the start");
+    std::filesystem::remove_all(app);
+    std::filesystem::create_directories(app / "Documents");
+    platform::Dictionary history;
+    for (int i = 0; i < 60000; ++i) {
+      std::string url = "http://history.example/" + std::to_string(i);
+      history[url] = platform::Value(platform::Dictionary{
+          {"$class", "WebLocationObject"}, {"url", url}, {"title", "Visited"}, {"frequency", i % 1000}});
+    }
+    ASSERT_TRUE(platform::KeyedArchiver::archiveRootObjectToFile(
+        platform::Value(platform::Dictionary{{"history", platform::Value(std::move(history))}}), historyFile));
+    auto program = start({"--for", "600"});
+    // The start counts from the moment the program holds the quit signals (before that the
+    // child is still on its way from the fork); the moment of the quit is what this test is about.
+    ASSERT_TRUE(waitFor([&] { return holdsSignal(program->pid(), SIGTERM); }, std::chrono::seconds(30)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100 * tenths));
+    const auto result = stop(*program);
+    EXPECT_EQ(result.status, 0) << result.output;
+    std::string last = result.output.substr(result.output.rfind('\n', result.output.size() - 2) + 1);
+    EXPECT_EQ(last, "tandor info: stopped cleanly\n") << result.output;
+    const auto kept = historyEntries();
+    EXPECT_TRUE(kept == 60000 || (kept >= 101 && kept <= 102)) << kept;
   }
 }
 

@@ -278,6 +278,14 @@ TEST_F(FileManagerTest, PromptsAreSmallCentredSheetsOnTheTabletAndModalOnThePhon
   manager->presentPrompt(phonePrompt);
   EXPECT_EQ(rootScreen->presentedViewController(), phonePrompt.get());
   EXPECT_EQ(phonePrompt->modalPresentationStyle(), platform::ModalPresentationStyle::FormSheet);
+  // On the phone's narrow screen the field and both buttons lie inside it, side by side.
+  const double width = window->bounds().width();
+  ASSERT_LT(width, 400);
+  EXPECT_EQ(phonePrompt->view()->bounds().width(), width);
+  EXPECT_LE(phonePrompt->textControl()->frame().maxX(), width);
+  EXPECT_LE(phonePrompt->okayButton()->frame().maxX(), width);
+  EXPECT_GE(phonePrompt->okayButton()->frame().width(), 100);
+  EXPECT_LE(phonePrompt->cancelButton()->frame().maxX(), phonePrompt->okayButton()->frame().minX());
 }
 
 TEST_F(FileManagerTest, EditorSlotUncoversTheContentForLocalDocumentsAndReturnsToDocuments) {

@@ -86,31 +86,39 @@ TEST_F(HttpClientTest, ErrorStatusesStillFinishWithTheirStatus) {
   EXPECT_FALSE(recorder.response.isSuccess());
 }
 
+// A silent server's request times out, and one line names the request and what ended it.
 TEST_F(HttpClientTest, SilentServerTimesOut) {
   TestHttpServer server([](const TestHttpRequest&) { return TestHttpResponse{.withhold = true}; });
+  const std::string line = "HTTP request to " + server.url("/slow") + " ended: nothing came for 0.2 s";
   Recorder recorder;
+  testing::internal::CaptureStderr();
   HttpClient::shared().start({.url = server.url("/slow"), .timeoutSeconds = 0.2}, recorder.callbacks());
   ASSERT_TRUE(recorder.wait());
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(line), std::string::npos);
   EXPECT_EQ(recorder.events, (std::vector<std::string>{"failed"}));
   EXPECT_EQ(recorder.error->code, kHttpErrorTimedOut);
 
+  testing::internal::CaptureStderr();
   auto result = HttpClient::performSynchronously({.url = server.url("/slow"), .timeoutSeconds = 0.2});
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(line), std::string::npos);
   ASSERT_TRUE(result.error);
   EXPECT_EQ(result.error->code, kHttpErrorTimedOut);
 }
 
 // A server that trickles its answer a byte at a time is never idle for long, yet the request
 // ends: at its overall deadline, or, for a download without one, once the body falls below the
-// pace it has to keep.
+// pace it has to keep; one line says which.
 TEST_F(HttpClientTest, ATrickledAnswerEndsAtTheDeadlineOrTheRateFloor) {
   struct Case {
     const char* name;
     std::optional<double> deadlineSeconds;
     std::optional<RateFloorLimits> rateFloor;
+    const char* why;  // in the line that names what ended the request
   };
   const Case cases[] = {
-      {"overall deadline", 0.5, std::nullopt},
-      {"rate floor", std::nullopt, RateFloorLimits{std::chrono::milliseconds(300), 1000, 1000, std::chrono::seconds(1)}},
+      {"overall deadline", 0.5, std::nullopt, "ended: not done within its deadline of 0.5 s"},
+      {"rate floor", std::nullopt, RateFloorLimits{std::chrono::milliseconds(300), 1000, 1000, std::chrono::seconds(1)},
+       "ended: slower than the least rate it must keep"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -129,7 +137,9 @@ TEST_F(HttpClientTest, ATrickledAnswerEndsAtTheDeadlineOrTheRateFloor) {
     HttpRequest request{.url = "http://127.0.0.1:" + std::to_string(peer.port()) + "/trickle", .timeoutSeconds = 60};
     request.deadlineSeconds = c.deadlineSeconds;
     request.rateFloor = c.rateFloor;
+    testing::internal::CaptureStderr();
     auto result = HttpClient::performSynchronously(request);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(c.why), std::string::npos);
     ASSERT_TRUE(result.error);
     EXPECT_EQ(result.error->code, kHttpErrorTimedOut);
   }

@@ -439,23 +439,28 @@ TEST_F(JourneyTest, AnUntitledPageIsNamedByItsAddressAndBackLandsOnIt) {
   EXPECT_FALSE(centreOf(display.picture(), kHomeGreen));
 }
 
+// After each resize, through sizes larger and smaller than the first and back, the page fills the
+// space between the bars at once: its last rows touch the bottom bar (44 points), which sits at
+// the new bottom, and it reaches the new right edge.
 TEST_F(JourneyTest, AResizedWindowIsFilledByThePageWithTheBottomBarAtItsBottom) {
   startHome();
-  const int width = 1000, height = 1200;
-  display.resize(width, height);
-  ASSERT_TRUE(eventually(
-      [&] {
-        WindowPicture picture = display.picture();
-        if (picture.width != width || picture.height != height) return false;
-        // The page reaches the new right edge, below its link.
-        bool pageWide = near(picture.at(width - 10, 500), kHomeGreen);
-        // The bottom bar sits at the new bottom: its row is the bar's, not the page's.
-        bool barAtBottom = !near(picture.at(width / 2, height - 5), kHomeGreen) &&
-                           near(picture.at(width / 2, height - 80), kHomeGreen);
-        return pageWide && barAtBottom;
-      },
-      kStepSeconds))
-      << "the screen was not laid out for the new size";
+  const std::pair<int, int> sizes[] = {{1000, 1200}, {1200, 900}, {1000, 800}, {1280, 1024}, {768, 1024}};
+  for (auto [width, height] : sizes) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    display.resize(width, height);
+    ASSERT_TRUE(eventually(
+        [&] {
+          WindowPicture picture = display.picture();
+          if (picture.width != width || picture.height != height) return false;
+          bool pageWide = near(picture.at(width - 10, height / 2), kHomeGreen);
+          bool pageDown = near(picture.at(width / 2, height - 50), kHomeGreen);
+          bool barAtBottom = !near(picture.at(width / 2, height - 5), kHomeGreen) &&
+                             !near(picture.at(width / 2, height - 38), kHomeGreen);
+          return pageWide && pageDown && barAtBottom;
+        },
+        kStepSeconds))
+        << "the screen was not laid out for the new size";
+  }
   pageUsable();
 }
 

@@ -1,0 +1,80 @@
+// How soon the program ends after a quit signal sent during its start: `tandor` with a saved
+// history of 60,000 entries (longer than the store keeps: read behind the main thread), SIGTERM
+// 0.1, 1 and 3 s after it holds its quit signals, and the wall time from the signal to its end.
+// The promise is 1 s; the floor beside it is the same quit of a home with no saved history.
+#include <benchmark/benchmark.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "bench/BenchFigures.h"
+#include "platform/foundation/KeyedArchive.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempHome.h"
+
+namespace {
+
+void writeLongHistory(const std::filesystem::path& documents) {
+  std::filesystem::create_directories(documents);
+  platform::Dictionary history;
+  for (int i = 0; i < 60000; ++i) {
+    std::string url = "http://history.example/" + std::to_string(i);
+    history[url] = platform::Value(platform::Dictionary{
+        {"$class", "WebLocationObject"}, {"url", url}, {"title", "Visited"}, {"frequency", i % 1000}});
+  }
+  platform::KeyedArchiver::archiveRootObjectToFile(
+      platform::Value(platform::Dictionary{{"history", platform::Value(std::move(history))}}),
+      documents / "history.plist");
+}
+
+// Whether process `pid` blocks or catches SIGTERM: the program has begun.
+bool holdsQuit(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if ((line.starts_with("SigBlk:") || line.starts_with("SigCgt:")) &&
+        (std::stoull(line.substr(7), nullptr, 16) & (1ull << (SIGTERM - 1)))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Seconds from a SIGTERM sent `after` seconds into the run to the program's end; negative when it
+// did not start or end.
+double quitSeconds(const std::filesystem::path& home, bool longHistory, double after) {
+  std::filesystem::remove_all(home / "app");
+  if (longHistory) writeLongHistory(home / "app" / "Documents");
+  testsupport::ChildProcess program({TANDOR_PROGRAM, "--home", (home / "app").string(), "--for", "600"}, {},
+                                    home / "program.log");
+  auto deadline = benchfigures::Clock::now() + std::chrono::seconds(30);
+  while (!holdsQuit(program.pid()) && benchfigures::Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::this_thread::sleep_for(std::chrono::duration<double>(after));
+  auto sent = benchfigures::Clock::now();
+  program.signal(SIGTERM);
+  if (!program.waitForExit(60)) return -1;
+  return benchfigures::secondsSince(sent);
+}
+
+void BM_QuitDuringStart(benchmark::State& state) {
+  const double after = static_cast<double>(state.range(0)) / 10;
+  testsupport::TempHome home;
+  std::vector<double> quits, floors;
+  for (auto _ : state) {
+    quits.push_back(quitSeconds(home.path(), true, after));
+    floors.push_back(quitSeconds(home.path(), false, after));
+  }
+  double quit = benchfigures::median(quits), floor = benchfigures::median(floors);
+  state.counters["quit_seconds"] = quit;
+  state.counters["no_history_quit_seconds"] = floor;
+  if (floor > 0) state.counters["vs_no_history"] = quit / floor;
+}
+BENCHMARK(BM_QuitDuringStart)->Arg(1)->Arg(10)->Arg(30)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,107 @@
+#include "browser/address/SavedHistoryReader.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "browser/tabs/SavedLocations.h"
+#include "platform/foundation/KeyedArchive.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SavedFiles.h"
+
+namespace tandor {
+
+// Between the reader and its worker. The mutex is held wherever the worker touches anything
+// beyond its own copy (the file, the log, the main run loop), so that once `stopped` is set
+// under it the worker touches nothing more.
+struct SavedHistoryReader::Shared {
+  std::mutex mutex;
+  std::atomic<bool> stopped = false;
+  bool handedOver = false;
+  std::thread thread;
+};
+
+namespace {
+
+// The history under `key` of an archive's root; a root that is no dictionary counts as a part
+// not as saved.
+SavedHistory historyFrom(const std::optional<platform::Value>& root, const std::string& key,
+                         const std::function<bool()>& keepGoing) {
+  SavedHistory saved;
+  if (root && !root->isDictionary()) saved.partsNotAsSaved = 1;
+  const platform::Value* list = root ? root->find(key) : nullptr;
+  if (!list) return saved;
+  LocationsRead read = readLocations(*list, LocationList::Dictionary, keepGoing);
+  for (auto& entry : read.entries) {
+    auto url = entry->weburl();
+    saved.history[url] = std::move(entry);
+  }
+  saved.partsNotAsSaved = read.partsNotAsSaved;
+  return saved;
+}
+
+}  // namespace
+
+SavedHistoryReader::~SavedHistoryReader() { stop(); }
+
+bool SavedHistoryReader::holdsFile() const {
+  if (!shared_) return false;
+  std::lock_guard lock(shared_->mutex);
+  return !shared_->handedOver;
+}
+
+void SavedHistoryReader::stop() {
+  if (!shared_) return;
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->stopped = true;
+  }
+  // The worker may be inside the parse: it ends on its own, touching only its copy.
+  if (shared_->thread.joinable()) shared_->thread.detach();
+}
+
+void SavedHistoryReader::release() {
+  stop();
+  shared_.reset();
+}
+
+void SavedHistoryReader::read(const std::filesystem::path& file, const char* key, Done done) {
+  release();
+  shared_ = std::make_shared<Shared>();
+  std::error_code error;
+  auto size = std::filesystem::file_size(file, error);
+  if (error || size <= kReadAtOnceBytes) {
+    auto root = platform::KeyedUnarchiver::unarchiveRootObjectFromFile(file);
+    shared_->handedOver = true;
+    done(historyFrom(root, key, {}));
+    return;
+  }
+  shared_->thread = std::thread([shared = shared_, file, key = std::string(key), done = std::move(done)]() mutable {
+    std::optional<platform::Data> bytes;
+    {
+      std::lock_guard lock(shared->mutex);
+      if (shared->stopped) return;
+      bytes = platform::readSavedFile(file);
+    }
+    auto root = bytes ? platform::KeyedUnarchiver::unarchiveObjectWithData(*bytes) : std::nullopt;
+    const bool corrupt = bytes && !root;
+    bytes.reset();
+    SavedHistory saved = historyFrom(root, key, [&shared] { return !shared->stopped; });
+    root.reset();
+    std::lock_guard lock(shared->mutex);
+    if (shared->stopped) return;
+    if (corrupt) platform::setAsideCorruptFile(file);
+    platform::RunLoop::main().performOnMainThread(
+        [shared, saved = std::make_shared<SavedHistory>(std::move(saved)), done = std::move(done)]() mutable {
+          {
+            std::lock_guard lock(shared->mutex);
+            if (shared->stopped) return;
+            shared->handedOver = true;
+          }
+          if (shared->thread.joinable()) shared->thread.join();
+          done(std::move(*saved));
+        });
+  });
+}
+
+}  // namespace tandor
