@@ -28,7 +28,7 @@ void PageDialog::showIn(View& host) {
     text.message = localized("This page asks you to confirm that you want to leave it.");
   }
   if (type != "alert") text.cancel = localized("Cancel");
-  text.ok = type == "beforeunload" ? localized("Leave") : localized("OK");
+  text.ok = type == "beforeunload" ? localized("Leave") : type == kFormResendDialog ? localized("Send") : localized("OK");
   if (type == "prompt") text.promptText = request_.defaultPrompt;
   text.offersToStop = request_.offersToStop;
   view_ = std::make_shared<PageDialogView>(text, [this](bool ok) { finish(ok); });

@@ -12,8 +12,11 @@
 
 namespace platform {
 
+// The view's own question before a form is sent again: Cancel or Send.
+inline constexpr const char* kFormResendDialog = "resend";
+
 struct PageDialogRequest {
-  std::string type;  // "alert", "confirm", "prompt", "beforeunload"
+  std::string type;  // "alert", "confirm", "prompt", "beforeunload", kFormResendDialog
   std::string message;
   std::string defaultPrompt;
   std::string pageURL;

@@ -43,6 +43,10 @@
 
 namespace platform {
 
+// Whether the engine loads `url` itself (http, https, about, data, blob, file, javascript, or a
+// relative address); an address under any other scheme (mailto, tel, ...) it cannot open.
+bool engineLoadsScheme(const std::string& url);
+
 enum class MouseAction { Moved, Pressed, Released };
 enum class TouchAction { Began, Moved, Ended, Cancelled };
 enum class KeyAction { Down, Up };
@@ -65,6 +69,8 @@ class WebView : public View,
   virtual void loadRequest(const URLRequest& request);
   // `baseURL` empty (or not http/https): the page's address is "about:blank".
   virtual void loadHTMLString(const std::string& html, const std::string& baseURL);
+  // Reloads the page; the answer to a form sent by POST is sent again only once the person says
+  // so ("Send the form again?", over the page).
   virtual void reload();
   // A load in flight fails with kWebErrorCancelled.
   virtual void stopLoading();
@@ -72,6 +78,14 @@ class WebView : public View,
   virtual void goForward();
   virtual bool canGoBack() const;
   virtual bool canGoForward() const;
+  // The page shown is the answer to a form sent by POST.
+  virtual bool showsFormAnswer() const;
+  // A step of the tab's own history to `url`. Where the engine's history holds `url` as the
+  // answer to a form (the entry nearest the current one), the view goes there through that
+  // history: the engine shows the answer it keeps and never asks for the address by GET; when
+  // it keeps none, the person is asked before the form is sent again. Any other address loads
+  // as a request.
+  virtual void loadHistoryAddress(const std::string& url);
   virtual bool isLoading() const { return load_.active; }
   // The request of the page shown or being loaded.
   virtual URLRequest request() const { return request_; }
@@ -153,6 +167,8 @@ class WebView : public View,
     std::optional<WebError> error;
     std::optional<std::string> documentContent;  // HTML to place once about:blank has loaded
     bool pageReported = false;  // the page reported its scroll position and size during the load
+    std::optional<URLRequest> form;  // the form (a POST) this load sends, or whose answer it goes back to
+    bool backToFormAnswer = false;   // a step through the engine's history to a form's answer
   };
   // The next main-document request was already allowed (a load this view started).
   struct Approval {
@@ -237,7 +253,12 @@ class WebView : public View,
   // Reads the page's history from the engine without waiting: a load's end is reported at once,
   // and whoever asks about the history meanwhile (the delegate hearing of that end, mostly)
   // waits for the read's answer (settleHistory), so that it sees the history of that load.
-  void refreshHistory();
+  void refreshHistory(std::optional<URLRequest> formAnswered = std::nullopt);
+  // The engine's history entry nearest the current one that holds `url` as a form's answer.
+  std::optional<HistoryEntry> formAnswerEntry(const std::string& url) const;
+  // Asks the person over the page whether to send `form` again; `send` runs on yes, `declined`
+  // on no (or when the question goes unanswered).
+  void askToSendFormAgain(const URLRequest& form, std::function<void()> send, std::function<void()> declined);
   void settleHistory() const;
   using DelegateCall = std::function<void(WebViewDelegate&, WebView&)>;
   // Delegate calls come from the run loop, in order, never from inside the caller's own call.
@@ -306,6 +327,8 @@ class WebView : public View,
   std::optional<Approval> approval_;
   std::map<std::string, NavigationType> requestedNavigations_;  // by address
   std::vector<HistoryEntry> history_;
+  // The engine's history entries that are the answers to forms, by entry id: the form sent.
+  std::map<int, URLRequest> formAnswers_;
   int historyReads_ = 0;                // reads asked so far: only the newest one's answer counts
   std::optional<long long> historyRead_;  // the command of the newest read, until it is answered
   std::deque<DelegateCall> delegateCalls_;

@@ -242,5 +242,74 @@ TEST_F(PageNavigationTest, TwoFinishedLoadsKeepOneCapture) {
   EXPECT_EQ(platform::AlertView::shownAlerts().size(), 1u);
 }
 
+// After a form sent by POST, Reload and Back never ask for the form's address by GET. Reload asks
+// "Send the form again?" over the page first: Escape sends nothing, Return sends the form. Back
+// to the form and Forward to its answer go through the engine's history, which shows the answer
+// it keeps, or asks before the form goes again.
+TEST_F(PageNavigationTest, AFormsAnswerIsNeverLoadedByGetAndSentAgainOnlyWhenAsked) {
+  testsupport::TestHttpServer server([](const testsupport::TestHttpRequest& request) {
+    auto html = [](const std::string& body) {
+      return testsupport::TestHttpResponse{200, {{"Content-Type", "text/html; charset=utf-8"}}, body};
+    };
+    if (request.target == "/form") {
+      return html("<title>Form</title><form method=post action='/posted'><input name=item value='one book'></form>");
+    }
+    if (request.target == "/posted" && request.method == "POST") return html("<title>Posted</title>" + request.body);
+    return html("<title>GOT " + request.target + " by " + request.method + "</title>");
+  });
+  auto count = [&](const std::string& method) {
+    auto requests = server.requests();
+    return std::count_if(requests.begin(), requests.end(),
+                         [&](auto& r) { return r.target == "/posted" && r.method == method; });
+  };
+  auto& screen = open();
+  auto tab = screen.activeBrowserObject();
+  ASSERT_TRUE(runUntil([&] { return screen.historyData().count(home()) == 1; }));
+  auto* web = dynamic_cast<platform::WebView*>(tab->browser().get());
+  ASSERT_TRUE(web);
+  // Each step past the window in which a new page merely renames the last one.
+  auto settle = [&](const std::string& title) {
+    ASSERT_TRUE(waitForTitle(*tab, title));
+    ASSERT_TRUE(runUntil([&] {
+      return tab->isLoading() == 0 && platform::Clock::wallSeconds() - tab->lastupdatetime() > tandor::kHistoryMergeSeconds + 0.1;
+    }));
+  };
+  auto question = [&] {
+    EXPECT_TRUE(runUntil([&] { return web->pageDialog() && web->pageDialog()->isShown(); }));
+    return web->pageDialog() ? web->pageDialog()->view()->okButton().currentTitle() : std::string();
+  };
+
+  tab->content()->loadRequest(server.url("/form"));
+  settle("Form");
+  evaluate(*tab, "document.forms[0].submit()");
+  settle("Posted");
+  ASSERT_EQ(count("POST"), 1);
+  EXPECT_EQ(tab->weburl(), server.url("/posted"));
+
+  screen.commands().execute(tandor::BrowserCommand::Reload);
+  EXPECT_EQ(question(), "Send");
+  web->keyDown("Escape", {});
+  EXPECT_FALSE(web->pageDialog());
+  EXPECT_EQ(evaluate(*tab, "document.title"), "Posted");
+
+  screen.commands().execute(tandor::BrowserCommand::Reload);
+  EXPECT_EQ(question(), "Send");
+  web->keyDown("Enter", {});
+  EXPECT_TRUE(runUntil([&] { return count("POST") == 2; }));
+  settle("Posted");
+  EXPECT_EQ(evaluate(*tab, "document.body.textContent"), "item=one+book");
+
+  screen.commands().execute(tandor::BrowserCommand::Back);
+  settle("Form");
+  screen.commands().execute(tandor::BrowserCommand::Forward);
+  // The engine shows the answer it keeps, or asks before sending the form again.
+  ASSERT_TRUE(runUntil([&] {
+    if (auto* dialog = web->pageDialog(); dialog && dialog->isShown()) web->keyDown("Enter", {});
+    return evaluate(*tab, "document.readyState === 'complete' ? document.title : ''") == "Posted";
+  }));
+  EXPECT_EQ(tab->weburl(), server.url("/posted"));
+  EXPECT_EQ(count("GET"), 0);
+}
+
 }  // namespace
 }  // namespace browsertests
