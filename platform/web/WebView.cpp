@@ -748,8 +748,9 @@ void WebView::loadHistoryAddress(const std::string& url) {
     loadRequest(r);
     return;
   }
-  // The entry shown now: going there is loading it again, which sends the form again.
-  if (entry->id == history_[static_cast<std::size_t>(historyIndex_)].id) {
+  // The entry shown now (known once no load is under way): going there is loading it again,
+  // which sends the form again.
+  if (!load_.active && entry->id == history_[static_cast<std::size_t>(historyIndex_)].id) {
     reload();
     return;
   }
