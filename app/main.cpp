@@ -96,6 +96,8 @@ int main(int argc, char** argv) {
     }
   }
   platform::AudioSink::setShared(audioSink);
+  // Pages are heard where the program's own sound is: on a device, not in a file or nowhere.
+  platform::WebEngine::shared().setPagesHeard(audioSink->reachesDevice());
 
   platform::AppFolders::setHome(options.home);
   platform::Device::setIdiom(options.idiom);

@@ -66,6 +66,9 @@ class WebEngine {
   // again in a new one of the new kind.
   void setOffTheRecord(bool offTheRecord);
   bool isOffTheRecord() const { return offTheRecord_; }
+  // Whether pages are heard: set before the engine starts, where the program's own sound goes to
+  // a device; otherwise the engine is muted.
+  void setPagesHeard(bool heard) { pagesHeard_ = heard; }
 
   // Empties the engine's HTTP cache (in the background; nothing to do while it is not running).
   void clearBrowserCache();
@@ -124,6 +127,7 @@ class WebEngine {
 
   std::unique_ptr<devtools::DevToolsClient> client_;
   bool offTheRecord_ = false;
+  bool pagesHeard_ = false;
   bool shutDown_ = false;
   EngineRestarts restarts_;
   int generation_ = 0;

@@ -1219,11 +1219,12 @@ void WebView::mainDocumentResponse(const devtools::PausedRequest& paused) {
   bool download = isEngineDownload(paused) || (paused.responseErrorReason.empty() && !isShownAsPage(paused.responseHeaders));
   if (!redirect && download) {
     // Not a page: the engine would only save it. The load ends here, and the answer goes to the
-    // download intake, which takes it over: the page's own request, asked once. The name the
-    // page's link gave the file comes before the server's.
+    // download intake, which takes it over: the page's own request, asked once. The server's
+    // file name (Content-Disposition) comes before the one the page's link gave it.
     const std::string& url = paused.request.url;
-    std::optional<std::string> name = takeDownloadName(url);
-    if (!name) name = dispositionFileName(paused.responseHeaders);
+    std::optional<std::string> linkName = takeDownloadName(url);
+    std::optional<std::string> name = dispositionFileName(paused.responseHeaders);
+    if (!name) name = linkName;
     PageDownload download{url, name.value_or(""),
                           EngineAnswer::take(sessionId_, generation_, paused.requestId,
                                              HttpResponse{status, url, decodedBodyHeaders(paused.responseHeaders)})};
