@@ -23,6 +23,7 @@
 #include "platform/web/EngineAnswer.h"
 #include "platform/web/HttpErrorPage.h"
 #include "platform/web/PagePicture.h"
+#include "platform/web/PermissionRequests.h"
 #include "platform/web/WebEngine.h"
 #include "platform/foundation/Base64.h"
 #include "platform/net/AddressText.h"
@@ -268,6 +269,7 @@ void WebView::targetAttached(devtools::DevToolsClient& client, const std::string
   send("Runtime.addBinding", {{"name", kWindowBinding}});
   send("Runtime.addBinding", {{"name", kDownloadNameBinding}});
   send("Page.addScriptToEvaluateOnNewDocument", {{"source", kPageScript}});
+  send("Page.addScriptToEvaluateOnNewDocument", {{"source", kPermissionRequestsScript}});
   sendInterceptionPatterns();
   sendDeviceMetrics();
   streaming_ = false;
@@ -1398,7 +1400,9 @@ void WebView::sendUserAgent() {
   std::string agent = effectiveUserAgent();
   if (agent.empty()) return;
   Json params = {{"userAgent", agent}, {"acceptLanguage", preferredLanguages()}};
-  if (auto metadata = userAgentMetadata(agent)) params["userAgentMetadata"] = *metadata;
+  if (auto metadata = userAgentMetadata(agent, WebEngine::shared().engineVersion())) {
+    params["userAgentMetadata"] = *metadata;
+  }
   send("Network.setUserAgentOverride", params);
 }
 
