@@ -14,6 +14,8 @@ namespace platform {
 
 // The view's own question before a form is sent again: Cancel or Send.
 inline constexpr const char* kFormResendDialog = "resend";
+// The view's own sign-in for a server that asks for a name and password: Cancel or Sign In.
+inline constexpr const char* kSignInDialog = "signin";
 
 struct PageDialogRequest {
   std::string type;  // "alert", "confirm", "prompt", "beforeunload", kFormResendDialog
@@ -26,7 +28,8 @@ struct PageDialogRequest {
 
 struct PageDialogAnswer {
   bool accept = false;
-  std::string promptText;
+  std::string promptText;  // a sign-in's name
+  std::string password;    // a sign-in's
   bool stopDialogs = false;
 };
 

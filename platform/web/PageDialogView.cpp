@@ -91,6 +91,16 @@ PageDialogView::PageDialogView(const PageDialogText& text, std::function<void(bo
     field_->setDelegate(this);
     box_->addSubview(field_);
   }
+  if (text.asksForPassword) {
+    field_->setPlaceholder(localized("Name"));
+    password_ = std::make_shared<PromptField>(Rect(0, 0, kWidest, kFieldHeight), [answered] { answered(false); });
+    password_->setBorderStyle(TextBorderStyle::RoundedRect);
+    password_->setFontSize(15);
+    password_->setSecureTextEntry(true);
+    password_->setPlaceholder(localized("Password"));
+    password_->setDelegate(this);
+    box_->addSubview(password_);
+  }
   if (text.offersToStop) {
     stop_ = makeButton("\u2610 " + localized("Stop this page's dialogs"), false);
     stop_->setTitle("\u2611 " + localized("Stop this page's dialogs"), ControlStateSelected);
@@ -112,7 +122,12 @@ PageDialogView::PageDialogView(const PageDialogText& text, std::function<void(bo
   box_->addSubview(ok_);
 }
 
-bool PageDialogView::textFieldShouldReturn(TextField&) {
+bool PageDialogView::textFieldShouldReturn(TextField& field) {
+  // Return in a sign-in's name goes on to its password.
+  if (&field == field_.get() && password_ && password_->text().empty()) {
+    password_->becomeFirstResponder();
+    return false;
+  }
   auto keep = shared_from_this();  // the answer takes the dialog away
   auto answered = answered_;
   answered(true);
@@ -134,6 +149,7 @@ void PageDialogView::layoutSubviews() {
   place(title_.get(), title.empty() ? 0 : measureText(title, kTitleStyle, inner).height);
   place(message_.get(), message.empty() ? 0 : measureText(message, kMessageStyle, inner).height);
   place(field_.get(), kFieldHeight);
+  place(password_.get(), kFieldHeight);
   place(stop_.get(), kCheckBoxHeight);
   y += kPadding - kGap;
   buttonRule_->setFrame(Rect(0, y, width, 0.5));

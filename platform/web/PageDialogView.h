@@ -20,7 +20,8 @@ struct PageDialogText {
   std::string message;
   std::optional<std::string> cancel;  // nullopt: OK is the only answer
   std::string ok;
-  std::optional<std::string> promptText;  // a prompt's field and its first text
+  std::optional<std::string> promptText;  // a prompt's field and its first text (a sign-in's name)
+  bool asksForPassword = false;           // a sign-in's password field under the name's
   bool offersToStop = false;
 };
 
@@ -30,6 +31,7 @@ class PageDialogView : public View, private TextFieldDelegate {
   PageDialogView(const PageDialogText& text, std::function<void(bool ok)> answered);
 
   TextField* textField() const { return field_.get(); }
+  TextField* passwordField() const { return password_.get(); }
   Button& okButton() const { return *ok_; }
   Button* cancelButton() const { return cancel_.get(); }
   Button* stopCheckBox() const { return stop_.get(); }
@@ -43,7 +45,7 @@ class PageDialogView : public View, private TextFieldDelegate {
   std::function<void(bool ok)> answered_;
   std::shared_ptr<View> box_;
   std::shared_ptr<Label> title_, message_;
-  std::shared_ptr<TextField> field_;
+  std::shared_ptr<TextField> field_, password_;
   std::shared_ptr<Button> stop_, cancel_, ok_;
   std::shared_ptr<View> buttonRule_, buttonDivider_;
 };

@@ -70,6 +70,21 @@ class WebEngine {
   // a device; otherwise the engine is muted.
   void setPagesHeard(bool heard) { pagesHeard_ = heard; }
 
+  // Names and passwords the person gave for sign-ins (HTTP authentication) in this run, by the
+  // origin and realm that asked; kept in memory only, for every tab.
+  struct Credentials {
+    std::string user;
+    std::string password;
+  };
+  std::optional<Credentials> credentialsFor(const std::string& origin, const std::string& realm) const {
+    auto it = credentials_.find(origin + " " + realm);
+    return it == credentials_.end() ? std::nullopt : std::optional<Credentials>(it->second);
+  }
+  void rememberCredentials(const std::string& origin, const std::string& realm, Credentials credentials) {
+    credentials_[origin + " " + realm] = std::move(credentials);
+  }
+  void forgetCredentials(const std::string& origin, const std::string& realm) { credentials_.erase(origin + " " + realm); }
+
   // Empties the engine's HTTP cache (in the background; nothing to do while it is not running).
   void clearBrowserCache();
   // Ends the engine now, after taking its cookies into the store (its web views fail a load in
@@ -128,6 +143,7 @@ class WebEngine {
   std::unique_ptr<devtools::DevToolsClient> client_;
   bool offTheRecord_ = false;
   bool pagesHeard_ = false;
+  std::map<std::string, Credentials> credentials_;
   bool shutDown_ = false;
   EngineRestarts restarts_;
   int generation_ = 0;

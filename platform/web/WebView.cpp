@@ -467,7 +467,7 @@ void WebView::sendInterceptionPatterns() {
     patterns.push_back({{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}});
     patterns.push_back({{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Response"}});
   }
-  send("Fetch.enable", {{"patterns", patterns}});
+  send("Fetch.enable", {{"patterns", patterns}, {"handleAuthRequests", true}});
 }
 
 void WebView::interceptionChanged() { sendInterceptionPatterns(); }
@@ -1142,6 +1142,48 @@ void WebView::scrollViewDidScroll(ScrollView& scrollView) {
 }
 
 // --- Interception -------------------------------------------------------------------------
+
+void WebView::authRequired(const devtools::AuthChallenge& challenge) {
+  auto& engine = WebEngine::shared();
+  // Asked again for a request that was sent with a name and password: they were refused.
+  if (credentialsSent_.erase(challenge.requestId) > 0) engine.forgetCredentials(challenge.origin, challenge.realm);
+  if (auto known = engine.credentialsFor(challenge.origin, challenge.realm)) {
+    credentialsSent_.insert(challenge.requestId);
+    send("Fetch.continueWithAuth",
+         {{"requestId", challenge.requestId},
+          {"authChallengeResponse",
+           {{"response", "ProvideCredentials"}, {"username", known->user}, {"password", known->password}}}});
+    return;
+  }
+  askForSignIn(challenge);
+}
+
+void WebView::askForSignIn(const devtools::AuthChallenge& challenge) {
+  if (dialog_) dialog_->cancel();
+  std::string message = challenge.realm.empty()
+                            ? localized("This site asks you to sign in.")
+                            : localized("This site asks you to sign in to") + " \u201c" + challenge.realm + "\u201d.";
+  std::weak_ptr<bool> alive = alive_;
+  std::string session = sessionId_;
+  dialog_ = std::make_unique<PageDialog>(
+      PageDialogRequest{kSignInDialog, message, "", challenge.origin, false},
+      [this, alive, session, challenge](const PageDialogAnswer& answer) {
+        if (!alive.lock() || session != sessionId_) return;
+        if (!answer.accept) {
+          // The server's own answer (its 401 page) shows.
+          send("Fetch.continueWithAuth",
+               {{"requestId", challenge.requestId}, {"authChallengeResponse", {{"response", "CancelAuth"}}}});
+          return;
+        }
+        WebEngine::shared().rememberCredentials(challenge.origin, challenge.realm, {answer.promptText, answer.password});
+        credentialsSent_.insert(challenge.requestId);
+        send("Fetch.continueWithAuth",
+             {{"requestId", challenge.requestId},
+              {"authChallengeResponse",
+               {{"response", "ProvideCredentials"}, {"username", answer.promptText}, {"password", answer.password}}}});
+      });
+  if (isOnScreen()) dialog_->showIn(*this);
+}
 
 void WebView::requestPaused(const devtools::PausedRequest& paused) {
   bool mainDocument = paused.resourceType == "Document" && isMainFrame(paused.frameId);

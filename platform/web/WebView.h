@@ -276,6 +276,10 @@ class WebView : public View,
   void cookiesReceived() override;
   void cookiesSent(const std::vector<devtools::Json>& cookies) override;
   void requestPaused(const devtools::PausedRequest& paused) override;
+  // A server asks for a name and password: the ones the person gave for its realm in this run,
+  // else the person is asked over the page; Cancel lets the server's own 401 page show.
+  void authRequired(const devtools::AuthChallenge& challenge) override;
+  void askForSignIn(const devtools::AuthChallenge& challenge);
   void bindingCalled(const std::string& name, const std::string& payload) override;
   void executionContextCreated(const std::string& frameId) override;
   void screencastFrame(const devtools::ScreencastFrame& frame) override;
@@ -355,6 +359,7 @@ class WebView : public View,
   std::unique_ptr<PageDialog> dialog_;
   bool dialogsStopped_ = false;  // the person stopped this page's dialogs: each is answered at once
   std::optional<TimePoint> lastDialogEnded_;
+  std::set<std::string> credentialsSent_;  // requests answered with remembered credentials
   std::map<std::string, std::string> downloadNames_;  // by address: the names download links gave
   std::set<std::string> revalidating_;  // sub-resource requests sent with a kept answer's validators
   RGBAImage pagePicture_;
