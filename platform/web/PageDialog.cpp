@@ -33,9 +33,12 @@ void PageDialog::showIn(View& host) {
   text.ok = type == "beforeunload"       ? localized("Leave")
             : type == kFormResendDialog ? localized("Send")
             : type == kSignInDialog     ? localized("Sign In")
+            : type == kFileChoiceDialog ? localized("Choose")
                                         : localized("OK");
   if (type == "prompt" || type == kSignInDialog) text.promptText = request_.defaultPrompt;
   text.asksForPassword = type == kSignInDialog;
+  text.choices = request_.choices;
+  text.manyChoices = request_.manyChoices;
   text.offersToStop = request_.offersToStop;
   view_ = std::make_shared<PageDialogView>(text, [this](bool ok) { finish(ok); });
   view_->setFrame(host.bounds());
@@ -75,6 +78,7 @@ void PageDialog::finish(bool accept) {
     if (field && answer.accept) answer.promptText = field->text();
     if (TextField* password = shown->passwordField(); password && answer.accept) answer.password = password->text();
     typingPassword = shown->passwordField() && shown->passwordField()->isFirstResponder();
+    if (answer.accept) answer.chosen = shown->chosen();
     answer.stopDialogs = shown->stopCheckBox() && shown->stopCheckBox()->isSelected();
     bool typing = (field && field->isFirstResponder()) || typingPassword;
     shown->removeFromSuperview();

@@ -101,6 +101,22 @@ PageDialogView::PageDialogView(const PageDialogText& text, std::function<void(bo
     password_->setDelegate(this);
     box_->addSubview(password_);
   }
+  for (const auto& choice : text.choices) {
+    auto row = makeButton("\u2610 " + choice, false);
+    row->setTitle("\u2611 " + choice, ControlStateSelected);
+    row->setTitleFont(Font::systemFontOfSize(14));
+    bool many = text.manyChoices;
+    row->addTarget(ControlEventTouchUpInside, [this, many](Control& ticked) {
+      bool tick = !ticked.isSelected();
+      // One file only: ticking a row unticks the others.
+      if (!many && tick) {
+        for (auto& other : choices_) other->setSelected(false);
+      }
+      ticked.setSelected(tick);
+    });
+    choices_.push_back(row);
+    box_->addSubview(row);
+  }
   if (text.offersToStop) {
     stop_ = makeButton("\u2610 " + localized("Stop this page's dialogs"), false);
     stop_->setTitle("\u2611 " + localized("Stop this page's dialogs"), ControlStateSelected);
@@ -134,6 +150,14 @@ bool PageDialogView::textFieldShouldReturn(TextField& field) {
   return false;
 }
 
+std::vector<std::size_t> PageDialogView::chosen() const {
+  std::vector<std::size_t> ticked;
+  for (std::size_t i = 0; i < choices_.size(); ++i) {
+    if (choices_[i]->isSelected()) ticked.push_back(i);
+  }
+  return ticked;
+}
+
 void PageDialogView::layoutSubviews() {
   Rect area = bounds();
   double width = std::max(120.0, std::min(kWidest, area.width() - 2 * kMargin));
@@ -150,6 +174,7 @@ void PageDialogView::layoutSubviews() {
   place(message_.get(), message.empty() ? 0 : measureText(message, kMessageStyle, inner).height);
   place(field_.get(), kFieldHeight);
   place(password_.get(), kFieldHeight);
+  for (auto& row : choices_) place(row.get(), kCheckBoxHeight);
   place(stop_.get(), kCheckBoxHeight);
   y += kPadding - kGap;
   buttonRule_->setFrame(Rect(0, y, width, 0.5));

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -22,6 +23,8 @@ struct PageDialogText {
   std::string ok;
   std::optional<std::string> promptText;  // a prompt's field and its first text (a sign-in's name)
   bool asksForPassword = false;           // a sign-in's password field under the name's
+  std::vector<std::string> choices;       // rows to tick (one, or several with manyChoices)
+  bool manyChoices = false;
   bool offersToStop = false;
 };
 
@@ -35,6 +38,9 @@ class PageDialogView : public View, private TextFieldDelegate {
   Button& okButton() const { return *ok_; }
   Button* cancelButton() const { return cancel_.get(); }
   Button* stopCheckBox() const { return stop_.get(); }
+  // A choice's rows, and the indexes of those ticked.
+  const std::vector<std::shared_ptr<Button>>& choiceRows() const { return choices_; }
+  std::vector<std::size_t> chosen() const;
 
   void layoutSubviews() override;
 
@@ -47,6 +53,7 @@ class PageDialogView : public View, private TextFieldDelegate {
   std::shared_ptr<Label> title_, message_;
   std::shared_ptr<TextField> field_, password_;
   std::shared_ptr<Button> stop_, cancel_, ok_;
+  std::vector<std::shared_ptr<Button>> choices_;
   std::shared_ptr<View> buttonRule_, buttonDivider_;
 };
 

@@ -23,6 +23,7 @@
 #include "platform/web/EngineAnswer.h"
 #include "platform/web/HttpErrorPage.h"
 #include "platform/web/PagePicture.h"
+#include "platform/web/OfferedDocuments.h"
 #include "platform/web/PermissionRequests.h"
 #include "platform/web/WebEngine.h"
 #include "platform/foundation/Base64.h"
@@ -270,6 +271,7 @@ void WebView::targetAttached(devtools::DevToolsClient& client, const std::string
   send("Runtime.addBinding", {{"name", kDownloadNameBinding}});
   send("Page.addScriptToEvaluateOnNewDocument", {{"source", kPageScript}});
   send("Page.addScriptToEvaluateOnNewDocument", {{"source", kPermissionRequestsScript}});
+  send("Page.setInterceptFileChooserDialog", {{"enabled", true}});
   sendInterceptionPatterns();
   sendDeviceMetrics();
   streaming_ = false;
@@ -1068,6 +1070,28 @@ void WebView::javascriptDialogOpening(const devtools::JavaScriptDialog& dialog) 
         lastDialogEnded_ = Clock::now();
         if (answer.stopDialogs) dialogsStopped_ = true;
         answerDialog(answer);
+      });
+  if (isOnScreen()) dialog_->showIn(*this);
+}
+
+void WebView::fileChooserOpened(int backendNodeId, bool multiple) {
+  if (dialog_) dialog_->cancel();
+  std::vector<std::filesystem::path> files = offeredDocuments();
+  PageDialogRequest request{kFileChoiceDialog,
+                            localized(files.empty() ? "There are no files in Documents to choose from."
+                                      : multiple    ? "Choose files from Documents."
+                                                    : "Choose a file from Documents."),
+                            "", request_.url, false};
+  for (const auto& file : files) request.choices.push_back(file.filename().string());
+  request.manyChoices = multiple;
+  std::weak_ptr<bool> alive = alive_;
+  std::string session = sessionId_;
+  dialog_ = std::make_unique<PageDialog>(
+      std::move(request), [this, alive, session, backendNodeId, files](const PageDialogAnswer& answer) {
+        if (!alive.lock() || session != sessionId_ || !answer.accept || answer.chosen.empty()) return;
+        Json chosen = Json::array();
+        for (std::size_t index : answer.chosen) chosen.push_back(files.at(index).string());
+        send("DOM.setFileInputFiles", {{"files", chosen}, {"backendNodeId", backendNodeId}});
       });
   if (isOnScreen()) dialog_->showIn(*this);
 }

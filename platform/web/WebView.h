@@ -285,6 +285,9 @@ class WebView : public View,
   void screencastFrame(const devtools::ScreencastFrame& frame) override;
   void javascriptDialogOpening(const devtools::JavaScriptDialog& dialog) override;
   void javascriptDialogClosed() override;
+  // A file field asks for files: the person picks among the Documents' files over the page; a
+  // cancel leaves the field as it was.
+  void fileChooserOpened(int backendNodeId, bool multiple) override;
   void answerDialog(const PageDialogAnswer& answer);
   // A new document, or no page: the dialogs of the one before are gone, and so is their stop.
   void forgetDialogs();

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Base64.h"
+#include "tests/support/ArchiveFixtures.h"
 #include "platform/ui/Control.h"
 #include "tests/platform/web/WebViewFixture.h"
 
@@ -286,6 +288,79 @@ TEST_F(WebViewDialogTest, AServerThatAsksForANameAndPasswordIsSignedIntoOverTheP
     EXPECT_EQ(view->title(), "Signed in");
     EXPECT_EQ(view->pageDialog(), nullptr);
   }
+}
+
+// A page's file field offers the files of Documents over the page (not the program's own
+// records): the one ticked, or several for a field that takes several, is what the page's form
+// sends, bytes and names; Cancel leaves the field empty.
+TEST_F(WebViewDialogTest, AFileFieldOffersTheDocumentsAndTheFormSendsTheFilesChosen) {
+  const auto documents = platform::AppFolders::documents();
+  std::filesystem::create_directories(documents);
+  testsupport::writeBytes(documents / "report.txt", "report bytes");
+  testsupport::writeBytes(documents / "notes.txt", "notes bytes");
+  testsupport::writeBytes(documents / "webviews.plist", "the program's own");
+  testsupport::TestHttpServer server([](const testsupport::TestHttpRequest& request) {
+    return testsupport::TestHttpResponse{
+        200, {{"Content-Type", "text/html"}},
+        request.target == "/upload"
+            ? "<title>Uploaded</title>"
+            : "<title>Upload</title><form method=post action='/upload' enctype='multipart/form-data'>"
+              "<input type=file name=one id=one style='position:absolute;left:0;top:0;width:200px;height:40px'>"
+              "<input type=file name=many id=many multiple "
+              "style='position:absolute;left:0;top:60px;width:200px;height:40px'></form>"};
+  });
+  ASSERT_TRUE(loadAndWait(server.url("/")));
+  auto click = [&](const std::string& id) {
+    platform::Point at{100, id == "one" ? 20.0 : 80.0};
+    view->dispatchMouse(platform::MouseAction::Pressed, at);
+    view->dispatchMouse(platform::MouseAction::Released, at);
+  };
+  auto files = [&](const std::string& id) {
+    return view->stringByEvaluatingJavaScriptFromString("Array.from(document.getElementById('" + id +
+                                                        "').files).map(f => f.name).sort().join()");
+  };
+  auto tick = [](platform::PageDialogView& shown, const std::string& name) {
+    for (auto& row : shown.choiceRows()) {
+      if (row->currentTitle().ends_with(" " + name)) press(*row);
+    }
+  };
+
+  click("one");
+  PageDialog* dialog = waitForDialog();
+  ASSERT_NE(dialog, nullptr);
+  const auto& rows = dialog->view()->choiceRows();
+  ASSERT_EQ(rows.size(), 2u);
+  for (auto& row : rows) EXPECT_EQ(row->currentTitle().find("webviews.plist"), std::string::npos);
+  tick(*dialog->view(), "report.txt");
+  press(*dialog->view()->cancelButton());
+  EXPECT_EQ(files("one"), "");
+
+  click("one");
+  dialog = waitForDialog();
+  ASSERT_NE(dialog, nullptr);
+  tick(*dialog->view(), "notes.txt");
+  tick(*dialog->view(), "report.txt");  // one file only: the second tick replaces the first
+  view->keyDown("Enter", {});
+  EXPECT_TRUE(runUntil([&] { return files("one") == "report.txt"; })) << files("one");
+
+  click("many");
+  dialog = waitForDialog();
+  ASSERT_NE(dialog, nullptr);
+  tick(*dialog->view(), "notes.txt");
+  tick(*dialog->view(), "report.txt");
+  press(dialog->view()->okButton());
+  EXPECT_TRUE(runUntil([&] { return files("many") == "notes.txt,report.txt"; })) << files("many");
+
+  view->stringByEvaluatingJavaScriptFromString("document.forms[0].submit(); ''");
+  ASSERT_TRUE(titleBecomes("Uploaded"));
+  std::string body;
+  for (const auto& request : server.requests()) {
+    if (request.target == "/upload") body = request.body;
+  }
+  EXPECT_NE(body.find("filename=\"report.txt\""), std::string::npos) << body;
+  EXPECT_NE(body.find("report bytes"), std::string::npos) << body;
+  EXPECT_NE(body.find("notes bytes"), std::string::npos) << body;
+  for (const char* name : {"report.txt", "notes.txt", "webviews.plist"}) std::filesystem::remove(documents / name);
 }
 
 }  // namespace
