@@ -26,7 +26,6 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Text.h"
 #include "platform/foundation/TimerHandle.h"
 #include "platform/foundation/UncaughtErrors.h"
 #include "platform/foundation/UserDefaults.h"
@@ -37,6 +36,7 @@
 #include "platform/ui/ScreenWindow.h"
 #include "platform/web/WebEngine.h"
 #include "session/framebuffer/VNCView.h"
+#include "shell/ProductSchemes.h"
 #include "app/root/tandorAppDelegate.h"
 
 int main(int argc, char** argv) {
@@ -101,6 +101,8 @@ int main(int argc, char** argv) {
     }
   }
   platform::AudioSink::setShared(audioSink);
+  // Pages are heard where the program's own sound is: on a device, not in a file or nowhere.
+  platform::WebEngine::shared().setPagesHeard(audioSink->reachesDevice());
 
   platform::AppFolders::setHome(options.home);
   platform::Device::setIdiom(options.idiom);
@@ -144,8 +146,8 @@ int main(int argc, char** argv) {
   // are handed over as another application hands them.
   openFromOutside = [&](const std::string& url) {
     platform::logInfo("address opened from outside: " + url);
-    if (platform::text::startsWith(url, "http://") || platform::text::startsWith(url, "https://")) {
-      delegate->openWebAddress(url);
+    if (auto address = tandor::handedOverWebAddress(url)) {
+      delegate->openWebAddress(*address);
     } else {
       application.openURLFromApplication(url, {});
     }

@@ -513,6 +513,20 @@ class BrowserViewController : public platform::ViewController,
   void showErrorPage(platform::WebView& webView, const platform::WebError& error);
   // The web views whose error page is on its way; only compared, never followed.
   std::set<const platform::WebView*> errorPageViews_;
+  void typedAddressLoading(const BrowserObject& tab, const std::string& address, const std::string& typed) override;
+  // The last address made of typed text, while it loads: only a load of it that fails is
+  // searched for, with the text as typed, so that no other address ever goes to the search.
+  struct TypedLoad {
+    std::weak_ptr<platform::View> view;
+    std::string address;
+    std::string typed;
+  };
+  std::optional<TypedLoad> typedLoad_;
+  // The text whose typed address `webView` failed to load at `failingURL`, once.
+  std::optional<std::string> takeTypedText(const platform::WebView& webView, const std::string& failingURL);
+  // A link or navigation to an address the engine cannot open: the page stays as it is, a
+  // message says the link cannot be opened here, and nothing is loaded or searched for.
+  bool refuseAddressTheEngineCannotOpen(const platform::URLRequest& request);
   // A page asks for a new window (a link with a target, its own pop-up, or a captured one).
   bool handleNewWindow(platform::WebView& webView, const std::string& address);
   // Opens `url` in a new tab whose target is the active tab's, "-" and a number below 10000.

@@ -36,6 +36,8 @@ void BrowserViewController::webViewDidFinishLoad(platform::WebView& webView) {
   // The tabs are copied: recording a page must not see the list change under it.
   auto tabs = tabs_.tabs();
   bool errorPage = errorPageViews_.erase(&webView) > 0;
+  // The typed address was reached (or left for another page): its text is searched for no more.
+  if (typedLoad_ && typedLoad_->view.lock().get() == &webView) typedLoad_.reset();
   for (auto& tab : tabs) {
     if (tab->browser().get() != &webView) continue;
     tab->setIsLoading(0);
@@ -107,13 +109,15 @@ void BrowserViewController::webViewDidFailLoadWithError(platform::WebView& webVi
   switch (error.code) {
     case platform::kWebErrorCannotShowURL:
     case platform::kWebErrorCannotFindHost: {
-      // The typed text is searched for instead; a failing search (its host unknown) shows
-      // its error rather than searching again without end.
+      // An address made of typed text is searched for instead, with the text as typed; a failing
+      // search (its host unknown) shows its error rather than searching again without end. Any
+      // other address (a link's, a page's own) shows its error: it never goes to the search.
+      auto typed = takeTypedText(webView, error.failingURL);
       bool failedSearch = !partnerSearchString().empty() && error.failingURL.rfind(partnerSearchString(), 0) == 0;
-      if (!failedSearch) {
+      if (typed && !failedSearch) {
         if (!webView.isLoading()) {
           webView.stopLoading();
-          webView.loadRequest(platform::URLRequest{searchAddress(partnerSearchString(), chrome_.urlTextField->text())});
+          webView.loadRequest(platform::URLRequest{searchAddress(partnerSearchString(), *typed)});
         }
         break;
       }
@@ -130,6 +134,17 @@ void BrowserViewController::webViewDidFailLoadWithError(platform::WebView& webVi
     default:
       showErrorPage(webView, error);
   }
+}
+
+void BrowserViewController::typedAddressLoading(const BrowserObject& tab, const std::string& address,
+                                                const std::string& typed) {
+  typedLoad_ = TypedLoad{tab.browser(), address, typed};
+}
+
+std::optional<std::string> BrowserViewController::takeTypedText(const platform::WebView& webView,
+                                                                const std::string& failingURL) {
+  if (!typedLoad_ || typedLoad_->view.lock().get() != &webView || typedLoad_->address != failingURL) return std::nullopt;
+  return std::exchange(typedLoad_, std::nullopt)->typed;
 }
 
 void BrowserViewController::webViewDidReceiveDownload(platform::WebView&, const platform::PageDownload& download) {

@@ -1,5 +1,6 @@
-// The browser screen's navigation decision for its tabs' web views: mail and store links go to
-// the system, links that name a window open in the tab of that name (Split view loads them in
+// The browser screen's navigation decision for its tabs' web views: an address the engine
+// cannot open (mail, a phone number, any other scheme) leaves the page as it is and says so,
+// store links go to the system, links that name a window open in the tab of that name (Split view loads them in
 // place), and pages' pop-ups, captured as "vantor://" addresses, are blocked, asked about or let
 // through by the pop-up setting.
 #include <cctype>
@@ -9,6 +10,7 @@
 #include "browser/PageScripts.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/AddressText.h"
 #include "platform/net/Url.h"
 #include "platform/ui/Application.h"
 #include "platform/web/WebView.h"
@@ -18,6 +20,7 @@ namespace {
 constexpr const char* kDeviceUserAgentKey = "deviceua";
 constexpr const char* kPopupBlockedMessage =
     "Popup from website blocked. You can turn popup block off in\r\nSettings->Browser->Popup blocker";
+constexpr const char* kCannotOpenHereMessage = "This link cannot be opened here.";
 enum PopupBlocker { kPopupBlockerOn = 0, kPopupBlockerAsk = 1, kPopupBlockerOff = 2 };
 enum PopupAnswer { kPopupOpenInNewTab = 1, kPopupOpenInCurrentTab = 2 };
 
@@ -73,16 +76,16 @@ bool BrowserViewController::shouldStartLoadWithRequest(platform::WebView& webVie
   if (linkClicked && tab) tab->replaceExistingLocationTitle();
   const std::string address =
       linkClicked || request.opensNewWindow || request.mainDocumentURL.empty() ? request.url : request.mainDocumentURL;
+  if (!request.opensNewWindow && !platform::engineLoadsScheme(address) && schemeOf(address) != kCapturedPopupScheme &&
+      address.rfind("itms", 0) != 0) {
+    return refuseAddressTheEngineCannotOpen(request);
+  }
   if (tab && !linkClicked && !request.opensNewWindow && address != tab->weburl() && !tab->isFlashMode()) {
     tab->updateLocationWithUrlAndTitle(address, address);
     chrome_.activityIndicator->stopAnimating();
     redrawCurrentView();
   }
   const std::string scheme = schemeOf(address);
-  if (scheme == "mailto") {
-    platform::Application::shared().openURL(request.url);
-    return false;
-  }
   if (request.opensNewWindow || scheme == kCapturedPopupScheme) return handleNewWindow(webView, address);
 
   auto active = activeBrowserObject();
@@ -96,6 +99,14 @@ bool BrowserViewController::shouldStartLoadWithRequest(platform::WebView& webVie
   auto target = webView.stringByEvaluatingJavaScriptFromString(linkTargetLookupScript(address));
   if (!target.empty() && !equalsIgnoringCase(target, "_self")) return targetLoadRequestUrlTarget(&webView, address, target);
   return true;
+}
+
+bool BrowserViewController::refuseAddressTheEngineCannotOpen(const platform::URLRequest& request) {
+  // Mail goes to the system's mail, which only records it here: no application is there to
+  // send it, so the person is told as for any other such link (a phone number, a message).
+  if (platform::leadingScheme(request.url) == "mailto") platform::Application::shared().openURL(request.url);
+  showMessage(platform::localized(kCannotOpenHereMessage));
+  return false;
 }
 
 bool BrowserViewController::handleNewWindow(platform::WebView& webView, const std::string& address) {

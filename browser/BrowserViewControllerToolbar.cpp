@@ -134,7 +134,7 @@ void BrowserViewController::goBack() {
 
 void BrowserViewController::restoreLastLocation() {
   auto tab = activeBrowserObject();
-  if (tab && tab->lastLocation() && tab->content()) tab->content()->loadRequest(*tab->lastLocation());
+  if (tab && tab->lastLocation() && tab->content()) tab->content()->loadHistoryAddress(*tab->lastLocation());
 }
 
 void BrowserViewController::displayActiveWebPageButtonPressed(bool show) {

@@ -11,6 +11,11 @@ class BrowserProtocol {
   virtual void loadRequest(const std::string& url) = 0;
   virtual void loadHTMLStringBaseURL(const std::string& html, const std::string& baseURL) = 0;
   virtual void reload() = 0;
+  // A step of the tab's history to `url`; a view that keeps a history of its own may go there
+  // through it.
+  virtual void loadHistoryAddress(const std::string& url) { loadRequest(url); }
+  // Reload asked for the tab, whose address is `url`.
+  virtual void reloadAddress(const std::string& url) { loadRequest(url); }
   virtual void stopLoading() = 0;
   virtual void goBack() = 0;
   virtual void goForward() = 0;

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/net/AddressText.h"
+
 namespace tandor {
 
 namespace {
@@ -35,6 +37,12 @@ std::optional<SchemeAddress> addressForProductScheme(const std::string& text) {
   if (!result.address.starts_with("http")) result.address = "http://" + result.address;
   result.startsSession = beginsWithAny(text, kSessionPrefixes);
   return result;
+}
+
+std::optional<std::string> handedOverWebAddress(const std::string& text) {
+  auto scheme = platform::leadingScheme(text);
+  if (scheme != "http" && scheme != "https") return std::nullopt;
+  return platform::addressWithScheme(text);
 }
 
 }  // namespace tandor

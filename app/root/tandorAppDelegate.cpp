@@ -154,14 +154,8 @@ void tandorAppDelegate::openSchemeAddress(const std::string& url) {
 }
 
 void tandorAppDelegate::openWebAddress(const std::string& address) {
-  auto browser = viewController_->browserViewController();
-  // Each address handed over after the first opens in a tab of its own, in the order given, so
-  // that none replaces another still loading (three on one command line, two starts at once).
-  if (std::exchange(webAddressOpened_, true)) {
-    browser->addNewWebPageWithURL(address);
-    return;
-  }
-  auto tab = browser->activeBrowserObject();
+  // Each address loads in the active tab, as one typed into the address bar would.
+  auto tab = viewController_->browserViewController()->activeBrowserObject();
   if (!tab) {
     platform::logWarning("handed-over address not loaded, no tab is active: " + address);
     return;

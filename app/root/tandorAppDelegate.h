@@ -53,8 +53,8 @@ class tandorAppDelegate : public platform::ApplicationDelegate {
                                                      const std::string& sourceApplication,
                                                      const platform::Value& annotation) override;
 
-  // Loads the first address handed over in the browser's active tab and records it there with
-  // "Loading..."; each later one opens in a new tab.
+  // Loads an address handed over in the browser's active tab and records it there with
+  // "Loading...".
   void openWebAddress(const std::string& address);
   // The session-ending timer's action.
   void terminateFlash();
@@ -73,7 +73,6 @@ class tandorAppDelegate : public platform::ApplicationDelegate {
   RemoteSessionSwitch& sessions_;
   platform::TimerHandle terminateTimer_;
   platform::Application::BackgroundTaskIdentifier backgroundTask_ = platform::Application::kInvalidBackgroundTask;
-  bool webAddressOpened_ = false;
 };
 
 }  // namespace tandor

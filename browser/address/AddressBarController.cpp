@@ -81,12 +81,17 @@ bool AddressBarController::textFieldShouldReturn(platform::TextField& field) {
   field.resignFirstResponder();
   const std::string typed = field.text();
   auto typedAddress = addressForTypedText(typed, searchURL());
+  if (typedAddress.refused) {
+    hideSuggestions();
+    return true;
+  }
   if (typedAddress.isSearch) {
     CommonUtils::analyticsTrackEventActionEventLabelEventValue({}, "searchstring", typed, platform::Value(1));
     CommonUtils::analyticsTrackEventActionEventLabelEventValue({}, "searches", "type search", platform::Value(1));
   }
   if (auto tab = tabs_.active()) {
     tab->updateLocationWithUrlAndTitle(typedAddress.address, std::string(kLoadingTitle));
+    if (!typedAddress.isSearch) host_.typedAddressLoading(*tab, typedAddress.address, typed);
     if (auto* content = tab->content()) content->loadRequest(typedAddress.address);
   }
   hideSuggestions();

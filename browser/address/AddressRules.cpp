@@ -1,10 +1,13 @@
 #include "browser/address/AddressRules.h"
 
+#include "platform/net/AddressText.h"
 #include "platform/net/PercentEncoding.h"
 
 namespace tandor {
 namespace {
-bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+bool isLocalhost(const std::string& text) {
+  return text == "localhost" || text.starts_with("localhost/") || text.starts_with("localhost?");
+}
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
@@ -21,8 +24,16 @@ std::string searchAddress(const std::string& searchPrefix, const std::string& te
 }
 
 TypedAddress addressForTypedText(const std::string& text, const std::string& searchPrefix) {
+  // A host with a port would read as a scheme ("localhost:8080"): it is looked at first.
+  if (platform::beginsWithHostAndPort(text) || isLocalhost(text)) {
+    return {"http://" + platform::blanksEncoded(text), false};
+  }
+  const auto start = text.find_first_not_of(" \t");
+  if (start != std::string::npos && platform::leadingScheme(text.substr(start)) == "javascript") {
+    return {"", false, true};
+  }
+  if (auto address = platform::addressWithScheme(text)) return {*address, false};
   if (contains(text, " ") || !contains(text, ".")) return {searchAddress(searchPrefix, text), true};
-  if (startsWith(text, "http://") || startsWith(text, "https://")) return {text, false};
   return {"http://" + text, false};
 }
 

@@ -51,7 +51,7 @@ void reload(Actors& on) {
     tab->content()->reload();
     tab->setIsLoading(1);
   } else {
-    tab->content()->loadRequest(tab->weburl());
+    tab->content()->reloadAddress(tab->weburl());
   }
 }
 

@@ -243,7 +243,7 @@ void BrowserObject::clearHistory(const std::string& url) {
 }
 
 void BrowserObject::loadCurrent() {
-  if (auto* view = content()) view->loadRequest(weburl());
+  if (auto* view = content()) view->loadHistoryAddress(weburl());
 }
 
 std::string BrowserObject::goBack() {

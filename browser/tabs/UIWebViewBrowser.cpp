@@ -17,6 +17,14 @@ void UIWebViewBrowser::loadRequest(const std::string& url) {
   WebView::loadRequest(request);
 }
 
+void UIWebViewBrowser::reloadAddress(const std::string& url) {
+  if (request().url == url && showsFormAnswer()) {
+    WebView::reload();
+  } else {
+    loadRequest(url);
+  }
+}
+
 void UIWebViewBrowser::scrollViewDidEndDraggingWillDecelerate(platform::ScrollView& scrollView, bool decelerate) {
   if (!decelerate) postRestNotification(scrollView);
   WebView::scrollViewDidEndDraggingWillDecelerate(scrollView, decelerate);

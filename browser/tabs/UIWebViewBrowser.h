@@ -24,6 +24,10 @@ class UIWebViewBrowser : public platform::WebView, public BrowserProtocol {
     loadHTMLString(html, baseURL);
   }
   void reload() override { WebView::reload(); }
+  void loadHistoryAddress(const std::string& url) override { WebView::loadHistoryAddress(url); }
+  // The page shown, when it is the tab's address and the answer to a form, is reloaded (the
+  // person is asked before the form is sent again); any other address is loaded.
+  void reloadAddress(const std::string& url) override;
   void stopLoading() override { WebView::stopLoading(); }
   void goBack() override { WebView::goBack(); }
   void goForward() override { WebView::goForward(); }

@@ -35,6 +35,8 @@ class AudioSink {
   virtual ~AudioSink() = default;
   // An output for one queue. The sink may answer another format than the one asked for.
   virtual std::unique_ptr<AudioOutput> openOutput(PcmFormat wanted) = 0;
+  // Whether what is played is heard on a sound device (not dropped, not written to a file).
+  virtual bool reachesDevice() const { return false; }
 
   // The process's sink: a null sink unless the program or a test installs another.
   static std::shared_ptr<AudioSink> shared();

@@ -16,6 +16,7 @@ class PulseAudioSink : public AudioSink {
 
   // When the server has gone away since, the output is paced by the clock like the null sink.
   std::unique_ptr<AudioOutput> openOutput(PcmFormat wanted) override;
+  bool reachesDevice() const override { return true; }
 
   struct Library;
 

@@ -47,10 +47,12 @@ std::string desktopUserAgent(const std::string& engineUserAgent) {
   return agent;
 }
 
-std::optional<devtools::Json> userAgentMetadata(const std::string& userAgent) {
+std::optional<devtools::Json> userAgentMetadata(const std::string& userAgent, const std::string& engineVersion) {
   std::string major = majorVersion(userAgent);
   if (major.empty()) return std::nullopt;
-  std::string full = major + ".0.0.0";
+  // The full version is the engine's own where the agent names the engine's major version (an
+  // agent chosen in the settings may name another).
+  std::string full = engineVersion.starts_with(major + ".") ? engineVersion : major + ".0.0.0";
   // The engine's own brand and one made-up brand that keeps sites from matching brand lists
   // exactly, as desktop browsers of the engine list them.
   devtools::Json brands = devtools::Json::array({{{"brand", "Not)A;Brand"}, {"version", "8"}},

@@ -14,9 +14,10 @@ namespace platform {
 std::string desktopUserAgent(const std::string& engineUserAgent);
 
 // The metadata a desktop browser of the engine gives with `userAgent` (the reduced major
-// version, the platform named by the agent), or nullopt for an agent of another engine, which
-// sends no client hints.
-std::optional<devtools::Json> userAgentMetadata(const std::string& userAgent);
+// version, the platform named by the agent, and the engine's full version, "156.0.7000.12",
+// where `engineVersion` is of the agent's major version), or nullopt for an agent of another
+// engine, which sends no client hints.
+std::optional<devtools::Json> userAgentMetadata(const std::string& userAgent, const std::string& engineVersion = {});
 
 // The user's languages, most preferred first, from the system's locale: "de-DE,de,en-US,en";
 // "en-US,en" without a locale. The engine weighs them itself in Accept-Language

@@ -8,7 +8,9 @@
 namespace platform {
 
 PageDialogAnswer answerOfStoppedDialog(const std::string& type) {
-  return PageDialogAnswer{type == "alert" || type == "beforeunload", "", false};
+  PageDialogAnswer answer;
+  answer.accept = type == "alert" || type == "beforeunload";
+  return answer;
 }
 
 PageDialog::PageDialog(PageDialogRequest request, Answered answered)
@@ -28,8 +30,15 @@ void PageDialog::showIn(View& host) {
     text.message = localized("This page asks you to confirm that you want to leave it.");
   }
   if (type != "alert") text.cancel = localized("Cancel");
-  text.ok = type == "beforeunload" ? localized("Leave") : localized("OK");
-  if (type == "prompt") text.promptText = request_.defaultPrompt;
+  text.ok = type == "beforeunload"       ? localized("Leave")
+            : type == kFormResendDialog ? localized("Send")
+            : type == kSignInDialog     ? localized("Sign In")
+            : type == kFileChoiceDialog ? localized("Choose")
+                                        : localized("OK");
+  if (type == "prompt" || type == kSignInDialog) text.promptText = request_.defaultPrompt;
+  text.asksForPassword = type == kSignInDialog;
+  text.choices = request_.choices;
+  text.manyChoices = request_.manyChoices;
   text.offersToStop = request_.offersToStop;
   view_ = std::make_shared<PageDialogView>(text, [this](bool ok) { finish(ok); });
   view_->setFrame(host.bounds());
@@ -64,10 +73,14 @@ void PageDialog::finish(bool accept) {
   // A bare alert has OK alone: any answer to it is OK.
   answer.accept = accept || request_.type == "alert";
   if (auto shown = std::exchange(view_, nullptr)) {
+    bool typingPassword = false;
     TextField* field = shown->textField();
     if (field && answer.accept) answer.promptText = field->text();
+    if (TextField* password = shown->passwordField(); password && answer.accept) answer.password = password->text();
+    typingPassword = shown->passwordField() && shown->passwordField()->isFirstResponder();
+    if (answer.accept) answer.chosen = shown->chosen();
     answer.stopDialogs = shown->stopCheckBox() && shown->stopCheckBox()->isSelected();
-    bool typing = field && field->isFirstResponder();
+    bool typing = (field && field->isFirstResponder()) || typingPassword;
     shown->removeFromSuperview();
     // The keys go back to the page, which the field had taken them from.
     if (auto host = host_.lock(); host && typing) host->becomeFirstResponder();

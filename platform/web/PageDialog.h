@@ -7,23 +7,36 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/web/PageDialogView.h"
 
 namespace platform {
 
+// The view's own question before a form is sent again: Cancel or Send.
+inline constexpr const char* kFormResendDialog = "resend";
+// The view's own sign-in for a server that asks for a name and password: Cancel or Sign In.
+inline constexpr const char* kSignInDialog = "signin";
+// The view's own choice of files for a page's file field: Cancel or Choose.
+inline constexpr const char* kFileChoiceDialog = "files";
+
 struct PageDialogRequest {
-  std::string type;  // "alert", "confirm", "prompt", "beforeunload"
+  std::string type;  // "alert", "confirm", "prompt", "beforeunload", kFormResendDialog
   std::string message;
   std::string defaultPrompt;
   std::string pageURL;
   // The page asks again soon after its last dialog: the dialog offers to stop its dialogs.
   bool offersToStop = false;
+  // A choice of files: their names, and whether several may be chosen.
+  std::vector<std::string> choices;
+  bool manyChoices = false;
 };
 
 struct PageDialogAnswer {
   bool accept = false;
-  std::string promptText;
+  std::string promptText;  // a sign-in's name
+  std::string password;    // a sign-in's
+  std::vector<std::size_t> chosen;  // of a choice of files, in the order shown
   bool stopDialogs = false;
 };
 

@@ -91,6 +91,32 @@ PageDialogView::PageDialogView(const PageDialogText& text, std::function<void(bo
     field_->setDelegate(this);
     box_->addSubview(field_);
   }
+  if (text.asksForPassword) {
+    field_->setPlaceholder(localized("Name"));
+    password_ = std::make_shared<PromptField>(Rect(0, 0, kWidest, kFieldHeight), [answered] { answered(false); });
+    password_->setBorderStyle(TextBorderStyle::RoundedRect);
+    password_->setFontSize(15);
+    password_->setSecureTextEntry(true);
+    password_->setPlaceholder(localized("Password"));
+    password_->setDelegate(this);
+    box_->addSubview(password_);
+  }
+  for (const auto& choice : text.choices) {
+    auto row = makeButton("\u2610 " + choice, false);
+    row->setTitle("\u2611 " + choice, ControlStateSelected);
+    row->setTitleFont(Font::systemFontOfSize(14));
+    bool many = text.manyChoices;
+    row->addTarget(ControlEventTouchUpInside, [this, many](Control& ticked) {
+      bool tick = !ticked.isSelected();
+      // One file only: ticking a row unticks the others.
+      if (!many && tick) {
+        for (auto& other : choices_) other->setSelected(false);
+      }
+      ticked.setSelected(tick);
+    });
+    choices_.push_back(row);
+    box_->addSubview(row);
+  }
   if (text.offersToStop) {
     stop_ = makeButton("\u2610 " + localized("Stop this page's dialogs"), false);
     stop_->setTitle("\u2611 " + localized("Stop this page's dialogs"), ControlStateSelected);
@@ -112,11 +138,24 @@ PageDialogView::PageDialogView(const PageDialogText& text, std::function<void(bo
   box_->addSubview(ok_);
 }
 
-bool PageDialogView::textFieldShouldReturn(TextField&) {
+bool PageDialogView::textFieldShouldReturn(TextField& field) {
+  // Return in a sign-in's name goes on to its password.
+  if (&field == field_.get() && password_ && password_->text().empty()) {
+    password_->becomeFirstResponder();
+    return false;
+  }
   auto keep = shared_from_this();  // the answer takes the dialog away
   auto answered = answered_;
   answered(true);
   return false;
+}
+
+std::vector<std::size_t> PageDialogView::chosen() const {
+  std::vector<std::size_t> ticked;
+  for (std::size_t i = 0; i < choices_.size(); ++i) {
+    if (choices_[i]->isSelected()) ticked.push_back(i);
+  }
+  return ticked;
 }
 
 void PageDialogView::layoutSubviews() {
@@ -134,6 +173,8 @@ void PageDialogView::layoutSubviews() {
   place(title_.get(), title.empty() ? 0 : measureText(title, kTitleStyle, inner).height);
   place(message_.get(), message.empty() ? 0 : measureText(message, kMessageStyle, inner).height);
   place(field_.get(), kFieldHeight);
+  place(password_.get(), kFieldHeight);
+  for (auto& row : choices_) place(row.get(), kCheckBoxHeight);
   place(stop_.get(), kCheckBoxHeight);
   y += kPadding - kGap;
   buttonRule_->setFrame(Rect(0, y, width, 0.5));

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -20,7 +21,10 @@ struct PageDialogText {
   std::string message;
   std::optional<std::string> cancel;  // nullopt: OK is the only answer
   std::string ok;
-  std::optional<std::string> promptText;  // a prompt's field and its first text
+  std::optional<std::string> promptText;  // a prompt's field and its first text (a sign-in's name)
+  bool asksForPassword = false;           // a sign-in's password field under the name's
+  std::vector<std::string> choices;       // rows to tick (one, or several with manyChoices)
+  bool manyChoices = false;
   bool offersToStop = false;
 };
 
@@ -30,9 +34,13 @@ class PageDialogView : public View, private TextFieldDelegate {
   PageDialogView(const PageDialogText& text, std::function<void(bool ok)> answered);
 
   TextField* textField() const { return field_.get(); }
+  TextField* passwordField() const { return password_.get(); }
   Button& okButton() const { return *ok_; }
   Button* cancelButton() const { return cancel_.get(); }
   Button* stopCheckBox() const { return stop_.get(); }
+  // A choice's rows, and the indexes of those ticked.
+  const std::vector<std::shared_ptr<Button>>& choiceRows() const { return choices_; }
+  std::vector<std::size_t> chosen() const;
 
   void layoutSubviews() override;
 
@@ -43,8 +51,9 @@ class PageDialogView : public View, private TextFieldDelegate {
   std::function<void(bool ok)> answered_;
   std::shared_ptr<View> box_;
   std::shared_ptr<Label> title_, message_;
-  std::shared_ptr<TextField> field_;
+  std::shared_ptr<TextField> field_, password_;
   std::shared_ptr<Button> stop_, cancel_, ok_;
+  std::vector<std::shared_ptr<Button>> choices_;
   std::shared_ptr<View> buttonRule_, buttonDivider_;
 };
 

@@ -112,7 +112,7 @@ bool WebEngine::afterRestartPause(std::function<void()> then) {
 void WebEngine::start() {
   try {
     client_ = std::make_unique<devtools::DevToolsClient>(
-        devtools::PipeTransport::factory(AppFolders::caches() / "WebEngine", offTheRecord_));
+        devtools::PipeTransport::factory(AppFolders::caches() / "WebEngine", offTheRecord_, pagesHeard_));
   } catch (const std::exception& e) {
     logError(std::string("web engine: cannot start: ") + e.what());
     restarts_.failedToStart(Clock::now());

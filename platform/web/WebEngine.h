@@ -66,6 +66,24 @@ class WebEngine {
   // again in a new one of the new kind.
   void setOffTheRecord(bool offTheRecord);
   bool isOffTheRecord() const { return offTheRecord_; }
+  // Whether pages are heard: set before the engine starts, where the program's own sound goes to
+  // a device; otherwise the engine is muted.
+  void setPagesHeard(bool heard) { pagesHeard_ = heard; }
+
+  // Names and passwords the person gave for sign-ins (HTTP authentication) in this run, by the
+  // origin and realm that asked; kept in memory only, for every tab.
+  struct Credentials {
+    std::string user;
+    std::string password;
+  };
+  std::optional<Credentials> credentialsFor(const std::string& origin, const std::string& realm) const {
+    auto it = credentials_.find(origin + " " + realm);
+    return it == credentials_.end() ? std::nullopt : std::optional<Credentials>(it->second);
+  }
+  void rememberCredentials(const std::string& origin, const std::string& realm, Credentials credentials) {
+    credentials_[origin + " " + realm] = std::move(credentials);
+  }
+  void forgetCredentials(const std::string& origin, const std::string& realm) { credentials_.erase(origin + " " + realm); }
 
   // Empties the engine's HTTP cache (in the background; nothing to do while it is not running).
   void clearBrowserCache();
@@ -124,6 +142,8 @@ class WebEngine {
 
   std::unique_ptr<devtools::DevToolsClient> client_;
   bool offTheRecord_ = false;
+  bool pagesHeard_ = false;
+  std::map<std::string, Credentials> credentials_;
   bool shutDown_ = false;
   EngineRestarts restarts_;
   int generation_ = 0;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
@@ -22,8 +23,11 @@
 #include "platform/web/EngineAnswer.h"
 #include "platform/web/HttpErrorPage.h"
 #include "platform/web/PagePicture.h"
+#include "platform/web/OfferedDocuments.h"
+#include "platform/web/PermissionRequests.h"
 #include "platform/web/WebEngine.h"
 #include "platform/foundation/Base64.h"
+#include "platform/net/AddressText.h"
 
 namespace platform {
 
@@ -43,6 +47,10 @@ constexpr double kCommandTimeoutSeconds = 10.0;
 constexpr double kTargetWaitSeconds = 2.0;
 // The longest the history waits for the engine's answer to its read when asked about.
 constexpr double kHistoryWaitSeconds = 2.0;
+// The forms whose answers the view remembers, so as never to load those answers again by GET.
+constexpr std::size_t kFormAnswersKept = 32;
+constexpr const char* kSendFormAgainQuestion =
+    "Send the form again? This page is the answer to a form; sending it again repeats what the form did.";
 // The most pictures a second a shown page sends: as many as the window draws.
 constexpr auto kPictureInterval = std::chrono::microseconds(1'000'000 / 30);
 // The height of a desktop browser's bars above its page: the page's window is that much taller.
@@ -120,19 +128,26 @@ constexpr const char* kPageScript = R"JS((() => {
   });
 })();)JS";
 
-// Schemes that the engine loads itself; any other address is only reported to the delegate.
-bool engineLoadsScheme(const std::string& url) {
-  auto colon = url.find(':');
-  if (colon == std::string::npos) return true;
-  std::string scheme = url.substr(0, colon);
-  for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return scheme == "http" || scheme == "https" || scheme == "about" || scheme == "data" || scheme == "blob" ||
-         scheme == "file" || scheme == "javascript";
+// The request the engine paused, as one that can be sent again (a form, its body included).
+URLRequest requestOf(const devtools::PausedRequest& paused) {
+  URLRequest form;
+  form.url = form.mainDocumentURL = paused.request.url;
+  form.method = paused.request.method;
+  form.headers = paused.request.headers;
+  form.body = paused.request.body;
+  return form;
 }
 
 bool isHttp(const std::string& url) { return url.starts_with("http://") || url.starts_with("https://"); }
 
 }  // namespace
+
+bool engineLoadsScheme(const std::string& url) {
+  auto scheme = leadingScheme(url);
+  if (!scheme) return true;
+  return scheme == "http" || scheme == "https" || scheme == "about" || scheme == "data" || scheme == "blob" ||
+         scheme == "file" || scheme == "javascript";
+}
 
 WebView::WebView(Rect frame)
     : View(frame),
@@ -255,6 +270,8 @@ void WebView::targetAttached(devtools::DevToolsClient& client, const std::string
   send("Runtime.addBinding", {{"name", kWindowBinding}});
   send("Runtime.addBinding", {{"name", kDownloadNameBinding}});
   send("Page.addScriptToEvaluateOnNewDocument", {{"source", kPageScript}});
+  send("Page.addScriptToEvaluateOnNewDocument", {{"source", kPermissionRequestsScript}});
+  send("Page.setInterceptFileChooserDialog", {{"enabled", true}});
   sendInterceptionPatterns();
   sendDeviceMetrics();
   streaming_ = false;
@@ -452,7 +469,7 @@ void WebView::sendInterceptionPatterns() {
     patterns.push_back({{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}});
     patterns.push_back({{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Response"}});
   }
-  send("Fetch.enable", {{"patterns", patterns}});
+  send("Fetch.enable", {{"patterns", patterns}, {"handleAuthRequests", true}});
 }
 
 void WebView::interceptionChanged() { sendInterceptionPatterns(); }
@@ -583,11 +600,23 @@ void WebView::endLoad(std::optional<WebError> error) {
   // A load that ends without a new document (stopped, failed, a download) shows the old page.
   resumePictures();
   if (!sessionId_.empty()) {
-    refreshHistory();
+    // The entry a form's answer came to is marked as such: it is never loaded again by GET.
+    refreshHistory(error ? std::nullopt : load_.form);
     WebEngine::shared().pullCookies();
     // A new document reports its scroll position and size itself once loaded; a load that
     // brought none (stopped, failed) is asked.
     if (!load_.pageReported) refreshScrollMetrics();
+  }
+  if (error && load_.backToFormAnswer && error->code != kWebErrorCancelled) {
+    // The engine keeps no answer for the form (nothing in its cache): the form is sent again
+    // only if the person says so; else the step fails as it did.
+    URLRequest form = *load_.form;
+    askToSendFormAgain(
+        form, [this, form] { loadRequest(form); },
+        [this, failed = *error] {
+          notify([failed](WebViewDelegate& d, WebView& v) { d.webViewDidFailLoadWithError(v, failed); });
+        });
+    return;
   }
   if (error) {
     notify([error = *error](WebViewDelegate& d, WebView& v) { d.webViewDidFailLoadWithError(v, error); });
@@ -683,8 +712,78 @@ void WebView::loadHTMLString(const std::string& html, const std::string& baseURL
 void WebView::reload() {
   if (request_.url.empty()) return;
   URLRequest r = request_;
+  auto reloadPage = [this, r] {
+    if (!askDelegate(r, NavigationType::Other)) return;
+    navigate(r, Approval{r, false, std::nullopt}, [this] { send("Page.reload"); });
+  };
+  if (showsFormAnswer()) {
+    askToSendFormAgain(r, reloadPage, {});
+    return;
+  }
+  reloadPage();
+}
+
+bool WebView::showsFormAnswer() const {
+  settleHistory();
+  return !sessionId_.empty() && historyIndex_ < static_cast<int>(history_.size()) &&
+         formAnswers_.count(history_[static_cast<std::size_t>(historyIndex_)].id) > 0;
+}
+
+std::optional<WebView::HistoryEntry> WebView::formAnswerEntry(const std::string& url) const {
+  settleHistory();
+  std::optional<HistoryEntry> nearest;
+  int distance = 0;
+  for (int i = 0; i < static_cast<int>(history_.size()); ++i) {
+    const HistoryEntry& entry = history_[static_cast<std::size_t>(i)];
+    if (entry.url != url || !formAnswers_.count(entry.id)) continue;
+    if (!nearest || std::abs(i - historyIndex_) < distance) {
+      nearest = entry;
+      distance = std::abs(i - historyIndex_);
+    }
+  }
+  return nearest;
+}
+
+void WebView::loadHistoryAddress(const std::string& url) {
+  auto entry = sessionId_.empty() ? std::nullopt : formAnswerEntry(url);
+  if (!entry) {
+    URLRequest r;
+    r.url = url;
+    loadRequest(r);
+    return;
+  }
+  // The entry shown now (known once no load is under way): going there is loading it again,
+  // which sends the form again.
+  if (!load_.active && entry->id == history_[static_cast<std::size_t>(historyIndex_)].id) {
+    reload();
+    return;
+  }
+  URLRequest r;
+  r.url = r.mainDocumentURL = url;
   if (!askDelegate(r, NavigationType::Other)) return;
-  navigate(r, Approval{r, false, std::nullopt}, [this] { send("Page.reload"); });
+  URLRequest form = formAnswers_.at(entry->id);
+  navigate(r, Approval{r, false, std::nullopt}, [this, id = entry->id] {
+    send("Page.navigateToHistoryEntry", {{"entryId", id}});
+  });
+  load_.form = std::move(form);
+  load_.backToFormAnswer = true;
+}
+
+void WebView::askToSendFormAgain(const URLRequest& form, std::function<void()> sendForm,
+                                 std::function<void()> declined) {
+  if (dialog_) dialog_->cancel();
+  std::weak_ptr<bool> alive = alive_;
+  dialog_ = std::make_unique<PageDialog>(
+      PageDialogRequest{kFormResendDialog, localized(kSendFormAgainQuestion), "", form.url, false},
+      [alive, sendForm = std::move(sendForm), declined = std::move(declined)](const PageDialogAnswer& answer) {
+        if (!alive.lock()) return;
+        if (answer.accept) {
+          sendForm();
+        } else if (declined) {
+          declined();
+        }
+      });
+  if (isOnScreen()) dialog_->showIn(*this);
 }
 
 void WebView::stopLoading() {
@@ -726,13 +825,13 @@ void WebView::goForward() {
   });
 }
 
-void WebView::refreshHistory() {
+void WebView::refreshHistory(std::optional<URLRequest> formAnswered) {
   devtools::DevToolsClient* client = pageClient();
   if (!client) return;
   std::weak_ptr<bool> alive = alive_;
   std::string session = sessionId_;
   int read = ++historyReads_;
-  auto answered = [this, alive, session, read](const DevToolsMessage& m) {
+  auto answered = [this, alive, session, read, formAnswered = std::move(formAnswered)](const DevToolsMessage& m) {
     // Only the newest read counts: an older answer handed over after it is out of date, and a
     // read of a page that has gone was given up when it went.
     if (!alive.lock() || session != sessionId_ || read != historyReads_ || !historyRead_) return;
@@ -744,6 +843,11 @@ void WebView::refreshHistory() {
     }
     int last = std::max(0, static_cast<int>(history_.size()) - 1);
     historyIndex_ = std::clamp(intMember(m.result, "currentIndex"), 0, last);
+    if (formAnswered && !history_.empty()) {
+      // A few forms' answers are kept; the oldest entries' go first.
+      if (formAnswers_.size() >= kFormAnswersKept) formAnswers_.erase(formAnswers_.begin());
+      formAnswers_[history_[static_cast<std::size_t>(historyIndex_)].id] = *formAnswered;
+    }
   };
   historyRead_ = client->send("Page.getNavigationHistory", Json::object(), sessionId_, answered);
 }
@@ -979,6 +1083,28 @@ void WebView::showDialog() {
   dialog_->showIn(*this);
 }
 
+void WebView::fileChooserOpened(int backendNodeId, bool multiple) {
+  if (dialog_) dialog_->cancel();
+  std::vector<std::filesystem::path> files = offeredDocuments();
+  PageDialogRequest request{kFileChoiceDialog,
+                            localized(files.empty() ? "There are no files in Documents to choose from."
+                                      : multiple    ? "Choose files from Documents."
+                                                    : "Choose a file from Documents."),
+                            "", request_.url, false};
+  for (const auto& file : files) request.choices.push_back(file.filename().string());
+  request.manyChoices = multiple;
+  std::weak_ptr<bool> alive = alive_;
+  std::string session = sessionId_;
+  dialog_ = std::make_unique<PageDialog>(
+      std::move(request), [this, alive, session, backendNodeId, files](const PageDialogAnswer& answer) {
+        if (!alive.lock() || session != sessionId_ || !answer.accept || answer.chosen.empty()) return;
+        Json chosen = Json::array();
+        for (std::size_t index : answer.chosen) chosen.push_back(files.at(index).string());
+        send("DOM.setFileInputFiles", {{"files", chosen}, {"backendNodeId", backendNodeId}});
+      });
+  if (isOnScreen()) dialog_->showIn(*this);
+}
+
 void WebView::answerDialog(const PageDialogAnswer& answer) {
   send("Page.handleJavaScriptDialog", {{"accept", answer.accept}, {"promptText", answer.promptText}});
 }
@@ -1050,6 +1176,48 @@ void WebView::scrollViewDidScroll(ScrollView& scrollView) {
 
 // --- Interception -------------------------------------------------------------------------
 
+void WebView::authRequired(const devtools::AuthChallenge& challenge) {
+  auto& engine = WebEngine::shared();
+  // Asked again for a request that was sent with a name and password: they were refused.
+  if (credentialsSent_.erase(challenge.requestId) > 0) engine.forgetCredentials(challenge.origin, challenge.realm);
+  if (auto known = engine.credentialsFor(challenge.origin, challenge.realm)) {
+    credentialsSent_.insert(challenge.requestId);
+    send("Fetch.continueWithAuth",
+         {{"requestId", challenge.requestId},
+          {"authChallengeResponse",
+           {{"response", "ProvideCredentials"}, {"username", known->user}, {"password", known->password}}}});
+    return;
+  }
+  askForSignIn(challenge);
+}
+
+void WebView::askForSignIn(const devtools::AuthChallenge& challenge) {
+  if (dialog_) dialog_->cancel();
+  std::string message = challenge.realm.empty()
+                            ? localized("This site asks you to sign in.")
+                            : localized("This site asks you to sign in to") + " \u201c" + challenge.realm + "\u201d.";
+  std::weak_ptr<bool> alive = alive_;
+  std::string session = sessionId_;
+  dialog_ = std::make_unique<PageDialog>(
+      PageDialogRequest{kSignInDialog, message, "", challenge.origin, false},
+      [this, alive, session, challenge](const PageDialogAnswer& answer) {
+        if (!alive.lock() || session != sessionId_) return;
+        if (!answer.accept) {
+          // The server's own answer (its 401 page) shows.
+          send("Fetch.continueWithAuth",
+               {{"requestId", challenge.requestId}, {"authChallengeResponse", {{"response", "CancelAuth"}}}});
+          return;
+        }
+        WebEngine::shared().rememberCredentials(challenge.origin, challenge.realm, {answer.promptText, answer.password});
+        credentialsSent_.insert(challenge.requestId);
+        send("Fetch.continueWithAuth",
+             {{"requestId", challenge.requestId},
+              {"authChallengeResponse",
+               {{"response", "ProvideCredentials"}, {"username", answer.promptText}, {"password", answer.password}}}});
+      });
+  if (isOnScreen()) dialog_->showIn(*this);
+}
+
 void WebView::requestPaused(const devtools::PausedRequest& paused) {
   bool mainDocument = paused.resourceType == "Document" && isMainFrame(paused.frameId);
   if (mainDocument && !paused.atResponseStage()) {
@@ -1075,6 +1243,7 @@ void WebView::mainDocumentRequest(const devtools::PausedRequest& paused) {
     if (load_.active) {
       load_.networkId = paused.networkId;
       load_.engineStarted = true;
+      if (paused.request.method == "POST" && !load_.backToFormAnswer) load_.form = requestOf(paused);
     }
     if (approval.fulfillWithHTML) {
       fulfillRequest(paused.requestId, 200, {{"Content-Type", "text/html; charset=utf-8"}}, *approval.fulfillWithHTML);
@@ -1094,11 +1263,7 @@ void WebView::mainDocumentRequest(const devtools::PausedRequest& paused) {
     continueRequest(paused.requestId, overrides);
     return;
   }
-  URLRequest r;
-  r.url = r.mainDocumentURL = paused.request.url;
-  r.method = paused.request.method;
-  r.headers = paused.request.headers;
-  r.body = paused.request.body;
+  URLRequest r = requestOf(paused);
   bool redirect = load_.active && !load_.networkId.empty() && paused.networkId == load_.networkId;
   NavigationType type = NavigationType::Other;
   if (auto it = requestedNavigations_.find(r.url); it != requestedNavigations_.end()) {
@@ -1116,6 +1281,9 @@ void WebView::mainDocumentRequest(const devtools::PausedRequest& paused) {
     beginLoad(r, true);
     load_.networkId = paused.networkId;
   }
+  // A form's answer that sends the browser on (a redirect) brings a page of its own, no answer.
+  load_.form.reset();
+  if (r.method == "POST") load_.form = r;
   std::weak_ptr<bool> alive = alive_;
   WebEngine::shared().pushCookies([this, alive, id = paused.requestId] {
     if (alive.lock()) continueRequest(id);
@@ -1128,11 +1296,12 @@ void WebView::mainDocumentResponse(const devtools::PausedRequest& paused) {
   bool download = isEngineDownload(paused) || (paused.responseErrorReason.empty() && !isShownAsPage(paused.responseHeaders));
   if (!redirect && download) {
     // Not a page: the engine would only save it. The load ends here, and the answer goes to the
-    // download intake, which takes it over: the page's own request, asked once. The name the
-    // page's link gave the file comes before the server's.
+    // download intake, which takes it over: the page's own request, asked once. The server's
+    // file name (Content-Disposition) comes before the one the page's link gave it.
     const std::string& url = paused.request.url;
-    std::optional<std::string> name = takeDownloadName(url);
-    if (!name) name = dispositionFileName(paused.responseHeaders);
+    std::optional<std::string> linkName = takeDownloadName(url);
+    std::optional<std::string> name = dispositionFileName(paused.responseHeaders);
+    if (!name) name = linkName;
     PageDownload download{url, name.value_or(""),
                           EngineAnswer::take(sessionId_, generation_, paused.requestId,
                                              HttpResponse{status, url, decodedBodyHeaders(paused.responseHeaders)})};
@@ -1306,7 +1475,9 @@ void WebView::sendUserAgent() {
   std::string agent = effectiveUserAgent();
   if (agent.empty()) return;
   Json params = {{"userAgent", agent}, {"acceptLanguage", preferredLanguages()}};
-  if (auto metadata = userAgentMetadata(agent)) params["userAgentMetadata"] = *metadata;
+  if (auto metadata = userAgentMetadata(agent, WebEngine::shared().engineVersion())) {
+    params["userAgentMetadata"] = *metadata;
+  }
   send("Network.setUserAgentOverride", params);
 }
 

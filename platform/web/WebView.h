@@ -43,6 +43,10 @@
 
 namespace platform {
 
+// Whether the engine loads `url` itself (http, https, about, data, blob, file, javascript, or a
+// relative address); an address under any other scheme (mailto, tel, ...) it cannot open.
+bool engineLoadsScheme(const std::string& url);
+
 enum class MouseAction { Moved, Pressed, Released };
 enum class TouchAction { Began, Moved, Ended, Cancelled };
 enum class KeyAction { Down, Up };
@@ -65,6 +69,8 @@ class WebView : public View,
   virtual void loadRequest(const URLRequest& request);
   // `baseURL` empty (or not http/https): the page's address is "about:blank".
   virtual void loadHTMLString(const std::string& html, const std::string& baseURL);
+  // Reloads the page; the answer to a form sent by POST is sent again only once the person says
+  // so ("Send the form again?", over the page).
   virtual void reload();
   // A load in flight fails with kWebErrorCancelled.
   virtual void stopLoading();
@@ -72,6 +78,14 @@ class WebView : public View,
   virtual void goForward();
   virtual bool canGoBack() const;
   virtual bool canGoForward() const;
+  // The page shown is the answer to a form sent by POST.
+  virtual bool showsFormAnswer() const;
+  // A step of the tab's own history to `url`. Where the engine's history holds `url` as the
+  // answer to a form (the entry nearest the current one), the view goes there through that
+  // history: the engine shows the answer it keeps and never asks for the address by GET; when
+  // it keeps none, the person is asked before the form is sent again. Any other address loads
+  // as a request.
+  virtual void loadHistoryAddress(const std::string& url);
   virtual bool isLoading() const { return load_.active; }
   // The request of the page shown or being loaded.
   virtual URLRequest request() const { return request_; }
@@ -156,6 +170,8 @@ class WebView : public View,
     std::optional<WebError> error;
     std::optional<std::string> documentContent;  // HTML to place once about:blank has loaded
     bool pageReported = false;  // the page reported its scroll position and size during the load
+    std::optional<URLRequest> form;  // the form (a POST) this load sends, or whose answer it goes back to
+    bool backToFormAnswer = false;   // a step through the engine's history to a form's answer
   };
   // The next main-document request was already allowed (a load this view started).
   struct Approval {
@@ -243,7 +259,12 @@ class WebView : public View,
   // Reads the page's history from the engine without waiting: a load's end is reported at once,
   // and whoever asks about the history meanwhile (the delegate hearing of that end, mostly)
   // waits for the read's answer (settleHistory), so that it sees the history of that load.
-  void refreshHistory();
+  void refreshHistory(std::optional<URLRequest> formAnswered = std::nullopt);
+  // The engine's history entry nearest the current one that holds `url` as a form's answer.
+  std::optional<HistoryEntry> formAnswerEntry(const std::string& url) const;
+  // Asks the person over the page whether to send `form` again; `send` runs on yes, `declined`
+  // on no (or when the question goes unanswered).
+  void askToSendFormAgain(const URLRequest& form, std::function<void()> send, std::function<void()> declined);
   void settleHistory() const;
   using DelegateCall = std::function<void(WebViewDelegate&, WebView&)>;
   // Delegate calls come from the run loop, in order, never from inside the caller's own call.
@@ -261,11 +282,18 @@ class WebView : public View,
   void cookiesReceived() override;
   void cookiesSent(const std::vector<devtools::Json>& cookies) override;
   void requestPaused(const devtools::PausedRequest& paused) override;
+  // A server asks for a name and password: the ones the person gave for its realm in this run,
+  // else the person is asked over the page; Cancel lets the server's own 401 page show.
+  void authRequired(const devtools::AuthChallenge& challenge) override;
+  void askForSignIn(const devtools::AuthChallenge& challenge);
   void bindingCalled(const std::string& name, const std::string& payload) override;
   void executionContextCreated(const std::string& frameId) override;
   void screencastFrame(const devtools::ScreencastFrame& frame) override;
   void javascriptDialogOpening(const devtools::JavaScriptDialog& dialog) override;
   void javascriptDialogClosed() override;
+  // A file field asks for files: the person picks among the Documents' files over the page; a
+  // cancel leaves the field as it was.
+  void fileChooserOpened(int backendNodeId, bool multiple) override;
   void answerDialog(const PageDialogAnswer& answer);
   // A new document, or no page: the dialogs of the one before are gone, and so is their stop.
   void forgetDialogs();
@@ -312,6 +340,8 @@ class WebView : public View,
   std::optional<Approval> approval_;
   std::map<std::string, NavigationType> requestedNavigations_;  // by address
   std::vector<HistoryEntry> history_;
+  // The engine's history entries that are the answers to forms, by entry id: the form sent.
+  std::map<int, URLRequest> formAnswers_;
   int historyReads_ = 0;                // reads asked so far: only the newest one's answer counts
   std::optional<long long> historyRead_;  // the command of the newest read, until it is answered
   std::deque<DelegateCall> delegateCalls_;
@@ -338,6 +368,7 @@ class WebView : public View,
   std::unique_ptr<PageDialog> dialog_;
   bool dialogsStopped_ = false;  // the person stopped this page's dialogs: each is answered at once
   std::optional<TimePoint> lastDialogEnded_;
+  std::set<std::string> credentialsSent_;  // requests answered with remembered credentials
   std::map<std::string, std::string> downloadNames_;  // by address: the names download links gave
   std::set<std::string> revalidating_;  // sub-resource requests sent with a kept answer's validators
   RGBAImage pagePicture_;

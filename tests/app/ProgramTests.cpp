@@ -670,42 +670,51 @@ bool tabsInOrder(const std::filesystem::path& app, const std::vector<std::string
 }
 }  // namespace
 
-// Every address handed over opens, each in a tab of its own after the first, in the order given:
-// several on one command line, and those of two programs started a tenth of a second apart (the
-// second hands its address to the first while it still starts up).
-TEST_F(ProgramTest, EveryAddressHandedOverOpensInItsOwnTabInOrder) {
+// Every address handed over loads in the active tab, as one typed into the address bar would, in
+// the order given, and no tab of its own is opened for it: several on one command line end on
+// the last (its scheme written in capitals), and of two programs started a tenth of a second
+// apart (the second hands its address to the first while it still starts up) the one tab ends on
+// one of the two.
+TEST_F(ProgramTest, EveryAddressHandedOverLoadsInTheActiveTabInOrder) {
   using testsupport::TestHttpResponse;
   testsupport::TestHttpServer site([](const testsupport::TestHttpRequest& request) {
     return TestHttpResponse{200, {{"Content-Type", "text/html"}}, "<title>" + request.target.substr(1) + "</title>"};
   });
   const auto app = home.path() / "app";
-  const std::vector<std::string> paths = {"/one", "/two", "/three"};
+  auto savedTabs = [&] {
+    auto stored = platform::KeyedUnarchiver::unarchiveRootObjectFromFile(app / "Documents" / "webviews.plist");
+    return stored ? (*stored)["webviews"].array().size() : 0u;
+  };
   {
-    auto program = start({"--for", "600", "-QuilmHomePage", site.url("/home"), site.url("/one"), site.url("/two"),
-                          site.url("/three")});
-    ASSERT_TRUE(waitFor([&] { return std::all_of(paths.begin(), paths.end(), [&](auto& p) { return requested(site, p); }); },
-                        std::chrono::seconds(60)))
-        << output();
+    std::string last = site.url("/three");
+    last.replace(0, 4, "HTTP");
+    auto program = start({"--for", "600", "-QuilmHomePage", site.url("/home"), site.url("/one"), site.url("/two"), last});
+    ASSERT_TRUE(waitFor([&] { return requested(site, "/three"); }, std::chrono::seconds(60))) << output();
     auto result = stop(*program);
     EXPECT_EQ(result.status, 0) << result.output;
-    EXPECT_TRUE(tabsInOrder(app, paths)) << contentsOf(app / "Documents" / "webviews.plist");
+    EXPECT_EQ(savedTabs(), 1u);
+    EXPECT_TRUE(tabsInOrder(app, {"/three"})) << contentsOf(app / "Documents" / "webviews.plist");
   }
   std::filesystem::remove_all(app);
-  // Whichever of the two takes the home first opens both addresses; the other hands its own over.
+  // Whichever of the two takes the home first loads both addresses; the other hands its own over.
   auto first = start({"--for", "600", "-QuilmHomePage", site.url("/home"), site.url("/first")});
   // The gap between the two starts is the case itself.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   testsupport::ChildProcess second({TANDOR_PROGRAM, "--home", app.string(), "--for", "600", "-QuilmHomePage",
                                     site.url("/home"), site.url("/second")},
                                    {}, home.path() / "second.txt");
-  EXPECT_TRUE(waitFor([&] { return requested(site, "/first") && requested(site, "/second"); }, std::chrono::seconds(60)))
+  EXPECT_TRUE(waitFor([&] { return requested(site, "/first") || requested(site, "/second"); }, std::chrono::seconds(60)))
+      << output() << contentsOf(home.path() / "second.txt");
+  EXPECT_TRUE(waitFor([&] { return contentsOf(home.path() / "second.txt").find("handed over") != std::string::npos ||
+                                   output().find("handed over") != std::string::npos; },
+                      std::chrono::seconds(60)))
       << output() << contentsOf(home.path() / "second.txt");
   for (auto* program : {first.get(), &second}) {
     if (program->running()) program->signal(SIGTERM);
     EXPECT_EQ(program->waitForExit(60.0 * kSlowdown), 0);
   }
-  const auto tabs = contentsOf(app / "Documents" / "webviews.plist");
-  EXPECT_TRUE(tabsInOrder(app, {"/first"}) && tabsInOrder(app, {"/second"})) << tabs;
+  EXPECT_EQ(savedTabs(), 1u);
+  EXPECT_TRUE(tabsInOrder(app, {"/first"}) || tabsInOrder(app, {"/second"})) << contentsOf(app / "Documents" / "webviews.plist");
 }
 
 // A program started just as the one on its home quits never fails and never loses its address:

@@ -47,6 +47,8 @@ TEST_F(AddressBarTest, ReturnLoadsAnAddressOrASearchSeenAsTheRequestLine) {
       {"http://" + host + "/p/prefixed", "/p/prefixed"},
       {"tom & jerry", "/search?q=tom%20%26%20jerry"},
       {"1+1=2#?", "/search?q=1%2B1%3D2%23%3F"},
+      // An address with a scheme is loaded, its blank encoded; as no host has that name, its
+      // typed text is searched for (not counted as a typed search).
       {"http://two words", "/search?q=two%20words"},
       {"nodot", "/search?q=nodot"},
   };
@@ -55,7 +57,7 @@ TEST_F(AddressBarTest, ReturnLoadsAnAddressOrASearchSeenAsTheRequestLine) {
     EXPECT_TRUE(runUntil([&] { return requestsFor(c.requestLine) == 1; })) << c.typed;
   }
   EXPECT_EQ(events("searchstring", "tom & jerry"), 1);
-  EXPECT_EQ(events("searches", "type search"), 4);
+  EXPECT_EQ(events("searches", "type search"), 3);
   EXPECT_EQ(events("searchstring", host + "/p/dotted"), 0);
 }
 

@@ -36,6 +36,54 @@ TEST_F(LoadFailureTest, AnUnknownHostSearchesForTheTypedText) {
   EXPECT_TRUE(runUntil([&] { return requestsFor("/search?q=nohost.invalid") == 1; }));
 }
 
+// Links to addresses the engine cannot open (a phone number, a text message, mail, any other
+// scheme) leave the page as it is and say so; nothing goes to the search, least of all the
+// page's own address. A link to an unknown host shows its error: only typed text is searched.
+TEST_F(LoadFailureTest, LinksTheEngineCannotOpenLeaveThePageAndAreNeverSearched) {
+  testsupport::TestHttpServer server([](const testsupport::TestHttpRequest&) {
+    return testsupport::TestHttpResponse{
+        200, {{"Content-Type", "text/html"}},
+        "<title>Links</title><a id=tel href='tel:+15551234'>call</a> <a id=sms href='sms:+15551234?body=hi'>text</a> "
+        "<a id=mail href='mailto:someone@example.com'>mail</a> <a id=other href='web+app:thing'>app</a> "
+        "<a id=script href='#' onclick=\"location.href='TEL:5551234'; return false\">script</a> "
+        "<a id=nohost href='http://nohost.invalid/'>gone</a>"};
+  });
+  auto searches = [] {
+    auto requests = site().requests();
+    return std::count_if(requests.begin(), requests.end(), [](auto& r) { return r.target.starts_with("/search"); });
+  };
+  const auto searchesBefore = searches();
+  auto& screen = openAndSettle();
+  screen.setPartnerSearchString(site().url("/search?q="));
+  auto tab = screen.activeBrowserObject();
+  const auto& chrome = screen.chrome();
+  const std::string links = server.url("/links?fresh300");
+  typeAndReturn(screen, links);
+  ASSERT_TRUE(waitForTitle(*tab, "Links"));
+  ASSERT_TRUE(runUntil([&] { return tab->isLoading() == 0 && tab->weburl() == links; }));
+  const auto visited = tab->browserUrlHistory();
+
+  for (const char* link : {"tel", "sms", "mail", "other", "script"}) {
+    SCOPED_TRACE(link);
+    ASSERT_TRUE(runUntil([&] { return chrome.messageView->isHidden(); }));
+    evaluate(*tab, std::string("document.getElementById('") + link + "').click()");
+    EXPECT_TRUE(runUntil([&] {
+      return !chrome.messageView->isHidden() && chrome.messageLabel->text() == "This link cannot be opened here.";
+    }));
+    EXPECT_EQ(evaluate(*tab, "document.title"), "Links");
+    EXPECT_EQ(tab->weburl(), links);
+    EXPECT_EQ(tab->browserUrlHistory(), visited);
+    EXPECT_EQ(chrome.urlTextField->text(), links);
+  }
+
+  evaluate(*tab, "document.getElementById('nohost').click()");
+  EXPECT_TRUE(runUntil([&] { return bodyText(*tab).starts_with("Error:"); })) << bodyText(*tab);
+  // Whatever a search would have asked for had its time: a page of the site loads after it.
+  typeAndReturn(screen, page("after"));
+  ASSERT_TRUE(waitForTitle(*tab, "after"));
+  EXPECT_EQ(searches(), searchesBefore);
+}
+
 TEST_F(LoadFailureTest, AnUnknownSearchHostShowsItsErrorInsteadOfSearchingAgain) {
   auto& screen = openAndSettle();
   auto tab = screen.activeBrowserObject();

@@ -242,5 +242,90 @@ TEST_F(PageNavigationTest, TwoFinishedLoadsKeepOneCapture) {
   EXPECT_EQ(platform::AlertView::shownAlerts().size(), 1u);
 }
 
+// After a form sent by POST, Reload and Back never ask for the form's address by GET. Reload asks
+// "Send the form again?" over the page first: Escape sends nothing, Return sends the form. Back
+// to the form and Forward to its answer go through the engine's history, which shows the answer
+// it keeps; an answer it may not keep ("no-store") is sent again only once the person says so.
+TEST_F(PageNavigationTest, AFormsAnswerIsNeverLoadedByGetAndSentAgainOnlyWhenAsked) {
+  testsupport::TestHttpServer server([](const testsupport::TestHttpRequest& request) {
+    auto html = [](const std::string& body) {
+      return testsupport::TestHttpResponse{200, {{"Content-Type", "text/html; charset=utf-8"}}, body};
+    };
+    if (request.target.starts_with("/form")) {
+      return html("<title>Form</title><form method=post action='/posted" + request.target.substr(5) +
+                  "'><input name=item value='one book'></form>");
+    }
+    if (request.target.starts_with("/posted") && request.method == "POST") {
+      auto answer = html("<title>Posted</title>" + request.body);
+      if (request.target.ends_with("unkept")) answer.headers.emplace_back("Cache-Control", "no-store");
+      return answer;
+    }
+    return html("<title>GOT " + request.target + " by " + request.method + "</title>");
+  });
+  struct Case {
+    const char* query;
+    int postsAfterForward;  // the kept answer is shown as it is, the unkept one sent again
+  };
+  for (const Case c : {Case{"?kept", 2}, Case{"?unkept", 3}}) {
+    SCOPED_TRACE(c.query);
+    const std::string posted = server.url(std::string("/posted") + c.query);
+    auto count = [&](const std::string& method) {
+      auto requests = server.requests();
+      return std::count_if(requests.begin(), requests.end(),
+                           [&](auto& r) { return server.url(r.target) == posted && r.method == method; });
+    };
+    auto& screen = open();
+    auto tab = screen.activeBrowserObject();
+    ASSERT_TRUE(runUntil([&] { return screen.historyData().count(home()) == 1; }));
+    auto* web = dynamic_cast<platform::WebView*>(tab->browser().get());
+    ASSERT_TRUE(web);
+    // Each step past the window in which a new page merely renames the last one.
+    auto settle = [&](const std::string& title) {
+      ASSERT_TRUE(waitForTitle(*tab, title));
+      ASSERT_TRUE(runUntil([&] {
+        return !web->isLoading() && tab->isLoading() == 0 &&
+               platform::Clock::wallSeconds() - tab->lastupdatetime() > tandor::kHistoryMergeSeconds + 0.1;
+      }));
+    };
+    auto questionShown = [&] {
+      return web->pageDialog() && web->pageDialog()->isShown() &&
+             web->pageDialog()->view()->okButton().currentTitle() == "Send";
+    };
+
+    tab->content()->loadRequest(server.url(std::string("/form") + c.query));
+    settle("Form");
+    evaluate(*tab, "document.forms[0].submit()");
+    settle("Posted");
+    ASSERT_EQ(count("POST"), 1);
+    EXPECT_EQ(tab->weburl(), posted);
+
+    screen.commands().execute(tandor::BrowserCommand::Reload);
+    EXPECT_TRUE(runUntil(questionShown));
+    web->keyDown("Escape", {});
+    EXPECT_FALSE(web->pageDialog());
+    EXPECT_EQ(evaluate(*tab, "document.title"), "Posted");
+
+    screen.commands().execute(tandor::BrowserCommand::Reload);
+    EXPECT_TRUE(runUntil(questionShown));
+    web->keyDown("Enter", {});
+    EXPECT_TRUE(runUntil([&] { return count("POST") == 2; }));
+    settle("Posted");
+    EXPECT_EQ(evaluate(*tab, "document.body.textContent"), "item=one+book");
+
+    screen.commands().execute(tandor::BrowserCommand::Back);
+    settle("Form");
+    screen.commands().execute(tandor::BrowserCommand::Forward);
+    if (c.postsAfterForward > 2) {
+      EXPECT_TRUE(runUntil(questionShown));
+      web->keyDown("Enter", {});
+    }
+    settle("Posted");
+    EXPECT_EQ(tab->weburl(), posted);
+    EXPECT_EQ(count("POST"), c.postsAfterForward);
+    EXPECT_EQ(count("GET"), 0);
+    TearDown();
+  }
+}
+
 }  // namespace
 }  // namespace browsertests

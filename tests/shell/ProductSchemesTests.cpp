@@ -44,4 +44,21 @@ TEST(ProductSchemes, OtherAddressesAreNotTheProducts) {
   }
 }
 
+// A web address handed over by another application, its scheme in any case, loads as it is
+// named; anything else is no web address.
+TEST(ProductSchemes, WebAddressesHandedOverInAnyCase) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"http://example.com/a", "http://example.com/a"},
+      {"HTTP://host/", "http://host/"},
+      {"Https://secure.test/x?q=a b", "https://secure.test/x?q=a%20b"},
+      {"http://localhost:8080/", "http://localhost:8080/"},
+      {"httpx://host/", std::nullopt},
+      {"ftp://host/", std::nullopt},
+      {"http:host", std::nullopt},
+      {"vantor://example.com/", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [text, address] : cases) EXPECT_EQ(tandor::handedOverWebAddress(text), address) << text;
+}
+
 }  // namespace

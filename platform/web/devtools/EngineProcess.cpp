@@ -21,7 +21,7 @@ namespace platform::devtools {
 namespace {
 
 // Switches that keep the engine quiet on a machine without a display, a GPU or the open
-// network: no sandbox (it may run as root), no first-run work, no background fetches, and no
+// network (its sound is muted apart, where pages are not to be heard): no sandbox (it may run as root), no first-run work, no background fetches, and no
 // back-forward cache so that every history step is a real navigation that can be intercepted.
 const std::vector<std::string> kEngineSwitches = {
     "--remote-debugging-pipe",
@@ -33,7 +33,6 @@ const std::vector<std::string> kEngineSwitches = {
     "--disable-sync",
     "--disable-default-apps",
     "--disable-extensions",
-    "--mute-audio",
     "--disable-features=BackForwardCache,MediaRouter,OptimizationHints,Translate",
     "--hide-scrollbars",
     // Pages see a browser driven by a person: navigator.webdriver is false.
@@ -75,7 +74,8 @@ std::filesystem::path EngineProcess::cacheFolder(const std::filesystem::path& pr
   return profile.parent_path() / (profile.filename().string() + "HTTPCache");
 }
 
-std::unique_ptr<EngineProcess> EngineProcess::start(const std::filesystem::path& profile, bool offTheRecord) {
+std::unique_ptr<EngineProcess> EngineProcess::start(const std::filesystem::path& profile, bool offTheRecord,
+                                                    bool pagesHeard) {
   std::filesystem::path binary = executable();
   if (access(binary.c_str(), X_OK) != 0) {
     throw std::runtime_error("the web engine " + binary.string() +
@@ -91,6 +91,7 @@ std::unique_ptr<EngineProcess> EngineProcess::start(const std::filesystem::path&
   // Off the record the engine keeps its cache in memory: a folder given to it would still be
   // written, with the private pages and their scripts.
   if (offTheRecord) arguments.push_back("--incognito");
+  if (!pagesHeard) arguments.push_back("--mute-audio");
   else arguments.push_back("--disk-cache-dir=" + cacheFolder(profile).string());
   std::vector<char*> argv;
   for (auto& a : arguments) argv.push_back(a.data());

@@ -17,8 +17,10 @@ class EngineProcess {
   // cacheFolder(profile), which is kept from one start to the next; throws
   // std::runtime_error when the executable is missing or cannot be started. Off the record,
   // the engine keeps its cookies, storage and cache in memory only: nothing of its pages
-  // reaches the disk.
-  static std::unique_ptr<EngineProcess> start(const std::filesystem::path& profile, bool offTheRecord = false);
+  // reaches the disk. Pages are heard (their sound goes to the desktop's sound server) only when
+  // `pagesHeard`; otherwise the engine is muted.
+  static std::unique_ptr<EngineProcess> start(const std::filesystem::path& profile, bool offTheRecord = false,
+                                              bool pagesHeard = false);
   // Beside the profile folder: "<profile>HTTPCache".
   static std::filesystem::path cacheFolder(const std::filesystem::path& profile);
   // The engine's executable: $TANDOR_WEB_ENGINE when set, else the headless shell's binary.

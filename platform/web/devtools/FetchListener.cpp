@@ -3,6 +3,14 @@
 namespace platform::devtools {
 
 bool dispatchFetchEvent(FetchListener& listener, const DevToolsMessage& event) {
+  if (event.method == "Fetch.authRequired") {
+    const Json& p = event.params;
+    Json challenge = objectMember(p, "authChallenge");
+    listener.authRequired(AuthChallenge{textMember(p, "requestId"), textMember(objectMember(p, "request"), "url"),
+                                        textMember(challenge, "origin"), textMember(challenge, "scheme"),
+                                        textMember(challenge, "realm"), textMember(challenge, "source") == "Proxy"});
+    return true;
+  }
   if (event.method != "Fetch.requestPaused") return false;
   const Json& p = event.params;
   PausedRequest paused;

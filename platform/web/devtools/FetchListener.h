@@ -23,10 +23,21 @@ struct PausedRequest {
   bool atResponseStage() const { return responseStatusCode.has_value() || !responseErrorReason.empty(); }
 };
 
+// A server asks for a name and password (HTTP authentication) before it answers a request.
+struct AuthChallenge {
+  std::string requestId;  // the Fetch domain's id, for the answer
+  std::string url;        // the request's
+  std::string origin;     // who asks: "http://host:port"
+  std::string scheme;     // "basic", "digest", ...
+  std::string realm;
+  bool proxy = false;  // a proxy asks, not the server
+};
+
 class FetchListener {
  public:
   virtual ~FetchListener() = default;
   virtual void requestPaused(const PausedRequest&) {}
+  virtual void authRequired(const AuthChallenge&) {}
 };
 
 bool dispatchFetchEvent(FetchListener& listener, const DevToolsMessage& event);

@@ -24,6 +24,8 @@ bool dispatchPageEvent(PageListener& listener, const DevToolsMessage& event) {
         {textMember(p, "url"), textMember(p, "message"), textMember(p, "type"), textMember(p, "defaultPrompt")});
   } else if (event.method == "Page.javascriptDialogClosed") {
     listener.javascriptDialogClosed();
+  } else if (event.method == "Page.fileChooserOpened") {
+    listener.fileChooserOpened(intMember(p, "backendNodeId"), textMember(p, "mode") == "selectMultiple");
   } else {
     return false;
   }

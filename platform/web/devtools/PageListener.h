@@ -47,6 +47,9 @@ class PageListener {
   virtual void javascriptDialogOpening(const JavaScriptDialog&) {}
   // The dialog went without an answer from here (the page navigated away, the engine closed it).
   virtual void javascriptDialogClosed() {}
+  // A file field asks for files (the engine's own chooser held back): `multiple` for several,
+  // the field named by its DOM node for the answer.
+  virtual void fileChooserOpened(int /*backendNodeId*/, bool /*multiple*/) {}
 };
 
 // Hands a Page event to the listener; false when the event is not one of them.

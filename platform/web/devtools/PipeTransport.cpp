@@ -66,9 +66,9 @@ void PipeTransport::readLoop() {
   handlers_.onClosed();
 }
 
-TransportFactory PipeTransport::factory(std::filesystem::path profile, bool offTheRecord) {
-  return [profile, offTheRecord](DevToolsTransport::Handlers handlers) -> std::unique_ptr<DevToolsTransport> {
-    return std::make_unique<PipeTransport>(EngineProcess::start(profile, offTheRecord), std::move(handlers));
+TransportFactory PipeTransport::factory(std::filesystem::path profile, bool offTheRecord, bool pagesHeard) {
+  return [profile, offTheRecord, pagesHeard](DevToolsTransport::Handlers handlers) -> std::unique_ptr<DevToolsTransport> {
+    return std::make_unique<PipeTransport>(EngineProcess::start(profile, offTheRecord, pagesHeard), std::move(handlers));
   };
 }
 

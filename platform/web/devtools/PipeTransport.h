@@ -32,7 +32,7 @@ class PipeTransport : public DevToolsTransport {
   int processId() const override { return writer_.process().pid(); }
 
   // A factory that starts a new engine with `profile` for every transport it makes.
-  static TransportFactory factory(std::filesystem::path profile, bool offTheRecord = false);
+  static TransportFactory factory(std::filesystem::path profile, bool offTheRecord = false, bool pagesHeard = false);
   // Waits, at most `patience`, until the engines of every transport that went have been given
   // what waited for them and been ended; false when some have not yet.
   static bool waitForEngineEnds(std::chrono::steady_clock::duration patience) {

@@ -90,6 +90,11 @@ TEST(DesktopIdentity, TheAgentIsReducedAndItsMetadataAgreesWithIt) {
   bool engineBrand = false;
   for (const auto& brand : (*metadata)["brands"]) engineBrand |= brand["version"] == "156";
   EXPECT_TRUE(engineBrand);
+  // The full version is the engine's, where the agent is of the engine's major version.
+  EXPECT_EQ((*metadata)["fullVersion"], "156.0.0.0");
+  EXPECT_EQ((*userAgentMetadata(agent, "156.0.7001.12"))["fullVersion"], "156.0.7001.12");
+  EXPECT_EQ((*userAgentMetadata(agent, "156.0.7001.12"))["fullVersionList"][1]["version"], "156.0.7001.12");
+  EXPECT_EQ((*userAgentMetadata(agent, "150.0.1.2"))["fullVersion"], "156.0.0.0");
   // An agent chosen in the settings decides: its platform, and no hints for another engine's agent.
   EXPECT_EQ((*userAgentMetadata("Mozilla/5.0 (Windows NT 10.0; Win64; x64) Chrome/150.0.0.0"))["platform"], "Windows");
   EXPECT_FALSE(userAgentMetadata("Mozilla/5.0 (iPad; CPU OS 17_0 like Mac OS X) Version/17.0 Mobile Safari/604.1"));

@@ -1,3 +1,10 @@
+#include <openssl/evp.h>
+
+#include <cstdio>
+
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/Base64.h"
+#include "tests/support/ArchiveFixtures.h"
 #include "platform/ui/Control.h"
 #include "tests/platform/web/WebViewFixture.h"
 
@@ -190,6 +197,170 @@ TEST_F(WebViewDialogTest, ClosingTheViewAnswersItsDialog) {
   closing.reset();
   ASSERT_TRUE(loadAndWait(server.url("/")));
   EXPECT_EQ(view->title(), "Closing");
+}
+
+std::string md5Hex(const std::string& text) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
+  std::string hex;
+  char two[3];
+  for (unsigned int i = 0; i < size; ++i) {
+    std::snprintf(two, sizeof two, "%02x", digest[i]);
+    hex += two;
+  }
+  return hex;
+}
+
+// The value of `name` in a Digest Authorization header, quoted or not.
+std::string digestField(const std::string& header, const std::string& name) {
+  auto at = header.find(" " + name + "=");
+  if (at == std::string::npos) at = header.find("," + name + "=");
+  if (at == std::string::npos) return {};
+  at += name.size() + 2;
+  if (header[at] == '"') return header.substr(at + 1, header.find('"', at + 1) - at - 1);
+  return header.substr(at, header.find_first_of(", ", at) - at);
+}
+
+// A server that asks for a name and password (Basic on "/basic", Digest on "/digest"): the
+// person is asked over the page, with the realm named; a wrong password asks again; Cancel (or
+// Escape) shows the server's own 401 page; once signed in, later loads are answered with the
+// same name and password without asking, for the rest of the run.
+TEST_F(WebViewDialogTest, AServerThatAsksForANameAndPasswordIsSignedIntoOverThePage) {
+  testsupport::TestHttpServer server([](const testsupport::TestHttpRequest& request) {
+    if (request.target != "/basic" && request.target != "/digest") {
+      return testsupport::TestHttpResponse{200, {{"Content-Type", "text/html"}}, "<title>Open</title>"};
+    }
+    const std::string authorization = request.header("Authorization").value_or("");
+    bool basic = request.target == "/basic";
+    bool signedIn = false;
+    if (basic) {
+      signedIn = authorization == "Basic " + platform::base64::encode("ann:secret");
+    } else if (authorization.starts_with("Digest ")) {
+      auto field = [&](const char* name) { return digestField(authorization, name); };
+      std::string ha1 = md5Hex(field("username") + ":Vault:secret");
+      std::string ha2 = md5Hex(request.method + ":" + field("uri"));
+      signedIn = field("response") ==
+                 md5Hex(ha1 + ":n0nce:" + field("nc") + ":" + field("cnonce") + ":" + field("qop") + ":" + ha2);
+    }
+    if (signedIn) return testsupport::TestHttpResponse{200, {{"Content-Type", "text/html"}}, "<title>Signed in</title>"};
+    return testsupport::TestHttpResponse{
+        401,
+        {{"Content-Type", "text/html"},
+         {"WWW-Authenticate", basic ? "Basic realm=\"Staff\"" : "Digest realm=\"Vault\", nonce=\"n0nce\", qop=\"auth\""}},
+        "<title>Denied</title>"};
+  });
+  for (const char* path : {"/basic", "/digest"}) {
+    SCOPED_TRACE(path);
+    const std::string realm = std::string(path) == "/basic" ? "Staff" : "Vault";
+    load(server.url(path));
+    PageDialog* dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_NE(dialog->request().message.find(realm), std::string::npos) << dialog->request().message;
+    EXPECT_EQ(dialog->view()->okButton().currentTitle(), "Sign In");
+    // Escape in the name's field: the server's 401 page shows.
+    dialog->view()->textField()->keyDown("Escape", {});
+    ASSERT_TRUE(titleBecomes("Denied"));
+    ASSERT_TRUE(runUntil([&] { return !view->isLoading() && delegate.calls.back() == "finish"; }));
+
+    load(server.url(path));
+    for (const char* password : {"nope", "secret"}) {
+      SCOPED_TRACE(password);
+      dialog = waitForDialog();
+      ASSERT_NE(dialog, nullptr);
+      auto* shown = dialog->view();
+      ASSERT_TRUE(shown->textField() && shown->passwordField());
+      EXPECT_TRUE(shown->passwordField()->isSecureTextEntry());
+      EXPECT_TRUE(shown->textField()->isFirstResponder());
+      shown->textField()->insertText("ann");
+      shown->textField()->insertText("\n");  // Return goes on to the password
+      EXPECT_TRUE(shown->passwordField()->isFirstResponder());
+      shown->passwordField()->insertText(password);
+      shown->passwordField()->insertText("\n");
+      EXPECT_FALSE(dialog->isPending());
+    }
+    ASSERT_TRUE(titleBecomes("Signed in"));
+    ASSERT_TRUE(runUntil([&] { return !view->isLoading() && delegate.calls.back() == "finish"; }));
+
+    // Remembered for the run: no question the next time.
+    ASSERT_TRUE(loadAndWait(server.url("/p/elsewhere")));
+    ASSERT_TRUE(loadAndWait(server.url(path)));
+    EXPECT_EQ(view->title(), "Signed in");
+    EXPECT_EQ(view->pageDialog(), nullptr);
+  }
+}
+
+// A page's file field offers the files of Documents over the page (not the program's own
+// records): the one ticked, or several for a field that takes several, is what the page's form
+// sends, bytes and names; Cancel leaves the field empty.
+TEST_F(WebViewDialogTest, AFileFieldOffersTheDocumentsAndTheFormSendsTheFilesChosen) {
+  const auto documents = platform::AppFolders::documents();
+  std::filesystem::create_directories(documents);
+  testsupport::writeBytes(documents / "report.txt", "report bytes");
+  testsupport::writeBytes(documents / "notes.txt", "notes bytes");
+  testsupport::writeBytes(documents / "webviews.plist", "the program's own");
+  testsupport::TestHttpServer server([](const testsupport::TestHttpRequest& request) {
+    return testsupport::TestHttpResponse{
+        200, {{"Content-Type", "text/html"}},
+        request.target == "/upload"
+            ? "<title>Uploaded</title>"
+            : "<title>Upload</title><form method=post action='/upload' enctype='multipart/form-data'>"
+              "<input type=file name=one id=one style='position:absolute;left:0;top:0;width:200px;height:40px'>"
+              "<input type=file name=many id=many multiple "
+              "style='position:absolute;left:0;top:60px;width:200px;height:40px'></form>"};
+  });
+  ASSERT_TRUE(loadAndWait(server.url("/")));
+  auto click = [&](const std::string& id) {
+    platform::Point at{100, id == "one" ? 20.0 : 80.0};
+    view->dispatchMouse(platform::MouseAction::Pressed, at);
+    view->dispatchMouse(platform::MouseAction::Released, at);
+  };
+  auto files = [&](const std::string& id) {
+    return view->stringByEvaluatingJavaScriptFromString("Array.from(document.getElementById('" + id +
+                                                        "').files).map(f => f.name).sort().join()");
+  };
+  auto tick = [](platform::PageDialogView& shown, const std::string& name) {
+    for (auto& row : shown.choiceRows()) {
+      if (row->currentTitle().ends_with(" " + name)) press(*row);
+    }
+  };
+
+  click("one");
+  PageDialog* dialog = waitForDialog();
+  ASSERT_NE(dialog, nullptr);
+  const auto& rows = dialog->view()->choiceRows();
+  ASSERT_EQ(rows.size(), 2u);
+  for (auto& row : rows) EXPECT_EQ(row->currentTitle().find("webviews.plist"), std::string::npos);
+  tick(*dialog->view(), "report.txt");
+  press(*dialog->view()->cancelButton());
+  EXPECT_EQ(files("one"), "");
+
+  click("one");
+  dialog = waitForDialog();
+  ASSERT_NE(dialog, nullptr);
+  tick(*dialog->view(), "notes.txt");
+  tick(*dialog->view(), "report.txt");  // one file only: the second tick replaces the first
+  view->keyDown("Enter", {});
+  EXPECT_TRUE(runUntil([&] { return files("one") == "report.txt"; })) << files("one");
+
+  click("many");
+  dialog = waitForDialog();
+  ASSERT_NE(dialog, nullptr);
+  tick(*dialog->view(), "notes.txt");
+  tick(*dialog->view(), "report.txt");
+  press(dialog->view()->okButton());
+  EXPECT_TRUE(runUntil([&] { return files("many") == "notes.txt,report.txt"; })) << files("many");
+
+  view->stringByEvaluatingJavaScriptFromString("document.forms[0].submit(); ''");
+  ASSERT_TRUE(titleBecomes("Uploaded"));
+  std::string body;
+  for (const auto& request : server.requests()) {
+    if (request.target == "/upload") body = request.body;
+  }
+  EXPECT_NE(body.find("filename=\"report.txt\""), std::string::npos) << body;
+  EXPECT_NE(body.find("report bytes"), std::string::npos) << body;
+  EXPECT_NE(body.find("notes bytes"), std::string::npos) << body;
+  for (const char* name : {"report.txt", "notes.txt", "webviews.plist"}) std::filesystem::remove(documents / name);
 }
 
 }  // namespace

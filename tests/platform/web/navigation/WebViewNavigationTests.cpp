@@ -24,6 +24,8 @@ const std::string kLinks =
     "<a id=marked download href='/f.bin'>marked</a>"
     "<a id=named-download download='kept name.bin' href='/g.bin' "
     "style='position:absolute;left:250px;top:0;width:100px'>named download</a>"
+    "<a id=server-named download='page name.bin' href='/h.bin' "
+    "style='position:absolute;left:250px;top:40px;width:100px'>server-named download</a>"
     "<a id=named target=other href='/two'>named</a>"
     "<form method=post action='/posted'><input name=q value='v w'></form>";
 
@@ -46,6 +48,11 @@ class NavigationTest : public WebViewTest {
           "PK\x03\x04"}},
         {"/f.pdf", {200, {{"Content-Type", "application/pdf"}}, "%PDF-1.4"}},
         {"/f.bin", {200, {{"Content-Type", "application/octet-stream"}}, "bytes"}},
+        {"/h.bin",
+         {200,
+          {{"Content-Type", "application/octet-stream"},
+           {"Content-Disposition", "attachment; filename=\"server name.bin\""}},
+          "bytes"}},
     }));
     ASSERT_TRUE(loadAndWait(server->url("/one")));
     delegate.forget();
@@ -307,8 +314,8 @@ TEST_F(NavigationTest, AnswersThatAreNotPagesInterruptTheLoadAndAreNotSaved) {
 }
 
 // A link the page marks as a download goes to the delegate's download intake once, under the
-// name the link gives when it gives one, and the view stays on its page: the address is not a
-// page the view goes to.
+// name the link gives when it gives one (the server's name, where it names the file, comes
+// first), and the view stays on its page: the address is not a page the view goes to.
 TEST_F(NavigationTest, ALinkMarkedAsADownloadIsHandedOverOnceAndTheViewStaysOnItsPage) {
   click("marked");
   const std::string file = server->url("/f.bin");
@@ -324,6 +331,11 @@ TEST_F(NavigationTest, ALinkMarkedAsADownloadIsHandedOverOnceAndTheViewStaysOnIt
   click("named-download");
   const std::string named = "download " + server->url("/g.bin") + " as kept name.bin";
   EXPECT_TRUE(runUntil([&] { return std::count(delegate.calls.begin(), delegate.calls.end(), named); }))
+      << ::testing::PrintToString(delegate.calls);
+  ASSERT_TRUE(loadAndWait(server->url("/one")));
+  click("server-named");
+  const std::string serverNamed = "download " + server->url("/h.bin") + " as server name.bin";
+  EXPECT_TRUE(runUntil([&] { return std::count(delegate.calls.begin(), delegate.calls.end(), serverNamed); }))
       << ::testing::PrintToString(delegate.calls);
 }
 
