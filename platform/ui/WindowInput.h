@@ -27,6 +27,7 @@
 
 namespace platform {
 
+class View;
 class Window;
 
 enum class MouseButton { Left, Right };
