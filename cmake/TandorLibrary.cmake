@@ -35,8 +35,8 @@ endfunction()
 # Puts a library or program of the system's folders under the layer check: its files are compiled
 # with their dependency files kept (cmake/keep-depfile), and each header of its folder is read
 # alone, in a unit of one include line, so that what a header reads is charged to its own folder,
-# not to the files that include it. Reading (TARGET_header_reads) only preprocesses (-M: the
-# dependency file and an empty object), a small part of a compile; compiling each header alone
+# not to the files that include it. Reading (TARGET_header_reads) only preprocesses (-E: the
+# dependency file, and an object that keep-depfile empties), a small part of a compile; compiling each header alone
 # (TARGET_headers, objects that the compiler cache keeps) proves that it needs no include before
 # it, and runs in the target headers_alone, which `make build` builds.
 function(tandor_layered name)
@@ -73,8 +73,10 @@ function(tandor_layered name)
       endif()
       set_target_properties(${units_target} PROPERTIES UNITY_BUILD OFF)
     endforeach()
-    target_compile_options(${name}_header_reads PRIVATE -M)
-    set_target_properties(${name}_header_reads PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}")
+    target_compile_options(${name}_header_reads PRIVATE -E)
+    # The compiler cache keeps no preprocessing, so the compiler runs directly.
+    set_target_properties(${name}_header_reads PROPERTIES CXX_COMPILER_LAUNCHER
+                          "${TANDOR_CMAKE_FOLDER}/keep-depfile;--empty-output")
     # Nothing links these objects: they only prove that each header compiles alone.
     target_compile_options(${name}_headers PRIVATE -O0 -g0)
     if(NOT TARGET headers_alone)
@@ -119,28 +121,26 @@ function(tandor_check_layers)
       endforeach()
     endwhile()
     list(FILTER allowed EXCLUDE REGEX "^(tests|bench|fuzz)(/|$)")
-    set(dependency_folders "")
     set(objects "")
     get_target_property(type ${name} TYPE)
     if(NOT type STREQUAL "INTERFACE_LIBRARY")
-      list(APPEND dependency_folders "${binary_folder}/CMakeFiles/${name}.dir")
       list(APPEND objects $<TARGET_OBJECTS:${name}>)
     endif()
     if(TARGET ${name}_header_reads)
-      get_target_property(reads_binary_folder ${name}_header_reads BINARY_DIR)
-      list(APPEND dependency_folders "${reads_binary_folder}/CMakeFiles/${name}_header_reads.dir")
       list(APPEND objects $<TARGET_OBJECTS:${name}_header_reads>)
     endif()
     if(NOT objects)
       continue()
     endif()
+    # The objects of the build as it is now: a dependency file left by a removed file is not read.
     set(list_file ${PROJECT_BINARY_DIR}/layers/${name}.cmake)
     set(stamp ${PROJECT_BINARY_DIR}/layers/${name}.checked)
-    file(WRITE ${list_file} "set(LIBRARY ${name})\n"
-                            "set(DEPENDENCY_FOLDERS \"${dependency_folders}\")\n"
-                            "set(COMPILE_FOLDER \"${PROJECT_BINARY_DIR}\")\n"
-                            "set(SOURCE_FOLDER \"${PROJECT_SOURCE_DIR}\")\n"
-                            "set(ALLOWED_FOLDERS \"${allowed}\")\n")
+    string(CONCAT list "set(LIBRARY ${name})\n"
+                       "set(OBJECTS \"${objects}\")\n"
+                       "set(COMPILE_FOLDER \"${PROJECT_BINARY_DIR}\")\n"
+                       "set(SOURCE_FOLDER \"${PROJECT_SOURCE_DIR}\")\n"
+                       "set(ALLOWED_FOLDERS \"${allowed}\")\n")
+    file(GENERATE OUTPUT ${list_file} CONTENT "${list}")
     add_custom_command(OUTPUT ${stamp}
                        COMMAND ${CMAKE_COMMAND} -DLIST=${list_file} -DSTAMP=${stamp}
                                -P ${TANDOR_CMAKE_FOLDER}/CheckLayers.cmake

@@ -75,3 +75,21 @@ run_case(product_reads_tests program
          browser/high/High.h "#pragma once\n#include \"tests/support/Helper.h\"\nint high();\n")
 run_case(header_needs_an_include headers_alone "platform/low/Alone.h"
          platform/low/Alone.h "#pragma once\ninline std::string name() { return {}; }\n")
+
+# A header removed after its check failed leaves its dependency file behind: the next build of
+# the program must pass.
+set(folder ${WORK}/removed_header)
+write_project(${folder})
+file(WRITE ${folder}/platform/low/Up.h "#pragma once\n#include \"browser/high/High.h\"\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${folder} -B ${folder}/build -G Ninja -DCMAKE_CXX_COMPILER=${COMPILER}
+                OUTPUT_QUIET ERROR_QUIET)
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${folder}/build --target program RESULT_VARIABLE built
+                OUTPUT_QUIET ERROR_QUIET)
+file(REMOVE ${folder}/platform/low/Up.h)
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${folder}/build --target program RESULT_VARIABLE rebuilt
+                OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(built EQUAL 0 OR NOT rebuilt EQUAL 0)
+  message(FATAL_ERROR "removed_header: the build with the header must fail and the one without it pass:\n${output}")
+endif()
+file(REMOVE_RECURSE ${folder})
+message(STATUS "removed_header: as expected")
