@@ -17,8 +17,9 @@ bootstrap:
 $(BUILD_DIR)/build.ninja:
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
 
+# headers_alone compiles each header of the system's folders by itself.
 build: bootstrap $(BUILD_DIR)/build.ninja
-	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target all headers_alone
 
 run: build
 	scripts/run-demo

@@ -1,14 +1,22 @@
 # cmake -DLIST=<library's list> -DSTAMP=<file> -P CheckLayers.cmake
-# Fails when the compiler, compiling a file of the library, read a header of the system's
-# folders from a folder that the library neither owns nor depends on (see tandor_check_layers);
+# Fails when the compiler, compiling a file of the library or one of its headers alone, read a
+# header of the system's folders from a folder that the library neither owns nor depends on, or
+# any header of the test, bench and fuzz folders (see tandor_check_layers);
 # touches STAMP when all pass. It reads the dependency files that cmake/keep-depfile kept: each
 # lists every header a unit read, as the compiler found it, so the include's spelling (quotes
 # or angle brackets, a path through "..", a macro) does not matter.
 cmake_minimum_required(VERSION 3.25)
 include(${LIST})
-set(layered "^(platform|common|shell|session|browser|files|media|cloud|app)/")
-file(GLOB_RECURSE dependency_files ${DEPENDENCY_FOLDER}/*.d.layers)
+set(layered "^(platform|common|shell|session|browser|files|media|cloud|app|tests|bench|fuzz)/")
+set(dependency_files "")
 set(failures "")
+foreach(object ${OBJECTS})
+  if(EXISTS ${object}.d.layers)
+    list(APPEND dependency_files ${object}.d.layers)
+  else()
+    list(APPEND failures "${LIBRARY}: no list of the headers that ${object} read; remove it to compile it again")
+  endif()
+endforeach()
 foreach(dependency_file ${dependency_files})
   file(READ ${dependency_file} text)
   # "unit.o: a.cpp b.h \" lines: every path after the colon; system headers (absolute paths
@@ -29,12 +37,15 @@ foreach(dependency_file ${dependency_files})
     endif()
     string(REGEX REPLACE "\\.d\\.layers$" "" unit "${dependency_file}")
     file(RELATIVE_PATH unit "${COMPILE_FOLDER}" "${unit}")
-    list(APPEND failures "${LIBRARY}: ${unit} read ${header}, whose folder ${LIBRARY} does not depend on")
+    string(REGEX REPLACE "^.*/headers-alone/(.*)\\.cpp\\.o$" "\\1 (alone)" unit "${unit}")
+    list(APPEND failures "${LIBRARY}: ${unit} read ${header}, from a folder that ${LIBRARY} may not read")
   endforeach()
 endforeach()
 if(failures)
   list(REMOVE_DUPLICATES failures)
   list(JOIN failures "\n" text)
-  message(FATAL_ERROR "${text}\nDeclare the dependency in the library's CMakeLists.txt, or move the shared piece down.")
+  # One unwrapped line per read, as the build's log shows it.
+  message(NOTICE "${text}")
+  message(FATAL_ERROR "Declare the dependency in the library's CMakeLists.txt, or move the shared piece down.")
 endif()
 file(TOUCH ${STAMP})

@@ -1,3 +1,6 @@
+# The folder of this file, where the layer check's scripts are.
+set(TANDOR_CMAKE_FOLDER ${CMAKE_CURRENT_LIST_DIR})
+
 # tandor_library(NAME [DEPS target...] [ALONE file...])
 # Makes one static library of every .cpp file in the calling folder (not its subfolders), compiled
 # a few files at a time (tandor_batch_sources); ALONE names the files compiled on their own because
@@ -16,9 +19,6 @@ function(tandor_library name)
     endif()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-    # Keeps the compiler's list of the headers it read, for tandor_check_layers().
-    set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER
-                                             "${PROJECT_SOURCE_DIR}/cmake/keep-depfile;${CMAKE_CXX_COMPILER_LAUNCHER}")
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -27,29 +27,84 @@ function(tandor_library name)
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set_target_properties(${name} PROPERTIES TANDOR_FOLDER "${folder}")
   if(NOT folder MATCHES "^tests/")
-    set_property(GLOBAL APPEND PROPERTY TANDOR_LIBRARIES ${name})
+    tandor_layered(${name})
   endif()
 endfunction()
 
-# tandor_check_layers()
-# Called once every library exists: after each library's files compile, a check reads the
-# headers that the compiler read for them (the dependency files that cmake/keep-depfile keeps)
-# and fails the build when one is a header of the system's folders from a folder that the
-# library neither owns nor depends on, however the include spelled it ("..", <>, a macro).
-# The check reruns whenever the library is archived again.
-function(tandor_check_layers)
-  get_property(libraries GLOBAL PROPERTY TANDOR_LIBRARIES)
-  foreach(name ${libraries})
-    get_target_property(type ${name} TYPE)
-    if(type STREQUAL "INTERFACE_LIBRARY")
-      continue()
+# tandor_layered(TARGET)
+# Puts a library or program of the system's folders under the layer check: its files are compiled
+# with their dependency files kept (cmake/keep-depfile), and each header of its folder is read
+# alone, in a unit of one include line, so that what a header reads is charged to its own folder,
+# not to the files that include it. Reading (TARGET_header_reads) only preprocesses (-E: the
+# dependency file, and an object that keep-depfile empties), a small part of a compile; compiling each header alone
+# (TARGET_headers, objects that the compiler cache keeps) proves that it needs no include before
+# it, and runs in the target headers_alone, which `make build` builds.
+function(tandor_layered name)
+  get_target_property(folder ${name} TANDOR_FOLDER)
+  if(NOT folder)
+    get_target_property(source_folder ${name} SOURCE_DIR)
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${source_folder})
+    set_target_properties(${name} PROPERTIES TANDOR_FOLDER "${folder}")
+  endif()
+  set(launcher ${TANDOR_CMAKE_FOLDER}/keep-depfile ${CMAKE_CXX_COMPILER_LAUNCHER})
+  get_target_property(type ${name} TYPE)
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}")
+  endif()
+  file(GLOB headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.h)
+  if(headers)
+    set(units "")
+    foreach(header ${headers})
+      get_filename_component(header_name ${header} NAME)
+      set(unit ${PROJECT_BINARY_DIR}/headers-alone/${folder}/${header_name}.cpp)
+      file(CONFIGURE OUTPUT ${unit} CONTENT "#include \"${folder}/${header_name}\"\n")
+      list(APPEND units ${unit})
+    endforeach()
+    add_library(${name}_header_reads OBJECT ${units})
+    add_library(${name}_headers OBJECT EXCLUDE_FROM_ALL ${units})
+    foreach(units_target ${name}_header_reads ${name}_headers)
+      if(type STREQUAL "EXECUTABLE")
+        # A program is no library to link: its headers see what its own files see.
+        get_target_property(links ${name} LINK_LIBRARIES)
+        target_link_libraries(${units_target} PRIVATE ${links})
+        target_include_directories(${units_target} PRIVATE ${PROJECT_SOURCE_DIR})
+      else()
+        target_link_libraries(${units_target} PRIVATE ${name})
+      endif()
+      set_target_properties(${units_target} PROPERTIES UNITY_BUILD OFF)
+    endforeach()
+    target_compile_options(${name}_header_reads PRIVATE -E)
+    # The compiler cache keeps no preprocessing, so the compiler runs directly.
+    set_target_properties(${name}_header_reads PROPERTIES CXX_COMPILER_LAUNCHER
+                          "${TANDOR_CMAKE_FOLDER}/keep-depfile;--empty-output")
+    # Nothing links these objects: they only prove that each header compiles alone.
+    target_compile_options(${name}_headers PRIVATE -O0 -g0)
+    if(NOT TARGET headers_alone)
+      add_custom_target(headers_alone)
     endif()
+    add_dependencies(headers_alone ${name}_headers)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY TANDOR_LAYERED ${name})
+endfunction()
+
+# tandor_check_layers()
+# Called once every library exists: a check per library or program of tandor_layered() reads the
+# headers that the compiler read for its files and for each of its headers read alone (the dependency
+# files that cmake/keep-depfile keeps) and fails the build when one is a header of the system's
+# folders from a folder that it neither owns nor depends on, however the include spelled it ("..",
+# <>, a macro). The test, bench and fuzz folders are never allowed. The check reruns whenever one
+# of its files compiles again.
+function(tandor_check_layers)
+  get_property(layered GLOBAL PROPERTY TANDOR_LAYERED)
+  foreach(name ${layered})
     get_target_property(folder ${name} TANDOR_FOLDER)
+    get_target_property(binary_folder ${name} BINARY_DIR)
     set(allowed "")
     set(pending ${name})
     set(seen "")
     while(pending)
       list(POP_FRONT pending target)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" target "${target}")
       if(target IN_LIST seen OR NOT TARGET ${target})
         continue()
       endif()
@@ -58,24 +113,93 @@ function(tandor_check_layers)
       if(dependency_folder)
         list(APPEND allowed ${dependency_folder})
       endif()
-      get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
-      if(links)
-        list(APPEND pending ${links})
-      endif()
+      foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+        get_target_property(links ${target} ${property})
+        if(links)
+          list(APPEND pending ${links})
+        endif()
+      endforeach()
     endwhile()
+    list(FILTER allowed EXCLUDE REGEX "^(tests|bench|fuzz)(/|$)")
+    set(objects "")
+    get_target_property(type ${name} TYPE)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      list(APPEND objects $<TARGET_OBJECTS:${name}>)
+    endif()
+    if(TARGET ${name}_header_reads)
+      list(APPEND objects $<TARGET_OBJECTS:${name}_header_reads>)
+    endif()
+    if(NOT objects)
+      continue()
+    endif()
+    # The objects of the build as it is now: a dependency file left by a removed file is not read.
     set(list_file ${PROJECT_BINARY_DIR}/layers/${name}.cmake)
     set(stamp ${PROJECT_BINARY_DIR}/layers/${name}.checked)
-    file(WRITE ${list_file} "set(LIBRARY ${name})\n"
-                            "set(DEPENDENCY_FOLDER \"${PROJECT_BINARY_DIR}/${folder}/CMakeFiles/${name}.dir\")\n"
-                            "set(COMPILE_FOLDER \"${PROJECT_BINARY_DIR}\")\n"
-                            "set(SOURCE_FOLDER \"${PROJECT_SOURCE_DIR}\")\n"
-                            "set(ALLOWED_FOLDERS \"${allowed}\")\n")
+    string(CONCAT list "set(LIBRARY ${name})\n"
+                       "set(OBJECTS \"${objects}\")\n"
+                       "set(COMPILE_FOLDER \"${PROJECT_BINARY_DIR}\")\n"
+                       "set(SOURCE_FOLDER \"${PROJECT_SOURCE_DIR}\")\n"
+                       "set(ALLOWED_FOLDERS \"${allowed}\")\n")
+    file(GENERATE OUTPUT ${list_file} CONTENT "${list}")
     add_custom_command(OUTPUT ${stamp}
                        COMMAND ${CMAKE_COMMAND} -DLIST=${list_file} -DSTAMP=${stamp}
-                               -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake
-                       DEPENDS ${name} ${list_file} ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake
+                               -P ${TANDOR_CMAKE_FOLDER}/CheckLayers.cmake
+                       DEPENDS ${objects} ${list_file} ${TANDOR_CMAKE_FOLDER}/CheckLayers.cmake
                        COMMENT "Checking the headers that ${name} read" VERBATIM)
     add_custom_target(${name}_layers ALL DEPENDS ${stamp})
+    set_target_properties(${name} PROPERTIES TANDOR_LAYERS_STAMP ${stamp})
+  endforeach()
+endfunction()
+
+# tandor_check_programs()
+# Called once every program exists: each program's link waits for the layer checks of every
+# library that it links, directly or through others (and of its own files, for a layered
+# program), so that building any one program or test program runs them. The stamps are
+# dependencies of the link, not of the program's compiles, which therefore start at once.
+function(tandor_check_programs)
+  set(programs "")
+  set(folders ${PROJECT_SOURCE_DIR})
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "EXECUTABLE")
+        list(APPEND programs ${target})
+      endif()
+    endforeach()
+    get_property(children DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${children})
+  endwhile()
+  foreach(program ${programs})
+    set(stamps "")
+    set(pending ${program})
+    set(seen "")
+    while(pending)
+      list(POP_FRONT pending target)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" target "${target}")
+      if(target IN_LIST seen OR NOT TARGET ${target})
+        continue()
+      endif()
+      list(APPEND seen ${target})
+      get_target_property(imported ${target} IMPORTED)
+      if(imported)
+        continue()
+      endif()
+      get_target_property(stamp ${target} TANDOR_LAYERS_STAMP)
+      if(stamp)
+        list(APPEND stamps ${stamp})
+      endif()
+      foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+        get_target_property(links ${target} ${property})
+        if(links)
+          list(APPEND pending ${links})
+        endif()
+      endforeach()
+    endwhile()
+    if(stamps)
+      set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS ${stamps})
+    endif()
   endforeach()
 endfunction()
 

@@ -29,6 +29,7 @@
 
 namespace platform {
 
+class View;
 class Window;
 
 enum class MouseButton { Left, Right };
