@@ -46,14 +46,22 @@ std::string lastPathComponent(const std::string& item) {
   return slash == std::string::npos ? item : item.substr(slash + 1);
 }
 
-// The screen's own view: a touch on it (not on a control) toggles the panels.
+// The screen's own view: a touch on it (not on a control) toggles the panels, and any touch
+// on the screen, a control's too, is seen first as the person being at the screen.
 class TouchForwardingView : public platform::View {
  public:
-  TouchForwardingView(Rect frame, std::function<void()> onTouch) : View(frame), onTouch_(std::move(onTouch)) {}
+  TouchForwardingView(Rect frame, std::function<void()> onTouch, std::function<void()> onAnyTouch)
+      : View(frame), onTouch_(std::move(onTouch)), onAnyTouch_(std::move(onAnyTouch)) {}
   void touchesBegan(const std::vector<platform::Touch*>&, const platform::Event&) override { onTouch_(); }
+  platform::View* hitTest(platform::Point p) override {
+    platform::View* hit = View::hitTest(p);
+    if (hit) onAnyTouch_();
+    return hit;
+  }
 
  private:
   std::function<void()> onTouch_;
+  std::function<void()> onAnyTouch_;
 };
 
 std::string fill(const char* key, const std::string& value) {
@@ -84,9 +92,14 @@ DocumentViewer::~DocumentViewer() {
 void DocumentViewer::loadView() {
   Rect bounds = platform::Screen::main().bounds();
   std::weak_ptr<DocumentViewer> weak = self();
-  auto root = std::make_shared<TouchForwardingView>(bounds, [weak] {
-    if (auto viewer = weak.lock()) viewer->touchesBegan();
-  });
+  auto root = std::make_shared<TouchForwardingView>(
+      bounds,
+      [weak] {
+        if (auto viewer = weak.lock()) viewer->touchesBegan();
+      },
+      [weak] {
+        if (auto viewer = weak.lock()) viewer->lastTouch_ = platform::Clock::now();
+      });
   root->setBackgroundColor(platform::Color::black());
   const bool pad = platform::Device::isPad();
 
@@ -346,6 +359,7 @@ void DocumentViewer::play() {
   webviewer_->setHidden(true);
   messageLabel_->setHidden(true);
   titleHiddenByPause_ = false;
+  lastTouch_ = platform::Clock::now();
   ++*documentShowings_;
   documentLoadURL_.clear();
   updatePreviousNextButtons();

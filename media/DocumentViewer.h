@@ -23,6 +23,7 @@
 #include "media/SimpleSelector.h"
 #include "media/engine/MoviePlayerDisplayProtocol.h"
 #include "media/engine/QMControlProtocol.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/TimerHandle.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -58,6 +59,9 @@ class DocumentViewer : public platform::ViewController,
   // How often, and how long apart, a loaded document is looked at for its first painted picture.
   static constexpr int kPreviewLooks = 40;
   static constexpr double kPreviewLookInterval = 0.25;
+  // How long after the person last touched the screen (or an item began) the panels over a
+  // playing picture fade.
+  static constexpr double kControlsHideDelay = 4.0;
   enum StreamPicker { kPickingVideo = 1, kPickingAudio = 2, kPickingSubtitles = 3 };
 
   // "DocumentViewer" on the tablet, "DocumentVieweriPhone" on the phone.
@@ -207,6 +211,11 @@ class DocumentViewer : public platform::ViewController,
   void playMovedTo(std::optional<std::string> (PlaylistProvider::*move)());
   // The playlist panel, the playback panel and the title line.
   void showPanels(bool show = true);
+  // Fades the panels (hideControls) once they have stood over a playing picture untouched for
+  // kControlsHideDelay; looked at with the playback progress.
+  void hideControlsWhenIdle();
+  // A player shows a picture that the panels cover (not a song's cover or a document).
+  bool showsMoviePicture() const;
   void startProgressTimer();
   void stopProgressTimer();
   // Drops the picture view and the subtitle label; the next picture recreates them.
@@ -242,6 +251,7 @@ class DocumentViewer : public platform::ViewController,
   int unplayedInARow_ = 0;
   bool movingForward_ = true;
   bool titleHiddenByPause_ = false;
+  platform::TimePoint lastTouch_;
   // Rises with every item shown: older pages and previews are dropped, and a page being made
   // for an older one (on the page maker's thread, which reads it too) stops.
   std::shared_ptr<std::atomic<int>> documentShowings_ = std::make_shared<std::atomic<int>>(0);

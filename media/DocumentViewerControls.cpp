@@ -5,6 +5,7 @@
 #include "media/PlayerProgressSlider.h"
 #include "media/PlayerTimeText.h"
 #include "platform/foundation/Text.h"
+#include "platform/media/MoviePlayerView.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Image.h"
 
@@ -20,6 +21,7 @@ void DocumentViewer::updatePlaybackProgress() {
     timeLabel_->setText(playerTimeText(now, playerController_->duration(), platform::Device::isPad()));
   }
   if (progressSlider_->value() > 0) movieWaitIndicator_->setHidden(true);
+  hideControlsWhenIdle();
 }
 
 void DocumentViewer::recreateSlider() {
@@ -122,6 +124,19 @@ void DocumentViewer::showPanels(bool show) {
   playlistControl_->setAlpha(1.0);
   // A document has no playback controls.
   if (playerController_) playbackControls_->setAlpha(1.0);
+}
+
+void DocumentViewer::hideControlsWhenIdle() {
+  const bool shown = !playlistControl_->isHidden() && playlistControl_->alpha() > 0;
+  if (!shown || sliderUpdating_ || !showsMoviePicture()) return;
+  if (platform::Clock::now() - lastTouch_ < platform::seconds(kControlsHideDelay)) return;
+  hideControls();
+}
+
+bool DocumentViewer::showsMoviePicture() const {
+  if (engine()) return yuvrgbGLView_ != nullptr;
+  auto* movieView = dynamic_cast<platform::MoviePlayerView*>(playerView_.get());
+  return movieView && !movieView->picture().isEmpty();
 }
 
 void DocumentViewer::hideControls() {

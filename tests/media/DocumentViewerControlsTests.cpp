@@ -36,6 +36,7 @@ TEST_F(DocumentViewerControlsTest, ATapOnTheBarSeeksToWhereItLandedAndATapOnTheT
   viewer->playFile(movie("tapseek.mkv", 6).string());
   ASSERT_TRUE(runUntil([&] { return viewer->progressSlider()->maximumValue() > 5; }));
   platform::ScrubbingSlider* slider = viewer->progressSlider();
+  ASSERT_TRUE(bringPanels());
   slider->setValue(0);
   const double thumb = std::min(slider->bounds().height(), 24.0);
   const double track = slider->bounds().width() - thumb;
@@ -65,7 +66,7 @@ TEST_F(DocumentViewerControlsTest, OnThePhoneEachShownControlIsOnTheScreenAndAct
   makeViewer(false);
   viewer->playFile(movie("tap.mkv", 4).string());
   ASSERT_TRUE(runUntil([&] { return viewer->progressSlider()->maximumValue() > 3; }));
-  ASSERT_FALSE(viewer->playlistControl()->isHidden());
+  ASSERT_TRUE(bringPanels());
   for (platform::View* control : std::initializer_list<platform::View*>{
            viewer->dismissButton(), viewer->addToPlaylistButton(), viewer->previousButton(), viewer->nextButton(),
            viewer->randomButton(), viewer->repeatButton(), viewer->playButton(), viewer->progressSlider(),
@@ -208,36 +209,44 @@ TEST_F(DocumentViewerControlsTest, PlaylistButtonsFollowThePlaylistAndItsModes) 
   EXPECT_FALSE(viewer->playlistControl()->isHidden());
 }
 
-TEST_F(DocumentViewerControlsTest, ATouchOnThePictureTogglesThePanelsAndAPausedTitleStaysHidden) {
-  makeViewer();
-  viewer->playFile(movie("toggle.mkv", 60).string());
-  ASSERT_TRUE(runUntil([&] { return viewer->isPlaying() && viewer->yuvrgbGLView(); }));
-  const platform::Point middle{viewer->view()->bounds().midX(), viewer->view()->bounds().height() / 3};
-  ASSERT_TRUE(testsupport::tapOn(*viewer->view(), middle));
-  EXPECT_TRUE(viewer->playlistControl()->isHidden());
-  EXPECT_FALSE(testsupport::reachable(*viewer->playButton()));
-  // Faded by hideControls, they come back with one touch.
-  ASSERT_TRUE(testsupport::tapOn(*viewer->view(), middle));
-  viewer->hideControls();
-  EXPECT_EQ(viewer->playbackControls()->alpha(), 0);
-  ASSERT_TRUE(testsupport::tapOn(*viewer->view(), middle));
-  EXPECT_EQ(viewer->playlistControl()->alpha(), 1);
-  EXPECT_TRUE(testsupport::reachable(*viewer->playButton()));
-  EXPECT_FALSE(viewer->movieFilePlayLabel()->isHidden());
+// Over a playing picture the panels fade once untouched for a while, in both players; a touch
+// on the picture takes them away or brings them back, and a paused title stays hidden.
+TEST_F(DocumentViewerControlsTest, PanelsFadeOverAPlayingPictureAndATouchTogglesThem) {
+  for (const char* name : {"toggle.mkv", "toggle.mp4"}) {
+    SCOPED_TRACE(name);
+    makeViewer();
+    viewer->playFile(movie(name, 60).string());
+    ASSERT_TRUE(runUntil([&] { return viewer->isPlaying() && viewer->progressSlider()->value() > 0; }));
+    // Untouched, they fade by themselves, and a touch where the play button was is the picture's.
+    ASSERT_TRUE(runUntil([&] { return viewer->playbackControls()->alpha() == 0; }));
+    EXPECT_EQ(viewer->playlistControl()->alpha(), 0);
+    EXPECT_FALSE(testsupport::reachable(*viewer->playButton()));
+    ASSERT_TRUE(testsupport::tapOn(*viewer->view(), testsupport::drawnPoint(*viewer->playButton())));
+    EXPECT_TRUE(viewer->isPlaying());
+    EXPECT_EQ(viewer->playlistControl()->alpha(), 1);
+    EXPECT_TRUE(testsupport::reachable(*viewer->playButton()));
+    // A touch takes them away, the next brings them back, each at once.
+    ASSERT_TRUE(testsupport::tapOn(*viewer->view(), pictureSpot()));
+    EXPECT_TRUE(viewer->playlistControl()->isHidden());
+    EXPECT_FALSE(testsupport::reachable(*viewer->playButton()));
+    ASSERT_TRUE(bringPanels());
+    EXPECT_FALSE(viewer->movieFilePlayLabel()->isHidden());
 
-  // Paused, the title (which reads "Playing") stays hidden as the panels go and come back.
-  ASSERT_TRUE(testsupport::tapOn(*viewer->playButton()));
-  ASSERT_FALSE(viewer->isPlaying());
-  EXPECT_TRUE(viewer->movieFilePlayLabel()->isHidden());
-  ASSERT_TRUE(testsupport::tapOn(*viewer->view(), middle));
-  EXPECT_TRUE(viewer->playlistControl()->isHidden());
-  ASSERT_TRUE(testsupport::tapOn(*viewer->view(), middle));
-  EXPECT_FALSE(viewer->playlistControl()->isHidden());
-  EXPECT_TRUE(viewer->movieFilePlayLabel()->isHidden());
-  // Playing again, it is back.
-  ASSERT_TRUE(testsupport::tapOn(*viewer->playButton()));
-  EXPECT_FALSE(viewer->movieFilePlayLabel()->isHidden());
-  EXPECT_EQ(viewer->movieFilePlayLabel()->text(), "Playing toggle.mkv");
+    // Paused, the title (which reads "Playing") stays hidden as the panels go and come back.
+    ASSERT_TRUE(testsupport::tapOn(*viewer->playButton()));
+    ASSERT_FALSE(viewer->isPlaying());
+    EXPECT_TRUE(viewer->movieFilePlayLabel()->isHidden());
+    ASSERT_TRUE(testsupport::tapOn(*viewer->view(), pictureSpot()));
+    EXPECT_TRUE(viewer->playlistControl()->isHidden());
+    ASSERT_TRUE(testsupport::tapOn(*viewer->view(), pictureSpot()));
+    EXPECT_FALSE(viewer->playlistControl()->isHidden());
+    EXPECT_TRUE(viewer->movieFilePlayLabel()->isHidden());
+    // Playing again, it is back.
+    ASSERT_TRUE(testsupport::tapOn(*viewer->playButton()));
+    EXPECT_FALSE(viewer->movieFilePlayLabel()->isHidden());
+    EXPECT_EQ(viewer->movieFilePlayLabel()->text(), std::string("Playing ") + name);
+    viewer->playerController()->stop();
+  }
 }
 
 }  // namespace

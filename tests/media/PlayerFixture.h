@@ -14,6 +14,7 @@
 #include "platform/ui/Window.h"
 #include "tests/support/Patience.h"
 #include "tests/media/engine/MediaFiles.h"
+#include "tests/support/TapAt.h"
 #include "tests/support/TempHome.h"
 
 namespace tandor::playertest {
@@ -77,7 +78,28 @@ class PlayerFixture : public ::testing::Test {
   }
 
   MovieDecoder2* engine() const { return dynamic_cast<MovieDecoder2*>(viewer->playerController()); }
-  // Generous: a sanitizer build decodes several times slower.
+
+  // A point of the picture clear of the panels.
+  platform::Point pictureSpot() const {
+    return {viewer->view()->bounds().midX(), viewer->view()->bounds().height() / 3};
+  }
+  bool panelsShown() const {
+    return !viewer->playlistControl()->isHidden() && viewer->playlistControl()->alpha() > 0;
+  }
+  // As a person does before using the bar over a playing picture: a touch on the picture brings
+  // the panels (which fade while it plays); shown already, one touch takes them away and the
+  // next brings them back, standing again for their full while.
+  ::testing::AssertionResult bringPanels() {
+    if (panelsShown() && !testsupport::tapOn(*viewer->view(), pictureSpot())) {
+      return ::testing::AssertionFailure() << "the picture takes no touch";
+    }
+    if (panelsShown()) return ::testing::AssertionFailure() << "a touch on the picture left the panels";
+    if (!testsupport::tapOn(*viewer->view(), pictureSpot())) {
+      return ::testing::AssertionFailure() << "the picture takes no touch";
+    }
+    if (!panelsShown()) return ::testing::AssertionFailure() << "a touch on the picture brought no panels";
+    return ::testing::AssertionSuccess();
+  }
 
   testsupport::TempHome home;
   RecordingViewerDelegate delegate;

@@ -31,6 +31,8 @@ constexpr int kFirstRowCentreY = 20 + 44 + 50, kRowHeight = 100;
 constexpr int kManageX = 721, kManageY = 952;
 constexpr int kDoneX = 35, kDoneY = 21;
 constexpr int kPlayX = 27, kBarY = 909, kBarLeft = 67, kBarRight = 580;
+// A spot of the bar's lower row where it has no control.
+constexpr int kBarIdleX = 700, kBarIdleY = kBarY + 44;
 // A point of the video's picture, away from the panels, and the band its square crosses (the
 // 320 x 240 video fills the width, in the middle of the height).
 constexpr int kPictureX = 600, kPictureY = 400;
@@ -159,6 +161,13 @@ class FileManagerWindowTest : public WindowTest {
     ASSERT_TRUE(waitForList());
   }
 
+  // The bar fades while a video plays. As a person does before using it, a click where the bar
+  // lies, on none of its controls, brings it back or keeps it there for its full while.
+  void showBar() {
+    display.click(kBarIdleX, kBarIdleY);
+    ASSERT_TRUE(eventually([&] { return progress(display.picture()) > 0; }, kStepSeconds)) << "no bar";
+  }
+
   void openRow(const std::string& name) {
     auto y = rowY(name);
     ASSERT_TRUE(y) << name;
@@ -184,10 +193,12 @@ TEST_F(FileManagerWindowTest, EachDocumentOpensFromItsRowAndThePlayerBarDrivesTh
   ASSERT_TRUE(waitUntilShown(kVideoRed, 100000)) << output();
   int early = progress(display.picture());
   ASSERT_TRUE(waitUntilShown(kVideoGreen, 100000)) << output();
+  showBar();
   EXPECT_TRUE(eventually([&] { return progress(display.picture()) > early; }, kStepSeconds));
 
   // Paused by the play button: the button turns to play, and the bar shows where the pause left
   // the video.
+  showBar();
   auto playing = playButton(display.picture());
   display.click(kPlayX, kBarY);
   // Paused: the button shows play beside the bar, and the frame and the bar hold still from one
@@ -226,8 +237,10 @@ TEST_F(FileManagerWindowTest, EachDocumentOpensFromItsRowAndThePlayerBarDrivesTh
   // Played again it goes on to blue; a click near the bar's start seeks back to red.
   display.click(kPlayX, kBarY);
   EXPECT_TRUE(waitUntilShown(kVideoBlue, 100000)) << output();
+  showBar();
   display.click(kBarLeft + (kBarRight - kBarLeft) / 20, kBarY);
   EXPECT_TRUE(waitUntilShown(kVideoRed, 100000)) << output();
+  showBar();
   EXPECT_LT(progress(display.picture()), (kBarRight - kBarLeft) / 3);
   closePlayer();
 
@@ -282,6 +295,7 @@ TEST_F(FileManagerWindowTest, APhoneRecordingOpensUprightFromItsRow) {
     ASSERT_TRUE(red);
     EXPECT_GT(red->first, 768 / 2);
     EXPECT_LT(red->second, 1024 / 3);
+    showBar();
     closePlayer();
   }
 }
