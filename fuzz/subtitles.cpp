@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "fuzz/FuzzInput.h"
-#include "media/engine/SubtitleParser.h"
+#include "platform/media/SubtitleParser.h"
 
-using namespace tandor;
+using namespace platform;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzing::FuzzInput input(data, size);

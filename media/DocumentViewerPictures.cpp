@@ -8,6 +8,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
+#include "platform/media/SubtitleLabel.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
@@ -16,15 +17,6 @@
 namespace tandor {
 
 using platform::Rect;
-
-namespace {
-
-// Sizes of the subtitle text are given for a 768-point-wide area.
-constexpr double kReferenceWidth = 768;
-constexpr double kSubtitleFontSize = 20;
-constexpr int kSubtitleMaxLines = 10;
-
-}  // namespace
 
 Rect DocumentViewer::pictureArea() {
   if (secondWindow_) return secondWindow_->screen()->bounds();
@@ -56,14 +48,7 @@ std::shared_ptr<YUVRGBGLView> DocumentViewer::getGLView() {
                                                      screen ? screen->scale() : 1.0);
   pictureSettingsChanged();
 
-  subtitleLabel_ = std::make_shared<platform::Label>(Rect(0, area.height() / 2, area.width(), area.height() / 2));
-  subtitleLabel_->setBackgroundColor(platform::Color::clear());
-  subtitleLabel_->setTextColor(platform::Color::white());
-  // The shadow keeps white text readable over a light picture.
-  subtitleLabel_->setShadowColor(platform::Color::black());
-  subtitleLabel_->setFont(platform::Font::systemFontOfSize(area.width() / kReferenceWidth * kSubtitleFontSize));
-  subtitleLabel_->setTextAlignment(platform::TextAlignment::Center);
-  subtitleLabel_->setNumberOfLines(kSubtitleMaxLines);
+  subtitleLabel_ = platform::makeSubtitleLabel(area.width());
   if (secondWindow_) {
     secondWindow_->addSubview(yuvrgbGLView_);
     secondWindow_->addSubview(subtitleLabel_);
@@ -75,19 +60,7 @@ std::shared_ptr<YUVRGBGLView> DocumentViewer::getGLView() {
 }
 
 void DocumentViewer::showSubtitle(const std::vector<std::string>& lines) {
-  if (!subtitleLabel_) return;
-  if (lines.empty()) {
-    subtitleLabel_->setHidden(true);
-    subtitleLabel_->setText("");
-    return;
-  }
-  Rect area = pictureArea();
-  const int count = static_cast<int>(lines.size());
-  double height = area.width() / kReferenceWidth * (kSubtitleFontSize * count + 60);
-  subtitleLabel_->setNumberOfLines(count + 1);
-  subtitleLabel_->setText(platform::text::join(lines, "\n"));
-  subtitleLabel_->setFrame(Rect(0, area.height() - height, area.width(), height));
-  subtitleLabel_->setHidden(false);
+  if (subtitleLabel_) platform::showSubtitleLines(*subtitleLabel_, lines, pictureArea().size);
 }
 
 // ---- Picture settings and view mode ----

@@ -1,8 +1,8 @@
 // The subtitle thread: parses text subtitle packets into entries and, every half second,
 // hands the lines due at the shown picture's time to the display side when they changed.
 #include "media/engine/MovieDecoder2.h"
-#include "media/engine/SubtitleParser.h"
-#include "media/engine/SubtitleSweep.h"
+#include "platform/media/SubtitleParser.h"
+#include "platform/media/SubtitleSweep.h"
 #include "platform/foundation/Clock.h"
 
 extern "C" {
@@ -16,27 +16,12 @@ namespace {
 
 constexpr double kSweepSeconds = 0.5;
 
-SubtitleFormat formatOf(int codecId) {
-  switch (codecId) {
-    case AV_CODEC_ID_SUBRIP:
-    case AV_CODEC_ID_SRT:
-      return SubtitleFormat::Srt;
-    case AV_CODEC_ID_ASS:
-    case AV_CODEC_ID_SSA:
-      return SubtitleFormat::Ssa;
-    case AV_CODEC_ID_MOV_TEXT:
-      return SubtitleFormat::MovText;
-    default:
-      return SubtitleFormat::Other;
-  }
-}
-
 }  // namespace
 
 void MovieDecoder2::subtitleDecoderThread() {
-  SubtitleParser parser(formatOf(subtitleCodecId_));
+  platform::SubtitleParser parser(platform::subtitleFormatOf(subtitleCodecId_));
   const AVRational base = formatContext_->streams[subtitleStream_]->time_base;
-  std::vector<SubtitleObject> entries;
+  std::vector<platform::SubtitleObject> entries;
   bool changed = false;
   bool ending = false;
   bool showing = false;
@@ -75,7 +60,7 @@ void MovieDecoder2::subtitleDecoderThread() {
       changed |= parser.processPacket(text, start, end, entries);
       continue;
     }
-    if (auto lines = sweepSubtitles(entries, display_clock_, changed)) show(std::move(*lines));
+    if (auto lines = platform::sweepSubtitles(entries, display_clock_, changed)) show(std::move(*lines));
     changed = false;
     terminated_.sleepFor(platform::seconds(kSweepSeconds));
   }

@@ -2,6 +2,7 @@
 
 #include "platform/media/DuePictures.h"
 #include "platform/media/MediaAddress.h"
+#include "platform/media/SubtitleSweep.h"
 
 #include <algorithm>
 #include <bit>
@@ -123,6 +124,8 @@ bool MoviePlaybackRun::open() {
     sampleAspect_ = av_guess_sample_aspect_ratio(format_, stream, nullptr);
   }
   if (audioStream_ >= 0 && !openDecoder(audioStream_, audio_)) audioStream_ = -1;
+  subtitleStream_ = chooseSubtitleStream();
+  if (subtitleStream_ >= 0) subtitleParser_.emplace(subtitleFormatOf(format_->streams[subtitleStream_]->codecpar->codec_id));
   if (audioStream_ >= 0 && !createAudioQueue(audio_->sample_rate > 0 ? audio_->sample_rate : kDefaultSampleRate)) {
     audioStream_ = -1;
   }
@@ -131,6 +134,35 @@ bool MoviePlaybackRun::open() {
     av_seek_frame(format_, -1, static_cast<std::int64_t>(startTime_ * AV_TIME_BASE), AVSEEK_FLAG_BACKWARD);
   }
   return true;
+}
+
+int MoviePlaybackRun::chooseSubtitleStream() const {
+  int chosen = -1;
+  for (unsigned i = 0; i < format_->nb_streams; ++i) {
+    const AVStream* stream = format_->streams[i];
+    if (stream->codecpar->codec_type != AVMEDIA_TYPE_SUBTITLE) continue;
+    if (subtitleFormatOf(stream->codecpar->codec_id) == SubtitleFormat::Other) continue;
+    if (stream->disposition & AV_DISPOSITION_DEFAULT) return static_cast<int>(i);
+    if (chosen < 0) chosen = static_cast<int>(i);
+  }
+  return chosen;
+}
+
+void MoviePlaybackRun::readSubtitle(const AVPacket& packet) {
+  std::string_view text(reinterpret_cast<const char*>(packet.data), static_cast<std::size_t>(std::max(packet.size, 0)));
+  while (!text.empty() && text.back() == '\0') text.remove_suffix(1);
+  const AVRational base = format_->streams[subtitleStream_]->time_base;
+  const double start = packet.pts == AV_NOPTS_VALUE ? 0 : static_cast<double>(packet.pts) * av_q2d(base);
+  const double end = start + static_cast<double>(packet.duration) * av_q2d(base);
+  std::lock_guard lock(mutex_);
+  subtitlesChanged_ |= subtitleParser_->processPacket(text, start, end, subtitles_);
+}
+
+std::optional<std::vector<std::string>> MoviePlaybackRun::subtitleChangedAt(double time) {
+  std::lock_guard lock(mutex_);
+  auto lines = sweepSubtitles(subtitles_, time, subtitlesChanged_);
+  subtitlesChanged_ = false;
+  return lines;
 }
 
 bool MoviePlaybackRun::openDecoder(int stream, AVCodecContext*& context) {
@@ -257,6 +289,7 @@ void MoviePlaybackRun::decodeLoop() {
       continue;
     }
     const int stream = packet->stream_index;
+    if (stream == subtitleStream_) readSubtitle(*packet);
     if (stream != videoStream_ && stream != audioStream_) {
       av_packet_free(&packet);
       continue;

@@ -16,7 +16,8 @@
 // elsewhere. Seeking or pausing ends a run; playing again starts another at the new position.
 // The threads start with start(), which may be called on another thread than the run's owner
 // (making threads can hold the caller for milliseconds on a busy machine); until then the run
-// is a run whose clock has not started.
+// is a run whose clock has not started. The text subtitle's packets are parsed as they are
+// read, for the display to ask which lines are due.
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -32,6 +33,8 @@
 #include "platform/foundation/Clock.h"
 #include "platform/media/DecoderPictureBuffers.h"
 #include "platform/media/PictureTurn.h"
+#include "platform/media/SubtitleObject.h"
+#include "platform/media/SubtitleParser.h"
 #include "platform/ui/ContentMode.h"
 #include "platform/ui/RGBAImage.h"
 
@@ -91,6 +94,10 @@ class MoviePlaybackRun {
   std::optional<double> nextPictureTime();
   // A picture is ready or being made ready for the display.
   bool picturesPending();
+  // The lines of the movie's text subtitle due at `time`, when they changed since the last
+  // look (none clears the subtitle); nullopt when they did not. The first look of a run always
+  // answers. The subtitle is the text subtitle stream marked default, else the first one.
+  std::optional<std::vector<std::string>> subtitleChangedAt(double time);
   // A picture no longer shown: its memory is reused for a later picture, or freed by the run's
   // threads, so that the main thread neither frees nor zeroes a large picture's pages.
   void giveBack(RGBAImage picture);
@@ -167,6 +174,10 @@ class MoviePlaybackRun {
   // Queues the picture kept for the start time, if any.
   void flushPictureAtStart();
   void receiveAudio(AVFrame* frame);
+  // The text subtitle stream to show, or -1.
+  int chooseSubtitleStream() const;
+  // Parses a packet of the subtitle stream into the entries.
+  void readSubtitle(const AVPacket& packet);
   bool createAudioQueue(int sampleRate);
   // Copies sound into the buffer being filled, enqueuing full ones; false once stopped.
   bool queueSound(const std::uint8_t* bytes, std::size_t size);
@@ -217,6 +228,10 @@ class MoviePlaybackRun {
   ViewContentMode shownMode_ = ViewContentMode::Center;
   std::vector<AudioQueueBuffer*> freeBuffers_;
   int allocatedBuffers_ = 0;
+  // The subtitle entries read so far (the worker parses them as their packets come), and
+  // whether they changed since the last look.
+  std::vector<SubtitleObject> subtitles_;
+  bool subtitlesChanged_ = true;
   // The buffers queued and not yet handed back, in the order they play.
   std::deque<QueuedSound> queuedSounds_;
   double queuedSeconds_ = 0;
@@ -230,7 +245,8 @@ class MoviePlaybackRun {
   AVFormatContext* format_ = nullptr;
   AVCodecContext* video_ = nullptr;
   AVCodecContext* audio_ = nullptr;
-  int videoStream_ = -1, audioStream_ = -1;
+  int videoStream_ = -1, audioStream_ = -1, subtitleStream_ = -1;
+  std::optional<SubtitleParser> subtitleParser_;
   // How the pictures are shown upright and in proportion (0/1: the frames say): set by open(),
   // before any picture reaches the converter.
   PictureTurn turn_;

@@ -65,6 +65,7 @@ void MoviePlayerController::pause() {
 
 void MoviePlayerController::stop() {
   endRun();
+  view_->showSubtitle({});
   endedAt_.reset();
   position_ = 0;
   setState(MoviePlaybackState::Stopped);
@@ -144,6 +145,7 @@ void MoviePlayerController::tick() {
   const double scale = Screen::main().scale();
   run_->setShownArea(Size{view_->bounds().width() * scale, view_->bounds().height() * scale}, view_->contentMode());
   showDuePicture();
+  if (auto lines = run_->subtitleChangedAt(currentPlaybackTime())) view_->showSubtitle(*lines);
   if (stillOnly_ && (shownPictureTime_ || run_->finished())) {
     // The still is on the screen (or the place has none): its run has done its work.
     const std::optional<double> shown = shownPictureTime_;
@@ -177,6 +179,8 @@ void MoviePlayerController::finish(MovieFinishReason reason) {
   // its start) or is stopped.
   if (reason == MovieFinishReason::PlaybackEnded) endedAt_ = shownPictureTime_.value_or(currentPlaybackTime());
   endRun();
+  // No subtitle outlasts the playback.
+  view_->showSubtitle({});
   position_ = 0;
   setState(MoviePlaybackState::Stopped);
   NotificationCenter::defaultCenter().post(MPMoviePlayerPlaybackDidFinishNotification, this,

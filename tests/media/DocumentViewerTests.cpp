@@ -5,6 +5,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/gl/GLView.h"
+#include "platform/media/MoviePlayerView.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "session/decoding/YUVRGBGLView.h"
@@ -133,6 +134,29 @@ TEST_F(DocumentViewerTest, AnMkvShowsItsPicturesAndSubtitleLines) {
   EXPECT_EQ(engine()->currentMovieStream(), 0);
   EXPECT_EQ(engine()->currentSubtitleStream(), 0);
   ASSERT_TRUE(runUntil([&] { return showsPicture(); }));
+}
+
+// The platform player shows a movie's timed-text subtitle over the foot of its picture while
+// its cue lasts, and takes it away after.
+TEST_F(DocumentViewerTest, ThePlatformPlayerShowsAMoviesTimedTextSubtitle) {
+  mediatest::writeText(file("cue.srt"), "1\n00:00:00,300 --> 00:00:01,500\nGr\xC3\xBC\xC3\x9F" "e\nzwei\n\n");
+  for (const char* name : {"timed text.mp4", "timed text.mov"}) {
+    SCOPED_TRACE(name);
+    makeViewer();
+    ASSERT_TRUE(encode(mediatest::colourSequence(mediatest::kColours, 1.0, 160, 120) + " -i '" +
+                           file("cue.srt").string() + "' -map '[v]' -map 3 -c:v libx264 -c:s mov_text",
+                       file(name)));
+    viewer->playFile(file(name).string());
+    auto* view = dynamic_cast<platform::MoviePlayerView*>(viewer->playerView());
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(runUntil([&] { return view->subtitle() == "Grüße\nzwei"; }));
+    const double width = view->bounds().width();
+    const platform::View* label = view->subviews().back().get();
+    EXPECT_EQ(label->frame().maxY(), view->bounds().height());
+    EXPECT_EQ(label->frame().width(), width);
+    ASSERT_TRUE(runUntil([&] { return view->subtitle().empty(); }));
+    EXPECT_GE(viewer->playerController()->currentPlaybackTime(), 1.4);
+  }
 }
 
 TEST_F(DocumentViewerTest, TheScreenShowsThePictureUnderItsPanels) {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "media/engine/SubtitleParser.h"
+#include "platform/media/SubtitleParser.h"
 
-namespace tandor {
+namespace platform {
 namespace {
 
 // After a seek the parser resynchronises; cues that arrive as packet text (the demultiplexer's
@@ -20,4 +20,4 @@ TEST(SubtitleResyncTest, PacketTextCuesAreTakenAfterAResynchronisation) {
 }
 
 }  // namespace
-}  // namespace tandor
+}  // namespace platform

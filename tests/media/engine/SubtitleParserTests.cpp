@@ -1,4 +1,4 @@
-#include "media/engine/SubtitleParser.h"
+#include "platform/media/SubtitleParser.h"
 
 #include <sched.h>
 
@@ -6,11 +6,14 @@
 
 #include <algorithm>
 
-#include "media/engine/SubtitleSweep.h"
+#include "platform/media/SubtitleSweep.h"
 #include "media/engine/VideoDecoderSettings.h"
 
 namespace tandor {
 namespace {
+
+using platform::asUtf8, platform::createSubtitleBlock, platform::parseDate, platform::removeOverrideBlocks,
+    platform::SubtitleFormat, platform::SubtitleObject, platform::SubtitleParser, platform::sweepSubtitles;
 
 TEST(SubtitleText, ParseDateReadsHoursMinutesAndDecimalSeconds) {
   struct Case {

@@ -1,4 +1,4 @@
-#include "media/engine/SubtitleParser.h"
+#include "platform/media/SubtitleParser.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,7 +8,11 @@
 
 #include "platform/foundation/Text.h"
 
-namespace tandor {
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+namespace platform {
 
 namespace {
 
@@ -88,6 +92,21 @@ std::string removeSrtTags(std::string_view text) {
 }
 
 }  // namespace
+
+SubtitleFormat subtitleFormatOf(int codecId) {
+  switch (codecId) {
+    case AV_CODEC_ID_SUBRIP:
+    case AV_CODEC_ID_SRT:
+      return SubtitleFormat::Srt;
+    case AV_CODEC_ID_ASS:
+    case AV_CODEC_ID_SSA:
+      return SubtitleFormat::Ssa;
+    case AV_CODEC_ID_MOV_TEXT:
+      return SubtitleFormat::MovText;
+    default:
+      return SubtitleFormat::Other;
+  }
+}
 
 double parseDate(std::string_view text) {
   auto parts = splitAt(text, ":");
@@ -236,4 +255,4 @@ bool SubtitleParser::parseSsaLine(std::string_view line, std::vector<SubtitleObj
   return true;
 }
 
-}  // namespace tandor
+}  // namespace platform

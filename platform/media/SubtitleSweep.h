@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "media/engine/SubtitleObject.h"
+#include "platform/media/SubtitleObject.h"
 
-namespace tandor {
+namespace platform {
 
 // `changed` carries the parser's news in and this sweep's out; the lines (possibly none, which
 // clears the screen) when it is set: the first 16 lines due, each cut to 512 bytes at most.
 std::optional<std::vector<std::string>> sweepSubtitles(std::vector<SubtitleObject>& entries, double clock,
                                                        bool& changed);
 
-}  // namespace tandor
+}  // namespace platform

@@ -3,7 +3,7 @@
 // whether it has been found due.
 #include <string>
 
-namespace tandor {
+namespace platform {
 
 struct SubtitleObject {
   std::string subtitleText;
@@ -12,4 +12,4 @@ struct SubtitleObject {
   bool shown = false;
 };
 
-}  // namespace tandor
+}  // namespace platform

@@ -13,11 +13,14 @@
 #include <string_view>
 #include <vector>
 
-#include "media/engine/SubtitleObject.h"
+#include "platform/media/SubtitleObject.h"
 
-namespace tandor {
+namespace platform {
 
 enum class SubtitleFormat { Srt, Ssa, MovText, Other };
+
+// The format of a stream of the media library's codec `codecId`; Other for any that is not text.
+SubtitleFormat subtitleFormatOf(int codecId);
 
 // "h:m:s" (s may have a "." fraction; reading stops at any other character): seconds, else 0.
 double parseDate(std::string_view text);
@@ -53,4 +56,4 @@ class SubtitleParser {
 // Splits at "\n", dropping a "\r" before it; an empty text gives no lines.
 std::vector<std::string> splitLines(std::string_view text);
 
-}  // namespace tandor
+}  // namespace platform

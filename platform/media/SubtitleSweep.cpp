@@ -1,8 +1,8 @@
-#include "media/engine/SubtitleSweep.h"
+#include "platform/media/SubtitleSweep.h"
 
-#include "media/engine/SubtitleParser.h"
+#include "platform/media/SubtitleParser.h"
 
-namespace tandor {
+namespace platform {
 
 namespace {
 
@@ -51,4 +51,4 @@ std::optional<std::vector<std::string>> sweepSubtitles(std::vector<SubtitleObjec
   return lines;
 }
 
-}  // namespace tandor
+}  // namespace platform
