@@ -472,11 +472,13 @@ RGBAImage MoviePlaybackRun::converted(const AVFrame& frame, Size area, ViewConte
     width = std::max(1, static_cast<int>(std::lround(shown.width())));
     height = std::max(1, static_cast<int>(std::lround(shown.height())));
   }
-  // Scaled as the picture lies in the stream, then turned.
+  // Scaled as the picture lies in the stream, then turned. Averaging areas shrinks a large
+  // picture (4K into a window) with half the filter taps of the bilinear filter, as smoothly: a
+  // 4K picture into 1280 x 720 took 7.5 ms against 9 to 13 ms here. Enlarging, it is bilinear.
   const int scaledWidth = turn_.swapsSides() ? height : width;
   const int scaledHeight = turn_.swapsSides() ? width : height;
   scaler_ = sws_getCachedContext(scaler_, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
-                                 scaledWidth, scaledHeight, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                 scaledWidth, scaledHeight, AV_PIX_FMT_RGBA, SWS_AREA, nullptr, nullptr, nullptr);
   if (!scaler_) return {};
   RGBAImage picture;
   picture.width = width;
