@@ -660,7 +660,9 @@ void DocumentViewer::enterForeground() {
   view();
   dropPictureView();
   if (isPlaying() && engine()) restartEngineWithStreams(currentVideoStream_, currentSubtitleStream_);
-  if (playlistControl_->isHidden()) toggleControls();
+  // Back on the screen, the panels show (hidden or faded) for their full while.
+  lastTouch_ = platform::Clock::now();
+  showPanels();
 }
 
 void DocumentViewer::enterBackground() {

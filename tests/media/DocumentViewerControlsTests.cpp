@@ -245,6 +245,10 @@ TEST_F(DocumentViewerControlsTest, PanelsFadeOverAPlayingPictureAndATouchToggles
     ASSERT_TRUE(testsupport::tapOn(*viewer->playButton()));
     EXPECT_FALSE(viewer->movieFilePlayLabel()->isHidden());
     EXPECT_EQ(viewer->movieFilePlayLabel()->text(), std::string("Playing ") + name);
+    // Faded again, they are back when the person comes back to the player's tab.
+    ASSERT_TRUE(runUntil([&] { return viewer->playbackControls()->alpha() == 0; }));
+    viewer->enterForeground();
+    EXPECT_TRUE(testsupport::reachable(*viewer->playButton()));
     viewer->playerController()->stop();
   }
 }

@@ -300,6 +300,34 @@ TEST_F(FileManagerWindowTest, APhoneRecordingOpensUprightFromItsRow) {
   }
 }
 
+// A movie's timed-text subtitle, opened from its row in the platform movie player: once the bar
+// has faded by itself over the playing picture, the subtitle's white text shows at the player's
+// foot, where the bar was.
+TEST_F(FileManagerWindowTest, AMoviesSubtitleShowsAtItsFootOnceTheBarHasFaded) {
+  fs::create_directories(documents());
+  const fs::path cue = home.path() / "cue.srt";
+  std::ofstream(cue) << "1\n00:00:00,000 --> 00:00:30,000\nWWWW WWWW\n\n";
+  ASSERT_TRUE(encode("-f lavfi -i color=c=0x1E28DC:s=320x240:r=10:d=30 -i '" + cue.string() +
+                         "' -map 0 -map 1 -c:v libx264 -c:s mov_text",
+                     documents() / "subtitled.mp4"));
+  showDocuments();
+  openRow("subtitled.mp4");
+  ASSERT_TRUE(waitUntilShown(kVideoBlue, 100000)) << output();
+  // White text in the middle of the foot (clear of the bar's white glyphs), and no bar.
+  const auto subtitleShown = [&] {
+    WindowPicture picture = display.picture();
+    if (progress(picture) > 0) return false;
+    int white = 0;
+    for (int y = kBarY - 30; y < kBarY + 66; ++y) {
+      for (int x = 200; x < 568; ++x) white += std::min({picture.at(x, y).red, picture.at(x, y).green, picture.at(x, y).blue}) > 230;
+    }
+    return white > 100;
+  };
+  EXPECT_TRUE(eventually(subtitleShown, kStepSeconds)) << output();
+  showBar();
+  closePlayer();
+}
+
 // A row's Delete button deletes its file, also where the row shows the file's preview at its
 // right (the button is drawn over where the preview was, and takes the click).
 TEST_F(FileManagerWindowTest, AFileDeletedFromItsRowIsGoneFromTheDisk) {
