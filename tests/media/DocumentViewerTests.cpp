@@ -137,12 +137,16 @@ TEST_F(DocumentViewerTest, AnMkvShowsItsPicturesAndSubtitleLines) {
 }
 
 // The platform player shows a movie's timed-text subtitle over the foot of its picture while
-// its cue lasts, and takes it away after.
+// its cue lasts, and takes it away after (on the tablet and on the phone).
 TEST_F(DocumentViewerTest, ThePlatformPlayerShowsAMoviesTimedTextSubtitle) {
   mediatest::writeText(file("cue.srt"), "1\n00:00:00,300 --> 00:00:01,500\nGr\xC3\xBC\xC3\x9F" "e\nzwei\n\n");
-  for (const char* name : {"timed text.mp4", "timed text.mov"}) {
+  const struct {
+    const char* name;
+    bool pad;
+  } cases[] = {{"timed text.mp4", true}, {"timed text.mov", false}};
+  for (const auto& [name, pad] : cases) {
     SCOPED_TRACE(name);
-    makeViewer();
+    makeViewer(pad);
     ASSERT_TRUE(encode(mediatest::colourSequence(mediatest::kColours, 1.0, 160, 120) + " -i '" +
                            file("cue.srt").string() + "' -map '[v]' -map 3 -c:v libx264 -c:s mov_text",
                        file(name)));
