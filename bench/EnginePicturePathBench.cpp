@@ -1,6 +1,7 @@
 // Both session engines' picture paths on the same stream, as a server sends it: a 1280x720 H.264
 // byte stream of 30 pictures a second (argument 0: a moving pattern that changes every pixel;
-// 1: the demonstration's page, a colour crossed by a moving bar, cheap to decode), handed over one access unit per picture period on the
+// 1: the demonstration's page, a colour crossed by a moving bar, cheap to decode; 2: a screen
+// recorded while a page of text is read and scrolled), handed over one access unit per picture period on the
 // main run loop, shown on a 1280x720 screen that the main run loop redraws as the desktop window
 // does (when something on it changed, at most 60 times a second):
 // - "older": the older engine's decoder (MovieDecoder) into the session's picture view
@@ -65,13 +66,14 @@ constexpr double kMeasuredSeconds = 4;
 constexpr int kFrames = 9 * kFrameRate;
 const platform::Rect kScreen{0, 0, kWidth, kHeight};
 
-enum StreamKind { kMovingPattern, kDemoPage };
+enum StreamKind { kMovingPattern, kDemoPage, kScrollingPage };
 
 const std::vector<std::uint8_t>& stream(int kind) {
   static const auto pattern = benchfigures::movingPatternStream(kWidth, kHeight, kFrameRate, kFrames);
   static const auto demo = peers::demoVideo(
       {.seconds = static_cast<double>(kFrames) / kFrameRate, .width = kWidth, .height = kHeight, .frameRate = kFrameRate});
-  return kind == kDemoPage ? demo : pattern;
+  static const auto page = benchfigures::scrollingPageStream(kWidth, kHeight, kFrameRate, kFrames);
+  return kind == kDemoPage ? demo : kind == kScrollingPage ? page : pattern;
 }
 
 // The stream in access units, as the sessions' transports hand them to the older decoder.
@@ -255,7 +257,7 @@ void BM_BothEnginesShowTheStream(benchmark::State& state) {
     state.counters[name + "_main_thread_cpu_per_picture_ms"] = median(engine.mainThread) * 1000;
   }
 }
-BENCHMARK(BM_BothEnginesShowTheStream)->Arg(kMovingPattern)->Arg(kDemoPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_BothEnginesShowTheStream)->Arg(kMovingPattern)->Arg(kDemoPage)->Arg(kScrollingPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // Decoded pictures of the stream, in plain planar 4:2:0, kept for the measures below.
 std::vector<std::unique_ptr<PictureData>> decodedPictures(int kind, std::size_t count) {
@@ -324,6 +326,6 @@ void BM_FixedCostsOfOnePicture(benchmark::State& state) {
   state.counters["cold_redraw_ms"] = median(coldRedraw) * 1000;
   view->removeFromSuperview();
 }
-BENCHMARK(BM_FixedCostsOfOnePicture)->Arg(kMovingPattern)->Arg(kDemoPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FixedCostsOfOnePicture)->Arg(kMovingPattern)->Arg(kDemoPage)->Arg(kScrollingPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace

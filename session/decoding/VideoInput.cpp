@@ -1,5 +1,7 @@
 #include "session/decoding/VideoInput.h"
 
+#include <algorithm>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -32,6 +34,12 @@ double VideoInput::frameRateOf(const AVStream& stream) {
   return rate > 0 ? rate : rateOf(stream.avg_frame_rate);
 }
 
+int VideoInput::threadsFor(int width, int height, int most) {
+  const std::int64_t pixels = std::int64_t{std::max(width, 0)} * std::max(height, 0);
+  const std::int64_t wanted = (pixels + kPixelsPerThread - 1) / kPixelsPerThread;
+  return static_cast<int>(std::clamp<std::int64_t>(wanted, 1, std::max(most, 1)));
+}
+
 std::unique_ptr<VideoInput> VideoInput::open(const std::string& url, const Options& options) {
   std::unique_ptr<VideoInput> video(new VideoInput);
   video->input_ = InternalInput::open(url, options.interrupted);
@@ -59,7 +67,7 @@ std::unique_ptr<VideoInput> VideoInput::open(const std::string& url, const Optio
   video->codec_ = avcodec_alloc_context3(decoder);
   if (!video->codec_ || avcodec_parameters_to_context(video->codec_, stream.codecpar) < 0) return nullptr;
   if (options.threadCount > 0) {
-    video->codec_->thread_count = options.threadCount;
+    video->codec_->thread_count = threadsFor(stream.codecpar->width, stream.codecpar->height, options.threadCount);
     video->codec_->thread_type = FF_THREAD_SLICE;
   }
   if (options.maxPixels > 0) video->codec_->max_pixels = options.maxPixels;

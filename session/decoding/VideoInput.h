@@ -19,8 +19,11 @@ class VideoInput {
   struct Options {
     // Longest stretch of the stream read to learn its streams, in microseconds; 0: the library's.
     std::int64_t maxAnalyzeDuration = 0;
-    // Decoder threads; 0: the library's default. Slices are decoded in parallel, never whole
-    // frames, which would hold back one picture per thread.
+    // The most decoder threads (the processors the process may use); 0: the library's default.
+    // Slices are decoded in parallel, never whole frames, which would hold back one picture per
+    // thread. A stream gets one thread per kPixelsPerThread of its pictures, up to this count:
+    // each further thread wakes and waits for every picture, which costs more than it saves on
+    // a picture one thread decodes in a fraction of its period.
     int threadCount = 0;
     // Pictures of more pixels (width x height) are refused before anything of them is
     // allocated: a stream that declares such a size is not opened, and a later picture of such
@@ -29,6 +32,12 @@ class VideoInput {
     // Ends the library's waits once it answers true (see InternalInput).
     InternalInput::InterruptCheck interrupted;
   };
+
+  // The pixels one decoder thread takes: a 1280x720 picture is one thread's, a 1920x1080 one
+  // three threads'.
+  static constexpr std::int64_t kPixelsPerThread = 1280 * 720;
+  // The decoder threads for pictures of `width` x `height`, at most `most` (at least one).
+  static int threadsFor(int width, int height, int most);
 
   ~VideoInput();
   VideoInput(const VideoInput&) = delete;

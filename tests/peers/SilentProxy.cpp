@@ -2,10 +2,12 @@
 
 #include <array>
 #include <atomic>
-#include <boost/asio.hpp>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include <boost/asio.hpp>
 
 namespace peers {
 

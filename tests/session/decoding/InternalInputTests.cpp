@@ -124,6 +124,24 @@ TEST(InternalInput, DecodesStreamsFedInRandomPieces) {
   }
 }
 
+// A picture one thread decodes in a fraction of its period gets one decoder thread, however many
+// processors are allowed; a larger one gets more, never more than allowed.
+TEST(InternalInput, DecoderThreadsFollowThePictureSizeUpToTheAllowedCount) {
+  struct Case {
+    int width, height, allowed, threads;
+  } cases[] = {{320, 240, 8, 1}, {1280, 720, 8, 1}, {1920, 1080, 8, 3}, {1920, 1080, 2, 2}, {1920, 1080, 1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + ", " + std::to_string(c.allowed) + " allowed");
+    auto stream = std::make_shared<QueueStream>();
+    stream->enqueuePieces(videofixture::encodeSolidColours({kColours[0], kColours[1]}, c.width, c.height, 25), 5, 9000);
+    stream->enqueue({});
+    InternalStreamRegistration registration(stream);
+    auto video = VideoInput::open(registration.url(), {.maxAnalyzeDuration = 1'000'000, .threadCount = c.allowed});
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->codec()->thread_count, c.threads);
+  }
+}
+
 TEST(InternalInput, FollowsAPictureSizeChangeInMidStream) {
   auto bytes = videofixture::encodeSolidColours({kColours[0], kColours[1]}, 64, 48, 25);
   auto smaller = videofixture::encodeSolidColours({kColours[2]}, 32, 16, 25);

@@ -4,22 +4,17 @@
 // unread ends the session instead of filling the memory.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <malloc.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
 #include <functional>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -29,14 +24,17 @@
 #include "platform/foundation/Value.h"
 #include "platform/net/CookieStore.h"
 #include "tests/peers/FloodServer.h"
+#include "tests/peers/HostileFloods.h"
 #include "tests/peers/ProductWebService.h"
-#include "tests/peers/ServerScript.h"
 #include "tests/session/fixture/VideoFixture.h"
-#include "tests/support/OneConnectionPeer.h"
 #include "tests/support/Patience.h"
 #include "tests/support/SessionPort.h"
 #include "tests/support/TempHome.h"
-#include "tests/support/WireBytes.h"
+
+namespace peers {
+// Found by the test's name for a case that fails.
+void PrintTo(const HostileFlood& flood, std::ostream* out) { *out << flood.name; }
+}  // namespace peers
 
 namespace {
 
@@ -63,30 +61,12 @@ constexpr auto kQuitBound = 10s * kSlowdown;
 constexpr auto kSessionDeadline = 60s * kSlowdown;
 constexpr auto kFloodBeforeSignal = 3s;
 
-using testsupport::be32;
+using peers::cookieCommands;
+using peers::videoPackets;
 
-std::string be16(std::uint16_t v) { return {static_cast<char>(v >> 8), static_cast<char>(v)}; }
+std::string packet(std::uint8_t channel, const std::string& payload) { return peers::sessionPacket(channel, payload); }
 
-// A rectangle in the Tight encoding filled with one colour.
-std::string fill(std::uint16_t x, std::uint16_t y, std::uint16_t width, std::uint16_t height) {
-  return be16(x) + be16(y) + be16(width) + be16(height) + be32(7) + "\x80" + "rgb";
-}
-
-std::string packet(std::uint8_t channel, const std::string& payload) { return peers::interleavedPacket(channel, payload); }
-
-std::string command(const std::string& text) { return packet(3, text); }
-
-// `count` cookie commands of distinct cookies over many domains, each with a long value: enough
-// of them fill the device's cookie store.
-std::string cookieCommands(int count, int first = 0) {
-  std::string out;
-  const std::string value(100, 'v');
-  for (int i = first; i < first + count; ++i) {
-    out += command("ckd" + std::to_string(i % 97) + ".test;/;n" + std::to_string(i) + ";" + value +
-                   ";false;false;false;4102444800");
-  }
-  return out;
-}
+std::string command(const std::string& text) { return peers::sessionCommand(text); }
 
 // The web engine was started after `mark` in the program's output (not at all when the mark is
 // missing): the quit began there, and nothing may start the engine again.
@@ -94,56 +74,6 @@ bool engineStartedAfter(const std::string& output, const std::string& mark) {
   const auto at = output.find(mark);
   return at != std::string::npos && output.find("web engine: started", at) != std::string::npos;
 }
-
-// The bytes as video-channel packets of the largest size.
-std::string videoPackets(const std::vector<std::uint8_t>& stream) {
-  std::string out;
-  for (std::size_t at = 0; at < stream.size(); at += 65535) {
-    std::size_t length = std::min<std::size_t>(65535, stream.size() - at);
-    out += packet(4, std::string(reinterpret_cast<const char*>(stream.data()) + at, length));
-  }
-  return out;
-}
-
-// Two frames of a size far beyond any screen, made once for every case that sends them.
-const std::vector<std::uint8_t>& hugeFrames(int width, int height) {
-  static std::map<std::pair<int, int>, std::vector<std::uint8_t>> made;
-  static std::mutex lock;
-  std::lock_guard guard(lock);
-  auto& frames = made[{width, height}];
-  if (frames.empty()) frames = videofixture::encodeSolidColours({{200, 30, 30}, {30, 30, 200}}, width, height, 25);
-  return frames;
-}
-
-// A thousand 16x16 frames that declare a thousand frames a second: each picture's access unit
-// is a few dozen bytes.
-std::vector<std::uint8_t> tinyFrames() {
-  std::vector<videofixture::Rgb> colours;
-  for (int i = 0; i < 1000; ++i) colours.push_back(videofixture::kDistinctColours[i % videofixture::kDistinctColours.size()]);
-  return videofixture::encodeSolidColours(colours, 16, 16, 1000);
-}
-
-// A loopback port that takes a few connections into its queue and never accepts them: relays to
-// it stay connecting or connected without a reader.
-class Blackhole {
- public:
-  Blackhole() : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(socket_, reinterpret_cast<sockaddr*>(&address), length);
-    ::listen(socket_, 1);
-    ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-  }
-  ~Blackhole() { ::close(socket_); }
-  int port() const { return port_; }
-
- private:
-  int socket_;
-  int port_ = 0;
-};
 
 struct Outcome {
   bool exited = false;
@@ -316,138 +246,25 @@ class HostileServerTest : public testing::Test {
   std::unique_ptr<Program> program;
 };
 
-// One kind of flood: the opening and the unit repeated after it, from a server of its own
-// address (the cases run in parallel).
-struct Flood {
-  const char* name;
-  const char* address;
-  std::function<peers::FloodServer::Plan()> plan;
-  Engine engine = Engine::Newer;
-  const char* expectedLine = "";  // a line the program writes about what it refused
-};
-
-void PrintTo(const Flood& flood, std::ostream* out) { *out << flood.name; }
-
-class FloodTest : public HostileServerTest, public testing::WithParamInterface<Flood> {};
+class FloodTest : public HostileServerTest, public testing::WithParamInterface<peers::HostileFlood> {};
 
 TEST_P(FloodTest, SigtermInTheMiddleOfASustainedFloodEndsTheProgramPromptlyWithBoundedMemory) {
   const std::string address = GetParam().address;
   peers::FloodServer server(address, 0, GetParam().plan());
   testsupport::useSessionPort(server.port());
-  ASSERT_TRUE(startSession(address, server, GetParam().engine)) << program->output().substr(0, 3000);
+  ASSERT_TRUE(startSession(address, server, GetParam().olderEngine ? Engine::Older : Engine::Newer))
+      << program->output().substr(0, 3000);
   const Outcome outcome = terminateDuringFlood(server);
   expectPromptAndBounded(outcome);
-  EXPECT_NE(outcome.output.find(GetParam().expectedLine), std::string::npos) << outcome.output.substr(0, 3000);
+  EXPECT_NE(outcome.output.find(GetParam().refusalLine), std::string::npos) << outcome.output.substr(0, 3000);
   // However often the server starts drawing, the session's start is told once.
   const auto started = outcome.output.find("session: started");
   EXPECT_EQ(outcome.output.find("session: started", started == std::string::npos ? 0 : started + 1), std::string::npos)
       << outcome.output.substr(0, 3000);
 }
 
-std::string relayTarget(int port) { return "127.0.0.1;" + std::to_string(port); }
-
-const Flood kFloods[] = {
-    {"RelayRequests", "127.0.11.10",
-     [] {
-       // New relays and the same relay again and again, to a port where nobody listens.
-       const std::string target = relayTarget(testsupport::closedLoopbackPort());
-       std::string unit;
-       for (int i = 0; i < 2000; ++i) unit += command("xr" + std::to_string(i % 2 ? i : 1) + ";" + target);
-       return peers::FloodServer::Plan{.unit = unit};
-     }},
-    {"RelayedBytesForTargetsThatNeverRead", "127.0.11.11",
-     [] {
-       // 300 relays to a port that never accepts, then 60 KB for each in turn, and now and then
-       // one of them replaced by a new relay of the same id.
-       static Blackhole blackhole;
-       std::string opening, unit;
-       for (int id = 1; id <= 300; ++id) opening += command("xr" + std::to_string(id) + ";" + relayTarget(blackhole.port()));
-       const std::string bytes(60000, 'r');
-       for (std::uint32_t id = 1; id <= 300; ++id) {
-         unit += packet(6, be32(id) + bytes);
-         if (id % 50 == 0) unit += command("xr7;" + relayTarget(blackhole.port()));
-       }
-       return peers::FloodServer::Plan{.opening = opening, .unit = unit};
-     }},
-    {"DrawingStarts", "127.0.11.12",
-     [] {
-       // Each drawing start has the device send its cookies and "pk".
-       std::string unit;
-       for (int i = 0; i < 1000; ++i) unit += packet(1, "");
-       return peers::FloodServer::Plan{.unit = unit, .answer = "pk"};
-     }},
-    {"RemoteTabs", "127.0.11.13",
-     [] {
-       // Page reports for thousands of remote tabs.
-       std::string unit;
-       for (int id = 1; id <= 5000; ++id) {
-         unit += command("gohttp://127.0.0.1:9/page" + std::to_string(id) + ";Page;" + std::to_string(id));
-       }
-       return peers::FloodServer::Plan{.unit = unit};
-     }},
-    {"ServerMessages", "127.0.11.14",
-     [] { return peers::FloodServer::Plan{.unit = command("mg" + std::string(60000, 'm'))}; }},
-    {"VideoDeclaringAThousandFramesASecond", "127.0.11.15",
-     [] {
-       // A 1280x720 stream whose frames come 1000 a second.
-       auto stream = videofixture::encodeSolidColours(videofixture::kDistinctColours, 1280, 720, 1000);
-       return peers::FloodServer::Plan{.unit = videoPackets(stream)};
-     }},
-    {"OlderEngineVideoOfTwentyFiveFramesASecondAtWireSpeed", "127.0.11.16",
-     [] {
-       // A valid 1280x720 stream sent as fast as the device takes it.
-       auto stream = videofixture::encodeSolidColours(videofixture::kDistinctColours, 1280, 720, 25);
-       return peers::FloodServer::Plan{.unit = videoPackets(stream)};
-     },
-     Engine::Older},
-    {"OlderEngineVideoDeclaringAThousandFramesASecond", "127.0.11.17",
-     [] {
-       auto stream = videofixture::encodeSolidColours(videofixture::kDistinctColours, 1280, 720, 1000);
-       return peers::FloodServer::Plan{.unit = videoPackets(stream)};
-     },
-     Engine::Older},
-    {"OlderEngineFramebufferUpdates", "127.0.11.18",
-     [] {
-       // The server init, then updates of a thousand one-colour rectangles each, from a
-       // pixel to the whole frame buffer.
-       std::string unit;
-       for (std::uint16_t side : {1, 64, 1100}) {
-         std::string update = std::string(2, '\0') + be16(1000);
-         for (int i = 0; i < 1000; ++i) update += fill(i % 1000, i % 700, side, side);
-         unit += packet(1, update);
-       }
-       return peers::FloodServer::Plan{.opening = packet(1, std::string(8, '\0')), .unit = unit};
-     },
-     Engine::Older},
-    {"OlderEngineRemoteTabs", "127.0.11.19",
-     [] {
-       std::string unit;
-       for (int id = 1; id <= 5000; ++id) {
-         unit += command("gohttp://127.0.0.1:9/page" + std::to_string(id) + ";Page;" + std::to_string(id));
-       }
-       return peers::FloodServer::Plan{.unit = unit};
-     },
-     Engine::Older},
-    {"CookieCommands", "127.0.11.40", [] { return peers::FloodServer::Plan{.unit = cookieCommands(2000)}; }},
-    {"OlderEngineCookieCommands", "127.0.11.41", [] { return peers::FloodServer::Plan{.unit = cookieCommands(2000)}; },
-     Engine::Older},
-    {"PicturesOf8192By8192", "127.0.11.42", [] { return peers::FloodServer::Plan{.unit = videoPackets(hugeFrames(8192, 8192))}; },
-     Engine::Newer, "are larger than the screen shows"},
-    {"OlderEnginePicturesOf8192By8192", "127.0.11.43",
-     [] { return peers::FloodServer::Plan{.unit = videoPackets(hugeFrames(8192, 8192))}; }, Engine::Older,
-     "are larger than the screen shows"},
-    {"PicturesOf7680By4320", "127.0.11.44", [] { return peers::FloodServer::Plan{.unit = videoPackets(hugeFrames(7680, 4320))}; },
-     Engine::Newer, "are larger than the screen shows"},
-    {"OlderEnginePicturesOf7680By4320", "127.0.11.45",
-     [] { return peers::FloodServer::Plan{.unit = videoPackets(hugeFrames(7680, 4320))}; }, Engine::Older,
-     "are larger than the screen shows"},
-    {"TinyPicturesAtWireSpeed", "127.0.11.46", [] { return peers::FloodServer::Plan{.unit = videoPackets(tinyFrames())}; }},
-    {"OlderEngineTinyPicturesAtWireSpeed", "127.0.11.47",
-     [] { return peers::FloodServer::Plan{.unit = videoPackets(tinyFrames())}; }, Engine::Older},
-};
-
-INSTANTIATE_TEST_SUITE_P(Floods, FloodTest, testing::ValuesIn(kFloods),
-                         [](const testing::TestParamInfo<Flood>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Floods, FloodTest, testing::ValuesIn(peers::hostileFloods()),
+                         [](const testing::TestParamInfo<peers::HostileFlood>& info) { return info.param.name; });
 
 // The end of `--for` in the middle of a sustained video flood ends the program as promptly as
 // SIGTERM does, with either engine.
