@@ -18,6 +18,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
+#include "platform/ui/DesktopInput.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
@@ -46,14 +47,18 @@ std::string lastPathComponent(const std::string& item) {
   return slash == std::string::npos ? item : item.substr(slash + 1);
 }
 
-// The screen's own view: a touch on it (not on a control) toggles the panels.
-class TouchForwardingView : public platform::View {
+// The screen's own view: a touch on it (not on a control) toggles the panels, and it is the way
+// out of the screen (as its Done button is) whether or not the panels show.
+class TouchForwardingView : public platform::View, public platform::DesktopWayOut {
  public:
-  TouchForwardingView(Rect frame, std::function<void()> onTouch) : View(frame), onTouch_(std::move(onTouch)) {}
+  TouchForwardingView(Rect frame, std::function<void()> onTouch, std::function<void()> onLeave)
+      : View(frame), onTouch_(std::move(onTouch)), onLeave_(std::move(onLeave)) {}
   void touchesBegan(const std::vector<platform::Touch*>&, const platform::Event&) override { onTouch_(); }
+  void leaveScreen() override { onLeave_(); }
 
  private:
   std::function<void()> onTouch_;
+  std::function<void()> onLeave_;
 };
 
 std::string fill(const char* key, const std::string& value) {
@@ -84,9 +89,14 @@ DocumentViewer::~DocumentViewer() {
 void DocumentViewer::loadView() {
   Rect bounds = platform::Screen::main().bounds();
   std::weak_ptr<DocumentViewer> weak = self();
-  auto root = std::make_shared<TouchForwardingView>(bounds, [weak] {
-    if (auto viewer = weak.lock()) viewer->touchesBegan();
-  });
+  auto root = std::make_shared<TouchForwardingView>(
+      bounds,
+      [weak] {
+        if (auto viewer = weak.lock()) viewer->touchesBegan();
+      },
+      [weak] {
+        if (auto viewer = weak.lock()) viewer->dismissViewer();
+      });
   root->setBackgroundColor(platform::Color::black());
   const bool pad = platform::Device::isPad();
 
