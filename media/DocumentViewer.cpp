@@ -18,6 +18,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
+#include "platform/ui/DesktopInput.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
@@ -46,22 +47,26 @@ std::string lastPathComponent(const std::string& item) {
   return slash == std::string::npos ? item : item.substr(slash + 1);
 }
 
-// The screen's own view: a touch on it (not on a control) toggles the panels, and any touch
-// on the screen, a control's too, is seen first as the person being at the screen.
-class TouchForwardingView : public platform::View {
+// The screen's own view: a touch on it (not on a control) toggles the panels; any touch on the
+// screen, a control's too, is seen first as the person being at the screen; and it is the way out
+// of the screen (as its Done button is) whether or not the panels show.
+class TouchForwardingView : public platform::View, public platform::DesktopWayOut {
  public:
-  TouchForwardingView(Rect frame, std::function<void()> onTouch, std::function<void()> onAnyTouch)
-      : View(frame), onTouch_(std::move(onTouch)), onAnyTouch_(std::move(onAnyTouch)) {}
+  TouchForwardingView(Rect frame, std::function<void()> onTouch, std::function<void()> onAnyTouch,
+                      std::function<void()> onLeave)
+      : View(frame), onTouch_(std::move(onTouch)), onAnyTouch_(std::move(onAnyTouch)), onLeave_(std::move(onLeave)) {}
   void touchesBegan(const std::vector<platform::Touch*>&, const platform::Event&) override { onTouch_(); }
   platform::View* hitTest(platform::Point p) override {
     platform::View* hit = View::hitTest(p);
     if (hit) onAnyTouch_();
     return hit;
   }
+  void leaveScreen() override { onLeave_(); }
 
  private:
   std::function<void()> onTouch_;
   std::function<void()> onAnyTouch_;
+  std::function<void()> onLeave_;
 };
 
 std::string fill(const char* key, const std::string& value) {
@@ -99,6 +104,9 @@ void DocumentViewer::loadView() {
       },
       [weak] {
         if (auto viewer = weak.lock()) viewer->lastTouch_ = platform::Clock::now();
+      },
+      [weak] {
+        if (auto viewer = weak.lock()) viewer->dismissViewer();
       });
   root->setBackgroundColor(platform::Color::black());
   const bool pad = platform::Device::isPad();

@@ -29,6 +29,15 @@ class DesktopKeyInput {
   virtual std::string selectedText() { return {}; }
 };
 
+// A screen's own view that is a way out of its screen whenever it shows, also while no button of
+// it is drawn (a player whose panels, its Done button with them, are hidden): Escape leaves the
+// screen by it when nothing shown above offers a way out.
+class DesktopWayOut {
+ public:
+  virtual ~DesktopWayOut() = default;
+  virtual void leaveScreen() = 0;
+};
+
 // A view that scrolls itself under the wheel (rather than through a scroll view): `dx`, `dy` in
 // points at `point` of the view, positive to the right and down.
 class DesktopWheelInput {

@@ -131,14 +131,27 @@ void ScreenWindow::waitForEvents() {
   connection_->async_wait(boost::asio::posix::stream_descriptor::wait_read, [this](const boost::system::error_code& error) {
     if (error == boost::asio::error::operation_aborted) return;
     waiting_ = false;
-    if (!error) scheduleStep();
+    if (error) return;
+    // The display's events are read as they come, not at the next step: a key press becomes
+    // its character by the keyboard map of its moment, which a layout switch, or a tool typing
+    // characters outside the map, may change again within milliseconds.
+    SDL_PumpEvents();
+    scheduleStep();
+    waitForEvents();
   });
 }
 
 void ScreenWindow::step() {
   lastStep_ = Clock::now();
   SDL_Event event;
-  while (SDL_PollEvent(&event)) handle(event);
+  // A session's keyboard goes as soon as a screen covers it, before the next event: the keys
+  // typed after a click that opened a screen do not reach it, nor does it stay when a later
+  // event of the same step leaves that screen again.
+  while (SDL_PollEvent(&event)) {
+    handle(event);
+    input_.dropUnseenKeyboard();
+  }
+  // What a timer or a reply changed since the last step.
   input_.dropUnseenKeyboard();
   present(false);
   if (!connection_) return;

@@ -202,7 +202,8 @@ bool pressLeaving(const std::shared_ptr<BarButtonItem>& item) {
 }
 
 // Presses the first way out that `view`'s tree shows, the views on top first: a button, or a
-// bar's item, titled Cancel, Close or Done, or a navigation bar's back button.
+// bar's item, titled Cancel, Close or Done, or a navigation bar's back button; else a view that
+// is itself its screen's way out.
 bool pressShownWayOut(View& view) {
   if (view.isHidden() || view.alpha() < 0.01 || !view.isUserInteractionEnabled()) return false;
   if (auto* button = dynamic_cast<Button*>(&view)) {
@@ -222,6 +223,10 @@ bool pressShownWayOut(View& view) {
   auto subviews = view.subviews();  // a press may change them
   for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
     if (pressShownWayOut(**it)) return true;
+  }
+  if (auto* wayOut = dynamic_cast<DesktopWayOut*>(&view)) {
+    wayOut->leaveScreen();
+    return true;
   }
   return false;
 }

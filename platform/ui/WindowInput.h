@@ -17,7 +17,8 @@
 //   first responder there calls its edit off, then a popover is dismissed, and a screen (one
 //   presented, else the root's) is left by the way out it offers itself: its Cancel, Close or
 //   Done bar button, the way back one level of its navigation stack, or a button or bar item so
-//   titled, or a back button, that its views show, the views on top first. On the root screen a
+//   titled, or a back button, that its views show, the views on top first, else a view of it
+//   that is its way out while it shows (a player with its panels hidden). On the root screen a
 //   responder that took the key keeps it;
 // - a new size of the window is a new size of the screen, laid out as on a rotation.
 // Main thread only.

@@ -954,7 +954,13 @@ void WebView::executionContextCreated(const std::string& frameId) {
   // The new document's first script context: its paints are what the view is to show. (Not the
   // commit's report, Page.frameNavigated: a stream started then was seen to bring no picture of
   // the new document at all.)
-  if (isMainFrame(frameId)) resumePictures();
+  if (!isMainFrame(frameId)) return;
+  // Nor does a stream started anew while the engine went from one document to the next by the
+  // page's own navigation (a script's, as after its dialog was answered): the stream that runs
+  // on is asked anew when no picture of the new document comes.
+  const bool streaming = streaming_;
+  resumePictures();
+  if (streaming) watchForDroppedPicture();
 }
 
 void WebView::bindingCalled(const std::string& name, const std::string& payload) {

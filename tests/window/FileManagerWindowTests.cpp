@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "tests/support/TwoColourPdf.h"
-#include "tests/window/WindowFixture.h"
+#include "tests/window/DocumentsWindowFixture.h"
 
 namespace windowtests {
 namespace {
@@ -22,12 +22,8 @@ const Pixel kCoverCyan{32, 192, 192};
 // The progress bar's filled part.
 const Pixel kProgressBlue{0, 122, 255};
 
-// Places in the window (768 x 1024 points): the browser's download button, the file manager's
-// tab items, its rows of 100 points below the status and title bars, the edit button of the
-// list's toolbar, and the player's "Done" button, play button and progress bar.
-constexpr int kDownloadButtonX = 603, kDownloadButtonY = 1001;
-constexpr int kTabY = 1000, kDocumentsTabX = 320;
-constexpr int kFirstRowCentreY = 20 + 44 + 50, kRowHeight = 100;
+// Places in the window (768 x 1024 points): the edit button of the list's toolbar, and the
+// player's "Done" button, play button and progress bar.
 constexpr int kManageX = 721, kManageY = 952;
 constexpr int kDoneX = 35, kDoneY = 21;
 constexpr int kPlayX = 27, kBarY = 909, kBarLeft = 67, kBarRight = 580;
@@ -37,16 +33,6 @@ constexpr int kBarIdleX = 700, kBarIdleY = kBarY + 44;
 // 320 x 240 video fills the width, in the middle of the height).
 constexpr int kPictureX = 600, kPictureY = 400;
 constexpr int kSquareTop = 440, kSquareBottom = 540;
-
-bool near(Pixel p, Pixel colour, int tolerance = 24) {
-  return std::abs(p.red - colour.red) <= tolerance && std::abs(p.green - colour.green) <= tolerance &&
-         std::abs(p.blue - colour.blue) <= tolerance;
-}
-
-// Whether `colour` covers at least `least` pixels: a player's picture, not a row's thumbnail.
-bool shows(const WindowPicture& picture, Pixel colour, long least) {
-  return centreWhere(picture, [colour](Pixel p) { return near(p, colour); }, least).has_value();
-}
 
 // How far the progress bar is filled, in pixels.
 int progress(const WindowPicture& picture) {
@@ -78,16 +64,8 @@ std::optional<int> squareX(const WindowPicture& picture) {
   return static_cast<int>(sumX / count);
 }
 
-// The media library's command-line encoder writes `output`.
-bool encode(const std::string& arguments, const fs::path& output) {
-  std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y " + arguments + " '" + output.string() + "'";
-  return std::system(command.c_str()) == 0 && fs::exists(output);
-}
-
-class FileManagerWindowTest : public WindowTest {
+class FileManagerWindowTest : public DocumentsWindowTest {
  protected:
-  fs::path documents() const { return home.path() / "app" / "Documents"; }
-
   // A picture, a video of three colours (5 s each, with sound) crossed by a white square that
   // moves with every frame, a song with cover art, a text. Under a sanitizer each colour lasts
   // as many times longer, so that the pause, clicked after the green part shows, lands before the
@@ -114,41 +92,11 @@ class FileManagerWindowTest : public WindowTest {
     std::ofstream(documents() / "trash.txt") << "to be deleted";
   }
 
-  // The centre line of the row titled `name`: the list shows "Network", then the folders, then
-  // the files, each in the folder's listing order, without hidden and bookkeeping names.
-  std::optional<int> rowY(const std::string& name) const {
-    std::vector<std::string> rows = {"Network"}, files;
-    for (const auto& entry : fs::directory_iterator(documents())) {
-      std::string entryName = entry.path().filename().string();
-      if (entryName.starts_with(".")) continue;
-      if (entry.is_directory()) {
-        rows.push_back(entryName);
-      } else if (!entryName.ends_with(".plist") && !entryName.ends_with(".qmpreview.jpg") &&
-                 !entryName.ends_with(".previewfailed")) {
-        files.push_back(entryName);
-      }
-    }
-    rows.insert(rows.end(), files.begin(), files.end());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (rows[i] == name) return kFirstRowCentreY + kRowHeight * static_cast<int>(i);
-    }
-    return std::nullopt;
-  }
-
   // From the browser, the download button, then the Documents tab.
   void showDocuments() {
     start();
     ASSERT_TRUE(waitForColour(kLinkRed, kStartSeconds)) << output();
-    display.click(kDownloadButtonX, kDownloadButtonY);
-    // The file manager's list covers the browser's page.
-    ASSERT_TRUE(eventually([&] { return !centreOf(display.picture(), kHomeGreen); }, kStepSeconds)) << output();
-    display.click(kDocumentsTabX, kTabY);
-    ASSERT_TRUE(waitForList());
-  }
-
-  // The list shows: its white rows cover most of the window.
-  bool waitForList() {
-    return eventually([&] { return shows(display.picture(), Pixel{255, 255, 255}, 200000); }, kStepSeconds);
+    showDocumentsFrom(kHomeGreen);
   }
 
   // The player's "Done" button, or Escape, which presses it: back to the list.
@@ -166,12 +114,6 @@ class FileManagerWindowTest : public WindowTest {
   void showBar() {
     display.click(kBarIdleX, kBarIdleY);
     ASSERT_TRUE(eventually([&] { return progress(display.picture()) > 0; }, kStepSeconds)) << "no bar";
-  }
-
-  void openRow(const std::string& name) {
-    auto y = rowY(name);
-    ASSERT_TRUE(y) << name;
-    display.click(400, *y);
   }
 
   bool waitUntilShown(Pixel colour, long least) {
@@ -244,11 +186,14 @@ TEST_F(FileManagerWindowTest, EachDocumentOpensFromItsRowAndThePlayerBarDrivesTh
   EXPECT_LT(progress(display.picture()), (kBarRight - kBarLeft) / 3);
   closePlayer();
 
-  // The song plays with its cover art.
+  // The song plays with its cover art. A click beside the cover hides the panels, the "Done"
+  // button with them: Escape still leaves the player.
   openRow("song.mp3");
   EXPECT_TRUE(waitUntilShown(kCoverCyan, 30000)) << output();
   int start = progress(display.picture());
   EXPECT_TRUE(eventually([&] { return progress(display.picture()) > start; }, kStepSeconds));
+  display.click(kPictureX, kPictureY);
+  ASSERT_TRUE(eventually([&] { return progress(display.picture()) == 0; }, kStepSeconds)) << "the panels stayed";
   closePlayer(true);
 }
 

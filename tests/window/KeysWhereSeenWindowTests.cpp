@@ -5,7 +5,7 @@
 // with its own keys.
 #include <cstdlib>
 
-#include "tests/window/WindowFixture.h"
+#include "tests/window/DocumentsWindowFixture.h"
 
 namespace windowtests {
 namespace {
@@ -15,37 +15,51 @@ constexpr int kTopBarY = 22;
 constexpr int kSettingsX = 768 - 40 + 15;
 constexpr int kBottomBarY = 1001;
 constexpr int kTabListX = 54;
-constexpr int kDownloadsX = 603;
-// The file manager's tab bar at the foot of the window: its Browser tab first of six.
-constexpr std::pair<int, int> kFileManagersBrowserTab{64, 1024 - 24};
 
 struct CoverCase {
   const char* name;
   int x, y;  // the control that opens the screen
-  // Where the screen's own way back to the browser is clicked; Escape leaves a screen without one.
+  // A file of Documents that the screen shows, opened from its row of the file manager's list
+  // after the control; none: the screen is what the control opens.
+  const char* document = nullptr;
+  // Where the screen's own way back to the browser is clicked, after an Escape (which leaves a
+  // viewer to the list); Escape alone leaves a screen without one.
   std::optional<std::pair<int, int>> wayBack;
 };
 
-class CoveredPageTest : public WindowTest, public testing::WithParamInterface<CoverCase> {};
+class CoveredPageTest : public DocumentsWindowTest, public testing::WithParamInterface<CoverCase> {};
 
 TEST_P(CoveredPageTest, KeysTypedWhileAScreenCoversAFocusedFieldReachNoPage) {
+  const CoverCase& cover = GetParam();
+  if (cover.document) {
+    std::filesystem::create_directories(documents());
+    ASSERT_TRUE(encode(std::string(cover.document).ends_with(".png")
+                           ? "-f lavfi -i color=c=0xF08020:s=320x240:d=0.1 -frames:v 1"
+                           : "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=30 -c:a libmp3lame",
+                       documents() / cover.document));
+  }
   start();
   auto field = waitForColour(kFieldYellow);
   ASSERT_TRUE(field) << output();
   display.click(field->first, field->second);
   display.type("a");
 
-  display.click(GetParam().x, GetParam().y);
-  ASSERT_TRUE(eventually([&] { return !centreOf(display.picture(), kFieldYellow); }, kStepSeconds))
-      << "the screen did not cover the page";
+  if (cover.document) {
+    showDocumentsFrom(kFieldYellow);
+    openRow(cover.document);
+    // The list's white rows give way to the viewer or the player.
+    ASSERT_TRUE(eventually([&] { return !shows(display.picture(), Pixel{255, 255, 255}, 200000); }, kStepSeconds))
+        << "the document was not opened";
+  } else {
+    display.click(cover.x, cover.y);
+    ASSERT_TRUE(eventually([&] { return !centreOf(display.picture(), kFieldYellow); }, kStepSeconds))
+        << "the screen did not cover the page";
+  }
   display.type("x");
   display.key("Return");
-  if (GetParam().wayBack) display.key("Escape");  // the Downloads have no way out by Escape
-  if (auto back = GetParam().wayBack) {
-    display.click(back->first, back->second);
-  } else {
-    display.key("Escape");
-  }
+  display.key("Escape");
+  if (cover.document) ASSERT_TRUE(waitForList()) << "Escape did not leave the document's screen";
+  if (cover.wayBack) display.click(cover.wayBack->first, cover.wayBack->second);
   ASSERT_TRUE(waitForColour(kFieldYellow)) << "the screen was not left";
 
   // The field still has the keys: what it then submits shows what reached it.
@@ -56,16 +70,19 @@ TEST_P(CoveredPageTest, KeysTypedWhileAScreenCoversAFocusedFieldReachNoPage) {
   EXPECT_EQ(requestsFor("/submit?q=a"), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachScreen, CoveredPageTest,
-                         testing::Values(CoverCase{"Downloads", kDownloadsX, kBottomBarY, kFileManagersBrowserTab},
-                                         CoverCase{"Settings", kSettingsX, kTopBarY, std::nullopt},
-                                         CoverCase{"TabList", kTabListX, kBottomBarY, std::nullopt}),
-                         [](const testing::TestParamInfo<CoverCase>& info) { return std::string(info.param.name); });
+const std::pair<int, int> kFileManagersBrowserTab{kBrowserTabX, kTabY};
+
+INSTANTIATE_TEST_SUITE_P(
+    EachScreen, CoveredPageTest,
+    testing::Values(CoverCase{"Downloads", kDownloadButtonX, kDownloadButtonY, nullptr, kFileManagersBrowserTab},
+                    CoverCase{"PictureViewer", kDownloadButtonX, kDownloadButtonY, "picture.png", kFileManagersBrowserTab},
+                    CoverCase{"Player", kDownloadButtonX, kDownloadButtonY, "song.mp3", kFileManagersBrowserTab},
+                    CoverCase{"Settings", kSettingsX, kTopBarY},
+                    CoverCase{"TabList", kTabListX, kBottomBarY}),
+    [](const testing::TestParamInfo<CoverCase>& info) { return std::string(info.param.name); });
 
 // A page that greets with an alert; answering it takes the page on to the purple one.
 TEST_F(WindowTest, APagesAlertIsAnsweredByReturnRightAfterAnAddressWasTyped) {
-  // On a loaded machine the Return at times leaves the page's dialog unanswered.
-  GTEST_SKIP() << "a page's dialog can miss the Return typed right after its address on a loaded machine";
   site = std::make_unique<testsupport::TestHttpServer>([](const TestHttpRequest& request) {
     if (request.target == "/home") return colouredPage("#10c010", kHomeBody);
     if (request.target == "/greets") return colouredPage("#1010c0", "<script>alert('hello'); location = '/typed'</script>");

@@ -119,6 +119,12 @@ class WindowSessionTest : public WindowTest {
     if (engine_ == Engine::Framebuffer) return countWhere(display.picture(), 0, kBottomBarY - 16, 768, kBottomBarY + 16, white) > 5000;
     return countWhere(display.picture(), 0, 1024 - 200, 768, 1024, white) > 30000;
   }
+  // The settings: their light grey rows across the top half of the window, where the session
+  // shows its picture.
+  bool settingsShown() {
+    auto light = [](Pixel p) { return std::min({p.red, p.green, p.blue}) > 230; };
+    return countWhere(display.picture(), 0, 100, 768, 500, light) > 768 * 400 / 2;
+  }
   // The session's tab is shown: its keyboard button is drawn, the web page's green is not.
   bool sessionShown() { return buttonDrawn(kKeyboardX) && !centreOf(display.picture(), kHomeGreen); }
   bool keysArrived(std::size_t count) {
@@ -142,11 +148,6 @@ class SessionKeyboardTest : public WindowSessionTest, public testing::WithParamI
 
 TEST_P(SessionKeyboardTest, TheKeyboardTypesIntoItsSessionAndGoesWhenItsTabIsNoLongerShown) {
   const auto [engine, departure] = GetParam();
-  if (engine == Engine::Newer && departure == Departure::SettingsOpened) {
-    // On a loaded machine the newer engine's keyboard is at times over the session again once
-    // Escape has left the settings, which this case would then report as settings not left.
-    GTEST_SKIP() << "the newer engine's keyboard can come back after the settings on a loaded machine";
-  }
   startSession(engine);
   // A second tab, on the home page, then the session's tab chosen again.
   display.click(kStripNewTabX, kStripY);
@@ -167,7 +168,7 @@ TEST_P(SessionKeyboardTest, TheKeyboardTypesIntoItsSessionAndGoesWhenItsTabIsNoL
     case Departure::SessionTabClosed: display.click(kFirstTabCloseX, kFirstTabCloseY); break;
   }
   if (departure == Departure::SettingsOpened) {
-    ASSERT_TRUE(eventually([&] { return !buttonDrawn(kKeyboardX); }, kStepSeconds)) << "no settings";
+    ASSERT_TRUE(eventually([&] { return settingsShown(); }, kStepSeconds)) << "no settings";
   } else {
     ASSERT_TRUE(waitForColour(kHomeGreen)) << "the home page's tab did not come";
     EXPECT_TRUE(eventually([&] { return !keyboardShown(); }, kStepSeconds)) << "the keyboard stayed over the web page";

@@ -9,6 +9,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/DesktopInput.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
@@ -205,6 +206,16 @@ TEST_F(WindowInputTest, EscapeInAFieldCallsTheEditOffAndLeavesTheScreenAtOnce) {
   EXPECT_EQ(closed, 1);
 }
 
+// A screen's own view that is its way out whatever its panels show, as a player's is.
+class WayOutView : public View, public DesktopWayOut {
+ public:
+  WayOutView(Rect frame, std::function<void()> leave) : View(frame), leave_(std::move(leave)) {}
+  void leaveScreen() override { leave_(); }
+
+ private:
+  std::function<void()> leave_;
+};
+
 // Whatever kind of control a screen draws for leaving, and wherever it was presented from, one
 // Escape leaves the topmost screen by it and nothing under it hears the key.
 TEST_F(WindowInputTest, EscapeLeavesTheTopmostScreenByTheWayOutItDraws) {
@@ -231,10 +242,19 @@ TEST_F(WindowInputTest, EscapeLeavesTheTopmostScreenByTheWayOutItDraws) {
     bar->setItems({item});
     return bar;
   };
+  // A player's view, its panels hidden with their Done button, which leaves nothing.
+  auto playerView = [&](const std::function<void()>& leave) -> std::shared_ptr<View> {
+    auto view = std::make_shared<WayOutView>(Rect(0, 0, 400, 300), leave);
+    auto panels = ownButton("Done")([] {});
+    panels->setHidden(true);
+    view->addSubview(panels);
+    return view;
+  };
   const Case cases[] = {
       {"a prompt's Cancel button", true, ownButton("Cancel")},
       {"a list's Close bar item", true, barItem},
       {"a viewer's Done button", false, ownButton("Done")},
+      {"a player's own view, its panels hidden", false, playerView},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
