@@ -32,7 +32,7 @@ constexpr double kUnresponsiveSeconds = 5.0;
 constexpr double kFirstAnswerSeconds = 30.0;
 // At quit, the engine's last cookies, when it has news the store lacks, are waited for at most
 // this long.
-constexpr double kLastCookiesSeconds = 0.5;
+constexpr double kLastCookiesSeconds = 0.4;
 // At quit, the engines ended get this long to be given what waited for them and be killed: their
 // last writes take at most kLastWritesPatience, the rest is room for a loaded machine.
 constexpr double kEngineEndSeconds = 2.0;
@@ -307,6 +307,10 @@ void WebEngine::pushCookies(std::function<void()> then) {
 void WebEngine::pullCookies() {
   if (!client_) return;
   ++cookieNews_;
+  readEngineCookies();
+}
+
+void WebEngine::readEngineCookies() {
   if (pulling_) {
     pullAgain_ = true;
     return;
@@ -315,21 +319,26 @@ void WebEngine::pullCookies() {
   int pushes = cookiePushes_;
   int generation = generation_;
   int news = cookieNews_;
-  client_->send("Storage.getCookies", Json::object(), {},
-                [this, pushes, generation, news](const devtools::DevToolsMessage& m) {
-                  if (generation != generation_) return;
-                  pulling_ = false;
-                  // The engine has changed since it answered, or there is news since it was asked.
-                  if (!m.error && pushes != cookiePushes_) pullAgain_ = true;
-                  if (!m.error && !pullAgain_) {
-                    applyEngineCookies(arrayMember(m.result, "cookies"));
-                    cookieNewsRead_ = news;
-                  }
-                  if (pullAgain_) {
-                    pullAgain_ = false;
-                    pullCookies();
-                  }
-                });
+  long long id = client_->send("Storage.getCookies", Json::object(), {},
+                               [this, pushes, generation, news](const devtools::DevToolsMessage& m) {
+                                 if (generation != generation_) return;
+                                 pulling_ = false;
+                                 // A read older than a push would take back what the push gave
+                                 // the engine: it is read again. One that news overtook is still
+                                 // newer than what the store has: taken, then read again (a page
+                                 // that writes cookies all the time must not starve the store).
+                                 if (!m.error && pushes != cookiePushes_) {
+                                   pullAgain_ = true;
+                                 } else if (!m.error) {
+                                   applyEngineCookies(arrayMember(m.result, "cookies"));
+                                   cookieNewsRead_ = std::max(cookieNewsRead_, news);
+                                 }
+                                 if (pullAgain_) {
+                                   pullAgain_ = false;
+                                   readEngineCookies();
+                                 }
+                               });
+  readUnderWay_ = {id, news, pushes};
 }
 
 void WebEngine::takeLastCookies() {
@@ -340,7 +349,14 @@ void WebEngine::takeLastCookies() {
     return m.method == "Network.responseReceivedExtraInfo" || m.method == "Network.requestWillBeSentExtraInfo" ||
            m.method == "Runtime.bindingCalled";
   });
-  if (cookieNews_ != cookieNewsRead_ || newsWaiting) pullCookiesNow();
+  if (cookieNews_ == cookieNewsRead_ && !newsWaiting) return;
+  // A read under way that covers every news, and no push since, answers sooner than a new read
+  // behind it (a full jar takes the engine a good part of a second on a busy machine).
+  if (pulling_ && !newsWaiting && readUnderWay_.news == cookieNews_ && readUnderWay_.pushes == cookiePushes_) {
+    client_->waitForAnswer(readUnderWay_.id, seconds(kLastCookiesSeconds));
+    return;
+  }
+  pullCookiesNow();
 }
 
 void WebEngine::pullCookiesNow() {
@@ -348,7 +364,7 @@ void WebEngine::pullCookiesNow() {
   auto m = client_->sendAndWait("Storage.getCookies", Json::object(), {}, seconds(kLastCookiesSeconds));
   if (m.error) return;
   applyEngineCookies(arrayMember(m.result, "cookies"));
-  cookieNewsRead_ = news;
+  cookieNewsRead_ = std::max(cookieNewsRead_, news);
 }
 
 void WebEngine::applyEngineCookies(const Json& cookies) {

@@ -142,6 +142,8 @@ class WebEngine {
   // Before the engine ends: its cookies, taken into the store before this call returns when it
   // has news the store has not read yet (bounded by a short wait).
   void takeLastCookies();
+  // One read of the engine's cookies at a time, in the background.
+  void readEngineCookies();
   void pullCookiesNow();
   void applyEngineCookies(const devtools::Json& cookies);
   void afterPushesOfStoppedEngine();
@@ -165,6 +167,12 @@ class WebEngine {
   int cookiePushes_ = 0;  // a read of the engine's cookies older than a push is out of date
   int cookieNews_ = 0;      // rises with every sign that the engine's cookies changed
   int cookieNewsRead_ = 0;  // the news that the store has read from the engine
+  struct CookieRead {
+    long long id = 0;
+    int news = 0;    // the news it covers
+    int pushes = 0;  // the pushes it follows
+  };
+  CookieRead readUnderWay_;
   bool pulling_ = false;
   bool pullAgain_ = false;
   std::atomic<bool> pushScheduled_{false};

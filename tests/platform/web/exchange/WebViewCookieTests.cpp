@@ -114,6 +114,25 @@ TEST_F(CookieTest, EveryWayAScriptWritesACookieReachesTheStore) {
   }
 }
 
+// A page that writes a cookie every few milliseconds, beside a store of many cookies (each read
+// of the engine's jar then takes longer than the page waits between writes), still has its cookie
+// reach the store while it goes on writing.
+TEST_F(CookieTest, ACookieOfAPageThatWritesWithoutPauseReachesTheStore) {
+  for (int i = 0; i < 1000; ++i) {
+    platform::Cookie c;
+    c.name = "c" + std::to_string(i);
+    c.value = std::string(40, 'v');
+    c.domain = ".site" + std::to_string(i / 100) + ".example";
+    c.expiresDate = platform::Clock::wallSeconds() + 3600;
+    CookieStore::shared().setCookie(c);
+  }
+  TestHttpServer server(sitePaths({{"/", page("w", "<script>let n = 0; setInterval(() => {"
+                                                   " document.cookie = 'written=' + (++n) + '; path=/'; }, 2);"
+                                                   "</script>")}}));
+  ASSERT_TRUE(loadAndWait(server.url("/")));
+  EXPECT_TRUE(runUntil([&] { return stored("written").has_value(); }));
+}
+
 // A cookie that a script writes just before the engine ends (as it does at the program's quit)
 // is in the store once the engine has ended.
 TEST_F(CookieTest, ACookieWrittenJustBeforeTheEngineEndsIsKept) {
