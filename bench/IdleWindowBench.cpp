@@ -314,7 +314,7 @@ void runOn(const OwnDisplay& display, const std::vector<std::string>& command, c
 }
 
 void BM_IdleProgram(benchmark::State& state) {
-  constexpr double kProgramPhaseSeconds = 10;
+  constexpr double kProgramPhaseSeconds = 20;  // CPU time is counted in 10 ms ticks
   OwnDisplay display;
   if (display.name().empty()) return state.SkipWithError("no virtual X display (Xvfb) could start");
   testsupport::TempHome home;
