@@ -168,7 +168,7 @@ bool WebEngine::isResponsive() const {
 }
 
 void WebEngine::checkLiveness() {
-  if (!client_) return;
+  if (!client_) return liveness_.stop();
   // Real time, even under a test's manual clock: only a real wait tells a hung engine.
   auto now = std::chrono::steady_clock::now();
   if (unansweredSince_) {

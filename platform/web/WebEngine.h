@@ -2,8 +2,9 @@
 // The application's one web engine: a headless browser process started on first use (its
 // profile folder under Library/Caches), one target per web view. It keeps the engine's cookie
 // jar and the shared cookie store in step as either side reports changes, has every web view
-// follow the shared URL cache, and closes any window a page opens by itself. When the process dies, every web
-// view hears of it, and a later use starts a new process, as EngineRestarts allows.
+// follow the shared URL cache, and closes any window a page opens by itself. When the process
+// dies, every web view hears of it, and a later use starts a new process, as EngineRestarts
+// allows.
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -98,8 +99,8 @@ class WebEngine {
   // Carries the store's news to the engine, then runs `then` (at once when there is none).
   void pushCookies(std::function<void()> then);
   // The engine's cookies may have changed (an answer set some, a script wrote one): carries the
-  // engine's news to the store, in the background (one read at a time: news that comes
-  // meanwhile is read once the read under way has answered).
+  // engine's news to the store, in the background (one read at a time: the read under way is
+  // taken when it answers, and news that came meanwhile is read again then).
   void pullCookies();
   // Cookies that went out with a page's request: when any is news to the store, the engine's
   // cookies are read (a script may have set it).
