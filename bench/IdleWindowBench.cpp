@@ -6,8 +6,9 @@
 // by a 60 Hz poll-and-render timer, the way it used to wait for events ("vs_poll60": how many
 // times less the idle window costs than that poll). The goal is under 0.2% of a core idle.
 // A second bench shows what page views add to that window while their pages stand still. A third
-// measures the whole program as a person runs it (`tandor --window` on the phone, its own process
-// alone, not the web engine's): with a still page shown, then with the file manager shown.
+// measures the whole program as a person runs it (`tandor --window` on the phone): its own process,
+// every thread of it, with a still page shown, then with the file manager shown; beside it what
+// the web engine's processes cost meanwhile ("engine_*"), which the goal does not count.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -249,12 +250,61 @@ double processCpuSeconds(pid_t pid) {
   return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// The share of a core that process `pid` used over the next `seconds`.
-double processShareOver(pid_t pid, double seconds) {
+// The processes that `pid` started, and theirs, and so on (the web engine's).
+std::vector<pid_t> descendants(pid_t pid) {
+  std::map<pid_t, std::vector<pid_t>> children;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(in, line) || line.rfind(')') == std::string::npos) continue;
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string state;
+    pid_t parent = 0;
+    if (fields >> state >> parent) children[parent].push_back(std::stoi(name));
+  }
+  std::vector<pid_t> found;
+  std::vector<pid_t> next{pid};
+  while (!next.empty()) {
+    pid_t p = next.back();
+    next.pop_back();
+    for (pid_t child : children[p]) {
+      found.push_back(child);
+      next.push_back(child);
+    }
+  }
+  return found;
+}
+
+// The CPU time so far of each process that `pid` started (directly or not).
+std::map<pid_t, double> descendantsCpuSeconds(pid_t pid) {
+  std::map<pid_t, double> cpu;
+  for (pid_t child : descendants(pid)) cpu[child] = processCpuSeconds(child);
+  return cpu;
+}
+
+// The share of a core that process `pid` used over the next `seconds`, and that of the processes
+// it started (those that ran through the whole time).
+struct Shares {
+  double program = 0;
+  double children = 0;
+};
+Shares processShareOver(pid_t pid, double seconds) {
   double cpu = processCpuSeconds(pid);
+  auto children = descendantsCpuSeconds(pid);
   auto start = benchfigures::Clock::now();
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-  return (processCpuSeconds(pid) - cpu) / benchfigures::secondsSince(start);
+  Shares shares;
+  double programCpu = processCpuSeconds(pid);
+  double childrenCpu = 0;
+  for (const auto& [child, after] : descendantsCpuSeconds(pid)) {
+    if (children.count(child)) childrenCpu += after - children[child];
+  }
+  double elapsed = benchfigures::secondsSince(start);
+  shares.program = (programCpu - cpu) / elapsed;
+  shares.children = childrenCpu / elapsed;
+  return shares;
 }
 
 // Runs `command` on `display` to its end.
@@ -264,7 +314,7 @@ void runOn(const OwnDisplay& display, const std::vector<std::string>& command, c
 }
 
 void BM_IdleProgram(benchmark::State& state) {
-  constexpr double kProgramPhaseSeconds = 10;
+  constexpr double kProgramPhaseSeconds = 20;  // CPU time is counted in 10 ms ticks
   OwnDisplay display;
   if (display.name().empty()) return state.SkipWithError("no virtual X display (Xvfb) could start");
   testsupport::TempHome home;
@@ -272,7 +322,7 @@ void BM_IdleProgram(benchmark::State& state) {
     return testsupport::TestHttpResponse{
         200, {{"Content-Type", "text/html"}}, "<html><body style='margin:0;background:#10c010'>still</body></html>"};
   });
-  std::vector<double> page, files;
+  std::vector<double> page, files, enginePage, engineFiles;
   for (auto _ : state) {
     std::filesystem::remove_all(home.path() / "app");
     testsupport::ChildProcess program({TANDOR_PROGRAM, "--window", "--idiom", "phone", "--home",
@@ -285,14 +335,18 @@ void BM_IdleProgram(benchmark::State& state) {
     }
     if (site.requests().empty()) return state.SkipWithError("the program did not load its page");
     std::this_thread::sleep_for(std::chrono::seconds(5));  // the page is drawn and the start settles
-    page.push_back(processShareOver(program.pid(), kProgramPhaseSeconds));
+    Shares shares = processShareOver(program.pid(), kProgramPhaseSeconds);
+    page.push_back(shares.program);
+    enginePage.push_back(shares.children);
     // The window at the display's corner; a click on the bottom bar's download button shows the
     // file manager.
     const auto log = home.path() / "xdotool.log";
     runOn(display, {"/usr/bin/xdotool", "search", "--sync", "--name", "Tandor", "windowmove", "0", "0"}, log);
     runOn(display, {"/usr/bin/xdotool", "mousemove", "155", "458", "click", "1"}, log);
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    files.push_back(processShareOver(program.pid(), kProgramPhaseSeconds));
+    shares = processShareOver(program.pid(), kProgramPhaseSeconds);
+    files.push_back(shares.program);
+    engineFiles.push_back(shares.children);
   }
   double pageShare = benchfigures::median(page), filesShare = benchfigures::median(files);
   constexpr double kGoal = 0.002;  // 0.2% of a core
@@ -300,6 +354,8 @@ void BM_IdleProgram(benchmark::State& state) {
   state.counters["file_manager_core_percent"] = filesShare * 100;
   state.counters["page_vs_goal"] = pageShare / kGoal;
   state.counters["file_manager_vs_goal"] = filesShare / kGoal;
+  state.counters["engine_page_core_percent"] = benchfigures::median(enginePage) * 100;
+  state.counters["engine_file_manager_core_percent"] = benchfigures::median(engineFiles) * 100;
 }
 BENCHMARK(BM_IdleProgram)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
 

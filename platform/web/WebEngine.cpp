@@ -22,16 +22,17 @@ using devtools::objectMember;
 using devtools::arrayMember;
 
 namespace {
-constexpr double kCookieWatchSeconds = 2.0;
-// A running engine is asked something this often; one that leaves it unanswered for
-// kUnresponsiveSeconds is hung.
+// While the engine has work, it is asked something this often; one that leaves it unanswered for
+// kUnresponsiveSeconds is hung. An engine given nothing is asked nothing: the program then
+// wakes for nothing, and a dead engine is known from its pipe's end.
 constexpr double kLivenessSeconds = 1.0;
 constexpr double kUnresponsiveSeconds = 5.0;
 // A first start on a busy machine may take this long before the engine answers anything; a
 // slow start is not a dead engine.
 constexpr double kFirstAnswerSeconds = 30.0;
-// At quit, the engine's last cookies are waited for at most this long.
-constexpr double kLastCookiesSeconds = 0.5;
+// At quit, the engine's last cookies, when it has news the store lacks, are waited for at most
+// this long.
+constexpr double kLastCookiesSeconds = 0.4;
 // At quit, the engines ended get this long to be given what waited for them and be killed: their
 // last writes take at most kLastWritesPatience, the rest is room for a loaded machine.
 constexpr double kEngineEndSeconds = 2.0;
@@ -127,10 +128,12 @@ void WebEngine::start() {
   answered_ = false;
   cookieSync_.reset();
   pulling_ = pullAgain_ = false;
+  cookieNews_ = cookieNewsRead_ = 0;
   // A new engine has none of the store's cookies.
   storeChangedSincePush_ = true;
   pushesUnderWay_ = 0;
   afterPushesOfStoppedEngine();
+  client_->setSentHandler([this] { engineGivenWork(); });
   client_->setEventHandler("", [this](const devtools::DevToolsMessage& event) { browserEvent(event); });
   client_->setClosedHandler([this] { stopped(); });
   // Windows that pages open are reported to the web view's delegate and closed here; nothing is
@@ -150,12 +153,11 @@ void WebEngine::start() {
     engineVersion_ = product.substr(product.find('/') == std::string::npos ? product.size() : product.find('/') + 1);
     tellViews(&WebView::defaultUserAgentKnown);
   });
-  liveness_.start(kLivenessSeconds, true, [this] { checkLiveness(); });
-  // The engine reports no cookie that a script sets without a request: while pages are open,
-  // its cookies are read now and then.
-  cookieWatch_.start(kCookieWatchSeconds, true, [this] {
-    if (!views_.empty()) pullCookies();
-  });
+}
+
+void WebEngine::engineGivenWork() {
+  workSinceCheck_ = true;
+  if (!liveness_.isActive()) liveness_.start(kLivenessSeconds, true, [this] { checkLiveness(); });
 }
 
 bool WebEngine::isResponsive() const {
@@ -166,7 +168,7 @@ bool WebEngine::isResponsive() const {
 }
 
 void WebEngine::checkLiveness() {
-  if (!client_) return;
+  if (!client_) return liveness_.stop();
   // Real time, even under a test's manual clock: only a real wait tells a hung engine.
   auto now = std::chrono::steady_clock::now();
   if (unansweredSince_) {
@@ -178,11 +180,17 @@ void WebEngine::checkLiveness() {
     dropEngine();
     return;
   }
+  // Answered, and given nothing since: idle until the next command.
+  if (!workSinceCheck_) {
+    liveness_.stop();
+    return;
+  }
   unansweredSince_ = now;
   int generation = generation_;
   client_->send("Browser.getVersion", Json::object(), {}, [this, generation](const devtools::DevToolsMessage& m) {
     if (generation == generation_ && !m.error) unansweredSince_.reset();
   });
+  workSinceCheck_ = false;  // the question itself is no work
 }
 
 void WebEngine::browserEvent(const devtools::DevToolsMessage& event) {
@@ -201,7 +209,6 @@ void WebEngine::stopped() {
 
 void WebEngine::dropEngine() {
   liveness_.stop();
-  cookieWatch_.stop();
   unansweredSince_.reset();
   client_->setClosedHandler({});
   // The client may be in the middle of reporting its end: it goes once that call has returned,
@@ -213,8 +220,7 @@ void WebEngine::dropEngine() {
 
 void WebEngine::endProcess() {
   if (!client_) return;
-  // A hung engine has no cookies worth waiting for.
-  if (isResponsive()) pullCookiesNow();
+  takeLastCookies();
   closeProcess(&WebView::engineStopped);
 }
 
@@ -239,14 +245,13 @@ void WebEngine::setOffTheRecord(bool offTheRecord) {
   }
   // What the pages set so far belongs to the session that ends: taken into the store, and
   // written before a private session begins.
-  if (client_ && isResponsive()) pullCookiesNow();
+  if (client_) takeLastCookies();
   CookieStore::shared().setKeepsChangesInMemory(offTheRecord);
   offTheRecord_ = offTheRecord;
   if (client_) closeProcess(&WebView::engineReplaced);
 }
 
 void WebEngine::closeProcess(void (WebView::*tellView)()) {
-  cookieWatch_.stop();
   liveness_.stop();
   client_.reset();
   restarts_.shutDown();
@@ -301,6 +306,11 @@ void WebEngine::pushCookies(std::function<void()> then) {
 
 void WebEngine::pullCookies() {
   if (!client_) return;
+  ++cookieNews_;
+  readEngineCookies();
+}
+
+void WebEngine::readEngineCookies() {
   if (pulling_) {
     pullAgain_ = true;
     return;
@@ -308,23 +318,53 @@ void WebEngine::pullCookies() {
   pulling_ = true;
   int pushes = cookiePushes_;
   int generation = generation_;
-  client_->send("Storage.getCookies", Json::object(), {},
-                [this, pushes, generation](const devtools::DevToolsMessage& m) {
-                  if (generation != generation_) return;
-                  pulling_ = false;
-                  // The engine has changed since it answered, or there is news since it was asked.
-                  if (!m.error && pushes != cookiePushes_) pullAgain_ = true;
-                  if (!m.error && !pullAgain_) applyEngineCookies(arrayMember(m.result, "cookies"));
-                  if (pullAgain_) {
-                    pullAgain_ = false;
-                    pullCookies();
-                  }
-                });
+  int news = cookieNews_;
+  long long id = client_->send("Storage.getCookies", Json::object(), {},
+                               [this, pushes, generation, news](const devtools::DevToolsMessage& m) {
+                                 if (generation != generation_) return;
+                                 pulling_ = false;
+                                 // A read older than a push would take back what the push gave
+                                 // the engine: it is read again. One that news overtook is still
+                                 // newer than what the store has: taken, then read again (a page
+                                 // that writes cookies all the time must not starve the store).
+                                 if (!m.error && pushes != cookiePushes_) {
+                                   pullAgain_ = true;
+                                 } else if (!m.error) {
+                                   applyEngineCookies(arrayMember(m.result, "cookies"));
+                                   cookieNewsRead_ = std::max(cookieNewsRead_, news);
+                                 }
+                                 if (pullAgain_) {
+                                   pullAgain_ = false;
+                                   readEngineCookies();
+                                 }
+                               });
+  readUnderWay_ = {id, news, pushes};
+}
+
+void WebEngine::takeLastCookies() {
+  // A hung engine has no cookies worth waiting for.
+  if (!isResponsive()) return;
+  // Messages not handed over yet may tell of news: they are read with the engine's cookies.
+  bool newsWaiting = client_->hasUndelivered([](const devtools::DevToolsMessage& m) {
+    return m.method == "Network.responseReceivedExtraInfo" || m.method == "Network.requestWillBeSentExtraInfo" ||
+           m.method == "Runtime.bindingCalled";
+  });
+  if (cookieNews_ == cookieNewsRead_ && !newsWaiting) return;
+  // A read under way that covers every news, and no push since, answers sooner than a new read
+  // behind it (a full jar takes the engine a good part of a second on a busy machine).
+  if (pulling_ && !newsWaiting && readUnderWay_.news == cookieNews_ && readUnderWay_.pushes == cookiePushes_) {
+    client_->waitForAnswer(readUnderWay_.id, seconds(kLastCookiesSeconds));
+    return;
+  }
+  pullCookiesNow();
 }
 
 void WebEngine::pullCookiesNow() {
+  int news = cookieNews_;
   auto m = client_->sendAndWait("Storage.getCookies", Json::object(), {}, seconds(kLastCookiesSeconds));
-  if (!m.error) applyEngineCookies(arrayMember(m.result, "cookies"));
+  if (m.error) return;
+  applyEngineCookies(arrayMember(m.result, "cookies"));
+  cookieNewsRead_ = std::max(cookieNewsRead_, news);
 }
 
 void WebEngine::applyEngineCookies(const Json& cookies) {

@@ -1,9 +1,10 @@
 #pragma once
 // The application's one web engine: a headless browser process started on first use (its
 // profile folder under Library/Caches), one target per web view. It keeps the engine's cookie
-// jar and the shared cookie store in step, has every web view follow the shared URL cache,
-// and closes any window a page opens by itself. When the process dies, every web
-// view hears of it, and a later use starts a new process, as EngineRestarts allows.
+// jar and the shared cookie store in step as either side reports changes, has every web view
+// follow the shared URL cache, and closes any window a page opens by itself. When the process
+// dies, every web view hears of it, and a later use starts a new process, as EngineRestarts
+// allows.
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -97,8 +98,9 @@ class WebEngine {
 
   // Carries the store's news to the engine, then runs `then` (at once when there is none).
   void pushCookies(std::function<void()> then);
-  // Carries the engine's news to the store, in the background (one read at a time: news that
-  // comes meanwhile is read once the read under way has answered).
+  // The engine's cookies may have changed (an answer set some, a script wrote one): carries the
+  // engine's news to the store, in the background (one read at a time: the read under way is
+  // taken when it answers, and news that came meanwhile is read again then).
   void pullCookies();
   // Cookies that went out with a page's request: when any is news to the store, the engine's
   // cookies are read (a script may have set it).
@@ -129,13 +131,20 @@ class WebEngine {
   // The engine has left a question unanswered this long: it is taken for dead, ended and
   // started again at the next use, as EngineRestarts allows.
   void checkLiveness();
+  // A command went to the engine: its liveness is watched until it has answered a question
+  // asked after the work.
+  void engineGivenWork();
   // Forgets the engine's process (ended by itself or by us) and tells every web view.
   void dropEngine();
   // The shared URL cache changed: every web view sets its interception again.
   void urlCacheChanged();
   // The store changed: its news goes to the engine on the main run loop (any thread).
   void storeChanged();
-  // The engine's cookies, taken into the store before this call returns.
+  // Before the engine ends: its cookies, taken into the store before this call returns when it
+  // has news the store has not read yet (bounded by a short wait).
+  void takeLastCookies();
+  // One read of the engine's cookies at a time, in the background.
+  void readEngineCookies();
   void pullCookiesNow();
   void applyEngineCookies(const devtools::Json& cookies);
   void afterPushesOfStoppedEngine();
@@ -153,16 +162,24 @@ class WebEngine {
   TimerHandle liveness_;
   std::optional<std::chrono::steady_clock::time_point> unansweredSince_;  // the liveness question under way
   bool answered_ = false;                     // the engine answered since it started
+  bool workSinceCheck_ = false;               // a command went to the engine since the last question
   std::set<WebView*> views_;
   CookieSync cookieSync_;
   int cookiePushes_ = 0;  // a read of the engine's cookies older than a push is out of date
+  int cookieNews_ = 0;      // rises with every sign that the engine's cookies changed
+  int cookieNewsRead_ = 0;  // the news that the store has read from the engine
+  struct CookieRead {
+    long long id = 0;
+    int news = 0;    // the news it covers
+    int pushes = 0;  // the pushes it follows
+  };
+  CookieRead readUnderWay_;
   bool pulling_ = false;
   bool pullAgain_ = false;
   std::atomic<bool> pushScheduled_{false};
   std::atomic<bool> storeChangedSincePush_{true};
   int pushesUnderWay_ = 0;
   std::vector<std::function<void()>> afterPushes_;  // waiting for the pushes under way
-  TimerHandle cookieWatch_;
   TimerHandle restartPause_;
   std::vector<std::function<void()>> afterRestartPause_;  // waiting for restartPause_
   SerialQueue pictureDecoder_;

@@ -25,6 +25,7 @@
 #include "platform/web/PagePicture.h"
 #include "platform/web/OfferedDocuments.h"
 #include "platform/web/PermissionRequests.h"
+#include "platform/web/ScriptCookieReport.h"
 #include "platform/web/WebEngine.h"
 #include "platform/foundation/Base64.h"
 #include "platform/net/AddressText.h"
@@ -269,8 +270,10 @@ void WebView::targetAttached(devtools::DevToolsClient& client, const std::string
   send("Runtime.addBinding", {{"name", kLinkBinding}});
   send("Runtime.addBinding", {{"name", kWindowBinding}});
   send("Runtime.addBinding", {{"name", kDownloadNameBinding}});
+  send("Runtime.addBinding", {{"name", kScriptCookieBinding}});
   send("Page.addScriptToEvaluateOnNewDocument", {{"source", kPageScript}});
   send("Page.addScriptToEvaluateOnNewDocument", {{"source", kPermissionRequestsScript}});
+  send("Page.addScriptToEvaluateOnNewDocument", {{"source", kScriptCookieReportScript}});
   send("Page.setInterceptFileChooserDialog", {{"enabled", true}});
   sendInterceptionPatterns();
   sendDeviceMetrics();
@@ -972,6 +975,10 @@ void WebView::bindingCalled(const std::string& name, const std::string& payload)
   }
   if (name == kWindowBinding) {
     windowOpen(textMember(report, "url"));
+    return;
+  }
+  if (name == kScriptCookieBinding) {
+    WebEngine::shared().pullCookies();
     return;
   }
   if (name == kDownloadNameBinding) {

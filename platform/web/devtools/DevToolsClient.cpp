@@ -62,6 +62,11 @@ std::chrono::steady_clock::time_point DevToolsClient::lastArrival() const {
   return inbox_->lastArrival;
 }
 
+bool DevToolsClient::hasUndelivered(const std::function<bool(const DevToolsMessage&)>& matches) const {
+  std::lock_guard lock(inbox_->mutex);
+  return std::any_of(inbox_->messages.begin(), inbox_->messages.end(), matches);
+}
+
 bool DevToolsClient::isClosed() const {
   std::lock_guard lock(inbox_->mutex);
   return inbox_->closed;
@@ -79,6 +84,7 @@ long long DevToolsClient::send(std::string_view method, const Json& params, std:
     return id;
   }
   if (reply) replies_[id] = std::move(reply);
+  if (sentHandler_) sentHandler_();
   transport_->send(commandText(id, method, params, sessionId));
   return id;
 }

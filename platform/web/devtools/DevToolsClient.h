@@ -61,10 +61,14 @@ class DevToolsClient {
   // Runs once on the main run loop after the transport closed and every earlier message was
   // delivered (and every waiting reply failed).
   void setClosedHandler(std::function<void()> handler) { closedHandler_ = std::move(handler); }
+  // Runs on every command sent with send(), before it goes: the engine has work.
+  void setSentHandler(std::function<void()> handler) { sentHandler_ = std::move(handler); }
 
   bool isClosed() const;
   // When the engine's last message came in (whether handed over yet or not).
   std::chrono::steady_clock::time_point lastArrival() const;
+  // Whether a message that `matches` came in and was not handed over yet.
+  bool hasUndelivered(const std::function<bool(const DevToolsMessage&)>& matches) const;
   int processId() const { return transport_ ? transport_->processId() : 0; }
 
  private:
@@ -90,6 +94,7 @@ class DevToolsClient {
   std::map<long long, Reply> replies_;
   std::map<std::string, EventHandler> handlers_;
   std::function<void()> closedHandler_;
+  std::function<void()> sentHandler_;
   bool closeReported_ = false;
 };
 

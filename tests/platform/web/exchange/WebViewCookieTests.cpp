@@ -85,6 +85,65 @@ TEST_F(CookieTest, CookiesThatScriptsSetOrDeleteLaterReachTheStoreWithoutAnyCall
   EXPECT_EQ(stored("pref")->value, "dark");
 }
 
+// The engine is never asked for its cookies now and then: each way a script writes a cookie
+// reaches the store through the page's own report, a frame's script and the asynchronous cookie
+// store among them.
+TEST_F(CookieTest, EveryWayAScriptWritesACookieReachesTheStore) {
+  TestHttpServer server(sitePaths({
+      {"/", page("top", "<iframe src='/inner'></iframe>")},
+      {"/inner", page("inner", "<script>document.cookie = 'framed=1; max-age=3600; path=/';</script>")},
+  }));
+  ASSERT_TRUE(loadAndWait(server.url("/")));
+  struct Case {
+    const char* how;
+    std::string script;  // empty: written by the frame's own script as it loaded
+    std::string name;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"a frame's document.cookie", "", "framed", true},
+      {"cookieStore.set", "cookieStore.set({name: 'async', value: '2', expires: Date.now() + 3600000}); ''", "async",
+       true},
+      {"cookieStore.delete", "cookieStore.delete('async'); ''", "async", false},
+      {"document.cookie deleting", "document.cookie = 'framed=; max-age=0; path=/'; ''", "framed", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    if (!c.script.empty()) eval(c.script);
+    EXPECT_TRUE(runUntil([&] { return stored(c.name).has_value() == c.kept; }));
+  }
+}
+
+// A page that writes a cookie every few milliseconds, beside a store of many cookies (each read
+// of the engine's jar then takes longer than the page waits between writes), still has its cookie
+// reach the store while it goes on writing.
+TEST_F(CookieTest, ACookieOfAPageThatWritesWithoutPauseReachesTheStore) {
+  for (int i = 0; i < 1000; ++i) {
+    platform::Cookie c;
+    c.name = "c" + std::to_string(i);
+    c.value = std::string(40, 'v');
+    c.domain = ".site" + std::to_string(i / 100) + ".example";
+    c.expiresDate = platform::Clock::wallSeconds() + 3600;
+    CookieStore::shared().setCookie(c);
+  }
+  TestHttpServer server(sitePaths({{"/", page("w", "<script>let n = 0; setInterval(() => {"
+                                                   " document.cookie = 'written=' + (++n) + '; path=/'; }, 2);"
+                                                   "</script>")}}));
+  ASSERT_TRUE(loadAndWait(server.url("/")));
+  EXPECT_TRUE(runUntil([&] { return stored("written").has_value(); }));
+}
+
+// A cookie that a script writes just before the engine ends (as it does at the program's quit)
+// is in the store once the engine has ended.
+TEST_F(CookieTest, ACookieWrittenJustBeforeTheEngineEndsIsKept) {
+  TestHttpServer server(sitePaths({{"/", page("p")}}));
+  ASSERT_TRUE(loadAndWait(server.url("/")));
+  eval("document.cookie = 'last=kept; max-age=3600; path=/'");
+  platform::WebEngine::shared().endProcess();
+  ASSERT_TRUE(stored("last").has_value());
+  EXPECT_EQ(stored("last")->value, "kept");
+}
+
 TEST_F(CookieTest, ACookieTheStoreGetsWhileAPageIsShownGoesWithItsNextRequest) {
   TestHttpServer server(sitePaths({{"/", page("shown")}, {"/probe", {200, {{"Content-Type", "text/plain"}}, "p"}}}));
   ASSERT_TRUE(loadAndWait(server.url("/")));

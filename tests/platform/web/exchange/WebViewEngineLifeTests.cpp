@@ -44,6 +44,24 @@ TEST_F(WebViewTest, AnEngineKilledMidLoadFailsTheLoadOnceAndTheNextLoadWorks) {
   EXPECT_TRUE(runUntil([&] { return other->stringByEvaluatingJavaScriptFromString("'fine'") == "fine"; }));
 }
 
+// An idle engine is asked nothing, so one that hangs meanwhile is found out once it is given work:
+// the load asked of it fails, the hung process is ended, and the next load starts a new engine.
+TEST_F(WebViewTest, AnEngineThatHangsWhileIdleIsEndedOnceGivenWork) {
+  TestHttpServer server(sitePaths({{"/one", page("One")}, {"/two", page("Two")}}));
+  ASSERT_TRUE(loadAndWait(server.url("/one")));
+  auto& engine = platform::WebEngine::shared();
+  int pid = engine.processId();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, SIGSTOP), 0);
+  int ends = delegate.ends();
+  load(server.url("/two"));
+  ASSERT_TRUE(waitForEnds(ends + 1));
+  EXPECT_EQ(delegate.failures, 1);
+  EXPECT_NE(engine.processId(), pid);
+  ASSERT_TRUE(loadAndWait(server.url("/two")));
+  EXPECT_EQ(view->title(), "Two");
+}
+
 // Kills the engine until it fails quickly often enough to pause before its next start: true
 // once a use finds no engine to start.
 bool engineInItsRestartPause() {
