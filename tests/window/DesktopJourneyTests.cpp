@@ -464,5 +464,35 @@ TEST_F(JourneyTest, AResizedWindowIsFilledByThePageWithTheBottomBarAtItsBottom) 
   pageUsable();
 }
 
+// The settings' form keeps its width in a window far wider than the tablet's screen, and after a
+// window too small for it and back: its grey buttons end where the form ends (the tablet's long
+// side at most, less the form's margin), never at the window's right edge.
+TEST_F(JourneyTest, TheSettingsKeepTheirFormsWidthAtAnyWindowSize) {
+  startHome();
+  // How far right the settings' grey buttons reach; 0 while none shows.
+  auto buttonsEnd = [&] {
+    WindowPicture picture = display.picture();
+    int end = 0;
+    for (int y = 60; y < picture.height; y += 4) {
+      for (int x = 0; x < picture.width; ++x) {
+        if (near(picture.at(x, y), Pixel{129, 129, 129}, 4)) end = std::max(end, x);
+      }
+    }
+    return end;
+  };
+  display.resize(2560, 1440);
+  ASSERT_TRUE(eventually([&] { return near(display.picture().at(2550, 700), kHomeGreen); }, kStepSeconds))
+      << "the page did not fill the wide window";
+  display.click(2560 - 40 + 15, kTopBarY);
+  ASSERT_TRUE(eventually([&] { return buttonsEnd() > 600; }, kStepSeconds)) << "the settings did not show";
+  EXPECT_LE(buttonsEnd(), 1024 - 60) << "the buttons span the wide window";
+
+  display.resize(320, 240);
+  ASSERT_TRUE(eventually([&] { return display.picture().width == 320; }, kStepSeconds));
+  display.resize(768, 1024);
+  EXPECT_TRUE(eventually([&] { return buttonsEnd() > 600 && buttonsEnd() <= 768 - 60; }, kStepSeconds))
+      << "back at the tablet's size the buttons end at " << buttonsEnd();
+}
+
 }  // namespace
 }  // namespace windowtests
