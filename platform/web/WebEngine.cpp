@@ -213,8 +213,9 @@ void WebEngine::dropEngine() {
 
 void WebEngine::endProcess() {
   if (!client_) return;
-  // A hung engine has no cookies worth waiting for.
-  if (isResponsive()) pullCookiesNow();
+  // A hung engine has no cookies worth waiting for, nor one still starting: until it answers its
+  // first question it has loaded no page, and holds only the cookies it was given.
+  if (answered_ && isResponsive()) pullCookiesNow();
   closeProcess(&WebView::engineStopped);
 }
 
