@@ -520,10 +520,16 @@ class BrowserViewController : public platform::ViewController,
     std::weak_ptr<platform::View> view;
     std::string address;
     std::string typed;
+    // The tab's history before the address was typed: a download brings no page, and the tab
+    // goes back to naming the one it shows.
+    std::vector<std::string> urls, titles;
+    int position = -1;
   };
   std::optional<TypedLoad> typedLoad_;
   // The text whose typed address `webView` failed to load at `failingURL`, once.
   std::optional<std::string> takeTypedText(const platform::WebView& webView, const std::string& failingURL);
+  // A typed address that `webView` took as a download: its tab names the page still shown again.
+  void keepTheShownPageAfterTypedDownload(platform::WebView& webView, const std::string& address);
   // A link or navigation to an address the engine cannot open: the page stays as it is, a
   // message says the link cannot be opened here, and nothing is loaded or searched for.
   bool refuseAddressTheEngineCannotOpen(const platform::URLRequest& request);

@@ -138,7 +138,22 @@ void BrowserViewController::webViewDidFailLoadWithError(platform::WebView& webVi
 
 void BrowserViewController::typedAddressLoading(const BrowserObject& tab, const std::string& address,
                                                 const std::string& typed) {
-  typedLoad_ = TypedLoad{tab.browser(), address, typed};
+  typedLoad_ = TypedLoad{tab.browser(), address, typed, tab.browserUrlHistory(), tab.browserTitleHistory(),
+                         tab.currentHistoryIndex()};
+}
+
+void BrowserViewController::keepTheShownPageAfterTypedDownload(platform::WebView& webView, const std::string& address) {
+  if (!typedLoad_ || typedLoad_->view.lock().get() != &webView || typedLoad_->address != address) return;
+  TypedLoad typed = *std::exchange(typedLoad_, std::nullopt);
+  for (auto& tab : tabs_.tabs()) {
+    if (tab->browser().get() != &webView || tab->weburl() != address) continue;
+    tab->setBrowserUrlHistory(std::move(typed.urls));
+    tab->setBrowserTitleHistory(std::move(typed.titles));
+    tab->setCurrentHistoryIndex(typed.position);
+    showLoadedTitle(*tab, webView.title());
+    if (tab == activeBrowserObject() && !chrome_.urlTextField->isEditing()) chrome_.urlTextField->setText(tab->weburl());
+    archiveWebViews();
+  }
 }
 
 std::optional<std::string> BrowserViewController::takeTypedText(const platform::WebView& webView,
@@ -147,7 +162,8 @@ std::optional<std::string> BrowserViewController::takeTypedText(const platform::
   return std::exchange(typedLoad_, std::nullopt)->typed;
 }
 
-void BrowserViewController::webViewDidReceiveDownload(platform::WebView&, const platform::PageDownload& download) {
+void BrowserViewController::webViewDidReceiveDownload(platform::WebView& webView, const platform::PageDownload& download) {
+  keepTheShownPageAfterTypedDownload(webView, download.url);
   platform::Dictionary info{{kDownloadObjectKey, platform::Value(download.url)}};
   if (!download.suggestedName.empty()) info[kDownloadNameKey] = platform::Value(download.suggestedName);
   if (download.answer) info[kDownloadAnswerKey] = platform::Value(platform::keepHeldAnswer(download.answer));

@@ -3,6 +3,7 @@
 #include "media/DocumentViewer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "common/CommonUtils.h"
@@ -18,6 +19,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/DesktopInput.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Image.h"
@@ -47,26 +49,32 @@ std::string lastPathComponent(const std::string& item) {
   return slash == std::string::npos ? item : item.substr(slash + 1);
 }
 
+// What the screen's own view does for the viewer.
+struct ScreenViewActions {
+  std::function<void()> touched;     // a touch on the view itself, not on a control
+  std::function<void()> anyTouch;    // any touch on the screen, a control's too
+  std::function<void()> leave;       // the desktop's way out (Escape)
+  std::function<void()> laidOut;     // a new size
+};
+
 // The screen's own view: a touch on it (not on a control) toggles the panels; any touch on the
-// screen, a control's too, is seen first as the person being at the screen; and it is the way out
-// of the screen (as its Done button is) whether or not the panels show.
+// screen, a control's too, is seen first as the person being at the screen; it is the way out
+// of the screen (as its Done button is) whether or not the panels show; a new size lays the
+// panels out again.
 class TouchForwardingView : public platform::View, public platform::DesktopWayOut {
  public:
-  TouchForwardingView(Rect frame, std::function<void()> onTouch, std::function<void()> onAnyTouch,
-                      std::function<void()> onLeave)
-      : View(frame), onTouch_(std::move(onTouch)), onAnyTouch_(std::move(onAnyTouch)), onLeave_(std::move(onLeave)) {}
-  void touchesBegan(const std::vector<platform::Touch*>&, const platform::Event&) override { onTouch_(); }
+  TouchForwardingView(Rect frame, ScreenViewActions actions) : View(frame), actions_(std::move(actions)) {}
+  void touchesBegan(const std::vector<platform::Touch*>&, const platform::Event&) override { actions_.touched(); }
   platform::View* hitTest(platform::Point p) override {
     platform::View* hit = View::hitTest(p);
-    if (hit) onAnyTouch_();
+    if (hit) actions_.anyTouch();
     return hit;
   }
-  void leaveScreen() override { onLeave_(); }
+  void leaveScreen() override { actions_.leave(); }
+  void layoutSubviews() override { actions_.laidOut(); }
 
  private:
-  std::function<void()> onTouch_;
-  std::function<void()> onAnyTouch_;
-  std::function<void()> onLeave_;
+  ScreenViewActions actions_;
 };
 
 std::string fill(const char* key, const std::string& value) {
@@ -98,16 +106,15 @@ void DocumentViewer::loadView() {
   Rect bounds = platform::Screen::main().bounds();
   std::weak_ptr<DocumentViewer> weak = self();
   auto root = std::make_shared<TouchForwardingView>(
-      bounds,
-      [weak] {
-        if (auto viewer = weak.lock()) viewer->touchesBegan();
-      },
-      [weak] {
-        if (auto viewer = weak.lock()) viewer->lastTouch_ = platform::Clock::now();
-      },
-      [weak] {
-        if (auto viewer = weak.lock()) viewer->dismissViewer();
-      });
+      bounds, ScreenViewActions{
+                  .touched = [weak] { if (auto viewer = weak.lock()) viewer->touchesBegan(); },
+                  .anyTouch = [weak] { if (auto viewer = weak.lock()) viewer->lastTouch_ = platform::Clock::now(); },
+                  .leave = [weak] { if (auto viewer = weak.lock()) viewer->dismissViewer(); },
+                  .laidOut =
+                      [weak] {
+                        if (auto viewer = weak.lock(); viewer && viewer->playbackControls_) viewer->layOutPlaybackPanel();
+                      },
+              });
   root->setBackgroundColor(platform::Color::black());
   const bool pad = platform::Device::isPad();
 
@@ -151,6 +158,7 @@ void DocumentViewer::loadView() {
   movieWaitIndicator_->setUserInteractionEnabled(false);
   root->addSubview(movieWaitIndicator_);
   setView(root);
+  layOutPlaybackPanel();
 }
 
 void DocumentViewer::buildPlaylistPanel(Rect bounds, double height) {
@@ -220,9 +228,8 @@ void DocumentViewer::buildPlaybackPanel(Rect bounds) {
   subtitleButton_ = makeButton("Subtitles", Rect(0, 0, 80, kPanelRowHeight));
   fullscreenButton_ = makeButton("Fit", Rect(0, 0, 44, kPanelRowHeight));
   contrastButton_ = makeButton("Picture", Rect(0, 0, 60, kPanelRowHeight));
-  colorLabel_ = std::make_shared<platform::Label>(Rect(0, 0, 50, kPanelRowHeight));
-  colorLabel_->setText(platform::localized("Colour"));
-  colorLabel_->setTextColor(platform::Color::white());
+  colorLabel_ = makeSliderLabel("Colour");
+  gammaLabel_ = makeSliderLabel("Gamma");
   colorSlider_ = std::make_shared<platform::Slider>(Rect(0, 0, 100, kPanelRowHeight));
   gammaSlider_ = std::make_shared<platform::Slider>(Rect(0, 0, 100, kPanelRowHeight));
   for (const auto& slider : {colorSlider_, gammaSlider_}) {
@@ -233,22 +240,8 @@ void DocumentViewer::buildPlaybackPanel(Rect bounds) {
       if (auto viewer = weak.lock()) viewer->pictureSettingsChanged();
     });
   }
-  // Below the progress row the stream and picture controls run left to right, on as many rows
-  // as the screen's width needs, so that each one is on the screen.
-  double x = kPanelMargin, y = kPanelRowHeight;
-  for (platform::View* v : std::initializer_list<platform::View*>{
-           audioButton_.get(), videoButton_.get(), subtitleButton_.get(), fullscreenButton_.get(),
-           contrastButton_.get(), colorLabel_.get(), colorSlider_.get(), gammaSlider_.get()}) {
-    double width = v->frame().width();
-    if (x > kPanelMargin && x + width > bounds.width()) {
-      x = kPanelMargin;
-      y += kPanelRowHeight;
-    }
-    v->setFrame(Rect(x, y, width, kPanelRowHeight));
-    x += width + kPanelMargin;
-  }
-  double height = y + kPanelRowHeight;
-  playbackControls_->setFrame(Rect(0, bounds.height() - height, bounds.width(), height));
+  // Until an item plays there are no streams to choose and no picture to adjust.
+  for (platform::View* v : lowerPanelControls()) v->setHidden(v != fullscreenButton_.get());
   auto picker = [weak](const std::shared_ptr<platform::Button>& button,
                        void (DocumentViewer::*action)(platform::Button&)) {
     button->addTarget(platform::ControlEventTouchUpInside, [weak, action](platform::Control& sender) {
@@ -266,9 +259,44 @@ void DocumentViewer::buildPlaybackPanel(Rect bounds) {
   });
   for (const auto& v : std::initializer_list<std::shared_ptr<platform::View>>{
            playButton_, sliderContainer_, audioButton_, videoButton_, subtitleButton_, fullscreenButton_,
-           contrastButton_, colorLabel_, colorSlider_, gammaSlider_}) {
+           contrastButton_, colorLabel_, colorSlider_, gammaLabel_, gammaSlider_}) {
     playbackControls_->addSubview(v);
   }
+}
+
+std::shared_ptr<platform::Label> DocumentViewer::makeSliderLabel(const std::string& title) {
+  auto label = std::make_shared<platform::Label>(Rect(0, 0, 0, kPanelRowHeight));
+  label->setText(platform::localized(title));
+  label->setTextColor(platform::Color::white());
+  // As wide as its whole title.
+  label->setFrame(Rect(0, 0, std::ceil(platform::measureText(label->text(), {label->font()}).width) + 2, kPanelRowHeight));
+  return label;
+}
+
+std::vector<platform::View*> DocumentViewer::lowerPanelControls() const {
+  return {audioButton_.get(),    videoButton_.get(), subtitleButton_.get(), fullscreenButton_.get(),
+          contrastButton_.get(), colorLabel_.get(),  colorSlider_.get(),    gammaLabel_.get(),
+          gammaSlider_.get()};
+}
+
+void DocumentViewer::layOutPlaybackPanel() {
+  // Below the progress row the shown stream and picture controls run left to right, on as many
+  // rows as the screen's width needs, so that each one is on the screen; the panel is as high as
+  // its rows and sits at the foot of the screen, under the picture's lower edge.
+  const Rect bounds = view()->bounds();
+  double x = kPanelMargin, y = kPanelRowHeight;
+  for (platform::View* v : lowerPanelControls()) {
+    if (v->isHidden()) continue;
+    double width = v->frame().width();
+    if (x > kPanelMargin && x + width > bounds.width()) {
+      x = kPanelMargin;
+      y += kPanelRowHeight;
+    }
+    v->setFrame(Rect(x, y, width, kPanelRowHeight));
+    x += width + kPanelMargin;
+  }
+  double height = x > kPanelMargin ? y + kPanelRowHeight : y;
+  playbackControls_->setFrame(Rect(0, bounds.height() - height, bounds.width(), height));
 }
 
 void DocumentViewer::viewDidLoad() {
@@ -457,9 +485,10 @@ void DocumentViewer::playInMoviePlayer(const std::string& item, const std::strin
   timeLabel_->setHidden(false);
   for (platform::View* v : std::initializer_list<platform::View*>{audioButton_.get(), subtitleButton_.get(), videoButton_.get(),
                                                                   contrastButton_.get(), colorLabel_.get(),
-                                                                  colorSlider_.get(), gammaSlider_.get()}) {
+                                                                  colorSlider_.get(), gammaLabel_.get(), gammaSlider_.get()}) {
     v->setHidden(true);
   }
+  layOutPlaybackPanel();
   movieFilePlayLabel_->setText(fill("Playing %@", name));
   movieFilePlayLabel_->setHidden(false);
 
@@ -513,7 +542,7 @@ void DocumentViewer::showDocument(const std::string& item, const std::string& na
   playbackControls_->setUserInteractionEnabled(false);
   for (platform::View* v : std::initializer_list<platform::View*>{progressSlider_.get(), timeLabel_.get(), contrastButton_.get(),
                                                                   colorLabel_.get(), colorSlider_.get(),
-                                                                  gammaSlider_.get()}) {
+                                                                  gammaLabel_.get(), gammaSlider_.get()}) {
     v->setHidden(true);
   }
   movieFilePlayLabel_->setText(fill("Showing %@", name));
@@ -561,9 +590,10 @@ void DocumentViewer::playInMediaEngine(const std::string& item, const std::strin
   movieFilePlayLabel_->setHidden(false);
   const bool slow = YUVRGBGLView::slowDevice();
   for (platform::View* v : std::initializer_list<platform::View*>{contrastButton_.get(), colorLabel_.get(), colorSlider_.get(),
-                                                                  gammaSlider_.get()}) {
+                                                                  gammaLabel_.get(), gammaSlider_.get()}) {
     v->setHidden(slow);
   }
+  layOutPlaybackPanel();
   currentAudioStream_ = 0;
   currentVideoStream_ = 0;
   currentSubtitleStream_ = -1;
@@ -628,6 +658,7 @@ void DocumentViewer::movieStarted(QMControlProtocol&) {
   audioButton_->setHidden(decoder->audioStreams().size() <= 1);
   videoButton_->setHidden(decoder->videoStreams().size() <= 1);
   subtitleButton_->setHidden(decoder->subtitleStreams().size() <= 1);
+  layOutPlaybackPanel();
   updatePlayButton();
 }
 

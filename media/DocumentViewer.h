@@ -199,6 +199,10 @@ class DocumentViewer : public platform::ViewController,
   void loadDocument(const std::string& url, const std::function<void()>& load);
   // Below the playlist panel, so that the top of a document is not under it.
   void layOutDocumentView();
+  void layOutPlaybackPanel();
+  // The playback panel's controls below its progress row, in the order they are laid out.
+  std::vector<platform::View*> lowerPanelControls() const;
+  static std::shared_ptr<platform::Label> makeSliderLabel(const std::string& title);
   // Stops the wait indicator and says `text` in the title line and in place of the picture.
   void showFailure(const std::string& text);
   // The item that `player` finished showed a picture or played some sound.
@@ -261,7 +265,7 @@ class DocumentViewer : public platform::ViewController,
   std::vector<platform::ObserverToken> observers_;
 
   std::shared_ptr<platform::View> playbackControls_, playlistControl_, sliderContainer_;
-  std::shared_ptr<platform::Label> movieFilePlayLabel_, albumMetaInfo_, timeLabel_, colorLabel_, messageLabel_;
+  std::shared_ptr<platform::Label> movieFilePlayLabel_, albumMetaInfo_, timeLabel_, colorLabel_, gammaLabel_, messageLabel_;
   std::shared_ptr<platform::ActivityIndicatorView> movieWaitIndicator_;
   std::shared_ptr<platform::ImageView> albumImage_;
   std::shared_ptr<platform::ScrubbingSlider> progressSlider_;

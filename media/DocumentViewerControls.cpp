@@ -200,7 +200,8 @@ void DocumentViewer::adjustControls() {
     slider.size.width = previous.origin.x;
     panel.size.height = previous.height();
   } else {
-    slider.size.width = view()->bounds().width();
+    // Beside the play button, up to the right edge less the margin the play button keeps at the left.
+    slider.size.width = view()->bounds().width() - slider.origin.x - playButton_->frame().minX();
     panel.size.height = 2 * previous.height();
   }
   sliderContainer_->setFrame(slider);

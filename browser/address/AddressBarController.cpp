@@ -90,8 +90,9 @@ bool AddressBarController::textFieldShouldReturn(platform::TextField& field) {
     CommonUtils::analyticsTrackEventActionEventLabelEventValue({}, "searches", "type search", platform::Value(1));
   }
   if (auto tab = tabs_.active()) {
-    tab->updateLocationWithUrlAndTitle(typedAddress.address, std::string(kLoadingTitle));
+    // Told first, while the tab still names the page it shows.
     if (!typedAddress.isSearch) host_.typedAddressLoading(*tab, typedAddress.address, typed);
+    tab->updateLocationWithUrlAndTitle(typedAddress.address, std::string(kLoadingTitle));
     if (auto* content = tab->content()) content->loadRequest(typedAddress.address);
   }
   hideSuggestions();

@@ -141,11 +141,15 @@ void BrowserSettingsController::willRotateToInterfaceOrientationDuration(platfor
 }
 
 void BrowserSettingsController::layOutForOrientation(platform::InterfaceOrientation orientation) {
-  auto bounds = platform::Screen::main().bounds();
+  // The form is as wide as the screen in the device's hands, and never wider than the device's
+  // own screen: a window larger than that keeps the form's width.
+  auto bounds = platform::Screen::main().bounds(), device = platform::Screen::idiomBounds();
   float w = static_cast<float>(bounds.width()), h = static_cast<float>(bounds.height());
+  float deviceW = static_cast<float>(device.width()), deviceH = static_cast<float>(device.height());
   bool portrait = orientation == platform::InterfaceOrientation::Portrait ||
                   orientation == platform::InterfaceOrientation::PortraitUpsideDown;
-  layoutWidth_ = (portrait ? std::min(w, h) : std::max(w, h)) - kLayoutMargin;
+  float across = portrait ? std::min({w, h, deviceW, deviceH}) : std::min(std::max(w, h), std::max(deviceW, deviceH));
+  layoutWidth_ = across - kLayoutMargin;
   layoutOffset_ = portrait ? kPortraitOffset : kLandscapeOffset;
   if (tblView_) tblView_->reloadData();
 }

@@ -87,6 +87,12 @@ Size measureText(const std::string& text, const TextStyle& style, double width) 
   return layoutSize(layout);
 }
 
+double fittingBoldSize(const std::string& text, double width, double largest, double least) {
+  double size = largest;
+  while (size > least && measureText(text, {Font::boldSystemFontOfSize(size)}).width > width) size -= 0.5;
+  return size;
+}
+
 Canvas::Canvas(cairo_t* context) : cr_(cairo_reference(context)) {}
 
 Canvas::~Canvas() { cairo_destroy(cr_); }

@@ -32,6 +32,10 @@ struct TextStyle {
 // The size a text takes in `style` when its lines are at most `width` wide (0: unbounded).
 Size measureText(const std::string& text, const TextStyle& style, double width = 0);
 
+// The largest bold size, from `largest` down to `least` in half points, at which `text` fits
+// on one line `width` wide: a title too long for its place is drawn smaller before it is cut.
+double fittingBoldSize(const std::string& text, double width, double largest, double least);
+
 class Canvas {
  public:
   // Draws through `context`, whose transformation already maps points to pixels.

@@ -26,8 +26,10 @@ std::vector<Screen*> Screen::screens() {
 
 Rect Screen::bounds() const {
   if (size_.width > 0 && size_.height > 0) return Rect(Point{}, size_);
-  return Device::isPad() ? Rect(0, 0, 768, 1024) : Rect(0, 0, 320, 480);
+  return idiomBounds();
 }
+
+Rect Screen::idiomBounds() { return Device::isPad() ? Rect(0, 0, 768, 1024) : Rect(0, 0, 320, 480); }
 
 std::shared_ptr<Screen> Screen::connectExternal(Size size, double scale) {
   auto screen = std::make_shared<Screen>(size, scale);

@@ -23,6 +23,8 @@ class Screen {
   static std::vector<Screen*> screens();
 
   Rect bounds() const;
+  // The idiom's own screen, portrait, whatever size the window was given.
+  static Rect idiomBounds();
   void setSize(Size size) { size_ = size; }  // {0, 0}: the idiom's size (main screen only)
   double scale() const { return scale_; }
   void setScale(double scale) { scale_ = scale; }

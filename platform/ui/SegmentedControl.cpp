@@ -84,8 +84,7 @@ void SegmentedControl::draw(Canvas& canvas) const {
     Color text = selected ? look::kWhite : segments_[i].enabled ? tint : look::faded(tint);
     // A title too long for its segment is drawn smaller, down to a least size, before it is cut.
     Rect room(segment.minX() + 3, segment.minY(), segment.width() - 6, segment.height());
-    double size = 13;
-    while (size > 9 && measureText(segments_[i].title, {Font::boldSystemFontOfSize(size)}).width > room.width()) size -= 0.5;
+    double size = fittingBoldSize(segments_[i].title, room.width(), 13, 9);
     canvas.drawText(segments_[i].title, room, {Font::boldSystemFontOfSize(size), text, TextAlignment::Center});
   }
   canvas.strokeRoundedRect(b, look::kCornerRadius, tint);

@@ -38,8 +38,11 @@ void TabBar::draw(Canvas& canvas) const {
     } else {
       canvas.strokeRoundedRect(Rect(icon.minX() + 5, icon.minY() + 5, 20, 20), 4, color, 2);
     }
-    canvas.drawText(item.title(), Rect(slot.minX() + 2, slot.maxY() - 16, slot.width() - 4, 14),
-                    {Font::boldSystemFontOfSize(10), color, TextAlignment::Center});
+    // Six items share a phone's 320 points: a title too long for its slot is drawn smaller.
+    Rect title(slot.minX() + 1, slot.maxY() - 16, slot.width() - 2, 14);
+    canvas.drawText(item.title(), title,
+                    {Font::boldSystemFontOfSize(fittingBoldSize(item.title(), title.width(), 10, 7)), color,
+                     TextAlignment::Center});
     if (const auto& badge = item.badgeValue()) {
       TextStyle style{Font::boldSystemFontOfSize(12), look::kWhite, TextAlignment::Center};
       double bw = std::max(20.0, measureText(*badge, style).width + 10);

@@ -342,8 +342,9 @@ void WebEngine::readEngineCookies() {
 }
 
 void WebEngine::takeLastCookies() {
-  // A hung engine has no cookies worth waiting for.
-  if (!isResponsive()) return;
+  // A hung engine has no cookies worth waiting for, nor one still starting: until it answers its
+  // first question it has loaded no page, and holds only the cookies it was given.
+  if (!answered_ || !isResponsive()) return;
   // Messages not handed over yet may tell of news: they are read with the engine's cookies.
   bool newsWaiting = client_->hasUndelivered([](const devtools::DevToolsMessage& m) {
     return m.method == "Network.responseReceivedExtraInfo" || m.method == "Network.requestWillBeSentExtraInfo" ||

@@ -1514,7 +1514,10 @@ RGBAImage WebView::snapshot() {
 Data WebView::printToPDF() {
   // Laying a long page out into pages takes the engine longer than a command usually does.
   constexpr double kPrintTimeoutSeconds = 30.0;
-  DevToolsMessage m = call("Page.printToPDF", {{"printBackground", true}}, kPrintTimeoutSeconds);
+  // A picture shown on its own is set by the engine on a dark backdrop, which is for the screen:
+  // on paper the picture is printed on white. Pages print with their backgrounds.
+  const bool picture = stringByEvaluatingJavaScriptFromString("document.contentType.startsWith('image/') ? 'yes' : ''") == "yes";
+  DevToolsMessage m = call("Page.printToPDF", {{"printBackground", !picture}}, kPrintTimeoutSeconds);
   if (m.error) return {};
   return base64::decode(textMember(m.result, "data")).value_or(Data());
 }

@@ -59,6 +59,18 @@ long tabTitleLit(const WindowPicture& picture) {
 
 const Pixel kWhite{255, 255, 255};
 
+// How far right the address field's dark text reaches.
+int addressTextEnd(const WindowPicture& picture) {
+  int end = 0;
+  for (int y = 12; y < 34; ++y) {
+    for (int x = 85; x < 640; ++x) {
+      Pixel p = picture.at(x, y);
+      if (p.red < 80 && p.green < 80 && p.blue < 80) end = std::max(end, x);
+    }
+  }
+  return end;
+}
+
 class JourneyTest : public WindowTest {
  protected:
   // Starts on the home page and waits until its link shows.
@@ -403,18 +415,7 @@ TEST_F(JourneyTest, AnUntitledPageIsNamedByItsAddressAndBackLandsOnIt) {
     }
     return colouredPage("#1010c0");
   });
-  // How far right the address field's dark text reaches.
-  auto addressEnd = [&] {
-    WindowPicture picture = display.picture();
-    int end = 0;
-    for (int y = 12; y < 34; ++y) {
-      for (int x = 85; x < 640; ++x) {
-        Pixel p = picture.at(x, y);
-        if (p.red < 80 && p.green < 80 && p.blue < 80) end = std::max(end, x);
-      }
-    }
-    return end;
-  };
+  auto addressEnd = [&] { return addressTextEnd(display.picture()); };
   startHome();
   long titledTab = tabTitleLit(display.picture());
   int homeAddressEnd = 0;
@@ -462,6 +463,87 @@ TEST_F(JourneyTest, AResizedWindowIsFilledByThePageWithTheBottomBarAtItsBottom) 
         << "the screen was not laid out for the new size";
   }
   pageUsable();
+}
+
+// The settings' form keeps its width in a window far wider than the tablet's screen, and after a
+// window too small for it and back: its grey buttons end where the form ends (the tablet's long
+// side at most, less the form's margin), never at the window's right edge.
+TEST_F(JourneyTest, TheSettingsKeepTheirFormsWidthAtAnyWindowSize) {
+  startHome();
+  // How far right the settings' grey buttons reach; 0 while none shows.
+  auto buttonsEnd = [&] {
+    WindowPicture picture = display.picture();
+    int end = 0;
+    for (int y = 60; y < picture.height; y += 4) {
+      for (int x = 0; x < picture.width; ++x) {
+        if (near(picture.at(x, y), Pixel{129, 129, 129}, 4)) end = std::max(end, x);
+      }
+    }
+    return end;
+  };
+  display.resize(2560, 1440);
+  ASSERT_TRUE(eventually([&] { return near(display.picture().at(2550, 700), kHomeGreen); }, kStepSeconds))
+      << "the page did not fill the wide window";
+  display.click(2560 - 40 + 15, kTopBarY);
+  ASSERT_TRUE(eventually([&] { return buttonsEnd() > 600; }, kStepSeconds)) << "the settings did not show";
+  EXPECT_LE(buttonsEnd(), 1024 - 60) << "the buttons span the wide window";
+
+  display.resize(320, 240);
+  ASSERT_TRUE(eventually([&] { return display.picture().width == 320; }, kStepSeconds));
+  display.resize(768, 1024);
+  EXPECT_TRUE(eventually([&] { return buttonsEnd() > 600 && buttonsEnd() <= 768 - 60; }, kStepSeconds))
+      << "back at the tablet's size the buttons end at " << buttonsEnd();
+}
+
+// A typed address whose answer is a file is saved as a download and brings no page: the address
+// field, the tab's history (Back from the page still shown) and the saved tabs keep naming the
+// page that is shown.
+TEST_F(JourneyTest, ATypedDownloadAddressLeavesTheShownPageItsAddressAndHistory) {
+  site = std::make_unique<testsupport::TestHttpServer>([](const TestHttpRequest& request) {
+    if (request.target == "/home") return colouredPage("#10c010", kHomeBody);
+    if (request.target == "/two") return colouredPage("#1010c0");
+    if (request.target == "/file.zip") {
+      return TestHttpResponse{200, {{"Content-Type", "application/zip"}}, std::string(4096, 'z')};
+    }
+    return TestHttpResponse{404, {{"Content-Type", "text/plain"}}, "missing"};
+  });
+  startHome();
+  auto link = centreOf(display.picture(), kLinkRed);
+  ASSERT_TRUE(link);
+  display.click(link->first, link->second);
+  ASSERT_TRUE(waitForColour(kTwoBlue)) << output();
+  ASSERT_TRUE(waitUntilTheVisitStandsAlone(site->url("/two"))) << output();
+  int shownAddressEnd = 0;
+  ASSERT_TRUE(eventually([&] { return (shownAddressEnd = addressTextEnd(display.picture())) > 0; }, kStepSeconds));
+
+  ASSERT_TRUE(typeOverTheAddress(site->url("/file.zip")));
+  display.key("Return");
+  // The download's name is asked for over the dimmed page; Return takes the name offered.
+  ASSERT_TRUE(eventually([&] { return !centreOf(display.picture(), kTwoBlue); }, kStepSeconds)) << "no download prompt";
+  display.key("Return");
+  const auto saved = home.path() / "app" / "Documents" / "Downloads" / "file.zip";
+  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(saved); }, kStepSeconds)) << output();
+  ASSERT_TRUE(waitForColour(kTwoBlue)) << "the page did not come back";
+
+  const auto tabsFile = home.path() / "app" / "Documents" / "webviews.plist";
+  auto tabsText = [&] {
+    std::ifstream in(tabsFile, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  EXPECT_TRUE(eventually(
+      [&] {
+        std::string text = tabsText();
+        return text.find("/two") != std::string::npos && text.find("file.zip") == std::string::npos &&
+               text.find("Loading...") == std::string::npos;
+      },
+      kStepSeconds))
+      << "the saved tabs name the download:\n" << tabsText();
+  EXPECT_TRUE(eventually([&] { return std::abs(addressTextEnd(display.picture()) - shownAddressEnd) <= 2; }, kStepSeconds))
+      << "the address field names the download";
+  display.click(kBackX, kTopBarY);
+  EXPECT_TRUE(waitForColour(kHomeGreen)) << "Back did not leave the page shown";
 }
 
 }  // namespace

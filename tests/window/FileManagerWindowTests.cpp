@@ -314,5 +314,37 @@ TEST_F(FileManagerWindowTest, AFileDeletedFromItsRowIsGoneFromTheDisk) {
   EXPECT_TRUE(fs::exists(documents() / "song.mp3"));
 }
 
+// On the phone (320 x 480 points) the Player tab without media keeps its panel at the foot of
+// the screen, just above the tab bar, not across the middle where a picture would show: the play
+// button's white glyph is in the lowest quarter above the bar.
+TEST_F(FileManagerWindowTest, OnThePhoneThePlayersPanelSitsAtTheFootOfTheScreen) {
+  constexpr int kPhoneDownloadX = 155, kPhoneBarY = 458, kPhonePlayerTabX = 240, kPhoneTabBarTop = 431;
+  start({"--idiom", "phone"});
+  ASSERT_TRUE(waitForColour(kLinkRed, kStartSeconds)) << output();
+  display.click(kPhoneDownloadX, kPhoneBarY);
+  ASSERT_TRUE(eventually([&] { return !centreOf(display.picture(), kHomeGreen); }, kStepSeconds)) << output();
+  display.click(kPhonePlayerTabX, kPhoneBarY);
+  // The play button sits at the left end of the panel's progress row: the white pixels of the
+  // screen's left strip, above the tab bar.
+  auto playGlyphY = [&]() -> std::optional<int> {
+    WindowPicture picture = display.picture();
+    // The player's black screen, not the list before it.
+    if (!near(picture.at(160, 200), Pixel{0, 0, 0}, 8)) return std::nullopt;
+    long count = 0, sumY = 0;
+    for (int y = 0; y < kPhoneTabBarTop; ++y) {
+      for (int x = 0; x < 45; ++x) {
+        Pixel p = picture.at(x, y);
+        if (std::min({p.red, p.green, p.blue}) > 230) ++count, sumY += y;
+      }
+    }
+    if (count < 20) return std::nullopt;
+    return static_cast<int>(sumY / count);
+  };
+  std::optional<int> glyphY;
+  ASSERT_TRUE(eventually([&] { return (glyphY = playGlyphY()).has_value(); }, kStepSeconds))
+      << "no play button on the Player tab";
+  EXPECT_GT(*glyphY, kPhoneTabBarTop * 3 / 4) << "the panel lies across the middle of the screen";
+}
+
 }  // namespace
 }  // namespace windowtests

@@ -58,7 +58,9 @@ TEST_P(CoveredPageTest, KeysTypedWhileAScreenCoversAFocusedFieldReachNoPage) {
   display.type("x");
   display.key("Return");
   display.key("Escape");
-  if (cover.document) ASSERT_TRUE(waitForList()) << "Escape did not leave the document's screen";
+  if (cover.document) {
+    ASSERT_TRUE(waitForList()) << "Escape did not leave the document's screen";
+  }
   if (cover.wayBack) display.click(cover.wayBack->first, cover.wayBack->second);
   ASSERT_TRUE(waitForColour(kFieldYellow)) << "the screen was not left";
 

@@ -66,7 +66,7 @@ VirtualDisplay::VirtualDisplay() {
     if (!displayNumberFree(number)) continue;
     std::string name = ":" + std::to_string(number);
     server_ = std::make_unique<testsupport::ChildProcess>(
-        std::vector<std::string>{kServer, name, "-screen", "0", "1600x1280x24", "-nolisten", "tcp", "-noreset"},
+        std::vector<std::string>{kServer, name, "-screen", "0", "2560x1440x24", "-nolisten", "tcp", "-noreset"},
         std::map<std::string, std::string>{}, folder_.path() / ("server" + std::to_string(number) + ".log"));
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kServerStartSeconds);
     while (server_->running() && std::chrono::steady_clock::now() < deadline) {
