@@ -1,3 +1,4 @@
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -68,21 +69,36 @@ TEST_F(CookieTest, CookiesInTheStoreGoOutWithThePagesRequests) {
 
 TEST_F(CookieTest, CookiesThatScriptsSetOrDeleteLaterReachTheStoreWithoutAnyCallIn) {
   // A login by fetch, then a script's own cookie, then a logout by script: the test never runs a
-  // script itself, so only the engine's own news can carry the cookies.
-  TestHttpServer server(sitePaths({
+  // script itself, so only the engine's own news can carry the cookies. The page asks the server
+  // for its next step, which the test gives once the store holds what the step before made, so
+  // that on a slow machine no step undoes a cookie before the store could have seen it.
+  std::atomic<int> step{0};
+  auto site = sitePaths({
       {"/", page("app", "<script>"
-                        "setTimeout(() => fetch('/login'), 50);"
-                        "setTimeout(() => { document.cookie = 'pref=dark; max-age=3600; path=/'; }, 400);"
-                        "setTimeout(() => { document.cookie = 'session=; max-age=0; path=/'; }, 800);"
+                        "let done = 0;"
+                        "function next() {"
+                        "  fetch('/step').then(r => r.text()).then(s => {"
+                        "    if (s >= '1' && done < 1) { document.cookie = 'pref=dark; max-age=3600; path=/'; done = 1; }"
+                        "    if (s === '2' && done < 2) { document.cookie = 'session=; max-age=0; path=/'; done = 2; }"
+                        "  }).catch(() => {}).then(() => { if (done < 2) setTimeout(next, 50); });"
+                        "}"
+                        "fetch('/login').then(next);"
                         "</script>")},
       {"/login", {200, {{"Content-Type", "text/plain"}, {"Set-Cookie", "session=abc; Max-Age=3600; Path=/"}}, "ok"}},
-  }));
+  });
+  TestHttpServer server([&](const testsupport::TestHttpRequest& request) {
+    if (request.target == "/step") return TestHttpResponse{200, {{"Content-Type", "text/plain"}}, std::to_string(step)};
+    return site(request);
+  });
   ASSERT_TRUE(loadAndWait(server.url("/")));
   ASSERT_TRUE(runUntil([&] { return stored("session").has_value(); }));
   EXPECT_EQ(stored("session")->value, "abc");
+  step = 1;
   ASSERT_TRUE(runUntil([&] { return stored("pref").has_value(); }));
-  ASSERT_TRUE(runUntil([&] { return !stored("session").has_value(); }));
   EXPECT_EQ(stored("pref")->value, "dark");
+  step = 2;
+  ASSERT_TRUE(runUntil([&] { return !stored("session").has_value(); }));
+  EXPECT_TRUE(stored("pref").has_value());
 }
 
 // The engine is never asked for its cookies now and then: each way a script writes a cookie
