@@ -7,7 +7,7 @@
 # or angle brackets, a path through "..", a macro) does not matter.
 cmake_minimum_required(VERSION 3.25)
 include(${LIST})
-set(layered "^(platform|common|shell|session|browser|files|media|cloud|app|tests|bench|fuzz)/")
+set(layered "^(platform|common|shell|session|browser|files|media|cloud|filemanager|app|tests|bench|fuzz)/")
 set(dependency_files "")
 set(failures "")
 foreach(object ${OBJECTS})

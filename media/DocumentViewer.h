@@ -146,7 +146,6 @@ class DocumentViewer : public platform::ViewController,
   platform::Window* secondWindow() const { return secondWindow_.get(); }
   const std::shared_ptr<SimpleSelector>& simpleSelector() const { return simpleSelector_; }
   platform::PopoverController* audiovideoController() const { return audiovideoController_.get(); }
-  bool progressTimerRunning() const { return playbackProgressTimer_.isActive(); }
 
   // Outlets.
   platform::View* playbackControls() const { return playbackControls_.get(); }

@@ -21,7 +21,6 @@ class FileUpload {
   // file cannot be read.
   long readChunk(std::vector<std::uint8_t>& chunk);
   void finish();
-  std::int64_t totalBytesSent() const { return totalBytesSent_; }
   std::int64_t fileSize() const { return fileSize_; }
   // The share of the file sent, in percent, while it does not exceed the known size.
   std::optional<double> progressPercent() const;

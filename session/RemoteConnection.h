@@ -128,8 +128,6 @@ class RemoteConnection : public platform::View,
   SessionKeys& keys() { return *keys_; }
   QMKeyboard& qmKeyboard() { return *qmKeyboard_; }
   platform::Toolbar& keyboardToolbar() { return *keyboardToolbar_; }
-  TouchInput& touchInput() { return *touchInput_; }
-  LocalZoom& localZoom() { return *localZoom_; }
   GameControls& gameControls() { return *gameControls_; }
   void setMouseMode(int mode) { touchInput_->setMouseMode(mode); }
   int mouseMode() const { return touchInput_->mouseMode(); }

@@ -270,7 +270,7 @@ void RemoteSession::commandReceived(const std::string& text) {
     case ServerCommandKind::Interface:
       return;
     default:
-      if (command.isConnectionCommand()) return;  // one of the rows above, malformed
+      if (command.forConnection) return;  // one of the rows above, malformed
       if (!isTerminating()) listener_.sessionCommandReceived(command);
   }
 }

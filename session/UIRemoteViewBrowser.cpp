@@ -104,6 +104,10 @@ void UIRemoteViewBrowser::commandReceivedFromServer(RemoteConnection&, const Ser
   }
 }
 
+// Of this engine's "ck" line only the domain, path, name, value and secure fields are read: the
+// cookie gets the domain without its leading "." and one fixed end of life, whatever the
+// HTTP-only, session and expiry fields say. The older engine's view keeps its server's domain
+// and expiry as sent (UIFlashViewBrowser::storeCookie): the two servers mean different things.
 void UIRemoteViewBrowser::storeServerCookie(const ServerCookie& fields) {
   platform::Cookie cookie;
   cookie.version = "1";

@@ -54,7 +54,6 @@ class AdViewController : public platform::ViewController,
   platform::Size currentAdSize() const { return currentAdSize_; }
   // The controller the network banner presents its screens from; not retained.
   platform::ViewController* currentViewController() const { return currentViewController_; }
-  void setCurrentViewController(platform::ViewController* controller) { currentViewController_ = controller; }
 
   // The strip's view of the screen, as the last orientation gave it.
   double screenWidth() const { return screenWidth_; }

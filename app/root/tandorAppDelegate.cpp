@@ -9,7 +9,7 @@
 #include "platform/cloud/DropboxSession.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UncaughtErrors.h"
-#include "platform/net/PercentEncoding.h"
+#include "platform/media/MediaAddress.h"
 #include "platform/net/Url.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/SocialInstall.h"
@@ -123,20 +123,20 @@ void tandorAppDelegate::openFile(const std::string& url) {
   if (!fileManager) return;
   auto parsed = platform::Url::parse(url);
   if (!parsed || parsed->scheme() != "file") return;
-  auto path = platform::percentDecode(parsed->path());
-  if (!path) {
-    platform::logWarning("file address not opened, its path does not decode: " + url);
+  const std::string path = platform::localPathOf(url);
+  if (path.empty()) {
+    platform::logWarning("file address not opened, it names no file of this machine: " + url);
     return;
   }
   // The file manager moves the file: only a regular file named whole is taken, never what a
   // symbolic link points to, nor a path cut short by a NUL.
   std::error_code error;
-  if (path->find('\0') != std::string::npos ||
-      !std::filesystem::is_regular_file(std::filesystem::symlink_status(*path, error))) {
+  if (path.find('\0') != std::string::npos ||
+      !std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error))) {
     platform::logWarning("file address not opened, it names no regular file: " + url);
     return;
   }
-  fileManager->setUrlOpenFile(*path);
+  fileManager->setUrlOpenFile(path);
   fileManager->playOpenUrlItemIfNeeded();
   // The person who handed the file over sees it where it now is.
   viewController_->showFileManager();

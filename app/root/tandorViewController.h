@@ -9,7 +9,7 @@
 
 #include "browser/BrowserViewController.h"
 #include "common/SharedNotifications.h"
-#include "files/FileManager.h"
+#include "filemanager/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/services/MailComposeViewController.h"
 #include "platform/ui/NavigationController.h"

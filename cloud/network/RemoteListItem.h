@@ -10,7 +10,6 @@ namespace tandor {
 class RemoteListItem : public ListItem {
  public:
   const std::shared_ptr<RemoteSource>& remoteSourceObject() const { return remoteSourceObject_; }
-  void setRemoteSourceObject(std::shared_ptr<RemoteSource> source) { remoteSourceObject_ = std::move(source); }
 
  private:
   std::shared_ptr<RemoteSource> remoteSourceObject_;

@@ -38,7 +38,6 @@ class DropboxSession {
   static DropboxSession& shared();
 
   void setAppKeyAndSecret(std::string key, std::string secret);
-  const std::string& appKey() const { return appKey_; }
 
   // Whether an account is linked (read afresh from the keychain file).
   bool isLinked() const;

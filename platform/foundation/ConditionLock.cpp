@@ -8,13 +8,6 @@ void ConditionLock::lock() {
   locked_ = true;
 }
 
-bool ConditionLock::tryLock() {
-  std::lock_guard guard(mutex_);
-  if (locked_) return false;
-  locked_ = true;
-  return true;
-}
-
 void ConditionLock::unlock() {
   {
     std::lock_guard guard(mutex_);
@@ -27,22 +20,6 @@ void ConditionLock::lockWhenCondition(int condition) {
   std::unique_lock guard(mutex_);
   changed_.wait(guard, [&] { return !locked_ && condition_ == condition; });
   locked_ = true;
-}
-
-bool ConditionLock::tryLockWhenCondition(int condition) {
-  std::lock_guard guard(mutex_);
-  if (locked_ || condition_ != condition) return false;
-  locked_ = true;
-  return true;
-}
-
-bool ConditionLock::lockWhenConditionBeforeDate(int condition, TimePoint deadline) {
-  std::unique_lock guard(mutex_);
-  if (!Clock::waitUntil(changed_, guard, deadline, [&] { return !locked_ && condition_ == condition; })) {
-    return false;
-  }
-  locked_ = true;
-  return true;
 }
 
 void ConditionLock::unlockWithCondition(int condition) {

@@ -3,8 +3,6 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "platform/foundation/Clock.h"
-
 namespace platform {
 
 class ConditionLock {
@@ -13,11 +11,7 @@ class ConditionLock {
 
   void lock();
   void unlock();
-  bool tryLock();
   void lockWhenCondition(int condition);
-  bool tryLockWhenCondition(int condition);
-  // Waits until `deadline` by the process clock; false when the condition never came.
-  bool lockWhenConditionBeforeDate(int condition, TimePoint deadline);
   void unlockWithCondition(int condition);
   int condition() const;
 

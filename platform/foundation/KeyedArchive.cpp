@@ -13,10 +13,6 @@ constexpr const char* rootKey = "root";
 
 void KeyedArchiver::encodeValue(const std::string& key, Value value) { fields_[key] = std::move(value); }
 
-void KeyedArchiver::encodeObject(const std::string& key, const Archivable& object) {
-  fields_[key] = archive(object);
-}
-
 Value KeyedArchiver::archive(const Archivable& object) {
   KeyedArchiver coder;
   object.encodeWithCoder(coder);

@@ -33,7 +33,6 @@ class KeyedArchiver {
   static constexpr const char* classKey = "$class";
 
   void encodeValue(const std::string& key, Value value);
-  void encodeObject(const std::string& key, const Archivable& object);
   template <class Range>
   void encodeObjects(const std::string& key, const Range& objects) {
     Array encoded;
@@ -66,7 +65,6 @@ class KeyedUnarchiver {
   bool containsValueForKey(const std::string& key) const { return encoded_.find(key) != nullptr; }
   const Value& decodeValue(const std::string& key) const { return encoded_[key]; }
   std::int64_t decodeInteger(const std::string& key) const { return encoded_[key].integerValue(); }
-  double decodeDouble(const std::string& key) const { return encoded_[key].doubleValue(); }
   bool decodeBool(const std::string& key) const { return encoded_[key].boolValue(); }
   std::optional<std::string> decodeString(const std::string& key) const {
     const Value* v = encoded_.find(key);
@@ -82,10 +80,6 @@ class KeyedUnarchiver {
     }
     KeyedUnarchiver coder(encoded);
     return T::initWithCoder(coder);
-  }
-  template <class T>
-  std::shared_ptr<T> decodeObject(const std::string& key) const {
-    return decode<T>(encoded_[key]);
   }
   // The objects of class T in an encoded array; entries that do not decode are skipped.
   template <class T>

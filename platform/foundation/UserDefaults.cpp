@@ -88,18 +88,6 @@ bool UserDefaults::boolForKey(const std::string& key) const {
   return v ? v->boolValue() : false;
 }
 
-std::optional<Array> UserDefaults::arrayForKey(const std::string& key) const {
-  auto v = objectForKey(key);
-  if (!v || !v->isArray()) return std::nullopt;
-  return v->array();
-}
-
-std::optional<Dictionary> UserDefaults::dictionaryForKey(const std::string& key) const {
-  auto v = objectForKey(key);
-  if (!v || !v->isDictionary()) return std::nullopt;
-  return v->dictionary();
-}
-
 void UserDefaults::setObject(const std::string& key, Value value) {
   std::lock_guard lock(mutex_);
   stored_[key] = std::move(value);

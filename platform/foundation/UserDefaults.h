@@ -25,10 +25,7 @@ class UserDefaults {
   // A stored text reads as its leading number; 0 / false when absent.
   std::int64_t integerForKey(const std::string& key) const;
   double doubleForKey(const std::string& key) const;
-  float floatForKey(const std::string& key) const { return static_cast<float>(doubleForKey(key)); }
   bool boolForKey(const std::string& key) const;
-  std::optional<Array> arrayForKey(const std::string& key) const;
-  std::optional<Dictionary> dictionaryForKey(const std::string& key) const;
 
   void setObject(const std::string& key, Value value);
   void setString(const std::string& key, const std::string& value) { setObject(key, Value(value)); }

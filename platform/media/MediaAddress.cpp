@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "platform/foundation/Text.h"
 #include "platform/net/PercentEncoding.h"
 
 namespace platform {
@@ -12,12 +13,17 @@ constexpr std::string_view kFileScheme = "file://";
 
 std::string localPathOf(const std::string& contentURL) {
   if (contentURL.starts_with("/")) return contentURL;
-  if (!contentURL.starts_with(kFileScheme)) return {};
+  if (text::toLower(std::string_view(contentURL).substr(0, kFileScheme.size())) != kFileScheme) return {};
   std::string_view rest = std::string_view(contentURL).substr(kFileScheme.size());
-  // "file://localhost/path" names the same file as "file:///path".
-  if (rest.starts_with("localhost/")) rest.remove_prefix(9);
-  auto path = percentDecode(rest);
-  return path && path->starts_with("/") ? *path : std::string();
+  rest = rest.substr(0, rest.find_first_of("?#"));
+  // The host comes before the path: none and "localhost" name this machine, any other host
+  // ("file://relative/x.mp4" too) another one, whose files are not here.
+  const auto slash = rest.find('/');
+  if (slash == std::string_view::npos) return {};
+  const std::string host = text::toLower(rest.substr(0, slash));
+  if (!host.empty() && host != "localhost") return {};
+  auto path = percentDecode(rest.substr(slash));
+  return path ? *path : std::string();
 }
 
 std::string mediaInputOf(const std::string& contentURL) {

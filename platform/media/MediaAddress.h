@@ -10,7 +10,8 @@ namespace platform {
 std::string mediaInputOf(const std::string& contentURL);
 
 // The local path a content address names: the path itself, the decoded path of a "file://"
-// address, or empty for a network address.
+// address on this machine (no host, or "localhost"; the scheme in any case, query and fragment
+// left off), or empty for any other address.
 std::string localPathOf(const std::string& contentURL);
 
 }  // namespace platform

@@ -262,7 +262,7 @@ std::shared_ptr<HttpTask> startFileDownload(FileDownloadRequest request, FileDow
   http.rateFloor = kDownloadRateFloor;
   std::shared_ptr<HeldAnswer> held = std::move(request.heldAnswer);
   auto writer = std::make_shared<DownloadWriter>(std::move(request), task, std::move(callbacks));
-  HttpTransfer::Events events;
+  HttpTransferEvents events;
   events.beforeStart = [writer](HttpRequest& r) { return writer->open(r); };
   events.response = [writer](const HttpResponse& r) { writer->response(r); };
   events.data = [writer](std::string_view bytes) { return writer->write(bytes); };

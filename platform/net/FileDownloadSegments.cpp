@@ -31,7 +31,7 @@ class SegmentChain : public std::enable_shared_from_this<SegmentChain> {
     http.url = (*request_.segments)[index_];
     // The file's own bytes, as they are joined.
     http.headers.emplace_back("Accept-Encoding", "identity");
-    HttpTransfer::Events events;
+    HttpTransferEvents events;
     auto self = shared_from_this();
     events.beforeStart = [self](HttpRequest&) { return self->open(); };
     events.response = [self](const HttpResponse& response) { self->checkResponse(response); };

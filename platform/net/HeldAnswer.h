@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/net/HttpTransfer.h"
+#include "platform/net/HttpTransferEvents.h"
 
 namespace platform {
 
@@ -19,7 +19,7 @@ class HeldAnswer {
   // `request` reports: beforeStart (an error answered ends it there), the answer's head, its
   // body piece by piece (an error answered, or the task's cancel, stops it), tick now and then,
   // and done.
-  virtual void deliver(const std::shared_ptr<HttpTask>& task, HttpRequest request, HttpTransfer::Events events) = 0;
+  virtual void deliver(const std::shared_ptr<HttpTask>& task, HttpRequest request, HttpTransferEvents events) = 0;
 };
 
 // Held answers travel by a token where only values go (a notification's user info): kept until

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <memory>
 
-#include "platform/net/HttpTransfer.h"
+#include "platform/net/HttpTransferEvents.h"
 #include "platform/net/HttpTypes.h"
 
 namespace platform {
@@ -29,7 +29,7 @@ class HttpClient {
   std::shared_ptr<HttpTask> start(HttpRequest request, HttpCallbacks callbacks);
   // Runs a transfer whose events are called on the client's own thread (the caller hops to the
   // main run loop where it needs to). Received bytes count against BandwidthLimit::shared().
-  void startTransfer(const std::shared_ptr<HttpTask>& task, HttpRequest request, HttpTransfer::Events events);
+  void startTransfer(const std::shared_ptr<HttpTask>& task, HttpRequest request, HttpTransferEvents events);
   static HttpResult performSynchronously(const HttpRequest& request);
 
  private:

@@ -7,29 +7,17 @@
 
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <optional>
 #include <string>
 
+#include "platform/net/HttpTransferEvents.h"
 #include "platform/net/HttpTypes.h"
 
 namespace platform {
 
 class HttpTransfer {
  public:
-  struct Events {
-    std::function<void(const HttpResponse&)> response;  // once, before the first body byte
-    // Each piece of the body; an error answered stops the transfer, and `done` reports it.
-    std::function<std::optional<HttpError>(std::string_view)> data;
-    std::function<void(const std::optional<HttpError>&)> done;
-    std::function<void(const HttpProgress&)> progress;  // optional
-    // Optional: adjusts the request on the transfer's own thread just before it goes out; an
-    // error answered ends the transfer before it starts.
-    std::function<std::optional<HttpError>(HttpRequest&)> beforeStart;
-    // Optional: called on the transfer's own thread now and then while it runs (at least about
-    // once a second, silent or not), so that a receiver can finish work it holds back.
-    std::function<void()> tick;
-  };
+  using Events = HttpTransferEvents;
 
   HttpTransfer(HttpRequest request, Events events);
   ~HttpTransfer();

@@ -106,10 +106,4 @@ void UdpSocket::close() {
   impl_->socket.close(ec);
 }
 
-int UdpSocket::localPort() const {
-  boost::system::error_code ec;
-  auto endpoint = impl_->socket.local_endpoint(ec);
-  return ec ? 0 : endpoint.port();
-}
-
 }  // namespace platform

@@ -33,8 +33,6 @@ class UdpSocket {
   // Waits for one datagram; "did not receive" after the time-out.
   void receiveWithTimeoutTag(double timeoutSeconds, long tag);
   void close();
-  // The local port once the socket exists, else 0.
-  int localPort() const;
 
  private:
   struct Impl;

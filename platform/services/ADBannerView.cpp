@@ -19,7 +19,6 @@ void ADBannerView::load() {
   AdService::shared().request({AdBannerKind::Platform, {}, false}, [weak](const std::optional<AdError>& error) {
     auto self = std::static_pointer_cast<ADBannerView>(weak.lock());
     if (!self) return;
-    self->loaded_ = !error;
     if (!error) {
       Size size{Screen::main().bounds().width(), Device::isPad() ? 66.0 : 50.0};
       self->setFrame(Rect(self->frame().origin, size));

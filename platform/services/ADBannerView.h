@@ -29,13 +29,11 @@ class ADBannerView : public View {
 
   ADBannerViewDelegate* delegate() const { return delegate_; }
   void setDelegate(ADBannerViewDelegate* delegate) { delegate_ = delegate; }
-  bool isBannerLoaded() const { return loaded_; }
 
  private:
   void load();
 
   ADBannerViewDelegate* delegate_ = nullptr;
-  bool loaded_ = false;
 };
 
 }  // namespace platform

@@ -9,11 +9,6 @@ AdService& AdService::shared() {
   return *service;
 }
 
-bool AdService::fillsRequests() const {
-  std::lock_guard lock(mutex_);
-  return fills_;
-}
-
 void AdService::setFillsRequests(bool fills) {
   std::lock_guard lock(mutex_);
   fills_ = fills;

@@ -30,7 +30,6 @@ class AdService {
   static AdService& shared();
 
   // Whether banner requests receive an ad (off by default: there is no ad service).
-  bool fillsRequests() const;
   void setFillsRequests(bool fills);
   // Whether the platform's banner class exists (on by default; tests take it away).
   bool isPlatformBannerAvailable() const;

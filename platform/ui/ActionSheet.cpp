@@ -47,22 +47,6 @@ void ActionSheet::show() {
 
 void ActionSheet::showInView(View* view) {
   view_ = view;
-  rect_ = view ? view->bounds() : Rect();
-  item_ = nullptr;
-  show();
-}
-
-void ActionSheet::showFromRectInView(Rect rect, View* view) {
-  view_ = view;
-  rect_ = rect;
-  item_ = nullptr;
-  show();
-}
-
-void ActionSheet::showFromBarButtonItem(BarButtonItem& item) {
-  view_ = nullptr;
-  rect_ = {};
-  item_ = &item;
   show();
 }
 

@@ -47,13 +47,9 @@ class ActionSheet : public std::enable_shared_from_this<ActionSheet> {
   int destructiveButtonIndex() const { return destructiveIndex_; }
 
   void showInView(View* view);
-  void showFromRectInView(Rect rect, View* view);
-  void showFromBarButtonItem(BarButtonItem& item);
   bool isVisible() const { return visible_; }
   // Where it was shown: the view (with the rectangle), or the bar item.
   View* shownInView() const { return view_; }
-  Rect shownFromRect() const { return rect_; }
-  BarButtonItem* shownFromBarButtonItem() const { return item_; }
 
   // Dismissal in code: the delegate hears only did-dismiss.
   void dismissWithClickedButtonIndex(int buttonIndex, bool animated);
@@ -82,8 +78,6 @@ class ActionSheet : public std::enable_shared_from_this<ActionSheet> {
   int tag_ = 0;
   bool visible_ = false;
   View* view_ = nullptr;
-  Rect rect_;
-  BarButtonItem* item_ = nullptr;
 };
 
 }  // namespace platform

@@ -11,15 +11,6 @@ std::shared_ptr<BarButtonItem> BarButtonItem::withTitle(const std::string& title
   return item;
 }
 
-std::shared_ptr<BarButtonItem> BarButtonItem::withImage(std::shared_ptr<Image> image, BarButtonItemStyle style,
-                                                        Action action) {
-  auto item = std::make_shared<BarButtonItem>();
-  item->image_ = std::move(image);
-  item->style_ = style;
-  item->action_ = std::move(action);
-  return item;
-}
-
 std::shared_ptr<BarButtonItem> BarButtonItem::withSystemItem(BarButtonSystemItem systemItem, Action action) {
   auto item = std::make_shared<BarButtonItem>();
   item->systemItem_ = systemItem;

@@ -20,7 +20,6 @@ class BarButtonItem {
   using Action = std::function<void(BarButtonItem&)>;
 
   static std::shared_ptr<BarButtonItem> withTitle(const std::string& title, BarButtonItemStyle style, Action action);
-  static std::shared_ptr<BarButtonItem> withImage(std::shared_ptr<Image> image, BarButtonItemStyle style, Action action);
   static std::shared_ptr<BarButtonItem> withSystemItem(BarButtonSystemItem item, Action action = {});
   static std::shared_ptr<BarButtonItem> withCustomView(std::shared_ptr<View> view);
   static std::shared_ptr<BarButtonItem> flexibleSpace() { return withSystemItem(BarButtonSystemItem::FlexibleSpace); }

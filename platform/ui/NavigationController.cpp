@@ -33,11 +33,6 @@ NavigationController::~NavigationController() {
   for (auto& c : stack_) c->navigationController_ = nullptr;
 }
 
-ViewController* NavigationController::visibleViewController() const {
-  ViewController* top = topViewController();
-  return top && top->presentedViewController() ? top->presentedViewController() : top;
-}
-
 NavigationBar* NavigationController::navigationBar() { return bar_.get(); }
 
 void NavigationController::loadView() {

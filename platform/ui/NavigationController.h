@@ -27,8 +27,6 @@ class NavigationController : public ViewController {
 
   const std::vector<std::shared_ptr<ViewController>>& viewControllers() const { return stack_; }
   ViewController* topViewController() const { return stack_.empty() ? nullptr : stack_.back().get(); }
-  // The top controller, or what it presents.
-  ViewController* visibleViewController() const;
 
   void pushViewController(std::shared_ptr<ViewController> controller, bool animated);
   // The root stays: popping it answers nullptr.

@@ -22,11 +22,6 @@ Point PanGestureRecognizer::translationInView(const View* view) const {
   return vectorInView({lastCentroid_.x - origin_.x, lastCentroid_.y - origin_.y}, view);
 }
 
-void PanGestureRecognizer::setTranslationInView(Point translation, const View* view) {
-  Point t = vectorFromView(translation, view);
-  origin_ = {lastCentroid_.x - t.x, lastCentroid_.y - t.y};
-}
-
 Point PanGestureRecognizer::velocityInView(const View* view) const { return vectorInView(velocity_, view); }
 
 void PanGestureRecognizer::touchesBegan(const std::vector<Touch*>&, const Event& event) {

@@ -19,7 +19,6 @@ class PanGestureRecognizer : public GestureRecognizer {
   void setMaximumNumberOfTouches(int touches) { maximumTouches_ = touches; }
 
   Point translationInView(const View* view) const;
-  void setTranslationInView(Point translation, const View* view);
   Point velocityInView(const View* view) const;
 
  protected:

@@ -39,11 +39,6 @@ void PickerView::selectRow(int row, int component, bool) {
   setNeedsDisplay();
 }
 
-void PickerView::reloadAllComponents() {
-  selected_.resize(std::max(0, numberOfComponents()), 0);
-  setNeedsDisplay();
-}
-
 void PickerView::userSelectRow(int row, int component) {
   if (row < 0 || row >= numberOfRowsInComponent(component)) return;
   selectRow(row, component);

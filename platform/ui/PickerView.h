@@ -45,7 +45,6 @@ class PickerView : public View, public DesktopKeyInput, public DesktopWheelInput
   int selectedRowInComponent(int component) const;
   // Clamped to the component's rows.
   void selectRow(int row, int component, bool animated = false);
-  void reloadAllComponents();
   void userSelectRow(int row, int component);
   bool showsSelectionIndicator() const { return showsSelectionIndicator_; }
   void setShowsSelectionIndicator(bool shows) { changeShown(showsSelectionIndicator_, shows); }

@@ -95,12 +95,4 @@ void ScrollView::zoomToRect(Rect rect, bool animated) {
   scrollRectToVisible(scaled, animated);
 }
 
-void ScrollView::userDrag(Point translation) {
-  if (!scrollEnabled_) return;
-  if (delegate_) delegate_->scrollViewWillBeginDragging(*this);
-  Point o = contentOffset();
-  setContentOffset({o.x - translation.x, o.y - translation.y});
-  if (delegate_) delegate_->scrollViewDidEndDraggingWillDecelerate(*this, false);
-}
-
 }  // namespace platform

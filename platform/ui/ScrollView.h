@@ -56,7 +56,6 @@ class ScrollView : public View {
   void zoomToRect(Rect rect, bool animated);
 
   // The user drags the content by `translation` and lets go (as one step, no deceleration).
-  void userDrag(Point translation);
   // The offset nearest to `offset` that keeps the view within its content and inset.
   Point clampedContentOffset(Point offset) const;
 

@@ -11,36 +11,11 @@ SegmentedControl::SegmentedControl(const std::vector<std::string>& titles, Rect 
   for (const auto& t : titles) segments_.push_back({t});
 }
 
-void SegmentedControl::insertSegmentWithTitle(const std::string& title, int index) {
-  index = std::clamp(index, 0, numberOfSegments());
-  segments_.insert(segments_.begin() + index, Segment{title});
-  if (selected_ >= index) ++selected_;
-  setNeedsDisplay();
-}
-
-void SegmentedControl::removeAllSegments() {
-  segments_.clear();
-  selected_ = kNoSegment;
-  setNeedsDisplay();
-}
-
 std::string SegmentedControl::titleForSegmentAtIndex(int index) const {
   return valid(index) ? segments_[index].title : std::string();
 }
 
-void SegmentedControl::setTitleForSegmentAtIndex(const std::string& title, int index) {
-  if (!valid(index)) return;
-  segments_[index].title = title;
-  setNeedsDisplay();
-}
-
 bool SegmentedControl::isEnabledForSegmentAtIndex(int index) const { return valid(index) && segments_[index].enabled; }
-
-void SegmentedControl::setEnabledForSegmentAtIndex(bool enabled, int index) {
-  if (!valid(index)) return;
-  segments_[index].enabled = enabled;
-  setNeedsDisplay();
-}
 
 void SegmentedControl::setSelectedSegmentIndex(int index) { changeShown(selected_, valid(index) ? index : kNoSegment); }
 

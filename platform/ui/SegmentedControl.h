@@ -16,12 +16,8 @@ class SegmentedControl : public Control {
   explicit SegmentedControl(const std::vector<std::string>& titles = {}, Rect frame = {});
 
   int numberOfSegments() const { return static_cast<int>(segments_.size()); }
-  void insertSegmentWithTitle(const std::string& title, int index);
-  void removeAllSegments();
   std::string titleForSegmentAtIndex(int index) const;
-  void setTitleForSegmentAtIndex(const std::string& title, int index);
   bool isEnabledForSegmentAtIndex(int index) const;
-  void setEnabledForSegmentAtIndex(bool enabled, int index);
 
   int selectedSegmentIndex() const { return selected_; }
   // An index out of range selects nothing.

@@ -167,8 +167,6 @@ void TableView::selectRowAtIndexPath(IndexPath ip, bool) {
   setCellSelected(ip, true);
 }
 
-void TableView::deselectRowAtIndexPath(IndexPath ip, bool) { setCellSelected(ip, false); }
-
 void TableView::setEditing(bool editing, bool) {
   if (editing_ == editing) return;
   editing_ = editing;
@@ -201,16 +199,6 @@ bool TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& rows, Table
   beginUpdates();
   pendingInserts_.insert(pendingInserts_.end(), rows.begin(), rows.end());
   return endUpdates();
-}
-
-void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& rows, TableViewRowAnimation) {
-  for (auto ip : rows) {
-    auto it = cells_.find(ip);
-    if (it == cells_.end()) continue;
-    if (it->second->superview() == this) it->second->removeFromSuperview();
-    cells_.erase(it);
-  }
-  setNeedsLayout();
 }
 
 bool TableView::commitUpdates() {

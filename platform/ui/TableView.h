@@ -100,7 +100,6 @@ class TableView : public ScrollView, public DesktopKeyInput {
   std::vector<IndexPath> indexPathsForSelectedRows() const { return {selected_.begin(), selected_.end()}; }
   // Programmatic selection: no delegate calls. Rows past the table are ignored.
   void selectRowAtIndexPath(IndexPath indexPath, bool animated = false);
-  void deselectRowAtIndexPath(IndexPath indexPath, bool animated = false);
 
   // Editing; a change of mode clears the selection.
   bool isEditing() const { return editing_; }
@@ -111,7 +110,6 @@ class TableView : public ScrollView, public DesktopKeyInput {
   bool endUpdates();
   bool deleteRowsAtIndexPaths(const std::vector<IndexPath>& rows, TableViewRowAnimation animation);
   bool insertRowsAtIndexPaths(const std::vector<IndexPath>& rows, TableViewRowAnimation animation);
-  void reloadRowsAtIndexPaths(const std::vector<IndexPath>& rows, TableViewRowAnimation animation);
   const std::string& lastUpdateError() const { return lastUpdateError_; }
 
   // The user's actions. Each answers whether the table let it happen.

@@ -51,7 +51,7 @@ EngineAnswer::~EngineAnswer() {
   if (kept_) std::fclose(kept_);
 }
 
-void EngineAnswer::deliver(const std::shared_ptr<HttpTask>& task, HttpRequest request, HttpTransfer::Events events) {
+void EngineAnswer::deliver(const std::shared_ptr<HttpTask>& task, HttpRequest request, HttpTransferEvents events) {
   if (events_ || task_) return;
   self_ = shared_from_this();
   task_ = task;

@@ -25,7 +25,7 @@ class EngineAnswer : public HeldAnswer, public std::enable_shared_from_this<Engi
                                             HttpResponse response);
   ~EngineAnswer() override;
 
-  void deliver(const std::shared_ptr<HttpTask>& task, HttpRequest request, HttpTransfer::Events events) override;
+  void deliver(const std::shared_ptr<HttpTask>& task, HttpRequest request, HttpTransferEvents events) override;
 
   // The engine's answer to a read of a held body: a command that waits for a script of the same
   // page deals with it meanwhile, as the engine runs no script of the page until the body is read.
@@ -58,7 +58,7 @@ class EngineAnswer : public HeldAnswer, public std::enable_shared_from_this<Engi
   std::FILE* kept_ = nullptr;                    // pieces not yet handed over
   std::optional<std::optional<HttpError>> end_;  // how the body ended, once it has
   std::shared_ptr<HttpTask> task_;
-  std::optional<HttpTransfer::Events> events_;  // the download's, once it took the answer over
+  std::optional<HttpTransferEvents> events_;  // the download's, once it took the answer over
   std::shared_ptr<EngineAnswer> self_;            // alive while handing over
   bool released_ = false;
 };

@@ -66,7 +66,6 @@ class WebEngine {
   // engine is ended (its cookies taken into the store first) and its web views load their pages
   // again in a new one of the new kind.
   void setOffTheRecord(bool offTheRecord);
-  bool isOffTheRecord() const { return offTheRecord_; }
   // Whether pages are heard: set before the engine starts, where the program's own sound goes to
   // a device; otherwise the engine is muted.
   void setPagesHeard(bool heard) { pagesHeard_ = heard; }

@@ -27,6 +27,8 @@
 #include "platform/web/PermissionRequests.h"
 #include "platform/web/ScriptCookieReport.h"
 #include "platform/web/WebEngine.h"
+#include "platform/web/devtools/DevToolsClient.h"
+#include "platform/web/devtools/DevToolsMessage.h"
 #include "platform/foundation/Base64.h"
 #include "platform/net/AddressText.h"
 
@@ -142,6 +144,12 @@ URLRequest requestOf(const devtools::PausedRequest& paused) {
 bool isHttp(const std::string& url) { return url.starts_with("http://") || url.starts_with("https://"); }
 
 }  // namespace
+
+struct WebView::QueuedCommand {
+  std::string method;
+  devtools::Json params;
+  devtools::Reply reply;
+};
 
 bool engineLoadsScheme(const std::string& url) {
   auto scheme = leadingScheme(url);

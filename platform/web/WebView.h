@@ -35,13 +35,17 @@
 #include "platform/web/PageDialog.h"
 #include "platform/web/WebError.h"
 #include "platform/web/WebViewDelegate.h"
-#include "platform/web/devtools/DevToolsClient.h"
 #include "platform/web/devtools/FetchListener.h"
 #include "platform/web/devtools/NetworkListener.h"
 #include "platform/web/devtools/PageListener.h"
+#include "platform/web/devtools/ProtocolTypes.h"
 #include "platform/web/devtools/RuntimeListener.h"
 
 namespace platform {
+
+namespace devtools {
+class DevToolsClient;
+}
 
 // Whether the engine loads `url` itself (http, https, about, data, blob, file, javascript, or a
 // relative address); an address under any other scheme (mailto, tel, ...) it cannot open.
@@ -95,13 +99,11 @@ class WebView : public View,
   // the script is stopped so that the page stays usable.
   virtual std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
   virtual void setUserAgent(const std::string& userAgent);
-  double scriptTimeout() const { return scriptTimeout_; }
   void setScriptTimeout(double seconds) { scriptTimeout_ = seconds; }
   // An answer that declares more bytes than this is not read back out of the engine to offer it
   // to the URL cache: no cache here keeps anything that large (the data-saving cache holds 20 MiB
   // in all), and the body would cross the engine's pipe twice as base64, where a message over the
   // pipe's bound ends the engine connection.
-  long long largestBodyReadBack() const { return largestBodyReadBack_; }
   void setLargestBodyReadBack(long long bytes) { largestBodyReadBack_ = bytes; }
 
   // The page's last picture at the view's size in points, as the engine last painted it; empty
@@ -185,11 +187,7 @@ class WebView : public View,
   };
 
   // A command sent while the page is being opened: it goes out once the page is attached.
-  struct QueuedCommand {
-    std::string method;
-    devtools::Json params;
-    devtools::DevToolsClient::Reply reply;
-  };
+  struct QueuedCommand;
 
   // True when the view has a page in the running engine or one is being opened for it.
   bool ensureTarget();
@@ -244,9 +242,9 @@ class WebView : public View,
   devtools::DevToolsClient* pageClient() const;
   // A command to the page, waiting for its answer (an error when the page is gone).
   devtools::DevToolsMessage call(const std::string& method, const devtools::Json& params, double timeoutSeconds,
-                                 const devtools::DevToolsClient::Urgency& engineWaitsFor = {});
-  void send(const std::string& method, const devtools::Json& params = devtools::Json::object(),
-            devtools::DevToolsClient::Reply reply = {});
+                                 const devtools::Urgency& engineWaitsFor = {});
+  void send(const std::string& method, const devtools::Json& params = devtools::emptyObject(),
+            devtools::Reply reply = {});
 
   bool askDelegate(const URLRequest& request, NavigationType type);
   // Begins the load of `request`, which `command` sends to the page once it may go.
@@ -309,7 +307,7 @@ class WebView : public View,
   URLRequest subresourceRequestFor(const devtools::PausedRequest& paused) const;
   void subresourceRequest(const devtools::PausedRequest& paused);
   void subresourceResponse(const devtools::PausedRequest& paused);
-  void continueRequest(const std::string& requestId, const devtools::Json& overrides = devtools::Json::object());
+  void continueRequest(const std::string& requestId, const devtools::Json& overrides = devtools::emptyObject());
   void fulfillRequest(const std::string& requestId, int status, const HttpHeaders& headers, const std::string& body);
   void failRequest(const std::string& requestId);
 

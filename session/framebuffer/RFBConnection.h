@@ -76,7 +76,6 @@ class RFBConnection : public std::enable_shared_from_this<RFBConnection>,
   // The size in pixels at which the view shows the video's pictures: the decoder (this one and
   // any made later) converts them at that size.
   void setScreenSize(int width, int height);
-  const RFBAudioPlayer& audioPlayer() const { return audioPlayer_; }
 
   // Connects to the host on the port that `QuilmPortValue` names; what is already in the write
   // buffer (the session header) leaves when the socket first has space. Always true: a failure
@@ -103,7 +102,6 @@ class RFBConnection : public std::enable_shared_from_this<RFBConnection>,
   void sendCommand(const std::string& text);
   // Also sets the remote area that pointer positions are held in (a positive width and height).
   void sendResizeWithXAndYAndWidthAndHeight(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
-  platform::Size remoteArea() const { return remoteArea_; }
 
   // "p<streaming quality>-iphone".
   static std::string getMovieProfile();

@@ -96,6 +96,10 @@ void UIFlashViewBrowser::handleServerCommand(const ServerCommand& parsed) {
   }
 }
 
+// This engine's server sends a cookie as its own browser holds it: the domain as written (a
+// leading "." is part of it) and the expiry as the cookie's own end. The newer engine's server
+// is not read that way (UIRemoteViewBrowser::storeServerCookie drops the dot and gives every
+// cookie one fixed end), so the two views store a "ck" line differently on purpose.
 void UIFlashViewBrowser::storeCookie(const ServerCookie& fields) {
   platform::Cookie cookie;
   cookie.domain = fields.domain;

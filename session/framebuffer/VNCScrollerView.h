@@ -54,12 +54,6 @@ class VNCScrollerView : public platform::ScrollView,
   void touchesMoved(const std::vector<platform::Touch*>& touches, const platform::Event& event) override;
   void touchesEnded(const std::vector<platform::Touch*>& touches, const platform::Event& event) override;
 
-  // A drag in touch mode in a browser tab keeps to the axis it started along.
-  bool isDirectionalLockEnabled() const { return directionalLockEnabled_; }
-  bool isDragging() const { return dragging_; }
-  bool isDecelerating() const { return decelerating_; }
-  bool isZooming() const { return zooming_; }
-
   platform::View* viewForZoomingInScrollView(platform::ScrollView&) override { return contentOuterView_; }
   void scrollViewDidScroll(platform::ScrollView&) override;
   void scrollViewWillBeginDragging(platform::ScrollView&) override;
@@ -100,7 +94,7 @@ class VNCScrollerView : public platform::ScrollView,
   platform::Point lastScroll_;
   double currentZoom_ = kStartZoom;
   bool settling_ = false;  // the scroll view's own zoom back to scale 1
-  bool directionalLockEnabled_ = false;
+  bool directionalLockEnabled_ = false;  // a drag in touch mode in a browser tab keeps to its first axis
   bool dragging_ = false;
   bool decelerating_ = false;
   bool zooming_ = false;

@@ -39,7 +39,6 @@ class VNCView : public platform::View,
   static constexpr double kProfileTimeout = 20.0;
   // How long each new session waits for its profile: kProfileTimeout unless the program was told
   // to wait longer (a run under a tool that slows it).
-  static double profileTimeout() { return profileTimeout_; }
   static void setProfileTimeout(double seconds) { profileTimeout_ = seconds; }
   static constexpr double kConnectionTimeout = 20.0;
   static constexpr double kInactivityLimit = 600.0;
@@ -61,7 +60,6 @@ class VNCView : public platform::View,
   VNCContentView* getContentView() const { return screenView_.get(); }
   VNCScrollerView* getScrollerView() const { return scroller_.get(); }
   bool browserMode() const { return browserMode_; }
-  platform::Size remoteDisplaySize() const { return vncScreenSize_; }
   // Why the session ended, once it has: the first reason given ("" for the user's own end;
   // nullopt when the connection was released before it ended).
   const std::optional<std::string>& endReason() const { return endReason_; }

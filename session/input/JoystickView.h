@@ -53,7 +53,6 @@ class JoystickView : public platform::View {
   // The angle of a point seen from the centre, in radians.
   float angleAt(platform::Point p) const;
 
-  const platform::ImageView& selectedImage() const { return *joystickSelected_; }
   const platform::ImageView& knobImage() const { return *joystickControl_; }
 
   void touchesBegan(const std::vector<platform::Touch*>& touches, const platform::Event& event) override;

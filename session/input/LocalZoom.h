@@ -78,7 +78,6 @@ class LocalZoom {
   double remoteZoom() const { return remoteZoom_; }
   int zoomMode() const { return zoomMode_; }
   platform::Point scrollVelocity() const { return {scrollVelocityX_, scrollVelocityY_}; }
-  platform::Point remoteScroll() const { return {remoteScrollX_, remoteScrollY_}; }
   void clearRemoteScroll() { remoteScrollX_ = remoteScrollY_ = 0; }
   int pingCounter() const { return pingCounter_; }
 

@@ -78,9 +78,6 @@ class TouchInput : public platform::GestureRecognizerDelegate {
   void stopMultiTouch();
 
   platform::ImageView* mouseView() const { return mouseView_.get(); }
-  platform::Point currentDesktopMousePosition() const { return currentDesktopMousePosition_; }
-  platform::Point mouseDownPoint() const { return mouseDownPoint_; }
-  unsigned lastMask() const { return lastMask_; }
   int panLock() const { return panLock_; }
   bool longMouseDown() const { return longMouseDown_; }
   std::size_t touchRecordCount() const { return touchesIds_.size(); }

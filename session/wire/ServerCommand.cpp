@@ -10,32 +10,34 @@ namespace {
 namespace text = platform::text;
 
 enum class Match { Exact, Prefix };
+enum class Reader { Connection, Browser };
 
 struct Row {
   const char* name;
   Match match;
   ServerCommandKind kind;
+  Reader reader;
 };
 
 // In the order in which a command is tested.
 constexpr Row rows[] = {
-    {"ve", Match::Exact, ServerCommandKind::StopVideo},
-    {"xr", Match::Prefix, ServerCommandKind::OpenRelay},
-    {"xt", Match::Prefix, ServerCommandKind::CloseRelay},
-    {"fn", Match::Exact, ServerCommandKind::UploadDocument},
-    {"sk", Match::Exact, ServerCommandKind::ShowKeyboard},
-    {"hk", Match::Exact, ServerCommandKind::HideKeyboard},
-    {"mg", Match::Prefix, ServerCommandKind::ServerMessage},
-    {"rm", Match::Exact, ServerCommandKind::ShowReminder},
-    {"cb", Match::Prefix, ServerCommandKind::Clipboard},
-    {"ui", Match::Prefix, ServerCommandKind::Interface},
-    {"ck", Match::Prefix, ServerCommandKind::SetCookie},
-    {"pk", Match::Exact, ServerCommandKind::PageReady},
-    {"go", Match::Prefix, ServerCommandKind::PageLocation},
-    {"ld", Match::Exact, ServerCommandKind::PageLoading},
-    {"sp", Match::Exact, ServerCommandKind::PageStopped},
-    {"bs", Match::Prefix, ServerCommandKind::BrowserStatus},
-    {"fstrue", Match::Exact, ServerCommandKind::FullScreen},
+    {"ve", Match::Exact, ServerCommandKind::StopVideo, Reader::Connection},
+    {"xr", Match::Prefix, ServerCommandKind::OpenRelay, Reader::Connection},
+    {"xt", Match::Prefix, ServerCommandKind::CloseRelay, Reader::Connection},
+    {"fn", Match::Exact, ServerCommandKind::UploadDocument, Reader::Connection},
+    {"sk", Match::Exact, ServerCommandKind::ShowKeyboard, Reader::Connection},
+    {"hk", Match::Exact, ServerCommandKind::HideKeyboard, Reader::Connection},
+    {"mg", Match::Prefix, ServerCommandKind::ServerMessage, Reader::Connection},
+    {"rm", Match::Exact, ServerCommandKind::ShowReminder, Reader::Connection},
+    {"cb", Match::Prefix, ServerCommandKind::Clipboard, Reader::Connection},
+    {"ui", Match::Prefix, ServerCommandKind::Interface, Reader::Connection},
+    {"ck", Match::Prefix, ServerCommandKind::SetCookie, Reader::Browser},
+    {"pk", Match::Exact, ServerCommandKind::PageReady, Reader::Browser},
+    {"go", Match::Prefix, ServerCommandKind::PageLocation, Reader::Browser},
+    {"ld", Match::Exact, ServerCommandKind::PageLoading, Reader::Browser},
+    {"sp", Match::Exact, ServerCommandKind::PageStopped, Reader::Browser},
+    {"bs", Match::Prefix, ServerCommandKind::BrowserStatus, Reader::Browser},
+    {"fstrue", Match::Exact, ServerCommandKind::FullScreen, Reader::Browser},
 };
 
 bool matches(const Row& row, std::string_view command) {
@@ -84,6 +86,7 @@ ServerCommand ServerCommand::match(std::string_view command) {
     if (!matches(row, command)) continue;
     result.row = static_cast<int>(index) + 1;
     result.kind = row.kind;
+    result.forConnection = row.reader == Reader::Connection;
     result.text = std::string(command.substr(std::string_view(row.name).size()));
     if (!parseArguments(result)) result.kind = ServerCommandKind::Malformed;
     return result;

@@ -2,7 +2,7 @@
 // The rendering server's text commands: which row of the command table a text matches (tested
 // top to bottom, exact or prefix, case-sensitive, nothing trimmed) and its parsed arguments.
 // A command is parsed once, where it arrives (RemoteSession, RFBConnection), and handed along
-// parsed. Rows 1 to 10 are acted on by the session connection; the rest reach the browser face.
+// parsed. Each row says who acts on it: the session connection or the browser face.
 #include <string>
 #include <string_view>
 
@@ -49,6 +49,9 @@ using RemotePage = BrowserLocation;
 struct ServerCommand {
   ServerCommandKind kind = ServerCommandKind::Unmatched;
   int row = 0;       // 1..17 for the matched row (also when malformed), 0 when none matched
+  // The matched row is one the session connection acts on (also when malformed); the others,
+  // and a text that matches no row, go to the delegate.
+  bool forConnection = false;
   std::string line;  // the whole command as the server sent it
   std::string text;  // the text after the name: "mg" message, "cb" text, "xt" id
   RelayRequest relay;
@@ -56,9 +59,6 @@ struct ServerCommand {
   RemotePage page;
 
   static ServerCommand match(std::string_view command);
-
-  // The connection's own rows (1 to 10); the others go to the delegate.
-  bool isConnectionCommand() const { return row >= 1 && row <= 10; }
 };
 
 }  // namespace tandor

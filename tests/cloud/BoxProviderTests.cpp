@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "cloud/shared/CloudAnnouncements.h"
-#include "files/FileManager.h"
+#include "filemanager/FileManager.h"
 #include "files/providers/FileListProvider.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Files.h"

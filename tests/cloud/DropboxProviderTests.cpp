@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "cloud/shared/CloudAnnouncements.h"
-#include "files/FileManager.h"
+#include "filemanager/FileManager.h"
 #include "files/providers/FileListProvider.h"
 #include "platform/cloud/OAuth2Session.h"
 #include "platform/foundation/AppFolders.h"

@@ -10,7 +10,7 @@
 #include "cloud/dropbox/DropboxProvider.h"
 #include "cloud/network/FTPProvider.h"
 #include "cloud/wifi/WifiTransferProvider.h"
-#include "files/FileManager.h"
+#include "filemanager/FileManager.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"

@@ -227,5 +227,4 @@ TEST(ConditionLock, WaiterProceedsWhenTheConditionIsSet) {
   EXPECT_EQ(lock.condition(), 0);
   lock.unlock();
   worker.join();
-  EXPECT_FALSE(lock.lockWhenConditionBeforeDate(5, Clock::now() + std::chrono::milliseconds(10)));
 }

@@ -27,8 +27,7 @@ inline constexpr int kErrorClosed = 2;
 
 class DevToolsClient {
  public:
-  // An answer: `message.error` is set when the command failed, timed out or the engine went.
-  using Reply = std::function<void(const DevToolsMessage& message)>;
+  using Reply = devtools::Reply;
   using EventHandler = std::function<void(const DevToolsMessage& event)>;
 
   // Makes the transport at once; throws what the factory throws.
@@ -46,7 +45,7 @@ class DevToolsClient {
   // Messages that arrive meanwhile wait for their turn, except that when one of them is a
   // message `engineWaitsFor` names (the engine cannot answer before it is dealt with), it and
   // every message before it are delivered during the wait, in order.
-  using Urgency = std::function<bool(const DevToolsMessage&)>;
+  using Urgency = devtools::Urgency;
   DevToolsMessage sendAndWait(std::string_view method, const Json& params, std::string_view sessionId, Duration timeout,
                               const Urgency& engineWaitsFor = {});
   // Blocks the calling (main) thread until the answer to `id`, a command sent earlier with a

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace platform::devtools {
+#include "platform/web/devtools/ProtocolTypes.h"
 
-using Json = nlohmann::json;
+namespace platform::devtools {
 
 struct DevToolsError {
   int code = 0;

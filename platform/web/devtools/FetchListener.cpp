@@ -1,5 +1,7 @@
 #include "platform/web/devtools/FetchListener.h"
 
+#include "platform/web/devtools/DevToolsMessage.h"
+
 namespace platform::devtools {
 
 bool dispatchFetchEvent(FetchListener& listener, const DevToolsMessage& event) {

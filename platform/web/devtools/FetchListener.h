@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/net/HttpTypes.h"
-#include "platform/web/devtools/DevToolsMessage.h"
+#include "platform/web/devtools/ProtocolTypes.h"
 
 namespace platform::devtools {
 

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include "platform/web/devtools/DevToolsMessage.h"
+
 namespace platform::devtools {
 
 bool dispatchNetworkEvent(NetworkListener& listener, const DevToolsMessage& event) {

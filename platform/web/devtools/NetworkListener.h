@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/web/devtools/DevToolsMessage.h"
+#include "platform/web/devtools/ProtocolTypes.h"
 
 namespace platform::devtools {
 

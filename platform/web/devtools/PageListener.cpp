@@ -1,5 +1,7 @@
 #include "platform/web/devtools/PageListener.h"
 
+#include "platform/web/devtools/DevToolsMessage.h"
+
 namespace platform::devtools {
 
 bool dispatchPageEvent(PageListener& listener, const DevToolsMessage& event) {

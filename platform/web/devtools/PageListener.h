@@ -2,7 +2,7 @@
 // The Page domain's events that the web view follows, as typed calls.
 #include <string>
 
-#include "platform/web/devtools/DevToolsMessage.h"
+#include "platform/web/devtools/ProtocolTypes.h"
 
 namespace platform::devtools {
 

@@ -1,5 +1,7 @@
 #include "platform/web/devtools/RuntimeListener.h"
 
+#include "platform/web/devtools/DevToolsMessage.h"
+
 namespace platform::devtools {
 
 bool dispatchRuntimeEvent(RuntimeListener& listener, const DevToolsMessage& event) {

@@ -3,7 +3,7 @@
 // pages, and new script contexts (a new document has come in).
 #include <string>
 
-#include "platform/web/devtools/DevToolsMessage.h"
+#include "platform/web/devtools/ProtocolTypes.h"
 
 namespace platform::devtools {
 

@@ -2,21 +2,6 @@
 
 namespace tandor {
 
-PixelFormat PixelFormat::fromBytes(std::span<const std::uint8_t, kWireSize> b) {
-  PixelFormat f;
-  f.bitsPerPixel = b[0];
-  f.depth = b[1];
-  f.bigEndian = b[2];
-  f.trueColour = b[3];
-  f.redMax = static_cast<std::uint16_t>(b[4] << 8 | b[5]);
-  f.greenMax = static_cast<std::uint16_t>(b[6] << 8 | b[7]);
-  f.blueMax = static_cast<std::uint16_t>(b[8] << 8 | b[9]);
-  f.redShift = b[10];
-  f.greenShift = b[11];
-  f.blueShift = b[12];
-  return f;
-}
-
 std::array<std::uint8_t, PixelFormat::kWireSize> PixelFormat::bytes() const {
   return {bitsPerPixel,
           depth,

@@ -23,7 +23,6 @@ struct PixelFormat {
   // maxima 255, shifts 16, 8, 0 (the default values above).
   static PixelFormat standard() { return {}; }
   // From the 16 wire bytes (big-endian maxima).
-  static PixelFormat fromBytes(std::span<const std::uint8_t, kWireSize> bytes);
   std::array<std::uint8_t, kWireSize> bytes() const;
 
   unsigned bytesPerPixel() const { return bitsPerPixel / 8u; }

@@ -160,9 +160,10 @@ TEST_F(ApplicationShellTest, AFileAddressThatNamesNoRegularFileMovesNothing) {
   std::ofstream(folder / "kept.txt.more") << "more";
   std::filesystem::create_symlink(folder / "kept.txt", folder / "link.txt");
   const std::string base = "file://" + folder.string();
-  // A NUL would cut the path short at "kept.txt"; a link would lead out to its target.
+  // A NUL would cut the path short at "kept.txt"; a link would lead out to its target; a host
+  // names another machine's file, not the one at that path here.
   for (const std::string& address : {base + "/kept.txt%00.more", base + "/link.txt", base + "/a-folder",
-                                     base + "/missing.txt"}) {
+                                     base + "/missing.txt", "file://elsewhere" + folder.string() + "/kept.txt"}) {
     SCOPED_TRACE(address);
     EXPECT_TRUE(openURL(address));
   }

@@ -12,6 +12,7 @@
 #include "common/SharedDefaultsKeys.h"
 #include "common/SharedNotifications.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"

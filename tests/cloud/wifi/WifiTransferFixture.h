@@ -9,7 +9,7 @@
 #include "cloud/wifi/WiFiHTTPConnection.h"
 #include "cloud/wifi/WifiTransferProvider.h"
 #include "common/IListProvider.h"
-#include "files/FileManager.h"
+#include "filemanager/FileManager.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/NotificationCenter.h"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "session/wire/ServerCommand.h"
 
 using namespace tandor;
@@ -64,7 +66,22 @@ TEST(ServerCommandTest, RowsMatchInOrderExactOrByPrefix) {
     EXPECT_EQ(command.kind, c.kind);
     EXPECT_EQ(command.row, c.row);
     EXPECT_EQ(command.text, c.argument);
-    EXPECT_EQ(command.isConnectionCommand(), c.row >= 1 && c.row <= 10);
+  }
+}
+
+// The connection acts on its own rows, malformed ones included (it ignores those); the
+// browser's rows and a text that matches no row go to the delegate.
+TEST(ServerCommandTest, EachRowSaysWhetherTheConnectionActsOnIt) {
+  const std::pair<const char*, bool> cases[] = {
+      {"ve", true},  {"xr7;h;1", true}, {"xr", true},  {"xt1", true},  {"fn", true},
+      {"sk", true},  {"hk", true},      {"mgHi", true}, {"rm", true},   {"cbx", true},
+      {"ui", true},  {"ck", false},     {"ck.a;/;n;v;1;0;1;0", false},  {"pk", false},
+      {"go", false}, {"goa;b;0", false}, {"ld", false}, {"sp", false},  {"bs", false},
+      {"fstrue", false}, {"zz", false},  {"", false},
+  };
+  for (const auto& [text, forConnection] : cases) {
+    SCOPED_TRACE(std::string("\"") + text + "\"");
+    EXPECT_EQ(ServerCommand::match(text).forConnection, forConnection);
   }
 }
 

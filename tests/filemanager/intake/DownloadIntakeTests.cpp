@@ -2,7 +2,7 @@
 
 #include "common/TextPrompt.h"
 #include "platform/foundation/Files.h"
-#include "tests/files/FileManagerFixture.h"
+#include "tests/filemanager/FileManagerFixture.h"
 #include "tests/support/Patience.h"
 #include "tests/support/TestHttpServer.h"
 

@@ -3,7 +3,7 @@
 // hidden web view), the user confirms the name, and the download manager fetches the file.
 #include "common/CommonUtils.h"
 #include "common/DownloadFilename.h"
-#include "files/FileManager.h"
+#include "filemanager/FileManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Text.h"
 

@@ -5,7 +5,7 @@
 
 #include "cloud/shared/CloudAnnouncements.h"
 #include "common/TextPrompt.h"
-#include "files/FileManager.h"
+#include "filemanager/FileManager.h"
 #include "files/playlists/PlayListsChooserProvider.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"

@@ -5,7 +5,7 @@
 
 #include "files/downloads/DownloadManager.h"
 #include "platform/foundation/RunLoop.h"
-#include "tests/files/FileManagerFixture.h"
+#include "tests/filemanager/FileManagerFixture.h"
 #include "tests/support/ArchiveFixtures.h"
 #include "tests/support/Patience.h"
 #include "tests/support/TestHttpServer.h"

@@ -1,4 +1,4 @@
-#include "files/FileManager.h"
+#include "filemanager/FileManager.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 #include "cloud/dropbox/DropboxToken.h"
 #include "cloud/google/GoogleDocsToken.h"
 #include "common/CommonUtils.h"
-#include "files/SerializedFileToken.h"
+#include "filemanager/SerializedFileToken.h"
 #include "files/archives/ExtractionLeftovers.h"
 #include "files/providers/FileName.h"
 #include "platform/foundation/AppFolders.h"

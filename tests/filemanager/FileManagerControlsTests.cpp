@@ -5,7 +5,7 @@
 #include "cloud/wifi/WifiTransferProvider.h"
 #include "common/TreeViewController.h"
 #include "platform/ui/SegmentedControl.h"
-#include "tests/files/FileManagerFixture.h"
+#include "tests/filemanager/FileManagerFixture.h"
 #include "tests/support/Patience.h"
 #include "tests/support/TapAt.h"
 

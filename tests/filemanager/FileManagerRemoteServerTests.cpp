@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cloud/network/RemoteServerConfig.h"
-#include "tests/files/FileManagerFixture.h"
+#include "tests/filemanager/FileManagerFixture.h"
 
 namespace tandor {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "cloud/dropbox/DropboxProvider.h"
 #include "platform/foundation/RunLoop.h"
-#include "tests/files/FileManagerFixture.h"
+#include "tests/filemanager/FileManagerFixture.h"
 #include "tests/peers/DropboxService.h"
 #include "tests/support/Patience.h"
 

@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "files/SerializedFileToken.h"
+#include "filemanager/SerializedFileToken.h"
 #include "files/tokens/LocalFileToken.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Clock.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Screen.h"
 #include "tests/common/ListTestProviders.h"
-#include "tests/files/FileManagerFixture.h"
+#include "tests/filemanager/FileManagerFixture.h"
 #include "tests/support/ArchiveFixtures.h"
 
 namespace tandor {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "files/FileManager.h"
+#include "filemanager/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AlertView.h"

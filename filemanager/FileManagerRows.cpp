@@ -4,7 +4,7 @@
 #include "cloud/box/BoxProvider.h"
 #include "cloud/dropbox/DropboxProvider.h"
 #include "cloud/google/GoogleDocsProvider.h"
-#include "files/FileManager.h"
+#include "filemanager/FileManager.h"
 #include "platform/foundation/Bundle.h"
 
 namespace tandor {

@@ -1,4 +1,4 @@
-#include "files/SerializedFileToken.h"
+#include "filemanager/SerializedFileToken.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // reports the result in an alert.
 #include <gtest/gtest.h>
 
-#include "tests/files/FileManagerFixture.h"
+#include "tests/filemanager/FileManagerFixture.h"
 #include "tests/support/ArchiveFixtures.h"
 #include "tests/support/Patience.h"
 #include "tests/support/StoredRarWriter.h"

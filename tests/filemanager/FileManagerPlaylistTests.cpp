@@ -6,7 +6,7 @@
 #include "common/TextPrompt.h"
 #include "files/playlists/PlayListsChooserProvider.h"
 #include "platform/foundation/RunLoop.h"
-#include "tests/files/FileManagerFixture.h"
+#include "tests/filemanager/FileManagerFixture.h"
 #include "tests/support/ArchiveFixtures.h"
 #include "tests/support/TapAt.h"
 
