@@ -1,23 +1,18 @@
 #include "browser/BrowserViewController.h"
-#include "browser/address/HistorySuggestions.h"
 
 #include <algorithm>
 
 #include "browser/BrowserAddresses.h"
 #include "browser/CrashWarningPage.h"
 #include "browser/FirstRunSettings.h"
-#include "browser/VersionGate.h"
 #include "browser/settings/ArchivedColor.h"
-#include "browser/tabs/SavedLocations.h"
 #include "browser/settings/SettingsKeys.h"
 #include "platform/foundation/Base64.h"
 #include "common/CommonUtils.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Files.h"
-#include "platform/foundation/KeyedArchive.h"
 #include "platform/foundation/Locale.h"
-#include "platform/foundation/SavedFiles.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/CookieStore.h"
 #include "platform/services/Analytics.h"
@@ -56,34 +51,6 @@ constexpr int kKoreanDirectAccess = 2;
 std::string replaceFirst(std::string text, const std::string& marker, const std::string& value) {
   if (auto at = text.find(marker); at != std::string::npos) text.replace(at, marker.size(), value);
   return text;
-}
-
-// A saved list read only in part keeps a copy aside before it is saved again with what was read.
-void keepCopyIfPartlyRead(const std::string& file, std::size_t partsNotAsSaved) {
-  if (partsNotAsSaved == 0) return;
-  platform::keepCopyOfPartlyRead(BrowserViewController::dataFilePath(file),
-                                 std::to_string(partsNotAsSaved) + (partsNotAsSaved == 1 ? " part" : " parts"));
-}
-
-std::optional<platform::Value> archiveRoot(const std::string& file, const char* key) {
-  auto root = platform::KeyedUnarchiver::unarchiveRootObjectFromFile(BrowserViewController::dataFilePath(file));
-  if (!root) return std::nullopt;
-  if (!root->isDictionary()) {
-    keepCopyIfPartlyRead(file, 1);
-    return std::nullopt;
-  }
-  const platform::Value* value = root->find(key);
-  if (!value) return std::nullopt;
-  return *value;
-}
-
-platform::Value archiveRootOf(const char* key, platform::Value value) {
-  return platform::Value(platform::Dictionary{{key, std::move(value)}});
-}
-
-bool writeArchive(const std::string& file, const char* key, platform::Value value) {
-  return platform::KeyedArchiver::archiveRootObjectToFile(archiveRootOf(key, std::move(value)),
-                                                          BrowserViewController::dataFilePath(file));
 }
 
 }  // namespace
@@ -134,7 +101,7 @@ void BrowserViewController::viewDidLoad() {
   BrowserAddresses addresses = BrowserAddresses::fromResources();
   setPartnerSearchString(addresses.searchURL);
   addressBar_.urlSuggestTableViewController().setSuggestionServer(addresses.suggestionServer);
-  if (auto home = defaults.stringForKey(QuilmHomePage)) homepageURL_ = *home;
+  if (auto home = defaults.stringForKey(QuilmHomePage)) model_.setHomepageURL(*home);
   // Private browsing keeps the pages' cookies and cache off the disk from the first page on.
   platform::WebEngine::shared().setOffTheRecord(settings_->PRIVATE_BROWSING() == 0);
   privateBrowsingChanged();
@@ -188,12 +155,13 @@ void BrowserViewController::firstLoadDefaults() {
   tabBarHeight_ = 0;
   activemode_ = kViewModeTabs;
   BrowserAddresses addresses = BrowserAddresses::fromResources();
-  homepageURL_ = platform::localized(platform::Device::isPad() ? addresses.tutorialPadURL : addresses.tutorialPhoneURL);
+  model_.setHomepageURL(
+      platform::localized(platform::Device::isPad() ? addresses.tutorialPadURL : addresses.tutorialPhoneURL));
 }
 
 void BrowserViewController::restoreTabs() {
   // A second set-up (after the view was unloaded) keeps the tabs it has.
-  if (tabs_.empty() && !tabs_.load(dataFilePath(kWebViewsFile))) createDefaultBrowserObject();
+  if (!model_.restoreTabs()) createDefaultBrowserObject();
   for (auto& tab : tabs_.tabs()) {
     if (!tab->isActiveView()) continue;
     if (!tab->browser()) initBrowserObjectWithWebViewAndAlwaysReload(*tab, false);
@@ -202,38 +170,15 @@ void BrowserViewController::restoreTabs() {
 }
 
 void BrowserViewController::restoreBookmarksAndHistory() {
-  if (auto stored = archiveRoot(kBookmarkFile, kBookmarksKey)) {
-    LocationsRead read = readLocations(*stored, LocationList::Array);
-    bookmarkData_ = std::move(read.entries);
-    keepCopyIfPartlyRead(kBookmarkFile, read.partsNotAsSaved);
-  } else {
-    bookmarkData_.clear();
+  if (!model_.restoreBookmarks()) {
     // No bookmark file: a first use.
     auto& analytics = platform::Analytics::shared();
     std::string screen = replaceFirst(kNewUserScreen, "%@", CommonUtils::trackProductName());
     analytics.setScreenName(screen);
     analytics.sendScreenView(screen);
   }
-  simpleTable_->setBookmarkData(&bookmarkData_);
-  historyData_.clear();
-  historyReader_.read(dataFilePath(kHistoryFile), kHistoryKey, [this](SavedHistory saved) { historyRead(std::move(saved)); });
-}
-
-void BrowserViewController::historyRead(SavedHistory saved) {
-  bool visitedMeanwhile = !historyData_.empty();
-  for (auto& [url, visited] : historyData_) {
-    auto& kept = saved.history[url];
-    if (kept) {
-      kept->setFrequency(kept->frequency() + visited->frequency() + 1);  // a new entry counts its first visit as 0
-    } else {
-      kept = visited;
-    }
-  }
-  historyData_ = std::move(saved.history);
-  keepCopyIfPartlyRead(kHistoryFile, saved.partsNotAsSaved);
-  // A history saved longer than the store keeps (by an earlier version) is cut as it grows.
-  bool trimmed = trimHistory(historyData_);
-  if (trimmed || visitedMeanwhile || saved.partsNotAsSaved > 0) archiveHistory();
+  simpleTable_->setBookmarkData(&model_.bookmarks());
+  model_.restoreHistory();
 }
 
 void BrowserViewController::registerObservers() {
@@ -315,7 +260,7 @@ void BrowserViewController::storeFirstRunTimezoneAndAccess() {
 }
 
 std::shared_ptr<BrowserObject> BrowserViewController::createDefaultBrowserObject() {
-  auto tab = BrowserObject::initWithUrlAndTitle(homepageURL_, kLoadingTitle);
+  auto tab = BrowserObject::initWithUrlAndTitle(model_.homepageURL(), kLoadingTitle);
   tab->setIsActiveView(true);
   tabs_.append(tab);
   return tab;
@@ -387,11 +332,9 @@ void BrowserViewController::applicationWillTerminate() {
   if (isPrivateBrowsing()) clearURLCache();
   archiveHistory();
   // A long history not read yet stays in its file as it is; the visits of this short run are lost.
-  historyReader_.stop();
+  model_.stopReadingHistory();
   archiveWebViews();
 }
-
-bool BrowserViewController::isPrivateBrowsing() const { return settings_ && settings_->PRIVATE_BROWSING() == 0; }
 
 void BrowserViewController::alertLightningBolt() {
   auto& defaults = platform::UserDefaults::standard();
@@ -414,32 +357,6 @@ void BrowserViewController::warnDataSaving() {
 
 // --- Files --------------------------------------------------------------------------------
 
-std::filesystem::path BrowserViewController::dataFilePath(const std::string& name) {
-  return platform::AppFolders::documents() / name;
-}
-
-void BrowserViewController::archiveWebViews() {
-  // The tabs file keeps the tabs as they were when private browsing began.
-  if (!isPrivateBrowsing()) tabs_.save(dataFilePath(kWebViewsFile));
-}
-
-void BrowserViewController::archiveHistory() {
-  // A history still being read is saved once it is in, with the visits made meanwhile; one
-  // whose read was stopped stays in its file as it is.
-  if (historyReader_.holdsFile()) return;
-  platform::Dictionary history;
-  for (const auto& [url, entry] : historyData_) history[url] = platform::KeyedArchiver::archive(*entry);
-  historySaver_.save(dataFilePath(kHistoryFile), [root = archiveRootOf(kHistoryKey, std::move(history))] {
-    return platform::KeyedArchiver::archivedDataWithRootObject(root);
-  });
-}
-
-void BrowserViewController::archiveBookmark() {
-  platform::Array bookmarks;
-  for (const auto& entry : bookmarkData_) bookmarks.push_back(platform::KeyedArchiver::archive(*entry));
-  writeArchive(kBookmarkFile, kBookmarksKey, std::move(bookmarks));
-}
-
 void BrowserViewController::archiveOnRowChange() {
   archiveBookmark();
   archiveWebViews();
@@ -456,11 +373,5 @@ void BrowserViewController::deactivateAds() {
 }
 
 int BrowserViewController::popupBlocker() const { return settings_->popupBlocker(); }
-
-bool BrowserViewController::versionUpgradeRequired() const {
-  auto& defaults = platform::UserDefaults::standard();
-  return updateRequired(platform::Bundle::infoString("CFBundleVersion"), defaults.stringForKey("v"),
-                        defaults.stringForKey("update"));
-}
 
 }  // namespace tandor

@@ -16,7 +16,6 @@
 #include "browser/BrowserChrome.h"
 #include "browser/address/AddressBarController.h"
 #include "browser/address/CustomURLConnection.h"
-#include "browser/address/SavedHistoryReader.h"
 #include "browser/commands/BrowserCommandController.h"
 #include "browser/pagemenu/PageMenuController.h"
 #include "browser/pagetools/FindInPageController.h"
@@ -34,6 +33,7 @@
 #include "browser/layout/ModeSlots.h"
 #include "browser/layout/ScreenGeometry.h"
 #include "browser/lists/SimpleTableViewController.h"
+#include "browser/model/BrowserModel.h"
 #include "browser/settings/BrowserSettingsController.h"
 #include "browser/settings/ColorPickerViewController.h"
 #include "browser/settings/SettingsNotifications.h"
@@ -47,7 +47,6 @@
 #include "browser/tabs/UIWebViewBrowser.h"
 #include "browser/tabs/WebLocationObject.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/SaveBehind.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TimerHandle.h"
 #include "platform/ui/TextField.h"
@@ -69,12 +68,6 @@ inline constexpr const char* kGoBackNotification = "goBack";
 inline constexpr const char* kShowWebPageMenuNotification = "showWebPageMenu";
 inline constexpr const char* kHistorySelectedNotification = "historySelected";
 inline constexpr const char* kShowBackButtonHistoryNotification = "showBackButtonHistory";
-
-// Files in the documents folder and their root keys (the tabs file's are the tabs model's).
-inline constexpr const char* kBookmarkFile = "bookmark.plist";
-inline constexpr const char* kBookmarksKey = "bookmarks";
-inline constexpr const char* kHistoryFile = "history.plist";
-inline constexpr const char* kHistoryKey = "history";
 
 // User-defaults keys of the screen's life cycle.
 inline constexpr const char* QuilmCrash = "QuilmCrash";
@@ -110,8 +103,8 @@ class BrowserViewController : public platform::ViewController,
                               public RemoteSessionHost {
  public:
   using Tabs = std::vector<std::shared_ptr<BrowserObject>>;
-  using Bookmarks = std::vector<std::shared_ptr<WebLocationObject>>;
-  using History = std::map<std::string, std::shared_ptr<WebLocationObject>>;
+  using Bookmarks = BrowserModel::Bookmarks;
+  using History = HistoryStore;
 
   BrowserViewController();
   ~BrowserViewController() override;
@@ -128,14 +121,13 @@ class BrowserViewController : public platform::ViewController,
   void warnDataSaving();
 
   // Files.
-  void archiveWebViews() override;
-  void archiveHistory() override;
+  void archiveWebViews() { model_.archiveWebViews(); }
+  void archiveHistory() { model_.archiveHistory(); }
   // Whether the settings' private browsing is on: its pages are kept off the disk.
-  bool isPrivateBrowsing() const;
-  // Writes the history that waits to be saved now (at the end of the program, and for tests).
-  bool finishSavingHistory() { return historySaver_.flush(); }
-  void archiveBookmark();
-  static std::filesystem::path dataFilePath(const std::string& name);
+  bool isPrivateBrowsing() const { return model_.isPrivateBrowsing(); }
+  bool finishSavingHistory() { return model_.finishSavingHistory(); }
+  void archiveBookmark() { model_.archiveBookmark(); }
+  static std::filesystem::path dataFilePath(const std::string& name) { return BrowserModel::dataFilePath(name); }
 
   // Messages.
   void showMessage(const std::string& text) override { showMessageDuration(text, kDefaultMessageSeconds); }
@@ -153,8 +145,8 @@ class BrowserViewController : public platform::ViewController,
   void scrollTabViewToTabSelected();
   void showGamingKeyboard() override;
   void closeSearchBox() override;
-  void fullScreenMode();
-  void normalScreenMode();
+  void fullScreenMode() override;
+  void normalScreenMode() override;
   void setNavigationBarStatus(bool hidden);
 
   // Toolbar. Whether each bar command is enabled and what it runs: the command controller.
@@ -164,16 +156,16 @@ class BrowserViewController : public platform::ViewController,
   void updateLoadingStatus();
   void goBack();
   void restoreLastLocation();
-  void displayActiveWebPageButtonPressed(bool show);
-  void displaySettingsButtonPressed();
+  void displayActiveWebPageButtonPressed(bool show) override;
+  void displaySettingsButtonPressed() override;
   void dismissBrowserSettings() override;
-  void urlTogglePressed();
+  void urlTogglePressed() override;
   void clearURLTextField();
 
   // Tabs.
   void addNewWebPageWithURL(const std::string& address);
-  void addNewWebPage() override { addNewWebPageWithURL(homepageURL_); }
-  void updateActiveBrowserObject(const std::shared_ptr<BrowserObject>& tab) override;
+  void addNewWebPage() override { addNewWebPageWithURL(model_.homepageURL()); }
+  void updateActiveBrowserObject(const std::shared_ptr<BrowserObject>& tab);
   // `name`: "webpagesTabDeleted" (the strip's selected tab), "webpagesDeleted" (`deleteIndex`).
   void deleteWebPage(const std::string& name, int deleteIndex = 0);
   void deleteHistory();
@@ -319,8 +311,7 @@ class BrowserViewController : public platform::ViewController,
   // The remote session in a tab: one session view (`theView`) at a time, started in the
   // active tab, parked when the user leaves it and ended 30 s later, moved between the tabs of
   // the server's windows. The work is the session hand-over's.
-  void startFlashSession() { sessionHandover_->startFlashSession(); }
-  void startFlashSessionInternal() { sessionHandover_->startFlashSession(); }
+  void startFlashSession() override { sessionHandover_->startFlashSession(); }
   void flashTransitionOldBrowserStartFlashExistingSessionResume(platform::Rect rect,
                                                                 const std::shared_ptr<platform::View>& oldBrowser,
                                                                 bool startFlash, bool existingSession, bool resume) {
@@ -328,7 +319,7 @@ class BrowserViewController : public platform::ViewController,
                                                                                existingSession, resume);
   }
   void showConnected(bool resumed) { sessionHandover_->showConnected(resumed); }
-  void stopFlashSession() { sessionHandover_->stopFlashSession(); }
+  void stopFlashSession() override { sessionHandover_->stopFlashSession(); }
   void cleanUpFlashSessions() { sessionHandover_->cleanUpFlashSessions(); }
   void handleFlashTimer() { sessionHandover_->handleFlashTimer(); }
   void stopFlashSessionImmediately() { sessionHandover_->stopFlashSessionImmediately(); }
@@ -357,13 +348,14 @@ class BrowserViewController : public platform::ViewController,
   RemoteSessionHandover& sessionHandover() { return *sessionHandover_; }
 
   // State that other screens and tests read.
+  BrowserModel& model() { return model_; }
   const Tabs& webViews() const { return tabs_.tabs(); }
   TabsModel& tabsModel() { return tabs_; }
   std::shared_ptr<BrowserObject> activeBrowserObject() const { return tabs_.active(); }
-  const Bookmarks& bookmarkData() const { return bookmarkData_; }
-  History& historyData() { return historyData_; }
-  const std::string& homepageURL() const override { return homepageURL_; }
-  void setHomepageURL(const std::string& url) { homepageURL_ = url; }
+  const Bookmarks& bookmarkData() const { return model_.bookmarks(); }
+  History& historyData() { return model_.history(); }
+  const std::string& homepageURL() const { return model_.homepageURL(); }
+  void setHomepageURL(const std::string& url) { model_.setHomepageURL(url); }
   const std::string& partnerSearchString() const { return addressBar_.searchURL(); }
   void setPartnerSearchString(const std::string& prefix) { addressBar_.setSearchURL(prefix); }
   int activemode() const override { return activemode_; }
@@ -431,14 +423,14 @@ class BrowserViewController : public platform::ViewController,
   // Session controls: the keyboard button and its key bar, typing captured for the framebuffer
   // engine with the latched Ctrl, Alt and Fn, the game keys, the mouse modes, the game and app
   // buttons, and the system keyboard over a session. Each acts on the active tab's session view.
-  void keyboardToolbarButtonPressed();
+  void keyboardToolbarButtonPressed() override;
   void specialKeyPressed(const platform::Button& item) { sessionKeys_.specialKeyPressed(item); }
   void normalKeyPressed(const platform::Button& key) { sessionKeys_.typeGameKey(key, true); }
   void normalKeyPressedUp(const platform::Button& key) { sessionKeys_.typeGameKey(key, false); }
   void specialActionKeyPressed(const platform::Button& key) { sessionKeys_.sendSpecialGameKey(key, true); }
   void specialActionKeyPressedUp(const platform::Button& key) { sessionKeys_.sendSpecialGameKey(key, false); }
-  void mouseModePressed();
-  void mouseModeTogglePressed();
+  void mouseModePressed() override;
+  void mouseModeTogglePressed() override;
   // Moves the mode control only; the session keeps its mode until the user touches it.
   void changeMouseMode(int mode) { chrome_.mouseModeButton->setSelectedSegmentIndex(mode); }
   void gameHomePage();
@@ -484,8 +476,6 @@ class BrowserViewController : public platform::ViewController,
   void firstLoadDefaults();
   void restoreTabs();
   void restoreBookmarksAndHistory();
-  // The saved history has been read: the visits made meanwhile count on top of it.
-  void historyRead(SavedHistory saved);
   void registerObservers();
   void storeFirstRunTimezoneAndAccess();
   void applyNavigationBarColor(const platform::Color& color);
@@ -549,8 +539,6 @@ class BrowserViewController : public platform::ViewController,
   platform::View* screenView() override { return view().get(); }
   bool popoverShowing() const override;
   std::optional<PageArea> pageArea() const override;
-  // Shows an information alert (tag 10000) for a tool that needs a local page.
-  void showStreamingAlert(const std::string& title, const std::string& message) override;
   void showFindBar() override;
   // The page tools' view of the screen.
   void dismissPresentedScreen() override;
@@ -562,23 +550,15 @@ class BrowserViewController : public platform::ViewController,
   void showTouchMouseMode() override;
   void deactivateAds() override;
   int popupBlocker() const override;
-  bool versionUpgradeRequired() const override;
   // Runs the plug-in detection scripts on a finished page and starts a session when one finds
   // plug-in content.
   void detectPluginContent(platform::WebView& webView);
-  // Counts a visit to the tab's page in the history store, adding the page when it is new.
-  void recordVisit(const BrowserObject& tab);
 
   bool loaded_ = false;
-  TabsModel tabs_;
-  std::string homepageURL_;
-  Bookmarks bookmarkData_;
-  History historyData_;
-  // The history is written behind the main thread: a page never waits for its save.
-  platform::SaveBehind historySaver_;
-  // A long saved history is read behind the main thread; it is not saved over meanwhile.
-  SavedHistoryReader historyReader_;
-  AddressBarController addressBar_{tabs_, historyData_, *this};
+  BrowserModel model_;
+  // The model's tabs, which most of the screen's work is about.
+  TabsModel& tabs_ = model_.tabs();
+  AddressBarController addressBar_{model_, *this};
   BrowserCommandController commands_{tabs_, addressBar_, *this};
 
   double screenHeight_ = 480, screenWidth_ = 320;
@@ -620,7 +600,7 @@ class BrowserViewController : public platform::ViewController,
   std::shared_ptr<platform::PopoverController> webpageMgmtPopoverController_;
   std::string currentBookmarkTitle_;
 
-  PageMenuController pageMenu_{tabs_, *this};
+  PageMenuController pageMenu_{model_, *this};
 
   FindInPageController findInPage_{tabs_, *this};
   PageToolsController pageTools_{tabs_, *this};

@@ -68,7 +68,7 @@ void BrowserViewController::closeBookmark() {
 void BrowserViewController::addBookMark() {
   auto tab = activeBrowserObject();
   if (!tab) return;
-  bool known = std::any_of(bookmarkData_.begin(), bookmarkData_.end(),
+  bool known = std::any_of(model_.bookmarks().begin(), model_.bookmarks().end(),
                            [&](const auto& entry) { return entry->weburl() == tab->weburl(); });
   if (known) {
     displayNewWebPageButtonPressed(false);
@@ -106,7 +106,7 @@ void BrowserViewController::alertViewDidDismissWithButtonIndex(platform::AlertVi
 void BrowserViewController::addBookmarkWithTitle(const std::string& title) {
   auto tab = activeBrowserObject();
   if (!tab) return;
-  bookmarkData_.push_back(std::make_shared<WebLocationObject>(tab->weburl(), title));
+  model_.bookmarks().push_back(std::make_shared<WebLocationObject>(tab->weburl(), title));
   simpleTable_->reloadTable();
   displayNewWebPageButtonPressed(false);
   auto alert = std::make_shared<platform::AlertView>(
@@ -119,8 +119,8 @@ void BrowserViewController::addBookmarkWithTitle(const std::string& title) {
 void BrowserViewController::selectBookMark() {
   auto tab = activeBrowserObject();
   int index = simpleTable_->bookmarkselected();
-  if (!tab || index < 0 || static_cast<std::size_t>(index) >= bookmarkData_.size()) return;
-  const auto& entry = *bookmarkData_[static_cast<std::size_t>(index)];
+  if (!tab || index < 0 || static_cast<std::size_t>(index) >= model_.bookmarks().size()) return;
+  const auto& entry = *model_.bookmarks()[static_cast<std::size_t>(index)];
   tab->updateLocationWithUrlAndTitle(entry.weburl(), entry.webtitle());
   if (auto* content = tab->content()) content->loadRequest(tab->weburl());
   displayNewWebPageButtonPressed(false);

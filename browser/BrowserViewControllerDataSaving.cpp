@@ -7,7 +7,10 @@ void BrowserViewController::useSpecialDiskCache(bool use) { dataSaving_.use(use)
 
 void BrowserViewController::dataSavingChanged() { useSpecialDiskCache(settings_->dataSaving() == 0); }
 
-void BrowserViewController::privateBrowsingChanged() { dataSaving_.setPrivate(isPrivateBrowsing()); }
+void BrowserViewController::privateBrowsingChanged() {
+  model_.setPrivateBrowsing(settings_->PRIVATE_BROWSING() == 0);
+  dataSaving_.setPrivate(isPrivateBrowsing());
+}
 
 void BrowserViewController::clearURLCache() { DataSavingCache::clearShared(); }
 

@@ -4,7 +4,6 @@
 #include "browser/CrashWarningPage.h"
 #include "browser/PageScripts.h"
 #include "browser/address/AddressRules.h"
-#include "browser/address/HistorySuggestions.h"
 #include "browser/tabs/LoadedTitle.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Text.h"
@@ -58,24 +57,11 @@ void BrowserViewController::webViewDidFinishLoad(platform::WebView& webView) {
     webView.stringByEvaluatingJavaScriptFromString(kCalloutOffScript);
     tab->updateLocationWithUrlAndTitle(address, title);
     showLoadedTitle(*tab, webView.title());
-    // Private browsing leaves no trace of its pages in the history.
-    if (!isPrivateBrowsing()) recordVisit(*tab);
+    // Private browsing leaves no trace of its pages in the history: the model's rule.
+    model_.recordVisit(*tab, partnerSearchString());
     // Pop-ups are captured unless they are let through (the blocker Off).
     if (settings_->popupBlocker() != 2) webView.stringByEvaluatingJavaScriptFromString(popupCaptureScript());
     if (auto* table = simpleTable_->tblSimpleTable()) table->reloadData();
-  }
-}
-
-void BrowserViewController::recordVisit(const BrowserObject& tab) {
-  const auto visited = tab.weburl();
-  if (auto entry = historyData_.find(visited); entry != historyData_.end() && entry->second) {
-    entry->second->setFrequency(entry->second->frequency() + 1);
-  } else if (!visited.empty() && (partnerSearchString().empty() || visited.find(partnerSearchString()) == std::string::npos)) {
-    historyData_[visited] = std::make_shared<WebLocationObject>(visited, tab.webtitle(), 0);
-    // The store keeps its bound however the person goes from page to page, not only when typing.
-    trimHistory(historyData_);
-    archiveHistory();
-    archiveWebViews();
   }
 }
 

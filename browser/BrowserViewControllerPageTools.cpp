@@ -1,6 +1,5 @@
 // The browser screen's page tools, asked for by the settings screen and the find bar: the
-// notifications that ask for them, the alert a tab that streams a session answers with, the find
-// bar's place, and the page tools' view of the screen. Their work is find in page's and the page
+// notifications that ask for them, the find bar's place, and the page tools' view of the screen. Their work is find in page's and the page
 // tools'.
 #include "browser/BrowserViewController.h"
 
@@ -10,10 +9,6 @@
 #include "shell/AdViewController.h"
 
 namespace tandor {
-
-namespace {
-constexpr int kInformationAlertTag = 10000;
-}  // namespace
 
 void BrowserViewController::registerPageToolObservers() {
   auto& center = platform::NotificationCenter::defaultCenter();
@@ -30,13 +25,6 @@ void BrowserViewController::registerPageToolObservers() {
   on("aboutus", [this](const platform::Notification& n) { launchWebPage(n.name); });
   on("searchText", [this](auto&) { searchText(); });
   on("fontSizeChanged", [this](auto&) { fontSizeChanged(); });
-}
-
-void BrowserViewController::showStreamingAlert(const std::string& title, const std::string& message) {
-  auto alert = std::make_shared<platform::AlertView>(platform::localized(title), platform::localized(message), this,
-                                                     platform::localized("Dismiss"));
-  alert->setTag(kInformationAlertTag);
-  alert->show();
 }
 
 // --- Find in page -------------------------------------------------------------------------

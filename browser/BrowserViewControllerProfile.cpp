@@ -170,7 +170,7 @@ void BrowserViewController::applyAllocationFields(const std::vector<std::string>
   if (has(kHomePageField)) {
     defaults.setString(QuilmHomePage, fields[kHomePageField]);
     defaults.synchronize();
-    homepageURL_ = fields[kHomePageField];
+    model_.setHomepageURL(fields[kHomePageField]);
   }
   if (has(kShareTextField)) facebookAppController()->setDownloadlinktext(fields[kShareTextField]);
   if (has(kShareLinkField)) facebookAppController()->setDownloadlink(fields[kShareLinkField]);

@@ -213,8 +213,8 @@ void BrowserViewController::mouseModeTogglePressed() {
 void BrowserViewController::gameHomePage() {
   auto tab = activeBrowserObject();
   if (!tab) return;
-  if (auto* content = tab->content()) content->loadRequest(homepageURL_);
-  tab->updateLocationWithUrlAndTitle(homepageURL_, std::string(kLoadingTitle));
+  if (auto* content = tab->content()) content->loadRequest(model_.homepageURL());
+  tab->updateLocationWithUrlAndTitle(model_.homepageURL(), std::string(kLoadingTitle));
 }
 
 void BrowserViewController::showFBGamesGamingKeyboard() {

@@ -55,11 +55,11 @@ void BrowserViewController::deleteWebPage(const std::string& name, int deleteInd
   if (tabs_.size() <= slotCount(modeViews(), activemode_)) {
     // The mode needs every tab it has: this one starts over on the home page, in a page of its
     // own (the old one may be stuck in a script or a dialog).
-    tab->clearHistory(homepageURL_);
+    tab->clearHistory(model_.homepageURL());
     if (dynamic_cast<platform::WebView*>(tab->browser().get())) {
       replaceWebView(*tab);
     } else if (auto* content = tab->content()) {
-      content->loadRequest(homepageURL_);
+      content->loadRequest(model_.homepageURL());
     }
     redrawCurrentView();
     archiveHistory();
@@ -94,20 +94,18 @@ void BrowserViewController::replaceWebView(BrowserObject& tab) {
     if (auto* oldWeb = dynamic_cast<platform::WebView*>(old.get())) oldWeb->setDelegate(nullptr);
   }
   tab.setBrowser(nullptr);
-  web->loadRequest(homepageURL_);
+  web->loadRequest(model_.homepageURL());
   tab.setBrowser(web);
 }
 
 void BrowserViewController::deleteHistory() {
   for (auto& tab : tabs_.tabs()) {
     if (tab->isFlashMode() && theView()) terminateFlash(theView().get());
-    tab->clearHistory(homepageURL_);
+    tab->clearHistory(model_.homepageURL());
     replaceWebView(*tab);
   }
   // A long history still being read is dropped with the rest.
-  historyReader_.release();
-  historyData_.clear();
-  archiveHistory();
+  model_.clearHistory();
   redrawViews(activemode_);
 }
 

@@ -21,6 +21,8 @@ class BrowserProtocol {
   virtual void goForward() = 0;
   virtual bool isLoading() const = 0;
   virtual std::string stringByEvaluatingJavaScriptFromString(const std::string& script) = 0;
+  // Whether the view shows a page of the local web engine (else a remote session's picture).
+  virtual bool showsLocalPage() const { return false; }
 };
 
 }  // namespace tandor

@@ -10,8 +10,8 @@
 
 namespace tandor {
 
-AddressBarController::AddressBarController(TabsModel& tabs, HistoryStore& history, AddressBarHost& host)
-    : tabs_(tabs), history_(history), host_(host) {}
+AddressBarController::AddressBarController(BrowserModel& model, AddressBarHost& host)
+    : model_(model), tabs_(model.tabs()), history_(model.history()), host_(host) {}
 
 AddressBarController::~AddressBarController() = default;
 
@@ -51,7 +51,7 @@ void AddressBarController::handleSuggestTimer() {
     list->setHidden(false);
     host_.screenView()->addSubview(list);
   }
-  if (trimHistory(history_)) host_.archiveHistory();
+  if (trimHistory(history_)) model_.archiveHistory();
 }
 
 void AddressBarController::dismissSuggestionPopover() {
@@ -96,8 +96,8 @@ bool AddressBarController::textFieldShouldReturn(platform::TextField& field) {
     if (auto* content = tab->content()) content->loadRequest(typedAddress.address);
   }
   hideSuggestions();
-  host_.archiveHistory();
-  host_.archiveWebViews();
+  model_.archiveHistory();
+  model_.archiveWebViews();
   host_.displayNewWebPageButtonPressed(false);
   return true;
 }
@@ -120,8 +120,8 @@ void AddressBarController::historySelected(const std::optional<std::string>& url
     if (auto* content = tab->content()) content->loadRequest(*url);
   }
   host_.redrawCurrentView({});
-  host_.archiveHistory();
-  host_.archiveWebViews();
+  model_.archiveHistory();
+  model_.archiveWebViews();
 }
 
 void AddressBarController::showBackButtonHistory() {

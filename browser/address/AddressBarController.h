@@ -9,7 +9,7 @@
 
 #include "browser/address/HistorySuggestions.h"
 #include "browser/address/URLSuggestTableViewController.h"
-#include "browser/tabs/TabsModel.h"
+#include "browser/model/BrowserModel.h"
 #include "common/ListController.h"
 #include "platform/foundation/TimerHandle.h"
 #include "platform/ui/PopoverController.h"
@@ -38,8 +38,6 @@ class AddressBarHost {
   virtual void closeSearchBox() = 0;
   virtual void displayNewWebPageButtonPressed(bool show) = 0;
   virtual void redrawCurrentView(const std::string& name) = 0;
-  virtual void archiveHistory() = 0;
-  virtual void archiveWebViews() = 0;
   // `tab` loads `address`, made of the text the person typed: should it prove no address the
   // engine can reach, the text is searched for instead.
   virtual void typedAddressLoading(const BrowserObject&, const std::string& /*address*/, const std::string& /*typed*/) {}
@@ -48,7 +46,7 @@ class AddressBarHost {
 class AddressBarController {
  public:
   // `tabs`, `history` and `host` outlive the address bar.
-  AddressBarController(TabsModel& tabs, HistoryStore& history, AddressBarHost& host);
+  AddressBarController(BrowserModel& model, AddressBarHost& host);
   ~AddressBarController();
   AddressBarController(const AddressBarController&) = delete;
   AddressBarController& operator=(const AddressBarController&) = delete;
@@ -100,6 +98,7 @@ class AddressBarController {
  private:
   void hideSuggestions();
 
+  BrowserModel& model_;
   TabsModel& tabs_;
   HistoryStore& history_;
   AddressBarHost& host_;

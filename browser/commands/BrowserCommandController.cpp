@@ -1,6 +1,6 @@
 #include "browser/commands/BrowserCommandController.h"
 
-#include <algorithm>
+#include <iterator>
 
 #include "browser/tabs/LoadedTitle.h"
 
@@ -63,7 +63,7 @@ void stop(Actors& on) {
   showLoadedTitle(*tab, "");
 }
 
-// The one table of the browser screen's commands.
+// The one table of the browser screen's commands, one row per command in the order of their ids.
 constexpr CommandRow kCommands[] = {
     {BrowserCommand::Back, activeCanGoBack, back},
     {BrowserCommand::BackHold, activeCanGoBack, [](Actors& on) { on.addressBar.showBackButtonHistory(); }},
@@ -86,9 +86,16 @@ constexpr CommandRow kCommands[] = {
     {BrowserCommand::MouseMode, always, [](Actors& on) { on.screen.mouseModePressed(); }},
 };
 
-const CommandRow& row(BrowserCommand id) {
-  return *std::find_if(std::begin(kCommands), std::end(kCommands), [id](const CommandRow& r) { return r.id == id; });
+constexpr bool rowsFollowIds() {
+  if (std::size(kCommands) != static_cast<std::size_t>(BrowserCommand::Count)) return false;
+  for (std::size_t i = 0; i < std::size(kCommands); ++i) {
+    if (static_cast<std::size_t>(kCommands[i].id) != i) return false;
+  }
+  return true;
 }
+static_assert(rowsFollowIds(), "every command has exactly one row, in the order of the ids");
+
+const CommandRow& row(BrowserCommand id) { return kCommands[static_cast<std::size_t>(id)]; }
 
 }  // namespace
 

@@ -39,6 +39,8 @@ enum class BrowserCommand {
   SessionKeyboard,
   MouseModeToggle,
   MouseMode,
+  // Not a command: the number of commands, kept last.
+  Count,
 };
 
 // One row of the screen's control table: the control, the control events that run the command.

@@ -41,7 +41,8 @@ platform::EventInterceptWindow* keyWindow() {
 void savePictureBytes(const platform::Data& bytes) { platform::PhotoAlbum::writeImageToSavedPhotosAlbum(bytes); }
 }  // namespace
 
-PageMenuController::PageMenuController(TabsModel& tabs, PageMenuHost& host) : tabs_(tabs), host_(host) {}
+PageMenuController::PageMenuController(BrowserModel& model, PageMenuHost& host)
+    : model_(model), tabs_(model.tabs()), host_(host) {}
 
 PageMenuController::~PageMenuController() {
   if (pictureFetch_) pictureFetch_->cancel();
@@ -108,7 +109,7 @@ void PageMenuController::focusTouchedTab(platform::View& touched) {
   auto active = tabs_.active();
   if (!focused || focused == active) return;
   if (!focused->isActiveView() && active) active->setIsActiveView(false);
-  host_.updateActiveBrowserObject(focused);
+  tabs_.activate(focused);
   focused->setIsActiveView(true);
   host_.displayNewWebPageButtonPressed(false);
   flashFocusMarker(*focused);
@@ -252,7 +253,7 @@ void PageMenuController::actionSheetClickedButtonAtIndex(platform::ActionSheet& 
     host_.addNewWebPage();
     if (auto opened = tabs_.active()) {
       if (auto* content = opened->content()) content->loadRequest(contextualLink_);
-      opened->updateLocationWithUrlAndTitle(host_.homepageURL(), std::string(kLoadingTitle));
+      opened->updateLocationWithUrlAndTitle(model_.homepageURL(), std::string(kLoadingTitle));
     }
   } else if (action == kSavePicturePhotoAlbumAction) {
     saveLinkToPhotoAlbum();

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/tabs/TabsModel.h"
+#include "browser/model/BrowserModel.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/TimerHandle.h"
 #include "platform/net/HttpClient.h"
@@ -35,17 +35,15 @@ class PageMenuHost {
   virtual bool popoverShowing() const = 0;
   // None in the full-screen mode: the page fills the screen.
   virtual std::optional<PageArea> pageArea() const = 0;
-  virtual void updateActiveBrowserObject(const std::shared_ptr<BrowserObject>& tab) = 0;
   virtual void displayNewWebPageButtonPressed(bool show) = 0;
   virtual void addNewWebPageButtonPressed() = 0;
   virtual void addNewWebPage() = 0;
-  virtual const std::string& homepageURL() const = 0;
 };
 
 class PageMenuController : public platform::ActionSheetDelegate {
  public:
-  // `tabs` and `host` outlive the menu.
-  PageMenuController(TabsModel& tabs, PageMenuHost& host);
+  // `model` and `host` outlive the menu.
+  PageMenuController(BrowserModel& model, PageMenuHost& host);
   ~PageMenuController() override;
   PageMenuController(const PageMenuController&) = delete;
   PageMenuController& operator=(const PageMenuController&) = delete;
@@ -81,6 +79,7 @@ class PageMenuController : public platform::ActionSheetDelegate {
   // Gives the touched visible tab the focus when it is not the active one.
   void focusTouchedTab(platform::View& touched);
 
+  BrowserModel& model_;
   TabsModel& tabs_;
   PageMenuHost& host_;
   platform::EventInterceptDelegate* screen_ = nullptr;

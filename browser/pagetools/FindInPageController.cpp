@@ -2,6 +2,7 @@
 
 #include "browser/pagetools/PageToolScripts.h"
 #include "browser/pagetools/SearchIndex.h"
+#include "browser/pagetools/StreamingAlert.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Text.h"
 
@@ -40,7 +41,7 @@ void FindInPageController::buildSearchBar(platform::View& bar, platform::TextFie
 bool FindInPageController::refusedForSession(const std::string& title) {
   auto tab = tabs_.active();
   if (!tab || !tab->isFlashMode()) return false;
-  host_.showStreamingAlert(title, kSearchTextRefused);
+  showStreamingAlert(title, kSearchTextRefused);
   return true;
 }
 

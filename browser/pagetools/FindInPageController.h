@@ -16,8 +16,6 @@ namespace tandor {
 class FindInPageHost {
  public:
   virtual ~FindInPageHost() = default;
-  // An information alert for a tool that needs a local page.
-  virtual void showStreamingAlert(const std::string& title, const std::string& message) = 0;
   // Lays the find bar out over the screen.
   virtual void showFindBar() = 0;
   virtual void closeSearchBox() = 0;

@@ -1,6 +1,7 @@
 #include "browser/pagetools/PageToolsController.h"
 
 #include "browser/pagetools/PageToolScripts.h"
+#include "browser/pagetools/StreamingAlert.h"
 #include "common/CommonUtils.h"
 #include "common/ServiceHost.h"
 #include "platform/foundation/Bundle.h"
@@ -22,7 +23,7 @@ void PageToolsController::fontSizeChanged(std::optional<int> step) {
   host_.dismissPresentedScreen();
   auto tab = tabs_.active();
   if (tab && tab->isFlashMode()) {
-    host_.showStreamingAlert("Font Size Changed", "Font size change not supported in remote streaming session.");
+    showStreamingAlert("Font Size Changed", "Font size change not supported in remote streaming session.");
     return;
   }
   if (!tab || !tab->content()) return;
@@ -49,7 +50,7 @@ void PageToolsController::printWebPage() {
 void PageToolsController::selectLocation() {
   auto tab = tabs_.active();
   if (tab && tab->isFlashMode()) {
-    host_.showStreamingAlert("Select Location", "You need to exit out of Flash mode to select your location.");
+    showStreamingAlert("Select Location", "You need to exit out of Flash mode to select your location.");
     return;
   }
   if (!platform::Device::isPad()) host_.dismissBrowserSettings();

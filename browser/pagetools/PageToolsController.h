@@ -28,8 +28,6 @@ struct LaunchPages {
 class PageToolsHost {
  public:
   virtual ~PageToolsHost() = default;
-  // An information alert for a tool that needs a local page.
-  virtual void showStreamingAlert(const std::string& title, const std::string& message) = 0;
   // Closes the modal screen shown over the browser, if any.
   virtual void dismissPresentedScreen() = 0;
   virtual void dismissBrowserSettings() = 0;

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "browser/layout/ModeSlots.h"
+#include "browser/model/VersionGate.h"
 #include "browser/settings/SettingsNotifications.h"
 #include "common/CommonUtils.h"
 #include "common/SharedDefaultsKeys.h"
@@ -145,7 +146,7 @@ std::shared_ptr<BrowserObject> RemoteSessionHandover::tabTakingTheSession() {
 }
 
 void RemoteSessionHandover::startFlashSession() {
-  if (host_.versionUpgradeRequired()) {
+  if (versionUpgradeRequired()) {
     auto alert = std::make_shared<platform::AlertView>(platform::localized("Update Required"),
                                                        platform::localized("Version upgrade at app store is required."),
                                                        nullptr, platform::localized("Ok"));

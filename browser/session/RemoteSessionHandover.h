@@ -59,8 +59,6 @@ class RemoteSessionHost {
   // Loads `url` in the tab named `target`, or in a new tab of that name.
   virtual bool targetLoadRequestUrlTarget(platform::WebView* webView, const std::string& url,
                                           const std::string& target) = 0;
-  // A newer version of the program must be installed before a session may start.
-  virtual bool versionUpgradeRequired() const = 0;
 };
 
 class RemoteSessionHandover : public RemoteConnectionDelegate,

@@ -1,9 +1,7 @@
 #include "browser/tabs/BrowserObject.h"
 
 #include <algorithm>
-#include <typeinfo>
 
-#include "browser/tabs/UIWebViewBrowser.h"
 #include "platform/foundation/Clock.h"
 
 namespace tandor {
@@ -90,8 +88,8 @@ std::string BrowserObject::webtitle() const {
 
 bool BrowserObject::isFlashMode() const {
   if (!browser_) return false;
-  const auto& browser = *browser_;  // typeid of a plain reference: nothing to evaluate
-  return typeid(browser) != typeid(UIWebViewBrowser);
+  auto* view = content();
+  return !view || !view->showsLocalPage();
 }
 
 BrowserObject::Observed BrowserObject::observed() const {
@@ -149,7 +147,7 @@ void BrowserObject::updateLocationWithUrlAndTitle(const std::string& url, const 
   if (!urls_.empty() && currentPosition_ + 1 != static_cast<int>(urls_.size())) {
     // Back in the history: the new entry follows the current one and the forward entries go.
     if (!positionInside() || url == urls_[currentPosition_]) return;
-    dropDuplicate();
+    removeDuplicate();
     auto at = static_cast<long>(currentPosition_) + 1;
     urls_.insert(urls_.begin() + at, url);
     titles_.insert(titles_.begin() + at, *title);
@@ -164,7 +162,7 @@ void BrowserObject::updateLocationWithUrlAndTitle(const std::string& url, const 
     titles_[currentPosition_] = *title;
     return;
   }
-  dropDuplicate();
+  removeDuplicate();
   urls_.push_back(url);
   titles_.push_back(*title);
   if (titles_.size() > kMaxTabHistory) eraseEntry(0);
@@ -222,11 +220,6 @@ void BrowserObject::replaceLocationWithUrl(const std::string& url) {
 }
 
 bool BrowserObject::removeDuplicate() {
-  ChangeNote note(*this);
-  return dropDuplicate();
-}
-
-bool BrowserObject::dropDuplicate() {
   if (currentPosition_ < 1 || !positionInside()) return false;
   if (urls_[currentPosition_] != urls_[currentPosition_ - 1]) return false;
   eraseEntry(static_cast<std::size_t>(currentPosition_));

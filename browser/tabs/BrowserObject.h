@@ -59,14 +59,13 @@ class BrowserObject : public SessionTab, public platform::Archivable {
   std::string webtitle() const;
   bool canGoBack() const { return currentPosition_ > 0; }
   bool canGoForward() const { return currentPosition_ < static_cast<int>(urls_.size()) - 1; }
-  // A tab whose content view is not exactly a local web view shows a session.
+  // A tab whose content view shows no local page shows a session.
   bool isFlashMode() const;
 
   void updateLocationWithUrlAndTitle(const std::string& url, const std::optional<std::string>& title);
   void updateLocationWithUrlOldCopyAndTitle(const std::string& url, const std::optional<std::string>& title);
   void replaceExistingLocationTitle();
   void replaceLocationWithUrl(const std::string& url);
-  bool removeDuplicate();
   void clearHistory(const std::string& url);
   // Each moves the position when it can, loads the current address in the content view and
   // answers it.
@@ -120,7 +119,8 @@ class BrowserObject : public SessionTab, public platform::Archivable {
   };
   Observed observed() const;
 
-  bool dropDuplicate();
+  // Collapses the current entry into its predecessor when both name the same address.
+  bool removeDuplicate();
   bool positionInside() const { return currentPosition_ >= 0 && currentPosition_ < static_cast<int>(urls_.size()); }
   void restamp();
   void eraseEntry(std::size_t index);

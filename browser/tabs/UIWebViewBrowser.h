@@ -35,6 +35,7 @@ class UIWebViewBrowser : public platform::WebView, public BrowserProtocol {
   std::string stringByEvaluatingJavaScriptFromString(const std::string& script) override {
     return WebView::stringByEvaluatingJavaScriptFromString(script);
   }
+  bool showsLocalPage() const override { return true; }
 
   void scrollViewDidEndDraggingWillDecelerate(platform::ScrollView& scrollView, bool decelerate) override;
   void scrollViewDidEndDecelerating(platform::ScrollView& scrollView) override;

@@ -98,8 +98,12 @@ class RecordingProvider : public Kind, public std::enable_shared_from_this<Recor
   void addItemToList() override { record("add"); }
   void closeListSelected() override { record("close"); }
 
-  // The folder path (a local folder's answer to LocalFolderProvider::path).
+  // The folder path: a local folder's answer to LocalFolderProvider::path, which it overrides for
+  // that kind alone (the other kinds have no path), so it cannot be marked as overriding.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsuggest-override"
   std::string path() const { return path_; }
+#pragma GCC diagnostic pop
 
   std::string name = "P";
   std::vector<std::string> calls;

@@ -1,15 +1,19 @@
-// The address bar alone, over a recording host, on the manual clock: what Return loads for a
-// typed text, the typing pause and the history's suggestions, the Back button's hold, and a row
-// picked from the lists. Fields other than the address field are left to the screen.
+// The address bar alone, over the browser's model and a recording host, on the manual clock:
+// what Return loads for a typed text, the typing pause and the history's suggestions, the Back
+// button's hold, and a row picked from the lists. Fields other than the address field are left
+// to the screen.
 #include "browser/address/AddressBarController.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Device.h"
 #include "tests/browser/RecordingPage.h"
 #include "tests/peers/SuggestionFeed.h"
+#include "tests/support/TempHome.h"
 
 namespace {
 
@@ -30,8 +34,6 @@ struct RecordingHost : tandor::AddressBarHost {
   void closeSearchBox() override { ran.push_back("closeFindBox"); }
   void displayNewWebPageButtonPressed(bool show) override { ran.push_back(show ? "bookmarks" : "bookmarksClosed"); }
   void redrawCurrentView(const std::string&) override { ran.push_back("redraw"); }
-  void archiveHistory() override { ran.push_back("archiveHistory"); }
-  void archiveWebViews() override { ran.push_back("archiveTabs"); }
 
   std::shared_ptr<platform::View> screen = std::make_shared<platform::View>(platform::Rect{0, 0, 320, 480});
   bool findBoxOpen = false;
@@ -61,11 +63,23 @@ class AddressBarTest : public ::testing::Test {
     return accepted;
   }
 
+  // The lists the model saved since the last look, by file; the files go, for the next look.
+  std::vector<std::string> savedLists() {
+    model.finishSavingHistory();
+    std::vector<std::string> saved;
+    for (const char* file : {tandor::kHistoryFile, tandor::kWebViewsFile}) {
+      if (std::filesystem::remove(tandor::BrowserModel::dataFilePath(file))) saved.push_back(file);
+    }
+    return saved;
+  }
+
+  testsupport::TempHome home;
   peers::SuggestionFeed feed;
-  tandor::TabsModel tabs;
-  tandor::HistoryStore history;
+  tandor::BrowserModel model;
+  tandor::TabsModel& tabs = model.tabs();
+  tandor::HistoryStore& history = model.history();
   RecordingHost host;
-  tandor::AddressBarController bar{tabs, history, host};
+  tandor::AddressBarController bar{model, host};
   std::shared_ptr<platform::TextField> field = std::make_shared<platform::TextField>();
   std::shared_ptr<RecordingPage> page = std::make_shared<RecordingPage>();
   std::shared_ptr<BrowserObject> tab = BrowserObject::initWithUrlAndTitle("http://two.test/", "two");
@@ -86,7 +100,8 @@ TEST_F(AddressBarTest, ReturnLoadsTheTypedAddressOrASearchInTheActiveTab) {
     EXPECT_EQ(page->loads, std::vector<std::string>{c.loaded});
     EXPECT_EQ(tab->weburl(), c.loaded);
     EXPECT_EQ(tab->webtitle(), tandor::kLoadingTitle);
-    EXPECT_EQ(host.ran, (std::vector<std::string>{"archiveHistory", "archiveTabs", "bookmarksClosed"}));
+    EXPECT_EQ(host.ran, std::vector<std::string>{"bookmarksClosed"});
+    EXPECT_EQ(savedLists(), (std::vector<std::string>{"history.plist", "webviews.plist"}));
   }
 }
 
@@ -140,7 +155,8 @@ TEST_F(AddressBarTest, AHistoryThatGrewTooLargeIsTrimmedAndSaved) {
   ASSERT_TRUE(type(*field, "zzz"));
   clock.advanceSeconds(0.5);
   EXPECT_EQ(history.size(), tandor::kHistoryKeptEntries);
-  EXPECT_EQ(host.ran, std::vector<std::string>{"archiveHistory"});
+  EXPECT_TRUE(host.ran.empty());
+  EXPECT_EQ(savedLists(), std::vector<std::string>{"history.plist"});
 }
 
 TEST_F(AddressBarTest, HoldingBackListsTheTabsHistoryAndTheReleaseStepsNowhere) {
@@ -158,7 +174,7 @@ TEST_F(AddressBarTest, HoldingBackListsTheTabsHistoryAndTheReleaseStepsNowhere) 
     SCOPED_TRACE(pad ? "tablet" : "phone");
     platform::Device::setIdiom(device);
     host.shownList.reset();
-    tandor::AddressBarController held{tabs, history, host};
+    tandor::AddressBarController held{model, host};
     held.setUpSuggestionList(*field);
     held.showBackButtonHistory();
     clock.advanceSeconds(1);
@@ -189,9 +205,11 @@ TEST_F(AddressBarTest, APickedBackHistoryRowMovesInTheTabsHistoryButASuggestionI
   EXPECT_EQ(page->loads.back(), "http://one.test/");
 
   host.ran.clear();
+  savedLists();
   bar.historySelected(std::nullopt);
   EXPECT_EQ(page->loads.size(), 2u);
-  EXPECT_EQ(host.ran, (std::vector<std::string>{"redraw", "archiveHistory", "archiveTabs"}));
+  EXPECT_EQ(host.ran, std::vector<std::string>{"redraw"});
+  EXPECT_EQ(savedLists(), (std::vector<std::string>{"history.plist", "webviews.plist"}));
 }
 
 TEST_F(AddressBarTest, EditingTheAddressClosesTheFindBoxAndTheLists) {

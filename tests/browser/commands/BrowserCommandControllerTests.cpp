@@ -9,6 +9,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "tests/browser/tabs/RecordingContentView.h"
+#include "tests/support/TempHome.h"
 
 namespace {
 
@@ -42,8 +43,6 @@ struct ListRecordingHost : tandor::AddressBarHost {
   void closeSearchBox() override {}
   void displayNewWebPageButtonPressed(bool) override {}
   void redrawCurrentView(const std::string&) override {}
-  void archiveHistory() override {}
-  void archiveWebViews() override {}
   std::shared_ptr<platform::View> screen = std::make_shared<platform::View>(platform::Rect{0, 0, 320, 480});
   bool backHistoryShown = false;
 };
@@ -71,10 +70,11 @@ class BrowserCommandsTest : public ::testing::Test {
     return page;
   }
 
-  tandor::TabsModel tabs;
-  tandor::HistoryStore history;
+  testsupport::TempHome home;
+  tandor::BrowserModel model;
+  tandor::TabsModel& tabs = model.tabs();
   ListRecordingHost host;
-  tandor::AddressBarController addressBar{tabs, history, host};
+  tandor::AddressBarController addressBar{model, host};
   RecordingTarget target;
   tandor::BrowserCommandController commands{tabs, addressBar, target};
   std::shared_ptr<BrowserObject> tab;

@@ -34,10 +34,6 @@ struct RecordingHost : tandor::PageMenuHost {
   platform::View* screenView() override { return screen.get(); }
   bool popoverShowing() const override { return popover; }
   std::optional<PageArea> pageArea() const override { return area; }
-  void updateActiveBrowserObject(const std::shared_ptr<BrowserObject>& tab) override {
-    ran.push_back("activate " + tab->webtitle());
-    tabs.activate(tab);
-  }
   void displayNewWebPageButtonPressed(bool show) override { ran.push_back(show ? "bookmarks" : "bookmarksClosed"); }
   void addNewWebPageButtonPressed() override { ran.push_back("addBookmark"); }
   void addNewWebPage() override {
@@ -47,7 +43,6 @@ struct RecordingHost : tandor::PageMenuHost {
     tabs.append(tab);
     tabs.activate(tab);
   }
-  const std::string& homepageURL() const override { return home; }
 
   tandor::TabsModel& tabs;
   std::shared_ptr<platform::View> screen = std::make_shared<platform::View>(platform::Rect{0, 0, 320, 480});
@@ -81,6 +76,7 @@ class PageMenuTest : public ::testing::Test {
       tabs.append(tab);
     }
     tabs.activate(tabs.tabs()[0]);
+    model.setHomepageURL(host.home);
     menu->attach(screen);
   }
   ~PageMenuTest() override { platform::Application::shared().setKeyWindow(nullptr); }
@@ -104,9 +100,10 @@ class PageMenuTest : public ::testing::Test {
     window->touchEnded(1);
   }
 
-  tandor::TabsModel tabs;
+  tandor::BrowserModel model;
+  tandor::TabsModel& tabs = model.tabs();
   RecordingHost host{tabs};
-  std::unique_ptr<tandor::PageMenuController> menu = std::make_unique<tandor::PageMenuController>(tabs, host);
+  std::unique_ptr<tandor::PageMenuController> menu = std::make_unique<tandor::PageMenuController>(model, host);
   InterceptingScreen screen{*menu};
   std::shared_ptr<platform::EventInterceptWindow> window = std::make_shared<platform::EventInterceptWindow>();
   std::shared_ptr<platform::ViewController> root = std::make_shared<platform::ViewController>();
@@ -156,7 +153,7 @@ TEST_F(PageMenuTest, APopoverOrASecondFingerStopsTheHold) {
   window->touchEnded(1);
 }
 
-TEST_F(PageMenuTest, TouchingTheOtherVisibleTabGivesItTheFocusThroughTheScreen) {
+TEST_F(PageMenuTest, TouchingTheOtherVisibleTabGivesItTheFocus) {
   tabs.tabs()[0]->setIsActiveView(true);
   tabs.tabs()[1]->setIsActiveView(true);
   window->touchBegan(1, {10, 100});
@@ -164,7 +161,7 @@ TEST_F(PageMenuTest, TouchingTheOtherVisibleTabGivesItTheFocusThroughTheScreen) 
   EXPECT_TRUE(host.ran.empty()) << "the active tab keeps the focus without a word";
   window->touchBegan(1, {200, 100});
   window->touchEnded(1);
-  EXPECT_EQ(host.ran, (std::vector<std::string>{"activate right", "bookmarksClosed"}));
+  EXPECT_EQ(host.ran, std::vector<std::string>{"bookmarksClosed"});
   EXPECT_EQ(tabs.active(), tabs.tabs()[1]);
   // The marker over the newly focused tab.
   EXPECT_GT(host.screen->subviews().size(), 2u);

@@ -1,4 +1,4 @@
-// Find in page alone, over a recording host: the current match as searches count and the step
+// Find in page alone, over a recording host and the platform's alerts: the current match as searches count and the step
 // buttons move it, Return in the find field, and the alert that a session tab gets instead.
 // The active tab has no page of its own yet (a restored tab gets one when first shown), so the
 // page searched is handed in; a tab that shows any other view counts as a session tab.
@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/AlertView.h"
 #include "tests/browser/RecordingPage.h"
 
 namespace {
@@ -24,7 +25,6 @@ class CountingPage : public browsertests::RecordingPage {
 };
 
 struct RecordingHost : tandor::FindInPageHost {
-  void showStreamingAlert(const std::string& title, const std::string&) override { ran.push_back("alert " + title); }
   void showFindBar() override { ran.push_back("showBar"); }
   void closeSearchBox() override {
     ran.push_back("closeBar");
@@ -38,10 +38,19 @@ struct RecordingHost : tandor::FindInPageHost {
 class FindInPageTest : public ::testing::Test {
  protected:
   FindInPageTest() {
+    platform::AlertView::clearShownAlerts();
     host.find = &find;
     tabs.append(blank);
     tabs.activate(blank);
     find.buildSearchBar(*bar, delegate);
+  }
+
+  // The titles of the alerts shown since the last look.
+  static std::vector<std::string> alertsShown() {
+    std::vector<std::string> titles;
+    for (const auto& alert : platform::AlertView::shownAlerts()) titles.push_back(alert->title());
+    platform::AlertView::clearShownAlerts();
+    return titles;
   }
 
   // Makes the active tab one that streams a session.
@@ -128,12 +137,14 @@ TEST_F(FindInPageTest, ASessionTabGetsAnAlertAndAnOpenBarCloses) {
   host.ran.clear();
   showSession();
   find.searchText();
-  EXPECT_EQ(host.ran, (std::vector<std::string>{"alert Search Text", "closeBar"}));
+  EXPECT_EQ(alertsShown(), std::vector<std::string>{"Search Text"});
+  EXPECT_EQ(host.ran, std::vector<std::string>{"closeBar"});
   EXPECT_FALSE(find.isOpen());
   host.ran.clear();
   page.matches = 3;
   EXPECT_EQ(find.highlightAllOccurencesOfStringWebViewer("x", &page), 0);
-  EXPECT_EQ(host.ran, std::vector<std::string>{"alert Search Text"});
+  EXPECT_EQ(alertsShown(), std::vector<std::string>{"Search Text"});
+  EXPECT_TRUE(host.ran.empty());
   EXPECT_TRUE(page.calls.empty());
 }
 

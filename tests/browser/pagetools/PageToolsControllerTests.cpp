@@ -21,7 +21,6 @@ using tandor::BrowserObject;
 
 struct ToolsHost : tandor::PageToolsHost {
   explicit ToolsHost(tandor::TabsModel& model) : tabs(model) {}
-  void showStreamingAlert(const std::string& title, const std::string&) override { ran.push_back("alert " + title); }
   void dismissPresentedScreen() override {}
   void dismissBrowserSettings() override { ran.push_back("settings closed"); }
   int settingsFontSize() const override { return 0; }
@@ -64,17 +63,21 @@ TEST_F(PageToolsTest, ASessionTabAnswersEachToolWithAnAlertAndKeepsItsPage) {
     std::string alert;
   };
   const Case cases[] = {
-      {"font size", [&] { tools.fontSizeChanged(3); }, "alert Font Size Changed"},
-      {"location", [&] { tools.selectLocation(); }, "alert Select Location"},
+      {"font size", [&] { tools.fontSizeChanged(3); }, "Font Size Changed"},
+      {"location", [&] { tools.selectLocation(); }, "Select Location"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tool);
     host.ran.clear();
+    platform::AlertView::clearShownAlerts();
     c.use();
-    EXPECT_EQ(host.ran, std::vector<std::string>{c.alert});
+    EXPECT_TRUE(host.ran.empty());
+    ASSERT_EQ(platform::AlertView::shownAlerts().size(), 1u);
+    EXPECT_EQ(platform::AlertView::shownAlerts()[0]->title(), c.alert);
     EXPECT_EQ(tab->weburl(), "http://page.test/");
     EXPECT_TRUE(session->loads.empty());
   }
+  platform::AlertView::clearShownAlerts();
   tools.printWebPage();
   ASSERT_EQ(platform::AlertView::shownAlerts().size(), 1u);
   EXPECT_EQ(platform::AlertView::shownAlerts()[0]->title(), "Print Message");

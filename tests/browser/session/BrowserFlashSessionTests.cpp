@@ -3,7 +3,7 @@
 // banner, parking and reusing the session view, its end after 30 s, the server's tabs given
 // up, a session that never draws, the version gate, the engine choice, the rating event and the
 // social-network game button.
-#include "browser/VersionGate.h"
+#include "browser/model/VersionGate.h"
 #include "platform/services/SocialSession.h"
 #include "session/framebuffer/UIFlashViewBrowser.h"
 #include "session/wire/SessionDefaultsKeys.h"

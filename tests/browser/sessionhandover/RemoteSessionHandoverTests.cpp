@@ -83,7 +83,6 @@ struct RecordingScreen : tandor::RemoteSessionHost {
     tabs.activate(tab);
     return true;
   }
-  bool versionUpgradeRequired() const override { return false; }
 
   tandor::TabsModel& tabs;
   std::shared_ptr<platform::View> screen = std::make_shared<platform::View>(platform::Rect{0, 0, 320, 480});

@@ -167,7 +167,7 @@ TEST(BrowserObject, OlderUpdateRuleAppendsAndKeepsTheLastTitles) {
   EXPECT_EQ(tab.activeWebtitle(), "Page B");
 }
 
-TEST(BrowserObject, FlashModeMeansAContentViewThatIsNotExactlyALocalWebView) {
+TEST(BrowserObject, FlashModeMeansAContentViewThatShowsNoLocalPage) {
   BrowserObject tab("A", "a");
   EXPECT_FALSE(tab.isFlashMode());
   tab.setBrowser(std::make_shared<tandor::UIWebViewBrowser>());

@@ -13,4 +13,7 @@ int compareDigitRuns(const std::string& a, const std::string& b);
 bool updateRequired(const std::string& bundleVersion, const std::optional<std::string>& latest,
                     const std::optional<std::string>& update);
 
+// The same for this application's bundle version and what the web service's reply stored.
+bool versionUpgradeRequired();
+
 }  // namespace tandor

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "browser/address/HistorySuggestions.h"
+#include "browser/model/HistoryStore.h"
 
 namespace tandor {
 

@@ -1,6 +1,9 @@
-#include "browser/VersionGate.h"
+#include "browser/model/VersionGate.h"
 
 #include <cctype>
+
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/UserDefaults.h"
 
 namespace tandor {
 
@@ -42,6 +45,12 @@ int compareDigitRuns(const std::string& a, const std::string& b) {
 bool updateRequired(const std::string& bundleVersion, const std::optional<std::string>& latest,
                     const std::optional<std::string>& update) {
   return latest && update && *update == "YES" && compareDigitRuns(bundleVersion, *latest) < 0;
+}
+
+bool versionUpgradeRequired() {
+  auto& defaults = platform::UserDefaults::standard();
+  return updateRequired(platform::Bundle::infoString("CFBundleVersion"), defaults.stringForKey("v"),
+                        defaults.stringForKey("update"));
 }
 
 }  // namespace tandor

@@ -1,4 +1,4 @@
-#include "browser/address/SavedHistoryReader.h"
+#include "browser/model/SavedHistoryReader.h"
 
 #include <atomic>
 #include <mutex>
