@@ -16,7 +16,13 @@ constexpr const char* kHeadersKey = "headers";
 // names survive.
 Value encodeResponse(const HttpResponse& response) {
   Array headers;
-  for (const auto& [name, value] : response.headers) headers.push_back(Value(Array{Value(name), Value(value)}));
+  for (const auto& [name, value] : response.headers) {
+    Array pair;
+    pair.reserve(2);
+    pair.emplace_back(name);
+    pair.emplace_back(value);
+    headers.emplace_back(std::move(pair));
+  }
   return Value(Dictionary{{KeyedArchiver::classKey, Value(kResponseClass)},
                           {kURLKey, Value(response.url)},
                           {kStatusCodeKey, Value(response.statusCode)},

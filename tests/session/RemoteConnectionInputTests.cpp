@@ -157,8 +157,6 @@ TEST_F(SessionInputTest, BrowserControlsReachTheServerThroughTheBrowserFace) {
   EXPECT_EQ(view->mouseMode(), kMouseModeMultiTouch);
 }
 
-}  // namespace
-
 // The desktop's wheel, entering where the window's input enters, scrolls the remote page in
 // every input mode: each notch as a pan of that many points would, with no fling after it and
 // the pointer left where it is.
@@ -183,3 +181,5 @@ TEST_F(SessionInputTest, TheDesktopWheelScrollsTheRemotePageInEveryMode) {
     window.reset();
   }
 }
+
+}  // namespace
