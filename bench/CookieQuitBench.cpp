@@ -12,14 +12,14 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 
 #include "bench/BenchFigures.h"
 #include "platform/net/CookieStore.h"
+#include "tests/support/ArchiveFixtures.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -42,11 +42,6 @@ void writeFullCookieStore(const std::filesystem::path& library) {
     }
   }
   store.flush();
-}
-
-std::string fileText(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 struct Quit {
@@ -75,17 +70,15 @@ Quit quitWithPageShown(const std::filesystem::path& home, const std::string& pag
     }
     return false;
   };
-  auto deadline = benchfigures::Clock::now() + std::chrono::seconds(120);
-  while (!shown() && program.running() && benchfigures::Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (!testsupport::waitUntil([&] { return shown() || !program.running(); }, std::chrono::seconds(120)) || !shown()) {
+    return {};
   }
-  if (!shown()) return {};
   std::this_thread::sleep_for(std::chrono::seconds(3));  // the start settles
   auto sent = benchfigures::Clock::now();
   program.signal(SIGTERM);
   if (!program.waitForExit(60)) return {};
   Quit quit{benchfigures::secondsSince(sent), false};
-  quit.cookieKept = fileText(home / "app" / "Library" / "Cookies.plist").find("written") != std::string::npos;
+  quit.cookieKept = testsupport::readBytes(home / "app" / "Library" / "Cookies.plist").find("written") != std::string::npos;
   return quit;
 }
 

@@ -11,7 +11,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -21,7 +20,9 @@
 #include "tests/peers/FloodServer.h"
 #include "tests/peers/HostileFloods.h"
 #include "tests/peers/ProductWebService.h"
+#include "tests/support/ArchiveFixtures.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Patience.h"
 #include "tests/support/SessionPort.h"
 #include "tests/support/TempHome.h"
 
@@ -35,30 +36,6 @@ constexpr auto kSessionDeadline = 120s;
 constexpr auto kFloodBeforeSignal = 3s;
 // A quit that takes longer is reported as it is; one that never ends is given up at this.
 constexpr auto kQuitDeadline = 60s;
-
-std::string contents(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-double loadAverage() {
-  std::ifstream in("/proc/loadavg");
-  double load = 0;
-  in >> load;
-  return load;
-}
-
-template <class Condition>
-bool waitFor(Condition condition, Clock::duration deadline) {
-  const auto end = Clock::now() + deadline;
-  while (!condition()) {
-    if (Clock::now() >= end) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
 
 // Runs the program on a session with `server` at `address`, lets `meanwhile` run once the
 // server has the session, then signals it: the seconds to its last line, or an error.
@@ -80,24 +57,24 @@ Quit quitDuringSession(const peers::FloodServer& server, const std::string& addr
   command.push_back("vantorflash://demo.test/");
   const auto log = home.path() / "output.txt";
   testsupport::ChildProcess program(command, {}, log);
-  if (!waitFor([&] { return server.connected() || !program.running(); }, kSessionDeadline) || !server.connected()) {
+  if (!testsupport::waitUntil([&] { return server.connected() || !program.running(); }, kSessionDeadline) || !server.connected()) {
     return {.error = "the session never came"};
   }
   meanwhile(home.path() / "app");
   const auto signalled = Clock::now();
   program.signal(SIGTERM);
-  if (!waitFor([&] { return contents(log).find("stopped cleanly") != std::string::npos || !program.running(); },
+  if (!testsupport::waitUntil([&] { return testsupport::readBytes(log).find("stopped cleanly") != std::string::npos || !program.running(); },
                kQuitDeadline)) {
     return {.error = "the program did not end"};
   }
   const double seconds = benchfigures::secondsSince(signalled);
-  if (contents(log).find("stopped cleanly") == std::string::npos) return {.error = "the program ended without its last line"};
+  if (testsupport::readBytes(log).find("stopped cleanly") == std::string::npos) return {.error = "the program ended without its last line"};
   return {.seconds = seconds};
 }
 
 void report(benchmark::State& state, const std::vector<double>& quits) {
   state.counters["quit_seconds"] = benchfigures::median(quits);
-  state.counters["load_1min"] = loadAverage();
+  state.counters["load_1min"] = benchfigures::loadAverage();
 }
 
 void BM_QuitDuringFlood(benchmark::State& state) {
@@ -134,7 +111,7 @@ void BM_QuitWithAFullCookieStore(benchmark::State& state) {
     peers::FloodServer server(address, 0, {.opening = opening});
     const Quit quit = quitDuringSession(server, address, olderEngine, [&](const std::filesystem::path& app) {
       // The store is full once its saved file holds the store's limit of cookies.
-      waitFor(
+      testsupport::waitUntil(
           [file = app / "Library" / "Cookies.plist"] {
             std::ifstream in(file, std::ios::binary);
             const platform::Data bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -179,15 +179,6 @@ Play playPlatform(const fs::path& file) {
   return play;
 }
 
-double loadAverage() {
-  double load = 0;
-  if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
-    if (std::fscanf(file, "%lf", &load) != 1) load = 0;
-    std::fclose(file);
-  }
-  return load;
-}
-
 void report(benchmark::State& state, const std::string& name, const std::vector<Play>& plays) {
   std::vector<double> rates, dropped, offsets, cpu;
   double longestGap = 0, firstOffset = 0;
@@ -229,7 +220,7 @@ void BM_FourKPlayback(benchmark::State& state) {
   const double engineRate = state.counters["engine_sound_per_wall"];
   if (engineRate > 0)
     state.counters["platform_vs_engine_sound"] = state.counters["platform_sound_per_wall"] / engineRate;
-  state.counters["load_1min"] = loadAverage();
+  state.counters["load_1min"] = benchfigures::loadAverage();
 }
 BENCHMARK(BM_FourKPlayback)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
@@ -303,7 +294,7 @@ void BM_FourKNewRuns(benchmark::State& state) {
   };
   report("engine_", engineCpu, enginePictures, engineBuffers);
   report("platform_", platformCpu, platformPictures, platformBuffers);
-  state.counters["load_1min"] = loadAverage();
+  state.counters["load_1min"] = benchfigures::loadAverage();
 }
 BENCHMARK(BM_FourKNewRuns)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
