@@ -53,15 +53,16 @@ std::string lastPathComponent(const std::string& item) {
 struct ScreenViewActions {
   std::function<void()> touched;     // a touch on the view itself, not on a control
   std::function<void()> anyTouch;    // any touch on the screen, a control's too
+  std::function<void()> pointerMoved;  // the desktop's pointer moved over the screen, no button held
   std::function<void()> leave;       // the desktop's way out (Escape)
   std::function<void()> laidOut;     // a new size
 };
 
 // The screen's own view: a touch on it (not on a control) toggles the panels; any touch on the
 // screen, a control's too, is seen first as the person being at the screen; it is the way out
-// of the screen (as its Done button is) whether or not the panels show; a new size lays the
-// panels out again.
-class TouchForwardingView : public platform::View, public platform::DesktopWayOut {
+// of the screen (as its Done button is) whether or not the panels show; the pointer moving over
+// it is the person being at the screen as well; a new size lays the panels out again.
+class TouchForwardingView : public platform::View, public platform::DesktopWayOut, public platform::DesktopPointerInput {
  public:
   TouchForwardingView(Rect frame, ScreenViewActions actions) : View(frame), actions_(std::move(actions)) {}
   void touchesBegan(const std::vector<platform::Touch*>&, const platform::Event&) override { actions_.touched(); }
@@ -71,6 +72,7 @@ class TouchForwardingView : public platform::View, public platform::DesktopWayOu
     return hit;
   }
   void leaveScreen() override { actions_.leave(); }
+  void pointerMoved(platform::Point) override { actions_.pointerMoved(); }
   void layoutSubviews() override { actions_.laidOut(); }
 
  private:
@@ -109,6 +111,7 @@ void DocumentViewer::loadView() {
       bounds, ScreenViewActions{
                   .touched = [weak] { if (auto viewer = weak.lock()) viewer->touchesBegan(); },
                   .anyTouch = [weak] { if (auto viewer = weak.lock()) viewer->lastTouch_ = platform::Clock::now(); },
+                  .pointerMoved = [weak] { if (auto viewer = weak.lock()) viewer->pointerMoved(); },
                   .leave = [weak] { if (auto viewer = weak.lock()) viewer->dismissViewer(); },
                   .laidOut =
                       [weak] {
@@ -730,6 +733,11 @@ void DocumentViewer::addToPlaylistClicked() {
 
 void DocumentViewer::touchesBegan() {
   if (playerController_) toggleControls();
+}
+
+void DocumentViewer::pointerMoved() {
+  lastTouch_ = platform::Clock::now();
+  if (playerController_ && !panelsShown()) showPanels();
 }
 
 void DocumentViewer::startProgressTimer() {

@@ -124,6 +124,9 @@ class DocumentViewer : public platform::ViewController,
   void handleScreenDisconnectNotification();
   // A touch on the screen outside the controls: with a player, the panels show or hide.
   void touchesBegan();
+  // The desktop's pointer moved over the screen with no button held: with a player, panels that
+  // faded or were hidden show again, as a tap brings them back, and stand for another while.
+  void pointerMoved();
 
   platform::InterfaceOrientationMask supportedInterfaceOrientations() const override {
     return platform::kInterfaceOrientationMaskAll;
@@ -214,6 +217,8 @@ class DocumentViewer : public platform::ViewController,
   void playMovedTo(std::optional<std::string> (PlaylistProvider::*move)());
   // The playlist panel, the playback panel and the title line.
   void showPanels(bool show = true);
+  // The panels show (neither hidden nor faded out).
+  bool panelsShown() const;
   // Fades the panels (hideControls) once they have stood over a playing picture untouched for
   // kControlsHideDelay; looked at with the playback progress.
   void hideControlsWhenIdle();

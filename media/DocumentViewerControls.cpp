@@ -109,11 +109,12 @@ void DocumentViewer::pauseMovie() {
 
 // ---- Panels and playlist buttons ----
 
-void DocumentViewer::toggleControls() {
+bool DocumentViewer::panelsShown() const {
   // Panels that faded out count as hidden: a touch brings them back.
-  const bool shown = !playlistControl_->isHidden() && playlistControl_->alpha() > 0;
-  showPanels(!shown);
+  return !playlistControl_->isHidden() && playlistControl_->alpha() > 0;
 }
+
+void DocumentViewer::toggleControls() { showPanels(!panelsShown()); }
 
 void DocumentViewer::showPanels(bool show) {
   playlistControl_->setHidden(!show);
@@ -127,8 +128,7 @@ void DocumentViewer::showPanels(bool show) {
 }
 
 void DocumentViewer::hideControlsWhenIdle() {
-  const bool shown = !playlistControl_->isHidden() && playlistControl_->alpha() > 0;
-  if (!shown || sliderUpdating_ || !showsMoviePicture()) return;
+  if (!panelsShown() || sliderUpdating_ || !showsMoviePicture()) return;
   if (platform::Clock::now() - lastTouch_ < platform::seconds(kControlsHideDelay)) return;
   hideControls();
 }

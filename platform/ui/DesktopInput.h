@@ -1,5 +1,5 @@
 #pragma once
-// What views take from a desktop's keyboard and mouse wheel beyond touches.
+// What views take from a desktop's keyboard, mouse wheel and pointer beyond touches.
 //
 // A responder's desktop keyboard beyond typed text: the named keys ("Enter",
 // "Backspace", "Delete", "Tab", "Escape", "ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown",
@@ -44,6 +44,14 @@ class DesktopWheelInput {
  public:
   virtual ~DesktopWheelInput() = default;
   virtual void wheel(Point point, double dx, double dy) = 0;
+};
+
+// A view that follows the pointer moving over it with no button held (a player whose panels
+// faded shows them again, as a tap does): `point` in the view's coordinates.
+class DesktopPointerInput {
+ public:
+  virtual ~DesktopPointerInput() = default;
+  virtual void pointerMoved(Point point) = 0;
 };
 
 }  // namespace platform

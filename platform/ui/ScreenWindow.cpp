@@ -184,6 +184,7 @@ void ScreenWindow::handle(const SDL_Event& event) {
       break;
     case SDL_MOUSEMOTION:
       if (event.motion.state & SDL_BUTTON_LMASK) input_.drag(toPoints(event.motion.x, event.motion.y));
+      if (event.motion.state == 0) input_.hover(toPoints(event.motion.x, event.motion.y));
       break;
     case SDL_MOUSEBUTTONUP:
       if (tracked(event.button)) input_.release(toPoints(event.button.x, event.button.y), buttonOf(event.button));

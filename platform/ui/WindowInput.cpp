@@ -392,6 +392,17 @@ void WindowInput::wheel(Point p, double dx, double dy) {
   scrollView->setContentOffset(scrollView->clampedContentOffset({o.x + dx * kWheelStep, o.y - dy * kWheelStep}));
 }
 
+void WindowInput::hover(Point p) {
+  if (topModal() || gesture_ != Gesture::None) return;
+  Window* window = this->window();
+  for (View* view = window ? window->hitTest(p) : nullptr; view; view = view->superview()) {
+    if (auto* follower = dynamic_cast<DesktopPointerInput*>(view)) {
+      follower->pointerMoved(view->convertPointFromView(p, window));
+      return;
+    }
+  }
+}
+
 void WindowInput::keyDown(const std::string& key, KeyModifiers modifiers) {
   if (Modal modal = topModal()) {
     if (key == "Escape") modal.answer(modal.cancelIndex());

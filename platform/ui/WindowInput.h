@@ -7,6 +7,8 @@
 // - a right click is a finger held for kHoldSeconds, so that whatever a hold opens opens;
 // - the wheel scrolls what is under the pointer: a scroll view, a view that takes the wheel
 //   itself, or a view that scrolls by its own pan (a remote session) as a two-finger drag;
+// - the pointer moved with no button held goes to the view under it that follows the pointer
+//   (nothing else sees it, as a touch screen has no such thing), not while a panel is modal;
 // - while an alert or action sheet is up, a click on one of its buttons answers it and nothing
 //   else is touched; Escape answers it with its cancel button, Return an alert with its default;
 // - a press outside a popover on top is the tap outside it, which dismisses it and goes no further;
@@ -58,6 +60,8 @@ class WindowInput {
   Point pressPoint() const { return pressPoint_; }
   // Notches of the wheel: positive to the right and away from the user.
   void wheel(Point p, double dx, double dy);
+  // The pointer moved to `p` with no button held.
+  void hover(Point p);
 
   // A named key (as DesktopKeyInput names them) going down and up.
   void keyDown(const std::string& key, KeyModifiers modifiers = {});

@@ -116,6 +116,16 @@ class FileManagerWindowTest : public DocumentsWindowTest {
     ASSERT_TRUE(eventually([&] { return progress(display.picture()) > 0; }, kStepSeconds)) << "no bar";
   }
 
+  // The bar fades by itself over the playing picture; the pointer moved across the picture with
+  // no button held brings it back, as a tap would.
+  void barFadesAndThePointerBringsItBack() {
+    ASSERT_TRUE(eventually([&] { return progress(display.picture()) == 0; }, kStepSeconds)) << "the bar never faded";
+    display.movePointer(kPictureX - 200, kPictureY);
+    display.movePointer(kPictureX, kPictureY);
+    ASSERT_TRUE(eventually([&] { return progress(display.picture()) > 0; }, kStepSeconds))
+        << "the pointer's move did not bring the bar back";
+  }
+
   bool waitUntilShown(Pixel colour, long least) {
     return eventually([&] { return shows(display.picture(), colour, least); }, kStepSeconds);
   }
@@ -219,8 +229,9 @@ TEST_F(FileManagerWindowTest, APdfOpensFromItsRowWithItsFirstPageDrawn) {
 
 // A phone's recording (its pictures turned a quarter clockwise by the display matrix) opens from
 // its row upright, filling the portrait window, in the media engine (".3gp") and in the platform
-// movie player (".mov"): its red top-left corner is seen at the top right.
-TEST_F(FileManagerWindowTest, APhoneRecordingOpensUprightFromItsRow) {
+// movie player (".mov"): its red top-left corner is seen at the top right. In both the bar fades
+// while it plays, and the pointer's move brings it back.
+TEST_F(FileManagerWindowTest, APhoneRecordingOpensUprightFromItsRowAndItsBarComesBackUnderThePointer) {
   fs::create_directories(documents());
   const fs::path unturned = home.path() / "unturned.mp4";
   ASSERT_TRUE(encode("-f lavfi -i color=c=0x1E28DC:s=320x240:r=10:d=30 -f lavfi -i color=c=0xE61414:s=80x80:r=10:d=30"
@@ -240,14 +251,14 @@ TEST_F(FileManagerWindowTest, APhoneRecordingOpensUprightFromItsRow) {
     ASSERT_TRUE(red);
     EXPECT_GT(red->first, 768 / 2);
     EXPECT_LT(red->second, 1024 / 3);
-    showBar();
+    barFadesAndThePointerBringsItBack();
     closePlayer();
   }
 }
 
 // A movie's timed-text subtitle, opened from its row in the platform movie player: once the bar
 // has faded by itself over the playing picture, the subtitle's white text shows at the player's
-// foot, where the bar was.
+// foot, where the bar was, until the pointer's move brings the bar back.
 TEST_F(FileManagerWindowTest, AMoviesSubtitleShowsAtItsFootOnceTheBarHasFaded) {
   fs::create_directories(documents());
   const fs::path cue = home.path() / "cue.srt";
@@ -269,7 +280,7 @@ TEST_F(FileManagerWindowTest, AMoviesSubtitleShowsAtItsFootOnceTheBarHasFaded) {
     return white > 100;
   };
   EXPECT_TRUE(eventually(subtitleShown, kStepSeconds)) << output();
-  showBar();
+  barFadesAndThePointerBringsItBack();
   closePlayer();
 }
 

@@ -122,6 +122,11 @@ void VirtualDisplay::pressButton(unsigned button) {
   XTestFakeButtonEvent(display_, button, False, CurrentTime);
 }
 
+void VirtualDisplay::movePointer(int x, int y) {
+  moveTo(x, y);
+  sync();
+}
+
 void VirtualDisplay::click(int x, int y, int clicks) {
   moveTo(x, y);
   for (int i = 0; i < clicks; ++i) pressButton(1);

@@ -44,6 +44,8 @@ class VirtualDisplay {
   // At window coordinates.
   void click(int x, int y, int clicks = 1);
   void rightClick(int x, int y);
+  // Moves the pointer to `x`, `y` with no button held, as a person moving the mouse does.
+  void movePointer(int x, int y);
   // Notches of the wheel at `x`, `y`: positive away from the user.
   void wheel(int x, int y, int notches);
   // Asks for a new size of the window, as a person dragging its corner does.
