@@ -3,6 +3,7 @@
 #include "platform/media/DuePictures.h"
 #include "platform/media/MediaAddress.h"
 #include "platform/media/SubtitleSweep.h"
+#include "platform/ui/Device.h"
 
 #include <algorithm>
 #include <bit>
@@ -27,9 +28,8 @@ constexpr int kStereoFrameBytes = 4;
 // set the sound's clock anew.
 constexpr double kSoundClockSlack = 0.1;
 // How far the decoded pictures may be behind the display before the decoder skips the loop
-// filter, the pictures that none refers to, and the bidirectional ones.
+// filter, and then the bidirectional pictures.
 constexpr double kLoopFilterSkipBehind = 0.03;
-constexpr double kUnreferencedSkipBehind = 0.1;
 constexpr double kBidirectionalSkipBehind = 0.3;
 
 int interruptWhenStopping(void* stopping) { return static_cast<std::atomic<bool>*>(stopping)->load() ? 1 : 0; }
@@ -171,10 +171,12 @@ bool MoviePlaybackRun::openDecoder(int stream, AVCodecContext*& context) {
   if (!decoder) return false;
   context = avcodec_alloc_context3(decoder);
   if (!context || avcodec_parameters_to_context(context, parameters) < 0) return false;
-  // Pictures: as many decoding threads as the codec can use on this machine, as one thread
-  // cannot keep up with large pictures. Sound: one, as threads would only hold its frames back.
+  // Pictures: a decoding thread for each processor the process may use, as one thread cannot
+  // keep up with large pictures; no more, as the codec's own choice adds one, which on a busy
+  // machine only takes turns with the converter and holds one more picture back. Sound: one, as
+  // threads would only hold its frames back.
   const bool pictures = parameters->codec_type == AVMEDIA_TYPE_VIDEO;
-  context->thread_count = pictures ? 0 : 1;
+  context->thread_count = pictures ? Device::processorCount() : 1;
   context->thread_type = pictures ? FF_THREAD_FRAME | FF_THREAD_SLICE : 0;
   if (pictures) pictureBuffers_->attachTo(context);
   return avcodec_open2(context, decoder, nullptr) >= 0;
@@ -304,20 +306,24 @@ void MoviePlaybackRun::decodeLoop() {
 
 void MoviePlaybackRun::skipWorkWhenBehind() {
   double shownUpTo = 0;
+  // The earliest picture decoded and not yet converted: a converter behind the display is as
+  // late as a decoder behind it, and the work the decoder skips is what lets it catch up.
+  double decodedUpTo = lastPictureTime_;
   {
     std::lock_guard lock(mutex_);
     shownUpTo = displayedUpTo_;
+    if (!decoded_.empty()) decodedUpTo = std::min(decodedUpTo, decoded_.front().time);
   }
-  // Behind the display, the decoder skips work so that a slow machine catches up, the more the
-  // further behind: the loop filter from about a picture behind, then the pictures that none
-  // refers to, then all bidirectional ones. A machine that keeps up decodes ahead of the display
-  // and skips nothing. Not before the start time: the picture on screen there may be one that
-  // skipping would drop.
-  const double behind = lastPictureTime_ > startTime_ ? shownUpTo - lastPictureTime_ : 0;
+  // Behind the display, the decoder skips work so that a slow machine catches up: the loop
+  // filter from about a picture behind, which costs no picture, and the bidirectional pictures
+  // only when far behind. Skipping the pictures that none refers to as soon as a busy machine
+  // falls a few pictures behind dropped half of them in a row each time (with B-pictures
+  // between references), where the filter's share of the work catches up on its own. A machine
+  // that keeps up decodes ahead of the display and skips nothing. Not before the start time: the
+  // picture on screen there may be one that skipping would drop.
+  const double behind = lastPictureTime_ > startTime_ ? shownUpTo - decodedUpTo : 0;
   video_->skip_loop_filter = behind > kLoopFilterSkipBehind ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
-  video_->skip_frame = behind > kBidirectionalSkipBehind ? AVDISCARD_BIDIR
-                       : behind > kUnreferencedSkipBehind ? AVDISCARD_NONREF
-                                                          : AVDISCARD_DEFAULT;
+  video_->skip_frame = behind > kBidirectionalSkipBehind ? AVDISCARD_BIDIR : AVDISCARD_DEFAULT;
 }
 
 void MoviePlaybackRun::decodePacket(AVCodecContext* decoder, PacketsAhead& from, AVFrame* frame,

@@ -61,7 +61,7 @@ class MoviePlaybackRun {
   };
   static constexpr std::size_t kPicturesAhead = 8;
   // Seconds of pictures ready before the clock starts (when more can come).
-  static constexpr double kPicturesBeforeStart = 0.1;
+  static constexpr double kPicturesBeforeStart = 0.2;
   // The packets read ahead of each decoder: at most this many, bytes of them, or seconds from
   // the first to the last. Reading on past a picture or sound yet to be decoded reaches the
   // other stream where a file keeps the two apart by up to that much.

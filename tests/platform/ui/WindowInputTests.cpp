@@ -406,6 +406,32 @@ TEST_F(WindowInputTest, TheWheelOverAViewThatPansItselfIsATwoFingerDrag) {
   EXPECT_EQ(buttonTaps, 0);
 }
 
+// The pointer moved with no button held reaches the nearest view under it that follows the
+// pointer, at its own coordinates, through a control over it; nothing while an alert is up, and
+// no touch reaches anything.
+TEST_F(WindowInputTest, ThePointerMovedWithoutAButtonReachesTheViewUnderItThatFollowsIt) {
+  struct Follower : View, DesktopPointerInput {
+    using View::View;
+    void pointerMoved(Point point) override { moves.push_back(point); }
+    std::vector<Point> moves;
+  };
+  auto follower = std::make_shared<Follower>(Rect(0, 100, 768, 800));
+  auto control = std::make_shared<Button>(ButtonType::RoundedRect, Rect(10, 10, 100, 40));
+  follower->addSubview(control);
+  root->view()->addSubview(follower);
+
+  input.hover({400, 500});
+  input.hover({30, 125});  // over the control
+  input.hover(testsupport::drawnPoint(*button));  // beside the follower
+  EXPECT_EQ(follower->moves, (std::vector<Point>{{400, 400}, {30, 25}}));
+  EXPECT_EQ(buttonTaps, 0);
+
+  auto alert = std::make_shared<AlertView>("Sure?", "", nullptr, "Cancel", std::vector<std::string>{"OK"});
+  alert->show();
+  input.hover({400, 600});
+  EXPECT_EQ(follower->moves.size(), 2u);
+}
+
 class LayoutLog : public ViewController {
  public:
   int layouts = 0;
