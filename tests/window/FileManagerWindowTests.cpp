@@ -50,6 +50,12 @@ std::vector<bool> playButton(const WindowPicture& picture) {
   return light;
 }
 
+// The bar shows: its play button's glyph is drawn (its progress may not be filled yet).
+bool barShows(const WindowPicture& picture) {
+  const auto light = playButton(picture);
+  return std::count(light.begin(), light.end(), true) > 20;
+}
+
 // Where the white square that crosses the video is drawn: its centre in the band of the
 // picture it crosses, clear of the panels.
 std::optional<int> squareX(const WindowPicture& picture) {
@@ -117,12 +123,17 @@ class FileManagerWindowTest : public DocumentsWindowTest {
   }
 
   // The bar fades by itself over the playing picture; the pointer moved across the picture with
-  // no button held brings it back, as a tap would.
+  // no button held brings it back, as a tap would. A single look may be taken while the window
+  // is drawn, without its panels: the bar has faded once several looks in a row miss it.
   void barFadesAndThePointerBringsItBack() {
-    ASSERT_TRUE(eventually([&] { return progress(display.picture()) == 0; }, kStepSeconds)) << "the bar never faded";
+    int missedInARow = 0;
+    ASSERT_TRUE(eventually([&] {
+      missedInARow = barShows(display.picture()) ? 0 : missedInARow + 1;
+      return missedInARow >= 5;
+    }, kStepSeconds)) << "the bar never faded";
     display.movePointer(kPictureX - 200, kPictureY);
     display.movePointer(kPictureX, kPictureY);
-    ASSERT_TRUE(eventually([&] { return progress(display.picture()) > 0; }, kStepSeconds))
+    ASSERT_TRUE(eventually([&] { return barShows(display.picture()); }, kStepSeconds))
         << "the pointer's move did not bring the bar back";
   }
 
