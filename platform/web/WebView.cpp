@@ -666,14 +666,15 @@ void WebView::navigateWhenEngineRuns(Approval approval, const std::function<void
     pausePictures();
     command();
   };
-  WebEngine::shared().pushCookies([this, alive, sendToPage] {
-    if (!alive.lock()) return;
-    if (pageSetUp_) {
-      sendToPage();
-    } else {
-      afterSetUp_.push_back(sendToPage);
-    }
-  });
+  // The store's news goes to the engine now, but only the page's request waits for it (where it
+  // is held for the navigation decision): the engine meanwhile gets the page under way, which a
+  // full store would otherwise delay by as long as the engine takes to read it in.
+  WebEngine::shared().pushCookies({});
+  if (pageSetUp_) {
+    sendToPage();
+  } else {
+    afterSetUp_.push_back(sendToPage);
+  }
 }
 
 void WebView::loadRequest(const URLRequest& request) {
@@ -1266,22 +1267,11 @@ void WebView::mainDocumentRequest(const devtools::PausedRequest& paused) {
       load_.engineStarted = true;
       if (paused.request.method == "POST" && !load_.backToFormAnswer) load_.form = requestOf(paused);
     }
-    if (approval.fulfillWithHTML) {
-      fulfillRequest(paused.requestId, 200, {{"Content-Type", "text/html; charset=utf-8"}}, *approval.fulfillWithHTML);
-      return;
-    }
-    Json overrides = Json::object();
-    if (approval.overrideRequest) {
-      HttpHeaders headers = paused.request.headers;
-      for (const auto& [name, value] : approval.request.headers) {
-        std::erase_if(headers,
-                      [&replaced = name](const auto& h) { return strcasecmp(h.first.c_str(), replaced.c_str()) == 0; });
-        headers.emplace_back(name, value);
-      }
-      overrides = {{"method", approval.request.method}, {"headers", devtools::headerEntries(headers)}};
-      if (!approval.request.body.empty()) overrides["postData"] = base64::encode(approval.request.body);
-    }
-    continueRequest(paused.requestId, overrides);
+    // The page goes out with every cookie of the store that the engine was handed before it.
+    std::weak_ptr<bool> alive = alive_;
+    WebEngine::shared().pushCookies([this, alive, approval = std::move(approval), paused] {
+      if (alive.lock()) approvedMainDocumentRequest(approval, paused);
+    });
     return;
   }
   URLRequest r = requestOf(paused);
@@ -1309,6 +1299,25 @@ void WebView::mainDocumentRequest(const devtools::PausedRequest& paused) {
   WebEngine::shared().pushCookies([this, alive, id = paused.requestId] {
     if (alive.lock()) continueRequest(id);
   });
+}
+
+void WebView::approvedMainDocumentRequest(const Approval& approval, const devtools::PausedRequest& paused) {
+  if (approval.fulfillWithHTML) {
+    fulfillRequest(paused.requestId, 200, {{"Content-Type", "text/html; charset=utf-8"}}, *approval.fulfillWithHTML);
+    return;
+  }
+  Json overrides = Json::object();
+  if (approval.overrideRequest) {
+    HttpHeaders headers = paused.request.headers;
+    for (const auto& [name, value] : approval.request.headers) {
+      std::erase_if(headers,
+                    [&replaced = name](const auto& h) { return strcasecmp(h.first.c_str(), replaced.c_str()) == 0; });
+      headers.emplace_back(name, value);
+    }
+    overrides = {{"method", approval.request.method}, {"headers", devtools::headerEntries(headers)}};
+    if (!approval.request.body.empty()) overrides["postData"] = base64::encode(approval.request.body);
+  }
+  continueRequest(paused.requestId, overrides);
 }
 
 void WebView::mainDocumentResponse(const devtools::PausedRequest& paused) {

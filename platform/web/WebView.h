@@ -303,6 +303,7 @@ class WebView : public View,
   // Takes the page's scroll position and size ({x, y, width, height, end}) into the scroll view.
   void applyPageScroll(const devtools::Json& report);
   void mainDocumentRequest(const devtools::PausedRequest& paused);
+  void approvedMainDocumentRequest(const Approval& approval, const devtools::PausedRequest& paused);
   void mainDocumentResponse(const devtools::PausedRequest& paused);
   URLRequest subresourceRequestFor(const devtools::PausedRequest& paused) const;
   void subresourceRequest(const devtools::PausedRequest& paused);
