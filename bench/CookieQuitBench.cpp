@@ -4,7 +4,9 @@
 // program's end. Two pages: one that stands still, and one whose script writes a cookie every
 // few milliseconds, so that the quit always finds a cookie the store has not read yet
 // ("last_cookie_kept" is 1 when the saved store holds a cookie the page wrote). The promise is
-// 1 s; the floor beside each is the same quit with an empty store.
+// 1 s; the floor beside each is the same quit with an empty store. Beside the quits, how long the
+// program takes from its start to its first page's request with the full store, against the same
+// start with an empty one: the engine is handed the whole store before any page of it is sent.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -81,6 +83,42 @@ Quit quitWithPageShown(const std::filesystem::path& home, const std::string& pag
   quit.cookieKept = testsupport::readBytes(home / "app" / "Library" / "Cookies.plist").find("written") != std::string::npos;
   return quit;
 }
+
+// Seconds from the program's start to the request of its first page (negative when none came).
+double startToFirstRequest(const std::filesystem::path& home, bool fullStore) {
+  std::filesystem::remove_all(home / "app");
+  if (fullStore) writeFullCookieStore(home / "app" / "Library");
+  testsupport::TestHttpServer site([](const testsupport::TestHttpRequest&) {
+    return testsupport::TestHttpResponse{200, {{"Content-Type", "text/html"}}, "<html><body>shown</body></html>"};
+  });
+  auto started = benchfigures::Clock::now();
+  testsupport::ChildProcess program({TANDOR_PROGRAM, "--home", (home / "app").string(), "-QuilmHomePage",
+                                     site.url("/first"), "--for", "600"},
+                                    {}, home / "program.log");
+  auto requested = [&] { return !site.requests().empty(); };
+  if (!testsupport::waitUntil([&] { return requested() || !program.running(); }, std::chrono::seconds(120)) ||
+      !requested()) {
+    return -1;
+  }
+  return benchfigures::secondsSince(started);
+}
+
+void BM_FirstPageWithFullCookieStore(benchmark::State& state) {
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  testsupport::TempHome home;
+  std::vector<double> full, empty;
+  for (auto _ : state) {
+    double withStore = startToFirstRequest(home.path(), true);
+    double withoutStore = startToFirstRequest(home.path(), false);
+    if (withStore < 0 || withoutStore < 0) return state.SkipWithError("the program asked for no page");
+    full.push_back(withStore);
+    empty.push_back(withoutStore);
+  }
+  state.counters["first_request_seconds"] = benchfigures::median(full);
+  state.counters["empty_store_first_request_seconds"] = benchfigures::median(empty);
+}
+BENCHMARK(BM_FirstPageWithFullCookieStore)->Iterations(5)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_QuitWithFullCookieStore(benchmark::State& state) {
   // The program runs without a window.

@@ -154,6 +154,8 @@ class BrowserViewController : public platform::ViewController,
   void updateUI();
   void showDownloadManager() override;
   void updateLoadingStatus();
+  // The activity indicator, the network indicator and the Reload/Stop pair shown as `busy` says.
+  void showLoadingStatus(bool busy);
   void goBack();
   void restoreLastLocation();
   void displayActiveWebPageButtonPressed(bool show) override;

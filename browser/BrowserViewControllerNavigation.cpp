@@ -82,7 +82,8 @@ bool BrowserViewController::shouldStartLoadWithRequest(platform::WebView& webVie
   }
   if (tab && !linkClicked && !request.opensNewWindow && address != tab->weburl() && !tab->isFlashMode()) {
     tab->updateLocationWithUrlAndTitle(address, address);
-    chrome_.activityIndicator->stopAnimating();
+    // Stopped with its buttons: an indicator stopped alone would leave Stop in Reload's place.
+    showLoadingStatus(false);
     redrawCurrentView();
   }
   const std::string scheme = schemeOf(address);

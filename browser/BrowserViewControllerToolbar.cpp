@@ -96,7 +96,10 @@ void BrowserViewController::updateUI() {
 void BrowserViewController::updateLoadingStatus() {
   auto tab = activeBrowserObject();
   if (!tab) return;
-  bool busy = tab->isFlashMode() ? (tab->content() && tab->content()->isLoading()) : tab->isLoading() > 1;
+  showLoadingStatus(tab->isFlashMode() ? (tab->content() && tab->content()->isLoading()) : tab->isLoading() > 1);
+}
+
+void BrowserViewController::showLoadingStatus(bool busy) {
   auto& indicator = *chrome_.activityIndicator;
   bool barShown = !chrome_.navigationBar->isHidden();
   if (busy && !indicator.isAnimating()) {

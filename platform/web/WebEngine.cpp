@@ -153,6 +153,8 @@ void WebEngine::start() {
     engineVersion_ = product.substr(product.find('/') == std::string::npos ? product.size() : product.find('/') + 1);
     tellViews(&WebView::defaultUserAgentKnown);
   });
+  // The store is handed over at once: the engine reads it in while its first page is opened.
+  pushCookies({});
 }
 
 void WebEngine::engineGivenWork() {

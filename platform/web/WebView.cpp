@@ -56,6 +56,10 @@ constexpr const char* kSendFormAgainQuestion =
     "Send the form again? This page is the answer to a form; sending it again repeats what the form did.";
 // The most pictures a second a shown page sends: as many as the window draws.
 constexpr auto kPictureInterval = std::chrono::microseconds(1'000'000 / 30);
+// A new document's pictures wait for its load to end, or this long after it came: pictures
+// taken while a page loads cost the engine the time of the load (a page of several hundred KB
+// loaded a quarter slower with them), while one that loads longer is seen as it builds up.
+constexpr auto kPicturesDuringLoadDelay = std::chrono::milliseconds(1000);
 // The height of a desktop browser's bars above its page: the page's window is that much taller.
 constexpr long kWindowFrameHeight = 85;
 // A page's dialog that comes this soon after its last one offers to stop the page's dialogs.
@@ -91,7 +95,8 @@ constexpr const char* kPageScript = R"JS((() => {
   };
   addEventListener('scroll', () => report(false), {passive: true});
   addEventListener('scrollend', () => report(true));
-  addEventListener('load', () => report(false));
+  // Once the load event is over: the size read forces a layout, which the load need not wait for.
+  addEventListener('load', () => setTimeout(() => report(false)));
   addEventListener('resize', () => report(false));
   window.open = function (url) {
     let address = 'about:blank';
@@ -178,6 +183,7 @@ WebView::~WebView() {
   screenCheck_.stop();
   ackPacing_.stop();
   pictureSettle_.stop();
+  picturesDuringLoad_.stop();
   closeTarget();
   if (scrollView_->delegate() == this) scrollView_->setDelegate(nullptr);
 }
@@ -616,7 +622,7 @@ void WebView::endLoad(std::optional<WebError> error) {
     WebEngine::shared().pullCookies();
     // A new document reports its scroll position and size itself once loaded; a load that
     // brought none (stopped, failed) is asked.
-    if (!load_.pageReported) refreshScrollMetrics();
+    if (!load_.pageReported && (error || !load_.committed)) refreshScrollMetrics();
   }
   if (error && load_.backToFormAnswer && error->code != kWebErrorCancelled) {
     // The engine keeps no answer for the form (nothing in its cache): the form is sent again
@@ -666,14 +672,15 @@ void WebView::navigateWhenEngineRuns(Approval approval, const std::function<void
     pausePictures();
     command();
   };
-  WebEngine::shared().pushCookies([this, alive, sendToPage] {
-    if (!alive.lock()) return;
-    if (pageSetUp_) {
-      sendToPage();
-    } else {
-      afterSetUp_.push_back(sendToPage);
-    }
-  });
+  // The store's news goes to the engine now, but only the page's request waits for it (where it
+  // is held for the navigation decision): the engine meanwhile gets the page under way, which a
+  // full store would otherwise delay by as long as the engine takes to read it in.
+  WebEngine::shared().pushCookies({});
+  if (pageSetUp_) {
+    sendToPage();
+  } else {
+    afterSetUp_.push_back(sendToPage);
+  }
 }
 
 void WebView::loadRequest(const URLRequest& request) {
@@ -919,7 +926,8 @@ void WebView::frameStoppedLoading(const std::string& frameId) {
       // report and pictures are out of date.
       ++documents_;
       send("Runtime.evaluate", {{"expression", kPageScript}});
-      load_.pageReported = false;
+      // The written document's load event has passed: its size is asked for.
+      load_.pageReported = load_.committed = false;
       endLoad(std::nullopt);
     });
     return;
@@ -932,6 +940,7 @@ void WebView::frameNavigated(const devtools::NavigatedFrame& frame) {
   // A new document: its dialogs are its own, shown again.
   forgetDialogs();
   ++documents_;
+  if (load_.active) load_.committed = true;
   std::string url = frame.unreachableUrl.empty() ? frame.url : frame.unreachableUrl;
   if (url != request_.url) {
     request_ = URLRequest{};
@@ -969,9 +978,17 @@ void WebView::executionContextCreated(const std::string& frameId) {
   // Nor does a stream started anew while the engine went from one document to the next by the
   // page's own navigation (a script's, as after its dialog was answered): the stream that runs
   // on is asked anew when no picture of the new document comes.
-  const bool streaming = streaming_;
-  resumePictures();
-  if (streaming) watchForDroppedPicture();
+  auto resume = [this] {
+    const bool streaming = streaming_;
+    resumePictures();
+    if (streaming) watchForDroppedPicture();
+  };
+  if (!load_.active) return resume();
+  std::weak_ptr<bool> alive = alive_;
+  int document = documents_;
+  picturesDuringLoad_.start(kPicturesDuringLoadDelay, false, [this, alive, document, resume] {
+    if (alive.lock() && document == documents_ && load_.active) resume();
+  });
 }
 
 void WebView::bindingCalled(const std::string& name, const std::string& payload) {
@@ -1266,22 +1283,11 @@ void WebView::mainDocumentRequest(const devtools::PausedRequest& paused) {
       load_.engineStarted = true;
       if (paused.request.method == "POST" && !load_.backToFormAnswer) load_.form = requestOf(paused);
     }
-    if (approval.fulfillWithHTML) {
-      fulfillRequest(paused.requestId, 200, {{"Content-Type", "text/html; charset=utf-8"}}, *approval.fulfillWithHTML);
-      return;
-    }
-    Json overrides = Json::object();
-    if (approval.overrideRequest) {
-      HttpHeaders headers = paused.request.headers;
-      for (const auto& [name, value] : approval.request.headers) {
-        std::erase_if(headers,
-                      [&replaced = name](const auto& h) { return strcasecmp(h.first.c_str(), replaced.c_str()) == 0; });
-        headers.emplace_back(name, value);
-      }
-      overrides = {{"method", approval.request.method}, {"headers", devtools::headerEntries(headers)}};
-      if (!approval.request.body.empty()) overrides["postData"] = base64::encode(approval.request.body);
-    }
-    continueRequest(paused.requestId, overrides);
+    // The page goes out with every cookie of the store that the engine was handed before it.
+    std::weak_ptr<bool> alive = alive_;
+    WebEngine::shared().pushCookies([this, alive, approval = std::move(approval), paused] {
+      if (alive.lock()) approvedMainDocumentRequest(approval, paused);
+    });
     return;
   }
   URLRequest r = requestOf(paused);
@@ -1309,6 +1315,25 @@ void WebView::mainDocumentRequest(const devtools::PausedRequest& paused) {
   WebEngine::shared().pushCookies([this, alive, id = paused.requestId] {
     if (alive.lock()) continueRequest(id);
   });
+}
+
+void WebView::approvedMainDocumentRequest(const Approval& approval, const devtools::PausedRequest& paused) {
+  if (approval.fulfillWithHTML) {
+    fulfillRequest(paused.requestId, 200, {{"Content-Type", "text/html; charset=utf-8"}}, *approval.fulfillWithHTML);
+    return;
+  }
+  Json overrides = Json::object();
+  if (approval.overrideRequest) {
+    HttpHeaders headers = paused.request.headers;
+    for (const auto& [name, value] : approval.request.headers) {
+      std::erase_if(headers,
+                    [&replaced = name](const auto& h) { return strcasecmp(h.first.c_str(), replaced.c_str()) == 0; });
+      headers.emplace_back(name, value);
+    }
+    overrides = {{"method", approval.request.method}, {"headers", devtools::headerEntries(headers)}};
+    if (!approval.request.body.empty()) overrides["postData"] = base64::encode(approval.request.body);
+  }
+  continueRequest(paused.requestId, overrides);
 }
 
 void WebView::mainDocumentResponse(const devtools::PausedRequest& paused) {

@@ -91,8 +91,8 @@ std::unique_ptr<EngineProcess> EngineProcess::start(const std::filesystem::path&
   // Off the record the engine keeps its cache in memory: a folder given to it would still be
   // written, with the private pages and their scripts.
   if (offTheRecord) arguments.push_back("--incognito");
-  if (!pagesHeard) arguments.push_back("--mute-audio");
   else arguments.push_back("--disk-cache-dir=" + cacheFolder(profile).string());
+  if (!pagesHeard) arguments.push_back("--mute-audio");
   std::vector<char*> argv;
   for (auto& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);

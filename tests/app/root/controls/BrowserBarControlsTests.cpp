@@ -97,14 +97,25 @@ TEST_F(BrowserBarControlsTest, PlusBackForwardAndReloadActOnTheTabs) {
   ASSERT_TRUE(tab);
   const auto& c = chrome();
 
+  // Each step is done once its page came from the site and the tab's load is over: the tab names
+  // the step's page at once, before the page has loaded.
+  auto stepped = [&](const std::string& path, int requestsBefore) {
+    return runUntil([&] {
+      return browsertests::requestsFor(path) > requestsBefore && !tab->content()->isLoading() &&
+             static_cast<bool>(reachable(*c.refreshButton));
+    });
+  };
+  int homes = browsertests::requestsFor("/home");
   ASSERT_TRUE(tapOn(*c.activeWebViewBackButton));
   EXPECT_TRUE(waitForTitle(*tab, "Home"));
+  ASSERT_TRUE(stepped("/home", homes));
   ASSERT_TRUE(runUntil([&] { return c.activeWebViewForwardButton->isEnabled(); }));
+  int seconds = browsertests::requestsFor("/p/second");
   ASSERT_TRUE(tapOn(*c.activeWebViewForwardButton));
   EXPECT_TRUE(waitForTitle(*tab, "second"));
+  ASSERT_TRUE(stepped("/p/second", seconds));
 
   int before = browsertests::requestsFor("/p/second");
-  ASSERT_TRUE(runUntil([&] { return static_cast<bool>(reachable(*c.refreshButton)); }));
   ASSERT_TRUE(tapOn(*c.refreshButton));
   EXPECT_TRUE(runUntil([&] { return browsertests::requestsFor("/p/second") > before; }));
 
