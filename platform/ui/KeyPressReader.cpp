@@ -12,7 +12,10 @@
 #include <unistd.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdio>
 #include <cerrno>
 #include <cstdint>
 #include <deque>
@@ -51,8 +54,17 @@ struct KeyPressReader::State {
   int stopSignal = -1;
   // By key code: the key had no symbol when the reader started.
   std::array<bool, 256> spare{};
+  // By key code: the symbols of the spare keys as last fetched, unshifted and shifted.
+  std::array<std::array<KeySym, 2>, 256> spareSymbols{};
+  int lowestKey = 0, highestKey = 0;
+  unsigned changedMaps = 0;  // by request (MappingKeyboard...), since the last refresh
+  // How many of the events next in the queue came before the last fetch of the spare keys'
+  // symbols: a change of the map among them is in what was fetched.
+  int eventsBeforeFetch = 0;
+  std::atomic<bool> reading{true};
   std::mutex mutex;
   std::deque<Press> presses;  // guarded by mutex
+  unsigned long newestTime = 0;  // of the last press read; guarded by mutex
   std::thread thread;
 
   ~State() {
@@ -66,8 +78,8 @@ struct KeyPressReader::State {
   }
 
   void noteSpareKeys() {
-    int lowest = 0, highest = 0;
-    XDisplayKeycodes(display, &lowest, &highest);
+    XDisplayKeycodes(display, &lowestKey, &highestKey);
+    const int lowest = lowestKey, highest = highestKey;
     int perKey = 0;
     KeySym* symbols = XGetKeyboardMapping(display, static_cast<KeyCode>(lowest), highest - lowest + 1, &perKey);
     if (!symbols) return;
@@ -97,24 +109,99 @@ struct KeyPressReader::State {
     return charactersOf(keysym);
   }
 
+  // Brings this connection's copy of the keyboard map up to date where it changed since the
+  // last refresh (a layout switched).
+  void refreshMap() {
+    for (int request : {MappingModifier, MappingKeyboard}) {
+      if (!(changedMaps & (1 << request))) continue;
+      XMappingEvent changed{};
+      changed.type = MappingNotify;
+      changed.display = display;
+      changed.request = request;
+      changed.first_keycode = lowestKey;
+      changed.count = highestKey - lowestKey + 1;
+      XRefreshKeyboardMapping(&changed);
+    }
+    changedMaps = 0;
+  }
+
+  // Whether a later change of the map waits among the events already received: the map as it
+  // is now is past the change at hand, and fetching it can wait for the last one.
+  bool laterMapChangeWaits() {
+    bool found = false;
+    XEvent ignored;
+    XCheckIfEvent(
+        display, &ignored,
+        [](Display*, XEvent* event, XPointer found) {
+          if (event->type == MappingNotify) *reinterpret_cast<bool*>(found) = true;
+          return False;
+        },
+        reinterpret_cast<XPointer>(&found));
+    return found;
+  }
+
+  // Fetches the spare keys' symbols in `first`..`last` from the server, past Xlib's copy of the
+  // map, which Xlib may refetch at a lookup once it has received a later change.
+  void fetchSpareSymbols(int first, int last) {
+    first = std::max(first, lowestKey);
+    last = std::min({last, highestKey, static_cast<int>(spare.size()) - 1});
+    if (first > last) return;
+    int perKey = 0;
+    KeySym* symbols = XGetKeyboardMapping(display, static_cast<KeyCode>(first), last - first + 1, &perKey);
+    eventsBeforeFetch = XEventsQueued(display, QueuedAlready);
+    if (!symbols) return;
+    for (int code = first; code <= last; ++code) {
+      if (!spare[static_cast<std::size_t>(code)]) continue;
+      for (int level = 0; level < 2; ++level) {
+        spareSymbols[static_cast<std::size_t>(code)][static_cast<std::size_t>(level)] =
+            level < perKey ? symbols[(code - first) * perKey + level] : NoSymbol;
+      }
+    }
+    XFree(symbols);
+  }
+
+  std::string spareTextOf(const XKeyEvent& key) const {
+    if (key.state & ControlMask) return {};
+    const std::array<KeySym, 2>& symbols = spareSymbols[key.keycode];
+    KeySym keysym = (key.state & ShiftMask) && symbols[1] != NoSymbol ? symbols[1] : symbols[0];
+    return keysym == NoSymbol ? std::string() : charactersOf(keysym);
+  }
+
   void handle(XEvent& event) {
+    bool fetchedSince = eventsBeforeFetch == 0;
+    if (!fetchedSince) --eventsBeforeFetch;
     if (event.type == MappingNotify) {
-      XRefreshKeyboardMapping(&event.xmapping);
-      // The changed keys' symbols are fetched now, not at the next press: a tool that bound a
-      // key for one character unbinds it right after pressing it.
-      if (event.xmapping.request == MappingKeyboard) {
-        XkbKeycodeToKeysym(display, static_cast<KeyCode>(event.xmapping.first_keycode), 0, 0);
+      changedMaps |= 1 << event.xmapping.request;
+      // A tool that bound a spare key for one character unbinds it right after pressing it: its
+      // symbol is fetched as soon as it changed, unless the map has changed again already, or
+      // was fetched since.
+      if (event.xmapping.request == MappingKeyboard && fetchedSince && !laterMapChangeWaits()) {
+        fetchSpareSymbols(event.xmapping.first_keycode, event.xmapping.first_keycode + event.xmapping.count - 1);
       }
       return;
     }
     if (event.type != KeyPress) return;
-    Press press{event.xkey.time, event.xkey.keycode, {textOf(event.xkey), event.xkey.keycode < spare.size() && spare[event.xkey.keycode]}};
+    bool spareKey = event.xkey.keycode < spare.size() && spare[event.xkey.keycode];
+    std::string text;
+    if (spareKey) {
+      text = spareTextOf(event.xkey);
+    } else {
+      if (changedMaps) refreshMap();
+      text = textOf(event.xkey);
+    }
+    Press press{event.xkey.time, event.xkey.keycode, {std::move(text), spareKey}};
     std::lock_guard lock(mutex);
+    newestTime = event.xkey.time;
     presses.push_back(std::move(press));
     if (presses.size() > kKeptPresses) presses.pop_front();
   }
 
   void run() {
+    readUntilStopped();
+    reading = false;
+  }
+
+  void readUntilStopped() {
     while (true) {
       while (XPending(display) > 0) {
         XEvent event;
@@ -151,19 +238,26 @@ KeyPressReader::KeyPressReader(std::unique_ptr<State> state) : state_(std::move(
 
 KeyPressReader::~KeyPressReader() = default;
 
-std::optional<ReadKeyPress> KeyPressReader::take(const SDL_SysWMmsg& message) {
+std::optional<KeyPressId> KeyPressReader::pressOf(const SDL_SysWMmsg& message) {
   if (message.subsystem != SDL_SYSWM_X11 || message.msg.x11.event.type != KeyPress) return std::nullopt;
   const XKeyEvent& key = message.msg.x11.event.xkey;
+  return KeyPressId{key.time, key.keycode};
+}
+
+std::optional<ReadKeyPress> KeyPressReader::take(KeyPressId press, bool& later) {
   std::lock_guard lock(state_->mutex);
   std::deque<Press>& presses = state_->presses;
   for (auto at = presses.begin(); at != presses.end(); ++at) {
-    if (at->time != key.time || at->keycode != key.keycode) continue;
+    if (at->time != press.time || at->keycode != press.keycode) continue;
     ReadKeyPress read = std::move(at->read);
     // Presses before it were SDL's to report earlier: it filtered them, or reported them before
     // the reader had read them.
     presses.erase(presses.begin(), at + 1);
+    later = false;
     return read;
   }
+  // An input method's own press (key code 0) never comes from the server; X times wrap around.
+  later = state_->reading && press.keycode != 0 && static_cast<std::int32_t>(press.time - state_->newestTime) >= 0;
   return std::nullopt;
 }
 

@@ -7,7 +7,10 @@
 // and unbinding it again right after the press. The reader has an X connection of its own, on a
 // thread of its own that waits on nothing else: it hears of every map change and every press of
 // the window at once, and keeps each press's text by the press's time and key code, until the
-// main thread, handling SDL's report of the same press, takes it. Stops and joins when it goes.
+// main thread, handling SDL's report of the same press, takes it. A spare key's symbol is fetched
+// from the server as soon as it is bound, unless the map changed again already: it is read from
+// that fetch, which Xlib's own copy of the map, refetched at a lookup once a later change has
+// come in, would not keep. Stops and joins when it goes.
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +30,12 @@ struct ReadKeyPress {
   bool spareKey = false;
 };
 
+// A key press as the X server delivered it.
+struct KeyPressId {
+  unsigned long time;
+  unsigned keycode;
+};
+
 class KeyPressReader {
  public:
   // A reader of `window`'s presses; nullptr where its events do not come from an X server, or
@@ -36,9 +45,11 @@ class KeyPressReader {
   KeyPressReader(const KeyPressReader&) = delete;
   KeyPressReader& operator=(const KeyPressReader&) = delete;
 
-  // The press that SDL's window-system `message` reports, taken from the reader; nullopt when
-  // the message is no key press or the reader has not read that press (yet).
-  std::optional<ReadKeyPress> take(const SDL_SysWMmsg& message);
+  // The key press that SDL's window-system `message` reports; nullopt for any other message.
+  static std::optional<KeyPressId> pressOf(const SDL_SysWMmsg& message);
+  // The reader's reading of `press`, taken from it; nullopt when it has none, `later` then
+  // telling whether it may still come (the reader has not read that far yet).
+  std::optional<ReadKeyPress> take(KeyPressId press, bool& later);
 
  private:
   struct State;

@@ -146,14 +146,17 @@ void ScreenWindow::waitForEvents() {
 void ScreenWindow::step() {
   lastStep_ = Clock::now();
   SDL_Event event;
+  KeyPressTexts::Typed typed;
   // A session's keyboard goes as soon as a screen covers it, before the next event: the keys
   // typed after a click that opened a screen do not reach it, nor does it stay when a later
   // event of the same step leaves that screen again.
-  while (SDL_PollEvent(&event)) {
-    handle(event);
+  while (keyTexts_->next(event, typed)) {
+    if (!typed.before.empty()) input_.type(typed.before);
+    handle(event, typed.after);
     input_.dropUnseenKeyboard();
   }
-  if (std::string rest = keyTexts_->rest(); !rest.empty()) input_.type(rest);
+  // A key press the reader has yet to read holds the events back for a moment.
+  if (keyTexts_->waiting()) scheduleStep();
   // What a timer or a reply changed since the last step.
   input_.dropUnseenKeyboard();
   present(false);
@@ -167,9 +170,7 @@ void ScreenWindow::step() {
 
 Point ScreenWindow::toPoints(int x, int y) const { return {x / scale_, y / scale_}; }
 
-void ScreenWindow::handle(const SDL_Event& event) {
-  KeyPressTexts::Typed typed = keyTexts_->follow(event);
-  if (!typed.before.empty()) input_.type(typed.before);
+void ScreenWindow::handle(const SDL_Event& event, const std::string& typedAfter) {
   switch (event.type) {
     case SDL_QUIT:
       if (onClose) onClose();
@@ -201,7 +202,7 @@ void ScreenWindow::handle(const SDL_Event& event) {
     }
     case SDL_KEYDOWN:
       keyDown(event.key.keysym.sym, event.key.keysym.mod);
-      if (!typed.after.empty()) input_.type(typed.after);
+      if (!typedAfter.empty()) input_.type(typedAfter);
       break;
     case SDL_KEYUP:
       if (std::string name = keyName(event.key.keysym.sym, event.key.keysym.mod & KMOD_CTRL); !name.empty()) {

@@ -58,7 +58,8 @@ class ScreenWindow {
 
  private:
   ScreenWindow(SDL_Window* window, Size size, double scale);
-  void handle(const SDL_Event& event);
+  // `typedAfter`: the text a key press types after its KEYDOWN is handled.
+  void handle(const SDL_Event& event, const std::string& typedAfter);
   void followWindowState(int windowEvent);
   void keyDown(int key, int modifiers);
   void resized(int width, int height);

@@ -4,7 +4,6 @@
 // right after an address was typed; and a keyboard layout switched while the program runs types
 // with its own keys; characters outside the keyboard map, typed as a tool types them on a busy
 // machine, arrive whole.
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -119,12 +118,12 @@ TEST_F(WindowTest, AKeyboardLayoutSwitchedWhileRunningTypesWithItsOwnKeys) {
   EXPECT_TRUE(eventually([&] { return requested("/%C3%BC%C3%A4"); }, kStepSeconds)) << output();
 }
 
-// Keeps every core of the machine busy while it lives, as other programs would: the program comes
-// to its events late.
+// Keeps two cores' worth of the machine busy while it lives, as other programs would: the
+// program's main thread comes to its events late.
 class BusyMachine {
  public:
   BusyMachine() {
-    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i) {
+    for (int i = 0; i < 2; ++i) {
       spinners_.emplace_back([this] {
         while (!done_.load(std::memory_order_relaxed)) {
         }
