@@ -6,10 +6,10 @@
 // responder's selection to it. The text of each key press is the one it had when the X server
 // delivered it (KeyPressTexts), whatever the keyboard map became before the press was handled.
 // The desktop has a hardware keyboard: no on-screen keyboard is drawn for fields. A resize of
-// the window is a new size of the screen, never smaller than the layout's narrower side. The application's state follows the window as it would a
-// phone's screen: losing the keyboard focus resigns active, minimising or hiding enters the
-// background, getting the focus back or restoring the window makes it active again. While it is
-// open, the main screen's scale is the window's, so that nothing draws more pixels than the
+// the window is a new size of the screen, never smaller than the layout's narrower side. The
+// application's state follows the window as it would a phone's screen: losing the keyboard
+// focus resigns active, minimising or hiding enters the background, getting the focus back or
+// restoring the window makes it active again. While it is open, the main screen's scale is the window's, so that nothing draws more pixels than the
 // window shows. While nothing changes it does no work: it waits on the display connection for
 // events, and hears of changes to the screen (ScreenChanges), drawing at most
 // kFramesPerSecond pictures a second while something animates. Main thread only.
