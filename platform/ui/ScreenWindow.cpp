@@ -10,6 +10,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DisplayConnection.h"
+#include "platform/ui/KeyPressTexts.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScreenChanges.h"
@@ -88,7 +89,7 @@ std::unique_ptr<ScreenWindow> ScreenWindow::open(double scale, std::string& erro
 
 ScreenWindow::ScreenWindow(SDL_Window* window, Size size, double scale)
     : window_(window), scale_(scale), screenScale_(Screen::main().scale()),
-      renderer_(std::make_unique<ScreenRenderer>(size, scale)) {
+      renderer_(std::make_unique<ScreenRenderer>(size, scale)), keyTexts_(std::make_unique<KeyPressTexts>(window)) {
   // The window is the screen: views that draw at the screen's pixels (a video view, a page)
   // draw at the window's, not at more pixels that the window would then scale down.
   Screen::main().setScale(scale);
@@ -100,6 +101,7 @@ ScreenWindow::~ScreenWindow() {
     connection_->cancel();
     connection_->release();  // SDL closes the connection
   }
+  keyTexts_.reset();
   Screen::main().setScale(screenScale_);
   Keyboard::shared().setHardwareKeyboardAttached(false);
   SDL_StopTextInput();
@@ -144,13 +146,17 @@ void ScreenWindow::waitForEvents() {
 void ScreenWindow::step() {
   lastStep_ = Clock::now();
   SDL_Event event;
+  KeyPressTexts::Typed typed;
   // A session's keyboard goes as soon as a screen covers it, before the next event: the keys
   // typed after a click that opened a screen do not reach it, nor does it stay when a later
   // event of the same step leaves that screen again.
-  while (SDL_PollEvent(&event)) {
-    handle(event);
+  while (keyTexts_->next(event, typed)) {
+    if (!typed.before.empty()) input_.type(typed.before);
+    handle(event, typed.after);
     input_.dropUnseenKeyboard();
   }
+  // A key press the reader has yet to read holds the events back for a moment.
+  if (keyTexts_->waiting()) scheduleStep();
   // What a timer or a reply changed since the last step.
   input_.dropUnseenKeyboard();
   present(false);
@@ -164,7 +170,7 @@ void ScreenWindow::step() {
 
 Point ScreenWindow::toPoints(int x, int y) const { return {x / scale_, y / scale_}; }
 
-void ScreenWindow::handle(const SDL_Event& event) {
+void ScreenWindow::handle(const SDL_Event& event, const std::string& typedAfter) {
   switch (event.type) {
     case SDL_QUIT:
       if (onClose) onClose();
@@ -195,8 +201,10 @@ void ScreenWindow::handle(const SDL_Event& event) {
       input_.wheel(toPoints(event.wheel.mouseX, event.wheel.mouseY), dx, dy);
       break;
     }
-    case SDL_TEXTINPUT: input_.type(event.text.text); break;
-    case SDL_KEYDOWN: keyDown(event.key.keysym.sym, event.key.keysym.mod); break;
+    case SDL_KEYDOWN:
+      keyDown(event.key.keysym.sym, event.key.keysym.mod);
+      if (!typedAfter.empty()) input_.type(typedAfter);
+      break;
     case SDL_KEYUP:
       if (std::string name = keyName(event.key.keysym.sym, event.key.keysym.mod & KMOD_CTRL); !name.empty()) {
         input_.keyUp(name);

@@ -3,12 +3,13 @@
 // window as the screen renderer draws it, redrawn only when something changed. Its mouse, wheel
 // and keys go through WindowInput, the one way in for desktop input (see there for what each
 // becomes); Ctrl+V pastes the desktop's clipboard as typed text and Ctrl+C copies the
-// responder's selection to it. The desktop has a hardware keyboard: no on-screen keyboard is
-// drawn for fields. A resize of the window is a new size of the screen, never smaller than
-// the layout's narrower side. The application's state follows the window as it would a
-// phone's screen: losing the keyboard focus resigns active, minimising or hiding enters the
-// background, getting the focus back or restoring the window makes it active again. While it is
-// open, the main screen's scale is the window's, so that nothing draws more pixels than the
+// responder's selection to it. The text of each key press is the one it had when the X server
+// delivered it (KeyPressTexts), whatever the keyboard map became before the press was handled.
+// The desktop has a hardware keyboard: no on-screen keyboard is drawn for fields. A resize of
+// the window is a new size of the screen, never smaller than the layout's narrower side. The
+// application's state follows the window as it would a phone's screen: losing the keyboard
+// focus resigns active, minimising or hiding enters the background, getting the focus back or
+// restoring the window makes it active again. While it is open, the main screen's scale is the window's, so that nothing draws more pixels than the
 // window shows. While nothing changes it does no work: it waits on the display connection for
 // events, and hears of changes to the screen (ScreenChanges), drawing at most
 // kFramesPerSecond pictures a second while something animates. Main thread only.
@@ -29,6 +30,8 @@ union SDL_Event;
 struct SDL_Window;
 
 namespace platform {
+
+class KeyPressTexts;
 
 class ScreenWindow {
  public:
@@ -55,7 +58,8 @@ class ScreenWindow {
 
  private:
   ScreenWindow(SDL_Window* window, Size size, double scale);
-  void handle(const SDL_Event& event);
+  // `typedAfter`: the text a key press types after its KEYDOWN is handled.
+  void handle(const SDL_Event& event, const std::string& typedAfter);
   void followWindowState(int windowEvent);
   void keyDown(int key, int modifiers);
   void resized(int width, int height);
@@ -75,6 +79,7 @@ class ScreenWindow {
   std::unique_ptr<boost::asio::posix::stream_descriptor> connection_;
   bool waiting_ = false;
   WindowInput input_;
+  std::unique_ptr<KeyPressTexts> keyTexts_;
   bool hadFocus_ = false;
 };
 

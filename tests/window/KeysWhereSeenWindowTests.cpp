@@ -2,8 +2,13 @@
 // another screen over the page, typing, Return and Escape reach no page (the page server counts
 // what is submitted), Escape leaves a screen that has a way out; a page's dialog takes Return as soon as it shows,
 // right after an address was typed; and a keyboard layout switched while the program runs types
-// with its own keys.
+// with its own keys; characters outside the keyboard map, typed as a tool types them on a busy
+// machine, arrive whole.
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 #include "tests/window/DocumentsWindowFixture.h"
 
@@ -111,6 +116,62 @@ TEST_F(WindowTest, AKeyboardLayoutSwitchedWhileRunningTypesWithItsOwnKeys) {
   display.key("adiaeresis");
   display.key("Return");
   EXPECT_TRUE(eventually([&] { return requested("/%C3%BC%C3%A4"); }, kStepSeconds)) << output();
+}
+
+// Keeps two cores' worth of the machine busy while it lives, as other programs would: the
+// program's main thread comes to its events late.
+class BusyMachine {
+ public:
+  BusyMachine() {
+    for (int i = 0; i < 2; ++i) {
+      spinners_.emplace_back([this] {
+        while (!done_.load(std::memory_order_relaxed)) {
+        }
+      });
+    }
+  }
+  ~BusyMachine() {
+    done_ = true;
+    for (std::thread& spinner : spinners_) spinner.join();
+  }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::vector<std::thread> spinners_;
+};
+
+// `text` as an address's path carries it: bytes beyond ASCII, and spaces, as %XX.
+std::string percentEncoded(const std::string& text) {
+  std::string encoded;
+  for (unsigned char c : text) {
+    if (c < 0x80 && c != ' ') {
+      encoded += static_cast<char>(c);
+      continue;
+    }
+    char escape[4];
+    std::snprintf(escape, sizeof escape, "%%%02X", c);
+    encoded += escape;
+  }
+  return encoded;
+}
+
+// A tool types characters outside the keyboard map by binding each to a spare key for a moment,
+// pressing it and unbinding it at once; with every core busy the program reads each press after
+// the key was bound anew, yet each character arrives, in its place, in the address.
+TEST_F(WindowTest, CharactersOutsideTheKeyboardMapArriveWholeOnABusyMachine) {
+  const std::string typed = "café 日本語 ü€";
+  start();
+  ASSERT_TRUE(waitForColour(kHomeGreen)) << output();
+  ASSERT_TRUE(typeOverTheAddress(site->url("/")));
+  BusyMachine busy;
+  ASSERT_TRUE(display.typeOutsideTheMap(typed));
+  display.key("Return");
+  const std::string target = "/" + percentEncoded(typed);
+  EXPECT_TRUE(eventually([&] { return requested(target); }, kStepSeconds)) << [&] {
+    std::string seen = "expected " + target + "; requested:";
+    for (const auto& request : site->requests()) seen += " " + request.target;
+    return seen;
+  }();
 }
 
 }  // namespace

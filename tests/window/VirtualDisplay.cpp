@@ -168,6 +168,13 @@ void VirtualDisplay::type(const std::string& text) {
   sync();
 }
 
+bool VirtualDisplay::typeOutsideTheMap(const std::string& text) {
+  testsupport::ChildProcess typer({"/usr/bin/xdotool", "type", "--", text}, {{"DISPLAY", name_}},
+                                  folder_.path() / "xdotool.txt");
+  // The tool gives the spare keys back unbound: this connection's copy of the map stays true.
+  return typer.waitForExit(120) == 0;
+}
+
 void VirtualDisplay::key(const std::string& name, bool control) {
   KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(name.c_str()));
   KeyCode ctrl = XKeysymToKeycode(display_, XK_Control_L);

@@ -52,6 +52,10 @@ class VirtualDisplay {
   void resize(int width, int height);
   // Types `text` (printable ASCII) key by key, with Shift where the keyboard needs it.
   void type(const std::string& text);
+  // Types `text` (UTF-8, any characters) as a typing tool does: a character outside the keyboard
+  // map is bound to a spare key for a moment, the key pressed, and the binding undone. False when
+  // the tool failed.
+  bool typeOutsideTheMap(const std::string& text);
   // A named key ("Return", "BackSpace", "Home", "a"), with Control held when asked.
   void key(const std::string& name, bool control = false);
   // Switches the display's keyboard layout (an XKB layout name, "de"), as a person switching
