@@ -154,6 +154,8 @@ class BrowserViewController : public platform::ViewController,
   void updateUI();
   void showDownloadManager() override;
   void updateLoadingStatus();
+  // Starts the loading-status timer again when the status may change (see loadingStatusMayChange).
+  void followLoadingStatus();
   void goBack();
   void restoreLastLocation();
   void displayActiveWebPageButtonPressed(bool show) override;
@@ -474,6 +476,7 @@ class BrowserViewController : public platform::ViewController,
 
  private:
   void firstLoadDefaults();
+  bool loadingStatusMayChange() const;
   void restoreTabs();
   void restoreBookmarksAndHistory();
   void registerObservers();

@@ -204,6 +204,7 @@ class FileManager : public platform::ViewController,
   void showListTab(int tag);
   void updateDownloadBadge();
   void updateDownloadProgress();
+  void followRunningDownloads(bool running);
   void startExtraction(archives::ArchiveKind kind, const std::string& folder, const std::string& title,
                        ListController& controller);
   void showInformation(const std::string& title, const std::string& message, const std::string& button);
