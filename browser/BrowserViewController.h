@@ -156,6 +156,8 @@ class BrowserViewController : public platform::ViewController,
   void updateLoadingStatus();
   // The activity indicator, the network indicator and the Reload/Stop pair shown as `busy` says.
   void showLoadingStatus(bool busy);
+  // Starts the loading-status timer again when the status may change (see loadingStatusMayChange).
+  void followLoadingStatus();
   void goBack();
   void restoreLastLocation();
   void displayActiveWebPageButtonPressed(bool show) override;
@@ -476,6 +478,7 @@ class BrowserViewController : public platform::ViewController,
 
  private:
   void firstLoadDefaults();
+  bool loadingStatusMayChange() const;
   void restoreTabs();
   void restoreBookmarksAndHistory();
   void registerObservers();

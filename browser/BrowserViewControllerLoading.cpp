@@ -27,6 +27,7 @@ void BrowserViewController::webViewDidStartLoad(platform::WebView& webView) {
   for (auto& tab : tabs_.tabs()) {
     if (tab->browser().get() == &webView) tab->setIsLoading(2);
   }
+  followLoadingStatus();
 }
 
 void BrowserViewController::webViewDidFinishLoad(platform::WebView& webView) {

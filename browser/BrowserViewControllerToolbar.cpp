@@ -54,6 +54,7 @@ void BrowserViewController::showMessageBottomDuration(const std::string& text, d
 void BrowserViewController::updateUI() {
   auto tab = activeBrowserObject();
   if (!tab) return;
+  followLoadingStatus();
   const auto& c = chrome_;
   if (!tab->weburl().empty() && !c.urlTextField->isEditing()) c.urlTextField->setText(tab->weburl());
   if (!tab->webtitle().empty() && tab->webtitle() != kLoadingTitle) c.activeWebViewTitle->setText(tab->webtitle());
@@ -93,6 +94,20 @@ void BrowserViewController::updateUI() {
   }
 }
 
+// The loading status changes by itself only while the active tab loads a page or shows a remote
+// session (whose loading the server reports); at rest the status timer stops, so that the idle
+// program is not woken every 2 s for nothing. A load starting or another tab coming up starts it
+// again.
+bool BrowserViewController::loadingStatusMayChange() const {
+  auto tab = activeBrowserObject();
+  return tab && (tab->isFlashMode() || tab->isLoading() > 1 || chrome_.activityIndicator->isAnimating());
+}
+
+void BrowserViewController::followLoadingStatus() {
+  if (loadingStatusTimer_.isActive() || !loadingStatusMayChange()) return;
+  loadingStatusTimer_.start(kLoadingStatusSeconds, true, [this] { updateLoadingStatus(); });
+}
+
 void BrowserViewController::updateLoadingStatus() {
   auto tab = activeBrowserObject();
   if (!tab) return;
@@ -117,6 +132,7 @@ void BrowserViewController::showLoadingStatus(bool busy) {
       chrome_.stopButton->setHidden(true);
     }
   }
+  if (!loadingStatusMayChange()) loadingStatusTimer_.stop();
 }
 
 void BrowserViewController::requestNetworkActivityIndicator() {

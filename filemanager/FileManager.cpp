@@ -294,7 +294,7 @@ void FileManager::showListTab(int tag) {
   tab.screen->view()->setFrame(Rect(0, 0, listviewHolder_->bounds().width(), listviewHolder_->bounds().height()));
   listviewHolder_->addSubview(tab.screen->view());
   if (tag == kTabDownloads) {
-    downloadProgressTimer_.start(kDownloadRefreshInterval, true, [this] { updateDownloadProgress(); });
+    updateDownloadProgress();
     tab.screen->scrollToTop();
   }
 }
@@ -308,6 +308,19 @@ void FileManager::updateDownloadBadge() {
   fileListProvider_->refresh();
 }
 
+void FileManager::followRunningDownloads(bool running) {
+  // The shown Downloads list is refreshed every second only while a download runs: a download
+  // starting, resuming or ending is announced (kUpdateDownloadNotification), which brings the
+  // refresh back; at rest nothing wakes the program for it.
+  auto* selected = isViewLoaded() ? tabBar_->selectedItem() : nullptr;
+  bool shown = selected && selected->tag() == kTabDownloads;
+  if (!running || !shown) {
+    downloadProgressTimer_.stop();
+  } else if (!downloadProgressTimer_.isActive()) {
+    downloadProgressTimer_.start(kDownloadRefreshInterval, true, [this] { updateDownloadProgress(); });
+  }
+}
+
 void FileManager::updateDownloadProgress() {
   // The downloads change what is shown (the badge, the Documents list, the Downloads list) only
   // while one runs, once more as the last one stops, and when one comes or goes: at rest,
@@ -318,6 +331,7 @@ void FileManager::updateDownloadProgress() {
   bool changing = running || downloadsRanAtLastRefresh_ || downloads.size() != downloadsAtLastRefresh_;
   downloadsRanAtLastRefresh_ = running;
   downloadsAtLastRefresh_ = downloads.size();
+  followRunningDownloads(running);
   if (!changing) return;
   updateDownloadBadge();
   // Downloads run, finish and are suspended whether or not this screen was ever shown: without

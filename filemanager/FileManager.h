@@ -160,6 +160,8 @@ class FileManager : public platform::ViewController,
   platform::View* browserView() const { return browserView_.get(); }
   const std::shared_ptr<FileListProvider>& fileListProvider() const { return fileListProvider_; }
   const std::shared_ptr<DownloadManager>& downloadListProvider() const { return downloadListProvider_; }
+  // Refreshes the shown Downloads list every second while a download runs.
+  const platform::TimerHandle& downloadRefreshTimer() const { return downloadProgressTimer_; }
   const std::shared_ptr<PlayListsProvider>& playLists() const { return playLists_; }
   // The player of tab 4, made when the view loads.
   const std::shared_ptr<DocumentViewer>& player() const { return player_; }
@@ -204,6 +206,7 @@ class FileManager : public platform::ViewController,
   void showListTab(int tag);
   void updateDownloadBadge();
   void updateDownloadProgress();
+  void followRunningDownloads(bool running);
   void startExtraction(archives::ArchiveKind kind, const std::string& folder, const std::string& title,
                        ListController& controller);
   void showInformation(const std::string& title, const std::string& message, const std::string& button);

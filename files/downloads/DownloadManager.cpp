@@ -297,9 +297,14 @@ void DownloadManager::suspend() {
 
 void DownloadManager::resume() {
   auto entries = downloads_;
+  bool resumed = false;
   for (const auto& entry : entries) {
-    if (entry->status == DownloadObject::kSuspended) startDownload(entry);
+    if (entry->status != DownloadObject::kSuspended) continue;
+    startDownload(entry);
+    resumed = true;
   }
+  // A download running again is announced, as one starting is: the lists follow it again.
+  if (resumed) postUpdate();
 }
 
 void DownloadManager::pauseDownloadEvent(UIDownloadManagerButton& sender) {
@@ -315,6 +320,7 @@ void DownloadManager::pauseDownloadEvent(UIDownloadManagerButton& sender) {
 void DownloadManager::resumeDownloadEvent(UIDownloadManagerButton& sender) {
   if (!sender.downloadObject) return;
   startDownload(sender.downloadObject);
+  postUpdate();
   saveList();
 }
 

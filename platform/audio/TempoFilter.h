@@ -16,7 +16,8 @@ namespace platform {
 
 class TempoFilter {
  public:
-  // nullptr when FFmpeg cannot build the filter (tempo outside 0.5..100 included).
+  // nullptr when FFmpeg cannot build the filter (tempo outside 0.5..100 included, or FFmpeg's
+  // filter library missing).
   static std::unique_ptr<TempoFilter> create(double tempo, PcmFormat format);
   ~TempoFilter();
   TempoFilter(const TempoFilter&) = delete;
@@ -28,10 +29,12 @@ class TempoFilter {
   void drain(std::vector<std::int16_t>& out);
 
  private:
-  TempoFilter(double tempo, PcmFormat format) : tempo_(tempo), format_(format) {}
+  struct Library;
+  TempoFilter(const Library& av, double tempo, PcmFormat format) : av_(av), tempo_(tempo), format_(format) {}
   bool build();
   void collect(std::vector<std::int16_t>& out);
 
+  const Library& av_;
   double tempo_;
   PcmFormat format_;
   AVFilterGraph* graph_ = nullptr;

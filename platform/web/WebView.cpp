@@ -374,6 +374,9 @@ void WebView::closeTarget() {
 
 void WebView::sendDeviceMetrics() {
   if (sessionId_.empty()) return;
+  // The page's window is sized first: sized after the page's metrics, the engine sends its
+  // pictures at the window's size again, which the view would draw squashed or stretched.
+  sendWindowSize();
   Size size = bounds().size;
   // The page's screen is the device's, and never smaller than the page, as on a desktop.
   Size screen = Screen::main().bounds().size;
@@ -386,7 +389,6 @@ void WebView::sendDeviceMetrics() {
                                               {"screenHeight", std::max(outerHeight, std::lround(screen.height))},
                                               {"deviceScaleFactor", Screen::main().scale()},
                                               {"mobile", false}});
-  sendWindowSize();
 }
 
 void WebView::sendWindowSize() {

@@ -260,6 +260,23 @@ TEST_F(BrowserScreenTest, LoadingIndicatorFollowsTheActiveTabsLoadingState) {
   EXPECT_FALSE(platform::Application::shared().isNetworkActivityIndicatorVisible());
 }
 
+// The status timer wakes the program only while the active tab can change its loading state: it
+// stops once the page stands loaded, and a load starting brings it (and the indicator) back.
+TEST_F(BrowserScreenTest, LoadingStatusTimerRunsOnlyWhileTheActiveTabLoads) {
+  auto& screen = open();
+  auto tab = screen.activeBrowserObject();
+  const auto& timer = screen.loadingStatusTimer();
+  ASSERT_TRUE(waitForTitle(*tab, "Home"));
+  EXPECT_TRUE(runUntil([&] { return !timer.isActive(); })) << "the timer goes on at rest";
+  EXPECT_FALSE(screen.chrome().activityIndicator->isAnimating());
+
+  tab->content()->loadRequest(page("next"));
+  EXPECT_TRUE(runUntil([&] { return timer.isActive(); })) << "a load that starts does not start the status timer";
+  ASSERT_TRUE(waitForTitle(*tab, "next"));
+  EXPECT_TRUE(runUntil([&] { return !timer.isActive(); }));
+  EXPECT_FALSE(screen.chrome().activityIndicator->isAnimating());
+}
+
 TEST_F(BrowserScreenTest, WebPagesButtonAsksForTheScreenAndTheAddressToggleShowsTheField) {
   auto& screen = open();
   bool asked = false;

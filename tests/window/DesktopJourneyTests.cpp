@@ -465,6 +465,28 @@ TEST_F(JourneyTest, AResizedWindowIsFilledByThePageWithTheBottomBarAtItsBottom) 
   pageUsable();
 }
 
+// On the phone turned on its side and back, the page is drawn at its own proportions once the
+// window has its new size: a band 100 pixels high at the top of the page stays 100 pixels high,
+// neither squashed into the shorter view nor stretched.
+TEST_F(JourneyTest, OnThePhoneTurnedOnItsSideThePageKeepsItsProportions) {
+  start({"--idiom", "phone", "-QuilmHomePage", site->url("/band")});
+  // The rows of the band in the window's middle column.
+  auto bandHeight = [&] {
+    WindowPicture picture = display.picture();
+    int rows = 0;
+    for (int y = 0; y < picture.height; ++y) rows += near(picture.at(picture.width / 2, y), kTwoBlue, 6);
+    return rows;
+  };
+  const std::pair<int, int> sizes[] = {{320, 480}, {480, 320}, {320, 480}, {480, 320}};
+  for (auto [width, height] : sizes) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    display.resize(width, height);
+    EXPECT_TRUE(eventually(
+        [&] { return display.picture().width == width && std::abs(bandHeight() - 100) <= 2; }, kStepSeconds))
+        << "the band is " << bandHeight() << " pixels high";
+  }
+}
+
 // The settings' form keeps its width in a window far wider than the tablet's screen, and after a
 // window too small for it and back: its grey buttons end where the form ends (the tablet's long
 // side at most, less the form's margin), never at the window's right edge.

@@ -124,6 +124,7 @@ class WindowTest : public testing::Test {
     site = std::make_unique<testsupport::TestHttpServer>([](const TestHttpRequest& request) {
       if (request.target == "/home") return colouredPage("#10c010", kHomeBody);
       if (request.target == "/two") return colouredPage("#1010c0");
+      if (request.target == "/band") return colouredPage("#10c010", "<div style='height:100px;background:#1010c0'></div>");
       if (request.target == "/typed") return colouredPage("#a020a0");
       if (request.target.rfind("/submit", 0) == 0) return colouredPage("#1010c0");
       return TestHttpResponse{404, {{"Content-Type", "text/plain"}}, "missing"};

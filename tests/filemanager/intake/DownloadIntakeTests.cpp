@@ -1,6 +1,7 @@
 #include <future>
 
 #include "common/TextPrompt.h"
+#include "files/downloads/DownloadListItem.h"
 #include "platform/foundation/Files.h"
 #include "tests/filemanager/FileManagerFixture.h"
 #include "tests/support/Patience.h"
@@ -30,7 +31,7 @@ class DownloadIntakeTest : public FileManagerFixture {
   void TearDown() override {
     // A playlist still held is let go, so that the server's end does not wait for it.
     try {
-      releasePlaylist.set_value();
+      releaseHeld.set_value();
     } catch (const std::future_error&) {
     }
     for (const auto& entry : manager->downloadListProvider()->downloads()) {
@@ -48,10 +49,14 @@ class DownloadIntakeTest : public FileManagerFixture {
               "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nseg0.ts\n#EXTINF:10,\nseg1.ts\n#EXTINF:10,\nseg2.ts\n"
               "#EXT-X-ENDLIST\n"};
     }
+    // The held answers come once the test lets them go (or after a while, so that a stuck test still ends).
     if (path == "/held/list.m3u8") {
-      // Answered once the test lets it go (or after a while, so that a stuck test still ends).
-      playlistReleased.wait_for(std::chrono::seconds(90));
+      heldReleased.wait_for(std::chrono::seconds(90));
       return {200, {{"Content-Type", "application/vnd.apple.mpegurl"}}, "#EXTM3U\n/live/seg0.ts\n/live/seg1.ts\n"};
+    }
+    if (path == "/held/file.zip") {
+      heldReleased.wait_for(std::chrono::seconds(90));
+      return {200, {{"Content-Type", "application/zip"}}, "PK-held"};
     }
     if (path.starts_with("/live/seg")) return {200, {{"Content-Type", "video/mp2t"}}, "[" + path.substr(6) + "]"};
     if (path == "/media/song") return {200, {{"Content-Type", "audio/mpeg"}}, std::string(4000, '\xff')};
@@ -74,8 +79,8 @@ class DownloadIntakeTest : public FileManagerFixture {
   }
   fs::path downloads() const { return DownloadManager::downloadsFolder(); }
 
-  std::promise<void> releasePlaylist;
-  std::shared_future<void> playlistReleased = releasePlaylist.get_future().share();
+  std::promise<void> releaseHeld;
+  std::shared_future<void> heldReleased = releaseHeld.get_future().share();
   testsupport::TestHttpServer server{[this](const TestHttpRequest& r) { return serve(r); }};
 };
 
@@ -91,6 +96,33 @@ TEST_F(DownloadIntakeTest, APlainLinkIsSavedUnderTheConfirmedName) {
   EXPECT_EQ(readText(downloads() / "_q1 report.pdf"), "%PDF-report");  // the separator became "_"
   EXPECT_FALSE(fs::exists(documents / "q1 report.pdf"));
   EXPECT_EQ(manager->tabBar()->items()[1]->badgeValue(), std::nullopt);
+}
+
+// The shown Downloads list is refreshed every second only while a download runs: a download
+// starting or resumed brings the refresh, one ending or paused stops it, and at rest nothing
+// wakes the program for it.
+TEST_F(DownloadIntakeTest, TheDownloadsListIsRefreshedOnlyWhileADownloadRuns) {
+  manager->showTab(FileManager::kTabDownloads);
+  const auto& refresh = manager->downloadRefreshTimer();
+  EXPECT_FALSE(refresh.isActive()) << "refreshed with no download";
+  post(kStartDownloadNotification, platform::Value(server.url("/held/file.zip")));
+  ASSERT_TRUE(prompt());
+  answer("held.zip");
+  ASSERT_EQ(manager->downloadListProvider()->downloads().size(), 1u);
+  auto entry = manager->downloadListProvider()->downloads().front();
+  EXPECT_TRUE(refresh.isActive()) << "not refreshed while the download runs";
+
+  UIDownloadManagerButton button;
+  button.downloadObject = entry;
+  manager->downloadListProvider()->pauseDownloadEvent(button);
+  EXPECT_FALSE(refresh.isActive()) << "refreshed while the only download is paused";
+  manager->downloadListProvider()->resumeDownloadEvent(button);
+  EXPECT_TRUE(refresh.isActive()) << "not refreshed once the download is resumed";
+
+  releaseHeld.set_value();
+  ASSERT_TRUE(waitForDownloads());
+  EXPECT_EQ(readText(downloads() / "held.zip"), "PK-held");
+  EXPECT_FALSE(refresh.isActive()) << "refreshed after the last download ended";
 }
 
 TEST_F(DownloadIntakeTest, CancelStartsNothingAndForgetsTheAddress) {
@@ -130,7 +162,7 @@ TEST_F(DownloadIntakeTest, APlaylistSlowToAnswerDoesNotHoldTheMainThread) {
   post(kStartDownloadNotification, platform::Value(server.url("/held/list.m3u8")));
   EXPECT_FALSE(prompt());
   ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !server.requests().empty(); }, testsupport::kPatience));
-  releasePlaylist.set_value();
+  releaseHeld.set_value();
   ASSERT_TRUE(waitForPrompt());
   EXPECT_EQ(prompt()->initText(), "seg0.ts");
   ASSERT_TRUE(manager->downloadMultipleUrl());
