@@ -49,9 +49,6 @@ class RemoteBrowserProtocol {
   virtual void specialKeyTyped(int code) = 0;
   virtual void flagsChanged(std::uint32_t flags) = 0;
   virtual void setMouseMode(int mode) = 0;
-  // A server command that the session view's owner hands back to it (the framebuffer engine's
-  // view hears its commands from its own connection and treats a handed-back one the same way).
-  virtual void commandReceivedFromServer(RemoteConnection& sender, const ServerCommand& command) = 0;
   virtual void resizeFrame(platform::Rect frame) = 0;
   virtual void resetInterationTimer() = 0;
   virtual void setDelegate(RemoteConnectionDelegate* delegate) = 0;
