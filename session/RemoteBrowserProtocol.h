@@ -1,7 +1,7 @@
 #pragma once
 // The operations that make a remote session usable as a browser tab: navigation and tabs by
 // text command, cookies, the session's life (connect, disconnect, background, foreground),
-// keys, mouse mode and layout, the server's browser commands, and the fields the browser keeps on the session view while it switches.
+// keys, mouse mode and layout, and the fields the browser keeps on the session view while it switches.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,9 +17,7 @@ class View;
 namespace tandor {
 
 class BlackListManager;
-class RemoteConnection;
 class RemoteConnectionDelegate;
-struct ServerCommand;
 class SessionTab;
 
 class RemoteBrowserProtocol {
