@@ -72,9 +72,8 @@ bool TabSessionSwitch::finish() {
   return !snapshot_ || !sessionRan_ || snapshotSaved_;
 }
 
-void TabSessionSwitch::commandReceivedFromServer(RemoteConnection& sender, const ServerCommand& command) {
+void TabSessionSwitch::commandReceivedFromServer(RemoteConnection&, const ServerCommand& command) {
   std::cerr << "session: command " << command.line << std::endl;
-  browser_.commandReceivedFromServer(sender, command);
 }
 
 void TabSessionSwitch::connectionHasTerminatedWithReason(RemoteConnection& sender, const std::string& reason) {

@@ -28,7 +28,8 @@ class TabSessionSwitch : public RemoteSessionSwitch, public RemoteConnectionDele
   // finished runs nothing more (the program's last line is written by then).
   bool finish();
 
-  // The session's reports, passed on to the browser screen.
+  // The session's reports, passed on to the browser screen (a server command is only logged: the
+  // session view acts on it itself).
   void commandReceivedFromServer(RemoteConnection& sender, const ServerCommand& command) override;
   void connectionHasTerminatedWithReason(RemoteConnection& sender, const std::string& reason) override;
   void sessionStarted(RemoteConnection& sender) override;

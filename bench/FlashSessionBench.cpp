@@ -79,10 +79,6 @@ bool waitForPictures(const RemoteConnection* view, long count) {
 }
 
 struct QuietDelegate : RemoteConnectionDelegate {
-  RemoteBrowserProtocol* face = nullptr;
-  void commandReceivedFromServer(RemoteConnection& sender, const ServerCommand& command) override {
-    if (face) face->commandReceivedFromServer(sender, command);
-  }
   void connectionHasTerminatedWithReason(RemoteConnection&, const std::string&) override {}
 };
 
@@ -92,7 +88,6 @@ void BM_BareSessionViewToFirstPicture(benchmark::State& state) {
   for (auto _ : state) {
     QuietDelegate delegate;
     auto view = std::make_shared<UIRemoteViewBrowser>(platform::Rect{0, 0, 320, 480});
-    delegate.face = view.get();
     view->setDelegate(&delegate);
     auto start = Clock::now();
     view->resizeFrame(view->frame());
@@ -298,7 +293,6 @@ void BM_NewerEngineClickToServer(benchmark::State& state) {
   peer();
   QuietDelegate delegate;
   auto view = std::make_shared<UIRemoteViewBrowser>(platform::Rect{0, 0, 320, 480});
-  delegate.face = view.get();
   view->setDelegate(&delegate);
   view->resizeFrame(view->frame());
   view->startFlashConnection();

@@ -328,9 +328,6 @@ class BrowserViewController : public platform::ViewController,
   void handleFlashTimer() { sessionHandover_->handleFlashTimer(); }
   void stopFlashSessionImmediately() { sessionHandover_->stopFlashSessionImmediately(); }
   void terminateFlash(const platform::View* view) { sessionHandover_->terminateFlash(view); }
-  void commandReceivedFromServer(RemoteConnection& sender, const ServerCommand& command) {
-    sessionHandover_->commandReceivedFromServer(sender, command);
-  }
   void connectionHasTerminatedWithReason(RemoteConnection& sender, const std::string& reason) {
     sessionHandover_->connectionHasTerminatedWithReason(sender, reason);
   }

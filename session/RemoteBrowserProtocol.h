@@ -1,7 +1,7 @@
 #pragma once
 // The operations that make a remote session usable as a browser tab: navigation and tabs by
 // text command, cookies, the session's life (connect, disconnect, background, foreground),
-// keys, mouse mode and layout, the server's browser commands, and the fields the browser keeps on the session view while it switches.
+// keys, mouse mode and layout, and the fields the browser keeps on the session view while it switches.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,9 +17,7 @@ class View;
 namespace tandor {
 
 class BlackListManager;
-class RemoteConnection;
 class RemoteConnectionDelegate;
-struct ServerCommand;
 class SessionTab;
 
 class RemoteBrowserProtocol {
@@ -49,9 +47,6 @@ class RemoteBrowserProtocol {
   virtual void specialKeyTyped(int code) = 0;
   virtual void flagsChanged(std::uint32_t flags) = 0;
   virtual void setMouseMode(int mode) = 0;
-  // A server command that the session view's owner hands back to it (the framebuffer engine's
-  // view hears its commands from its own connection and treats a handed-back one the same way).
-  virtual void commandReceivedFromServer(RemoteConnection& sender, const ServerCommand& command) = 0;
   virtual void resizeFrame(platform::Rect frame) = 0;
   virtual void resetInterationTimer() = 0;
   virtual void setDelegate(RemoteConnectionDelegate* delegate) = 0;

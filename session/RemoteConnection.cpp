@@ -38,6 +38,7 @@ void RemoteConnection::startedDrawing(RemoteConnection&) {}
 
 void RemoteConnection::sessionCommandReceived(const ServerCommand& command) {
   if (delegate_) delegate_->commandReceivedFromServer(*this, command);
+  commandReceivedFromServer(*this, command);
 }
 
 void RemoteConnection::sessionServerMessage(const std::string& text) {

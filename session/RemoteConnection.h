@@ -63,6 +63,9 @@ class RemoteConnection : public platform::View,
   bool sendCommand(const std::string& text, bool defer = false) { return session_->sendCommand(text, defer); }
   void terminateConnection(const std::string& reason) { session_->terminateConnection(reason); }
   virtual void startedDrawing(RemoteConnection& sender);
+  // A server command that the session does not handle itself, after the owner has heard of it:
+  // the browser's session view acts on it here, so no owner hands it back. Nothing by default.
+  virtual void commandReceivedFromServer(RemoteConnection& /*sender*/, const ServerCommand& /*command*/) {}
 
   // Timers and the inactivity reminder.
   virtual void resetInterationTimer() { session_->resetInterationTimer(); }

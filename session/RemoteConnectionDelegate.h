@@ -1,7 +1,8 @@
 #pragma once
-// What the owner of a session view (the browser screen) hears from it. The two required calls
-// carry every server command the session view does not handle itself and the one end of the
-// session with its reason; the optional ones have empty defaults. The framebuffer engine's view
+// What the owner of a session view (the browser screen) hears from it. The required call carries
+// the one end of the session with its reason; the optional ones have empty defaults. The owner
+// hears of every server command the session does not handle itself before the session view acts
+// on it (the browser's view acts on it alone: the owner need not answer). The framebuffer engine's view
 // reports its drawing start and its end through the VNCViewDelegate face, so one owner serves
 // both engines.
 #include <string>
@@ -21,7 +22,7 @@ class RemoteConnectionDelegate : public VNCViewDelegate {
   using VNCViewDelegate::sessionStarted;
 
   virtual ~RemoteConnectionDelegate() = default;
-  virtual void commandReceivedFromServer(RemoteConnection& sender, const ServerCommand& command) = 0;
+  virtual void commandReceivedFromServer(RemoteConnection& /*sender*/, const ServerCommand& /*command*/) {}
   virtual void connectionHasTerminatedWithReason(RemoteConnection& sender, const std::string& reason) = 0;
   // The server draws for this session: once at the end of every drawing-start packet.
   virtual void sessionStarted(RemoteConnection& /*sender*/) {}

@@ -66,7 +66,7 @@ class UIRemoteViewBrowser : public RemoteConnection, public RemoteBrowserProtoco
 
   // Sends the device's cookies and "pk" at every drawing start.
   void startedDrawing(RemoteConnection& sender) override;
-  // The server's browser commands, handed back by the browser screen.
+  // The server's browser commands, which this view's own connection hands it.
   void commandReceivedFromServer(RemoteConnection& sender, const ServerCommand& command) override;
 
   const std::set<std::string>& currentTabs() const { return remoteTabs_.open(); }

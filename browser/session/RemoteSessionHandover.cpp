@@ -463,10 +463,6 @@ void RemoteSessionHandover::terminateFlash(const platform::View* sessionView) {
 
 // --- Session callbacks --------------------------------------------------------------------
 
-void RemoteSessionHandover::commandReceivedFromServer(RemoteConnection& sender, const ServerCommand& command) {
-  if (auto* face = dynamic_cast<RemoteBrowserProtocol*>(&sender)) face->commandReceivedFromServer(sender, command);
-}
-
 void RemoteSessionHandover::connectionHasTerminatedWithReason(RemoteConnection& sender, const std::string&) {
   if (theView_) terminateFlash(&sender);
 }

@@ -94,7 +94,6 @@ class RemoteSessionHandover : public RemoteConnectionDelegate,
   void terminateFlash(const platform::View* view);
 
   // The session view's reports.
-  void commandReceivedFromServer(RemoteConnection& sender, const ServerCommand& command) override;
   void connectionHasTerminatedWithReason(RemoteConnection& sender, const std::string& reason) override;
   void sessionStarted(RemoteConnection& sender) override;
   // Either engine's view reopening the connection to a server gone quiet, and reopened.

@@ -63,9 +63,6 @@ class UIFlashViewBrowser : public VNCView, public RemoteBrowserProtocol, public 
   void specialKeyTyped(int code) override;
   void flagsChanged(std::uint32_t flags) override;
   void setMouseMode(int mode) override;
-  void commandReceivedFromServer(RemoteConnection&, const ServerCommand& command) override {
-    handleServerCommand(command);
-  }
   void resizeFrame(platform::Rect frame) override { VNCView::resizeFrame(frame); }
   void resetInterationTimer() override { VNCView::resetInterationTimer(); }
   // The browser screen hears this view's start and end through its VNCViewDelegate face.

@@ -33,7 +33,6 @@ class ServerSilenceTest : public SessionViewTest {
     testsupport::useSessionPort(proxy.port());
     makeView();
     view->setDelegate(&resumeDelegate);
-    resumeDelegate.face = view.get();
     view->start({{"h", proxyAddress}, {"appid", "test"}});
     ASSERT_TRUE(runUntil([&] { return resumeDelegate.sessionsStarted == 1; }));
     view->session().pictureShown();

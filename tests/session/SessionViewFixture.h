@@ -29,10 +29,8 @@ struct RecordingDelegate : tandor::RemoteConnectionDelegate {
   std::vector<std::string> commands;
   std::vector<std::string> reasons;
   int sessionsStarted = 0;
-  tandor::RemoteBrowserProtocol* face = nullptr;  // the session view's browser face
-  void commandReceivedFromServer(tandor::RemoteConnection& sender, const tandor::ServerCommand& command) override {
+  void commandReceivedFromServer(tandor::RemoteConnection&, const tandor::ServerCommand& command) override {
     commands.push_back(command.line);
-    if (face) face->commandReceivedFromServer(sender, command);
   }
   void connectionHasTerminatedWithReason(tandor::RemoteConnection&, const std::string& reason) override {
     reasons.push_back(reason);
@@ -84,7 +82,6 @@ class SessionViewTest : public testing::Test {
   std::shared_ptr<tandor::UIRemoteViewBrowser> makeView(platform::Rect frame = {0, 0, 1024, 768}) {
     view = std::make_shared<tandor::UIRemoteViewBrowser>(frame);
     view->setDelegate(&delegate);
-    delegate.face = view.get();
     return view;
   }
   void startAgainst(const peers::RenderingServer& server) {

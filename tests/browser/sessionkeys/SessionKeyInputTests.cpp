@@ -38,7 +38,6 @@ struct KeyRecorder : tandor::RemoteBrowserProtocol {
   void specialKeyTyped(int code) override { sent.push_back("arrow " + std::to_string(code)); }
   void flagsChanged(std::uint32_t flags) override { sent.push_back("flags " + std::to_string(flags)); }
   void setMouseMode(int) override {}
-  void commandReceivedFromServer(tandor::RemoteConnection&, const tandor::ServerCommand&) override {}
   void resizeFrame(platform::Rect) override {}
   void resetInterationTimer() override {}
   void setDelegate(tandor::RemoteConnectionDelegate*) override {}
