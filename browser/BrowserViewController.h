@@ -46,6 +46,7 @@
 #include "browser/tabs/TabsModel.h"
 #include "browser/tabs/UIWebViewBrowser.h"
 #include "browser/tabs/WebLocationObject.h"
+#include "platform/foundation/AppFolders.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TimerHandle.h"
@@ -127,7 +128,7 @@ class BrowserViewController : public platform::ViewController,
   bool isPrivateBrowsing() const { return model_.isPrivateBrowsing(); }
   bool finishSavingHistory() { return model_.finishSavingHistory(); }
   void archiveBookmark() { model_.archiveBookmark(); }
-  static std::filesystem::path dataFilePath(const std::string& name) { return BrowserModel::dataFilePath(name); }
+  static std::filesystem::path dataFilePath(const std::string& name) { return platform::AppFolders::dataFilePath(name); }
 
   // Messages.
   void showMessage(const std::string& text) override { showMessageDuration(text, kDefaultMessageSeconds); }

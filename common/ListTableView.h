@@ -13,7 +13,6 @@ class ListTableView : public platform::TableView {
       : TableView(frame), provider_(std::move(provider)) {}
 
   const std::shared_ptr<IListProvider>& provider() const { return provider_; }
-  void setProvider(std::shared_ptr<IListProvider> provider) { provider_ = std::move(provider); }
 
  private:
   std::shared_ptr<IListProvider> provider_;

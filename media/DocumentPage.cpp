@@ -37,20 +37,6 @@ std::string pngImage(const std::string& png) {
 
 DocumentPage made(std::string html) { return DocumentPage{DocumentPage::Kind::Made, std::move(html)}; }
 
-std::string latin1ToUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (unsigned char c : bytes) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 std::optional<std::string> readText(const std::string& path) {
   std::error_code ec;
   auto size = std::filesystem::file_size(path, ec);
@@ -101,7 +87,7 @@ DocumentPage picturePage(const std::string& path) {
 DocumentPage textPage(const std::string& path, bool rich) {
   std::optional<std::string> bytes = readText(path);
   if (!bytes) return {};
-  std::string shown = rich ? plainTextOfRtf(*bytes) : text::isValidUtf8(*bytes) ? *bytes : latin1ToUtf8(*bytes);
+  std::string shown = rich ? plainTextOfRtf(*bytes) : text::isValidUtf8(*bytes) ? *bytes : text::latin1ToUtf8(*bytes);
   return made(page(kTextStyle, "<pre>" + text::escapeHTML(shown) + "</pre>"));
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/foundation/Text.h"
+
 namespace tandor {
 
 namespace {
@@ -52,25 +54,6 @@ struct CharacterWord {
 constexpr CharacterWord kCharacterWords[] = {{"emdash", 0x2014},   {"endash", 0x2013}, {"bullet", 0x2022},
                                              {"lquote", 0x2018},   {"rquote", 0x2019}, {"ldblquote", 0x201C},
                                              {"rdblquote", 0x201D}};
-
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 char32_t fromCp1252(unsigned char byte) {
   if (byte >= 0x80 && byte < 0xA0) {
@@ -128,7 +111,7 @@ class RtfReader {
       --pendingSkip_;
       return;
     }
-    if (!group().skipped) appendUtf8(out_, c);
+    if (!group().skipped) platform::text::appendUtf8(out_, c);
   }
 
   void controlWord() {

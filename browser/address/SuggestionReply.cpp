@@ -20,24 +20,6 @@ std::size_t findNoCase(std::string_view text, std::string_view part, std::size_t
   return it == text.end() ? std::string_view::npos : static_cast<std::size_t>(it - text.begin());
 }
 
-void appendUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
-}
-
 // The code point of a numeric reference's body ("#65", "#x41"), or nothing when it is none.
 bool numericReference(std::string_view body, std::uint32_t& code) {
   if (body.size() < 2 || body[0] != '#') return false;
@@ -69,7 +51,7 @@ std::string decodeCharacterReferences(std::string_view text) {
       auto body = text.substr(i + 1, end - i - 1);
       std::uint32_t code;
       if (numericReference(body, code)) {
-        appendUtf8(out, code);
+        platform::text::appendUtf8(out, code);
         i = end + 1;
         continue;
       }

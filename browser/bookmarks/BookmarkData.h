@@ -24,9 +24,7 @@ class BookmarkData : public platform::Archivable {
   std::shared_ptr<BookmarkData> copy() const { return std::make_shared<BookmarkData>(*this); }
 
   bool folder() const { return folder_; }
-  void setFolder(bool folder) { folder_ = folder; }
   const std::optional<std::string>& url() const { return url_; }
-  void setUrl(std::optional<std::string> url) { url_ = std::move(url); }
   const std::string& title() const { return title_; }
   void setTitle(const std::string& title) { title_ = title; }
   const std::string& folderpath() const { return folderpath_; }

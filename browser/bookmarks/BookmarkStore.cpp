@@ -14,7 +14,7 @@ constexpr const char* kOldBookmarkKey = "bookmarks";
 constexpr const char* kYes = "yes";
 
 std::optional<platform::Value> storedRoot(const std::string& file, const char* key) {
-  auto root = platform::KeyedUnarchiver::unarchiveRootObjectFromFile(BookmarkStore::dataFilePath(file));
+  auto root = platform::KeyedUnarchiver::unarchiveRootObjectFromFile(platform::AppFolders::dataFilePath(file));
   const platform::Value* value = root ? root->find(key) : nullptr;
   if (!value) return std::nullopt;
   return *value;
@@ -27,8 +27,6 @@ void markDone(const char* key) {
 }
 
 }  // namespace
-
-std::filesystem::path BookmarkStore::dataFilePath(const std::string& name) { return platform::AppFolders::documents() / name; }
 
 BookmarkEntries BookmarkStore::defaultBookmarks() {
   const auto& table = platform::Bundle::resourceTable("Bookmarks");
@@ -61,7 +59,7 @@ BookmarkEntries BookmarkStore::loadBookmarks() {
 
 BookmarkEntries BookmarkStore::importOldBookmark(BookmarkEntries entries) {
   std::error_code ec;
-  if (!std::filesystem::exists(dataFilePath(kOldBookmarkFile), ec) ||
+  if (!std::filesystem::exists(platform::AppFolders::dataFilePath(kOldBookmarkFile), ec) ||
       platform::UserDefaults::standard().objectForKey(kImportOldBookmarkKey)) {
     return entries;
   }
@@ -82,7 +80,7 @@ bool BookmarkStore::archiveBookmark(const BookmarkEntries& entries) {
   for (const auto& entry : entries) encoded.push_back(platform::KeyedArchiver::archive(*entry));
   platform::Dictionary root{{kBookmarkStoreKey, platform::Value(std::move(encoded))}};
   return platform::KeyedArchiver::archiveRootObjectToFile(platform::Value(std::move(root)),
-                                                          dataFilePath(kBookmarkStoreFile));
+                                                          platform::AppFolders::dataFilePath(kBookmarkStoreFile));
 }
 
 }  // namespace tandor

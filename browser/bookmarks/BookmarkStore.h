@@ -16,8 +16,6 @@ inline constexpr const char* kImportOldBookmarkKey = "importoldbookmarkv4";
 
 class BookmarkStore {
  public:
-  static std::filesystem::path dataFilePath(const std::string& name);
-
   // The stored list (empty when the file is missing or unreadable), seeded with the defaults the
   // first time it is empty.
   static BookmarkEntries loadBookmarks();

@@ -12,12 +12,12 @@ namespace {
 // A saved list read only in part keeps a copy aside before it is saved again with what was read.
 void keepCopyIfPartlyRead(const std::string& file, std::size_t partsNotAsSaved) {
   if (partsNotAsSaved == 0) return;
-  platform::keepCopyOfPartlyRead(BrowserModel::dataFilePath(file),
+  platform::keepCopyOfPartlyRead(platform::AppFolders::dataFilePath(file),
                                  std::to_string(partsNotAsSaved) + (partsNotAsSaved == 1 ? " part" : " parts"));
 }
 
 std::optional<platform::Value> archiveRoot(const std::string& file, const char* key) {
-  auto root = platform::KeyedUnarchiver::unarchiveRootObjectFromFile(BrowserModel::dataFilePath(file));
+  auto root = platform::KeyedUnarchiver::unarchiveRootObjectFromFile(platform::AppFolders::dataFilePath(file));
   if (!root) return std::nullopt;
   if (!root->isDictionary()) {
     keepCopyIfPartlyRead(file, 1);
@@ -34,11 +34,7 @@ platform::Value archiveRootOf(const char* key, platform::Value value) {
 
 }  // namespace
 
-std::filesystem::path BrowserModel::dataFilePath(const std::string& name) {
-  return platform::AppFolders::documents() / name;
-}
-
-bool BrowserModel::restoreTabs() { return !tabs_.empty() || tabs_.load(dataFilePath(kWebViewsFile)); }
+bool BrowserModel::restoreTabs() { return !tabs_.empty() || tabs_.load(platform::AppFolders::dataFilePath(kWebViewsFile)); }
 
 bool BrowserModel::restoreBookmarks() {
   auto stored = archiveRoot(kBookmarkFile, kBookmarksKey);
@@ -54,7 +50,7 @@ bool BrowserModel::restoreBookmarks() {
 
 void BrowserModel::restoreHistory() {
   history_.clear();
-  historyReader_.read(dataFilePath(kHistoryFile), kHistoryKey, [this](SavedHistory saved) { historyRead(std::move(saved)); });
+  historyReader_.read(platform::AppFolders::dataFilePath(kHistoryFile), kHistoryKey, [this](SavedHistory saved) { historyRead(std::move(saved)); });
 }
 
 void BrowserModel::historyRead(SavedHistory saved) {
@@ -96,7 +92,7 @@ void BrowserModel::clearHistory() {
 
 void BrowserModel::archiveWebViews() {
   // The tabs file keeps the tabs as they were when private browsing began.
-  if (!privateBrowsing_) tabs_.save(dataFilePath(kWebViewsFile));
+  if (!privateBrowsing_) tabs_.save(platform::AppFolders::dataFilePath(kWebViewsFile));
 }
 
 void BrowserModel::archiveHistory() {
@@ -105,7 +101,7 @@ void BrowserModel::archiveHistory() {
   if (historyReader_.holdsFile()) return;
   platform::Dictionary history;
   for (const auto& [url, entry] : history_) history[url] = platform::KeyedArchiver::archive(*entry);
-  historySaver_.save(dataFilePath(kHistoryFile), [root = archiveRootOf(kHistoryKey, std::move(history))] {
+  historySaver_.save(platform::AppFolders::dataFilePath(kHistoryFile), [root = archiveRootOf(kHistoryKey, std::move(history))] {
     return platform::KeyedArchiver::archivedDataWithRootObject(root);
   });
 }
@@ -114,7 +110,7 @@ void BrowserModel::archiveBookmark() {
   platform::Array bookmarks;
   for (const auto& entry : bookmarks_) bookmarks.push_back(platform::KeyedArchiver::archive(*entry));
   platform::KeyedArchiver::archiveRootObjectToFile(archiveRootOf(kBookmarksKey, std::move(bookmarks)),
-                                                   dataFilePath(kBookmarkFile));
+                                                   platform::AppFolders::dataFilePath(kBookmarkFile));
 }
 
 }  // namespace tandor

@@ -42,8 +42,6 @@ class BrowserModel {
   bool isPrivateBrowsing() const { return privateBrowsing_; }
   void setPrivateBrowsing(bool on) { privateBrowsing_ = on; }
 
-  static std::filesystem::path dataFilePath(const std::string& name);
-
   // Reads the tabs file when the model holds no tab yet; answers whether it holds tabs now.
   bool restoreTabs();
   // Reads the bookmark list; answers false when there is no bookmark file (a first use).

@@ -161,14 +161,11 @@ class BrowserSettingsController : public platform::ViewController,
     return segmentedGameJoystickControl_;
   }
   int tempIndexSelected() const { return tempIndexSelected_; }
-  static int pendingClearKind() { return pendingClearKind_; }
 
   float brightnessValue() const { return brightnessValue_; }
   void setBrightnessValue(float value) { brightnessValue_ = value; }
   int ROTATION_LOCK() const { return ROTATION_LOCK_; }
-  void setROTATION_LOCK(int value) { ROTATION_LOCK_ = value; }
   int PRIVATE_BROWSING() const { return PRIVATE_BROWSING_; }
-  void setPRIVATE_BROWSING(int value) { PRIVATE_BROWSING_ = value; }
   int FLASH_AUTO_DETECT() const { return FLASH_AUTO_DETECT_; }
   void setFLASH_AUTO_DETECT(int value) { FLASH_AUTO_DETECT_ = value; }
   int WIFI_STREAMING_QUALITY() const { return WIFI_STREAMING_QUALITY_; }

@@ -53,7 +53,6 @@ class FacebookAppController : public platform::ViewController, public platform::
   void requestDidFailWithError(const platform::SocialError& error);
 
   const std::shared_ptr<platform::SocialSession>& facebook() const { return facebook_; }
-  void setFacebook(std::shared_ptr<platform::SocialSession> session) { facebook_ = std::move(session); }
   const std::string& downloadlink() const { return downloadlink_; }
   void setDownloadlink(const std::string& link) { downloadlink_ = link; }
   const std::string& downloadlinktext() const { return downloadlinktext_; }
@@ -61,7 +60,6 @@ class FacebookAppController : public platform::ViewController, public platform::
   const platform::Dictionary& postParams() const { return postParams_; }
   const std::optional<platform::Data>& screenShot() const { return screenShot_; }
   platform::Label* label() const { return label_.get(); }
-  FBLoginButton* fbButton() const { return fbButton_.get(); }
 
   static std::string applicationId();
 

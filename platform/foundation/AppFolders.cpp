@@ -41,6 +41,7 @@ std::filesystem::path AppFolders::home() {
 }
 
 std::filesystem::path AppFolders::documents() { return home() / "Documents"; }
+std::filesystem::path AppFolders::dataFilePath(const std::string& name) { return documents() / name; }
 std::filesystem::path AppFolders::library() { return home() / "Library"; }
 std::filesystem::path AppFolders::caches() { return library() / "Caches"; }
 std::filesystem::path AppFolders::preferences() { return library() / "Preferences"; }

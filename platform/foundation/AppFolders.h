@@ -16,6 +16,8 @@ class AppFolders {
   static void setHome(const std::filesystem::path& home);
   static std::filesystem::path home();
   static std::filesystem::path documents();
+  // A file of the application's by name, in the documents folder.
+  static std::filesystem::path dataFilePath(const std::string& name);
   static std::filesystem::path library();
   static std::filesystem::path caches();
   static std::filesystem::path preferences();

@@ -18,8 +18,6 @@ TimePoint manualNow() { return TimePoint(Duration(manualTicks.load())); }
 }  // namespace
 
 namespace detail {
-bool manualClockActive() { return manualInstalled.load(); }
-std::condition_variable& manualClockChanged() { return manualChanged; }
 void setManualNow(TimePoint t) {
   {
     std::lock_guard lock(manualMutex);

@@ -50,12 +50,6 @@ class ManualClock {
   TimePoint now() const;
 };
 
-namespace detail {
-// Manual-clock waiters poll at this real interval; advance() wakes them at once.
-bool manualClockActive();
-std::condition_variable& manualClockChanged();
-}  // namespace detail
-
 template <class Pred>
 bool Clock::waitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, TimePoint deadline,
                       Pred pred) {

@@ -12,7 +12,6 @@ constexpr const char* levelNames[] = {"debug", "info", "warning", "error"};
 }  // namespace
 
 void setLogLevel(LogLevel level) { currentLevel = level; }
-LogLevel logLevel() { return currentLevel; }
 
 void log(LogLevel level, std::string_view message) {
   if (level < currentLevel || level == LogLevel::Off) return;

@@ -7,7 +7,6 @@ namespace platform {
 enum class LogLevel { Debug = 0, Info = 1, Warning = 2, Error = 3, Off = 4 };
 
 void setLogLevel(LogLevel level);
-LogLevel logLevel();
 void log(LogLevel level, std::string_view message);
 
 inline void logInfo(std::string_view m) { log(LogLevel::Info, m); }

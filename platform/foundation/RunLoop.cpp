@@ -4,7 +4,6 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <algorithm>
-#include <future>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -107,19 +106,6 @@ void RunLoop::poll() {
 
 void RunLoop::performOnMainThread(std::function<void()> work) {
   boost::asio::post(*context_, std::move(work));
-}
-
-void RunLoop::performOnMainThreadAndWait(const std::function<void()>& work) {
-  if (isMainThread()) {
-    work();
-    return;
-  }
-  std::promise<void> done;
-  boost::asio::post(*context_, [&] {
-    work();
-    done.set_value();
-  });
-  done.get_future().wait();
 }
 
 std::shared_ptr<Timer> RunLoop::scheduleTimer(Duration interval, bool repeats, Timer::Callback callback) {

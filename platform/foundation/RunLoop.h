@@ -62,10 +62,8 @@ class RunLoop {
   // Runs whatever is ready now (posted work, completed I/O, due timers) without waiting.
   void poll();
 
-  // Work for the main thread from any thread: without waiting, or waiting until it has run
-  // (run at once when already on the main thread).
+  // Work for the main thread from any thread, without waiting.
   void performOnMainThread(std::function<void()> work);
-  void performOnMainThreadAndWait(const std::function<void()>& work);
 
   // Timers: `scheduleTimer` starts counting now. Keep the handle to invalidate it.
   std::shared_ptr<Timer> scheduleTimer(Duration interval, bool repeats, Timer::Callback callback);

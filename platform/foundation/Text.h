@@ -42,5 +42,10 @@ bool isValidUtf8(std::string_view s);
 // UTF-8 and UTF-16 code units. Malformed UTF-8 bytes become U+FFFD.
 std::u16string utf8ToUtf16(std::string_view s);
 std::string utf16ToUtf8(std::u16string_view s);
+// One code point as UTF-8 at the end of `out`; a surrogate or a value above U+10FFFF goes in as
+// U+FFFD.
+void appendUtf8(std::string& out, char32_t code);
+// A single-byte text read as Latin-1 (each byte its own code point), as UTF-8.
+std::string latin1ToUtf8(std::string_view bytes);
 
 }  // namespace platform::text

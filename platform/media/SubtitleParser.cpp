@@ -154,19 +154,7 @@ std::vector<std::string> splitLines(std::string_view text) {
 }
 
 std::string asUtf8(std::string_view text) {
-  if (platform::text::isValidUtf8(text)) return std::string(text);
-  std::string converted;
-  converted.reserve(text.size() * 2);
-  for (const char byte : text) {
-    const auto code = static_cast<unsigned char>(byte);
-    if (code < 0x80) {
-      converted += byte;
-    } else {
-      converted += static_cast<char>(0xC0 | (code >> 6));
-      converted += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
-  return converted;
+  return platform::text::isValidUtf8(text) ? std::string(text) : platform::text::latin1ToUtf8(text);
 }
 
 bool SubtitleParser::processPacket(std::string_view packet, double start, double end, std::vector<SubtitleObject>& out) {

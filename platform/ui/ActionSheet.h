@@ -43,7 +43,6 @@ class ActionSheet : public std::enable_shared_from_this<ActionSheet> {
   int numberOfButtons() const { return static_cast<int>(buttons_.size()); }
   std::string buttonTitleAtIndex(int index) const;
   int cancelButtonIndex() const { return cancelIndex_; }
-  void setCancelButtonIndex(int index) { cancelIndex_ = index; }
   int destructiveButtonIndex() const { return destructiveIndex_; }
 
   void showInView(View* view);

@@ -18,7 +18,6 @@ class ActivityIndicatorView : public View {
     if (hidesWhenStopped_) setHidden(true);
   }
   bool isAnimating() const { return animating_; }
-  bool hidesWhenStopped() const { return hidesWhenStopped_; }
   void setHidesWhenStopped(bool hides) {
     hidesWhenStopped_ = hides;
     if (hides && !animating_) setHidden(true);

@@ -62,7 +62,6 @@ int AlertView::firstOtherButtonIndex() const {
 }
 
 void AlertView::setAlertViewStyle(AlertViewStyle style) {
-  style_ = style;
   fields_.clear();
   int count = style == AlertViewStyle::Default ? 0 : style == AlertViewStyle::LoginAndPasswordInput ? 2 : 1;
   for (int i = 0; i < count; ++i) {

@@ -53,7 +53,6 @@ class AlertView : public std::enable_shared_from_this<AlertView> {
   // -1 when the alert has no other buttons.
   int firstOtherButtonIndex() const;
 
-  AlertViewStyle alertViewStyle() const { return style_; }
   void setAlertViewStyle(AlertViewStyle style);
   // The input fields of the text-input styles (0, and 1 for the password), or nullptr.
   TextField* textFieldAtIndex(int index) const;
@@ -83,7 +82,6 @@ class AlertView : public std::enable_shared_from_this<AlertView> {
   std::vector<std::string> buttons_;
   int cancelIndex_ = -1;
   int tag_ = 0;
-  AlertViewStyle style_ = AlertViewStyle::Default;
   std::vector<std::shared_ptr<TextField>> fields_;
   bool visible_ = false;
 };

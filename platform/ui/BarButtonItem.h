@@ -33,7 +33,6 @@ class BarButtonItem {
   void setTitle(const std::string& title) { shown_.assign(title_, title); }
   std::shared_ptr<Image> image() const { return image_; }
   BarButtonItemStyle style() const { return style_; }
-  void setStyle(BarButtonItemStyle style) { shown_.assign(style_, style); }
   BarButtonSystemItem systemItem() const { return systemItem_; }
   bool isSpace() const {
     return systemItem_ == BarButtonSystemItem::FlexibleSpace || systemItem_ == BarButtonSystemItem::FixedSpace;
@@ -45,7 +44,6 @@ class BarButtonItem {
   void setEnabled(bool enabled) { shown_.assign(enabled_, enabled); }
   int tag() const { return tag_; }
   void setTag(int tag) { tag_ = tag; }
-  void setAction(Action action) { action_ = std::move(action); }
 
   // The user presses the item: runs the action when enabled; answers whether it ran.
   bool press();

@@ -18,7 +18,6 @@ class Button : public Control {
  public:
   explicit Button(ButtonType type = ButtonType::Custom, Rect frame = {}) : Control(frame), type_(type) {}
 
-  ButtonType buttonType() const { return type_; }
   void setTitle(const std::string& title, unsigned state = ControlStateNormal) {
     titles_[state] = title;
     setNeedsDisplay();
@@ -42,7 +41,6 @@ class Button : public Control {
     setNeedsDisplay();
   }
   Color titleColorForState(unsigned state) const;
-  Font titleFont() const { return titleFont_; }
   void setTitleFont(Font font) { changeShown(titleFont_, font); }
 
   void draw(Canvas& canvas) const override;

@@ -32,7 +32,6 @@ class Control : public View {
   using View::View;
 
   void addTarget(unsigned events, Action action);
-  void removeAllTargets() { targets_.clear(); }
   void sendActionsForControlEvents(unsigned events);
 
   bool isEnabled() const { return enabled_; }

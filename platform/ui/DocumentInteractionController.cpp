@@ -17,7 +17,6 @@ std::shared_ptr<DocumentInteractionController> DocumentInteractionController::in
 
 bool DocumentInteractionController::presentOpenInMenuFromRectInViewAnimated(Rect rect, View* view, bool) {
   record().push_back({url_, rect, view});
-  menuVisible_ = true;
   return true;
 }
 

@@ -19,7 +19,6 @@ class DocumentInteractionController {
   // Shows the menu anchored at `rect` in `view`; answers whether a menu was shown (YES: the
   // menu is recorded).
   bool presentOpenInMenuFromRectInViewAnimated(Rect rect, View* view, bool animated);
-  bool isMenuVisible() const { return menuVisible_; }
 
   struct Presentation {
     std::filesystem::path file;
@@ -34,7 +33,6 @@ class DocumentInteractionController {
   explicit DocumentInteractionController(std::filesystem::path url) : url_(std::move(url)) {}
 
   std::filesystem::path url_;
-  bool menuVisible_ = false;
 };
 
 }  // namespace platform

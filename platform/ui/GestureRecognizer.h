@@ -45,7 +45,6 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
   // Once recognized, the view stops getting the gesture's touches (they are cancelled there).
   bool cancelsTouchesInView() const { return cancelsTouchesInView_; }
   void setCancelsTouchesInView(bool cancels) { cancelsTouchesInView_ = cancels; }
-  bool delaysTouchesEnded() const { return delaysTouchesEnded_; }
   void setDelaysTouchesEnded(bool delays) { delaysTouchesEnded_ = delays; }
 
   int numberOfTouches() const { return static_cast<int>(touches_.size()); }

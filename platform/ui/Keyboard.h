@@ -42,7 +42,6 @@ class Keyboard {
   // The view of the accessory at `p` (window points) where the keyboard draws it, or nullptr: it
   // lies above the window, so it takes the touches there first.
   View* accessoryAt(Point p);
-  bool isHardwareKeyboardAttached() const { return hardware_; }
   void setHardwareKeyboardAttached(bool attached) { hardware_ = attached; }
   void hide();
 

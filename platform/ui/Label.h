@@ -17,7 +17,6 @@ class Label : public View {
   void setText(const std::string& text) { changeShown(text_, text); }
   Color textColor() const { return textColor_; }
   void setTextColor(Color color) { changeShown(textColor_, color); }
-  TextAlignment textAlignment() const { return alignment_; }
   void setTextAlignment(TextAlignment alignment) { changeShown(alignment_, alignment); }
   Font font() const { return font_; }
   void setFont(Font font) { changeShown(font_, font); }
@@ -25,12 +24,10 @@ class Label : public View {
   void setFontSize(double size) { setFont({size, font_.bold}); }
   int numberOfLines() const { return lines_; }
   void setNumberOfLines(int lines) { changeShown(lines_, lines); }
-  LineBreakMode lineBreakMode() const { return lineBreak_; }
   void setLineBreakMode(LineBreakMode mode) { changeShown(lineBreak_, mode); }
   // Clear (the default): no shadow.
   Color shadowColor() const { return shadowColor_; }
   void setShadowColor(Color color) { changeShown(shadowColor_, color); }
-  Size shadowOffset() const { return shadowOffset_; }
   void setShadowOffset(Size offset) { changeShown(shadowOffset_, offset); }
 
   void draw(Canvas& canvas) const override;

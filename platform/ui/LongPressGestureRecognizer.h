@@ -10,11 +10,7 @@ class LongPressGestureRecognizer : public GestureRecognizer {
  public:
   using GestureRecognizer::GestureRecognizer;
 
-  double minimumPressDuration() const { return minimumPressDuration_; }
   void setMinimumPressDuration(double seconds) { minimumPressDuration_ = seconds; }
-  double allowableMovement() const { return allowableMovement_; }
-  void setAllowableMovement(double points) { allowableMovement_ = points; }
-  int numberOfTouchesRequired() const { return touchesRequired_; }
   void setNumberOfTouchesRequired(int touches) { touchesRequired_ = touches; }
 
  protected:

@@ -34,7 +34,6 @@ class NavigationController : public ViewController {
   std::vector<std::shared_ptr<ViewController>> popToRootViewController(bool animated);
 
   NavigationBar* navigationBar();
-  bool isNavigationBarHidden() const { return barHidden_; }
   void setNavigationBarHidden(bool hidden, bool animated = false);
   NavigationControllerDelegate* delegate() const { return delegate_; }
   void setDelegate(NavigationControllerDelegate* delegate) { delegate_ = delegate; }

@@ -12,12 +12,6 @@ Point PanGestureRecognizer::vectorInView(Point v, const View* view) {
   return {b.x - a.x, b.y - a.y};
 }
 
-Point PanGestureRecognizer::vectorFromView(Point v, const View* view) {
-  if (!view) return v;
-  Point a = view->convertPointToView(Point{}, nullptr), b = view->convertPointToView(v, nullptr);
-  return {b.x - a.x, b.y - a.y};
-}
-
 Point PanGestureRecognizer::translationInView(const View* view) const {
   return vectorInView({lastCentroid_.x - origin_.x, lastCentroid_.y - origin_.y}, view);
 }

@@ -13,9 +13,7 @@ class PanGestureRecognizer : public GestureRecognizer {
 
   using GestureRecognizer::GestureRecognizer;
 
-  int minimumNumberOfTouches() const { return minimumTouches_; }
   void setMinimumNumberOfTouches(int touches) { minimumTouches_ = touches; }
-  int maximumNumberOfTouches() const { return maximumTouches_; }
   void setMaximumNumberOfTouches(int touches) { maximumTouches_ = touches; }
 
   Point translationInView(const View* view) const;
@@ -30,7 +28,6 @@ class PanGestureRecognizer : public GestureRecognizer {
  private:
   // A window-space vector seen in `view`'s coordinates (its transforms applied, no offset).
   static Point vectorInView(Point v, const View* view);
-  static Point vectorFromView(Point v, const View* view);
 
   int minimumTouches_ = 1;
   int maximumTouches_ = 1 << 30;

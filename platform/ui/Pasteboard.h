@@ -1,5 +1,5 @@
 #pragma once
-// The general pasteboard: one text, or none, with a count of changes.
+// The general pasteboard: one text, or none.
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,18 +17,12 @@ class Pasteboard {
   void setString(std::optional<std::string> text) {
     std::lock_guard lock(mutex_);
     text_ = std::move(text);
-    ++changeCount_;
-  }
-  long changeCount() const {
-    std::lock_guard lock(mutex_);
-    return changeCount_;
   }
 
  private:
   Pasteboard() = default;
   mutable std::mutex mutex_;
   std::optional<std::string> text_;
-  long changeCount_ = 0;
 };
 
 inline Pasteboard& Pasteboard::general() {

@@ -46,8 +46,6 @@ class PickerView : public View, public DesktopKeyInput, public DesktopWheelInput
   // Clamped to the component's rows.
   void selectRow(int row, int component, bool animated = false);
   void userSelectRow(int row, int component);
-  bool showsSelectionIndicator() const { return showsSelectionIndicator_; }
-  void setShowsSelectionIndicator(bool shows) { changeShown(showsSelectionIndicator_, shows); }
 
   // Where a row is drawn (its rectangle in the picker), or nothing when it is out of sight.
   std::optional<Rect> rectOfRow(int row, int component) const;

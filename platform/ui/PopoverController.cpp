@@ -69,14 +69,12 @@ std::vector<std::shared_ptr<PopoverController>> PopoverController::visiblePopove
 void PopoverController::presentFromRectInView(Rect rect, View* view, unsigned arrowDirections, bool) {
   anchorRect_ = rect;
   anchorView_ = view;
-  anchorItem_ = nullptr;
   present(arrowDirections);
 }
 
-void PopoverController::presentFromBarButtonItem(BarButtonItem& item, unsigned arrowDirections, bool) {
+void PopoverController::presentFromBarButtonItem(BarButtonItem&, unsigned arrowDirections, bool) {
   anchorRect_ = {};
   anchorView_ = nullptr;
-  anchorItem_ = &item;
   present(arrowDirections);
 }
 

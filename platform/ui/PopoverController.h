@@ -50,7 +50,6 @@ class PopoverController : public std::enable_shared_from_this<PopoverController>
   // Where it was last presented: a rectangle in a view, or a bar item.
   Rect anchorRect() const { return anchorRect_; }
   View* anchorView() const { return anchorView_; }
-  BarButtonItem* anchorBarButtonItem() const { return anchorItem_; }
   unsigned arrowDirections() const { return arrows_; }
 
   // The user taps outside the popover.
@@ -69,7 +68,6 @@ class PopoverController : public std::enable_shared_from_this<PopoverController>
   bool visible_ = false;
   Rect anchorRect_;
   View* anchorView_ = nullptr;
-  BarButtonItem* anchorItem_ = nullptr;
   unsigned arrows_ = PopoverArrowDirectionAny;
   std::shared_ptr<View> container_;
 };

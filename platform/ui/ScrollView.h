@@ -42,8 +42,6 @@ class ScrollView : public View {
 
   bool isScrollEnabled() const { return scrollEnabled_; }
   void setScrollEnabled(bool enabled);
-  bool bounces() const { return bounces_; }
-  void setBounces(bool bounces) { bounces_ = bounces; }
 
   double zoomScale() const { return zoomScale_; }
   // Clamped to the limits; scales the zooming view and the content size with it.
@@ -68,7 +66,6 @@ class ScrollView : public View {
   Size contentSize_;
   EdgeInsets inset_;
   bool scrollEnabled_ = true;
-  bool bounces_ = true;
   double zoomScale_ = 1, minimumZoomScale_ = 1, maximumZoomScale_ = 1;
 };
 

@@ -12,8 +12,6 @@ class ScrubbingSlider : public Slider {
  public:
   using Slider::Slider;
 
-  const std::vector<float>& scrubbingSpeeds() const { return speeds_; }
-  const std::vector<float>& scrubbingSpeedChangePositions() const { return positions_; }
   // Both lists of the same length, positions rising from 0; other lists are refused.
   bool setScrubbingSpeeds(std::vector<float> speeds, std::vector<float> changePositions);
   // The speed for a finger `distance` points above or below the centre line.

@@ -22,8 +22,6 @@ class SegmentedControl : public Control {
   int selectedSegmentIndex() const { return selected_; }
   // An index out of range selects nothing.
   void setSelectedSegmentIndex(int index);
-  bool isMomentary() const { return momentary_; }
-  void setMomentary(bool momentary) { momentary_ = momentary; }
 
   // The user taps segment `index`; disabled segments and controls ignore it.
   void selectSegment(int index);

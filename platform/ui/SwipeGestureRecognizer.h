@@ -17,7 +17,6 @@ class SwipeGestureRecognizer : public GestureRecognizer {
 
   unsigned direction() const { return direction_; }
   void setDirection(unsigned directions) { direction_ = directions; }
-  int numberOfTouchesRequired() const { return touchesRequired_; }
   void setNumberOfTouchesRequired(int touches) { touchesRequired_ = touches; }
 
  protected:

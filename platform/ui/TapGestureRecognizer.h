@@ -13,9 +13,7 @@ class TapGestureRecognizer : public GestureRecognizer {
 
   using GestureRecognizer::GestureRecognizer;
 
-  int numberOfTapsRequired() const { return tapsRequired_; }
   void setNumberOfTapsRequired(int taps) { tapsRequired_ = taps; }
-  int numberOfTouchesRequired() const { return touchesRequired_; }
   void setNumberOfTouchesRequired(int touches) { touchesRequired_ = touches; }
 
  protected:

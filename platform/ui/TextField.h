@@ -51,7 +51,6 @@ class TextField : public Control, public KeyInput, public DesktopKeyInput {
   void setPlaceholder(const std::string& placeholder) { changeShown(placeholder_, placeholder); }
   bool isSecureTextEntry() const { return secure_; }
   void setSecureTextEntry(bool secure) { changeShown(secure_, secure); }
-  TextBorderStyle borderStyle() const { return borderStyle_; }
   void setBorderStyle(TextBorderStyle style) { changeShown(borderStyle_, style); }
   double fontSize() const { return fontSize_; }
   void setFontSize(double size) { changeShown(fontSize_, size); }

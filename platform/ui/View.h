@@ -69,7 +69,6 @@ class View : public std::enable_shared_from_this<View> {
   // shared among an axis's flexible parts in proportion to their sizes.
   unsigned autoresizingMask() const { return autoresizingMask_; }
   void setAutoresizingMask(unsigned mask) { autoresizingMask_ = mask; }
-  bool autoresizesSubviews() const { return autoresizesSubviews_; }
   void setAutoresizesSubviews(bool autoresizes) { autoresizesSubviews_ = autoresizes; }
 
   void addSubview(const std::shared_ptr<View>& view);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/net/CookieStore.h"
-#include "platform/web/devtools/DevToolsMessage.h"
+#include "platform/web/devtools/ProtocolTypes.h"
 
 namespace platform {
 

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/Base64.h"
 #include "platform/web/WebEngine.h"
+#include "platform/web/devtools/DevToolsClient.h"
 
 namespace platform {
 namespace {

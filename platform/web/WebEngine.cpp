@@ -11,6 +11,7 @@
 #include "platform/web/DesktopUserAgent.h"
 #include "platform/web/PagePicture.h"
 #include "platform/web/WebView.h"
+#include "platform/web/devtools/DevToolsClient.h"
 #include "platform/web/devtools/EngineProcess.h"
 #include "platform/web/devtools/PipeTransport.h"
 
@@ -37,6 +38,9 @@ constexpr double kLastCookiesSeconds = 0.4;
 // last writes take at most kLastWritesPatience, the rest is room for a loaded machine.
 constexpr double kEngineEndSeconds = 2.0;
 }  // namespace
+
+WebEngine::WebEngine() = default;
+WebEngine::~WebEngine() = default;
 
 WebEngine& WebEngine::shared() {
   static WebEngine& engine = []() -> WebEngine& {
@@ -161,6 +165,8 @@ void WebEngine::engineGivenWork() {
   workSinceCheck_ = true;
   if (!liveness_.isActive()) liveness_.start(kLivenessSeconds, true, [this] { checkLiveness(); });
 }
+
+int WebEngine::processId() const { return client_ ? client_->processId() : 0; }
 
 bool WebEngine::isResponsive() const {
   // Anything the engine sent after the question counts as an answer: it may still wait, unread,

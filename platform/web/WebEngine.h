@@ -8,9 +8,11 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/net/URLCache.h"
@@ -19,10 +21,13 @@
 #include "platform/ui/RGBAImage.h"
 #include "platform/web/CookieSync.h"
 #include "platform/web/EngineRestarts.h"
-#include "platform/web/devtools/DevToolsClient.h"
+#include "platform/web/devtools/ProtocolTypes.h"
 
 namespace platform {
 
+namespace devtools {
+class DevToolsClient;
+}
 class WebView;
 
 class WebEngine {
@@ -59,7 +64,7 @@ class WebEngine {
   std::chrono::steady_clock::duration openingPatience() const { return openingPatience_; }
   void setOpeningPatience(std::chrono::steady_clock::duration patience) { openingPatience_ = patience; }
   // The engine's process id (0 when not running).
-  int processId() const { return client_ ? client_->processId() : 0; }
+  int processId() const;
 
   // Private browsing: while on, the engine runs off the record and the shared cookie store keeps
   // its changes in memory, so that nothing of the pages browsed is written to disk. A running
@@ -123,7 +128,8 @@ class WebEngine {
   void closeProcess(void (WebView::*tellView)());
   // Tells each web view, as long as it is still there.
   void tellViews(void (WebView::*tell)());
-  WebEngine() = default;
+  WebEngine();
+  ~WebEngine();
   void start();
   void browserEvent(const devtools::DevToolsMessage& event);
   void stopped();

@@ -78,19 +78,6 @@ TEST(RunLoop, WorkPostedFromAnotherThreadRunsOnTheMainThread) {
   EXPECT_TRUE(ranOnMain);
 }
 
-TEST(RunLoop, PerformAndWaitReturnsAfterTheWorkRan) {
-  auto& loop = RunLoop::main();
-  std::atomic<int> value{0};
-  std::atomic<bool> returned{false};
-  std::thread worker([&] {
-    loop.performOnMainThreadAndWait([&] { value = 42; });
-    EXPECT_EQ(value.load(), 42);
-    returned = true;
-  });
-  EXPECT_TRUE(loop.runUntil([&] { return returned.load(); }, testsupport::kPatience));
-  worker.join();
-}
-
 TEST(RunLoop, RealTimersFireWhileRunning) {
   auto& loop = RunLoop::main();
   int count = 0;

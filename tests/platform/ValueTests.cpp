@@ -164,6 +164,28 @@ TEST(Text, Utf16ConversionKeepsSurrogatePairs) {
   EXPECT_EQ(text::utf8ToUtf16("\xFF"), std::u16string(1, 0xFFFD));
 }
 
+// Each length's last code point, and what cannot be a character, which goes in as U+FFFD.
+TEST(Text, CodePointsAndLatin1BytesBecomeWellFormedUtf8) {
+  const struct {
+    char32_t code;
+    const char* utf8;
+  } cases[] = {
+      {0x7F, "\x7F"},
+      {0x7FF, "\xDF\xBF"},
+      {0xFFFF, "\xEF\xBF\xBF"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+      {0xD800, "\xEF\xBF\xBD"},    // a lone surrogate
+      {0x110000, "\xEF\xBF\xBD"},  // past the last code point
+  };
+  for (const auto& c : cases) {
+    std::string out = "a";
+    text::appendUtf8(out, c.code);
+    EXPECT_EQ(out, std::string("a") + c.utf8) << std::hex << static_cast<std::uint32_t>(c.code);
+    EXPECT_TRUE(text::isValidUtf8(out));
+  }
+  EXPECT_EQ(text::latin1ToUtf8("caf\xE9 \xFF"), "caf\xC3\xA9 \xC3\xBF");
+}
+
 TEST(Value, PropertyListStringsWithNulOrMalformedUtf8) {
   // A NUL inside a string is read by the string's length instead of aborting the process.
   const char xml[] = "<plist><string>a\0b</string></plist>";

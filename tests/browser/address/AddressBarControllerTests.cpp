@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Device.h"
@@ -68,7 +69,7 @@ class AddressBarTest : public ::testing::Test {
     model.finishSavingHistory();
     std::vector<std::string> saved;
     for (const char* file : {tandor::kHistoryFile, tandor::kWebViewsFile}) {
-      if (std::filesystem::remove(tandor::BrowserModel::dataFilePath(file))) saved.push_back(file);
+      if (std::filesystem::remove(platform::AppFolders::dataFilePath(file))) saved.push_back(file);
     }
     return saved;
   }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "platform/foundation/AppFolders.h"
 #include "platform/foundation/KeyedArchive.h"
 #include "platform/foundation/RunLoop.h"
 #include "tests/support/Patience.h"
@@ -23,7 +24,7 @@ std::shared_ptr<BrowserObject> tabAt(const std::string& url, const std::string& 
   return tab;
 }
 
-bool saved(const char* file) { return std::filesystem::exists(BrowserModel::dataFilePath(file)); }
+bool saved(const char* file) { return std::filesystem::exists(platform::AppFolders::dataFilePath(file)); }
 
 class BrowserModelTest : public ::testing::Test {
  protected:
@@ -83,7 +84,7 @@ TEST_F(BrowserModelTest, VisitsCountUpLeaveTheSearchOutAndKeepTheStoreWithinItsB
   EXPECT_EQ(model.history().size(), tandor::kHistoryKeptEntries);
   EXPECT_FALSE(model.history().count("http://last.test/")) << "a new entry is the least visited";
   ASSERT_TRUE(model.finishSavingHistory());
-  auto stored = platform::KeyedUnarchiver::unarchiveRootObjectFromFile(BrowserModel::dataFilePath(tandor::kHistoryFile));
+  auto stored = platform::KeyedUnarchiver::unarchiveRootObjectFromFile(platform::AppFolders::dataFilePath(tandor::kHistoryFile));
   ASSERT_TRUE(stored);
   EXPECT_EQ((*stored)[tandor::kHistoryKey].dictionary().size(), tandor::kHistoryKeptEntries);
 }

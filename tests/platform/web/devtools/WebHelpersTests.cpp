@@ -9,6 +9,7 @@
 #include "platform/web/JavaScriptString.h"
 #include "platform/web/PagePicture.h"
 #include "platform/web/WebError.h"
+#include "platform/web/devtools/DevToolsMessage.h"
 #include "platform/ui/ImageDecoding.h"
 #include "platform/foundation/Base64.h"
 
