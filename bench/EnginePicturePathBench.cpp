@@ -160,7 +160,7 @@ PassFigures runPass(platform::Window& window, const std::vector<DataBlock>& unit
   const auto frame = duration_cast<Clock::duration>(duration<double>(1.0 / platform::ScreenWindow::kFramesPerSecond));
   auto changes = platform::screenChanges::watch([&] {
     if (redraw.isActive()) return;
-    redraw.start(std::max(Clock::duration::zero(), lastUpdate + frame - Clock::now()), false, update);
+    redraw.start(lastUpdate + frame - Clock::now(), false, update);
   });
   update();
   // Ends with the stream at the latest; the bound only guards against a pass that stalls. The
