@@ -18,7 +18,8 @@ constexpr AVPixelFormat kScreenFormat = AV_PIX_FMT_RGB32;
 // The luma weights of the fragment program's grey, in 1/65536ths (they add up to 65536).
 constexpr std::int64_t kRedWeight = 19595, kGreenWeight = 38470, kBlueWeight = 7471;
 // The scaler's vector code writes whole blocks of pixels: past the end of a row, up to 14
-// pixels here, which on the last row lie beyond the picture. The target keeps room for them.
+// pixels here, and one more for a row of odd width (see convert), which on the last row lie
+// beyond the picture. The target keeps room for them.
 constexpr std::size_t kWriteSlack = 32;
 
 std::uint8_t clampToByte(std::int64_t value) { return static_cast<std::uint8_t>(std::clamp<std::int64_t>(value, 0, 255)); }
@@ -41,7 +42,13 @@ bool ScreenPictureConverter::convert(const std::uint8_t* const planes[3], const 
   if (!planes[0] || !planes[1] || !planes[2]) return false;
   // Every format the view draws has the planes of plain 4:2:0, and the view reads them all as
   // limited range, whatever range the format declares.
-  scaler_ = sws_getCachedContext(scaler_, width, height, AV_PIX_FMT_YUV420P, targetWidth, targetHeight, kScreenFormat,
+  // The scaler makes rows of an odd width by interpolating the colour at every pixel, several
+  // times slower than at an even width: an odd row is made one pixel longer, and the rows are
+  // laid out at the image's width all the same. They are written top to bottom, so the extra
+  // pixel of each row lands on the first of the next one before that row is written; the last
+  // row's goes into the slack.
+  const int scaledWidth = targetWidth + (targetWidth & 1);
+  scaler_ = sws_getCachedContext(scaler_, width, height, AV_PIX_FMT_YUV420P, scaledWidth, targetHeight, kScreenFormat,
                                  SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!scaler_) return false;
   target.width = targetWidth;

@@ -158,6 +158,7 @@ TEST_F(PictureConversionTest, TheProcessorGivesThePixelsOfTheFragmentProgram) {
       {"gradient scale 2", gradient, 320, 180, 320, 180, {0, 0, 200, 200}, true, 2, false, neutral},
       {"padded rows and columns left out", gradient, 336, 192, 320, 180, {0, 0, 320, 180}, true, 1, false, neutral},
       {"odd size", colourBars, 322, 181, 321, 181, {0, 0, 321, 181}, true, 1, false, neutral},
+      {"bars fitted, smaller, odd width", colourBars, 640, 360, 640, 360, {0, 0, 301, 301}, true, 1, false, neutral},
       {"gradient, gamma per channel", gradient, 320, 180, 320, 180, {0, 0, 320, 180}, true, 1, false, gammaApart},
       {"bars, greyer", colourBars, 320, 180, 320, 180, {0, 0, 320, 180}, true, 1, false, greyer},
       {"gradient, vivid", gradient, 320, 180, 320, 180, {0, 0, 320, 180}, true, 1, false, vivid},
