@@ -152,8 +152,12 @@ TEST_F(PictureConversionTest, TheProcessorGivesThePixelsOfTheFragmentProgram) {
   const Case cases[] = {
       {"gradient 1:1", gradient, 320, 180, 320, 180, {0, 0, 320, 180}, true, 1, false, neutral},
       {"bars 1:1", colourBars, 320, 180, 320, 180, {0, 0, 320, 180}, true, 1, false, neutral},
+      {"bars 1:1, width not of whole blocks of 8", colourBars, 326, 180, 326, 180, {0, 0, 326, 180}, true, 1, false,
+       neutral},
       {"gradient fitted, smaller", gradient, 640, 360, 640, 360, {0, 0, 300, 300}, true, 1, false, neutral},
       {"bars cropped, larger", colourBars, 256, 144, 256, 144, {0, 0, 300, 300}, false, 1, false, neutral},
+      {"gradient fitted, twice larger", gradient, 320, 176, 320, 176, {0, 0, 640, 352}, true, 1, false, neutral},
+      {"bars fitted, slightly larger", colourBars, 256, 144, 256, 144, {0, 0, 300, 300}, true, 1, false, neutral},
       {"gradient supersampled", gradient, 320, 180, 320, 180, {0, 0, 320, 180}, true, 1, true, neutral},
       {"gradient scale 2", gradient, 320, 180, 320, 180, {0, 0, 200, 200}, true, 2, false, neutral},
       {"padded rows and columns left out", gradient, 336, 192, 320, 180, {0, 0, 320, 180}, true, 1, false, neutral},
