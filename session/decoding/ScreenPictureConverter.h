@@ -3,8 +3,9 @@
 // graphics system renders in software and so costs more than converting outright: YUV (limited
 // range, BT.601) to RGB by the library's scaler, written straight into the picture the screen
 // shows (a picture of another size is first stretched plane by plane, at the target's size),
-// then the colour factor and per-channel gamma of the view's fragment program. The gamma goes through one 256-entry table per channel, built when the
-// values change; neutral adjustments cost nothing.
+// then the colour factor and per-channel gamma of the view's fragment program. The gamma goes
+// through one 256-entry table per channel, built when the values change; neutral adjustments
+// cost nothing.
 //
 // The scalers, the stretched planes and the tables are kept between pictures; the target's
 // storage is used again when it is large enough. One converter is used on one thread at a time.
