@@ -19,7 +19,8 @@
 // Figures are medians of the passes.
 // A second measure gives the floor of each fixed cost of one picture on its own, in processor
 // time per picture of the same stream: the library's decoding ("decode_ms"), converting a
-// decoded picture into the screen's layout ("convert_ms"), and the screen's redraw of a whole
+// decoded picture into the screen's layout ("convert_ms"; "widened_convert_ms" and
+// "narrowed_convert_ms" into a view of 1600x900 and one of 960x540), and the screen's redraw of a whole
 // picture that changed ("redraw_ms"; a picture filling the screen is taken straight from it,
 // not copied), the last two on one thread, one after the other, so that the picture is still in
 // the processor's caches when the screen reads it; "cold_redraw_ms" is the same redraw of a
@@ -160,7 +161,7 @@ PassFigures runPass(platform::Window& window, const std::vector<DataBlock>& unit
   const auto frame = duration_cast<Clock::duration>(duration<double>(1.0 / platform::ScreenWindow::kFramesPerSecond));
   auto changes = platform::screenChanges::watch([&] {
     if (redraw.isActive()) return;
-    redraw.start(std::max(Clock::duration::zero(), lastUpdate + frame - Clock::now()), false, update);
+    redraw.start(lastUpdate + frame - Clock::now(), false, update);
   });
   update();
   // Ends with the stream at the latest; the bound only guards against a pass that stalls. The
@@ -291,7 +292,7 @@ void BM_FixedCostsOfOnePicture(benchmark::State& state) {
   for (auto& image : converted) image = std::make_shared<platform::ScreenImage>();
   // Written over between a conversion and the cold redraw: more than the processor's caches hold.
   std::vector<std::uint8_t> evictor(64 << 20);
-  std::vector<double> decode, convert, redraw, coldRedraw;
+  std::vector<double> decode, convert, widenedConvert, narrowedConvert, redraw, coldRedraw;
   auto redrawn = [&](const std::shared_ptr<platform::ScreenImage>& picture) {
     const double before = mainThreadCpuSeconds();
     view->showPicture(picture);
@@ -301,8 +302,18 @@ void BM_FixedCostsOfOnePicture(benchmark::State& state) {
   for (auto _ : state) {
     decode.push_back(libraryCpuPerPicture(kind));
     double converting = 0, redrawing = 0, coldRedrawing = 0;
+    // The same conversion into a view wider and into one narrower than the picture.
+    struct Stretched {
+      int width, height;
+      double seconds;
+    } stretchedSizes[] = {{1600, 900, 0}, {960, 540, 0}};
     for (std::size_t i = 0; i < pictures.size(); ++i) {
       const auto& target = converted[i % converted.size()];
+      for (Stretched& stretched : stretchedSizes) {
+        const double before = mainThreadCpuSeconds();
+        converter.convert(*pictures[i], kWidth, kHeight, {}, stretched.width, stretched.height, *target);
+        stretched.seconds += mainThreadCpuSeconds() - before;
+      }
       const double before = mainThreadCpuSeconds();
       converter.convert(*pictures[i], kWidth, kHeight, {}, kWidth, kHeight, *target);
       converting += mainThreadCpuSeconds() - before;
@@ -317,11 +328,15 @@ void BM_FixedCostsOfOnePicture(benchmark::State& state) {
     }
     const double halves = static_cast<double>(pictures.size()) / 2;
     convert.push_back(converting / pictures.size());
+    widenedConvert.push_back(stretchedSizes[0].seconds / pictures.size());
+    narrowedConvert.push_back(stretchedSizes[1].seconds / pictures.size());
     redraw.push_back(redrawing / halves);
     coldRedraw.push_back(coldRedrawing / halves);
   }
   state.counters["decode_ms"] = median(decode) * 1000;
   state.counters["convert_ms"] = median(convert) * 1000;
+  state.counters["widened_convert_ms"] = median(widenedConvert) * 1000;
+  state.counters["narrowed_convert_ms"] = median(narrowedConvert) * 1000;
   state.counters["redraw_ms"] = median(redraw) * 1000;
   state.counters["cold_redraw_ms"] = median(coldRedraw) * 1000;
   view->removeFromSuperview();

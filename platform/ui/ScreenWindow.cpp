@@ -65,6 +65,10 @@ std::unique_ptr<ScreenWindow> ScreenWindow::open(double scale, std::string& erro
     error = std::string("no display for a window: ") + SDL_GetError();
     return nullptr;
   }
+  // On X11 the window's pixels go to the display as they are, through shared memory, rather
+  // than through a GL texture, which without graphics hardware the processor renders at several
+  // times the cost of a copy for every picture a video shows.
+  if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   Size size = Screen::main().bounds().size;
   SDL_Window* window = SDL_CreateWindow("Tandor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                         static_cast<int>(size.width * scale), static_cast<int>(size.height * scale),
@@ -122,9 +126,12 @@ void ScreenWindow::start() {
 
 void ScreenWindow::scheduleStep() {
   if (timer_.isActive()) return;
-  Duration frame = seconds(1.0 / kFramesPerSecond);
-  Duration wait = std::max(Duration::zero(), lastStep_ + frame - Clock::now());
-  timer_.start(wait, false, [this] { step(); });
+  // A step already due is set for its frame's time, which has passed, not for now: a change
+  // made in a timer's callback (a video's next picture) is then drawn in the same pass of the
+  // run loop as that timer, which fires every timer due by its own time, instead of in a pass
+  // of its own.
+  const Duration frame = seconds(1.0 / kFramesPerSecond);
+  timer_.start(lastStep_ + frame - Clock::now(), false, [this] { step(); });
 }
 
 void ScreenWindow::waitForEvents() {

@@ -18,14 +18,44 @@ constexpr AVPixelFormat kScreenFormat = AV_PIX_FMT_RGB32;
 // The luma weights of the fragment program's grey, in 1/65536ths (they add up to 65536).
 constexpr std::int64_t kRedWeight = 19595, kGreenWeight = 38470, kBlueWeight = 7471;
 // The scaler's vector code writes whole blocks of pixels: past the end of a row, up to 14
-// pixels here, which on the last row lie beyond the picture. The target keeps room for them.
+// pixels here, which on the last row lie beyond the picture. The targets keep room for them.
 constexpr std::size_t kWriteSlack = 32;
+// The pixels the library's vector code converts at once, at the picture's own size.
+constexpr int kBlock = 8;
 
 std::uint8_t clampToByte(std::int64_t value) { return static_cast<std::uint8_t>(std::clamp<std::int64_t>(value, 0, 255)); }
 
 }  // namespace
 
-ScreenPictureConverter::~ScreenPictureConverter() { sws_freeContext(scaler_); }
+ScreenPictureConverter::~ScreenPictureConverter() {
+  sws_freeContext(stretcher_);
+  sws_freeContext(colourer_);
+}
+
+// Stretching the planes first and converting at the target's size costs about half of one
+// pass that stretches and converts at once: the library writes the screen's format from a
+// stretched picture in plain C, while it stretches planes and converts an unstretched picture
+// with the processor's vector instructions. Widening, the fast bilinear filter interpolates
+// between the same two samples as the plain one, at about half its cost; narrowing, it would
+// skip samples where the plain one averages them.
+bool ScreenPictureConverter::stretch(const std::uint8_t* const planes[3], const int linesizes[3], int width,
+                                     int height, int targetWidth, int targetHeight) {
+  const int flags = targetWidth >= width ? SWS_FAST_BILINEAR : SWS_BILINEAR;
+  stretcher_ = sws_getCachedContext(stretcher_, width, height, AV_PIX_FMT_YUV420P, targetWidth, targetHeight,
+                                    AV_PIX_FMT_YUV420P, flags, nullptr, nullptr, nullptr);
+  if (!stretcher_) return false;
+  if (!stretched_ || !stretched_->matches(targetWidth, targetHeight, AV_PIX_FMT_YUV420P)) {
+    stretched_ = std::make_unique<PictureData>(targetWidth, targetHeight, AV_PIX_FMT_YUV420P);
+    if (!stretched_->isAllocated()) {
+      stretched_.reset();
+      return false;
+    }
+  }
+  const std::uint8_t* const in[] = {planes[0], planes[1], planes[2], nullptr};
+  const int inStrides[] = {linesizes[0], linesizes[1], linesizes[2], 0};
+  sws_scale(stretcher_, in, inStrides, 0, height, stretched_->data(), stretched_->linesize());
+  return true;
+}
 
 bool ScreenPictureConverter::convert(const PictureData& picture, int width, int height,
                                      const PictureAdjustments& adjustments, int targetWidth, int targetHeight,
@@ -41,18 +71,41 @@ bool ScreenPictureConverter::convert(const std::uint8_t* const planes[3], const 
   if (!planes[0] || !planes[1] || !planes[2]) return false;
   // Every format the view draws has the planes of plain 4:2:0, and the view reads them all as
   // limited range, whatever range the format declares.
-  scaler_ = sws_getCachedContext(scaler_, width, height, AV_PIX_FMT_YUV420P, targetWidth, targetHeight, kScreenFormat,
-                                 SWS_BILINEAR, nullptr, nullptr, nullptr);
-  if (!scaler_) return false;
+  // The library stretches planes to an odd width by interpolating the colour at every pixel,
+  // several times slower than to an even width: an odd row is stretched one pixel longer, and
+  // that pixel left out (see below).
+  const int scaledWidth = targetWidth + (targetWidth & 1);
+  const bool stretched = width != scaledWidth || height != targetHeight;
+  if (stretched && !stretch(planes, linesizes, width, height, scaledWidth, targetHeight)) return false;
+  const std::uint8_t* const* from = stretched ? stretched_->data() : planes;
+  const int* fromStrides = stretched ? stretched_->linesize() : linesizes;
+  const std::uint8_t* const in[] = {from[0], from[1], from[2], nullptr};
+  const int inStrides[] = {fromStrides[0], fromStrides[1], fromStrides[2], 0};
+  colourer_ = sws_getCachedContext(colourer_, scaledWidth, targetHeight, AV_PIX_FMT_YUV420P, scaledWidth,
+                                   targetHeight, kScreenFormat, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (!colourer_) return false;
   target.width = targetWidth;
   target.height = targetHeight;
   target.opaque = true;
   target.pixels.resize(static_cast<std::size_t>(targetWidth) * targetHeight + kWriteSlack);
-  const std::uint8_t* const in[] = {planes[0], planes[1], planes[2], nullptr};
-  const int inStrides[] = {linesizes[0], linesizes[1], linesizes[2], 0};
-  std::uint8_t* const out[] = {reinterpret_cast<std::uint8_t*>(target.pixels.data()), nullptr, nullptr, nullptr};
-  const int outStrides[] = {targetWidth * 4, 0, 0, 0};
-  sws_scale(scaler_, in, inStrides, 0, height, out, outStrides);
+  // The library converts rows in blocks of kBlock pixels and leaves out a row's last block
+  // when that would cross the row's end: rows of another width are converted into rows padded
+  // to whole blocks, then copied.
+  if (targetWidth % kBlock == 0) {
+    std::uint8_t* const out[] = {reinterpret_cast<std::uint8_t*>(target.pixels.data()), nullptr, nullptr, nullptr};
+    const int outStrides[] = {targetWidth * 4, 0, 0, 0};
+    sws_scale(colourer_, in, inStrides, 0, targetHeight, out, outStrides);
+  } else {
+    const std::size_t paddedWidth = (scaledWidth + kBlock - 1) / kBlock * kBlock;
+    padded_.resize(paddedWidth * targetHeight + kWriteSlack);
+    std::uint8_t* const out[] = {reinterpret_cast<std::uint8_t*>(padded_.data()), nullptr, nullptr, nullptr};
+    const int outStrides[] = {static_cast<int>(paddedWidth * 4), 0, 0, 0};
+    sws_scale(colourer_, in, inStrides, 0, targetHeight, out, outStrides);
+    for (int y = 0; y < targetHeight; ++y) {
+      std::copy_n(padded_.begin() + static_cast<std::ptrdiff_t>(paddedWidth * y), targetWidth,
+                  target.pixels.begin() + static_cast<std::ptrdiff_t>(targetWidth) * y);
+    }
+  }
   if (!adjustments.changeNothing()) adjust(adjustments, target);
   return true;
 }

@@ -1,16 +1,19 @@
 #pragma once
 // Turns a planar YUV 4:2:0 picture into the screen's pixels on the processor, for a view whose
 // graphics system renders in software and so costs more than converting outright: YUV (limited
-// range, BT.601) to RGB and scaling in one pass of the library's scaler, written straight into
-// the picture the screen shows, then the colour factor and per-channel gamma of the view's
-// fragment program. The gamma goes through one 256-entry table per channel, built when the
-// values change; neutral adjustments cost nothing.
+// range, BT.601) to RGB by the library's scaler, written straight into the picture the screen
+// shows (a picture of another size is first stretched plane by plane, at the target's size),
+// then the colour factor and per-channel gamma of the view's fragment program. The gamma goes
+// through one 256-entry table per channel, built when the values change; neutral adjustments
+// cost nothing.
 //
-// The scaler and the tables are kept between pictures; the target's storage is used again
-// when it is large enough. One converter is used on one thread at a time.
+// The scalers, the stretched planes and the tables are kept between pictures; the target's
+// storage is used again when it is large enough. One converter is used on one thread at a time.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/ui/RGBAImage.h"
 #include "platform/ui/ScreenImage.h"
@@ -52,9 +55,18 @@ class ScreenPictureConverter {
   static platform::RGBAImage toRGBA(const platform::ScreenImage& image, int width, int height);
 
  private:
+  // The planes stretched to `targetWidth` x `targetHeight` into stretched_; false when the
+  // library refuses or the storage cannot be had.
+  bool stretch(const std::uint8_t* const planes[3], const int linesizes[3], int width, int height, int targetWidth,
+               int targetHeight);
   void adjust(const PictureAdjustments& adjustments, platform::ScreenImage& target);
 
-  SwsContext* scaler_ = nullptr;
+  SwsContext* stretcher_ = nullptr;
+  SwsContext* colourer_ = nullptr;
+  std::unique_ptr<PictureData> stretched_;
+  // The converted rows padded to whole blocks of the library's vector code, for a target width
+  // that is not.
+  std::vector<std::uint32_t> padded_;
   // The gamma values the tables were built for (none before the first adjusted picture).
   std::optional<std::array<float, 3>> tableGamma_;
   std::array<std::array<std::uint8_t, 256>, 3> gammaTables_{};

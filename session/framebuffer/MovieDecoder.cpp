@@ -12,6 +12,7 @@ extern "C" {
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Device.h"
 #include "session/decoding/InternalStreamRegistry.h"
 #include "session/decoding/MediaLibrary.h"
 #include "session/decoding/VideoInput.h"
@@ -86,6 +87,7 @@ void MovieDecoder::movieDecoderThread() {
   InternalStreamRegistration registration(stream_);
   auto video = VideoInput::open(registration.url(),
                                 {.maxAnalyzeDuration = kAnalyzeDurationMicroseconds,
+                                 .threadCount = platform::Device::processorCount(),
                                  .maxPixels = maxPicturePixels_,
                                  .interrupted = [this] { return movieDecoderThread_.isCancelled(); }});
   if (!video || movieDecoderThread_.isCancelled()) return;
@@ -219,7 +221,10 @@ std::shared_ptr<platform::ScreenImage> MovieDecoder::freePicture() {
 
 void MovieDecoder::handOver(std::shared_ptr<const platform::ScreenImage> picture) {
   auto image = std::make_shared<GeneratedImage>(std::move(picture));
-  platform::RunLoop::main().performOnMainThread([delegate = delegate_, image] {
+  // As a timer due now rather than as posted work: the screen's redraw that the picture asks
+  // for, due at its frame's time, then fires in the same pass of the main run loop, so that a
+  // picture costs the main thread one wake-up.
+  platform::RunLoop::main().performAfterDelay(0, [delegate = delegate_, image] {
     if (auto receiver = delegate.lock()) receiver->updateMovieImage(image);
   });
 }

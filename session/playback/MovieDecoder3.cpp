@@ -189,6 +189,9 @@ void MovieDecoder3::movieDecoderThread() {
 }
 
 bool MovieDecoder3::decodeNextPacket(Stream& stream) {
+  // The closed queue still answers what it holds: a stopped decoder decodes none of it, since
+  // with every picture of the pool queued for display no frame would look at the stop.
+  if (movieDecoderThread_.isCancelled()) return false;
   std::optional<PacketPtr> packet = decodePacketQueue_.dequeue();
   if (!packet) return false;
   AVCodecContext* codec = stream.video->codec();

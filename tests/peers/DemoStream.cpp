@@ -53,36 +53,52 @@ std::vector<std::uint8_t> demoVideo(const DemoStreamOptions& options) {
                               [&](AVFrame& frame, int index) { fillFrame(frame, index, options); });
 }
 
-ServerScript demoStream(const DemoStreamOptions& options) {
-  int frames = static_cast<int>(options.seconds * options.frameRate);
-  auto video = demoVideo(options);
-  auto sound = audiotest::encodeToneMp3(options.seconds, options.toneFrequency);
-
+ServerScript sessionOpening(const std::optional<std::pair<std::string, int>>& relayTarget) {
   ServerScript script;
   script.packet(1, "").command("pk").command("ld").command("gohttp://demo.test/;Tandor demo;0").command("sp");
-  if (options.relayTarget) {
-    const auto& [address, port] = *options.relayTarget;
+  if (relayTarget) {
+    const auto& [address, port] = *relayTarget;
     script.command("xr1;" + address + ";" + std::to_string(port)).pause(0.2);
     std::string request = "GET /relay-check HTTP/1.0\r\nHost: " + address + "\r\n\r\n";
     script.packet(6, std::string("\0\0\0\1", 4) + request);
   }
-  double frameSeconds = 1.0 / options.frameRate;
-  std::size_t videoPiece = (video.size() + frames - 1) / std::max(frames, 1);
-  std::size_t videoAt = 0;
+  return script;
+}
+
+void appendStream(ServerScript& script, const std::vector<std::string>& videoPieces, const std::vector<std::string>& mp3Frames,
+                  double frameRate) {
+  const double frameSeconds = 1.0 / frameRate;
   std::size_t soundAt = 0;
-  for (int frame = 0; frame < frames; ++frame) {
-    std::size_t end = std::min(video.size(), videoAt + videoPiece);
-    if (end > videoAt) script.packet(4, std::string(video.begin() + videoAt, video.begin() + end));
-    videoAt = end;
+  for (std::size_t frame = 0; frame < videoPieces.size(); ++frame) {
+    // A packet carries at most 65535 bytes: a larger piece goes in several.
+    const std::string& piece = videoPieces[frame];
+    for (std::size_t at = 0; at < piece.size(); at += 65535) script.packet(4, piece.substr(at, 65535));
     std::string mp3;
-    double until = (frame + 1) * frameSeconds;
-    while (soundAt < sound.size() && soundAt * kMp3FrameSeconds < until) {
-      mp3.append(sound[soundAt].begin(), sound[soundAt].end());
+    const double until = static_cast<double>(frame + 1) * frameSeconds;
+    while (soundAt < mp3Frames.size() && static_cast<double>(soundAt) * kMp3FrameSeconds < until) {
+      mp3 += mp3Frames[soundAt];
       ++soundAt;
     }
     if (!mp3.empty()) script.packet(2, mp3);
     script.pause(frameSeconds);
   }
+}
+
+ServerScript demoStream(const DemoStreamOptions& options) {
+  const int frames = static_cast<int>(options.seconds * options.frameRate);
+  const auto video = demoVideo(options);
+  std::vector<std::string> pieces;
+  const std::size_t videoPiece = (video.size() + frames - 1) / std::max(frames, 1);
+  for (std::size_t at = 0; at < video.size(); at += videoPiece) {
+    pieces.emplace_back(video.begin() + at, video.begin() + std::min(video.size(), at + videoPiece));
+  }
+  pieces.resize(std::max<std::size_t>(pieces.size(), frames));  // the stream lasts its seconds
+  std::vector<std::string> sound;
+  for (const auto& frame : audiotest::encodeToneMp3(options.seconds, options.toneFrequency)) {
+    sound.emplace_back(frame.begin(), frame.end());
+  }
+  ServerScript script = sessionOpening(options.relayTarget);
+  appendStream(script, pieces, sound, options.frameRate);
   return script;
 }
 

@@ -4,12 +4,15 @@
 // page commands, a relayed request and a stream of generated video and sound, and prints what
 // the device sends. With --framebuffer the rendering server is the framebuffer engine's instead:
 // the shim in front of the LibVNCServer fixture, whose moving area moves a few times a second,
-// with the same video and sound on their channels.
+// with the same video and sound on their channels. With --video and --sound the rendering server
+// streams a recording instead of the generated video and tone.
 // Runs until interrupted.
 #include <csignal>
 #include <ctime>
 #include <memory>
 #include <iostream>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "tests/peers/DemoStream.h"
 #include "tests/peers/framebuffer/FramebufferShim.h"
 #include "tests/peers/ProductWebService.h"
+#include "tests/peers/RecordedStream.h"
 #include "tests/peers/RenderingServer.h"
 
 namespace {
@@ -27,15 +31,19 @@ struct Options {
   unsigned short sessionPort = 80;
   double streamSeconds = 30;
   bool framebuffer = false;
+  peers::Recording recording;
 };
 
 const char* usage =
     "usage: tandor-peer [--address A] [--service-port N] [--session-port N] [--stream-seconds S] [--framebuffer]\n"
+    "                   [--video FILE --sound FILE]\n"
     "  --address A        loopback address of both peers (default 127.0.0.1)\n"
     "  --service-port N   port of the product's web service (default 8085)\n"
     "  --session-port N   port of the rendering server (default 80)\n"
     "  --stream-seconds S length of the video and sound streamed to each session (default 30)\n"
-    "  --framebuffer      serve the framebuffer engine: an RFB fixture behind a shim\n";
+    "  --framebuffer      serve the framebuffer engine: an RFB fixture behind a shim\n"
+    "  --video FILE       stream this H.264 byte stream (at its frame rate) instead of the generated video\n"
+    "  --sound FILE       and this MP3 file instead of the tone (both or neither)\n";
 
 bool parsePort(const std::string& text, unsigned short& port) {
   try {
@@ -64,6 +72,10 @@ bool parse(const std::vector<std::string>& args, Options& options) {
       if (!parsePort(value, options.servicePort)) return false;
     } else if (arg == "--session-port") {
       if (!parsePort(value, options.sessionPort)) return false;
+    } else if (arg == "--video") {
+      options.recording.video = value;
+    } else if (arg == "--sound") {
+      options.recording.sound = value;
     } else if (arg == "--stream-seconds") {
       try {
         options.streamSeconds = std::stod(value);
@@ -75,19 +87,27 @@ bool parse(const std::vector<std::string>& args, Options& options) {
       return false;
     }
   }
-  return true;
+  return options.recording.video.empty() == options.recording.sound.empty();
 }
 
 void printMessage(std::size_t session, const peers::ReceivedMessage& message) {
   std::cout << "session " << session << ": " << peers::describe(message) << std::endl;
 }
 
+// What each session gets after its opening: the recording when one is given, else the demo stream.
+peers::ServerScript streamed(const Options& options, std::optional<std::pair<std::string, int>> relayTarget) {
+  if (options.recording.video.empty()) return peers::demoStream({.seconds = options.streamSeconds, .relayTarget = relayTarget});
+  std::string error;
+  auto recorded = peers::recordedStream(options.recording, error);
+  if (!recorded) throw std::runtime_error(error);
+  return *recorded;
+}
+
 void serveSessions(const Options& options, peers::ProductWebService& service, const sigset_t& signals) {
   peers::RenderingServer renderer(options.address, options.sessionPort);
   renderer.setMessageObserver(printMessage);
   // Each session also relays one request to the web service, to show the relay at work.
-  renderer.setGreeting(peers::demoStream(
-      {.seconds = options.streamSeconds, .relayTarget = std::pair{options.address, int(options.servicePort)}}));
+  renderer.setGreeting(streamed(options, std::pair{options.address, int(options.servicePort)}));
   std::cout << "web service on " << service.hostAndPort() << ", rendering server on " << renderer.address() << ":"
             << renderer.port() << std::endl;
   int received = 0;
@@ -98,7 +118,7 @@ void serveFramebuffer(const Options& options, peers::ProductWebService& service,
   peers::RfbFixtureServer fixture(640, 480);
   peers::FramebufferShim shim(options.address, options.sessionPort, fixture);
   shim.setMessageObserver(printMessage);
-  shim.setGreeting(peers::demoStream({.seconds = options.streamSeconds}));
+  shim.setGreeting(streamed(options, std::nullopt));
   std::cout << "web service on " << service.hostAndPort() << ", framebuffer rendering server on " << options.address
             << ":" << shim.port() << std::endl;
   // The moving area goes back and forth until a signal comes.
