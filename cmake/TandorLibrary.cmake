@@ -33,12 +33,11 @@ endfunction()
 
 # tandor_layered(TARGET)
 # Puts a library or program of the system's folders under the layer check: its files are compiled
-# with their dependency files kept (cmake/keep-depfile), and each header of its folder is read
-# alone, in a unit of one include line, so that what a header reads is charged to its own folder,
-# not to the files that include it. Reading (TARGET_header_reads) only preprocesses (-E: the
-# dependency file, and an object that keep-depfile empties), a small part of a compile; compiling each header alone
-# (TARGET_headers, objects that the compiler cache keeps) proves that it needs no include before
-# it, and runs in the target headers_alone, which `make build` builds.
+# with their dependency files kept (cmake/keep-depfile), and each header of its folder is compiled
+# alone, in a unit of one include line (TARGET_headers, objects that the compiler cache keeps).
+# That one compile both proves that the header needs no include before it and lists what the
+# header reads, so that a read is charged to the header's own folder, not to the files that
+# include it. The target headers_alone builds every such unit.
 function(tandor_layered name)
   get_target_property(folder ${name} TANDOR_FOLDER)
   if(NOT folder)
@@ -60,29 +59,23 @@ function(tandor_layered name)
       file(CONFIGURE OUTPUT ${unit} CONTENT "#include \"${folder}/${header_name}\"\n")
       list(APPEND units ${unit})
     endforeach()
-    add_library(${name}_header_reads OBJECT ${units})
-    add_library(${name}_headers OBJECT EXCLUDE_FROM_ALL ${units})
-    foreach(units_target ${name}_header_reads ${name}_headers)
-      if(type STREQUAL "EXECUTABLE")
-        # A program is no library to link: its headers see what its own files see.
-        get_target_property(links ${name} LINK_LIBRARIES)
-        target_link_libraries(${units_target} PRIVATE ${links})
-        target_include_directories(${units_target} PRIVATE ${PROJECT_SOURCE_DIR})
-      else()
-        target_link_libraries(${units_target} PRIVATE ${name})
-      endif()
-      set_target_properties(${units_target} PROPERTIES UNITY_BUILD OFF)
-    endforeach()
-    target_compile_options(${name}_header_reads PRIVATE -E)
-    # The compiler cache keeps no preprocessing, so the compiler runs directly.
-    set_target_properties(${name}_header_reads PROPERTIES CXX_COMPILER_LAUNCHER
-                          "${TANDOR_CMAKE_FOLDER}/keep-depfile;--empty-output")
-    # Nothing links these objects: they only prove that each header compiles alone.
-    target_compile_options(${name}_headers PRIVATE -O0 -g0)
+    set(units_target ${name}_headers)
+    add_library(${units_target} OBJECT ${units})
+    if(type STREQUAL "EXECUTABLE")
+      # A program is no library to link: its headers see what its own files see.
+      get_target_property(links ${name} LINK_LIBRARIES)
+      target_link_libraries(${units_target} PRIVATE ${links})
+      target_include_directories(${units_target} PRIVATE ${PROJECT_SOURCE_DIR})
+    else()
+      target_link_libraries(${units_target} PRIVATE ${name})
+    endif()
+    # Nothing links these objects: neither optimisation nor debug information is wanted.
+    set_target_properties(${units_target} PROPERTIES UNITY_BUILD OFF CXX_COMPILER_LAUNCHER "${launcher}")
+    target_compile_options(${units_target} PRIVATE -O0 -g0)
     if(NOT TARGET headers_alone)
       add_custom_target(headers_alone)
     endif()
-    add_dependencies(headers_alone ${name}_headers)
+    add_dependencies(headers_alone ${units_target})
   endif()
   set_property(GLOBAL APPEND PROPERTY TANDOR_LAYERED ${name})
 endfunction()
@@ -140,8 +133,8 @@ function(tandor_check_layers)
     if(NOT type STREQUAL "INTERFACE_LIBRARY")
       list(APPEND objects $<TARGET_OBJECTS:${name}>)
     endif()
-    if(TARGET ${name}_header_reads)
-      list(APPEND objects $<TARGET_OBJECTS:${name}_header_reads>)
+    if(TARGET ${name}_headers)
+      list(APPEND objects $<TARGET_OBJECTS:${name}_headers>)
     endif()
     if(NOT objects)
       continue()
@@ -201,12 +194,13 @@ function(tandor_check_programs)
 endfunction()
 
 # tandor_batch_sources(TARGET)
-# A library's or a test program's files are compiled a few at a time in one unit: the files of one
-# folder include the same heavy headers (the web view, the protocol's JSON, the network's timers),
-# whose parsing is most of a file's compile time. Names in a file's anonymous namespace must
-# therefore not repeat in another file of the same folder.
+# A library's or a test program's files are compiled up to sixteen at a time in one unit: the
+# files of one folder read the same standard and third-party headers and instantiate and optimise
+# the same templates (strings, containers, JSON, callbacks), which is most of a unit's compile
+# time and is done once per unit. Names in a file's anonymous namespace must therefore not repeat
+# in another file of the same folder.
 function(tandor_batch_sources target)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
 endfunction()
 
 # tandor_compile_test_sources(TARGET)
