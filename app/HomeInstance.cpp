@@ -41,7 +41,9 @@ std::filesystem::path lockPath(const std::filesystem::path& home) { return home 
 std::filesystem::path quittingPath(const std::filesystem::path& home) { return home / "tmp" / "tandor.quitting"; }
 std::filesystem::path socketPath(const std::filesystem::path& home) { return home / "tmp" / "tandor.socket"; }
 
-bool fitsSocketAddress(const std::filesystem::path& path) { return path.native().size() < sizeof(sockaddr_un{}.sun_path); }
+bool fitsSocketAddress(const std::filesystem::path& path) {
+  return path.native().size() < sizeof(sockaddr_un{}.sun_path);
+}
 
 // One connection: every line it sends is an address; "ok" answers once it has closed its side.
 struct HandOver : std::enable_shared_from_this<HandOver> {
@@ -82,7 +84,8 @@ std::unique_ptr<HomeInstance> HomeInstance::claim(const std::filesystem::path& h
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   if (lockError != 0) {
-    if (lockError != EWOULDBLOCK) error = "cannot lock the home folder " + home.string() + ": " + std::strerror(lockError);
+    if (lockError != EWOULDBLOCK)
+      error = "cannot lock the home folder " + home.string() + ": " + std::strerror(lockError);
     ::close(fd);
     return nullptr;
   }

@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <system_error>
@@ -179,9 +179,12 @@ OptionsResult parseOptions(std::vector<std::string> args) {
     } else if (a == "--idiom") {
       if (!needsValue(i)) return missing();
       const std::string& v = args[++i];
-      if (v == "phone") options.idiom = platform::UserInterfaceIdiom::Phone;
-      else if (v == "pad") options.idiom = platform::UserInterfaceIdiom::Pad;
-      else return {std::nullopt, "--idiom takes phone or pad, not " + v};
+      if (v == "phone")
+        options.idiom = platform::UserInterfaceIdiom::Phone;
+      else if (v == "pad")
+        options.idiom = platform::UserInterfaceIdiom::Pad;
+      else
+        return {std::nullopt, "--idiom takes phone or pad, not " + v};
     } else if (a == "--model") {
       if (!needsValue(i)) return missing();
       options.model = args[++i];

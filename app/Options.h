@@ -20,10 +20,10 @@ struct Options {
   platform::UserInterfaceIdiom idiom = platform::UserInterfaceIdiom::Pad;
   std::string model;
   std::optional<double> runForSeconds;
-  std::string audio = "null";  // where sound goes: "null", "wav:FILE" or "pulse"
-  std::optional<std::filesystem::path> snapshot;  // the session's last picture, written at the end
+  std::string audio = "null";                       // where sound goes: "null", "wav:FILE" or "pulse"
+  std::optional<std::filesystem::path> snapshot;    // the session's last picture, written at the end
   std::optional<std::filesystem::path> screenshot;  // the whole screen as a PNG, written at the end
-  bool window = false;  // show the screen in a desktop window
+  bool window = false;                              // show the screen in a desktop window
   // The program's own limits on waiting for its services last this many times longer.
   int slowdown = 1;
   platform::Dictionary argumentDefaults;  // "-Key value" pairs

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <optional>
 
+#include "app/root/RemoteSessionSwitch.h"
 #include "browser/BrowserViewController.h"
 #include "platform/ui/RGBAImage.h"
 #include "session/RemoteConnectionDelegate.h"
-#include "app/root/RemoteSessionSwitch.h"
 
 namespace tandor {
 

@@ -10,20 +10,21 @@
 #include <utility>
 #include <vector>
 
-#include "platform/cloud/BoxClient.h"
-#include "platform/cloud/DropboxSession.h"
-#include "platform/cloud/GoogleDocsClient.h"
 #include "app/HomeInstance.h"
 #include "app/Options.h"
 #include "app/ProcessAge.h"
 #include "app/QuitSignals.h"
 #include "app/Screenshot.h"
 #include "app/TabSessionSwitch.h"
+#include "app/root/tandorAppDelegate.h"
 #include "common/ServiceHost.h"
 #include "platform/audio/AudioSinks.h"
+#include "platform/cloud/BoxClient.h"
+#include "platform/cloud/DropboxSession.h"
+#include "platform/cloud/GoogleDocsClient.h"
 #include "platform/foundation/AppFolders.h"
-#include "platform/foundation/FinishingDecoders.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/FinishingDecoders.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TimerHandle.h"
@@ -37,7 +38,6 @@
 #include "platform/web/WebEngine.h"
 #include "session/framebuffer/VNCView.h"
 #include "shell/ProductSchemes.h"
-#include "app/root/tandorAppDelegate.h"
 
 int main(int argc, char** argv) {
   platform::reportUncaughtErrors();
@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
     handedOverEarly.push_back(url);
   };
   std::string listenError;
-  if (!homeInstance->listen(loop.context(), [&](const std::string& url) { openFromOutside(url); }, listenError)) {
+  if (!homeInstance->listen(
+          loop.context(), [&](const std::string& url) { openFromOutside(url); }, listenError)) {
     platform::logWarning(listenError);
   }
   std::string audioError;

@@ -34,7 +34,8 @@ std::atomic<int> pageRequests{0};
 
 std::string anchorsPage() {
   std::string html = "<title>anchors</title>";
-  for (int i = 0; i < kAnchors; ++i) html += "<a href='/p/" + std::to_string(i) + "'>link " + std::to_string(i) + "</a> ";
+  for (int i = 0; i < kAnchors; ++i)
+    html += "<a href='/p/" + std::to_string(i) + "'>link " + std::to_string(i) + "</a> ";
   return html;
 }
 
@@ -55,7 +56,6 @@ testsupport::TempHome& home() {
   static testsupport::TempHome h;
   return h;
 }
-
 
 bool runUntil(const std::function<bool()>& predicate) {
   return platform::RunLoop::main().runUntil(predicate, platform::seconds(30));
@@ -165,8 +165,10 @@ void BM_LinkClickTargetLookup(benchmark::State& state) {
     return;
   }
   tab->content()->loadRequest(site().url("/anchors"));
-  if (!runUntil([&] { return page->stringByEvaluatingJavaScriptFromString("String(document.links.length)") ==
-                             std::to_string(kAnchors); })) {
+  if (!runUntil([&] {
+        return page->stringByEvaluatingJavaScriptFromString("String(document.links.length)") ==
+               std::to_string(kAnchors);
+      })) {
     state.SkipWithError("no page");
     return;
   }

@@ -102,7 +102,8 @@ platform::Value longHistory() {
   platform::Dictionary history;
   for (int i = 0; i < 60000; ++i) {
     std::string url = "http://history.example/page/" + std::to_string(i) + "?from=bench";
-    history[url] = platform::KeyedArchiver::archive(tandor::WebLocationObject(url, "Visited " + std::to_string(i), i % 50));
+    history[url] =
+        platform::KeyedArchiver::archive(tandor::WebLocationObject(url, "Visited " + std::to_string(i), i % 50));
   }
   return platform::Value(platform::Dictionary{{"history", std::move(history)}});
 }

@@ -55,16 +55,17 @@ Quit quitWithPageShown(const std::filesystem::path& home, const std::string& pag
   std::filesystem::remove_all(home / "app");
   if (fullStore) writeFullCookieStore(home / "app" / "Library");
   testsupport::TestHttpServer site([](const testsupport::TestHttpRequest& request) {
-    std::string script = request.target == "/writing"
-                             ? "<script>let n = 0; setInterval(() => { document.cookie = "
-                               "'written=' + (++n) + '; max-age=3600; path=/'; if (n === 1) fetch('/wrote'); }, 5);</script>"
-                             : "";
+    std::string script =
+        request.target == "/writing"
+            ? "<script>let n = 0; setInterval(() => { document.cookie = "
+              "'written=' + (++n) + '; max-age=3600; path=/'; if (n === 1) fetch('/wrote'); }, 5);</script>"
+            : "";
     return testsupport::TestHttpResponse{
         200, {{"Content-Type", "text/html"}}, "<html><body>shown" + script + "</body></html>"};
   });
-  testsupport::ChildProcess program({TANDOR_PROGRAM, "--home", (home / "app").string(), "-QuilmHomePage",
-                                     site.url(page), "--for", "600"},
-                                    {}, home / "program.log");
+  testsupport::ChildProcess program(
+      {TANDOR_PROGRAM, "--home", (home / "app").string(), "-QuilmHomePage", site.url(page), "--for", "600"}, {},
+      home / "program.log");
   // The page is shown, and the writing page has written for a while.
   auto shown = [&] {
     for (const auto& r : site.requests()) {
@@ -80,7 +81,8 @@ Quit quitWithPageShown(const std::filesystem::path& home, const std::string& pag
   program.signal(SIGTERM);
   if (!program.waitForExit(60)) return {};
   Quit quit{benchfigures::secondsSince(sent), false};
-  quit.cookieKept = testsupport::readBytes(home / "app" / "Library" / "Cookies.plist").find("written") != std::string::npos;
+  quit.cookieKept =
+      testsupport::readBytes(home / "app" / "Library" / "Cookies.plist").find("written") != std::string::npos;
   return quit;
 }
 
@@ -92,9 +94,9 @@ double startToFirstRequest(const std::filesystem::path& home, bool fullStore) {
     return testsupport::TestHttpResponse{200, {{"Content-Type", "text/html"}}, "<html><body>shown</body></html>"};
   });
   auto started = benchfigures::Clock::now();
-  testsupport::ChildProcess program({TANDOR_PROGRAM, "--home", (home / "app").string(), "-QuilmHomePage",
-                                     site.url("/first"), "--for", "600"},
-                                    {}, home / "program.log");
+  testsupport::ChildProcess program(
+      {TANDOR_PROGRAM, "--home", (home / "app").string(), "-QuilmHomePage", site.url("/first"), "--for", "600"}, {},
+      home / "program.log");
   auto requested = [&] { return !site.requests().empty(); };
   if (!testsupport::waitUntil([&] { return requested() || !program.running(); }, std::chrono::seconds(120)) ||
       !requested()) {
@@ -142,6 +144,12 @@ void BM_QuitWithFullCookieStore(benchmark::State& state) {
   state.counters["quit_vs_promise"] = quit / 1.0;
   if (state.range(0)) state.counters["last_cookie_kept"] = kept ? 1 : 0;
 }
-BENCHMARK(BM_QuitWithFullCookieStore)->ArgName("writing")->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_QuitWithFullCookieStore)
+    ->ArgName("writing")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace

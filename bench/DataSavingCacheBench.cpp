@@ -137,7 +137,8 @@ BENCHMARK(BM_Cache_DiskStore)->Unit(benchmark::kMicrosecond)->UseRealTime()->Ite
 testsupport::TestHttpServer& pageServer() {
   static testsupport::TestHttpServer server([](const testsupport::TestHttpRequest& r) {
     if (r.target.starts_with("/page")) {
-      std::string query = r.target.substr(r.target.find('?') == std::string::npos ? r.target.size() : r.target.find('?'));
+      std::string query =
+          r.target.substr(r.target.find('?') == std::string::npos ? r.target.size() : r.target.find('?'));
       std::string html = "<title>bench</title>";
       for (int i = 0; i < kSubResources; ++i) {
         html += "<link rel='stylesheet' href='/style" + std::to_string(i) + ".css" + query + "'>";

@@ -35,8 +35,8 @@
 #include "bench/BenchFigures.h"
 #include "bench/StreamDecoding.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/Application.h"
 #include "platform/foundation/TimerHandle.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/ScreenChanges.h"
 #include "platform/ui/ScreenImageView.h"
 #include "platform/ui/ScreenRenderer.h"
@@ -71,8 +71,10 @@ enum StreamKind { kMovingPattern, kDemoPage, kScrollingPage };
 
 const std::vector<std::uint8_t>& stream(int kind) {
   static const auto pattern = benchfigures::movingPatternStream(kWidth, kHeight, kFrameRate, kFrames);
-  static const auto demo = peers::demoVideo(
-      {.seconds = static_cast<double>(kFrames) / kFrameRate, .width = kWidth, .height = kHeight, .frameRate = kFrameRate});
+  static const auto demo = peers::demoVideo({.seconds = static_cast<double>(kFrames) / kFrameRate,
+                                             .width = kWidth,
+                                             .height = kHeight,
+                                             .frameRate = kFrameRate});
   static const auto page = benchfigures::scrollingPageStream(kWidth, kHeight, kFrameRate, kFrames);
   return kind == kDemoPage ? demo : kind == kScrollingPage ? page : pattern;
 }
@@ -102,7 +104,8 @@ double mainThreadCpuSeconds() { return cpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
 
 double libraryCpuPerPicture(int kind) {
   const double before = processCpuSeconds();
-  const int frames = benchfigures::decodeStream(stream(kind), [](const AVFrame& frame) { benchmark::DoNotOptimize(frame.data[0]); });
+  const int frames =
+      benchfigures::decodeStream(stream(kind), [](const AVFrame& frame) { benchmark::DoNotOptimize(frame.data[0]); });
   return (processCpuSeconds() - before) / std::max(frames, 1);
 }
 
@@ -258,7 +261,13 @@ void BM_BothEnginesShowTheStream(benchmark::State& state) {
     state.counters[name + "_main_thread_cpu_per_picture_ms"] = median(engine.mainThread) * 1000;
   }
 }
-BENCHMARK(BM_BothEnginesShowTheStream)->Arg(kMovingPattern)->Arg(kDemoPage)->Arg(kScrollingPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_BothEnginesShowTheStream)
+    ->Arg(kMovingPattern)
+    ->Arg(kDemoPage)
+    ->Arg(kScrollingPage)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 // Decoded pictures of the stream, in plain planar 4:2:0, kept for the measures below.
 std::vector<std::unique_ptr<PictureData>> decodedPictures(int kind, std::size_t count) {
@@ -341,6 +350,12 @@ void BM_FixedCostsOfOnePicture(benchmark::State& state) {
   state.counters["cold_redraw_ms"] = median(coldRedraw) * 1000;
   view->removeFromSuperview();
 }
-BENCHMARK(BM_FixedCostsOfOnePicture)->Arg(kMovingPattern)->Arg(kDemoPage)->Arg(kScrollingPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FixedCostsOfOnePicture)
+    ->Arg(kMovingPattern)
+    ->Arg(kDemoPage)
+    ->Arg(kScrollingPage)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 }  // namespace

@@ -26,9 +26,9 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowInput.h"
 #include "session/UIRemoteViewBrowser.h"
+#include "session/decoding/YUVRGBGLView.h"
 #include "session/framebuffer/UIFlashViewBrowser.h"
 #include "session/framebuffer/VNCContentView.h"
-#include "session/decoding/YUVRGBGLView.h"
 #include "tests/peers/DemoStream.h"
 #include "tests/peers/ProductWebService.h"
 #include "tests/peers/RenderingServer.h"
@@ -143,9 +143,9 @@ struct OlderEnginePeer {
 void BM_OlderEngineViewToFirstPicture(benchmark::State& state) {
   peer();
   static OlderEnginePeer older;
-  peer().service.setProfileReply(platform::Value(platform::Dictionary{{"h", std::string(OlderEnginePeer::kAddress)},
-                                                                      {"appid", "bench"}})
-                                     .toJSON());
+  peer().service.setProfileReply(
+      platform::Value(platform::Dictionary{{"h", std::string(OlderEnginePeer::kAddress)}, {"appid", "bench"}})
+          .toJSON());
   std::vector<double> samples, started, pictured;
   for (auto _ : state) {
     auto screen = std::make_shared<OlderEngineScreen>();
@@ -157,7 +157,8 @@ void BM_OlderEngineViewToFirstPicture(benchmark::State& state) {
     double startedAt = 0, picturedAt = 0;
     auto shown = [&] {
       if (!startedAt && screen->started) startedAt = secondsSince(start);
-      if (!picturedAt && view->getContentView() && view->getContentView()->videoImage()) picturedAt = secondsSince(start);
+      if (!picturedAt && view->getContentView() && view->getContentView()->videoImage())
+        picturedAt = secondsSince(start);
       return startedAt && picturedAt;
     };
     if (!platform::RunLoop::main().runUntil(shown, std::chrono::seconds(30))) {
@@ -173,7 +174,8 @@ void BM_OlderEngineViewToFirstPicture(benchmark::State& state) {
     view.reset();
     platform::RunLoop::main().poll();
   }
-  peer().service.setProfileReply(platform::Value(platform::Dictionary{{"h", std::string(kAddress)}, {"appid", "bench"}}).toJSON());
+  peer().service.setProfileReply(
+      platform::Value(platform::Dictionary{{"h", std::string(kAddress)}, {"appid", "bench"}}).toJSON());
   state.counters["median_ms"] = median(samples) * 1000;
   state.counters["started_ms"] = median(started) * 1000;
   state.counters["picture_ms"] = median(pictured) * 1000;
@@ -266,7 +268,8 @@ std::size_t pressesReceived(const peers::RenderingServer& server) {
 
 // Clicks the middle of `view` (shown in a window of its own) once a pass, and times each click
 // until `server` has its press.
-std::vector<double> clicksToServer(benchmark::State& state, platform::View& view, const peers::RenderingServer& server) {
+std::vector<double> clicksToServer(benchmark::State& state, platform::View& view,
+                                   const peers::RenderingServer& server) {
   auto window = std::make_shared<platform::Window>(view.frame());
   window->makeKeyAndVisible();
   window->addSubview(view.shared_from_this());
@@ -277,7 +280,8 @@ std::vector<double> clicksToServer(benchmark::State& state, platform::View& view
     const std::size_t before = pressesReceived(server);
     const auto start = Clock::now();
     input.click(middle);
-    if (!platform::RunLoop::main().runUntil([&] { return pressesReceived(server) > before; }, std::chrono::seconds(10))) {
+    if (!platform::RunLoop::main().runUntil([&] { return pressesReceived(server) > before; },
+                                            std::chrono::seconds(10))) {
       state.SkipWithError("no press reached the server");
       break;
     }
@@ -311,9 +315,9 @@ void BM_NewerEngineClickToServer(benchmark::State& state) {
 void BM_OlderEngineClickToServer(benchmark::State& state) {
   peer();
   static OlderEnginePeer older;
-  peer().service.setProfileReply(platform::Value(platform::Dictionary{{"h", std::string(OlderEnginePeer::kAddress)},
-                                                                      {"appid", "bench"}})
-                                     .toJSON());
+  peer().service.setProfileReply(
+      platform::Value(platform::Dictionary{{"h", std::string(OlderEnginePeer::kAddress)}, {"appid", "bench"}})
+          .toJSON());
   auto screen = std::make_shared<OlderEngineScreen>();
   auto view = std::make_shared<UIFlashViewBrowser>(platform::Rect{0, 0, 320, 480});
   screen->view = view.get();
@@ -330,7 +334,8 @@ void BM_OlderEngineClickToServer(benchmark::State& state) {
   view->disconnect();
   view->stop();
   platform::RunLoop::main().poll();
-  peer().service.setProfileReply(platform::Value(platform::Dictionary{{"h", std::string(kAddress)}, {"appid", "bench"}}).toJSON());
+  peer().service.setProfileReply(
+      platform::Value(platform::Dictionary{{"h", std::string(kAddress)}, {"appid", "bench"}}).toJSON());
 }
 
 }  // namespace

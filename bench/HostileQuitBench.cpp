@@ -51,24 +51,30 @@ Quit quitDuringSession(const peers::FloodServer& server, const std::string& addr
   peers::ProductWebService service;
   service.setProfileReply(platform::Value(platform::Dictionary{{"h", address}, {"appid", "bench"}}).toJSON());
   testsupport::useSessionPort(server.port());
-  std::vector<std::string> command{TANDOR_PROGRAM, "--home", (home.path() / "app").string(), "--service",
-                                   service.hostAndPort(), "-QuilmPortValue", "7"};
+  std::vector<std::string> command{
+      TANDOR_PROGRAM,    "--home", (home.path() / "app").string(), "--service", service.hostAndPort(),
+      "-QuilmPortValue", "7"};
   if (olderEngine) command.insert(command.end(), {"-QuilmFlashEngineV2", "0"});
   command.push_back("vantorflash://demo.test/");
   const auto log = home.path() / "output.txt";
   testsupport::ChildProcess program(command, {}, log);
-  if (!testsupport::waitUntil([&] { return server.connected() || !program.running(); }, kSessionDeadline) || !server.connected()) {
+  if (!testsupport::waitUntil([&] { return server.connected() || !program.running(); }, kSessionDeadline) ||
+      !server.connected()) {
     return {.error = "the session never came"};
   }
   meanwhile(home.path() / "app");
   const auto signalled = Clock::now();
   program.signal(SIGTERM);
-  if (!testsupport::waitUntil([&] { return testsupport::readBytes(log).find("stopped cleanly") != std::string::npos || !program.running(); },
-               kQuitDeadline)) {
+  if (!testsupport::waitUntil(
+          [&] {
+            return testsupport::readBytes(log).find("stopped cleanly") != std::string::npos || !program.running();
+          },
+          kQuitDeadline)) {
     return {.error = "the program did not end"};
   }
   const double seconds = benchfigures::secondsSince(signalled);
-  if (testsupport::readBytes(log).find("stopped cleanly") == std::string::npos) return {.error = "the program ended without its last line"};
+  if (testsupport::readBytes(log).find("stopped cleanly") == std::string::npos)
+    return {.error = "the program ended without its last line"};
   return {.seconds = seconds};
 }
 
@@ -83,8 +89,9 @@ void BM_QuitDuringFlood(benchmark::State& state) {
   std::vector<double> quits;
   for (auto _ : state) {
     peers::FloodServer server(flood.address, 0, flood.plan());
-    const Quit quit = quitDuringSession(server, flood.address, flood.olderEngine,
-                                        [](const std::filesystem::path&) { std::this_thread::sleep_for(kFloodBeforeSignal); });
+    const Quit quit = quitDuringSession(server, flood.address, flood.olderEngine, [](const std::filesystem::path&) {
+      std::this_thread::sleep_for(kFloodBeforeSignal);
+    });
     if (quit.seconds < 0) {
       state.SkipWithError(quit.error.c_str());
       return;

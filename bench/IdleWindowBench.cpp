@@ -16,10 +16,10 @@
 
 #include <chrono>
 #include <filesystem>
-#include <sstream>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -325,10 +325,10 @@ void BM_IdleProgram(benchmark::State& state) {
   std::vector<double> page, files, enginePage, engineFiles;
   for (auto _ : state) {
     std::filesystem::remove_all(home.path() / "app");
-    testsupport::ChildProcess program({TANDOR_PROGRAM, "--window", "--idiom", "phone", "--home",
-                                       (home.path() / "app").string(), "-QuilmHomePage", site.url("/still"),
-                                       "-QuilmBoltRemind", "3"},
-                                      {{"DISPLAY", display.name()}}, home.path() / "program.log");
+    testsupport::ChildProcess program(
+        {TANDOR_PROGRAM, "--window", "--idiom", "phone", "--home", (home.path() / "app").string(), "-QuilmHomePage",
+         site.url("/still"), "-QuilmBoltRemind", "3"},
+        {{"DISPLAY", display.name()}}, home.path() / "program.log");
     auto deadline = benchfigures::Clock::now() + std::chrono::seconds(120);
     while (site.requests().empty() && program.running() && benchfigures::Clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));

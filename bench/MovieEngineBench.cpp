@@ -70,9 +70,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
-#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -81,13 +81,13 @@
 #include "bench/BenchFigures.h"
 #include "bench/MinimalGLPass.h"
 #include "bench/MoviePlaying.h"
+#include "common/CommonUtils.h"
+#include "media/DocumentViewer.h"
 #include "media/engine/MovieDecoder2.h"
 #include "platform/audio/AudioSink.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FinishingDecoders.h"
 #include "platform/foundation/RunLoop.h"
-#include "common/CommonUtils.h"
-#include "media/DocumentViewer.h"
 #include "platform/media/MoviePlayerController.h"
 #include "platform/ui/Window.h"
 #include "session/decoding/YUVRGBGLView.h"
@@ -137,8 +137,10 @@ struct Files {
         " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + std::to_string(kPlaySeconds + 1) +
         " -c:v libx264 -preset veryfast -bf 0 -pix_fmt yuv420p -c:a pcm_s16le -ac 2 '" + withSound.string() + "'");
     run(encoder + "-i '" + withSound.string() + "' -c:v copy -c:a aac '" + withSoundMp4.string() + "'");
-    run(encoder + "-f lavfi -i testsrc2=s=3840x2160:r=30:d=6 -f lavfi -i sine=frequency=440:sample_rate=48000:duration=6"
-                  " -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -ac 2 '" + uhd.string() + "'");
+    run(encoder +
+        "-f lavfi -i testsrc2=s=3840x2160:r=30:d=6 -f lavfi -i sine=frequency=440:sample_rate=48000:duration=6"
+        " -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -ac 2 '" +
+        uhd.string() + "'");
     run(encoder + "-i '" + uhd.string() + "' -c copy '" + uhdMp4.string() + "'");
   }
   ~Files() {
@@ -159,7 +161,8 @@ void playEveryPicture(MovieDecoder2& engine, const TimingDisplay& display, platf
   int looksShort = 0;
   while (!display.finished) {
     const bool ready = platform::RunLoop::main().runUntil(
-        [&] { return display.finished || engine.picturesWaiting() >= kWaitingToAdvance; }, std::chrono::milliseconds(5));
+        [&] { return display.finished || engine.picturesWaiting() >= kWaitingToAdvance; },
+        std::chrono::milliseconds(5));
     if (ready || (engine.picturesWaiting() > 0 && ++looksShort >= kLooksAtTheEnd)) {
       clock.advanceSeconds(kFullHdPictureSeconds);
       looksShort = 0;
@@ -211,8 +214,7 @@ void BM_PictureSoundOffset(benchmark::State& state) {
     auto& display = timed.display;
     auto& engine = timed.engine;
     engine->play();
-    platform::RunLoop::main().runUntil([&] { return display->finished; },
-                                       platform::seconds(kPlaySeconds + 10));
+    platform::RunLoop::main().runUntil([&] { return display->finished; }, platform::seconds(kPlaySeconds + 10));
     engine->stop();
     // Picture i's time is the position noted when picture i + 1 came. The sound's first piece
     // is the file's time 0 (the sound stream starts there, in samples without a gap).
@@ -479,8 +481,10 @@ const fs::path& markerClip() {
     const fs::path file = files().folder / "markers.mp4";
     run("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
         "\"color=c=black:s=640x360:r=25:d=6,drawbox=enable='lt(mod(t,1),0.04)':color=white:t=fill\" -f lavfi -i "
-        "\"aevalsrc='if(lt(mod(t,1),0.04),0.8*sin(2*PI*1000*t),0)|if(lt(mod(t,1),0.04),0.8*sin(2*PI*1000*t),0)':s=48000:d=6\" "
-        "-c:v libx264 -preset veryfast -g 25 -pix_fmt yuv420p -c:a aac -b:a 192k '" + file.string() + "'");
+        "\"aevalsrc='if(lt(mod(t,1),0.04),0.8*sin(2*PI*1000*t),0)|if(lt(mod(t,1),0.04),0.8*sin(2*PI*1000*t),0)':s="
+        "48000:d=6\" "
+        "-c:v libx264 -preset veryfast -g 25 -pix_fmt yuv420p -c:a aac -b:a 192k '" +
+        file.string() + "'");
     return file;
   }();
   return made;
@@ -596,11 +600,11 @@ void BM_EngineOffsetAfterPauseSeekStall(benchmark::State& state) {
       return std::make_pair(engineOffsets(*display, firstShown, actionAt, *log, sink->rate, start), start);
     };
     paused = phase([&] {
-                engine->pause();
-                loop.runUntil([] { return false; }, platform::seconds(0.3));
-                engine->play();
-                return -1.0;
-              }).first;
+               engine->pause();
+               loop.runUntil([] { return false; }, platform::seconds(0.3));
+               engine->play();
+               return -1.0;
+             }).first;
     auto [seekOffsets, seek] = phase([&] {
       engine->setCurrentPlaybackTime(kPlaySeconds / 2);
       return kPlaySeconds / 2;
@@ -685,7 +689,8 @@ void BM_EngineCpuVsDecodePlusGL(benchmark::State& state) {
       // The GL floor: as many 1080p pictures uploaded and drawn at the view's size.
       PictureData picture(1920, 1080, AV_PIX_FMT_YUV420P);
       for (int plane = 0; plane < 3; ++plane) {
-        std::memset(picture.plane(plane), 0x80, static_cast<std::size_t>(picture.linesize()[plane]) * (plane ? 540 : 1080));
+        std::memset(picture.plane(plane), 0x80,
+                    static_cast<std::size_t>(picture.linesize()[plane]) * (plane ? 540 : 1080));
       }
       benchfigures::MinimalGLPass pass(static_cast<int>(area.width()), static_cast<int>(area.height()));
       const double before = processCpuSeconds();
@@ -770,16 +775,17 @@ void resetPeakMemory() {
   }
 }
 
-
 // A 6 s MP4 of `height` lines (16:9) with sound and a key frame a second, made once per run.
 const fs::path& platformHoldFile(int height) {
   static std::map<int, fs::path> made;
   auto found = made.find(height);
   if (found != made.end()) return found->second;
   const fs::path file = files().folder / (std::to_string(height) + "p-gop30.mp4");
-  run("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=s=" + std::to_string(height * 16 / 9) + "x" +
-      std::to_string(height) + ":r=30:d=6 -f lavfi -i sine=frequency=440:sample_rate=48000:duration=6"
-      " -c:v libx264 -preset ultrafast -g 30 -pix_fmt yuv420p -c:a aac -ac 2 '" + file.string() + "'");
+  run("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=s=" + std::to_string(height * 16 / 9) +
+      "x" + std::to_string(height) +
+      ":r=30:d=6 -f lavfi -i sine=frequency=440:sample_rate=48000:duration=6"
+      " -c:v libx264 -preset ultrafast -g 30 -pix_fmt yuv420p -c:a aac -ac 2 '" +
+      file.string() + "'");
   return made.emplace(height, file).first->second;
 }
 
@@ -858,7 +864,12 @@ void BM_MainThreadHoldOnPauseSeekClose(benchmark::State& state) {
   reportHolds(state, "close", close);
   reportHolds(state, "stop", stop);
 }
-BENCHMARK(BM_MainThreadHoldOnPauseSeekClose)->Arg(2160)->Arg(4320)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_MainThreadHoldOnPauseSeekClose)
+    ->Arg(2160)
+    ->Arg(4320)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 void BM_PlatformPlayerMainThreadHold(benchmark::State& state) {
   const int height = static_cast<int>(state.range(0));
@@ -897,7 +908,12 @@ void BM_PlatformPlayerMainThreadHold(benchmark::State& state) {
   reportHolds(state, "seek", seek);
   reportHolds(state, "close", close);
 }
-BENCHMARK(BM_PlatformPlayerMainThreadHold)->Arg(2160)->Arg(4320)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PlatformPlayerMainThreadHold)
+    ->Arg(2160)
+    ->Arg(4320)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 // The clip played through a display that makes its picture view on the first picture, as the
 // player screen does.
@@ -929,7 +945,8 @@ MainThreadHold mainThreadHold(const std::function<void()>& play, const std::func
     lastCpu = cpu;
     if (!pictureSeen && firstPicture()) pictureSeen = true, looksSincePicture = 0;
     // The first picture's arrival and what the screen does for it fall in the looks around it.
-    if (looksSincePicture >= 0 && looksSincePicture++ < 10) hold.aroundFirstPicture = std::max(hold.aroundFirstPicture, gap);
+    if (looksSincePicture >= 0 && looksSincePicture++ < 10)
+      hold.aroundFirstPicture = std::max(hold.aroundFirstPicture, gap);
   });
   last = benchfigures::Clock::now();
   lastCpu = mainThreadCpuSeconds();
@@ -970,11 +987,12 @@ void BM_PlayerScreenMainThreadHold(benchmark::State& state) {
         },
         [&] { return viewer->yuvrgbGLView() != nullptr; });
     if (viewer->playerController()) viewer->playerController()->stop();
-    platformPlayer = mainThreadHold([&] { viewer->playFile(made.withSoundMp4.string()); }, [&] {
-      auto* view = viewer->playerView();
-      auto* movieView = dynamic_cast<platform::MoviePlayerView*>(view);
-      return movieView && !movieView->picture().isEmpty();
-    });
+    platformPlayer = mainThreadHold([&] { viewer->playFile(made.withSoundMp4.string()); },
+                                    [&] {
+                                      auto* view = viewer->playerView();
+                                      auto* movieView = dynamic_cast<platform::MoviePlayerView*>(view);
+                                      return movieView && !movieView->picture().isEmpty();
+                                    });
     if (viewer->playerController()) viewer->playerController()->stop();
     platform::FinishingDecoders::waitForAll();
   }

@@ -188,7 +188,8 @@ void report(benchmark::State& state, const std::string& name, const std::vector<
     cpu.push_back(play.cpuPerWall);
     offsets.insert(offsets.end(), play.offsets.begin(), play.offsets.end());
     longestGap = std::max(longestGap, play.longestGap);
-    if (!play.offsets.empty() && std::fabs(play.offsets.front()) >= std::fabs(firstOffset)) firstOffset = play.offsets.front();
+    if (!play.offsets.empty() && std::fabs(play.offsets.front()) >= std::fabs(firstOffset))
+      firstOffset = play.offsets.front();
   }
   state.counters[name + "first_offset_ms"] = firstOffset * 1000;
   state.counters[name + "sound_per_wall"] = benchfigures::median(rates);

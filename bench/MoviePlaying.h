@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -36,7 +36,8 @@ struct LibraryDecode {
 
 inline LibraryDecode libraryDecode(const std::filesystem::path& file, double seconds = 0) {
   const std::string limit = seconds > 0 ? "-t " + std::to_string(seconds) + " " : "";
-  const std::string command = "ffmpeg -nostdin -hide_banner -benchmark " + limit + "-i '" + file.string() + "' -f null - 2>&1";
+  const std::string command =
+      "ffmpeg -nostdin -hide_banner -benchmark " + limit + "-i '" + file.string() + "' -f null - 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return {};
   std::string output;
@@ -245,8 +246,9 @@ inline void reportOffsets(benchmark::State& state, const std::string& name, cons
 
 // The offset furthest from zero, in milliseconds: the round whose picture was furthest from its sound.
 inline double furthestMs(const std::vector<double>& offsets) {
-  return *std::max_element(offsets.begin(), offsets.end(),
-                           [](double a, double b) { return std::fabs(a) < std::fabs(b); }) * 1000;
+  return *std::max_element(offsets.begin(), offsets.end(), [](double a, double b) {
+    return std::fabs(a) < std::fabs(b);
+  }) * 1000;
 }
 
 }  // namespace moviebench

@@ -45,7 +45,8 @@ struct Fixtures {
     std::ofstream config(curlConfig);
     for (int i = 0; i < kSegments; ++i) {
       segments.push_back(server.url("/segment-" + std::to_string(i) + ".ts"));
-      config << "url = \"" << segments.back() << "\"\noutput = \"" << (curlFolder / std::to_string(i)).string() << "\"\n";
+      config << "url = \"" << segments.back() << "\"\noutput = \"" << (curlFolder / std::to_string(i)).string()
+             << "\"\n";
     }
   }
   ~Fixtures() { fs::remove_all(folder); }

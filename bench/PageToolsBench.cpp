@@ -36,7 +36,9 @@ testsupport::TestHttpServer& site() {
       for (int i = 0; i < 10000; ++i) body += (i % 100 == 0 ? "needle " : "word" + std::to_string(i % 37) + " ");
     }
     return testsupport::TestHttpResponse{
-        200, {{"Content-Type", "text/html"}}, "<html><head><title>bench</title></head><body><p>" + body + "</p></body></html>"};
+        200,
+        {{"Content-Type", "text/html"}},
+        "<html><head><title>bench</title></head><body><p>" + body + "</p></body></html>"};
   });
   return server;
 }
@@ -92,11 +94,14 @@ double measure(benchmark::State& state, Work work) {
 void bareEvaluations(benchmark::State& state, const std::string& path, int count, const std::string& floor) {
   Screen screen(path);
   benchfigures::floors()[floor] = measure(state, [&] {
-    for (int i = 0; i < count; ++i) benchmark::DoNotOptimize(screen.content->stringByEvaluatingJavaScriptFromString("''"));
+    for (int i = 0; i < count; ++i)
+      benchmark::DoNotOptimize(screen.content->stringByEvaluatingJavaScriptFromString("''"));
   });
 }
 
-void BM_Floor_HoldEvaluations(benchmark::State& state) { bareEvaluations(state, "/empty", kHoldEvaluations, "hold_evaluations"); }
+void BM_Floor_HoldEvaluations(benchmark::State& state) {
+  bareEvaluations(state, "/empty", kHoldEvaluations, "hold_evaluations");
+}
 BENCHMARK(BM_Floor_HoldEvaluations)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 void BM_PageMenu_HoldWithNothingUnderTheFinger(benchmark::State& state) {
@@ -123,9 +128,8 @@ BENCHMARK(BM_Floor_SearchEvaluations)->Unit(benchmark::kMillisecond)->UseRealTim
 void BM_Find_SearchTenThousandWords(benchmark::State& state) {
   Screen screen("/words");
   int found = 0;
-  double seconds = measure(state, [&] {
-    found = screen.browser->highlightAllOccurencesOfStringWebViewer("needle", screen.content);
-  });
+  double seconds = measure(
+      state, [&] { found = screen.browser->highlightAllOccurencesOfStringWebViewer("needle", screen.content); });
   state.counters["matches"] = found;
   benchfigures::compareWithFloor(state, "search_evaluations", seconds);
 }

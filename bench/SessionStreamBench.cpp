@@ -24,8 +24,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "bench/BenchFigures.h"
@@ -338,16 +338,18 @@ void BM_VideoPacketToPictureDrawn(benchmark::State& state) {
     for (int i = 1; i < kFrames; ++i) {
       session.server.play(peers::ServerScript().packet(4, text(frames[i])));
       sent.push_back(Clock::now());  // releases frame i - 1
-      platform::RunLoop::main().runUntil([&] {
-        if (!view && session.view->streamView()) {
-          view = session.view->streamView();
-          watch = std::make_unique<PresentationWatch>(view);
-          pass = std::make_unique<benchfigures::MinimalGLPass>(
-              static_cast<int>(std::lround(view->frame().width() * view->contentScaleFactor())),
-              static_cast<int>(std::lround(view->frame().height() * view->contentScaleFactor())));
-        }
-        return Clock::now() >= sent.back() + gap / 2;
-      }, std::chrono::seconds(1));
+      platform::RunLoop::main().runUntil(
+          [&] {
+            if (!view && session.view->streamView()) {
+              view = session.view->streamView();
+              watch = std::make_unique<PresentationWatch>(view);
+              pass = std::make_unique<benchfigures::MinimalGLPass>(
+                  static_cast<int>(std::lround(view->frame().width() * view->contentScaleFactor())),
+                  static_cast<int>(std::lround(view->frame().height() * view->contentScaleFactor())));
+            }
+            return Clock::now() >= sent.back() + gap / 2;
+          },
+          std::chrono::seconds(1));
       if (pass && pass->ready() && picture && i > kWarmUp) {
         const auto start = Clock::now();
         pass->draw(*picture);

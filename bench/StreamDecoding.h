@@ -36,15 +36,17 @@ class BlockStream : public tandor::BlockQueueReader {
 // An H.264 byte stream of a moving diagonal pattern, so that every picture differs from the one
 // before in every pixel.
 inline std::vector<std::uint8_t> movingPatternStream(int width, int height, int frameRate, int frames) {
-  return videofixture::encode(width, height, frameRate, frames, videofixture::Container::H264, [=](AVFrame& frame, int index) {
-    for (int plane = 0; plane < 3; ++plane) {
-      const int shift = plane == 0 ? 0 : 1;
-      for (int y = 0; y < height >> shift; ++y) {
-        std::uint8_t* row = frame.data[plane] + y * frame.linesize[plane];
-        for (int x = 0; x < width >> shift; ++x) row[x] = static_cast<std::uint8_t>(x + y * (plane + 1) + 6 * index);
-      }
-    }
-  });
+  return videofixture::encode(width, height, frameRate, frames, videofixture::Container::H264,
+                              [=](AVFrame& frame, int index) {
+                                for (int plane = 0; plane < 3; ++plane) {
+                                  const int shift = plane == 0 ? 0 : 1;
+                                  for (int y = 0; y < height >> shift; ++y) {
+                                    std::uint8_t* row = frame.data[plane] + y * frame.linesize[plane];
+                                    for (int x = 0; x < width >> shift; ++x)
+                                      row[x] = static_cast<std::uint8_t>(x + y * (plane + 1) + 6 * index);
+                                  }
+                                }
+                              });
 }
 
 // An H.264 byte stream of what a recording of a screen shows while a person reads a page: dark
@@ -75,18 +77,20 @@ inline std::vector<std::uint8_t> scrollingPageStream(int width, int height, int 
   cairo_surface_flush(page);
   const unsigned char* ink = cairo_image_surface_get_data(page);
   const int stride = cairo_image_surface_get_stride(page);
-  auto bytes = videofixture::encode(width, height, frameRate, frames, videofixture::Container::H264, [&](AVFrame& frame, int index) {
-    // Still in the first second of every two, scrolling in the second.
-    const int scrolled = (index / (2 * frameRate)) * frameRate + std::max(0, index % (2 * frameRate) - frameRate);
-    const unsigned char* top = ink + static_cast<std::ptrdiff_t>(scrolled * kScrollPerPicture) * stride;
-    for (int y = 0; y < height; ++y) {
-      std::uint8_t* row = frame.data[0] + y * frame.linesize[0];
-      for (int x = 0; x < width; ++x) row[x] = static_cast<std::uint8_t>(235 - top[y * stride + x] * 219 / 255);
-    }
-    for (int plane = 1; plane < 3; ++plane) {
-      for (int y = 0; y < height / 2; ++y) std::memset(frame.data[plane] + y * frame.linesize[plane], 128, width / 2);
-    }
-  });
+  auto bytes = videofixture::encode(
+      width, height, frameRate, frames, videofixture::Container::H264, [&](AVFrame& frame, int index) {
+        // Still in the first second of every two, scrolling in the second.
+        const int scrolled = (index / (2 * frameRate)) * frameRate + std::max(0, index % (2 * frameRate) - frameRate);
+        const unsigned char* top = ink + static_cast<std::ptrdiff_t>(scrolled * kScrollPerPicture) * stride;
+        for (int y = 0; y < height; ++y) {
+          std::uint8_t* row = frame.data[0] + y * frame.linesize[0];
+          for (int x = 0; x < width; ++x) row[x] = static_cast<std::uint8_t>(235 - top[y * stride + x] * 219 / 255);
+        }
+        for (int plane = 1; plane < 3; ++plane) {
+          for (int y = 0; y < height / 2; ++y)
+            std::memset(frame.data[plane] + y * frame.linesize[plane], 128, width / 2);
+        }
+      });
   cairo_surface_destroy(page);
   return bytes;
 }
@@ -96,8 +100,8 @@ template <class OnFrame>
 int decodeStream(const std::vector<std::uint8_t>& bytes, OnFrame onFrame) {
   auto source = std::make_shared<BlockStream>(bytes);
   tandor::InternalStreamRegistration registration(source);
-  auto video = tandor::VideoInput::open(registration.url(), {.maxAnalyzeDuration = 1'000'000,
-                                                     .threadCount = platform::Device::processorCount()});
+  auto video = tandor::VideoInput::open(
+      registration.url(), {.maxAnalyzeDuration = 1'000'000, .threadCount = platform::Device::processorCount()});
   if (!video) return 0;
   int frames = 0;
   auto receive = [&] {

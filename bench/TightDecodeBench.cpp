@@ -13,14 +13,14 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <stdexcept>
 #include <thread>
 
 #include "session/framebuffer/readers/TrueColorFrameBuffer.h"
-#include "tests/peers/framebuffer/FramebufferRecording.h"
 #include "tests/peers/RecordingReaderChain.h"
+#include "tests/peers/framebuffer/FramebufferRecording.h"
 
 namespace {
 
@@ -64,7 +64,8 @@ void TandorTight(benchmark::State& state) {
     benchmark::DoNotOptimize(frameBuffer.pixels().data());
   }
   const double seconds = std::chrono::duration<double>(ThreadCpuClock::now() - start).count();
-  if (seconds > 0) readersRate[state.range(0) != 0] = static_cast<double>(state.iterations() * r.stream.size()) / seconds;
+  if (seconds > 0)
+    readersRate[state.range(0) != 0] = static_cast<double>(state.iterations() * r.stream.size()) / seconds;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * r.stream.size()));
 }
 
@@ -103,8 +104,30 @@ class ReplayServer {
     send(fd, {0, 0, 0, 0});
     receive(fd, 1);  // ClientInit
     const auto w = static_cast<std::uint8_t>(recording_.width), h = static_cast<std::uint8_t>(recording_.height);
-    send(fd, {static_cast<std::uint8_t>(recording_.width >> 8), w, static_cast<std::uint8_t>(recording_.height >> 8), h,
-              32, 24, 0, 1, 0, 255, 0, 255, 0, 255, 16, 8, 0, 0, 0, 0, 0, 0, 0, 0});
+    send(fd, {static_cast<std::uint8_t>(recording_.width >> 8),
+              w,
+              static_cast<std::uint8_t>(recording_.height >> 8),
+              h,
+              32,
+              24,
+              0,
+              1,
+              0,
+              255,
+              0,
+              255,
+              0,
+              255,
+              16,
+              8,
+              0,
+              0,
+              0,
+              0,
+              0,
+              0,
+              0,
+              0});
     send(fd, std::vector<std::uint8_t>(recording_.stream.begin() + 8, recording_.stream.end()));
     // The client's own messages are read until it closes.
     std::uint8_t sink[4096];

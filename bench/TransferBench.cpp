@@ -8,8 +8,8 @@
 // nginx storing it from a WebDAV PUT ("vs_nginx_put", goal: at least 0.9), every upload sent by
 // the curl program; and the server's memory through a 1 GB upload (it should stay flat). Rounds
 // alternate between the two sides; medians are reported, each ratio being the floor's time over
-// ours (the download comparison after a warm-up round, over more rounds). Without nginx (Debian's nginx-light) the comparisons are skipped with the reason, and the
-// memory figure is still measured.
+// ours (the download comparison after a warm-up round, over more rounds). Without nginx (Debian's nginx-light) the
+// comparisons are skipped with the reason, and the memory figure is still measured.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -124,7 +124,8 @@ struct Fixtures {
     }
     // Ready once it answers.
     for (int i = 0; i < 100; ++i) {
-      if (std::system(("curl -s -o /dev/null http://127.0.0.1:" + std::to_string(nginxPort) + "/").c_str()) == 0) return;
+      if (std::system(("curl -s -o /dev/null http://127.0.0.1:" + std::to_string(nginxPort) + "/").c_str()) == 0)
+        return;
       ::usleep(50000);
     }
     nginxMissing = "nginx did not start (see " + f + "/nginx-error.log)";

@@ -38,12 +38,12 @@ extern "C" {
 #include "bench/BenchFigures.h"
 #include "bench/MinimalGLPass.h"
 #include "bench/StreamDecoding.h"
-#include "session/decoding/PictureCopier.h"
-#include "session/decoding/ThreadSafeQueue.h"
-#include "session/decoding/YUVRGBGLView.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ScreenRenderer.h"
 #include "platform/ui/Window.h"
+#include "session/decoding/PictureCopier.h"
+#include "session/decoding/ThreadSafeQueue.h"
+#include "session/decoding/YUVRGBGLView.h"
 
 namespace {
 
@@ -62,7 +62,8 @@ constexpr int kRenderWidth = 2 * kWidth;
 constexpr int kRenderHeight = 2 * kHeight;
 
 const std::vector<std::uint8_t>& stream() {
-  static const std::vector<std::uint8_t> bytes = benchfigures::movingPatternStream(kWidth, kHeight, kFrameRate, kFrames);
+  static const std::vector<std::uint8_t> bytes =
+      benchfigures::movingPatternStream(kWidth, kHeight, kFrameRate, kFrames);
   return bytes;
 }
 
@@ -175,9 +176,8 @@ void BM_DecodeUploadDraw(benchmark::State& state) {
       if (frames == 0) start = Clock::now();
       PictureData* shown = picture->get();
       view->renderPicture(std::shared_ptr<const PictureData>(
-                              shown, [freeQueue, owned = std::move(*picture)](const PictureData*) mutable {
-                                freeQueue->enqueue(std::move(owned));
-                              }),
+                              shown, [freeQueue, owned = std::move(*picture)](
+                                         const PictureData*) mutable { freeQueue->enqueue(std::move(owned)); }),
                           kWidth, kHeight);
       ++frames;
     }

@@ -21,11 +21,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <initializer_list>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -170,7 +170,8 @@ double processTreeCpuSeconds(int root) {
   for (auto it = std::filesystem::directory_iterator("/proc", ec); !ec && it != std::filesystem::directory_iterator();
        it.increment(ec)) {
     const std::string entry = it->path().filename().string();
-    if (entry.empty() || !std::all_of(entry.begin(), entry.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+    if (entry.empty() || !std::all_of(entry.begin(), entry.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
     std::ifstream in(it->path() / "stat");
     std::string text((std::istreambuf_iterator<char>(in)), {});
     auto name = text.rfind(')');
@@ -299,9 +300,8 @@ void BM_WebView_PageLoad(benchmark::State& state) {
   home();
   ShownView shown;
   int n = 0;
-  measure(state, {"page_load", "page_load_intercepted", "page_load_scripted"}, true, [&] {
-    return loadAndWait(*shown.view, shown.delegate, pageServer().url("/" + std::to_string(n++)));
-  });
+  measure(state, {"page_load", "page_load_intercepted", "page_load_scripted"}, true,
+          [&] { return loadAndWait(*shown.view, shown.delegate, pageServer().url("/" + std::to_string(n++))); });
 }
 BENCHMARK(BM_WebView_PageLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 
@@ -333,26 +333,30 @@ std::string bitmap(int side, int seed) {
     return out;
   };
   std::uint32_t fileSize = 54 + static_cast<std::uint32_t>(pixels.size());
-  return "BM" + le(fileSize, 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(side, 4) + le(side, 4) + le(1, 2) +
-         le(24, 2) + le(0, 4) + le(static_cast<std::uint32_t>(pixels.size()), 4) + le(2835, 4) + le(2835, 4) +
-         le(0, 4) + le(0, 4) + pixels;
+  return "BM" + le(fileSize, 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(side, 4) + le(side, 4) + le(1, 2) + le(24, 2) +
+         le(0, 4) + le(static_cast<std::uint32_t>(pixels.size()), 4) + le(2835, 4) + le(2835, 4) + le(0, 4) + le(0, 4) +
+         pixels;
 }
 
 testsupport::TestHttpResponse realPagePart(const std::string& target) {
   // "/real/<run>/<page>/<part>"
   auto last = target.rfind('/');
   std::string part = target.substr(last + 1);
-  int seed = static_cast<int>(std::hash<std::string>{}(target) & 0xff);
+  int seed = static_cast<int>(std::hash<std::string>{}(target)&0xff);
   if (part == "page") {
-    std::string body = "<html><head><title>real</title><link rel=stylesheet href='style.css'>"
-                       "<script src='one.js'></script><script src='two.js' defer></script></head><body>";
+    std::string body =
+        "<html><head><title>real</title><link rel=stylesheet href='style.css'>"
+        "<script src='one.js'></script><script src='two.js' defer></script></head><body>";
     for (int i = 0; i < 3; ++i) body += "<img src='picture" + std::to_string(i) + ".bmp' width=200 height=200>";
-    body += "<div id=text>" + filler("<p class=p>A paragraph of the page's text, with <b>some</b> markup</p>", 120 * 1024) +
+    body += "<div id=text>" +
+            filler("<p class=p>A paragraph of the page's text, with <b>some</b> markup</p>", 120 * 1024) +
             "</div></body></html>";
     return {200, {{"Content-Type", "text/html"}}, body};
   }
   if (part == "style.css") {
-    return {200, {{"Content-Type", "text/css"}}, filler(".c" + std::to_string(seed) + " { color: #123; margin: 2px }", 50 * 1024)};
+    return {200,
+            {{"Content-Type", "text/css"}},
+            filler(".c" + std::to_string(seed) + " { color: #123; margin: 2px }", 50 * 1024)};
   }
   if (part.ends_with(".js")) {
     std::string script = "var total" + part.substr(0, 3) + " = 0;\n" +
@@ -364,9 +368,8 @@ testsupport::TestHttpResponse realPagePart(const std::string& target) {
 }
 
 testsupport::TestHttpServer& realPageServer() {
-  static testsupport::TestHttpServer server([](const testsupport::TestHttpRequest& request) {
-    return realPagePart(request.target);
-  });
+  static testsupport::TestHttpServer server(
+      [](const testsupport::TestHttpRequest& request) { return realPagePart(request.target); });
   return server;
 }
 
@@ -396,7 +399,8 @@ void BM_WebView_RealPagesAgainstFloor(benchmark::State& state) {
     floorEngineCpu.push_back((processTreeCpuSeconds(engine.processId()) - floorCpu) / kRealPages);
     int viewEngine = platform::WebEngine::shared().processId();
     double viewCpu = processTreeCpuSeconds(viewEngine);
-    double ownCpu = processTreeCpuSeconds(getpid()) - processTreeCpuSeconds(viewEngine) - processTreeCpuSeconds(engine.processId());
+    double ownCpu =
+        processTreeCpuSeconds(getpid()) - processTreeCpuSeconds(viewEngine) - processTreeCpuSeconds(engine.processId());
     for (int page = 0; page < kRealPages; ++page) {
       auto start = Clock::now();
       if (!loadAndWait(*shown.view, shown.delegate, address("v", page))) state.SkipWithError("no page");

@@ -10,9 +10,9 @@ BrowserAddresses BrowserAddresses::fromResources() {
     auto it = table.find(key);
     return it == table.end() ? std::string() : it->second.string();
   };
-  return {text("TutorialPadURL"), text("TutorialPhoneURL"), text("SearchURL"), text("SuggestionServer"), text("ProductCookieDomain"),
-          text("MakerCookieDomain"), text("WhatsNewURL"), text("AppStoreDomain"),
-          text("BrowserPageURL")};
+  return {text("TutorialPadURL"),   text("TutorialPhoneURL"),    text("SearchURL"),
+          text("SuggestionServer"), text("ProductCookieDomain"), text("MakerCookieDomain"),
+          text("WhatsNewURL"),      text("AppStoreDomain"),      text("BrowserPageURL")};
 }
 
 }  // namespace tandor

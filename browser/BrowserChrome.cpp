@@ -80,8 +80,8 @@ BrowserChrome BrowserChrome::make(double width, double height) {
   // the mode control sits just above the bar's right end, beside its toggle.
   c.webModeButton = button(Rect(width - 40, bottomY, kButtonSize, kButtonSize), bottomRight, "◧");
   c.mouseModeButton = std::make_shared<SegmentedControl>(
-      std::vector<std::string>{"☝", "➚", "✥"}, Rect(width - 3 * kButtonSize - 5, barY - kButtonSize - 4,
-                                                     3 * kButtonSize, kButtonSize));
+      std::vector<std::string>{"☝", "➚", "✥"},
+      Rect(width - 3 * kButtonSize - 5, barY - kButtonSize - 4, 3 * kButtonSize, kButtonSize));
   c.mouseModeButton->setAutoresizingMask(bottomRight);
   c.mouseModeButton->setSelectedSegmentIndex(0);
   // The mode toggle shows the picture of the session's mouse mode, touch at first.
@@ -142,11 +142,29 @@ void BrowserChrome::wire(BrowserCommandController& commands) const {
 }
 
 void BrowserChrome::install(platform::View& view) const {
-  for (const auto& v : std::initializer_list<std::shared_ptr<platform::View>>{
-           navigationBar, navigationBar2, activeWebViewBackButton, activeWebViewForwardButton, urlTextField,
-           activeWebViewTitle, refreshButton, stopButton, bookmarkButton, settingsButton, plusButton, webPagesButton,
-           urlToggleButton, downloadButton, keyboardButton, webModeButton, mouseModeButton, mouseModeToggleButton,
-           fullScreenButton, flashButton, activityIndicator, messageView, messageBottomView}) {
+  for (const auto& v : std::initializer_list<std::shared_ptr<platform::View>>{navigationBar,
+                                                                              navigationBar2,
+                                                                              activeWebViewBackButton,
+                                                                              activeWebViewForwardButton,
+                                                                              urlTextField,
+                                                                              activeWebViewTitle,
+                                                                              refreshButton,
+                                                                              stopButton,
+                                                                              bookmarkButton,
+                                                                              settingsButton,
+                                                                              plusButton,
+                                                                              webPagesButton,
+                                                                              urlToggleButton,
+                                                                              downloadButton,
+                                                                              keyboardButton,
+                                                                              webModeButton,
+                                                                              mouseModeButton,
+                                                                              mouseModeToggleButton,
+                                                                              fullScreenButton,
+                                                                              flashButton,
+                                                                              activityIndicator,
+                                                                              messageView,
+                                                                              messageBottomView}) {
     view.addSubview(v);
   }
 }

@@ -7,9 +7,9 @@
 #include "browser/FirstRunSettings.h"
 #include "browser/settings/ArchivedColor.h"
 #include "browser/settings/SettingsKeys.h"
-#include "platform/foundation/Base64.h"
 #include "common/CommonUtils.h"
 #include "platform/foundation/AppFolders.h"
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Locale.h"
@@ -122,12 +122,15 @@ void BrowserViewController::viewDidLoad() {
   timezoneViewController_ = std::make_shared<TimezoneViewController>();
   // Without a chosen colour the bars are black.
   applyNavigationBarColor(storedColor(QuilmBackgroundColor).value_or(platform::Color::black()));
-  settings_->setPopupBlocker(defaults.objectForKey(QuilmPopupBlocker) ? static_cast<int>(defaults.integerForKey(QuilmPopupBlocker)) : 2);
-  settings_->setDataSaving(defaults.objectForKey(QuilmDataSaving) ? static_cast<int>(defaults.integerForKey(QuilmDataSaving)) : 1);
+  settings_->setPopupBlocker(
+      defaults.objectForKey(QuilmPopupBlocker) ? static_cast<int>(defaults.integerForKey(QuilmPopupBlocker)) : 2);
+  settings_->setDataSaving(
+      defaults.objectForKey(QuilmDataSaving) ? static_cast<int>(defaults.integerForKey(QuilmDataSaving)) : 1);
   dataSavingChanged();
 
   initializeViews();
-  if (defaults.objectForKey(QuilmUserAgent1)) changeUserAgentString(static_cast<int>(defaults.integerForKey(QuilmUserAgent1)));
+  if (defaults.objectForKey(QuilmUserAgent1))
+    changeUserAgentString(static_cast<int>(defaults.integerForKey(QuilmUserAgent1)));
   Rect frame = view()->frame();
   view()->setFrame(Rect(frame.minX(), 0, frame.width(), frame.height()));
 

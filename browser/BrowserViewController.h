@@ -14,45 +14,45 @@
 #include <vector>
 
 #include "browser/BrowserChrome.h"
+#include "browser/HelpDialogController.h"
 #include "browser/address/AddressBarController.h"
 #include "browser/address/CustomURLConnection.h"
+#include "browser/bookmarks/BookmarkProvider.h"
+#include "browser/cache/DataSavingCache.h"
 #include "browser/commands/BrowserCommandController.h"
+#include "browser/layout/ModeSlots.h"
+#include "browser/layout/ScreenGeometry.h"
+#include "browser/lists/SimpleTableViewController.h"
+#include "browser/model/BrowserModel.h"
 #include "browser/pagemenu/PageMenuController.h"
 #include "browser/pagetools/FindInPageController.h"
 #include "browser/pagetools/PageToolsController.h"
 #include "browser/session/RemoteSessionHandover.h"
 #include "browser/session/SessionKeyInput.h"
-#include "browser/bookmarks/BookmarkProvider.h"
-#include "browser/cache/DataSavingCache.h"
-#include "browser/sharing/FacebookAppController.h"
-#include "platform/net/HttpClient.h"
-#include "platform/ui/EventInterceptWindow.h"
-#include "platform/ui/PopoverController.h"
-#include "browser/HelpDialogController.h"
-#include "common/SharedNotifications.h"
-#include "browser/layout/ModeSlots.h"
-#include "browser/layout/ScreenGeometry.h"
-#include "browser/lists/SimpleTableViewController.h"
-#include "browser/model/BrowserModel.h"
 #include "browser/settings/BrowserSettingsController.h"
 #include "browser/settings/ColorPickerViewController.h"
 #include "browser/settings/SettingsNotifications.h"
 #include "browser/settings/TimezoneViewController.h"
 #include "browser/settings/UserAgentViewController.h"
-#include "common/ListController.h"
-#include "common/ListControllerDelegate.h"
+#include "browser/sharing/FacebookAppController.h"
 #include "browser/tabs/BrowserObject.h"
 #include "browser/tabs/TabFolderView.h"
 #include "browser/tabs/TabsModel.h"
 #include "browser/tabs/UIWebViewBrowser.h"
 #include "browser/tabs/WebLocationObject.h"
+#include "common/ListController.h"
+#include "common/ListControllerDelegate.h"
+#include "common/SharedNotifications.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TimerHandle.h"
-#include "platform/ui/TextField.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/EventInterceptWindow.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PopoverController.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "platform/web/WebViewDelegate.h"
 
@@ -128,7 +128,9 @@ class BrowserViewController : public platform::ViewController,
   bool isPrivateBrowsing() const { return model_.isPrivateBrowsing(); }
   bool finishSavingHistory() { return model_.finishSavingHistory(); }
   void archiveBookmark() { model_.archiveBookmark(); }
-  static std::filesystem::path dataFilePath(const std::string& name) { return platform::AppFolders::dataFilePath(name); }
+  static std::filesystem::path dataFilePath(const std::string& name) {
+    return platform::AppFolders::dataFilePath(name);
+  }
 
   // Messages.
   void showMessage(const std::string& text) override { showMessageDuration(text, kDefaultMessageSeconds); }
@@ -191,7 +193,8 @@ class BrowserViewController : public platform::ViewController,
 
   // The colour of the bars and the tab strip.
   void selectColor();
-  void colorPickerViewControllerDidSelectColor(ColorPickerViewController& picker, const platform::Color& color) override;
+  void colorPickerViewControllerDidSelectColor(ColorPickerViewController& picker,
+                                               const platform::Color& color) override;
   const std::optional<platform::Color>& navigationBarColor() const { return navigationBarColor_; }
 
   // Data saving: the data-saving cache in place of the platform's URL cache, or the platform's
@@ -245,7 +248,8 @@ class BrowserViewController : public platform::ViewController,
   bool shouldStartLoadWithRequest(platform::WebView& webView, const platform::URLRequest& request,
                                   platform::NavigationType type) override;
   // Loads `url` in the tab whose target is `target` (any letter case), or in a new tab.
-  bool targetLoadRequestUrlTarget(platform::WebView* webView, const std::string& url, const std::string& target) override;
+  bool targetLoadRequestUrlTarget(platform::WebView* webView, const std::string& url,
+                                  const std::string& target) override;
   void alertViewClickedButtonAtIndex(platform::AlertView& alert, int buttonIndex) override;
   void webViewDidStartLoad(platform::WebView& webView) override;
   void webViewDidFinishLoad(platform::WebView& webView) override;
@@ -421,6 +425,7 @@ class BrowserViewController : public platform::ViewController,
   std::map<std::string, std::string> receivedData_;
   int connectioncount_ = 0;
   platform::Dictionary profiledict_;
+
  public:
   // Session controls: the keyboard button and its key bar, typing captured for the framebuffer
   // engine with the latched Ctrl, Alt and Fn, the game keys, the mouse modes, the game and app

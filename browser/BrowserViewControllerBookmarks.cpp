@@ -72,9 +72,9 @@ void BrowserViewController::addBookMark() {
                            [&](const auto& entry) { return entry->weburl() == tab->weburl(); });
   if (known) {
     displayNewWebPageButtonPressed(false);
-    auto alert = std::make_shared<platform::AlertView>(platform::localized("Duplicate Bookmark"),
-                                                       platform::localized("You already have this bookmark added previously."),
-                                                       this, platform::localized("Dismiss"));
+    auto alert = std::make_shared<platform::AlertView>(
+        platform::localized("Duplicate Bookmark"),
+        platform::localized("You already have this bookmark added previously."), this, platform::localized("Dismiss"));
     alert->show();
     return;
   }

@@ -22,7 +22,7 @@ void BrowserViewController::selectColor() {
 }
 
 void BrowserViewController::colorPickerViewControllerDidSelectColor(ColorPickerViewController& picker,
-                                                                   const platform::Color& color) {
+                                                                    const platform::Color& color) {
   auto& defaults = platform::UserDefaults::standard();
   defaults.setObject(QuilmBackgroundColor, platform::Value(archivedColor(color)));
   defaults.synchronize();

@@ -13,7 +13,9 @@ bool BrowserViewController::interceptEvent(const platform::Event& event) {
 
 void BrowserViewController::tapAndHoldAction() { pageMenu_.tapAndHoldAction(); }
 
-void BrowserViewController::contextualMenuAction(const platform::Dictionary& where) { pageMenu_.contextualMenuAction(where); }
+void BrowserViewController::contextualMenuAction(const platform::Dictionary& where) {
+  pageMenu_.contextualMenuAction(where);
+}
 
 void BrowserViewController::openContextualMenuAtOriginal(platform::Point point, platform::Point original) {
   pageMenu_.openContextualMenuAtOriginal(point, original);

@@ -97,7 +97,8 @@ void BrowserViewController::didRotateFromInterfaceOrientation(platform::Interfac
 
 void BrowserViewController::placeSearchBar() {
   auto& bar = *chrome_.searchaccessory;
-  bar.setFrame(Rect(0, geometry_.orientedScreenHeight - bar.frame().height(), bar.frame().width(), bar.frame().height()));
+  bar.setFrame(
+      Rect(0, geometry_.orientedScreenHeight - bar.frame().height(), bar.frame().width(), bar.frame().height()));
 }
 
 void BrowserViewController::placeSuggestionList() {
@@ -149,7 +150,8 @@ void BrowserViewController::selectTab(const std::string& name) {
     }
     int selected = simpleTable_->webviewselected();
     int stripSelected = tabFolder_ ? tabFolder_->tabSelected() : 0;
-    if (selected < 0 || static_cast<std::size_t>(selected) >= count || static_cast<std::size_t>(stripSelected) >= count) {
+    if (selected < 0 || static_cast<std::size_t>(selected) >= count ||
+        static_cast<std::size_t>(stripSelected) >= count) {
       for (std::size_t i = 0; i < count; ++i) {
         if (!webViews[i]->isActiveView()) continue;
         selected = static_cast<int>(i);
@@ -158,13 +160,17 @@ void BrowserViewController::selectTab(const std::string& name) {
       }
     }
     // An index still outside the list keeps the active tab.
-    index = selected >= 0 && static_cast<std::size_t>(selected) < count ? selected : static_cast<int>(*tabs_.indexOf(active.get()));
+    index = selected >= 0 && static_cast<std::size_t>(selected) < count
+                ? selected
+                : static_cast<int>(*tabs_.indexOf(active.get()));
   } else {
     if (activemode_ == kViewModeTabs) {
       for (auto& tab : webViews) tab->setIsActiveView(false);
     }
     int selected = tabFolder_ ? tabFolder_->tabSelected() : -1;
-    index = selected >= 0 && static_cast<std::size_t>(selected) < count ? selected : static_cast<int>(*tabs_.indexOf(active.get()));
+    index = selected >= 0 && static_cast<std::size_t>(selected) < count
+                ? selected
+                : static_cast<int>(*tabs_.indexOf(active.get()));
     simpleTable_->setWebviewselected(index);
   }
   auto picked = webViews[static_cast<std::size_t>(index)];
@@ -318,8 +324,8 @@ void BrowserViewController::placeBrightnessVeil() {
   brightnessView_->setBackgroundColor(platform::Color::black());
   brightnessView_->setAlpha(brightness);
   brightnessView_->setUserInteractionEnabled(false);
-  brightnessView_->setFrame(Rect(0, -statusBarHeight_, geometry_.orientedScreenWidth,
-                                 geometry_.orientedScreenHeight + statusBarHeight_));
+  brightnessView_->setFrame(
+      Rect(0, -statusBarHeight_, geometry_.orientedScreenWidth, geometry_.orientedScreenHeight + statusBarHeight_));
   view()->addSubview(brightnessView_);
 }
 
@@ -355,8 +361,7 @@ void BrowserViewController::closeSearchBox() {
 void BrowserViewController::scrollTabView() {
   if (!tabScrollView_) return;
   int maxWidth = tabFolder_ ? tabFolder_->maxTabWidth() : 0;
-  tabScrollView_->setContentOffset({stripEndOffset(tabs_.size(), maxWidth, geometry_.orientedScreenWidth), 0},
-                                   true);
+  tabScrollView_->setContentOffset({stripEndOffset(tabs_.size(), maxWidth, geometry_.orientedScreenWidth), 0}, true);
 }
 
 void BrowserViewController::scrollTabViewToTabSelected() {
@@ -388,8 +393,8 @@ void BrowserViewController::setNavigationBarStatus(bool hidden) {
   const auto& c = chrome_;
   for (const auto& v : std::initializer_list<std::shared_ptr<platform::View>>{
            c.navigationBar, c.navigationBar2, c.refreshButton, c.stopButton, c.flashButton, c.fullScreenButton,
-           c.settingsButton, c.urlTextField, c.bookmarkButton, c.activeWebViewForwardButton,
-           c.activeWebViewBackButton, c.keyboardButton, c.downloadButton, c.activeWebViewTitle, c.plusButton}) {
+           c.settingsButton, c.urlTextField, c.bookmarkButton, c.activeWebViewForwardButton, c.activeWebViewBackButton,
+           c.keyboardButton, c.downloadButton, c.activeWebViewTitle, c.plusButton}) {
     v->setHidden(hidden);
   }
   updateLoadingStatus();

@@ -14,7 +14,8 @@ namespace tandor {
 namespace {
 constexpr const char* kCalloutOffScript = "document.body.style.webkitTouchCallout='none';";
 // The error's red is darker than the named red, which reads at only 4:1 on the white page.
-constexpr const char* kErrorPage = "<html><center><br /><br /><font size=+2 color='#c00000'>Error: %@</font></center></html>";
+constexpr const char* kErrorPage =
+    "<html><center><br /><br /><font size=+2 color='#c00000'>Error: %@</font></center></html>";
 
 std::string errorPage(const std::string& description) {
   std::string page = kErrorPage;
@@ -52,7 +53,8 @@ void BrowserViewController::webViewDidFinishLoad(platform::WebView& webView) {
     if (tab == active) {
       detectPluginContent(webView);
       auto shown = tab->webtitle();
-      if (shown.empty() || shown == kLoadingTitle || shown == tab->weburl()) tab->updateLocationWithUrlAndTitle(address, title);
+      if (shown.empty() || shown == kLoadingTitle || shown == tab->weburl())
+        tab->updateLocationWithUrlAndTitle(address, title);
       if (!chrome_.urlTextField->isEditing()) chrome_.urlTextField->setText(tab->weburl());
     }
     webView.stringByEvaluatingJavaScriptFromString(kCalloutOffScript);
@@ -118,15 +120,14 @@ void BrowserViewController::webViewDidFailLoadWithError(platform::WebView& webVi
       alert->show();
       break;
     }
-    default:
-      showErrorPage(webView, error);
+    default: showErrorPage(webView, error);
   }
 }
 
 void BrowserViewController::typedAddressLoading(const BrowserObject& tab, const std::string& address,
                                                 const std::string& typed) {
-  typedLoad_ = TypedLoad{tab.browser(), address, typed, tab.browserUrlHistory(), tab.browserTitleHistory(),
-                         tab.currentHistoryIndex()};
+  typedLoad_ = TypedLoad{
+      tab.browser(), address, typed, tab.browserUrlHistory(), tab.browserTitleHistory(), tab.currentHistoryIndex()};
 }
 
 void BrowserViewController::keepTheShownPageAfterTypedDownload(platform::WebView& webView, const std::string& address) {
@@ -138,18 +139,21 @@ void BrowserViewController::keepTheShownPageAfterTypedDownload(platform::WebView
     tab->setBrowserTitleHistory(std::move(typed.titles));
     tab->setCurrentHistoryIndex(typed.position);
     showLoadedTitle(*tab, webView.title());
-    if (tab == activeBrowserObject() && !chrome_.urlTextField->isEditing()) chrome_.urlTextField->setText(tab->weburl());
+    if (tab == activeBrowserObject() && !chrome_.urlTextField->isEditing())
+      chrome_.urlTextField->setText(tab->weburl());
     archiveWebViews();
   }
 }
 
 std::optional<std::string> BrowserViewController::takeTypedText(const platform::WebView& webView,
                                                                 const std::string& failingURL) {
-  if (!typedLoad_ || typedLoad_->view.lock().get() != &webView || typedLoad_->address != failingURL) return std::nullopt;
+  if (!typedLoad_ || typedLoad_->view.lock().get() != &webView || typedLoad_->address != failingURL)
+    return std::nullopt;
   return std::exchange(typedLoad_, std::nullopt)->typed;
 }
 
-void BrowserViewController::webViewDidReceiveDownload(platform::WebView& webView, const platform::PageDownload& download) {
+void BrowserViewController::webViewDidReceiveDownload(platform::WebView& webView,
+                                                      const platform::PageDownload& download) {
   keepTheShownPageAfterTypedDownload(webView, download.url);
   platform::Dictionary info{{kDownloadObjectKey, platform::Value(download.url)}};
   if (!download.suggestedName.empty()) info[kDownloadNameKey] = platform::Value(download.suggestedName);

@@ -98,7 +98,8 @@ bool BrowserViewController::shouldStartLoadWithRequest(platform::WebView& webVie
   if (!(linkClicked && (scheme == "http" || scheme == "https"))) return true;
   if (activemode_ > 1) return true;
   auto target = webView.stringByEvaluatingJavaScriptFromString(linkTargetLookupScript(address));
-  if (!target.empty() && !equalsIgnoringCase(target, "_self")) return targetLoadRequestUrlTarget(&webView, address, target);
+  if (!target.empty() && !equalsIgnoringCase(target, "_self"))
+    return targetLoadRequestUrlTarget(&webView, address, target);
   return true;
 }
 
@@ -117,7 +118,8 @@ bool BrowserViewController::handleNewWindow(platform::WebView& webView, const st
   const std::string scheme = schemeOf(address);
   if ((scheme == "http" || scheme == "https") && !webView.isLoading()) {
     auto target = webView.stringByEvaluatingJavaScriptFromString(linkTargetLookupScript(address));
-    if (!target.empty() && !equalsIgnoringCase(target, "_self")) return targetLoadRequestUrlTarget(&webView, address, target);
+    if (!target.empty() && !equalsIgnoringCase(target, "_self"))
+      return targetLoadRequestUrlTarget(&webView, address, target);
   }
   // Anything else is the page's own pop-up: the blocker decides. No window is ever opened for
   // it, so a blocked pop-up's address is never fetched.

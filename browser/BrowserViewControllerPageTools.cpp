@@ -1,6 +1,6 @@
 // The browser screen's page tools, asked for by the settings screen and the find bar: the
-// notifications that ask for them, the find bar's place, and the page tools' view of the screen. Their work is find in page's and the page
-// tools'.
+// notifications that ask for them, the find bar's place, and the page tools' view of the screen. Their work is find in
+// page's and the page tools'.
 #include "browser/BrowserViewController.h"
 
 #include "browser/BrowserAddresses.h"

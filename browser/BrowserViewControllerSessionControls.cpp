@@ -42,14 +42,18 @@ void BrowserViewController::connectSessionControls() {
   auto& controls = chrome_.sessionControls;
   controls.keyboardHiddenTextView->setDelegate(this);
   sessionKeys_.setCaptureField(controls.keyboardHiddenTextView);
-  controls.keyboardHiddenTextView->onSessionKey = [this](std::uint32_t character) { sessionKeys_.typeDesktopKey(character); };
+  controls.keyboardHiddenTextView->onSessionKey = [this](std::uint32_t character) {
+    sessionKeys_.typeDesktopKey(character);
+  };
   view()->addSubview(controls.keyboardHiddenTextView);
   using platform::Control;
   for (const auto& item : controls.keyBarItems) {
-    item->addTarget(platform::ControlEventTouchUpInside, [this](Control& c) { specialKeyPressed(static_cast<platform::Button&>(c)); });
+    item->addTarget(platform::ControlEventTouchUpInside,
+                    [this](Control& c) { specialKeyPressed(static_cast<platform::Button&>(c)); });
   }
   for (const auto& key : controls.gameNormalKeys) {
-    key->addTarget(platform::ControlEventTouchDown, [this](Control& c) { normalKeyPressed(static_cast<platform::Button&>(c)); });
+    key->addTarget(platform::ControlEventTouchDown,
+                   [this](Control& c) { normalKeyPressed(static_cast<platform::Button&>(c)); });
     key->addTarget(platform::ControlEventTouchUpInside | platform::ControlEventTouchUpOutside,
                    [this](Control& c) { normalKeyPressedUp(static_cast<platform::Button&>(c)); });
   }
@@ -63,7 +67,8 @@ void BrowserViewController::connectSessionControls() {
     controls.gameHomeButton->addTarget(platform::ControlEventTouchUpInside, [this](Control&) { gameHomePage(); });
   }
   if (controls.gameShareButton) {
-    controls.gameShareButton->addTarget(platform::ControlEventTouchUpInside, [this](Control&) { heartButtonPressed(); });
+    controls.gameShareButton->addTarget(platform::ControlEventTouchUpInside,
+                                        [this](Control&) { heartButtonPressed(); });
   }
   if (controls.gameSpecialKeyboardButton) {
     controls.gameSpecialKeyboardButton->addTarget(platform::ControlEventTouchUpInside,
@@ -224,7 +229,8 @@ void BrowserViewController::showFBGamesGamingKeyboard() {
 
 void BrowserViewController::hideCustomButtons() {
   hideButtons_ = !hideButtons_;
-  for (auto* button : chrome_.sessionControls.gameAndAppButtons(*chrome_.keyboardButton, *chrome_.mouseModeToggleButton)) {
+  for (auto* button :
+       chrome_.sessionControls.gameAndAppButtons(*chrome_.keyboardButton, *chrome_.mouseModeToggleButton)) {
     button->setHidden(hideButtons_);
   }
 }

@@ -42,9 +42,8 @@ void BrowserViewController::setProfileCookies() {
   std::string country = platform::Locale::countryCode().value_or("");
   std::string language = platform::Locale::languageCode();
   std::string deviceId = CommonUtils::getDeviceId();
-  for (const auto& [name, value] : {std::pair<const char*, std::string>{"country", country},
-                                    {"lang", language},
-                                    {"dvid", deviceId}}) {
+  for (const auto& [name, value] :
+       {std::pair<const char*, std::string>{"country", country}, {"lang", language}, {"dvid", deviceId}}) {
     for (const auto& domain : {addresses.productCookieDomain, addresses.makerCookieDomain}) {
       CommonUtils::setCookiePropertiesValueDomainTimeInterval(name, value, domain,
                                                               static_cast<std::int32_t>(kProfileCookieLifetime));

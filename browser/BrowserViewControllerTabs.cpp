@@ -18,7 +18,9 @@ std::string tabAddress(const std::string& text) {
 
 }  // namespace
 
-void BrowserViewController::updateActiveBrowserObject(const std::shared_ptr<BrowserObject>& tab) { tabs_.activate(tab); }
+void BrowserViewController::updateActiveBrowserObject(const std::shared_ptr<BrowserObject>& tab) {
+  tabs_.activate(tab);
+}
 
 void BrowserViewController::tabsModelActiveTabChanged(const std::shared_ptr<BrowserObject>&,
                                                       std::optional<std::size_t> index) {
@@ -76,7 +78,8 @@ void BrowserViewController::deleteWebPage(const std::string& name, int deleteInd
   tab->setBrowserTitleHistory({});
   tab->setBrowser(nullptr);
   tabs_.removeAt(static_cast<std::size_t>(index));
-  if (auto active = activeBrowserObject(); active && active->target() && active->target()->starts_with(kFlashTargetPrefix)) {
+  if (auto active = activeBrowserObject();
+      active && active->target() && active->target()->starts_with(kFlashTargetPrefix)) {
     switchFlashSessionTab();
   }
   updateActiveMode(activemode_);

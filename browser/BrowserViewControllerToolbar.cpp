@@ -77,13 +77,13 @@ void BrowserViewController::updateUI() {
     }
   } else if (!session) {
     c.flashButton->setHidden(false);
-    for (auto* b : Views{c.keyboardButton.get(), c.webModeButton.get(), c.mouseModeButton.get(),
-                         c.mouseModeToggleButton.get()}) {
+    for (auto* b :
+         Views{c.keyboardButton.get(), c.webModeButton.get(), c.mouseModeButton.get(), c.mouseModeToggleButton.get()}) {
       b->setHidden(true);
     }
   } else {
-    for (auto* b : Views{c.keyboardButton.get(), c.webModeButton.get(), c.mouseModeButton.get(),
-                         c.mouseModeToggleButton.get()}) {
+    for (auto* b :
+         Views{c.keyboardButton.get(), c.webModeButton.get(), c.mouseModeButton.get(), c.mouseModeToggleButton.get()}) {
       b->setHidden(false);
     }
     c.webModeButton->setBackgroundColor(platform::Color::clear());
@@ -167,9 +167,9 @@ void BrowserViewController::displayActiveWebPageButtonPressed(bool show) {
 
 void BrowserViewController::displaySettingsButtonPressed() {
   if (!settingsNavigationController_) return;
-  settings_->navigationItem().setRightBarButtonItem(platform::BarButtonItem::withTitle(
-      platform::localized("Close"), platform::BarButtonItemStyle::Bordered,
-      [this](platform::BarButtonItem&) { dismissBrowserSettings(); }));
+  settings_->navigationItem().setRightBarButtonItem(
+      platform::BarButtonItem::withTitle(platform::localized("Close"), platform::BarButtonItemStyle::Bordered,
+                                         [this](platform::BarButtonItem&) { dismissBrowserSettings(); }));
   // The rows show the settings as they are now (the view mode may have changed since).
   settings_->view();
   settings_->tblView()->reloadData();

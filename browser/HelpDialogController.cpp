@@ -9,13 +9,13 @@ void HelpDialogController::loadView() {
   bar_ = std::make_shared<platform::NavigationBar>(platform::Rect(0, 0, size.width, platform::NavigationBar::kHeight));
   bar_->setAutoresizingMask(platform::AutoresizingFlexibleWidth);
   auto item = std::make_shared<platform::NavigationItem>();
-  item->setRightBarButtonItem(platform::BarButtonItem::withSystemItem(platform::BarButtonSystemItem::Done,
-                                                                      [this](platform::BarButtonItem&) {
-                                                                        if (closeAction_) closeAction_();
-                                                                      }));
+  item->setRightBarButtonItem(
+      platform::BarButtonItem::withSystemItem(platform::BarButtonSystemItem::Done, [this](platform::BarButtonItem&) {
+        if (closeAction_) closeAction_();
+      }));
   bar_->pushNavigationItem(item);
-  helpWebView_ = std::make_shared<platform::WebView>(platform::Rect(
-      0, platform::NavigationBar::kHeight, size.width, size.height - platform::NavigationBar::kHeight));
+  helpWebView_ = std::make_shared<platform::WebView>(
+      platform::Rect(0, platform::NavigationBar::kHeight, size.width, size.height - platform::NavigationBar::kHeight));
   helpWebView_->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleHeight);
   view->addSubview(helpWebView_);
   view->addSubview(bar_);

@@ -16,7 +16,8 @@ std::string resourceScript(const std::string& name) {
 std::string linkTargetLookupScript(const std::string& address) {
   static const std::string definition = resourceScript("LinkTargets");
   // A JSON string is a JavaScript string literal.
-  return definition + "\ngetLinkTargets(" + nlohmann::json(address).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ");";
+  return definition + "\ngetLinkTargets(" +
+         nlohmann::json(address).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ");";
 }
 
 const std::string& popupCaptureScript() {

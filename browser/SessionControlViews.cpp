@@ -26,9 +26,9 @@ SessionControlViews SessionControlViews::make(double width, platform::View& gami
     const char* title;
     int tag;
   };
-  const Item items[] = {{kKeyBarTab, 0},  {kKeyBarSpace, 0}, {kKeyBarEsc, 0}, {kKeyBarDel, 0}, {"←", 1},
-                        {"↑", 2},         {"↓", 3},          {"→", 4},        {kKeyBarCtrl, 0}, {kKeyBarAlt, 0},
-                        {kKeyBarFn, 0},   {kKeyBarDone, 0}};
+  const Item items[] = {{kKeyBarTab, 0},  {kKeyBarSpace, 0}, {kKeyBarEsc, 0}, {kKeyBarDel, 0},
+                        {"←", 1},         {"↑", 2},          {"↓", 3},        {"→", 4},
+                        {kKeyBarCtrl, 0}, {kKeyBarAlt, 0},   {kKeyBarFn, 0},  {kKeyBarDone, 0}};
   const double itemWidth = width / std::size(items);
   double x = 0;
   for (const auto& item : items) {
@@ -67,9 +67,9 @@ SessionControlViews SessionControlViews::make(double width, platform::View& gami
 
 std::vector<platform::Button*> SessionControlViews::gameAndAppButtons(platform::Button& keyboardButton,
                                                                       platform::Button& mouseModeToggleButton) const {
-  return {gameHomeButton.get(), gameRefreshButton.get(), appBackButton.get(),    appKeyboardButton.get(),
-          appMouseModeButton.get(), &keyboardButton,     gameShareButton.get(), gameSpecialKeyboardButton.get(),
-          &mouseModeToggleButton};
+  return {gameHomeButton.get(),    gameRefreshButton.get(),         appBackButton.get(),
+          appKeyboardButton.get(), appMouseModeButton.get(),        &keyboardButton,
+          gameShareButton.get(),   gameSpecialKeyboardButton.get(), &mouseModeToggleButton};
 }
 
 }  // namespace tandor

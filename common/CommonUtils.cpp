@@ -13,13 +13,13 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/foundation/Base64.h"
 #include "common/DocumentFormats.h"
 #include "common/DownloadFilename.h"
 #include "common/FileHash.h"
 #include "common/FileNames.h"
 #include "common/PlaylistExpander.h"
 #include "platform/foundation/AppFolders.h"
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Locale.h"
@@ -52,8 +52,10 @@ std::string CommonUtils::generateUUID() {
   size_t filled = 0;
   while (filled < bytes.size()) {
     ssize_t n = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (n > 0) filled += static_cast<size_t>(n);
-    else if (errno != EINTR) std::abort();  // no random source at all: no identifier is safe
+    if (n > 0)
+      filled += static_cast<size_t>(n);
+    else if (errno != EINTR)
+      std::abort();  // no random source at all: no identifier is safe
   }
   bytes[6] = (bytes[6] & 0x0F) | 0x40;  // version 4
   bytes[8] = (bytes[8] & 0x3F) | 0x80;  // RFC 4122 variant
@@ -107,8 +109,8 @@ std::string CommonUtils::getInstallationId() {
 }
 
 std::string CommonUtils::trackProductName() {
-  return platform::Bundle::infoString("CFBundleDisplayName") + " " +
-         (platform::Device::isPad() ? "iPad" : "iPhone") + " v" + platform::Bundle::infoString("CFBundleVersion");
+  return platform::Bundle::infoString("CFBundleDisplayName") + " " + (platform::Device::isPad() ? "iPad" : "iPhone") +
+         " v" + platform::Bundle::infoString("CFBundleVersion");
 }
 
 int CommonUtils::bandwidthSetting() {
@@ -116,7 +118,8 @@ int CommonUtils::bandwidthSetting() {
 }
 
 int CommonUtils::bandwidthSetting(bool cellular) {
-  auto stored = UserDefaults::standard().stringForKey(cellular ? QuilmMobileStreamingQuality : QuilmWifiStreamingQuality);
+  auto stored =
+      UserDefaults::standard().stringForKey(cellular ? QuilmMobileStreamingQuality : QuilmWifiStreamingQuality);
   return stored ? text::intValue(*stored) : 0;
 }
 
@@ -173,8 +176,8 @@ std::string CommonUtils::stringToHex(const std::string& s) {
 
 const std::map<std::string, std::string>& CommonUtils::getASCIIDict() {
   static const std::map<std::string, std::string> table{
-      {"left", "0xff51"},  {"up", "0xff52"},        {"right", "0xff53"}, {"down", "0xff54"}, {"space", "0x20"},
-      {"tab", "0xff09"},   {"backspace", "0xff08"}, {"pgup", "0x21"},    {"pgdn", "0x22"},
+      {"left", "0xff51"}, {"up", "0xff52"},        {"right", "0xff53"}, {"down", "0xff54"}, {"space", "0x20"},
+      {"tab", "0xff09"},  {"backspace", "0xff08"}, {"pgup", "0x21"},    {"pgdn", "0x22"},
   };
   return table;
 }
@@ -191,7 +194,7 @@ std::uint32_t CommonUtils::getKeyValue(const std::string& key) {
 std::optional<std::string> CommonUtils::getUserCountry() { return platform::Locale::countryCode(); }
 
 void CommonUtils::setCookiePropertiesValueDomainTimeInterval(const std::string& name, const std::string& value,
-                                                            const std::string& domain, std::int32_t lifetimeSeconds) {
+                                                             const std::string& domain, std::int32_t lifetimeSeconds) {
   platform::Cookie cookie;
   cookie.name = name;
   cookie.value = value;
@@ -209,8 +212,8 @@ std::optional<std::string> CommonUtils::getSchoolSiteID() {
 }
 
 void CommonUtils::analyticsTrackEventActionEventLabelEventValue(const std::string& screenName,
-                                                               const std::string& action, const std::string& label,
-                                                               const std::optional<platform::Value>& value) {
+                                                                const std::string& action, const std::string& label,
+                                                                const std::optional<platform::Value>& value) {
   auto& tracker = platform::Analytics::shared();
   tracker.setScreenName(screenName);
   tracker.sendEvent(trackProductName(), action, label, value);
@@ -309,7 +312,7 @@ EncryptionSetup CommonUtils::setupEncryptionReturningWrappedKeyAndCipher() {
 }
 
 std::optional<platform::Data> CommonUtils::encryptDataReturningWrappedKey(const platform::Data& data,
-                                                                         std::string& wrappedKey) {
+                                                                          std::string& wrappedKey) {
   auto setup = setupEncryptionReturningWrappedKeyAndCipher();
   if (!setup.cipher) return std::nullopt;
   auto encrypted = setup.cipher->encrypt(packIntoBlocks(data));

@@ -79,8 +79,8 @@ class CommonUtils {
                                                          const std::string& domain, std::int32_t lifetimeSeconds);
   static std::optional<std::string> getSchoolSiteID();
   static void analyticsTrackEventActionEventLabelEventValue(const std::string& screenName, const std::string& action,
-                                                           const std::string& label,
-                                                           const std::optional<platform::Value>& value);
+                                                            const std::string& label,
+                                                            const std::optional<platform::Value>& value);
 
   // --- Files, names, playlists and printing ---
 

@@ -104,9 +104,10 @@ void ListController::viewDidLoad() {
   listViewHolder_->addSubview(listNav_->view());
   updateToolbar();
   std::weak_ptr<ViewController> self = weak_from_this();
-  updateObserver_ = NotificationCenter::defaultCenter().addObserver(ListProviderUpdateNotification, [self](const Notification&) {
-    if (auto screen = std::static_pointer_cast<ListController>(self.lock())) screen->refresh();
-  });
+  updateObserver_ =
+      NotificationCenter::defaultCenter().addObserver(ListProviderUpdateNotification, [self](const Notification&) {
+        if (auto screen = std::static_pointer_cast<ListController>(self.lock())) screen->refresh();
+      });
 }
 
 void ListController::viewDidUnload() {
@@ -289,9 +290,8 @@ void ListController::updateToolbar() {
     }
   } else {
     if (!Device::isPad()) {
-      navItem.setRightBarButtonItem(provider->implementsCloseListSelected()
-                                        ? textButton("Close", &ListController::closeSelected)
-                                        : nullptr);
+      navItem.setRightBarButtonItem(
+          provider->implementsCloseListSelected() ? textButton("Close", &ListController::closeSelected) : nullptr);
     }
     if (provider->canCreateFolders()) addWithFixed(textButton("New Folder", &ListController::newFolderSelected));
     if (provider->canAdd()) addWithFixed(textButton("Add", &ListController::addSelected));
@@ -304,7 +304,8 @@ void ListController::updateToolbar() {
     }
     if (provider->canCancel()) {
       items.push_back(BarButtonItem::flexibleSpace());
-      items.push_back(BarButtonItem::withSystemItem(BarButtonSystemItem::Cancel, forSelf(&ListController::cancelSelected)));
+      items.push_back(
+          BarButtonItem::withSystemItem(BarButtonSystemItem::Cancel, forSelf(&ListController::cancelSelected)));
     }
   }
   toolbar_->setItems(std::move(items), true);

@@ -94,13 +94,14 @@ class ListController : public platform::ViewController,
   // Table data source and delegate.
   int tableViewNumberOfRowsInSection(platform::TableView& table, int section) override;
   std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(platform::TableView& table,
-                                                                         platform::IndexPath indexPath) override;
+                                                                          platform::IndexPath indexPath) override;
   void tableViewDidSelectRowAtIndexPath(platform::TableView& table, platform::IndexPath indexPath) override;
   void tableViewAccessoryButtonTappedForRowWithIndexPath(platform::TableView& table,
                                                          platform::IndexPath indexPath) override;
   platform::TableViewCellEditingStyle tableViewEditingStyleForRowAtIndexPath(platform::TableView& table,
-                                                                              platform::IndexPath indexPath) override;
-  void tableViewCommitEditingStyleForRowAtIndexPath(platform::TableView& table, platform::TableViewCellEditingStyle style,
+                                                                             platform::IndexPath indexPath) override;
+  void tableViewCommitEditingStyleForRowAtIndexPath(platform::TableView& table,
+                                                    platform::TableViewCellEditingStyle style,
                                                     platform::IndexPath indexPath) override;
   bool tableViewCanMoveRowAtIndexPath(platform::TableView& table, platform::IndexPath indexPath) override;
   void tableViewMoveRowAtIndexPathToIndexPath(platform::TableView& table, platform::IndexPath from,

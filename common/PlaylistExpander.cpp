@@ -22,8 +22,7 @@ std::optional<std::vector<std::string>> PlaylistExpander::expand(const std::stri
   return expander.expandPlaylist(*playlist, 1);
 }
 
-std::vector<PlaylistExpander::Entry> PlaylistExpander::entries(const platform::Url& playlist,
-                                                              const std::string& body) {
+std::vector<PlaylistExpander::Entry> PlaylistExpander::entries(const platform::Url& playlist, const std::string& body) {
   std::vector<Entry> found;
   for (const auto& rawLine : splitLines(body)) {
     std::string line = text::trimWhitespaceAndNewlines(rawLine);

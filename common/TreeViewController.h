@@ -57,7 +57,7 @@ class TreeViewController : public platform::ViewController,
 
   int tableViewNumberOfRowsInSection(platform::TableView&, int section) override;
   std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(platform::TableView&,
-                                                                         platform::IndexPath indexPath) override;
+                                                                          platform::IndexPath indexPath) override;
   void tableViewDidSelectRowAtIndexPath(platform::TableView&, platform::IndexPath indexPath) override;
 
   platform::InterfaceOrientationMask supportedInterfaceOrientations() const override {

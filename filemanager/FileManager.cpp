@@ -79,12 +79,13 @@ std::shared_ptr<FileManager> FileManager::create() {
   // main thread; the sweep stops at a quit like an extraction.
   manager->extractionThreads_.start([documents] { archives::removeAbandonedExtractionFiles(documents); });
   manager->fileListProvider_ = FileListProvider::initWithPath(documents.string());
-  manager->remoteSources_ = RemoteSourceProvider::createRemoteSource((documents / RemoteSourceProvider::kFileName).string());
+  manager->remoteSources_ =
+      RemoteSourceProvider::createRemoteSource((documents / RemoteSourceProvider::kFileName).string());
   manager->fileListProvider_->setNetworkSources(manager->remoteSources_);
 
   auto& tabs = manager->listTabs_;
-  tabs[kTabDownloads] = {.provider = manager->downloadListProvider_, .rootName = "Downloads",
-                         .rowHeight = kListRowHeight};
+  tabs[kTabDownloads] = {
+      .provider = manager->downloadListProvider_, .rootName = "Downloads", .rowHeight = kListRowHeight};
   auto addToPlaylist = std::make_shared<Action>();
   addToPlaylist->setDescription(localized("Add to Playlist"));
   addToPlaylist->setActionType(2);
@@ -129,20 +130,19 @@ void FileManager::observeNotifications() {
       if (auto self = weak.lock()) handler(*self, n);
     }));
   };
-  on(kShowActivityViewNotification, [](FileManager& self, const platform::Notification& n) {
-    self.showActivityView(messageOf(n).value_or(""));
-  });
+  on(kShowActivityViewNotification,
+     [](FileManager& self, const platform::Notification& n) { self.showActivityView(messageOf(n).value_or("")); });
   on(kHideActivityViewNotification, [](FileManager& self, const platform::Notification&) { self.hideActivityView(); });
-  on(kShowActivityViewCloseNotification, [](FileManager& self, const platform::Notification& n) {
-    self.showActivityViewClose(messageOf(n).value_or(""));
-  });
+  on(kShowActivityViewCloseNotification,
+     [](FileManager& self, const platform::Notification& n) { self.showActivityViewClose(messageOf(n).value_or("")); });
   on(kShowDocumentsinEditorNotification, [](FileManager& self, const platform::Notification& n) {
     const platform::Value* value = n.userInfo.count(kFileTokenKey) ? &n.userInfo.at(kFileTokenKey) : nullptr;
     auto serialized = value ? value->stringValue() : std::nullopt;
     if (serialized) self.openInEditorSlot(fileTokenFromSerialized(*serialized));
   });
   on(kShowFileManagerNotification, [](FileManager& self, const platform::Notification&) { self.showFileManagerTab(); });
-  on(kUpdateDownloadNotification, [](FileManager& self, const platform::Notification&) { self.updateDownloadProgress(); });
+  on(kUpdateDownloadNotification,
+     [](FileManager& self, const platform::Notification&) { self.updateDownloadProgress(); });
   on(kStartDownloadNotification, [](FileManager& self, const platform::Notification& n) {
     auto it = n.userInfo.find(kDownloadObjectKey);
     auto name = n.userInfo.count(kDownloadNameKey) ? n.userInfo.at(kDownloadNameKey).stringValue() : std::nullopt;
@@ -176,8 +176,8 @@ void FileManager::loadView() {
   tabBar_->setAutoresizingMask(platform::AutoresizingFlexibleWidth | platform::AutoresizingFlexibleTopMargin);
   std::vector<std::shared_ptr<platform::TabBarItem>> items;
   const char* titles[] = {"Browser", "Downloads", "Documents", "Playlists", "Player", "Network"};
-  const char* images[] = {"document_24.png", "down.png", "folder_24.png", "music_note.png", "video_play_24.png",
-                          "drive_cloud.png"};
+  const char* images[] = {"document_24.png", "down.png",          "folder_24.png",
+                          "music_note.png",  "video_play_24.png", "drive_cloud.png"};
   for (int tag = kTabBrowser; tag <= kTabNetwork; ++tag) {
     items.push_back(
         std::make_shared<platform::TabBarItem>(localized(titles[tag]), platform::Image::named(images[tag]), tag));
@@ -188,9 +188,9 @@ void FileManager::loadView() {
   activityView_ = std::make_shared<platform::View>(Rect((bounds.width() - kActivitySize.width) / 2,
                                                         (area.height() - kActivitySize.height) / 2, kActivitySize.width,
                                                         kActivitySize.height));
-  activityView_->setAutoresizingMask(platform::AutoresizingFlexibleLeftMargin |
-                                     platform::AutoresizingFlexibleRightMargin |
-                                     platform::AutoresizingFlexibleTopMargin | platform::AutoresizingFlexibleBottomMargin);
+  activityView_->setAutoresizingMask(
+      platform::AutoresizingFlexibleLeftMargin | platform::AutoresizingFlexibleRightMargin |
+      platform::AutoresizingFlexibleTopMargin | platform::AutoresizingFlexibleBottomMargin);
   activityView_->setBackgroundColor(platform::Color{0, 0, 0, 0.7});
   activityView_->setHidden(true);
   activityLabel_ = std::make_shared<platform::Label>(Rect(10, 10, kActivitySize.width - 20, kActivitySize.height - 20));
@@ -199,8 +199,8 @@ void FileManager::loadView() {
   activityLabel_->setNumberOfLines(0);
   activityView_->addSubview(activityLabel_);
 
-  for (const auto& v : {totalView_, contentView_, listviewHolder_, std::shared_ptr<platform::View>(tabBar_),
-                        activityView_}) {
+  for (const auto& v :
+       {totalView_, contentView_, listviewHolder_, std::shared_ptr<platform::View>(tabBar_), activityView_}) {
     root->addSubview(v);
   }
   setView(root);

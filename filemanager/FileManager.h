@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "cloud/network/RemoteServerConfig.h"
+#include "cloud/network/RemoteSourceProvider.h"
 #include "common/Action.h"
 #include "common/IListProvider.h"
 #include "common/ListController.h"
 #include "common/ListControllerDelegate.h"
-#include "common/TextPrompt.h"
-#include "cloud/network/RemoteServerConfig.h"
-#include "cloud/network/RemoteSourceProvider.h"
-#include "files/archives/ArchiveExtraction.h"
 #include "common/SharedNotifications.h"
+#include "common/TextPrompt.h"
+#include "files/archives/ArchiveExtraction.h"
 #include "files/downloads/DownloadManager.h"
 #include "files/playlists/PlayListsProvider.h"
 #include "files/providers/FileListProvider.h"
@@ -52,8 +52,14 @@ class FileManager : public platform::ViewController,
                     public platform::TabBarDelegate,
                     public platform::AlertViewDelegate {
  public:
-  enum TabTag { kTabBrowser = 0, kTabDownloads = 1, kTabDocuments = 2, kTabPlaylists = 3, kTabPlayer = 4,
-                kTabNetwork = 5 };
+  enum TabTag {
+    kTabBrowser = 0,
+    kTabDownloads = 1,
+    kTabDocuments = 2,
+    kTabPlaylists = 3,
+    kTabPlayer = 4,
+    kTabNetwork = 5
+  };
   // Alerts that only inform; and the version gate's alert.
   static constexpr int kInformationAlertTag = kFileInformationAlertTag;
   static constexpr int kUpdateAlertTag = 0;

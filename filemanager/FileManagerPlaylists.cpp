@@ -78,9 +78,9 @@ void FileManager::newPlaylistResult(const std::optional<std::string>& name) {
 // ---- "Add to Playlist" and the chooser ----
 
 void FileManager::showPlaylistChooser(platform::BarButtonItem* anchorItem, platform::View* anchorView) {
-  playlistChooser_ = std::make_shared<ListController>(
-      platform::Device::isPad() ? "ListController" : "ListControlleriPhone", PlayListsChooserProvider::create(),
-      localized(kChooserTitle));
+  playlistChooser_ =
+      std::make_shared<ListController>(platform::Device::isPad() ? "ListController" : "ListControlleriPhone",
+                                       PlayListsChooserProvider::create(), localized(kChooserTitle));
   playlistChooser_->setDelegate(this);
   if (!platform::Device::isPad()) {
     rootScreenOr(this)->presentViewController(playlistChooser_, true);

@@ -1,9 +1,9 @@
 // The file manager's answers to its list screens: taps, long presses and toolbar actions, and
 // the archive extraction that a tap on a local archive starts.
-#include "common/CommonUtils.h"
 #include "cloud/box/BoxProvider.h"
 #include "cloud/dropbox/DropboxProvider.h"
 #include "cloud/google/GoogleDocsProvider.h"
+#include "common/CommonUtils.h"
 #include "filemanager/FileManager.h"
 #include "platform/foundation/Bundle.h"
 

@@ -34,7 +34,7 @@ const fs::path& scratchFolder() {
   static const fs::path folder = [] {
     std::error_code ec;
     return fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm")
-                                                                                : fs::temp_directory_path();
+                                                                               : fs::temp_directory_path();
   }();
   return folder;
 }

@@ -1,8 +1,8 @@
 // Base64: what decodes encodes back to text that decodes to the same bytes.
 #include <cstdlib>
 
-#include "platform/foundation/Base64.h"
 #include "fuzz/FuzzInput.h"
+#include "platform/foundation/Base64.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto decoded = platform::base64::decode(fuzzing::asText(data, size));

@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t at = 0;
   for (std::size_t i = 0; at < stream.size(); ++i) {
     const std::size_t length = std::min(cuts[i % 3], stream.size() - at);
-    const bool taken =
-        framer.append(stream.substr(at, length), [&framed](std::string message) { framed.push_back(std::move(message)); });
+    const bool taken = framer.append(stream.substr(at, length),
+                                     [&framed](std::string message) { framed.push_back(std::move(message)); });
     if (!taken) std::abort();  // far below the bound
     at += length;
   }

@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     at += length;
   }
   if (whole.handler.events != pieces.handler.events || whole.handler.audio != pieces.handler.audio ||
-      whole.handler.video != pieces.handler.video ||
-      whole.handler.relay != pieces.handler.relay || whole.reader.status() != pieces.reader.status()) {
+      whole.handler.video != pieces.handler.video || whole.handler.relay != pieces.handler.relay ||
+      whole.reader.status() != pieces.reader.status()) {
     std::abort();
   }
   return 0;

@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 1: roundTrip<tandor::PlaylistProvider>(*root); break;
     case 2: roundTrip<tandor::RemoteSourceProvider>(*root); break;
     case 3: roundTrip<tandor::RemoteSource>(*root); break;
-    case 4: roundTrip<tandor::BrowserObject>(*root); break;       // the open tabs
-    case 5: roundTrip<tandor::WebLocationObject>(*root); break;   // history and old bookmarks
+    case 4: roundTrip<tandor::BrowserObject>(*root); break;      // the open tabs
+    case 5: roundTrip<tandor::WebLocationObject>(*root); break;  // history and old bookmarks
     case 6: roundTrip<tandor::BookmarkData>(*root); break;
     case 7: roundTrip<platform::CachedURLResponse>(*root); break;  // a cached page's entry
     default: {

@@ -44,7 +44,8 @@ void checkAnswer(const std::optional<platform::HttpServerResponse>& response) {
   if (!response || response->file.empty()) return;
   if (isInside(response->file, platform::AppFolders::resources())) return;
   if (!isInside(response->file, documentRoot())) std::abort();
-  for (const auto& part : fs::weakly_canonical(response->file).lexically_relative(fs::weakly_canonical(documentRoot()))) {
+  for (const auto& part :
+       fs::weakly_canonical(response->file).lexically_relative(fs::weakly_canonical(documentRoot()))) {
     if (part.string().starts_with(".")) std::abort();
   }
 }

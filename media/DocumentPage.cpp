@@ -95,20 +95,13 @@ DocumentPage textPage(const std::string& path, bool rich) {
 
 DocumentPage makeDocumentPage(const std::string& path, DocumentDisplay display, const std::function<bool()>& wanted) {
   switch (display) {
-    case DocumentDisplay::WebPage:
-      return DocumentPage{DocumentPage::Kind::File, {}};
-    case DocumentDisplay::Picture:
-      return picturePage(path);
-    case DocumentDisplay::PdfPages:
-      return pdfPage(path, wanted);
-    case DocumentDisplay::TiffPicture:
-      return tiffPage(path);
-    case DocumentDisplay::Text:
-      return textPage(path, false);
-    case DocumentDisplay::RichText:
-      return textPage(path, true);
-    case DocumentDisplay::CannotShow:
-      break;
+    case DocumentDisplay::WebPage: return DocumentPage{DocumentPage::Kind::File, {}};
+    case DocumentDisplay::Picture: return picturePage(path);
+    case DocumentDisplay::PdfPages: return pdfPage(path, wanted);
+    case DocumentDisplay::TiffPicture: return tiffPage(path);
+    case DocumentDisplay::Text: return textPage(path, false);
+    case DocumentDisplay::RichText: return textPage(path, true);
+    case DocumentDisplay::CannotShow: break;
   }
   return {};
 }

@@ -51,18 +51,20 @@ std::string lastPathComponent(const std::string& item) {
 
 // What the screen's own view does for the viewer.
 struct ScreenViewActions {
-  std::function<void()> touched;     // a touch on the view itself, not on a control
-  std::function<void()> anyTouch;    // any touch on the screen, a control's too
+  std::function<void()> touched;       // a touch on the view itself, not on a control
+  std::function<void()> anyTouch;      // any touch on the screen, a control's too
   std::function<void()> pointerMoved;  // the desktop's pointer moved over the screen, no button held
-  std::function<void()> leave;       // the desktop's way out (Escape)
-  std::function<void()> laidOut;     // a new size
+  std::function<void()> leave;         // the desktop's way out (Escape)
+  std::function<void()> laidOut;       // a new size
 };
 
 // The screen's own view: a touch on it (not on a control) toggles the panels; any touch on the
 // screen, a control's too, is seen first as the person being at the screen; it is the way out
 // of the screen (as its Done button is) whether or not the panels show; the pointer moving over
 // it is the person being at the screen as well; a new size lays the panels out again.
-class TouchForwardingView : public platform::View, public platform::DesktopWayOut, public platform::DesktopPointerInput {
+class TouchForwardingView : public platform::View,
+                            public platform::DesktopWayOut,
+                            public platform::DesktopPointerInput {
  public:
   TouchForwardingView(Rect frame, ScreenViewActions actions) : View(frame), actions_(std::move(actions)) {}
   void touchesBegan(const std::vector<platform::Touch*>&, const platform::Event&) override { actions_.touched(); }
@@ -85,9 +87,12 @@ std::string fill(const char* key, const std::string& value) {
 
 }  // namespace
 
-DocumentViewer::DocumentViewer() : ViewController(platform::Device::isPad() ? "DocumentViewer" : "DocumentVieweriPhone") {}
+DocumentViewer::DocumentViewer()
+    : ViewController(platform::Device::isPad() ? "DocumentViewer" : "DocumentVieweriPhone") {}
 
-std::shared_ptr<DocumentViewer> DocumentViewer::create() { return std::shared_ptr<DocumentViewer>(new DocumentViewer()); }
+std::shared_ptr<DocumentViewer> DocumentViewer::create() {
+  return std::shared_ptr<DocumentViewer>(new DocumentViewer());
+}
 
 std::shared_ptr<DocumentViewer> DocumentViewer::self() {
   return std::static_pointer_cast<DocumentViewer>(shared_from_this());
@@ -107,17 +112,34 @@ DocumentViewer::~DocumentViewer() {
 void DocumentViewer::loadView() {
   Rect bounds = platform::Screen::main().bounds();
   std::weak_ptr<DocumentViewer> weak = self();
-  auto root = std::make_shared<TouchForwardingView>(
-      bounds, ScreenViewActions{
-                  .touched = [weak] { if (auto viewer = weak.lock()) viewer->touchesBegan(); },
-                  .anyTouch = [weak] { if (auto viewer = weak.lock()) viewer->lastTouch_ = platform::Clock::now(); },
-                  .pointerMoved = [weak] { if (auto viewer = weak.lock()) viewer->pointerMoved(); },
-                  .leave = [weak] { if (auto viewer = weak.lock()) viewer->dismissViewer(); },
-                  .laidOut =
-                      [weak] {
-                        if (auto viewer = weak.lock(); viewer && viewer->playbackControls_) viewer->layOutPlaybackPanel();
-                      },
-              });
+  auto root = std::make_shared<TouchForwardingView>(bounds, ScreenViewActions{
+                                                                .touched =
+                                                                    [weak] {
+                                                                      if (auto viewer = weak.lock())
+                                                                        viewer->touchesBegan();
+                                                                    },
+                                                                .anyTouch =
+                                                                    [weak] {
+                                                                      if (auto viewer = weak.lock())
+                                                                        viewer->lastTouch_ = platform::Clock::now();
+                                                                    },
+                                                                .pointerMoved =
+                                                                    [weak] {
+                                                                      if (auto viewer = weak.lock())
+                                                                        viewer->pointerMoved();
+                                                                    },
+                                                                .leave =
+                                                                    [weak] {
+                                                                      if (auto viewer = weak.lock())
+                                                                        viewer->dismissViewer();
+                                                                    },
+                                                                .laidOut =
+                                                                    [weak] {
+                                                                      if (auto viewer = weak.lock();
+                                                                          viewer && viewer->playbackControls_)
+                                                                        viewer->layOutPlaybackPanel();
+                                                                    },
+                                                            });
   root->setBackgroundColor(platform::Color::black());
   const bool pad = platform::Device::isPad();
 
@@ -126,16 +148,16 @@ void DocumentViewer::loadView() {
   webviewer_->setHidden(true);
   root->addSubview(webviewer_);
 
-  albumImage_ = std::make_shared<platform::ImageView>(Rect((bounds.width() - kAlbumImageSide) / 2,
-                                                           bounds.height() / 2 - kAlbumImageSide, kAlbumImageSide,
-                                                           kAlbumImageSide));
+  albumImage_ = std::make_shared<platform::ImageView>(Rect(
+      (bounds.width() - kAlbumImageSide) / 2, bounds.height() / 2 - kAlbumImageSide, kAlbumImageSide, kAlbumImageSide));
   albumImage_->setHidden(true);
   albumMetaInfo_ = std::make_shared<platform::Label>(Rect(20, bounds.height() / 2 + 10, bounds.width() - 40, 80));
   albumMetaInfo_->setTextColor(platform::Color::white());
   albumMetaInfo_->setNumberOfLines(3);
   albumMetaInfo_->setTextAlignment(platform::TextAlignment::Center);
   albumMetaInfo_->setHidden(true);
-  for (platform::View* v : {static_cast<platform::View*>(albumImage_.get()), static_cast<platform::View*>(albumMetaInfo_.get())}) {
+  for (platform::View* v :
+       {static_cast<platform::View*>(albumImage_.get()), static_cast<platform::View*>(albumMetaInfo_.get())}) {
     v->setAutoresizingMask(platform::AutoresizingFlexibleLeftMargin | platform::AutoresizingFlexibleRightMargin |
                            platform::AutoresizingFlexibleTopMargin | platform::AutoresizingFlexibleBottomMargin);
   }
@@ -176,10 +198,11 @@ void DocumentViewer::buildPlaylistPanel(Rect bounds, double height) {
   // On the phone the add button and the title line take the second row of the panel: the
   // first row has no room left beside the playlist buttons.
   bool pad = height <= kPanelRowHeight;
-  addToPlaylistButton_ = makeButton("+", pad ? Rect(70, 0, 44, kPanelRowHeight) : Rect(5, kPanelRowHeight, 44, kPanelRowHeight));
-  movieFilePlayLabel_ = std::make_shared<platform::Label>(
-      pad ? Rect(120, 0, bounds.width() - 380, kPanelRowHeight)
-          : Rect(55, kPanelRowHeight, bounds.width() - 60, kPanelRowHeight));
+  addToPlaylistButton_ =
+      makeButton("+", pad ? Rect(70, 0, 44, kPanelRowHeight) : Rect(5, kPanelRowHeight, 44, kPanelRowHeight));
+  movieFilePlayLabel_ =
+      std::make_shared<platform::Label>(pad ? Rect(120, 0, bounds.width() - 380, kPanelRowHeight)
+                                            : Rect(55, kPanelRowHeight, bounds.width() - 60, kPanelRowHeight));
   movieFilePlayLabel_->setTextColor(platform::Color::white());
   movieFilePlayLabel_->setAutoresizingMask(platform::AutoresizingFlexibleWidth);
   for (const auto& button : {previousButton_, nextButton_, randomButton_, repeatButton_}) {
@@ -217,9 +240,11 @@ void DocumentViewer::buildPlaybackPanel(Rect bounds) {
   });
   sliderContainer_ = std::make_shared<platform::View>(Rect(55, 0, bounds.width() - 60, kPanelRowHeight));
   sliderContainer_->setAutoresizingMask(platform::AutoresizingFlexibleWidth);
-  progressSlider_ = std::make_shared<PlayerProgressSlider>(Rect(0, 0, sliderContainer_->bounds().width() - 170, kPanelRowHeight));
+  progressSlider_ =
+      std::make_shared<PlayerProgressSlider>(Rect(0, 0, sliderContainer_->bounds().width() - 170, kPanelRowHeight));
   progressSlider_->setAutoresizingMask(platform::AutoresizingFlexibleWidth);
-  timeLabel_ = std::make_shared<platform::Label>(Rect(sliderContainer_->bounds().width() - 165, 0, 165, kPanelRowHeight));
+  timeLabel_ =
+      std::make_shared<platform::Label>(Rect(sliderContainer_->bounds().width() - 165, 0, 165, kPanelRowHeight));
   timeLabel_->setAutoresizingMask(platform::AutoresizingFlexibleLeftMargin);
   timeLabel_->setTextColor(platform::Color::white());
   timeLabel_->setFontSize(13);
@@ -272,14 +297,14 @@ std::shared_ptr<platform::Label> DocumentViewer::makeSliderLabel(const std::stri
   label->setText(platform::localized(title));
   label->setTextColor(platform::Color::white());
   // As wide as its whole title.
-  label->setFrame(Rect(0, 0, std::ceil(platform::measureText(label->text(), {label->font()}).width) + 2, kPanelRowHeight));
+  label->setFrame(
+      Rect(0, 0, std::ceil(platform::measureText(label->text(), {label->font()}).width) + 2, kPanelRowHeight));
   return label;
 }
 
 std::vector<platform::View*> DocumentViewer::lowerPanelControls() const {
-  return {audioButton_.get(),    videoButton_.get(), subtitleButton_.get(), fullscreenButton_.get(),
-          contrastButton_.get(), colorLabel_.get(),  colorSlider_.get(),    gammaLabel_.get(),
-          gammaSlider_.get()};
+  return {audioButton_.get(), videoButton_.get(), subtitleButton_.get(), fullscreenButton_.get(), contrastButton_.get(),
+          colorLabel_.get(),  colorSlider_.get(), gammaLabel_.get(),     gammaSlider_.get()};
 }
 
 void DocumentViewer::layOutPlaybackPanel() {
@@ -306,26 +331,25 @@ void DocumentViewer::viewDidLoad() {
   adjustControls();
   auto& center = platform::NotificationCenter::defaultCenter();
   std::weak_ptr<DocumentViewer> weak = self();
-  observers_.push_back(center.addObserver(kMPMoviePlayerPlaybackStateDidChangeNotification,
-                                          [weak](const platform::Notification& n) {
-                                            // The platform's player, inside the current wrapper, posts it,
-                                            // also from inside play or pause: the button follows on the
-                                            // next turn of the run loop, as a report of the player.
-                                            auto viewer = weak.lock();
-                                            auto* wrapper = viewer ? dynamic_cast<MPMoviePlayerController2*>(
-                                                                         viewer->playerController_.get())
-                                                                   : nullptr;
-                                            if (!wrapper || n.object != wrapper->player().get()) return;
-                                            platform::RunLoop::main().performOnMainThread([weak, wrapper] {
-                                              auto later = weak.lock();
-                                              if (later && later->playerController_.get() == wrapper) {
-                                                later->updatePlayButton();
-                                              }
-                                            });
-                                          }));
-  observers_.push_back(center.addObserver(platform::UIScreenDidConnectNotification, [weak](const platform::Notification&) {
-    if (auto viewer = weak.lock()) viewer->handleScreenConnectNotification();
-  }));
+  observers_.push_back(
+      center.addObserver(kMPMoviePlayerPlaybackStateDidChangeNotification, [weak](const platform::Notification& n) {
+        // The platform's player, inside the current wrapper, posts it,
+        // also from inside play or pause: the button follows on the
+        // next turn of the run loop, as a report of the player.
+        auto viewer = weak.lock();
+        auto* wrapper = viewer ? dynamic_cast<MPMoviePlayerController2*>(viewer->playerController_.get()) : nullptr;
+        if (!wrapper || n.object != wrapper->player().get()) return;
+        platform::RunLoop::main().performOnMainThread([weak, wrapper] {
+          auto later = weak.lock();
+          if (later && later->playerController_.get() == wrapper) {
+            later->updatePlayButton();
+          }
+        });
+      }));
+  observers_.push_back(
+      center.addObserver(platform::UIScreenDidConnectNotification, [weak](const platform::Notification&) {
+        if (auto viewer = weak.lock()) viewer->handleScreenConnectNotification();
+      }));
   observers_.push_back(
       center.addObserver(platform::UIScreenDidDisconnectNotification, [weak](const platform::Notification&) {
         if (auto viewer = weak.lock()) viewer->handleScreenDisconnectNotification();
@@ -422,15 +446,9 @@ void DocumentViewer::play() {
   if (lower.ends_with(".mp3")) showMp3Tags(item);
   const std::string name = lastPathComponent(item);
   switch (playerDisplayFor(lower)) {
-    case PlayerDisplay::MoviePlayer:
-      playInMoviePlayer(item, name);
-      break;
-    case PlayerDisplay::Document:
-      showDocument(item, name);
-      break;
-    case PlayerDisplay::MediaEngine:
-      playInMediaEngine(item, name);
-      break;
+    case PlayerDisplay::MoviePlayer: playInMoviePlayer(item, name); break;
+    case PlayerDisplay::Document: showDocument(item, name); break;
+    case PlayerDisplay::MediaEngine: playInMediaEngine(item, name); break;
   }
   postPlayerMoved();
 }
@@ -486,9 +504,9 @@ void DocumentViewer::playInMoviePlayer(const std::string& item, const std::strin
   playbackControls_->setUserInteractionEnabled(true);
   progressSlider_->setHidden(false);
   timeLabel_->setHidden(false);
-  for (platform::View* v : std::initializer_list<platform::View*>{audioButton_.get(), subtitleButton_.get(), videoButton_.get(),
-                                                                  contrastButton_.get(), colorLabel_.get(),
-                                                                  colorSlider_.get(), gammaLabel_.get(), gammaSlider_.get()}) {
+  for (platform::View* v : std::initializer_list<platform::View*>{
+           audioButton_.get(), subtitleButton_.get(), videoButton_.get(), contrastButton_.get(), colorLabel_.get(),
+           colorSlider_.get(), gammaLabel_.get(), gammaSlider_.get()}) {
     v->setHidden(true);
   }
   layOutPlaybackPanel();
@@ -497,7 +515,8 @@ void DocumentViewer::playInMoviePlayer(const std::string& item, const std::strin
 
   auto player = MPMoviePlayerController2::create(item.starts_with("/") ? fileURL(item) : item);
   player->setDelegate(self());
-  player->setScalingMode(viewMode_ == 0 ? platform::MovieScalingMode::AspectFit : platform::MovieScalingMode::AspectFill);
+  player->setScalingMode(viewMode_ == 0 ? platform::MovieScalingMode::AspectFit
+                                        : platform::MovieScalingMode::AspectFill);
   playerController_ = player;
   playerView_ = player->view();
   playerView_->setFrame(Rect(0, 0, view()->bounds().width(), view()->bounds().height()));
@@ -543,9 +562,9 @@ void DocumentViewer::showDocument(const std::string& item, const std::string& na
   playlistControl_->setHidden(false);
   playbackControls_->setAlpha(0);
   playbackControls_->setUserInteractionEnabled(false);
-  for (platform::View* v : std::initializer_list<platform::View*>{progressSlider_.get(), timeLabel_.get(), contrastButton_.get(),
-                                                                  colorLabel_.get(), colorSlider_.get(),
-                                                                  gammaLabel_.get(), gammaSlider_.get()}) {
+  for (platform::View* v : std::initializer_list<platform::View*>{
+           progressSlider_.get(), timeLabel_.get(), contrastButton_.get(), colorLabel_.get(), colorSlider_.get(),
+           gammaLabel_.get(), gammaSlider_.get()}) {
     v->setHidden(true);
   }
   movieFilePlayLabel_->setText(fill("Showing %@", name));
@@ -562,9 +581,7 @@ void DocumentViewer::showDocumentPage(const DocumentPage& page, const std::strin
     case DocumentPage::Kind::Made:
       loadDocument("about:blank", [this, html = page.html] { webviewer_->loadHTMLString(html, ""); });
       break;
-    case DocumentPage::Kind::CannotShow:
-      showFailure(fill("%@ cannot be shown", name));
-      break;
+    case DocumentPage::Kind::CannotShow: showFailure(fill("%@ cannot be shown", name)); break;
   }
 }
 
@@ -586,14 +603,15 @@ void DocumentViewer::playInMediaEngine(const std::string& item, const std::strin
   playbackControls_->setUserInteractionEnabled(true);
   progressSlider_->setHidden(false);
   timeLabel_->setHidden(false);
-  for (platform::View* v : std::initializer_list<platform::View*>{audioButton_.get(), subtitleButton_.get(), videoButton_.get()}) {
+  for (platform::View* v :
+       std::initializer_list<platform::View*>{audioButton_.get(), subtitleButton_.get(), videoButton_.get()}) {
     v->setHidden(true);
   }
   movieFilePlayLabel_->setText(fill("Playing %@", name));
   movieFilePlayLabel_->setHidden(false);
   const bool slow = YUVRGBGLView::slowDevice();
-  for (platform::View* v : std::initializer_list<platform::View*>{contrastButton_.get(), colorLabel_.get(), colorSlider_.get(),
-                                                                  gammaLabel_.get(), gammaSlider_.get()}) {
+  for (platform::View* v : std::initializer_list<platform::View*>{
+           contrastButton_.get(), colorLabel_.get(), colorSlider_.get(), gammaLabel_.get(), gammaSlider_.get()}) {
     v->setHidden(slow);
   }
   layOutPlaybackPanel();

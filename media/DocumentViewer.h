@@ -25,6 +25,7 @@
 #include "media/engine/QMControlProtocol.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/SerialQueue.h"
 #include "platform/foundation/TimerHandle.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
@@ -34,7 +35,6 @@
 #include "platform/ui/ScrubbingSlider.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
-#include "platform/foundation/SerialQueue.h"
 #include "platform/web/WebView.h"
 
 namespace tandor {
@@ -269,7 +269,8 @@ class DocumentViewer : public platform::ViewController,
   std::vector<platform::ObserverToken> observers_;
 
   std::shared_ptr<platform::View> playbackControls_, playlistControl_, sliderContainer_;
-  std::shared_ptr<platform::Label> movieFilePlayLabel_, albumMetaInfo_, timeLabel_, colorLabel_, gammaLabel_, messageLabel_;
+  std::shared_ptr<platform::Label> movieFilePlayLabel_, albumMetaInfo_, timeLabel_, colorLabel_, gammaLabel_,
+      messageLabel_;
   std::shared_ptr<platform::ActivityIndicatorView> movieWaitIndicator_;
   std::shared_ptr<platform::ImageView> albumImage_;
   std::shared_ptr<platform::ScrubbingSlider> progressSlider_;

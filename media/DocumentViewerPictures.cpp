@@ -44,8 +44,8 @@ std::shared_ptr<YUVRGBGLView> DocumentViewer::getGLView() {
   if (!decoder) return nullptr;
   Rect area = pictureArea();
   platform::Screen* screen = secondWindow_ ? secondWindow_->screen() : &platform::Screen::main();
-  yuvrgbGLView_ = YUVRGBGLView::createViewWithBounds(area, decoder->shownWidth(), decoder->shownHeight(), viewMode_ == 0, false,
-                                                     screen ? screen->scale() : 1.0);
+  yuvrgbGLView_ = YUVRGBGLView::createViewWithBounds(area, decoder->shownWidth(), decoder->shownHeight(),
+                                                     viewMode_ == 0, false, screen ? screen->scale() : 1.0);
   pictureSettingsChanged();
 
   subtitleLabel_ = platform::makeSubtitleLabel(area.width());
@@ -139,17 +139,10 @@ void DocumentViewer::openPicker(StreamPicker picker, platform::Button& sender) {
 
 void DocumentViewer::simpleSelectorItemSelected(int row) {
   switch (selectingStream_) {
-    case kPickingSubtitles:
-      currentSubtitleStream_ = row - 1;
-      break;
-    case kPickingAudio:
-      currentAudioStream_ = row;
-      break;
-    case kPickingVideo:
-      currentVideoStream_ = row;
-      break;
-    default:
-      break;
+    case kPickingSubtitles: currentSubtitleStream_ = row - 1; break;
+    case kPickingAudio: currentAudioStream_ = row; break;
+    case kPickingVideo: currentVideoStream_ = row; break;
+    default: break;
   }
   dropPictureView();
   if (!engine()) return;

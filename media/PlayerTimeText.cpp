@@ -24,7 +24,7 @@ std::string playerTimeText(double seconds, double duration, bool tablet) {
   if (!tablet) return platform::text::format("%02d:%02d:%02d", t.hours, t.minutes, t.seconds);
   Clock d = clockOf(duration);
   return platform::text::format("%02d:%02d:%02d / %02d:%02d:%02d", t.hours, t.minutes, t.seconds, d.hours, d.minutes,
-                          d.seconds);
+                                d.seconds);
 }
 
 }  // namespace tandor

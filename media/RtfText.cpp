@@ -90,14 +90,10 @@ class RtfReader {
         case '}':
           if (groups_.size() > 1) groups_.pop_back();
           break;
-        case '\\':
-          controlWord();
-          break;
+        case '\\': controlWord(); break;
         case '\r':
-        case '\n':
-          break;
-        default:
-          text(fromCp1252(static_cast<unsigned char>(c)));
+        case '\n': break;
+        default: text(fromCp1252(static_cast<unsigned char>(c)));
       }
     }
     return out_;
@@ -146,18 +142,10 @@ class RtfReader {
     switch (c) {
       case '\\':
       case '{':
-      case '}':
-        text(static_cast<unsigned char>(c));
-        break;
-      case '~':
-        text(0xA0);
-        break;
-      case '_':
-        text(0x2011);
-        break;
-      case '*':
-        group().skipped = true;
-        break;
+      case '}': text(static_cast<unsigned char>(c)); break;
+      case '~': text(0xA0); break;
+      case '_': text(0x2011); break;
+      case '*': group().skipped = true; break;
       case '\'': {
         // Two hex digits; an escape cut short shows nothing.
         int value = 0, digits = 0;
@@ -172,8 +160,7 @@ class RtfReader {
       case '\n':
         text('\n');  // an escaped line end is a paragraph
         break;
-      default:
-        break;  // "\-" (optional hyphen) and the rest show nothing
+      default: break;  // "\-" (optional hyphen) and the rest show nothing
     }
   }
 

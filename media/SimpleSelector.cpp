@@ -28,8 +28,8 @@ int SimpleSelector::tableViewNumberOfRowsInSection(platform::TableView&, int) {
 
 std::shared_ptr<platform::TableViewCell> SimpleSelector::tableViewCellForRowAtIndexPath(platform::TableView&,
                                                                                         platform::IndexPath path) {
-  auto cell = std::make_shared<platform::TableViewCell>(platform::TableViewCellStyle::Default,
-                                                        std::to_string(path.row));
+  auto cell =
+      std::make_shared<platform::TableViewCell>(platform::TableViewCellStyle::Default, std::to_string(path.row));
   if (path.row >= 0 && path.row < static_cast<int>(items_.size())) cell->textLabel()->setText(items_[path.row]);
   cell->setAccessoryType(path.row == selectedIndex_ ? platform::TableViewCellAccessoryType::Checkmark
                                                     : platform::TableViewCellAccessoryType::None);

@@ -72,7 +72,8 @@ class RemoteBrowserProtocol {
   // Whether the device reaches the network through a mobile one, read from its interfaces once
   // for this session view: every drawing start shows the bandwidth setting of that network.
   bool onMobileNetwork() {
-    if (!onMobileNetwork_) onMobileNetwork_ = platform::Reachability::currentStatus() == platform::NetworkStatus::ReachableViaWWAN;
+    if (!onMobileNetwork_)
+      onMobileNetwork_ = platform::Reachability::currentStatus() == platform::NetworkStatus::ReachableViaWWAN;
     return *onMobileNetwork_;
   }
 

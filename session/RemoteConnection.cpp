@@ -50,8 +50,8 @@ void RemoteConnection::sessionServerMessage(const std::string& text) {
     platform::logInfo("server message dropped: " + std::to_string(kMaxServerMessages) + " are shown");
     return;
   }
-  auto alert = std::make_shared<platform::AlertView>("Message from server", text, nullptr,
-                                                     platform::localized("Dismiss"));
+  auto alert =
+      std::make_shared<platform::AlertView>("Message from server", text, nullptr, platform::localized("Dismiss"));
   alert->show();
   serverMessages_.push_back(alert);
 }

@@ -1,9 +1,9 @@
 // The session view's input: the keys, the keyboard view with its toolbar, the touches and
 // gestures, local zoom and scrolling and the game controls, made with the view; what they need
 // of the view, and where the view's own events go.
-#include "session/input/KeyToolbar.h"
 #include "session/RemoteConnection.h"
 #include "session/RemoteConnectionInputHost.h"
+#include "session/input/KeyToolbar.h"
 
 namespace tandor {
 
@@ -28,9 +28,8 @@ void RemoteConnection::createInput() {
   gameControls_->createGameControls();
 
   auto& center = platform::NotificationCenter::defaultCenter();
-  observers_.push_back(center.addObserver(kToggleKeyboardNotification, [this](const platform::Notification&) {
-    keys_->toggleKeyboard();
-  }));
+  observers_.push_back(center.addObserver(kToggleKeyboardNotification,
+                                          [this](const platform::Notification&) { keys_->toggleKeyboard(); }));
   observers_.push_back(
       center.addObserver(kShowKeyboardNotification, [this](const platform::Notification&) { showKeyboard(); }));
   observers_.push_back(

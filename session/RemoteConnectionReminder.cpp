@@ -14,7 +14,10 @@ void RemoteConnection::sessionReminderCancelled() {
   std::weak_ptr<View> reminder = reminderView_;
   std::weak_ptr<View> weakSelf = weak_from_this();
   View::animate(
-      1.0, [reminder] { if (auto view = reminder.lock()) view->setAlpha(0); },
+      1.0,
+      [reminder] {
+        if (auto view = reminder.lock()) view->setAlpha(0);
+      },
       [this, reminder, weakSelf](bool) {
         auto self = weakSelf.lock();
         auto view = reminder.lock();

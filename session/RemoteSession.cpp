@@ -245,30 +245,17 @@ void RemoteSession::commandReceived(const std::string& text) {
       proxyManager_->newConnectionWithIdAndAddressAndPort(command.relay.connectionId, command.relay.address,
                                                           command.relay.port);
       return;
-    case ServerCommandKind::CloseRelay:
-      proxyManager_->terminateConnectionWithUniqueId(command.text);
-      return;
+    case ServerCommandKind::CloseRelay: proxyManager_->terminateConnectionWithUniqueId(command.text); return;
     case ServerCommandKind::UploadDocument:
       sendUploadStart();
       uploadFile();
       return;
-    case ServerCommandKind::ShowKeyboard:
-      listener_.sessionShowKeyboard();
-      return;
-    case ServerCommandKind::HideKeyboard:
-      listener_.sessionHideKeyboard();
-      return;
-    case ServerCommandKind::ServerMessage:
-      listener_.sessionServerMessage(command.text);
-      return;
-    case ServerCommandKind::ShowReminder:
-      startReminder();
-      return;
-    case ServerCommandKind::Clipboard:
-      platform::Pasteboard::general().setString(command.text);
-      return;
-    case ServerCommandKind::Interface:
-      return;
+    case ServerCommandKind::ShowKeyboard: listener_.sessionShowKeyboard(); return;
+    case ServerCommandKind::HideKeyboard: listener_.sessionHideKeyboard(); return;
+    case ServerCommandKind::ServerMessage: listener_.sessionServerMessage(command.text); return;
+    case ServerCommandKind::ShowReminder: startReminder(); return;
+    case ServerCommandKind::Clipboard: platform::Pasteboard::general().setString(command.text); return;
+    case ServerCommandKind::Interface: return;
     default:
       if (command.forConnection) return;  // one of the rows above, malformed
       if (!isTerminating()) listener_.sessionCommandReceived(command);
@@ -385,7 +372,8 @@ void RemoteSession::startTimer(platform::TimerHandle& timer, double seconds, boo
 }
 
 void RemoteSession::stopSessionTimers() {
-  for (auto* timer : {&connectionTimer_, &pingTimer_, &interationTimer_, &countDownTimer_, &resumeTimer_}) timer->stop();
+  for (auto* timer : {&connectionTimer_, &pingTimer_, &interationTimer_, &countDownTimer_, &resumeTimer_})
+    timer->stop();
   silenceWatch_.stop();
 }
 

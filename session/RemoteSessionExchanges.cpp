@@ -77,7 +77,8 @@ void RemoteSession::continueUpload(FileUpload& upload, std::uint8_t chunkType, c
   std::vector<std::uint8_t> chunk;
   long count = upload.readChunk(chunk);
   if (count > 0) {
-    pushBytes(chunkType == kMsgUploadChunk ? ClientMessage::uploadChunk(chunk) : ClientMessage::imageUploadChunk(chunk));
+    pushBytes(chunkType == kMsgUploadChunk ? ClientMessage::uploadChunk(chunk)
+                                           : ClientMessage::imageUploadChunk(chunk));
   }
   if (count <= 0 || static_cast<std::size_t>(count) < FileUpload::kChunkSize) {
     if (&upload == &documentUpload_) {

@@ -1,8 +1,8 @@
 // The session's timers: the ping, the wait for the first byte, the inactivity limit with its
 // closing countdown, and the watch on a drawing server that goes quiet with the one reopening
 // it leads to. The view shows the reminder while the countdown runs.
-#include "session/RemoteSession.h"
 #include "platform/foundation/Log.h"
+#include "session/RemoteSession.h"
 #include "session/wire/ClientMessage.h"
 
 namespace tandor {
@@ -43,7 +43,8 @@ void RemoteSession::serverWentSilent() {
   if (isTerminating()) return;
   // Bytes came after the last reopening (or there was none): this silence gets one reopening.
   if (connectTries_ == 0 && !bResuming_) {
-    platform::logInfo("session server silent for " + std::to_string(static_cast<int>(ServerSilenceWatch::kSilenceSeconds)) +
+    platform::logInfo("session server silent for " +
+                      std::to_string(static_cast<int>(ServerSilenceWatch::kSilenceSeconds)) +
                       " s: reopening the connection");
     resumeConnection();
     return;

@@ -80,27 +80,18 @@ void UIRemoteViewBrowser::startedDrawing(RemoteConnection& sender) {
 
 void UIRemoteViewBrowser::commandReceivedFromServer(RemoteConnection&, const ServerCommand& matched) {
   switch (matched.kind) {
-    case ServerCommandKind::SetCookie:
-      storeServerCookie(matched.cookie);
-      break;
+    case ServerCommandKind::SetCookie: storeServerCookie(matched.cookie); break;
     case ServerCommandKind::PageReady:
       resize();
       gotoLocation(browserObject_ ? std::optional<std::string>(browserObject_->weburl()) : std::nullopt);
       break;
-    case ServerCommandKind::PageLocation:
-      showRemotePage(matched.page);
-      break;
-    case ServerCommandKind::PageLoading:
-      currentState_ = true;
-      break;
-    case ServerCommandKind::PageStopped:
-      currentState_ = false;
-      break;
+    case ServerCommandKind::PageLocation: showRemotePage(matched.page); break;
+    case ServerCommandKind::PageLoading: currentState_ = true; break;
+    case ServerCommandKind::PageStopped: currentState_ = false; break;
     case ServerCommandKind::FullScreen:
       platform::NotificationCenter::defaultCenter().post(kFullScreenSwitchNotification, this);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -53,7 +53,6 @@ class UIRemoteViewBrowser : public RemoteConnection, public RemoteBrowserProtoco
   void resetInterationTimer() override { RemoteConnection::resetInterationTimer(); }
   void setDelegate(RemoteConnectionDelegate* delegate) override { RemoteConnection::setDelegate(delegate); }
 
-
   // BrowserProtocol.
   void loadRequest(const std::string& url) override { gotoLocation(url); }
   void loadHTMLStringBaseURL(const std::string&, const std::string&) override {}

@@ -66,8 +66,7 @@ void AdViewController::placeView() {
   view()->setFrame(platform::Rect(0, availableHeight_ - AD_HEIGHT_, screenWidth_, AD_HEIGHT_));
 }
 
-void AdViewController::willRotateToInterfaceOrientationDuration(platform::InterfaceOrientation orientation,
-                                                                double) {
+void AdViewController::willRotateToInterfaceOrientationDuration(platform::InterfaceOrientation orientation, double) {
   updateScreenSize(static_cast<int>(orientation));
   if (adBannerView_ && !adBannerView_->isHidden()) fixupAdView(lastOrientation_);
   placeView();
@@ -208,9 +207,8 @@ void AdViewController::getHouseAds(const std::string& pictureURL) {
   // The picture comes once per process; until it is here the strip stays empty. The fetch
   // runs beside the main run loop, so a slow server never holds the interface up.
   if (!pictureFetch_.isRunning()) {
-    pictureFetch_.start(pictureURL, [this](std::shared_ptr<platform::Image> picture) {
-      houseAdPictureFetched(std::move(picture));
-    });
+    pictureFetch_.start(
+        pictureURL, [this](std::shared_ptr<platform::Image> picture) { houseAdPictureFetched(std::move(picture)); });
   }
 }
 
@@ -259,7 +257,9 @@ void AdViewController::removeHouseAds() {
   houseAdShown_ = false;
 }
 
-void AdViewController::scheduleRedraw() { houseAdTimer_.start(kHouseAdRedrawSeconds, false, [this] { updateAds(); }); }
+void AdViewController::scheduleRedraw() {
+  houseAdTimer_.start(kHouseAdRedrawSeconds, false, [this] { updateAds(); });
+}
 
 void AdViewController::cancelRedraw() { houseAdTimer_.stop(); }
 

@@ -51,7 +51,8 @@ Nelvora::Nelvora(Role role) : configuration_(RatingPromptConfiguration::fromReso
   if (role != Role::Prompt) return;
   reports_ = std::make_unique<platform::SerialQueue>();
   resignObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
-      platform::UIApplicationWillResignActiveNotification, [](const platform::Notification&) { appWillResignActive(); });
+      platform::UIApplicationWillResignActiveNotification,
+      [](const platform::Notification&) { appWillResignActive(); });
 }
 
 Nelvora& Nelvora::sharedInstance() {
@@ -144,8 +145,7 @@ bool Nelvora::ratingConditionsHaveBeenMet() const {
 
 bool Nelvora::isRatingConditionsMet() {
   return usedLongEnoughAndUnanswered(platform::Clock::wallSeconds()) &&
-         defaults().integerForKey(kNelvoraSignificantEventCount) >= kNelvoraEventsUntilPrompt &&
-         !answeredThisVersion();
+         defaults().integerForKey(kNelvoraSignificantEventCount) >= kNelvoraEventsUntilPrompt && !answeredThisVersion();
 }
 
 bool Nelvora::connectedToNetwork() const {

@@ -46,7 +46,8 @@ inline constexpr int kRateYesIndex = 0;
 inline constexpr int kRateNoIndex = 1;
 inline constexpr const char* kRateAnalyticsAction = "RateApp";
 inline constexpr const char* kMailErrorTitle = "Mail Error";
-inline constexpr const char* kMailNotConfigured = "The email client on your device is not yet configured to send email.";
+inline constexpr const char* kMailNotConfigured =
+    "The email client on your device is not yet configured to send email.";
 inline constexpr const char* kMailSendingError = "Error mailing support. %@";
 inline constexpr const char* kMailErrorDismiss = "Dismiss";
 // Alerts with this tag only inform; an alert delegate ignores their answers.

@@ -8,7 +8,7 @@
 namespace tandor {
 
 struct SchemeAddress {
-  std::string address;       // the web address to load
+  std::string address;  // the web address to load
   bool startsSession = false;
 };
 

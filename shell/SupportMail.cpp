@@ -33,9 +33,9 @@ std::string reviewAddress(const RatingPromptConfiguration& configuration) {
 
 std::string supportMailBody(const std::string& faqAddress, const std::string& afterRule, const std::string& lastLine) {
   using platform::localized;
-  std::string body = std::string(kMailParagraphBreak) + std::string(42, '-') + afterRule + localized(kSupportMailFAQLead) +
-                     " " + faqAddress + "." + kMailParagraphBreak + localized(kSupportMailBeSpecific) +
-                     kMailParagraphBreak + localized(kSupportMailReplyTime);
+  std::string body = std::string(kMailParagraphBreak) + std::string(42, '-') + afterRule +
+                     localized(kSupportMailFAQLead) + " " + faqAddress + "." + kMailParagraphBreak +
+                     localized(kSupportMailBeSpecific) + kMailParagraphBreak + localized(kSupportMailReplyTime);
   if (!lastLine.empty()) body += kMailParagraphBreak + lastLine;
   return body;
 }

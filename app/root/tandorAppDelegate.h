@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
+#include "app/root/RemoteSessionSwitch.h"
+#include "app/root/tandorViewController.h"
 #include "platform/foundation/TimerHandle.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/EventInterceptWindow.h"
-#include "app/root/RemoteSessionSwitch.h"
-#include "app/root/tandorViewController.h"
 
 namespace tandor {
 

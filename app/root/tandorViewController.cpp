@@ -48,7 +48,8 @@ void tandorViewController::viewDidLoad() {
 
   auto& settingsNavigation = processSettingsNavigation();
   if (!settingsNavigation) {
-    settingsNavigation = std::make_shared<platform::NavigationController>(browserViewController_->browserSettingsController());
+    settingsNavigation =
+        std::make_shared<platform::NavigationController>(browserViewController_->browserSettingsController());
     settingsNavigation->setNavigationBarHidden(false, false);
     browserViewController_->setSettingsNavigationController(settingsNavigation);
   }
@@ -72,7 +73,8 @@ void tandorViewController::viewDidAppear(bool) {
 }
 
 void tandorViewController::didRotateFromInterfaceOrientation(platform::InterfaceOrientation) {
-  if (fileManager_ && fileManager_->isViewLoaded()) fileManager_->rotateToInterfaceOrientation(interfaceOrientation(), 0);
+  if (fileManager_ && fileManager_->isViewLoaded())
+    fileManager_->rotateToInterfaceOrientation(interfaceOrientation(), 0);
 }
 
 std::vector<platform::ViewController*> tandorViewController::shownChildren() const {
@@ -113,8 +115,9 @@ void tandorViewController::shareLinkByMail() {
 void tandorViewController::composeMail() {
   if (!platform::MailComposeViewController::canSendMail()) {
     auto alert = std::make_shared<platform::AlertView>(
-        platform::localized("Mail Error"), platform::localized("The email client on your device is not yet configured to send email."),
-        nullptr, platform::localized("Dismiss"));
+        platform::localized("Mail Error"),
+        platform::localized("The email client on your device is not yet configured to send email."), nullptr,
+        platform::localized("Dismiss"));
     alert->setTag(kMailErrorAlertTag);
     alert->show();
     return;
@@ -135,7 +138,8 @@ void tandorViewController::composeMail() {
 std::string tandorViewController::mailBody(const std::string& address, const std::string& downloadLink) {
   const std::string safeAddress = platform::text::escapeHTML(address);
   return std::string("<br/><br/>URL: <a href=\"") + safeAddress + "\">" + safeAddress +
-         "</a><br/>Shared via <a href=\"" + platform::text::escapeHTML(downloadLink) + "\">Quillmere Vantor Browser </a>";
+         "</a><br/>Shared via <a href=\"" + platform::text::escapeHTML(downloadLink) +
+         "\">Quillmere Vantor Browser </a>";
 }
 
 void tandorViewController::mailComposeControllerDidFinishWithResult(platform::MailComposeViewController&,

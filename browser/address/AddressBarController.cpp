@@ -111,9 +111,8 @@ void AddressBarController::historySelected(const std::optional<std::string>& url
     // A row of the Back history goes to that entry of the tab's history; a suggestion is a new
     // visit, even to an address the tab has seen.
     const auto& rows = urlSuggest_->suggestCells();
-    bool backHistoryRow = std::any_of(rows.begin(), rows.end(), [&](const auto& row) {
-      return row->historyIndex() >= 0 && row->weburl() == *url;
-    });
+    bool backHistoryRow = std::any_of(
+        rows.begin(), rows.end(), [&](const auto& row) { return row->historyIndex() >= 0 && row->weburl() == *url; });
     const auto& urls = tab->browserUrlHistory();
     auto found = std::find(urls.begin(), urls.end(), *url);
     if (backHistoryRow && found != urls.end()) tab->setCurrentHistoryIndex(static_cast<int>(found - urls.begin()));
@@ -164,9 +163,8 @@ void AddressBarController::showBackButtonHistoryPopover() {
     }
     return;
   }
-  host_.showListOverScreen(std::make_shared<ListController>("ListControlleriPhone",
-                                                            std::make_shared<WebHistoryProvider>(tab),
-                                                            platform::localized("History")));
+  host_.showListOverScreen(std::make_shared<ListController>(
+      "ListControlleriPhone", std::make_shared<WebHistoryProvider>(tab), platform::localized("History")));
 }
 
 }  // namespace tandor

@@ -40,7 +40,8 @@ class AddressBarHost {
   virtual void redrawCurrentView(const std::string& name) = 0;
   // `tab` loads `address`, made of the text the person typed: should it prove no address the
   // engine can reach, the text is searched for instead.
-  virtual void typedAddressLoading(const BrowserObject&, const std::string& /*address*/, const std::string& /*typed*/) {}
+  virtual void typedAddressLoading(const BrowserObject&, const std::string& /*address*/, const std::string& /*typed*/) {
+  }
 };
 
 class AddressBarController {

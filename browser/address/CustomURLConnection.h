@@ -30,8 +30,8 @@ class CustomURLConnection : public std::enable_shared_from_this<CustomURLConnect
   // The delegate is not owned: whoever owns the delegate cancels or releases the connection
   // before the delegate goes away.
   static std::shared_ptr<CustomURLConnection> withRequest(platform::HttpRequest request,
-                                                          CustomURLConnectionDelegate* delegate,
-                                                          bool startImmediately, std::string tag);
+                                                          CustomURLConnectionDelegate* delegate, bool startImmediately,
+                                                          std::string tag);
   ~CustomURLConnection();
   CustomURLConnection(const CustomURLConnection&) = delete;
   CustomURLConnection& operator=(const CustomURLConnection&) = delete;

@@ -4,7 +4,8 @@
 
 namespace tandor {
 
-std::vector<std::shared_ptr<WebLocationObject>> historySuggestions(const HistoryStore& history, const std::string& text) {
+std::vector<std::shared_ptr<WebLocationObject>> historySuggestions(const HistoryStore& history,
+                                                                   const std::string& text) {
   std::vector<std::shared_ptr<WebLocationObject>> rows;
   auto entries = byFrequency(history);
   auto examined = std::min(entries.size(), kSuggestionEntriesExamined);

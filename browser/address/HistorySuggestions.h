@@ -13,6 +13,7 @@ inline constexpr std::size_t kSuggestionEntriesExamined = 20;
 
 // Of the 20 most visited entries, those whose address (or else title) holds `text`
 // (case-sensitive), most visited first.
-std::vector<std::shared_ptr<WebLocationObject>> historySuggestions(const HistoryStore& history, const std::string& text);
+std::vector<std::shared_ptr<WebLocationObject>> historySuggestions(const HistoryStore& history,
+                                                                   const std::string& text);
 
 }  // namespace tandor

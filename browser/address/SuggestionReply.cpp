@@ -15,8 +15,10 @@ constexpr std::string_view kElementEnd = "/>";
 
 std::size_t findNoCase(std::string_view text, std::string_view part, std::size_t from) {
   if (from > text.size()) return std::string_view::npos;
-  auto it = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), part.begin(), part.end(),
-                        [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); });
+  auto it = std::search(
+      text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), part.begin(), part.end(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+      });
   return it == text.end() ? std::string_view::npos : static_cast<std::size_t>(it - text.begin());
 }
 
@@ -29,10 +31,14 @@ bool numericReference(std::string_view body, std::uint32_t& code) {
   code = 0;
   for (char c : digits) {
     int value;
-    if (c >= '0' && c <= '9') value = c - '0';
-    else if (hex && c >= 'a' && c <= 'f') value = c - 'a' + 10;
-    else if (hex && c >= 'A' && c <= 'F') value = c - 'A' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+      value = c - '0';
+    else if (hex && c >= 'a' && c <= 'f')
+      value = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F')
+      value = c - 'A' + 10;
+    else
+      return false;
     code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(value);
   }
   return code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
@@ -55,7 +61,8 @@ std::string decodeCharacterReferences(std::string_view text) {
         i = end + 1;
         continue;
       }
-      auto named = std::find_if(std::begin(kNamed), std::end(kNamed), [&](const auto& entry) { return entry.first == body; });
+      auto named =
+          std::find_if(std::begin(kNamed), std::end(kNamed), [&](const auto& entry) { return entry.first == body; });
       if (named != std::end(kNamed)) {
         out.push_back(named->second);
         i = end + 1;

@@ -105,7 +105,8 @@ std::shared_ptr<platform::TableViewCell> URLSuggestTableViewController::tableVie
   return cell;
 }
 
-void URLSuggestTableViewController::tableViewDidSelectRowAtIndexPath(platform::TableView&, platform::IndexPath indexPath) {
+void URLSuggestTableViewController::tableViewDidSelectRowAtIndexPath(platform::TableView&,
+                                                                     platform::IndexPath indexPath) {
   tableViewDidSelectRowAtIndexPath(indexPath.row);
 }
 
@@ -116,12 +117,14 @@ void URLSuggestTableViewController::tableViewDidSelectRowAtIndexPath(int row) {
   if (row < 0 || static_cast<std::size_t>(row) >= suggestCells_.size()) return;
   const auto picked = suggestCells_[static_cast<std::size_t>(row)];
   if (!searchURL_.empty() && picked->weburl().starts_with(searchURL_)) {
-    CommonUtils::analyticsTrackEventActionEventLabelEventValue({}, "searchstring", picked->webtitle(), platform::Value(1));
+    CommonUtils::analyticsTrackEventActionEventLabelEventValue({}, "searchstring", picked->webtitle(),
+                                                               platform::Value(1));
     CommonUtils::analyticsTrackEventActionEventLabelEventValue({}, "searches", "suggest click", platform::Value(1));
   }
-  platform::NotificationCenter::defaultCenter().post(
-      "historySelected", this,
-      {{"title", platform::Value(picked->webtitle())}, {"url", platform::Value(picked->weburl())}, {"row", platform::Value(row)}});
+  platform::NotificationCenter::defaultCenter().post("historySelected", this,
+                                                     {{"title", platform::Value(picked->webtitle())},
+                                                      {"url", platform::Value(picked->weburl())},
+                                                      {"row", platform::Value(row)}});
 }
 
 }  // namespace tandor

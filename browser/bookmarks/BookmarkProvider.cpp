@@ -93,12 +93,12 @@ void BookmarkProvider::alert(const std::string& message) {
 
 void BookmarkProvider::addItemToList() {
   std::weak_ptr<BookmarkProvider> self = weak_from_this();
-  auto prompt = std::make_shared<TextPrompt>(
-      platform::localized("TextPrompt"), platform::localized(kEditBookmarkTitlePrompt),
-      currentBookmarkData_ ? currentBookmarkData_->title() : std::string(),
-      [self](const std::optional<std::string>& title) {
-        if (auto provider = self.lock()) provider->addItemToBookmark(title);
-      });
+  auto prompt =
+      std::make_shared<TextPrompt>(platform::localized("TextPrompt"), platform::localized(kEditBookmarkTitlePrompt),
+                                   currentBookmarkData_ ? currentBookmarkData_->title() : std::string(),
+                                   [self](const std::optional<std::string>& title) {
+                                     if (auto provider = self.lock()) provider->addItemToBookmark(title);
+                                   });
   prompt->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
   platform::Window* window = platform::Application::shared().keyWindow();
   auto root = window ? window->rootViewController() : nullptr;
@@ -195,9 +195,9 @@ void BookmarkProvider::moveItemAtIndexToAtIndex(int index, const std::shared_ptr
 
 void BookmarkProvider::decorateItemCellItem(platform::TableViewCell& cell, ListItem& item) {
   const auto& sub = item.subListProvider();
-  const char* image = dynamic_cast<WebHistoryProvider*>(sub.get())  ? kHistoryImage
+  const char* image = dynamic_cast<WebHistoryProvider*>(sub.get()) ? kHistoryImage
                       : dynamic_cast<TabViewsProvider*>(sub.get()) ? kCurrentTabsImage
-                                                                    : nullptr;
+                                                                   : nullptr;
   if (image && cell.imageView()) cell.imageView()->setImage(platform::Image::named(image));
 }
 

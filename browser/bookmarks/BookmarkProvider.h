@@ -25,8 +25,8 @@ inline constexpr const char* kCurrentTabsRowTitle = "Current Tabs";
 class BookmarkProvider : public BookmarkFolderProvider, public std::enable_shared_from_this<BookmarkProvider> {
  public:
   // `tabs`: the browser screen's tabs, which outlive the provider.
-  BookmarkProvider(std::string path, std::shared_ptr<BookmarkData> currentPage, std::shared_ptr<BrowserObject> activeTab,
-                   TabsModel* tabs);
+  BookmarkProvider(std::string path, std::shared_ptr<BookmarkData> currentPage,
+                   std::shared_ptr<BrowserObject> activeTab, TabsModel* tabs);
 
   bool canEdit() override { return true; }
   bool canDelete() override { return true; }

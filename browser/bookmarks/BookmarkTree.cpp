@@ -46,7 +46,8 @@ void renameFolder(BookmarkEntries& entries, std::size_t index, const std::string
 void removeFolder(BookmarkEntries& entries, std::size_t index) {
   auto folder = entries[index];
   const std::string path = folder->ownPath();
-  std::erase_if(entries, [&](const auto& entry) { return entry == folder || isPathInsideFolder(entry->folderpath(), path); });
+  std::erase_if(entries,
+                [&](const auto& entry) { return entry == folder || isPathInsideFolder(entry->folderpath(), path); });
 }
 
 int applyPendingMoves(BookmarkEntries& entries) {

@@ -21,7 +21,6 @@
 namespace tandor {
 
 // nullopt when the response must not be cached.
-std::optional<platform::Date> expirationDate(const platform::HttpHeaders& headers, long statusCode,
-                                             platform::Date now);
+std::optional<platform::Date> expirationDate(const platform::HttpHeaders& headers, long statusCode, platform::Date now);
 
 }  // namespace tandor

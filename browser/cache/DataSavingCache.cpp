@@ -6,8 +6,8 @@ void DataSavingCache::use(bool on) {
   if (!defaultCache_) defaultCache_ = platform::URLCache::sharedURLCache();
   if (on) {
     defaultCache_->removeAllCachedResponses();
-    urlCache_ = std::make_shared<Vortimer>(kDataSavingMemoryCapacity, kDataSavingDiskCapacity,
-                                           Vortimer::defaultCachePath());
+    urlCache_ =
+        std::make_shared<Vortimer>(kDataSavingMemoryCapacity, kDataSavingDiskCapacity, Vortimer::defaultCachePath());
     if (private_) privateCache_ = makePrivateCache();
     platform::URLCache::setSharedURLCache(urlCache());
     return;

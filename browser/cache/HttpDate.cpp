@@ -74,7 +74,8 @@ class Reader {
   std::optional<int> number(std::size_t minDigits, std::size_t maxDigits) {
     std::size_t n = 0;
     int value = 0;
-    while (n < maxDigits && n < rest_.size() && rest_[n] >= '0' && rest_[n] <= '9') value = value * 10 + (rest_[n++] - '0');
+    while (n < maxDigits && n < rest_.size() && rest_[n] >= '0' && rest_[n] <= '9')
+      value = value * 10 + (rest_[n++] - '0');
     if (n < minDigits) return std::nullopt;
     rest_.remove_prefix(n);
     return value;

@@ -52,8 +52,7 @@ bool isNoCachePragma(const platform::HttpHeaders& headers) {
   return pragma && platform::text::toLower(*pragma).find("no-cache") != std::string::npos;
 }
 
-std::optional<platform::Date> dateHeader(const platform::HttpHeaders& headers, const char* name,
-                                         platform::Date now) {
+std::optional<platform::Date> dateHeader(const platform::HttpHeaders& headers, const char* name, platform::Date now) {
   auto text = platform::findHeader(headers, name);
   return text ? parseHttpDate(*text, now) : std::nullopt;
 }

@@ -202,7 +202,8 @@ std::shared_ptr<const platform::CachedURLResponse> Vortimer::whitespaceCacheResp
     platform::HttpResponse response;
     response.url = url;
     response.headers = {{"Content-Length", std::to_string(bytes.size())}};
-    whitespaceCacheResponse_ = std::make_shared<const platform::CachedURLResponse>(std::move(response), std::move(bytes));
+    whitespaceCacheResponse_ =
+        std::make_shared<const platform::CachedURLResponse>(std::move(response), std::move(bytes));
   });
   return whitespaceCacheResponse_;
 }

@@ -15,8 +15,8 @@
 //
 // Threads: the web views look up and store on the main thread; disk writes, evictions, saves
 // and emptying run one at a time on the serial `ioQueue`, and nobody waits for them; the
-// maintenance timer runs on the main run loop. The bookkeeping lock (re-entrant) guards the bookkeeping and its saving; the cache's
-// own lock guards loading the bookkeeping and letting it go.
+// maintenance timer runs on the main run loop. The bookkeeping lock (re-entrant) guards the bookkeeping and its saving;
+// the cache's own lock guards loading the bookkeeping and letting it go.
 #include <atomic>
 #include <cstddef>
 #include <filesystem>
@@ -55,7 +55,7 @@ class Vortimer : public platform::URLCache {
   static std::optional<platform::Date> dateFromHttpDateString(std::string_view text);
   // When the response expires from now; nullopt when it must not be cached.
   static std::optional<platform::Date> expirationDateFromHeadersWithStatusCode(const platform::HttpHeaders& headers,
-                                                                             long statusCode);
+                                                                               long statusCode);
 
   // The base keeps `memoryCapacity` bytes in memory and nothing on disk of its own; this cache's
   // disk layer holds up to `diskCapacity` bytes in `diskPath`. Nothing is read until needed.
@@ -65,7 +65,8 @@ class Vortimer : public platform::URLCache {
 
   std::shared_ptr<const platform::CachedURLResponse> cachedResponseForRequest(
       const platform::URLRequest& request) override;
-  void storeCachedResponseForRequest(platform::CachedURLResponse response, const platform::URLRequest& request) override;
+  void storeCachedResponseForRequest(platform::CachedURLResponse response,
+                                     const platform::URLRequest& request) override;
   platform::HttpHeaders revalidationHeadersForRequest(const platform::URLRequest& request) override;
   std::shared_ptr<const platform::CachedURLResponse> responseConfirmedForRequest(
       const platform::HttpResponse& notModified, const platform::URLRequest& request) override;

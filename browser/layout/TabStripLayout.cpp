@@ -18,7 +18,9 @@ std::vector<platform::Rect> stripTabRects(double drawnWidth, double height, std:
   return rects;
 }
 
-platform::Rect stripCloseButtonRect(platform::Rect tab) { return {tab.minX() + tab.width() - 25, tab.minY() + 3, 16, 16}; }
+platform::Rect stripCloseButtonRect(platform::Rect tab) {
+  return {tab.minX() + tab.width() - 25, tab.minY() + 3, 16, 16};
+}
 
 int tabStripWidth(std::size_t tabCount, int maxTabWidth, double orientedScreenWidth) {
   int width = static_cast<int>(tabCount) * maxTabWidth + 70;

@@ -10,7 +10,6 @@ inline constexpr const char* kCancelBookmarkNotification = "cancelBookmark";
 
 class BrowserListProvider : public IListProvider, public std::enable_shared_from_this<BrowserListProvider> {
  public:
-
   void refresh() override { getItems(); }
   void createFolder(const std::string&) override {}
   void renameItemAtIndex(const std::string&, int) override {}

@@ -34,9 +34,9 @@ void SimpleTableViewController::loadView() {
   closeBar_ = std::make_shared<platform::NavigationBar>(platform::Rect(0, 0, kScreenFrame.width(), barHeight));
   closeBar_->setAutoresizingMask(platform::AutoresizingFlexibleWidth);
   auto item = std::make_shared<platform::NavigationItem>();
-  item->setRightBarButtonItem(platform::BarButtonItem::withTitle(
-      platform::localized("Close"), platform::BarButtonItemStyle::Bordered,
-      [this](platform::BarButtonItem&) { closePressed(); }));
+  item->setRightBarButtonItem(platform::BarButtonItem::withTitle(platform::localized("Close"),
+                                                                 platform::BarButtonItemStyle::Bordered,
+                                                                 [this](platform::BarButtonItem&) { closePressed(); }));
   closeBar_->setItems({item});
   view->addSubview(closeBar_);
   table_ = std::make_shared<platform::TableView>(
@@ -98,14 +98,14 @@ std::shared_ptr<platform::TableViewCell> SimpleTableViewController::tableViewCel
 }
 
 TableViewCellEditingStyle SimpleTableViewController::tableViewEditingStyleForRowAtIndexPath(platform::TableView&,
-                                                                                           IndexPath indexPath) {
+                                                                                            IndexPath indexPath) {
   if (!editing_) return TableViewCellEditingStyle::None;
   return indexPath.row == 0 ? TableViewCellEditingStyle::Insert : TableViewCellEditingStyle::Delete;
 }
 
 void SimpleTableViewController::tableViewCommitEditingStyleForRowAtIndexPath(platform::TableView& table,
-                                                                            TableViewCellEditingStyle style,
-                                                                            IndexPath indexPath) {
+                                                                             TableViewCellEditingStyle style,
+                                                                             IndexPath indexPath) {
   if (style == TableViewCellEditingStyle::Insert) {
     post(kWebpagesAddedNotification);
   } else if (style == TableViewCellEditingStyle::Delete) {
@@ -120,7 +120,7 @@ bool SimpleTableViewController::tableViewCanMoveRowAtIndexPath(platform::TableVi
 }
 
 void SimpleTableViewController::tableViewMoveRowAtIndexPathToIndexPath(platform::TableView&, IndexPath from,
-                                                                      IndexPath to) {
+                                                                       IndexPath to) {
   if (from.row == 0 && to.row == 0) return;
   // Row 0 maps to index -1, which as an unsigned index is past every tab.
   auto source = static_cast<std::size_t>(from.row - 1);
@@ -145,7 +145,7 @@ void SimpleTableViewController::checkMenuFlashButtonTapped(IndexPath row) {
 }
 
 void SimpleTableViewController::tableViewAccessoryButtonTappedForRowWithIndexPath(platform::TableView&,
-                                                                                 IndexPath indexPath) {
+                                                                                  IndexPath indexPath) {
   auto index = static_cast<std::size_t>(indexPath.row - 1);
   if (indexPath.row == 0 || index >= tabCount()) return;
   activeFlashBrowserObject_ = arryData_->tabs()[index];

@@ -72,8 +72,9 @@ class SimpleTableViewController : public platform::ViewController,
   std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(platform::TableView&,
                                                                           platform::IndexPath indexPath) override;
   platform::TableViewCellEditingStyle tableViewEditingStyleForRowAtIndexPath(platform::TableView&,
-                                                                            platform::IndexPath indexPath) override;
-  void tableViewCommitEditingStyleForRowAtIndexPath(platform::TableView& table, platform::TableViewCellEditingStyle style,
+                                                                             platform::IndexPath indexPath) override;
+  void tableViewCommitEditingStyleForRowAtIndexPath(platform::TableView& table,
+                                                    platform::TableViewCellEditingStyle style,
                                                     platform::IndexPath indexPath) override;
   bool tableViewCanMoveRowAtIndexPath(platform::TableView&, platform::IndexPath indexPath) override;
   void tableViewMoveRowAtIndexPathToIndexPath(platform::TableView&, platform::IndexPath from,

@@ -27,7 +27,7 @@ void TabViewsProvider::addItemToList() {
 
 void TabViewsProvider::deleteItemAtIndex(int index) {
   platform::NotificationCenter::defaultCenter().post(kWebpagesDeletedNotification, this,
-                                                      {{kDeleteIndexKey, platform::Value(index)}});
+                                                     {{kDeleteIndexKey, platform::Value(index)}});
   postUpdate();
 }
 
@@ -45,7 +45,8 @@ void TabViewsProvider::moveItemAtIndexToAtIndex(int index, const std::shared_ptr
 void TabViewsProvider::decorateItemCellItem(platform::TableViewCell& cell, ListItem& item) {
   if (!webViews_ || !cell.detailTextLabel()) return;
   auto index = static_cast<std::size_t>(item.listIndex());
-  if (item.listIndex() >= 0 && index < webViews_->size()) cell.detailTextLabel()->setText(webViews_->tabs()[index]->weburl());
+  if (item.listIndex() >= 0 && index < webViews_->size())
+    cell.detailTextLabel()->setText(webViews_->tabs()[index]->weburl());
 }
 
 }  // namespace tandor

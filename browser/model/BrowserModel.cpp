@@ -34,7 +34,9 @@ platform::Value archiveRootOf(const char* key, platform::Value value) {
 
 }  // namespace
 
-bool BrowserModel::restoreTabs() { return !tabs_.empty() || tabs_.load(platform::AppFolders::dataFilePath(kWebViewsFile)); }
+bool BrowserModel::restoreTabs() {
+  return !tabs_.empty() || tabs_.load(platform::AppFolders::dataFilePath(kWebViewsFile));
+}
 
 bool BrowserModel::restoreBookmarks() {
   auto stored = archiveRoot(kBookmarkFile, kBookmarksKey);
@@ -50,7 +52,8 @@ bool BrowserModel::restoreBookmarks() {
 
 void BrowserModel::restoreHistory() {
   history_.clear();
-  historyReader_.read(platform::AppFolders::dataFilePath(kHistoryFile), kHistoryKey, [this](SavedHistory saved) { historyRead(std::move(saved)); });
+  historyReader_.read(platform::AppFolders::dataFilePath(kHistoryFile), kHistoryKey,
+                      [this](SavedHistory saved) { historyRead(std::move(saved)); });
 }
 
 void BrowserModel::historyRead(SavedHistory saved) {
@@ -101,9 +104,10 @@ void BrowserModel::archiveHistory() {
   if (historyReader_.holdsFile()) return;
   platform::Dictionary history;
   for (const auto& [url, entry] : history_) history[url] = platform::KeyedArchiver::archive(*entry);
-  historySaver_.save(platform::AppFolders::dataFilePath(kHistoryFile), [root = archiveRootOf(kHistoryKey, std::move(history))] {
-    return platform::KeyedArchiver::archivedDataWithRootObject(root);
-  });
+  historySaver_.save(platform::AppFolders::dataFilePath(kHistoryFile),
+                     [root = archiveRootOf(kHistoryKey, std::move(history))] {
+                       return platform::KeyedArchiver::archivedDataWithRootObject(root);
+                     });
 }
 
 void BrowserModel::archiveBookmark() {

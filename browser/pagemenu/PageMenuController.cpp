@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "browser/pagetools/PageToolScripts.h"
 #include "browser/pagetools/PageElements.h"
+#include "browser/pagetools/PageToolScripts.h"
 #include "common/CommonUtils.h"
 #include "common/SharedNotifications.h"
 #include "platform/foundation/Bundle.h"
@@ -88,11 +88,8 @@ void PageMenuController::interceptEvent(const platform::Event& event) {
         break;
       }
       case platform::TouchPhase::Ended:
-      case platform::TouchPhase::Cancelled:
-        contextualMenuTimer_.stop();
-        break;
-      case platform::TouchPhase::Stationary:
-        break;
+      case platform::TouchPhase::Cancelled: contextualMenuTimer_.stop(); break;
+      case platform::TouchPhase::Stationary: break;
     }
   }
   if (touched) focusTouchedTab(*touched);
@@ -162,16 +159,20 @@ platform::Size PageMenuController::windowSize() {
   auto tab = tabs_.active();
   auto* content = tab ? tab->content() : nullptr;
   if (!content) return {};
-  return {static_cast<double>(platform::text::intValue(content->stringByEvaluatingJavaScriptFromString("String(window.innerWidth)"))),
-          static_cast<double>(platform::text::intValue(content->stringByEvaluatingJavaScriptFromString("String(window.innerHeight)")))};
+  return {static_cast<double>(
+              platform::text::intValue(content->stringByEvaluatingJavaScriptFromString("String(window.innerWidth)"))),
+          static_cast<double>(
+              platform::text::intValue(content->stringByEvaluatingJavaScriptFromString("String(window.innerHeight)")))};
 }
 
 platform::Point PageMenuController::scrollOffset() {
   auto tab = tabs_.active();
   auto* content = tab ? tab->content() : nullptr;
   if (!content) return {};
-  return {static_cast<double>(platform::text::intValue(content->stringByEvaluatingJavaScriptFromString("String(window.pageXOffset)"))),
-          static_cast<double>(platform::text::intValue(content->stringByEvaluatingJavaScriptFromString("String(window.pageYOffset)")))};
+  return {static_cast<double>(
+              platform::text::intValue(content->stringByEvaluatingJavaScriptFromString("String(window.pageXOffset)"))),
+          static_cast<double>(
+              platform::text::intValue(content->stringByEvaluatingJavaScriptFromString("String(window.pageYOffset)")))};
 }
 
 void PageMenuController::contextualMenuAction(const platform::Dictionary& where) {
@@ -242,7 +243,8 @@ void PageMenuController::actionSheetClickedButtonAtIndex(platform::ActionSheet& 
   auto completed = [&](std::string address, bool complete) {
     if (!address.empty() && address.back() == '%') address.pop_back();
     auto page = tab ? platform::Url::parse(tab->weburl()) : std::nullopt;
-    if (complete && page && !address.starts_with("http")) address = page->scheme() + "://" + page->host() + "/" + address;
+    if (complete && page && !address.starts_with("http"))
+      address = page->scheme() + "://" + page->host() + "/" + address;
     return address;
   };
   if (action == kCancelAction) {

@@ -23,17 +23,19 @@ void FindInPageController::buildSearchBar(platform::View& bar, platform::TextFie
   double width = bar.frame().width();
   searchTextField_ = std::make_shared<platform::TextField>(platform::Rect(5, 7, width - 200, 30));
   searchTextField_->setDelegate(&fieldDelegate);
-  searchForwardButton_ = std::make_shared<platform::Button>(platform::ButtonType::RoundedRect,
-                                                            platform::Rect(width - 190, 7, 40, 30));
+  searchForwardButton_ =
+      std::make_shared<platform::Button>(platform::ButtonType::RoundedRect, platform::Rect(width - 190, 7, 40, 30));
   searchForwardButton_->setTitle("<");
-  searchForwardButton_->addTarget(platform::ControlEventTouchUpInside, [this](platform::Control&) { searchTextForward(); });
-  searchBackButton_ = std::make_shared<platform::Button>(platform::ButtonType::RoundedRect,
-                                                         platform::Rect(width - 145, 7, 40, 30));
+  searchForwardButton_->addTarget(platform::ControlEventTouchUpInside,
+                                  [this](platform::Control&) { searchTextForward(); });
+  searchBackButton_ =
+      std::make_shared<platform::Button>(platform::ButtonType::RoundedRect, platform::Rect(width - 145, 7, 40, 30));
   searchBackButton_->setTitle(">");
-  searchBackButton_->addTarget(platform::ControlEventTouchUpInside, [this](platform::Control&) { searchTextBackward(); });
+  searchBackButton_->addTarget(platform::ControlEventTouchUpInside,
+                               [this](platform::Control&) { searchTextBackward(); });
   searchcount_ = std::make_shared<platform::Label>(platform::Rect(width - 100, 7, 95, 30));
   for (const auto& part : std::initializer_list<std::shared_ptr<platform::View>>{searchTextField_, searchForwardButton_,
-                                                                               searchBackButton_, searchcount_}) {
+                                                                                 searchBackButton_, searchcount_}) {
     bar.addSubview(part);
   }
 }
@@ -101,7 +103,8 @@ bool FindInPageController::searchFieldReturned(platform::TextField& field) {
   searchTextIndex_ = -1;
   auto tab = tabs_.active();
   int found = highlightAllOccurencesOfStringWebViewer(field.text(), tab ? tab->content() : nullptr);
-  searchcount_->setText(platform::text::replaceAll(platform::localized("%d words found."), "%d", std::to_string(found)));
+  searchcount_->setText(
+      platform::text::replaceAll(platform::localized("%d words found."), "%d", std::to_string(found)));
   field.resignFirstResponder();
   host_.displayNewWebPageButtonPressed(false);
   return true;

@@ -14,11 +14,16 @@ PageElements parsePageElements(const std::string& answer) {
       found.frame = parts[i + 1];
       return found;
     }
-    if (part == "A" || part == "a") slot = &found.link;
-    else if (part == "IMG" || part == "img") slot = &found.image;
-    else if (part == "VIDEO" || part == "video") slot = &found.video;
-    else if (part == "AUDIO" || part == "audio") slot = &found.audio;
-    else if (part == "FLASH" || part == "flash") slot = &found.flash;
+    if (part == "A" || part == "a")
+      slot = &found.link;
+    else if (part == "IMG" || part == "img")
+      slot = &found.image;
+    else if (part == "VIDEO" || part == "video")
+      slot = &found.video;
+    else if (part == "AUDIO" || part == "audio")
+      slot = &found.audio;
+    else if (part == "FLASH" || part == "flash")
+      slot = &found.flash;
     if (!slot) continue;
     *slot = parts[++i];
   }
@@ -49,7 +54,8 @@ const std::vector<platform::Point>& neighbourhoodOffsets() {
 std::vector<MenuEntry> contextMenuEntries(const std::string& answer) {
   std::vector<MenuEntry> entries{{"Save Page as Bookmark", kSaveBookmarkAction}};
   if (answer.find("|A|") != std::string::npos) entries.push_back({"Open Link in new page", kOpenLinkAction});
-  if (answer.find("|IMG|") != std::string::npos) entries.push_back({"Save to Photo Album", kSavePicturePhotoAlbumAction});
+  if (answer.find("|IMG|") != std::string::npos)
+    entries.push_back({"Save to Photo Album", kSavePicturePhotoAlbumAction});
   // The downloads: the link, the picture and the page itself go to the file manager.
   if (answer.find("|A|") != std::string::npos) entries.push_back({"Save Link", kSaveLinkAction});
   if (answer.find("|IMG|") != std::string::npos) entries.push_back({"Save Picture", kSavePictureAction});

@@ -42,9 +42,9 @@ void PageToolsController::printWebPage() {
     return;
   }
   platform::View* screen = host_.screenView();
-  CommonUtils::printPageViewToPrintDataToPrintMenuParentViewMenuCoord(
-      tab->weburl(), tab->browser(), std::nullopt, screen ? screen->shared_from_this() : nullptr,
-      host_.pageSettingsButtonFrame());
+  CommonUtils::printPageViewToPrintDataToPrintMenuParentViewMenuCoord(tab->weburl(), tab->browser(), std::nullopt,
+                                                                      screen ? screen->shared_from_this() : nullptr,
+                                                                      host_.pageSettingsButtonFrame());
 }
 
 void PageToolsController::selectLocation() {

@@ -62,10 +62,11 @@ ConnectedBanner connectedBanner(bool reused, int setting) {
   auto access = defaults.objectForKey(QuilmDirectAccess);
   if (access && access->integerValue() == 0) {
     text += platform::localized(
-        reused ? " Local Access is ON. Turn Local Access OFF if not needed.\r\nOtherwise, your streaming performance may "
-                 "be slow or severely degraded."
-               : " \r\nLocal Access is ON. Turn it OFF if not needed. Otherwise, your streaming performance may be slow "
-                 "or severely degraded.");
+        reused
+            ? " Local Access is ON. Turn Local Access OFF if not needed.\r\nOtherwise, your streaming performance may "
+              "be slow or severely degraded."
+            : " \r\nLocal Access is ON. Turn it OFF if not needed. Otherwise, your streaming performance may be slow "
+              "or severely degraded.");
     return {text, 7.0, 7};
   }
   text += "\r\nBandwidth Setting:" + std::to_string(setting + 1) + "\r\n";
@@ -89,9 +90,7 @@ void removeSessionOverlay(RemoteBrowserProtocol& session) {
   session.setActivityFlashIndicator(nullptr);
 }
 
-bool isRemoteTarget(const BrowserObject& tab) {
-  return tab.target() && tab.target()->starts_with(kFlashTargetPrefix);
-}
+bool isRemoteTarget(const BrowserObject& tab) { return tab.target() && tab.target()->starts_with(kFlashTargetPrefix); }
 
 constexpr int kPopupBlockerOn = 0;
 
@@ -279,16 +278,17 @@ void RemoteSessionHandover::flashTransitionOldBrowserStartFlashExistingSessionRe
   }
   dim->setAlpha(kOverlayDimAlpha);
   std::weak_ptr<platform::View> weakOld = oldBrowser;
-  platform::View::animate(kOverlayInSeconds, [] {}, whileAlive([this, label, dim, indicator, weakOld] {
-    label->removeFromSuperview();
-    dim->removeFromSuperview();
-    if (auto old = weakOld.lock(); old && old != theView_) dropPageView(old);
-    auto* shown = session();
-    if (!shown || !sessionShownInActiveView()) return;
-    auto banner = connectedBanner(true, CommonUtils::bandwidthSetting(shown->onMobileNetwork()));
-    label->setNumberOfLines(banner.lines);
-    showTransitionOverlayAgain(banner.text, banner.seconds, label, dim, indicator);
-  }));
+  platform::View::animate(
+      kOverlayInSeconds, [] {}, whileAlive([this, label, dim, indicator, weakOld] {
+        label->removeFromSuperview();
+        dim->removeFromSuperview();
+        if (auto old = weakOld.lock(); old && old != theView_) dropPageView(old);
+        auto* shown = session();
+        if (!shown || !sessionShownInActiveView()) return;
+        auto banner = connectedBanner(true, CommonUtils::bandwidthSetting(shown->onMobileNetwork()));
+        label->setNumberOfLines(banner.lines);
+        showTransitionOverlayAgain(banner.text, banner.seconds, label, dim, indicator);
+      }));
 }
 
 void RemoteSessionHandover::dropPageView(const std::shared_ptr<platform::View>& view) {
@@ -501,7 +501,6 @@ void RemoteSessionHandover::sessionStartedIn(platform::View& view) {
 void RemoteSessionHandover::showReconnecting() {
   if (theView_) flashTransitionOldBrowserStartFlashExistingSessionResume(theView_->frame(), nullptr, true, false, true);
 }
-
 
 void RemoteSessionHandover::addNewTargetPage(const platform::Dictionary& userInfo) {
   auto page = browserLocationIn(userInfo);

@@ -66,7 +66,8 @@ void SessionKeyInput::textChanged() {
   auto& field = *field_;
   auto* session = target_();
   if (session && !field.text().empty()) {
-    const std::pair<bool*, std::uint32_t> latches[] = {{&ctrlDown_, kCtrlMask}, {&altDown_, kAltMask}, {&fnDown_, kFnMask}};
+    const std::pair<bool*, std::uint32_t> latches[] = {
+        {&ctrlDown_, kCtrlMask}, {&altDown_, kAltMask}, {&fnDown_, kFnMask}};
     // The flags are the modifiers held at each moment, so latched keys stay down together
     // around the text and come up in the reverse order.
     std::uint32_t flags = 0;

@@ -2,6 +2,7 @@
 // browsing) and in the matching property, and posts the notification the rest reacts to.
 #include "browser/settings/BrowserSettingsController.h"
 
+#include "browser/lists/SimpleTableViewController.h"
 #include "browser/settings/SettingsKeys.h"
 #include "common/CommonUtils.h"
 #include "platform/foundation/Bundle.h"
@@ -11,7 +12,6 @@
 #include "platform/web/WebEngine.h"
 #include "session/input/InputDefaultsKeys.h"
 #include "session/wire/SessionDefaultsKeys.h"
-#include "browser/lists/SimpleTableViewController.h"
 
 namespace tandor {
 
@@ -79,7 +79,8 @@ void BrowserSettingsController::selectPrivateBrowsing(platform::SegmentedControl
   platform::WebEngine::shared().setOffTheRecord(PRIVATE_BROWSING_ == 0);
   platform::NotificationCenter::defaultCenter().post(kPrivateBrowsingChangedNotification, this);
   if (PRIVATE_BROWSING_ == 0) {
-    showAlert(localized("Private Browsing On"), localized("Your browsing data will be automatically cleared upon browser exit."),
+    showAlert(localized("Private Browsing On"),
+              localized("Your browsing data will be automatically cleared upon browser exit."),
               kPrivateBrowsingAlertTag, {localized("Dismiss")});
   }
 }

@@ -107,7 +107,7 @@ std::shared_ptr<platform::TableViewCell> BrowserSettingsController::tableViewCel
 // --- Building blocks ------------------------------------------------------------------------
 
 std::shared_ptr<platform::TableViewCell> BrowserSettingsController::reusableCell(const std::string& identifier,
-                                                                                const std::string& title) {
+                                                                                 const std::string& title) {
   auto& cell = cells_[identifier];
   if (!cell) cell = std::make_shared<platform::TableViewCell>(platform::TableViewCellStyle::Default, identifier);
   cell->textLabel()->setText(title);
@@ -121,7 +121,8 @@ std::shared_ptr<platform::TableViewCell> BrowserSettingsController::freshCell(co
 }
 
 std::shared_ptr<platform::SegmentedControl> BrowserSettingsController::makeSegments(
-    const std::vector<std::string>& titles, Rect frame, void (BrowserSettingsController::*action)(platform::SegmentedControl&)) {
+    const std::vector<std::string>& titles, Rect frame,
+    void (BrowserSettingsController::*action)(platform::SegmentedControl&)) {
   auto control = std::make_shared<platform::SegmentedControl>(titles, frame);
   control->addTarget(platform::ControlEventValueChanged, [this, action](platform::Control& sender) {
     (this->*action)(static_cast<platform::SegmentedControl&>(sender));
@@ -143,8 +144,8 @@ std::shared_ptr<platform::Button> BrowserSettingsController::rowButton(const std
   return button;
 }
 
-std::shared_ptr<platform::TableViewCell> BrowserSettingsController::buttonCell(const std::string& title,
-                                                                               void (BrowserSettingsController::*action)()) {
+std::shared_ptr<platform::TableViewCell> BrowserSettingsController::buttonCell(
+    const std::string& title, void (BrowserSettingsController::*action)()) {
   auto cell = reusableCell(title, "");
   place(*cell, rowButton(title, action));
   return cell;
@@ -174,7 +175,8 @@ std::shared_ptr<platform::TableViewCell> BrowserSettingsController::cellForViews
 
 std::shared_ptr<platform::TableViewCell> BrowserSettingsController::cellForBandwithSettings(platform::TableView&) {
   if (!segmentedBandwidthControl_) {
-    segmentedBandwidthControl_ = makeSegments({"1", "2", "3", "4", "5", "6"}, {}, &BrowserSettingsController::selectWifiStreamingQuality);
+    segmentedBandwidthControl_ =
+        makeSegments({"1", "2", "3", "4", "5", "6"}, {}, &BrowserSettingsController::selectWifiStreamingQuality);
   }
   segmentedBandwidthControl_->setFrame(Rect(190 - layoutOffset_, 8, 180, 30));
   bool cellular = platform::Reachability::currentStatus() == platform::NetworkStatus::ReachableViaWWAN;
@@ -187,7 +189,8 @@ std::shared_ptr<platform::TableViewCell> BrowserSettingsController::cellForBandw
 std::shared_ptr<platform::TableViewCell> BrowserSettingsController::cellForFlashMode(platform::TableView&) {
   auto& defaults = platform::UserDefaults::standard();
   if (!segmentedVideoMode_) {
-    segmentedVideoMode_ = makeSegments(localizedAll({"Video", "Game", "Web", "Smooth"}), {}, &BrowserSettingsController::selectVideoMode);
+    segmentedVideoMode_ =
+        makeSegments(localizedAll({"Video", "Game", "Web", "Smooth"}), {}, &BrowserSettingsController::selectVideoMode);
   }
   segmentedVideoMode_->setFrame(Rect(160 - layoutOffset_, 8, 210, 30));
   if (!defaults.objectForKey(QuilmVideoMode)) {
@@ -201,7 +204,8 @@ std::shared_ptr<platform::TableViewCell> BrowserSettingsController::cellForFlash
 }
 
 std::shared_ptr<platform::TableViewCell> BrowserSettingsController::cellForPortSettings(platform::TableView&) {
-  if (!segmentedPortControl_) segmentedPortControl_ = makeSegments({"1", "2", "3", "4"}, {}, &BrowserSettingsController::selectPort);
+  if (!segmentedPortControl_)
+    segmentedPortControl_ = makeSegments({"1", "2", "3", "4"}, {}, &BrowserSettingsController::selectPort);
   segmentedPortControl_->setFrame(Rect(230 - layoutOffset_, 8, 140, 30));
   segmentedPortControl_->setSelectedSegmentIndex(PORTVALUE_);
   auto cell = reusableCell("Port", "Port");
@@ -237,7 +241,8 @@ std::shared_ptr<platform::TableViewCell> BrowserSettingsController::cellForTimez
 
 std::shared_ptr<platform::TableViewCell> BrowserSettingsController::cellForGamingKeyboard(platform::TableView&) {
   if (!segmentedGameKeyboardControl_) {
-    segmentedGameKeyboardControl_ = makeSegments(localizedAll({"On", "Off"}), {}, &BrowserSettingsController::selectGamingKeyboard);
+    segmentedGameKeyboardControl_ =
+        makeSegments(localizedAll({"On", "Off"}), {}, &BrowserSettingsController::selectGamingKeyboard);
   }
   segmentedGameKeyboardControl_->setFrame(Rect(230 - layoutOffset_, 8, 100, 30));
   segmentedGameKeyboardControl_->setSelectedSegmentIndex(GAMINGKEYBOARD_);

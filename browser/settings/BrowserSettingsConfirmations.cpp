@@ -145,8 +145,7 @@ void BrowserSettingsController::deleteWebPageData() {
       result("Clear All", "All your history, cookies and cache have been cleared.");
       center.post(kSetProfileCookiesNotification, this);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -184,15 +183,10 @@ void BrowserSettingsController::alertViewClickedButtonAtIndex(platform::AlertVie
       }
       break;
     case kLeftKeysAlertTag:
-    case kLeftThenRightKeysAlertTag:
-      processControlInputLeftControlButtonIndex(alert, true, buttonIndex);
-      break;
+    case kLeftThenRightKeysAlertTag: processControlInputLeftControlButtonIndex(alert, true, buttonIndex); break;
     case kRightKeysAlertTag:
-    case kRightAfterLeftKeysAlertTag:
-      processControlInputLeftControlButtonIndex(alert, false, buttonIndex);
-      break;
-    default:
-      break;
+    case kRightAfterLeftKeysAlertTag: processControlInputLeftControlButtonIndex(alert, false, buttonIndex); break;
+    default: break;
   }
 }
 

@@ -106,15 +106,18 @@ void BrowserSettingsController::makeLoadControls() {
   using platform::localized;
   // Rotation is never locked by this screen: its one segment shows "Off".
   segmentedRotationControl_ = std::make_shared<platform::SegmentedControl>(std::vector<std::string>{localized("Off")});
-  segmentedPrivateControl_ = makeSegments({localized("On"), localized("Off")}, {}, &BrowserSettingsController::selectPrivateBrowsing);
+  segmentedPrivateControl_ =
+      makeSegments({localized("On"), localized("Off")}, {}, &BrowserSettingsController::selectPrivateBrowsing);
   fontlabel_ = std::make_shared<platform::Label>(platform::Rect(10, 3, layoutWidth_ - 30, 36));
   slider_ = std::make_shared<platform::Slider>(platform::Rect(120, 3, layoutWidth_ - 120, 36));
   slider_->addTarget(platform::ControlEventValueChanged,
                      [this](platform::Control& control) { adjustBrightness(static_cast<platform::Slider&>(control)); });
   auto normal = platform::Image::named("action-normal-bw.png");
   auto pressed = platform::Image::named("action-pressed-bw.png");
-  stretchableButtonImageNormal_ = normal ? normal->stretchableImageWithLeftCapWidthTopCapHeight(kButtonLeftCap, 0) : nullptr;
-  stretchableButtonImagePressed_ = pressed ? pressed->stretchableImageWithLeftCapWidthTopCapHeight(kButtonLeftCap, 0) : nullptr;
+  stretchableButtonImageNormal_ =
+      normal ? normal->stretchableImageWithLeftCapWidthTopCapHeight(kButtonLeftCap, 0) : nullptr;
+  stretchableButtonImagePressed_ =
+      pressed ? pressed->stretchableImageWithLeftCapWidthTopCapHeight(kButtonLeftCap, 0) : nullptr;
 }
 
 void BrowserSettingsController::viewDidUnload() {

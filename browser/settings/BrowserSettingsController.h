@@ -207,11 +207,13 @@ class BrowserSettingsController : public platform::ViewController,
   // A fresh cell for the rows built anew each time.
   static std::shared_ptr<platform::TableViewCell> freshCell(const std::string& title);
   // A plain segmented control whose value change calls `action`.
-  std::shared_ptr<platform::SegmentedControl> makeSegments(const std::vector<std::string>& titles, platform::Rect frame,
-                                                           void (BrowserSettingsController::*action)(platform::SegmentedControl&));
+  std::shared_ptr<platform::SegmentedControl> makeSegments(
+      const std::vector<std::string>& titles, platform::Rect frame,
+      void (BrowserSettingsController::*action)(platform::SegmentedControl&));
   // The full-width button of a row, made once.
   std::shared_ptr<platform::Button> rowButton(const std::string& title, void (BrowserSettingsController::*action)());
-  std::shared_ptr<platform::TableViewCell> buttonCell(const std::string& title, void (BrowserSettingsController::*action)());
+  std::shared_ptr<platform::TableViewCell> buttonCell(const std::string& title,
+                                                      void (BrowserSettingsController::*action)());
   // Moves `control` into `cell` from any previous cell.
   static void place(platform::TableViewCell& cell, const std::shared_ptr<platform::View>& control);
   std::shared_ptr<platform::TableViewCell> cellForViews();

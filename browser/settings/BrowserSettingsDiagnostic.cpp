@@ -27,8 +27,8 @@ void BrowserSettingsController::runDiagnostic() {
   }
   networkTest_ = std::make_unique<NetworkTest>(networkTestPorts_);
   networkTest_->setDelegate(this);
-  networkTestProgress_ = showAlert(localized("Testing"), localized("0% Completed"), kDiagnosticProgressAlertTag,
-                                   {localized("Cancel")});
+  networkTestProgress_ =
+      showAlert(localized("Testing"), localized("0% Completed"), kDiagnosticProgressAlertTag, {localized("Cancel")});
   networkTest_->test();
 }
 
@@ -46,15 +46,12 @@ void BrowserSettingsController::testCompletedResultReason(NetworkTest& test, boo
   }
   std::string message = localized("The results of your test is as follows:") + "\n" +
                         resultLine("Test (Pass/Fail): %@", result) + "\n" +
-                        resultLine("Port 1(Pass/Fail):%@", test.port80Okay()) +
-                        "\n" +
-                        resultLine("Port 2(Pass/Fail):%@", test.port8081Okay()) +
-                        "\n" +
-                        resultLine("Port 3(Pass/Fail):%@", test.port443Okay()) +
-                        "\n" +
-                        resultLine("Port 4(Pass/Fail):%@", test.port40124Okay()) +
-                        "\n" + localized("If you like to send the detailed results to support, please click ") +
-                        "\"Send\"" + localized(". Otherwise, please click ") + "\"Dismiss\"";
+                        resultLine("Port 1(Pass/Fail):%@", test.port80Okay()) + "\n" +
+                        resultLine("Port 2(Pass/Fail):%@", test.port8081Okay()) + "\n" +
+                        resultLine("Port 3(Pass/Fail):%@", test.port443Okay()) + "\n" +
+                        resultLine("Port 4(Pass/Fail):%@", test.port40124Okay()) + "\n" +
+                        localized("If you like to send the detailed results to support, please click ") + "\"Send\"" +
+                        localized(". Otherwise, please click ") + "\"Dismiss\"";
   showAlert(localized("Test Results"), message, kDiagnosticResultsAlertTag, {localized("Dismiss"), localized("Send")});
 }
 

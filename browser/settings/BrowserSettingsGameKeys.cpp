@@ -23,9 +23,7 @@ constexpr int kMapButton = 0, kArrowKeysButton = 1;
 constexpr const char* kKeysMessage = "If you want Right=d, Down=s, Left=a , Up=w, then enter d,s,a,w";
 
 // A key map is four names joined by "," (empty names included).
-bool isKeyMap(const std::string& text) {
-  return text == kArrowKeys || std::count(text.begin(), text.end(), ',') == 3;
-}
+bool isKeyMap(const std::string& text) { return text == kArrowKeys || std::count(text.begin(), text.end(), ',') == 3; }
 
 void storeKeys(const char* key, const std::string& keys) {
   auto& defaults = platform::UserDefaults::standard();
@@ -41,8 +39,8 @@ void BrowserSettingsController::selectGamingJoystick(platform::SegmentedControl&
     requestControlInputMessageTagnumLeftcontrol(localized("Map Left Game Keys"), localized(kKeysMessage),
                                                 kLeftThenRightKeysAlertTag, true);
   } else if (GAMINGJOYSTICK_ == kJoystickLeft) {
-    requestControlInputMessageTagnumLeftcontrol(localized("Map Left Game Keys"), localized(kKeysMessage), kLeftKeysAlertTag,
-                                                true);
+    requestControlInputMessageTagnumLeftcontrol(localized("Map Left Game Keys"), localized(kKeysMessage),
+                                                kLeftKeysAlertTag, true);
   } else if (GAMINGJOYSTICK_ == kJoystickRight) {
     requestControlInputMessageTagnumLeftcontrol(localized("Map Right Game Keys"), localized(kKeysMessage),
                                                 kRightKeysAlertTag, false);
@@ -59,11 +57,12 @@ void BrowserSettingsController::requestControlInputMessageTagnumLeftcontrol(cons
   auto& defaults = platform::UserDefaults::standard();
   if (!defaults.objectForKey(kLeftJoystickKeysKey)) defaults.setString(kLeftJoystickKeysKey, kLetterKeys);
   if (!defaults.objectForKey(kRightJoystickKeysKey)) defaults.setString(kRightJoystickKeysKey, kArrowKeys);
-  auto alert = std::make_shared<platform::AlertView>(title, message, this, std::nullopt,
-                                                     std::vector<std::string>{localized("Map"), localized("Use Arrow Keys")});
+  auto alert = std::make_shared<platform::AlertView>(
+      title, message, this, std::nullopt, std::vector<std::string>{localized("Map"), localized("Use Arrow Keys")});
   alert->setTag(tag);
   alert->setAlertViewStyle(platform::AlertViewStyle::PlainTextInput);
-  alert->textFieldAtIndex(0)->setText(defaults.stringForKey(left ? kLeftJoystickKeysKey : kRightJoystickKeysKey).value_or(""));
+  alert->textFieldAtIndex(0)->setText(
+      defaults.stringForKey(left ? kLeftJoystickKeysKey : kRightJoystickKeysKey).value_or(""));
   alert->show();
 }
 

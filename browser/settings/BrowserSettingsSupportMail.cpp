@@ -51,9 +51,9 @@ void BrowserSettingsController::emailSupport() {
   topPresenter(root).presentViewController(mailComposer_, true);
 }
 
-void BrowserSettingsController::mailComposeControllerDidFinishWithResult(platform::MailComposeViewController& controller,
-                                                                         platform::MailComposeResult,
-                                                                         const std::optional<platform::MailError>& error) {
+void BrowserSettingsController::mailComposeControllerDidFinishWithResult(
+    platform::MailComposeViewController& controller, platform::MailComposeResult,
+    const std::optional<platform::MailError>& error) {
   if (auto* presenter = controller.presentingViewController()) presenter->dismissViewController(true);
   platform::NotificationCenter::defaultCenter().post(kRedrawScreenNotification, this);
   if (error) {

@@ -18,8 +18,8 @@ void GradientView::setupGradient() {
 
 void GradientView::draw(platform::Canvas& canvas) const {
   View::draw(canvas);
-  canvas.fillLinearGradient(platform::Rect(0, 0, kGradientWidth, kGradientClipHeight), {0, 0}, {kGradientWidth, 0}, start_,
-                            platform::Color::black());
+  canvas.fillLinearGradient(platform::Rect(0, 0, kGradientWidth, kGradientClipHeight), {0, 0}, {kGradientWidth, 0},
+                            start_, platform::Color::black());
 }
 
 void ColorSwatchView::draw(platform::Canvas& canvas) const {

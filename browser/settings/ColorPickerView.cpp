@@ -99,7 +99,8 @@ void ColorPickerView::updateHueSatWithMovement(Point p) {
 void ColorPickerView::updateBrightnessWithMovement(Point p) {
   // Left of 15 points the brightness passes 1; making the colour clamps it.
   currentBrightness_ = static_cast<float>(1.0 - p.x / gradientView_->frame().width() + 0.05);
-  showColor_->setSwatchColor(Color::withHueSaturationBrightness(currentHue_, currentSaturation_, currentBrightness_, 1));
+  showColor_->setSwatchColor(
+      Color::withHueSaturationBrightness(currentHue_, currentSaturation_, currentBrightness_, 1));
 }
 
 void ColorPickerView::animateViewToPosition(platform::View& view, Point p) {

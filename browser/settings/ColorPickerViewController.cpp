@@ -15,7 +15,8 @@ std::shared_ptr<platform::Button> pickerButton(const std::string& title, platfor
                                                std::function<void()> action) {
   auto button = std::make_shared<platform::Button>(platform::ButtonType::RoundedRect, frame);
   button->setTitle(platform::localized(title));
-  button->addTarget(platform::ControlEventTouchUpInside, [action = std::move(action)](platform::Control&) { action(); });
+  button->addTarget(platform::ControlEventTouchUpInside,
+                    [action = std::move(action)](platform::Control&) { action(); });
   return button;
 }
 }  // namespace

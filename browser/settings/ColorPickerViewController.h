@@ -16,7 +16,8 @@ class ColorPickerViewController;
 class ColorPickerViewControllerDelegate {
  public:
   virtual ~ColorPickerViewControllerDelegate() = default;
-  virtual void colorPickerViewControllerDidSelectColor(ColorPickerViewController& picker, const platform::Color& color) = 0;
+  virtual void colorPickerViewControllerDidSelectColor(ColorPickerViewController& picker,
+                                                       const platform::Color& color) = 0;
 };
 
 class ColorPickerViewController : public platform::ViewController {

@@ -49,7 +49,8 @@ void TimezoneViewController::viewDidLoad() {
 }
 
 std::string TimezoneViewController::pickerViewTitleForRowForComponent(platform::PickerView&, int row, int) {
-  return row >= 0 && row < static_cast<int>(dataArray_.size()) ? dataArray_[static_cast<std::size_t>(row)] : std::string();
+  return row >= 0 && row < static_cast<int>(dataArray_.size()) ? dataArray_[static_cast<std::size_t>(row)]
+                                                               : std::string();
 }
 
 void TimezoneViewController::pickerViewDidSelectRowInComponent(platform::PickerView&, int row, int) {

@@ -88,7 +88,8 @@ void FacebookAppController::viewDidUnload() {
 void FacebookAppController::publishURL(const BrowserObject& tab) {
   std::string description;
   if (!tab.isFlashMode()) {
-    if (auto* content = tab.content()) description = content->stringByEvaluatingJavaScriptFromString(metaDescriptionScript());
+    if (auto* content = tab.content())
+      description = content->stringByEvaluatingJavaScriptFromString(metaDescriptionScript());
     if (description.empty()) description = tab.webtitle();
   }
   platform::Dictionary action{{"text", platform::Value(downloadlinktext_)}, {"href", platform::Value(downloadlink_)}};
@@ -141,8 +142,8 @@ void FacebookAppController::publishImage(const platform::Dictionary& parameters)
         auto controller = self.lock();
         if (!controller || !error) return;
         std::string message = "error: domain = " + error->domain + ", code = " + std::to_string(error->code);
-        auto alert = std::make_shared<platform::AlertView>("Result", message, controller.get(),
-                                                           platform::localized("OK!"));
+        auto alert =
+            std::make_shared<platform::AlertView>("Result", message, controller.get(), platform::localized("OK!"));
         alert->show();
       });
 }

@@ -57,7 +57,8 @@ void BlackListManager::fetchUpdatedBlacklistAsync() {
   request.url = endpoints_.listServer + kSiteListPath;
   request.handleCookies = false;
   // The second domain's cookie first, as the service expects.
-  request.headers.push_back({"Cookie", std::string(kDeviceIdCookie) + "=" + deviceId + "; " + kDeviceIdCookie + "=" + deviceId});
+  request.headers.push_back(
+      {"Cookie", std::string(kDeviceIdCookie) + "=" + deviceId + "; " + kDeviceIdCookie + "=" + deviceId});
   fetchList(std::move(request));
 }
 
@@ -115,8 +116,8 @@ bool BlackListManager::isSchoolURLInBlackList(const std::string& url) {
     return true;
   }
   platform::HttpRequest request;
-  request.url = endpoints_.filteringServer + "/Blacklist?s=" +
-                platform::percentEncodeQueryComponent(CommonUtils::getSchoolSiteID().value_or("0")) +
+  request.url = endpoints_.filteringServer +
+                "/Blacklist?s=" + platform::percentEncodeQueryComponent(CommonUtils::getSchoolSiteID().value_or("0")) +
                 "&u=" + platform::percentEncodeQueryComponent(url);
   request.bypassCache = true;
   request.timeoutSeconds = kFilteringTimeoutSeconds;
@@ -138,7 +139,8 @@ bool BlackListManager::isSchoolURLInBlackList(const std::string& url) {
 
 void BlackListManager::reportBlocked(const std::string& url) {
   platform::NotificationCenter::defaultCenter().post(
-      kShowMessageBottomNotify, this, {{"message", platform::Value("URL Blocked: " + url)}, {"urlblock", platform::Value(url)}});
+      kShowMessageBottomNotify, this,
+      {{"message", platform::Value("URL Blocked: " + url)}, {"urlblock", platform::Value(url)}});
 }
 
 void BlackListManager::parsePublisherSetting(const std::string& body) {
@@ -156,7 +158,7 @@ void BlackListManager::parsePublisherSetting(const std::string& body) {
     }
     std::vector<std::string> fields;
     std::size_t from = 0;
-    for (auto comma = line.find(','); ; comma = line.find(',', from)) {
+    for (auto comma = line.find(',');; comma = line.find(',', from)) {
       fields.push_back(line.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
       if (comma == std::string::npos) break;
       from = comma + 1;
@@ -171,9 +173,11 @@ void BlackListManager::parsePublisherSetting(const std::string& body) {
     (*publisherSettings_)[fields[0]] = std::make_shared<PublisherObject>(fields[0], fields[3], navigation, fields[1]);
   }
   platform::Dictionary archived;
-  for (const auto& [fragment, publisher] : *publisherSettings_) archived[fragment] = platform::KeyedArchiver::archive(*publisher);
-  platform::KeyedArchiver::archiveRootObjectToFile(platform::Value(platform::Dictionary{{"pubset", platform::Value(std::move(archived))}}),
-                                                   platform::AppFolders::documents() / kPublisherSettingsFile);
+  for (const auto& [fragment, publisher] : *publisherSettings_)
+    archived[fragment] = platform::KeyedArchiver::archive(*publisher);
+  platform::KeyedArchiver::archiveRootObjectToFile(
+      platform::Value(platform::Dictionary{{"pubset", platform::Value(std::move(archived))}}),
+      platform::AppFolders::documents() / kPublisherSettingsFile);
 }
 
 std::shared_ptr<PublisherObject> BlackListManager::isPublisherURLInWhiteList(const std::string& url) const {
@@ -204,7 +208,7 @@ void BlackListManager::addDomain(std::optional<DomainCache>& cache, const std::o
 bool BlackListManager::isValidIPAddress(const std::string& text) {
   std::vector<std::string> parts;
   std::size_t from = 0;
-  for (auto dot = text.find('.'); ; dot = text.find('.', from)) {
+  for (auto dot = text.find('.');; dot = text.find('.', from)) {
     parts.push_back(text.substr(from, dot == std::string::npos ? std::string::npos : dot - from));
     if (dot == std::string::npos) break;
     from = dot + 1;

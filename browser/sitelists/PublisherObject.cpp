@@ -3,10 +3,9 @@
 namespace tandor {
 
 std::shared_ptr<PublisherObject> PublisherObject::initWithCoder(platform::KeyedUnarchiver& coder) {
-  return std::make_shared<PublisherObject>(coder.decodeString("purl").value_or(""),
-                                           coder.decodeString("ptrack").value_or(""),
-                                           static_cast<std::int32_t>(coder.decodeInteger("pnav")),
-                                           coder.decodeString("pauto").value_or(""));
+  return std::make_shared<PublisherObject>(
+      coder.decodeString("purl").value_or(""), coder.decodeString("ptrack").value_or(""),
+      static_cast<std::int32_t>(coder.decodeInteger("pnav")), coder.decodeString("pauto").value_or(""));
 }
 
 void PublisherObject::encodeWithCoder(platform::KeyedArchiver& coder) const {

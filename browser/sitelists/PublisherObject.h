@@ -15,7 +15,9 @@ class PublisherObject : public platform::Archivable {
 
   PublisherObject() = default;
   PublisherObject(std::string url, std::string tracking, std::int32_t navigation, std::string autoFlash)
-      : urlString_(std::move(url)), trackingID_(std::move(tracking)), navigationMode_(navigation),
+      : urlString_(std::move(url)),
+        trackingID_(std::move(tracking)),
+        navigationMode_(navigation),
         autoFlashMode_(std::move(autoFlash)) {}
 
   static std::shared_ptr<PublisherObject> initWithCoder(platform::KeyedUnarchiver& coder);

@@ -83,7 +83,7 @@ std::string BrowserObject::weburl() const { return positionInside() ? urls_[curr
 
 std::string BrowserObject::webtitle() const {
   return currentPosition_ >= 0 && currentPosition_ < static_cast<int>(titles_.size()) ? titles_[currentPosition_]
-                                                                                       : std::string();
+                                                                                      : std::string();
 }
 
 bool BrowserObject::isFlashMode() const {
@@ -203,7 +203,8 @@ void BrowserObject::updateLocationWithUrlOldCopyAndTitle(const std::string& url,
 
 void BrowserObject::replaceExistingLocationTitle() {
   ChangeNote note(*this);
-  if (positionInside() && titles_[currentPosition_] == kLoadingTitle) titles_[currentPosition_] = urls_[currentPosition_];
+  if (positionInside() && titles_[currentPosition_] == kLoadingTitle)
+    titles_[currentPosition_] = urls_[currentPosition_];
   if (urls_.size() < 2 || currentPosition_ < 2 || !positionInside()) return;
   if (urls_[currentPosition_] == urls_[currentPosition_ - 1] &&
       titles_[currentPosition_] == titles_[currentPosition_ - 1]) {

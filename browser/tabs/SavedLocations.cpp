@@ -29,15 +29,17 @@ std::shared_ptr<WebLocationObject> readEntry(const platform::Value& entry, const
   std::size_t fieldsNotAsSaved = 0;
   std::string url = textField(entry, WebLocationObject::kUrlField, fieldsNotAsSaved);
   if (url.empty() && key) url = *key;
-  auto location = std::make_shared<WebLocationObject>(std::move(url), textField(entry, WebLocationObject::kTitleField, fieldsNotAsSaved),
-                                                      countField(entry, WebLocationObject::kFrequencyField, fieldsNotAsSaved));
+  auto location = std::make_shared<WebLocationObject>(
+      std::move(url), textField(entry, WebLocationObject::kTitleField, fieldsNotAsSaved),
+      countField(entry, WebLocationObject::kFrequencyField, fieldsNotAsSaved));
   if (fieldsNotAsSaved > 0) ++notAsSaved;
   return location;
 }
 
 }  // namespace
 
-LocationsRead readLocations(const platform::Value& list, LocationList expected, const std::function<bool()>& keepGoing) {
+LocationsRead readLocations(const platform::Value& list, LocationList expected,
+                            const std::function<bool()>& keepGoing) {
   LocationsRead read;
   if (!list.isArray() && !list.isDictionary()) {
     read.partsNotAsSaved = 1;

@@ -76,7 +76,8 @@ void TabFolderView::drawTab(const BrowserObject& tab, Rect rect, bool active) {
   shape->setAlpha(active ? 1.0 : 0.5);
   addSubview(shape);
   double labelWidth = rect.width() - (active ? 40 : 20);
-  auto label = std::make_shared<platform::Label>(Rect(rect.minX() + 15, rect.minY() + 1, labelWidth, rect.height() - 7));
+  auto label =
+      std::make_shared<platform::Label>(Rect(rect.minX() + 15, rect.minY() + 1, labelWidth, rect.height() - 7));
   label->setBackgroundColor(platform::Color::clear());
   label->setText(tab.webtitle());
   label->setTextColor(platform::Color::white());

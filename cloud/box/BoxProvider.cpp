@@ -117,18 +117,18 @@ void BoxProvider::getFoldersAsync() {
   postShowActivity(this, localized("Loading..."));
   listingRequested_ = true;
   std::weak_ptr<BoxProvider> weak = weak_from_this();
-  client().folderItems(folderId(), [weak](const std::optional<platform::BoxCollection>& collection,
-                                          const platform::CloudReply& reply) {
-    auto self = weak.lock();
-    if (!self) return;
-    self->listingRequested_ = false;
-    // A refusal for lack of authorization brings up the sign-in screen instead of an alert.
-    if (!collection && reply.status() == 401) {
-      postHideActivity(self.get());
-      return;
-    }
-    self->folderRetrievalCallback(collection);
-  });
+  client().folderItems(
+      folderId(), [weak](const std::optional<platform::BoxCollection>& collection, const platform::CloudReply& reply) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->listingRequested_ = false;
+        // A refusal for lack of authorization brings up the sign-in screen instead of an alert.
+        if (!collection && reply.status() == 401) {
+          postHideActivity(self.get());
+          return;
+        }
+        self->folderRetrievalCallback(collection);
+      });
 }
 
 void BoxProvider::folderRetrievalCallback(const std::optional<platform::BoxCollection>& collection) {
@@ -239,7 +239,8 @@ void BoxProvider::uploadItemAtIndex(const std::string& path) {
     if (reply.ok()) {
       self->getFoldersAsync();
     } else {
-      self->alert(localized(reply.status() == 409 ? "There is a duplicate filename already." : "Failed to upload file"));
+      self->alert(
+          localized(reply.status() == 409 ? "There is a duplicate filename already." : "Failed to upload file"));
     }
     postHideActivity(self.get());
   });

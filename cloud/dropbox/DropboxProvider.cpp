@@ -204,8 +204,9 @@ void DropboxProvider::renameItemAtIndex(const std::string& name, int index) {
   auto row = rowAt(index);
   if (!row) return;
   if (!row->isFolder() && !CommonUtils::getFileExtension(name)) {
-    alert(localized("Your renamed file does not have an extension. Please rename with valid extension so that the "
-                    "file can be open"));
+    alert(
+        localized("Your renamed file does not have an extension. Please rename with valid extension so that the "
+                  "file can be open"));
     return;
   }
   postShowActivity(this, fillMessage("Renaming %@ to %@...", {row->description(), name}));
@@ -226,8 +227,8 @@ void DropboxProvider::restClientMovePathFailedWithError(const platform::DropboxE
 // ---- Download into a local folder ----
 
 void DropboxProvider::copyItemAtIndexToAtIndex(int index, const std::shared_ptr<IListProvider>& destination, int) {
-  download(index, destination, "File %@ at destination already exists.",
-           localized("Downloading %@ to %@ folder..."), true);
+  download(index, destination, "File %@ at destination already exists.", localized("Downloading %@ to %@ folder..."),
+           true);
 }
 
 void DropboxProvider::moveItemAtIndexToAtIndex(int index, const std::shared_ptr<IListProvider>& destination, int) {
@@ -300,8 +301,8 @@ void DropboxProvider::createFileWithName(const std::string& sourcePath, const st
 }
 
 void DropboxProvider::restClientUploadProgressForFile(double progress, const std::string&, const std::string& srcPath) {
-  postShowActivity(this, fillMessage(localized("Uploading %@\n%.0f%% completed..."),
-                                     {lastComponent(srcPath), percent(progress)}));
+  postShowActivity(
+      this, fillMessage(localized("Uploading %@\n%.0f%% completed..."), {lastComponent(srcPath), percent(progress)}));
 }
 
 void DropboxProvider::restClientUploadedFile(const std::string& destPath, const std::string& srcPath) {

@@ -143,16 +143,16 @@ void GoogleDocsProvider::fetchDocList() {
   refreshed_ = true;
   fetching_ = true;
   std::weak_ptr<GoogleDocsProvider> weak = weak_from_this();
-  docsService_->fetchFolder(currentPath_, [weak](const std::optional<platform::GoogleDocsFeed>& feed,
-                                                 const platform::CloudReply&) {
-    auto self = weak.lock();
-    if (!self) return;
-    self->fetching_ = false;
-    // A failed fetch shows no message: the list comes out empty.
-    self->docListFeed_ = feed;
-    self->updateUI();
-    postHideActivity(self.get());
-  });
+  docsService_->fetchFolder(currentPath_,
+                            [weak](const std::optional<platform::GoogleDocsFeed>& feed, const platform::CloudReply&) {
+                              auto self = weak.lock();
+                              if (!self) return;
+                              self->fetching_ = false;
+                              // A failed fetch shows no message: the list comes out empty.
+                              self->docListFeed_ = feed;
+                              self->updateUI();
+                              postHideActivity(self.get());
+                            });
 }
 
 void GoogleDocsProvider::updateUI() {
@@ -247,8 +247,9 @@ void GoogleDocsProvider::renameItemAtIndex(const std::string& name, int index) {
   const platform::GoogleDocsEntry* entry = entryOfRow(index);
   if (!row || !entry || !docsService_) return;
   if (!row->isFolder() && !CommonUtils::getFileExtension(name)) {
-    alert(localized("Your renamed file does not have an extension. Please rename with valid extension so that the "
-                    "file can be open"));
+    alert(
+        localized("Your renamed file does not have an extension. Please rename with valid extension so that the "
+                  "file can be open"));
     return;
   }
   postShowActivity(this, fillMessage("Rename %@ to %@...", {entry->title, name}));
@@ -340,7 +341,8 @@ void GoogleDocsProvider::uploadFileAtPath(const std::string& path) {
 }
 
 void GoogleDocsProvider::createFileWithName(const std::string& sourcePath, const std::string& newName) {
-  fs::path temporary = platform::AppFolders::temporary() / filenames::safeFileName(fs::path(newName).filename().string());
+  fs::path temporary =
+      platform::AppFolders::temporary() / filenames::safeFileName(fs::path(newName).filename().string());
   std::error_code ec;
   fs::copy_file(sourcePath, temporary, fs::copy_options::overwrite_existing, ec);
   if (ec) alert(ec.message());
@@ -354,8 +356,8 @@ void GoogleDocsProvider::createFileWithName(const std::string& sourcePath, const
 void GoogleDocsProvider::getStreamableURL(int entryIndex) {
   const platform::GoogleDocsEntry* entry = entryAt(entryIndex);
   if (!entry || !docsService_) return;
-  bool drawing = entry->documentClass.empty() ? entry->resourceId.starts_with("drawing")
-                                               : entry->documentClass == "drawing";
+  bool drawing =
+      entry->documentClass.empty() ? entry->resourceId.starts_with("drawing") : entry->documentClass == "drawing";
   // An OpenDocument file is fetched as it is stored, so that the player, which shows a local
   // file by its path, gets one under the document's own name.
   std::string url = CommonUtils::isOpenDocumentFormat(entry->title)

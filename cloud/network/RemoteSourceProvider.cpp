@@ -69,9 +69,7 @@ std::shared_ptr<RemoteSourceProvider> RemoteSourceProvider::createRemoteSource(c
   return provider;
 }
 
-bool RemoteSourceProvider::save() const {
-  return platform::KeyedArchiver::archiveRootObjectToFile(*this, fileName_);
-}
+bool RemoteSourceProvider::save() const { return platform::KeyedArchiver::archiveRootObjectToFile(*this, fileName_); }
 
 void RemoteSourceProvider::encodeWithCoder(platform::KeyedArchiver& coder) const {
   coder.encodeObjects("sources", sources_);

@@ -52,9 +52,8 @@ class RemoteSourceProvider : public IListProvider,
   void logoutRemoteProvider(const std::optional<std::string>&) override {}
   void decorateItemCellItem(platform::TableViewCell& cell, ListItem& item) override;
 
-  void createNewRemoteServerConnection(std::int32_t sourceType, const std::string& serverName,
-                                       const std::string& path, const std::string& userName,
-                                       const std::string& password);
+  void createNewRemoteServerConnection(std::int32_t sourceType, const std::string& serverName, const std::string& path,
+                                       const std::string& userName, const std::string& password);
   // The Wi-Fi row's control: segment 0 starts the transfer server, any other stops it.
   void selectWiFiServer(platform::SegmentedControl& control);
   // Stores the control's selected index as the session's port choice.

@@ -41,8 +41,8 @@ std::string pageDate(std::time_t time) {
   static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   std::tm local{};
   localtime_r(&time, &local);
-  return platform::text::format("%s %02d, %04d %02d:%02d", months[local.tm_mon], local.tm_mday,
-                                local.tm_year + 1900, local.tm_hour, local.tm_min);
+  return platform::text::format("%s %02d, %04d %02d:%02d", months[local.tm_mon], local.tm_mday, local.tm_year + 1900,
+                                local.tm_hour, local.tm_min);
 }
 
 std::string folderPage(const std::vector<FolderEntry>& entries) {
@@ -78,15 +78,16 @@ std::string folderPage(const std::vector<FolderEntry>& entries) {
       "</td><td>&nbsp;</td>\n";
   for (const auto& entry : entries) {
     if (!entry.isFolder) continue;
-    page += "<tr><td><img class=\"folder\" src=\"/apfl.gif\"></td><td><a href=\"" + platform::percentEncodeQueryComponent(entry.name) +
-            "/\">" + platform::text::escapeHTML(entry.name) + "/</a></td><td>Folder</td><td>" + pageDate(entry.modified) +
-            "</td></tr>\n";
+    page += "<tr><td><img class=\"folder\" src=\"/apfl.gif\"></td><td><a href=\"" +
+            platform::percentEncodeQueryComponent(entry.name) + "/\">" + platform::text::escapeHTML(entry.name) +
+            "/</a></td><td>Folder</td><td>" + pageDate(entry.modified) + "</td></tr>\n";
   }
   for (const auto& entry : entries) {
     if (entry.isFolder) continue;
-    page += "<tr><td>&nbsp;</td><td><a href=\"" + platform::percentEncodeQueryComponent(entry.name) + "\">" + platform::text::escapeHTML(entry.name) +
-            "</a></td><td>" + CommonUtils::formattedSize(static_cast<float>(entry.size)) + "</td><td>" +
-            pageDate(entry.modified) + "</td></tr>\n";
+    page += "<tr><td>&nbsp;</td><td><a href=\"" + platform::percentEncodeQueryComponent(entry.name) + "\">" +
+            platform::text::escapeHTML(entry.name) + "</a></td><td>" +
+            CommonUtils::formattedSize(static_cast<float>(entry.size)) + "</td><td>" + pageDate(entry.modified) +
+            "</td></tr>\n";
   }
   page += "</table></p>";
   page += "</body></html>";

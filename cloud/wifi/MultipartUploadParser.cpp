@@ -95,9 +95,7 @@ void MultipartUploadParser::feed(std::string_view piece) {
         break;
       }
       case State::Done:
-      case State::Broken:
-        pending_.clear();
-        return;
+      case State::Broken: pending_.clear(); return;
     }
   }
 }
@@ -122,15 +120,19 @@ void MultipartUploadParser::startPart(std::string_view headers) {
 }
 
 void MultipartUploadParser::endPart() {
-  if (file_ && file_->complete()) stored_.push_back(file_->name());
-  else if (file_) failed_.push_back({file_->name(), file_->failure()});
+  if (file_ && file_->complete())
+    stored_.push_back(file_->name());
+  else if (file_)
+    failed_.push_back({file_->name(), file_->failure()});
   file_.reset();
 }
 
 std::vector<MultipartUploadParser::FailedFile> MultipartUploadParser::failedFiles() const {
   auto failed = failed_;
   // The file being written: its own failure (a full disk) once it has one.
-  if (file_) failed.push_back({file_->name(), file_->failed() ? file_->failure() : UploadFailure{400, "the upload ended before the file did"}});
+  if (file_)
+    failed.push_back({file_->name(),
+                      file_->failed() ? file_->failure() : UploadFailure{400, "the upload ended before the file did"}});
   return failed;
 }
 

@@ -2,8 +2,8 @@
 // Reads a multipart/form-data body as it arrives, piece by piece, cut anywhere: each part with a
 // quoted file name is written to a file of that name in the folder (see UploadFile), other
 // fields and parts with an empty file name (a form sent without a file) are skipped. Files that
-// were refused or failed are kept with the reason. Only the current part's header lines and a delimiter's length of bytes
-// are held in memory.
+// were refused or failed are kept with the reason. Only the current part's header lines and a delimiter's length of
+// bytes are held in memory.
 #include <filesystem>
 #include <optional>
 #include <string>

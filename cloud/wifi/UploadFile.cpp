@@ -64,8 +64,11 @@ std::optional<UploadFile> UploadFile::create(const std::filesystem::path& folder
 }
 
 UploadFile::UploadFile(UploadFile&& other) noexcept
-    : temporary_(std::move(other.temporary_)), destination_(std::move(other.destination_)),
-      name_(std::move(other.name_)), fd_(std::exchange(other.fd_, -1)), failed_(other.failed_),
+    : temporary_(std::move(other.temporary_)),
+      destination_(std::move(other.destination_)),
+      name_(std::move(other.name_)),
+      fd_(std::exchange(other.fd_, -1)),
+      failed_(other.failed_),
       failure_(std::move(other.failure_)) {}
 
 UploadFile& UploadFile::operator=(UploadFile&& other) noexcept {
@@ -101,8 +104,10 @@ bool UploadFile::write(std::string_view bytes) {
   while (!failed_ && !bytes.empty()) {
     ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) fail("the file cannot be written", n < 0 ? errno : ENOSPC);
-    else bytes.remove_prefix(static_cast<size_t>(n));
+    if (n <= 0)
+      fail("the file cannot be written", n < 0 ? errno : ENOSPC);
+    else
+      bytes.remove_prefix(static_cast<size_t>(n));
   }
   return !failed_;
 }

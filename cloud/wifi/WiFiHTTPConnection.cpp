@@ -98,9 +98,12 @@ std::optional<platform::HttpServerResponse> WiFiHTTPConnection::finishUpload() {
   if (bodyRefused_) {
     failed.push_back({rawName_.value_or(""), *bodyRefused_});
   } else if (rawName_) {
-    if (rawUpload_ && rawUpload_->complete()) stored.push_back(rawUpload_->name());
-    else if (rawUpload_) failed.push_back({*rawName_, rawUpload_->failure()});
-    else failed.push_back({*rawName_, rawRefusal_});
+    if (rawUpload_ && rawUpload_->complete())
+      stored.push_back(rawUpload_->name());
+    else if (rawUpload_)
+      failed.push_back({*rawName_, rawUpload_->failure()});
+    else
+      failed.push_back({*rawName_, rawRefusal_});
   } else if (multipart_) {
     stored = multipart_->storedFiles();
     failed = multipart_->failedFiles();

@@ -122,7 +122,8 @@ void WifiTransferProvider::displayInfoUpdate(const std::vector<wifi::InterfaceAd
 }
 
 void WifiTransferProvider::alert(const std::string& message) {
-  auto shown = std::make_shared<platform::AlertView>(localized("WiFi Transfer"), message, nullptr, localized("Dismiss"));
+  auto shown =
+      std::make_shared<platform::AlertView>(localized("WiFi Transfer"), message, nullptr, localized("Dismiss"));
   shown->show();
 }
 

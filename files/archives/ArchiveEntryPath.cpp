@@ -8,7 +8,8 @@
 namespace tandor::archives {
 
 std::optional<std::filesystem::path> entryRelativePath(std::string_view name) {
-  if (name.empty() || !platform::text::isValidUtf8(name) || name.find('\0') != std::string_view::npos) return std::nullopt;
+  if (name.empty() || !platform::text::isValidUtf8(name) || name.find('\0') != std::string_view::npos)
+    return std::nullopt;
   if (name.front() == '/' || name.front() == '\\') return std::nullopt;
   if (name.size() >= 2 && name[1] == ':' &&
       ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {

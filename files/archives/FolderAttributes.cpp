@@ -19,7 +19,9 @@ unsigned processUmask() {
 
 void applyFolderAttributes(const std::filesystem::path& destination, std::vector<FolderAttributes> folders) {
   if (folders.empty()) return;
-  auto depth = [](const FolderAttributes& folder) { return std::distance(folder.relative.begin(), folder.relative.end()); };
+  auto depth = [](const FolderAttributes& folder) {
+    return std::distance(folder.relative.begin(), folder.relative.end());
+  };
   std::stable_sort(folders.begin(), folders.end(),
                    [&](const FolderAttributes& a, const FolderAttributes& b) { return depth(a) > depth(b); });
   const unsigned umask = processUmask();

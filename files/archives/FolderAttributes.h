@@ -12,7 +12,7 @@ namespace tandor::archives {
 struct FolderAttributes {
   std::filesystem::path relative;  // below the destination
   std::optional<std::time_t> modified;
-  std::optional<unsigned> mode;    // permission bits as stored
+  std::optional<unsigned> mode;  // permission bits as stored
 };
 
 // Gives each folder below `destination` its attributes, the deepest first, so that a parent's

@@ -82,8 +82,7 @@ std::optional<std::time_t> headerModifiedTime(const std::filesystem::path& sourc
 
 }  // namespace
 
-bool gunzipFile(const std::filesystem::path& source, const std::filesystem::path& target,
-                ExtractionProblem* problem) {
+bool gunzipFile(const std::filesystem::path& source, const std::filesystem::path& target, ExtractionProblem* problem) {
   if (problem) *problem = ExtractionProblem::None;
   if (!platform::fitsOnDisk(target.parent_path(), declaredSize(source))) {
     if (problem) *problem = ExtractionProblem::NoSpace;

@@ -96,7 +96,8 @@ RarArchive::Status RarArchive::readHeader(RarHeader& header) {
   // other name comes as it is stored.
   const char* name = archive_entry_pathname(entry);
   header.fileName = name ? std::optional<std::string>(rarEntryName(name)) : std::nullopt;
-  header.modified = archive_entry_mtime_is_set(entry) ? std::optional<std::time_t>(archive_entry_mtime(entry)) : std::nullopt;
+  header.modified =
+      archive_entry_mtime_is_set(entry) ? std::optional<std::time_t>(archive_entry_mtime(entry)) : std::nullopt;
   header.isDirectory = archive_entry_filetype(entry) == AE_IFDIR;
   header.isRegularFile = archive_entry_filetype(entry) == AE_IFREG;
   header.declaredSize = archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0
@@ -107,7 +108,8 @@ RarArchive::Status RarArchive::readHeader(RarHeader& header) {
 }
 
 RarArchive::Status RarArchive::processFile(Operation operation) {
-  if (operation == Operation::Skip) return archive_read_data_skip(reader_) == ARCHIVE_OK ? Status::Success : Status::BadData;
+  if (operation == Operation::Skip)
+    return archive_read_data_skip(reader_) == ARCHIVE_OK ? Status::Success : Status::BadData;
   // The reader hands over a stored entry's data whole, whatever size its header declares: an
   // entry whose data disagrees with that size is damaged, neither written past it nor kept short.
   std::uint64_t handedOver = 0;
@@ -116,12 +118,14 @@ RarArchive::Status RarArchive::processFile(Operation operation) {
     size_t count = 0;
     la_int64_t offset = 0;
     int status = archive_read_data_block(reader_, &bytes, &count, &offset);
-    if (status == ARCHIVE_EOF) return !declaredSize_ || handedOver == *declaredSize_ ? Status::Success : Status::BadData;
+    if (status == ARCHIVE_EOF)
+      return !declaredSize_ || handedOver == *declaredSize_ ? Status::Success : Status::BadData;
     if (status != ARCHIVE_OK && status != ARCHIVE_WARN) return Status::BadData;
     handedOver += count;
     if (declaredSize_ && handedOver > *declaredSize_) return Status::BadData;
     if (count > 0 && callback_ &&
-        callback_(kProcessData, userData_, reinterpret_cast<std::intptr_t>(bytes), static_cast<std::intptr_t>(count)) == -1) {
+        callback_(kProcessData, userData_, reinterpret_cast<std::intptr_t>(bytes), static_cast<std::intptr_t>(count)) ==
+            -1) {
       return Status::Stopped;
     }
   }

@@ -37,8 +37,8 @@ class ZipEntryData {
   int fd_;
   const ZipEntryRecord& entry_;
   std::vector<char>& input_;
-  std::uint64_t nextInput_ = 0;   // where the next compressed bytes are read
-  std::uint64_t inputLeft_ = 0;   // compressed bytes not yet read
+  std::uint64_t nextInput_ = 0;  // where the next compressed bytes are read
+  std::uint64_t inputLeft_ = 0;  // compressed bytes not yet read
   std::uint64_t produced_ = 0;
   std::uint32_t crc_ = 0;
   z_stream stream_{};

@@ -35,8 +35,10 @@ class ArchiveFile {
  public:
   explicit ArchiveFile(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
     struct stat info {};
-    if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) size_ = static_cast<std::uint64_t>(info.st_size);
-    else close();
+    if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode))
+      size_ = static_cast<std::uint64_t>(info.st_size);
+    else
+      close();
   }
   ~ArchiveFile() { close(); }
   ArchiveFile(const ArchiveFile&) = delete;

@@ -230,8 +230,7 @@ void DownloadManager::requestStartedFile(const std::shared_ptr<platform::HttpTas
   if (auto entry = findDownloadObject(request)) entry->validator = validator;
 }
 
-void DownloadManager::requestDidReceiveBytes(const std::shared_ptr<platform::HttpTask>& request,
-                                             std::uint64_t bytes) {
+void DownloadManager::requestDidReceiveBytes(const std::shared_ptr<platform::HttpTask>& request, std::uint64_t bytes) {
   if (auto entry = findDownloadObject(request)) entry->bytesReceived += bytes;
 }
 
@@ -245,8 +244,8 @@ void DownloadManager::requestDestinationTaken(const std::shared_ptr<platform::Ht
   fs::path temporary = getTempDownloadFileNameFileName(downloadsFolder().string(), entry->fileName);
   auto placed = placeFinishedFile(temporary, entry->fileName);
   if (!placed) {
-    requestFailed(request, {platform::kHttpErrorFileManagement, "cannot move the download to " +
-                                                                    (downloadsFolder() / entry->fileName).string()});
+    requestFailed(request, {platform::kHttpErrorFileManagement,
+                            "cannot move the download to " + (downloadsFolder() / entry->fileName).string()});
     return;
   }
   entry->fileName = *placed;
@@ -347,9 +346,7 @@ void DownloadManager::cancelDownloadEvent(UIDownloadManagerButton& sender) {
 
 // ---- Helpers ----
 
-void DownloadManager::removeEntry(const std::shared_ptr<DownloadObject>& entry) {
-  std::erase(downloads_, entry);
-}
+void DownloadManager::removeEntry(const std::shared_ptr<DownloadObject>& entry) { std::erase(downloads_, entry); }
 
 void DownloadManager::stopRequest(DownloadObject& entry) {
   if (entry.fileRequest) entry.fileRequest->cancel();
@@ -370,8 +367,8 @@ void DownloadManager::saveListSoon() {
 }
 
 void DownloadManager::showAlert(const std::string& title, const std::string& message) {
-  auto alert = std::make_shared<platform::AlertView>(localized(title), localized(message), nullptr,
-                                                     localized("Dismiss"));
+  auto alert =
+      std::make_shared<platform::AlertView>(localized(title), localized(message), nullptr, localized("Dismiss"));
   alert->setTag(kInformationAlertTag);
   alert->show();
 }

@@ -63,8 +63,8 @@ class DownloadManager : public FileListProvider, public platform::Archivable {
   const std::vector<std::shared_ptr<DownloadObject>>& downloads() const { return downloads_; }
 
   // A new download of `address` into the Downloads folder under `name`, or under a free variant
-  // of it (see freeFileName); a name the list would hide is refused by alert. With `answer` (a page's download, held by the web engine) the
-  // download takes that answer over instead of asking the server; a resume asks by address.
+  // of it (see freeFileName); a name the list would hide is refused by alert. With `answer` (a page's download, held by
+  // the web engine) the download takes that answer over instead of asking the server; a resume asks by address.
   void downloadFileFileName(const std::string& address, const std::string& name,
                             std::shared_ptr<platform::HeldAnswer> answer = nullptr);
   // A new multi-part download: the parts' addresses in order, joined under `name` or a free variant.

@@ -36,8 +36,9 @@ std::optional<std::string> writePartList(const std::string& name, const std::vec
 
 DownloadObject::PartList readPartList(const std::string& name) {
   auto bytes = platform::readFile(DownloadManager::partListPath(name));
-  auto value = bytes ? platform::Value::fromJSON(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()))
-                     : std::nullopt;
+  auto value =
+      bytes ? platform::Value::fromJSON(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()))
+            : std::nullopt;
   if (!value || !value->isArray()) return nullptr;
   auto parts = std::make_shared<std::vector<std::string>>();
   for (const auto& part : value->array()) {
@@ -53,7 +54,9 @@ fs::path DownloadManager::partListPath(const std::string& name) {
   return platform::AppFolders::library() / "Download Parts" / (name + kPartListExtension);
 }
 
-fs::path DownloadManager::partialFilePath(const std::string& name) { return downloadsFolder() / (kPartialPrefix + name); }
+fs::path DownloadManager::partialFilePath(const std::string& name) {
+  return downloadsFolder() / (kPartialPrefix + name);
+}
 
 void DownloadManager::downloadFilesFileName(const std::vector<std::string>& parts, const std::string& name) {
   if (parts.empty() || !acceptsFileName(name)) return;
@@ -85,8 +88,8 @@ void DownloadManager::startPartsTransfer(const std::shared_ptr<DownloadObject>& 
     postUpdate();
     return;
   }
-  platform::FileDownloadSegmentsRequest request{entry->fileMultipleUrl, *entry->partIndex, partialFilePath(entry->fileName),
-                                                entry->joinedBytes.value_or(0)};
+  platform::FileDownloadSegmentsRequest request{entry->fileMultipleUrl, *entry->partIndex,
+                                                partialFilePath(entry->fileName), entry->joinedBytes.value_or(0)};
   std::weak_ptr<DownloadManager> weak = std::static_pointer_cast<DownloadManager>(shared_from_this());
   // The task is known only once started; the callbacks find it through this holder.
   auto holder = std::make_shared<std::shared_ptr<platform::HttpTask>>();
@@ -195,9 +198,12 @@ void DownloadManager::removeUnnamedPartLists() const {
   for (fs::directory_iterator it(partListPath("").parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path& path = it->path();
     if (path.extension() != kPartListExtension) continue;
-    bool named = std::any_of(downloads_.begin(), downloads_.end(), [&](const auto& entry) {
-      return entry->fileMultipleUrl && entry->fileName + kPartListExtension == path.filename().string();
-    }) || std::find(unreadablePartLists_.begin(), unreadablePartLists_.end(), path) != unreadablePartLists_.end();
+    bool named =
+        std::any_of(downloads_.begin(), downloads_.end(),
+                    [&](const auto& entry) {
+                      return entry->fileMultipleUrl && entry->fileName + kPartListExtension == path.filename().string();
+                    }) ||
+        std::find(unreadablePartLists_.begin(), unreadablePartLists_.end(), path) != unreadablePartLists_.end();
     std::error_code removed;
     if (!named) fs::remove(path, removed);
   }

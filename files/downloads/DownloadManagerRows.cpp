@@ -27,7 +27,8 @@ std::shared_ptr<platform::Label> rowLabel(Rect frame, const std::string& text, d
 
 std::string DownloadManager::formatBytesSize(std::uint64_t bytes) {
   if (bytes < 1024) return platform::text::format("%d bytes", static_cast<int>(bytes));
-  if (bytes < 1048576) return platform::text::format("%.1f kB", static_cast<double>(static_cast<float>(bytes) / 1024.0f));
+  if (bytes < 1048576)
+    return platform::text::format("%.1f kB", static_cast<double>(static_cast<float>(bytes) / 1024.0f));
   if (bytes < 1073741824) {
     return platform::text::format("%.2f MB", static_cast<double>(static_cast<float>(bytes) / 1048576.0f));
   }
@@ -77,7 +78,8 @@ void DownloadManager::decorateItemCellItem(platform::TableViewCell& cell, ListIt
   cell.addSubview(rowLabel(Rect(10, 5, width, 20), row->description(), 17));
   cell.addSubview(rowLabel(Rect(10, 25, width, 20), entry.fileUrl, 13));
   auto bar = std::make_shared<platform::ProgressView>(Rect(10, 65, 200, 20));
-  bar->setProgress(entry.contentLength ? static_cast<float>(static_cast<double>(entry.bytesReceived) / entry.contentLength) : 0);
+  bar->setProgress(
+      entry.contentLength ? static_cast<float>(static_cast<double>(entry.bytesReceived) / entry.contentLength) : 0);
   bar->setTag(kRowViewTag);
   cell.addSubview(bar);
   cell.addSubview(rowLabel(Rect(10, 80, 320, 20), progressText(entry, platform::Clock::now()), 13));

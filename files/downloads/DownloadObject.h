@@ -40,7 +40,7 @@ class DownloadObject : public platform::Archivable {
   std::shared_ptr<platform::HttpTask> fileRequest;  // not archived
   // The answer its first start takes over instead of asking the server (not archived).
   std::shared_ptr<platform::HeldAnswer> heldAnswer;
-  std::optional<platform::TimePoint> timeStarted;   // not archived
+  std::optional<platform::TimePoint> timeStarted;  // not archived
 
   // The parts still to fetch, the current one among them.
   std::size_t partsLeft() const;

@@ -6,7 +6,8 @@
 namespace tandor {
 
 std::shared_ptr<PlayListsChooserProvider> PlayListsChooserProvider::create() {
-  std::shared_ptr<PlayListsChooserProvider> provider(new PlayListsChooserProvider(PlayListsProvider::playlistsFolder()));
+  std::shared_ptr<PlayListsChooserProvider> provider(
+      new PlayListsChooserProvider(PlayListsProvider::playlistsFolder()));
   provider->refresh();
   return provider;
 }

@@ -11,9 +11,7 @@ namespace tandor {
 
 namespace fs = std::filesystem;
 
-std::string PlayListsProvider::playlistsFolder() {
-  return platform::AppFolders::documents().string() + "/.playlists";
-}
+std::string PlayListsProvider::playlistsFolder() { return platform::AppFolders::documents().string() + "/.playlists"; }
 
 std::string PlayListsProvider::archivePath(const std::string& name) { return playlistsFolder() + "/" + name; }
 

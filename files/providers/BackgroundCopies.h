@@ -23,7 +23,9 @@ class BackgroundCopies : public std::enable_shared_from_this<BackgroundCopies> {
   // (operation_canceled after a stop request).
   using Done = std::function<void(std::error_code)>;
 
-  static std::shared_ptr<BackgroundCopies> create() { return std::shared_ptr<BackgroundCopies>(new BackgroundCopies()); }
+  static std::shared_ptr<BackgroundCopies> create() {
+    return std::shared_ptr<BackgroundCopies>(new BackgroundCopies());
+  }
   // Main thread only.
   void start(Job job, Done done);
   int running() const { return running_; }

@@ -69,8 +69,10 @@ std::error_code copyFileBytes(const fs::path& from, const fs::path& to) {
     for (ssize_t done = 0; done < n && !error;) {
       ssize_t written = ::write(out, buffer.data() + done, static_cast<std::size_t>(n - done));
       if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) error = written < 0 ? lastError() : std::make_error_code(std::errc::no_space_on_device);
-      else done += written;
+      if (written <= 0)
+        error = written < 0 ? lastError() : std::make_error_code(std::errc::no_space_on_device);
+      else
+        done += written;
     }
     if (error) break;
   }

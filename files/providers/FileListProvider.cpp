@@ -59,8 +59,8 @@ bool isSameOrInside(const std::string& inner, const std::string& folder) {
 }
 
 void showAlert(const std::string& title, const std::string& message) {
-  auto alert = std::make_shared<platform::AlertView>(localized(title), localized(message), nullptr,
-                                                     localized("Dismiss"));
+  auto alert =
+      std::make_shared<platform::AlertView>(localized(title), localized(message), nullptr, localized("Dismiss"));
   alert->show();
 }
 
@@ -83,8 +83,8 @@ std::optional<std::string> copyFailure(std::error_code error) {
 bool isProgramFileName(const std::string& name) {
   static const std::array<const char*, 4> kOwnFiles = {"admob_app_open", "bookmarkv1", "mraid.js",
                                                        "BoxUsernameInfo.bin"};
-  return CommonUtils::isFileHidden(name) || std::any_of(kOwnFiles.begin(), kOwnFiles.end(),
-                                                        [&](const char* own) { return name == own; });
+  return CommonUtils::isFileHidden(name) ||
+         std::any_of(kOwnFiles.begin(), kOwnFiles.end(), [&](const char* own) { return name == own; });
 }
 
 }  // namespace
@@ -151,9 +151,7 @@ void FileListProvider::setNetworkSources(std::shared_ptr<IListProvider> sources)
   refresh();
 }
 
-std::vector<std::shared_ptr<ListItem>> FileListProvider::getItems() {
-  return {fileCache_.begin(), fileCache_.end()};
-}
+std::vector<std::shared_ptr<ListItem>> FileListProvider::getItems() { return {fileCache_.begin(), fileCache_.end()}; }
 
 std::shared_ptr<FileListItem> FileListProvider::itemAt(int index) const {
   if (index < 0 || index >= static_cast<int>(fileCache_.size())) return nullptr;
@@ -205,8 +203,9 @@ void FileListProvider::renameItemAtIndex(const std::string& name, int index) {
     return;
   }
   if (!item->isFolder() && !CommonUtils::getFileExtension(name)) {
-    alert("Your renamed file does not have an extension. Please rename with valid extension so that the file can be "
-          "open");
+    alert(
+        "Your renamed file does not have an extension. Please rename with valid extension so that the file can be "
+        "open");
     return;
   }
   // An entry renamed to a name the list hides would vanish for good.
@@ -285,11 +284,11 @@ void FileListProvider::decorateItemCellItem(platform::TableViewCell& cell, ListI
   }
   auto owner = std::dynamic_pointer_cast<LocalFolderProvider>(item.parentListProvider());
   if (!owner) return;
-  auto thumbnail = platform::Image::withContentsOfFile(
-      CommonUtils::previewFilename(owner->path() + "/" + item.description()));
+  auto thumbnail =
+      platform::Image::withContentsOfFile(CommonUtils::previewFilename(owner->path() + "/" + item.description()));
   if (!thumbnail) return;
-  auto accessory = std::make_shared<platform::View>(
-      platform::Rect(0, 0, kThumbnailAccessoryWidth, kThumbnailAccessoryHeight));
+  auto accessory =
+      std::make_shared<platform::View>(platform::Rect(0, 0, kThumbnailAccessoryWidth, kThumbnailAccessoryHeight));
   auto picture = std::make_shared<platform::ImageView>(platform::Rect(0, 10, 100, 80));
   picture->setImage(thumbnail);
   picture->setContentMode(platform::ViewContentMode::ScaleAspectFill);

@@ -5,8 +5,8 @@
 // folder image or the file's thumbnail.
 #include <memory>
 #include <optional>
-#include <system_error>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "common/IListProvider.h"
@@ -81,8 +81,7 @@ class FileListProvider : public LocalFolderProvider, public std::enable_shared_f
  protected:
   // Creates the folder (0700) when missing. Copies run on `copies`: a sub-folder's provider
   // shares its parent's.
-  explicit FileListProvider(std::string path,
-                            std::shared_ptr<BackgroundCopies> copies = BackgroundCopies::create());
+  explicit FileListProvider(std::string path, std::shared_ptr<BackgroundCopies> copies = BackgroundCopies::create());
 
  private:
   enum class Transfer { Move, Copy };

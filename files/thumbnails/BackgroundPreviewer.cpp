@@ -121,7 +121,8 @@ bool BackgroundPreviewer::previewThroughMediaLibrary(const std::string& path, co
   // the first picture.
   const bool sought = movie->seek(duration < random ? duration * 0.5 : random, true);
   auto picture = movie->nextPicture(previewSizeOf, platform::PixelLayout::RGB);
-  if (!picture && sought && movie->seek(0, true)) picture = movie->nextPicture(previewSizeOf, platform::PixelLayout::RGB);
+  if (!picture && sought && movie->seek(0, true))
+    picture = movie->nextPicture(previewSizeOf, platform::PixelLayout::RGB);
   if (!picture) return false;
   writePreview(*picture, preview);
   return true;

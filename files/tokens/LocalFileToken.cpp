@@ -26,9 +26,7 @@ std::shared_ptr<LocalFileToken> LocalFileToken::initWithSerializedToken(std::str
   return std::shared_ptr<LocalFileToken>(new LocalFileToken(std::string(serialized.substr(pathStart + 1))));
 }
 
-std::string LocalFileToken::absolutePath() const {
-  return path_.starts_with("/") ? path_ : documentsPrefix() + path_;
-}
+std::string LocalFileToken::absolutePath() const { return path_.starts_with("/") ? path_ : documentsPrefix() + path_; }
 
 std::string LocalFileToken::getDescriptiveName() {
   auto slash = path_.rfind('/');

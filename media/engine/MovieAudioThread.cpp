@@ -100,7 +100,8 @@ void MovieDecoder2::audioDecoderThread() {
 
 void MovieDecoder2::decodeAudioPacket(const AVPacket* packet, AVFrame* frame, std::uint32_t& fill) {
   const AVRational base = formatContext_->streams[audioStream_]->time_base;
-  if (packet != nullptr && packet->pts != AV_NOPTS_VALUE) audio_clock_ = static_cast<double>(packet->pts) * av_q2d(base);
+  if (packet != nullptr && packet->pts != AV_NOPTS_VALUE)
+    audio_clock_ = static_cast<double>(packet->pts) * av_q2d(base);
   if (avcodec_send_packet(audioContext_, packet) < 0) return;  // the packet is abandoned
   bool abandoned = false;
   while (avcodec_receive_frame(audioContext_, frame) == 0) {

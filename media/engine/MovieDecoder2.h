@@ -13,9 +13,9 @@
 #include <array>
 #include <atomic>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -251,7 +251,8 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   std::string filePath_;
   // The file's picture buffers (main thread), and those the run's video decoder draws into
   // (taken by play(), let go once the decoder is freed).
-  std::shared_ptr<platform::DecoderPictureBuffers> pictureBuffers_ = std::make_shared<platform::DecoderPictureBuffers>();
+  std::shared_ptr<platform::DecoderPictureBuffers> pictureBuffers_ =
+      std::make_shared<platform::DecoderPictureBuffers>();
   std::shared_ptr<platform::DecoderPictureBuffers> videoBuffers_;
   std::weak_ptr<MoviePlayerDisplayProtocol> delegate_;
   // Chosen on the main thread, read by the demultiplexer thread (which may still be starting
@@ -285,7 +286,8 @@ class MovieDecoder2 : public QMControlProtocol, public std::enable_shared_from_t
   bool waitingForPicture_ = false;
   std::atomic<bool> displayWaits_{false};
   std::unique_ptr<platform::ConditionLock> movieThreadLock_;
-  std::unique_ptr<platform::WorkerThread> movieDecoderThread_, videoDecoderThread_, audioDecoderThread_, subtitleDecoderThread_;
+  std::unique_ptr<platform::WorkerThread> movieDecoderThread_, videoDecoderThread_, audioDecoderThread_,
+      subtitleDecoderThread_;
   // The thread that loads the graphics driver, when this decoder started it: the decoder's end
   // waits for it, so that no driver is still loading when the process exits.
   std::future<void> graphicsDriver_;

@@ -130,8 +130,7 @@ bool MovieDecoder2::chooseStreams() {
         }
         subtitles.push_back("Subtitle stream " + std::to_string(subtitles.size()));
         break;
-      default:
-        break;
+      default: break;
     }
   }
   {
@@ -267,7 +266,8 @@ void MovieDecoder2::routePacket(std::shared_ptr<PacketData2> packet) {
   const AVPacket& read = *packet->packet();
   const int index = read.stream_index;
   const std::int64_t stamp = read.pts != AV_NOPTS_VALUE ? read.pts : read.dts;
-  const double time = stamp == AV_NOPTS_VALUE ? -1 : static_cast<double>(stamp) * av_q2d(formatContext_->streams[index]->time_base);
+  const double time =
+      stamp == AV_NOPTS_VALUE ? -1 : static_cast<double>(stamp) * av_q2d(formatContext_->streams[index]->time_base);
   if (index == videoStream_) {
     if (time >= 0) newestVideoPacket_ = time;
     packet->countIn(videoBytesQueued_);
@@ -290,7 +290,8 @@ void MovieDecoder2::seekTo(double seconds) {
   const auto target = static_cast<std::int64_t>(static_cast<float>(seconds) * static_cast<float>(base.den) /
                                                 static_cast<float>(base.num));
   const bool anyFrame = videoContext_ != nullptr && videoContext_->codec_id == AV_CODEC_ID_THEORA;
-  const bool sought = av_seek_frame(formatContext_, seekStream, target, anyFrame ? AVSEEK_FLAG_ANY : AVSEEK_FLAG_BACKWARD) >= 0;
+  const bool sought =
+      av_seek_frame(formatContext_, seekStream, target, anyFrame ? AVSEEK_FLAG_ANY : AVSEEK_FLAG_BACKWARD) >= 0;
   if (!sought && inputEnded_.load()) {
     // An input that cannot seek, read to its end: playback starts anew at the asked time.
     requestedSeekTime_ = -1;
@@ -340,7 +341,8 @@ void MovieDecoder2::startIfNeeded() {
   const bool videoStarted = videoQueueStarted_, audioStarted = audioQueueStarted_;
   if (videoStarted || audioStarted) {
     // One side started without the other, which joins at its own time on the same clock.
-    if (hasAudio && !audioStarted && audioReady) startSoundAt(startedAtWall_ + (firstSoundPTS_.load() - startedAtTime_), now);
+    if (hasAudio && !audioStarted && audioReady)
+      startSoundAt(startedAtWall_ + (firstSoundPTS_.load() - startedAtTime_), now);
     if (hasVideo && !videoStarted && videoReady) startPicturesAt(startedAtWall_ + (firstPTS_ - startedAtTime_));
     return;
   }

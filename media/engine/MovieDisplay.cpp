@@ -188,7 +188,8 @@ void MovieDecoder2::savePreview(const YUVRGBGLView& view) {
   if (!picture || picture->pixels.empty()) return;
   needGeneratePreview_ = false;
   if (!previewWriter_) previewWriter_ = std::make_unique<platform::SerialQueue>();
-  previewWriter_->async([picture, path = CommonUtils::previewFilename(filePath_)] { writeJpegFile(picture->toRGBA(), path); });
+  previewWriter_->async(
+      [picture, path = CommonUtils::previewFilename(filePath_)] { writeJpegFile(picture->toRGBA(), path); });
 }
 
 }  // namespace tandor

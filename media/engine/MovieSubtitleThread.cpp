@@ -1,9 +1,9 @@
 // The subtitle thread: parses text subtitle packets into entries and, every half second,
 // hands the lines due at the shown picture's time to the display side when they changed.
 #include "media/engine/MovieDecoder2.h"
+#include "platform/foundation/Clock.h"
 #include "platform/media/SubtitleParser.h"
 #include "platform/media/SubtitleSweep.h"
-#include "platform/foundation/Clock.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -39,7 +39,8 @@ bool MovieDecoder2::openVideoDecoder() {
   // Each decoding thread holds a picture in the making: a third of what fits goes to them.
   const std::int64_t fitting = kPictureBytes / pictureBytes;
   videoContext_->thread_count = static_cast<int>(std::clamp<std::int64_t>(fitting / 3, 2, std::max(2, getNumCores())));
-  picturePoolSize_ = static_cast<int>(std::clamp<std::int64_t>(fitting - videoContext_->thread_count, 3, kPicturePoolSize));
+  picturePoolSize_ =
+      static_cast<int>(std::clamp<std::int64_t>(fitting - videoContext_->thread_count, 3, kPicturePoolSize));
   const long pixels = static_cast<long>(stream->codecpar->width) * stream->codecpar->height;
   if (codec->max_lowres > 0 && pixels >= halfSizeLimitForModel(platform::Device::model())) videoContext_->lowres = 1;
   // Pictures in buffers kept from the last run on this file: a seek's or restart's decoder takes
@@ -111,8 +112,9 @@ void MovieDecoder2::decodeVideoPacket(const AVPacket* packet, AVFrame* frame,
   // drop, and the playback would then land before it.
   const bool reachingStart = !previous || previous->videoPTS <= showFrom_.load();
   const double reference = referenceStartTime_.load();
-  const double behind =
-      reference == 0 || reachingStart ? 0 : platform::Clock::wallSeconds() - reference + startPTS_.load() - video_clock_.load();
+  const double behind = reference == 0 || reachingStart
+                            ? 0
+                            : platform::Clock::wallSeconds() - reference + startPTS_.load() - video_clock_.load();
   videoContext_->skip_loop_filter = behind > kLoopFilterSkipBehind ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
   videoContext_->skip_frame = behind > kBidirectionalSkipBehind ? AVDISCARD_BIDIR : AVDISCARD_DEFAULT;
 
@@ -166,10 +168,11 @@ void MovieDecoder2::queuePicture(AVFrame& frame, double time, std::shared_ptr<Ge
     freeQueue_->enqueue(PicturePlace{});
     return;
   }
-  std::shared_ptr<PictureData> picture(held.release(), [pool = std::weak_ptr<PictureQueue>(freeQueue_)](PictureData* gone) {
-    delete gone;
-    if (auto place = pool.lock()) place->enqueue(PicturePlace{});
-  });
+  std::shared_ptr<PictureData> picture(held.release(),
+                                       [pool = std::weak_ptr<PictureQueue>(freeQueue_)](PictureData* gone) {
+                                         delete gone;
+                                         if (auto place = pool.lock()) place->enqueue(PicturePlace{});
+                                       });
   width_ = picture->width();
   height_ = picture->height();
   auto image = std::make_shared<GeneratedImage2>();

@@ -53,7 +53,8 @@ struct Mp3StreamParser::FrameHeader {
     h.bitrateKbps = (version == kMpeg1 ? kBitratesMpeg1 : kBitratesMpeg2)[bitrateIndex];
     h.padding = (p[2] >> 1) & 1;
     h.mono = (p[3] >> 6) == 3;
-    h.signature = static_cast<std::uint32_t>(version << 8 | rateIndex << 4 | (bitrateIndex == 0 ? 2 : 0) | (h.mono ? 1 : 0));
+    h.signature =
+        static_cast<std::uint32_t>(version << 8 | rateIndex << 4 | (bitrateIndex == 0 ? 2 : 0) | (h.mono ? 1 : 0));
     return h;
   }
 };

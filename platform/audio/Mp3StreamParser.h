@@ -18,9 +18,9 @@ class Mp3StreamParser {
  public:
   using DataFormatReady = std::function<void(const AudioStreamBasicDescription&)>;
   // numberBytes bytes at `data`; each description's startOffset counts from `data`.
-  using PacketsReceived = std::function<void(std::uint32_t numberBytes, std::uint32_t numberPackets,
-                                             const std::uint8_t* data,
-                                             const AudioStreamPacketDescription* descriptions)>;
+  using PacketsReceived =
+      std::function<void(std::uint32_t numberBytes, std::uint32_t numberPackets, const std::uint8_t* data,
+                         const AudioStreamPacketDescription* descriptions)>;
 
   Mp3StreamParser(DataFormatReady onDataFormat, PacketsReceived onPackets);
 
@@ -44,9 +44,9 @@ class Mp3StreamParser {
   std::size_t position_ = 0;           // first unconsumed byte in pending_
   bool atStreamStart_ = true;          // an ID3v2 tag may still begin here
   std::size_t tagBytesLeft_ = 0;
-  bool locked_ = false;                // the previous frame was followed by a matching header
+  bool locked_ = false;                           // the previous frame was followed by a matching header
   std::optional<std::uint32_t> referenceHeader_;  // fixed header bits of the first frame
-  std::size_t freeFormatSize_ = 0;     // free format: frame size without padding, once known
+  std::size_t freeFormatSize_ = 0;                // free format: frame size without padding, once known
   std::optional<AudioStreamBasicDescription> format_;
 };
 

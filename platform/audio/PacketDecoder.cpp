@@ -89,7 +89,8 @@ void PacketDecoder::decodePacket(std::span<const std::uint8_t> packet, std::uint
 void PacketDecoder::convert(const std::uint8_t* const* planes, int frames, int inputFormat, int inputChannels,
                             int inputRate, std::vector<std::int16_t>& out) {
   if (frames <= 0) return;
-  bool sameShape = inputFormat == AV_SAMPLE_FMT_S16 && inputChannels == output_.channels && inputRate == output_.sampleRate;
+  bool sameShape =
+      inputFormat == AV_SAMPLE_FMT_S16 && inputChannels == output_.channels && inputRate == output_.sampleRate;
   if (sameShape && !resampler_) {
     auto samples = reinterpret_cast<const std::int16_t*>(planes[0]);
     out.insert(out.end(), samples, samples + static_cast<std::ptrdiff_t>(frames) * inputChannels);

@@ -44,14 +44,14 @@ struct PulseAudioSink::Library {
   // A playback stream, or nullptr with `reason`.
   pa_simple* open(PcmFormat format, std::string& reason) const {
     pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(format.sampleRate),
-                        static_cast<std::uint8_t>(format.channels)};
+                                static_cast<std::uint8_t>(format.channels)};
     // About 0.1 s held by the server, so that play() returns close to when the sound is heard.
     auto bytesPerSecond = static_cast<std::uint32_t>(format.sampleRate * format.channels * 2);
     pa_buffer_attr attributes{static_cast<std::uint32_t>(-1), bytesPerSecond / 10, static_cast<std::uint32_t>(-1),
                               static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1)};
     int error = 0;
-    pa_simple* stream =
-        simpleNew(nullptr, "tandor", PA_STREAM_PLAYBACK, nullptr, "playback", &sampleFormat, nullptr, &attributes, &error);
+    pa_simple* stream = simpleNew(nullptr, "tandor", PA_STREAM_PLAYBACK, nullptr, "playback", &sampleFormat, nullptr,
+                                  &attributes, &error);
     if (!stream) reason = std::string("PulseAudio server not available: ") + strError(error);
     return stream;
   }

@@ -95,10 +95,10 @@ bool TempoFilter::build() {
   av_channel_layout_describe(&layout, layoutName, sizeof layoutName);
 
   char sourceArguments[256];
-  std::snprintf(sourceArguments, sizeof sourceArguments, "time_base=1/%d:sample_rate=%d:sample_fmt=s16:channel_layout=%s",
-                format_.sampleRate, format_.sampleRate, layoutName);
-  if (av_.graphCreateFilter(&source_, av_.getByName("abuffer"), "in", sourceArguments, nullptr, graph_) <
-          0 ||
+  std::snprintf(sourceArguments, sizeof sourceArguments,
+                "time_base=1/%d:sample_rate=%d:sample_fmt=s16:channel_layout=%s", format_.sampleRate,
+                format_.sampleRate, layoutName);
+  if (av_.graphCreateFilter(&source_, av_.getByName("abuffer"), "in", sourceArguments, nullptr, graph_) < 0 ||
       av_.graphCreateFilter(&sink_, av_.getByName("abuffersink"), "out", nullptr, nullptr, graph_) < 0) {
     return false;
   }
@@ -113,8 +113,7 @@ bool TempoFilter::build() {
     outputs->filter_ctx = source_;
     inputs->name = av_strdup("out");
     inputs->filter_ctx = sink_;
-    built = av_.graphParse(graph_, chain, &inputs, &outputs, nullptr) >= 0 &&
-            av_.graphConfig(graph_, nullptr) >= 0;
+    built = av_.graphParse(graph_, chain, &inputs, &outputs, nullptr) >= 0 && av_.graphConfig(graph_, nullptr) >= 0;
   }
   av_.inoutFree(&inputs);
   av_.inoutFree(&outputs);

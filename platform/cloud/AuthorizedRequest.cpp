@@ -47,9 +47,9 @@ void finish(const std::shared_ptr<Attempt>& attempt, CloudReply reply, std::uniq
   attempt->task->setTemporaryFile({});
   if (file && !reply.error) {
     if (auto placed = file->place()) {
-      reply.error = HttpError{kHttpErrorFileManagement, "The downloaded file could not be placed at " +
-                                                            attempt->options.downloadPath->string() + ": " +
-                                                            placed.message()};
+      reply.error =
+          HttpError{kHttpErrorFileManagement, "The downloaded file could not be placed at " +
+                                                  attempt->options.downloadPath->string() + ": " + placed.message()};
     }
   }
   attempt->done(reply);
@@ -97,8 +97,9 @@ void start(const std::shared_ptr<Attempt>& attempt) {
     state->file.reset();
     attempt->task->stopTransfer();
     const bool full = isOutOfSpaceError(why.value());
-    state->reply.error = HttpError{full ? kFileDownloadErrorNoSpace : kHttpErrorFileManagement,
-                                   full ? kNoSpaceForDownload : "The downloaded file could not be written: " + why.message()};
+    state->reply.error =
+        HttpError{full ? kFileDownloadErrorNoSpace : kHttpErrorFileManagement,
+                  full ? kNoSpaceForDownload : "The downloaded file could not be written: " + why.message()};
     finish(attempt, state->reply);
   };
   HttpCallbacks callbacks;
@@ -106,7 +107,8 @@ void start(const std::shared_ptr<Attempt>& attempt) {
     state->reply.response = response;
     if (response.isSuccess() && attempt->options.downloadPath) {
       const long long announced = response.expectedContentLength();
-      if (announced > 0 && !fitsOnDisk(attempt->options.downloadPath->parent_path(), static_cast<std::uint64_t>(announced))) {
+      if (announced > 0 &&
+          !fitsOnDisk(attempt->options.downloadPath->parent_path(), static_cast<std::uint64_t>(announced))) {
         return stopWriting(std::make_error_code(std::errc::no_space_on_device));
       }
       state->file = std::make_unique<CloudDownloadFile>(*attempt->options.downloadPath);
@@ -155,9 +157,8 @@ void start(const std::shared_ptr<Attempt>& attempt) {
 std::shared_ptr<CloudTask> sendAuthorized(const std::shared_ptr<OAuth2Session>& session, HttpRequest request,
                                           AuthorizedRequestHooks hooks, CloudCompletion done,
                                           AuthorizedRequestOptions options) {
-  auto attempt = std::make_shared<Attempt>(
-      Attempt{session, std::move(request), std::move(hooks), std::move(done), std::move(options),
-              std::make_shared<CloudTask>()});
+  auto attempt = std::make_shared<Attempt>(Attempt{session, std::move(request), std::move(hooks), std::move(done),
+                                                   std::move(options), std::make_shared<CloudTask>()});
   start(attempt);
   return attempt->task;
 }

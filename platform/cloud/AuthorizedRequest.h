@@ -19,7 +19,7 @@ namespace platform {
 
 struct CloudReply {
   HttpResponse response;
-  std::string body;  // empty when the body went to a file
+  std::string body;                // empty when the body went to a file
   std::optional<HttpError> error;  // no complete answer, or a status that is not a success
   bool ok() const { return !error; }
   long status() const { return response.statusCode; }
@@ -68,7 +68,7 @@ class CloudTask {
 };
 
 std::shared_ptr<CloudTask> sendAuthorized(const std::shared_ptr<OAuth2Session>& session, HttpRequest request,
-                                         AuthorizedRequestHooks hooks, CloudCompletion done,
-                                         AuthorizedRequestOptions options = {});
+                                          AuthorizedRequestHooks hooks, CloudCompletion done,
+                                          AuthorizedRequestOptions options = {});
 
 }  // namespace platform

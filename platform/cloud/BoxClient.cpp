@@ -69,9 +69,7 @@ void BoxClient::setHosts(Hosts hosts) {
   shared().configureSession();
 }
 
-BoxClient::Hosts BoxClient::hosts() {
-  return storedHosts().get();
-}
+BoxClient::Hosts BoxClient::hosts() { return storedHosts().get(); }
 
 BoxClient& BoxClient::shared() {
   static BoxClient client;
@@ -96,7 +94,8 @@ void BoxClient::setClientCredentials(const std::string& clientId, const std::str
   session_->setConfig(std::move(config));
 }
 
-std::shared_ptr<CloudTask> BoxClient::send(HttpRequest request, CloudCompletion done, AuthorizedRequestOptions options) {
+std::shared_ptr<CloudTask> BoxClient::send(HttpRequest request, CloudCompletion done,
+                                           AuthorizedRequestOptions options) {
   const void* object = session_.get();
   AuthorizedRequestHooks hooks;
   hooks.tokensRefreshed = [object] {
@@ -119,9 +118,10 @@ void BoxClient::folderItemsFrom(const std::string& folderId, BoxCollection gathe
   const std::size_t offset = gathered.pageSize;
   HttpRequest request;
   request.url = hosts().api + "/2.0/folders/" + percentEncodeQueryComponent(folderId) +
-                "/items?fields=type,id,name&limit=" + std::to_string(kListingPageEntries) + (offset > 0 ? "&offset=" + std::to_string(offset) : "");
+                "/items?fields=type,id,name&limit=" + std::to_string(kListingPageEntries) +
+                (offset > 0 ? "&offset=" + std::to_string(offset) : "");
   send(std::move(request), [this, folderId, gathered = std::move(gathered), done,
-                             pages = pagesFetched + 1](const CloudReply& reply) mutable {
+                            pages = pagesFetched + 1](const CloudReply& reply) mutable {
     auto page = reply.ok() ? parseBoxCollection(reply.body) : std::nullopt;
     // A failed page fails the whole listing: a part of a folder is never shown as all of it.
     if (!page) {
@@ -152,8 +152,8 @@ void BoxClient::deleteFile(const std::string& fileId, CloudCompletion done) {
 void BoxClient::deleteFolder(const std::string& folderId, bool recursive, CloudCompletion done) {
   HttpRequest request;
   request.method = "DELETE";
-  request.url = hosts().api + "/2.0/folders/" + percentEncodeQueryComponent(folderId) +
-                (recursive ? "?recursive=true" : "");
+  request.url =
+      hosts().api + "/2.0/folders/" + percentEncodeQueryComponent(folderId) + (recursive ? "?recursive=true" : "");
   send(std::move(request), std::move(done));
 }
 
@@ -162,8 +162,7 @@ void BoxClient::createFolder(const std::string& name, const std::string& parentI
 }
 
 void BoxClient::renameFile(const std::string& fileId, const std::string& name, CloudCompletion done) {
-  send(jsonRequest("PUT", hosts().api + "/2.0/files/" + percentEncodeQueryComponent(fileId),
-                   {{"name", Value(name)}}),
+  send(jsonRequest("PUT", hosts().api + "/2.0/files/" + percentEncodeQueryComponent(fileId), {{"name", Value(name)}}),
        std::move(done));
 }
 

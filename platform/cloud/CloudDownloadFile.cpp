@@ -37,8 +37,10 @@ bool CloudDownloadFile::write(std::string_view bytes) {
   while (!failure_ && !bytes.empty()) {
     ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) failure_ = n < 0 ? lastError() : std::make_error_code(std::errc::no_space_on_device);
-    else bytes.remove_prefix(static_cast<std::size_t>(n));
+    if (n <= 0)
+      failure_ = n < 0 ? lastError() : std::make_error_code(std::errc::no_space_on_device);
+    else
+      bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return !failure_;
 }

@@ -78,9 +78,7 @@ std::string DropboxRestClient::accountAddress(const std::string& what, const std
     if (start > 1) address += "/";
     std::string component = normal.substr(start, end == std::string::npos ? end : end - start);
     // "." and ".." are names here: escaped, so that nothing on the way reads them as steps.
-    address += component == "."    ? "%2E"
-               : component == ".." ? "%2E%2E"
-                                   : percentEncodeQueryComponent(component);
+    address += component == "." ? "%2E" : component == ".." ? "%2E%2E" : percentEncodeQueryComponent(component);
     if (end == std::string::npos) break;
     start = end + 1;
   }
@@ -141,7 +139,8 @@ void DropboxRestClient::loadAccountInfo() {
         auto info = Value::fromJSON(reply.body);
         const Value* uid = info ? info->find("uid") : nullptr;
         if (!uid || !(uid->isInteger() || uid->isString())) {
-          delegate_->restClientLoadAccountInfoFailedWithError(DropboxError{reply.status(), "", "Bad account information."});
+          delegate_->restClientLoadAccountInfoFailedWithError(
+              DropboxError{reply.status(), "", "Bad account information."});
           return;
         }
         delegate_->restClientLoadedAccountInfo(uid->isString() ? uid->string() : std::to_string(uid->integerValue()));
@@ -219,8 +218,8 @@ void DropboxRestClient::uploadFile(const std::string& filename, const std::strin
   }
   HttpRequest request;
   request.method = "PUT";
-  request.url = DropboxSession::hosts().content + accountAddress("files_put", destination) +
-                "?overwrite=false" + (parentRev ? "&parent_rev=" + percentEncodeQueryComponent(*parentRev) : "");
+  request.url = DropboxSession::hosts().content + accountAddress("files_put", destination) + "?overwrite=false" +
+                (parentRev ? "&parent_rev=" + percentEncodeQueryComponent(*parentRev) : "");
   request.headers = {{"Content-Type", "application/octet-stream"}};
   request.bodyFile = fromPath;  // streamed from the disk while it goes out
   AuthorizedRequestOptions options;

@@ -43,13 +43,9 @@ std::string lowered(std::string text) {
 
 }  // namespace
 
-void DropboxSession::setHosts(Hosts hosts) {
-  storedHosts().set(std::move(hosts));
-}
+void DropboxSession::setHosts(Hosts hosts) { storedHosts().set(std::move(hosts)); }
 
-DropboxSession::Hosts DropboxSession::hosts() {
-  return storedHosts().get();
-}
+DropboxSession::Hosts DropboxSession::hosts() { return storedHosts().get(); }
 
 DropboxSession& DropboxSession::shared() {
   static DropboxSession session;
@@ -147,8 +143,8 @@ bool DropboxSession::handleOpenURL(const std::string& url) {
 
 std::string DropboxSession::authorizationHeader(const DropboxCredentials& credentials) const {
   auto quoted = [](const std::string& value) { return "\"" + percentEncodeQueryComponent(value) + "\""; };
-  return "OAuth oauth_version=\"1.0\", oauth_signature_method=\"PLAINTEXT\", oauth_consumer_key=" +
-         quoted(appKey_) + ", oauth_token=" + quoted(credentials.accessToken) +
+  return "OAuth oauth_version=\"1.0\", oauth_signature_method=\"PLAINTEXT\", oauth_consumer_key=" + quoted(appKey_) +
+         ", oauth_token=" + quoted(credentials.accessToken) +
          ", oauth_signature=" + quoted(appSecret_ + "&" + credentials.accessTokenSecret);
 }
 

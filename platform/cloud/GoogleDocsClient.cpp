@@ -115,13 +115,9 @@ std::optional<GoogleDocsEntry> parseGoogleDocsEntry(std::string_view xml) {
   return readEntry(entry);
 }
 
-void GoogleDocsClient::setHosts(Hosts hosts) {
-  storedHosts().set(std::move(hosts));
-}
+void GoogleDocsClient::setHosts(Hosts hosts) { storedHosts().set(std::move(hosts)); }
 
-GoogleDocsClient::Hosts GoogleDocsClient::hosts() {
-  return storedHosts().get();
-}
+GoogleDocsClient::Hosts GoogleDocsClient::hosts() { return storedHosts().get(); }
 
 std::shared_ptr<OAuth2Session> GoogleDocsClient::makeSession(const std::string& clientId,
                                                              const std::string& clientSecret) {
@@ -181,15 +177,13 @@ void GoogleDocsClient::deleteEntry(const GoogleDocsEntry& entry, CloudCompletion
 }
 
 void GoogleDocsClient::createFolder(const std::string& postLink, const std::string& name, EntryCompletion done) {
-  send(atomRequest("POST", postLink, atomEntry(name, "folder")), [done](const CloudReply& reply) {
-    done(reply.ok() ? parseGoogleDocsEntry(reply.body) : std::nullopt, reply);
-  });
+  send(atomRequest("POST", postLink, atomEntry(name, "folder")),
+       [done](const CloudReply& reply) { done(reply.ok() ? parseGoogleDocsEntry(reply.body) : std::nullopt, reply); });
 }
 
 void GoogleDocsClient::renameEntry(const GoogleDocsEntry& entry, const std::string& title, EntryCompletion done) {
-  send(atomRequest("PUT", entry.editLink, atomEntry(title, "")), [done](const CloudReply& reply) {
-    done(reply.ok() ? parseGoogleDocsEntry(reply.body) : std::nullopt, reply);
-  });
+  send(atomRequest("PUT", entry.editLink, atomEntry(title, "")),
+       [done](const CloudReply& reply) { done(reply.ok() ? parseGoogleDocsEntry(reply.body) : std::nullopt, reply); });
 }
 
 std::string GoogleDocsClient::exportURL(const std::string& contentSource, const std::string& format) {
@@ -219,9 +213,10 @@ void GoogleDocsClient::upload(const std::string& localPath, const std::string& t
       if (progress.expectedBytesToSend > 0) onProgress(progress.bytesSent, progress.expectedBytesToSend);
     };
   }
-  send(std::move(request), [done](const CloudReply& reply) {
-    done(reply.ok() ? parseGoogleDocsEntry(reply.body) : std::nullopt, reply);
-  }, std::move(options));
+  send(
+      std::move(request),
+      [done](const CloudReply& reply) { done(reply.ok() ? parseGoogleDocsEntry(reply.body) : std::nullopt, reply); },
+      std::move(options));
 }
 
 }  // namespace platform

@@ -18,11 +18,11 @@ namespace platform {
 
 struct GoogleDocsEntry {
   std::string title;
-  std::string resourceId;           // kind ":" id
-  std::vector<std::string> kinds;   // labels of the kind categories, in order
-  std::string contentSource;        // empty when the entry has none
+  std::string resourceId;          // kind ":" id
+  std::vector<std::string> kinds;  // labels of the kind categories, in order
+  std::string contentSource;       // empty when the entry has none
   std::string editLink;
-  std::string documentClass;        // the "document class" property, when set
+  std::string documentClass;  // the "document class" property, when set
   bool isFolder() const { return !kinds.empty() && kinds.front() == "folder"; }
 };
 
@@ -68,8 +68,8 @@ class GoogleDocsClient : public std::enable_shared_from_this<GoogleDocsClient> {
   // The content at `url` into the file `path` (see AuthorizedRequestOptions::downloadPath).
   std::shared_ptr<CloudTask> download(const std::string& url, const std::string& path, CloudCompletion done);
   // Into the account's root, unconverted.
-  void upload(const std::string& localPath, const std::string& title, const std::string& mimeType,
-              EntryCompletion done, std::function<void(long long sent, long long total)> onProgress);
+  void upload(const std::string& localPath, const std::string& title, const std::string& mimeType, EntryCompletion done,
+              std::function<void(long long sent, long long total)> onProgress);
 
  private:
   std::shared_ptr<CloudTask> send(HttpRequest request, CloudCompletion done, AuthorizedRequestOptions options = {});

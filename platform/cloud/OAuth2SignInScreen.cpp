@@ -17,9 +17,9 @@ ViewController* rootScreen() {
 }  // namespace
 
 OAuth2SignInScreen::OAuth2SignInScreen(const std::shared_ptr<OAuth2Session>& session, std::string initialHTML)
-    : OAuth2SignInScreen(session->authorizationURL(),
-                         [session](const std::string& url) { return session->isRedirect(url); },
-                         std::move(initialHTML)) {}
+    : OAuth2SignInScreen(
+          session->authorizationURL(), [session](const std::string& url) { return session->isRedirect(url); },
+          std::move(initialHTML)) {}
 
 OAuth2SignInScreen::OAuth2SignInScreen(std::string pageURL, std::function<bool(const std::string&)> isRedirect,
                                        std::string initialHTML)
@@ -44,9 +44,10 @@ void OAuth2SignInScreen::loadView() {
   root->addSubview(webView_);
   setView(root);
   std::weak_ptr<ViewController> self = weak_from_this();
-  navigationItem().setLeftBarButtonItem(BarButtonItem::withSystemItem(BarButtonSystemItem::Cancel, [self](BarButtonItem&) {
-    if (auto screen = std::static_pointer_cast<OAuth2SignInScreen>(self.lock())) screen->cancelSelected();
-  }));
+  navigationItem().setLeftBarButtonItem(
+      BarButtonItem::withSystemItem(BarButtonSystemItem::Cancel, [self](BarButtonItem&) {
+        if (auto screen = std::static_pointer_cast<OAuth2SignInScreen>(self.lock())) screen->cancelSelected();
+      }));
 }
 
 void OAuth2SignInScreen::viewDidLoad() {
@@ -70,7 +71,8 @@ void OAuth2SignInScreen::cancelSelected() {
 }
 
 std::shared_ptr<NavigationController> OAuth2SignInScreen::presentOnRootScreen() {
-  auto navigation = std::make_shared<NavigationController>(std::static_pointer_cast<ViewController>(shared_from_this()));
+  auto navigation =
+      std::make_shared<NavigationController>(std::static_pointer_cast<ViewController>(shared_from_this()));
   navigation->navigationBar()->setBarStyle(BarStyle::Black);
   navigation->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
   setModalPresentationStyle(ModalPresentationStyle::FormSheet);

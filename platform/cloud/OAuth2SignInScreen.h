@@ -1,8 +1,8 @@
 #pragma once
 // The sign-in screen of a cloud service: a web view that shows the service's sign-in page and
 // catches the navigation to the redirect address (which is never loaded), handing that address
-// on. The page and the redirect come from an OAuth2 session, or are given as they are. It sits in a navigation controller with a Cancel button on the left; the
-// root screen presents it as a form sheet.
+// on. The page and the redirect come from an OAuth2 session, or are given as they are. It sits in a navigation
+// controller with a Cancel button on the left; the root screen presents it as a form sheet.
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,8 +19,7 @@ class OAuth2SignInScreen : public ViewController, public WebViewDelegate {
   // `initialHTML`: shown while the sign-in page loads; empty for none.
   OAuth2SignInScreen(const std::shared_ptr<OAuth2Session>& session, std::string initialHTML);
   // `isRedirect` tells which navigations end the sign-in.
-  OAuth2SignInScreen(std::string pageURL, std::function<bool(const std::string&)> isRedirect,
-                     std::string initialHTML);
+  OAuth2SignInScreen(std::string pageURL, std::function<bool(const std::string&)> isRedirect, std::string initialHTML);
   ~OAuth2SignInScreen() override;
 
   std::function<void(const std::string& redirectURL)> onRedirect;

@@ -60,9 +60,9 @@ class ObjectTable {
 
  private:
   struct Object {
-    const Value* scalar = nullptr;     // a bool, number, date or data
-    const std::string* text = nullptr;  // a string (well formed)
-    bool isDictionary = false;          // else an array, when neither of the above
+    const Value* scalar = nullptr;       // a bool, number, date or data
+    const std::string* text = nullptr;   // a string (well formed)
+    bool isDictionary = false;           // else an array, when neither of the above
     std::vector<std::uint64_t> members;  // a dictionary's keys, then its values
   };
 

@@ -27,18 +27,14 @@ void setManualNow(TimePoint t) {
 }
 }  // namespace detail
 
-TimePoint Clock::now() {
-  return manualInstalled ? manualNow() : std::chrono::steady_clock::now();
-}
+TimePoint Clock::now() { return manualInstalled ? manualNow() : std::chrono::steady_clock::now(); }
 
 WallTime Clock::wallNow() {
   if (!manualInstalled) return std::chrono::system_clock::now();
   return manualWallBase + std::chrono::duration_cast<WallTime::duration>(manualNow() - manualSteadyBase);
 }
 
-double Clock::wallSeconds() {
-  return std::chrono::duration<double>(wallNow().time_since_epoch()).count();
-}
+double Clock::wallSeconds() { return std::chrono::duration<double>(wallNow().time_since_epoch()).count(); }
 
 bool Clock::isManual() { return manualInstalled; }
 
@@ -66,9 +62,7 @@ ManualClock::~ManualClock() {
   manualChanged.notify_all();
 }
 
-void ManualClock::advance(Duration d) {
-  RunLoop::main().advanceManualClock(now() + d);
-}
+void ManualClock::advance(Duration d) { RunLoop::main().advanceManualClock(now() + d); }
 
 TimePoint ManualClock::now() const { return manualNow(); }
 

@@ -12,9 +12,7 @@ using Duration = std::chrono::steady_clock::duration;
 using TimePoint = std::chrono::steady_clock::time_point;
 using WallTime = std::chrono::system_clock::time_point;
 
-inline Duration seconds(double s) {
-  return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(s));
-}
+inline Duration seconds(double s) { return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(s)); }
 inline double toSeconds(Duration d) { return std::chrono::duration<double>(d).count(); }
 
 class Clock {
@@ -32,8 +30,7 @@ class Clock {
   static void sleepFor(Duration d) { sleepUntil(now() + d); }
   // Waits on `cv` until `pred` holds or `deadline` passes by this clock; answers `pred()`.
   template <class Pred>
-  static bool waitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, TimePoint deadline,
-                        Pred pred);
+  static bool waitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, TimePoint deadline, Pred pred);
 };
 
 // Installed by tests: while an instance lives, Clock::now() is frozen until advance().
@@ -51,8 +48,7 @@ class ManualClock {
 };
 
 template <class Pred>
-bool Clock::waitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, TimePoint deadline,
-                      Pred pred) {
+bool Clock::waitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, TimePoint deadline, Pred pred) {
   if (!isManual()) {
     return cv.wait_until(lock, deadline, pred);
   }

@@ -92,17 +92,18 @@ class FinishingList {
       std::lock_guard lock(mutex_);
       finishing = &finishing_.emplace_back();
     }
-    finishing->thread = std::thread([this, finishing, decoder = std::move(one.decoder), join = std::move(one.join)]() mutable {
-      join();
-      join = nullptr;
-      decoder.reset();
-      {
-        std::lock_guard lock(mutex_);
-        finishing->done = true;
-        ++doneCount_;
-      }
-      changed_.notify_all();
-    });
+    finishing->thread =
+        std::thread([this, finishing, decoder = std::move(one.decoder), join = std::move(one.join)]() mutable {
+          join();
+          join = nullptr;
+          decoder.reset();
+          {
+            std::lock_guard lock(mutex_);
+            finishing->done = true;
+            ++doneCount_;
+          }
+          changed_.notify_all();
+        });
   }
 
   std::mutex mutex_;

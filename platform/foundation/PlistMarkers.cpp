@@ -25,7 +25,8 @@ bool needsDictionaryMarker(const Dictionary& d) {
     const std::string& only = d.begin()->first;
     if (only == nullKey || only == dateKey || only == stringKey || only == dictionaryKey) return true;
   }
-  return std::any_of(d.begin(), d.end(), [](const auto& member) { return member.first.find('\0') != std::string::npos; });
+  return std::any_of(d.begin(), d.end(),
+                     [](const auto& member) { return member.first.find('\0') != std::string::npos; });
 }
 
 Data bytesOf(const std::string& s) { return Data(s.begin(), s.end()); }

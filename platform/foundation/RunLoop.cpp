@@ -1,9 +1,9 @@
 #include "platform/foundation/RunLoop.h"
 
+#include <algorithm>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <algorithm>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -104,9 +104,7 @@ void RunLoop::poll() {
   context_->poll();
 }
 
-void RunLoop::performOnMainThread(std::function<void()> work) {
-  boost::asio::post(*context_, std::move(work));
-}
+void RunLoop::performOnMainThread(std::function<void()> work) { boost::asio::post(*context_, std::move(work)); }
 
 std::shared_ptr<Timer> RunLoop::scheduleTimer(Duration interval, bool repeats, Timer::Callback callback) {
   std::shared_ptr<Timer> timer(new Timer(*this, interval, repeats, std::move(callback)));

@@ -2,7 +2,9 @@
 
 namespace platform {
 
-SerialQueue::SerialQueue() { worker_.start([this] { run(); }); }
+SerialQueue::SerialQueue() {
+  worker_.start([this] { run(); });
+}
 
 SerialQueue::~SerialQueue() {
   {

@@ -81,9 +81,7 @@ const std::string& Value::string() const { return isString() ? std::get<std::str
 const Data& Value::data() const { return isData() ? std::get<Data>(v_) : emptyData; }
 Date Value::date() const { return isDate() ? std::get<Date>(v_) : Date{}; }
 const Array& Value::array() const { return isArray() ? std::get<Array>(v_) : emptyArray; }
-const Dictionary& Value::dictionary() const {
-  return isDictionary() ? std::get<Dictionary>(v_) : emptyDictionary;
-}
+const Dictionary& Value::dictionary() const { return isDictionary() ? std::get<Dictionary>(v_) : emptyDictionary; }
 
 Array& Value::mutableArray() {
   if (!isArray()) v_ = Array{};
@@ -121,7 +119,7 @@ class ValueBuilder : public nlohmann::json_sax<nlohmann::json> {
   bool number_integer(number_integer_t i) override { return add(Value(static_cast<std::int64_t>(i))); }
   bool number_unsigned(number_unsigned_t u) override {
     return add(u > static_cast<std::uint64_t>(INT64_MAX) ? Value(static_cast<double>(u))
-                                                        : Value(static_cast<std::int64_t>(u)));
+                                                         : Value(static_cast<std::int64_t>(u)));
   }
   bool number_float(number_float_t d, const string_t&) override { return add(Value(d)); }
   bool string(string_t& s) override { return add(Value(std::move(s))); }
@@ -148,8 +146,10 @@ class ValueBuilder : public nlohmann::json_sax<nlohmann::json> {
       return true;
     }
     auto& top = open_.back();
-    if (top.value.isArray()) top.value.mutableArray().push_back(std::move(v));
-    else top.value.mutableDictionary()[top.key] = std::move(v);  // a repeated name: the last wins
+    if (top.value.isArray())
+      top.value.mutableArray().push_back(std::move(v));
+    else
+      top.value.mutableDictionary()[top.key] = std::move(v);  // a repeated name: the last wins
     return true;
   }
   bool open(Value container) {
@@ -275,8 +275,10 @@ std::optional<Value> fromNode(plist_t node, int depth) {
           break;
         }
         auto e = fromNode(item, depth + 1);
-        if (!e) ok = false;
-        else d.emplace(key ? key : "", std::move(*e));
+        if (!e)
+          ok = false;
+        else
+          d.emplace(key ? key : "", std::move(*e));
         std::free(key);
         if (!ok) break;
       }
@@ -285,8 +287,7 @@ std::optional<Value> fromNode(plist_t node, int depth) {
       if (auto marked = plist::fromMarker(d)) return marked;
       return Value(std::move(d));
     }
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 
@@ -306,8 +307,7 @@ plist_t toNode(const Value& v) {
     case Value::Type::Integer: return plist_new_uint(static_cast<uint64_t>(v.integerValue()));
     case Value::Type::Real: return plist_new_real(v.doubleValue());
     case Value::Type::String: return plist_new_string(plist::wellFormed(v.string()).c_str());
-    case Value::Type::Data:
-      return plist_new_data(reinterpret_cast<const char*>(v.data().data()), v.data().size());
+    case Value::Type::Data: return plist_new_data(reinterpret_cast<const char*>(v.data().data()), v.data().size());
     case Value::Type::Date: {
       double t = v.date().secondsSince1970 - plist::kEpochOffset;
       double whole = std::floor(t);
@@ -373,7 +373,8 @@ constexpr std::string_view binaryMagic = "bplist00";
 
 std::optional<Value> Value::fromPlist(const Data& bytes) {
   if (bytes.empty() || bytes.size() > UINT32_MAX) return std::nullopt;
-  const bool binary = bytes.size() >= binaryMagic.size() && std::equal(binaryMagic.begin(), binaryMagic.end(), bytes.begin());
+  const bool binary =
+      bytes.size() >= binaryMagic.size() && std::equal(binaryMagic.begin(), binaryMagic.end(), bytes.begin());
   if (binary && !binaryStringsFreeOfNul(bytes)) return std::nullopt;
   plist_t root = nullptr;
   plist_from_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()), &root);

@@ -102,7 +102,8 @@ std::optional<Layout> layoutOf(AVCodecContext& context, const AVFrame& frame) {
   for (bool aligned = false; !aligned; width += width & ~(width - 1)) {
     if (av_image_fill_linesizes(linesize, format, width) < 0) return std::nullopt;
     aligned = true;
-    for (int plane = 0; plane < 4; ++plane) aligned = aligned && linesize[plane] % std::max(1, lineAlignment[plane]) == 0;
+    for (int plane = 0; plane < 4; ++plane)
+      aligned = aligned && linesize[plane] % std::max(1, lineAlignment[plane]) == 0;
   }
   const ptrdiff_t lines[4] = {linesize[0], linesize[1], linesize[2], linesize[3]};
   std::size_t sizes[4] = {};

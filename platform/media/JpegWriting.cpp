@@ -18,10 +18,9 @@ bool writeJpeg(const PixelRows& picture, double quality, const std::filesystem::
   unsigned char* jpeg = nullptr;
   unsigned long jpegSize = 0;
   int tjQuality = std::clamp(static_cast<int>(std::lround(quality * 100)), 1, 100);
-  const bool encoded =
-      tjCompress2(compressor, picture.data, picture.width, picture.stride, picture.height,
-                  picture.layout == PixelLayout::RGB ? TJPF_RGB : TJPF_RGBA, &jpeg, &jpegSize, TJSAMP_420, tjQuality,
-                  0) == 0;
+  const bool encoded = tjCompress2(compressor, picture.data, picture.width, picture.stride, picture.height,
+                                   picture.layout == PixelLayout::RGB ? TJPF_RGB : TJPF_RGBA, &jpeg, &jpegSize,
+                                   TJSAMP_420, tjQuality, 0) == 0;
   bool written = false;
   if (encoded) {
     std::string_view bytes(reinterpret_cast<const char*>(jpeg), jpegSize);

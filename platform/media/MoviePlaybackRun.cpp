@@ -125,7 +125,8 @@ bool MoviePlaybackRun::open() {
   }
   if (audioStream_ >= 0 && !openDecoder(audioStream_, audio_)) audioStream_ = -1;
   subtitleStream_ = chooseSubtitleStream();
-  if (subtitleStream_ >= 0) subtitleParser_.emplace(subtitleFormatOf(format_->streams[subtitleStream_]->codecpar->codec_id));
+  if (subtitleStream_ >= 0)
+    subtitleParser_.emplace(subtitleFormatOf(format_->streams[subtitleStream_]->codecpar->codec_id));
   if (audioStream_ >= 0 && !createAudioQueue(audio_->sample_rate > 0 ? audio_->sample_rate : kDefaultSampleRate)) {
     audioStream_ = -1;
   }
@@ -184,9 +185,8 @@ bool MoviePlaybackRun::openDecoder(int stream, AVCodecContext*& context) {
 
 bool MoviePlaybackRun::createAudioQueue(int sampleRate) {
   AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-  if (swr_alloc_set_opts2(&resampler_, &stereo, AV_SAMPLE_FMT_S16, sampleRate, &audio_->ch_layout,
-                          audio_->sample_fmt, audio_->sample_rate > 0 ? audio_->sample_rate : sampleRate, 0,
-                          nullptr) < 0 ||
+  if (swr_alloc_set_opts2(&resampler_, &stereo, AV_SAMPLE_FMT_S16, sampleRate, &audio_->ch_layout, audio_->sample_fmt,
+                          audio_->sample_rate > 0 ? audio_->sample_rate : sampleRate, 0, nullptr) < 0 ||
       swr_init(resampler_) < 0) {
     return false;
   }
@@ -196,7 +196,8 @@ bool MoviePlaybackRun::createAudioQueue(int sampleRate) {
   format.formatId = AudioFormatId::LinearPcm;
   format.framesPerPacket = 1;
   format.channelsPerFrame = 2;
-  auto queue = AudioQueue::newOutput(format, [this](AudioQueueBuffer* buffer) { bufferHeard(buffer); }, nullptr);
+  auto queue = AudioQueue::newOutput(
+      format, [this](AudioQueueBuffer* buffer) { bufferHeard(buffer); }, nullptr);
   if (!queue) return false;
   std::lock_guard lock(mutex_);
   audioQueue_ = std::move(queue);
@@ -252,8 +253,8 @@ void MoviePlaybackRun::decodeLoop() {
         soundRoom = !audioPackets_.packets.empty() && !freeBuffers_.empty();
         // The sound has room and no packet: reading on for it comes before the pictures, so that
         // a picture decoder that cannot keep up never leaves the sound to run dry.
-        soundWanting = !soundDrained && audioStream_ >= 0 && audioPackets_.packets.empty() &&
-                       !freeBuffers_.empty() && !inputEnded && !readerHeld_;
+        soundWanting = !soundDrained && audioStream_ >= 0 && audioPackets_.packets.empty() && !freeBuffers_.empty() &&
+                       !inputEnded && !readerHeld_;
         allDecoded = picturesDrained && soundDrained;
         const bool drainDue = inputEnded && ((!picturesDrained && videoPackets_.packets.empty()) ||
                                              (!soundDrained && audioPackets_.packets.empty()));
@@ -388,7 +389,8 @@ void MoviePlaybackRun::startClockIfReady() {
   const bool picturesReady = !picturesExpected_ || picturesAhead || ended_ ||
                              (readerHeld_ && videoPackets_.packets.empty() && decoded_.empty() && !converting_);
   // No sound before the pictures fill the run: it starts later, and joins at its own time.
-  const bool soundReady = allocatedBuffers_ == 0 || firstSound_ || ended_ || (readerHeld_ && audioPackets_.packets.empty());
+  const bool soundReady =
+      allocatedBuffers_ == 0 || firstSound_ || ended_ || (readerHeld_ && audioPackets_.packets.empty());
   if (!picturesReady || !soundReady) return;
   double from = firstSound_.value_or(startTime_);
   if (!pictures_.empty()) from = firstSound_ ? std::min(*firstSound_, pictures_.front().time) : pictures_.front().time;
@@ -497,7 +499,8 @@ RGBAImage MoviePlaybackRun::converted(const AVFrame& frame, Size area, ViewConte
   std::uint8_t* planes[4] = {scaled, nullptr, nullptr, nullptr};
   int strides[4] = {scaledWidth * 4, 0, 0, 0};
   sws_scale(scaler_, frame.data, frame.linesize, 0, frame.height, planes, strides);
-  if (!turn_.isNone()) turnPixels(scaled, scaledWidth * 4, scaledWidth, scaledHeight, 4, turn_, picture.pixels.data(), width * 4);
+  if (!turn_.isNone())
+    turnPixels(scaled, scaledWidth * 4, scaledWidth, scaledHeight, 4, turn_, picture.pixels.data(), width * 4);
   return picture;
 }
 
@@ -673,7 +676,8 @@ void MoviePlaybackRun::giveBack(RGBAImage picture) {
 
 bool MoviePlaybackRun::finished() {
   std::lock_guard lock(mutex_);
-  return ended_ && pictures_.empty() && decoded_.empty() && !converting_ && static_cast<int>(freeBuffers_.size()) + (filling_ ? 1 : 0) >= allocatedBuffers_;
+  return ended_ && pictures_.empty() && decoded_.empty() && !converting_ &&
+         static_cast<int>(freeBuffers_.size()) + (filling_ ? 1 : 0) >= allocatedBuffers_;
 }
 
 void MoviePlaybackRun::close() {

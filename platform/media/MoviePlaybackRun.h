@@ -147,7 +147,8 @@ class MoviePlaybackRun {
   void decodeLoop();
   // Sets the video decoder to skip work while its pictures are behind the display.
   void skipWorkWhenBehind();
-  void decodePacket(AVCodecContext* decoder, PacketsAhead& from, AVFrame* frame, void (MoviePlaybackRun::*receive)(AVFrame*));
+  void decodePacket(AVCodecContext* decoder, PacketsAhead& from, AVFrame* frame,
+                    void (MoviePlaybackRun::*receive)(AVFrame*));
   void receiveVideo(AVFrame* frame);
   // Hands `frame` to the converter, for `time`.
   void keepPicture(const AVFrame& frame, double time);

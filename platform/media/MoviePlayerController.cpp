@@ -16,14 +16,10 @@ namespace {
 
 ViewContentMode contentModeFor(MovieScalingMode mode) {
   switch (mode) {
-    case MovieScalingMode::AspectFill:
-      return ViewContentMode::ScaleAspectFill;
-    case MovieScalingMode::Fill:
-      return ViewContentMode::ScaleToFill;
-    case MovieScalingMode::None:
-      return ViewContentMode::Center;
-    case MovieScalingMode::AspectFit:
-      break;
+    case MovieScalingMode::AspectFill: return ViewContentMode::ScaleAspectFill;
+    case MovieScalingMode::Fill: return ViewContentMode::ScaleToFill;
+    case MovieScalingMode::None: return ViewContentMode::Center;
+    case MovieScalingMode::AspectFit: break;
   }
   return ViewContentMode::ScaleAspectFit;
 }
@@ -183,9 +179,9 @@ void MoviePlayerController::finish(MovieFinishReason reason) {
   view_->showSubtitle({});
   position_ = 0;
   setState(MoviePlaybackState::Stopped);
-  NotificationCenter::defaultCenter().post(MPMoviePlayerPlaybackDidFinishNotification, this,
-                                           {{MPMoviePlayerPlaybackDidFinishReasonUserInfoKey,
-                                             Value(static_cast<int>(reason))}});
+  NotificationCenter::defaultCenter().post(
+      MPMoviePlayerPlaybackDidFinishNotification, this,
+      {{MPMoviePlayerPlaybackDidFinishReasonUserInfoKey, Value(static_cast<int>(reason))}});
 }
 
 void MoviePlayerController::setState(MoviePlaybackState state) {

@@ -12,8 +12,8 @@ enum class MovieTimeOption { NearestKeyFrame, Exact };
 
 class MovieThumbnails {
  public:
-  // The picture at `seconds` at the movie's own size, upright and in proportion (RGBA); with NearestKeyFrame the key frame
-  // at or before that time. nullopt when the movie has no picture there.
+  // The picture at `seconds` at the movie's own size, upright and in proportion (RGBA); with NearestKeyFrame the key
+  // frame at or before that time. nullopt when the movie has no picture there.
   static std::optional<Picture> thumbnailImageAtTime(const std::string& contentURL, double seconds,
                                                      MovieTimeOption option);
 };

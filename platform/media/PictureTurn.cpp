@@ -37,9 +37,7 @@ RowTarget rowTarget(int y, int width, int height, int bytesPerPixel, PictureTurn
     case 3:  // (x, y) -> (y, width-1-x)
       target = {(width - 1) * row + y * pixel, -row};
       break;
-    default:
-      target = {y * row, pixel};
-      break;
+    default: target = {y * row, pixel}; break;
   }
   if (turn.mirrored) target = {target.rowStart + (width - 1) * target.step, -target.step};
   return target;
@@ -64,7 +62,8 @@ PictureTurn turnOfDisplayMatrix(const std::int32_t matrix[9]) {
   // opposite turn followed by the mirror.
   std::int32_t turn[9];
   std::memcpy(turn, matrix, sizeof turn);
-  const bool mirrored = static_cast<std::int64_t>(matrix[0]) * matrix[4] - static_cast<std::int64_t>(matrix[1]) * matrix[3] < 0;
+  const bool mirrored =
+      static_cast<std::int64_t>(matrix[0]) * matrix[4] - static_cast<std::int64_t>(matrix[1]) * matrix[3] < 0;
   if (mirrored) av_display_matrix_flip(turn, 1, 0);
   // The library gives the angle the matrix turns the picture anticlockwise.
   const double anticlockwise = av_display_rotation_get(turn);
@@ -85,22 +84,14 @@ PictureTurn turnOfStream(const AVStream& stream) {
 
 PictureTurn turnOfExifOrientation(int orientation) {
   switch (orientation) {
-    case 2:
-      return {0, true};
-    case 3:
-      return {2, false};
-    case 4:
-      return {2, true};
-    case 5:
-      return {3, true};
-    case 6:
-      return {1, false};
-    case 7:
-      return {1, true};
-    case 8:
-      return {3, false};
-    default:
-      return {};
+    case 2: return {0, true};
+    case 3: return {2, false};
+    case 4: return {2, true};
+    case 5: return {3, true};
+    case 6: return {1, false};
+    case 7: return {1, true};
+    case 8: return {3, false};
+    default: return {};
   }
 }
 
@@ -134,14 +125,10 @@ UprightSize uprightSize(int width, int height, AVRational sampleAspect, PictureT
 void turnPixels(const std::uint8_t* from, int fromStride, int width, int height, int bytesPerPixel, PictureTurn turn,
                 std::uint8_t* to, int toStride) {
   switch (bytesPerPixel) {
-    case 1:
-      return turnRows<1>(from, fromStride, width, height, turn, to, toStride);
-    case 2:
-      return turnRows<2>(from, fromStride, width, height, turn, to, toStride);
-    case 3:
-      return turnRows<3>(from, fromStride, width, height, turn, to, toStride);
-    default:
-      return turnRows<4>(from, fromStride, width, height, turn, to, toStride);
+    case 1: return turnRows<1>(from, fromStride, width, height, turn, to, toStride);
+    case 2: return turnRows<2>(from, fromStride, width, height, turn, to, toStride);
+    case 3: return turnRows<3>(from, fromStride, width, height, turn, to, toStride);
+    default: return turnRows<4>(from, fromStride, width, height, turn, to, toStride);
   }
 }
 

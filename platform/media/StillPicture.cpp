@@ -115,7 +115,8 @@ std::optional<Picture> convert(const AVFrame& frame, int width, int height, Pixe
 }
 
 // `frame` turned by `turn`, `width` x `height` once turned.
-std::optional<Picture> convertTurned(const AVFrame& frame, int width, int height, PixelLayout layout, PictureTurn turn) {
+std::optional<Picture> convertTurned(const AVFrame& frame, int width, int height, PixelLayout layout,
+                                     PictureTurn turn) {
   if (turn.isNone()) return convert(frame, width, height, layout);
   auto stored = turn.swapsSides() ? convert(frame, height, width, layout) : convert(frame, width, height, layout);
   if (!stored) return std::nullopt;

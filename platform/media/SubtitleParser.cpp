@@ -96,15 +96,11 @@ std::string removeSrtTags(std::string_view text) {
 SubtitleFormat subtitleFormatOf(int codecId) {
   switch (codecId) {
     case AV_CODEC_ID_SUBRIP:
-    case AV_CODEC_ID_SRT:
-      return SubtitleFormat::Srt;
+    case AV_CODEC_ID_SRT: return SubtitleFormat::Srt;
     case AV_CODEC_ID_ASS:
-    case AV_CODEC_ID_SSA:
-      return SubtitleFormat::Ssa;
-    case AV_CODEC_ID_MOV_TEXT:
-      return SubtitleFormat::MovText;
-    default:
-      return SubtitleFormat::Other;
+    case AV_CODEC_ID_SSA: return SubtitleFormat::Ssa;
+    case AV_CODEC_ID_MOV_TEXT: return SubtitleFormat::MovText;
+    default: return SubtitleFormat::Other;
   }
 }
 
@@ -157,12 +153,13 @@ std::string asUtf8(std::string_view text) {
   return platform::text::isValidUtf8(text) ? std::string(text) : platform::text::latin1ToUtf8(text);
 }
 
-bool SubtitleParser::processPacket(std::string_view packet, double start, double end, std::vector<SubtitleObject>& out) {
+bool SubtitleParser::processPacket(std::string_view packet, double start, double end,
+                                   std::vector<SubtitleObject>& out) {
   if (format_ == SubtitleFormat::Other) return false;
   if (format_ == SubtitleFormat::MovText) {
     if (packet.size() < 2) return false;
-    const std::size_t length = static_cast<std::size_t>(static_cast<unsigned char>(packet[0])) << 8 |
-                               static_cast<unsigned char>(packet[1]);
+    const std::size_t length =
+        static_cast<std::size_t>(static_cast<unsigned char>(packet[0])) << 8 | static_cast<unsigned char>(packet[1]);
     packet = packet.substr(2, std::min(length, packet.size() - 2));
   }
   const std::string utf8 = asUtf8(packet);
@@ -206,9 +203,7 @@ bool SubtitleParser::processPacket(std::string_view packet, double start, double
 
 bool SubtitleParser::parseSrtLine(std::string_view line, std::vector<SubtitleObject>& out) {
   switch (srtState_) {
-    case kNumber:
-      srtState_ = kTiming;
-      return false;
+    case kNumber: srtState_ = kTiming; return false;
     case kTiming: {
       auto parts = splitAt(line, "-->");
       srtStart_ = parts.size() == 2 ? parseDate(parts[0]) : 0;
@@ -238,8 +233,8 @@ bool SubtitleParser::parseSsaLine(std::string_view line, std::vector<SubtitleObj
   // Ten fields before the text: the text keeps its own commas.
   auto fields = splitAt(line, ",", 10);
   if (fields.size() < 5 || fields.size() > 20) return false;
-  out.push_back({createSubtitleBlock(removeOverrideBlocks(fields.back())), parseDate(fields[1]), parseDate(fields[2]),
-                 false});
+  out.push_back(
+      {createSubtitleBlock(removeOverrideBlocks(fields.back())), parseDate(fields[1]), parseDate(fields[2]), false});
   return true;
 }
 

@@ -27,7 +27,9 @@ struct CachedURLResponse : Archivable {
   CachedURLResponse() = default;
   CachedURLResponse(HttpResponse response, std::string data, std::optional<Dictionary> userInfo = std::nullopt,
                     URLCacheStoragePolicy storagePolicy = URLCacheStoragePolicy::Allowed)
-      : response(std::move(response)), data(std::move(data)), userInfo(std::move(userInfo)),
+      : response(std::move(response)),
+        data(std::move(data)),
+        userInfo(std::move(userInfo)),
         storagePolicy(storagePolicy) {}
 
   bool isHTTPResponse() const { return response.statusCode != 0; }

@@ -1,11 +1,11 @@
 #include "platform/net/CookieStore.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
-#include <strings.h>
 
 #include <list>
 #include <unordered_map>

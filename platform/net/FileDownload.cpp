@@ -3,11 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
-#include <cerrno>
-#include <cstring>
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 
 #include "platform/foundation/DiskSpace.h"
 #include "platform/foundation/Files.h"
@@ -56,7 +56,8 @@ std::string validatorOf(const HttpResponse& response) {
 class DownloadWriter {
  public:
   DownloadWriter(FileDownloadRequest request, std::shared_ptr<HttpTask> task, FileDownloadCallbacks callbacks)
-      : request_(std::move(request)), task_(std::move(task)),
+      : request_(std::move(request)),
+        task_(std::move(task)),
         callbacks_(std::make_shared<FileDownloadCallbacks>(std::move(callbacks))) {}
   ~DownloadWriter() {
     if (fd_ >= 0) ::close(fd_);

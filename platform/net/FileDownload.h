@@ -26,7 +26,8 @@ inline constexpr int kFileDownloadErrorNoSpace = 9;
 
 // The pace a download has to keep instead of an overall limit: after half a minute, on average
 // at least 1 KiB a second, rising to 16 KiB a second for large files.
-inline constexpr RateFloorLimits kDownloadRateFloor{std::chrono::seconds(30), 1024, 16 * 1024, std::chrono::seconds(64)};
+inline constexpr RateFloorLimits kDownloadRateFloor{std::chrono::seconds(30), 1024, 16 * 1024,
+                                                    std::chrono::seconds(64)};
 
 struct FileDownloadRequest {
   HttpRequest request;  // its range and Accept-Encoding are the download's to set

@@ -18,9 +18,12 @@ namespace {
 // it began in the file.
 class SegmentChain : public std::enable_shared_from_this<SegmentChain> {
  public:
-  SegmentChain(FileDownloadSegmentsRequest request, std::shared_ptr<HttpTask> task, FileDownloadSegmentsCallbacks callbacks)
-      : request_(std::move(request)), task_(std::move(task)),
-        callbacks_(std::make_shared<FileDownloadSegmentsCallbacks>(std::move(callbacks))), index_(request_.first),
+  SegmentChain(FileDownloadSegmentsRequest request, std::shared_ptr<HttpTask> task,
+               FileDownloadSegmentsCallbacks callbacks)
+      : request_(std::move(request)),
+        task_(std::move(task)),
+        callbacks_(std::make_shared<FileDownloadSegmentsCallbacks>(std::move(callbacks))),
+        index_(request_.first),
         partStart_(request_.joinedBytes) {}
   ~SegmentChain() {
     if (fd_ >= 0) ::close(fd_);
@@ -142,7 +145,7 @@ class SegmentChain : public std::enable_shared_from_this<SegmentChain> {
   std::shared_ptr<HttpTask> task_;
   std::shared_ptr<FileDownloadSegmentsCallbacks> callbacks_;
   std::size_t index_;
-  std::uint64_t partStart_;          // where the current part begins in the joined file
+  std::uint64_t partStart_;             // where the current part begins in the joined file
   std::uint64_t partEnd_ = partStart_;  // the end of its bytes so far
   int fd_ = -1;
   std::optional<HttpError> verdict_;

@@ -20,7 +20,7 @@ namespace platform {
 struct FileDownloadSegmentsRequest {
   std::shared_ptr<const std::vector<std::string>> segments;  // the addresses of every part, in order
   std::size_t first = 0;                                     // the part to start with
-  std::filesystem::path joined;  // created when missing; cut to `joinedBytes` before the first part
+  std::filesystem::path joined;   // created when missing; cut to `joinedBytes` before the first part
   std::uint64_t joinedBytes = 0;  // the bytes of the parts before `first`
 };
 

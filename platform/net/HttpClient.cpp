@@ -45,7 +45,8 @@ void endOutOfTime(HttpTransfer& transfer, const std::string& why) {
 
 // libcurl's own time-out (no connection within the request's time-out) is named as well.
 void noteCurlTimeOut(HttpTransfer& transfer, CURLcode code) {
-  if (code == CURLE_OPERATION_TIMEDOUT) logWarning("HTTP request to " + transfer.url() + " ended: no connection in time");
+  if (code == CURLE_OPERATION_TIMEDOUT)
+    logWarning("HTTP request to " + transfer.url() + " ended: no connection in time");
 }
 
 // The failure of an answer whose body has grown past what the caller takes in.
@@ -114,8 +115,10 @@ struct HttpClient::Worker {
         if (it == active.end()) return;
         curl_multi_remove_handle(multi, easy);
         noteCurlTimeOut(*it->second.transfer, code);
-        if (it->second.transfer->finish(code)) active.erase(it);
-        else curl_multi_add_handle(multi, easy);  // the next hop of a redirect
+        if (it->second.transfer->finish(code))
+          active.erase(it);
+        else
+          curl_multi_add_handle(multi, easy);  // the next hop of a redirect
       });
       auto now = std::chrono::steady_clock::now();
       for (auto it = active.begin(); it != active.end();) {

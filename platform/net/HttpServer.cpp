@@ -53,11 +53,18 @@ constexpr std::string_view kRefusal =
     "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 
 std::string mimeTypeForFile(const std::filesystem::path& path) {
-  static const std::pair<const char*, const char*> types[] = {
-      {".html", "text/html; charset=utf-8"}, {".htm", "text/html; charset=utf-8"}, {".css", "text/css"},
-      {".js", "application/javascript"},     {".png", "image/png"},                  {".gif", "image/gif"},
-      {".jpg", "image/jpeg"},                {".jpeg", "image/jpeg"},                {".txt", "text/plain"},
-      {".mp4", "video/mp4"},                 {".mp3", "audio/mpeg"},                 {".pdf", "application/pdf"}};
+  static const std::pair<const char*, const char*> types[] = {{".html", "text/html; charset=utf-8"},
+                                                              {".htm", "text/html; charset=utf-8"},
+                                                              {".css", "text/css"},
+                                                              {".js", "application/javascript"},
+                                                              {".png", "image/png"},
+                                                              {".gif", "image/gif"},
+                                                              {".jpg", "image/jpeg"},
+                                                              {".jpeg", "image/jpeg"},
+                                                              {".txt", "text/plain"},
+                                                              {".mp4", "video/mp4"},
+                                                              {".mp3", "audio/mpeg"},
+                                                              {".pdf", "application/pdf"}};
   std::string extension = path.extension().string();
   for (auto& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   for (const auto& [ext, type] : types) {
@@ -114,7 +121,10 @@ class Session : public std::enable_shared_from_this<Session> {
   using Clock = std::chrono::steady_clock;
   Session(tcp::socket socket, std::unique_ptr<HttpConnection> connection, const HttpServer::Config& config,
           std::shared_ptr<Table> table)
-      : socket_(std::move(socket)), connection_(std::move(connection)), config_(config), table_(std::move(table)),
+      : socket_(std::move(socket)),
+        connection_(std::move(connection)),
+        config_(config),
+        table_(std::move(table)),
         timer_(socket_.get_executor()) {
     // Reads fill the buffer's free room: without room reserved they would take 512 bytes at a time.
     buffer_.reserve(kBodyPieceSize);
@@ -193,12 +203,12 @@ class Session : public std::enable_shared_from_this<Session> {
     if (buffer_.size() > 0) return readHead();
     setPhase(Table::Phase::Idle);
     waitAtMost(config_.idleTimeout, config_.busyIdleTimeout);
-    socket_.async_read_some(buffer_.prepare(kBodyPieceSize), [self = shared_from_this()](beast::error_code ec,
-                                                                                          std::size_t got) {
-      if (ec || got == 0) return self->close();
-      self->buffer_.commit(got);
-      self->readHead();
-    });
+    socket_.async_read_some(buffer_.prepare(kBodyPieceSize),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t got) {
+                              if (ec || got == 0) return self->close();
+                              self->buffer_.commit(got);
+                              self->readHead();
+                            });
   }
 
   // Parses the head from what has arrived; only a head that has not arrived whole is waited for.
@@ -212,9 +222,8 @@ class Session : public std::enable_shared_from_this<Session> {
     buffer_.consume(parser_->put(buffer_.data(), ec));
     if (ec != http::error::need_more) return headRead(ec);
     waitAtMost(config_.headerTimeout, config_.busyHeaderTimeout);
-    http::async_read_header(socket_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      self->headRead(ec);
-    });
+    http::async_read_header(socket_, buffer_, *parser_,
+                            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->headRead(ec); });
   }
 
   void restartFloor() {

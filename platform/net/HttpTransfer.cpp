@@ -64,7 +64,7 @@ size_t readFormFile(char* buffer, size_t size, size_t count, void* file) {
 
 int seekFormFile(void* file, curl_off_t offset, int origin) {
   return std::fseek(static_cast<std::FILE*>(file), static_cast<long>(offset), origin) == 0 ? CURL_SEEKFUNC_OK
-                                                                                         : CURL_SEEKFUNC_FAIL;
+                                                                                           : CURL_SEEKFUNC_FAIL;
 }
 
 }  // namespace
@@ -148,8 +148,9 @@ std::optional<HttpError> HttpTransfer::prepare() {
   setUpHop();
   touch();
   started_ = lastActivity_;
-  const bool uploadsAFile = !request_.bodyFile.empty() ||
-                            std::any_of(request_.form.begin(), request_.form.end(), [](const auto& part) { return !part.file.empty(); });
+  const bool uploadsAFile =
+      !request_.bodyFile.empty() ||
+      std::any_of(request_.form.begin(), request_.form.end(), [](const auto& part) { return !part.file.empty(); });
   if (uploadsAFile) request_.deadlineSeconds.reset();
   if (request_.rateFloor) bodyFloor_.restart(*request_.rateFloor);
   return std::nullopt;
@@ -220,7 +221,8 @@ std::optional<std::string> HttpTransfer::timeLimitPassed(std::chrono::steady_clo
   }
   // Waiting for the bandwidth limit is neither the server's silence nor its slowness.
   if (paused_) return std::nullopt;
-  if (now - lastActivity_ > Seconds(request_.timeoutSeconds)) return "nothing came for " + seconds(request_.timeoutSeconds);
+  if (now - lastActivity_ > Seconds(request_.timeoutSeconds))
+    return "nothing came for " + seconds(request_.timeoutSeconds);
   if (request_.rateFloor && now >= bodyFloor_.deadline()) {
     return "slower than the least rate it must keep (" + std::to_string(progress_.bytesReceived) + " bytes in " +
            seconds(std::chrono::duration_cast<Seconds>(now - started_).count()) + ")";

@@ -22,7 +22,7 @@ struct NameLookup::Shared {
   std::string host;
   int port = 0;
   Resolver resolve;  // the resolver in place when the lookup started
-  Done done;  // touched on the main thread only
+  Done done;         // touched on the main thread only
   std::atomic<bool> cancelled{false};
 };
 
@@ -30,7 +30,8 @@ namespace {
 
 // The system's lookup cannot be interrupted: told to stop, it still runs to its end, which the
 // name servers' own time-outs bound (seconds, with a name server that does not answer).
-NameLookup::Endpoints systemResolve(const std::string& host, int port, std::stop_token, boost::system::error_code& error) {
+NameLookup::Endpoints systemResolve(const std::string& host, int port, std::stop_token,
+                                    boost::system::error_code& error) {
   // A context of the thread's own: its resolver runs the lookup right here.
   boost::asio::io_context context;
   tcp::resolver resolver(context);

@@ -50,9 +50,7 @@ class SocketConnection : public std::enable_shared_from_this<SocketConnection> {
     closeIfUnused();
   }
 
-  StreamStatus status(const Stream& stream) const {
-    return &stream == input_ ? inputStatus_ : outputStatus_;
-  }
+  StreamStatus status(const Stream& stream) const { return &stream == input_ ? inputStatus_ : outputStatus_; }
   const std::string& errorText() const { return errorText_; }
   int nativeSocket() const { return socket_.is_open() ? socket_.native_handle() : -1; }
 
@@ -118,18 +116,20 @@ class SocketConnection : public std::enable_shared_from_this<SocketConnection> {
   void connect() {
     state_ = State::Connecting;
     std::weak_ptr<SocketConnection> weak = shared_from_this();
-    lookup_ = NameLookup::start(host_, port_, [weak](const boost::system::error_code& ec, const NameLookup::Endpoints& endpoints) {
-      auto self = weak.lock();
-      if (!self || self->state_ != State::Connecting) return;
-      self->lookup_.reset();
-      if (ec) return self->fail(ec);
-      boost::asio::async_connect(self->socket_, endpoints, [weak](const boost::system::error_code& ec, const tcp::endpoint&) {
-        auto self = weak.lock();
-        if (!self || self->state_ != State::Connecting) return;
-        if (ec) return self->fail(ec);
-        self->connected();
-      });
-    });
+    lookup_ = NameLookup::start(
+        host_, port_, [weak](const boost::system::error_code& ec, const NameLookup::Endpoints& endpoints) {
+          auto self = weak.lock();
+          if (!self || self->state_ != State::Connecting) return;
+          self->lookup_.reset();
+          if (ec) return self->fail(ec);
+          boost::asio::async_connect(self->socket_, endpoints,
+                                     [weak](const boost::system::error_code& ec, const tcp::endpoint&) {
+                                       auto self = weak.lock();
+                                       if (!self || self->state_ != State::Connecting) return;
+                                       if (ec) return self->fail(ec);
+                                       self->connected();
+                                     });
+        });
   }
 
   void connected() {
@@ -148,8 +148,10 @@ class SocketConnection : public std::enable_shared_from_this<SocketConnection> {
     if (state_ == State::Failed || state_ == State::Closed) return;
     state_ = State::Failed;
     errorText_ = ec.message();
-    if (inputStatus_ != StreamStatus::Closed && inputStatus_ != StreamStatus::NotOpen) inputStatus_ = StreamStatus::Error;
-    if (outputStatus_ != StreamStatus::Closed && outputStatus_ != StreamStatus::NotOpen) outputStatus_ = StreamStatus::Error;
+    if (inputStatus_ != StreamStatus::Closed && inputStatus_ != StreamStatus::NotOpen)
+      inputStatus_ = StreamStatus::Error;
+    if (outputStatus_ != StreamStatus::Closed && outputStatus_ != StreamStatus::NotOpen)
+      outputStatus_ = StreamStatus::Error;
     post(input_, StreamEvent::ErrorOccurred);
     post(output_, StreamEvent::ErrorOccurred);
   }

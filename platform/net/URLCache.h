@@ -42,8 +42,7 @@ class URLCache {
   virtual HttpHeaders revalidationHeadersForRequest(const URLRequest&) { return {}; }
   // The server confirmed the kept answer ("304 Not Modified" with `notModified`'s headers): the
   // kept answer, refreshed, to serve in its place; nullptr when there is none any more.
-  virtual std::shared_ptr<const CachedURLResponse> responseConfirmedForRequest(const HttpResponse&,
-                                                                               const URLRequest&) {
+  virtual std::shared_ptr<const CachedURLResponse> responseConfirmedForRequest(const HttpResponse&, const URLRequest&) {
     return nullptr;
   }
   virtual void removeCachedResponseForRequest(const URLRequest& request);

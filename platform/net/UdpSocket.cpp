@@ -45,15 +45,18 @@ void UdpSocket::sendDataToHostPortWithTimeoutTag(const std::vector<std::uint8_t>
   auto address = boost::asio::ip::make_address_v4(host, ec);
   if (ec) error = "not an IPv4 address: " + host;
   if (error.empty() && impl->ensureOpen(error)) {
-    impl->socket.send_to(boost::asio::buffer(datagram), udp::endpoint(address, static_cast<unsigned short>(port)), 0, ec);
+    impl->socket.send_to(boost::asio::buffer(datagram), udp::endpoint(address, static_cast<unsigned short>(port)), 0,
+                         ec);
     if (ec) error = ec.message();
   }
   std::weak_ptr<Impl> weak = impl;
   RunLoop::main().performOnMainThread([weak, tag, error] {
     auto self = weak.lock();
     if (!self || self->closed || !self->delegate) return;
-    if (error.empty()) self->delegate->udpSocketDidSendDataWithTag(self->owner, tag);
-    else self->delegate->udpSocketDidNotSendDataWithTag(self->owner, tag, error);
+    if (error.empty())
+      self->delegate->udpSocketDidSendDataWithTag(self->owner, tag);
+    else
+      self->delegate->udpSocketDidNotSendDataWithTag(self->owner, tag, error);
   });
 }
 
@@ -65,7 +68,8 @@ void UdpSocket::receiveWithTimeoutTag(double timeoutSeconds, long tag) {
     if (error.empty()) error = impl->closed ? "socket closed" : "a receive is already waiting";
     RunLoop::main().performOnMainThread([weak, tag, error] {
       auto self = weak.lock();
-      if (self && !self->closed && self->delegate) self->delegate->udpSocketDidNotReceiveDataWithTag(self->owner, tag, error);
+      if (self && !self->closed && self->delegate)
+        self->delegate->udpSocketDidNotReceiveDataWithTag(self->owner, tag, error);
     });
     return;
   }
@@ -79,23 +83,22 @@ void UdpSocket::receiveWithTimeoutTag(double timeoutSeconds, long tag) {
     self->socket.cancel(ec);
     if (self->delegate) self->delegate->udpSocketDidNotReceiveDataWithTag(self->owner, tag, "timed out");
   });
-  impl->socket.async_receive_from(boost::asio::buffer(impl->receiveBuffer), impl->sender,
-                                  [weak, tag](const boost::system::error_code& ec, std::size_t n) {
-                                    auto self = weak.lock();
-                                    if (!self || !self->receiving || self->closed) return;
-                                    self->receiving = false;
-                                    self->receiveTimer.stop();
-                                    if (!self->delegate) return;
-                                    if (ec) {
-                                      self->delegate->udpSocketDidNotReceiveDataWithTag(self->owner, tag, ec.message());
-                                      return;
-                                    }
-                                    std::vector<std::uint8_t> datagram(self->receiveBuffer.begin(),
-                                                                       self->receiveBuffer.begin() + n);
-                                    self->delegate->udpSocketDidReceiveData(self->owner, datagram, tag,
-                                                                            self->sender.address().to_string(),
-                                                                            self->sender.port());
-                                  });
+  impl->socket.async_receive_from(
+      boost::asio::buffer(impl->receiveBuffer), impl->sender,
+      [weak, tag](const boost::system::error_code& ec, std::size_t n) {
+        auto self = weak.lock();
+        if (!self || !self->receiving || self->closed) return;
+        self->receiving = false;
+        self->receiveTimer.stop();
+        if (!self->delegate) return;
+        if (ec) {
+          self->delegate->udpSocketDidNotReceiveDataWithTag(self->owner, tag, ec.message());
+          return;
+        }
+        std::vector<std::uint8_t> datagram(self->receiveBuffer.begin(), self->receiveBuffer.begin() + n);
+        self->delegate->udpSocketDidReceiveData(self->owner, datagram, tag, self->sender.address().to_string(),
+                                                self->sender.port());
+      });
 }
 
 void UdpSocket::close() {

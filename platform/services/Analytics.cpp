@@ -54,7 +54,9 @@ void Analytics::createTracker(const std::string& trackingId, double dispatchSeco
     reportsExceptions_ = reportUncaughtExceptions;
   }
   record({"tracker",
-          {{"trackingId", trackingId}, {"dispatchInterval", dispatchSeconds}, {"uncaughtExceptions", reportUncaughtExceptions}}});
+          {{"trackingId", trackingId},
+           {"dispatchInterval", dispatchSeconds},
+           {"uncaughtExceptions", reportUncaughtExceptions}}});
 }
 
 void Analytics::reportUncaughtException(const std::string& what) {

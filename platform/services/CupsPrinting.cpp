@@ -35,8 +35,8 @@ Submission submit(const JobOptions& options, const Data& document, bool pdf) {
   const char* format = pdf ? CUPS_FORMAT_PDF : CUPS_FORMAT_AUTO;
   bool sent = cupsStartDocument(CUPS_HTTP_DEFAULT, options.printer.c_str(), job, options.title.c_str(), format, 1) ==
                   HTTP_STATUS_CONTINUE &&
-              cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(document.data()), document.size()) ==
-                  HTTP_STATUS_CONTINUE;
+              cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(document.data()),
+                                   document.size()) == HTTP_STATUS_CONTINUE;
   ipp_status_t finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, options.printer.c_str());
   if (!sent || finished > IPP_STATUS_OK_CONFLICTING) {
     result.error = cupsLastErrorString();

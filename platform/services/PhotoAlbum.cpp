@@ -12,8 +12,9 @@ namespace {
 
 const char* extensionOf(const Data& bytes) {
   auto starts = [&](std::initializer_list<unsigned char> magic) {
-    return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin(),
-                                                      [](unsigned char m, auto b) { return m == static_cast<unsigned char>(b); });
+    return bytes.size() >= magic.size() &&
+           std::equal(magic.begin(), magic.end(), bytes.begin(),
+                      [](unsigned char m, auto b) { return m == static_cast<unsigned char>(b); });
   };
   if (starts({0x89, 'P', 'N', 'G'})) return "png";
   if (starts({0xFF, 0xD8})) return "jpg";

@@ -46,9 +46,10 @@ void PrintOptionsController::loadView() {
   };
   auto item = std::make_shared<NavigationItem>();
   item->setTitle(localized("Printer Options"));
-  item->setLeftBarButtonItem(
-      BarButtonItem::withTitle(localized("Cancel"), BarButtonItemStyle::Bordered, on(&PrintOptionsController::cancelSelected)));
-  printItem_ = BarButtonItem::withTitle(localized("Print"), BarButtonItemStyle::Done, on(&PrintOptionsController::printSelected));
+  item->setLeftBarButtonItem(BarButtonItem::withTitle(localized("Cancel"), BarButtonItemStyle::Bordered,
+                                                      on(&PrintOptionsController::cancelSelected)));
+  printItem_ = BarButtonItem::withTitle(localized("Print"), BarButtonItemStyle::Done,
+                                        on(&PrintOptionsController::printSelected));
   printItem_->setEnabled(false);
   item->setRightBarButtonItem(printItem_);
   bar_->setItems({item});
@@ -135,14 +136,14 @@ void PrintOptionsController::printSelected() {
   }
   cups::JobOptions options{printers_[static_cast<std::size_t>(chosen_)].name, job_.info.jobName, *ranges,
                            duplex_->isOn()};
-  PrintService::shared().submit(std::move(options), std::move(document->bytes), document->pdf,
-                                [](const cups::Submission& submission) {
-                                  if (submission.jobId > 0) return;
-                                  auto alert = std::make_shared<AlertView>(
-                                      localized("Print Message"), localized("Printing failed: ") + submission.error,
-                                      nullptr, localized("Dismiss"));
-                                  alert->show();
-                                });
+  PrintService::shared().submit(
+      std::move(options), std::move(document->bytes), document->pdf, [](const cups::Submission& submission) {
+        if (submission.jobId > 0) return;
+        auto alert =
+            std::make_shared<AlertView>(localized("Print Message"), localized("Printing failed: ") + submission.error,
+                                        nullptr, localized("Dismiss"));
+        alert->show();
+      });
   cancelSelected();
 }
 

@@ -40,8 +40,8 @@ void PrintService::present(PrintJob job) {
   if (popover_) popover_->dismiss(false);
   popover_.reset();
   options_.reset();
-  bool popover = job.presentation == PrintPresentation::Popover && job.popoverParentView &&
-                 job.popoverParentView->window();
+  bool popover =
+      job.presentation == PrintPresentation::Popover && job.popoverParentView && job.popoverParentView->window();
   ViewController* screen = popover ? nullptr : shownScreen();
   if (!popover && !screen) return;  // nowhere to show the options
   std::shared_ptr<View> parent = job.popoverParentView;
@@ -84,12 +84,13 @@ void PrintService::findPrinters(std::function<void(std::vector<cups::Printer>)> 
 
 void PrintService::submit(cups::JobOptions options, Data document, bool pdf,
                           std::function<void(const cups::Submission&)> done) {
-  printing_.async([options = std::move(options), document = std::move(document), pdf, done = std::move(done)]() mutable {
-    auto submission = cups::submit(options, document, pdf);
-    RunLoop::main().performOnMainThread([done = std::move(done), submission] {
-      if (done) done(submission);
-    });
-  });
+  printing_.async(
+      [options = std::move(options), document = std::move(document), pdf, done = std::move(done)]() mutable {
+        auto submission = cups::submit(options, document, pdf);
+        RunLoop::main().performOnMainThread([done = std::move(done), submission] {
+          if (done) done(submission);
+        });
+      });
 }
 
 std::vector<PrintJob> PrintService::jobs() const {

@@ -31,20 +31,19 @@ std::set<std::string>& underWay() {
 void publishInstall(const std::string& appId) {
   if (appId.empty() || underWay().count(appId) || isPublished(appId)) return;
   underWay().insert(appId);
-  SocialRequest::startWithGraphPath(nullptr, appId + "/installs", {}, "POST",
-                                    [appId](const Value&, const std::optional<SocialError>& error) {
-                                      underWay().erase(appId);
-                                      if (error) {
-                                        logInfo("social: the installation was not published: " +
-                                                error->localizedDescription);
-                                        return;
-                                      }
-                                      std::error_code ec;
-                                      std::filesystem::create_directories(publishedPath().parent_path(), ec);
-                                      if (!writeFileAtomically(publishedPath(), appId)) {
-                                        logWarning("social: " + publishedPath().string() + " could not be written");
-                                      }
-                                    });
+  SocialRequest::startWithGraphPath(
+      nullptr, appId + "/installs", {}, "POST", [appId](const Value&, const std::optional<SocialError>& error) {
+        underWay().erase(appId);
+        if (error) {
+          logInfo("social: the installation was not published: " + error->localizedDescription);
+          return;
+        }
+        std::error_code ec;
+        std::filesystem::create_directories(publishedPath().parent_path(), ec);
+        if (!writeFileAtomically(publishedPath(), appId)) {
+          logWarning("social: " + publishedPath().string() + " could not be written");
+        }
+      });
 }
 
 }  // namespace platform

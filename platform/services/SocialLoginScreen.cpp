@@ -24,9 +24,10 @@ void SocialLoginScreen::loadView() {
   webView_->setDelegate(this);
   setView(webView_);
   std::weak_ptr<ViewController> self = weak_from_this();
-  navigationItem().setLeftBarButtonItem(BarButtonItem::withSystemItem(BarButtonSystemItem::Cancel, [self](BarButtonItem&) {
-    if (auto screen = std::static_pointer_cast<SocialLoginScreen>(self.lock())) screen->cancelSelected();
-  }));
+  navigationItem().setLeftBarButtonItem(
+      BarButtonItem::withSystemItem(BarButtonSystemItem::Cancel, [self](BarButtonItem&) {
+        if (auto screen = std::static_pointer_cast<SocialLoginScreen>(self.lock())) screen->cancelSelected();
+      }));
   URLRequest request;
   request.url = request.mainDocumentURL = signInURL_;
   webView_->loadRequest(request);
@@ -50,7 +51,8 @@ void presentSocialLoginScreen(SocialSession& session, const std::string& signInU
   Window* window = Application::shared().keyWindow();
   auto root = window ? window->rootViewController() : nullptr;
   if (!root) {
-    session.changeState(SocialSessionState::ClosedLoginFailed, SocialError{"com.social.sdk", 2, "No screen to sign in"});
+    session.changeState(SocialSessionState::ClosedLoginFailed,
+                        SocialError{"com.social.sdk", 2, "No screen to sign in"});
     return;
   }
   auto screen = std::make_shared<SocialLoginScreen>(session.weak_from_this(), signInURL);

@@ -188,7 +188,8 @@ std::shared_ptr<HttpTask> SocialRequest::startWithGraphPath(const SocialSession*
   callbacks.onFinished = [received, status, done] {
     auto result = Value::fromJSON(*received);
     if (*status < 200 || *status >= 300 || !result) {
-      (*done)(Value(), SocialError{kErrorDomain, kRequestFailedCode, "The request failed (" + std::to_string(*status) + ")"});
+      (*done)(Value(),
+              SocialError{kErrorDomain, kRequestFailedCode, "The request failed (" + std::to_string(*status) + ")"});
       return;
     }
     (*done)(*result, std::nullopt);

@@ -32,8 +32,7 @@ struct SocialError {
 };
 
 class SocialSession;
-using SocialSessionHandler =
-    std::function<void(SocialSession&, SocialSessionState, const std::optional<SocialError>&)>;
+using SocialSessionHandler = std::function<void(SocialSession&, SocialSessionState, const std::optional<SocialError>&)>;
 
 // Where the service lives ("http://host:port"); the sign-in page is "/dialog/oauth" there.
 void setSocialServiceURL(const std::string& base);

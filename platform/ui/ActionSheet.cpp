@@ -123,7 +123,8 @@ void ActionSheet::draw(Canvas& canvas, Rect screen) const {
     }
     Color color = i == destructiveIndex_ ? look::kDestructive : look::kTint;
     Font font = i == cancelIndex_ ? Font::boldSystemFontOfSize(19) : Font::systemFontOfSize(19);
-    canvas.drawText(buttons_[i], Rect(r.minX() + 8, r.minY(), r.width() - 16, r.height()), {font, color, TextAlignment::Center});
+    canvas.drawText(buttons_[i], Rect(r.minX() + 8, r.minY(), r.width() - 16, r.height()),
+                    {font, color, TextAlignment::Center});
   }
 }
 

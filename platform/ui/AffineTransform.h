@@ -21,8 +21,8 @@ struct AffineTransform {
   bool isIdentity() const { return *this == AffineTransform{}; }
   // This transform followed by `t`.
   AffineTransform concat(const AffineTransform& t) const {
-    return {a * t.a + b * t.c, a * t.b + b * t.d, c * t.a + d * t.c, c * t.b + d * t.d, tx * t.a + ty * t.c + t.tx,
-            tx * t.b + ty * t.d + t.ty};
+    return {a * t.a + b * t.c, a * t.b + b * t.d,          c * t.a + d * t.c,
+            c * t.b + d * t.d, tx * t.a + ty * t.c + t.tx, tx * t.b + ty * t.d + t.ty};
   }
   // Scaling applied before this transform (the platform's "transform scale").
   AffineTransform scale(float sx, float sy) const { return makeScale(sx, sy).concat(*this); }

@@ -12,8 +12,10 @@ constexpr double kWidth = 270;
 constexpr double kPadding = 16;
 constexpr double kFieldHeight = 30;
 constexpr double kButtonHeight = 44;
-const TextStyle kTitleStyle{Font::boldSystemFontOfSize(17), look::kText, TextAlignment::Center, 0, LineBreakMode::WordWrap};
-const TextStyle kMessageStyle{Font::systemFontOfSize(14), look::kText, TextAlignment::Center, 0, LineBreakMode::WordWrap};
+const TextStyle kTitleStyle{Font::boldSystemFontOfSize(17), look::kText, TextAlignment::Center, 0,
+                            LineBreakMode::WordWrap};
+const TextStyle kMessageStyle{Font::systemFontOfSize(14), look::kText, TextAlignment::Center, 0,
+                              LineBreakMode::WordWrap};
 
 // Dismissed alerts are kept for whoever looks back at what was shown, the latest this many:
 // a stream of alerts does not pile up.
@@ -39,7 +41,8 @@ void forgetOldestDismissed(std::vector<std::shared_ptr<AlertView>>& alerts) {
 }  // namespace
 
 AlertView::AlertView(std::string title, std::string message, AlertViewDelegate* delegate,
-                     const std::optional<std::string>& cancelButtonTitle, const std::vector<std::string>& otherButtonTitles)
+                     const std::optional<std::string>& cancelButtonTitle,
+                     const std::vector<std::string>& otherButtonTitles)
     : title_(std::move(title)), message_(std::move(message)), delegate_(delegate) {
   if (cancelButtonTitle) cancelIndex_ = addButtonWithTitle(*cancelButtonTitle);
   for (const auto& t : otherButtonTitles) addButtonWithTitle(t);
@@ -173,7 +176,8 @@ void AlertView::draw(Canvas& canvas, Rect screen) const {
     canvas.fillRect(Rect(r.minX(), r.minY(), r.width(), 0.5), look::kSeparator);
     if (r.minX() > layout.box.minX()) canvas.fillRect(Rect(r.minX(), r.minY(), 0.5, r.height()), look::kSeparator);
     Font font = i == cancelIndex_ ? Font::boldSystemFontOfSize(17) : Font::systemFontOfSize(17);
-    canvas.drawText(buttons_[i], Rect(r.minX() + 8, r.minY(), r.width() - 16, r.height()), {font, look::kTint, TextAlignment::Center});
+    canvas.drawText(buttons_[i], Rect(r.minX() + 8, r.minY(), r.width() - 16, r.height()),
+                    {font, look::kTint, TextAlignment::Center});
   }
 }
 

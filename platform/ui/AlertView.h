@@ -36,7 +36,8 @@ class AlertView : public std::enable_shared_from_this<AlertView> {
   };
 
   AlertView(std::string title, std::string message, AlertViewDelegate* delegate,
-            const std::optional<std::string>& cancelButtonTitle, const std::vector<std::string>& otherButtonTitles = {});
+            const std::optional<std::string>& cancelButtonTitle,
+            const std::vector<std::string>& otherButtonTitles = {});
 
   const std::string& title() const { return title_; }
   const std::string& message() const { return message_; }

@@ -60,7 +60,8 @@ void Application::receiveMemoryWarning() {
 
 bool Application::openURLFromApplication(const std::string& url, const std::string& sourceApplication,
                                          const Value& annotation) {
-  return delegate_ && delegate_->applicationOpenURLSourceApplicationAnnotation(*this, url, sourceApplication, annotation);
+  return delegate_ &&
+         delegate_->applicationOpenURLSourceApplicationAnnotation(*this, url, sourceApplication, annotation);
 }
 
 bool Application::openURL(const std::string& url) {
@@ -72,7 +73,8 @@ Rect Application::statusBarFrame() const {
   return statusBarHidden_ ? Rect() : Rect(0, 0, Screen::main().bounds().width(), 20);
 }
 
-Application::BackgroundTaskIdentifier Application::beginBackgroundTaskWithExpirationHandler(std::function<void()> handler) {
+Application::BackgroundTaskIdentifier Application::beginBackgroundTaskWithExpirationHandler(
+    std::function<void()> handler) {
   BackgroundTaskIdentifier id = nextTask_++;
   backgroundTasks_[id] = std::move(handler);
   return id;

@@ -20,7 +20,8 @@ class Application;
 
 inline constexpr const char* UIApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
 inline constexpr const char* UIApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
-inline constexpr const char* UIApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
+inline constexpr const char* UIApplicationDidEnterBackgroundNotification =
+    "UIApplicationDidEnterBackgroundNotification";
 inline constexpr const char* UIApplicationWillEnterForegroundNotification =
     "UIApplicationWillEnterForegroundNotification";
 inline constexpr const char* UIApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
@@ -69,13 +70,14 @@ class Application {
   ApplicationState applicationState() const { return state_; }
   void resignActive();
   void becomeActive();
-  void enterBackground();   // resigns first when active
-  void enterForeground();   // ends inactive; becomeActive follows
+  void enterBackground();  // resigns first when active
+  void enterForeground();  // ends inactive; becomeActive follows
   void terminate();
   void receiveMemoryWarning();
 
   // Hands a URL from another application to the delegate.
-  bool openURLFromApplication(const std::string& url, const std::string& sourceApplication, const Value& annotation = {});
+  bool openURLFromApplication(const std::string& url, const std::string& sourceApplication,
+                              const Value& annotation = {});
   // Opening a URL in another application: recorded, answers YES.
   bool openURL(const std::string& url);
   const std::vector<std::string>& openedURLs() const { return openedURLs_; }

@@ -13,7 +13,19 @@
 namespace platform {
 
 enum class BarButtonItemStyle { Plain, Bordered, Done };
-enum class BarButtonSystemItem { None, Done, Cancel, Edit, Save, Add, FlexibleSpace, FixedSpace, Action, Refresh, Stop };
+enum class BarButtonSystemItem {
+  None,
+  Done,
+  Cancel,
+  Edit,
+  Save,
+  Add,
+  FlexibleSpace,
+  FixedSpace,
+  Action,
+  Refresh,
+  Stop
+};
 
 class BarButtonItem {
  public:

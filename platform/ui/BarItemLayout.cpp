@@ -44,8 +44,9 @@ void drawIcon(Canvas& canvas, BarButtonSystemItem item, Rect r, Color color) {
       canvas.strokeLines({{cx - s, cy + s}, {cx + s, cy - s}}, color, 2);
       break;
     case BarButtonSystemItem::Action:  // a box with an arrow out of it
-      canvas.strokeLines({{cx - 4, cy - 3}, {cx - s, cy - 3}, {cx - s, cy + s}, {cx + s, cy + s}, {cx + s, cy - 3}, {cx + 4, cy - 3}},
-                         color, 1.5);
+      canvas.strokeLines(
+          {{cx - 4, cy - 3}, {cx - s, cy - 3}, {cx - s, cy + s}, {cx + s, cy + s}, {cx + s, cy - 3}, {cx + 4, cy - 3}},
+          color, 1.5);
       canvas.strokeLines({{cx, cy + 3}, {cx, cy - s - 2}}, color, 1.5);
       canvas.strokeLines({{cx - 4, cy - s + 2}, {cx, cy - s - 2}, {cx + 4, cy - s + 2}}, color, 1.5);
       break;

@@ -28,7 +28,8 @@ void drawSymbol(Canvas& canvas, Rect b, ButtonType type, Color color) {
     canvas.strokeLines({{circle.midX(), circle.midY() - arm}, {circle.midX(), circle.midY() + arm}}, color, 2);
   } else {
     canvas.fillEllipse(Rect(circle.midX() - 1.5, circle.minY() + d * 0.2, 3, 3), color);
-    canvas.strokeLines({{circle.midX(), circle.midY() - d * 0.08}, {circle.midX(), circle.maxY() - d * 0.22}}, color, 2.5);
+    canvas.strokeLines({{circle.midX(), circle.midY() - d * 0.08}, {circle.midX(), circle.maxY() - d * 0.22}}, color,
+                       2.5);
   }
 }
 
@@ -117,7 +118,8 @@ void Button::draw(Canvas& canvas) const {
   if (image) {  // at its own size, or shrunk to fit the button
     Size own = image->size();
     imageSize = contentRect(ViewContentMode::ScaleAspectFit, own,
-                            Rect(0, 0, std::min(own.width, b.width()), std::min(own.height, b.height()))).size;
+                            Rect(0, 0, std::min(own.width, b.width()), std::min(own.height, b.height())))
+                    .size;
   }
   double gap = image && !title.empty() ? 4 : 0;
   // The title gives way to the image: together they stay inside the button.

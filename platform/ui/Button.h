@@ -1,7 +1,8 @@
 #pragma once
 // A push button: a title, image and title colour per control state (the normal state's serve
 // where a state has none of its own). Drawn flat: the image left of the title, both centred;
-// a background image stretched under both; a rounded-rect button in a white frame; the info and add types as a round symbol.
+// a background image stretched under both; a rounded-rect button in a white frame; the info and add types as a round
+// symbol.
 #include <map>
 #include <memory>
 #include <string>

@@ -37,7 +37,8 @@ void configure(PangoLayout* layout, const std::string& text, const TextStyle& st
   if (width <= 0 || style.lines == 0) ellipsize = PANGO_ELLIPSIZE_NONE;
   // Lines past the limit are cut: the last one shown ends in an ellipsis.
   if (style.lines > 1 && ellipsize == PANGO_ELLIPSIZE_NONE) ellipsize = PANGO_ELLIPSIZE_END;
-  pango_layout_set_wrap(layout, style.lineBreak == LineBreakMode::CharacterWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+  pango_layout_set_wrap(layout,
+                        style.lineBreak == LineBreakMode::CharacterWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
   pango_layout_set_ellipsize(layout, ellipsize);
   // A negative height is the most lines a paragraph may take.
   pango_layout_set_height(layout, style.lines > 0 ? -style.lines : -1);
@@ -271,7 +272,8 @@ struct Bands {
   double to[4];
 };
 Bands stretchBands(double imageLength, double cap, double start, double length) {
-  if (cap <= 0 || cap + 1 > imageLength) return {{0, 0, imageLength, imageLength}, {start, start, start + length, start + length}};
+  if (cap <= 0 || cap + 1 > imageLength)
+    return {{0, 0, imageLength, imageLength}, {start, start, start + length, start + length}};
   double rest = imageLength - cap - 1;
   double middle = std::max(0.0, length - cap - rest);
   return {{0, cap, cap + 1, imageLength}, {start, start + cap, start + cap + middle, start + cap + middle + rest}};
@@ -288,8 +290,8 @@ void Canvas::drawStretchableImage(const Image& image, Rect rect) {
   Bands y = stretchBands(image.size().height, image.topCapHeight(), rect.minY(), rect.height());
   for (int column = 0; column < 3; ++column) {
     for (int row = 0; row < 3; ++row) {
-      Rect source(x.from[column] * perPointX, y.from[row] * perPointY, (x.from[column + 1] - x.from[column]) * perPointX,
-                  (y.from[row + 1] - y.from[row]) * perPointY);
+      Rect source(x.from[column] * perPointX, y.from[row] * perPointY,
+                  (x.from[column + 1] - x.from[column]) * perPointX, (y.from[row + 1] - y.from[row]) * perPointY);
       Rect target(x.to[column], y.to[row], x.to[column + 1] - x.to[column], y.to[row + 1] - y.to[row]);
       drawPixelsPart(pixels, source, target);
     }

@@ -70,7 +70,9 @@ class Canvas {
   void drawText(const std::string& text, Rect rect, const TextStyle& style);
   // Where drawText may draw for `rect`: its width, and one of its heights above and below, so
   // a line in a frame shorter than the font keeps its ascenders and descenders.
-  static Rect textArea(Rect rect) { return Rect(rect.minX(), rect.minY() - rect.height(), rect.width(), rect.height() * 3); }
+  static Rect textArea(Rect rect) {
+    return Rect(rect.minX(), rect.minY() - rect.height(), rect.width(), rect.height() * 3);
+  }
   // Pixels stretched over `rect`.
   void drawPixels(const RGBAImage& image, Rect rect) {
     drawPixelsPart(image, Rect(0, 0, image.width, image.height), rect);

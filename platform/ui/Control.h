@@ -23,8 +23,12 @@ enum ControlEvent : unsigned {
 };
 
 // The platform's control-state bits; Normal is no bit.
-enum ControlState : unsigned { ControlStateNormal = 0, ControlStateHighlighted = 1, ControlStateDisabled = 2,
-                               ControlStateSelected = 4 };
+enum ControlState : unsigned {
+  ControlStateNormal = 0,
+  ControlStateHighlighted = 1,
+  ControlStateDisabled = 2,
+  ControlStateSelected = 4
+};
 
 class Control : public View {
  public:

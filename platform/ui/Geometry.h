@@ -32,7 +32,9 @@ struct Rect {
   double height() const { return size.height; }
   bool isEmpty() const { return size.width <= 0 || size.height <= 0; }
   bool contains(Point p) const { return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY(); }
-  bool intersects(const Rect& r) const { return r.maxX() > minX() && r.minX() < maxX() && r.maxY() > minY() && r.minY() < maxY(); }
+  bool intersects(const Rect& r) const {
+    return r.maxX() > minX() && r.minX() < maxX() && r.maxY() > minY() && r.minY() < maxY();
+  }
   // The smallest rectangle holding both.
   Rect united(const Rect& r) const {
     double x = std::min(minX(), r.minX()), y = std::min(minY(), r.minY());

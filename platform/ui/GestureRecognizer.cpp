@@ -29,7 +29,6 @@ bool GestureRecognizer::isTracking() const {
          state_ == GestureRecognizerState::Changed;
 }
 
-
 Point GestureRecognizer::centroid() const {
   if (touches_.empty()) return lastLocation_;
   Point sum;

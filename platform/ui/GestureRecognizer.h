@@ -67,7 +67,7 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
 
   void setState(GestureRecognizerState state);
   const std::vector<Touch*>& touches() const { return touches_; }
-  Point centroid() const;  // of the live touches, in window coordinates
+  Point centroid() const;   // of the live touches, in window coordinates
   bool isTracking() const;  // possible, began or changed
 
  private:

@@ -51,7 +51,8 @@ std::optional<Size> jpegSize(const Data& b) {
 
 // GIF: "GIF87a" or "GIF89a", then the screen's width and height, little-endian.
 std::optional<Size> gifSize(const Data& b) {
-  if (b.size() < 10 || !(std::equal(b.begin(), b.begin() + 6, "GIF87a") || std::equal(b.begin(), b.begin() + 6, "GIF89a"))) {
+  if (b.size() < 10 ||
+      !(std::equal(b.begin(), b.begin() + 6, "GIF87a") || std::equal(b.begin(), b.begin() + 6, "GIF89a"))) {
     return std::nullopt;
   }
   return Size{static_cast<double>(b[6] | (b[7] << 8)), static_cast<double>(b[8] | (b[9] << 8))};
@@ -80,7 +81,8 @@ std::shared_ptr<Image> Image::withContentsOfFile(const std::filesystem::path& pa
 const RGBAImage& Image::pixels() const {
   if (!pixels_) {
     pixels_ = decodeImage(bytes_);
-    if (pixels_->isEmpty()) logWarning("image " + (name_.empty() ? std::string("from data") : name_) + " does not decode");
+    if (pixels_->isEmpty())
+      logWarning("image " + (name_.empty() ? std::string("from data") : name_) + " does not decode");
     bytes_ = Data();
   }
   return *pixels_;
@@ -100,7 +102,8 @@ std::shared_ptr<Image> Image::tinted(Color color) const {
     shape.pixels[i] = channel(color.red);
     shape.pixels[i + 1] = channel(color.green);
     shape.pixels[i + 2] = channel(color.blue);
-    shape.pixels[i + 3] = static_cast<std::uint8_t>(std::lround(shape.pixels[i + 3] * std::clamp(color.alpha, 0.0f, 1.0f)));
+    shape.pixels[i + 3] =
+        static_cast<std::uint8_t>(std::lround(shape.pixels[i + 3] * std::clamp(color.alpha, 0.0f, 1.0f)));
   }
   std::shared_ptr<Image> copy(new Image(size_, name_, Data()));
   copy->pixels_ = std::move(shape);

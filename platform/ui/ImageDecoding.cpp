@@ -97,7 +97,8 @@ RGBAImage decodeGIF(const Data& bytes) {
       image.pixels.resize(static_cast<std::size_t>(image.width) * image.height * 4);
       std::uint8_t* out = image.pixels.data();
       for (int y = 0; y < image.height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0]);
+        const auto* row = reinterpret_cast<const std::uint32_t*>(frame->data[0] +
+                                                                 static_cast<std::ptrdiff_t>(y) * frame->linesize[0]);
         for (int x = 0; x < image.width; ++x, out += 4) {
           // Native-endian ARGB, not premultiplied.
           std::uint32_t p = row[x];

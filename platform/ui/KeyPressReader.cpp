@@ -15,9 +15,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cstdio>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -63,7 +63,7 @@ struct KeyPressReader::State {
   int eventsBeforeFetch = 0;
   std::atomic<bool> reading{true};
   std::mutex mutex;
-  std::deque<Press> presses;  // guarded by mutex
+  std::deque<Press> presses;     // guarded by mutex
   unsigned long newestTime = 0;  // of the last press read; guarded by mutex
   std::thread thread;
 
@@ -96,7 +96,8 @@ struct KeyPressReader::State {
   std::string textOf(XKeyEvent& key) {
     unsigned consumed = 0;
     KeySym keysym = NoSymbol;
-    if (!XkbLookupKeySym(display, static_cast<KeyCode>(key.keycode), key.state, &consumed, &keysym) || keysym == NoSymbol) {
+    if (!XkbLookupKeySym(display, static_cast<KeyCode>(key.keycode), key.state, &consumed, &keysym) ||
+        keysym == NoSymbol) {
       return {};
     }
     // A key held with Control is a command, not typing; SDL's reading of it stands.

@@ -59,14 +59,16 @@ View* Keyboard::accessoryAt(Point p) {
     accessoryHost_->addSubview(accessory_);
   }
   // Where the screen draws it: across the bottom, on top of the keyboard.
-  Rect drawn(0, frame().minY() - accessory_->frame().height(), accessory_->frame().width(), accessory_->frame().height());
+  Rect drawn(0, frame().minY() - accessory_->frame().height(), accessory_->frame().width(),
+             accessory_->frame().height());
   if (accessory_->frame() != drawn) accessory_->setFrame(drawn);
   View* hit = accessoryHost_->hitTest(p);
   return hit == accessoryHost_.get() ? nullptr : hit;
 }
 
 void Keyboard::hide() {
-  if (accessory_ && accessoryHost_ && accessory_->superview() == accessoryHost_.get()) accessory_->removeFromSuperview();
+  if (accessory_ && accessoryHost_ && accessory_->superview() == accessoryHost_.get())
+    accessory_->removeFromSuperview();
   accessory_.reset();
   if (!visible_) return;
   Rect begin = frameWhen(true), end = frameWhen(false);
@@ -79,7 +81,8 @@ void Keyboard::hide() {
 void Keyboard::post(const char* name, Rect begin, Rect end) {
   screenChanges::changed();
   NotificationCenter::defaultCenter().post(
-      name, this, Dictionary{{UIKeyboardFrameBeginUserInfoKey, rectValue(begin)}, {UIKeyboardFrameEndUserInfoKey, rectValue(end)}});
+      name, this,
+      Dictionary{{UIKeyboardFrameBeginUserInfoKey, rectValue(begin)}, {UIKeyboardFrameEndUserInfoKey, rectValue(end)}});
 }
 
 void Keyboard::draw(Canvas& canvas) const {
@@ -88,7 +91,8 @@ void Keyboard::draw(Canvas& canvas) const {
   canvas.fillRect(f, look::kTrack);
   static const char* const kRows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
   double rowHeight = f.height() / 4, keyWidth = f.width() / 10;
-  TextStyle letter{Font::systemFontOfSize(std::min({20.0, rowHeight * 0.45, keyWidth * 0.55})), look::kText, TextAlignment::Center};
+  TextStyle letter{Font::systemFontOfSize(std::min({20.0, rowHeight * 0.45, keyWidth * 0.55})), look::kText,
+                   TextAlignment::Center};
   TextStyle word = letter;
   word.font.size = std::min(15.0, letter.font.size);
   auto key = [&](Rect r, const std::string& label) {

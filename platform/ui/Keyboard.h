@@ -58,7 +58,7 @@ class Keyboard {
   void post(const char* name, Rect begin, Rect end);
 
   bool visible_ = false;
-  bool keys_ = true;  // the keys show (not only an accessory above a hardware keyboard)
+  bool keys_ = true;   // the keys show (not only an accessory above a hardware keyboard)
   double height_ = 0;  // 0: the default for the idiom and orientation
   std::shared_ptr<View> accessory_;
   // Holds the accessory while it takes touches: a view the size of the screen whose points are

@@ -6,7 +6,9 @@ namespace platform {
 
 namespace {
 
-Rect moved(Rect rect, Size offset) { return Rect(rect.minX() + offset.width, rect.minY() + offset.height, rect.width(), rect.height()); }
+Rect moved(Rect rect, Size offset) {
+  return Rect(rect.minX() + offset.width, rect.minY() + offset.height, rect.width(), rect.height());
+}
 
 }  // namespace
 

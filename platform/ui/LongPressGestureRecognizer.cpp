@@ -35,7 +35,8 @@ void LongPressGestureRecognizer::touchesMoved(const std::vector<Touch*>&, const 
 
 void LongPressGestureRecognizer::touchesEnded(const std::vector<Touch*>&, const Event&) {
   timer_.stop();
-  setState(state() == GestureRecognizerState::Possible ? GestureRecognizerState::Failed : GestureRecognizerState::Ended);
+  setState(state() == GestureRecognizerState::Possible ? GestureRecognizerState::Failed
+                                                       : GestureRecognizerState::Ended);
 }
 
 void LongPressGestureRecognizer::reset() { timer_.stop(); }

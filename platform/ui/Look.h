@@ -39,8 +39,9 @@ inline double contrastRatio(Color a, Color b) {
 // itself when it does, else darkened on a light background or lightened on a dark one.
 inline Color legibleOn(Color text, Color background) {
   constexpr double kLeast = 4.5;
-  Color towards = contrastRatio(background, Color::black()) >= contrastRatio(background, Color::white()) ? Color::black()
-                                                                                                       : Color::white();
+  Color towards = contrastRatio(background, Color::black()) >= contrastRatio(background, Color::white())
+                      ? Color::black()
+                      : Color::white();
   Color c = text;
   for (int step = 1; step <= 10 && contrastRatio(c, background) < kLeast; ++step) {
     float t = step / 10.0f;

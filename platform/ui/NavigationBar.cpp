@@ -40,7 +40,9 @@ NavigationBar::Places NavigationBar::places() const {
     leftWidth = barButtonItemWidth(*p.left);
   } else if (NavigationItem* back = backItem(); back && !top->hidesBackButton()) {
     auto custom = back->backBarButtonItem();
-    p.backTitle = custom && !custom->title().empty() ? custom->title() : !back->title().empty() ? back->title() : "Back";
+    p.backTitle = custom && !custom->title().empty() ? custom->title()
+                  : !back->title().empty()           ? back->title()
+                                                     : "Back";
     leftWidth = std::min(measureText("\u2039 " + p.backTitle, kBackStyle).width + 16, b.width() / 3);
   }
   p.leftRect = Rect(b.minX() + kMargin, b.minY(), leftWidth, b.height());
@@ -62,8 +64,10 @@ void NavigationBar::layoutSubviews() {
     Rect f = view->frame();
     return Rect(in.midX() - f.width() / 2, in.midY() - f.height() / 2, f.width(), f.height());
   };
-  if (p.left && p.left->customView()) views.emplace_back(p.left->customView(), centred(p.left->customView(), p.leftRect));
-  if (p.right && p.right->customView()) views.emplace_back(p.right->customView(), centred(p.right->customView(), p.rightRect));
+  if (p.left && p.left->customView())
+    views.emplace_back(p.left->customView(), centred(p.left->customView(), p.leftRect));
+  if (p.right && p.right->customView())
+    views.emplace_back(p.right->customView(), centred(p.right->customView(), p.rightRect));
   if (NavigationItem* top = topItem(); top && top->titleView()) {
     views.emplace_back(top->titleView(), centred(top->titleView(), p.titleRect));
   }
@@ -88,7 +92,8 @@ void NavigationBar::draw(Canvas& canvas) const {
   }
   if (!top->titleView()) {
     Color title = barStyle_ == BarStyle::Default ? look::kText : look::kWhite;
-    canvas.drawText(top->title(), p.titleRect, {Font::boldSystemFontOfSize(look::kBarTitleSize), title, TextAlignment::Center});
+    canvas.drawText(top->title(), p.titleRect,
+                    {Font::boldSystemFontOfSize(look::kBarTitleSize), title, TextAlignment::Center});
   }
 }
 

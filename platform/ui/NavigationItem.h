@@ -16,7 +16,9 @@ class NavigationItem {
   std::shared_ptr<View> titleView() const { return titleView_; }
   void setTitleView(std::shared_ptr<View> view) { shown_.assign(titleView_, std::move(view)); }
   std::shared_ptr<BarButtonItem> leftBarButtonItem() const { return left_; }
-  void setLeftBarButtonItem(std::shared_ptr<BarButtonItem> item, bool /*animated*/ = false) { shown_.assign(left_, std::move(item)); }
+  void setLeftBarButtonItem(std::shared_ptr<BarButtonItem> item, bool /*animated*/ = false) {
+    shown_.assign(left_, std::move(item));
+  }
   std::shared_ptr<BarButtonItem> rightBarButtonItem() const { return right_; }
   void setRightBarButtonItem(std::shared_ptr<BarButtonItem> item, bool /*animated*/ = false) {
     shown_.assign(right_, std::move(item));

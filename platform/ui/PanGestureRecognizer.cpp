@@ -47,7 +47,8 @@ void PanGestureRecognizer::touchesMoved(const std::vector<Touch*>&, const Event&
 
 void PanGestureRecognizer::touchesEnded(const std::vector<Touch*>& ended, const Event&) {
   if (static_cast<int>(ended.size()) < numberOfTouches()) return;  // fingers still down
-  setState(state() == GestureRecognizerState::Possible ? GestureRecognizerState::Failed : GestureRecognizerState::Ended);
+  setState(state() == GestureRecognizerState::Possible ? GestureRecognizerState::Failed
+                                                       : GestureRecognizerState::Ended);
 }
 
 void PanGestureRecognizer::reset() {

@@ -31,10 +31,10 @@ class PanGestureRecognizer : public GestureRecognizer {
 
   int minimumTouches_ = 1;
   int maximumTouches_ = 1 << 30;
-  Point origin_;     // window coordinates of the translation's zero
+  Point origin_;  // window coordinates of the translation's zero
   Point lastCentroid_;
   double lastTime_ = 0;
-  Point velocity_;   // window points per second
+  Point velocity_;  // window points per second
 };
 
 }  // namespace platform

@@ -37,7 +37,8 @@ void PinchGestureRecognizer::touchesMoved(const std::vector<Touch*>&, const Even
   if (dt > 0) velocity_ = (newScale - scale_) / dt;
   scale_ = newScale;
   lastTime_ = event.timestamp;
-  setState(state() == GestureRecognizerState::Possible ? GestureRecognizerState::Began : GestureRecognizerState::Changed);
+  setState(state() == GestureRecognizerState::Possible ? GestureRecognizerState::Began
+                                                       : GestureRecognizerState::Changed);
 }
 
 void PinchGestureRecognizer::touchesEnded(const std::vector<Touch*>&, const Event&) {

@@ -11,7 +11,9 @@ struct RGBAImage {
   int height = 0;
   std::vector<std::uint8_t> pixels;
 
-  bool isEmpty() const { return width <= 0 || height <= 0 || pixels.size() < static_cast<std::size_t>(width) * height * 4; }
+  bool isEmpty() const {
+    return width <= 0 || height <= 0 || pixels.size() < static_cast<std::size_t>(width) * height * 4;
+  }
   // The pixel at (x, y) as 0xRRGGBBAA.
   std::uint32_t pixel(int x, int y) const;
 };

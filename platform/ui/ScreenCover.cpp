@@ -37,7 +37,8 @@ struct Search {
     const double x0 = std::floor(drawn.minX() * scale), y0 = std::floor(drawn.minY() * scale);
     const double x1 = std::ceil(drawn.maxX() * scale), y1 = std::ceil(drawn.maxY() * scale);
     for (const Rect& area : areas) {
-      if (Rect part = intersection(area, Rect(x0, y0, x1 - x0, y1 - y0)); !part.isEmpty()) cover.drawnOver.push_back(part);
+      if (Rect part = intersection(area, Rect(x0, y0, x1 - x0, y1 - y0)); !part.isEmpty())
+        cover.drawnOver.push_back(part);
     }
   }
 
@@ -52,8 +53,10 @@ struct Search {
     const bool upright = view.alpha() >= 1 && view.transform().isIdentity();
     // Drawn after the cover found so far: above it.
     if (!cover.path.empty()) {
-      if (!upright) cover.drawnOverAnywhere = true;
-      else if (!view.drawsNothingOfItsOwn()) noteDrawnOver(intersection(clip, onRoot(view.drawnArea())));
+      if (!upright)
+        cover.drawnOverAnywhere = true;
+      else if (!view.drawsNothingOfItsOwn())
+        noteDrawnOver(intersection(clip, onRoot(view.drawnArea())));
     }
     if (!upright) return;
     if (view.clipsToBounds()) clip = intersection(clip, onRoot(bounds));

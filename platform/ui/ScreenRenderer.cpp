@@ -101,7 +101,8 @@ bool ScreenRenderer::update(Window* window) {
   } else {
     // Each area out to whole pixels, with a pixel more for the edges' smoothing.
     for (const Rect& r : dirty) {
-      double x0 = std::max(0.0, std::floor(r.minX() * scale_) - 1), y0 = std::max(0.0, std::floor(r.minY() * scale_) - 1);
+      double x0 = std::max(0.0, std::floor(r.minX() * scale_) - 1),
+             y0 = std::max(0.0, std::floor(r.minY() * scale_) - 1);
       double x1 = std::min<double>(pixelWidth_, std::ceil(r.maxX() * scale_) + 1);
       double y1 = std::min<double>(pixelHeight_, std::ceil(r.maxY() * scale_) + 1);
       if (x1 > x0 && y1 > y0) drawnRects_.push_back(Rect(x0, y0, x1 - x0, y1 - y0));
@@ -189,8 +190,8 @@ std::optional<ScreenRenderer::ShownAsIs> ScreenRenderer::pictureShownAsIs(const 
                    plain->rect.width() * scale_, plain->rect.height() * scale_);
   const Rect placed(std::round(exact.minX()), std::round(exact.minY()), plain->picture->width, plain->picture->height);
   auto near = [](double a, double b) { return std::abs(a - b) < 1e-6; };
-  if (!near(placed.minX(), exact.minX()) || !near(placed.minY(), exact.minY()) || !near(placed.width(), exact.width()) ||
-      !near(placed.height(), exact.height())) {
+  if (!near(placed.minX(), exact.minX()) || !near(placed.minY(), exact.minY()) ||
+      !near(placed.width(), exact.width()) || !near(placed.height(), exact.height())) {
     return std::nullopt;
   }
   const auto inside = [&](const Rect& area) {
@@ -251,7 +252,8 @@ std::vector<ScreenRenderer::DrawnPart> ScreenRenderer::drawnParts() const {
 }
 
 ScreenRenderer::Pixels ScreenRenderer::image() const {
-  return {cairo_image_surface_get_data(surface_), cairo_image_surface_get_stride(surface_), pixelWidth_, pixelHeight_, {}};
+  return {
+      cairo_image_surface_get_data(surface_), cairo_image_surface_get_stride(surface_), pixelWidth_, pixelHeight_, {}};
 }
 
 ScreenRenderer::Pixels ScreenRenderer::wholeScreen() const {

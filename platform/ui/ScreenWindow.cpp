@@ -70,9 +70,9 @@ std::unique_ptr<ScreenWindow> ScreenWindow::open(double scale, std::string& erro
   // times the cost of a copy for every picture a video shows.
   if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   Size size = Screen::main().bounds().size;
-  SDL_Window* window = SDL_CreateWindow("Tandor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        static_cast<int>(size.width * scale), static_cast<int>(size.height * scale),
-                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+  SDL_Window* window =
+      SDL_CreateWindow("Tandor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(size.width * scale),
+                       static_cast<int>(size.height * scale), SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (!window) {
     error = std::string("could not open a window: ") + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -92,8 +92,11 @@ std::unique_ptr<ScreenWindow> ScreenWindow::open(double scale, std::string& erro
 }
 
 ScreenWindow::ScreenWindow(SDL_Window* window, Size size, double scale)
-    : window_(window), scale_(scale), screenScale_(Screen::main().scale()),
-      renderer_(std::make_unique<ScreenRenderer>(size, scale)), keyTexts_(std::make_unique<KeyPressTexts>(window)) {
+    : window_(window),
+      scale_(scale),
+      screenScale_(Screen::main().scale()),
+      renderer_(std::make_unique<ScreenRenderer>(size, scale)),
+      keyTexts_(std::make_unique<KeyPressTexts>(window)) {
   // The window is the screen: views that draw at the screen's pixels (a video view, a page)
   // draw at the window's, not at more pixels that the window would then scale down.
   Screen::main().setScale(scale);
@@ -137,17 +140,18 @@ void ScreenWindow::scheduleStep() {
 void ScreenWindow::waitForEvents() {
   if (!connection_ || waiting_) return;
   waiting_ = true;
-  connection_->async_wait(boost::asio::posix::stream_descriptor::wait_read, [this](const boost::system::error_code& error) {
-    if (error == boost::asio::error::operation_aborted) return;
-    waiting_ = false;
-    if (error) return;
-    // The display's events are read as they come, not at the next step: a key press becomes
-    // its character by the keyboard map of its moment, which a layout switch, or a tool typing
-    // characters outside the map, may change again within milliseconds.
-    SDL_PumpEvents();
-    scheduleStep();
-    waitForEvents();
-  });
+  connection_->async_wait(boost::asio::posix::stream_descriptor::wait_read,
+                          [this](const boost::system::error_code& error) {
+                            if (error == boost::asio::error::operation_aborted) return;
+                            waiting_ = false;
+                            if (error) return;
+                            // The display's events are read as they come, not at the next step: a key press becomes
+                            // its character by the keyboard map of its moment, which a layout switch, or a tool typing
+                            // characters outside the map, may change again within milliseconds.
+                            SDL_PumpEvents();
+                            scheduleStep();
+                            waitForEvents();
+                          });
 }
 
 void ScreenWindow::step() {
@@ -190,9 +194,10 @@ void ScreenWindow::handle(const SDL_Event& event, const std::string& typedAfter)
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (tracked(event.button)) {
-        input_.press(toPoints(event.button.x, event.button.y), buttonOf(event.button),
-                     {static_cast<bool>(SDL_GetModState() & KMOD_CTRL), static_cast<bool>(SDL_GetModState() & KMOD_SHIFT)},
-                     std::max<int>(1, event.button.clicks));
+        input_.press(
+            toPoints(event.button.x, event.button.y), buttonOf(event.button),
+            {static_cast<bool>(SDL_GetModState() & KMOD_CTRL), static_cast<bool>(SDL_GetModState() & KMOD_SHIFT)},
+            std::max<int>(1, event.button.clicks));
       }
       break;
     case SDL_MOUSEMOTION:
@@ -242,7 +247,8 @@ void ScreenWindow::keyDown(int key, int modifiers) {
 void ScreenWindow::resized(int width, int height) {
   Size size{width / scale_, height / scale_};
   if (size.width < 1 || size.height < 1) return;
-  if (std::lround(size.width * scale_) == renderer_->pixelWidth() && std::lround(size.height * scale_) == renderer_->pixelHeight()) {
+  if (std::lround(size.width * scale_) == renderer_->pixelWidth() &&
+      std::lround(size.height * scale_) == renderer_->pixelHeight()) {
     return;
   }
   renderer_ = std::make_unique<ScreenRenderer>(size, scale_);
@@ -286,12 +292,14 @@ void ScreenWindow::present(bool everything) {
   std::vector<SDL_Rect> rects;
   for (const ScreenRenderer::DrawnPart& part : parts) {
     const ScreenRenderer::Pixels& source = part.pixels;
-    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(source.data), source.width,
-                                                              source.height, 32, source.stride, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* picture =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(source.data), source.width, source.height, 32,
+                                           source.stride, SDL_PIXELFORMAT_ARGB8888);
     if (!picture) continue;
     SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
     const Rect& r = part.rect;
-    SDL_Rect to{static_cast<int>(r.minX()), static_cast<int>(r.minY()), static_cast<int>(r.width()), static_cast<int>(r.height())};
+    SDL_Rect to{static_cast<int>(r.minX()), static_cast<int>(r.minY()), static_cast<int>(r.width()),
+                static_cast<int>(r.height())};
     SDL_Rect from{to.x - static_cast<int>(source.origin.x), to.y - static_cast<int>(source.origin.y), to.w, to.h};
     rects.push_back(to);
     SDL_BlitSurface(picture, &from, target, &to);

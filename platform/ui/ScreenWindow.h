@@ -9,10 +9,10 @@
 // the window is a new size of the screen, never smaller than the layout's narrower side. The
 // application's state follows the window as it would a phone's screen: losing the keyboard
 // focus resigns active, minimising or hiding enters the background, getting the focus back or
-// restoring the window makes it active again. While it is open, the main screen's scale is the window's, so that nothing draws more pixels than the
-// window shows. While nothing changes it does no work: it waits on the display connection for
-// events, and hears of changes to the screen (ScreenChanges), drawing at most
-// kFramesPerSecond pictures a second while something animates. Main thread only.
+// restoring the window makes it active again. While it is open, the main screen's scale is the window's, so that
+// nothing draws more pixels than the window shows. While nothing changes it does no work: it waits on the display
+// connection for events, and hears of changes to the screen (ScreenChanges), drawing at most kFramesPerSecond pictures
+// a second while something animates. Main thread only.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -91,7 +91,8 @@ void ScrollView::zoomToRect(Rect rect, bool animated) {
   if (rect.isEmpty()) return;
   Rect b = bounds();
   setZoomScale(std::min(b.width() / rect.width(), b.height() / rect.height()), animated);
-  Rect scaled(rect.minX() * zoomScale_, rect.minY() * zoomScale_, rect.width() * zoomScale_, rect.height() * zoomScale_);
+  Rect scaled(rect.minX() * zoomScale_, rect.minY() * zoomScale_, rect.width() * zoomScale_,
+              rect.height() * zoomScale_);
   scrollRectToVisible(scaled, animated);
 }
 

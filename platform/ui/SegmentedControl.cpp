@@ -32,7 +32,8 @@ void SegmentedControl::touchesEnded(const std::vector<Touch*>& touches, const Ev
     Point at = touches.front()->locationInView(this);
     Rect b = bounds();
     if (pointInside(at)) {
-      picked = std::clamp(static_cast<int>((at.x - b.minX()) / (b.width() / numberOfSegments())), 0, numberOfSegments() - 1);
+      picked =
+          std::clamp(static_cast<int>((at.x - b.minX()) / (b.width() / numberOfSegments())), 0, numberOfSegments() - 1);
     }
   }
   Control::touchesEnded(touches, event);

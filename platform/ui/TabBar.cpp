@@ -64,7 +64,8 @@ void TabBar::touchesEnded(const std::vector<Touch*>& touches, const Event&) {
 std::optional<Rect> TabBar::rectOfItem(const TabBarItem& item) const {
   for (std::size_t i = 0; i < items_.size(); ++i) {
     if (items_[i].get() == &item) {
-      return Rect(bounds().minX() + slotWidth() * static_cast<double>(i), bounds().minY(), slotWidth(), bounds().height());
+      return Rect(bounds().minX() + slotWidth() * static_cast<double>(i), bounds().minY(), slotWidth(),
+                  bounds().height());
     }
   }
   return std::nullopt;

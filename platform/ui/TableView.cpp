@@ -22,7 +22,8 @@ void TableView::reloadData() {
   selected_.clear();
   if (dataSource_) {
     int sections = std::max(0, dataSource_->numberOfSectionsInTableView(*this));
-    for (int s = 0; s < sections; ++s) rowCounts_.push_back(std::max(0, dataSource_->tableViewNumberOfRowsInSection(*this, s)));
+    for (int s = 0; s < sections; ++s)
+      rowCounts_.push_back(std::max(0, dataSource_->tableViewNumberOfRowsInSection(*this, s)));
   }
   updateContentSize();
 }
@@ -51,7 +52,8 @@ double TableView::headerHeight(int section) const {
 
 double TableView::sectionTop(int section) const {
   double top = 0;
-  for (int s = 0; s < section && s < static_cast<int>(rowCounts_.size()); ++s) top += headerHeight(s) + rowCounts_[s] * rowHeight_;
+  for (int s = 0; s < section && s < static_cast<int>(rowCounts_.size()); ++s)
+    top += headerHeight(s) + rowCounts_[s] * rowHeight_;
   return top;
 }
 
@@ -209,13 +211,15 @@ bool TableView::commitUpdates() {
 
   std::vector<int> after;
   int sections = dataSource_ ? std::max(0, dataSource_->numberOfSectionsInTableView(*this)) : 0;
-  for (int s = 0; s < sections; ++s) after.push_back(std::max(0, dataSource_->tableViewNumberOfRowsInSection(*this, s)));
+  for (int s = 0; s < sections; ++s)
+    after.push_back(std::max(0, dataSource_->tableViewNumberOfRowsInSection(*this, s)));
 
   std::string error;
   if (invalid) {
     error = "Invalid update: a deleted row is not in the table or is deleted twice";
   } else if (after.size() != rowCounts_.size()) {
-    error = text::format("Invalid update: invalid number of sections (%zu), expected %zu", after.size(), rowCounts_.size());
+    error =
+        text::format("Invalid update: invalid number of sections (%zu), expected %zu", after.size(), rowCounts_.size());
   } else {
     for (int s = 0; s < sections && error.empty(); ++s) {
       auto inSection = [s](const IndexPath& ip) { return ip.section == s; };
@@ -248,7 +252,8 @@ bool TableView::commitUpdates() {
 }
 
 bool TableView::userSelectRowAtIndexPath(IndexPath ip) {
-  if (!valid(ip) || !(editing_ ? allowsSelectionDuringEditing_ || allowsMultipleSelectionDuringEditing_ : allowsSelection_)) {
+  if (!valid(ip) ||
+      !(editing_ ? allowsSelectionDuringEditing_ || allowsMultipleSelectionDuringEditing_ : allowsSelection_)) {
     return false;
   }
   bool multiple = editing_ ? allowsMultipleSelectionDuringEditing_ : allowsMultipleSelection_;
@@ -278,7 +283,8 @@ bool TableView::userTapAccessoryButtonForRowWithIndexPath(IndexPath ip) {
 
 bool TableView::canDeleteRowAtIndexPath(IndexPath ip) {
   if (!valid(ip) || !dataSource_ || !dataSource_->tableViewCanEditRowAtIndexPath(*this, ip)) return false;
-  auto style = delegate_ ? delegate_->tableViewEditingStyleForRowAtIndexPath(*this, ip) : TableViewCellEditingStyle::Delete;
+  auto style =
+      delegate_ ? delegate_->tableViewEditingStyleForRowAtIndexPath(*this, ip) : TableViewCellEditingStyle::Delete;
   return style == TableViewCellEditingStyle::Delete;
 }
 
@@ -294,7 +300,8 @@ bool TableView::keyDown(const std::string& key, KeyModifiers) {
 }
 
 bool TableView::userMoveRowAtIndexPathToIndexPath(IndexPath from, IndexPath to) {
-  if (!editing_ || !valid(from) || !dataSource_ || !dataSource_->tableViewCanMoveRowAtIndexPath(*this, from)) return false;
+  if (!editing_ || !valid(from) || !dataSource_ || !dataSource_->tableViewCanMoveRowAtIndexPath(*this, from))
+    return false;
   int targetRows = numberOfRowsInSection(to.section) - (from.section == to.section ? 1 : 0);
   if (to.section < 0 || to.section >= numberOfSections() || to.row < 0 || to.row > targetRows) return false;
   if (from == to) return true;

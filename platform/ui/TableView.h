@@ -56,7 +56,8 @@ class TableView : public ScrollView, public DesktopKeyInput {
   static constexpr double kDefaultRowHeight = 44;
   static constexpr double kSectionHeaderHeight = 24;
 
-  explicit TableView(Rect frame = {}, TableViewStyle style = TableViewStyle::Plain) : ScrollView(frame), style_(style) {}
+  explicit TableView(Rect frame = {}, TableViewStyle style = TableViewStyle::Plain)
+      : ScrollView(frame), style_(style) {}
 
   TableViewStyle style() const { return style_; }
   TableViewDataSource* dataSource() const { return dataSource_; }

@@ -4,9 +4,9 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/Touch.h"
 #include "platform/ui/Look.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/Touch.h"
 
 namespace platform {
 namespace {

@@ -44,7 +44,8 @@ class TableViewCell : public View {
   // A view shown in place of the accessory, or nullptr.
   const std::shared_ptr<View>& accessoryView() const { return accessoryView_; }
   void setAccessoryView(std::shared_ptr<View> view) {
-    if (accessoryView_ && accessoryView_ != view && accessoryView_->superview() == this) accessoryView_->removeFromSuperview();
+    if (accessoryView_ && accessoryView_ != view && accessoryView_->superview() == this)
+      accessoryView_->removeFromSuperview();
     changeLayout(accessoryView_, std::move(view));
   }
   TableViewCellAccessoryType editingAccessoryType() const { return editingAccessoryType_; }

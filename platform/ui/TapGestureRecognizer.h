@@ -8,7 +8,7 @@ namespace platform {
 
 class TapGestureRecognizer : public GestureRecognizer {
  public:
-  static constexpr double kAllowableMovement = 10.0;  // points
+  static constexpr double kAllowableMovement = 10.0;   // points
   static constexpr double kMaximumTapInterval = 0.35;  // seconds between taps
 
   using GestureRecognizer::GestureRecognizer;

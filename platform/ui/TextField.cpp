@@ -69,7 +69,8 @@ std::size_t TextField::nextCharacter(std::size_t from) const {
 
 void TextField::insertText(const std::string& text) {
   if (text == "\n") {
-    if (!delegate_ || delegate_->textFieldShouldReturn(*this)) sendActionsForControlEvents(ControlEventEditingDidEndOnExit);
+    if (!delegate_ || delegate_->textFieldShouldReturn(*this))
+      sendActionsForControlEvents(ControlEventEditingDidEndOnExit);
     return;
   }
   replace(selectionStart_, selectionEnd_, text);
@@ -123,7 +124,8 @@ bool TextField::keyDown(const std::string& key, KeyModifiers modifiers) {
 void TextField::replace(std::size_t start, std::size_t end, const std::string& replacement) {
   std::string_view before(text_.data(), start);
   TextSpan range{utf16Length(before), utf16Length(std::string_view(text_).substr(start, end - start))};
-  if (delegate_ && !delegate_->textFieldShouldChangeCharactersInRangeReplacementString(*this, range, replacement)) return;
+  if (delegate_ && !delegate_->textFieldShouldChangeCharactersInRangeReplacementString(*this, range, replacement))
+    return;
   text_ = text_.substr(0, start) + replacement + text_.substr(end);
   placeCaret(start + replacement.size());
   auto keep = shared_from_this();

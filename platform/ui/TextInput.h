@@ -60,7 +60,7 @@ class TextInput : public KeyInput {
   virtual int offsetFromPositionToPosition(const Position& from, const Position& to) const = 0;
   virtual Position positionWithinRangeFarthestInDirection(const Range& range, TextLayoutDirection direction) const = 0;
   virtual Range characterRangeByExtendingPositionInDirection(const Position& position,
-                                                            TextLayoutDirection direction) const = 0;
+                                                             TextLayoutDirection direction) const = 0;
 
   virtual Rect firstRectForRange(const Range& range) const = 0;
   virtual Rect caretRectForPosition(const Position& position) const = 0;

@@ -77,9 +77,9 @@ void View::resizeWithOldSuperviewSize(Size oldSize, Size newSize) {
   unsigned m = autoresizingMask_;
   auto [x, w] = axis(frame_.minX(), frame_.width(), oldSize.width - frame_.maxX(), m & AutoresizingFlexibleLeftMargin,
                      m & AutoresizingFlexibleWidth, m & AutoresizingFlexibleRightMargin, newSize.width - oldSize.width);
-  auto [y, h] = axis(frame_.minY(), frame_.height(), oldSize.height - frame_.maxY(), m & AutoresizingFlexibleTopMargin,
-                     m & AutoresizingFlexibleHeight, m & AutoresizingFlexibleBottomMargin,
-                     newSize.height - oldSize.height);
+  auto [y, h] =
+      axis(frame_.minY(), frame_.height(), oldSize.height - frame_.maxY(), m & AutoresizingFlexibleTopMargin,
+           m & AutoresizingFlexibleHeight, m & AutoresizingFlexibleBottomMargin, newSize.height - oldSize.height);
   setFrame(Rect(x, y, w, h));
 }
 
@@ -296,7 +296,8 @@ void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recogn
 }
 
 void View::removeGestureRecognizer(const GestureRecognizer* recognizer) {
-  auto it = std::find_if(recognizers_.begin(), recognizers_.end(), [&](const auto& r) { return r.get() == recognizer; });
+  auto it =
+      std::find_if(recognizers_.begin(), recognizers_.end(), [&](const auto& r) { return r.get() == recognizer; });
   if (it == recognizers_.end()) return;
   (*it)->view_ = nullptr;
   recognizers_.erase(it);
@@ -327,7 +328,8 @@ bool View::resignFirstResponder() {
 void View::animate(double duration, const std::function<void()>& changes, std::function<void(bool)> completion) {
   if (changes) changes();
   if (!completion) return;
-  RunLoop::main().performAfterDelay(std::max(duration, 0.0), [completion = std::move(completion)] { completion(true); });
+  RunLoop::main().performAfterDelay(std::max(duration, 0.0),
+                                    [completion = std::move(completion)] { completion(true); });
 }
 
 }  // namespace platform

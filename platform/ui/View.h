@@ -147,8 +147,7 @@ class View : public std::enable_shared_from_this<View> {
 
   // Animations: `changes` apply at once; `completion` (finished = true) runs after `duration`
   // seconds on the main run loop's clock, so completions come in time order.
-  static void animate(double duration, const std::function<void()>& changes,
-                      std::function<void(bool)> completion = {});
+  static void animate(double duration, const std::function<void()>& changes, std::function<void(bool)> completion = {});
 
  protected:
   virtual void didMoveToSuperview() {}

@@ -185,8 +185,9 @@ void ViewController::turn(InterfaceOrientation orientation, double duration, boo
   orientation_ = orientation;
   auto follow = [&](ViewController& other) {
     if (relayout) {
-      other.turn(other.supportedInterfaceOrientations() & orientationBit(orientation) ? orientation : other.orientation_,
-                 duration, true);
+      other.turn(
+          other.supportedInterfaceOrientations() & orientationBit(orientation) ? orientation : other.orientation_,
+          duration, true);
     } else {
       other.rotateToInterfaceOrientation(orientation, duration);
     }

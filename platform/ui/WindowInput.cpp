@@ -8,7 +8,6 @@
 #include "platform/foundation/Text.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
-#include "platform/ui/TextField.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
@@ -21,6 +20,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScreenCover.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Window.h"
 
@@ -112,7 +112,8 @@ struct Layer {
 
 // `withPopovers` false: the topmost screen, whatever popover lies over it.
 Layer topLayer(const Window& window, bool withPopovers = true) {
-  auto popovers = withPopovers ? PopoverController::visiblePopovers() : std::vector<std::shared_ptr<PopoverController>>{};
+  auto popovers =
+      withPopovers ? PopoverController::visiblePopovers() : std::vector<std::shared_ptr<PopoverController>>{};
   const auto& subviews = window.subviews();
   for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
     View* view = it->get();
@@ -162,7 +163,8 @@ bool seenInWindow(const Window& window, const View& responder) {
   if (!layer.shows(&subject)) return false;
   const Rect place = subject.convertRectToView(subject.bounds(), &window);
   const double x0 = std::max(place.minX(), 0.0), y0 = std::max(place.minY(), 0.0);
-  const double x1 = std::min(place.maxX(), window.bounds().width()), y1 = std::min(place.maxY(), window.bounds().height());
+  const double x1 = std::min(place.maxX(), window.bounds().width()),
+               y1 = std::min(place.maxY(), window.bounds().height());
   if (x1 <= x0 || y1 <= y0) return false;
   // What is drawn at the middle of what shows of it: a screen placed over it (of any number of
   // views) hides that, a panel at its edge does not.
@@ -213,7 +215,8 @@ bool pressShownWayOut(View& view) {
   }
   if (auto* bar = dynamic_cast<NavigationBar*>(&view); bar && bar->topItem()) {
     NavigationItem& top = *bar->topItem();
-    if (pressLeaving(top.leftBarButtonItem()) || pressLeaving(top.rightBarButtonItem()) || bar->pressBack()) return true;
+    if (pressLeaving(top.leftBarButtonItem()) || pressLeaving(top.rightBarButtonItem()) || bar->pressBack())
+      return true;
   }
   if (auto* bar = dynamic_cast<Toolbar*>(&view)) {
     for (const auto& item : bar->items()) {
@@ -383,7 +386,8 @@ void WindowInput::wheel(Point p, double dx, double dy) {
   if (!scrollView) {
     // A view that scrolls by a pan of its own (a remote session) takes the wheel as a
     // two-finger drag.
-    if (window && gesture_ == Gesture::None && pansUnder(*window, p)) dragTwoFingers(*window, p, {-dx * kWheelStep, dy * kWheelStep});
+    if (window && gesture_ == Gesture::None && pansUnder(*window, p))
+      dragTwoFingers(*window, p, {-dx * kWheelStep, dy * kWheelStep});
     return;
   }
   if (!scrollView->isScrollEnabled()) return;

@@ -39,9 +39,9 @@ enum class MouseButton { Left, Right };
 
 class WindowInput {
  public:
-  static constexpr double kPinchSpread = 40;  // points from the press point to each finger
-  static constexpr double kWheelStep = 40;    // points scrolled per wheel notch
-  static constexpr double kHoldSeconds = 1.5; // longer than any hold the screens wait for
+  static constexpr double kPinchSpread = 40;   // points from the press point to each finger
+  static constexpr double kWheelStep = 40;     // points scrolled per wheel notch
+  static constexpr double kHoldSeconds = 1.5;  // longer than any hold the screens wait for
 
   // Input for `window`; nullptr: the application's key window at each event.
   explicit WindowInput(Window* window = nullptr);

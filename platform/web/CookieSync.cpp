@@ -6,9 +6,9 @@
 
 namespace platform {
 
-using devtools::textMember;
 using devtools::flagMember;
 using devtools::numberMember;
+using devtools::textMember;
 
 namespace {
 

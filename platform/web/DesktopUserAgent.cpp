@@ -15,7 +15,8 @@ std::string majorVersion(const std::string& agent) {
   auto at = agent.find(kProductToken);
   if (at == std::string::npos) return {};
   std::string major;
-  for (auto i = at + kProductToken.size(); i < agent.size() && std::isdigit(static_cast<unsigned char>(agent[i])); ++i) {
+  for (auto i = at + kProductToken.size(); i < agent.size() && std::isdigit(static_cast<unsigned char>(agent[i]));
+       ++i) {
     major.push_back(agent[i]);
   }
   return major;
@@ -55,19 +56,15 @@ std::optional<devtools::Json> userAgentMetadata(const std::string& userAgent, co
   std::string full = engineVersion.starts_with(major + ".") ? engineVersion : major + ".0.0.0";
   // The engine's own brand and one made-up brand that keeps sites from matching brand lists
   // exactly, as desktop browsers of the engine list them.
-  devtools::Json brands = devtools::Json::array({{{"brand", "Not)A;Brand"}, {"version", "8"}},
-                                                 {{"brand", "Chromium"}, {"version", major}}});
-  devtools::Json fullVersions = devtools::Json::array({{{"brand", "Not)A;Brand"}, {"version", "8.0.0.0"}},
-                                                       {{"brand", "Chromium"}, {"version", full}}});
+  devtools::Json brands = devtools::Json::array(
+      {{{"brand", "Not)A;Brand"}, {"version", "8"}}, {{"brand", "Chromium"}, {"version", major}}});
+  devtools::Json fullVersions = devtools::Json::array(
+      {{{"brand", "Not)A;Brand"}, {"version", "8.0.0.0"}}, {{"brand", "Chromium"}, {"version", full}}});
   bool mobile = userAgent.find("Mobile") != std::string::npos;
-  return devtools::Json{{"brands", brands},
-                        {"fullVersionList", fullVersions},
-                        {"fullVersion", full},
-                        {"platform", platformOf(userAgent)},
-                        {"platformVersion", ""},
-                        {"architecture", "x86"},
-                        {"bitness", "64"},
-                        {"model", ""},
+  return devtools::Json{{"brands", brands},      {"fullVersionList", fullVersions},
+                        {"fullVersion", full},   {"platform", platformOf(userAgent)},
+                        {"platformVersion", ""}, {"architecture", "x86"},
+                        {"bitness", "64"},       {"model", ""},
                         {"mobile", mobile}};
 }
 

@@ -33,9 +33,9 @@ class DroppedPictureWatch {
  private:
   bool isCurrent(int stream) const { return stream == stream_ && !restarted_; }
 
-  int stream_ = -1;          // the newest stream a picture came from
-  bool restarted_ = false;   // started anew since: no picture of the new stream has come yet
-  int unacknowledged_ = 0;   // pictures of the current stream whose acknowledgement is not sent
+  int stream_ = -1;                            // the newest stream a picture came from
+  bool restarted_ = false;                     // started anew since: no picture of the new stream has come yet
+  int unacknowledged_ = 0;                     // pictures of the current stream whose acknowledgement is not sent
   std::optional<TimePoint> lastAcknowledged_;  // of the current stream
   bool mayHaveDropped_ = false;
 };

@@ -29,15 +29,16 @@ std::shared_ptr<EngineAnswer> EngineAnswer::take(std::string sessionId, int gene
   std::shared_ptr<EngineAnswer> answer(
       new EngineAnswer(std::move(sessionId), generation, std::move(requestId), std::move(response)));
   std::weak_ptr<EngineAnswer> weak = answer;
-  answer->send("Fetch.takeResponseBodyAsStream", {{"requestId", answer->requestId_}},
-               [weak](const std::optional<std::string>& error, const devtools::Json& result) {
-                 auto self = weak.lock();
-                 if (!self) return;
-                 if (error) return self->failed(*error);
-                 self->stream_ = devtools::textMember(result, "stream");
-                 self->readNext();
-               },
-               true);
+  answer->send(
+      "Fetch.takeResponseBodyAsStream", {{"requestId", answer->requestId_}},
+      [weak](const std::optional<std::string>& error, const devtools::Json& result) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (error) return self->failed(*error);
+        self->stream_ = devtools::textMember(result, "stream");
+        self->readNext();
+      },
+      true);
   return answer;
 }
 
@@ -89,21 +90,22 @@ void EngineAnswer::readNext() {
   if (reading_ || end_ || stream_.empty() || released_) return;
   reading_ = true;
   std::weak_ptr<EngineAnswer> weak = weak_from_this();
-  send("IO.read", {{"handle", stream_}, {"size", kReadSize}},
-       [weak](const std::optional<std::string>& error, const devtools::Json& result) {
-         auto self = weak.lock();
-         if (!self) return;
-         self->reading_ = false;
-         if (error) return self->failed(*error);
-         std::string data = devtools::textMember(result, "data");
-         if (devtools::flagMember(result, "base64Encoded")) {
-           auto decoded = base64::decodeToString(data);
-           if (!decoded) return self->failed("the engine sent a piece that is not base64");
-           data = std::move(*decoded);
-         }
-         self->received(data, devtools::flagMember(result, "eof"));
-       },
-       true);
+  send(
+      "IO.read", {{"handle", stream_}, {"size", kReadSize}},
+      [weak](const std::optional<std::string>& error, const devtools::Json& result) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->reading_ = false;
+        if (error) return self->failed(*error);
+        std::string data = devtools::textMember(result, "data");
+        if (devtools::flagMember(result, "base64Encoded")) {
+          auto decoded = base64::decodeToString(data);
+          if (!decoded) return self->failed("the engine sent a piece that is not base64");
+          data = std::move(*decoded);
+        }
+        self->received(data, devtools::flagMember(result, "eof"));
+      },
+      true);
 }
 
 void EngineAnswer::received(const std::string& piece, bool end) {
@@ -147,7 +149,8 @@ void EngineAnswer::handOver() {
       error = events_->data(std::string_view(piece.data(), n));
       if (events_->tick) events_->tick();
     }
-    if (!error && std::ferror(kept)) error = HttpError{kHttpErrorFileManagement, "cannot read the page's download back"};
+    if (!error && std::ferror(kept))
+      error = HttpError{kHttpErrorFileManagement, "cannot read the page's download back"};
     std::fclose(kept);
     if (error) return finish(error);
   }

@@ -59,7 +59,7 @@ class EngineAnswer : public HeldAnswer, public std::enable_shared_from_this<Engi
   std::optional<std::optional<HttpError>> end_;  // how the body ended, once it has
   std::shared_ptr<HttpTask> task_;
   std::optional<HttpTransferEvents> events_;  // the download's, once it took the answer over
-  std::shared_ptr<EngineAnswer> self_;            // alive while handing over
+  std::shared_ptr<EngineAnswer> self_;        // alive while handing over
   bool released_ = false;
 };
 

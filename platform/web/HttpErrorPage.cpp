@@ -26,8 +26,8 @@ std::string httpErrorPage(int status, const std::string& url) {
   return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + text::escapeHTML(host) +
          "</title></head><body style=\"font-family:sans-serif;margin:15% 10% 0;color:#202124\"><h1 "
          "style=\"font-size:1.6em;font-weight:normal\">" +
-         text::escapeHTML(heading) + "</h1><p>" + text::escapeHTML(detail) + "</p><p style=\"color:#5f6368\">HTTP ERROR " +
-         std::to_string(status) + "</p></body></html>";
+         text::escapeHTML(heading) + "</h1><p>" + text::escapeHTML(detail) +
+         "</p><p style=\"color:#5f6368\">HTTP ERROR " + std::to_string(status) + "</p></body></html>";
 }
 
 }  // namespace platform

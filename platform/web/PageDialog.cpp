@@ -30,7 +30,7 @@ void PageDialog::showIn(View& host) {
     text.message = localized("This page asks you to confirm that you want to leave it.");
   }
   if (type != "alert") text.cancel = localized("Cancel");
-  text.ok = type == "beforeunload"       ? localized("Leave")
+  text.ok = type == "beforeunload"      ? localized("Leave")
             : type == kFormResendDialog ? localized("Send")
             : type == kSignInDialog     ? localized("Sign In")
             : type == kFileChoiceDialog ? localized("Choose")

@@ -34,8 +34,8 @@ struct PageDialogRequest {
 
 struct PageDialogAnswer {
   bool accept = false;
-  std::string promptText;  // a sign-in's name
-  std::string password;    // a sign-in's
+  std::string promptText;           // a sign-in's name
+  std::string password;             // a sign-in's
   std::vector<std::size_t> chosen;  // of a choice of files, in the order shown
   bool stopDialogs = false;
 };

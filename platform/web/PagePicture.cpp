@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "platform/ui/ImageDecoding.h"
 #include "platform/foundation/Base64.h"
+#include "platform/ui/ImageDecoding.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
 #include "platform/web/WebEngine.h"
 
+#include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
-#include <algorithm>
 
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Log.h"
@@ -17,10 +17,10 @@
 
 namespace platform {
 
-using devtools::Json;
-using devtools::textMember;
-using devtools::objectMember;
 using devtools::arrayMember;
+using devtools::Json;
+using devtools::objectMember;
+using devtools::textMember;
 
 namespace {
 // While the engine has work, it is asked something this often; one that leaves it unanswered for
@@ -295,12 +295,13 @@ void WebEngine::pushCookies(std::function<void()> then) {
       }
       for (const auto& c : changes.set) params.push_back(engineCookieParam(c));
       int generation = generation_;
-      client_->send("Storage.setCookies", {{"cookies", params}}, {}, [this, generation](const devtools::DevToolsMessage&) {
-        if (generation != generation_ || --pushesUnderWay_ > 0) return;
-        auto waiting = std::move(afterPushes_);
-        afterPushes_.clear();
-        for (auto& next : waiting) next();
-      });
+      client_->send("Storage.setCookies", {{"cookies", params}}, {},
+                    [this, generation](const devtools::DevToolsMessage&) {
+                      if (generation != generation_ || --pushesUnderWay_ > 0) return;
+                      auto waiting = std::move(afterPushes_);
+                      afterPushes_.clear();
+                      for (auto& next : waiting) next();
+                    });
     }
   }
   if (!then) return;

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/net/URLCache.h"
 #include "platform/foundation/SerialQueue.h"
 #include "platform/foundation/TimerHandle.h"
+#include "platform/net/URLCache.h"
 #include "platform/ui/RGBAImage.h"
 #include "platform/web/CookieSync.h"
 #include "platform/web/EngineRestarts.h"
@@ -88,7 +88,9 @@ class WebEngine {
   void rememberCredentials(const std::string& origin, const std::string& realm, Credentials credentials) {
     credentials_[origin + " " + realm] = std::move(credentials);
   }
-  void forgetCredentials(const std::string& origin, const std::string& realm) { credentials_.erase(origin + " " + realm); }
+  void forgetCredentials(const std::string& origin, const std::string& realm) {
+    credentials_.erase(origin + " " + realm);
+  }
 
   // Empties the engine's HTTP cache (in the background; nothing to do while it is not running).
   void clearBrowserCache();
@@ -166,11 +168,11 @@ class WebEngine {
   std::string engineVersion_;
   TimerHandle liveness_;
   std::optional<std::chrono::steady_clock::time_point> unansweredSince_;  // the liveness question under way
-  bool answered_ = false;                     // the engine answered since it started
-  bool workSinceCheck_ = false;               // a command went to the engine since the last question
+  bool answered_ = false;                                                 // the engine answered since it started
+  bool workSinceCheck_ = false;  // a command went to the engine since the last question
   std::set<WebView*> views_;
   CookieSync cookieSync_;
-  int cookiePushes_ = 0;  // a read of the engine's cookies older than a push is out of date
+  int cookiePushes_ = 0;    // a read of the engine's cookies older than a push is out of date
   int cookieNews_ = 0;      // rises with every sign that the engine's cookies changed
   int cookieNewsRead_ = 0;  // the news that the store has read from the engine
   struct CookieRead {

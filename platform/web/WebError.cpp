@@ -92,7 +92,8 @@ WebError webErrorForNetError(std::string_view errorText, std::string failingURL)
     std::string host = url && !url->host().empty() ? url->host() : failingURL;
     return {code,
             "The certificate for this server is invalid. You might be connecting to a server that is pretending to "
-            "be \"" + host + "\", which could put your confidential information at risk. (" + std::string(name) + ")",
+            "be \"" +
+                host + "\", which could put your confidential information at risk. (" + std::string(name) + ")",
             std::move(failingURL)};
   }
   return webError(code, std::move(failingURL));

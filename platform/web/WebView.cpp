@@ -8,39 +8,39 @@
 #include <cmath>
 #include <map>
 
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
+#include "platform/net/AddressText.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/ScreenChanges.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/Window.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/Screen.h"
 #include "platform/web/DesktopUserAgent.h"
 #include "platform/web/DocumentResponse.h"
 #include "platform/web/EngineAnswer.h"
 #include "platform/web/HttpErrorPage.h"
-#include "platform/web/PagePicture.h"
 #include "platform/web/OfferedDocuments.h"
+#include "platform/web/PagePicture.h"
 #include "platform/web/PermissionRequests.h"
 #include "platform/web/ScriptCookieReport.h"
 #include "platform/web/WebEngine.h"
 #include "platform/web/devtools/DevToolsClient.h"
 #include "platform/web/devtools/DevToolsMessage.h"
-#include "platform/foundation/Base64.h"
-#include "platform/net/AddressText.h"
 
 namespace platform {
 
+using devtools::arrayMember;
 using devtools::DevToolsMessage;
-using devtools::Json;
-using devtools::textMember;
 using devtools::flagMember;
 using devtools::intMember;
+using devtools::Json;
 using devtools::objectMember;
-using devtools::arrayMember;
+using devtools::textMember;
 
 namespace {
 
@@ -163,9 +163,7 @@ bool engineLoadsScheme(const std::string& url) {
          scheme == "file" || scheme == "javascript";
 }
 
-WebView::WebView(Rect frame)
-    : View(frame),
-      scrollView_(std::make_shared<ScrollView>(Rect{{0, 0}, frame.size})) {
+WebView::WebView(Rect frame) : View(frame), scrollView_(std::make_shared<ScrollView>(Rect{{0, 0}, frame.size})) {
   scrollView_->setDelegate(this);
   scrollView_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
   addSubview(scrollView_);
@@ -220,28 +218,28 @@ void WebView::openTarget(devtools::DevToolsClient& client, bool again) {
   auto closeUnwanted = [&client](const std::string& targetId) {
     if (!targetId.empty()) client.send("Target.closeTarget", {{"targetId", targetId}});
   };
-  targetCommand_ = client.send(
-      "Target.createTarget", {{"url", "about:blank"}}, {},
-      [this, &client, stillWanted, closeUnwanted](const DevToolsMessage& created) {
-        std::string targetId = created.error ? "" : textMember(created.result, "targetId");
-        if (!stillWanted()) return closeUnwanted(targetId);
-        if (created.error) {
-          logError("web view: cannot open a page: " + created.error->message);
-          return targetFailed();
-        }
-        targetCommand_ = client.send(
-            "Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, {},
-            [this, &client, stillWanted, closeUnwanted, targetId](const DevToolsMessage& attached) {
-              if (!attached.error && stillWanted()) {
-                return targetAttached(client, targetId, textMember(attached.result, "sessionId"));
-              }
-              closeUnwanted(targetId);
-              if (attached.error && stillWanted()) {
-                logError("web view: cannot attach to its page: " + attached.error->message);
-                targetFailed();
-              }
-            });
-      });
+  targetCommand_ =
+      client.send("Target.createTarget", {{"url", "about:blank"}}, {},
+                  [this, &client, stillWanted, closeUnwanted](const DevToolsMessage& created) {
+                    std::string targetId = created.error ? "" : textMember(created.result, "targetId");
+                    if (!stillWanted()) return closeUnwanted(targetId);
+                    if (created.error) {
+                      logError("web view: cannot open a page: " + created.error->message);
+                      return targetFailed();
+                    }
+                    targetCommand_ = client.send(
+                        "Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, {},
+                        [this, &client, stillWanted, closeUnwanted, targetId](const DevToolsMessage& attached) {
+                          if (!attached.error && stillWanted()) {
+                            return targetAttached(client, targetId, textMember(attached.result, "sessionId"));
+                          }
+                          closeUnwanted(targetId);
+                          if (attached.error && stillWanted()) {
+                            logError("web view: cannot attach to its page: " + attached.error->message);
+                            targetFailed();
+                          }
+                        });
+                  });
 }
 
 void WebView::openingOverdue() {
@@ -399,7 +397,8 @@ void WebView::sendWindowSize() {
   // outerWidth and outerHeight are never smaller than the page.
   long width = std::max(1L, std::lround(bounds().width()));
   long height = std::max(1L, std::lround(bounds().height())) + kWindowFrameHeight;
-  client->send("Browser.setWindowBounds", {{"windowId", windowId_}, {"bounds", {{"width", width}, {"height", height}}}});
+  client->send("Browser.setWindowBounds",
+               {{"windowId", windowId_}, {"bounds", {{"width", width}, {"height", height}}}});
 }
 
 void WebView::pausePictures() {
@@ -542,7 +541,9 @@ DevToolsMessage WebView::call(const std::string& method, const Json& params, dou
   devtools::DevToolsClient* client = pageClient();
   if (!client || !WebEngine::shared().isResponsive()) {
     DevToolsMessage none;
-    const char* why = client ? "the engine is not answering" : targetOpening_ ? "the page is not open yet" : "the page is gone";
+    const char* why = client           ? "the engine is not answering"
+                      : targetOpening_ ? "the page is not open yet"
+                                       : "the page is gone";
     none.error = devtools::DevToolsError{devtools::kErrorClosed, why};
     return none;
   }
@@ -659,7 +660,8 @@ void WebView::navigateWhenEngineRuns(Approval approval, const std::function<void
     // The engine pauses between quick failures: the load waits for its next start.
     std::weak_ptr<bool> alive = alive_;
     bool waits = WebEngine::shared().afterRestartPause([this, alive, approval, command, navigation] {
-      if (alive.lock() && navigation == navigations_ && load_.active) navigateWhenEngineRuns(approval, command, navigation);
+      if (alive.lock() && navigation == navigations_ && load_.active)
+        navigateWhenEngineRuns(approval, command, navigation);
     });
     if (!waits) endLoad(engineStoppedError(load_.request.url));
     return;
@@ -1032,16 +1034,16 @@ void WebView::screencastFrame(const devtools::ScreencastFrame& frame) {
   bool shown = current && isOnScreen();
   int showing = showings_;
   int document = documents_;
-  WebEngine::shared().decodePicture(frame.data, [this, alive, sessionId, shown, showing, document,
-                                                 ack = frame.sessionId](RGBAImage picture) {
-    if (!alive.lock()) return;
-    if (!picture.isEmpty() && shown && showing == showings_ && isOnScreen()) {
-      pagePicture_ = std::move(picture);
-      pictureDocument_ = document;
-      setNeedsDisplay();
-    }
-    if (sessionId == sessionId_) acknowledgePicture(ack);
-  });
+  WebEngine::shared().decodePicture(
+      frame.data, [this, alive, sessionId, shown, showing, document, ack = frame.sessionId](RGBAImage picture) {
+        if (!alive.lock()) return;
+        if (!picture.isEmpty() && shown && showing == showings_ && isOnScreen()) {
+          pagePicture_ = std::move(picture);
+          pictureDocument_ = document;
+          setNeedsDisplay();
+        }
+        if (sessionId == sessionId_) acknowledgePicture(ack);
+      });
 }
 
 void WebView::acknowledgePicture(int ack) {
@@ -1238,23 +1240,25 @@ void WebView::askForSignIn(const devtools::AuthChallenge& challenge) {
                             : localized("This site asks you to sign in to") + " \u201c" + challenge.realm + "\u201d.";
   std::weak_ptr<bool> alive = alive_;
   std::string session = sessionId_;
-  dialog_ = std::make_unique<PageDialog>(
-      PageDialogRequest{kSignInDialog, message, "", challenge.origin, false},
-      [this, alive, session, challenge](const PageDialogAnswer& answer) {
-        if (!alive.lock() || session != sessionId_) return;
-        if (!answer.accept) {
-          // The server's own answer (its 401 page) shows.
-          send("Fetch.continueWithAuth",
-               {{"requestId", challenge.requestId}, {"authChallengeResponse", {{"response", "CancelAuth"}}}});
-          return;
-        }
-        WebEngine::shared().rememberCredentials(challenge.origin, challenge.realm, {answer.promptText, answer.password});
-        credentialsSent_.insert(challenge.requestId);
-        send("Fetch.continueWithAuth",
-             {{"requestId", challenge.requestId},
-              {"authChallengeResponse",
-               {{"response", "ProvideCredentials"}, {"username", answer.promptText}, {"password", answer.password}}}});
-      });
+  dialog_ = std::make_unique<
+      PageDialog>(PageDialogRequest{kSignInDialog, message, "", challenge.origin, false}, [this, alive, session,
+                                                                                           challenge](
+                                                                                              const PageDialogAnswer&
+                                                                                                  answer) {
+    if (!alive.lock() || session != sessionId_) return;
+    if (!answer.accept) {
+      // The server's own answer (its 401 page) shows.
+      send("Fetch.continueWithAuth",
+           {{"requestId", challenge.requestId}, {"authChallengeResponse", {{"response", "CancelAuth"}}}});
+      return;
+    }
+    WebEngine::shared().rememberCredentials(challenge.origin, challenge.realm, {answer.promptText, answer.password});
+    credentialsSent_.insert(challenge.requestId);
+    send("Fetch.continueWithAuth",
+         {{"requestId", challenge.requestId},
+          {"authChallengeResponse",
+           {{"response", "ProvideCredentials"}, {"username", answer.promptText}, {"password", answer.password}}}});
+  });
   if (isOnScreen()) dialog_->showIn(*this);
 }
 
@@ -1341,7 +1345,8 @@ void WebView::approvedMainDocumentRequest(const Approval& approval, const devtoo
 void WebView::mainDocumentResponse(const devtools::PausedRequest& paused) {
   int status = paused.responseStatusCode.value_or(0);
   bool redirect = status >= 300 && status < 400 && findHeader(paused.responseHeaders, "Location");
-  bool download = isEngineDownload(paused) || (paused.responseErrorReason.empty() && !isShownAsPage(paused.responseHeaders));
+  bool download =
+      isEngineDownload(paused) || (paused.responseErrorReason.empty() && !isShownAsPage(paused.responseHeaders));
   if (!redirect && download) {
     // Not a page: the engine would only save it. The load ends here, and the answer goes to the
     // download intake, which takes it over: the page's own request, asked once. The server's
@@ -1353,7 +1358,8 @@ void WebView::mainDocumentResponse(const devtools::PausedRequest& paused) {
     PageDownload download{url, name.value_or(""),
                           EngineAnswer::take(sessionId_, generation_, paused.requestId,
                                              HttpResponse{status, url, decodedBodyHeaders(paused.responseHeaders)})};
-    notify([download = std::move(download)](WebViewDelegate& d, WebView& v) { d.webViewDidReceiveDownload(v, download); });
+    notify(
+        [download = std::move(download)](WebViewDelegate& d, WebView& v) { d.webViewDidReceiveDownload(v, download); });
     if (load_.active && !paused.networkId.empty() && paused.networkId == load_.networkId) {
       endLoad(webError(kWebErrorFrameLoadInterrupted, paused.request.url));
     }
@@ -1371,18 +1377,19 @@ void WebView::mainDocumentResponse(const devtools::PausedRequest& paused) {
     return;
   }
   std::weak_ptr<bool> alive = alive_;
-  send("Fetch.getResponseBody", {{"requestId", paused.requestId}}, [this, alive, paused, status](const DevToolsMessage& m) {
-    if (!alive.lock()) return;
-    std::string body = textMember(m.result, "body");
-    if (flagMember(m.result, "base64Encoded")) body = base64::decodeToString(body).value_or("");
-    if (m.error || body.empty()) {
-      fulfillRequest(paused.requestId, status, {{"Content-Type", "text/html; charset=utf-8"}},
-                     httpErrorPage(status, paused.request.url));
-      return;
-    }
-    // The body has been read out of the engine, decoded: the page gets it back from here.
-    fulfillRequest(paused.requestId, status, decodedBodyHeaders(paused.responseHeaders), body);
-  });
+  send("Fetch.getResponseBody", {{"requestId", paused.requestId}},
+       [this, alive, paused, status](const DevToolsMessage& m) {
+         if (!alive.lock()) return;
+         std::string body = textMember(m.result, "body");
+         if (flagMember(m.result, "base64Encoded")) body = base64::decodeToString(body).value_or("");
+         if (m.error || body.empty()) {
+           fulfillRequest(paused.requestId, status, {{"Content-Type", "text/html; charset=utf-8"}},
+                          httpErrorPage(status, paused.request.url));
+           return;
+         }
+         // The body has been read out of the engine, decoded: the page gets it back from here.
+         fulfillRequest(paused.requestId, status, decodedBodyHeaders(paused.responseHeaders), body);
+       });
 }
 
 // A sub-resource's request as the URL cache sees it: part of the page shown, with that load's
@@ -1551,7 +1558,8 @@ Data WebView::printToPDF() {
   constexpr double kPrintTimeoutSeconds = 30.0;
   // A picture shown on its own is set by the engine on a dark backdrop, which is for the screen:
   // on paper the picture is printed on white. Pages print with their backgrounds.
-  const bool picture = stringByEvaluatingJavaScriptFromString("document.contentType.startsWith('image/') ? 'yes' : ''") == "yes";
+  const bool picture =
+      stringByEvaluatingJavaScriptFromString("document.contentType.startsWith('image/') ? 'yes' : ''") == "yes";
   DevToolsMessage m = call("Page.printToPDF", {{"printBackground", !picture}}, kPrintTimeoutSeconds);
   if (m.error) return {};
   return base64::decode(textMember(m.result, "data")).value_or(Data());
@@ -1590,8 +1598,8 @@ Json mouseEventParams(MouseAction action, Point point, int clickCount, bool butt
 // focus, the arrows move the caret or scroll).
 int virtualKeyCode(const std::string& key) {
   static const std::map<std::string, int> codes = {
-      {"Backspace", 8}, {"Tab", 9},        {"Enter", 13},     {"Escape", 27},     {"PageUp", 33},
-      {"PageDown", 34}, {"End", 35},       {"Home", 36},      {"ArrowLeft", 37},  {"ArrowUp", 38},
+      {"Backspace", 8},   {"Tab", 9},        {"Enter", 13},  {"Escape", 27},    {"PageUp", 33},
+      {"PageDown", 34},   {"End", 35},       {"Home", 36},   {"ArrowLeft", 37}, {"ArrowUp", 38},
       {"ArrowRight", 39}, {"ArrowDown", 40}, {"Delete", 46},
   };
   if (auto it = codes.find(key); it != codes.end()) return it->second;

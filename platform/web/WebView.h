@@ -26,11 +26,11 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/TimerHandle.h"
 #include "platform/foundation/Value.h"
+#include "platform/net/URLRequest.h"
 #include "platform/ui/DesktopInput.h"
 #include "platform/ui/RGBAImage.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
-#include "platform/net/URLRequest.h"
 #include "platform/web/DroppedPictureWatch.h"
 #include "platform/web/PageDialog.h"
 #include "platform/web/WebError.h"
@@ -171,10 +171,10 @@ class WebView : public View,
     std::string networkId;
     std::optional<WebError> error;
     std::optional<std::string> documentContent;  // HTML to place once about:blank has loaded
-    bool pageReported = false;  // the page reported its scroll position and size during the load
-    bool committed = false;     // the load brought a new document, which reports itself once loaded
-    std::optional<URLRequest> form;  // the form (a POST) this load sends, or whose answer it goes back to
-    bool backToFormAnswer = false;   // a step through the engine's history to a form's answer
+    bool pageReported = false;                   // the page reported its scroll position and size during the load
+    bool committed = false;                      // the load brought a new document, which reports itself once loaded
+    std::optional<URLRequest> form;              // the form (a POST) this load sends, or whose answer it goes back to
+    bool backToFormAnswer = false;               // a step through the engine's history to a form's answer
   };
   // The next main-document request was already allowed (a load this view started).
   struct Approval {
@@ -342,7 +342,7 @@ class WebView : public View,
   std::vector<HistoryEntry> history_;
   // The engine's history entries that are the answers to forms, by entry id: the form sent.
   std::map<int, URLRequest> formAnswers_;
-  int historyReads_ = 0;                // reads asked so far: only the newest one's answer counts
+  int historyReads_ = 0;                  // reads asked so far: only the newest one's answer counts
   std::optional<long long> historyRead_;  // the command of the newest read, until it is answered
   std::deque<DelegateCall> delegateCalls_;
   bool delegateCallsScheduled_ = false;
@@ -352,7 +352,7 @@ class WebView : public View,
   bool picturesPaused_ = true;  // a navigation holds the pictures
   bool streaming_ = false;      // the engine was asked for pictures
   bool onScreen_ = false;
-  int showings_ = 0;  // times the view came on screen: a picture from before the last is out of date
+  int showings_ = 0;       // times the view came on screen: a picture from before the last is out of date
   int windowId_ = 0;       // the page's window in the engine, 0 until known
   bool pageShown_ = true;  // the page's window is not minimised
   ObserverToken screenWatch_;
@@ -369,11 +369,11 @@ class WebView : public View,
   std::unique_ptr<PageDialog> dialog_;
   bool dialogsStopped_ = false;  // the person stopped this page's dialogs: each is answered at once
   std::optional<TimePoint> lastDialogEnded_;
-  std::set<std::string> credentialsSent_;  // requests answered with remembered credentials
+  std::set<std::string> credentialsSent_;             // requests answered with remembered credentials
   std::map<std::string, std::string> downloadNames_;  // by address: the names download links gave
-  std::set<std::string> revalidating_;  // sub-resource requests sent with a kept answer's validators
+  std::set<std::string> revalidating_;                // sub-resource requests sent with a kept answer's validators
   RGBAImage pagePicture_;
-  int documents_ = 0;        // rises with each new document of the page (its own HTML written too)
+  int documents_ = 0;         // rises with each new document of the page (its own HTML written too)
   int pictureDocument_ = -1;  // the document the page's picture shows
   // Without an engine a page of its own cannot be shown: the failure is drawn by the view.
   std::string engineFailure_;

@@ -21,7 +21,9 @@ bool isSlice(int type) { return type == kSlice || type == kIdrSlice; }
 
 // Units that, after a picture, open the next access unit: messages, parameter sets, the
 // delimiter and the reserved types 14 to 18.
-bool opensAccessUnit(int type) { return type == 6 || type == 7 || type == 8 || type == 9 || (type >= 14 && type <= 18); }
+bool opensAccessUnit(int type) {
+  return type == 6 || type == 7 || type == 8 || type == 9 || (type >= 14 && type <= 18);
+}
 
 // The first three-byte start code 00 00 01 that begins at `from` or later.
 std::size_t findStartCode(const std::vector<std::uint8_t>& bytes, std::size_t from) {
@@ -106,9 +108,10 @@ void AccessUnitGate::judgeParameterSet(std::size_t end) {
   // Told once: a server that changes its parameter sets on every picture fills no log.
   if (refuses && !refusalLogged_) {
     refusalLogged_ = true;
-    platform::logWarning(size ? "video: pictures of " + std::to_string(size->width) + "x" + std::to_string(size->height) +
-                                    " are larger than the screen shows; they are dropped"
-                              : std::string("video: a sequence parameter set cannot be read; its pictures are dropped"));
+    platform::logWarning(size
+                             ? "video: pictures of " + std::to_string(size->width) + "x" +
+                                   std::to_string(size->height) + " are larger than the screen shows; they are dropped"
+                             : std::string("video: a sequence parameter set cannot be read; its pictures are dropped"));
   }
   refusesPictures_ = refuses;
 }

@@ -29,7 +29,8 @@ class AccessUnitGate {
   using Sink = std::function<bool(platform::ByteBlock unit)>;
 
   // `maxPicturePixels`: the largest picture (width x height) whose units are handed on.
-  AccessUnitGate(Sink sink, std::int64_t maxPicturePixels) : sink_(std::move(sink)), maxPicturePixels_(maxPicturePixels) {}
+  AccessUnitGate(Sink sink, std::int64_t maxPicturePixels)
+      : sink_(std::move(sink)), maxPicturePixels_(maxPicturePixels) {}
 
   // Whether `bytes` begin with a start code (00 00 01 or 00 00 00 01): the way an H.264 byte
   // stream begins, and no container does.
@@ -67,9 +68,9 @@ class AccessUnitGate {
   std::size_t parameterSetAt_ = 0;  // the header of the unit's sequence parameter set; 0: none
   bool refusesPictures_ = false;
   bool refusalLogged_ = false;
-  bool unitHasPicture_ = false;     // a slice of the gathered unit has been seen
+  bool unitHasPicture_ = false;  // a slice of the gathered unit has been seen
   bool unitIsKeyframe_ = false;
-  bool oversized_ = false;          // the gathered unit went beyond the bound and is dropped
+  bool oversized_ = false;  // the gathered unit went beyond the bound and is dropped
   bool awaitingKeyframe_ = false;
   std::uint64_t droppedUnits_ = 0;
 };

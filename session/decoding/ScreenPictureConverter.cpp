@@ -23,7 +23,9 @@ constexpr std::size_t kWriteSlack = 32;
 // The pixels the library's vector code converts at once, at the picture's own size.
 constexpr int kBlock = 8;
 
-std::uint8_t clampToByte(std::int64_t value) { return static_cast<std::uint8_t>(std::clamp<std::int64_t>(value, 0, 255)); }
+std::uint8_t clampToByte(std::int64_t value) {
+  return static_cast<std::uint8_t>(std::clamp<std::int64_t>(value, 0, 255));
+}
 
 }  // namespace
 
@@ -38,8 +40,8 @@ ScreenPictureConverter::~ScreenPictureConverter() {
 // with the processor's vector instructions. Widening, the fast bilinear filter interpolates
 // between the same two samples as the plain one, at about half its cost; narrowing, it would
 // skip samples where the plain one averages them.
-bool ScreenPictureConverter::stretch(const std::uint8_t* const planes[3], const int linesizes[3], int width,
-                                     int height, int targetWidth, int targetHeight) {
+bool ScreenPictureConverter::stretch(const std::uint8_t* const planes[3], const int linesizes[3], int width, int height,
+                                     int targetWidth, int targetHeight) {
   const int flags = targetWidth >= width ? SWS_FAST_BILINEAR : SWS_BILINEAR;
   stretcher_ = sws_getCachedContext(stretcher_, width, height, AV_PIX_FMT_YUV420P, targetWidth, targetHeight,
                                     AV_PIX_FMT_YUV420P, flags, nullptr, nullptr, nullptr);
@@ -64,9 +66,9 @@ bool ScreenPictureConverter::convert(const PictureData& picture, int width, int 
   return convert(planes, picture.linesize(), width, height, adjustments, targetWidth, targetHeight, target);
 }
 
-bool ScreenPictureConverter::convert(const std::uint8_t* const planes[3], const int linesizes[3], int width,
-                                     int height, const PictureAdjustments& adjustments, int targetWidth,
-                                     int targetHeight, platform::ScreenImage& target) {
+bool ScreenPictureConverter::convert(const std::uint8_t* const planes[3], const int linesizes[3], int width, int height,
+                                     const PictureAdjustments& adjustments, int targetWidth, int targetHeight,
+                                     platform::ScreenImage& target) {
   if (width <= 0 || height <= 0 || targetWidth <= 0 || targetHeight <= 0) return false;
   if (!planes[0] || !planes[1] || !planes[2]) return false;
   // Every format the view draws has the planes of plain 4:2:0, and the view reads them all as
@@ -81,8 +83,8 @@ bool ScreenPictureConverter::convert(const std::uint8_t* const planes[3], const 
   const int* fromStrides = stretched ? stretched_->linesize() : linesizes;
   const std::uint8_t* const in[] = {from[0], from[1], from[2], nullptr};
   const int inStrides[] = {fromStrides[0], fromStrides[1], fromStrides[2], 0};
-  colourer_ = sws_getCachedContext(colourer_, scaledWidth, targetHeight, AV_PIX_FMT_YUV420P, scaledWidth,
-                                   targetHeight, kScreenFormat, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  colourer_ = sws_getCachedContext(colourer_, scaledWidth, targetHeight, AV_PIX_FMT_YUV420P, scaledWidth, targetHeight,
+                                   kScreenFormat, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!colourer_) return false;
   target.width = targetWidth;
   target.height = targetHeight;

@@ -47,8 +47,7 @@ class ScreenPictureConverter {
                int targetWidth, int targetHeight, platform::ScreenImage& target);
   // The same from the three planes as a decoder hands them out (`linesizes` bytes per row).
   bool convert(const std::uint8_t* const planes[3], const int linesizes[3], int width, int height,
-               const PictureAdjustments& adjustments, int targetWidth, int targetHeight,
-               platform::ScreenImage& target);
+               const PictureAdjustments& adjustments, int targetWidth, int targetHeight, platform::ScreenImage& target);
 
   // `image` stretched to `width` x `height` as R, G, B, A bytes (opaque); empty when `image`
   // is. For the rare asks for the drawn frame at the drawable's size: nothing is kept for it.

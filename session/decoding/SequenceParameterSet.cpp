@@ -99,7 +99,7 @@ std::optional<PictureSize> sequenceParameterSetPictureSize(std::span<const std::
   if (nal.empty() || (nal[0] & 0x1F) != kSequenceParameterSetType) return std::nullopt;
   BitReader bits(nal.subspan(1));
   const std::uint32_t profile = bits.bits(8);
-  bits.bits(16);  // constraint flags, level
+  bits.bits(16);        // constraint flags, level
   bits.unsignedCode();  // seq_parameter_set_id
   std::uint64_t chromaFormat = 1;
   bool separateColourPlanes = false;
@@ -122,9 +122,9 @@ std::optional<PictureSize> sequenceParameterSetPictureSize(std::span<const std::
   if (pictureOrderCountType == 0) {
     bits.unsignedCode();  // log2_max_pic_order_cnt_lsb_minus4
   } else if (pictureOrderCountType == 1) {
-    bits.bit();           // delta_pic_order_always_zero_flag
-    bits.signedCode();    // offset_for_non_ref_pic
-    bits.signedCode();    // offset_for_top_to_bottom_field
+    bits.bit();         // delta_pic_order_always_zero_flag
+    bits.signedCode();  // offset_for_non_ref_pic
+    bits.signedCode();  // offset_for_top_to_bottom_field
     const std::uint64_t cycle = bits.unsignedCode();
     if (cycle > 255) return std::nullopt;
     for (std::uint64_t i = 0; i < cycle; ++i) bits.signedCode();
@@ -136,8 +136,8 @@ std::optional<PictureSize> sequenceParameterSetPictureSize(std::span<const std::
   const std::uint64_t widthInMacroblocks = bits.unsignedCode() + 1;
   const std::uint64_t heightInMapUnits = bits.unsignedCode() + 1;
   const bool framesOnly = bits.bit();
-  if (!framesOnly) bits.bit();  // mb_adaptive_frame_field_flag
-  bits.bit();                   // direct_8x8_inference_flag
+  if (!framesOnly) bits.bit();           // mb_adaptive_frame_field_flag
+  bits.bit();                            // direct_8x8_inference_flag
   std::uint64_t crop[4] = {0, 0, 0, 0};  // left, right, top, bottom
   if (bits.bit()) {
     for (auto& side : crop) side = bits.unsignedCode();

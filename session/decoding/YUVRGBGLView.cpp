@@ -19,7 +19,6 @@ namespace tandor {
 
 namespace {
 
-
 // The quad in clip coordinates, corner by corner around it: one fan of two triangles.
 const GLfloat kVertices[] = {1, -1, 0, 1, 1, 0, -1, 1, 0, -1, -1, 0};
 constexpr GLsizei kVertexStride = 3 * sizeof(GLfloat);
@@ -53,9 +52,8 @@ YUVRGBGLView::YUVRGBGLView(platform::Rect frame, double screenScale, bool superS
 
 YUVRGBGLView::~YUVRGBGLView() { destroy(); }
 
-std::shared_ptr<YUVRGBGLView> YUVRGBGLView::createViewWithBounds(platform::Rect bounds, int videoWidth,
-                                                                 int videoHeight, bool fit, bool superSample,
-                                                                 double screenScale) {
+std::shared_ptr<YUVRGBGLView> YUVRGBGLView::createViewWithBounds(platform::Rect bounds, int videoWidth, int videoHeight,
+                                                                 bool fit, bool superSample, double screenScale) {
   return std::make_shared<YUVRGBGLView>(fittedFrame(bounds, videoWidth, videoHeight, fit), screenScale, superSample);
 }
 
@@ -114,9 +112,9 @@ void YUVRGBGLView::postWork(platform::GLRenderThread::Task work) const {
 
 bool YUVRGBGLView::setup() {
   if (!setupContext()) return false;
-  convertsOnProcessor_ = conversionWay_ == pictureconversion::Way::Processor ||
-                         (conversionWay_ == pictureconversion::Way::FromRenderer &&
-                          platform::GLContext::currentRendersInSoftware());
+  convertsOnProcessor_ =
+      conversionWay_ == pictureconversion::Way::Processor ||
+      (conversionWay_ == pictureconversion::Way::FromRenderer && platform::GLContext::currentRendersInSoftware());
   drawsWithGraphics_ = !convertsOnProcessor_;
   // Converting on the processor, the view draws into no buffer of its own.
   if (!convertsOnProcessor_ && (!setupRenderBuffer() || !setupFrameBuffer() || !setupScreenTarget())) return false;
@@ -358,10 +356,11 @@ bool YUVRGBGLView::showPrepared(const std::shared_ptr<const void>& owner, const 
     // The render thread works in order: a picture converted ahead was converted after every
     // picture handed over before it, so showing it here cannot be overtaken by one of them.
     const Prepared& prepared = prepared_;
-    const bool sameOwner = prepared.owner == owner && !prepared.owner.owner_before(owner) && !owner.owner_before(prepared.owner);
-    if (!prepared.image || !sameOwner || prepared.adjustments != adjustments ||
-        prepared.picture.data != picture.data || prepared.picture.linesize != picture.linesize ||
-        prepared.picture.width != picture.width || prepared.picture.height != picture.height) {
+    const bool sameOwner =
+        prepared.owner == owner && !prepared.owner.owner_before(owner) && !owner.owner_before(prepared.owner);
+    if (!prepared.image || !sameOwner || prepared.adjustments != adjustments || prepared.picture.data != picture.data ||
+        prepared.picture.linesize != picture.linesize || prepared.picture.width != picture.width ||
+        prepared.picture.height != picture.height) {
       return false;
     }
     ready = std::exchange(prepared_, {});
@@ -392,7 +391,8 @@ bool YUVRGBGLView::showPrepared(const std::shared_ptr<const void>& owner, const 
   if (!accountWaiting) {
     std::weak_ptr<platform::View> view = weak_from_this();
     platform::RunLoop::main().performOnMainThread([view = std::move(view)] {
-      if (auto shown = std::static_pointer_cast<YUVRGBGLView>(view.lock()); shown && !shown->destroyed_) shown->postWork(nullptr);
+      if (auto shown = std::static_pointer_cast<YUVRGBGLView>(view.lock()); shown && !shown->destroyed_)
+        shown->postWork(nullptr);
     });
   }
   if (wanted) setNeedsDisplay();

@@ -252,8 +252,8 @@ class YUVRGBGLView : public platform::GLView {
   mutable std::vector<std::shared_ptr<platform::ScreenImage>> images_;
   // The picture converted ahead, once converted. Guarded.
   Prepared prepared_;
-  mutable std::uint64_t shownNumber_ = 0;                     // guarded: the picture shown_ holds
-  mutable std::atomic<bool> shownWanted_{false};              // read back the next picture drawn
+  mutable std::uint64_t shownNumber_ = 0;         // guarded: the picture shown_ holds
+  mutable std::atomic<bool> shownWanted_{false};  // read back the next picture drawn
   mutable std::atomic<bool> readBackQueued_{false};
   std::uint64_t handedOver_ = 0;  // the owner's thread
   // The render thread's account of the last picture the owner's thread showed (see
@@ -261,8 +261,8 @@ class YUVRGBGLView : public platform::GLView {
   // convert ahead, handed over at once), or at the end of the main run loop's turn, so that the
   // render thread wakes once for both. The owner's thread.
   mutable platform::GLRenderThread::Task shownAccount_;
-  std::uint64_t drawnNumber_ = 0;  // where the GL work runs
-  bool firstDrawnTold_ = false;     // where the GL work runs
+  std::uint64_t drawnNumber_ = 0;            // where the GL work runs
+  bool firstDrawnTold_ = false;              // where the GL work runs
   std::function<void()> firstPictureDrawn_;  // the main thread's
 
   std::atomic<bool> bFail_{false};

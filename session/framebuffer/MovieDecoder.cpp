@@ -8,8 +8,8 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
-#include "platform/foundation/FinishingDecoders.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/FinishingDecoders.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Device.h"
@@ -29,7 +29,9 @@ constexpr std::int64_t kAnalyzeDurationMicroseconds = 1'000'000;
 // frame period of the usual rates, so that waiting for a picture's time is one sleep, not two.
 constexpr double kLongestWait = 0.05;
 
-std::size_t payloadSize(const PacketData& packet) { return static_cast<std::size_t>(std::max(packet.packet()->size, 0)); }
+std::size_t payloadSize(const PacketData& packet) {
+  return static_cast<std::size_t>(std::max(packet.packet()->size, 0));
+}
 
 double nowSeconds() { return platform::toSeconds(platform::Clock::now().time_since_epoch()); }
 platform::TimePoint timeAt(double seconds) { return platform::TimePoint(platform::seconds(seconds)); }
@@ -60,9 +62,7 @@ void MovieDecoder::setScreenSize(int width, int height) {
   screenSize_ = given ? std::uint64_t(std::uint32_t(width)) << 32 | std::uint32_t(height) : 0;
 }
 
-bool MovieDecoder::queuePacket(DataBlock block) {
-  return stream_->enqueueWithinBounds(std::move(block));
-}
+bool MovieDecoder::queuePacket(DataBlock block) { return stream_->enqueueWithinBounds(std::move(block)); }
 
 void MovieDecoder::stop() {
   if (movieDecoderThread_.isStarted()) {
@@ -85,11 +85,11 @@ std::int32_t MovieDecoder::readMaxLength(std::uint8_t* buffer, std::uint32_t max
 
 void MovieDecoder::movieDecoderThread() {
   InternalStreamRegistration registration(stream_);
-  auto video = VideoInput::open(registration.url(),
-                                {.maxAnalyzeDuration = kAnalyzeDurationMicroseconds,
-                                 .threadCount = platform::Device::processorCount(),
-                                 .maxPixels = maxPicturePixels_,
-                                 .interrupted = [this] { return movieDecoderThread_.isCancelled(); }});
+  auto video =
+      VideoInput::open(registration.url(), {.maxAnalyzeDuration = kAnalyzeDurationMicroseconds,
+                                            .threadCount = platform::Device::processorCount(),
+                                            .maxPixels = maxPicturePixels_,
+                                            .interrupted = [this] { return movieDecoderThread_.isCancelled(); }});
   if (!video || movieDecoderThread_.isCancelled()) return;
   packetDecoderThread_.start([this, input = video.get()] { packetDecoderThread(*input); });
   decodeFrames(*video);

@@ -7,9 +7,9 @@
 // decodes without showing until the delay is short again. Once the threads have ended, queued payloads are dropped.
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <memory>
 #include <vector>
 
 #include "platform/foundation/WorkerThread.h"
@@ -112,7 +112,7 @@ class MovieDecoder : public QMStreamProtocol, public std::enable_shared_from_thi
   ThreadSafeQueue<PacketPtr> packetQueue_;
   std::mutex roomMutex_;
   std::condition_variable roomChanged_;
-  std::size_t pendingPacketBytes_ = 0;  // under roomMutex_
+  std::size_t pendingPacketBytes_ = 0;        // under roomMutex_
   std::atomic<std::uint64_t> screenSize_{0};  // width in the high half, height in the low
   // The decoder thread's: the pictures handed out, the converter, and the planar copy of a
   // frame whose planes the converter cannot read as they are.

@@ -33,8 +33,12 @@ constexpr std::uint32_t kKeysymMeta = 0xFFE7;    // Meta_L
 
 Data RFBClientMessage::pointerEvent(double x, double y, std::uint32_t buttonMask, platform::Size area) {
   std::uint16_t px = pointerField(x, area.width, 4.0), py = pointerField(y, area.height, 17.0);
-  return {kMsgPointerEvent, static_cast<std::uint8_t>(buttonMask), static_cast<std::uint8_t>(px >> 8),
-          static_cast<std::uint8_t>(px), static_cast<std::uint8_t>(py >> 8), static_cast<std::uint8_t>(py)};
+  return {kMsgPointerEvent,
+          static_cast<std::uint8_t>(buttonMask),
+          static_cast<std::uint8_t>(px >> 8),
+          static_cast<std::uint8_t>(px),
+          static_cast<std::uint8_t>(py >> 8),
+          static_cast<std::uint8_t>(py)};
 }
 
 Data RFBClientMessage::keyEvent(std::uint16_t code, bool down) {

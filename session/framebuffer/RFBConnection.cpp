@@ -35,11 +35,11 @@ RFBConnection::RFBConnection(std::string host, RFBViewProtocol* view, std::share
   registerFrameBufferDefaults();
   setLatency();
   eventFilter_.setConnection(this);
-  qualityObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
-      kStreamingQualityChangedNotification, [this](const platform::Notification&) {
-        sendCommand("mp" + getMovieProfile());
-        setLatency();
-      });
+  qualityObserver_ = platform::NotificationCenter::defaultCenter().addObserver(kStreamingQualityChangedNotification,
+                                                                               [this](const platform::Notification&) {
+                                                                                 sendCommand("mp" + getMovieProfile());
+                                                                                 setLatency();
+                                                                               });
 }
 
 RFBConnection::~RFBConnection() {
@@ -103,7 +103,8 @@ void RFBConnection::streamHandleEvent(platform::Stream& stream, platform::Stream
     case platform::StreamEvent::HasSpaceAvailable: writeDataNow(); break;
     case platform::StreamEvent::ErrorOccurred:
     case platform::StreamEvent::EndEncountered:
-      platform::logInfo(std::string("session connection ") + (firstDraw_ ? "failed before drawing started: " : "lost: ") +
+      platform::logInfo(std::string("session connection ") +
+                        (firstDraw_ ? "failed before drawing started: " : "lost: ") +
                         (event == platform::StreamEvent::EndEncountered ? "the server closed it" : stream.errorText()));
       terminateConnection(firstDraw_ ? RFBEndReason::kUnableToConnect : RFBEndReason::kConnectionLost);
       break;
@@ -194,7 +195,9 @@ void RFBConnection::videoReceived(std::span<const std::uint8_t> piece) {
   movieDecoder_->queuePacket(DataBlock());
 }
 
-bool RFBConnection::videoUnitReceived(DataBlock unit) { return movieDecoder_ && movieDecoder_->queuePacket(std::move(unit)); }
+bool RFBConnection::videoUnitReceived(DataBlock unit) {
+  return movieDecoder_ && movieDecoder_->queuePacket(std::move(unit));
+}
 
 void RFBConnection::setScreenSize(int width, int height) {
   screenWidth_ = width;

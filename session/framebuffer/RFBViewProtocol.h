@@ -31,7 +31,8 @@ class RFBConnectionDelegate {
   // the connection is still open.
   virtual void serverWentSilent(RFBConnection& connection) = 0;
   // nullopt when the connection is released before the session ended.
-  virtual void connectionHasTerminatedWithReason(RFBConnection& connection, const std::optional<std::string>& reason) = 0;
+  virtual void connectionHasTerminatedWithReason(RFBConnection& connection,
+                                                 const std::optional<std::string>& reason) = 0;
   // Where the video decoder's pictures go (its own delegate: the browser screen).
   virtual std::weak_ptr<UpdateMovieImageProtocol> movieImageReceiver() { return {}; }
 };

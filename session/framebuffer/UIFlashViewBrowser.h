@@ -71,7 +71,6 @@ class UIFlashViewBrowser : public VNCView, public RemoteBrowserProtocol, public 
   // Clearing the delegate needs no choice between the two faces.
   void setDelegate(std::nullptr_t) { VNCView::setDelegate(nullptr); }
 
-
   void startedDrawing(RFBConnection& connection) override;
   void commandReceivedFromServer(RFBConnection&, const ServerCommand& command) override {
     if (delegate()) delegate()->serverCommandReceived(*this, command);

@@ -162,7 +162,9 @@ void VNCScrollerView::wheel(platform::Point point, double dx, double dy) {
   if (vncView_) vncView_->resetInterationTimer();
   const platform::Point inside = contentOuterView_ ? contentOuterView_->convertPointFromView(point, this) : point;
   const platform::Point remote{inside.x / currentZoom_, inside.y / currentZoom_};
-  auto notches = [](double travel) { return travel == 0 ? 0L : std::max(1L, std::lround(std::fabs(travel) / kWheelStep)); };
+  auto notches = [](double travel) {
+    return travel == 0 ? 0L : std::max(1L, std::lround(std::fabs(travel) / kWheelStep));
+  };
   for (long i = notches(dy); i > 0; --i) {
     if (dy > 0) {
       eventFilter_->scrollDownwards(remote);
@@ -371,9 +373,9 @@ void VNCScrollerView::scrollViewDidEndZoomingWithViewAtScale(platform::ScrollVie
     connection->sendResizeWithXAndYAndWidthAndHeight(7, 10, static_cast<int>(w / (scale * currentZoom_)),
                                                      static_cast<int>(h / (scale * currentZoom_)));
     const platform::EdgeInsets inset = contentInset();
-    connection->sendCommand(platform::text::format(
-        "sx%d,%d", static_cast<int>(inset.left / currentZoom_ + o.x / scale / currentZoom_),
-        static_cast<int>(inset.top / currentZoom_ + o.y / scale / currentZoom_)));
+    connection->sendCommand(
+        platform::text::format("sx%d,%d", static_cast<int>(inset.left / currentZoom_ + o.x / scale / currentZoom_),
+                               static_cast<int>(inset.top / currentZoom_ + o.y / scale / currentZoom_)));
   }
   lastScroll_ = o;
   suspendPictures(true);

@@ -93,7 +93,7 @@ class VNCScrollerView : public platform::ScrollView,
   bool longMouseDown_ = false;
   platform::Point lastScroll_;
   double currentZoom_ = kStartZoom;
-  bool settling_ = false;  // the scroll view's own zoom back to scale 1
+  bool settling_ = false;                // the scroll view's own zoom back to scale 1
   bool directionalLockEnabled_ = false;  // a drag in touch mode in a browser tab keeps to its first axis
   bool dragging_ = false;
   bool decelerating_ = false;

@@ -104,7 +104,8 @@ void VNCView::startVNCConnection(const platform::Dictionary& reply) {
   connection->setDelegate(this);
   setConnection(std::move(connection));
   activateAudioSession(true);
-  const std::string header = RFBSessionHeader::build(reply, RFBConnection::getMovieProfile(), platform::Device::model());
+  const std::string header =
+      RFBSessionHeader::build(reply, RFBConnection::getMovieProfile(), platform::Device::model());
   connection_->writeData(std::span(reinterpret_cast<const std::uint8_t*>(header.data()), header.size()));
   connection_->openConnectionReturningError();
   connectionTimer_.start(kConnectionTimeout, false, [this] { connectionTimeout(); });
@@ -130,7 +131,8 @@ void VNCView::startedDrawing(RFBConnection&) {
 void VNCView::serverWentSilent(RFBConnection&) {
   if (resuming_ || ended_) return;
   auto keepAlive = weak_from_this().lock();
-  platform::logInfo("session server silent for " + std::to_string(static_cast<int>(ServerSilenceWatch::kSilenceSeconds)) +
+  platform::logInfo("session server silent for " +
+                    std::to_string(static_cast<int>(ServerSilenceWatch::kSilenceSeconds)) +
                     " s: reopening the connection");
   resumeConnection();
 }
@@ -235,8 +237,13 @@ void VNCView::resetInterationTimer() {
   reminderView_->setAlpha(0.7);
   std::weak_ptr<platform::View> reminder = reminderView_;
   platform::View::animate(
-      1.0, [reminder] { if (auto view = reminder.lock()) view->setAlpha(0); },
-      [reminder](bool) { if (auto view = reminder.lock()) view->setHidden(true); });
+      1.0,
+      [reminder] {
+        if (auto view = reminder.lock()) view->setAlpha(0);
+      },
+      [reminder](bool) {
+        if (auto view = reminder.lock()) view->setHidden(true);
+      });
 }
 
 void VNCView::startReminder() {
@@ -245,7 +252,9 @@ void VNCView::startReminder() {
   reminderView_->setHidden(false);
   reminderView_->setAlpha(0);
   std::weak_ptr<platform::View> reminder = reminderView_;
-  platform::View::animate(1.0, [reminder] { if (auto view = reminder.lock()) view->setAlpha(0.7); });
+  platform::View::animate(1.0, [reminder] {
+    if (auto view = reminder.lock()) view->setAlpha(0.7);
+  });
 }
 
 void VNCView::inactivityTimeout() {

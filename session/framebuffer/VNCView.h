@@ -14,9 +14,9 @@
 #include "platform/foundation/Value.h"
 #include "platform/ui/KeyInput.h"
 #include "platform/ui/View.h"
+#include "session/VNCViewDelegate.h"
 #include "session/framebuffer/RFBConnection.h"
 #include "session/framebuffer/RFBViewProtocol.h"
-#include "session/VNCViewDelegate.h"
 
 namespace tandor {
 
@@ -31,10 +31,7 @@ inline constexpr const char* kInactivityTimeout = "Inactivity timeout";
 
 inline constexpr const char* kFlashModeReminderText = "Please touch anywhere if you are still using flash mode.";
 
-class VNCView : public platform::View,
-                public RFBViewProtocol,
-                public RFBConnectionDelegate,
-                public platform::KeyInput {
+class VNCView : public platform::View, public RFBViewProtocol, public RFBConnectionDelegate, public platform::KeyInput {
  public:
   static constexpr double kProfileTimeout = 20.0;
   // How long each new session waits for its profile: kProfileTimeout unless the program was told

@@ -12,8 +12,7 @@ namespace tandor {
 
 using platform::UserDefaults;
 
-GameControls::GameControls(SessionKeys& keys, platform::View& sessionView)
-    : keys_(keys), sessionView_(sessionView) {
+GameControls::GameControls(SessionKeys& keys, platform::View& sessionView) : keys_(keys), sessionView_(sessionView) {
   toggleObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
       kToggleJoystickNotification, [this](const platform::Notification&) { toggleJoystick(); });
 }
@@ -46,14 +45,16 @@ void GameControls::makeButton(const GameControlDescription& control) {
   auto label = control.property("label");
   if (auto repeat = control.property("keypressrepeat")) {
     button->setTag(static_cast<int>(CommonUtils::getKeyValue(*repeat)));
-    button->addTarget(platform::ControlEventTouchDown, [this](platform::Control& sender) { gameKeyDown(sender.tag()); });
+    button->addTarget(platform::ControlEventTouchDown,
+                      [this](platform::Control& sender) { gameKeyDown(sender.tag()); });
     button->addTarget(platform::ControlEventTouchUpInside | platform::ControlEventTouchUpOutside,
                       [this](platform::Control& sender) { gameKeyUp(sender.tag()); });
     button->setTitle(label.value_or(*repeat));
   }
   if (auto press = control.property("keypress")) {
     button->setTag(static_cast<int>(CommonUtils::getKeyValue(*press)));
-    button->addTarget(platform::ControlEventTouchUpInside, [this](platform::Control& sender) { gameKeyPress(sender.tag()); });
+    button->addTarget(platform::ControlEventTouchUpInside,
+                      [this](platform::Control& sender) { gameKeyPress(sender.tag()); });
     button->setTitle(label.value_or(*press));
   }
   sessionView_.addSubview(button);

@@ -73,7 +73,8 @@ void JoystickView::touchesMoved(const std::vector<platform::Touch*>& touches, co
     joystickControl_->setCenter({radius_ + std::cos(angle) * rim, radius_ + std::sin(angle) * rim});
   }
   if (delegate_) {
-    delegate_->joystickControlDidUpdateXspeedYspeedAngle(*this, static_cast<float>(p.x), static_cast<float>(p.y), angle);
+    delegate_->joystickControlDidUpdateXspeedYspeedAngle(*this, static_cast<float>(p.x), static_cast<float>(p.y),
+                                                         angle);
   }
 }
 

@@ -17,9 +17,8 @@ std::shared_ptr<BarButtonItem> arrowItem(int tag, const char* image, SessionKeys
   button->setTag(tag);
   button->setBackgroundColor(platform::Color::gray(1.0f / 3));
   button->setClipsToBounds(true);
-  button->addTarget(platform::ControlEventTouchDown, [&keys](platform::Control& sender) {
-    keys.specialKeyPressed(sender.tag(), "");
-  });
+  button->addTarget(platform::ControlEventTouchDown,
+                    [&keys](platform::Control& sender) { keys.specialKeyPressed(sender.tag(), ""); });
   button->addTarget(platform::ControlEventTouchUpInside | platform::ControlEventTouchUpOutside,
                     [&keys](platform::Control&) { keys.cancelArrowKey(); });
   auto item = BarButtonItem::withCustomView(button);
@@ -28,8 +27,9 @@ std::shared_ptr<BarButtonItem> arrowItem(int tag, const char* image, SessionKeys
 }
 
 std::shared_ptr<BarButtonItem> titledItem(int tag, const char* title, SessionKeys& keys) {
-  auto item = BarButtonItem::withTitle(platform::localized(title), platform::BarButtonItemStyle::Bordered,
-                                       [&keys](BarButtonItem& sender) { keys.specialKeyPressed(sender.tag(), sender.title()); });
+  auto item = BarButtonItem::withTitle(
+      platform::localized(title), platform::BarButtonItemStyle::Bordered,
+      [&keys](BarButtonItem& sender) { keys.specialKeyPressed(sender.tag(), sender.title()); });
   item->setTag(tag);
   return item;
 }

@@ -8,22 +8,22 @@ const std::array<std::uint32_t, 512>& KeysymTable::table() {
     for (std::uint32_t i = 0; i < 256; ++i) t[i] = i;
     for (std::uint32_t i = 0; i < 256; ++i) t[256 + i] = 0xF700 + i;
     auto function = [&t](std::uint32_t code, std::uint32_t keysym) { t[256 + (code - 0xF700)] = keysym; };
-    t[9] = 0xFF09;    // tab
-    t[13] = 0xFF0D;   // carriage return
-    t[25] = 0xFF09;   // back-tab
-    t[27] = 0xFF1B;   // escape
-    t[127] = 0xFF08;  // delete character
-    function(0xF700, 0xFF52);  // up
-    function(0xF701, 0xFF54);  // down
-    function(0xF702, 0xFF51);  // left
-    function(0xF703, 0xFF53);  // right
+    t[9] = 0xFF09;                                                            // tab
+    t[13] = 0xFF0D;                                                           // carriage return
+    t[25] = 0xFF09;                                                           // back-tab
+    t[27] = 0xFF1B;                                                           // escape
+    t[127] = 0xFF08;                                                          // delete character
+    function(0xF700, 0xFF52);                                                 // up
+    function(0xF701, 0xFF54);                                                 // down
+    function(0xF702, 0xFF51);                                                 // left
+    function(0xF703, 0xFF53);                                                 // right
     for (std::uint32_t f = 0; f < 12; ++f) function(0xF704 + f, 0xFFBE + f);  // F1-F12
-    function(0xF727, 0xFF63);  // insert
-    function(0xF728, 0xFFFF);  // forward delete
-    function(0xF729, 0xFF50);  // home
-    function(0xF72B, 0xFF57);  // end
-    function(0xF72C, 0xFF55);  // page up
-    function(0xF72D, 0xFF56);  // page down
+    function(0xF727, 0xFF63);                                                 // insert
+    function(0xF728, 0xFFFF);                                                 // forward delete
+    function(0xF729, 0xFF50);                                                 // home
+    function(0xF72B, 0xFF57);                                                 // end
+    function(0xF72C, 0xFF55);                                                 // page up
+    function(0xF72D, 0xFF56);                                                 // page down
     return t;
   }();
   return keysyms;

@@ -6,10 +6,10 @@
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/View.h"
-#include "session/input/PanDecision.h"
 #include "session/input/InputDefaultsKeys.h"
-#include "session/wire/SessionDefaultsKeys.h"
+#include "session/input/PanDecision.h"
 #include "session/input/SessionInputHost.h"
+#include "session/wire/SessionDefaultsKeys.h"
 
 namespace tandor {
 
@@ -128,9 +128,7 @@ void LocalZoom::startKinetic(Point velocity, int panLock) {
   kineticScrollTimer_.start(kKineticTick, true, [this] { handleKineticScroll(); });
 }
 
-void LocalZoom::stopKinetic() {
-  kineticScrollTimer_.stop();
-}
+void LocalZoom::stopKinetic() { kineticScrollTimer_.stop(); }
 
 void LocalZoom::handleKineticScroll() {
   host_.hasInteraction();

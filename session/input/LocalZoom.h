@@ -7,8 +7,8 @@
 
 #include "platform/foundation/TimerHandle.h"
 #include "platform/ui/AffineTransform.h"
-#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/GestureRecognizer.h"
 
 namespace platform {
 class View;

@@ -34,8 +34,8 @@ QMKeyboard::QMKeyboard() : View(Rect()) {
   auto shown = [this](const platform::Notification& n) { keyboardShown(n); };
   frameObserver_ = center.addObserver(platform::UIKeyboardDidChangeFrameNotification, shown);
   shownObserver_ = center.addObserver(platform::UIKeyboardDidShowNotification, shown);
-  hiddenObserver_ =
-      center.addObserver(platform::UIKeyboardDidHideNotification, [this](const platform::Notification& n) { keyboardHidden(n); });
+  hiddenObserver_ = center.addObserver(platform::UIKeyboardDidHideNotification,
+                                       [this](const platform::Notification& n) { keyboardHidden(n); });
 }
 
 QMKeyboard::~QMKeyboard() {
@@ -101,7 +101,8 @@ bool QMKeyboard::resignFirstResponder() {
 
 void QMKeyboard::keyboardShown(const platform::Notification& notification) {
   if (!isFirstResponder()) return;
-  Rect screenFrame = platform::Keyboard::rectFromUserInfo(notification.userInfo, platform::UIKeyboardFrameEndUserInfoKey);
+  Rect screenFrame =
+      platform::Keyboard::rectFromUserInfo(notification.userInfo, platform::UIKeyboardFrameEndUserInfoKey);
   // Screen coordinates are the window's (the window covers the screen); then this view's.
   Rect k(convertPointFromView(screenFrame.origin, nullptr), screenFrame.size);
   if (!theAccessoryView_) {
@@ -256,8 +257,8 @@ platform::TextInput::Position QMKeyboard::positionFromPositionOffset(const Posit
 }
 
 platform::TextInput::Position QMKeyboard::positionFromPositionInDirectionOffset(const Position& position,
-                                                                               TextLayoutDirection direction,
-                                                                               int offset) {
+                                                                                TextLayoutDirection direction,
+                                                                                int offset) {
   auto p = asPosition(position);
   if (!p) return nullptr;
   long index = p->index();
@@ -266,13 +267,15 @@ platform::TextInput::Position QMKeyboard::positionFromPositionInDirectionOffset(
     case TextLayoutDirection::Right:
       index += offset;
       for (int i = 0; i < offset; ++i) {
-        if (theDelegate_) theDelegate_->arrowKeyPressedWithDirection(*this, static_cast<int>(TextLayoutDirection::Right));
+        if (theDelegate_)
+          theDelegate_->arrowKeyPressedWithDirection(*this, static_cast<int>(TextLayoutDirection::Right));
       }
       break;
     case TextLayoutDirection::Left:
       index -= offset;
       for (int i = 0; i < offset; ++i) {
-        if (theDelegate_) theDelegate_->arrowKeyPressedWithDirection(*this, static_cast<int>(TextLayoutDirection::Left));
+        if (theDelegate_)
+          theDelegate_->arrowKeyPressedWithDirection(*this, static_cast<int>(TextLayoutDirection::Left));
       }
       break;
     case TextLayoutDirection::Up: row -= offset; break;
@@ -299,7 +302,7 @@ int QMKeyboard::offsetFromPositionToPosition(const Position& from, const Positio
 }
 
 platform::TextInput::Position QMKeyboard::positionWithinRangeFarthestInDirection(const Range& range,
-                                                                                TextLayoutDirection direction) const {
+                                                                                 TextLayoutDirection direction) const {
   auto r = asRange(range);
   if (!r) return nullptr;
   if (forward(direction)) return QMTextPosition::positionWithIndexAndRow(r->location() + r->length(), 0);
@@ -307,8 +310,8 @@ platform::TextInput::Position QMKeyboard::positionWithinRangeFarthestInDirection
   return QMTextPosition::positionWithIndexAndRow(0, 0);
 }
 
-platform::TextInput::Range QMKeyboard::characterRangeByExtendingPositionInDirection(const Position& position,
-                                                                                   TextLayoutDirection direction) const {
+platform::TextInput::Range QMKeyboard::characterRangeByExtendingPositionInDirection(
+    const Position& position, TextLayoutDirection direction) const {
   auto p = asPosition(position);
   if (!p) return nullptr;
   auto length = static_cast<std::int32_t>(text_ ? text_->size() : 0);

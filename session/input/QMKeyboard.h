@@ -89,7 +89,7 @@ class QMKeyboard : public platform::View, public platform::TextInput, public pla
   Position positionWithinRangeFarthestInDirection(const Range& range,
                                                   platform::TextLayoutDirection direction) const override;
   Range characterRangeByExtendingPositionInDirection(const Position& position,
-                                                    platform::TextLayoutDirection direction) const override;
+                                                     platform::TextLayoutDirection direction) const override;
   platform::Rect firstRectForRange(const Range& range) const override;
   platform::Rect caretRectForPosition(const Position& position) const override;
   Position closestPositionToPoint(platform::Point point) const override;

@@ -44,9 +44,7 @@ class QMTextRange : public platform::TextRange {
   std::int32_t row() const { return row_; }
   std::int32_t location() const { return index_; }
   std::int32_t length() const { return len_; }
-  platform::TextSpan range() const {
-    return {static_cast<unsigned>(index_), static_cast<unsigned>(len_)};
-  }
+  platform::TextSpan range() const { return {static_cast<unsigned>(index_), static_cast<unsigned>(len_)}; }
 
  private:
   std::int32_t index_;

@@ -2,9 +2,9 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"
-#include "session/wire/ClientMessage.h"
 #include "session/input/KeysymTable.h"
 #include "session/input/SessionInputHost.h"
+#include "session/wire/ClientMessage.h"
 
 namespace tandor {
 
@@ -153,9 +153,7 @@ void SessionKeys::startArrowTimer(double seconds, const std::string& tag) {
   keyTimer_.start(seconds, false, [this, tag] { arrowKeysRepeat(tag); });
 }
 
-void SessionKeys::stopArrowTimer() {
-  keyTimer_.stop();
-}
+void SessionKeys::stopArrowTimer() { keyTimer_.stop(); }
 
 void SessionKeys::arrowKeysRepeat(const std::optional<std::string>& tag) {
   if (!tag) {

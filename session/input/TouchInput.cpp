@@ -73,14 +73,13 @@ void TouchInput::setMouseMode(int mode) {
       sessionView_.setMultipleTouchEnabled(true);
       enableRecognizers(false);
       break;
-    default:
-      enableRecognizers(true);
-      break;
+    default: enableRecognizers(true); break;
   }
 }
 
 Point TouchInput::viewToRemote(Point p) const {
-  auto cx = static_cast<float>(sessionView_.frame().width() / 2), cy = static_cast<float>(sessionView_.frame().height() / 2);
+  auto cx = static_cast<float>(sessionView_.frame().width() / 2),
+       cy = static_cast<float>(sessionView_.frame().height() / 2);
   auto z = static_cast<float>(zoom_.nativeZoom());
   auto mapping = platform::AffineTransform::identity()
                      .translate(cx, cy)
@@ -96,12 +95,14 @@ void TouchInput::mouseAtButtons(Point point, unsigned mask) {
   if (clamped == mouseLocation_ && mask == lastMask_) return;
   mouseLocation_ = clamped;
   lastMask_ = mask;
-  host_.writeBytes(ClientMessage::pointerEvent(static_cast<std::uint8_t>(mask), clamped.x, clamped.y, host_.scaleFactor()));
+  host_.writeBytes(
+      ClientMessage::pointerEvent(static_cast<std::uint8_t>(mask), clamped.x, clamped.y, host_.scaleFactor()));
 }
 
 void TouchInput::mouseMoveByButtons(Point delta, unsigned mask) {
   lastMask_ = mask;
-  host_.writeBytes(ClientMessage::relativePointer(static_cast<std::uint8_t>(mask), delta.x, delta.y, host_.scaleFactor()));
+  host_.writeBytes(
+      ClientMessage::relativePointer(static_cast<std::uint8_t>(mask), delta.x, delta.y, host_.scaleFactor()));
 }
 
 void TouchInput::positionMousePointer() {
@@ -189,17 +190,15 @@ void TouchInput::pan(GestureRecognizerState state, Point t, Point velocity, int 
     switch (PanDecision::start(mouseMode_, longMouseDown_, numPanTouches_)) {
       case PanStart::DragAtFinger:
         currentDesktopMousePosition_ = mouseDownPoint_;
-        lastMousePoint_ = {t.x + mouseDownPoint_.x - firstTouchLocation.x, t.y + mouseDownPoint_.y - firstTouchLocation.y};
+        lastMousePoint_ = {t.x + mouseDownPoint_.x - firstTouchLocation.x,
+                           t.y + mouseDownPoint_.y - firstTouchLocation.y};
         mouseAtButtons(viewToRemote(currentDesktopMousePosition_), 1);
         break;
-      case PanStart::DragAtPointer:
-        mouseAtButtons(viewToRemote(currentDesktopMousePosition_), 1);
-        break;
+      case PanStart::DragAtPointer: mouseAtButtons(viewToRemote(currentDesktopMousePosition_), 1); break;
       case PanStart::DecideLock:
         panLock_ = PanDecision::lockForAngle(PanDecision::angle(mouseDownPoint_, firstTouchLocation));
         break;
-      case PanStart::Nothing:
-        break;
+      case PanStart::Nothing: break;
     }
   }
   if (state == GestureRecognizerState::Began || state == GestureRecognizerState::Changed) {

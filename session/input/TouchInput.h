@@ -14,8 +14,8 @@
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/TapGestureRecognizer.h"
-#include "session/wire/ClientMessage.h"
 #include "session/input/PanDecision.h"
+#include "session/wire/ClientMessage.h"
 
 namespace tandor {
 
@@ -65,7 +65,8 @@ class TouchInput : public platform::GestureRecognizerDelegate {
   // fling after it.
   void wheel(double dx, double dy);
 
-  bool gestureRecognizerShouldReceiveTouch(platform::GestureRecognizer& recognizer, const platform::Touch& touch) override;
+  bool gestureRecognizerShouldReceiveTouch(platform::GestureRecognizer& recognizer,
+                                           const platform::Touch& touch) override;
 
   // The session view's touch callbacks.
   void touchesBegan(const std::vector<platform::Touch*>& touches, const platform::Event& event);

@@ -10,8 +10,8 @@ extern "C" {
 
 #include "common/CommonUtils.h"
 #include "platform/foundation/FinishingDecoders.h"
-#include "platform/foundation/Text.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
 #include "session/decoding/InternalStreamRegistry.h"
@@ -26,7 +26,7 @@ namespace {
 constexpr std::int64_t kAnalyzeDurationMicroseconds = 1'000'000;
 // The longest start code, 00 00 00 01: enough bytes to tell how the channel is framed.
 constexpr std::size_t kStartCodeBytes = 4;
-}
+}  // namespace
 
 // One picture of the pool: while queued or shown, a reference to the decoder's frame (no copy)
 // when the view reads its planes as they are, otherwise a planar copy of the frame.
@@ -47,7 +47,8 @@ struct MovieDecoder3::Picture {
       std::copy_n(frame->linesize, 3, linesizes);
       return true;
     }
-    if (!planar || !planar->matches(width, height, format)) planar = std::make_unique<PictureData>(width, height, format);
+    if (!planar || !planar->matches(width, height, format))
+      planar = std::make_unique<PictureData>(width, height, format);
     if (!planar->isAllocated() || !copier.copy(source, *planar)) return false;
     for (int plane = 0; plane < 3; ++plane) planes[plane] = planar->plane(plane);
     std::copy_n(planar->linesize(), 3, linesizes);
@@ -81,7 +82,8 @@ class MovieDecoder3::Stream {
 };
 
 MovieDecoder3::MovieDecoder3() {
-  if (auto rate = CommonUtils::movieDecoderParameters(kAdjustmentRate)) adjustmentRate_ = platform::text::floatValue(*rate);
+  if (auto rate = CommonUtils::movieDecoderParameters(kAdjustmentRate))
+    adjustmentRate_ = platform::text::floatValue(*rate);
   if (auto timeout = CommonUtils::movieDecoderParameters(kInteractionModeTimeout)) {
     interactionMode_ = platform::text::floatValue(*timeout);
   }
@@ -98,7 +100,8 @@ std::int64_t MovieDecoder3::largestPicturePixels() {
   const platform::Screen& screen = platform::Screen::main();
   const platform::Size points = screen.bounds().size;
   const double pixelsPerPoint = 2 * std::max(screen.scale(), 2.0);
-  return static_cast<std::int64_t>(points.width * pixelsPerPoint) * static_cast<std::int64_t>(points.height * pixelsPerPoint);
+  return static_cast<std::int64_t>(points.width * pixelsPerPoint) *
+         static_cast<std::int64_t>(points.height * pixelsPerPoint);
 }
 
 bool MovieDecoder3::queuePacket(DataBlock piece) {
@@ -154,11 +157,11 @@ void MovieDecoder3::stop() {
 
 void MovieDecoder3::movieDecoderThread() {
   InternalStreamRegistration registration{std::weak_ptr<QMStreamProtocol>(stream_)};
-  auto video = VideoInput::open(registration.url(),
-                                {.maxAnalyzeDuration = kAnalyzeDurationMicroseconds,
-                                 .threadCount = getNumCores(),
-                                 .maxPixels = maxPicturePixels_,
-                                 .interrupted = [this] { return movieDecoderThread_.isCancelled(); }});
+  auto video =
+      VideoInput::open(registration.url(), {.maxAnalyzeDuration = kAnalyzeDurationMicroseconds,
+                                            .threadCount = getNumCores(),
+                                            .maxPixels = maxPicturePixels_,
+                                            .interrupted = [this] { return movieDecoderThread_.isCancelled(); }});
   if (!video || movieDecoderThread_.isCancelled()) return;
   Stream stream(std::move(video));
   const AVCodecContext& codec = *stream.video->codec();
@@ -250,7 +253,8 @@ void MovieDecoder3::pictureQueued() {
     });
     return;
   }
-  if (!displayTimerRunning_ && VideoPacing::bufferReady(displayQueue_.length(), frameRate_, bufferTimeInSec_, pictureBytes_)) {
+  if (!displayTimerRunning_ &&
+      VideoPacing::bufferReady(displayQueue_.length(), frameRate_, bufferTimeInSec_, pictureBytes_)) {
     platform::RunLoop::main().performOnMainThread([weakSelf] {
       if (auto self = weakSelf.lock()) self->startTimer();
     });

@@ -3,10 +3,11 @@
 // thread, started by start(), reads them through the "internal" input (which holds only the
 // decoder's stream object), decodes them and queues the pictures for display, each holding the
 // decoder's frame itself (a planar copy only for the formats the view cannot read as they are),
-// so that the view converts from the decoder's planes at the size the screen shows them; a repeating timer on the main run loop shows one picture per tick in the
-// delegate's view, lending it the next one to convert ahead (YUVRGBGLView::preparePlanes), and adapts its pace so that the buffered video stays near the target. While
-// the user interacts, buffered frames are dropped to keep the delay short. Once the worker has
-// ended (the stream finished, or could not be opened), queued pieces are dropped.
+// so that the view converts from the decoder's planes at the size the screen shows them; a repeating timer on the main
+// run loop shows one picture per tick in the delegate's view, lending it the next one to convert ahead
+// (YUVRGBGLView::preparePlanes), and adapts its pace so that the buffered video stays near the target. While the user
+// interacts, buffered frames are dropped to keep the delay short. Once the worker has ended (the stream finished, or
+// could not be opened), queued pieces are dropped.
 #include <atomic>
 #include <cstdint>
 #include <memory>

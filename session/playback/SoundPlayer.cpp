@@ -23,12 +23,9 @@ constexpr double kInteractionMaxSeconds = 1.5;
 
 double rateForState(int state) {
   switch (state) {
-    case SoundPlayer::kStateFaster:
-      return 1.05;
-    case SoundPlayer::kStateSlower:
-      return 0.95;
-    default:
-      return 1.0;
+    case SoundPlayer::kStateFaster: return 1.05;
+    case SoundPlayer::kStateSlower: return 0.95;
+    default: return 1.0;
   }
 }
 
@@ -148,9 +145,12 @@ void SoundPlayer::chooseState(double queued) {
   int before = playerState_;
   int state;
   if (!interactionTimer_.isActive()) {
-    if (queued > audioBufferInSec_ + kLatencyMargin) state = kStateFaster;
-    else if (queued < audioBufferInSec_) state = kStateSlower;
-    else state = kStateNormal;
+    if (queued > audioBufferInSec_ + kLatencyMargin)
+      state = kStateFaster;
+    else if (queued < audioBufferInSec_)
+      state = kStateSlower;
+    else
+      state = kStateNormal;
   } else if (queued <= kInteractionLowSeconds) {
     state = kStateNormal;
   } else if (queued <= kInteractionMaxSeconds) {

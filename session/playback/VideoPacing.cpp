@@ -56,10 +56,8 @@ double VideoPacing::timerInterval(double frameRate, PlayerState state, double ad
 
 PlayerState VideoPacing::nextState(PlayerState state, double bufferedSeconds, double bufferTimeInSec) {
   switch (state) {
-    case PlayerState::Fast:
-      return bufferedSeconds <= bufferTimeInSec ? PlayerState::Normal : state;
-    case PlayerState::Slow:
-      return bufferedSeconds >= bufferTimeInSec ? PlayerState::Normal : state;
+    case PlayerState::Fast: return bufferedSeconds <= bufferTimeInSec ? PlayerState::Normal : state;
+    case PlayerState::Slow: return bufferedSeconds >= bufferTimeInSec ? PlayerState::Normal : state;
     case PlayerState::Normal:
       if (bufferedSeconds < bufferTimeInSec - kMargin) return PlayerState::Slow;
       if (bufferedSeconds > bufferTimeInSec + kMargin) return PlayerState::Fast;

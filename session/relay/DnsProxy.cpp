@@ -65,14 +65,13 @@ class DnsProxy::PortSocket : public platform::UdpSocketDelegate {
 
   bool idle() const { return awaiting_ == 0; }
 
-  void udpSocketDidSendDataWithTag(platform::UdpSocket& socket, long tag) override {
-    receiveNext(socket, tag);
-  }
+  void udpSocketDidSendDataWithTag(platform::UdpSocket& socket, long tag) override { receiveNext(socket, tag); }
   void udpSocketDidNotSendDataWithTag(platform::UdpSocket&, long, const std::string&) override { settle(); }
   void udpSocketDidReceiveData(platform::UdpSocket& socket, const std::vector<std::uint8_t>& datagram, long tag,
                                const std::string&, int) override {
     receiving_ = false;
-    if (proxy_.delegate_) proxy_.delegate_->receivedDataFromDnsServerWithSourcePortAndData(proxy_, static_cast<int>(tag), datagram);
+    if (proxy_.delegate_)
+      proxy_.delegate_->receivedDataFromDnsServerWithSourcePortAndData(proxy_, static_cast<int>(tag), datagram);
     settle();
     if (awaiting_ > 0) receiveNext(socket, tag);
   }
@@ -121,9 +120,8 @@ void DnsProxy::writeDataForSourcePortWithData(int sourcePort, const std::vector<
 }
 
 void DnsProxy::closeOldestSocket() {
-  auto oldest = std::min_element(sockets_.begin(), sockets_.end(), [](const auto& a, const auto& b) {
-    return a.second->opened() < b.second->opened();
-  });
+  auto oldest = std::min_element(sockets_.begin(), sockets_.end(),
+                                 [](const auto& a, const auto& b) { return a.second->opened() < b.second->opened(); });
   if (oldest != sockets_.end()) sockets_.erase(oldest);
 }
 

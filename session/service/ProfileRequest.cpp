@@ -47,8 +47,8 @@ void ProfileRequest::start() {
   if (started_) return;
   started_ = true;
   platform::HttpRequest request;
-  request.url = profileURL(serviceHost(), CommonUtils::getDeviceId(), platform::Device::model(),
-                           platform::Clock::wallSeconds());
+  request.url =
+      profileURL(serviceHost(), CommonUtils::getDeviceId(), platform::Device::model(), platform::Clock::wallSeconds());
   // The deadline below ends the request: the client's idle time-out, at its longer default, does
   // not race it to the same moment with a message that tells less.
   request.bypassCache = true;

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/foundation/TimerHandle.h"
 #include "common/SharedDefaultsKeys.h"
+#include "platform/foundation/TimerHandle.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/HttpClient.h"
 
@@ -50,8 +50,8 @@ class ProfileRequest {
 
   // "http://<host>/AppsProfile?appid=firefox_iphone4&mode=ipad&id=<id>&dt=<model>&rnd=<%f>&host=YES",
   // the values inserted as they are ("NO" for host when no rendering host is asked for).
-  static std::string profileURL(const std::string& serviceHost, const std::string& deviceId,
-                                const std::string& model, double secondsSince1970, bool requestHost = true);
+  static std::string profileURL(const std::string& serviceHost, const std::string& deviceId, const std::string& model,
+                                double secondsSince1970, bool requestHost = true);
   // The reply body read as UTF-8 JSON: the object's entries, or nullopt when it is not an object.
   static std::optional<platform::Dictionary> parseReply(std::string_view body);
 

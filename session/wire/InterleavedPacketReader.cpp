@@ -15,10 +15,8 @@ bool isKnownChannel(std::uint8_t channel) {
     case kChannelCommand:
     case kChannelVideo:
     case kChannelProxy:
-    case kChannelDns:
-      return true;
-    default:
-      return false;
+    case kChannelDns: return true;
+    default: return false;
   }
 }
 
@@ -70,12 +68,9 @@ InterleavedPacketReader::Status InterleavedPacketReader::feedUpTo(std::span<cons
         remaining_ |= byte;
         beginPayload();
         break;
-      case State::Payload:
-        position += readPayload(bytes.subspan(position));
-        break;
+      case State::Payload: position += readPayload(bytes.subspan(position)); break;
       case State::Failed:
-      case State::Stopped:
-        break;
+      case State::Stopped: break;
     }
   }
   taken = position;
@@ -130,23 +125,13 @@ std::size_t InterleavedPacketReader::readPayload(std::span<const std::uint8_t> b
   auto piece = bytes.first(std::min(remaining_, bytes.size()));
   remaining_ -= piece.size();
   switch (channel_) {
-    case kChannelDrawStart:
-      break;
-    case kChannelAudio:
-      handler_.audioReceived(piece);
-      break;
-    case kChannelVideo:
-      handler_.videoReceived(piece);
-      break;
-    case kChannelProxy:
-      handler_.proxyDataReceived(prefix_, piece);
-      break;
+    case kChannelDrawStart: break;
+    case kChannelAudio: handler_.audioReceived(piece); break;
+    case kChannelVideo: handler_.videoReceived(piece); break;
+    case kChannelProxy: handler_.proxyDataReceived(prefix_, piece); break;
     case kChannelCommand:
-    case kChannelDns:
-      gathered_.insert(gathered_.end(), piece.begin(), piece.end());
-      break;
-    default:
-      break;
+    case kChannelDns: gathered_.insert(gathered_.end(), piece.begin(), piece.end()); break;
+    default: break;
   }
   return piece.size();
 }
@@ -155,17 +140,10 @@ void InterleavedPacketReader::completePacket() {
   // The state is reset before the handler runs, so that a handler may stop the reader.
   state_ = State::Channel;
   switch (channel_) {
-    case kChannelDrawStart:
-      handler_.drawStartReceived();
-      break;
-    case kChannelCommand:
-      handler_.commandReceived(validUtf8(gathered_));
-      break;
-    case kChannelDns:
-      handler_.dnsRequestReceived(prefix_, gathered_);
-      break;
-    default:
-      break;
+    case kChannelDrawStart: handler_.drawStartReceived(); break;
+    case kChannelCommand: handler_.commandReceived(validUtf8(gathered_)); break;
+    case kChannelDns: handler_.dnsRequestReceived(prefix_, gathered_); break;
+    default: break;
   }
   gathered_.clear();
 }

@@ -71,8 +71,7 @@ bool parseArguments(ServerCommand& command) {
       }
       return true;
     }
-    default:
-      return true;
+    default: return true;
   }
 }
 

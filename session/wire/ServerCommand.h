@@ -48,7 +48,7 @@ using RemotePage = BrowserLocation;
 
 struct ServerCommand {
   ServerCommandKind kind = ServerCommandKind::Unmatched;
-  int row = 0;       // 1..17 for the matched row (also when malformed), 0 when none matched
+  int row = 0;  // 1..17 for the matched row (also when malformed), 0 when none matched
   // The matched row is one the session connection acts on (also when malformed); the others,
   // and a text that matches no row, go to the delegate.
   bool forConnection = false;

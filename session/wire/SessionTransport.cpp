@@ -77,16 +77,12 @@ void SessionTransport::streamHandleEvent(platform::Stream& stream, platform::Str
       delegate_.transportHasBytes();
       readAvailable();
       break;
-    case platform::StreamEvent::HasSpaceAvailable:
-      write();
-      break;
+    case platform::StreamEvent::HasSpaceAvailable: write(); break;
     case platform::StreamEvent::ErrorOccurred:
       platform::logInfo("session stream error: " + stream.errorText());
       delegate_.transportEnded();
       break;
-    case platform::StreamEvent::EndEncountered:
-      delegate_.transportEnded();
-      break;
+    case platform::StreamEvent::EndEncountered: delegate_.transportEnded(); break;
   }
 }
 

@@ -4,7 +4,9 @@
 
 namespace tandor {
 
-void WriteBuffer::append(std::span<const std::uint8_t> bytes) { bytes_.insert(bytes_.end(), bytes.begin(), bytes.end()); }
+void WriteBuffer::append(std::span<const std::uint8_t> bytes) {
+  bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+}
 
 void WriteBuffer::prepend(std::span<const std::uint8_t> bytes) {
   if (bytes.size() <= front_) {

@@ -28,9 +28,9 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageDecoding.h"
 #include "tests/peers/DemoStream.h"
-#include "tests/peers/framebuffer/FramebufferShim.h"
 #include "tests/peers/ProductWebService.h"
 #include "tests/peers/RenderingServer.h"
+#include "tests/peers/framebuffer/FramebufferShim.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/OneConnectionPeer.h"
 #include "tests/support/Patience.h"
@@ -52,7 +52,6 @@ std::string contentsOf(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {(std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()};
 }
-
 
 // The lines of the program's output that begin with `prefix`.
 std::size_t linesStartingWith(const std::string& output, const std::string& prefix) {
@@ -185,8 +184,8 @@ TEST_F(ProgramTest, AScreenshotPathThatCannotBeWrittenIsRefusedAtStart) {
 }
 
 TEST_F(ProgramTest, AServiceThatIsNoHostAndPortIsRefused) {
-  for (const char* value : {"", " ", "a host", "host/path", "host?q=1", "host:", "host:0", "host:65536",
-                            "host:80x", "user@host", "http://host"}) {
+  for (const char* value : {"", " ", "a host", "host/path", "host?q=1", "host:", "host:0", "host:65536", "host:80x",
+                            "user@host", "http://host"}) {
     auto result = run({"--service", value, "--for", "0.01"});
     EXPECT_EQ(result.status, 2) << "'" << value << "': " << result.output;
     EXPECT_NE(result.output.find("--service takes HOST"), std::string::npos) << result.output;
@@ -228,9 +227,9 @@ TEST_F(ProgramTest, AQuitAtTheEndOfTheRunTimeSavesTheTabsAndClearsWhatPrivateBro
       loadedAt = 0;
       const auto spawned = Clock::now();
       // The address handed over overtakes the home page, which the site also answers.
-      auto program = start({"--service", service.hostAndPort(), "--for", std::to_string(runningTime.count()),
-                            "-QuilmHomePage", site.url("/home"), "-QuilmPrivateBrowsing", privateBrowsing,
-                            site.url("/visited")});
+      auto program =
+          start({"--service", service.hostAndPort(), "--for", std::to_string(runningTime.count()), "-QuilmHomePage",
+                 site.url("/home"), "-QuilmPrivateBrowsing", privateBrowsing, site.url("/visited")});
       const auto due = spawned + runningTime;
       testsupport::waitUntil([&] { return loadedAt != 0; }, due - Clock::now(), std::chrono::milliseconds(50));
       const auto loaded = Clock::time_point(Clock::duration(loadedAt.load()));
@@ -241,7 +240,8 @@ TEST_F(ProgramTest, AQuitAtTheEndOfTheRunTimeSavesTheTabsAndClearsWhatPrivateBro
         continue;
       }
       judged = true;
-      const auto status = program->waitForExit(std::chrono::duration<double>(due - Clock::now()).count() + 60.0 * kSlowdown);
+      const auto status =
+          program->waitForExit(std::chrono::duration<double>(due - Clock::now()).count() + 60.0 * kSlowdown);
       ASSERT_EQ(status, 0) << output();
       EXPECT_EQ(contentsOf(app / "Library" / "Preferences" / "defaults.plist").find("QuilmCrash"), std::string::npos);
       bool kept = privateBrowsing == "1";
@@ -362,9 +362,9 @@ TEST_F(ProgramTest, AScreenshotOfARunningFramebufferSessionShowsTheVideoChannels
   shim.setGreeting(peers::demoStream({.seconds = 30}));
 
   const auto screen = home.path() / "screen.png", picture = home.path() / "picture.jpg";
-  auto program = start({"--service", service.hostAndPort(), "--screenshot", screen.string(), "--snapshot",
-                        picture.string(), "-QuilmPortValue", "7", "-QuilmFlashEngineV2", "0", "-QuilmBoltRemind", "3",
-                        "vantorflash://demo.test/"});
+  auto program =
+      start({"--service", service.hostAndPort(), "--screenshot", screen.string(), "--snapshot", picture.string(),
+             "-QuilmPortValue", "7", "-QuilmFlashEngineV2", "0", "-QuilmBoltRemind", "3", "vantorflash://demo.test/"});
   ASSERT_TRUE(waitForFirstPicture()) << output();
   auto result = stop(*program);
   ASSERT_EQ(result.status, 0) << result.output;
@@ -415,8 +415,8 @@ TEST_F(ProgramTest, SigtermEndsTheProgramPromptlyWhileTheServerFloodsItWithRelay
   // The signal comes once the flood is under way (the program starts its web engine first, which
   // takes its time on a busy machine); from then on the end must be prompt.
   auto program = start({"--service", service.hostAndPort(), "-QuilmPortValue", "7", "vantorflash://demo.test/"});
-  ASSERT_TRUE(waitFor([&] { return !renderer.sessions().empty() && renderer.sessions()[0].header; },
-                      std::chrono::seconds(120)))
+  ASSERT_TRUE(
+      waitFor([&] { return !renderer.sessions().empty() && renderer.sessions()[0].header; }, std::chrono::seconds(120)))
       << output();
   const auto signalled = std::chrono::steady_clock::now();
   auto result = stop(*program);
@@ -434,9 +434,9 @@ TEST_F(ProgramTest, SigtermEndsTheProgramPromptlyWhileTheServerFloodsItWithRelay
 TEST_F(ProgramTest, UnreadableAndCorruptSavedFilesAreNamedKeptAndReportedInTheExitStatus) {
   const auto app = home.path() / "app";
   const std::vector<std::filesystem::path> folders = {
-      app / "Documents" / "webviews.plist",     app / "Documents" / "bookmark.plist",
-      app / "Documents" / ".downloads",         app / "Documents" / ".playlists" / "Favorites",
-      app / "Library" / "Cookies.plist",        app / "Library" / "Preferences" / "defaults.plist",
+      app / "Documents" / "webviews.plist", app / "Documents" / "bookmark.plist",
+      app / "Documents" / ".downloads",     app / "Documents" / ".playlists" / "Favorites",
+      app / "Library" / "Cookies.plist",    app / "Library" / "Preferences" / "defaults.plist",
   };
   for (const auto& folder : folders) std::filesystem::create_directories(folder / "inside");
   const std::string torn = "bplist00 torn in the middle";
@@ -451,7 +451,8 @@ TEST_F(ProgramTest, UnreadableAndCorruptSavedFilesAreNamedKeptAndReportedInTheEx
     const std::string notSaved = "cannot save " + folder.string() + ":";
     auto first = result.output.find(notSaved);
     EXPECT_TRUE(first == std::string::npos || result.output.find(notSaved, first + 1) == std::string::npos)
-        << "named once: " << folder << "\n" << result.output;
+        << "named once: " << folder << "\n"
+        << result.output;
   }
   std::vector<std::string> setAside;
   for (const auto& entry : std::filesystem::directory_iterator(app / "Documents")) {
@@ -467,7 +468,8 @@ TEST_F(ProgramTest, UnreadableAndCorruptSavedFilesAreNamedKeptAndReportedInTheEx
   EXPECT_EQ(result.output.find("stopped cleanly"), std::string::npos);
   auto last = result.output.rfind("stopped, but could not save ");
   ASSERT_NE(last, std::string::npos) << result.output;
-  EXPECT_EQ(result.output.find('\n', last), result.output.size() - 1) << "the last line:\n" << result.output.substr(last);
+  EXPECT_EQ(result.output.find('\n', last), result.output.size() - 1) << "the last line:\n"
+                                                                      << result.output.substr(last);
   // The download list is saved as the file manager goes, before that line.
   EXPECT_NE(result.output.find((app / "Documents" / ".downloads").string(), last), std::string::npos)
       << result.output.substr(last);
@@ -487,8 +489,10 @@ void writeLongHistory(const std::filesystem::path& file, int count) {
   platform::Dictionary history;
   for (int i = 0; i < count; ++i) {
     const std::string url = "http://history.example/page/" + std::to_string(i);
-    history[url] = platform::Dictionary{
-        {"$class", "WebLocationObject"}, {"url", url}, {"title", "Visited " + std::to_string(i)}, {"frequency", i % 500}};
+    history[url] = platform::Dictionary{{"$class", "WebLocationObject"},
+                                        {"url", url},
+                                        {"title", "Visited " + std::to_string(i)},
+                                        {"frequency", i % 500}};
   }
   platform::KeyedArchiver::archiveRootObjectToFile(platform::Value(platform::Dictionary{{"history", history}}), file);
 }
@@ -526,8 +530,8 @@ TEST_F(ProgramTest, SavedFilesThePersonShapedSurviveARunAndItsQuit) {
        [](const auto& app) {
          ::umask(umaskBeforeRun);
          EXPECT_EQ(modeOf(app / "Library" / "Preferences" / "defaults.plist"), 0600u);
-         for (const auto& folder : {app, app / "Documents", app / "Library", app / "tmp", app / "Documents" / "Downloads",
-                                    app / "Documents" / ".playlists"}) {
+         for (const auto& folder : {app, app / "Documents", app / "Library", app / "tmp",
+                                    app / "Documents" / "Downloads", app / "Documents" / ".playlists"}) {
            EXPECT_EQ(modeOf(folder), 0700u) << folder;
          }
          // The web engine's profile, when the run got as far as starting it.
@@ -688,7 +692,8 @@ TEST_F(ProgramTest, EveryAddressHandedOverLoadsInTheActiveTabInOrder) {
   {
     std::string last = site.url("/three");
     last.replace(0, 4, "HTTP");
-    auto program = start({"--for", "600", "-QuilmHomePage", site.url("/home"), site.url("/one"), site.url("/two"), last});
+    auto program =
+        start({"--for", "600", "-QuilmHomePage", site.url("/home"), site.url("/one"), site.url("/two"), last});
     ASSERT_TRUE(waitFor([&] { return requested(site, "/three"); }, std::chrono::seconds(60))) << output();
     auto result = stop(*program);
     EXPECT_EQ(result.status, 0) << result.output;
@@ -703,18 +708,23 @@ TEST_F(ProgramTest, EveryAddressHandedOverLoadsInTheActiveTabInOrder) {
   testsupport::ChildProcess second({TANDOR_PROGRAM, "--home", app.string(), "--for", "600", "-QuilmHomePage",
                                     site.url("/home"), site.url("/second")},
                                    {}, home.path() / "second.txt");
-  EXPECT_TRUE(waitFor([&] { return requested(site, "/first") || requested(site, "/second"); }, std::chrono::seconds(60)))
+  EXPECT_TRUE(
+      waitFor([&] { return requested(site, "/first") || requested(site, "/second"); }, std::chrono::seconds(60)))
       << output() << contentsOf(home.path() / "second.txt");
-  EXPECT_TRUE(waitFor([&] { return contentsOf(home.path() / "second.txt").find("handed over") != std::string::npos ||
-                                   output().find("handed over") != std::string::npos; },
-                      std::chrono::seconds(60)))
+  EXPECT_TRUE(waitFor(
+      [&] {
+        return contentsOf(home.path() / "second.txt").find("handed over") != std::string::npos ||
+               output().find("handed over") != std::string::npos;
+      },
+      std::chrono::seconds(60)))
       << output() << contentsOf(home.path() / "second.txt");
   for (auto* program : {first.get(), &second}) {
     if (program->running()) program->signal(SIGTERM);
     EXPECT_EQ(program->waitForExit(60.0 * kSlowdown), 0);
   }
   EXPECT_EQ(savedTabs(), 1u);
-  EXPECT_TRUE(tabsInOrder(app, {"/first"}) || tabsInOrder(app, {"/second"})) << contentsOf(app / "Documents" / "webviews.plist");
+  EXPECT_TRUE(tabsInOrder(app, {"/first"}) || tabsInOrder(app, {"/second"}))
+      << contentsOf(app / "Documents" / "webviews.plist");
 }
 
 // A program started just as the one on its home quits never fails and never loses its address:
@@ -727,9 +737,12 @@ TEST_F(ProgramTest, AProgramStartedWhileTheFirstQuitsTakesTheHomeOrHandsItsAddre
   auto first = start({"--for", "600"});
   ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(app / "tmp" / "tandor.socket"); }, std::chrono::seconds(60)))
       << output();
-  ASSERT_TRUE(waitFor([&] { return output().find("address opened from outside") != std::string::npos ||
-                                   output().find("started with home") != std::string::npos; },
-                      std::chrono::seconds(60)));
+  ASSERT_TRUE(waitFor(
+      [&] {
+        return output().find("address opened from outside") != std::string::npos ||
+               output().find("started with home") != std::string::npos;
+      },
+      std::chrono::seconds(60)));
   first->signal(SIGTERM);
   testsupport::ChildProcess second({TANDOR_PROGRAM, "--home", app.string(), "--for", "600", address}, {}, secondLog);
   EXPECT_EQ(first->waitForExit(60.0 * kSlowdown), 0) << output();
@@ -775,9 +788,9 @@ TEST_F(ProgramTest, AProgramStartedWhileTheHomeIsBeingLeftWaitsAndTakesIt) {
   ASSERT_TRUE(waitFor([&] { return waitsForTheLock() || !second->running(); }, std::chrono::seconds(60))) << output();
   EXPECT_TRUE(second->running()) << output();
   ::close(fd);
-  EXPECT_TRUE(waitFor([&] { return output().find("address opened from outside: vantor://127.0.0.1:9/waited") !=
-                                   std::string::npos; },
-                      std::chrono::seconds(60)))
+  EXPECT_TRUE(waitFor(
+      [&] { return output().find("address opened from outside: vantor://127.0.0.1:9/waited") != std::string::npos; },
+      std::chrono::seconds(60)))
       << output();
   EXPECT_FALSE(std::filesystem::exists(app / "tmp" / "tandor.quitting"));
   EXPECT_EQ(stop(*second).status, 0) << output();

@@ -29,8 +29,8 @@ class AddressBarTest : public BrowserScreenTest {
   static int events(const std::string& action, const std::string& label) {
     int count = 0;
     for (const auto& hit : platform::Analytics::shared().hits()) {
-      count += hit.type == "event" && hit.fields.at("action").string() == action &&
-               hit.fields.at("label").string() == label;
+      count +=
+          hit.type == "event" && hit.fields.at("action").string() == action && hit.fields.at("label").string() == label;
     }
     return count;
   }
@@ -88,7 +88,8 @@ TEST_F(AddressBarTest, SuggestionsWaitForThePauseAfterTheLastKeystroke) {
   auto& screen = openOnSearchSite();
   auto& field = *screen.chrome().urlTextField;
   platform::ManualClock clock;
-  screen.historyData()["http://kept.test/"] = std::make_shared<tandor::WebLocationObject>("http://kept.test/", "Kept", 5);
+  screen.historyData()["http://kept.test/"] =
+      std::make_shared<tandor::WebLocationObject>("http://kept.test/", "Kept", 5);
   field.setText("kep");
   screen.textFieldShouldChangeCharactersInRangeReplacementString(field, {2, 0}, "p");
   clock.advanceSeconds(0.4);
@@ -270,9 +271,11 @@ TEST_F(AddressBarTest, PickingASuggestionFromTheTabsOwnHistoryIsANewVisit) {
   screen.chrome().urlTextField->setText("first");
   screen.handleSuggestTimer();
   auto& cells = screen.addressBar().urlSuggestTableViewController().suggestCells();
-  auto row = std::find_if(cells.begin(), cells.end(), [&](const auto& cell) { return cell->weburl() == page("first"); });
+  auto row =
+      std::find_if(cells.begin(), cells.end(), [&](const auto& cell) { return cell->weburl() == page("first"); });
   ASSERT_NE(row, cells.end());
-  screen.addressBar().urlSuggestTableViewController().tableViewDidSelectRowAtIndexPath(static_cast<int>(row - cells.begin()));
+  screen.addressBar().urlSuggestTableViewController().tableViewDidSelectRowAtIndexPath(
+      static_cast<int>(row - cells.begin()));
   EXPECT_NE(tab->currentHistoryIndex(), 0);
   ASSERT_TRUE(waitForTitle(*tab, "first"));
   ASSERT_TRUE(runUntil([&] { return tab->weburl() == page("first") && tab->isLoading() == 0; }));
@@ -285,7 +288,8 @@ TEST_F(AddressBarTest, PickingASuggestionFromTheTabsOwnHistoryIsANewVisit) {
 TEST_F(AddressBarTest, OnThePhoneTheSuggestionsCoverThePageUntilReturn) {
   auto& screen = openOnSearchSite();
   auto& field = *screen.chrome().urlTextField;
-  screen.historyData()["http://kept.test/"] = std::make_shared<tandor::WebLocationObject>("http://kept.test/", "Kept", 5);
+  screen.historyData()["http://kept.test/"] =
+      std::make_shared<tandor::WebLocationObject>("http://kept.test/", "Kept", 5);
   field.setText("kept");
   screen.handleSuggestTimer();
   auto list = screen.addressBar().urlSuggestTableViewController().view();
@@ -293,7 +297,8 @@ TEST_F(AddressBarTest, OnThePhoneTheSuggestionsCoverThePageUntilReturn) {
   EXPECT_FALSE(list->isHidden());
   EXPECT_EQ(list->frame().minY(), screen.chrome().navigationBar->frame().height());
   EXPECT_GT(list->frame().height(), 0);
-  auto cell = screen.addressBar().urlSuggestTableViewController().tblView()->cellForRowAtIndexPath(platform::IndexPath::forRow(0));
+  auto cell = screen.addressBar().urlSuggestTableViewController().tblView()->cellForRowAtIndexPath(
+      platform::IndexPath::forRow(0));
   ASSERT_TRUE(cell);
   EXPECT_EQ(cell->textLabel()->text(), "Kept");
   EXPECT_TRUE(cell->isDescendantOfView(list.get()));

@@ -26,7 +26,8 @@ testsupport::TestHttpServer& menuSite() {
   static testsupport::TestHttpServer server([](const testsupport::TestHttpRequest& request) {
     auto html = [](const std::string& title, const std::string& body) {
       return testsupport::TestHttpResponse{
-          200, {{"Content-Type", "text/html"}},
+          200,
+          {{"Content-Type", "text/html"}},
           "<html><head><title>" + title + "</title></head><body style='margin:0'>" + body + "</body></html>"};
     };
     auto corner = [](const std::string& inner) {
@@ -39,16 +40,18 @@ testsupport::TestHttpServer& menuSite() {
     }
     if (path == "/link") return html("link", corner("<a href='/target' style='display:block;height:100px'>go</a>"));
     if (path == "/target") return html("target", "arrived");
-    if (path == "/framed") return html("framed", corner("<iframe src='/inner' style='border:0;width:200px;height:100px'></iframe>"));
+    if (path == "/framed")
+      return html("framed", corner("<iframe src='/inner' style='border:0;width:200px;height:100px'></iframe>"));
     if (path == "/inner") return html("inner", "inside");
     if (path == "/empty") return html("empty", "");
     if (path == "/wide") {
       // A page laid out three times wider than the view reports that width, as a page zoomed
       // out to fit does; its link sits at three times the touch point.
-      return html("wide", "<script>Object.defineProperty(window,'innerWidth',{get:function(){return "
-                          "3*document.documentElement.clientWidth;}});</script>"
-                          "<a href='/target' style='position:absolute;left:150px;top:150px;width:10px;height:10px;"
-                          "display:block'></a>");
+      return html("wide",
+                  "<script>Object.defineProperty(window,'innerWidth',{get:function(){return "
+                  "3*document.documentElement.clientWidth;}});</script>"
+                  "<a href='/target' style='position:absolute;left:150px;top:150px;width:10px;height:10px;"
+                  "display:block'></a>");
     }
     if (path.starts_with("/picture/")) {
       std::string source = path.substr(9) == "loopback" ? "/circle.png"
@@ -87,8 +90,9 @@ class ContextMenuTest : public BrowserScreenTest {
     auto tab = browser->activeBrowserObject();
     EXPECT_TRUE(waitForTitle(*tab, "Home"));
     tab->content()->loadRequest(menuSite().url(path));
-    bool loaded = runUntil([&] { return evaluate(*tab, "document.readyState") == "complete" &&
-                                      evaluate(*tab, "location.pathname") == path; });
+    bool loaded = runUntil([&] {
+      return evaluate(*tab, "document.readyState") == "complete" && evaluate(*tab, "location.pathname") == path;
+    });
     EXPECT_TRUE(loaded) << evaluate(*tab, "location.href") << " " << evaluate(*tab, "document.readyState");
     return *browser;
   }

@@ -68,8 +68,9 @@ class DataSavingTest : public BrowserScreenTest {
   // with its picture decoded.
   bool waitForGallery(tandor::BrowserObject& tab) {
     return runUntil([&] {
-      return evaluate(tab, "!window.previousGallery && document.readyState === 'complete' && "
-                           "document.getElementById('pic') && document.getElementById('pic').complete ? 'yes' : ''") ==
+      return evaluate(tab,
+                      "!window.previousGallery && document.readyState === 'complete' && "
+                      "document.getElementById('pic') && document.getElementById('pic').complete ? 'yes' : ''") ==
              "yes";
     });
   }

@@ -106,32 +106,46 @@ TEST_F(BrowserScreenTest, HandEditedSavedListsKeepWhatCanBeReadAndACopyAside) {
     std::map<std::string, std::string> kept;  // address -> title
   };
   const Case cases[] = {
-      {"history as an array", "history.plist", "history",
-       platform::Value(platform::Array{location(a, "A"), location(b, "B")}), {{a, "A"}, {b, "B"}}},
-      {"a history entry that is a string", "history.plist", "history",
-       platform::Value(platform::Dictionary{{a, location(a, "A")}, {b, platform::Value("just text")}}), {{a, "A"}}},
-      {"a history title that is a number", "history.plist", "history",
-       platform::Value(platform::Dictionary{{a, location(a, 42)}, {b, location(b, "B")}}), {{a, "42"}, {b, "B"}}},
-      {"bookmarks as a dictionary", "bookmark.plist", "bookmarks",
+      {"history as an array",
+       "history.plist",
+       "history",
+       platform::Value(platform::Array{location(a, "A"), location(b, "B")}),
+       {{a, "A"}, {b, "B"}}},
+      {"a history entry that is a string",
+       "history.plist",
+       "history",
+       platform::Value(platform::Dictionary{{a, location(a, "A")}, {b, platform::Value("just text")}}),
+       {{a, "A"}}},
+      {"a history title that is a number",
+       "history.plist",
+       "history",
+       platform::Value(platform::Dictionary{{a, location(a, 42)}, {b, location(b, "B")}}),
+       {{a, "42"}, {b, "B"}}},
+      {"bookmarks as a dictionary",
+       "bookmark.plist",
+       "bookmarks",
        platform::Value(platform::Dictionary{{"first", location(a, "A")}, {"second", location(b, "B")}}),
        {{a, "A"}, {b, "B"}}},
-      {"a bookmark that is a number", "bookmark.plist", "bookmarks",
-       platform::Value(platform::Array{location(a, "A"), platform::Value(7)}), {{a, "A"}}},
+      {"a bookmark that is a number",
+       "bookmark.plist",
+       "bookmarks",
+       platform::Value(platform::Array{location(a, "A"), platform::Value(7)}),
+       {{a, "A"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
     const auto path = tandor::BrowserViewController::dataFilePath(c.file);
-    ASSERT_TRUE(platform::KeyedArchiver::archiveRootObjectToFile(
-        platform::Value(platform::Dictionary{{c.key, c.list}}), path));
+    ASSERT_TRUE(
+        platform::KeyedArchiver::archiveRootObjectToFile(platform::Value(platform::Dictionary{{c.key, c.list}}), path));
     const std::string edited = bytesOf(path);
     testing::internal::CaptureStderr();
     auto& screen = open();
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find(path.string() + " held 1 part that could not be read: a copy was kept as " + c.file +
-                       ".corrupt-"),
-              std::string::npos)
+    EXPECT_NE(
+        log.find(path.string() + " held 1 part that could not be read: a copy was kept as " + c.file + ".corrupt-"),
+        std::string::npos)
         << log;
     auto copies = copiesAsideOf(c.file);
     ASSERT_EQ(copies.size(), 1u);

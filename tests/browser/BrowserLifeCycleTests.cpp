@@ -3,7 +3,6 @@
 #include <fstream>
 #include <set>
 
-
 #include "browser/CrashWarningPage.h"
 #include "platform/foundation/KeyedArchive.h"
 #include "platform/net/CookieStore.h"
@@ -23,7 +22,9 @@ TEST_F(BrowserScreenTest, MarkerLeftBehindShowsTheWarningWithTheAddressAsText) {
   auto& screen = open();
   screen.applicationWillEnterForeground();
   auto tab = screen.activeBrowserObject();
-  ASSERT_TRUE(runUntil([&] { return evaluate(*tab, "document.body ? document.body.innerText : ''").find("may have caused") != std::string::npos; }));
+  ASSERT_TRUE(runUntil([&] {
+    return evaluate(*tab, "document.body ? document.body.innerText : ''").find("may have caused") != std::string::npos;
+  }));
   std::string text = evaluate(*tab, "document.body.innerText");
   EXPECT_NE(text.find("The website with url " + hostile + " may have caused"), std::string::npos) << text;
   EXPECT_EQ(evaluate(*tab, "String(document.scripts.length)"), "0");
@@ -110,7 +111,8 @@ TEST_F(BrowserScreenTest, PrivateBrowsingRecordsNothingOfItsPagesAndKeepsTheEarl
 
   EXPECT_EQ(screen.historyData().size(), 1u);
   EXPECT_TRUE(screen.historyData().count(earlier));
-  auto stored = platform::KeyedUnarchiver::unarchiveRootObjectFromFile(platform::AppFolders::documents() / "history.plist");
+  auto stored =
+      platform::KeyedUnarchiver::unarchiveRootObjectFromFile(platform::AppFolders::documents() / "history.plist");
   ASSERT_TRUE(stored);
   EXPECT_EQ((*stored)["history"].dictionary().size(), 1u);
   EXPECT_TRUE((*stored)["history"].find(earlier));

@@ -42,7 +42,8 @@ TEST_F(LoadFailureTest, AnUnknownHostSearchesForTheTypedText) {
 TEST_F(LoadFailureTest, LinksTheEngineCannotOpenLeaveThePageAndAreNeverSearched) {
   testsupport::TestHttpServer server([](const testsupport::TestHttpRequest&) {
     return testsupport::TestHttpResponse{
-        200, {{"Content-Type", "text/html"}},
+        200,
+        {{"Content-Type", "text/html"}},
         "<title>Links</title><a id=tel href='tel:+15551234'>call</a> <a id=sms href='sms:+15551234?body=hi'>text</a> "
         "<a id=mail href='mailto:someone@example.com'>mail</a> <a id=other href='web+app:thing'>app</a> "
         "<a id=script href='#' onclick=\"location.href='TEL:5551234'; return false\">script</a> "
@@ -144,16 +145,16 @@ TEST_F(LoadFailureTest, AFailedLoadKeepsItsAddressAndItsErrorPageIsNoVisit) {
 // for the title, the history store counts it, and the next page follows it in the tab's history.
 TEST_F(LoadFailureTest, AnUntitledPageReachedByALinkIsRecordedUnderItsAddress) {
   testsupport::TestHttpServer server([](const testsupport::TestHttpRequest& request) {
-    if (request.target == "/next") return testsupport::TestHttpResponse{200, {{"Content-Type", "text/html"}}, "<title>Next</title>"};
+    if (request.target == "/next")
+      return testsupport::TestHttpResponse{200, {{"Content-Type", "text/html"}}, "<title>Next</title>"};
     return testsupport::TestHttpResponse{200, {{"Content-Type", "text/html"}}, "<p>no title here</p>"};
   });
   auto& screen = openAndSettle();
   auto tab = screen.activeBrowserObject();
   auto follow = [&](const std::string& address) {
     // Past the window in which a new page merely renames the last one.
-    ASSERT_TRUE(runUntil([&] {
-      return platform::Clock::wallSeconds() - tab->lastupdatetime() > tandor::kHistoryMergeSeconds + 0.1;
-    }));
+    ASSERT_TRUE(runUntil(
+        [&] { return platform::Clock::wallSeconds() - tab->lastupdatetime() > tandor::kHistoryMergeSeconds + 0.1; }));
     evaluate(*tab, "location.href = '" + address + "'");
   };
   const std::string untitled = server.url("/untitled");
@@ -203,9 +204,11 @@ TEST_F(LoadFailureTest, ATabNamesItsPageOnceLoadingEndsAndReloadAsksAgainAfterSt
 }
 
 TEST_F(LoadFailureTest, AnUntrustedCertificateAsksWithItsAlert) {
-  testsupport::TestHttpServer secure([](const testsupport::TestHttpRequest&) {
-    return testsupport::TestHttpResponse{200, {{"Content-Type", "text/html"}}, "<title>secure</title>"};
-  }, "127.0.0.1", 0, testsupport::TestHttpServer::Security::SelfSignedTls);
+  testsupport::TestHttpServer secure(
+      [](const testsupport::TestHttpRequest&) {
+        return testsupport::TestHttpResponse{200, {{"Content-Type", "text/html"}}, "<title>secure</title>"};
+      },
+      "127.0.0.1", 0, testsupport::TestHttpServer::Security::SelfSignedTls);
   auto& screen = openAndSettle();
   typeAndReturn(screen, secure.url("/"));
   ASSERT_TRUE(runUntil([] { return !platform::AlertView::shownAlerts().empty(); }));

@@ -44,7 +44,8 @@ class PageNavigationTest : public BrowserScreenTest {
     auto tab = screen.activeBrowserObject();
     EXPECT_TRUE(runUntil([&] { return screen.historyData().count(home()) == 1; }));
     tab->content()->loadRequest(linkSite().url(path));
-    EXPECT_TRUE(runUntil([&] { return screen.historyData().count(linkSite().url(path)) == 1 && tab->isLoading() == 0; }));
+    EXPECT_TRUE(
+        runUntil([&] { return screen.historyData().count(linkSite().url(path)) == 1 && tab->isLoading() == 0; }));
     return screen;
   }
 

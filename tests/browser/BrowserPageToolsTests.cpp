@@ -14,9 +14,11 @@ testsupport::TestHttpServer& toolSite() {
   static testsupport::TestHttpServer server([](const testsupport::TestHttpRequest& request) {
     auto html = [](const std::string& body) {
       return testsupport::TestHttpResponse{
-          200, {{"Content-Type", "text/html; charset=utf-8"}},
+          200,
+          {{"Content-Type", "text/html; charset=utf-8"}},
           "<html><head><title>tools</title><script>window.alert = function () { window.alerted = true; };</script>"
-          "</head><body style='font-size:16px'><p id='text'>" + body + "</p></body></html>"};
+          "</head><body style='font-size:16px'><p id='text'>" +
+              body + "</p></body></html>"};
     };
     if (request.target == "/five") return html("apple one <b>apple</b> two apple three Apple four apple five");
     if (request.target == "/quotes") return html("He said 'hi' and &quot;bye&quot; then ');alert(1);// ended");

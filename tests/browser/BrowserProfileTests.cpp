@@ -17,8 +17,8 @@ class ProfileTest : public BrowserScreenTest {
   void SetUp() override {
     BrowserScreenTest::SetUp();
     tandor::setServiceHost(service.hostAndPort());
-    for (const char* key : {"QuilmAdsAllocate", "v", "update", "forceMessage", "QuilmBWProf", "QuilmInactive",
-                            "sclimit", "sc"}) {
+    for (const char* key :
+         {"QuilmAdsAllocate", "v", "update", "forceMessage", "QuilmBWProf", "QuilmInactive", "sclimit", "sc"}) {
       defaults().removeObjectForKey(key);
     }
   }
@@ -103,8 +103,9 @@ TEST_F(ProfileTest, AllocationFieldsApplyByPositionAndLength) {
        absent, absent, absent},
       {"seven fields: the search address, not the home page", "10,20,30,40,0,x,http://find.example/?q=",
        "http://find.example/?q=", h, "", "", absent, absent, absent, absent, absent, absent},
-      {"all fields", "10,20,30,40,0,x,http://find.example/?q=,http://start.example/,Get it,http://get.example/,2.5,YES,"
-                     "hello,a:2:1:3,600,9",
+      {"all fields",
+       "10,20,30,40,0,x,http://find.example/?q=,http://start.example/,Get it,http://get.example/,2.5,YES,"
+       "hello,a:2:1:3,600,9",
        "http://find.example/?q=", "http://start.example/", "Get it", "http://get.example/", "2.5", "YES", "hello",
        "a:2:1:3", "600", "9"},
       {"bandwidth profiles of five characters are not kept", "10,20,30,40,0,x,s,p,t,l,1,NO,m,a:2:1,,", "s", "p", "t",
@@ -205,9 +206,11 @@ TEST_F(ProfileTest, FailedAndUnreadableRepliesKeepWhatTheyMust) {
        false},
       {"404 page", {.status = 404, .headers = {{"Content-Type", "text/html"}}, .body = "<html>gone</html>"}, false},
       {"connection cut", {.cut = true}, false},
-      {"a reply above 1 MiB", {.status = 200, .body = R"({"adsallocate":")" + std::string(1100000, '1') + R"("})"},
+      {"a reply above 1 MiB",
+       {.status = 200, .body = R"({"adsallocate":")" + std::string(1100000, '1') + R"("})"},
        false},
-      {"200 that is not JSON", {.status = 200, .headers = {{"Content-Type", "text/html"}}, .body = "<html>hi</html>"},
+      {"200 that is not JSON",
+       {.status = 200, .headers = {{"Content-Type", "text/html"}}, .body = "<html>hi</html>"},
        true},
       {"200 with a JSON array", {.status = 200, .body = "[1,2]"}, true},
   };

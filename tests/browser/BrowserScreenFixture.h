@@ -41,10 +41,10 @@ inline testsupport::TempHome& programHome() {
 inline testsupport::TestHttpServer& site() {
   static testsupport::TestHttpServer server([](const testsupport::TestHttpRequest& request) {
     auto page = [](const std::string& title, const std::string& style = {}) {
-      return testsupport::TestHttpResponse{
-          200, {{"Content-Type", "text/html; charset=utf-8"}},
-          "<html><head><title>" + title + "</title></head><body style=\"margin:0;" + style + "\">" + title +
-              "</body></html>"};
+      return testsupport::TestHttpResponse{200,
+                                           {{"Content-Type", "text/html; charset=utf-8"}},
+                                           "<html><head><title>" + title + "</title></head><body style=\"margin:0;" +
+                                               style + "\">" + title + "</body></html>"};
     };
     const std::string& path = request.target;
     if (path == "/home") return page("Home");
@@ -124,7 +124,6 @@ class BrowserScreenTest : public ::testing::Test {
     root->view()->addSubview(browser->view());
     return *browser;
   }
-
 
   static std::string evaluate(tandor::BrowserObject& tab, const std::string& script) {
     return tab.content() ? tab.content()->stringByEvaluatingJavaScriptFromString(script) : std::string();

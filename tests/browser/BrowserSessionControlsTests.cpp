@@ -12,8 +12,8 @@
 #include "session/framebuffer/VNCScrollerView.h"
 #include "tests/browser/BrowserScreenFixture.h"
 #include "tests/browser/tabs/RecordingContentView.h"
-#include "tests/peers/framebuffer/FramebufferShim.h"
 #include "tests/peers/RenderingServer.h"
+#include "tests/peers/framebuffer/FramebufferShim.h"
 #include "tests/support/SessionPort.h"
 
 namespace peers {
@@ -151,8 +151,7 @@ TEST_F(SessionControlsTest, TheSessionKeyboardGoesWhenItsTabIsNoLongerShown) {
   const std::vector<std::pair<const char*, std::function<void()>>> departures = {
       {"a new tab", [&] { screen.addNewWebPageWithURL("about:blank"); }},
       {"another tab chosen", [&] { screen.updateActiveBrowserObject(screen.tabsModel().tabs().back()); }},
-      {"the session's tab closed",
-       [&] { screen.tabsModel().removeAt(*screen.tabsModel().indexOf(sessionTab.get())); }},
+      {"the session's tab closed", [&] { screen.tabsModel().removeAt(*screen.tabsModel().indexOf(sessionTab.get())); }},
   };
   for (const auto& [name, leave] : departures) {
     SCOPED_TRACE(name);
@@ -332,8 +331,7 @@ TEST_F(SessionControlsTest, EachPressOfTheMouseModeToggleReachesTheSession) {
       auto all = messagesOfType(server, 5);
       auto down = std::find_if(all.begin() + static_cast<long>(before), all.end(),
                                [](const auto& m) { return m.fields.at(0) == 1; });
-      if (down == all.end() ||
-          std::none_of(down, all.end(), [](const auto& m) { return m.fields.at(0) == 0; })) {
+      if (down == all.end() || std::none_of(down, all.end(), [](const auto& m) { return m.fields.at(0) == 0; })) {
         return false;
       }
       at = std::vector<std::uint32_t>(down->fields.begin() + 1, down->fields.end());
@@ -358,9 +356,9 @@ TEST_F(SessionControlsTest, EachPressOfTheMouseModeToggleReachesTheSession) {
     std::function<void()> gesture;
   };
   std::vector<std::optional<std::vector<std::uint32_t>>> pressed;
-  for (const Step& step : {Step{1, "pointer.png", "Mouse mode active...", tap},
-                           Step{2, "drag_hand.png", "Drag mode active...", stroke},
-                           Step{0, "finger.png", "Touch mode active...", tap}}) {
+  for (const Step& step :
+       {Step{1, "pointer.png", "Mouse mode active...", tap}, Step{2, "drag_hand.png", "Drag mode active...", stroke},
+        Step{0, "finger.png", "Touch mode active...", tap}}) {
     SCOPED_TRACE(step.mode);
     screen.mouseModeTogglePressed();
     EXPECT_EQ(toggle.tag(), step.mode);

@@ -61,7 +61,7 @@ TEST_F(BrowserScreenTest, TabsFileWithoutTabsOrWithoutAShownTabStillShowsOne) {
 
 struct SeedCase {
   const char* name;
-  const char* tz;        // POSIX: "UTC-9" is nine hours east of GMT
+  const char* tz;  // POSIX: "UTC-9" is nine hours east of GMT
   const char* locale;
   std::optional<std::string> storedZone, storedAccess;
   std::optional<std::string> expectedZone;
@@ -93,13 +93,12 @@ TEST_P(SetUpSeedingTest, TimeZoneAndLocalAccessAreStoredOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     BrowserScreen, SetUpSeedingTest,
-    ::testing::Values(
-        SeedCase{"OffsetZeroStoresNothing", "UTC0", "en_US", {}, {}, {}, {}},
-        SeedCase{"EastOfGmtIsStoredWithTheServersSign", "UTC-9", "en_US", {}, {}, "GMT-9", {}},
-        SeedCase{"WestOfGmtIsStoredWithTheServersSign", "UTC+5", "en_US", {}, {}, "GMT+5", {}},
-        SeedCase{"AStoredZoneStays", "UTC-9", "en_US", "GMT+3", {}, "GMT+3", {}},
-        SeedCase{"KoreanSetsLocalAccess", "UTC0", "ko_KR", {}, {}, {}, 2},
-        SeedCase{"AStoredLocalAccessStays", "UTC0", "ko_KR", {}, "1", {}, 1}),
+    ::testing::Values(SeedCase{"OffsetZeroStoresNothing", "UTC0", "en_US", {}, {}, {}, {}},
+                      SeedCase{"EastOfGmtIsStoredWithTheServersSign", "UTC-9", "en_US", {}, {}, "GMT-9", {}},
+                      SeedCase{"WestOfGmtIsStoredWithTheServersSign", "UTC+5", "en_US", {}, {}, "GMT+5", {}},
+                      SeedCase{"AStoredZoneStays", "UTC-9", "en_US", "GMT+3", {}, "GMT+3", {}},
+                      SeedCase{"KoreanSetsLocalAccess", "UTC0", "ko_KR", {}, {}, {}, 2},
+                      SeedCase{"AStoredLocalAccessStays", "UTC0", "ko_KR", {}, "1", {}, 1}),
     [](const ::testing::TestParamInfo<SeedCase>& info) { return std::string(info.param.name); });
 
 TEST(FirstRunSettings, TimeZoneNameIsTheInverseOfTheOffset) {

@@ -28,7 +28,8 @@ class SettingsFromBrowserTest : public BrowserScreenTest {
     return *screen.browserSettingsController();
   }
   std::shared_ptr<platform::TableViewCell> cell(int section, int row) {
-    return browser->browserSettingsController()->tblView()->cellForRowAtIndexPath(platform::IndexPath::forRow(row, section));
+    return browser->browserSettingsController()->tblView()->cellForRowAtIndexPath(
+        platform::IndexPath::forRow(row, section));
   }
   template <class T>
   T* control(int section, int row) {
@@ -115,7 +116,8 @@ TEST_F(SettingsFromBrowserTest, ClearingHistoryEmptiesTheHistoryFile) {
   platform::AlertView::lastShownAlert()->answer(0);
   EXPECT_EQ(browser->historyData().count(page("visited")), 0u);
   ASSERT_TRUE(browser->finishSavingHistory());
-  auto stored = platform::KeyedUnarchiver::unarchiveRootObjectFromFile(tandor::BrowserViewController::dataFilePath("history.plist"));
+  auto stored = platform::KeyedUnarchiver::unarchiveRootObjectFromFile(
+      tandor::BrowserViewController::dataFilePath("history.plist"));
   ASSERT_TRUE(stored);
   EXPECT_FALSE((*stored)["history"].find(page("visited")));
 }
@@ -128,11 +130,13 @@ TEST_F(SettingsFromBrowserTest, ClearingTheCacheMakesTheEngineFetchAgain) {
         auto bytes = platform::readFile(platform::AppFolders::resourcePath("circle", "png"));
         return std::string(bytes->begin(), bytes->end());
       }();
-      return testsupport::TestHttpResponse{200, {{"Content-Type", "image/png"}, {"Cache-Control", "max-age=3600"}}, png};
+      return testsupport::TestHttpResponse{
+          200, {{"Content-Type", "image/png"}, {"Cache-Control", "max-age=3600"}}, png};
     }
     std::string title = request.target.substr(1);
     return testsupport::TestHttpResponse{
-        200, {{"Content-Type", "text/html"}, {"Cache-Control", "no-store"}},
+        200,
+        {{"Content-Type", "text/html"}, {"Cache-Control", "no-store"}},
         "<html><head><title>" + title + "</title></head><body><img src=\"/pixel.png\"></body></html>"};
   });
   auto images = [&] {
@@ -145,10 +149,11 @@ TEST_F(SettingsFromBrowserTest, ClearingTheCacheMakesTheEngineFetchAgain) {
   ASSERT_TRUE(waitForTitle(*tab, "Home"));
   for (const char* name : {"first", "second"}) {
     tab->content()->loadRequest(server.url(std::string("/") + name));
-    ASSERT_TRUE(waitForTitle(*tab, name)) << evaluate(*tab, "document.readyState + ' ' + document.title + ' ' + location.href");
+    ASSERT_TRUE(waitForTitle(*tab, name))
+        << evaluate(*tab, "document.readyState + ' ' + document.title + ' ' + location.href");
   }
   EXPECT_EQ(images(), 1);  // the second page took it from the cache
-  touch(3, 3);  // "Clear Cache"
+  touch(3, 3);             // "Clear Cache"
   platform::AlertView::lastShownAlert()->answer(0);
   tab->content()->loadRequest(server.url("/third"));
   ASSERT_TRUE(waitForTitle(*tab, "third"));
@@ -179,7 +184,7 @@ TEST_F(SettingsFromBrowserTest, AChosenColourTintsTheBarsAndTheStripAndOutlivesA
   auto* picker = dynamic_cast<tandor::ColorPickerViewController*>(navigation->topViewController());
   ASSERT_TRUE(picker);
   picker->pickerView().dispatchTouchEvent({11 + 298 / 3.0, 120});  // green
-  picker->pickerView().dispatchTouchEvent({15, 420});             // full brightness
+  picker->pickerView().dispatchTouchEvent({15, 420});              // full brightness
   picker->chooseButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
   EXPECT_EQ(navigation->viewControllers().size(), 1u);
   EXPECT_FALSE(root->presentedViewController());

@@ -13,7 +13,8 @@ testsupport::TestHttpServer& sharedSite() {
   static testsupport::TestHttpServer server([](const testsupport::TestHttpRequest& request) {
     std::string head = request.target == "/described" ? "<meta name='Description' content='All about it'>" : "";
     return testsupport::TestHttpResponse{
-        200, {{"Content-Type", "text/html"}},
+        200,
+        {{"Content-Type", "text/html"}},
         "<html><head><title>Shared page</title>" + head + "</head><body>text</body></html>"};
   });
   return server;

@@ -90,7 +90,8 @@ TEST_F(BrowserScreenTest, ClosingTheFirstActiveTabFocusesTheLast) {
   post("webpagesTabDeleted");
   ASSERT_EQ(screen.webViews().size(), 2u);
   EXPECT_EQ(screen.activeBrowserObject(), last);
-  auto saved = platform::KeyedUnarchiver::unarchiveRootObjectFromFile(platform::AppFolders::documents() / "webviews.plist");
+  auto saved =
+      platform::KeyedUnarchiver::unarchiveRootObjectFromFile(platform::AppFolders::documents() / "webviews.plist");
   ASSERT_TRUE(saved);
   EXPECT_EQ((*saved)["webviews"].array().size(), 2u);
 }
@@ -124,7 +125,8 @@ TEST_F(BrowserScreenTest, WebPagesScreenPicksAndReordersTabs) {
   post("webpagesTabSelected");
   EXPECT_EQ(screen.activeBrowserObject(), screen.webViews()[1]);
   EXPECT_EQ(table->webviewselected(), 1);
-  table->tblSimpleTable()->userMoveRowAtIndexPathToIndexPath(platform::IndexPath::forRow(1), platform::IndexPath::forRow(3));
+  table->tblSimpleTable()->userMoveRowAtIndexPathToIndexPath(platform::IndexPath::forRow(1),
+                                                             platform::IndexPath::forRow(3));
   EXPECT_EQ(screen.webViews()[2]->weburl(), page("a"));
   table->tblSimpleTable()->userSelectRowAtIndexPath(platform::IndexPath::forRow(0));
   EXPECT_EQ(screen.webViews().size(), 4u);
@@ -236,8 +238,8 @@ TEST_F(BrowserScreenTest, ToolbarFollowsEveryRouteThatChangesTheActiveTabsPage) 
 
   // The session reports the page of the server's window that this tab shows.
   tab->setTarget("flashtarget7");
-  platform::NotificationCenter::defaultCenter().post(
-      "updateTargetPage", nullptr, tandor::browserLocationUserInfo({page("c"), "Page C", "7"}));
+  platform::NotificationCenter::defaultCenter().post("updateTargetPage", nullptr,
+                                                     tandor::browserLocationUserInfo({page("c"), "Page C", "7"}));
   EXPECT_EQ(shown(), (ToolbarState{true, false, page("c"), "Page C"}));
 }
 
@@ -280,7 +282,8 @@ TEST_F(BrowserScreenTest, LoadingStatusTimerRunsOnlyWhileTheActiveTabLoads) {
 TEST_F(BrowserScreenTest, WebPagesButtonAsksForTheScreenAndTheAddressToggleShowsTheField) {
   auto& screen = open();
   bool asked = false;
-  auto token = platform::NotificationCenter::defaultCenter().addObserver("showWebPageMenu", [&](auto&) { asked = true; });
+  auto token =
+      platform::NotificationCenter::defaultCenter().addObserver("showWebPageMenu", [&](auto&) { asked = true; });
   screen.displayActiveWebPageButtonPressed(true);
   EXPECT_TRUE(asked);
   EXPECT_TRUE(screen.addWebPageMenuOpened());

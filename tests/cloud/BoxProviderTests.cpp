@@ -15,8 +15,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/Keychain.h"
 #include "platform/ui/AlertView.h"
-#include "tests/peers/BoxService.h"
 #include "tests/cloud/ProviderRows.h"
+#include "tests/peers/BoxService.h"
 #include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestHttpServer.h"
@@ -55,7 +55,10 @@ class BoxProviderTest : public ::testing::Test {
     return root;
   }
   bool waitForHide(std::size_t count = 1) {
-    return runUntil([&] { return std::count(posted.begin(), posted.end(), std::string(kHideActivityViewNotification)) >= static_cast<long>(count); });
+    return runUntil([&] {
+      return std::count(posted.begin(), posted.end(), std::string(kHideActivityViewNotification)) >=
+             static_cast<long>(count);
+    });
   }
 
   testsupport::TempHome home;
@@ -81,7 +84,9 @@ TEST_F(BoxProviderTest, RootListingRefreshesTheStoredTokenAndKeepsTheNewOne) {
 
   // The first request went without a token, the refresh answered, and the retry asked for "0".
   auto lines = service.requestLines();
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("GET /2.0/folders/0/items?fields=type,id,name&limit=1000")), 2);
+  EXPECT_EQ(
+      std::count(lines.begin(), lines.end(), std::string("GET /2.0/folders/0/items?fields=type,id,name&limit=1000")),
+      2);
   EXPECT_EQ(platform::Keychain::valueForItem(BoxProvider::kKeychainItem), service.lastIssuedRefreshToken());
   EXPECT_NE(service.lastIssuedRefreshToken(), "stored-refresh");
 }
@@ -107,10 +112,10 @@ TEST_F(BoxProviderTest, AListingWhoseCountNeverEndsStopsAtThePageLimit) {
   testsupport::TestHttpServer endless([](const testsupport::TestHttpRequest& r) {
     auto at = r.target.find("&offset=");
     std::string offset = at == std::string::npos ? "0" : r.target.substr(at + 8);
-    return testsupport::TestHttpResponse{
-        200, {{"Content-Type", "application/json"}},
-        R"({"total_count":1000000000000,"entries":[{"type":"file","id":")" + offset + R"(","name":"f)" + offset +
-            R"("}]})"};
+    return testsupport::TestHttpResponse{200,
+                                         {{"Content-Type", "application/json"}},
+                                         R"({"total_count":1000000000000,"entries":[{"type":"file","id":")" + offset +
+                                             R"(","name":"f)" + offset + R"("}]})"};
   });
   platform::BoxClient::setHosts({endless.url(""), endless.url(""), endless.url("")});
   platform::BoxClient::shared().session()->setAccessToken("granted");
@@ -144,8 +149,9 @@ TEST_F(BoxProviderTest, AFailedListingShowsTheConnectionAlertAndKeepsTheRows) {
   service.failListings(true);
   root->createFolder("New");
   ASSERT_TRUE(runUntil([] { return !platform::AlertView::shownAlerts().empty(); }));
-  EXPECT_EQ(lastAlert(), "Could not access your box account at this time. Please check your internet connection and "
-                         "try again");
+  EXPECT_EQ(lastAlert(),
+            "Could not access your box account at this time. Please check your internet connection and "
+            "try again");
   EXPECT_EQ(titles(*root), std::vector<std::string>{"a.txt"});
   EXPECT_EQ(posted.back(), kHideActivityViewNotification);
 }

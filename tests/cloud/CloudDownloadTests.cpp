@@ -65,7 +65,8 @@ TEST_P(CloudDownloadTest, TheFileTakesItsNameOnlyWhenWholeAndNothingElseIsLeft) 
       EXPECT_FALSE(fs::exists(target));  // while the body comes, nothing is under the real name
     }
   };
-  sendAuthorized(nullptr, request, {}, [&](const CloudReply& r) { reply = r; }, options);
+  sendAuthorized(
+      nullptr, request, {}, [&](const CloudReply& r) { reply = r; }, options);
   ASSERT_TRUE(runUntil([&] { return reply.has_value(); }));
   EXPECT_EQ(reply->ok(), test.succeeds);
   auto names = namesIn(folder);
@@ -78,18 +79,18 @@ TEST_P(CloudDownloadTest, TheFileTakesItsNameOnlyWhenWholeAndNothingElseIsLeft) 
   EXPECT_EQ(readFile(target).value_or(Data{}).size(), test.succeeds ? kBody.size() : 4u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, CloudDownloadTest,
-    ::testing::Values(DownloadCase{"whole", {.body = kBody}, false, true},
-                      DownloadCase{"the server stops mid-body", {.body = kBody, .cutAfterBodyBytes = 100000}},
-                      DownloadCase{"refused", {.status = 500, .body = "no"}},
-                      DownloadCase{"the name taken meanwhile", {.body = kBody}, true}),
-    [](const auto& info) {
-      std::string name = info.param.what;
-      std::replace(name.begin(), name.end(), ' ', '_');
-      std::erase(name, '-');
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Answers, CloudDownloadTest,
+                         ::testing::Values(DownloadCase{"whole", {.body = kBody}, false, true},
+                                           DownloadCase{"the server stops mid-body",
+                                                        {.body = kBody, .cutAfterBodyBytes = 100000}},
+                                           DownloadCase{"refused", {.status = 500, .body = "no"}},
+                                           DownloadCase{"the name taken meanwhile", {.body = kBody}, true}),
+                         [](const auto& info) {
+                           std::string name = info.param.what;
+                           std::replace(name.begin(), name.end(), ' ', '_');
+                           std::erase(name, '-');
+                           return name;
+                         });
 
 TEST(CloudDownloadCancelTest, ACancelledDownloadLeavesNothing) {
   testsupport::TempHome home;
@@ -105,7 +106,8 @@ TEST(CloudDownloadCancelTest, ACancelledDownloadLeavesNothing) {
   AuthorizedRequestOptions options;
   options.downloadPath = folder / "copy.bin";
   options.onProgress = [&](const HttpProgress& progress) { received = progress.bytesReceived; };
-  auto task = sendAuthorized(nullptr, request, {}, [&](const CloudReply&) { reported = true; }, options);
+  auto task = sendAuthorized(
+      nullptr, request, {}, [&](const CloudReply&) { reported = true; }, options);
   ASSERT_TRUE(runUntil([&] { return received >= 100000; }));
   auto names = namesIn(folder);
   EXPECT_TRUE(std::find(names.begin(), names.end(), "copy.bin") == names.end());
@@ -137,7 +139,8 @@ TEST(CloudDownloadSpaceTest, ADownloadThatCannotFitStopsAndSaysNotEnoughFreeSpac
     request.url = server.url("/content");
     AuthorizedRequestOptions options;
     options.downloadPath = folder / "copy.bin";
-    sendAuthorized(nullptr, request, {}, [&](const CloudReply& r) { reply = r; }, options);
+    sendAuthorized(
+        nullptr, request, {}, [&](const CloudReply& r) { reply = r; }, options);
     ASSERT_TRUE(runUntil([&] { return reply.has_value(); })) << c.what;
     ASSERT_TRUE(reply->error) << c.what;
     EXPECT_EQ(reply->error->code, kFileDownloadErrorNoSpace) << c.what;

@@ -15,8 +15,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/Keychain.h"
 #include "platform/ui/AlertView.h"
-#include "tests/peers/DropboxService.h"
 #include "tests/cloud/ProviderRows.h"
+#include "tests/peers/DropboxService.h"
 #include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 
@@ -24,10 +24,10 @@ namespace tandor {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::DropboxSession;
 using providerrows::indexOf;
 using providerrows::lastAlert;
 using providerrows::titles;
-using platform::DropboxSession;
 
 class DropboxProviderTest : public ::testing::Test {
  protected:
@@ -35,9 +35,9 @@ class DropboxProviderTest : public ::testing::Test {
     platform::AlertView::clearShownAlerts();
     DropboxSession::setHosts({service.base(), service.base(), service.base()});
     auto& center = platform::NotificationCenter::defaultCenter();
-    for (const char* name : {kShowActivityViewNotification, kHideActivityViewNotification,
-                             ListProviderUpdateNotification, kStartPlayStreamNotification,
-                             kShowDocumentsinEditorNotification}) {
+    for (const char* name :
+         {kShowActivityViewNotification, kHideActivityViewNotification, ListProviderUpdateNotification,
+          kStartPlayStreamNotification, kShowDocumentsinEditorNotification}) {
       observers.push_back(center.addObserver(name, [this, name](const platform::Notification& n) {
         posted.push_back(name);
         if (auto it = n.userInfo.find(kMessageKey); it != n.userInfo.end()) messages.push_back(it->second.string());
@@ -200,8 +200,9 @@ TEST_F(DropboxProviderTest, CreatesFoldersAndRenamesWithTheExtensionRule) {
   ASSERT_TRUE(runUntil([&] { return indexOf(*root, "Made") >= 0; }));
 
   root->renameItemAtIndex("notes", indexOf(*root, "notes.txt"));
-  EXPECT_EQ(lastAlert(), "Your renamed file does not have an extension. Please rename with valid extension so that "
-                         "the file can be open");
+  EXPECT_EQ(lastAlert(),
+            "Your renamed file does not have an extension. Please rename with valid extension so that "
+            "the file can be open");
   EXPECT_TRUE(service.exists("/notes.txt"));
 
   root->renameItemAtIndex("Renamed", indexOf(*root, "Folder"));

@@ -14,8 +14,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/Keychain.h"
 #include "platform/ui/AlertView.h"
-#include "tests/peers/GoogleDocsService.h"
 #include "tests/cloud/ProviderRows.h"
+#include "tests/peers/GoogleDocsService.h"
 #include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 
@@ -130,8 +130,10 @@ TEST_F(GoogleDocsProviderTest, DeleteCreateFolderAndRenameWithItsRefusals) {
     platform::AlertView::clearShownAlerts();
     if (rename.refused) {
       root->renameItemAtIndex(rename.to, indexOf(*root, rename.from));
-      EXPECT_EQ(lastAlert(), "Your renamed file does not have an extension. Please rename with valid extension so "
-                             "that the file can be open") << rename.to;
+      EXPECT_EQ(lastAlert(),
+                "Your renamed file does not have an extension. Please rename with valid extension so "
+                "that the file can be open")
+          << rename.to;
     } else {
       ASSERT_TRUE(editAndWaitForTheListing([&] { root->renameItemAtIndex(rename.to, indexOf(*root, rename.from)); }))
           << rename.to;

@@ -99,8 +99,7 @@ TEST_F(NetworkSourcesTest, PositionsOutsideTheSavedServersChangeAndSaveNothing) 
   provider->renameItemAtIndex("x", -1);
   provider->moveItemAtIndexToAtIndex(0, provider, 0);  // onto its own position
   provider->moveItemAtIndexToAtIndex(0, provider, 1);
-  auto other = RemoteSourceProvider::createRemoteSource(
-      (platform::AppFolders::documents() / "other").string());
+  auto other = RemoteSourceProvider::createRemoteSource((platform::AppFolders::documents() / "other").string());
   provider->moveItemAtIndexToAtIndex(0, other, 0);
   EXPECT_FALSE(fs::exists(archivePath()));
   EXPECT_EQ(descriptions(*provider), std::vector<std::string>{"only.example"});
@@ -196,9 +195,9 @@ TEST_F(NetworkSourcesTest, OneProviderServesTheNetworkTabAndTheDocumentsRow) {
 
 TEST_F(NetworkSourcesTest, ASavedServersListOffersAndAnswersNothing) {
   FTPProvider ftp("files.example", "/pub", "anna", "secret");
-  const bool capabilities[] = {ftp.canEdit(),   ftp.canDelete(),         ftp.canMove(),           ftp.canCopy(),
-                               ftp.canReorder(), ftp.canRename(),        ftp.canCreateFolders(),  ftp.canCancel(),
-                               ftp.canUpload(),  ftp.canLogout(),        ftp.canCreateDocument(), ftp.canAdd()};
+  const bool capabilities[] = {ftp.canEdit(),    ftp.canDelete(), ftp.canMove(),           ftp.canCopy(),
+                               ftp.canReorder(), ftp.canRename(), ftp.canCreateFolders(),  ftp.canCancel(),
+                               ftp.canUpload(),  ftp.canLogout(), ftp.canCreateDocument(), ftp.canAdd()};
   for (bool capability : capabilities) EXPECT_FALSE(capability);
   ftp.refresh();
   EXPECT_TRUE(ftp.getItems().empty());

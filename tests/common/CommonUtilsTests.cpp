@@ -104,7 +104,8 @@ TEST_F(CommonUtilsTest, BandwidthSettingFollowsTheConnection) {
 
 TEST_F(CommonUtilsTest, DeviceIdIsStableAcrossRestarts) {
   auto id = CommonUtils::getDeviceId();
-  EXPECT_TRUE(std::regex_match(id, std::regex("102-[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")))
+  EXPECT_TRUE(
+      std::regex_match(id, std::regex("102-[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")))
       << id;
   EXPECT_EQ(CommonUtils::getDeviceId(), id);
   defaults.synchronize();
@@ -148,20 +149,22 @@ TEST_F(CommonUtilsTest, InstallationIdIsSavedAtOnce) {
 TEST(CommonUtilsTimeZone, GmtOffsetTruncatesTowardZero) {
   const char* saved = std::getenv("TZ");
   std::string previous = saved ? saved : "";
-  const std::pair<const char*, int> zones[] = {
-      {"UTC0", 0}, {"IST-5:30", 5}, {"NST3:30", -3}, {"EST5", -5}, {"ACST-9:30", 9}, {"JST-9", 9}};
+  const std::pair<const char*, int> zones[] = {{"UTC0", 0},  {"IST-5:30", 5},  {"NST3:30", -3},
+                                               {"EST5", -5}, {"ACST-9:30", 9}, {"JST-9", 9}};
   for (const auto& [zone, hours] : zones) {
     setenv("TZ", zone, 1);
     EXPECT_EQ(CommonUtils::getDeviceGMTOffset(), hours) << zone;
   }
-  if (saved) setenv("TZ", previous.c_str(), 1);
-  else unsetenv("TZ");
+  if (saved)
+    setenv("TZ", previous.c_str(), 1);
+  else
+    unsetenv("TZ");
 }
 
 TEST(CommonUtilsKeys, KeyValues) {
   const std::pair<const char*, std::uint32_t> cases[] = {
-      {"a", 97},      {"left", 0xff51}, {"up", 0xff52},   {"right", 0xff53},     {"down", 0xff54}, {"space", 0x20},
-      {"tab", 0xff09}, {"pgup", 0x21},  {"pgdn", 0x22},   {"backspace", 0xff08}, {"", 0},          {"\xC3\xA9", 0xE9},
+      {"a", 97},       {"left", 0xff51}, {"up", 0xff52}, {"right", 0xff53},     {"down", 0xff54}, {"space", 0x20},
+      {"tab", 0xff09}, {"pgup", 0x21},   {"pgdn", 0x22}, {"backspace", 0xff08}, {"", 0},          {"\xC3\xA9", 0xE9},
   };
   for (const auto& [key, code] : cases) EXPECT_EQ(CommonUtils::getKeyValue(key), code) << key;
   EXPECT_EQ(CommonUtils::getASCIIDict().size(), 9u);

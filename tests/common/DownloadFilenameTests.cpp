@@ -108,8 +108,9 @@ TEST_F(DownloadFilenameTest, AFreeVariantKeepsTheExtension) {
   const std::set<std::string> inUse = {"same.bin", "same-2.bin", "notes", "my.report.pdf", ".profile"};
   auto taken = [&](const std::string& name) { return inUse.count(name) > 0; };
   const std::pair<const char*, const char*> cases[] = {
-      {"free.bin", "free.bin"}, {"same.bin", "same-3.bin"}, {"notes", "notes-2"},
-      {"my.report.pdf", "my.report-2.pdf"}, {".profile", ".profile-2"},
+      {"free.bin", "free.bin"},   {"same.bin", "same-3.bin"},
+      {"notes", "notes-2"},       {"my.report.pdf", "my.report-2.pdf"},
+      {".profile", ".profile-2"},
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(downloads::freeVariant(name, taken), expected) << name;
 }

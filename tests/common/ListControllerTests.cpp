@@ -64,8 +64,8 @@ TEST_F(ListControllerTest, MovingThreeMarkedRowsCallsTheProviderForEachThenLeave
     ASSERT_NE(picker, nullptr);
     choose(*picker, "Music");
 
-    EXPECT_EQ(docs->calls, (std::vector<std::string>{"Docs: move 0 Music -1", "Docs: move 1 Music -1",
-                                                     "Docs: move 2 Music -1"}));
+    EXPECT_EQ(docs->calls,
+              (std::vector<std::string>{"Docs: move 0 Music -1", "Docs: move 1 Music -1", "Docs: move 2 Music -1"}));
     EXPECT_FALSE(screen->isEditing());
     EXPECT_FALSE(screen->batchSet().has_value());
     EXPECT_GT(docs->refreshCount, refreshesBefore);
@@ -97,8 +97,10 @@ TEST_F(ListControllerTest, MarksDoNotOutliveEditMode) {
     tapRow(0);
     ASSERT_EQ(titles(screen->getSelectedItems()), std::vector<std::string>{c.inFolder ? "song.mp3" : "a.txt"});
 
-    if (c.inFolder) screen->listNav()->popViewController(true);
-    else button("[Done]")->press();
+    if (c.inFolder)
+      screen->listNav()->popViewController(true);
+    else
+      button("[Done]")->press();
     EXPECT_FALSE(screen->isEditing());
     EXPECT_FALSE(screen->batchSet().has_value());
     EXPECT_TRUE(screen->getSelectedItems().empty());
@@ -154,7 +156,8 @@ TEST_F(ListControllerTest, RenameActsOnTheSingleMarkedRowNotTheRowTappedLast) {
     ASSERT_EQ(screen->batchSet(), std::set<int>{2});
 
     button("Rename")->press();
-    auto* prompt = dynamic_cast<TextPrompt*>(pad ? screen->presentedViewController() : rootScreen->presentedViewController());
+    auto* prompt =
+        dynamic_cast<TextPrompt*>(pad ? screen->presentedViewController() : rootScreen->presentedViewController());
     ASSERT_NE(prompt, nullptr);
     EXPECT_EQ(prompt->textControl()->text(), "c.txt");
     EXPECT_EQ(prompt->promptLabel()->text(), "What is the new name?");
@@ -272,12 +275,23 @@ TEST_F(ListControllerTest, CellsShowTitleCaptionFolderAccessoryAndMarks) {
 
 TEST(ListCaptionTest, CaptionsFollowTheExtensionInLowerCase) {
   const std::pair<const char*, const char*> cases[] = {
-      {"report.XLSX", "Spreadsheet"}, {"slides.pptx", "Presentation"}, {"notes.txt", "Text Document"},
-      {"plan.odg", "Drawing"},        {"paper.pdf", "PDF"},             {"film.webm", "Video"},
-      {"song.mp4", "Native Video"},   {"track.dts", "Audio"},           {"voice.m4a", "Native Audio"},
-      {"photo.JPEG", "Image"},        {"page.htm", "Web Page"},         {"photos.zip", "Archive"},
-      {"album.FLAC", "Audio"},        {"phone.3gp", "Video"},
-      {"a.tar", ""},                  {"README", ""},                   {"archive.tar.gz", ""},
+      {"report.XLSX", "Spreadsheet"},
+      {"slides.pptx", "Presentation"},
+      {"notes.txt", "Text Document"},
+      {"plan.odg", "Drawing"},
+      {"paper.pdf", "PDF"},
+      {"film.webm", "Video"},
+      {"song.mp4", "Native Video"},
+      {"track.dts", "Audio"},
+      {"voice.m4a", "Native Audio"},
+      {"photo.JPEG", "Image"},
+      {"page.htm", "Web Page"},
+      {"photos.zip", "Archive"},
+      {"album.FLAC", "Audio"},
+      {"phone.3gp", "Video"},
+      {"a.tar", ""},
+      {"README", ""},
+      {"archive.tar.gz", ""},
       {"dots.", ""},
   };
   for (const auto& [title, caption] : cases) EXPECT_EQ(captionForItemTitle(title), caption) << title;
@@ -326,8 +340,8 @@ TEST_F(ListControllerTest, OwnerButtonsReportTheirTitleAndTheSelectedRow) {
   button("Add to Playlist")->press();
   tapRow(1);
   button("Add to Playlist")->press();
-  EXPECT_EQ(owner.events, (std::vector<std::string>{"action Add to Playlist nil", "selected b.txt",
-                                                    "action Add to Playlist b.txt"}));
+  EXPECT_EQ(owner.events,
+            (std::vector<std::string>{"action Add to Playlist nil", "selected b.txt", "action Add to Playlist b.txt"}));
 }
 
 TEST_F(ListControllerTest, UploadHandsOverAFileOrAChosenFolder) {
@@ -350,8 +364,8 @@ TEST_F(ListControllerTest, UploadHandsOverAFileOrAChosenFolder) {
 
   button("   Upload   ")->press();
   choose(*shownPicker(true), "movie.avi");
-  EXPECT_EQ(account->calls, (std::vector<std::string>{"Account: uploadFolder " + root->name,
-                                                      "Account: upload /docs/movie.avi"}));
+  EXPECT_EQ(account->calls,
+            (std::vector<std::string>{"Account: uploadFolder " + root->name, "Account: upload /docs/movie.avi"}));
   EXPECT_EQ(shownPicker(true), nullptr);
 }
 
@@ -400,7 +414,8 @@ TEST_F(ListControllerTest, ReorderingHandsTheProviderItselfAndTheNewRow) {
   makeDocuments();  // cannot reorder
   showList(true, docs);
   screen->editSelected();
-  EXPECT_FALSE(screen->currentListTable()->userMoveRowAtIndexPathToIndexPath(IndexPath::forRow(0), IndexPath::forRow(1)));
+  EXPECT_FALSE(
+      screen->currentListTable()->userMoveRowAtIndexPathToIndexPath(IndexPath::forRow(0), IndexPath::forRow(1)));
 }
 
 TEST_F(ListControllerTest, AnUpdateNotificationFromAnyProviderRefreshesTheCurrentLevel) {

@@ -37,11 +37,8 @@ std::shared_ptr<IListProvider> providerOf(Kind kind) {
       for (auto n : {"a.txt", "b.txt", "c.txt"}) p->addFile(n);
       return p;
     }
-    case Kind::AddAndCancel:
-      caps.add = caps.cancel = true;
-      break;
-    case Kind::Nothing:
-      break;
+    case Kind::AddAndCancel: caps.add = caps.cancel = true; break;
+    case Kind::Nothing: break;
   }
   auto p = std::make_shared<OtherProvider>(caps);
   for (auto n : {"a.txt", "b.txt", "c.txt"}) p->addFile(n);
@@ -70,7 +67,14 @@ const ToolbarCase kToolbarCases[] = {
     {"LocalEditType2NoneMarked", Kind::LocalFolder, true, true, 2, {}, "~|Act!|Rename!|Move!|Copy!|[Done]", ""},
     {"LocalEditType2OneMarked", Kind::LocalFolder, true, true, 2, {0}, "~|Act|Rename|Move|Copy|[Done]", ""},
     {"LocalEditType2TwoMarked", Kind::LocalFolder, true, true, 2, {0, 2}, "~|Act|Rename!|Move|Copy|[Done]", ""},
-    {"LocalEditType2MarkedThenUnmarked", Kind::LocalFolder, true, true, 2, {1, 1}, "~|Act!|Rename!|Move!|Copy!|[Done]", ""},
+    {"LocalEditType2MarkedThenUnmarked",
+     Kind::LocalFolder,
+     true,
+     true,
+     2,
+     {1, 1},
+     "~|Act!|Rename!|Move!|Copy!|[Done]",
+     ""},
     {"LocalEditType3NoRowSelected", Kind::LocalFolder, true, true, 3, {}, "~|Rename!|Move!|Copy!|[Done]", ""},
     {"LocalEditType3RowSelected", Kind::LocalFolder, true, true, 3, {1}, "~|Act|Rename|Move|Copy|[Done]", ""},
     {"LocalEditType0", Kind::LocalFolder, true, true, 0, {1}, "~|Rename|Move|Copy|[Done]", ""},

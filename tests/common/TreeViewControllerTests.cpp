@@ -153,11 +153,11 @@ class TextPromptTest : public ListScreenFixture {
  protected:
   std::shared_ptr<TextPrompt> present(const std::string& initial) {
     presenter = std::make_shared<platform::ViewController>();
-    auto prompt = std::make_shared<TextPrompt>("TextPrompt", "Name?", initial,
-                                               [this](const std::optional<std::string>& text) {
-                                                 answers.push_back(text);
-                                                 dismissedFirst.push_back(presenter->presentedViewController() == nullptr);
-                                               });
+    auto prompt =
+        std::make_shared<TextPrompt>("TextPrompt", "Name?", initial, [this](const std::optional<std::string>& text) {
+          answers.push_back(text);
+          dismissedFirst.push_back(presenter->presentedViewController() == nullptr);
+        });
     presenter->presentViewController(prompt, true);
     return prompt;
   }

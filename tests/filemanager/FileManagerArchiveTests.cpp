@@ -33,8 +33,8 @@ class FileManagerArchiveTest : public FileManagerFixture {
   }
 
   bool waitForAlerts(std::size_t count) {
-    return platform::RunLoop::main().runUntil(
-        [&] { return platform::AlertView::shownAlerts().size() >= count; }, testsupport::kPatience);
+    return platform::RunLoop::main().runUntil([&] { return platform::AlertView::shownAlerts().size() >= count; },
+                                              testsupport::kPatience);
   }
 };
 
@@ -49,26 +49,54 @@ TEST_F(FileManagerArchiveTest, ExtractsEachKindBesideItselfAndReportsTheResult) 
     Contents contents;
   };
   std::vector<Case> cases = {
-      {"pics.zip", [](const fs::path& p) { testsupport::writeZip(p, {{"a/b.txt", "zipped"}}); },
-       "Unzipping file to folder\rpics", "Unzip Message|The zip file have been extracted to folder pics|Ok|99999",
-       "pics", {{"a", "/"}, {"a/b.txt", "zipped"}}},
-      {"a.rar.rar", [](const fs::path& p) { testsupport::writeStoredRar(p, {{"in/r.txt", "rar data"}}); },
-       "Unrar file to folder\ra", "Unrar Message|The RAR file have been extracted to folder a|Ok|99999", "a",
+      {"pics.zip",
+       [](const fs::path& p) {
+         testsupport::writeZip(p, {{"a/b.txt", "zipped"}});
+       },
+       "Unzipping file to folder\rpics",
+       "Unzip Message|The zip file have been extracted to folder pics|Ok|99999",
+       "pics",
+       {{"a", "/"}, {"a/b.txt", "zipped"}}},
+      {"a.rar.rar",
+       [](const fs::path& p) {
+         testsupport::writeStoredRar(p, {{"in/r.txt", "rar data"}});
+       },
+       "Unrar file to folder\ra",
+       "Unrar Message|The RAR file have been extracted to folder a|Ok|99999",
+       "a",
        {{"in", "/"}, {"in/r.txt", "rar data"}}},
-      {"x.tar.gz", [](const fs::path& p) { testsupport::writeBytes(p, testsupport::gzipBytes("tar bytes")); },
-       "Unzipping file to x.tar", "gunzip Message|The gz file have been extracted to x.tar|Ok|99999", "x.tar",
+      {"x.tar.gz",
+       [](const fs::path& p) { testsupport::writeBytes(p, testsupport::gzipBytes("tar bytes")); },
+       "Unzipping file to x.tar",
+       "gunzip Message|The gz file have been extracted to x.tar|Ok|99999",
+       "x.tar",
        {}},
-      {"broken.zip", [](const fs::path& p) { testsupport::writeBytes(p, "not a zip"); },
-       "Unzipping file to folder\rbroken", "Unzip Error|Error extraction from this zip file.|Ok|99999", "broken", {}},
-      {"broken.rar", [](const fs::path& p) { testsupport::writeBytes(p, "not a rar"); },
-       "Unrar file to folder\rbroken", "RAR Error|Unable to extract from this RAR file.|Ok|99999", "broken", {}},
+      {"broken.zip",
+       [](const fs::path& p) { testsupport::writeBytes(p, "not a zip"); },
+       "Unzipping file to folder\rbroken",
+       "Unzip Error|Error extraction from this zip file.|Ok|99999",
+       "broken",
+       {}},
+      {"broken.rar",
+       [](const fs::path& p) { testsupport::writeBytes(p, "not a rar"); },
+       "Unrar file to folder\rbroken",
+       "RAR Error|Unable to extract from this RAR file.|Ok|99999",
+       "broken",
+       {}},
       {"escape.rar",
-       [](const fs::path& p) { testsupport::writeStoredRar(p, {{"../outside.txt", "x"}, {"kept.txt", "k"}}); },
+       [](const fs::path& p) {
+         testsupport::writeStoredRar(p, {{"../outside.txt", "x"}, {"kept.txt", "k"}});
+       },
        "Unrar file to folder\rescape",
-       "Unrar Message|The RAR file have been extracted to folder escape, but 1 entry was left out.|Ok|99999", "escape",
+       "Unrar Message|The RAR file have been extracted to folder escape, but 1 entry was left out.|Ok|99999",
+       "escape",
        {{"kept.txt", "k"}}},
-      {"plain.gz", [](const fs::path& p) { testsupport::writeBytes(p, "plain text"); }, "Unzipping file to plain",
-       "gunzip Error|Error extraction from this gz file.|Ok|99999", "plain", {}},
+      {"plain.gz",
+       [](const fs::path& p) { testsupport::writeBytes(p, "plain text"); },
+       "Unzipping file to plain",
+       "gunzip Error|Error extraction from this gz file.|Ok|99999",
+       "plain",
+       {}},
   };
   for (const auto& c : cases) {
     c.make(documents / c.title);
@@ -97,8 +125,8 @@ TEST_F(FileManagerArchiveTest, ExtractsEachKindBesideItselfAndReportsTheResult) 
 
 TEST_F(FileManagerArchiveTest, AVolumeSetWithAPartMissingAsksForAllParts) {
   showFileManager();
-  auto parts = testsupport::writeStoredRarVolumes(documents / "set.part1.rar", {{"big.bin", std::string(5000, 'b')}},
-                                                  2000);
+  auto parts =
+      testsupport::writeStoredRarVolumes(documents / "set.part1.rar", {{"big.bin", std::string(5000, 'b')}}, 2000);
   ASSERT_EQ(parts.size(), 3u);
   fs::remove(parts[2]);
   tap("set.part1.rar");

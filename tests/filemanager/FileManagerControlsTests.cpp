@@ -47,8 +47,8 @@ TEST_F(FileManagerControlsTest, EachTabItemShowsItsTabWhereATouchReachesIt) {
 TEST_F(FileManagerControlsTest, EachListTabsBarSitsBelowTheStatusBar) {
   showFileManager(false);
   auto& bar = *manager->tabBar();
-  for (int tag : {FileManager::kTabDownloads, FileManager::kTabDocuments, FileManager::kTabPlaylists,
-                  FileManager::kTabNetwork}) {
+  for (int tag :
+       {FileManager::kTabDownloads, FileManager::kTabDocuments, FileManager::kTabPlaylists, FileManager::kTabNetwork}) {
     SCOPED_TRACE(tag);
     ASSERT_TRUE(tapBarItem(bar, *bar.items().at(static_cast<std::size_t>(tag))));
     auto list = manager->listScreen(tag);
@@ -130,9 +130,11 @@ TEST_F(FileManagerControlsTest, ACopyRunsBehindTheBusyNoticeAndEndsInTheChosenFo
     };
     ASSERT_TRUE(toolbarItem("Manage") && tapBarItem(*list->toolbar(), *toolbarItem("Manage")));
     auto rows = manager->fileListProvider()->getItems();
-    auto row = std::find_if(rows.begin(), rows.end(), [](const auto& item) { return item->description() == "clip.bin"; });
+    auto row =
+        std::find_if(rows.begin(), rows.end(), [](const auto& item) { return item->description() == "clip.bin"; });
     ASSERT_NE(row, rows.end());
-    list->currentListTable()->userSelectRowAtIndexPath(platform::IndexPath::forRow(static_cast<int>(row - rows.begin())));
+    list->currentListTable()->userSelectRowAtIndexPath(
+        platform::IndexPath::forRow(static_cast<int>(row - rows.begin())));
     ASSERT_TRUE(toolbarItem("Copy") && tapBarItem(*list->toolbar(), *toolbarItem("Copy")));
     auto* picker = pad ? dynamic_cast<TreeViewController*>(list->tempPopover()->contentViewController().get())
                        : dynamic_cast<TreeViewController*>(rootScreen->presentedViewController());

@@ -106,8 +106,8 @@ TEST_F(FileManagerFilesTest, DownloadsFinishAndAreSuspendedAndSavedWithoutTheScr
   downloads->downloadFileFileName(server.url("/slow.bin"), "slow.bin");
   downloads->downloadFileFileName(server.url("/done.bin"), "done.bin");
   // The finished download reports to the file manager, which has no tab bar yet.
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return downloads->downloads().size() == 1; },
-                                                 testsupport::kPatience));
+  ASSERT_TRUE(
+      platform::RunLoop::main().runUntil([&] { return downloads->downloads().size() == 1; }, testsupport::kPatience));
   EXPECT_EQ(testsupport::readBytes(DownloadManager::downloadsFolder() / "done.bin"), "finished bytes");
   // Leaving for the background (as at quit) suspends the running one and saves the list.
   manager->enterBackground();

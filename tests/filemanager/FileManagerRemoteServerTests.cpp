@@ -10,18 +10,17 @@ class FileManagerRemoteServerTest : public testing::FileManagerFixture {
  protected:
   std::shared_ptr<RemoteServerConfig> makeForm() {
     std::weak_ptr<FileManager> weak = manager;
-    auto form = std::make_shared<RemoteServerConfig>(
-        RemoteServerConfig::kNibName, 3, "files.example", "/pub", "anna", "secret",
-        [weak](platform::Button* sender) {
-          if (auto self = weak.lock()) self->createRemoteServerResult(sender);
-        });
+    auto form = std::make_shared<RemoteServerConfig>(RemoteServerConfig::kNibName, 3, "files.example", "/pub", "anna",
+                                                     "secret", [weak](platform::Button* sender) {
+                                                       if (auto self = weak.lock())
+                                                         self->createRemoteServerResult(sender);
+                                                     });
     manager->setRemoteServerConfig(form);
     form->view();
     return form;
   }
   std::vector<std::shared_ptr<RemoteSource>> savedServers() const {
-    return RemoteSourceProvider::createRemoteSource((documents / RemoteSourceProvider::kFileName).string())
-        ->sources();
+    return RemoteSourceProvider::createRemoteSource((documents / RemoteSourceProvider::kFileName).string())->sources();
   }
 };
 
@@ -48,9 +47,7 @@ TEST_F(FileManagerRemoteServerTest, TheFormsAnswerSavesOnlyFromOkAndAlwaysCloses
     EXPECT_EQ(form->password()->text(), "secret");
     form->userName()->setText("ben");  // what the fields hold on OK counts, not what they started with
     switch (c.answer) {
-      case Answer::Ok:
-        form->okayButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
-        break;
+      case Answer::Ok: form->okayButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside); break;
       case Answer::Cancel:
         form->cancelButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
         break;

@@ -59,9 +59,12 @@ TEST_F(FileManagerTest, ShowTabForEveryTag) {
     int lastTab;
     bool statusBarHidden;
   } cases[] = {
-      {1, 1, false, false, true, 1, 1, false}, {2, 2, false, false, true, 1, 2, false},
-      {3, 3, false, false, true, 1, 3, false}, {4, 4, false, true, false, 1, 3, true},
-      {5, 5, false, false, true, 1, 5, false}, {0, 0, true, false, false, 0, 5, true},
+      {1, 1, false, false, true, 1, 1, false},
+      {2, 2, false, false, true, 1, 2, false},
+      {3, 3, false, false, true, 1, 3, false},
+      {4, 4, false, true, false, 1, 3, true},
+      {5, 5, false, false, true, 1, 5, false},
+      {0, 0, true, false, false, 0, 5, true},
       // A tag that no item has changes nothing on screen and posts nothing, but is remembered.
       {7, 0, true, false, false, 0, 7, false},
   };
@@ -129,8 +132,9 @@ TEST_F(FileManagerTest, VersionGateAsksForAnUpdateWhenTheAppIsOlderThanRequired)
     takeAlerts();
     manager->showTab(2);
     manager->showTab(3);
-    auto expected = c.asks ? std::vector<std::string>(2, "Update Required|Version update at app store is required.|Update|0")
-                           : std::vector<std::string>{};
+    auto expected =
+        c.asks ? std::vector<std::string>(2, "Update Required|Version update at app store is required.|Update|0")
+               : std::vector<std::string>{};
     EXPECT_EQ(takeAlerts(), expected) << c.required;
   }
   platform::UserDefaults::standard().setString(kRequiredVersionKey, "9");

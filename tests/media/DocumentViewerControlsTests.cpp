@@ -47,8 +47,8 @@ TEST_F(DocumentViewerControlsTest, ATapOnTheBarSeeksToWhereItLandedAndATapOnTheT
   ASSERT_TRUE(runUntil([&] { return engine()->currentPlaybackTime() >= 3.5; }));
   // On the thumb itself a tap moves nothing: the thumb is for dragging.
   float before = slider->value();
-  ASSERT_TRUE(testsupport::tapOn(*slider, platform::Point{thumb / 2 + track * before / slider->maximumValue() + 3,
-                                                          slider->bounds().midY()}));
+  ASSERT_TRUE(testsupport::tapOn(
+      *slider, platform::Point{thumb / 2 + track * before / slider->maximumValue() + 3, slider->bounds().midY()}));
   EXPECT_EQ(slider->value(), before);
 }
 
@@ -100,8 +100,8 @@ TEST_F(DocumentViewerControlsTest, OnThePhoneEachShownControlIsOnTheScreenAndAct
 
 TEST(ScrubbingSliderTest, TheSpeedDropsWithTheDistanceFromTheTrack) {
   platform::ScrubbingSlider slider(platform::Rect(0, 0, 200, 40));
-  for (auto [distance, speed] : std::vector<std::pair<double, float>>{{0, 1}, {-49, 1}, {60, 0.5f}, {-120, 0.25f},
-                                                                        {500, 0.1f}}) {
+  for (auto [distance, speed] :
+       std::vector<std::pair<double, float>>{{0, 1}, {-49, 1}, {60, 0.5f}, {-120, 0.25f}, {500, 0.1f}}) {
     EXPECT_EQ(slider.scrubbingSpeedAtDistance(distance), speed) << distance;
   }
   EXPECT_FALSE(slider.setScrubbingSpeeds({1, 0.5f}, {10, 20}));

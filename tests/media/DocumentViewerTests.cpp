@@ -36,9 +36,9 @@ class DocumentViewerTest : public PlayerFixture {
 TEST_F(DocumentViewerTest, TheLowerCasedSuffixChoosesTheDisplay) {
   makeViewer();
   fs::path tagged = file("SONG.MP3");
-  ASSERT_TRUE(encode(mediatest::tone(1, 44100) +
-                         " -c:a libmp3lame -metadata album=Blue -metadata title=Sky -metadata artist=Band",
-                     tagged));
+  ASSERT_TRUE(encode(
+      mediatest::tone(1, 44100) + " -c:a libmp3lame -metadata album=Blue -metadata title=Sky -metadata artist=Band",
+      tagged));
   fs::path mp4 = movie("clip.mp4", 2);
   // Long enough not to end (and report it) while the test waits for its preview.
   fs::path mkv = movie("clip.mkv", 8);
@@ -139,7 +139,9 @@ TEST_F(DocumentViewerTest, AnMkvShowsItsPicturesAndSubtitleLines) {
 // The platform player shows a movie's timed-text subtitle over the foot of its picture while
 // its cue lasts, and takes it away after (on the tablet and on the phone).
 TEST_F(DocumentViewerTest, ThePlatformPlayerShowsAMoviesTimedTextSubtitle) {
-  mediatest::writeText(file("cue.srt"), "1\n00:00:00,300 --> 00:00:01,500\nGr\xC3\xBC\xC3\x9F" "e\nzwei\n\n");
+  mediatest::writeText(file("cue.srt"),
+                       "1\n00:00:00,300 --> 00:00:01,500\nGr\xC3\xBC\xC3\x9F"
+                       "e\nzwei\n\n");
   const struct {
     const char* name;
     bool pad;
@@ -166,9 +168,8 @@ TEST_F(DocumentViewerTest, ThePlatformPlayerShowsAMoviesTimedTextSubtitle) {
 TEST_F(DocumentViewerTest, TheScreenShowsThePictureUnderItsPanels) {
   makeViewer();
   fs::path red = file("red.mkv");
-  ASSERT_TRUE(encode(mediatest::colourSequence({mediatest::kColours[0]}, 10, 160, 120) +
-                         " -map '[v]' -c:v libx264 -g 5 -bf 0",
-                     red));
+  ASSERT_TRUE(encode(
+      mediatest::colourSequence({mediatest::kColours[0]}, 10, 160, 120) + " -map '[v]' -c:v libx264 -g 5 -bf 0", red));
   viewer->playFile(red.string());
   ASSERT_TRUE(runUntil([&] { return showsPicture(); }));
   platform::GLView::updateShownPictures(*window);  // as a screenshot does: the latest picture
@@ -301,8 +302,8 @@ TEST_F(DocumentViewerTest, ARepeatingPlaylistOfFilesThatCannotPlayStopsAfterOneP
   EXPECT_EQ(viewer->messageLabel()->text(), "Nothing in this playlist can be played");
   // It stays stopped: nothing switches on by itself.
   auto before = viewer->playerController();
-  EXPECT_FALSE(runUntil([&] { return positionMoves > 2 || viewer->playerController() != before; },
-                        std::chrono::seconds(1)));
+  EXPECT_FALSE(
+      runUntil([&] { return positionMoves > 2 || viewer->playerController() != before; }, std::chrono::seconds(1)));
 
   // One entry that plays keeps a repeating playlist going.
   sound("b.wav", 0.3);

@@ -3,16 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 
 #include "common/CommonUtils.h"
 #include "media/FileURL.h"
 #include "platform/audio/AudioSink.h"
-#include "platform/media/MoviePlaybackRun.h"
 #include "platform/foundation/Files.h"
+#include "platform/media/MoviePlaybackRun.h"
 #include "tests/media/PlayerFixture.h"
 
 namespace tandor::playertest {
@@ -155,9 +155,10 @@ TEST_F(MPMoviePlayerController2Test, ARunFromAStartTimeShowsThePictureThereFirst
   // with one key picture (at 0) and bidirectional pictures: everything before a start time is
   // decoded only to reach it.
   const fs::path mp4 = file("counting.mp4");
-  ASSERT_TRUE(encode("-f lavfi -i 'color=c=black:s=640x360:r=10:d=4,format=yuv420p,geq=lum=N*6:cb=128:cr=128' "
-                     "-c:v libx264 -g 100 -bf 2 -crf 1 -an",
-                     mp4));
+  ASSERT_TRUE(
+      encode("-f lavfi -i 'color=c=black:s=640x360:r=10:d=4,format=yuv420p,geq=lum=N*6:cb=128:cr=128' "
+             "-c:v libx264 -g 100 -bf 2 -crf 1 -an",
+             mp4));
   for (double start : {2.35, 3.0}) {
     SCOPED_TRACE(start);
     platform::MoviePlaybackRun run(mp4.string(), start, {});
@@ -181,7 +182,8 @@ TEST_F(MPMoviePlayerController2Test, ARunFromAStartTimeShowsThePictureThereFirst
       ASSERT_TRUE(testsupport::waitUntil([&] {
         const std::optional<double> clock = run.position();
         return clock && (next = run.takePictureDueAt(*clock)).has_value();
-      })) << "after picture " << last;
+      })) << "after picture "
+          << last;
       EXPECT_GT(next->time, lastTime);
       EXPECT_EQ(pictureNumber(next->picture), std::lround(next->time * 10)) << "at " << next->time;
       EXPECT_GT(pictureNumber(next->picture), last) << "at " << next->time;

@@ -14,8 +14,9 @@ namespace {
 class PlayableFilesTest : public PlayerFixture {};
 
 // A red picture of 32 x 32 as cover art, attached to the sound.
-const std::string kCoverArt = " -f lavfi -i color=c=red:s=32x32:d=0.1 -map 0 -map 1 -frames:v 1 -c:v mjpeg"
-                              " -disposition:v attached_pic";
+const std::string kCoverArt =
+    " -f lavfi -i color=c=red:s=32x32:d=0.1 -map 0 -map 1 -frames:v 1 -c:v mjpeg"
+    " -disposition:v attached_pic";
 
 TEST_F(PlayableFilesTest, EachStartsPlaysThroughAndEnds) {
   struct Case {

@@ -12,8 +12,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Window.h"
-#include "tests/support/Patience.h"
 #include "tests/media/engine/MediaFiles.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TapAt.h"
 #include "tests/support/TempHome.h"
 
@@ -83,9 +83,7 @@ class PlayerFixture : public ::testing::Test {
   platform::Point pictureSpot() const {
     return {viewer->view()->bounds().midX(), viewer->view()->bounds().height() / 3};
   }
-  bool panelsShown() const {
-    return !viewer->playlistControl()->isHidden() && viewer->playlistControl()->alpha() > 0;
-  }
+  bool panelsShown() const { return !viewer->playlistControl()->isHidden() && viewer->playlistControl()->alpha() > 0; }
   // As a person does before using the bar over a playing picture: a touch on the picture brings
   // the panels (which fade while it plays); shown already, one touch takes them away and the
   // next brings them back, standing again for their full while.

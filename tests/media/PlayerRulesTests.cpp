@@ -46,10 +46,12 @@ TEST(PlayerDisplayTest, TheLowerCasedSuffixChoosesTheDisplay) {
 
 TEST(Mp3TagsTest, TheLastValueOfEachKeyAndTheLastArtworkWin) {
   using platform::MetadataItem;
-  std::vector<MetadataItem> items = {
-      {"title", "Old", std::nullopt},        {"albumName", "Album", std::nullopt},
-      {"artwork", std::nullopt, platform::Data{1}}, {"title", "Song", std::nullopt},
-      {"artist", "Band", std::nullopt},      {"artwork", std::nullopt, platform::Data{2}}};
+  std::vector<MetadataItem> items = {{"title", "Old", std::nullopt},
+                                     {"albumName", "Album", std::nullopt},
+                                     {"artwork", std::nullopt, platform::Data{1}},
+                                     {"title", "Song", std::nullopt},
+                                     {"artist", "Band", std::nullopt},
+                                     {"artwork", std::nullopt, platform::Data{2}}};
   Mp3Tags tags = mp3Tags(items);
   EXPECT_EQ(tags.text, "Album:  Album\r\nTitle   :  Song\r\nArtist  :  Band");
   EXPECT_EQ(tags.artwork, platform::Data{2});

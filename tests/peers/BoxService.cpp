@@ -221,7 +221,8 @@ TestHttpResponse BoxService::api(const TestHttpRequest& request) {
     if (name.empty()) return status(400);
     if (nameTaken(it->second.parent, name)) return status(409);
     it->second.name = name;
-    return json(200, Value(platform::Dictionary{{"type", Value(kind)}, {"id", Value(parts[2])}, {"name", Value(name)}}));
+    return json(200,
+                Value(platform::Dictionary{{"type", Value(kind)}, {"id", Value(parts[2])}, {"name", Value(name)}}));
   }
   return status(405);
 }

@@ -20,13 +20,21 @@ const std::vector<Field>* layoutFor(std::uint8_t type) {
   static const std::vector<Field> touches{F::Zero, F::Touches};
   static const std::vector<Field> orientation{F::Zero, F::Zero, F::Zero, F::BE32};
   switch (type) {
-    case 4: case 18: return &key;
-    case 5: case 19: return &pointer;
-    case 10: case 13: case 15: case 22: case 24: return &none;
+    case 4:
+    case 18: return &key;
+    case 5:
+    case 19: return &pointer;
+    case 10:
+    case 13:
+    case 15:
+    case 22:
+    case 24: return &none;
     case 11: return &command;
     case 12: return &resize;
-    case 14: case 23: return &chunk;
-    case 16: case 21: return &relay;
+    case 14:
+    case 23: return &chunk;
+    case 16:
+    case 21: return &relay;
     case 17: return &touches;
     case 20: return &orientation;
     default: return nullptr;

@@ -65,8 +65,8 @@ ServerScript sessionOpening(const std::optional<std::pair<std::string, int>>& re
   return script;
 }
 
-void appendStream(ServerScript& script, const std::vector<std::string>& videoPieces, const std::vector<std::string>& mp3Frames,
-                  double frameRate) {
+void appendStream(ServerScript& script, const std::vector<std::string>& videoPieces,
+                  const std::vector<std::string>& mp3Frames, double frameRate) {
   const double frameSeconds = 1.0 / frameRate;
   std::size_t soundAt = 0;
   for (std::size_t frame = 0; frame < videoPieces.size(); ++frame) {

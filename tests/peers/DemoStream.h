@@ -28,8 +28,8 @@ ServerScript demoStream(const DemoStreamOptions& options = {});
 ServerScript sessionOpening(const std::optional<std::pair<std::string, int>>& relayTarget = std::nullopt);
 // Appends a stream paced in real time: one piece of video (any length; cut into packets) per
 // picture period, with the MP3 frames (of 1152 samples at 44.1 kHz) that fall within it.
-void appendStream(ServerScript& script, const std::vector<std::string>& videoPieces, const std::vector<std::string>& mp3Frames,
-                  double frameRate);
+void appendStream(ServerScript& script, const std::vector<std::string>& videoPieces,
+                  const std::vector<std::string>& mp3Frames, double frameRate);
 // The demonstration's video alone: the H.264 stream that demoStream sends.
 std::vector<std::uint8_t> demoVideo(const DemoStreamOptions& options = {});
 

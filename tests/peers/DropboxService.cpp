@@ -124,8 +124,10 @@ TestHttpResponse DropboxService::answer(const TestHttpRequest& request) {
     // load, as a click would (a navigation asked for while the document still parses can be
     // dropped by the engine when its own load finishes).
     return {.headers = {{"Content-Type", "text/html"}},
-            .body = "<html><body>Dropbox connect<script>addEventListener('load', () => setTimeout(() => "
-                    "{ location.href = '" + callback + "'; }, 0));</script></body></html>"};
+            .body =
+                "<html><body>Dropbox connect<script>addEventListener('load', () => setTimeout(() => "
+                "{ location.href = '" +
+                callback + "'; }, 0));</script></body></html>"};
   }
   if (path.starts_with("/media/")) {
     std::lock_guard guard(lock_);
@@ -140,7 +142,8 @@ TestHttpResponse DropboxService::answer(const TestHttpRequest& request) {
 
 std::string DropboxService::metadataJSON(const std::string& path, bool withContents) const {
   const Entry& entry = entries_.at(path);
-  platform::Dictionary fields{{"path", Value(path)}, {"is_dir", Value(entry.folder)},
+  platform::Dictionary fields{{"path", Value(path)},
+                              {"is_dir", Value(entry.folder)},
                               {"bytes", Value(static_cast<std::int64_t>(entry.content.size()))}};
   if (withContents && entry.folder) {
     platform::Array contents;
@@ -171,8 +174,8 @@ TestHttpResponse DropboxService::api(const TestHttpRequest& request, const std::
     return normalized(platform::percentDecode(target.substr(prefix.size())).value_or(""));
   };
   if (target == "/1/account/info") {
-    return json(200, Value(platform::Dictionary{{"uid", Value(std::stoll(kUserId))},
-                                                {"display_name", Value("Test User")}}));
+    return json(200,
+                Value(platform::Dictionary{{"uid", Value(std::stoll(kUserId))}, {"display_name", Value("Test User")}}));
   }
   if (target.starts_with("/1/metadata/dropbox")) {
     std::string path = accountPath("/1/metadata/dropbox");

@@ -50,7 +50,7 @@ class DropboxService {
   std::string freeName(const std::string& path) const;
 
   mutable std::mutex lock_;
-  std::map<std::string, Entry> entries_;  // by path; the root "/" is always there
+  std::map<std::string, Entry> entries_;        // by path; the root "/" is always there
   std::map<std::string, std::string> secrets_;  // access token -> token secret
   int nextToken_ = 1;
   bool failMedia_ = false;

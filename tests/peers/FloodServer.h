@@ -5,8 +5,8 @@
 // drops what the device sends, or reads nothing at all. Runs on its own thread; every accessor
 // is safe from the test's thread.
 #include <atomic>
-#include <mutex>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,10 +17,10 @@ namespace peers {
 class FloodServer {
  public:
   struct Plan {
-    std::string opening;       // sent once, first
-    std::string unit;          // then sent over and over (nothing more when empty)
-    bool reads = true;         // false: the device's bytes are never read
-    std::string answer;        // what the device sends for each packet it handles, counted
+    std::string opening;  // sent once, first
+    std::string unit;     // then sent over and over (nothing more when empty)
+    bool reads = true;    // false: the device's bytes are never read
+    std::string answer;   // what the device sends for each packet it handles, counted
   };
 
   // Binds `address`:`port` (port 0: any free one); throws when the address cannot be bound.

@@ -29,10 +29,14 @@ std::string field(std::string_view form, const std::string& name) {
 std::string xmlEscaped(const std::string& text) {
   std::string out;
   for (char c : text) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '"') out += "&quot;";
-    else out += c;
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '"')
+      out += "&quot;";
+    else
+      out += c;
   }
   return out;
 }
@@ -45,11 +49,20 @@ std::string titleOf(const std::string& xml) {
   std::string title = xml.substr(start + 7, end - start - 7);
   std::string out;
   for (std::size_t i = 0; i < title.size(); ++i) {
-    if (title.compare(i, 5, "&amp;") == 0) { out += '&'; i += 4; }
-    else if (title.compare(i, 4, "&lt;") == 0) { out += '<'; i += 3; }
-    else if (title.compare(i, 4, "&gt;") == 0) { out += '>'; i += 3; }
-    else if (title.compare(i, 6, "&quot;") == 0) { out += '"'; i += 5; }
-    else out += title[i];
+    if (title.compare(i, 5, "&amp;") == 0) {
+      out += '&';
+      i += 4;
+    } else if (title.compare(i, 4, "&lt;") == 0) {
+      out += '<';
+      i += 3;
+    } else if (title.compare(i, 4, "&gt;") == 0) {
+      out += '>';
+      i += 3;
+    } else if (title.compare(i, 6, "&quot;") == 0) {
+      out += '"';
+      i += 5;
+    } else
+      out += title[i];
   }
   return out;
 }
@@ -127,8 +140,8 @@ std::string GoogleDocsService::issueTokens() {
 }
 
 std::string GoogleDocsService::entryXml(const Entry& e) const {
-  std::string xml = "<entry><title>" + xmlEscaped(e.title) + "</title><gd:resourceId>" + e.resourceId +
-                    "</gd:resourceId>";
+  std::string xml =
+      "<entry><title>" + xmlEscaped(e.title) + "</title><gd:resourceId>" + e.resourceId + "</gd:resourceId>";
   if (!e.kind.empty()) {
     xml += "<category scheme=\"http://schemas.google.com/g/2005#kind\" term=\"http://schemas.google.com/docs/2007#" +
            e.kind + "\" label=\"" + e.kind + "\"/>";
@@ -148,11 +161,12 @@ TestHttpResponse GoogleDocsService::feed(const std::string& folder, std::size_t 
   std::string xml =
       "<?xml version='1.0' encoding='UTF-8'?><feed xmlns=\"http://www.w3.org/2005/Atom\" "
       "xmlns:gd=\"http://schemas.google.com/g/2005\" xmlns:docs=\"http://schemas.google.com/docs/2007\">"
-      "<link rel=\"http://schemas.google.com/g/2005#post\" href=\"" + self + "\"/>";
+      "<link rel=\"http://schemas.google.com/g/2005#post\" href=\"" +
+      self + "\"/>";
   std::size_t end = std::min(inFolder.size(), start + pageSize_);
   if (end < inFolder.size()) {
-    xml += "<link rel=\"next\" href=\"" + self + "?max-results=1000&amp;showfolders=true&amp;start-index=" +
-           std::to_string(end) + "\"/>";
+    xml += "<link rel=\"next\" href=\"" + self +
+           "?max-results=1000&amp;showfolders=true&amp;start-index=" + std::to_string(end) + "\"/>";
   }
   for (std::size_t i = start; i < end; ++i) xml += entryXml(*inFolder[i]);
   return {.headers = {{"Content-Type", "application/atom+xml"}}, .body = xml + "</feed>"};
@@ -161,7 +175,8 @@ TestHttpResponse GoogleDocsService::feed(const std::string& folder, std::size_t 
 TestHttpResponse GoogleDocsService::answer(const TestHttpRequest& request) {
   std::lock_guard guard(lock_);
   std::string path = request.target.substr(0, request.target.find('?'));
-  std::string query = request.target.find('?') == std::string::npos ? "" : request.target.substr(request.target.find('?') + 1);
+  std::string query =
+      request.target.find('?') == std::string::npos ? "" : request.target.substr(request.target.find('?') + 1);
   if (path == "/o/oauth2/auth") {
     std::string code = "g-code-" + std::to_string(next_++);
     codes_.insert(code);
@@ -212,7 +227,8 @@ TestHttpResponse GoogleDocsService::answer(const TestHttpRequest& request) {
     created.parent = folder;
     created.resourceId = created.kind + ":" + std::to_string(next_++);
     entries_.push_back(created);
-    return {.status = 201, .headers = {{"Content-Type", "application/atom+xml"}},
+    return {.status = 201,
+            .headers = {{"Content-Type", "application/atom+xml"}},
             .body = "<?xml version='1.0'?>" + entryXml(created)};
   }
   auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.resourceId == rest; });

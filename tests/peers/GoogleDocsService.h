@@ -19,11 +19,11 @@ class GoogleDocsService {
   struct Entry {
     std::string resourceId;  // "document:1", "folder:2", ...
     std::string title;
-    std::string kind;        // the kind category's label; empty for none
-    std::string parent;      // "/" or a folder's resource id
+    std::string kind;    // the kind category's label; empty for none
+    std::string parent;  // "/" or a folder's resource id
     std::string content;
     bool hasContent = true;
-    bool chunked = false;    // served without a Content-Length
+    bool chunked = false;  // served without a Content-Length
     std::string documentClass;
   };
 

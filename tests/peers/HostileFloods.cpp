@@ -40,7 +40,8 @@ const std::vector<std::uint8_t>& hugeFrames(int width, int height) {
 // is a few dozen bytes.
 std::vector<std::uint8_t> tinyFrames() {
   std::vector<videofixture::Rgb> colours;
-  for (int i = 0; i < 1000; ++i) colours.push_back(videofixture::kDistinctColours[i % videofixture::kDistinctColours.size()]);
+  for (int i = 0; i < 1000; ++i)
+    colours.push_back(videofixture::kDistinctColours[i % videofixture::kDistinctColours.size()]);
   return videofixture::encodeSolidColours(colours, 16, 16, 1000);
 }
 
@@ -78,7 +79,9 @@ std::string remoteTabReports() {
 
 }  // namespace
 
-std::string sessionPacket(std::uint8_t channel, const std::string& payload) { return interleavedPacket(channel, payload); }
+std::string sessionPacket(std::uint8_t channel, const std::string& payload) {
+  return interleavedPacket(channel, payload);
+}
 
 std::string sessionCommand(const std::string& text) { return sessionPacket(3, text); }
 
@@ -136,7 +139,8 @@ const std::vector<HostileFlood>& hostileFloods() {
        }},
       // Page reports for thousands of remote tabs.
       {"RemoteTabs", "127.0.11.13", [] { return FloodServer::Plan{.unit = remoteTabReports()}; }},
-      {"ServerMessages", "127.0.11.14", [] { return FloodServer::Plan{.unit = sessionCommand("mg" + std::string(60000, 'm'))}; }},
+      {"ServerMessages", "127.0.11.14",
+       [] { return FloodServer::Plan{.unit = sessionCommand("mg" + std::string(60000, 'm'))}; }},
       {"VideoDeclaringAThousandFramesASecond", "127.0.11.15",
        [] {
          // A 1280x720 stream whose frames come 1000 a second.
@@ -171,20 +175,23 @@ const std::vector<HostileFlood>& hostileFloods() {
        true},
       {"OlderEngineRemoteTabs", "127.0.11.19", [] { return FloodServer::Plan{.unit = remoteTabReports()}; }, true},
       {"CookieCommands", "127.0.11.40", [] { return FloodServer::Plan{.unit = cookieCommands(2000)}; }},
-      {"OlderEngineCookieCommands", "127.0.11.41", [] { return FloodServer::Plan{.unit = cookieCommands(2000)}; }, true},
-      {"PicturesOf8192By8192", "127.0.11.42", [] { return FloodServer::Plan{.unit = videoPackets(hugeFrames(8192, 8192))}; },
-       false, "are larger than the screen shows"},
+      {"OlderEngineCookieCommands", "127.0.11.41", [] { return FloodServer::Plan{.unit = cookieCommands(2000)}; },
+       true},
+      {"PicturesOf8192By8192", "127.0.11.42",
+       [] { return FloodServer::Plan{.unit = videoPackets(hugeFrames(8192, 8192))}; }, false,
+       "are larger than the screen shows"},
       {"OlderEnginePicturesOf8192By8192", "127.0.11.43",
        [] { return FloodServer::Plan{.unit = videoPackets(hugeFrames(8192, 8192))}; }, true,
        "are larger than the screen shows"},
-      {"PicturesOf7680By4320", "127.0.11.44", [] { return FloodServer::Plan{.unit = videoPackets(hugeFrames(7680, 4320))}; },
-       false, "are larger than the screen shows"},
+      {"PicturesOf7680By4320", "127.0.11.44",
+       [] { return FloodServer::Plan{.unit = videoPackets(hugeFrames(7680, 4320))}; }, false,
+       "are larger than the screen shows"},
       {"OlderEnginePicturesOf7680By4320", "127.0.11.45",
        [] { return FloodServer::Plan{.unit = videoPackets(hugeFrames(7680, 4320))}; }, true,
        "are larger than the screen shows"},
       {"TinyPicturesAtWireSpeed", "127.0.11.46", [] { return FloodServer::Plan{.unit = videoPackets(tinyFrames())}; }},
-      {"OlderEngineTinyPicturesAtWireSpeed", "127.0.11.47", [] { return FloodServer::Plan{.unit = videoPackets(tinyFrames())}; },
-       true},
+      {"OlderEngineTinyPicturesAtWireSpeed", "127.0.11.47",
+       [] { return FloodServer::Plan{.unit = videoPackets(tinyFrames())}; }, true},
   };
   return floods;
 }

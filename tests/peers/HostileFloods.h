@@ -16,7 +16,7 @@ struct HostileFlood {
   const char* name;
   const char* address;
   std::function<FloodServer::Plan()> plan;
-  bool olderEngine = false;     // the session runs on the older framebuffer engine
+  bool olderEngine = false;      // the session runs on the older framebuffer engine
   const char* refusalLine = "";  // a line the program writes about what it refused
 };
 

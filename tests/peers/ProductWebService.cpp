@@ -21,9 +21,10 @@ testsupport::TestHttpResponse ProductWebService::answer(const testsupport::TestH
   if (path == kDemoPagePath) {
     return {.status = 200,
             .headers = {{"Content-Type", "text/html; charset=utf-8"}},
-            .body = "<html><head><title>Tandor demo</title></head>"
-                    "<body style=\"margin:0;background:#1d5c8c;color:#fff;font:28px sans-serif\">"
-                    "<p style=\"padding:40px\">Tandor demo page, served by tandor-peer.</p></body></html>"};
+            .body =
+                "<html><head><title>Tandor demo</title></head>"
+                "<body style=\"margin:0;background:#1d5c8c;color:#fff;font:28px sans-serif\">"
+                "<p style=\"padding:40px\">Tandor demo page, served by tandor-peer.</p></body></html>"};
   }
   if (path != "/AppsProfile") return {.status = 404, .body = "not found"};
   std::lock_guard lock(mutex_);

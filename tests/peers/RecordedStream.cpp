@@ -25,9 +25,8 @@ std::optional<Packets> readPackets(const std::filesystem::path& file, const char
     error = "cannot read " + file.string() + " as " + format;
     return std::nullopt;
   }
-  std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> input(opened, [](AVFormatContext* context) {
-    avformat_close_input(&context);
-  });
+  std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> input(
+      opened, [](AVFormatContext* context) { avformat_close_input(&context); });
   if (avformat_find_stream_info(input.get(), nullptr) < 0 || input->nb_streams != 1) {
     error = file.string() + " holds no single stream";
     return std::nullopt;

@@ -55,17 +55,19 @@ struct RenderingServer::Impl {
 };
 
 struct RenderingServer::Connection : std::enable_shared_from_this<Connection> {
-  Connection(Impl& owner, tcp::socket s, std::size_t i) : impl(owner), socket(std::move(s)), timer(owner.context), index(i) {}
+  Connection(Impl& owner, tcp::socket s, std::size_t i)
+      : impl(owner), socket(std::move(s)), timer(owner.context), index(i) {}
 
   void read() {
-    socket.async_read_some(asio::buffer(buffer), [self = shared_from_this()](boost::system::error_code ec, std::size_t n) {
-      if (ec) {
-        self->end(!self->impl.stopping);
-        return;
-      }
-      self->received(n);
-      self->read();
-    });
+    socket.async_read_some(asio::buffer(buffer),
+                           [self = shared_from_this()](boost::system::error_code ec, std::size_t n) {
+                             if (ec) {
+                               self->end(!self->impl.stopping);
+                               return;
+                             }
+                             self->received(n);
+                             self->read();
+                           });
   }
 
   void received(std::size_t count) {

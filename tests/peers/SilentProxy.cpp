@@ -30,14 +30,14 @@ using Link = SilentProxyLink;
 
 void pump(const std::shared_ptr<Link>& link, tcp::socket& from, tcp::socket& to) {
   auto buffer = std::make_shared<std::array<char, 16384>>();
-  from.async_read_some(asio::buffer(*buffer), [link, &from, &to, buffer](boost::system::error_code error,
-                                                                         std::size_t count) {
-    if (error || link->silent) return;
-    asio::async_write(to, asio::buffer(buffer->data(), count),
-                      [link, &from, &to, buffer](boost::system::error_code written, std::size_t) {
-                        if (!written) pump(link, from, to);
-                      });
-  });
+  from.async_read_some(asio::buffer(*buffer),
+                       [link, &from, &to, buffer](boost::system::error_code error, std::size_t count) {
+                         if (error || link->silent) return;
+                         asio::async_write(to, asio::buffer(buffer->data(), count),
+                                           [link, &from, &to, buffer](boost::system::error_code written, std::size_t) {
+                                             if (!written) pump(link, from, to);
+                                           });
+                       });
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ std::map<std::string, std::string> formFields(const std::string& form) {
 }  // namespace
 
 SocialNetworkPeer::SocialNetworkPeer(std::string token)
-    : token_(std::move(token)), http_([this](const testsupport::TestHttpRequest& request) { return answer(request); }) {}
+    : token_(std::move(token)),
+      http_([this](const testsupport::TestHttpRequest& request) { return answer(request); }) {}
 
 std::vector<SocialNetworkPeer::Post> SocialNetworkPeer::posts() const {
   std::lock_guard lock(mutex_);
@@ -41,10 +42,13 @@ testsupport::TestHttpResponse SocialNetworkPeer::answer(const testsupport::TestH
   std::string query = question == std::string::npos ? std::string() : request.target.substr(question + 1);
   if (path == "/dialog/oauth") {
     std::string redirect = formFields(query)["redirect_uri"];
-    return {200, {{"Content-Type", "text/html"}},
+    return {200,
+            {{"Content-Type", "text/html"}},
             "<html><body>Sign in<script>window.addEventListener('load', function () { setTimeout(function () {"
-            " location.href = \"" + redirect + "#access_token=" + token_ + "&expires_in=3600\"; }, 0); });"
-            "</script></body></html>"};
+            " location.href = \"" +
+                redirect + "#access_token=" + token_ +
+                "&expires_in=3600\"; }, 0); });"
+                "</script></body></html>"};
   }
   if (path == "/me") return testsupport::jsonAnswer(200, R"({"name":"Peer User","id":"4242"})");
   const bool install = path.size() > std::string("/installs").size() && platform::text::endsWith(path, "/installs");

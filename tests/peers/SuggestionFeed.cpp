@@ -14,9 +14,11 @@ SuggestionFeed::SuggestionFeed()
           if (it != answers_.end()) answer = it->second;
         }
         std::string body = "<?xml version=\"1.0\"?><toplevel>";
-        for (const auto& value : answer.values) body += "<CompleteSuggestion><suggestion data=\"" + value + "\"/></CompleteSuggestion>";
+        for (const auto& value : answer.values)
+          body += "<CompleteSuggestion><suggestion data=\"" + value + "\"/></CompleteSuggestion>";
         body += "</toplevel>";
-        return testsupport::TestHttpResponse{200, {{"Content-Type", "text/xml; charset=utf-8"}}, body, answer.delaySeconds};
+        return testsupport::TestHttpResponse{
+            200, {{"Content-Type", "text/xml; charset=utf-8"}}, body, answer.delaySeconds};
       }) {}
 
 void SuggestionFeed::answer(const std::string& query, std::vector<std::string> values, double delaySeconds) {

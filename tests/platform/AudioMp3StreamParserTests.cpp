@@ -91,7 +91,11 @@ TEST(Mp3StreamParser, TagsJunkAndFreeFormatDoNotDerailIt) {
        true,
        true,
        {24000, AudioFormatId::MpegLayer3, 576, 2}},
-      {"free format", {.bitrateIndex = 0, .freeFormatSize = 300}, false, false, {44100, AudioFormatId::MpegLayer3, 1152, 1}},
+      {"free format",
+       {.bitrateIndex = 0, .freeFormatSize = 300},
+       false,
+       false,
+       {44100, AudioFormatId::MpegLayer3, 1152, 1}},
       {"free format with tag and junk",
        {.bitrateIndex = 0, .freeFormatSize = 300},
        true,
@@ -135,10 +139,9 @@ TEST(Mp3StreamParser, NoiseAloneGivesNoPackets) {
 
 TEST(Mp3StreamParser, NoBytesBeforeTheFirstAreNothingToParse) {
   int reports = 0;
-  Mp3StreamParser parser([&](const AudioStreamBasicDescription&) { ++reports; },
-                         [&](std::uint32_t, std::uint32_t, const std::uint8_t*, const AudioStreamPacketDescription*) {
-                           ++reports;
-                         });
+  Mp3StreamParser parser(
+      [&](const AudioStreamBasicDescription&) { ++reports; },
+      [&](std::uint32_t, std::uint32_t, const std::uint8_t*, const AudioStreamPacketDescription*) { ++reports; });
   parser.parseBytes(nullptr, 0);
   auto frame = silentFrame({.mono = false});
   parser.parseBytes(frame.data(), frame.size());

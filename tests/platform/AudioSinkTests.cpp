@@ -51,8 +51,9 @@ TEST(AudioSinks, TheWavFileKeepsTheFirstFormatAndLaterSoundIsConvertedToIt) {
   ASSERT_TRUE(sink);
   int played = 0;
   auto playOneBuffer = [&](int rate, std::uint32_t channels, std::size_t frames) {
-    auto queue = AudioQueue::newOutput({static_cast<double>(rate), AudioFormatId::LinearPcm, 1, channels},
-                                       [&](AudioQueueBuffer*) { ++played; }, &RunLoop::main(), sink);
+    auto queue = AudioQueue::newOutput(
+        {static_cast<double>(rate), AudioFormatId::LinearPcm, 1, channels}, [&](AudioQueueBuffer*) { ++played; },
+        &RunLoop::main(), sink);
     auto* buffer = queue->allocateBuffer(static_cast<std::uint32_t>(frames * channels * 2));
     std::fill(buffer->audioData.begin(), buffer->audioData.end(), 0x10);
     buffer->audioDataByteSize = buffer->audioDataBytesCapacity();
@@ -65,8 +66,8 @@ TEST(AudioSinks, TheWavFileKeepsTheFirstFormatAndLaterSoundIsConvertedToIt) {
     }
     ASSERT_GT(played, before);
   };
-  playOneBuffer(8000, 1, 800);     // 0.1 s, fixes the file's format
-  playOneBuffer(16000, 2, 3200);   // 0.2 s at twice the rate in stereo
+  playOneBuffer(8000, 1, 800);    // 0.1 s, fixes the file's format
+  playOneBuffer(16000, 2, 3200);  // 0.2 s at twice the rate in stereo
   auto wav = audiotest::readWav(home.path() / "out.wav");
   ASSERT_TRUE(wav);
   EXPECT_EQ(wav->sampleRate, 8000);

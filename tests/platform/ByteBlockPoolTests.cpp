@@ -63,7 +63,8 @@ TEST(ByteBlockPool, BytesFromElsewhereAreCopied) {
 TEST(ByteBlockPool, BlocksReleasedOnAnotherThreadComeBack) {
   ByteBlockPool pool(4096, 1536);
   std::vector<ByteBlock> pieces;
-  for (int read = 0; read < 64; ++read) pieces.push_back(pool.share(readInto(pool, std::string(1500, 'a' + read % 26))));
+  for (int read = 0; read < 64; ++read)
+    pieces.push_back(pool.share(readInto(pool, std::string(1500, 'a' + read % 26))));
   std::thread consumer([pieces = std::move(pieces)]() mutable {
     for (std::size_t i = 0; i < pieces.size(); ++i) {
       EXPECT_EQ(pieces[i].size(), 1500u);

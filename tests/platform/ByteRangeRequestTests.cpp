@@ -31,7 +31,7 @@ TEST(ByteRangeRequest, HeadersAnswerTheirPartsOrTheWholeResource) {
       {"bytes=-500", Kind::Parts, {{0, 100}}},
       {"bytes=50-1000", Kind::Parts, {{50, 50}}},
       {"bytes= 10-19 ,, 0-4,150-", Kind::Parts, {{10, 10}, {0, 5}}},  // blanks, empty items, one beyond
-      {"bytes=0-60,40-99", Kind::Whole, {}},                           // more than the resource in all
+      {"bytes=0-60,40-99", Kind::Whole, {}},                          // more than the resource in all
       {tooMany, Kind::Whole, {}},
   };
   for (const auto& c : cases) {

@@ -171,18 +171,18 @@ TEST_F(CookieStoreTest, BeyondADomainsLimitItsExpiredThenLeastRecentlyUsedGo) {
     std::optional<double> expires = Clock::wallSeconds() + (i == 5 ? 10 : 3600);
     store.setCookie(make(name(i), i % 2 ? ".example.com" : "example.com", "/", expires));
   }
-  store.setCookie(make(name(0), "example.com"));                    // set again: now the newest
+  store.setCookie(make(name(0), "example.com"));                                       // set again: now the newest
   EXPECT_EQ(store.cookiesForURL("http://example.com/").size(), kMaxCookiesPerDomain);  // every one used
-  store.setCookie(make(name(1), ".example.com"));                   // c2 is now the least recently used
-  clock.advanceSeconds(20);                                         // c5 has expired
+  store.setCookie(make(name(1), ".example.com"));  // c2 is now the least recently used
+  clock.advanceSeconds(20);                        // c5 has expired
 
   store.setCookie(make("new1", "example.com"));  // takes the expired c5's place
   store.setCookie(make("new2", "example.com"));  // takes the least recently used c2's place
   auto kept = names(store.cookies());
   EXPECT_EQ(kept.size(), kMaxCookiesPerDomain + 1);
   for (const std::string& gone : {name(2), name(5)}) EXPECT_EQ(std::count(kept.begin(), kept.end(), gone), 0) << gone;
-  for (const std::string& there : {std::string("keep"), name(0), name(1), name(3), std::string("new1"),
-                                   std::string("new2")}) {
+  for (const std::string& there :
+       {std::string("keep"), name(0), name(1), name(3), std::string("new1"), std::string("new2")}) {
     EXPECT_EQ(std::count(kept.begin(), kept.end(), there), 1) << there;
   }
 }

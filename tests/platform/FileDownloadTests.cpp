@@ -60,7 +60,9 @@ struct Reports {
 class FileDownloadTest : public ::testing::Test {
  protected:
   FileDownloadRequest request(const std::string& url) {
-    return {.request = {.url = url}, .destination = home.path() / "file.bin", .temporary = home.path() / ".download-file.bin"};
+    return {.request = {.url = url},
+            .destination = home.path() / "file.bin",
+            .temporary = home.path() / ".download-file.bin"};
   }
   bool wait(Reports& reports) {
     return RunLoop::main().runUntil([&] { return reports.done; }, testsupport::kPatience);
@@ -74,7 +76,7 @@ TEST_F(FileDownloadTest, WholeOrResumedDownloadsEndByteIdenticalWithWholeSizesAn
   const std::string changed = content(300001);
   struct Case {
     const char* name;
-    std::size_t onDisk;  // bytes of the temporary file (of `body`) before the start
+    std::size_t onDisk;     // bytes of the temporary file (of `body`) before the start
     std::string validator;  // what the caller knows of them
     const std::string& served;
     bool serverHonoursRange;
@@ -91,7 +93,8 @@ TEST_F(FileDownloadTest, WholeOrResumedDownloadsEndByteIdenticalWithWholeSizesAn
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TestHttpServer server([&](const TestHttpRequest& r) { return testsupport::contentAnswer(r, c.served, c.serverHonoursRange); });
+    TestHttpServer server(
+        [&](const TestHttpRequest& r) { return testsupport::contentAnswer(r, c.served, c.serverHonoursRange); });
     auto req = request(server.url("/file.bin"));
     req.resumeValidator = c.validator;
     std::filesystem::remove(req.destination);
@@ -158,15 +161,22 @@ TEST_F(FileDownloadTest, FailuresLeaveNoFileAsIfComplete) {
   const std::string onDisk = body.substr(0, 5000);
   const std::string validator = testsupport::contentTag(body);
   const Case cases[] = {
-      {"not found", [](const TestHttpRequest&) { return TestHttpResponse{404, {}, "<html>no such file</html>"}; }, false,
-       kHttpErrorBadServerResponse, true},
-      {"another range", [&](const TestHttpRequest&) {
+      {"not found",
+       [](const TestHttpRequest&) {
+         return TestHttpResponse{404, {}, "<html>no such file</html>"};
+       },
+       false, kHttpErrorBadServerResponse, true},
+      {"another range",
+       [&](const TestHttpRequest&) {
          return TestHttpResponse{206, {{"Content-Range", "bytes 0-99/300000"}}, body.substr(0, 100)};
-       }, false, kHttpErrorBadServerResponse, true},
-      {"the range of a changed file (If-Range ignored)", [&](const TestHttpRequest&) {
-         return TestHttpResponse{206, {{"Content-Range", "bytes 5000-5099/300000"}, {"ETag", "\"other\""}},
-                                 body.substr(5000, 100)};
-       }, false, kHttpErrorBadServerResponse, false},
+       },
+       false, kHttpErrorBadServerResponse, true},
+      {"the range of a changed file (If-Range ignored)",
+       [&](const TestHttpRequest&) {
+         return TestHttpResponse{
+             206, {{"Content-Range", "bytes 5000-5099/300000"}, {"ETag", "\"other\""}}, body.substr(5000, 100)};
+       },
+       false, kHttpErrorBadServerResponse, false},
       {"destination cannot be written", [&](const TestHttpRequest& r) { return testsupport::contentAnswer(r, body); },
        true, kHttpErrorFileManagement, false},
   };

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <optional>
+#include <thread>
 
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Files.h"
@@ -68,10 +68,22 @@ class SyncHold {
   }
 
  private:
-  static std::mutex& mutex() { static std::mutex m; return m; }
-  static std::condition_variable& changed() { static std::condition_variable c; return c; }
-  static std::string& prefix_() { static std::string p; return p; }
-  static bool& held_() { static bool h = false; return h; }
+  static std::mutex& mutex() {
+    static std::mutex m;
+    return m;
+  }
+  static std::condition_variable& changed() {
+    static std::condition_variable c;
+    return c;
+  }
+  static std::string& prefix_() {
+    static std::string p;
+    return p;
+  }
+  static bool& held_() {
+    static bool h = false;
+    return h;
+  }
 };
 }  // namespace
 
@@ -317,7 +329,7 @@ TEST_F(FilesTest, ASavedFileThatIsALinkIsWrittenThroughToTheFileItNames) {
   std::filesystem::create_directories(elsewhere);
   struct Case {
     const char* link;
-    std::string target;       // what the link holds
+    std::string target;        // what the link holds
     const char* targetBefore;  // the target's contents, nullptr when it is not there
     std::filesystem::path written;
   };

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <thread>
 
-
 namespace platform {
 namespace {
 

@@ -55,7 +55,8 @@ class HttpClientTest : public ::testing::Test {
 
 TEST_F(HttpClientTest, AsynchronousGetReportsResponseDataAndFinishOnTheMainThread) {
   TestHttpServer server([](const TestHttpRequest& r) {
-    return TestHttpResponse{200, {{"Content-Type", "application/json; charset=utf-8"}}, "{\"path\":\"" + r.target + "\"}"};
+    return TestHttpResponse{
+        200, {{"Content-Type", "application/json; charset=utf-8"}}, "{\"path\":\"" + r.target + "\"}"};
   });
   Recorder recorder;
   HttpClient::shared().start({.url = server.url("/AppsProfile?appid=1&mode=2")}, recorder.callbacks());
@@ -217,9 +218,8 @@ TEST_F(HttpClientTest, UnusableAddressesFailWithTheirCode) {
 TEST_F(HttpClientTest, HeadAndRedirectsAndCookiesBothWays) {
   TestHttpServer server([](const TestHttpRequest& r) {
     if (r.target == "/old") return TestHttpResponse{302, {{"Location", "/new"}}, ""};
-    return TestHttpResponse{200,
-                            {{"Content-Type", "video/mp4"}, {"Set-Cookie", "sid=abc; Path=/; Max-Age=3600"}},
-                            std::string(1000, 'x')};
+    return TestHttpResponse{
+        200, {{"Content-Type", "video/mp4"}, {"Set-Cookie", "sid=abc; Path=/; Max-Age=3600"}}, std::string(1000, 'x')};
   });
   auto head = HttpClient::performSynchronously({.url = server.url("/old"), .method = "HEAD"});
   ASSERT_FALSE(head.error);
@@ -236,7 +236,8 @@ TEST_F(HttpClientTest, HeadAndRedirectsAndCookiesBothWays) {
 TEST_F(HttpClientTest, EveryRedirectAnswersCookiesAreStoredInOrderAndSentOnTheNextHop) {
   TestHttpServer server([](const TestHttpRequest& r) {
     if (r.target == "/login") {
-      return TestHttpResponse{302, {{"Location", "/step"}, {"Set-Cookie", "sid=first"}, {"Set-Cookie", "seen=1"}}, "moved"};
+      return TestHttpResponse{
+          302, {{"Location", "/step"}, {"Set-Cookie", "sid=first"}, {"Set-Cookie", "seen=1"}}, "moved"};
     }
     if (r.target == "/step") return TestHttpResponse{303, {{"Location", "/home"}, {"Set-Cookie", "sid=second"}}, ""};
     return TestHttpResponse{200, {}, "home"};
@@ -290,7 +291,8 @@ TestHttpResponse answerRange(const std::string& content, const TestHttpRequest& 
   size_t first = std::stoul(bounds.substr(0, dash));
   size_t last = dash + 1 < bounds.size() ? std::stoul(bounds.substr(dash + 1)) : content.size() - 1;
   auto part = content.substr(first, last - first + 1);
-  auto contentRange = "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(content.size());
+  auto contentRange =
+      "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(content.size());
   return TestHttpResponse{206, {{"Content-Range", contentRange}}, part};
 }
 
@@ -391,7 +393,9 @@ TEST_F(HttpClientTest, UploadsFromAFileAndCountsSlowSendingAsActivity) {
   const std::string content = patterned(1 << 20);
   auto path = home.path() / "upload.bin";
   ASSERT_TRUE(writeFileAtomically(path, content));
-  TestHttpServer server([](const TestHttpRequest& r) { return TestHttpResponse{200, {}, std::to_string(r.body.size())}; });
+  TestHttpServer server([](const TestHttpRequest& r) {
+    return TestHttpResponse{200, {}, std::to_string(r.body.size())};
+  });
   Recorder recorder;
   HttpProgress last;
   auto callbacks = recorder.callbacks();
@@ -399,9 +403,11 @@ TEST_F(HttpClientTest, UploadsFromAFileAndCountsSlowSendingAsActivity) {
   // About 2 s of sending, twice the idle time-out: bytes going out are progress. A sanitizer
   // build stretches both alike, so that its slower server still answers within the time-out
   // once the body is in, and the sending still outlasts it twice.
-  HttpClient::shared().start({.url = server.url("/upload"), .method = "POST",
+  HttpClient::shared().start({.url = server.url("/upload"),
+                              .method = "POST",
                               .timeoutSeconds = 1.0 * testsupport::kSlowdown,
-                              .maxBytesPerSecond = (1 << 19) / testsupport::kSlowdown, .bodyFile = path},
+                              .maxBytesPerSecond = (1 << 19) / testsupport::kSlowdown,
+                              .bodyFile = path},
                              callbacks);
   ASSERT_TRUE(recorder.wait());
   ASSERT_EQ(recorder.events.back(), "finished") << (recorder.error ? recorder.error->message : "");
@@ -409,8 +415,8 @@ TEST_F(HttpClientTest, UploadsFromAFileAndCountsSlowSendingAsActivity) {
   EXPECT_EQ(last.bytesSent, static_cast<long long>(content.size()));
   EXPECT_EQ(last.expectedBytesToSend, static_cast<long long>(content.size()));
 
-  auto missing = HttpClient::performSynchronously({.url = server.url("/upload"), .method = "POST",
-                                                   .bodyFile = home.path() / "missing.bin"});
+  auto missing = HttpClient::performSynchronously(
+      {.url = server.url("/upload"), .method = "POST", .bodyFile = home.path() / "missing.bin"});
   ASSERT_TRUE(missing.error);
   EXPECT_EQ(missing.error->code, kHttpErrorFileDoesNotExist);
 }

@@ -16,7 +16,7 @@ struct Table {
   std::vector<std::string> closed;
   Table(int total, int perAddress) : table(total, perAddress) {}
   std::optional<HttpConnectionTable::Id> admit(const std::string& name, const std::string& address,
-                                              Phase phase = Phase::Idle) {
+                                               Phase phase = Phase::Idle) {
     auto id = table.admit(address, [this, name] { closed.push_back(name); });
     if (id) table.setPhase(*id, phase);
     return id;

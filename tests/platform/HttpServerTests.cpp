@@ -49,7 +49,8 @@ class RecordingConnection : public HttpConnection {
     calls_.body.append(data);
     ++calls_.pieces;
   }
-  std::optional<HttpServerResponse> httpResponseForMethodURI(const std::string& method, const std::string& path) override {
+  std::optional<HttpServerResponse> httpResponseForMethodURI(const std::string& method,
+                                                             const std::string& path) override {
     calls_.add(std::to_string(id_) + " " + method + " " + path + " " + std::to_string(requestContentLength()));
     if (method == "PUT") return HttpServerResponse::forData("stored", "text/plain");
     return HttpConnection::httpResponseForMethodURI(method, path);
@@ -66,13 +67,15 @@ class HttpServerTest : public ::testing::Test {
     std::filesystem::create_directories(root / "sub");
     ASSERT_TRUE(writeFileAtomically(root / "sub" / "a b.txt", std::string_view("hello")));
     ASSERT_TRUE(writeFileAtomically(home.path() / "outside.txt", std::string_view("secret")));
-    server = std::make_unique<HttpServer>(HttpServer::Config{
-        .address = "127.0.0.1", .port = 0, .documentRoot = root, .connectionFactory = [this] {
-          return std::make_unique<RecordingConnection>(calls, ++connections);
-        }});
+    server = std::make_unique<HttpServer>(
+        HttpServer::Config{.address = "127.0.0.1", .port = 0, .documentRoot = root, .connectionFactory = [this] {
+                             return std::make_unique<RecordingConnection>(calls, ++connections);
+                           }});
     ASSERT_EQ(server->start(), std::nullopt);
   }
-  std::string url(const std::string& path) { return "http://127.0.0.1:" + std::to_string(server->listeningPort()) + path; }
+  std::string url(const std::string& path) {
+    return "http://127.0.0.1:" + std::to_string(server->listeningPort()) + path;
+  }
 
   testsupport::TempHome home;
   std::filesystem::path root = home.path() / "root";
@@ -116,8 +119,10 @@ TEST_F(HttpServerTest, ServesFilesUnderTheRootAndNothingElse) {
     auto result = HttpClient::performSynchronously({.url = url(c.path)});
     ASSERT_FALSE(result.error) << c.path;
     EXPECT_EQ(result.response.statusCode, c.status) << c.path;
-    if (c.body) EXPECT_EQ(result.body, c.body);
-    else EXPECT_EQ(result.body.find("secret"), std::string::npos);
+    if (c.body)
+      EXPECT_EQ(result.body, c.body);
+    else
+      EXPECT_EQ(result.body.find("secret"), std::string::npos);
   }
   auto refused = HttpClient::performSynchronously({.url = url("/sub/a%20b.txt"), .method = "DELETE"});
   EXPECT_EQ(refused.response.statusCode, 405);
@@ -145,7 +150,8 @@ TEST_F(HttpServerTest, StopClosesTheListenerAndStartListensAgain) {
   auto port = server->listeningPort();
   server->stop();
   EXPECT_FALSE(server->isRunning());
-  auto refused = HttpClient::performSynchronously({.url = "http://127.0.0.1:" + std::to_string(port) + "/sub/a%20b.txt"});
+  auto refused =
+      HttpClient::performSynchronously({.url = "http://127.0.0.1:" + std::to_string(port) + "/sub/a%20b.txt"});
   EXPECT_TRUE(refused.error);
   ASSERT_EQ(server->start(), std::nullopt);
   auto served = HttpClient::performSynchronously({.url = url("/sub/a%20b.txt")});
@@ -245,10 +251,10 @@ TEST_F(HttpServerTest, FilesAnswerASingleByteRangeWith206) {
       {"bytes=-3", "", 206, "789", "bytes 7-9/10"},
       {"bytes=8-100", "", 206, "89", "bytes 8-9/10"},
       {"bytes=10-", "", 416, "", "bytes */10"},
-      {"bytes=1-2,40-50", "", 206, "12", "bytes 1-2/10"},  // one of several ranges within the file
+      {"bytes=1-2,40-50", "", 206, "12", "bytes 1-2/10"},      // one of several ranges within the file
       {"bytes=0-5,3-9", "", 200, "0123456789", std::nullopt},  // overlaps worth more than the file: ignored
       {"bytes=20-,30-", "", 416, "", "bytes */10"},
-      {"bytes=5-2", "", 200, "0123456789", std::nullopt},      // malformed: ignored
+      {"bytes=5-2", "", 200, "0123456789", std::nullopt},  // malformed: ignored
       {"bytes=2-5", etag, 206, "2345", "bytes 2-5/10"},
       {"bytes=2-5", lastModified, 206, "2345", "bytes 2-5/10"},
       {"bytes=2-5", "\"changed\"", 200, "0123456789", std::nullopt},
@@ -279,7 +285,8 @@ TEST_F(HttpServerTest, SeveralRangesAreAnsweredAsMultipartByteranges) {
   ASSERT_TRUE(type.starts_with(prefix)) << type;
   auto boundary = type.substr(prefix.size());
   auto part = [&](const char* range, const char* bytes) {
-    return "\r\n--" + boundary + "\r\nContent-Type: text/plain\r\nContent-Range: bytes " + range + "/10\r\n\r\n" + bytes;
+    return "\r\n--" + boundary + "\r\nContent-Type: text/plain\r\nContent-Range: bytes " + range + "/10\r\n\r\n" +
+           bytes;
   };
   EXPECT_EQ(result.body, part("0-1", "01") + part("7-9", "789") + part("9-9", "9") + "\r\n--" + boundary + "--\r\n");
   EXPECT_EQ(result.response.expectedContentLength(), static_cast<long long>(result.body.size()));
@@ -335,7 +342,10 @@ TEST(HttpServerLimits, HostilePeersDoNotShutANormalClientOut) {
     SCOPED_TRACE(static_cast<int>(c.attack));
     testsupport::TempHome home;
     ASSERT_TRUE(writeFileAtomically(home.path() / "a.txt", std::string_view("served")));
-    HttpServer server({.address = "127.0.0.1", .port = 0, .documentRoot = home.path(), .maxConnections = 8,
+    HttpServer server({.address = "127.0.0.1",
+                       .port = 0,
+                       .documentRoot = home.path(),
+                       .maxConnections = 8,
                        .maxConnectionsPerAddress = 4});
     ASSERT_EQ(server.start(), std::nullopt);
     testsupport::HostilePeers attackers(server.listeningPort(), c.attack, c.addresses, c.perAddress);
@@ -353,7 +363,10 @@ TEST(HttpServerLimits, HostilePeersDoNotShutANormalClientOut) {
 TEST(HttpServerLimits, OverAnAddressCapOnlyAWholeRequestSentInTimeIsServed) {
   testsupport::TempHome home;
   ASSERT_TRUE(writeFileAtomically(home.path() / "a.txt", std::string_view("served")));
-  HttpServer server({.address = "127.0.0.1", .port = 0, .documentRoot = home.path(), .maxConnectionsPerAddress = 2,
+  HttpServer server({.address = "127.0.0.1",
+                     .port = 0,
+                     .documentRoot = home.path(),
+                     .maxConnectionsPerAddress = 2,
                      .busyHeaderTimeout = std::chrono::milliseconds(2000)});
   ASSERT_EQ(server.start(), std::nullopt);
   std::vector<std::unique_ptr<RawClient>> working;
@@ -424,7 +437,9 @@ TEST(HttpServerLimits, AKeptConnectionIsClosedAnIdleTimeAfterItsLastAnswer) {
 
 TEST(HttpServerLimits, ABodyBelowTheFloorRateIsCutOffHoweverItsReadsAreSpread) {
   testsupport::TempHome home;
-  HttpServer server({.address = "127.0.0.1", .port = 0, .documentRoot = home.path(),
+  HttpServer server({.address = "127.0.0.1",
+                     .port = 0,
+                     .documentRoot = home.path(),
                      .bodyFloor = {.grace = std::chrono::milliseconds(300), .slowestBytesPerSecond = 1000}});
   ASSERT_EQ(server.start(), std::nullopt);
   RawClient trickle(server.listeningPort());
@@ -469,8 +484,9 @@ TEST(HttpServerLimits, ABodyBelowTheFloorRateIsCutOffHoweverItsReadsAreSpread) {
   ::getrusage(RUSAGE_SELF, &before);
   std::this_thread::sleep_for(std::chrono::seconds(1));
   ::getrusage(RUSAGE_SELF, &after);
-  double cpu = (after.ru_utime.tv_sec - before.ru_utime.tv_sec) + (after.ru_stime.tv_sec - before.ru_stime.tv_sec) +
-               ((after.ru_utime.tv_usec - before.ru_utime.tv_usec) + (after.ru_stime.tv_usec - before.ru_stime.tv_usec)) / 1e6;
+  double cpu =
+      (after.ru_utime.tv_sec - before.ru_utime.tv_sec) + (after.ru_stime.tv_sec - before.ru_stime.tv_sec) +
+      ((after.ru_utime.tv_usec - before.ru_utime.tv_usec) + (after.ru_stime.tv_usec - before.ru_stime.tv_usec)) / 1e6;
   std::_Exit(cpu < 0.3 ? 0 : 1);
 }
 

@@ -103,7 +103,8 @@ TEST_F(KeyedArchiveTest, TruncatedGarbageOrMissingFilesReadAsAbsent) {
 
   // A valid property list that is not one of our archives.
   auto plain = Value(Dictionary{{"x", 1}}).toPlist();
-  std::ofstream(file, std::ios::trunc | std::ios::binary).write(reinterpret_cast<const char*>(plain.data()), plain.size());
+  std::ofstream(file, std::ios::trunc | std::ios::binary)
+      .write(reinterpret_cast<const char*>(plain.data()), plain.size());
   EXPECT_FALSE(KeyedUnarchiver::unarchiveRootObjectFromFile(file));
 
   EXPECT_FALSE(KeyedUnarchiver::unarchiveRootObjectFromFile(AppFolders::documents() / "missing.plist"));

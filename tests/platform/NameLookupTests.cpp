@@ -30,27 +30,27 @@ class HeldResolver {
  public:
   HeldResolver() {
     // The lookup threads share the state, not the resolver: they may outlive it.
-    NameLookup::setResolver([state = state_](const std::string& host, int port, std::stop_token stop,
-                                             boost::system::error_code& error) {
-      NameLookup::Endpoints found;
-      if (host.ends_with(".held")) {
-        std::unique_lock lock(state->mutex);
-        ++state->held;
-        state->changed.notify_all();
-        if (!state->changed.wait(lock, stop, [&] { return state->released; })) {
-          error = boost::asio::error::operation_aborted;
-          ++heldLookupsStopped;
+    NameLookup::setResolver(
+        [state = state_](const std::string& host, int port, std::stop_token stop, boost::system::error_code& error) {
+          NameLookup::Endpoints found;
+          if (host.ends_with(".held")) {
+            std::unique_lock lock(state->mutex);
+            ++state->held;
+            state->changed.notify_all();
+            if (!state->changed.wait(lock, stop, [&] { return state->released; })) {
+              error = boost::asio::error::operation_aborted;
+              ++heldLookupsStopped;
+              return found;
+            }
+            ++state->answered;
+            found.emplace_back(boost::asio::ip::address_v4::loopback(), port);
+          } else if (host == "peer.test") {
+            found.emplace_back(boost::asio::ip::address_v4::loopback(), port);
+          } else {
+            error = boost::asio::error::host_not_found;
+          }
           return found;
-        }
-        ++state->answered;
-        found.emplace_back(boost::asio::ip::address_v4::loopback(), port);
-      } else if (host == "peer.test") {
-        found.emplace_back(boost::asio::ip::address_v4::loopback(), port);
-      } else {
-        error = boost::asio::error::host_not_found;
-      }
-      return found;
-    });
+        });
   }
   ~HeldResolver() {
     release();
@@ -144,11 +144,12 @@ TEST(NameLookup, TheSystemsResolverFindsTheLoopbackName) {
   boost::system::error_code error;
   NameLookup::Endpoints found;
   bool given = false;
-  auto lookup = NameLookup::start("localhost", 8123, [&](const boost::system::error_code& e, const NameLookup::Endpoints& f) {
-    error = e;
-    found = f;
-    given = true;
-  });
+  auto lookup =
+      NameLookup::start("localhost", 8123, [&](const boost::system::error_code& e, const NameLookup::Endpoints& f) {
+        error = e;
+        found = f;
+        given = true;
+      });
   ASSERT_TRUE(runUntil([&] { return given; }));
   EXPECT_FALSE(error) << error.message();
   ASSERT_FALSE(found.empty());
@@ -164,13 +165,14 @@ TEST(NameLookup, LookupsBeyondTheRunningOnesWaitTheirTurnAndAGivenUpOneIsNeverAn
   std::vector<std::shared_ptr<NameLookup>> lookups;
   std::vector<int> answers(count, 0);
   for (int i = 0; i < count; ++i) {
-    lookups.push_back(NameLookup::start("n" + std::to_string(i) + ".held", 80,
-                                        [&answers, i](const boost::system::error_code& error, const NameLookup::Endpoints& found) {
-                                          answers[i] += !error && found.size() == 1 ? 1 : 100;
-                                        }));
+    lookups.push_back(
+        NameLookup::start("n" + std::to_string(i) + ".held", 80,
+                          [&answers, i](const boost::system::error_code& error, const NameLookup::Endpoints& found) {
+                            answers[i] += !error && found.size() == 1 ? 1 : 100;
+                          }));
   }
   ASSERT_TRUE(runUntil([&] { return resolver.held() == static_cast<int>(NameLookup::kMaxRunning); }));
-  lookups.back()->cancel();  // still waiting for a place
+  lookups.back()->cancel();   // still waiting for a place
   lookups.front()->cancel();  // under way
   resolver.release();
   ASSERT_TRUE(runUntil([&] { return std::count(answers.begin(), answers.end(), 1) == count - 2; }));

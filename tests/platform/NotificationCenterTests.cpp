@@ -8,7 +8,8 @@ TEST(NotificationCenter, DeliversByNameAndObjectWithUserInfo) {
   NotificationCenter center;
   int sender = 0, other = 0;
   std::vector<std::string> seen;
-  auto any = center.addObserver("updateUI", [&](const Notification& n) { seen.push_back("any:" + n.userInfo.at("message").string()); });
+  auto any = center.addObserver(
+      "updateUI", [&](const Notification& n) { seen.push_back("any:" + n.userInfo.at("message").string()); });
   auto filtered = center.addObserver("updateUI", &sender, [&](const Notification&) { seen.push_back("filtered"); });
   auto unrelated = center.addObserver("stopLoading", [&](const Notification&) { seen.push_back("wrong"); });
 

@@ -116,7 +116,8 @@ TEST(RunLoop, ATimerSetAgainForNowDoesNotStarveOtherWork) {
   };
   loop.scheduleTimer(Duration::zero(), false, rearm);
   loop.performOnMainThread([&] { firedWhenPostedWorkRan = fired; });
-  ASSERT_TRUE(loop.runUntil([&] { return firedWhenPostedWorkRan.has_value() && fired == kChain; }, testsupport::kPatience));
+  ASSERT_TRUE(
+      loop.runUntil([&] { return firedWhenPostedWorkRan.has_value() && fired == kChain; }, testsupport::kPatience));
   EXPECT_LT(*firedWhenPostedWorkRan, kChain);
 }
 

@@ -72,7 +72,8 @@ TEST_F(SavedFilesTest, ACorruptArchiveIsSetAsideWholeBeforeTheNextSave) {
   const std::vector<std::pair<const char*, std::string>> cases = {
       {"truncated", truncatedArchive()},
       {"random bytes", std::string("\x13\x37garbage\x00\xff", 11)},
-      {"a property list but no archive", [] {
+      {"a property list but no archive",
+       [] {
          auto plain = Value(Dictionary{{"x", 1}}).toPlist();
          return std::string(plain.begin(), plain.end());
        }()},
@@ -136,7 +137,8 @@ TEST_F(SavedFilesTest, AnUnreadableFileReadsAsMissingAndIsLeftAlone) {
 TEST_F(SavedFilesTest, AFileThatCannotBeReadIsNeverWrittenOverInThisRun) {
   const std::vector<std::pair<const char*, std::function<bool(const std::filesystem::path&)>>> readers = {
       {"property list", [](const auto& file) { return readSavedPropertyList(file).has_value(); }},
-      {"keyed archive", [](const auto& file) { return KeyedUnarchiver::unarchiveRootObjectFromFile(file).has_value(); }},
+      {"keyed archive",
+       [](const auto& file) { return KeyedUnarchiver::unarchiveRootObjectFromFile(file).has_value(); }},
   };
   const auto archive = KeyedArchiver::archivedDataWithRootObject(Value(Dictionary{{"tabs", Value(Array{Value("a")})}}));
   const std::string kept(archive.begin(), archive.end());

@@ -143,7 +143,8 @@ struct UdpRecorder : UdpSocketDelegate {
   std::vector<std::string> events;
   std::vector<std::uint8_t> datagram;
   void udpSocketDidSendDataWithTag(UdpSocket&, long tag) override { events.push_back("sent " + std::to_string(tag)); }
-  void udpSocketDidReceiveData(UdpSocket&, const std::vector<std::uint8_t>& d, long tag, const std::string&, int) override {
+  void udpSocketDidReceiveData(UdpSocket&, const std::vector<std::uint8_t>& d, long tag, const std::string&,
+                               int) override {
     datagram = d;
     events.push_back("received " + std::to_string(tag));
   }

@@ -22,8 +22,8 @@ URLRequest request(const std::string& url) {
 
 CachedURLResponse response(std::size_t bodyBytes,
                            platform::URLCacheStoragePolicy policy = platform::URLCacheStoragePolicy::Allowed) {
-  return CachedURLResponse(platform::HttpResponse{200, "http://a.test/", {}}, std::string(bodyBytes, 'x'),
-                           std::nullopt, policy);
+  return CachedURLResponse(platform::HttpResponse{200, "http://a.test/", {}}, std::string(bodyBytes, 'x'), std::nullopt,
+                           policy);
 }
 
 TEST(URLCacheTest, AnotherCacheStandsInForThePlatformsUntilPutBack) {
@@ -99,8 +99,10 @@ TEST(CachedURLResponseTest, DamagedArchivesDecodeToNothing) {
   platform::Value good = platform::KeyedArchiver::archive(CachedURLResponse(platform::HttpResponse{200, "u", {}}, "b"));
   auto damaged = [&](const std::string& key, platform::Value value) {
     platform::Dictionary fields = good.dictionary();
-    if (value.isNull()) fields.erase(key);
-    else fields[key] = std::move(value);
+    if (value.isNull())
+      fields.erase(key);
+    else
+      fields[key] = std::move(value);
     return platform::KeyedUnarchiver::decode<CachedURLResponse>(platform::Value(std::move(fields)));
   };
   EXPECT_FALSE(damaged("response", platform::Value()));

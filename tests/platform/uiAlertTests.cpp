@@ -12,11 +12,15 @@ namespace {
 
 class Answers : public AlertViewDelegate, public ActionSheetDelegate {
  public:
-  void alertViewClickedButtonAtIndex(AlertView& a, int i) override { log.push_back(a.title() + " clicked " + std::to_string(i)); }
+  void alertViewClickedButtonAtIndex(AlertView& a, int i) override {
+    log.push_back(a.title() + " clicked " + std::to_string(i));
+  }
   void alertViewDidDismissWithButtonIndex(AlertView& a, int i) override {
     log.push_back(a.title() + " dismissed " + std::to_string(i));
   }
-  void actionSheetClickedButtonAtIndex(ActionSheet&, int i) override { log.push_back("sheet clicked " + std::to_string(i)); }
+  void actionSheetClickedButtonAtIndex(ActionSheet&, int i) override {
+    log.push_back("sheet clicked " + std::to_string(i));
+  }
   void actionSheetDidDismissWithButtonIndex(ActionSheet&, int i) override {
     log.push_back("sheet dismissed " + std::to_string(i));
   }
@@ -26,7 +30,8 @@ class Answers : public AlertViewDelegate, public ActionSheetDelegate {
 TEST(AlertTest, ShownAlertsAreRecordedAndAnsweredByIndex) {
   AlertView::clearShownAlerts();
   Answers answers;
-  auto alert = std::make_shared<AlertView>("Save", "Keep it?", &answers, "Cancel", std::vector<std::string>{"Yes", "No"});
+  auto alert =
+      std::make_shared<AlertView>("Save", "Keep it?", &answers, "Cancel", std::vector<std::string>{"Yes", "No"});
   alert->setTag(999999);
   EXPECT_EQ(alert->cancelButtonIndex(), 0);
   EXPECT_EQ(alert->firstOtherButtonIndex(), 1);
@@ -39,8 +44,8 @@ TEST(AlertTest, ShownAlertsAreRecordedAndAnsweredByIndex) {
   auto quiet = std::make_shared<AlertView>("Info", "", &answers, std::nullopt);
   quiet->show();
   quiet->answer(-1);
-  EXPECT_EQ(answers.log, (std::vector<std::string>{"Save clicked 2", "Save dismissed 2", "Info clicked -1",
-                                                   "Info dismissed -1"}));
+  EXPECT_EQ(answers.log,
+            (std::vector<std::string>{"Save clicked 2", "Save dismissed 2", "Info clicked -1", "Info dismissed -1"}));
   EXPECT_EQ(AlertView::shownAlerts().size(), 2u);
   EXPECT_TRUE(AlertView::visibleAlerts().empty());
 }
@@ -77,7 +82,8 @@ TEST(AlertTest, TextInputStylesHaveTheirFields) {
 TEST(ActionSheetTest, ButtonsComeDestructiveFirstAndCancelLast) {
   ActionSheet::clearShownSheets();
   Answers answers;
-  auto sheet = std::make_shared<ActionSheet>(std::nullopt, &answers, "Cancel", "Delete", std::vector<std::string>{"Copy"});
+  auto sheet =
+      std::make_shared<ActionSheet>(std::nullopt, &answers, "Cancel", "Delete", std::vector<std::string>{"Copy"});
   EXPECT_EQ(sheet->destructiveButtonIndex(), 0);
   EXPECT_EQ(sheet->buttonTitleAtIndex(1), "Copy");
   EXPECT_EQ(sheet->cancelButtonIndex(), 2);

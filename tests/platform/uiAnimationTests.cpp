@@ -15,9 +15,12 @@ TEST(AnimationTest, ValuesApplyAtOnceAndCompletionsRunInTimeOrder) {
   ManualClock clock;
   auto view = std::make_shared<View>(Rect(0, 0, 10, 10));
   std::vector<std::string> done;
-  View::animate(0.5, [&] { view->setAlpha(0.0); }, [&](bool finished) { done.push_back(finished ? "slow" : "?"); });
-  View::animate(0.2, [&] { view->setFrame(Rect(5, 5, 10, 10)); }, [&](bool) { done.push_back("quick"); });
-  View::animate(0.0, [] {}, [&](bool) { done.push_back("instant"); });
+  View::animate(
+      0.5, [&] { view->setAlpha(0.0); }, [&](bool finished) { done.push_back(finished ? "slow" : "?"); });
+  View::animate(
+      0.2, [&] { view->setFrame(Rect(5, 5, 10, 10)); }, [&](bool) { done.push_back("quick"); });
+  View::animate(
+      0.0, [] {}, [&](bool) { done.push_back("instant"); });
   EXPECT_EQ(view->alpha(), 0.0);
   EXPECT_EQ(view->frame(), Rect(5, 5, 10, 10));
   EXPECT_TRUE(done.empty());  // never inside the call

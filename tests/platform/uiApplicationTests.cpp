@@ -47,7 +47,8 @@ TEST_F(ApplicationTest, StateChangesCallTheDelegateAndPostInOrder) {
   std::vector<ObserverToken> tokens;
   for (const char* n : {UIApplicationDidBecomeActiveNotification, UIApplicationWillResignActiveNotification,
                         UIApplicationDidEnterBackgroundNotification, UIApplicationWillEnterForegroundNotification}) {
-    tokens.push_back(NotificationCenter::defaultCenter().addObserver(n, [&posted, n](const Notification&) { posted.push_back(n); }));
+    tokens.push_back(
+        NotificationCenter::defaultCenter().addObserver(n, [&posted, n](const Notification&) { posted.push_back(n); }));
   }
   app.launch();
   app.enterBackground();

@@ -94,45 +94,72 @@ const GestureCase kGestureCases[] = {
     {"TapRecognized", make<TapGestureRecognizer>(), {down(1, 50, 50), up(1)}, "ended"},
     {"TapSmallWobble", make<TapGestureRecognizer>(), {down(1, 50, 50), move(1, 55, 53), up(1)}, "ended"},
     {"TapMovedTooFar", make<TapGestureRecognizer>(), {down(1, 50, 50), move(1, 70, 50), up(1)}, ""},
-    {"TapWithTwoFingersWhenOneIsRequired", make<TapGestureRecognizer>(),
-     {down(1, 50, 50), down(2, 80, 50), up(1), up(2)}, ""},
-    {"DoubleTap", make<TapGestureRecognizer>([](auto& t) { t.setNumberOfTapsRequired(2); }),
-     {down(1, 50, 50), up(1), wait(0.2), down(1, 52, 50), up(1)}, "ended"},
-    {"DoubleTapTooSlow", make<TapGestureRecognizer>([](auto& t) { t.setNumberOfTapsRequired(2); }),
-     {down(1, 50, 50), up(1), wait(0.5), down(1, 50, 50), up(1)}, ""},
-    {"ThreeFingerTap", make<TapGestureRecognizer>([](auto& t) { t.setNumberOfTouchesRequired(3); }),
-     {down(1, 50, 50), down(2, 60, 50), down(3, 70, 50), up(1), up(2), up(3)}, "ended"},
-    {"ThreeFingerTapWithOne", make<TapGestureRecognizer>([](auto& t) { t.setNumberOfTouchesRequired(3); }),
-     {down(1, 50, 50), up(1)}, ""},
+    {"TapWithTwoFingersWhenOneIsRequired",
+     make<TapGestureRecognizer>(),
+     {down(1, 50, 50), down(2, 80, 50), up(1), up(2)},
+     ""},
+    {"DoubleTap",
+     make<TapGestureRecognizer>([](auto& t) { t.setNumberOfTapsRequired(2); }),
+     {down(1, 50, 50), up(1), wait(0.2), down(1, 52, 50), up(1)},
+     "ended"},
+    {"DoubleTapTooSlow",
+     make<TapGestureRecognizer>([](auto& t) { t.setNumberOfTapsRequired(2); }),
+     {down(1, 50, 50), up(1), wait(0.5), down(1, 50, 50), up(1)},
+     ""},
+    {"ThreeFingerTap",
+     make<TapGestureRecognizer>([](auto& t) { t.setNumberOfTouchesRequired(3); }),
+     {down(1, 50, 50), down(2, 60, 50), down(3, 70, 50), up(1), up(2), up(3)},
+     "ended"},
+    {"ThreeFingerTapWithOne",
+     make<TapGestureRecognizer>([](auto& t) { t.setNumberOfTouchesRequired(3); }),
+     {down(1, 50, 50), up(1)},
+     ""},
 
-    {"LongPressHeld", make<LongPressGestureRecognizer>(), {down(1, 50, 50), wait(0.6), move(1, 55, 50), up(1)},
+    {"LongPressHeld",
+     make<LongPressGestureRecognizer>(),
+     {down(1, 50, 50), wait(0.6), move(1, 55, 50), up(1)},
      "began changed ended"},
     {"LongPressLiftedEarly", make<LongPressGestureRecognizer>(), {down(1, 50, 50), wait(0.4), up(1)}, ""},
-    {"LongPressMovedBeforeTime", make<LongPressGestureRecognizer>(), {down(1, 50, 50), move(1, 70, 50), wait(0.6), up(1)},
+    {"LongPressMovedBeforeTime",
+     make<LongPressGestureRecognizer>(),
+     {down(1, 50, 50), move(1, 70, 50), wait(0.6), up(1)},
      ""},
-    {"LongPressMovesFreelyOnceBegun", make<LongPressGestureRecognizer>(),
-     {down(1, 50, 50), wait(0.5), move(1, 150, 50), up(1)}, "began changed ended"},
-    {"LongPressShortDuration", make<LongPressGestureRecognizer>([](auto& l) { l.setMinimumPressDuration(0.1); }),
-     {down(1, 50, 50), wait(0.2), up(1)}, "began ended"},
+    {"LongPressMovesFreelyOnceBegun",
+     make<LongPressGestureRecognizer>(),
+     {down(1, 50, 50), wait(0.5), move(1, 150, 50), up(1)},
+     "began changed ended"},
+    {"LongPressShortDuration",
+     make<LongPressGestureRecognizer>([](auto& l) { l.setMinimumPressDuration(0.1); }),
+     {down(1, 50, 50), wait(0.2), up(1)},
+     "began ended"},
 
-    {"PanDragged", make<PanGestureRecognizer>(),
+    {"PanDragged",
+     make<PanGestureRecognizer>(),
      {down(1, 10, 10), wait(0.1), move(1, 14, 13), wait(0.1), move(1, 40, 10), wait(0.1), move(1, 60, 10), up(1)},
      "began(30,0 v260,-30) changed(50,0 v200,0) ended(50,0 v200,0)"},
     {"PanNeverMovedFarEnough", make<PanGestureRecognizer>(), {down(1, 10, 10), move(1, 15, 15), up(1)}, ""},
-    {"PanNeedsTwoFingers", make<PanGestureRecognizer>([](auto& p) { p.setMinimumNumberOfTouches(2); }),
-     {down(1, 10, 10), move(1, 60, 10), up(1)}, ""},
-    {"PanWithTwoFingersMeasuresTheirCentre", make<PanGestureRecognizer>([](auto& p) { p.setMinimumNumberOfTouches(2); }),
+    {"PanNeedsTwoFingers",
+     make<PanGestureRecognizer>([](auto& p) { p.setMinimumNumberOfTouches(2); }),
+     {down(1, 10, 10), move(1, 60, 10), up(1)},
+     ""},
+    {"PanWithTwoFingersMeasuresTheirCentre",
+     make<PanGestureRecognizer>([](auto& p) { p.setMinimumNumberOfTouches(2); }),
      {down(1, 10, 10), down(2, 30, 10), move(1, 50, 10), move(2, 70, 10), up(1), up(2)},
      "began(20,0 v0,0) changed(40,0 v0,0) ended(40,0 v0,0)"},
-    {"PanTooManyFingers", make<PanGestureRecognizer>([](auto& p) { p.setMaximumNumberOfTouches(1); }),
-     {down(1, 10, 10), down(2, 30, 10), move(1, 60, 10), up(1), up(2)}, ""},
+    {"PanTooManyFingers",
+     make<PanGestureRecognizer>([](auto& p) { p.setMaximumNumberOfTouches(1); }),
+     {down(1, 10, 10), down(2, 30, 10), move(1, 60, 10), up(1), up(2)},
+     ""},
 
-    {"PinchOut", make<PinchGestureRecognizer>(),
+    {"PinchOut",
+     make<PinchGestureRecognizer>(),
      {down(1, 100, 100), down(2, 200, 100), wait(0.5), move(2, 300, 100), wait(0.5), move(2, 150, 100), up(1), up(2)},
      "began(2) changed(0.5) ended(0.5)"},
     {"PinchNeedsTwoFingers", make<PinchGestureRecognizer>(), {down(1, 100, 100), move(1, 300, 100), up(1)}, ""},
-    {"PinchSteadyFingers", make<PinchGestureRecognizer>(),
-     {down(1, 100, 100), down(2, 200, 100), move(2, 202, 100), up(1), up(2)}, ""},
+    {"PinchSteadyFingers",
+     make<PinchGestureRecognizer>(),
+     {down(1, 100, 100), down(2, 200, 100), move(2, 202, 100), up(1), up(2)},
+     ""},
 
     {"SwipeRight", make<SwipeGestureRecognizer>(), {down(1, 10, 100), wait(0.1), move(1, 70, 105), up(1)}, "ended"},
     {"SwipeTooSlow", make<SwipeGestureRecognizer>(), {down(1, 10, 100), wait(0.6), move(1, 70, 100), up(1)}, ""},
@@ -140,7 +167,8 @@ const GestureCase kGestureCases[] = {
     {"SwipeTooShort", make<SwipeGestureRecognizer>(), {down(1, 10, 100), move(1, 40, 100), up(1)}, ""},
     {"SwipeUpOrDown",
      make<SwipeGestureRecognizer>([](auto& s) { s.setDirection(SwipeUp | SwipeDown); }),
-     {down(1, 100, 200), move(1, 110, 120), up(1)}, "ended"},
+     {down(1, 100, 200), move(1, 110, 120), up(1)},
+     "ended"},
     {"SwipeDiagonal", make<SwipeGestureRecognizer>(), {down(1, 10, 10), move(1, 70, 60), up(1)}, ""},
 };
 
@@ -175,7 +203,8 @@ class TouchRoutingTest : public ::testing::Test {
     child = std::make_shared<TouchLog>(Rect(300, 300, 100, 100));
     window->addSubview(view);
     view->addSubview(child);
-    pan = std::make_shared<PanGestureRecognizer>([this](GestureRecognizer& r) { panStates.push_back(stateName(r.state())); });
+    pan = std::make_shared<PanGestureRecognizer>(
+        [this](GestureRecognizer& r) { panStates.push_back(stateName(r.state())); });
     view->addGestureRecognizer(pan);
   }
   void drag(Point from, Point to) {
@@ -227,7 +256,8 @@ TEST_F(TouchRoutingTest, DisablingARecognizerMidGestureCancelsIt) {
 TEST(TouchLifetimeTest, AWindowGoingAwayCancelsItsTouches) {
   ManualClock clock;
   std::vector<std::string> states;
-  auto pan = std::make_shared<PanGestureRecognizer>([&](GestureRecognizer& r) { states.push_back(stateName(r.state())); });
+  auto pan =
+      std::make_shared<PanGestureRecognizer>([&](GestureRecognizer& r) { states.push_back(stateName(r.state())); });
   {
     auto window = std::make_shared<Window>(Rect(0, 0, 100, 100));
     window->setHidden(false);

@@ -34,8 +34,19 @@ Data jpeg(std::uint16_t w, std::uint16_t h) {
 
 // A GIF header claiming a logical screen of `w` x `h`, with an empty global colour table.
 Data gifOf(std::uint16_t w, std::uint16_t h) {
-  return {'G', 'I', 'F', '8', '9', 'a', static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8),
-          static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(h >> 8), 0, 0, 0};
+  return {'G',
+          'I',
+          'F',
+          '8',
+          '9',
+          'a',
+          static_cast<std::uint8_t>(w),
+          static_cast<std::uint8_t>(w >> 8),
+          static_cast<std::uint8_t>(h),
+          static_cast<std::uint8_t>(h >> 8),
+          0,
+          0,
+          0};
 }
 
 TEST(ImageTest, ReadsTheSizeFromPngGifAndJpegHeaders) {

@@ -16,8 +16,9 @@ class KeyboardTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Device::setIdiom(UserInterfaceIdiom::Phone);
-    for (const char* name : {UIKeyboardWillShowNotification, UIKeyboardDidShowNotification, UIKeyboardWillHideNotification,
-                             UIKeyboardDidHideNotification, UIKeyboardDidChangeFrameNotification}) {
+    for (const char* name :
+         {UIKeyboardWillShowNotification, UIKeyboardDidShowNotification, UIKeyboardWillHideNotification,
+          UIKeyboardDidHideNotification, UIKeyboardDidChangeFrameNotification}) {
       tokens.push_back(NotificationCenter::defaultCenter().addObserver(name, [this, name](const Notification& n) {
         Rect end = Keyboard::rectFromUserInfo(n.userInfo, UIKeyboardFrameEndUserInfoKey);
         posted.push_back(std::string(name) + " " + std::to_string(static_cast<int>(end.minY())));
@@ -39,9 +40,9 @@ TEST_F(KeyboardTest, RisesAndFallsWithAKeyInputResponder) {
   ASSERT_TRUE(field->becomeFirstResponder());
   EXPECT_TRUE(Keyboard::shared().isVisible());
   EXPECT_EQ(Keyboard::shared().frame(), Rect(0, 264, 320, 216));
-  EXPECT_EQ(posted, (std::vector<std::string>{"UIKeyboardWillShowNotification 264",
-                                              "UIKeyboardDidChangeFrameNotification 264",
-                                              "UIKeyboardDidShowNotification 264"}));
+  EXPECT_EQ(posted,
+            (std::vector<std::string>{"UIKeyboardWillShowNotification 264", "UIKeyboardDidChangeFrameNotification 264",
+                                      "UIKeyboardDidShowNotification 264"}));
   posted.clear();
   Keyboard::shared().setHeight(252);
   EXPECT_EQ(posted, std::vector<std::string>{"UIKeyboardDidChangeFrameNotification 228"});
@@ -55,9 +56,9 @@ TEST_F(KeyboardTest, RisesAndFallsWithAKeyInputResponder) {
   posted.clear();
   other->resignFirstResponder();
   EXPECT_FALSE(Keyboard::shared().isVisible());
-  EXPECT_EQ(posted, (std::vector<std::string>{"UIKeyboardWillHideNotification 480",
-                                              "UIKeyboardDidChangeFrameNotification 480",
-                                              "UIKeyboardDidHideNotification 480"}));
+  EXPECT_EQ(posted,
+            (std::vector<std::string>{"UIKeyboardWillHideNotification 480", "UIKeyboardDidChangeFrameNotification 480",
+                                      "UIKeyboardDidHideNotification 480"}));
 }
 
 TEST_F(KeyboardTest, ViewsThatTakeNoKeysLeaveTheKeyboardDown) {

@@ -42,8 +42,9 @@ std::string describe(Pixel p) {
   return "(" + std::to_string(p.red) + ", " + std::to_string(p.green) + ", " + std::to_string(p.blue) + ")";
 }
 
-#define EXPECT_PIXEL(renderer, x, y, r, g, b) \
-  EXPECT_TRUE(near((renderer).pixelAt(x, y), r, g, b)) << "at " << (x) << "," << (y) << ": " << describe((renderer).pixelAt(x, y))
+#define EXPECT_PIXEL(renderer, x, y, r, g, b)          \
+  EXPECT_TRUE(near((renderer).pixelAt(x, y), r, g, b)) \
+      << "at " << (x) << "," << (y) << ": " << describe((renderer).pixelAt(x, y))
 
 // A white window of 200 x 200 points, key and visible, drawn at `scale` with no status bar.
 class ScreenRendererTest : public ::testing::Test {
@@ -80,8 +81,8 @@ TEST_F(ScreenRendererTest, AViewFillsItsFrameInPixelsAtTheScreensScale) {
   ASSERT_TRUE(doubled.update(window.get()));
   EXPECT_EQ(doubled.pixelWidth(), 400);
   EXPECT_EQ(doubled.pixelHeight(), 400);
-  EXPECT_PIXEL(doubled, 20, 40, 255, 0, 0);    // top left corner
-  EXPECT_PIXEL(doubled, 79, 119, 255, 0, 0);   // bottom right corner
+  EXPECT_PIXEL(doubled, 20, 40, 255, 0, 0);   // top left corner
+  EXPECT_PIXEL(doubled, 79, 119, 255, 0, 0);  // bottom right corner
   EXPECT_PIXEL(doubled, 19, 40, 255, 255, 255);
   EXPECT_PIXEL(doubled, 80, 40, 255, 255, 255);
   EXPECT_PIXEL(doubled, 20, 120, 255, 255, 255);
@@ -122,9 +123,9 @@ TEST_F(ScreenRendererTest, ATransformRotatesTheViewAboutItsCentre) {
   auto bar = addView(Rect(40, 90, 120, 20), kRed);  // a wide bar centred at 100, 100
   bar->setTransform(AffineTransform::makeRotation(static_cast<float>(M_PI / 2)));
   renderer.update(window.get());
-  EXPECT_PIXEL(renderer, 100, 50, 255, 0, 0);       // now tall
+  EXPECT_PIXEL(renderer, 100, 50, 255, 0, 0);  // now tall
   EXPECT_PIXEL(renderer, 100, 150, 255, 0, 0);
-  EXPECT_PIXEL(renderer, 50, 100, 255, 255, 255);   // and no longer wide
+  EXPECT_PIXEL(renderer, 50, 100, 255, 255, 255);  // and no longer wide
   EXPECT_PIXEL(renderer, 150, 100, 255, 255, 255);
 }
 
@@ -146,7 +147,8 @@ TEST_F(ScreenRendererTest, ALabelDrawsItsTextInItsFrameInItsColourAndAlignment) 
     TextAlignment alignment;
     const char* name;
   };
-  for (Case c : {Case{TextAlignment::Left, "left"}, Case{TextAlignment::Center, "centre"}, Case{TextAlignment::Right, "right"}}) {
+  for (Case c : {Case{TextAlignment::Left, "left"}, Case{TextAlignment::Center, "centre"},
+                 Case{TextAlignment::Right, "right"}}) {
     SCOPED_TRACE(c.name);
     ScreenRenderer fresh(Size{200, 200}, 1);
     auto label = addWordLabel(kRed);
@@ -156,7 +158,7 @@ TEST_F(ScreenRendererTest, ALabelDrawsItsTextInItsFrameInItsColourAndAlignment) 
     ASSERT_TRUE(ink);
     EXPECT_GE(ink->minY(), 60);
     EXPECT_LE(ink->maxY(), 100);
-    EXPECT_GT(ink->width(), 40);  // a word, not a speck
+    EXPECT_GT(ink->width(), 40);      // a word, not a speck
     EXPECT_NEAR(ink->midY(), 80, 4);  // centred vertically
     switch (c.alignment) {
       case TextAlignment::Left: EXPECT_NEAR(ink->minX(), 20, 4); break;
@@ -188,7 +190,7 @@ TEST_F(ScreenRendererTest, ATableScrolledToRowTenShowsItAtTheTop) {
   table->reloadData();
   table->setContentOffset({0, 10 * TableView::kDefaultRowHeight});
   renderer.update(window.get());
-  EXPECT_PIXEL(renderer, 150, 22, 60, 100, 195);                                     // row 10
+  EXPECT_PIXEL(renderer, 150, 22, 60, 100, 195);                                                       // row 10
   EXPECT_PIXEL(renderer, 150, 20 + static_cast<int>(TableView::kDefaultRowHeight) + 2, 66, 100, 189);  // row 11
   EXPECT_PIXEL(renderer, 150, 10, 255, 255, 255);  // above the table: nothing scrolled out
   // The row's title is drawn in it.
@@ -241,7 +243,8 @@ TEST_F(ScreenRendererTest, TheDeleteButtonOfARowWithAPictureIsOnTopAndTakesItsTo
       cell->setAccessoryView(picture);
       return cell;
     }
-    void tableViewCommitEditingStyleForRowAtIndexPath(TableView& table, TableViewCellEditingStyle, IndexPath ip) override {
+    void tableViewCommitEditingStyleForRowAtIndexPath(TableView& table, TableViewCellEditingStyle,
+                                                      IndexPath ip) override {
       deleted.push_back(ip.row);
       --count;
       table.deleteRowsAtIndexPaths({ip}, TableViewRowAnimation::None);
@@ -337,10 +340,19 @@ TEST_F(ScreenRendererTest, AChangedCellTitleIsRedrawnWhereverItsTextShows) {
   const Step steps[] = {
       {"a title in sight", [&] { title(2)->setText("Wg Wg Wg Wg"); }},
       {"a shorter title", [&] { title(2)->setText("W"); }},
-      {"the row below selected", [&] { table->selectRowAtIndexPath({0, 3}); }},
-      {"scrolled away", [&] { table->setContentOffset({0, 25 * 14}); }},
+      {"the row below selected",
+       [&] {
+         table->selectRowAtIndexPath({0, 3});
+       }},
+      {"scrolled away",
+       [&] {
+         table->setContentOffset({0, 25 * 14});
+       }},
       {"a title out of sight", [&] { title(2)->setText("Back again"); }},
-      {"scrolled back", [&] { table->setContentOffset({0, 0}); }},
+      {"scrolled back",
+       [&] {
+         table->setContentOffset({0, 0});
+       }},
   };
   for (const Step& step : steps) {
     step.change();
@@ -363,7 +375,8 @@ TEST_F(ScreenRendererTest, AViewRedrawnBelowALabelsOverflowingTextKeepsTheText) 
 
 TEST_F(ScreenRendererTest, AnAlertShowsItsButtonsInTheMiddleOfADimmedScreen) {
   AlertView::clearShownAlerts();
-  auto alert = std::make_shared<AlertView>("Download", "Keep the file?", nullptr, "Cancel", std::vector<std::string>{"Keep"});
+  auto alert =
+      std::make_shared<AlertView>("Download", "Keep the file?", nullptr, "Cancel", std::vector<std::string>{"Keep"});
   alert->show();
   ScreenRenderer large(Size{400, 400}, 1);
   window->setFrame(Rect(0, 0, 400, 400));
@@ -438,7 +451,7 @@ TEST_F(ScreenRendererTest, APopoverIsDrawnOnTopNextToItsAnchor) {
   addView(Rect(0, 0, 200, 200), kBlue);  // the screen's content, under the popover
   popover->presentFromRectInView(Rect(90, 20, 20, 20), window.get(), PopoverArrowDirectionAny, false);
   renderer.update(window.get());
-  EXPECT_PIXEL(renderer, 100, 45, 255, 0, 0);   // just below the anchor, centred on it
+  EXPECT_PIXEL(renderer, 100, 45, 255, 0, 0);  // just below the anchor, centred on it
   EXPECT_PIXEL(renderer, 62, 98, 255, 0, 0);
   EXPECT_PIXEL(renderer, 100, 30, 0, 0, 255);
   EXPECT_PIXEL(renderer, 100, 105, 0, 0, 255);
@@ -451,7 +464,8 @@ TEST_F(ScreenRendererTest, APopoverIsDrawnOnTopNextToItsAnchor) {
 class SolidGLView : public GLView {
  public:
   SolidGLView(Rect frame, std::uint32_t word, bool opaque)
-      : GLView(frame), picture_(std::make_shared<ScreenImage>(ScreenImage{8, 6, opaque, std::vector<std::uint32_t>(8 * 6, word)})) {}
+      : GLView(frame),
+        picture_(std::make_shared<ScreenImage>(ScreenImage{8, 6, opaque, std::vector<std::uint32_t>(8 * 6, word)})) {}
   std::shared_ptr<const ScreenImage> shownPicture() const override { return picture_; }
   std::shared_ptr<const ScreenImage> currentShownPicture() const override { return picture_; }
 
@@ -468,8 +482,9 @@ TEST_F(ScreenRendererTest, AGLViewShowsWhatItsPictureHolds) {
     bool opaque;
     int red, green, blue;
   };
-  for (const Case& c : {Case{"opaque", 0xFF1EC85A, true, 30, 200, 90}, Case{"opaque, alpha bytes 0", 0x001EC85A, true, 30, 200, 90},
-                        Case{"half red over white", 0x80800000, false, 255, 127, 127}}) {
+  for (const Case& c :
+       {Case{"opaque", 0xFF1EC85A, true, 30, 200, 90}, Case{"opaque, alpha bytes 0", 0x001EC85A, true, 30, 200, 90},
+        Case{"half red over white", 0x80800000, false, 255, 127, 127}}) {
     SCOPED_TRACE(c.name);
     auto view = std::make_shared<SolidGLView>(Rect(50, 50, 100, 80), c.word, c.opaque);
     window->addSubview(view);
@@ -555,9 +570,10 @@ TEST_F(ScreenRendererTest, WhatAnOpaqueViewCoversIsNeitherClearedNorDrawnBelowIt
          return holder;
        },
        false, 0, 0, 255},
-      {"GL view with an opaque picture", [&] { return std::make_shared<SolidGLView>(frame, 0xFF00FF00, true); }, true, 0, 255, 0},
-      {"GL view with a translucent picture", [&] { return std::make_shared<SolidGLView>(frame, 0x80008000, false); }, false,
-       0, 128, 128},
+      {"GL view with an opaque picture", [&] { return std::make_shared<SolidGLView>(frame, 0xFF00FF00, true); }, true,
+       0, 255, 0},
+      {"GL view with a translucent picture", [&] { return std::make_shared<SolidGLView>(frame, 0x80008000, false); },
+       false, 0, 128, 128},
       {"picture filling its view", [&] { return shownImage(ViewContentMode::ScaleToFill); }, true, 0, 255, 0},
       {"picture fitted inside its view", [&] { return shownImage(ViewContentMode::ScaleAspectFit); }, false, 0, 0, 255},
   };
@@ -613,8 +629,10 @@ TEST_F(ScreenRendererTest, APictureFillingTheScreenIsShownFromItselfAndTheWindow
       const ScreenRenderer::Pixels& from = part.pixels;
       for (int y = static_cast<int>(part.rect.minY()); y < static_cast<int>(part.rect.maxY()); ++y) {
         for (int x = static_cast<int>(part.rect.minX()); x < static_cast<int>(part.rect.maxX()); ++x) {
-          const unsigned char* row = from.data + static_cast<std::ptrdiff_t>(y - static_cast<int>(from.origin.y)) * from.stride;
-          shownInWindow[y * kSide + x] = reinterpret_cast<const std::uint32_t*>(row)[x - static_cast<int>(from.origin.x)];
+          const unsigned char* row =
+              from.data + static_cast<std::ptrdiff_t>(y - static_cast<int>(from.origin.y)) * from.stride;
+          shownInWindow[y * kSide + x] =
+              reinterpret_cast<const std::uint32_t*>(row)[x - static_cast<int>(from.origin.x)];
         }
       }
     }
@@ -624,7 +642,8 @@ TEST_F(ScreenRendererTest, APictureFillingTheScreenIsShownFromItselfAndTheWindow
     const ScreenRenderer::Pixels whole = renderer.wholeScreen();
     int count = 0;
     for (int y = 0; y < kSide; ++y) {
-      const auto* row = reinterpret_cast<const std::uint32_t*>(whole.data + static_cast<std::ptrdiff_t>(y) * whole.stride);
+      const auto* row =
+          reinterpret_cast<const std::uint32_t*>(whole.data + static_cast<std::ptrdiff_t>(y) * whole.stride);
       for (int x = 0; x < kSide; ++x) count += ((row[x] ^ shownInWindow[y * kSide + x]) & 0xFFFFFF) != 0;
     }
     return count;
@@ -640,16 +659,44 @@ TEST_F(ScreenRendererTest, APictureFillingTheScreenIsShownFromItselfAndTheWindow
   const Step steps[] = {
       {"the first picture", [&] { video->showPicture(first); }, first.get(), {150, 150}, 0x20, 0x40, 0xE0},
       {"a pointer comes over it", [&] { pointer->setHidden(false); }, first.get(), {25, 35}, 255, 0, 0},
-      {"the next picture under the pointer", [&] { video->showPicture(second); }, second.get(), {50, 150}, 0xE0, 0xA0, 0x20},
-      {"the pointer moves", [&] { pointer->setFrame(Rect(140, 60, 10, 12)); }, second.get(), {25, 35}, 0xE0, 0xA0, 0x20},
-      {"the status bar over everything", [&] { Application::shared().setStatusBarHidden(false); }, nullptr, {145, 65}, 255, 0, 0},
+      {"the next picture under the pointer",
+       [&] { video->showPicture(second); },
+       second.get(),
+       {50, 150},
+       0xE0,
+       0xA0,
+       0x20},
+      {"the pointer moves",
+       [&] { pointer->setFrame(Rect(140, 60, 10, 12)); },
+       second.get(),
+       {25, 35},
+       0xE0,
+       0xA0,
+       0x20},
+      {"the status bar over everything",
+       [&] { Application::shared().setStatusBarHidden(false); },
+       nullptr,
+       {145, 65},
+       255,
+       0,
+       0},
       {"the status bar gone, the first picture again",
        [&] {
          Application::shared().setStatusBarHidden(true);
          video->showPicture(first);
        },
-       first.get(), {50, 150}, 0x10, 0xC0, 0x40},
-      {"the picture no longer pixel for pixel", [&] { video->setFrame(Rect(0, 0, kSide, kSide + 2)); }, nullptr, {150, 150}, 0x20, 0x40, 0xE0},
+       first.get(),
+       {50, 150},
+       0x10,
+       0xC0,
+       0x40},
+      {"the picture no longer pixel for pixel",
+       [&] { video->setFrame(Rect(0, 0, kSide, kSide + 2)); },
+       nullptr,
+       {150, 150},
+       0x20,
+       0x40,
+       0xE0},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
@@ -657,12 +704,14 @@ TEST_F(ScreenRendererTest, APictureFillingTheScreenIsShownFromItselfAndTheWindow
     ASSERT_TRUE(renderer.update(window.get()));
     const auto parts = renderer.drawnParts();
     const bool fromPicture = std::ranges::any_of(parts, [&](const ScreenRenderer::DrawnPart& part) {
-      return step.shownAsIs && part.pixels.data == reinterpret_cast<const unsigned char*>(step.shownAsIs->pixels.data());
+      return step.shownAsIs &&
+             part.pixels.data == reinterpret_cast<const unsigned char*>(step.shownAsIs->pixels.data());
     });
     EXPECT_EQ(fromPicture, step.shownAsIs != nullptr);
     copyToWindow();
     EXPECT_EQ(differences(), 0);
-    EXPECT_PIXEL(renderer, static_cast<int>(step.probe.x), static_cast<int>(step.probe.y), step.red, step.green, step.blue);
+    EXPECT_PIXEL(renderer, static_cast<int>(step.probe.x), static_cast<int>(step.probe.y), step.red, step.green,
+                 step.blue);
   }
   Application::shared().setStatusBarHidden(true);
 }
@@ -675,8 +724,9 @@ TEST(ScreenImageTest, ReadsBackStraightColours) {
     bool opaque;
     std::uint32_t rgba;
   };
-  for (const Case& c : {Case{"opaque", 0xFF1EC85A, true, 0x1EC85AFF}, Case{"opaque, alpha byte 0", 0x001EC85A, true, 0x1EC85AFF},
-                        Case{"half red", 0x80800000, false, 0xFF000080}, Case{"clear", 0x00000000, false, 0x00000000}}) {
+  for (const Case& c :
+       {Case{"opaque", 0xFF1EC85A, true, 0x1EC85AFF}, Case{"opaque, alpha byte 0", 0x001EC85A, true, 0x1EC85AFF},
+        Case{"half red", 0x80800000, false, 0xFF000080}, Case{"clear", 0x00000000, false, 0x00000000}}) {
     SCOPED_TRACE(c.name);
     const ScreenImage image{2, 1, c.opaque, {c.word, c.word}};
     EXPECT_EQ(image.pixel(1, 0), c.rgba);
@@ -719,8 +769,8 @@ TEST_F(ScreenRendererTest, AnImageViewFitsItsPNGKeepingTheAspect) {
 
 TEST_F(ScreenRendererTest, AnImageViewDrawsTheFirstFrameOfAGIF) {
   // 4 x 2 pixels: the left half red, the right half blue.
-  Data gif = {'G', 'I', 'F', '8', '9', 'a', 4, 0, 2, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0xFF,
-              0x2C, 0, 0, 0, 0, 4, 0, 2, 0, 0, 2, 5, 0x04, 0x98, 0x10, 0x60, 0x52, 0, 0x3B};
+  Data gif = {'G',  'I', 'F', '8', '9', 'a', 4, 0, 2, 0, 0x80, 0, 0,    0xFF, 0,    0,    0,    0, 0xFF,
+              0x2C, 0,   0,   0,   0,   4,   0, 2, 0, 0, 2,    5, 0x04, 0x98, 0x10, 0x60, 0x52, 0, 0x3B};
   auto image = Image::withData(gif);
   ASSERT_TRUE(image);
   auto view = std::make_shared<ImageView>(Rect(20, 20, 80, 40));

@@ -112,8 +112,8 @@ TEST_F(ViewControllerTest, NavigationRunsAppearanceCallsAndTellsTheDelegate) {
 
   journal.clear();
   EXPECT_EQ(nav->popViewController(true), next);
-  EXPECT_EQ(journal, (std::vector<std::string>{"B willDisappear", "A willAppear", "B didDisappear", "A didAppear",
-                                               "shown A"}));
+  EXPECT_EQ(journal,
+            (std::vector<std::string>{"B willDisappear", "A willAppear", "B didDisappear", "A didAppear", "shown A"}));
   EXPECT_EQ(nav->popViewController(true), nullptr);  // the root stays
   EXPECT_EQ(next->navigationController(), nullptr);
 }

@@ -113,7 +113,8 @@ TEST(ViewConversionTest, ConvertsBetweenViewsThroughTransformsBothWays) {
   expectNear(b->convertPointToView({0, 0}, root.get()), {20, 40});
   expectNear(b->convertPointToView({0, 0}, other.get()), {-280, 40});
   expectNear(b->convertPointFromView({-280, 40}, other.get()), {0, 0});
-  for (Point p : {Point{3, 4}, Point{-7, 12.5}}) expectNear(a->convertPointFromView(a->convertPointToView(p, b.get()), b.get()), p);
+  for (Point p : {Point{3, 4}, Point{-7, 12.5}})
+    expectNear(a->convertPointFromView(a->convertPointToView(p, b.get()), b.get()), p);
   Rect r = b->convertRectToView(Rect(0, 0, 10, 10), nullptr);
   EXPECT_EQ(r, Rect(20, 40, 20, 20));
 }

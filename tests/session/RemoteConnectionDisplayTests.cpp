@@ -92,8 +92,7 @@ TEST_F(SessionViewTest, TheDocumentUploadSendsStartChunksAndEnd) {
     makeView();
     if (c.fileSize) {
       std::filesystem::create_directories(platform::AppFolders::documents());
-      std::ofstream(platform::AppFolders::documents() / "doc.bin", std::ios::binary)
-          << std::string(*c.fileSize, 'd');
+      std::ofstream(platform::AppFolders::documents() / "doc.bin", std::ios::binary) << std::string(*c.fileSize, 'd');
       view->setFileToEdit("doc.bin");
     }
     server.play(peers::ServerScript().command("fn"));

@@ -83,7 +83,8 @@ TEST_F(SessionViewTest, ASustainedDnsFloodLeavesTheRunLoopTurningAndTheMemoryBou
   DnsProxy::setResolver(address, resolver.port());
   // Queries from ever other source ports, more than the proxy keeps sockets for.
   std::string unit;
-  for (std::uint32_t i = 0; i < 2000; ++i) unit += peers::interleavedPacket(7, be32(20000 + i % 1000) + std::string(40, 'q'));
+  for (std::uint32_t i = 0; i < 2000; ++i)
+    unit += peers::interleavedPacket(7, be32(20000 + i % 1000) + std::string(40, 'q'));
   peers::FloodServer server(address, 0, {.unit = unit});
   testsupport::useSessionPort(server.port());
   makeView();

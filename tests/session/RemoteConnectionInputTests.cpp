@@ -77,9 +77,9 @@ TEST_F(SessionInputTest, ServerRaisesAndLowersTheKeyboardAndTypingReachesIt) {
   view->qmKeyboard().deleteBackward();
   view->keyboardToolbar().items()[2]->press();  // " esc "
   ASSERT_TRUE(runUntil([&] { return inputMessages(server).size() == 7; }));
-  EXPECT_EQ(inputMessages(server), (std::vector<peers::ReceivedMessage>{
-                                       key(true, 'a'), key(false, 'a'), key(true, 0xFF0D), key(false, 0xFF0D),
-                                       key(true, 0xFF08), key(true, 0xFF1B), key(false, 0xFF1B)}));
+  EXPECT_EQ(inputMessages(server),
+            (std::vector<peers::ReceivedMessage>{key(true, 'a'), key(false, 'a'), key(true, 0xFF0D), key(false, 0xFF0D),
+                                                 key(true, 0xFF08), key(true, 0xFF1B), key(false, 0xFF1B)}));
 
   server.play(peers::ServerScript().command("hk"));
   ASSERT_TRUE(runUntil([&] { return !view->qmKeyboard().isFirstResponder(); }));
@@ -109,9 +109,9 @@ TEST_F(SessionInputTest, TapAndJoystickReachTheServer) {
   window->touchBegan(2, centre);  // right of the centre: "d"
   window->touchEnded(2);
   ASSERT_TRUE(runUntil([&] { return inputMessages(server).size() == 4; }));
-  EXPECT_EQ(inputMessages(server), (std::vector<peers::ReceivedMessage>{
-                                       message(5, {1, 22, 57}), message(5, {0, 22, 57}), message(18, {1, 'd'}),
-                                       message(18, {0, 'd'})}));
+  EXPECT_EQ(inputMessages(server),
+            (std::vector<peers::ReceivedMessage>{message(5, {1, 22, 57}), message(5, {0, 22, 57}),
+                                                 message(18, {1, 'd'}), message(18, {0, 'd'})}));
 }
 
 TEST_F(SessionInputTest, RecognizersComeBackAfterTheCountdownOnlyOutsideMultiTouch) {
@@ -147,7 +147,7 @@ TEST_F(SessionInputTest, BrowserControlsReachTheServerThroughTheBrowserFace) {
   face.sendActionKeyPressed(7, true);
   face.sendActionKeyPressed(7, false);
   const std::vector<peers::ReceivedMessage> expected = {
-      key(true, 0x61),   key(false, 0x61), key(true, 0xFF09), key(false, 0xFF09), key(true, 0xFF1B),
+      key(true, 0x61),    key(false, 0x61),  key(true, 0xFF09),   key(false, 0xFF09),  key(true, 0xFF1B),
       key(false, 0xFF1B), key(true, 0xFF52), message(18, {1, 7}), message(18, {0, 7}),
   };
   ASSERT_TRUE(runUntil([&] { return inputMessages(server).size() >= expected.size(); }));
@@ -174,8 +174,8 @@ TEST_F(SessionInputTest, TheDesktopWheelScrollsTheRemotePageInEveryMode) {
     ASSERT_TRUE(runUntil([&] { return commandsSent(server).size() == 1; })) << commandsSent(server).size();
     input.wheel({500, 200}, 2, 0);
     ASSERT_TRUE(runUntil([&] { return commandsSent(server).size() == 2; })) << commandsSent(server).size();
-    EXPECT_EQ(commandsSent(server), (std::vector<std::string>{"sb0," + std::to_string(-step),
-                                                              "sb" + std::to_string(2 * step) + ",0"}));
+    EXPECT_EQ(commandsSent(server),
+              (std::vector<std::string>{"sb0," + std::to_string(-step), "sb" + std::to_string(2 * step) + ",0"}));
     EXPECT_EQ(inputMessages(server), std::vector<peers::ReceivedMessage>{}) << "the wheel moved the pointer";
     view.reset();
     window.reset();

@@ -4,11 +4,11 @@
 
 #include <cstdlib>
 
-#include "tests/peers/ProductWebService.h"
 #include "common/ServiceHost.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/audio/SystemSound.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "tests/peers/ProductWebService.h"
 #include "tests/session/SessionViewFixture.h"
 #include "tests/support/SessionPort.h"
 
@@ -32,8 +32,12 @@ TEST(RemoteConnectionSettings, InactivityLimitIsClampedAndDefaultsToTenMinutes) 
     int seconds;
   };
   const Case cases[] = {
-      {std::nullopt, 600},           {platform::Value(300L), 600},  {platform::Value(9000L), 7200},
-      {platform::Value(1800.9), 1800}, {platform::Value("2400"), 2400}, {platform::Value("soon"), 600},
+      {std::nullopt, 600},
+      {platform::Value(300L), 600},
+      {platform::Value(9000L), 7200},
+      {platform::Value(1800.9), 1800},
+      {platform::Value("2400"), 2400},
+      {platform::Value("soon"), 600},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(RemoteSession::inactiveTimeoutFor(c.setting), c.seconds)
@@ -46,8 +50,8 @@ TEST(RemoteConnectionSettings, PortFollowsThePortSetting) {
     std::optional<platform::Value> setting;
     int port;
   };
-  const Case cases[] = {{std::nullopt, 80},          {platform::Value(0L), 8081}, {platform::Value(1L), 80},
-                        {platform::Value(2L), 443},  {platform::Value(7L), 40124}, {platform::Value(-1L), 40124}};
+  const Case cases[] = {{std::nullopt, 80},         {platform::Value(0L), 8081},  {platform::Value(1L), 80},
+                        {platform::Value(2L), 443}, {platform::Value(7L), 40124}, {platform::Value(-1L), 40124}};
   for (const auto& c : cases) EXPECT_EQ(RemoteSession::portFor(c.setting), c.port);
 }
 
@@ -59,7 +63,7 @@ TEST(RemoteConnectionSettings, AChosenSessionPortInTheEnvironmentOvertakesTheSet
     const char* chosen;  // nullptr: not set
     int port;
   };
-  const Case cases[] = {{nullptr, 443}, {"5000", 5000}, {"65535", 65535}, {"", 443},     {"0", 443},
+  const Case cases[] = {{nullptr, 443}, {"5000", 5000}, {"65535", 65535}, {"", 443},   {"0", 443},
                         {"65536", 443}, {"-80", 443},   {"80x", 443},     {"x80", 443}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.chosen ? c.chosen : "(not set)");
@@ -211,7 +215,8 @@ TEST_F(SessionViewTest, AFailedSessionRequestEndsWithConnectionFailed) {
   makeView();
   std::vector<std::string> messages;
   auto token = platform::NotificationCenter::defaultCenter().addObserver(
-      "showMessageView", [&](const platform::Notification& n) { messages.push_back(n.userInfo.at("message").string()); });
+      "showMessageView",
+      [&](const platform::Notification& n) { messages.push_back(n.userInfo.at("message").string()); });
   view->startFlashConnection();
   EXPECT_TRUE(view->isInConnection());
   EXPECT_EQ(messages, std::vector<std::string>{"Processing file for viewing & editing..."});

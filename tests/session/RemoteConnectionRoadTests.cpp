@@ -96,8 +96,8 @@ TEST_F(SessionViewTest, TheRoadFromHeaderToPicturesAndSound) {
     auto streamView = view->streamView();
     return streamView && near(centrePixel(streamView->lastPictureRGBA()), colour);
   })) << "the stream view shows the colour the server encoded: "
-       << (view->streamView() ? centrePixel(view->streamView()->lastPictureRGBA()).r : -1) << " decoder "
-       << (view->movieDecoder() ? view->movieDecoder()->width() : -2);
+      << (view->streamView() ? centrePixel(view->streamView()->lastPictureRGBA()).r : -1) << " decoder "
+      << (view->movieDecoder() ? view->movieDecoder()->width() : -2);
   EXPECT_TRUE(view->hasFirstDraw());
   EXPECT_EQ(view->streamView()->superview(), view.get());
   EXPECT_EQ(view->streamView()->frame(), (platform::Rect{0, 0, 1024, 768})) << "the picture fills the view's width";

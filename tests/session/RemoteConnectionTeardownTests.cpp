@@ -57,9 +57,7 @@ TEST_F(SessionViewTest, AReleasedViewEndsOnTheMainThreadAndLeavesNoThread) {
   // The start of a stream: the decoder thread reads it and waits in its read for the rest.
   auto video = videofixture::encodeSolidColours(videofixture::kDistinctColours, 64, 48, 25);
   const std::string start(video.begin(), video.begin() + static_cast<long>(video.size() / 3));
-  server.play(peers::ServerScript()
-                  .packet(4, start)
-                  .packet(2, concatenated(audiotest::encodeToneMp3(0.5, 440.0))));
+  server.play(peers::ServerScript().packet(4, start).packet(2, concatenated(audiotest::encodeToneMp3(0.5, 440.0))));
   ASSERT_TRUE(runUntil([&] {
     return view->movieDecoder() && view->movieDecoder()->isDecoding() && view->movieDecoder()->queuedPieces() == 0 &&
            view->soundPlayer() && view->soundPlayer()->audioQueue();

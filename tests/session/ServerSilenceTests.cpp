@@ -49,8 +49,8 @@ class ServerSilenceTest : public SessionViewTest {
 
 }  // namespace silencetest
 
-using silencetest::ServerSilenceTest;
 using silencetest::ResumeDelegate;
+using silencetest::ServerSilenceTest;
 
 TEST_F(ServerSilenceTest, ASilentServerIsNoticedAndTheConnectionReopenedOnce) {
   peers::RenderingServer server("127.0.8.70", 0);

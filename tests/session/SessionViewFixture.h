@@ -44,7 +44,6 @@ struct FixedTab : tandor::SessionTab {
   std::string weburl() const override { return address; }
 };
 
-
 // The messages of the server's latest session, pings left out.
 inline std::vector<peers::ReceivedMessage> messagesWithoutPings(const peers::RenderingServer& server) {
   auto sessions = server.sessions();
@@ -84,9 +83,7 @@ class SessionViewTest : public testing::Test {
     view->setDelegate(&delegate);
     return view;
   }
-  void startAgainst(const peers::RenderingServer& server) {
-    view->start({{"h", server.address()}, {"appid", "test"}});
-  }
+  void startAgainst(const peers::RenderingServer& server) { view->start({{"h", server.address()}, {"appid", "test"}}); }
 
   testsupport::TempHome home;
   RecordingDelegate delegate;

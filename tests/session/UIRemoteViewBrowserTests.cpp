@@ -114,11 +114,11 @@ TEST_F(SessionViewTest, NavigationTabsAndTheClipboardGoOutAsCommands) {
   view->sendActivateTab("3");
   view->sendNewTab("4");
   view->enterBackground();
-  view->videoActive();  // the first layout sends the clipboard
+  view->videoActive();    // the first layout sends the clipboard
   view->sendClipboard();  // the same text is not sent twice
   platform::NotificationCenter::defaultCenter().post("streamingQualityChanged");
-  std::vector<std::string> expected = {"gohttp://a.test/", "rl", "st", "at3", "nt4", "rc", "cbclip",
-                                       "mp" + RemoteConnection::getMovieProfile()};
+  std::vector<std::string> expected = {
+      "gohttp://a.test/", "rl", "st", "at3", "nt4", "rc", "cbclip", "mp" + RemoteConnection::getMovieProfile()};
   ASSERT_TRUE(runUntil([&] { return commandsSent(server).size() == expected.size(); }));
   EXPECT_EQ(commandsSent(server), expected);
   EXPECT_EQ(view->clipboardString(), "clip");

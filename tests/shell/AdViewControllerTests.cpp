@@ -63,7 +63,8 @@ class BannerStripTest : public ::testing::Test {
   }
   // Runs the main run loop until the house-ad fetch has ended.
   bool fetchEnded() {
-    return platform::RunLoop::main().runUntil([&] { return !strip->isFetchingHouseAdPicture(); }, testsupport::kPatience);
+    return platform::RunLoop::main().runUntil([&] { return !strip->isFetchingHouseAdPicture(); },
+                                              testsupport::kPatience);
   }
 
   testsupport::TempHome home;
@@ -290,14 +291,14 @@ TEST_F(BannerStripTest, FailedPictureFetchLeavesTheStripEmptyAndIsTriedAgainNext
 
 TEST_F(BannerStripTest, StalledPictureServerTimesOutAsAFailedFetch) {
   int served = 0;
-  TestHttpServer server([&](const TestHttpRequest&) {
-    return served++ == 0 ? TestHttpResponse{.withhold = true} : picture();
-  });
+  TestHttpServer server(
+      [&](const TestHttpRequest&) { return served++ == 0 ? TestHttpResponse{.withhold = true} : picture(); });
   allocate("0,0,0,0");
   makeStrip();
   strip->setHouseAdURL(server.url("/house.png"));
   strip->showAds();  // returns at once: the main run loop keeps running meanwhile
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return server.requests().size() == 1; }, testsupport::kPatience));
+  ASSERT_TRUE(
+      platform::RunLoop::main().runUntil([&] { return server.requests().size() == 1; }, testsupport::kPatience));
   EXPECT_TRUE(strip->isFetchingHouseAdPicture());
   clock.advanceSeconds(kHouseAdFetchTimeoutSeconds);
   EXPECT_FALSE(strip->isFetchingHouseAdPicture());
@@ -397,7 +398,8 @@ TEST_F(BannerStripTest, ReferralAddressOpensTheLastAddressThatRedirected) {
   auto& app = platform::Application::shared();
   auto opened = app.openedURLs().size();
   strip->openReferralURL(server.url("/a"));
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return app.openedURLs().size() > opened; }, testsupport::kPatience));
+  ASSERT_TRUE(
+      platform::RunLoop::main().runUntil([&] { return app.openedURLs().size() > opened; }, testsupport::kPatience));
   EXPECT_EQ(app.openedURLs().back(), server.url("/b"));
   EXPECT_EQ(server.requests().size(), 3u);
 }

@@ -32,12 +32,8 @@ TEST(AdsAllocation, EachAllocationSharesTheDrawsAsItsThresholdsSay) {
     int network, platform, nothing, houseAd;
   };
   const Case cases[] = {
-      {std::nullopt, 100, 0, 0, 0},
-      {"0,0,0,0", 0, 0, 0, 100},
-      {"0,0,100,100", 0, 0, 100, 0},
-      {"50,100,100,100", 50, 50, 0, 0},
-      {"40", 40, 0, 0, 60},
-      {"30,60,80,100", 30, 30, 20, 20},
+      {std::nullopt, 100, 0, 0, 0},     {"0,0,0,0", 0, 0, 0, 100}, {"0,0,100,100", 0, 0, 100, 0},
+      {"50,100,100,100", 50, 50, 0, 0}, {"40", 40, 0, 0, 60},      {"30,60,80,100", 30, 30, 20, 20},
   };
   for (const auto& c : cases) {
     std::map<BannerChoice, int> counts;

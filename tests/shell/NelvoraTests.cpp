@@ -135,8 +135,8 @@ TEST_F(RatingPromptTest, ThirdActivationADayLaterWithThreeEventsPromptsOnlyWhenO
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const char* key : {kNelvoraCurrentVersion, kNelvoraFirstUseDate, kNelvoraUseCount,
-                            kNelvoraSignificantEventCount}) {
+    for (const char* key :
+         {kNelvoraCurrentVersion, kNelvoraFirstUseDate, kNelvoraUseCount, kNelvoraSignificantEventCount}) {
       defaults().removeObjectForKey(key);
     }
     AlertView::clearShownAlerts();
@@ -165,7 +165,8 @@ TEST_F(RatingPromptTest, ThirdActivationADayLaterWithThreeEventsPromptsOnlyWhenO
 
 TEST_F(RatingPromptTest, OnlineTestAsksTheOutsideAddressBypassingTheCache) {
   promptNow();
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !onlineServer.requests().empty(); }, testsupport::kPatience));
+  ASSERT_TRUE(
+      platform::RunLoop::main().runUntil([&] { return !onlineServer.requests().empty(); }, testsupport::kPatience));
   auto request = onlineServer.requests()[0];
   EXPECT_EQ(request.target, "/online");
   EXPECT_EQ(request.header("Cache-Control"), "no-cache");
@@ -175,17 +176,17 @@ TEST_F(RatingPromptTest, RuleWeighsSessionsTimeSpentAnswersAndTheReminder) {
   struct Case {
     const char* name;
     std::function<void()> change;
-    bool met;        // ratingConditionsHaveBeenMet
-    bool plainMet;   // isRatingConditionsMet
+    bool met;       // ratingConditionsHaveBeenMet
+    bool plainMet;  // isRatingConditionsMet
   };
   auto now = [] { return platform::Clock::wallSeconds(); };
   const Case cases[] = {
       {"due", [] {}, true, true},
       {"no events, no sc or ts", [] { defaults().setInteger(kNelvoraSignificantEventCount, 0); }, false, false},
-      {"sc 10", [] { defaults().setInteger(kNelvoraSignificantEventCount, 0), defaults().setInteger("sc", 10); },
-       false, false},
-      {"sc 11", [] { defaults().setInteger(kNelvoraSignificantEventCount, 0), defaults().setInteger("sc", 11); },
-       true, false},
+      {"sc 10", [] { defaults().setInteger(kNelvoraSignificantEventCount, 0), defaults().setInteger("sc", 10); }, false,
+       false},
+      {"sc 11", [] { defaults().setInteger(kNelvoraSignificantEventCount, 0), defaults().setInteger("sc", 11); }, true,
+       false},
       {"ts 3600", [] { defaults().setInteger(kNelvoraSignificantEventCount, 0), defaults().setInteger("ts", 3600); },
        false, false},
       {"ts 3601", [] { defaults().setInteger(kNelvoraSignificantEventCount, 0), defaults().setInteger("ts", 3601); },
@@ -196,15 +197,15 @@ TEST_F(RatingPromptTest, RuleWeighsSessionsTimeSpentAnswersAndTheReminder) {
       {"first use unset", [] { defaults().setDouble(kNelvoraFirstUseDate, 0); }, true, true},
       {"declined", [] { defaults().setBool(kNelvoraDeclinedToRate, true); }, false, false},
       {"rated", [] { defaults().setBool(kNelvoraRatedCurrentVersion, true); }, false, false},
-      {"reminder under three days ago",
-       [&] { defaults().setDouble(kNelvoraReminderRequestDate, now() - 259200 + 1); }, false, true},
+      {"reminder under three days ago", [&] { defaults().setDouble(kNelvoraReminderRequestDate, now() - 259200 + 1); },
+       false, true},
       {"reminder three days ago", [&] { defaults().setDouble(kNelvoraReminderRequestDate, now() - 259200); }, true,
        true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const char* key : {"sc", "ts", kNelvoraDeclinedToRate, kNelvoraRatedCurrentVersion,
-                            kNelvoraReminderRequestDate}) {
+    for (const char* key :
+         {"sc", "ts", kNelvoraDeclinedToRate, kNelvoraRatedCurrentVersion, kNelvoraReminderRequestDate}) {
       defaults().removeObjectForKey(key);
     }
     storeDueCounts();

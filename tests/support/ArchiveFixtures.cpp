@@ -19,7 +19,8 @@ void writeZip(const std::filesystem::path& path, const std::vector<ZipEntry>& en
     int opened = zipOpenNewFileInZip4_64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                                          Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
                                          nullptr, 0, 0, kUtf8Names, 1);
-    if (opened != ZIP_OK || zipWriteInFileInZip(zip, entry.data.data(), static_cast<unsigned>(entry.data.size())) != ZIP_OK ||
+    if (opened != ZIP_OK ||
+        zipWriteInFileInZip(zip, entry.data.data(), static_cast<unsigned>(entry.data.size())) != ZIP_OK ||
         zipCloseFileInZip(zip) != ZIP_OK) {
       zipClose(zip, nullptr);
       throw std::runtime_error("cannot write " + entry.name);
@@ -78,7 +79,9 @@ std::string deflatedZeros(std::uint64_t count) {
 }
 
 // The entry's data as the archive holds it.
-std::string storedData(const RawZipEntry& entry) { return entry.zeroBytes ? deflatedZeros(entry.zeroBytes) : entry.data; }
+std::string storedData(const RawZipEntry& entry) {
+  return entry.zeroBytes ? deflatedZeros(entry.zeroBytes) : entry.data;
+}
 
 // The fields that the local header and the central record share, from "version needed" on;
 // `extraSize` is the size of the record's extra fields.
@@ -115,7 +118,8 @@ std::uint32_t crcOfZeros(std::uint64_t count) {
   uLong blockCrc = crc32(0, reinterpret_cast<const Bytef*>(block.data()), static_cast<uInt>(block.size()));
   for (std::uint64_t done = 0; done < count;) {
     std::uint64_t n = std::min<std::uint64_t>(block.size(), count - done);
-    uLong part = n == block.size() ? blockCrc : crc32(0, reinterpret_cast<const Bytef*>(block.data()), static_cast<uInt>(n));
+    uLong part =
+        n == block.size() ? blockCrc : crc32(0, reinterpret_cast<const Bytef*>(block.data()), static_cast<uInt>(n));
     crc = crc32_combine64(crc, part, static_cast<z_off64_t>(n));
     done += n;
   }
@@ -132,7 +136,8 @@ void writeRawZip(const std::filesystem::path& path, const std::vector<RawZipEntr
     std::uint64_t offset = position();
     const std::string data = storedData(entry);
     std::string localExtra = entry.extraFields + (entry.zip64 ? zip64Field(entry, data.size(), nullptr) : "");
-    std::string local = "PK\x03\x04" + sharedFields(entry, data.size(), localExtra.size()) + entry.storedName + localExtra;
+    std::string local =
+        "PK\x03\x04" + sharedFields(entry, data.size(), localExtra.size()) + entry.storedName + localExtra;
     out.write(local.data(), static_cast<std::streamsize>(local.size()));
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
     std::string centralExtra = entry.extraFields + (entry.zip64 ? zip64Field(entry, data.size(), &offset) : "");

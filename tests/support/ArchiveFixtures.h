@@ -18,12 +18,12 @@ struct ZipEntry {
 void writeZip(const std::filesystem::path& path, const std::vector<ZipEntry>& entries);
 // A stored entry of a zip written byte by byte, its name and fields as other tools write them.
 struct RawZipEntry {
-  std::string storedName;           // the name's bytes as stored in both records
+  std::string storedName;  // the name's bytes as stored in both records
   std::string data;
-  std::uint16_t flags = 0;          // general-purpose flags (bit 11: the name is UTF-8)
-  std::string extraFields;          // of both records
-  std::uint32_t dosDateTime = 0;    // the DOS date in the high half, the time in the low
-  std::uint16_t madeBy = 20;        // "version made by": the maker's system in the high byte (0 DOS, 3 Unix)
+  std::uint16_t flags = 0;               // general-purpose flags (bit 11: the name is UTF-8)
+  std::string extraFields;               // of both records
+  std::uint32_t dosDateTime = 0;         // the DOS date in the high half, the time in the low
+  std::uint16_t madeBy = 20;             // "version made by": the maker's system in the high byte (0 DOS, 3 Unix)
   std::uint32_t externalAttributes = 0;  // a Unix maker's mode in the high half
   // Sizes and the local header's offset kept in a zip64 field only (the 32-bit fields full),
   // as makers write them for entries over 4 GiB; the archive ends with the zip64 end records.

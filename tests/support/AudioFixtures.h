@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <numbers>
 #include <optional>
@@ -83,9 +83,9 @@ inline std::vector<Bytes> encodeToneMp3(double seconds, double frequency, int sa
 }
 
 struct SilentFrame {
-  int version = 3;         // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
-  int bitrateIndex = 5;    // 64 kbit/s for MPEG-1; 0 is free format
-  int rateIndex = 0;       // 44100 Hz for MPEG-1
+  int version = 3;       // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+  int bitrateIndex = 5;  // 64 kbit/s for MPEG-1; 0 is free format
+  int rateIndex = 0;     // 44100 Hz for MPEG-1
   bool padding = false;
   bool mono = true;
   std::size_t freeFormatSize = 0;  // total size of a free-format frame

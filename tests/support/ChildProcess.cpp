@@ -14,8 +14,7 @@
 namespace testsupport {
 
 ChildProcess::ChildProcess(const std::vector<std::string>& command,
-                           const std::map<std::string, std::string>& environment,
-                           const std::filesystem::path& output) {
+                           const std::map<std::string, std::string>& environment, const std::filesystem::path& output) {
   // Everything the child needs is made before the fork: it only redirects and execs.
   std::vector<char*> argv;
   for (const auto& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));

@@ -43,7 +43,8 @@ class RecordingWebViewDelegate : public platform::WebViewDelegate {
     calls.push_back("fail " + std::to_string(error.code) + " " + error.failingURL);
   }
   void webViewDidReceiveDownload(platform::WebView&, const platform::PageDownload& download) override {
-    calls.push_back("download " + download.url + (download.suggestedName.empty() ? "" : " as " + download.suggestedName));
+    calls.push_back("download " + download.url +
+                    (download.suggestedName.empty() ? "" : " as " + download.suggestedName));
     downloads.push_back(download);
   }
   // Forgets every call recorded so far (the answer rule stays).

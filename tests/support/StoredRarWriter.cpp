@@ -53,7 +53,8 @@ bool isAscii(const std::string& text) {
 }
 
 std::string fileHeader(const RarEntry& entry, const std::string& piece, unsigned splitFlags, std::uint32_t pieceCrc) {
-  unsigned flags = kLongBlock | splitFlags | (entry.directory ? kDirectory : 0u) | (isAscii(entry.name) || !entry.markedUnicode ? 0u : kUnicode);
+  unsigned flags = kLongBlock | splitFlags | (entry.directory ? kDirectory : 0u) |
+                   (isAscii(entry.name) || !entry.markedUnicode ? 0u : kUnicode);
   std::string rest;
   put32(rest, static_cast<std::uint32_t>(piece.size()));
   put32(rest, static_cast<std::uint32_t>(entry.data.size()));
@@ -76,7 +77,9 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-std::string begin(unsigned flags) { return std::string(reinterpret_cast<const char*>(kMarker), sizeof kMarker) + mainHeader(flags); }
+std::string begin(unsigned flags) {
+  return std::string(reinterpret_cast<const char*>(kMarker), sizeof kMarker) + mainHeader(flags);
+}
 
 }  // namespace
 

@@ -36,7 +36,8 @@ platform::Point drawnPoint(const platform::View& view, std::optional<platform::P
   // A person sees the window drawn, and so laid out, before touching it.
   window->layoutIfNeeded();
   for (const platform::View* v = &view; v; v = v->superview()) {
-    if (v->isHidden()) return ::testing::AssertionFailure() << describe(view) << " is hidden (by " << describe(*v) << ")";
+    if (v->isHidden())
+      return ::testing::AssertionFailure() << describe(view) << " is hidden (by " << describe(*v) << ")";
     if (v->alpha() < 0.01) return ::testing::AssertionFailure() << describe(view) << " is transparent";
   }
   platform::Point point = drawnPoint(view, at);
@@ -55,7 +56,8 @@ platform::Point drawnPoint(const platform::View& view, std::optional<platform::P
 std::vector<platform::Control*> shownControls(platform::View& root) {
   std::vector<platform::Control*> found;
   if (root.isHidden() || root.alpha() < 0.01) return found;
-  if (auto* control = dynamic_cast<platform::Control*>(&root); control && control->isEnabled()) found.push_back(control);
+  if (auto* control = dynamic_cast<platform::Control*>(&root); control && control->isEnabled())
+    found.push_back(control);
   for (const auto& child : root.subviews()) {
     auto inner = shownControls(*child);
     found.insert(found.end(), inner.begin(), inner.end());

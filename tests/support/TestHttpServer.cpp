@@ -137,7 +137,8 @@ struct TestHttpServer::Impl {
 };
 
 TestHttpServer::TestHttpServer(Handler handler, const std::string& address, unsigned short port, Security security)
-    : impl_(std::make_unique<Impl>(std::move(handler), tcp::endpoint(asio::ip::make_address(address), port), security)) {
+    : impl_(
+          std::make_unique<Impl>(std::move(handler), tcp::endpoint(asio::ip::make_address(address), port), security)) {
   port_ = impl_->acceptor.local_endpoint().port();
   impl_->acceptThread = std::thread([this] { impl_->acceptLoop(); });
 }
@@ -188,8 +189,8 @@ TestHttpResponse contentAnswer(const TestHttpRequest& request, const std::string
   auto range = request.header("Range");
   auto ifRange = request.header("If-Range");
   unsigned long long first = 0;
-  if (honourRange && range && (!ifRange || *ifRange == etag) && std::sscanf(range->c_str(), "bytes=%llu-", &first) == 1 &&
-      first < content.size()) {
+  if (honourRange && range && (!ifRange || *ifRange == etag) &&
+      std::sscanf(range->c_str(), "bytes=%llu-", &first) == 1 && first < content.size()) {
     return {206,
             {{"Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(content.size() - 1) + "/" +
                                    std::to_string(content.size())},

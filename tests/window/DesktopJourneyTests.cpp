@@ -125,7 +125,8 @@ TEST_P(PickerTest, ARowClickedInThePickerIsStoredAndEscapeLeavesTheSettings) {
   ASSERT_TRUE(eventually([&] { return !centreOf(display.picture(), kLinkRed); }, kStepSeconds)) << "no settings shown";
   display.click(kSettingsButtonX, GetParam().rowY);
   // The picker's screen is opaque: the page does not show through it.
-  EXPECT_TRUE(eventually([&] { return countIn(display.picture(), kWhite, 300, 300, 760, 900) > 100000; }, kStepSeconds));
+  EXPECT_TRUE(
+      eventually([&] { return countIn(display.picture(), kWhite, 300, 300, 760, 900) > 100000; }, kStepSeconds));
   EXPECT_FALSE(centreOf(display.picture(), kHomeGreen));
   display.click(kPickerRowBelowX, kPickerRowBelowY);
   EXPECT_TRUE(eventually([&] { return GetParam().storedBelowDefault(stored(GetParam().name)); }, kStepSeconds))
@@ -136,16 +137,18 @@ TEST_P(PickerTest, ARowClickedInThePickerIsStoredAndEscapeLeavesTheSettings) {
   pageUsable();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EachPicker, PickerTest,
-    testing::Values(PickerCase{"QuilmTimezone", kTimezoneRowY,
-                               [](const auto& value) { return value && value->isString() && value->string() == "GMT"; }},
-                    // The tablet's default is "iPad" (3); the row below it is "Safari" (4).
-                    PickerCase{"QuilmUserAgent1", kUserAgentRowY,
-                               [](const auto& value) {
-                                 return value && (value->isString() ? value->string() == "4" : value->integerValue() == 4);
-                               }}),
-    [](const testing::TestParamInfo<PickerCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EachPicker, PickerTest,
+                         testing::Values(PickerCase{"QuilmTimezone", kTimezoneRowY,
+                                                    [](const auto& value) {
+                                                      return value && value->isString() && value->string() == "GMT";
+                                                    }},
+                                         // The tablet's default is "iPad" (3); the row below it is "Safari" (4).
+                                         PickerCase{"QuilmUserAgent1", kUserAgentRowY,
+                                                    [](const auto& value) {
+                                                      return value && (value->isString() ? value->string() == "4"
+                                                                                         : value->integerValue() == 4);
+                                                    }}),
+                         [](const testing::TestParamInfo<PickerCase>& info) { return std::string(info.param.name); });
 
 TEST_F(JourneyTest, ABookmarkIsDeletedByItsDiscAndDeleteButton) {
   startHome();
@@ -155,14 +158,21 @@ TEST_F(JourneyTest, ABookmarkIsDeletedByItsDiscAndDeleteButton) {
   display.click(kManageX, kManageY);
   // Editing shows each row's red disc.
   const Pixel discRed{255, 59, 48};
-  ASSERT_TRUE(eventually([&] { return countIn(display.picture(), discRed, kDiscX - 11, kLastRowY - 11, kDiscX + 11, kLastRowY + 11) > 100; },
-                         kStepSeconds))
+  ASSERT_TRUE(eventually(
+      [&] {
+        return countIn(display.picture(), discRed, kDiscX - 11, kLastRowY - 11, kDiscX + 11, kLastRowY + 11) > 100;
+      },
+      kStepSeconds))
       << "the list did not enter editing";
   // The disc shows the row's Delete button; the row stays until that is clicked.
   const Pixel deleteRed{199, 26, 20};
   display.click(kDiscX, kLastRowY);
-  EXPECT_TRUE(eventually([&] { return countIn(display.picture(), deleteRed, kDeleteX - 36, kLastRowY - 15, kDeleteX + 36, kLastRowY + 15) > 500; },
-                         kStepSeconds))
+  EXPECT_TRUE(eventually(
+      [&] {
+        return countIn(display.picture(), deleteRed, kDeleteX - 36, kLastRowY - 15, kDeleteX + 36, kLastRowY + 15) >
+               500;
+      },
+      kStepSeconds))
       << "no Delete button";
   EXPECT_GT(lastRowText(), 50);
   display.click(kDeleteX, kLastRowY);
@@ -230,7 +240,8 @@ TEST_P(NamePromptTest, ThePromptIsModalAndLeftByEscape) {
   ASSERT_TRUE(dimmed) << "the window under the prompt is not dimmed";
   display.click(dimmed->first, dimmed->second);
   display.key("Escape");
-  ASSERT_TRUE(eventually([&] { return !centreOf(display.picture(), dimmedLink); }, kStepSeconds)) << "the prompt stayed";
+  ASSERT_TRUE(eventually([&] { return !centreOf(display.picture(), dimmedLink); }, kStepSeconds))
+      << "the prompt stayed";
   EXPECT_TRUE(panelShown()) << "the list under the prompt went with it";
   EXPECT_FALSE(requested("/two")) << "a click under the prompt reached the page";
   display.key("Escape");
@@ -240,7 +251,9 @@ TEST_P(NamePromptTest, ThePromptIsModalAndLeftByEscape) {
 INSTANTIATE_TEST_SUITE_P(EachPrompt, NamePromptTest,
                          testing::Values(NamePromptCase{"BookmarkTitle", kAddBookmarkX},
                                          NamePromptCase{"NewFolder", kNewFolderX}),
-                         [](const testing::TestParamInfo<NamePromptCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<NamePromptCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // Print (at the foot of the settings) shows the print options from the top bar even where no
 // printer is found, and says so: a grey line where the printer would be named, no printer
@@ -330,7 +343,8 @@ TEST_F(JourneyTest, AStoppedLoadIsAskedForAgainByReload) {
     return countWhere(display.picture(), x0, y0, x1, y1, matches);
   };
   auto loading = [&] {
-    return count(400, 10, 640, 36, [](Pixel p) { return p.red > 100 && p.red < 230 && std::abs(p.red - p.blue) < 20; }) > 20;
+    return count(400, 10, 640, 36,
+                 [](Pixel p) { return p.red > 100 && p.red < 230 && std::abs(p.red - p.blue) < 20; }) > 20;
   };
   auto button = [&] { return count(kReloadX - 15, 5, kReloadX + 15, 40, [](Pixel p) { return p.blue > 128; }); };
   auto tabTitle = [&] { return tabTitleLit(display.picture()); };
@@ -342,7 +356,8 @@ TEST_F(JourneyTest, AStoppedLoadIsAskedForAgainByReload) {
   ASSERT_TRUE(eventually([&] { return loading() && button() != reload; }, kStepSeconds)) << "no Stop while loading";
   long titleWhileLoading = tabTitle();
   display.click(kReloadX, kTopBarY);
-  ASSERT_TRUE(eventually([&] { return !loading() && button() == reload; }, kStepSeconds)) << "Stop did not give way to Reload";
+  ASSERT_TRUE(eventually([&] { return !loading() && button() == reload; }, kStepSeconds))
+      << "Stop did not give way to Reload";
   // The stopped tab is named by its address, much longer than the "Loading..." it showed while
   // the load ran.
   EXPECT_TRUE(eventually([&] { return tabTitle() > titleWhileLoading + 100; }, kStepSeconds))
@@ -405,13 +420,15 @@ TEST_F(JourneyTest, AnUntitledPageIsNamedByItsAddressAndBackLandsOnIt) {
   const Pixel untitledOrange{240, 128, 32};
   site = std::make_unique<testsupport::TestHttpServer>([](const TestHttpRequest& request) {
     if (request.target == "/home") {
-      return colouredPage("#10c010", "<a href='/untitled-page' style='display:block;height:300px;background:#c01010'>&nbsp;</a>");
+      return colouredPage("#10c010",
+                          "<a href='/untitled-page' style='display:block;height:300px;background:#c01010'>&nbsp;</a>");
     }
     if (request.target == "/untitled-page") {
-      return TestHttpResponse{200,
-                              {{"Content-Type", "text/html; charset=utf-8"}},
-                              "<html><body style='margin:0;background:#f08020'>"
-                              "<a href='/two' style='display:block;height:300px;background:#c01010'>&nbsp;</a></body></html>"};
+      return TestHttpResponse{
+          200,
+          {{"Content-Type", "text/html; charset=utf-8"}},
+          "<html><body style='margin:0;background:#f08020'>"
+          "<a href='/two' style='display:block;height:300px;background:#c01010'>&nbsp;</a></body></html>"};
     }
     return colouredPage("#1010c0");
   });
@@ -481,8 +498,8 @@ TEST_F(JourneyTest, OnThePhoneTurnedOnItsSideThePageKeepsItsProportions) {
   for (auto [width, height] : sizes) {
     SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
     display.resize(width, height);
-    EXPECT_TRUE(eventually(
-        [&] { return display.picture().width == width && std::abs(bandHeight() - 100) <= 2; }, kStepSeconds))
+    EXPECT_TRUE(
+        eventually([&] { return display.picture().width == width && std::abs(bandHeight() - 100) <= 2; }, kStepSeconds))
         << "the band is " << bandHeight() << " pixels high";
   }
 }
@@ -561,8 +578,10 @@ TEST_F(JourneyTest, ATypedDownloadAddressLeavesTheShownPageItsAddressAndHistory)
                text.find("Loading...") == std::string::npos;
       },
       kStepSeconds))
-      << "the saved tabs name the download:\n" << tabsText();
-  EXPECT_TRUE(eventually([&] { return std::abs(addressTextEnd(display.picture()) - shownAddressEnd) <= 2; }, kStepSeconds))
+      << "the saved tabs name the download:\n"
+      << tabsText();
+  EXPECT_TRUE(
+      eventually([&] { return std::abs(addressTextEnd(display.picture()) - shownAddressEnd) <= 2; }, kStepSeconds))
       << "the address field names the download";
   display.click(kBackX, kTopBarY);
   EXPECT_TRUE(waitForColour(kHomeGreen)) << "Back did not leave the page shown";

@@ -25,7 +25,9 @@ inline bool near(Pixel p, Pixel colour, int tolerance = 24) {
 
 // Whether `colour` covers at least `least` pixels: a player's picture, not a row's thumbnail.
 inline bool shows(const WindowPicture& picture, Pixel colour, long least) {
-  return centreWhere(picture, [colour](Pixel p) { return near(p, colour); }, least).has_value();
+  return centreWhere(
+             picture, [colour](Pixel p) { return near(p, colour); }, least)
+      .has_value();
 }
 
 // The media library's command-line encoder writes `output`.

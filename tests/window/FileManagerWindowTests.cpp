@@ -45,7 +45,8 @@ int progress(const WindowPicture& picture) {
 std::vector<bool> playButton(const WindowPicture& picture) {
   std::vector<bool> light;
   for (int y = kBarY - 12; y < kBarY + 12; ++y) {
-    for (int x = kPlayX - 12; x < kPlayX + 12; ++x) light.push_back(std::min({picture.at(x, y).red, picture.at(x, y).green, picture.at(x, y).blue}) > 200);
+    for (int x = kPlayX - 12; x < kPlayX + 12; ++x)
+      light.push_back(std::min({picture.at(x, y).red, picture.at(x, y).green, picture.at(x, y).blue}) > 200);
   }
   return light;
 }
@@ -86,15 +87,16 @@ class FileManagerWindowTest : public DocumentsWindowTest {
       colours += std::string(" -f lavfi -i color=c=") + colour + ":s=320x240:r=10:d=" + part;
     }
     ASSERT_TRUE(encode(colours + " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + whole +
-                                 " -f lavfi -i color=c=white:s=20x20:r=10:d=" + whole +
-                                 " -filter_complex '[0:v][1:v][2:v]concat=n=3:v=1:a=0[c];"
-                                 "[c][4:v]overlay=x=t*150-280*floor(t*150/280):y=100:eval=frame,format=yuv420p[v]'"
-                                 " -map '[v]' -map 3:a -c:v libx264 -bf 0 -c:a aac",
+                           " -f lavfi -i color=c=white:s=20x20:r=10:d=" + whole +
+                           " -filter_complex '[0:v][1:v][2:v]concat=n=3:v=1:a=0[c];"
+                           "[c][4:v]overlay=x=t*150-280*floor(t*150/280):y=100:eval=frame,format=yuv420p[v]'"
+                           " -map '[v]' -map 3:a -c:v libx264 -bf 0 -c:a aac",
                        documents() / "clip.mp4"));
-    ASSERT_TRUE(encode("-f lavfi -i sine=frequency=440:sample_rate=44100:duration=30"
-                       " -f lavfi -i color=c=0x20C0C0:s=200x200:d=0.1 -map 0 -map 1 -frames:v 1 -c:v mjpeg"
-                       " -disposition:v attached_pic -c:a libmp3lame -id3v2_version 3",
-                       documents() / "song.mp3"));
+    ASSERT_TRUE(
+        encode("-f lavfi -i sine=frequency=440:sample_rate=44100:duration=30"
+               " -f lavfi -i color=c=0x20C0C0:s=200x200:d=0.1 -map 0 -map 1 -frames:v 1 -c:v mjpeg"
+               " -disposition:v attached_pic -c:a libmp3lame -id3v2_version 3",
+               documents() / "song.mp3"));
     std::ofstream(documents() / "trash.txt") << "to be deleted";
   }
 
@@ -127,10 +129,13 @@ class FileManagerWindowTest : public DocumentsWindowTest {
   // is drawn, without its panels: the bar has faded once several looks in a row miss it.
   void barFadesAndThePointerBringsItBack() {
     int missedInARow = 0;
-    ASSERT_TRUE(eventually([&] {
-      missedInARow = barShows(display.picture()) ? 0 : missedInARow + 1;
-      return missedInARow >= 5;
-    }, kStepSeconds)) << "the bar never faded";
+    ASSERT_TRUE(eventually(
+        [&] {
+          missedInARow = barShows(display.picture()) ? 0 : missedInARow + 1;
+          return missedInARow >= 5;
+        },
+        kStepSeconds))
+        << "the bar never faded";
     display.movePointer(kPictureX - 200, kPictureY);
     display.movePointer(kPictureX, kPictureY);
     ASSERT_TRUE(eventually([&] { return barShows(display.picture()); }, kStepSeconds))
@@ -168,13 +173,16 @@ TEST_F(FileManagerWindowTest, EachDocumentOpensFromItsRowAndThePlayerBarDrivesTh
   // look to the next. A button that changed alone is no sign: a look taken while the window was
   // drawn, or while the panels were not on it, shows no button either, while the video played on.
   WindowPicture paused;
-  ASSERT_TRUE(eventually([&] {
-    WindowPicture now = display.picture();
-    const bool settled = playButton(now) != playing && progress(now) > 0 && squareX(now) &&
-                         squareX(now) == squareX(paused) && progress(now) == progress(paused);
-    paused = std::move(now);
-    return settled;
-  }, kStepSeconds)) << "not paused";
+  ASSERT_TRUE(eventually(
+      [&] {
+        WindowPicture now = display.picture();
+        const bool settled = playButton(now) != playing && progress(now) > 0 && squareX(now) &&
+                             squareX(now) == squareX(paused) && progress(now) == progress(paused);
+        paused = std::move(now);
+        return settled;
+      },
+      kStepSeconds))
+      << "not paused";
   // On a slow machine the pause may land after the green part: the frame's own colour is what
   // must stay.
   std::optional<Pixel> pausedColour;
@@ -245,9 +253,10 @@ TEST_F(FileManagerWindowTest, APdfOpensFromItsRowWithItsFirstPageDrawn) {
 TEST_F(FileManagerWindowTest, APhoneRecordingOpensUprightFromItsRowAndItsBarComesBackUnderThePointer) {
   fs::create_directories(documents());
   const fs::path unturned = home.path() / "unturned.mp4";
-  ASSERT_TRUE(encode("-f lavfi -i color=c=0x1E28DC:s=320x240:r=10:d=30 -f lavfi -i color=c=0xE61414:s=80x80:r=10:d=30"
-                     " -filter_complex '[0:v][1:v]overlay=0:0,format=yuv420p[v]' -map '[v]' -c:v libx264",
-                     unturned));
+  ASSERT_TRUE(
+      encode("-f lavfi -i color=c=0x1E28DC:s=320x240:r=10:d=30 -f lavfi -i color=c=0xE61414:s=80x80:r=10:d=30"
+             " -filter_complex '[0:v][1:v]overlay=0:0,format=yuv420p[v]' -map '[v]' -c:v libx264",
+             unturned));
   for (const char* name : {"phone.3gp", "phone.mov"}) {
     ASSERT_TRUE(encode("-i '" + unturned.string() + "' -c copy -metadata:s:v rotate=270", documents() / name));
   }
@@ -258,7 +267,8 @@ TEST_F(FileManagerWindowTest, APhoneRecordingOpensUprightFromItsRowAndItsBarCome
     // Upright, the 240 x 320 picture fills the 768 x 1024 window; lying, it would fill at most
     // 768 x 576 of it.
     ASSERT_TRUE(waitUntilShown(kVideoBlue, 550000)) << output();
-    const auto red = centreWhere(display.picture(), [](Pixel p) { return near(p, kVideoRed); }, 5000);
+    const auto red = centreWhere(
+        display.picture(), [](Pixel p) { return near(p, kVideoRed); }, 5000);
     ASSERT_TRUE(red);
     EXPECT_GT(red->first, 768 / 2);
     EXPECT_LT(red->second, 1024 / 3);
@@ -286,7 +296,8 @@ TEST_F(FileManagerWindowTest, AMoviesSubtitleShowsAtItsFootOnceTheBarHasFaded) {
     if (progress(picture) > 0) return false;
     int white = 0;
     for (int y = kBarY - 30; y < kBarY + 66; ++y) {
-      for (int x = 200; x < 568; ++x) white += std::min({picture.at(x, y).red, picture.at(x, y).green, picture.at(x, y).blue}) > 230;
+      for (int x = 200; x < 568; ++x)
+        white += std::min({picture.at(x, y).red, picture.at(x, y).green, picture.at(x, y).blue}) > 230;
     }
     return white > 100;
   };
@@ -310,7 +321,11 @@ TEST_F(FileManagerWindowTest, AFileDeletedFromItsRowIsGoneFromTheDisk) {
     ASSERT_TRUE(y);
     // Edit mode: each row shows its red disc at the left; the disc reveals the row's Delete
     // button at the right, and that button deletes.
-    ASSERT_TRUE(eventually([&] { return near(display.picture().at(20, *y - 8), Pixel{240, 60, 50}, 60); }, kStepSeconds));
+    ASSERT_TRUE(eventually(
+        [&] {
+          return near(display.picture().at(20, *y - 8), Pixel{240, 60, 50}, 60);
+        },
+        kStepSeconds));
     display.click(20, *y);
     // A red button in the right half of the row.
     auto deleteButton = [&]() -> std::optional<std::pair<int, int>> {

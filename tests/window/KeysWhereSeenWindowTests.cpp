@@ -53,7 +53,11 @@ TEST_P(CoveredPageTest, KeysTypedWhileAScreenCoversAFocusedFieldReachNoPage) {
     showDocumentsFrom(kFieldYellow);
     openRow(cover.document);
     // The list's white rows give way to the viewer or the player.
-    ASSERT_TRUE(eventually([&] { return !shows(display.picture(), Pixel{255, 255, 255}, 200000); }, kStepSeconds))
+    ASSERT_TRUE(eventually(
+        [&] {
+          return !shows(display.picture(), Pixel{255, 255, 255}, 200000);
+        },
+        kStepSeconds))
         << "the document was not opened";
   } else {
     display.click(cover.x, cover.y);
@@ -82,17 +86,18 @@ const std::pair<int, int> kFileManagersBrowserTab{kBrowserTabX, kTabY};
 INSTANTIATE_TEST_SUITE_P(
     EachScreen, CoveredPageTest,
     testing::Values(CoverCase{"Downloads", kDownloadButtonX, kDownloadButtonY, nullptr, kFileManagersBrowserTab},
-                    CoverCase{"PictureViewer", kDownloadButtonX, kDownloadButtonY, "picture.png", kFileManagersBrowserTab},
+                    CoverCase{"PictureViewer", kDownloadButtonX, kDownloadButtonY, "picture.png",
+                              kFileManagersBrowserTab},
                     CoverCase{"Player", kDownloadButtonX, kDownloadButtonY, "song.mp3", kFileManagersBrowserTab},
-                    CoverCase{"Settings", kSettingsX, kTopBarY},
-                    CoverCase{"TabList", kTabListX, kBottomBarY}),
+                    CoverCase{"Settings", kSettingsX, kTopBarY}, CoverCase{"TabList", kTabListX, kBottomBarY}),
     [](const testing::TestParamInfo<CoverCase>& info) { return std::string(info.param.name); });
 
 // A page that greets with an alert; answering it takes the page on to the purple one.
 TEST_F(WindowTest, APagesAlertIsAnsweredByReturnRightAfterAnAddressWasTyped) {
   site = std::make_unique<testsupport::TestHttpServer>([](const TestHttpRequest& request) {
     if (request.target == "/home") return colouredPage("#10c010", kHomeBody);
-    if (request.target == "/greets") return colouredPage("#1010c0", "<script>alert('hello'); location = '/typed'</script>");
+    if (request.target == "/greets")
+      return colouredPage("#1010c0", "<script>alert('hello'); location = '/typed'</script>");
     if (request.target == "/typed") return colouredPage("#a020a0");
     return TestHttpResponse{404, {{"Content-Type", "text/plain"}}, "missing"};
   });

@@ -172,8 +172,7 @@ TEST_F(PageAnswersTest, AClickOnAnAttachmentSavesTheServersFileUnderDocuments) {
   ASSERT_TRUE(eventually([&] { return whitePixels() > before + 40000; }, kStepSeconds)) << output();
   display.key("Return");
   std::optional<std::string> saved;
-  EXPECT_TRUE(eventually([&] { return (saved = documentsFile("report.bin")) && *saved == kFileBytes; },
-                         kStepSeconds))
+  EXPECT_TRUE(eventually([&] { return (saved = documentsFile("report.bin")) && *saved == kFileBytes; }, kStepSeconds))
       << output();
   // The file is the page's own answer: the server was asked once.
   EXPECT_EQ(requestsFor("/get?id=7"), 1u);

@@ -80,7 +80,8 @@ class FramebufferServer : public SessionServer {
  public:
   FramebufferServer() {
     // The commands that start a browser session; the picture is the fixture's.
-    shim.setGreeting(peers::ServerScript().command("pk").command("ld").command("gohttp://demo.test/;Tandor demo;0").command("sp"));
+    shim.setGreeting(
+        peers::ServerScript().command("pk").command("ld").command("gohttp://demo.test/;Tandor demo;0").command("sp"));
   }
   unsigned short port() const override { return shim.port(); }
   bool hasSession() const override { return shim.hasSession(); }
@@ -100,7 +101,8 @@ class WindowSessionTest : public WindowTest {
     }
     testsupport::useSessionPort(server->port());
     service.setProfileReply(platform::Value(platform::Dictionary{{"h", "127.0.0.1"}, {"appid", "test"}}).toJSON());
-    start({"-QuilmFlashEngineV2", engine == Engine::Newer ? "1" : "0", "-QuilmPortValue", "7", "vantorflash://demo.test/"});
+    start({"-QuilmFlashEngineV2", engine == Engine::Newer ? "1" : "0", "-QuilmPortValue", "7",
+           "vantorflash://demo.test/"});
     ASSERT_TRUE(eventually([&] { return server->hasSession() && sessionShown(); }, kStartSeconds)) << output();
   }
 
@@ -116,7 +118,8 @@ class WindowSessionTest : public WindowTest {
   // the newer engine's keys, white keys filling the bottom of the window.
   bool keyboardShown() {
     auto white = [](Pixel p) { return std::min({p.red, p.green, p.blue}) > 230; };
-    if (engine_ == Engine::Framebuffer) return countWhere(display.picture(), 0, kBottomBarY - 16, 768, kBottomBarY + 16, white) > 5000;
+    if (engine_ == Engine::Framebuffer)
+      return countWhere(display.picture(), 0, kBottomBarY - 16, 768, kBottomBarY + 16, white) > 5000;
     return countWhere(display.picture(), 0, 1024 - 200, 768, 1024, white) > 30000;
   }
   // The settings: their light grey rows across the top half of the window, where the session
@@ -143,8 +146,8 @@ std::string engineName(Engine engine) { return engine == Engine::Newer ? "Newer"
 
 enum class Departure { NewTab, OtherTabChosen, SettingsOpened, SessionTabClosed };
 
-class SessionKeyboardTest : public WindowSessionTest, public testing::WithParamInterface<std::tuple<Engine, Departure>> {};
-
+class SessionKeyboardTest : public WindowSessionTest,
+                            public testing::WithParamInterface<std::tuple<Engine, Departure>> {};
 
 TEST_P(SessionKeyboardTest, TheKeyboardTypesIntoItsSessionAndGoesWhenItsTabIsNoLongerShown) {
   const auto [engine, departure] = GetParam();
@@ -222,8 +225,8 @@ TEST_P(DesktopKeysTest, TheDesktopsSpecialKeysReachTheSession) {
     display.key(key);
   }
   display.type("a");
-  const auto expected = strokes({0xFF51, 0xFF52, 0xFF54, 0xFF53, 0xFF09, 0xFF1B, 0xFFFF, 0xFF50, 0xFF57, 0xFF55,
-                                 0xFF56, 'a'});
+  const auto expected =
+      strokes({0xFF51, 0xFF52, 0xFF54, 0xFF53, 0xFF09, 0xFF1B, 0xFFFF, 0xFF50, 0xFF57, 0xFF55, 0xFF56, 'a'});
   ASSERT_TRUE(keysArrived(expected.size())) << output();
   EXPECT_EQ(server->keys(), expected);
   EXPECT_FALSE(centreOf(display.picture(), kHomeGreen)) << "a web page's tab came over the session";

@@ -186,7 +186,8 @@ void VirtualDisplay::key(const std::string& name, bool control) {
 }
 
 bool VirtualDisplay::setKeyboardLayout(const std::string& layout) {
-  testsupport::ChildProcess setter({"/usr/bin/setxkbmap", "-display", name_, layout}, {}, folder_.path() / "setxkbmap.txt");
+  testsupport::ChildProcess setter({"/usr/bin/setxkbmap", "-display", name_, layout}, {},
+                                   folder_.path() / "setxkbmap.txt");
   if (setter.waitForExit(30) != 0) return false;
   // This connection's own copy of the key map is the old one until told otherwise.
   XMappingEvent changed{};

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/TempHome.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TempHome.h"
 
 typedef struct _XDisplay Display;
 

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -38,10 +38,10 @@ inline const Pixel kTwoBlue{16, 16, 192};
 inline const Pixel kTypedPurple{160, 32, 160};
 
 inline TestHttpResponse colouredPage(const std::string& colour, const std::string& body = {}) {
-  return {200,
-          {{"Content-Type", "text/html; charset=utf-8"}},
-          "<html><head><title>t</title></head><body style='margin:0;background:" + colour + "'>" + body +
-              "</body></html>"};
+  return {
+      200,
+      {{"Content-Type", "text/html; charset=utf-8"}},
+      "<html><head><title>t</title></head><body style='margin:0;background:" + colour + "'>" + body + "</body></html>"};
 }
 
 // The home page: a red link block, a yellow text field in a form, on green.
@@ -61,8 +61,9 @@ inline bool eventually(const std::function<bool()>& condition, double seconds) {
 
 // The centre of the pixels that `matches` in the rows above `belowRow` (all rows by default),
 // when there are at least `least` of them.
-inline std::optional<std::pair<int, int>> centreWhere(const WindowPicture& picture, const std::function<bool(Pixel)>& matches,
-                                               long least, int belowRow = -1) {
+inline std::optional<std::pair<int, int>> centreWhere(const WindowPicture& picture,
+                                                      const std::function<bool(Pixel)>& matches, long least,
+                                                      int belowRow = -1) {
   long count = 0, sumX = 0, sumY = 0;
   int rows = belowRow < 0 ? picture.height : std::min(belowRow, picture.height);
   for (int y = 0; y < rows; ++y) {
@@ -124,7 +125,8 @@ class WindowTest : public testing::Test {
     site = std::make_unique<testsupport::TestHttpServer>([](const TestHttpRequest& request) {
       if (request.target == "/home") return colouredPage("#10c010", kHomeBody);
       if (request.target == "/two") return colouredPage("#1010c0");
-      if (request.target == "/band") return colouredPage("#10c010", "<div style='height:100px;background:#1010c0'></div>");
+      if (request.target == "/band")
+        return colouredPage("#10c010", "<div style='height:100px;background:#1010c0'></div>");
       if (request.target == "/typed") return colouredPage("#a020a0");
       if (request.target.rfind("/submit", 0) == 0) return colouredPage("#1010c0");
       return TestHttpResponse{404, {{"Content-Type", "text/plain"}}, "missing"};
@@ -139,18 +141,11 @@ class WindowTest : public testing::Test {
 
   // Starts the program as `start` does, without waiting for its window.
   void launch(const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> command = {TANDOR_PROGRAM,
-                                        "--window",
-                                        "--home",
-                                        (home.path() / "app").string(),
-                                        "--service",
-                                        service.hostAndPort(),
-                                        "-QuilmHomePage",
-                                        site->url("/home"),
+    std::vector<std::string> command = {TANDOR_PROGRAM, "--window", "--home", (home.path() / "app").string(),
+                                        "--service", service.hostAndPort(), "-QuilmHomePage", site->url("/home"),
                                         // The program's waits for its services stretch with its
                                         // own slowness under a sanitizer.
-                                        "--slowdown",
-                                        std::to_string(testsupport::kSlowdown)};
+                                        "--slowdown", std::to_string(testsupport::kSlowdown)};
     // The first-start reminders are left out unless a test is about them.
     if (!remindOfTheBolt) command.insert(command.end(), {"-QuilmBoltRemind", "3"});
     command.insert(command.end(), extra.begin(), extra.end());

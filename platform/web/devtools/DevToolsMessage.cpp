@@ -27,11 +27,12 @@ int intMember(const Json& object, const char* key, int fallback) {
   if (!member || !member->is_number_integer()) return fallback;
   if (member->is_number_unsigned()) {
     auto value = member->get<unsigned long long>();
-    return value <= static_cast<unsigned long long>(std::numeric_limits<int>::max()) ? static_cast<int>(value) : fallback;
+    return value <= static_cast<unsigned long long>(std::numeric_limits<int>::max()) ? static_cast<int>(value)
+                                                                                     : fallback;
   }
   auto value = member->get<long long>();
   return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max() ? static_cast<int>(value)
-                                                                                               : fallback;
+                                                                                              : fallback;
 }
 
 double numberMember(const Json& object, const char* key, double fallback) {

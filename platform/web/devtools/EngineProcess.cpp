@@ -21,8 +21,9 @@ namespace platform::devtools {
 namespace {
 
 // Switches that keep the engine quiet on a machine without a display, a GPU or the open
-// network (its sound is muted apart, where pages are not to be heard): no sandbox (it may run as root), no first-run work, no background fetches, and no
-// back-forward cache so that every history step is a real navigation that can be intercepted.
+// network (its sound is muted apart, where pages are not to be heard): no sandbox (it may run as root), no first-run
+// work, no background fetches, and no back-forward cache so that every history step is a real navigation that can be
+// intercepted.
 const std::vector<std::string> kEngineSwitches = {
     "--remote-debugging-pipe",
     "--no-sandbox",
@@ -90,8 +91,10 @@ std::unique_ptr<EngineProcess> EngineProcess::start(const std::filesystem::path&
   arguments.push_back("--user-data-dir=" + profile.string());
   // Off the record the engine keeps its cache in memory: a folder given to it would still be
   // written, with the private pages and their scripts.
-  if (offTheRecord) arguments.push_back("--incognito");
-  else arguments.push_back("--disk-cache-dir=" + cacheFolder(profile).string());
+  if (offTheRecord)
+    arguments.push_back("--incognito");
+  else
+    arguments.push_back("--disk-cache-dir=" + cacheFolder(profile).string());
   if (!pagesHeard) arguments.push_back("--mute-audio");
   std::vector<char*> argv;
   for (auto& a : arguments) argv.push_back(a.data());

@@ -7,8 +7,8 @@ namespace platform::devtools {
 bool dispatchPageEvent(PageListener& listener, const DevToolsMessage& event) {
   const Json& p = event.params;
   if (event.method == "Page.frameRequestedNavigation") {
-    listener.frameRequestedNavigation(
-        {textMember(p, "frameId"), textMember(p, "reason"), textMember(p, "url"), textMember(p, "disposition", "currentTab")});
+    listener.frameRequestedNavigation({textMember(p, "frameId"), textMember(p, "reason"), textMember(p, "url"),
+                                       textMember(p, "disposition", "currentTab")});
   } else if (event.method == "Page.frameStartedLoading") {
     listener.frameStartedLoading(textMember(p, "frameId"));
   } else if (event.method == "Page.frameStoppedLoading") {

@@ -23,7 +23,7 @@ struct NavigatedFrame {
 
 // One picture of the page that the engine painted, while the page's pictures are streamed.
 struct ScreencastFrame {
-  std::string data;  // the picture's bytes, base64
+  std::string data;   // the picture's bytes, base64
   int sessionId = 0;  // acknowledged so that the engine sends the next one
 };
 

@@ -67,9 +67,11 @@ void PipeTransport::readLoop() {
 }
 
 TransportFactory PipeTransport::factory(std::filesystem::path profile, bool offTheRecord, bool pagesHeard) {
-  return [profile, offTheRecord, pagesHeard](DevToolsTransport::Handlers handlers) -> std::unique_ptr<DevToolsTransport> {
-    return std::make_unique<PipeTransport>(EngineProcess::start(profile, offTheRecord, pagesHeard), std::move(handlers));
-  };
+  return
+      [profile, offTheRecord, pagesHeard](DevToolsTransport::Handlers handlers) -> std::unique_ptr<DevToolsTransport> {
+        return std::make_unique<PipeTransport>(EngineProcess::start(profile, offTheRecord, pagesHeard),
+                                               std::move(handlers));
+      };
 }
 
 }  // namespace platform::devtools

@@ -125,7 +125,8 @@ void EventFilter::sendEvent(const QueuedEvent& event) {
 
 void EventFilter::sendPointer(const QueuedEvent& event) {
   const std::uint32_t bit = 1u << (event.button - 1);
-  const std::uint32_t mask = event.type == QueuedEvent::Type::MouseDown ? pressedButtons_ | bit : pressedButtons_ & ~bit;
+  const std::uint32_t mask =
+      event.type == QueuedEvent::Type::MouseDown ? pressedButtons_ | bit : pressedButtons_ & ~bit;
   if (mask == pressedButtons_) return;
   pressedButtons_ = mask;
   clearUnpublishedMouseMove();

@@ -8,7 +8,20 @@
 namespace tandor {
 
 struct QueuedEvent {
-  enum class Type { MouseDown, MouseUp, KeyDown, KeyUp, ModifierDown, ModifierUp, Ping, Tab, Esc, Delete, Backspace, SpecialKey };
+  enum class Type {
+    MouseDown,
+    MouseUp,
+    KeyDown,
+    KeyUp,
+    ModifierDown,
+    ModifierUp,
+    Ping,
+    Tab,
+    Esc,
+    Delete,
+    Backspace,
+    SpecialKey
+  };
 
   Type type = Type::Ping;
   int button = 0;  // 1..7 for pointer events; 4 and 5 the wheel up and down, 6 and 7 left and right
@@ -21,7 +34,8 @@ struct QueuedEvent {
     return {.type = down ? Type::MouseDown : Type::MouseUp, .button = button, .location = location};
   }
   static QueuedEvent key(bool down, std::uint16_t character, std::uint16_t characterIgnoringModifiers) {
-    return {.type = down ? Type::KeyDown : Type::KeyUp, .character = character,
+    return {.type = down ? Type::KeyDown : Type::KeyUp,
+            .character = character,
             .characterIgnoringModifiers = characterIgnoringModifiers};
   }
   static QueuedEvent modifierEvent(bool down, std::uint32_t flag) {

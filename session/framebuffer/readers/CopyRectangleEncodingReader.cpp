@@ -4,7 +4,8 @@ namespace tandor {
 
 CopyRectangleEncodingReader::CopyRectangleEncodingReader(ByteReader& target, Action action)
     : EncodingReader(target, std::move(action)),
-      posReader_(*this, [this](std::span<const std::uint8_t> b) { setPosition(b); }, 4) {
+      posReader_(
+          *this, [this](std::span<const std::uint8_t> b) { setPosition(b); }, 4) {
   bytesTransferred_ = 4;
 }
 

@@ -14,10 +14,13 @@ FrameBufferUpdateReader::FrameBufferUpdateReader(ByteReader& target, Action acti
     : ByteReader(target),
       action_(std::move(action)),
       format_(format),
-      headerReader_(*this, [this](std::span<const std::uint8_t> b) { setHeader(b); }, 3),
-      rectHeaderReader_(*this, [this](std::span<const std::uint8_t> b) { setRect(b); }, 12),
+      headerReader_(
+          *this, [this](std::span<const std::uint8_t> b) { setHeader(b); }, 3),
+      rectHeaderReader_(
+          *this, [this](std::span<const std::uint8_t> b) { setRect(b); }, 12),
       copyRectangleEncodingReader_(*this, [this](EncodingReader& r) { didRect(r); }),
-      tightEncodingReader_(std::make_unique<TightEncodingReader>(*this, [this](EncodingReader& r) { didRect(r); }, format)),
+      tightEncodingReader_(std::make_unique<TightEncodingReader>(
+          *this, [this](EncodingReader& r) { didRect(r); }, format)),
       cursorPosReader_(*this, [this](EncodingReader& r) { didRect(r); }),
       richCursorReader_(*this, [this](EncodingReader& r) { didRect(r); }) {}
 
@@ -43,8 +46,9 @@ void FrameBufferUpdateReader::setHeader(std::span<const std::uint8_t> b) {
 void FrameBufferUpdateReader::setRect(std::span<const std::uint8_t> b) {
   bytesTransferred_ += 12;
   currentRect_ = {card16(b, 0), card16(b, 2), card16(b, 4), card16(b, 6)};
-  auto encoding = static_cast<std::int32_t>(static_cast<std::uint32_t>(b[8]) << 24 | static_cast<std::uint32_t>(b[9]) << 16 |
-                                            static_cast<std::uint32_t>(b[10]) << 8 | b[11]);
+  auto encoding =
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(b[8]) << 24 | static_cast<std::uint32_t>(b[9]) << 16 |
+                                static_cast<std::uint32_t>(b[10]) << 8 | b[11]);
   EncodingReader* reader = nullptr;
   switch (encoding) {
     case kEncodingCopyRect: reader = &copyRectangleEncodingReader_; break;

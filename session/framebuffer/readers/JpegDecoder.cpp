@@ -29,8 +29,8 @@ bool JpegDecoder::decode(std::span<const std::uint8_t> bytes, std::uint8_t* rows
   const int format = layout == Layout::RGB ? TJPF_RGB : TJPF_BGRX;
   // The library's fast inverse transform and chroma upsampling: a remote screen's pictures are
   // refreshed constantly, and the difference is within what the lossy encoding already costs.
-  return tjDecompress2(handle_, const_cast<unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()), rows,
-                       size->width, pitch, size->height, format, TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE) == 0;
+  return tjDecompress2(handle_, const_cast<unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()),
+                       rows, size->width, pitch, size->height, format, TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE) == 0;
 }
 
 }  // namespace tandor

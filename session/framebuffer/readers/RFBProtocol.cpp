@@ -7,7 +7,8 @@ namespace tandor {
 RFBProtocol::RFBProtocol(RFBReaderChain& connection, const ServerInitMessage& msg)
     : ByteReader(connection),
       typeReader_(*this, [this](std::uint8_t type) { receiveType(type); }),
-      frameBufferUpdateReader_(*this, [this] { messageComplete(); }, msg.pixelFormat),
+      frameBufferUpdateReader_(
+          *this, [this] { messageComplete(); }, msg.pixelFormat),
       colourMapReader_(*this, [this] { messageComplete(); }),
       serverCutTextReader_(*this, [this](const std::string&) { messageComplete(); }) {
   connection.setDisplaySizeAndPixelFormat(msg.width, msg.height, msg.pixelFormat);

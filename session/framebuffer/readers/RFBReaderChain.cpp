@@ -21,8 +21,8 @@ void RFBReaderChain::setReaderWithoutReset(ByteReader* reader) {
 }
 
 void RFBReaderChain::startReaders() {
-  serverInitReader_ = std::make_unique<RFBServerInitReader>(
-      *this, [this](const ServerInitMessage& msg) { setServerInit(msg); });
+  serverInitReader_ =
+      std::make_unique<RFBServerInitReader>(*this, [this](const ServerInitMessage& msg) { setServerInit(msg); });
   setReader(serverInitReader_.get());
 }
 

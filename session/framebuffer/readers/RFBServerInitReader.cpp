@@ -5,6 +5,7 @@ namespace tandor {
 RFBServerInitReader::RFBServerInitReader(ByteReader& target, Action action)
     : ByteReader(target),
       action_(std::move(action)),
-      blockReader_(*this, [this](std::span<const std::uint8_t>) { action_(msg_); }, ServerInitMessage::kWireSize) {}
+      blockReader_(
+          *this, [this](std::span<const std::uint8_t>) { action_(msg_); }, ServerInitMessage::kWireSize) {}
 
 }  // namespace tandor

@@ -5,12 +5,14 @@ namespace tandor {
 ServerCutTextReader::ServerCutTextReader(ByteReader& target, Action action)
     : ByteReader(target),
       action_(std::move(action)),
-      dummyReader_(*this, [this](std::span<const std::uint8_t>) { setReader(&textReader_); }, 3),
+      dummyReader_(
+          *this, [this](std::span<const std::uint8_t>) { setReader(&textReader_); }, 3),
       textReader_(*this, [this](const std::string& text) { action_(text); }) {}
 
 SetColourMapEntriesReader::SetColourMapEntriesReader(ByteReader& target, Action action)
     : ByteReader(target),
-      headerReader_(*this, [this](std::span<const std::uint8_t> b) { setHeader(b); }, 5),
+      headerReader_(
+          *this, [this](std::span<const std::uint8_t> b) { setHeader(b); }, 5),
       coloursReader_(*this, std::move(action)) {}
 
 void SetColourMapEntriesReader::setHeader(std::span<const std::uint8_t> b) {

@@ -23,14 +23,18 @@ TightEncodingReader::TightEncodingReader(ByteReader& target, Action action, cons
       format_(format),
       tightBytesPerPixel_(format.tightBytesPerPixel()),
       controlReader_(*this, [this](std::uint8_t c) { setControl(c); }),
-      backPixReader_(*this, [this](std::span<const std::uint8_t> b) { setBackground(b); }, tightBytesPerPixel_),
+      backPixReader_(
+          *this, [this](std::span<const std::uint8_t> b) { setBackground(b); }, tightBytesPerPixel_),
       filterIdReader_(*this, [this](std::uint8_t id) { setFilterId(id); }),
       unzippedDataReader_(*this, [this](std::span<const std::uint8_t> b) { setUnzippedData(b); }),
       zipLengthReader_(*this, [this](std::uint32_t n) { setZipLength(n); }),
       zippedDataReader_(*this, [this](std::span<const std::uint8_t> b) { setZippedData(b); }),
-      copyFilter_(*this, [this](FilterReader& f) { filterInitDone(f); }, format),
-      paletteFilter_(*this, [this](FilterReader& f) { filterInitDone(f); }, format),
-      gradientFilter_(*this, [this](FilterReader& f) { filterInitDone(f); }, format),
+      copyFilter_(
+          *this, [this](FilterReader& f) { filterInitDone(f); }, format),
+      paletteFilter_(
+          *this, [this](FilterReader& f) { filterInitDone(f); }, format),
+      gradientFilter_(
+          *this, [this](FilterReader& f) { filterInitDone(f); }, format),
       zBuffer_(kZBufferSize) {}
 
 TightEncodingReader::~TightEncodingReader() {
@@ -115,7 +119,8 @@ void TightEncodingReader::filterInitDone(FilterReader& filter) {
 void TightEncodingReader::setUnzippedData(std::span<const std::uint8_t> data) {
   bytesTransferred_ += data.size();
   if (frameBuffer_ && !data.empty()) {
-    frameBuffer_->putRectFromTightData(frame_, currentFilter_->filter(data.data(), static_cast<std::size_t>(frame_.height)));
+    frameBuffer_->putRectFromTightData(frame_,
+                                       currentFilter_->filter(data.data(), static_cast<std::size_t>(frame_.height)));
   }
   didRect();
 }

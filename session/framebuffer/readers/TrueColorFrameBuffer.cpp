@@ -66,7 +66,8 @@ void TrueColorFrameBuffer::putRGBRow(const std::uint8_t* in, std::uint32_t* out,
 void TrueColorFrameBuffer::putRectFromTightData(const RFBRectangle& rect, const std::uint8_t* data) {
   const std::size_t rowBytes = static_cast<std::size_t>(rect.width) * tightBytesPerPixel_;
   forEachClippedRow(rect, [&](std::uint32_t* out, int count, int x, int y) {
-    const std::uint8_t* in = data + static_cast<std::size_t>(y) * rowBytes + static_cast<std::size_t>(x) * tightBytesPerPixel_;
+    const std::uint8_t* in =
+        data + static_cast<std::size_t>(y) * rowBytes + static_cast<std::size_t>(x) * tightBytesPerPixel_;
     if (tightBytesPerPixel_ == 3) {
       putRGBRow(in, out, count);
       return;

@@ -11,8 +11,8 @@
 #include "platform/foundation/Clock.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/Keychain.h"
-#include "tests/peers/DropboxService.h"
 #include "tests/app/root/ApplicationShellFixture.h"
+#include "tests/peers/DropboxService.h"
 
 namespace shelltests {
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "app/root/tandorAppDelegate.h"
+#include "platform/services/SocialSession.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/EventInterceptWindow.h"
 #include "session/BrowserProtocol.h"
-#include "platform/services/SocialSession.h"
-#include "app/root/tandorAppDelegate.h"
 #include "tests/browser/BrowserScreenFixture.h"
 #include "tests/browser/RecordingPage.h"
 #include "tests/peers/SocialNetworkPeer.h"
@@ -47,8 +47,8 @@ class ApplicationShellTest : public browsertests::BrowserScreenTest {
     platform::setSocialServiceURL(social.url());
     browser = std::make_shared<tandor::BrowserViewController>();
     files = tandor::FileManager::create();
-    rootScreen = std::make_shared<tandor::tandorViewController>(browser, std::make_shared<tandor::AdViewController>(),
-                                                                files);
+    rootScreen =
+        std::make_shared<tandor::tandorViewController>(browser, std::make_shared<tandor::AdViewController>(), files);
     appWindow = std::make_shared<platform::EventInterceptWindow>();
     sessions.browser = browser.get();
     delegate = std::make_unique<tandor::tandorAppDelegate>(appWindow, rootScreen, sessions);

@@ -19,7 +19,8 @@ class RootScreenTest : public ApplicationShellTest {
 
   void openSettings() {
     browser->displaySettingsButtonPressed();
-    ASSERT_EQ(rootScreen->presentedViewController(), tandor::tandorViewController::settingsNavigationController().get());
+    ASSERT_EQ(rootScreen->presentedViewController(),
+              tandor::tandorViewController::settingsNavigationController().get());
   }
 };
 
@@ -39,11 +40,13 @@ TEST_F(RootScreenTest, SharingByMailClosesTheSettingsThenOffersTheEscapedAddress
   EXPECT_EQ(message.subject, "");
   EXPECT_TRUE(message.isHTML);
   const std::string escaped = "http://quotes.test/a&quot;b&lt;i&gt;c";
-  EXPECT_EQ(message.body, "<br/><br/>URL: <a href=\"" + escaped + "\">" + escaped +
-                              "</a><br/>Shared via <a href=\"http://get.test/app?a=1&amp;b=2\">Quillmere Vantor Browser </a>");
+  EXPECT_EQ(message.body,
+            "<br/><br/>URL: <a href=\"" + escaped + "\">" + escaped +
+                "</a><br/>Shared via <a href=\"http://get.test/app?a=1&amp;b=2\">Quillmere Vantor Browser </a>");
 
   int redraws = 0;
-  auto token = platform::NotificationCenter::defaultCenter().addObserver("redrawScreen", [&](const auto&) { ++redraws; });
+  auto token =
+      platform::NotificationCenter::defaultCenter().addObserver("redrawScreen", [&](const auto&) { ++redraws; });
   composer->send();
   EXPECT_EQ(rootScreen->presentedViewController(), nullptr);
   EXPECT_EQ(redraws, 1);

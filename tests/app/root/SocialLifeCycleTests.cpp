@@ -36,7 +36,8 @@ class SocialLifeCycleTest : public ApplicationShellTest {
 
   int installRequests() const {
     int count = 0;
-    for (const auto& post : social.posts()) count += post.path == tandor::FacebookAppController::applicationId() + "/installs";
+    for (const auto& post : social.posts())
+      count += post.path == tandor::FacebookAppController::applicationId() + "/installs";
     return count;
   }
 
@@ -144,8 +145,8 @@ TEST_F(SocialLifeCycleTest, BecomingActiveEndsASignInLeftUnfinishedButLeavesASho
 TEST_F(SocialLifeCycleTest, TerminatingClosesTheActiveSessionAndKeepsItsTokenForTheNextStart) {
   launch();
   ASSERT_TRUE(platform::SocialTokenCache::save("kept-token"));
-  auto session = std::make_shared<SocialSession>(tandor::FacebookAppController::applicationId(),
-                                                 std::vector<std::string>{}, "");
+  auto session =
+      std::make_shared<SocialSession>(tandor::FacebookAppController::applicationId(), std::vector<std::string>{}, "");
   SocialSession::setActiveSession(session);
   std::vector<SocialSessionState> heard;
   session->openWithCompletionHandler([&](SocialSession&, SocialSessionState state, auto&) { heard.push_back(state); });

@@ -180,7 +180,8 @@ TEST_F(AddressBarTest, HoldingBackListsTheTabsHistoryAndTheReleaseStepsNowhere) 
     held.showBackButtonHistory();
     clock.advanceSeconds(1);
     std::vector<std::string> rows;
-    for (const auto& row : held.suggestCells()) rows.push_back(row->webtitle() + "@" + std::to_string(row->historyIndex()));
+    for (const auto& row : held.suggestCells())
+      rows.push_back(row->webtitle() + "@" + std::to_string(row->historyIndex()));
     EXPECT_EQ(rows, (std::vector<std::string>{"three@2", "-> two <-@1", "one@0"}));
     // The phone lists the history over the screen; the tablet in its popover.
     EXPECT_EQ(host.shownList != nullptr, !pad);

@@ -67,7 +67,8 @@ TEST(AddressRules, SuggestionsThatLookLikeHostsOpenAndTheRestSearch) {
       {"rock & roll", std::string(kSearch) + "rock%20%26%20roll"},
       {"nodot", std::string(kSearch) + "nodot"},
   };
-  for (const auto& [suggestion, address] : cases) EXPECT_EQ(suggestionAddress(suggestion, kSearch), address) << suggestion;
+  for (const auto& [suggestion, address] : cases)
+    EXPECT_EQ(suggestionAddress(suggestion, kSearch), address) << suggestion;
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ HistoryStore historyOf(int entries) {
 
 TEST(HistorySuggestions, OnlyTheTwentyMostVisitedAreExamined) {
   auto history = historyOf(30);
-  history["http://site6.test/"]->setWeburl("http://special6.test/");   // 25th most visited
-  history["http://site12.test/"]->setWebtitle("special title");        // 19th most visited
+  history["http://site6.test/"]->setWeburl("http://special6.test/");  // 25th most visited
+  history["http://site12.test/"]->setWebtitle("special title");       // 19th most visited
   auto rows = historySuggestions(history, "special");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0]->webtitle(), "special title");

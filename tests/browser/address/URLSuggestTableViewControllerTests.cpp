@@ -35,9 +35,10 @@ TEST_F(SuggestionControllerTest, RowsFollowTheAddressRuleAfterTheHistoryRows) {
   controller->suggestCells().push_back(std::make_shared<WebLocationObject>("http://history/", "history", 3));
   controller->getKeywordsSuggestion("tom & jerry");
   ASSERT_TRUE(runUntil([&] { return controller->pendingQueries() == 0; }));
-  EXPECT_EQ(rows(), (std::vector<std::string>{"history -> http://history/", "news.example.org -> http://news.example.org",
-                                              "tom & jerry -> http://search.test/?q=tom%20%26%20jerry",
-                                              "https://secure.example -> https://secure.example"}));
+  EXPECT_EQ(rows(),
+            (std::vector<std::string>{"history -> http://history/", "news.example.org -> http://news.example.org",
+                                      "tom & jerry -> http://search.test/?q=tom%20%26%20jerry",
+                                      "https://secure.example -> https://secure.example"}));
   EXPECT_EQ(controller->suggestCells()[1]->frequency(), 1);
 }
 
@@ -77,7 +78,8 @@ TEST_F(SuggestionControllerTest, ASearchRowShowsOnlyItsWordsAndCountsItsPick) {
   platform::TableView& table = *controller->tblView();
   table.reloadData();
   EXPECT_EQ(table.cellForRowAtIndexPath(platform::IndexPath::forRow(0))->detailTextLabel()->text(), "");
-  EXPECT_EQ(table.cellForRowAtIndexPath(platform::IndexPath::forRow(1))->detailTextLabel()->text(), "http://two.example");
+  EXPECT_EQ(table.cellForRowAtIndexPath(platform::IndexPath::forRow(1))->detailTextLabel()->text(),
+            "http://two.example");
 
   auto events = [] {
     std::vector<std::string> out;

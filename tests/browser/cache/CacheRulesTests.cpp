@@ -49,7 +49,7 @@ TEST(HttpDateTest, TheThreeFormsAndBrokenOnes) {
 }
 
 TEST(HttpDateTest, TwoDigitYearsFallWithinEightyYearsBeforeAndTwentyAfterNow) {
-  double now2026 = 1781000000;  // June 2026
+  double now2026 = 1781000000;                                                  // June 2026
   EXPECT_EQ(parsed("Wednesday, 06-Nov-30 08:49:37 GMT", now2026), 1920185377);  // 2030
   EXPECT_EQ(parsed("Sunday, 06-Nov-94 08:49:37 GMT", now2026), kNow);           // 1994
 }

@@ -10,8 +10,8 @@
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
-#include "tests/support/TempHome.h"
 #include "tests/browser/cache/CacheTestValues.h"
+#include "tests/support/TempHome.h"
 
 namespace {
 

@@ -77,15 +77,14 @@ TEST(HttpFreshnessTest, ValidatorsAskAndA304RefreshesAllButTheBodyHeaders) {
   EXPECT_EQ(tandor::validatorHeaders({{"ETag", "\"v1\""}, {"Last-Modified", "Sun, 06 Nov 1994 06:49:37 GMT"}}),
             (HttpHeaders{{"If-None-Match", "\"v1\""}, {"If-Modified-Since", "Sun, 06 Nov 1994 06:49:37 GMT"}}));
 
-  HttpHeaders stored = {{"Content-Type", "text/css"}, {"ETag", "\"v1\""}, {"Cache-Control", "no-cache"},
-                        {"Content-Length", "12"}};
+  HttpHeaders stored = {
+      {"Content-Type", "text/css"}, {"ETag", "\"v1\""}, {"Cache-Control", "no-cache"}, {"Content-Length", "12"}};
   HttpHeaders notModified = {{"cache-control", "max-age=60"}, {"Content-Length", "0"}, {"Date", "now"}};
-  EXPECT_EQ(tandor::headersRefreshedBy(stored, notModified),
-            (HttpHeaders{{"Content-Type", "text/css"},
-                         {"ETag", "\"v1\""},
-                         {"Content-Length", "12"},
-                         {"cache-control", "max-age=60"},
-                         {"Date", "now"}}));
+  EXPECT_EQ(tandor::headersRefreshedBy(stored, notModified), (HttpHeaders{{"Content-Type", "text/css"},
+                                                                          {"ETag", "\"v1\""},
+                                                                          {"Content-Length", "12"},
+                                                                          {"cache-control", "max-age=60"},
+                                                                          {"Date", "now"}}));
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
-#include "tests/support/TempHome.h"
 #include "tests/browser/cache/CacheTestValues.h"
+#include "tests/support/TempHome.h"
 
 namespace {
 
@@ -56,9 +56,7 @@ class VortimerTest : public ::testing::Test {
     auto found = from.cachedResponseForRequest(request(url));
     return found ? found->data : "<miss>";
   }
-  bool onDisk(const std::string& url) const {
-    return std::filesystem::exists(folder / Vortimer::cacheKeyForURL(url));
-  }
+  bool onDisk(const std::string& url) const { return std::filesystem::exists(folder / Vortimer::cacheKeyForURL(url)); }
   DiskCacheInfo infoFile() const {
     auto bytes = platform::readFile(folder / Vortimer::kCacheInfoFile);
     auto value = bytes ? platform::Value::fromPlist(*bytes) : std::nullopt;
@@ -169,8 +167,8 @@ TEST_F(VortimerTest, OnlyFreshAnswersAreServedAndStaleOnesAreAskedAboutAgain) {
   struct Case {
     const char* name;
     HttpHeaders headers;
-    bool served;                // answered at once after storing
-    const char* validator;      // the conditional header a stale entry is asked with, if any
+    bool served;            // answered at once after storing
+    const char* validator;  // the conditional header a stale entry is asked with, if any
   };
   const Case cases[] = {
       {"no cache headers", {}, false, nullptr},

@@ -15,10 +15,12 @@ struct PostedNotifications {
   PostedNotifications() {
     for (const char* name : {kWebpagesAddedNotification, kWebpagesDeletedNotification, kWebpagesRowChangedNotification,
                              ListProviderUpdateNotification, kCancelBookmarkNotification}) {
-      tokens.push_back(platform::NotificationCenter::defaultCenter().addObserver(name, [this](const platform::Notification& n) {
-        names.push_back(n.name);
-        if (auto it = n.userInfo.find(kDeleteIndexKey); it != n.userInfo.end()) deleteIndexes.push_back(it->second.intValue());
-      }));
+      tokens.push_back(
+          platform::NotificationCenter::defaultCenter().addObserver(name, [this](const platform::Notification& n) {
+            names.push_back(n.name);
+            if (auto it = n.userInfo.find(kDeleteIndexKey); it != n.userInfo.end())
+              deleteIndexes.push_back(it->second.intValue());
+          }));
     }
   }
   std::vector<platform::ObserverToken> tokens;
@@ -81,7 +83,8 @@ TEST_F(TabViewsProviderTest, DraggingReordersTheScreensOwnArray) {
 }
 
 TEST_F(TabViewsProviderTest, MovesOutsideTheTabsDoNothing) {
-  for (auto [from, to] : {std::pair{0, -1}, {3, 0}, {-1, 0}, {0, 3}}) provider->moveItemAtIndexToAtIndex(from, provider, to);
+  for (auto [from, to] : {std::pair{0, -1}, {3, 0}, {-1, 0}, {0, 3}})
+    provider->moveItemAtIndexToAtIndex(from, provider, to);
   EXPECT_EQ(descriptions(provider->getItems()), (std::vector<std::string>{"one@0", "two@1", "three@2"}));
   EXPECT_TRUE(posted.names.empty());
 }

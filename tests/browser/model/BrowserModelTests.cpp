@@ -70,7 +70,8 @@ TEST_F(BrowserModelTest, VisitsCountUpLeaveTheSearchOutAndKeepTheStoreWithinItsB
     std::string url;
     int frequency;  // of its entry afterwards; -1: no entry
   };
-  for (const auto& v : std::vector<Visit>{{"http://a.test/", 0}, {"http://a.test/", 1}, {search + "cats", -1}, {"", -1}}) {
+  for (const auto& v :
+       std::vector<Visit>{{"http://a.test/", 0}, {"http://a.test/", 1}, {search + "cats", -1}, {"", -1}}) {
     SCOPED_TRACE(v.url);
     model.recordVisit(*tabAt(v.url, "page"), search);
     auto entry = model.history().find(v.url);
@@ -84,7 +85,8 @@ TEST_F(BrowserModelTest, VisitsCountUpLeaveTheSearchOutAndKeepTheStoreWithinItsB
   EXPECT_EQ(model.history().size(), tandor::kHistoryKeptEntries);
   EXPECT_FALSE(model.history().count("http://last.test/")) << "a new entry is the least visited";
   ASSERT_TRUE(model.finishSavingHistory());
-  auto stored = platform::KeyedUnarchiver::unarchiveRootObjectFromFile(platform::AppFolders::dataFilePath(tandor::kHistoryFile));
+  auto stored =
+      platform::KeyedUnarchiver::unarchiveRootObjectFromFile(platform::AppFolders::dataFilePath(tandor::kHistoryFile));
   ASSERT_TRUE(stored);
   EXPECT_EQ((*stored)[tandor::kHistoryKey].dictionary().size(), tandor::kHistoryKeptEntries);
 }

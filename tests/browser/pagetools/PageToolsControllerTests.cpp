@@ -91,7 +91,7 @@ TEST_F(PageToolsTest, TheLocationPageReplacesTheActiveTabsAddressAndClosesThePho
     EXPECT_EQ(tab->weburl(), "http://" + tandor::serviceHost() + "/Location");
     EXPECT_EQ(tab->webtitle(), tandor::kLoadingTitle);
     EXPECT_EQ(host.ran, idiom == platform::UserInterfaceIdiom::Pad ? std::vector<std::string>{}
-                                                                    : std::vector<std::string>{"settings closed"});
+                                                                   : std::vector<std::string>{"settings closed"});
   }
   platform::Device::setIdiom(platform::UserInterfaceIdiom::Phone);
 }

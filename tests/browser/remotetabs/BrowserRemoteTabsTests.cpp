@@ -4,8 +4,8 @@
 // or a memory warning on a hidden session tab park or end the session.
 #include "browser/PageScripts.h"
 #include "platform/web/WebEngine.h"
-#include "tests/support/HeldProcess.h"
 #include "tests/browser/session/FlashSessionFixture.h"
+#include "tests/support/HeldProcess.h"
 
 using namespace tandor;
 using namespace sessiontests;
@@ -222,11 +222,12 @@ TEST_F(RemoteTabsTest, ThePluginDetectionScriptsFindEmbedsAndEmbeddingLibraries)
   ASSERT_NE(web, nullptr);
   for (const auto& c : cases) {
     web->loadRequest(platform::URLRequest{pluginSite().url(c.path)});
-    ASSERT_TRUE(runUntil([&] { return evaluate(tab, "document.readyState") == "complete" &&
-                                      web->request().url == pluginSite().url(c.path); }))
-        << c.path;
+    ASSERT_TRUE(runUntil([&] {
+      return evaluate(tab, "document.readyState") == "complete" && web->request().url == pluginSite().url(c.path);
+    })) << c.path;
     EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString(embedDetectionScript()), c.embed) << c.path;
-    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("String(quilmde.length)"), c.embed) << "the embeds found are kept";
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("String(quilmde.length)"), c.embed)
+        << "the embeds found are kept";
     EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString(embedLibraryDetectionScript()), c.library) << c.path;
   }
 }

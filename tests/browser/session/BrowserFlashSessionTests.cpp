@@ -204,8 +204,8 @@ TEST_F(FlashSessionTest, ARequiredUpdateRefusesTheStart) {
 TEST_F(FlashSessionTest, OnlyAStoredZeroSelectsTheFramebufferEngine) {
   serve("127.0.23.6");
   openOnHome();
-  for (std::optional<long> stored : {std::optional<long>(), std::optional<long>(1), std::optional<long>(2),
-                                     std::optional<long>(3)}) {
+  for (std::optional<long> stored :
+       {std::optional<long>(), std::optional<long>(1), std::optional<long>(2), std::optional<long>(3)}) {
     if (stored) {
       defaults().setInteger(QuilmFlashEngineV2, *stored);
     } else {

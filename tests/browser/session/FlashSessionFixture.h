@@ -26,10 +26,10 @@ namespace sessiontests {
 inline testsupport::TestHttpServer& pluginSite() {
   static testsupport::TestHttpServer server([](const testsupport::TestHttpRequest& request) {
     auto page = [](const std::string& title, const std::string& body) {
-      return testsupport::TestHttpResponse{200,
-                                           {{"Content-Type", "text/html; charset=utf-8"}},
-                                           "<html><head><title>" + title + "</title></head><body>" + body +
-                                               "</body></html>"};
+      return testsupport::TestHttpResponse{
+          200,
+          {{"Content-Type", "text/html; charset=utf-8"}},
+          "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>"};
     };
     const std::string& path = request.target;
     if (path == "/embed") return page("Embed", "<embed src=\"movie.swf\" type=\"application/x-test-plugin\">");

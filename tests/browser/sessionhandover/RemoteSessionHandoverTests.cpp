@@ -32,7 +32,9 @@ class RecordingSessionView : public tandor::UIRemoteViewBrowser {
  public:
   RecordingSessionView(platform::Rect frame, Log& log) : UIRemoteViewBrowser(frame), log_(log) {}
 
-  void gotoLocation(const std::optional<std::string>& address) override { log_.push_back("goto " + address.value_or("")); }
+  void gotoLocation(const std::optional<std::string>& address) override {
+    log_.push_back("goto " + address.value_or(""));
+  }
   void sendCookies() override { log_.push_back("cookies"); }
   void sendActivateTab(const std::string& id) override { log_.push_back("activate " + id); }
   void sendCloseTab(const std::string& id) override { log_.push_back("close " + id); }
@@ -165,7 +167,8 @@ TEST_F(SessionHandoverTest, StartingPutsTheSessionViewInTheActiveTabAndKeepsTheP
   EXPECT_EQ(screen.ran, Log{"touch mode"});
   EXPECT_TRUE(platform::Application::shared().isIdleTimerDisabled());
   EXPECT_EQ(view.oldWebView(), page) << "the page stays under the overlay until the server draws";
-  EXPECT_EQ(overlayTexts(), std::vector<std::string>{"Connecting to streaming session\nfor browsing Flash websites..."});
+  EXPECT_EQ(overlayTexts(),
+            std::vector<std::string>{"Connecting to streaming session\nfor browsing Flash websites..."});
 
   handover->sessionStarted(static_cast<tandor::RemoteConnection&>(view));
   EXPECT_EQ(view.oldWebView(), nullptr);

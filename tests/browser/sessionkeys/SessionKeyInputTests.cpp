@@ -107,10 +107,14 @@ TEST_F(SessionKeyInputTest, EachKeyBarKeySendsItsKey) {
     Sent sent;
   };
   const Case cases[] = {
-      {tandor::kKeyBarTab, 0, {"tab"}},          {tandor::kKeyBarSpace, 0, {"send  "}},
-      {tandor::kKeyBarEsc, 0, {"esc"}},          {tandor::kKeyBarDel, 0, {"del"}},
-      {"←", 1, {"arrow 1"}},                     {"→", 4, {"arrow 4"}},
-      {tandor::kKeyBarCtrl, 0, {}},              {tandor::kKeyBarDone, 0, {}},
+      {tandor::kKeyBarTab, 0, {"tab"}},
+      {tandor::kKeyBarSpace, 0, {"send  "}},
+      {tandor::kKeyBarEsc, 0, {"esc"}},
+      {tandor::kKeyBarDel, 0, {"del"}},
+      {"←", 1, {"arrow 1"}},
+      {"→", 4, {"arrow 4"}},
+      {tandor::kKeyBarCtrl, 0, {}},
+      {tandor::kKeyBarDone, 0, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);

@@ -117,7 +117,8 @@ TEST_F(SettingsScreenTest, ConfirmedEngineChangeStoresKineticScrollingByEngine) 
     long kinetic;
     const char* startOfMessage;
   };
-  for (const Case& c : {Case{0, 1, "Older v1"}, Case{1, 1, "v2 Vantor"}, Case{2, 0, "v3 Vantor"}, Case{3, 0, "Latest v4"}}) {
+  for (const Case& c :
+       {Case{0, 1, "Older v1"}, Case{1, 1, "v2 Vantor"}, Case{2, 0, "v3 Vantor"}, Case{3, 0, "Latest v4"}}) {
     defaults().setInteger("QuilmFlashEngineV2", c.engine == 3 ? 0 : 3);
     open();
     posted.clear();
@@ -155,8 +156,8 @@ TEST_F(SettingsScreenTest, LocalAccessIsRefusedOrConfirmedByTheStoredEngine) {
     bool refused;
   };
   // The v2 engine accepts "IP" although the refusal names only v3 and v4.
-  const std::vector<Case> cases = {{0, 0, true},  {1, 0, false}, {2, 0, false}, {3, 0, false},
-                                   {0, 2, true},  {1, 2, true},  {2, 2, true},  {3, 2, false}};
+  const std::vector<Case> cases = {{0, 0, true}, {1, 0, false}, {2, 0, false}, {3, 0, false},
+                                   {0, 2, true}, {1, 2, true},  {2, 2, true},  {3, 2, false}};
   for (const Case& c : cases) {
     defaults().setInteger("QuilmFlashEngineV2", c.engine);
     defaults().removeObjectForKey("QuilmDirectAccess");
@@ -217,7 +218,12 @@ TEST_F(SettingsScreenTest, ClearingAsksThenClearsTheChosenKind) {
       {1, "Clear Cookies", true, false, only("setProfileCookies"), "All cookies have been cleared."},
       {2, "Clear History", false, false, only("historyDeleted"), "Your history data has been cleared."},
       {3, "Clear Cache", false, true, {}, "All cache data have been cleared."},
-      {0, "Clear All", true, true, {"historyDeleted", "setProfileCookies"}, "All your history, cookies and cache have been cleared."},
+      {0,
+       "Clear All",
+       true,
+       true,
+       {"historyDeleted", "setProfileCookies"},
+       "All your history, cookies and cache have been cleared."},
   };
   auto cache = platform::URLCache::sharedURLCache();
   for (const Case& c : cases) {

@@ -40,7 +40,8 @@ class DiagnosticTest : public SettingsScreenTest {
   // Carries the run through its echoing port to the end.
   void finish(tandor::NetworkTest& test) {
     auto& loop = platform::RunLoop::main();
-    ASSERT_TRUE(loop.runUntil([&] { return test.phase() == 7 && test.currentPercentage() >= 57; }, testsupport::kPatience));
+    ASSERT_TRUE(
+        loop.runUntil([&] { return test.phase() == 7 && test.currentPercentage() >= 57; }, testsupport::kPatience));
     for (int block = 0; block < tandor::NetworkTest::kBlockCount; ++block) {
       clock.advanceSeconds(tandor::NetworkTest::kPingInterval);
     }
@@ -48,12 +49,12 @@ class DiagnosticTest : public SettingsScreenTest {
   }
 
   std::atomic<int> replies{0};
-  testsupport::TestHttpServer service{[this](const testsupport::TestHttpRequest&) {
-                                        return testsupport::TestHttpResponse{
-                                            .status = 200,
-                                            .body = replies++ == 0 ? R"({"r":"first","h":"127.0.22.1"})" : R"({"r":"second"})"};
-                                      },
-                                      kAddress};
+  testsupport::TestHttpServer service{
+      [this](const testsupport::TestHttpRequest&) {
+        return testsupport::TestHttpResponse{
+            .status = 200, .body = replies++ == 0 ? R"({"r":"first","h":"127.0.22.1"})" : R"({"r":"second"})"};
+      },
+      kAddress};
   peers::RenderingServer echo{kAddress, 0};
   platform::ManualClock clock;
 };
@@ -184,7 +185,11 @@ TEST_F(SettingsScreenTest, SupportMailGoesToTheSupportAddressWithTheFAQ) {
   EXPECT_TRUE(composer->message().isHTML);
   EXPECT_EQ(composer->message().subject, "");
   const std::string& body = composer->message().body;
-  EXPECT_EQ(body.rfind("<br/><br/>" + std::string(42, '-') + "<br/>Before emailing, you can read our FAQ at https://tandor.example/faq.", 0), 0u) << body;
+  EXPECT_EQ(body.rfind("<br/><br/>" + std::string(42, '-') +
+                           "<br/>Before emailing, you can read our FAQ at https://tandor.example/faq.",
+                       0),
+            0u)
+      << body;
   EXPECT_NE(body.find("within 3 business days"), std::string::npos);
   posted.clear();
   composer->send();

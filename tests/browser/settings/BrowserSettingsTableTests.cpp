@@ -16,7 +16,8 @@ using settingstest::SettingsScreenTest;
 // What a row shows as its name: its title, or the title of its button.
 std::string rowName(const std::shared_ptr<platform::TableViewCell>& cell) {
   if (!cell->textLabel()->text().empty()) return cell->textLabel()->text();
-  if (auto* button = settingstest::SettingsScreenTest::control<platform::Button>(cell); button && !button->currentTitle().empty()) {
+  if (auto* button = settingstest::SettingsScreenTest::control<platform::Button>(cell);
+      button && !button->currentTitle().empty()) {
     return button->currentTitle();
   }
   return cell->subviews().empty() ? "" : "(control)";
@@ -78,7 +79,8 @@ TEST_F(SettingsScreenTest, BandwidthRowShowsTheProfileOfTheCurrentConnection) {
     platform::NetworkStatus status;
     int shown;
   };
-  for (const Case& c : {Case{platform::NetworkStatus::ReachableViaWiFi, 3}, Case{platform::NetworkStatus::ReachableViaWWAN, 2}}) {
+  for (const Case& c :
+       {Case{platform::NetworkStatus::ReachableViaWiFi, 3}, Case{platform::NetworkStatus::ReachableViaWWAN, 2}}) {
     platform::Reachability::setOverride(c.status);
     open();
     EXPECT_EQ(segments(1, 0)->selectedSegmentIndex(), c.shown);

@@ -7,8 +7,8 @@
 #include "browser/settings/UserAgentViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/Application.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "session/UIRemoteViewBrowser.h"
 #include "tests/peers/RenderingServer.h"
@@ -22,9 +22,8 @@ platform::UserDefaults& defaults() { return platform::UserDefaults::standard(); 
 
 struct Posted {
   explicit Posted(const std::string& name)
-      : token(platform::NotificationCenter::defaultCenter().addObserver(name, [this](const platform::Notification& n) {
-          objects.push_back(n.object);
-        })) {}
+      : token(platform::NotificationCenter::defaultCenter().addObserver(
+            name, [this](const platform::Notification& n) { objects.push_back(n.object); })) {}
   std::vector<const void*> objects;
   platform::ObserverToken token;
 };
@@ -35,7 +34,8 @@ TEST(UserAgentPicker, OpensOnTheStoredChoiceOrTheDevicesOwn) {
     std::optional<std::string> stored;
     int shown;
   };
-  for (const Case& c : {Case{platform::UserInterfaceIdiom::Pad, std::nullopt, 3}, Case{platform::UserInterfaceIdiom::Phone, std::nullopt, 5},
+  for (const Case& c : {Case{platform::UserInterfaceIdiom::Pad, std::nullopt, 3},
+                        Case{platform::UserInterfaceIdiom::Phone, std::nullopt, 5},
                         Case{platform::UserInterfaceIdiom::Phone, "1", 1}}) {
     testsupport::TempHome home;
     platform::Device::setIdiom(c.idiom);
@@ -108,7 +108,8 @@ TEST(TimezonePicker, TheNextSessionCarriesTheChosenZone) {
   auto session = std::make_shared<tandor::UIRemoteViewBrowser>(platform::Rect(0, 0, 1024, 768));
   session->start({{"h", server.address()}, {"appid", "test"}});
   ASSERT_TRUE(platform::RunLoop::main().runUntil(
-      [&] { return !server.sessions().empty() && server.sessions().back().header.has_value(); }, testsupport::kPatience));
+      [&] { return !server.sessions().empty() && server.sessions().back().header.has_value(); },
+      testsupport::kPatience));
   auto lines = server.sessions().back().headerLines;
   auto tz = std::find_if(lines.begin(), lines.end(), [](const auto& line) { return line.first == "tz"; });
   ASSERT_NE(tz, lines.end());

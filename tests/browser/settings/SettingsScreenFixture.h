@@ -20,12 +20,15 @@
 namespace settingstest {
 
 // Every name the settings screen may post.
-inline const std::vector<std::string> kPostedNames = {
-    "webpagesViewChanged", "webpagesSelected",     "fontSizeChanged",  "streamingQualityChanged",
-    "toggleJoystick",      "stopFlashSessionImmediately", "dataSavingChanged", "historyDeleted",
-    "setProfileCookies",   "userAgentChanged",     "timezoneChanged",  "printWebPage",
-    "selectColor",         "searchText",           "selectLocation",   "publishURLToFB",
-    "shareLinkByMail",     "redrawScreen"};
+inline const std::vector<std::string> kPostedNames = {"webpagesViewChanged", "webpagesSelected",
+                                                      "fontSizeChanged",     "streamingQualityChanged",
+                                                      "toggleJoystick",      "stopFlashSessionImmediately",
+                                                      "dataSavingChanged",   "historyDeleted",
+                                                      "setProfileCookies",   "userAgentChanged",
+                                                      "timezoneChanged",     "printWebPage",
+                                                      "selectColor",         "searchText",
+                                                      "selectLocation",      "publishURLToFB",
+                                                      "shareLinkByMail",     "redrawScreen"};
 
 class SettingsScreenTest : public ::testing::Test {
  public:
@@ -72,7 +75,9 @@ class SettingsScreenTest : public ::testing::Test {
     return settings->tblView()->cellForRowAtIndexPath(platform::IndexPath::forRow(row, section));
   }
 
-  platform::SegmentedControl* segments(int section, int row) { return control<platform::SegmentedControl>(cell(section, row)); }
+  platform::SegmentedControl* segments(int section, int row) {
+    return control<platform::SegmentedControl>(cell(section, row));
+  }
   platform::Button* button(int section, int row) { return control<platform::Button>(cell(section, row)); }
 
   static std::shared_ptr<platform::AlertView> lastAlert() { return platform::AlertView::lastShownAlert(); }

@@ -102,7 +102,8 @@ TEST_F(BlackListManagerTest, IPAddresses) {
 }
 
 TEST_F(BlackListManagerTest, PublishersByPathBeforeHostAndSaved) {
-  manager.parsePublisherSetting("FlashURL,auto,nav,track\r\nexample.com,auto,1,T1\r\nexample.com/games,noautoflash,2,T2\r\nshort,1");
+  manager.parsePublisherSetting(
+      "FlashURL,auto,nav,track\r\nexample.com,auto,1,T1\r\nexample.com/games,noautoflash,2,T2\r\nshort,1");
   auto byPath = manager.isPublisherURLInWhiteList("http://www.example.com/games/1");
   ASSERT_TRUE(byPath);
   EXPECT_EQ(byPath->trackingID(), "T2");
@@ -113,7 +114,8 @@ TEST_F(BlackListManagerTest, PublishersByPathBeforeHostAndSaved) {
   EXPECT_EQ(blank->autoFlashMode(), "noautoflash");
   EXPECT_EQ(blank->trackingID(), "none");
 
-  auto root = platform::KeyedUnarchiver::unarchiveRootObjectFromFile(platform::AppFolders::documents() / "pubset.plist");
+  auto root =
+      platform::KeyedUnarchiver::unarchiveRootObjectFromFile(platform::AppFolders::documents() / "pubset.plist");
   ASSERT_TRUE(root);
   auto restored = platform::KeyedUnarchiver::decode<PublisherObject>((*root)["pubset"]["example.com/games"]);
   ASSERT_TRUE(restored);
@@ -175,7 +177,8 @@ TEST_F(BlackListManagerTest, TheListIsFetchedAtMostEverySixHoursWithBothCookies)
   platform::ManualClock clock;
   auto& loop = platform::RunLoop::main();
   fetching.fetchUpdatedBlacklistAsync();
-  ASSERT_TRUE(loop.runUntil([&] { return BlackListManager::isURLinBlackList("http://fetched.example/"); }, testsupport::kPatience));
+  ASSERT_TRUE(loop.runUntil([&] { return BlackListManager::isURLinBlackList("http://fetched.example/"); },
+                            testsupport::kPatience));
   ASSERT_EQ(listServer.requests().size(), 1u);
   EXPECT_EQ(listServer.requests()[0].target, "/downloader/brislingblacklistiphonev2.txt");
   auto cookie = listServer.requests()[0].header("Cookie").value_or("");

@@ -68,18 +68,61 @@ INSTANTIATE_TEST_SUITE_P(
     BrowserObject, UpdateRuleTest,
     ::testing::Values(
         UpdateCase{"FirstReportAppends", {"A"}, 0, {{0, "B", "tB"}}, {"A", "B"}, {"tA", "tB"}, 1},
-        UpdateCase{"SecondWithinWindowReplaces", {"A"}, 0, {{0, "B", "tB"}, {1.5, "C", "tC"}}, {"A", "C"}, {"tA", "tC"}, 1},
-        UpdateCase{"ExactlyTwoSecondsStillReplaces", {"A"}, 0, {{0, "B", "tB"}, {2.0, "C", "tC"}}, {"A", "C"}, {"tA", "tC"}, 1},
-        UpdateCase{"LaterReportAppends", {"A"}, 0, {{0, "B", "tB"}, {2.01, "C", "tC"}}, {"A", "B", "C"}, {"tA", "tB", "tC"}, 2},
+        UpdateCase{
+            "SecondWithinWindowReplaces", {"A"}, 0, {{0, "B", "tB"}, {1.5, "C", "tC"}}, {"A", "C"}, {"tA", "tC"}, 1},
+        UpdateCase{"ExactlyTwoSecondsStillReplaces",
+                   {"A"},
+                   0,
+                   {{0, "B", "tB"}, {2.0, "C", "tC"}},
+                   {"A", "C"},
+                   {"tA", "tC"},
+                   1},
+        UpdateCase{"LaterReportAppends",
+                   {"A"},
+                   0,
+                   {{0, "B", "tB"}, {2.01, "C", "tC"}},
+                   {"A", "B", "C"},
+                   {"tA", "tB", "tC"},
+                   2},
         UpdateCase{"BlankPageOutsideWindowIgnored", {"A"}, 0, {{0, "about:blank", "x"}}, {"A"}, {"tA"}, 0},
-        UpdateCase{"BlankPageInsideWindowReplaces", {"A"}, 0, {{0, "B", "tB"}, {1, "about:blank", "x"}}, {"A", "about:blank"}, {"tA", "x"}, 1},
-        UpdateCase{"EmptyOrMissingTitleRecordsNothing", {"A"}, 0, {{5, "B", ""}, {5, "C", std::nullopt}}, {"A"}, {"tA"}, 0},
-        UpdateCase{"SameAddressOnLastEntryOnlyRetitles", {"A"}, 0, {{5, "A", "new"}, {0.5, "B", "tB"}}, {"A", "B"}, {"new", "tB"}, 1},
-        UpdateCase{"TwentySixthEntryDropsTheOldest", numbered(25), 24, {{5, "new", "tnew"}},
-                   [] { auto u = tail(numbered(25), 1); u.push_back("new"); return u; }(),
-                   [] { auto t = titled(tail(numbered(25), 1)); t.push_back("tnew"); return t; }(), 24},
-        UpdateCase{"AfterTwoStepsBackInsertsAndDropsForward", numbered(5), 2, {{5, "new", "tnew"}},
-                   {"u0", "u1", "u2", "new"}, {"tu0", "tu1", "tu2", "tnew"}, 3},
+        UpdateCase{"BlankPageInsideWindowReplaces",
+                   {"A"},
+                   0,
+                   {{0, "B", "tB"}, {1, "about:blank", "x"}},
+                   {"A", "about:blank"},
+                   {"tA", "x"},
+                   1},
+        UpdateCase{
+            "EmptyOrMissingTitleRecordsNothing", {"A"}, 0, {{5, "B", ""}, {5, "C", std::nullopt}}, {"A"}, {"tA"}, 0},
+        UpdateCase{"SameAddressOnLastEntryOnlyRetitles",
+                   {"A"},
+                   0,
+                   {{5, "A", "new"}, {0.5, "B", "tB"}},
+                   {"A", "B"},
+                   {"new", "tB"},
+                   1},
+        UpdateCase{"TwentySixthEntryDropsTheOldest",
+                   numbered(25),
+                   24,
+                   {{5, "new", "tnew"}},
+                   [] {
+                     auto u = tail(numbered(25), 1);
+                     u.push_back("new");
+                     return u;
+                   }(),
+                   [] {
+                     auto t = titled(tail(numbered(25), 1));
+                     t.push_back("tnew");
+                     return t;
+                   }(),
+                   24},
+        UpdateCase{"AfterTwoStepsBackInsertsAndDropsForward",
+                   numbered(5),
+                   2,
+                   {{5, "new", "tnew"}},
+                   {"u0", "u1", "u2", "new"},
+                   {"tu0", "tu1", "tu2", "tnew"},
+                   3},
         UpdateCase{"DuplicateCollapsesBeforeAppending", {"A", "A"}, 1, {{5, "B", "tB"}}, {"A", "B"}, {"tA", "tB"}, 1}),
     [](const ::testing::TestParamInfo<UpdateCase>& info) { return std::string(info.param.name); });
 
@@ -250,17 +293,27 @@ TEST_P(BrokenArchiveTest, DecodedTabIsChecked) {
   EXPECT_EQ(tab->currentHistoryIndex(), GetParam().expectedPosition);
 }
 
-platform::Value texts(std::initializer_list<platform::Value> values) { return platform::Value(platform::Array(values)); }
+platform::Value texts(std::initializer_list<platform::Value> values) {
+  return platform::Value(platform::Array(values));
+}
 
 INSTANTIATE_TEST_SUITE_P(
     BrowserObjectArchive, BrokenArchiveTest,
-    ::testing::Values(
-        BrokenCase{"UnequalHistoriesAreCut", {{"url", texts({"A", "B", "C"})}, {"title", texts({"a", "b"})}, {"web_position", 2}}, {"A", "B"}, 1},
-        BrokenCase{"NonTextEntriesEndTheHistory", {{"url", texts({"A", 5, "C"})}, {"title", texts({"a", "b", "c"})}}, {"A"}, 0},
-        BrokenCase{"NegativePositionIsClamped", {{"url", texts({"A", "B"})}, {"title", texts({"a", "b"})}, {"web_position", -4}}, {"A", "B"}, 0},
-        BrokenCase{"MissingTitlesDropTheTab", {{"url", texts({"A"})}}, {}, 0},
-        BrokenCase{"HistoriesOfTheWrongTypeDropTheTab", {{"url", "A"}, {"title", "a"}}, {}, 0},
-        BrokenCase{"EmptyHistoriesDropTheTab", {{"url", texts({})}, {"title", texts({})}}, {}, 0}),
+    ::testing::Values(BrokenCase{"UnequalHistoriesAreCut",
+                                 {{"url", texts({"A", "B", "C"})}, {"title", texts({"a", "b"})}, {"web_position", 2}},
+                                 {"A", "B"},
+                                 1},
+                      BrokenCase{"NonTextEntriesEndTheHistory",
+                                 {{"url", texts({"A", 5, "C"})}, {"title", texts({"a", "b", "c"})}},
+                                 {"A"},
+                                 0},
+                      BrokenCase{"NegativePositionIsClamped",
+                                 {{"url", texts({"A", "B"})}, {"title", texts({"a", "b"})}, {"web_position", -4}},
+                                 {"A", "B"},
+                                 0},
+                      BrokenCase{"MissingTitlesDropTheTab", {{"url", texts({"A"})}}, {}, 0},
+                      BrokenCase{"HistoriesOfTheWrongTypeDropTheTab", {{"url", "A"}, {"title", "a"}}, {}, 0},
+                      BrokenCase{"EmptyHistoriesDropTheTab", {{"url", texts({})}, {"title", texts({})}}, {}, 0}),
     [](const ::testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -13,7 +13,9 @@ class RecordingContentView : public platform::View, public tandor::BrowserProtoc
   std::vector<std::string> actions;
 
   void loadRequest(const std::string& url) override { actions.push_back("load " + url); }
-  void loadHTMLStringBaseURL(const std::string&, const std::string& base) override { actions.push_back("html " + base); }
+  void loadHTMLStringBaseURL(const std::string&, const std::string& base) override {
+    actions.push_back("html " + base);
+  }
   void reload() override { actions.push_back("reload"); }
   void stopLoading() override { actions.push_back("stop"); }
   void goBack() override { actions.push_back("back"); }

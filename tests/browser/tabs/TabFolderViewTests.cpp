@@ -16,7 +16,8 @@ class TabStripTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::Device::setIdiom(platform::UserInterfaceIdiom::Pad);
-    for (int i = 0; i < 4; ++i) tabs.push_back(BrowserObject::initWithUrlAndTitle("http://t" + std::to_string(i), "T" + std::to_string(i)));
+    for (int i = 0; i < 4; ++i)
+      tabs.push_back(BrowserObject::initWithUrlAndTitle("http://t" + std::to_string(i), "T" + std::to_string(i)));
     strip.setWebViews(&tabs);
     strip.setActiveBrowserObject(tabs[1].get());
     auto& center = platform::NotificationCenter::defaultCenter();

@@ -65,11 +65,10 @@ TEST_F(TabsModelTest, ClosingTheActiveTabActivatesTheOneBeforeItOrTheLast) {
 TEST_F(TabsModelTest, ObserversHearSelectionAndEveryChangeToTheList) {
   model.activate(model.tabs()[1]);
   model.move(2, 0);
-  model.move(0, 3);  // outside the list: nothing
+  model.move(0, 3);   // outside the list: nothing
   model.removeAt(2);  // b, the active tab: the one before it follows
   EXPECT_EQ(titles(), (std::vector<std::string>{"c", "a"}));
-  EXPECT_EQ(observer.heard,
-            (std::vector<std::string>{"active:b@1", "changed", "active:a@1", "changed"}));
+  EXPECT_EQ(observer.heard, (std::vector<std::string>{"active:b@1", "changed", "active:a@1", "changed"}));
   model.removeObserver(&observer);
   model.tabs()[0]->goForward();
   EXPECT_EQ(observer.heard.size(), 4u);
@@ -108,8 +107,8 @@ TEST_F(TabsModelTest, AHeldTabTellsEachChangeOnceWhenItIsDoneAndNothingElse) {
       {"the same page again", 2, [](BrowserObject& t) { t.updateLocationWithUrlAndTitle("http://c.test/", "c"); },
        false},
       {"a typed address", 1, typed, true},
-      {"the page's title after a typed address", 1, [](BrowserObject& t) { tandor::showLoadedTitle(t, "Typed"); },
-       true, typed},
+      {"the page's title after a typed address", 1, [](BrowserObject& t) { tandor::showLoadedTitle(t, "Typed"); }, true,
+       typed},
       {"a title where the page has one already", 1, [](BrowserObject& t) { tandor::showLoadedTitle(t, "Other"); },
        false},
       {"a load starts", 1, [](BrowserObject& t) { t.setIsLoading(2); }, true},

@@ -12,7 +12,8 @@ class RestNotificationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto& center = platform::NotificationCenter::defaultCenter();
-    for (const char* name : {tandor::kShowIPhoneNavigationBarNotification, tandor::kHideIPhoneNavigationBarNotification}) {
+    for (const char* name :
+         {tandor::kShowIPhoneNavigationBarNotification, tandor::kHideIPhoneNavigationBarNotification}) {
       tokens.push_back(center.addObserver(name, [this](const platform::Notification& n) {
         posted.push_back(n.name);
         EXPECT_EQ(n.object, view.get());

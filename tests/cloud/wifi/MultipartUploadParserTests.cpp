@@ -25,10 +25,12 @@ TEST(MultipartUpload, BoundaryAndFileNameComeFromTheirHeaders) {
   EXPECT_EQ(MultipartUploadParser::boundaryFromContentType("Multipart/Form-Data; boundary=\"a b\"; x=1"), "a b");
   EXPECT_EQ(MultipartUploadParser::boundaryFromContentType("text/plain; boundary=abc"), std::nullopt);
   EXPECT_EQ(MultipartUploadParser::boundaryFromContentType("multipart/form-data"), std::nullopt);
-  EXPECT_EQ(MultipartUploadParser::fileNameFromDisposition("Content-Disposition: form-data; name=\"f\"; filename=\"a.txt\""),
-            "a.txt");
-  EXPECT_EQ(MultipartUploadParser::fileNameFromDisposition("Content-Disposition: form-data; name=\"f\"; filename=a.txt"),
-            std::nullopt);
+  EXPECT_EQ(
+      MultipartUploadParser::fileNameFromDisposition("Content-Disposition: form-data; name=\"f\"; filename=\"a.txt\""),
+      "a.txt");
+  EXPECT_EQ(
+      MultipartUploadParser::fileNameFromDisposition("Content-Disposition: form-data; name=\"f\"; filename=a.txt"),
+      std::nullopt);
   EXPECT_EQ(MultipartUploadParser::fileNameFromDisposition("Content-Disposition: form-data; name=\"f\""), std::nullopt);
 }
 
@@ -40,8 +42,8 @@ TEST(MultipartUpload, EachFilePartGoesToItsOwnFileWhereverThePiecesAreCut) {
                            part("name=\"fileselect[]\"; filename=\"C:\\\\Users\\\\me\\\\first.txt\"", first) +
                            part("name=\"other\"; filename=\"dir/second.bin\"", second) +
                            part("name=\"button\"", "Submit") + "--" + kBoundary + "--\r\nepilogue";
-  for (std::size_t cut : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{33}, std::size_t{4096},
-                          body.size()}) {
+  for (std::size_t cut :
+       {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{33}, std::size_t{4096}, body.size()}) {
     SCOPED_TRACE(cut);
     testsupport::TempHome home;
     auto folder = home.path() / "up";
@@ -59,10 +61,8 @@ TEST(MultipartUpload, EachFilePartGoesToItsOwnFileWhereverThePiecesAreCut) {
 
 TEST(MultipartUpload, NamesThatCannotBeStoredStoreNothing) {
   const std::pair<const char*, const char*> cases[] = {
-      {"filename=unquoted.txt", "no quotes"},
-      {"filename=\"\"", "empty"},
-      {"filename=\".remotesources\"", "hidden"},
-      {"filename=\"../\"", "nothing after the separator"},
+      {"filename=unquoted.txt", "no quotes"},    {"filename=\"\"", "empty"},
+      {"filename=\".remotesources\"", "hidden"}, {"filename=\"../\"", "nothing after the separator"},
       {"filename=\"x.plist\"", "hidden kind"},
   };
   for (const auto& [disposition, why] : cases) {

@@ -48,13 +48,16 @@ class WifiTransferTest : public ::testing::Test {
   // Starts the server and waits for its address report.
   void start() {
     ASSERT_TRUE(provider->startServer());
-    ASSERT_TRUE(platform::RunLoop::main().runUntil([] { return !platform::AlertView::shownAlerts().empty(); }, testsupport::kPatience));
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([] { return !platform::AlertView::shownAlerts().empty(); },
+                                                   testsupport::kPatience));
     platform::AlertView::clearShownAlerts();
   }
   std::string url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(WifiTransferProvider::listeningPort()) + path;
   }
-  platform::HttpResult get(const std::string& path) { return platform::HttpClient::performSynchronously({.url = url(path)}); }
+  platform::HttpResult get(const std::string& path) {
+    return platform::HttpClient::performSynchronously({.url = url(path)});
+  }
   // Runs the main run loop until `count` notifications were posted.
   bool waitForPosts(std::size_t count) {
     return platform::RunLoop::main().runUntil([&] { return posted.size() >= count; }, testsupport::kPatience);
@@ -69,7 +72,8 @@ class WifiTransferTest : public ::testing::Test {
   }
   static std::vector<std::string> takeAlerts() {
     std::vector<std::string> shown;
-    for (const auto& alert : platform::AlertView::shownAlerts()) shown.push_back(alert->title() + "|" + alert->message());
+    for (const auto& alert : platform::AlertView::shownAlerts())
+      shown.push_back(alert->title() + "|" + alert->message());
     platform::AlertView::clearShownAlerts();
     return shown;
   }

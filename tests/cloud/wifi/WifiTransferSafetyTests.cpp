@@ -45,8 +45,10 @@ std::string filePart(const std::string& fileName, const std::string& content) {
 }
 
 std::string multipartUpload(const std::string& body) {
-  return "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Type: multipart/form-data; boundary=XyZ\r\n"
-         "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  return "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Type: multipart/form-data; "
+         "boundary=XyZ\r\n"
+         "Content-Length: " +
+         std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 }  // namespace
@@ -119,8 +121,14 @@ TEST_F(WifiTransferTest, LinksOutOfDocumentsAndTheBrowsersOwnFilesAreNeitherList
   fs::create_directory_symlink(documents / "sub", documents / "sublink");
   start();
   const std::pair<const char*, long> cases[] = {
-      {"/linkout/passwd", 404}, {"/linkout/", 404},       {"/passwd.txt", 404},       {"/bookmarkv1", 404},
-      {"/mraid.js", 404},       {"/alias.txt", 200},      {"/sub/deep.txt", 200},     {"/sublink/deep.txt", 200},
+      {"/linkout/passwd", 404},
+      {"/linkout/", 404},
+      {"/passwd.txt", 404},
+      {"/bookmarkv1", 404},
+      {"/mraid.js", 404},
+      {"/alias.txt", 200},
+      {"/sub/deep.txt", 200},
+      {"/sublink/deep.txt", 200},
       {"/sub/../linkout/passwd", 404},
       {"/history.plist.corrupt-20261213-025650", 404},
       {"/history.plist.tmp-4321-7", 404},
@@ -177,8 +185,9 @@ namespace {
   testsupport::TempHome home;
   auto documents = platform::AppFolders::documents();
   std::filesystem::create_directories(documents / "Downloads");
-  platform::HttpServer server({.address = "127.0.0.1", .port = 0, .documentRoot = documents,
-                               .connectionFactory = [] { return std::make_unique<WiFiHTTPConnection>(); }});
+  platform::HttpServer server({.address = "127.0.0.1", .port = 0, .documentRoot = documents, .connectionFactory = [] {
+                                 return std::make_unique<WiFiHTTPConnection>();
+                               }});
   if (server.start()) std::_Exit(2);
   ::signal(SIGXFSZ, SIG_IGN);
   rlimit limit{1 << 20, 1 << 20};

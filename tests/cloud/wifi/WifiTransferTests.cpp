@@ -62,7 +62,8 @@ TEST_F(WifiTransferTest, AFolderPageListsVisibleEntriesEscapedFoldersFirst) {
   const std::string odd = "a\"b<c#d%e f.txt";
   write(folder / odd, "0123456789");
   write(folder / "b.txt", std::string(2048, 'b'));
-  for (const char* hidden : {".remotesources", "x.plist", "m.mp4.qmpreview.jpg", "m.mp4.previewfailed", "admob_app_open"}) {
+  for (const char* hidden :
+       {".remotesources", "x.plist", "m.mp4.qmpreview.jpg", "m.mp4.previewfailed", "admob_app_open"}) {
     write(folder / hidden, "secret");
   }
   fs::create_directories(folder / "Sub dir");
@@ -73,15 +74,16 @@ TEST_F(WifiTransferTest, AFolderPageListsVisibleEntriesEscapedFoldersFirst) {
   ASSERT_FALSE(result.error);
   EXPECT_EQ(result.response.statusCode, 200);
   EXPECT_EQ(result.response.mimeType(), "text/html");
-  EXPECT_EQ(result.body,
-            std::string(kPageStart) +
-                "<tr><td><img class=\"folder\" src=\"/apfl.gif\"></td><td><a href=\"Sub%20dir/\">Sub dir/</a></td>"
-                "<td>Folder</td><td>Jan 02, 2026 03:04</td></tr>\n"
-                "<tr><td>&nbsp;</td><td><a href=\"a%22b%3Cc%23d%25e%20f.txt\">a&quot;b&lt;c#d%e f.txt</a></td><td>      "
-                "10 bytes</td><td>Jan 02, 2026 03:04</td></tr>\n"
-                "<tr><td>&nbsp;</td><td><a href=\"b.txt\">b.txt</a></td><td>     2.0 Kb</td><td>Jan 02, 2026 03:04</td>"
-                "</tr>\n"
-                "</table></p></body></html>");
+  EXPECT_EQ(
+      result.body,
+      std::string(kPageStart) +
+          "<tr><td><img class=\"folder\" src=\"/apfl.gif\"></td><td><a href=\"Sub%20dir/\">Sub dir/</a></td>"
+          "<td>Folder</td><td>Jan 02, 2026 03:04</td></tr>\n"
+          "<tr><td>&nbsp;</td><td><a href=\"a%22b%3Cc%23d%25e%20f.txt\">a&quot;b&lt;c#d%e f.txt</a></td><td>      "
+          "10 bytes</td><td>Jan 02, 2026 03:04</td></tr>\n"
+          "<tr><td>&nbsp;</td><td><a href=\"b.txt\">b.txt</a></td><td>     2.0 Kb</td><td>Jan 02, 2026 03:04</td>"
+          "</tr>\n"
+          "</table></p></body></html>");
   // Each link leads where it says.
   EXPECT_EQ(get("/page/a%22b%3Cc%23d%25e%20f.txt").body, "0123456789");
   EXPECT_EQ(get("/page/Sub%20dir/").response.statusCode, 200);
@@ -152,7 +154,8 @@ TEST_F(WifiTransferTest, ARawUploadInThreeChunksTakesTheNextFreeNameBesideTheFil
   boost::asio::write(socket, boost::asio::buffer(head));
   boost::asio::streambuf interim;
   auto interimLength = boost::asio::read_until(socket, interim, "\r\n\r\n");
-  std::string leave(boost::asio::buffers_begin(interim.data()), boost::asio::buffers_begin(interim.data()) + interimLength);
+  std::string leave(boost::asio::buffers_begin(interim.data()),
+                    boost::asio::buffers_begin(interim.data()) + interimLength);
   EXPECT_EQ(leave, "HTTP/1.1 100 Continue\r\n\r\n");
   interim.consume(interimLength);
   for (std::size_t i = 0; i < 3; ++i) {
@@ -167,7 +170,8 @@ TEST_F(WifiTransferTest, ARawUploadInThreeChunksTakesTheNextFreeNameBesideTheFil
   ASSERT_TRUE(waitForPosts(5));
   EXPECT_EQ(read(documents / "Downloads" / "notes.txt"), "an older, longer file that must not remain");
   EXPECT_EQ(read(documents / "Downloads" / "notes-2.txt"), "first second third");
-  const std::string activity = std::string(kShowActivityViewNotification) + "|Files are being uploaded to this device...";
+  const std::string activity =
+      std::string(kShowActivityViewNotification) + "|Files are being uploaded to this device...";
   EXPECT_EQ(posted, (std::vector<std::string>{activity, activity, activity,
                                               std::string(kShowActivityViewCloseNotification) +
                                                   "|notes-2.txt was uploaded to Downloads folder via WiFi Transfer...",
@@ -198,7 +202,8 @@ TEST_F(WifiTransferTest, CurlUploadsTwoFilesInOneFormWithoutAPageFirst) {
 
 TEST_F(WifiTransferTest, StartAndStopTellTheUser) {
   ASSERT_TRUE(provider->startServer());
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([] { return !platform::AlertView::shownAlerts().empty(); }, testsupport::kPatience));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([] { return !platform::AlertView::shownAlerts().empty(); },
+                                                 testsupport::kPatience));
   auto started = takeAlerts();
   ASSERT_EQ(started.size(), 1u);
   EXPECT_TRUE(started[0] == "WiFi Transfer|Wifi: No Connection!\n" ||
@@ -230,7 +235,9 @@ TEST_F(WifiTransferTest, TheAddressReportNamesTheInterfaceToType) {
       {{{"lo", "127.0.0.1", true, true}, {"en1", "10.0.0.2", true, false}}, "10.0.0.2"},
       {{{"lo", "127.0.0.1", true, true}, {"eth1", "172.16.0.9", false, false}, {"eth0", "172.16.0.3", true, false}},
        "172.16.0.3"},
-      {{{"lo", "127.0.0.1", true, true}, {"docker0", "172.17.0.1", true, false}, {"wlan0", "192.168.1.7", true, false, true}},
+      {{{"lo", "127.0.0.1", true, true},
+        {"docker0", "172.17.0.1", true, false},
+        {"wlan0", "192.168.1.7", true, false, true}},
        "192.168.1.7"},
       {{{"lo", "127.0.0.1", true, true}}, ""},
   };

@@ -45,7 +45,8 @@ class DownloadIntakeTest : public FileManagerFixture {
     if (path == "/files/report.pdf") return {200, {{"Content-Type", "application/pdf"}}, "%PDF-report"};
     if (path == "/files/other.pdf") return {200, {{"Content-Type", "application/pdf"}}, "%PDF-other"};
     if (path == "/live/list.m3u8") {
-      return {200, {{"Content-Type", "application/vnd.apple.mpegurl"}},
+      return {200,
+              {{"Content-Type", "application/vnd.apple.mpegurl"}},
               "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nseg0.ts\n#EXTINF:10,\nseg1.ts\n#EXTINF:10,\nseg2.ts\n"
               "#EXT-X-ENDLIST\n"};
     }
@@ -75,7 +76,8 @@ class DownloadIntakeTest : public FileManagerFixture {
     prompt()->okaySelected();
   }
   bool waitForDownloads() {
-    return platform::RunLoop::main().runUntil([&] { return manager->downloadListProvider()->downloads().empty(); }, testsupport::kPatience);
+    return platform::RunLoop::main().runUntil([&] { return manager->downloadListProvider()->downloads().empty(); },
+                                              testsupport::kPatience);
   }
   fs::path downloads() const { return DownloadManager::downloadsFolder(); }
 
@@ -166,7 +168,8 @@ TEST_F(DownloadIntakeTest, APlaylistSlowToAnswerDoesNotHoldTheMainThread) {
   ASSERT_TRUE(waitForPrompt());
   EXPECT_EQ(prompt()->initText(), "seg0.ts");
   ASSERT_TRUE(manager->downloadMultipleUrl());
-  EXPECT_EQ(*manager->downloadMultipleUrl(), (std::vector<std::string>{server.url("/live/seg0.ts"), server.url("/live/seg1.ts")}));
+  EXPECT_EQ(*manager->downloadMultipleUrl(),
+            (std::vector<std::string>{server.url("/live/seg0.ts"), server.url("/live/seg1.ts")}));
 }
 
 TEST_F(DownloadIntakeTest, AnEmptySegmentListIsStillPromptedAsUnknown) {
@@ -186,7 +189,8 @@ TEST_F(DownloadIntakeTest, AudioAndPlaylistAddressesAreResolvedInTheHiddenWebVie
   ASSERT_TRUE(waitForDownloads());
   EXPECT_EQ(readText(downloads() / "song.mp3"), std::string(4000, '\xff'));
   // The empty page that ends the media load asks for no second name.
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !manager->webview()->isLoading(); }, testsupport::kPatience));
+  ASSERT_TRUE(
+      platform::RunLoop::main().runUntil([&] { return !manager->webview()->isLoading(); }, testsupport::kPatience));
   platform::RunLoop::main().poll();
   EXPECT_FALSE(prompt()) << prompt()->initText();
 

@@ -51,7 +51,9 @@ std::vector<NameCase> nameCases() {
       {"every upper-half byte, first quarter", {upperHalf(0), "b", 0, "", date}, "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒ"},
       {"every upper-half byte, second quarter", {upperHalf(1), "c", 0, "", date}, "áíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"},
       {"every upper-half byte, third quarter", {upperHalf(2), "d", 0, "", date}, "└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"},
-      {"every upper-half byte, fourth quarter", {upperHalf(3), "e", 0, "", date}, "αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0"},
+      {"every upper-half byte, fourth quarter",
+       {upperHalf(3), "e", 0, "", date},
+       "αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0"},
       {"UTF-8 with bit 11", {"Crème brûlée.txt", "f", kUtf8Flag, "", date}, "Crème brûlée.txt"},
       {"bytes that only look like UTF-8, without bit 11", {"\xc3\xa9t\xc3\xa9.txt", "g", 0, "", date}, "├⌐t├⌐.txt"},
       {"a Unicode path field for its stored name",
@@ -60,9 +62,15 @@ std::vector<NameCase> nameCases() {
       {"a Unicode path field written for another name",
        {"Gr\x81n.txt", "i", 0, testsupport::unicodePathField("renamed.txt", "Rot.txt"), date},
        "Grün.txt"},
-      {"a folder in code page 437", {"Fran\x87" "ais/", "", 0, "", date}, "Français"},
+      {"a folder in code page 437",
+       {"Fran\x87"
+        "ais/",
+        "", 0, "", date},
+       "Français"},
       {"a file in it, dated by an extended timestamp",
-       {"Fran\x87" "ais/r\x82sum\x82.txt", "j", 0, testsupport::extendedTimestampField(1300000000), date},
+       {"Fran\x87"
+        "ais/r\x82sum\x82.txt",
+        "j", 0, testsupport::extendedTimestampField(1300000000), date},
        "Français/résumé.txt"},
   };
 }
@@ -72,8 +80,9 @@ std::vector<NameCase> nameCases() {
 std::string bsdtarExtract(const fs::path& archive, const fs::path& into) {
   fs::create_directories(into);
   auto log = into.parent_path() / "bsdtar.log";
-  testsupport::ChildProcess bsdtar({kBsdtar, "--options", "hdrcharset=CP437", "-xf", archive.string(), "-C", into.string()},
-                                   {{"LC_ALL", "C.UTF-8"}}, log);
+  testsupport::ChildProcess bsdtar(
+      {kBsdtar, "--options", "hdrcharset=CP437", "-xf", archive.string(), "-C", into.string()}, {{"LC_ALL", "C.UTF-8"}},
+      log);
   if (bsdtar.waitForExit(testsupport::kPatience.count()) == 0) return "";
   return "bsdtar failed: " + testsupport::readBytes(log);
 }
@@ -163,10 +172,11 @@ TEST(ArchiveEntryNameTest, AFailedExtractionLeavesNoEmptyFolderBehind) {
     const char* name;
     const char* title;
     const char* message;
-  } cases[] = {{"refused.zip", "Unzip Error", "Error extraction from this zip file."},
-               {"part.zip", "Unzip Message", "The zip file have been extracted to folder part, but 1 entry was left out."},
-               {"broken.zip", "Unzip Error", "Error extraction from this zip file."},
-               {"existing.zip", "Unzip Error", "Error extraction from this zip file."}};
+  } cases[] = {
+      {"refused.zip", "Unzip Error", "Error extraction from this zip file."},
+      {"part.zip", "Unzip Message", "The zip file have been extracted to folder part, but 1 entry was left out."},
+      {"broken.zip", "Unzip Error", "Error extraction from this zip file."},
+      {"existing.zip", "Unzip Error", "Error extraction from this zip file."}};
   for (const auto& c : cases) {
     auto job = archives::makeExtractionJob(archives::ArchiveKind::Zip, folder, c.name);
     archives::makeDestinationFolder(job);

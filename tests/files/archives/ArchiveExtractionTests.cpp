@@ -47,20 +47,19 @@ std::string littleEndian32(std::uint32_t value) {
 }
 
 ArchiveKind zipKind() {
-  return {"zip",
-          [](const fs::path& path, const std::vector<std::pair<std::string, std::string>>& entries) {
-            std::vector<testsupport::ZipEntry> zipEntries;
-            for (const auto& [name, data] : entries) zipEntries.push_back({name, data});
-            testsupport::writeZip(path, zipEntries);
-          },
-          [](const fs::path& archive, const fs::path& destination) {
-            return archives::unzipArchive(archive, destination);
-          },
-          [](std::string& archive, std::uint32_t size) {
-            // The uncompressed size in the entry's local header and in the central directory.
-            archive.replace(archive.find("PK\x03\x04") + 22, 4, littleEndian32(size));
-            archive.replace(archive.find("PK\x01\x02") + 24, 4, littleEndian32(size));
-          }};
+  return {
+      "zip",
+      [](const fs::path& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+        std::vector<testsupport::ZipEntry> zipEntries;
+        for (const auto& [name, data] : entries) zipEntries.push_back({name, data});
+        testsupport::writeZip(path, zipEntries);
+      },
+      [](const fs::path& archive, const fs::path& destination) { return archives::unzipArchive(archive, destination); },
+      [](std::string& archive, std::uint32_t size) {
+        // The uncompressed size in the entry's local header and in the central directory.
+        archive.replace(archive.find("PK\x03\x04") + 22, 4, littleEndian32(size));
+        archive.replace(archive.find("PK\x01\x02") + 24, 4, littleEndian32(size));
+      }};
 }
 
 ArchiveKind rarKind() {
@@ -133,9 +132,8 @@ TEST_P(ArchiveExtractionTest, NamesLeavingTheFolderAreSkippedAndMakeTheResultAnE
                         {"C:drive.txt", "x"},
                         {"sub/../../up.txt", "x"},
                         {"kept.txt", "kept"}}));
-  EXPECT_EQ(folderContents(folder), (Contents{{archive.filename().string(), readBytes(archive)},
-                                              {"out", "/"},
-                                              {"out/kept.txt", "kept"}}));
+  EXPECT_EQ(folderContents(folder),
+            (Contents{{archive.filename().string(), readBytes(archive)}, {"out", "/"}, {"out/kept.txt", "kept"}}));
   EXPECT_FALSE(fs::exists("/abs.txt"));
 }
 
@@ -197,10 +195,19 @@ TEST(EntryPathTest, RefusesNamesThatLeaveTheFolderOrAreNotTextOrAreTooDeep) {
     std::string name;
     std::optional<std::string> relative;
   } cases[] = {
-      {"a/b.txt", "a/b.txt"},  {"a\\b.txt", "a/b.txt"},  {"./a//b/", "a/b"},     {"..", std::nullopt},
-      {"a/..", std::nullopt},  {"/etc/x", std::nullopt}, {"\\x", std::nullopt},  {"c:\\x", std::nullopt},
-      {"", std::nullopt},      {"./", std::nullopt},     {"a\xff.txt", std::nullopt},
-      {std::string("a\0b", 3), std::nullopt},            {"..a/b..", "..a/b.."},
+      {"a/b.txt", "a/b.txt"},
+      {"a\\b.txt", "a/b.txt"},
+      {"./a//b/", "a/b"},
+      {"..", std::nullopt},
+      {"a/..", std::nullopt},
+      {"/etc/x", std::nullopt},
+      {"\\x", std::nullopt},
+      {"c:\\x", std::nullopt},
+      {"", std::nullopt},
+      {"./", std::nullopt},
+      {"a\xff.txt", std::nullopt},
+      {std::string("a\0b", 3), std::nullopt},
+      {"..a/b..", "..a/b.."},
       {deep(archives::kMostEntryPathParts), deep(archives::kMostEntryPathParts)},
       {deep(archives::kMostEntryPathParts) + "/", deep(archives::kMostEntryPathParts)},
       {deep(archives::kMostEntryPathParts + 1), std::nullopt},
@@ -417,8 +424,8 @@ class GzipExtractionTest : public ::testing::Test {
 TEST_F(GzipExtractionTest, InflatesEveryMember) {
   std::string large(3 * 1024 * 1024, '\0');
   for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 7919) >> 5);
-  writeBytes(source, testsupport::gzipBytes(large) + testsupport::gzipBytes("second member") +
-                         testsupport::gzipBytes(""));
+  writeBytes(source,
+             testsupport::gzipBytes(large) + testsupport::gzipBytes("second member") + testsupport::gzipBytes(""));
   ASSERT_TRUE(archives::gunzipFile(source, target));
   EXPECT_EQ(readBytes(target), large + "second member");
 }
@@ -475,14 +482,12 @@ TEST_F(RarTest, AnArchiveWithoutEntriesFails) {
 TEST_F(RarTest, VolumeSetIsReadAcrossItsPartsAndFailsWithAPartMissing) {
   std::string big(70000, 'v');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 26);
-  auto parts = testsupport::writeStoredRarVolumes(home.path() / "set.part1.rar",
-                                                  {{"first.txt", big}, {"second.txt", "second"}, {"third.txt", big}},
-                                                  30000);
+  auto parts = testsupport::writeStoredRarVolumes(
+      home.path() / "set.part1.rar", {{"first.txt", big}, {"second.txt", "second"}, {"third.txt", big}}, 30000);
   ASSERT_EQ(parts.size(), 5u);
   // Any part of the set may be the one tapped.
   EXPECT_TRUE(Unrar::unRARDestPath(parts[2].string(), destination.string()));
-  EXPECT_EQ(folderContents(destination),
-            (Contents{{"first.txt", big}, {"second.txt", "second"}, {"third.txt", big}}));
+  EXPECT_EQ(folderContents(destination), (Contents{{"first.txt", big}, {"second.txt", "second"}, {"third.txt", big}}));
 
   fs::remove_all(destination);
   fs::create_directories(destination);

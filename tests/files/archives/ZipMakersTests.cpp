@@ -68,7 +68,8 @@ TEST(ZipMakersTest, EachMakersFieldsAreReadAsTheyWereMeant) {
       {"the same bytes made on NTFS are code page 437", {entry("Café.txt", "c", kMadeOnNtfs)}, {{"Caf├⌐.txt", "c"}}},
       {"a Unix name that is no UTF-8 is code page 437", {entry("Caf\x82.txt", "c", kMadeOnUnix)}, {{"Café.txt", "c"}}},
       {"a link made on Unix is left out, not made a file",
-       {entry("link", "target.txt", kMadeOnUnix, 0120777u << 16), entry("target.txt", "t", kMadeOnUnix, unixFile(0644))},
+       {entry("link", "target.txt", kMadeOnUnix, 0120777u << 16),
+        entry("target.txt", "t", kMadeOnUnix, unixFile(0644))},
        {{"target.txt", "t"}},
        1},
       {"a ./ entry names the destination itself",
@@ -133,11 +134,23 @@ TEST(ZipMakersTest, UnixModesAreKeptWithinTheUmaskAndFoldersGetTheirsAfterTheirF
     std::map<std::string, unsigned> modes;
   } cases[] = {
       {022,
-       {{"secret.txt", 0600}, {"run.sh", 0755}, {"shared.txt", 0644}, {"setuid", 0755}, {"dos.txt", 0644},
-        {"locked", 0500}, {"locked/inner", 0700}, {"locked/inner/f.txt", 0644}}},
+       {{"secret.txt", 0600},
+        {"run.sh", 0755},
+        {"shared.txt", 0644},
+        {"setuid", 0755},
+        {"dos.txt", 0644},
+        {"locked", 0500},
+        {"locked/inner", 0700},
+        {"locked/inner/f.txt", 0644}}},
       {077,
-       {{"secret.txt", 0600}, {"run.sh", 0700}, {"shared.txt", 0600}, {"setuid", 0700}, {"dos.txt", 0600},
-        {"locked", 0500}, {"locked/inner", 0700}, {"locked/inner/f.txt", 0600}}},
+       {{"secret.txt", 0600},
+        {"run.sh", 0700},
+        {"shared.txt", 0600},
+        {"setuid", 0700},
+        {"dos.txt", 0600},
+        {"locked", 0500},
+        {"locked/inner", 0700},
+        {"locked/inner/f.txt", 0600}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.umask);

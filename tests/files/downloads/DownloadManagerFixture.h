@@ -94,7 +94,8 @@ class DownloadManagerTest : public ::testing::Test {
   // "title|message" of the alerts shown since the last call.
   static std::vector<std::string> takeAlerts() {
     std::vector<std::string> shown;
-    for (const auto& alert : platform::AlertView::shownAlerts()) shown.push_back(alert->title() + "|" + alert->message());
+    for (const auto& alert : platform::AlertView::shownAlerts())
+      shown.push_back(alert->title() + "|" + alert->message());
     platform::AlertView::clearShownAlerts();
     return shown;
   }

@@ -37,8 +37,9 @@ TEST_F(DownloadManagerTest, FailuresShowTheErrorAndKeepNoErrorPage) {
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].substr(0, 15), "Download Error|");
   EXPECT_FALSE(fs::exists(downloads() / "missing.bin"));
-  EXPECT_EQ(fs::exists(downloads() / ".download-missing.bin") ? fs::file_size(downloads() / ".download-missing.bin") : 0u,
-            0u);
+  EXPECT_EQ(
+      fs::exists(downloads() / ".download-missing.bin") ? fs::file_size(downloads() / ".download-missing.bin") : 0u,
+      0u);
 }
 
 TEST_F(DownloadManagerTest, AFailedDownloadResumedByItsButtonEndsByteIdentical) {
@@ -183,7 +184,8 @@ TEST_F(DownloadManagerTest, CancellingAMultiPartDownloadRemovesOnlyItsOwnParts) 
   fs::create_directories(downloads());
   platform::writeFileAtomically(downloads() / "other.txt", std::string_view("another file"));
   manager->downloadFilesFileName({url("/a.ts"), url("/b.ts")}, "film.ts");
-  ASSERT_TRUE(runUntil([&] { return !manager->downloads().empty() && manager->downloads()[0]->fileUrl == url("/b.ts"); }));
+  ASSERT_TRUE(
+      runUntil([&] { return !manager->downloads().empty() && manager->downloads()[0]->fileUrl == url("/b.ts"); }));
   // Made under the download's name while its second part runs: a person's file, not a part.
   platform::writeFileAtomically(downloads() / "film.ts", std::string_view("made meanwhile"));
   ASSERT_TRUE(fs::exists(downloads() / "Partial-film.ts"));
@@ -230,9 +232,8 @@ TEST_F(DownloadManagerTest, ThreePartsAreJoinedInOrderUnderOneRow) {
   auto now = platform::Clock::now();
   EXPECT_EQ(DownloadManager::progressText(*manager->downloads()[0], now),
             "0 bytes/0 bytes - 0 % received. 3 parts left. ");
-  ASSERT_TRUE(runUntil([&] {
-    return manager->downloads().size() == 1 && manager->downloads()[0]->fileUrl == url("/c.ts");
-  }));
+  ASSERT_TRUE(
+      runUntil([&] { return manager->downloads().size() == 1 && manager->downloads()[0]->fileUrl == url("/c.ts"); }));
   EXPECT_NE(DownloadManager::progressText(*manager->downloads()[0], now).find(" 1 parts left. "), std::string::npos);
   ASSERT_TRUE(waitUntilNoDownloads());
   // The older file keeps its name and its bytes; the joined parts take a free variant of it.
@@ -249,7 +250,8 @@ TEST_F(DownloadManagerTest, APartFailingWithTheFileErrorIsLeftOutAndTheNextStart
   };
   files["/b.ts"] = patternBytes(20000, 2);
   manager->downloadFilesFileName({url("/a.ts"), url("/b.ts"), url("/c.ts")}, "joined.ts");
-  ASSERT_TRUE(runUntil([&] { return !manager->downloads().empty() && manager->downloads()[0]->fileUrl == url("/b.ts"); }));
+  ASSERT_TRUE(
+      runUntil([&] { return !manager->downloads().empty() && manager->downloads()[0]->fileUrl == url("/b.ts"); }));
   auto entry = manager->downloads()[0];
   auto request = entry->fileRequest;
   request->cancel();
@@ -286,7 +288,8 @@ TEST_F(DownloadManagerTest, APartThatCannotJoinTheOthersStopsTheDownloadAndAResu
     rlimit room{RLIM_INFINITY, RLIM_INFINITY};
     ::setrlimit(RLIMIT_FSIZE, &room);
     if (stopped) pressResume(manager->downloads()[0]);
-    if (!waitUntilNoDownloads() || fileText(downloads() / "video.ts") != files["/a.ts"] + files["/b.ts"] + files["/c.ts"]) {
+    if (!waitUntilNoDownloads() ||
+        fileText(downloads() / "video.ts") != files["/a.ts"] + files["/b.ts"] + files["/c.ts"]) {
       faults |= 16;
     }
     return faults;
@@ -369,9 +372,8 @@ TEST_F(DownloadManagerTest, SignificantEventOnlyAboveFiveMegabytes) {
 
 TEST(DownloadManagerText, FormatBytesSize) {
   const std::pair<std::uint64_t, const char*> cases[] = {
-      {0, "0 bytes"},           {1023, "1023 bytes"},         {1024, "1.0 kB"},
-      {1572864, "1.50 MB"},     {1048575, "1024.0 kB"},       {1610612736, "1.0 GB"},
-      {5368709119ull, "4.0 GB"}, {1099511627776ull, "1024.0 GB"},
+      {0, "0 bytes"},         {1023, "1023 bytes"},   {1024, "1.0 kB"},          {1572864, "1.50 MB"},
+      {1048575, "1024.0 kB"}, {1610612736, "1.0 GB"}, {5368709119ull, "4.0 GB"}, {1099511627776ull, "1024.0 GB"},
   };
   for (const auto& [bytes, text] : cases) EXPECT_EQ(DownloadManager::formatBytesSize(bytes), text) << bytes;
 }
@@ -438,7 +440,8 @@ TEST_F(DownloadManagerTest, ARestartContinuesAMultiPartDownloadFromItsSavedPart)
     if (r.target == "/b.ts") answer.withhold = true;
   };
   manager->downloadFilesFileName(parts, "film.ts");
-  ASSERT_TRUE(runUntil([&] { return !manager->downloads().empty() && manager->downloads()[0]->fileUrl == url("/b.ts"); }));
+  ASSERT_TRUE(
+      runUntil([&] { return !manager->downloads().empty() && manager->downloads()[0]->fileUrl == url("/b.ts"); }));
   UIDownloadManagerButton pause;
   pause.downloadObject = manager->downloads()[0];
   manager->pauseDownloadEvent(pause);
@@ -555,8 +558,9 @@ TEST_F(DownloadManagerTest, ANameTheListHidesIsRefused) {
     EXPECT_TRUE(manager->downloads().empty()) << hidden;
     auto alerts = takeAlerts();
     ASSERT_EQ(alerts.size(), 2u) << hidden;
-    EXPECT_EQ(alerts[0], "Download Error|Files of this name are the browser's own and are not listed. Please save the "
-                         "download under another name.");
+    EXPECT_EQ(alerts[0],
+              "Download Error|Files of this name are the browser's own and are not listed. Please save the "
+              "download under another name.");
   }
   manager->downloadFileFileName(url("/a.bin"), "backup.tmp-2024-05");
   ASSERT_TRUE(waitUntilNoDownloads());

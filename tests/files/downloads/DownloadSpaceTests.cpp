@@ -9,7 +9,8 @@ namespace tandor::testing {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kNoSpaceAlert = "Download Error|There is not enough free space on the device to download this file.";
+constexpr const char* kNoSpaceAlert =
+    "Download Error|There is not enough free space on the device to download this file.";
 
 // The files of the Downloads folder, hidden ones too.
 std::vector<std::string> folderNames(const fs::path& folder) {

@@ -13,9 +13,9 @@
 #include <set>
 
 #include "platform/foundation/AppFolders.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "tests/support/ArchiveFixtures.h"
 #include "tests/support/Patience.h"
 #include "tests/support/SmallDisk.h"
@@ -79,17 +79,17 @@ class FileListProviderTest : public ::testing::Test {
 
 TEST_F(FileListProviderTest, ListsFoldersThenVisibleFilesWithoutFollowingLinks) {
   for (const char* name : {"sub", "list.plist", ".hiddenfolder"}) fs::create_directories(documents / name);
-  for (const char* name : {"movie.mp4", "movie.mp4.qmpreview.jpg", "clip.avi.previewfailed", "settings.plist",
-                           ".downloads", "admob_app_open", "bookmarkv1", "mraid.js", "BoxUsernameInfo.bin",
-                           "notes.txt", "sub/inner.txt"}) {
+  for (const char* name :
+       {"movie.mp4", "movie.mp4.qmpreview.jpg", "clip.avi.previewfailed", "settings.plist", ".downloads",
+        "admob_app_open", "bookmarkv1", "mraid.js", "BoxUsernameInfo.bin", "notes.txt", "sub/inner.txt"}) {
     writeBytes(documents / name, "x");
   }
   fs::create_directory_symlink(documents, documents / "sub" / "loop");
   auto p = provider(documents);
   EXPECT_EQ(titles(*p), (std::set<std::string>{"sub/", "list.plist/", "movie.mp4", "notes.txt"}));
 
-  auto sub = std::dynamic_pointer_cast<FileListProvider>(p->getItems()[static_cast<std::size_t>(indexOf(*p, "sub"))]
-                                                             ->subListProvider());
+  auto sub = std::dynamic_pointer_cast<FileListProvider>(
+      p->getItems()[static_cast<std::size_t>(indexOf(*p, "sub"))]->subListProvider());
   ASSERT_TRUE(sub);
   EXPECT_EQ(sub->path(), documents.string() + "/sub");
   // The link to an ancestor is a file row: the listing ends.
@@ -198,10 +198,14 @@ TEST_F(FileListProviderTest, RenamesAndNewFoldersTheListWouldHideOrThatAreTooLon
     std::string name;
     std::string alert;
   } cases[] = {
-      {"a.txt", ".notes.txt", hiddenName},        {"a.txt", "x.plist", hiddenName},
-      {"a.txt", "y.previewfailed", hiddenName},   {"a.txt", "mraid.js", hiddenName},
-      {"a.txt", "clip.mp4.qmpreview.jpg", hiddenName}, {"folder", ".folder", hiddenName},
-      {"a.txt", longName, tooLong},               {"folder", longName, tooLong},
+      {"a.txt", ".notes.txt", hiddenName},
+      {"a.txt", "x.plist", hiddenName},
+      {"a.txt", "y.previewfailed", hiddenName},
+      {"a.txt", "mraid.js", hiddenName},
+      {"a.txt", "clip.mp4.qmpreview.jpg", hiddenName},
+      {"folder", ".folder", hiddenName},
+      {"a.txt", longName, tooLong},
+      {"folder", longName, tooLong},
   };
   for (const auto& c : cases) {
     p->renameItemAtIndex(c.name, indexOf(*p, c.row));
@@ -299,10 +303,8 @@ TEST_F(FileListProviderTest, MoveAndCopyCarryTheThumbnail) {
   waitForCopies(*p);
   EXPECT_TRUE(takeAlerts().empty());
   EXPECT_EQ(testsupport::folderContents(documents / "target"),
-            (std::map<std::string, std::string>{{"m.mp4", "m"},
-                                                {"m.mp4.qmpreview.jpg", "mthumb"},
-                                                {"c.mp4", "c"},
-                                                {"c.mp4.qmpreview.jpg", "cthumb"}}));
+            (std::map<std::string, std::string>{
+                {"m.mp4", "m"}, {"m.mp4.qmpreview.jpg", "mthumb"}, {"c.mp4", "c"}, {"c.mp4.qmpreview.jpg", "cthumb"}}));
   EXPECT_FALSE(fs::exists(documents / "m.mp4.qmpreview.jpg"));
   EXPECT_EQ(readBytes(documents / "c.mp4.qmpreview.jpg"), "cthumb");
 }
@@ -377,8 +379,8 @@ TEST_F(FileListProviderTest, ACopyNeverReplacesTheFileThatTookItsNameMeanwhile) 
   if (!runUntil([&] { return p->backgroundCopies()->running() == 0; })) std::_Exit(4);
   const auto& alerts = platform::AlertView::shownAlerts();
   bool told = alerts.size() == 2 && std::all_of(alerts.begin(), alerts.end(), [](const auto& alert) {
-    return alert->message() == "There is not enough free space on the device to copy this file.";
-  });
+                return alert->message() == "There is not enough free space on the device to copy this file.";
+              });
   std::_Exit(told && fs::is_empty(documents / "dest") ? 0 : 1);
 }
 

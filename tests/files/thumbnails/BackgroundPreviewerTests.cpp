@@ -116,7 +116,8 @@ class BackgroundPreviewerTest : public ::testing::Test {
   // Runs a whole walk of the Documents folder.
   void walk() {
     previewer.start();
-    EXPECT_TRUE(testsupport::waitUntil([&] { return previewer.walkFinished(); }, testsupport::kPatience * testsupport::kSlowdown));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return previewer.walkFinished(); },
+                                       testsupport::kPatience * testsupport::kSlowdown));
     previewer.stop();
   }
 
@@ -191,9 +192,8 @@ TEST_F(BackgroundPreviewerTest, PicturesAboveTheDecodingCapAreScaledOrRefused) {
 
 TEST_F(BackgroundPreviewerTest, AnEightSecondVideoIsSampledAtItsMiddle) {
   fs::path path = file("clip é.mkv");  // a name beyond ASCII opens as UTF-8
-  ASSERT_TRUE(encode(mediatest::colourSequence({kRed, kBlue}, 4, 160, 120) +
-                         " -map '[v]' -c:v libx264 -g 1 -preset ultrafast",
-                     path));
+  ASSERT_TRUE(encode(
+      mediatest::colourSequence({kRed, kBlue}, 4, 160, 120) + " -map '[v]' -c:v libx264 -g 1 -preset ultrafast", path));
   previewer.generatePreview(path.string());
   platform::RGBAImage picture = preview(path);
   EXPECT_EQ(picture.width, 100);
@@ -253,9 +253,9 @@ TEST_F(BackgroundPreviewerTest, PreviewsAreUprightAndInProportion) {
 TEST_F(BackgroundPreviewerTest, AMovieWhoseOnlyKeyPictureIsItsFirstGetsAPreview) {
   // Six seconds sampled at three, where no key picture follows: the one before it is taken.
   fs::path path = file("screen recording.mkv");
-  ASSERT_TRUE(encode(mediatest::colourSequence({kRed, kBlue}, 3, 160, 120) +
-                         " -map '[v]' -c:v libx264 -g 1000 -preset ultrafast",
-                     path));
+  ASSERT_TRUE(encode(
+      mediatest::colourSequence({kRed, kBlue}, 3, 160, 120) + " -map '[v]' -c:v libx264 -g 1000 -preset ultrafast",
+      path));
   previewer.generatePreview(path.string());
   platform::RGBAImage picture = preview(path);
   EXPECT_EQ(picture.width, 100);
@@ -325,8 +325,8 @@ std::uint64_t bytesReadByProcess() {
 // after a bounded read and leaves the marker, so that the file is not tried again.
 TEST_F(BackgroundPreviewerTest, AMovieThatReadsOnWithoutAPictureIsGivenUpAfterABoundedRead) {
   fs::path path = file("hostile.ts");
-  ASSERT_TRUE(encode(mediatest::colourSequence({kRed, kBlue}, 1, 64, 48) + " -map '[v]' -c:v libx264 -preset ultrafast",
-                     path));
+  ASSERT_TRUE(
+      encode(mediatest::colourSequence({kRed, kBlue}, 1, 64, 48) + " -map '[v]' -c:v libx264 -preset ultrafast", path));
   fs::resize_file(path, 2048);
   fs::resize_file(path, std::uintmax_t{2} << 30);
   const std::uint64_t before = bytesReadByProcess();

@@ -19,12 +19,13 @@ struct Colour {
 
 // Within `slack` of each channel.
 ::testing::AssertionResult near(std::uint32_t rgba, Colour c, int slack = 60) {
-  const int r = static_cast<int>(rgba >> 24), g = static_cast<int>((rgba >> 16) & 0xFF), b = static_cast<int>((rgba >> 8) & 0xFF);
+  const int r = static_cast<int>(rgba >> 24), g = static_cast<int>((rgba >> 16) & 0xFF),
+            b = static_cast<int>((rgba >> 8) & 0xFF);
   if (std::abs(r - c.r) <= slack && std::abs(g - c.g) <= slack && std::abs(b - c.b) <= slack) {
     return ::testing::AssertionSuccess();
   }
-  return ::testing::AssertionFailure() << "pixel " << r << "," << g << "," << b << " is not " << c.r << "," << c.g << ","
-                                       << c.b;
+  return ::testing::AssertionFailure() << "pixel " << r << "," << g << "," << b << " is not " << c.r << "," << c.g
+                                       << "," << c.b;
 }
 
 class DocumentShowingTest : public PlayerFixture {
@@ -74,7 +75,8 @@ class DocumentShowingTest : public PlayerFixture {
     std::string raw(row * side, '\0');
     uLongf packed = compressBound(raw.size());
     std::string data(packed, '\0');
-    compress2(reinterpret_cast<Bytef*>(data.data()), &packed, reinterpret_cast<const Bytef*>(raw.data()), raw.size(), 9);
+    compress2(reinterpret_cast<Bytef*>(data.data()), &packed, reinterpret_cast<const Bytef*>(raw.data()), raw.size(),
+              9);
     data.resize(packed);
     std::string png = "\x89PNG\r\n\x1a\n";
     chunk(png, "IHDR", header);
@@ -107,8 +109,8 @@ TEST_F(DocumentShowingTest, DocumentsShownOneAfterAnotherEachGetAPreviewOfThemse
     Colour colour;
     int slack;
   };
-  for (const Expected& e : {Expected{picture, {224, 16, 16}, 60}, Expected{note, {255, 255, 255}, 30},
-                            Expected{page, {16, 32, 224}, 60}}) {
+  for (const Expected& e :
+       {Expected{picture, {224, 16, 16}, 60}, Expected{note, {255, 255, 255}, 30}, Expected{page, {16, 32, 224}, 60}}) {
     SCOPED_TRACE(e.document.filename().string());
     platform::RGBAImage preview = previewOf(e.document);
     ASSERT_FALSE(preview.isEmpty()) << "no preview";
@@ -151,7 +153,9 @@ TEST_F(DocumentShowingTest, PdfPagesTiffPicturesAndTextAreShownAsThemselves) {
       {"letter.rtf",
        "{\\rtf1\\ansi{\\fonttbl\\f0\\fswiss Helvetica;}{\\colortbl;\\red255\\green0\\blue0;}"
        "\\f0\\pard Caf\\'e9 au lait\\par {\\b bold} words\\u8212?end\\par}",
-       {"Caf\xc3\xa9 au lait", "bold words\xe2\x80\x94" "end"},
+       {"Caf\xc3\xa9 au lait",
+        "bold words\xe2\x80\x94"
+        "end"},
        "Helvetica"},
   };
   for (const TextCase& c : texts) {
@@ -205,7 +209,8 @@ TEST_F(DocumentShowingTest, ADocumentShowsInTheWebViewAndItsPreviewIsWrittenOnce
   // engine on the main thread.
   ASSERT_TRUE(runUntil([&] { return fs::exists(preview); }));
   std::optional<platform::Data> bytes;
-  ASSERT_TRUE(runUntil([&] { return (bytes = platform::readFile(preview)) && !platform::decodeImage(*bytes).isEmpty(); }));
+  ASSERT_TRUE(
+      runUntil([&] { return (bytes = platform::readFile(preview)) && !platform::decodeImage(*bytes).isEmpty(); }));
   ASSERT_TRUE(bytes) << "no preview";
   platform::RGBAImage picture = platform::decodeImage(*bytes);
   ASSERT_FALSE(picture.isEmpty());

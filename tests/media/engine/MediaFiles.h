@@ -40,8 +40,8 @@ inline std::string colourSequence(const std::vector<Rgb>& colours, double second
                                   const std::string& pixelFormat = "yuv420p") {
   std::string inputs, filter;
   for (std::size_t i = 0; i < colours.size(); ++i) {
-    inputs += " -f lavfi -i color=c=" + hex(colours[i]) + ":s=" + std::to_string(width) + "x" +
-              std::to_string(height) + ":r=10:d=" + std::to_string(seconds);
+    inputs += " -f lavfi -i color=c=" + hex(colours[i]) + ":s=" + std::to_string(width) + "x" + std::to_string(height) +
+              ":r=10:d=" + std::to_string(seconds);
     filter += "[" + std::to_string(i) + ":v]";
   }
   filter += "concat=n=" + std::to_string(colours.size()) + ":v=1:a=0,format=" + pixelFormat + "[v]";
@@ -64,8 +64,9 @@ inline std::string cornerMarked(int width, int height, double seconds = 1, const
 // a stream).
 inline bool encodeTurned(const std::string& arguments, int rotate, const std::filesystem::path& output) {
   const std::filesystem::path unturned = output.string() + ".unturned" + output.extension().string();
-  const bool made = encode(arguments, unturned) &&
-                    encode("-i '" + unturned.string() + "' -c copy -metadata:s:v rotate=" + std::to_string(rotate), output);
+  const bool made =
+      encode(arguments, unturned) &&
+      encode("-i '" + unturned.string() + "' -c copy -metadata:s:v rotate=" + std::to_string(rotate), output);
   std::filesystem::remove(unturned);
   return made;
 }
@@ -105,10 +106,11 @@ inline std::string contentOf(const std::filesystem::path& path) {
 inline void addExifOrientation(const std::filesystem::path& path, int orientation) {
   // APP1 "Exif": a big-endian TIFF header and one directory holding the orientation tag
   // (0x0112, one SHORT).
-  const unsigned char exif[] = {0xFF, 0xE1, 0x00, 0x22, 'E',  'x',  'i',  'f',  0x00, 0x00, 'M',  'M',
-                                0x00, 0x2A, 0x00, 0x00, 0x00, 0x08, 0x00, 0x01, 0x01, 0x12, 0x00, 0x03,
-                                0x00, 0x00, 0x00, 0x01, 0x00, static_cast<unsigned char>(orientation),
-                                0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  const unsigned char exif[] = {
+      0xFF, 0xE1, 0x00, 0x22, 'E',  'x',  'i',  'f',  0x00, 0x00,
+      'M',  'M',  0x00, 0x2A, 0x00, 0x00, 0x00, 0x08, 0x00, 0x01,
+      0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, static_cast<unsigned char>(orientation),
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
   std::string jpeg = contentOf(path);
   jpeg.insert(2, reinterpret_cast<const char*>(exif), sizeof exif);
   std::ofstream(path, std::ios::binary | std::ios::trunc) << jpeg;

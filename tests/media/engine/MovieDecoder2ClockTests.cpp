@@ -9,17 +9,16 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "media/engine/MovieDecoder2.h"
 #include "platform/audio/AudioSink.h"
 #include "platform/audio/ClockPacedOutput.h"
-#include "platform/foundation/FinishingDecoders.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/FinishingDecoders.h"
 #include "platform/foundation/RunLoop.h"
 #include "session/decoding/YUVRGBGLView.h"
-#include "tests/support/Patience.h"
 #include "tests/media/engine/Interleavings.h"
 #include "tests/media/engine/MediaFiles.h"
 #include "tests/media/engine/RecordingDisplay.h"
@@ -27,6 +26,7 @@
 #include "tests/media/engine/StallingSink.h"
 #include "tests/media/engine/TimingDisplay.h"
 #include "tests/support/ClockSteps.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 
 namespace tandor {
@@ -141,7 +141,7 @@ class MovieDecoder2ClockTest : public testing::Test {
 
   // An engine that plays `path` onto `timing`, which notes each picture with the engine's position.
   static std::shared_ptr<MovieDecoder2> engineShowingOn(const std::shared_ptr<mediatest::TimingDisplay>& timing,
-                                                       const std::string& path) {
+                                                        const std::string& path) {
     auto engine = MovieDecoder2::create();
     engine->setFilePath(path);
     engine->setDelegate(timing);
@@ -227,9 +227,10 @@ TEST_F(MovieDecoder2ClockTest, ASeekLandsOnThePictureAtTheAskedTime) {
   // Four seconds at 10 pictures a second, each a grey 6 levels lighter than the one before, with
   // one key picture and bidirectional pictures, whose decoding order is not their showing order.
   const auto counting = home.path() / "counting.mkv";
-  ASSERT_TRUE(mediatest::encode("-f lavfi -i 'color=c=black:s=64x48:r=10:d=4,format=yuv420p,geq=lum=N*6:cb=128:cr=128'" +
-                                    mediatest::tone(4, 48000) + " -c:v libx264 -g 100 -bf 2 -crf 1 -c:a aac",
-                                counting));
+  ASSERT_TRUE(
+      mediatest::encode("-f lavfi -i 'color=c=black:s=64x48:r=10:d=4,format=yuv420p,geq=lum=N*6:cb=128:cr=128'" +
+                            mediatest::tone(4, 48000) + " -c:v libx264 -g 100 -bf 2 -crf 1 -c:a aac",
+                        counting));
   auto engine = engineFor(counting);
   engine->play();
   ASSERT_TRUE(advanceUntil([&] { return engine->currentPlaybackTime() > 0.3; }));
@@ -358,8 +359,8 @@ TEST_F(MovieDecoder2ClockTest, PicturesThatComeWhileTheDisplayWaitsAreShownAsThe
   // and waits. Once the rest comes, playback goes on with the clock standing still: the display
   // is woken by the pictures themselves, not by a look it set on the clock.
   const auto clip = home.path() / "stalling-pictures.mkv";
-  ASSERT_TRUE(mediatest::encode(mediatest::colourSequence(mediatest::kColours, 6.0) + " -map '[v]' -c:v libx264 -bf 0 -g 5",
-                                clip));
+  ASSERT_TRUE(mediatest::encode(
+      mediatest::colourSequence(mediatest::kColours, 6.0) + " -map '[v]' -c:v libx264 -bf 0 -g 5", clip));
   const std::string content = mediatest::contentOf(clip);
   mediatest::StallingHttpSource source(content, content.size() / 2);
   auto timing = std::make_shared<mediatest::TimingDisplay>();
@@ -391,11 +392,10 @@ TEST_F(MovieDecoder2ClockTest, TheFirstPicturesKeepWithTheSoundWhicheverStartsFi
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto clip = home.path() / "offset.mkv";
-    ASSERT_TRUE(mediatest::encode(" -itsoffset " + std::to_string(c.picturesFrom) +
-                                      " -f lavfi -i color=c=red:s=64x48:r=10:d=1.2 -itsoffset " +
-                                      std::to_string(c.soundFrom) + mediatest::tone(1.6, 48000) +
-                                      " -c:v libx264 -bf 0 -g 5 -c:a pcm_s16le",
-                                  clip));
+    ASSERT_TRUE(mediatest::encode(
+        " -itsoffset " + std::to_string(c.picturesFrom) + " -f lavfi -i color=c=red:s=64x48:r=10:d=1.2 -itsoffset " +
+            std::to_string(c.soundFrom) + mediatest::tone(1.6, 48000) + " -c:v libx264 -bf 0 -g 5 -c:a pcm_s16le",
+        clip));
     auto stalling = std::make_shared<StallingSink>();
     platform::AudioSink::setShared(stalling);
     auto timing = std::make_shared<mediatest::TimingDisplay>();
@@ -574,7 +574,8 @@ TEST_F(MovieDecoder2ClockTest, EveryInterleavingStartsSoonAndShowsEachPictureWit
     auto engine = engineShowingOn(timing, clip.string());
     const auto start = platform::Clock::now();
     engine->play();
-    ASSERT_TRUE(advanceUntil([&] { return timing->finished; }, std::max(c.pictureSeconds, c.soundFrom + c.soundSeconds) + 2));
+    ASSERT_TRUE(
+        advanceUntil([&] { return timing->finished; }, std::max(c.pictureSeconds, c.soundFrom + c.soundSeconds) + 2));
     const auto& shown = timing->shown;
     if (c.pictureSeconds == 0) {
       EXPECT_TRUE(shown.empty());
@@ -606,9 +607,10 @@ TEST_F(MovieDecoder2ClockTest, AfterASeekOrAPauseThePicturesGoOnInOrderFromThere
   // Three seconds of counting pictures, 10 a second, with bidirectional pictures (whose decoding
   // order is not their showing order) and a key picture each second.
   const auto counting = home.path() / "counting.mkv";
-  ASSERT_TRUE(mediatest::encode("-f lavfi -i 'color=c=black:s=64x48:r=10:d=3,format=yuv420p,geq=lum=16+N*5:cb=128:cr=128'" +
-                                    mediatest::tone(3, 48000) + " -c:v libx264 -g 10 -bf 2 -c:a pcm_s16le",
-                                counting));
+  ASSERT_TRUE(
+      mediatest::encode("-f lavfi -i 'color=c=black:s=64x48:r=10:d=3,format=yuv420p,geq=lum=16+N*5:cb=128:cr=128'" +
+                            mediatest::tone(3, 48000) + " -c:v libx264 -g 10 -bf 2 -c:a pcm_s16le",
+                        counting));
   // A seek while the video thread waits for its pool (the pool full), a seek while it waits for
   // packets (everything decoded, the pool not full), and a pause.
   struct Case {

@@ -54,8 +54,12 @@ class MovieDecoder2Test : public testing::Test {
 };
 
 TEST_F(MovieDecoder2Test, Mp4TimedTextAndLatin1SubtitleStreamsAreShown) {
-  mediatest::writeText(file("utf8.srt"), "1\n00:00:00,300 --> 00:00:02,000\nGr\xC3\xBC\xC3\x9F" "e\n\n");
-  mediatest::writeText(file("latin1.srt"), "1\n00:00:00,300 --> 00:00:02,000\nGr\xFC\xDF" "e\n\n");
+  mediatest::writeText(file("utf8.srt"),
+                       "1\n00:00:00,300 --> 00:00:02,000\nGr\xC3\xBC\xC3\x9F"
+                       "e\n\n");
+  mediatest::writeText(file("latin1.srt"),
+                       "1\n00:00:00,300 --> 00:00:02,000\nGr\xFC\xDF"
+                       "e\n\n");
   struct Case {
     const char* name;
     const char* subtitles;
@@ -81,8 +85,7 @@ TEST_F(MovieDecoder2Test, Mp4TimedTextAndLatin1SubtitleStreamsAreShown) {
 }
 
 TEST_F(MovieDecoder2Test, MatroskaPlaysPicturesWithSoundAndSubtitles) {
-  mediatest::writeText(file("cues.srt"),
-                       "1\n00:00:00,300 --> 00:00:02,000\nfirst line\nsecond line\n\n");
+  mediatest::writeText(file("cues.srt"), "1\n00:00:00,300 --> 00:00:02,000\nfirst line\nsecond line\n\n");
   mediatest::writeText(file("cues.ass"),
                        "[Script Info]\nScriptType: v4.00+\n\n[V4+ Styles]\n"
                        "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, "
@@ -137,7 +140,7 @@ TEST_F(MovieDecoder2Test, SoundOnlyFilesPlayToTheirEnd) {
       {"tone.wav", mediatest::tone(0.6, 44100) + " -c:a pcm_s16le"},
       {"surround.mkv", mediatest::tone(0.6, 48000, "5.1") + " -c:a aac"},
       {"cover.mp3", mediatest::tone(0.6, 44100) + " -f lavfi -i color=c=red:s=32x32:d=0.1 -map 0 -map 1 "
-                                                   "-c:a libmp3lame -c:v mjpeg -frames:v 1 -disposition:v attached_pic"},
+                                                  "-c:a libmp3lame -c:v mjpeg -frames:v 1 -disposition:v attached_pic"},
   };
   for (const auto& c : cases) {
     display = std::make_shared<RecordingDisplay>();
@@ -177,8 +180,8 @@ TEST_F(MovieDecoder2Test, OtherPictureFormatsNamesAndSilencedSound) {
     const char* name;
     std::string arguments;
   } cases[] = {
-      {"444.mkv", mediatest::colourSequence(mediatest::kColours, 0.3, 64, 48, "yuv444p") +
-                      " -map '[v]' -c:v libx264 -bf 0 -g 3"},
+      {"444.mkv",
+       mediatest::colourSequence(mediatest::kColours, 0.3, 64, 48, "yuv444p") + " -map '[v]' -c:v libx264 -bf 0 -g 3"},
       {"ünïcødé clip.mkv", mediatest::colourSequence(mediatest::kColours, 0.3) + " -map '[v]' -c:v libx264 -bf 0"},
       {"ac3 track.mkv", mediatest::colourSequence(mediatest::kColours, 0.3) + mediatest::tone(1, 48000) +
                             " -map '[v]' -map 3:a -c:v libx264 -bf 0 -c:a ac3"},
@@ -196,12 +199,12 @@ TEST_F(MovieDecoder2Test, OtherPictureFormatsNamesAndSilencedSound) {
 TEST_F(MovieDecoder2Test, AnHttpsAddressPlaysOverTls) {
   // The server speaks only TLS: the address reaching it unchanged is what lets the file play.
   const auto movie = file("remote.mkv");
-  ASSERT_TRUE(mediatest::encode(mediatest::colourSequence(mediatest::kColours, 0.3) + " -map '[v]' -c:v libx264 -bf 0",
-                                movie));
+  ASSERT_TRUE(
+      mediatest::encode(mediatest::colourSequence(mediatest::kColours, 0.3) + " -map '[v]' -c:v libx264 -bf 0", movie));
   const std::string content = mediatest::contentOf(movie);
-  testsupport::TestHttpServer server([&](const testsupport::TestHttpRequest& request) {
-    return testsupport::contentAnswer(request, content);
-  }, "127.0.0.1", 0, testsupport::TestHttpServer::Security::SelfSignedTls);
+  testsupport::TestHttpServer server(
+      [&](const testsupport::TestHttpRequest& request) { return testsupport::contentAnswer(request, content); },
+      "127.0.0.1", 0, testsupport::TestHttpServer::Security::SelfSignedTls);
   const std::string address = server.url("/remote.mkv");
   ASSERT_EQ(address.rfind("https://", 0), 0u);
   auto engine = MovieDecoder2::create();
@@ -218,8 +221,8 @@ TEST_F(MovieDecoder2Test, APictureSizeChangeMidwayGetsBuffersOfItsOwnSize) {
   const auto movie = file("sizes.ts");
   for (int part = 0; part < 2; ++part) {
     const auto piece = file("part" + std::to_string(part) + ".ts");
-    ASSERT_TRUE(mediatest::encode(" -f lavfi -i color=c=" + mediatest::hex(mediatest::kColours[part * 2]) + ":s=" +
-                                      (part == 0 ? "64x48" : "128x96") +
+    ASSERT_TRUE(mediatest::encode(" -f lavfi -i color=c=" + mediatest::hex(mediatest::kColours[part * 2]) +
+                                      ":s=" + (part == 0 ? "64x48" : "128x96") +
                                       ":r=10:d=0.5 -c:v libx264 -bf 0 -pix_fmt yuv420p -output_ts_offset " +
                                       std::to_string(part * 0.5),
                                   piece));
@@ -270,14 +273,16 @@ TEST_F(MovieDecoder2ControlTest, PauseResumesWhereItStoppedAndStopStartsAgainAtZ
   const double pausedAt = engine->currentPlaybackTime();
   EXPECT_GT(pausedAt, 1.0);
   engine->play();
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !display->colours.empty() && display->colours.back() >= 1; }, testsupport::kPatience));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !display->colours.empty() && display->colours.back() >= 1; },
+                                       testsupport::kPatience));
   EXPECT_GE(engine->currentPlaybackTime(), pausedAt - 0.3);
   engine->stop();
   display->colours.clear();
   engine->play();
   // The view first still shows the paused picture, then the first colour again.
   EXPECT_TRUE(RunLoop::main().runUntil(
-      [&] { return std::find(display->colours.begin(), display->colours.end(), 0) != display->colours.end(); }, testsupport::kPatience));
+      [&] { return std::find(display->colours.begin(), display->colours.end(), 0) != display->colours.end(); },
+      testsupport::kPatience));
 }
 
 TEST_F(MovieDecoder2ControlTest, APlayAfterTheEndDecodesIntoTheBuffersOfTheRunBeforeAndTheEnginesEndFreesThem) {
@@ -311,7 +316,9 @@ TEST_F(MovieDecoder2ControlTest, StopEndsPromptlyAtAnyPointManyTimesOver) {
   for (int round = 0; round < 8; ++round) {
     engine->play();
     // Stopped at once, while the workers fill their pools, and after a seek at varied points.
-    if (round % 2 == 1) RunLoop::main().runUntil([&] { return engine->currentPlaybackTime() > 0; }, std::chrono::milliseconds(100 * round));
+    if (round % 2 == 1)
+      RunLoop::main().runUntil([&] { return engine->currentPlaybackTime() > 0; },
+                               std::chrono::milliseconds(100 * round));
     if (round % 3 == 2) engine->setCurrentPlaybackTime(1.5);
     engine->stop();
     EXPECT_FALSE(engine->isPlaying());

@@ -29,7 +29,7 @@ TEST(PictureSoundCorrection, PicturesMoveTowardsTheSoundInSmallSteps) {
   } cases[] = {
       {-0.23, {0.05, 0.05, 0.05}},    // pictures 0.23 s ahead are slowed by 0.05 s until within 0.1 s
       {0.23, {-0.05, -0.05, -0.05}},  // pictures behind are hurried the same way
-      {-0.08, {}},             // within 0.1 s nothing moves
+      {-0.08, {}},                    // within 0.1 s nothing moves
       {0.08, {}},
       {-0.32, {0.05, 0.05, 0.05, 0.05, 0.05}},
   };

@@ -19,7 +19,7 @@ class RecordingDisplay : public tandor::MoviePlayerDisplayProtocol {
     if (!drawing) return nullptr;
     if (!view) {
       view = std::make_shared<tandor::YUVRGBGLView>(platform::Rect{0, 0, 64, 48}, 1, false,
-                                            tandor::YUVRGBGLView::Drawing::OnCallingThread);
+                                                    tandor::YUVRGBGLView::Drawing::OnCallingThread);
     } else {
       recordShownColour();
     }

@@ -79,8 +79,9 @@ class StallingHttpSource {
       if (n <= 0) return;
       request.append(buffer, static_cast<std::size_t>(n));
     }
-    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: video/x-matroska\r\nContent-Length: " +
-                             std::to_string(content_.size()) + "\r\nConnection: close\r\n\r\n";
+    const std::string head =
+        "HTTP/1.1 200 OK\r\nContent-Type: video/x-matroska\r\nContent-Length: " + std::to_string(content_.size()) +
+        "\r\nConnection: close\r\n\r\n";
     if (!sendAll(connection, head) || !sendAll(connection, content_.substr(0, sentBeforeStall_))) return;
     {
       std::unique_lock lock(mutex_);

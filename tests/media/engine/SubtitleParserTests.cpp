@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "platform/media/SubtitleSweep.h"
 #include "media/engine/VideoDecoderSettings.h"
+#include "platform/media/SubtitleSweep.h"
 
 namespace tandor {
 namespace {
@@ -69,7 +69,10 @@ TEST(SubtitleParser, Mp4TimedTextAndLatin1TextAreRead) {
   EXPECT_TRUE(movText.processPacket(styled, 2, 3, out));
   EXPECT_FALSE(movText.processPacket(std::string("\0", 1), 3, 4, out));
   SubtitleParser srt(SubtitleFormat::Srt);
-  EXPECT_TRUE(srt.processPacket("Gr\xFC\xDF" "e aus M\xFCnchen", 4, 5, out));
+  EXPECT_TRUE(
+      srt.processPacket("Gr\xFC\xDF"
+                        "e aus M\xFCnchen",
+                        4, 5, out));
   EXPECT_TRUE(srt.processPacket("1\n00:00:06,000 --> 00:00:07,000\nCaf\xE9\n\n", 0, 0, out));
   ASSERT_EQ(out.size(), 3u);
   EXPECT_EQ(out[0].subtitleText, "hello\nthere");
@@ -99,7 +102,8 @@ TEST(SubtitleParser, ACueOfManyOpeningBracketsIsReadInOnePass) {
   } cases[] = {
       {"one closing bracket at the end", brackets + "i>x", brackets.substr(1) + "x"},
       {"no closing bracket", brackets, brackets},
-      {"a long tag of no known name", "<" + std::string(2 << 20, 'f') + ">x<b>y", "<" + std::string(2 << 20, 'f') + ">xy"},
+      {"a long tag of no known name", "<" + std::string(2 << 20, 'f') + ">x<b>y",
+       "<" + std::string(2 << 20, 'f') + ">xy"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -164,7 +168,8 @@ TEST(SubtitleSweep, ShowsAtMostSixteenLinesOfAtMost512Bytes) {
       {"one line per cue", cueEach, first16},
       {"a line of a megabyte", {{std::string(1 << 20, 'x') + "\nnext", 0, 9, false}}, {std::string(512, 'x'), "next"}},
       // Byte 512 is the second of a character's two.
-      {"a cut inside a character", {{std::string(401, 'a') + repeated(e, 100), 0, 9, false}},
+      {"a cut inside a character",
+       {{std::string(401, 'a') + repeated(e, 100), 0, 9, false}},
        {std::string(401, 'a') + repeated(e, 55)}},
   };
   for (auto& c : cases) {
@@ -182,8 +187,8 @@ TEST(VideoDecoderSettings, HalfSizeLimitsByModel) {
     const char* model;
     long pixels;
     bool half;
-  } cases[] = {{"iPhone4,1", 921600, true},  {"iPad1,1", 921600, true},  {"iPad2,1", 921600, false},
-               {"iPhone2,1", 345600, true},  {"Linux", 921600, false}, {"iPod3,1", 345599, false}};
+  } cases[] = {{"iPhone4,1", 921600, true}, {"iPad1,1", 921600, true}, {"iPad2,1", 921600, false},
+               {"iPhone2,1", 345600, true}, {"Linux", 921600, false},  {"iPod3,1", 345599, false}};
   for (const auto& c : cases) EXPECT_EQ(c.pixels >= halfSizeLimitForModel(c.model), c.half) << c.model;
   EXPECT_GE(getNumCores(), 1);
 }

@@ -7,14 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 
-#include "tests/peers/framebuffer/FramebufferRecording.h"
 #include "tests/peers/RecordingReaderChain.h"
+#include "tests/peers/framebuffer/FramebufferRecording.h"
 
 namespace peers {
 
@@ -215,16 +215,16 @@ void FramebufferShim::Impl::playGreeting(int fd) {
       if (!writePacket(fd, static_cast<std::uint8_t>(bytes[0]), payload)) return;
     } else if (const auto* pause = std::get_if<ServerScript::Pause>(&step)) {
       // Paced in real time, in short steps so that a closed session ends the greeting soon.
-      const auto end = std::chrono::steady_clock::now() +
-                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                           std::chrono::duration<double>(pause->seconds));
+      const auto end =
+          std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                 std::chrono::duration<double>(pause->seconds));
       while (std::chrono::steady_clock::now() < end) {
         {
           std::lock_guard lock(mutex);
           if (stopping || sessionFd != fd) return;
         }
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(20),
-                                                                                end - std::chrono::steady_clock::now()));
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            std::chrono::milliseconds(20), end - std::chrono::steady_clock::now()));
       }
     } else {
       std::lock_guard lock(mutex);

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "tests/peers/ClientStreamDecoder.h"
+#include "tests/peers/ServerScript.h"
 #include "tests/peers/framebuffer/RfbFixtureClient.h"
 #include "tests/peers/framebuffer/RfbFixtureServer.h"
-#include "tests/peers/ServerScript.h"
 
 namespace peers {
 

@@ -12,8 +12,8 @@
 namespace peers {
 
 struct RfbEncodingOptions {
-  std::optional<int> jpegQuality;        // 0..9; none: Tight never uses JPEG
-  std::optional<int> compressionLevel;   // 0..9
+  std::optional<int> jpegQuality;       // 0..9; none: Tight never uses JPEG
+  std::optional<int> compressionLevel;  // 0..9
 };
 
 class RfbFixtureClient {

@@ -9,8 +9,8 @@
 // Runs until interrupted.
 #include <csignal>
 #include <ctime>
-#include <memory>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -18,10 +18,10 @@
 
 #include "platform/foundation/Value.h"
 #include "tests/peers/DemoStream.h"
-#include "tests/peers/framebuffer/FramebufferShim.h"
 #include "tests/peers/ProductWebService.h"
 #include "tests/peers/RecordedStream.h"
 #include "tests/peers/RenderingServer.h"
+#include "tests/peers/framebuffer/FramebufferShim.h"
 
 namespace {
 
@@ -96,7 +96,8 @@ void printMessage(std::size_t session, const peers::ReceivedMessage& message) {
 
 // What each session gets after its opening: the recording when one is given, else the demo stream.
 peers::ServerScript streamed(const Options& options, std::optional<std::pair<std::string, int>> relayTarget) {
-  if (options.recording.video.empty()) return peers::demoStream({.seconds = options.streamSeconds, .relayTarget = relayTarget});
+  if (options.recording.video.empty())
+    return peers::demoStream({.seconds = options.streamSeconds, .relayTarget = relayTarget});
   std::string error;
   auto recorded = peers::recordedStream(options.recording, error);
   if (!recorded) throw std::runtime_error(error);
@@ -147,8 +148,8 @@ int main(int argc, char** argv) {
 
   try {
     peers::ProductWebService service(options.address, options.servicePort);
-    platform::Dictionary profile{{"h", options.address}, {"appid", "tandor"}, {"u", "demo"}, {"r", "0"},
-                                 {"t", "0"},            {"s", "demo"},       {"nl", "0"}};
+    platform::Dictionary profile{{"h", options.address}, {"appid", "tandor"}, {"u", "demo"}, {"r", "0"}, {"t", "0"},
+                                 {"s", "demo"},          {"nl", "0"}};
     service.setProfileReply(platform::Value(profile).toJSON());
     if (options.framebuffer) {
       serveFramebuffer(options, service, signals);

@@ -62,7 +62,8 @@ Decoding decode(const fs::path& clip, DecoderPictureBuffers* buffers, int thread
   if (stream < 0) return decoding;
   AVCodecContext* context = avcodec_alloc_context3(avcodec_find_decoder(format->streams[stream]->codecpar->codec_id));
   const std::unique_ptr<AVCodecContext*, void (*)(AVCodecContext**)> freeing(&context, avcodec_free_context);
-  if (context == nullptr || avcodec_parameters_to_context(context, format->streams[stream]->codecpar) < 0) return decoding;
+  if (context == nullptr || avcodec_parameters_to_context(context, format->streams[stream]->codecpar) < 0)
+    return decoding;
   context->thread_count = threads;
   context->thread_type = FF_THREAD_FRAME;
   if (buffers != nullptr) buffers->attachTo(context);
@@ -98,8 +99,9 @@ class DecoderPictureBuffersTest : public testing::Test {
     // Moving pictures, each unlike the one before, with bidirectional ones and a key frame a
     // second; the small one is the same movie at another size.
     for (const auto& [clip, size] : {std::pair{large(), "320x240"}, std::pair{small(), "160x120"}}) {
-      const std::string command = std::string("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
-                                              "'testsrc2=s=") +
+      const std::string command = std::string(
+                                      "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+                                      "'testsrc2=s=") +
                                   size + ":r=10:d=2' -c:v libx264 -bf 2 -g 10 -pix_fmt yuv420p '" + clip.string() + "'";
       ASSERT_EQ(std::system(command.c_str()), 0);
     }

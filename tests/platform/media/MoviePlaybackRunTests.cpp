@@ -19,9 +19,10 @@ class MoviePlaybackRunTest : public testing::Test {
   static void SetUpTestSuite() {
     folder_ = new testsupport::TempHome();
     // Ten pictures of 320x240, without sound, so that none waits for the sound's start.
-    const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
-                                "'testsrc=s=320x240:r=10:d=1' -c:v libx264 -bf 0 -g 5 '" +
-                                clip().string() + "'";
+    const std::string command =
+        "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+        "'testsrc=s=320x240:r=10:d=1' -c:v libx264 -bf 0 -g 5 '" +
+        clip().string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
   static void TearDownTestSuite() {

@@ -99,8 +99,9 @@ TEST_F(MoviePlayerInterleavingTest, EveryInterleavingStartsSoonAndShowsEachPictu
     auto player = MoviePlayerController::create(movie.string());
     const TimePoint start = Clock::now();
     player->play();
-    ASSERT_TRUE(playUntil(*player, [&] { return player->playbackState() == MoviePlaybackState::Stopped; },
-                          std::max(c.pictureSeconds, c.soundFrom + c.soundSeconds) + 2));
+    ASSERT_TRUE(playUntil(
+        *player, [&] { return player->playbackState() == MoviePlaybackState::Stopped; },
+        std::max(c.pictureSeconds, c.soundFrom + c.soundSeconds) + 2));
     if (c.pictureSeconds == 0) {
       EXPECT_TRUE(shown.empty());
       EXPECT_GE(sink->heardBy(Clock::now()), c.soundSeconds - 0.05);
@@ -138,7 +139,8 @@ TEST_F(MoviePlayerInterleavingTest, AfterASeekOrAPauseThePicturesGoOnInOrderFrom
     shown.clear();
     auto player = MoviePlayerController::create(movie.string());
     player->play();
-    ASSERT_TRUE(playUntil(*player, [&] { return player->currentPlaybackTime() > 0.55; }, 3));
+    ASSERT_TRUE(playUntil(
+        *player, [&] { return player->currentPlaybackTime() > 0.55; }, 3));
     // The new run's sound goes to an output of its own.
     useNewSink();
     const auto firstRun = player->pictureBuffers().counts();
@@ -158,7 +160,8 @@ TEST_F(MoviePlayerInterleavingTest, AfterASeekOrAPauseThePicturesGoOnInOrderFrom
       player->play();
     }
     const std::size_t after = shown.size();
-    ASSERT_TRUE(playUntil(*player, [&] { return player->playbackState() == MoviePlaybackState::Stopped; }, 5));
+    ASSERT_TRUE(playUntil(
+        *player, [&] { return player->playbackState() == MoviePlaybackState::Stopped; }, 5));
     ASSERT_GT(shown.size(), after + 5);
     EXPECT_EQ(shown[after].number, expectedFirst);
     for (std::size_t i = after + 1; i < shown.size(); ++i) EXPECT_EQ(shown[i].number, shown[i - 1].number + 1) << i;

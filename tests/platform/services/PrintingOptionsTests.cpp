@@ -116,9 +116,18 @@ TEST(PageRanges, TextBecomesThePrintServicesRanges) {
     std::optional<std::string> ranges;
   };
   const Case cases[] = {
-      {"", ""},           {"  ", ""},          {"3", "3"},         {"1-3, 5", "1-3,5"}, {" 2 - 4 ,7-7", "2-4,7-7"},
-      {"0", std::nullopt}, {"5-2", std::nullopt}, {"1,,2", std::nullopt}, {"a", std::nullopt}, {"-3", std::nullopt},
-      {"1-", std::nullopt}, {"99999999999", std::nullopt},
+      {"", ""},
+      {"  ", ""},
+      {"3", "3"},
+      {"1-3, 5", "1-3,5"},
+      {" 2 - 4 ,7-7", "2-4,7-7"},
+      {"0", std::nullopt},
+      {"5-2", std::nullopt},
+      {"1,,2", std::nullopt},
+      {"a", std::nullopt},
+      {"-3", std::nullopt},
+      {"1-", std::nullopt},
+      {"99999999999", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(pageRangesFromText(c.text), c.ranges) << '"' << c.text << '"';
 }

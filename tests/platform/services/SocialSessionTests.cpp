@@ -15,8 +15,8 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/web/WebView.h"
-#include "tests/support/Patience.h"
 #include "tests/peers/SocialNetworkPeer.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 
 namespace {
@@ -51,7 +51,8 @@ TEST_F(SocialSessionTest, TheTokenCacheIsAPrivateFileThatLoadsIntoNewSessions) {
   EXPECT_EQ(SocialSession("7", {}, "").state(), SocialSessionState::Created);
   ASSERT_TRUE(SocialTokenCache::save("abc"));
   auto perms = std::filesystem::status(AppFolders::library() / "SocialToken").permissions();
-  EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(perms & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   SocialSession cached("7", {}, "");
   EXPECT_EQ(cached.state(), SocialSessionState::CreatedTokenLoaded);
   EXPECT_EQ(cached.accessToken(), "abc");

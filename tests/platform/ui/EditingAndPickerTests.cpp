@@ -25,7 +25,8 @@ class Rows : public TableViewDataSource {
     cell->textLabel()->setText(names[ip.row]);
     return cell;
   }
-  void tableViewCommitEditingStyleForRowAtIndexPath(TableView& table, TableViewCellEditingStyle, IndexPath ip) override {
+  void tableViewCommitEditingStyleForRowAtIndexPath(TableView& table, TableViewCellEditingStyle,
+                                                    IndexPath ip) override {
     names.erase(names.begin() + ip.row);
     table.deleteRowsAtIndexPaths({ip}, TableViewRowAnimation::Fade);
   }
@@ -55,7 +56,8 @@ class EditingTest : public ::testing::Test {
 
 TEST_F(EditingTest, TheDiscShowsDeleteAndDeleteDeletesTheRow) {
   TableViewCell& second = cell(1);
-  ASSERT_TRUE(testsupport::tapOn(second, Point{second.editingControlRect().midX(), second.editingControlRect().midY()}));
+  ASSERT_TRUE(
+      testsupport::tapOn(second, Point{second.editingControlRect().midX(), second.editingControlRect().midY()}));
   EXPECT_TRUE(second.isShowingDeleteConfirmation());
   EXPECT_EQ(rows.names.size(), 3u);  // only shown, not yet deleted
   Rect button = second.deleteButtonRect();
@@ -93,7 +95,9 @@ class Zones : public PickerViewDataSource, public PickerViewDelegate {
   std::vector<int> chosen;
   int numberOfComponentsInPickerView(PickerView&) override { return 1; }
   int pickerViewNumberOfRowsInComponent(PickerView&, int) override { return 28; }
-  std::string pickerViewTitleForRowForComponent(PickerView&, int row, int) override { return "GMT+" + std::to_string(row); }
+  std::string pickerViewTitleForRowForComponent(PickerView&, int row, int) override {
+    return "GMT+" + std::to_string(row);
+  }
   void pickerViewDidSelectRowInComponent(PickerView&, int row, int) override { chosen.push_back(row); }
 };
 

@@ -152,8 +152,8 @@ struct Shown {
 TEST_F(WindowInputTest, EscapeGoesBackOneLevelThenPressesTheScreensCloseButton) {
   Shown shown;
   int closed = 0;
-  shown.first->navigationItem().setRightBarButtonItem(BarButtonItem::withTitle(
-      "Close", BarButtonItemStyle::Bordered, [&](BarButtonItem&) {
+  shown.first->navigationItem().setRightBarButtonItem(
+      BarButtonItem::withTitle("Close", BarButtonItemStyle::Bordered, [&](BarButtonItem&) {
         ++closed;
         root->dismissViewController(false);
       }));
@@ -421,7 +421,7 @@ TEST_F(WindowInputTest, ThePointerMovedWithoutAButtonReachesTheViewUnderItThatFo
   root->view()->addSubview(follower);
 
   input.hover({400, 500});
-  input.hover({30, 125});  // over the control
+  input.hover({30, 125});                         // over the control
   input.hover(testsupport::drawnPoint(*button));  // beside the follower
   EXPECT_EQ(follower->moves, (std::vector<Point>{{400, 400}, {30, 25}}));
   EXPECT_EQ(buttonTaps, 0);

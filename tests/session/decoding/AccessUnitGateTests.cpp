@@ -26,13 +26,15 @@ constexpr int kGroup = 12;
 // A picture that brightens slowly, so that the encoder places keyframes only where the group
 // ends (no scene cut).
 const Bytes& stream() {
-  static const Bytes bytes = videofixture::encode(64, 48, 25, kFrames, videofixture::Container::H264, [](AVFrame& frame, int index) {
-    for (int plane = 0; plane < 3; ++plane) {
-      const int rows = plane == 0 ? frame.height : (frame.height + 1) / 2;
-      const int value = plane == 0 ? 60 + index : 128;
-      for (int row = 0; row < rows; ++row) std::fill_n(frame.data[plane] + row * frame.linesize[plane], frame.linesize[plane], value);
-    }
-  });
+  static const Bytes bytes =
+      videofixture::encode(64, 48, 25, kFrames, videofixture::Container::H264, [](AVFrame& frame, int index) {
+        for (int plane = 0; plane < 3; ++plane) {
+          const int rows = plane == 0 ? frame.height : (frame.height + 1) / 2;
+          const int value = plane == 0 ? 60 + index : 128;
+          for (int row = 0; row < rows; ++row)
+            std::fill_n(frame.data[plane] + row * frame.linesize[plane], frame.linesize[plane], value);
+        }
+      });
   return bytes;
 }
 
@@ -45,12 +47,16 @@ bool holdsIdrPicture(const Bytes& unit) {
 
 // The units the gate hands on; `refuse` says which (by the order offered) the sink refuses.
 struct Units {
-  explicit Units(std::function<bool(int)> refuse = [](int) { return false; }, std::int64_t maxPixels = 1920 * 1080)
-      : refuse(std::move(refuse)), gate([this](platform::ByteBlock unit) {
-          if (this->refuse(offered++)) return false;
-          taken.emplace_back(unit.data(), unit.data() + unit.size());
-          return true;
-        }, maxPixels) {}
+  explicit Units(
+      std::function<bool(int)> refuse = [](int) { return false; }, std::int64_t maxPixels = 1920 * 1080)
+      : refuse(std::move(refuse)),
+        gate(
+            [this](platform::ByteBlock unit) {
+              if (this->refuse(offered++)) return false;
+              taken.emplace_back(unit.data(), unit.data() + unit.size());
+              return true;
+            },
+            maxPixels) {}
   std::function<bool(int)> refuse;
   AccessUnitGate gate;
   int offered = 0;
@@ -73,8 +79,8 @@ bool startsWithStartCode(const Bytes& unit) {
 // when any picture or packet had an error.
 int cleanPictures(const std::vector<Bytes>& units) {
   const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-  std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> context(avcodec_alloc_context3(codec),
-                                                                     [](AVCodecContext* c) { avcodec_free_context(&c); });
+  std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> context(
+      avcodec_alloc_context3(codec), [](AVCodecContext* c) { avcodec_free_context(&c); });
   context->err_recognition = AV_EF_EXPLODE;
   if (avcodec_open2(context.get(), codec, nullptr) < 0) return -1;
   AVPacket* packet = av_packet_alloc();

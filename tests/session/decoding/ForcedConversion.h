@@ -15,12 +15,9 @@ class ForcedConversion {
 
 inline const char* nameOf(pictureconversion::Way way) {
   switch (way) {
-    case pictureconversion::Way::FragmentProgram:
-      return "FragmentProgram";
-    case pictureconversion::Way::Processor:
-      return "Processor";
-    case pictureconversion::Way::FromRenderer:
-      break;
+    case pictureconversion::Way::FragmentProgram: return "FragmentProgram";
+    case pictureconversion::Way::Processor: return "Processor";
+    case pictureconversion::Way::FromRenderer: break;
   }
   return "FromRenderer";
 }

@@ -65,8 +65,8 @@ TEST(InternalInput, HandleIsReadFromTheUrlWithAtolRules) {
   struct Case {
     const char* url;
     long handle;
-  } cases[] = {{"internal:42", 42}, {"internal:", 0},   {"internal: -7", -7}, {"internal:12abc", 12},
-               {"42", 42},          {"http://x/1", 0},  {"", 0}};
+  } cases[] = {{"internal:42", 42}, {"internal:", 0}, {"internal: -7", -7}, {"internal:12abc", 12}, {"42", 42},
+               {"http://x/1", 0},   {"", 0}};
   for (const auto& c : cases) EXPECT_EQ(InternalInput::handleFromUrl(c.url), c.handle) << c.url;
 }
 
@@ -131,7 +131,8 @@ TEST(InternalInput, DecoderThreadsFollowThePictureSizeUpToTheAllowedCount) {
     int width, height, allowed, threads;
   } cases[] = {{320, 240, 8, 1}, {1280, 720, 8, 1}, {1920, 1080, 8, 3}, {1920, 1080, 2, 2}, {1920, 1080, 1, 1}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + ", " + std::to_string(c.allowed) + " allowed");
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + ", " + std::to_string(c.allowed) +
+                 " allowed");
     auto stream = std::make_shared<QueueStream>();
     stream->enqueuePieces(videofixture::encodeSolidColours({kColours[0], kColours[1]}, c.width, c.height, 25), 5, 9000);
     stream->enqueue({});

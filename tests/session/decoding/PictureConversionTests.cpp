@@ -50,7 +50,7 @@ std::shared_ptr<PictureData> gradient(int width, int height) {
 // Eight vertical bars of saturated colours, their edges on even columns.
 std::shared_ptr<PictureData> colourBars(int width, int height) {
   static const videofixture::Rgb bars[] = {{235, 235, 235}, {235, 235, 16}, {16, 235, 235}, {16, 235, 16},
-                                           {235, 16, 235},   {235, 16, 16},   {16, 16, 235},   {16, 16, 16}};
+                                           {235, 16, 235},  {235, 16, 16},  {16, 16, 235},  {16, 16, 16}};
   return planarPicture(width, height, [=](int plane, int x, int) {
     const int lumaX = plane == 0 ? x : 2 * x;
     return videofixture::yuvOf(bars[std::min(7, lumaX / (width / 8 & ~1))])[plane];
@@ -80,8 +80,8 @@ struct Drawn {
 
 Drawn draw(Way way, const Case& c, const std::shared_ptr<const PictureData>& picture) {
   ForcedConversion forced(way);
-  auto view = YUVRGBGLView::createViewWithBounds(c.bounds, c.shownWidth, c.shownHeight, c.fit, c.superSample,
-                                                 c.screenScale);
+  auto view =
+      YUVRGBGLView::createViewWithBounds(c.bounds, c.shownWidth, c.shownHeight, c.fit, c.superSample, c.screenScale);
   view->setGammaRed(c.adjust.gammaRed);
   view->setGammaGreen(c.adjust.gammaGreen);
   view->setGammaBlue(c.adjust.gammaBlue);
@@ -108,7 +108,8 @@ int distanceAt(const Image& expected, const Image& actual, int x, int y, int rea
     }
   }
   int distance = 0;
-  for (int i = 0; i < 3; ++i) distance = std::max(distance, std::abs(channel(actual.pixel(x, y), i) - channel(centre, i)));
+  for (int i = 0; i < 3; ++i)
+    distance = std::max(distance, std::abs(channel(actual.pixel(x, y), i) - channel(centre, i)));
   return distance;
 }
 
@@ -116,8 +117,7 @@ int distanceAt(const Image& expected, const Image& actual, int x, int y, int rea
 // (a shade lighter or darker everywhere is a fault too). `shownWidth`: the picture's width, for
 // how far an edge spreads once stretched.
 template <class Image>
-void expectSamePixels(const Image& expected, const Image& actual, int shownWidth, int tolerance,
-                      double meanTolerance) {
+void expectSamePixels(const Image& expected, const Image& actual, int shownWidth, int tolerance, double meanTolerance) {
   ASSERT_EQ(actual.width, expected.width);
   ASSERT_EQ(actual.height, expected.height);
   const int reach = 2 + 2 * (expected.width + shownWidth - 1) / shownWidth;
@@ -152,7 +152,16 @@ TEST_F(PictureConversionTest, TheProcessorGivesThePixelsOfTheFragmentProgram) {
   const Case cases[] = {
       {"gradient 1:1", gradient, 320, 180, 320, 180, {0, 0, 320, 180}, true, 1, false, neutral},
       {"bars 1:1", colourBars, 320, 180, 320, 180, {0, 0, 320, 180}, true, 1, false, neutral},
-      {"bars 1:1, width not of whole blocks of 8", colourBars, 326, 180, 326, 180, {0, 0, 326, 180}, true, 1, false,
+      {"bars 1:1, width not of whole blocks of 8",
+       colourBars,
+       326,
+       180,
+       326,
+       180,
+       {0, 0, 326, 180},
+       true,
+       1,
+       false,
        neutral},
       {"gradient fitted, smaller", gradient, 640, 360, 640, 360, {0, 0, 300, 300}, true, 1, false, neutral},
       {"bars cropped, larger", colourBars, 256, 144, 256, 144, {0, 0, 300, 300}, false, 1, false, neutral},
@@ -177,8 +186,8 @@ TEST_F(PictureConversionTest, TheProcessorGivesThePixelsOfTheFragmentProgram) {
     ASSERT_NE(processor.shown, nullptr);
     // The library's conversion is up to a few levels off near black, which a gamma or a colour
     // factor above 1 then stretches: 3 levels at 1% become 17 under a gamma of 1.6.
-    const bool adjusted = c.adjust.gammaRed != 1 || c.adjust.gammaGreen != 1 || c.adjust.gammaBlue != 1 ||
-                          c.adjust.color != 1;
+    const bool adjusted =
+        c.adjust.gammaRed != 1 || c.adjust.gammaGreen != 1 || c.adjust.gammaBlue != 1 || c.adjust.color != 1;
     const int tolerance = adjusted ? 20 : 8;
     const double meanTolerance = adjusted ? 2.5 : 2.0;
     expectSamePixels(*program.shown, *processor.shown, c.shownWidth, tolerance, meanTolerance);

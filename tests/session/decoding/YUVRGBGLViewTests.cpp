@@ -194,7 +194,10 @@ TEST_P(YUVRGBGLViewTest, ASupersampledViewGivesTheScreenItsOwnSizeAndKeepsItsFul
   view->setColor(0);  // grey from the next picture on
   view->renderPicture(quadrantPicture(64, 48, {white, blue, green, red}), 64, 48);
   ASSERT_TRUE(platform::RunLoop::main().runUntil(
-      [&] { return screen.update(&window) && near(screenPixel(screen, 34, 44), {76, 76, 76}); }, testsupport::kPatience));
+      [&] {
+        return screen.update(&window) && near(screenPixel(screen, 34, 44), {76, 76, 76});
+      },
+      testsupport::kPatience));
   auto shown = view->shownPicture();
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown->width, 40);
@@ -220,7 +223,8 @@ TEST_P(YUVRGBGLViewTest, AViewNobodyDrawsIsNotReadBack) {
   view->waitUntilDrawn();
   EXPECT_EQ(view->shownPicture(), nullptr);  // the first ask finds nothing read back
   std::shared_ptr<const platform::ScreenImage> shown;
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return (shown = view->shownPicture()) != nullptr; }, testsupport::kPatience));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return (shown = view->shownPicture()) != nullptr; },
+                                                 testsupport::kPatience));
   expectColour(pixelAt(*shown, 8, 8), {0, 0, 255});
 }
 
@@ -276,9 +280,8 @@ TEST_P(YUVRGBGLViewTest, SnapshotIsAJpegOfThePixelsShown) {
   ASSERT_TRUE(bytes);
   tjhandle decompressor = tjInitDecompress();
   int width = 0, height = 0, subsampling = 0, colourspace = 0;
-  ASSERT_EQ(tjDecompressHeader3(decompressor, bytes->data(), bytes->size(), &width, &height, &subsampling,
-                                &colourspace),
-            0);
+  ASSERT_EQ(
+      tjDecompressHeader3(decompressor, bytes->data(), bytes->size(), &width, &height, &subsampling, &colourspace), 0);
   std::vector<std::uint8_t> rgb(width * height * 3);
   ASSERT_EQ(tjDecompress2(decompressor, bytes->data(), bytes->size(), rgb.data(), width, 0, height, TJPF_RGB, 0), 0);
   tjDestroy(decompressor);
@@ -438,8 +441,8 @@ TEST_P(YUVRGBGLViewTest, APicturePreparedAheadShowsItsOwnPixelsWhenHandedOver) {
   };
   struct Step {
     Rgb colour;
-    bool prepared;       // the picture handed over is the one prepared
-    float colorFactor;   // set between preparing and handing over: 0 shows the colour in grey
+    bool prepared;      // the picture handed over is the one prepared
+    float colorFactor;  // set between preparing and handing over: 0 shows the colour in grey
   } steps[] = {{orange, true, 1}, {blue, true, 1}, {green, false, 1}, {orange, true, 0}};
   auto shows = [&](const Step& step) {
     const Rgb pixel = screenPixel(screen, 100, 70);
@@ -447,7 +450,8 @@ TEST_P(YUVRGBGLViewTest, APicturePreparedAheadShowsItsOwnPixelsWhenHandedOver) {
     return std::abs(pixel.r - pixel.g) <= 3 && std::abs(pixel.g - pixel.b) <= 3 && !near(pixel, step.colour);
   };
   for (const Step& step : steps) {
-    SCOPED_TRACE(testing::Message() << int(step.colour.r) << "," << int(step.colour.g) << " prepared " << step.prepared);
+    SCOPED_TRACE(testing::Message() << int(step.colour.r) << "," << int(step.colour.g) << " prepared "
+                                    << step.prepared);
     view->setColor(1);
     auto picture = lentPicture(solidPicture(64, 48, step.colour), returned);
     prepare(step.prepared ? picture : lentPicture(solidPicture(64, 48, orange), returned));
@@ -494,7 +498,8 @@ TEST_P(YUVRGBGLViewTest, APicturePreparedAheadAndHandedOverLastIsAccountedFor) {
       ASSERT_EQ(last.width, 32);
       expectColour(pixelAt(last, 16, 12), orange);
     } else {
-      ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return view->presentedCount() > before; }, testsupport::kPatience));
+      ASSERT_TRUE(
+          platform::RunLoop::main().runUntil([&] { return view->presentedCount() > before; }, testsupport::kPatience));
       expectColour(pixelAt(view->lastPictureRGBA(), 16, 12), orange);
     }
   }

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "session/framebuffer/readers/TrueColorFrameBuffer.h"
-#include "tests/peers/framebuffer/FramebufferRecording.h"
 #include "tests/peers/RecordingReaderChain.h"
+#include "tests/peers/framebuffer/FramebufferRecording.h"
 
 namespace tandor {
 namespace {

@@ -12,11 +12,11 @@ TEST(FramePacer, ShowsFramesUpToOnePeriodLateAndDropsLaterOnes) {
     bool show;
     double due;
   } steps[] = {
-      {100.00, true, 100.00},  // the first frame is due when it arrives
-      {100.07, true, 100.04},  // 0.03 s late: shown at once
-      {100.13, false, 100.08}, // 0.05 s late: dropped
-      {100.13, true, 100.16},  // due two periods after the dropped one's time; early, so waited for
-      {100.16, true, 100.20},  // one period after a shown frame
+      {100.00, true, 100.00},   // the first frame is due when it arrives
+      {100.07, true, 100.04},   // 0.03 s late: shown at once
+      {100.13, false, 100.08},  // 0.05 s late: dropped
+      {100.13, true, 100.16},   // due two periods after the dropped one's time; early, so waited for
+      {100.16, true, 100.20},   // one period after a shown frame
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(testing::Message() << "at " << s.now);

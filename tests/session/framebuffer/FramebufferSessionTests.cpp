@@ -17,9 +17,9 @@
 #include "session/framebuffer/UIFlashViewBrowser.h"
 #include "session/framebuffer/VNCContentView.h"
 #include "session/framebuffer/VNCScrollerView.h"
-#include "tests/peers/framebuffer/FramebufferShim.h"
 #include "tests/peers/ProductWebService.h"
 #include "tests/peers/SilentProxy.h"
+#include "tests/peers/framebuffer/FramebufferShim.h"
 #include "tests/session/fixture/VideoFixture.h"
 #include "tests/support/AudioFixtures.h"
 #include "tests/support/OneConnectionPeer.h"
@@ -29,8 +29,6 @@
 
 namespace tandor {
 namespace {
-
-
 
 // Stands where the browser screen will: hears the session's start and end, and relays the
 // video decoder's pictures to the session view's connection.
@@ -75,8 +73,8 @@ class FramebufferSessionTest : public ::testing::Test {
   // The web service on `address` answers with a profile naming the same address (no "t").
   void serve(const std::string& address) {
     service = std::make_unique<peers::ProductWebService>(address);
-    platform::Dictionary profile{{"h", address}, {"appid", "tandor"}, {"u", "user"}, {"r", "7"},
-                                 {"s", "key"},   {"nl", "0"}};
+    platform::Dictionary profile{{"h", address}, {"appid", "tandor"}, {"u", "user"},
+                                 {"r", "7"},     {"s", "key"},        {"nl", "0"}};
     service->setProfileReply(platform::Value(profile).toJSON());
     setServiceHost(service->hostAndPort());
   }
@@ -122,7 +120,8 @@ TEST_F(FramebufferSessionTest, ASessionRunsFromProfileToPicturesSoundAndInput) {
   // The cookies' end: "pk".
   ASSERT_TRUE(runUntil([&] {
     auto m = shim.messages();
-    return std::any_of(m.begin(), m.end(), [](const peers::ReceivedMessage& r) { return r.type == 11 && r.data == "pk"; });
+    return std::any_of(m.begin(), m.end(),
+                       [](const peers::ReceivedMessage& r) { return r.type == 11 && r.data == "pk"; });
   }));
 
   // Channel 4: the pictures reach the picture view made at the size the screen shows them, in
@@ -171,8 +170,9 @@ TEST_F(FramebufferSessionTest, ASessionRunsFromProfileToPicturesSoundAndInput) {
   auto pointer = fixture.pointerEvents();
   EXPECT_EQ(pointer[0], (peers::RfbPointerEvent{1, 102, 51}));
   EXPECT_EQ(pointer[1], (peers::RfbPointerEvent{0, 102, 51}));
-  EXPECT_EQ(fixture.keyEvents(), (std::vector<peers::RfbKeyEvent>{
-                                     {true, 'o'}, {false, 'o'}, {true, 'k'}, {false, 'k'}, {true, 0xFF08}, {false, 0xFF08}}));
+  EXPECT_EQ(fixture.keyEvents(),
+            (std::vector<peers::RfbKeyEvent>{
+                {true, 'o'}, {false, 'o'}, {true, 'k'}, {false, 'k'}, {true, 0xFF08}, {false, 0xFF08}}));
 
   view->disconnect();
   view->disconnect();

@@ -86,15 +86,17 @@ TEST(MovieDecoder, HandsOverRGBImagesInOrder) {
     const char* name;
     std::vector<std::uint8_t> bytes;
     int smallerFrom;  // the first picture of 32 x 16
-  } cases[] = {{"h264", videofixture::encodeSolidColours(cycle(kStreamFrames), 64, 48, 25), kStreamFrames},
-               {"mpeg-ts", videofixture::encodeSolidColours(cycle(kStreamFrames), 64, 48, 25, Container::MpegTS), kStreamFrames},
-               {"size change", sizeChange, kFrames / 2}};
+  } cases[] = {
+      {"h264", videofixture::encodeSolidColours(cycle(kStreamFrames), 64, 48, 25), kStreamFrames},
+      {"mpeg-ts", videofixture::encodeSolidColours(cycle(kStreamFrames), 64, 48, 25, Container::MpegTS), kStreamFrames},
+      {"size change", sizeChange, kFrames / 2}};
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto recorder = std::make_shared<ImageRecorder>();
     auto decoder = startDecoder(recorder);
     feed(*decoder, c.bytes, 9);
-    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return recorder->received.size() >= kFrames; }, testsupport::kPatience));
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return recorder->received.size() >= kFrames; },
+                                                   testsupport::kPatience));
     decoder->stop();
     // A picture more than one period late (on a busy machine) is dropped: the images are the
     // stream's pictures in order, with at most a few left out.
@@ -115,7 +117,8 @@ TEST(MovieDecoder, AnImageStillHeldIsNeverOverwritten) {
   recorder->keepFirst = 2;  // the browser still shows these two while later pictures arrive
   auto decoder = startDecoder(recorder);
   feed(*decoder, videofixture::encodeSolidColours(cycle(kStreamFrames), 64, 48, 25), 4);
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return recorder->received.size() >= 12; }, testsupport::kPatience));
+  ASSERT_TRUE(
+      platform::RunLoop::main().runUntil([&] { return recorder->received.size() >= 12; }, testsupport::kPatience));
   decoder->stop();
   ASSERT_EQ(recorder->kept.size(), 2u);
   expectColour(recorder->received[0].colour, kColours[0]);
@@ -130,7 +133,8 @@ TEST(MovieDecoder, AnImageStillHeldIsNeverOverwritten) {
 // the pictures that follow.
 TEST(MovieDecoder, ImagesAreThePictureAtTheScreensSize) {
   const videofixture::Quadrants quadrants{kColours[0], kColours[1], kColours[2], kColours[3]};
-  const auto bytes = videofixture::encodeQuadrants(std::vector<videofixture::Quadrants>(kStreamFrames, quadrants), 64, 48, 25);
+  const auto bytes =
+      videofixture::encodeQuadrants(std::vector<videofixture::Quadrants>(kStreamFrames, quadrants), 64, 48, 25);
   struct Case {
     const char* name;
     int screenWidth, screenHeight;  // 0: none set
@@ -218,7 +222,11 @@ TEST(MovieDecoder, OnceItsThreadsHaveEndedPayloadsAreDropped) {
   auto recorder = std::make_shared<ImageRecorder>();
   auto decoder = startDecoder(recorder);
   decoder->queuePacket({});  // the stream ends before it could be opened
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !decoder->queuePacket({1, 2, 3}); }, testsupport::kPatience));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil(
+      [&] {
+        return !decoder->queuePacket({1, 2, 3});
+      },
+      testsupport::kPatience));
   for (int i = 0; i < 100; ++i) EXPECT_FALSE(decoder->queuePacket(DataBlock(std::vector<std::uint8_t>(2000, 0x47))));
   EXPECT_EQ(decoder->queuedPackets(), 0);
   decoder->stop();
@@ -226,8 +234,8 @@ TEST(MovieDecoder, OnceItsThreadsHaveEndedPayloadsAreDropped) {
 
 TEST(MovieDecoder, StopBeforeStartAndReleaseWithoutStopEndEverything) {
   int moved = 0;
-  auto token = platform::NotificationCenter::defaultCenter().addObserver(kPlaylistPlayerMovedNotification,
-                                                                         [&](const platform::Notification&) { ++moved; });
+  auto token = platform::NotificationCenter::defaultCenter().addObserver(
+      kPlaylistPlayerMovedNotification, [&](const platform::Notification&) { ++moved; });
   {
     auto unstarted = std::make_shared<MovieDecoder>();
     unstarted->stop();
@@ -238,7 +246,7 @@ TEST(MovieDecoder, StopBeforeStartAndReleaseWithoutStopEndEverything) {
     auto recorder = std::make_shared<ImageRecorder>();
     auto running = startDecoder(recorder);
     feed(*running, videofixture::encodeSolidColours(cycle(kFrames), 32, 32, 25), 1);
-  }  // released while its threads run: they are stopped and joined
+  }                     // released while its threads run: they are stopped and joined
   EXPECT_EQ(moved, 5);  // made, started, stopped
 }
 

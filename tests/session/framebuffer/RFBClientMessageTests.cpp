@@ -9,8 +9,14 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes key(bool down, std::uint32_t keysym) {
-  return {4, static_cast<std::uint8_t>(down), 0, 0, static_cast<std::uint8_t>(keysym >> 24),
-          static_cast<std::uint8_t>(keysym >> 16), static_cast<std::uint8_t>(keysym >> 8), static_cast<std::uint8_t>(keysym)};
+  return {4,
+          static_cast<std::uint8_t>(down),
+          0,
+          0,
+          static_cast<std::uint8_t>(keysym >> 24),
+          static_cast<std::uint8_t>(keysym >> 16),
+          static_cast<std::uint8_t>(keysym >> 8),
+          static_cast<std::uint8_t>(keysym)};
 }
 
 Bytes joined(std::initializer_list<Bytes> parts) {
@@ -32,7 +38,7 @@ TEST(RFBClientMessage, PointerIsHeldInsideTheRemoteAreaGiven) {
     std::uint16_t sentX, sentY;
   };
   const Case cases[] = {
-      {1500, 1900, {1638, 1932}, 1504, 1917},        // a tablet's area: beyond 1023 and kept
+      {1500, 1900, {1638, 1932}, 1504, 1917},           // a tablet's area: beyond 1023 and kept
       {5000, 5000, {1638, 1932}, 1637 + 4, 1931 + 17},  // at the far edge
       {1637.5, -1, {1638, 1932}, 1641, 17},
       {70000, 70000, {100000, 100000}, 65535, 65535},  // the offset position stays within 16 bits

@@ -18,7 +18,6 @@
 namespace tandor {
 namespace {
 
-
 struct RecordingView : RFBViewProtocol {
   void setRemoteDisplaySize(double w, double h) override { sizes.push_back({w, h}); }
   void displayFromBuffer(const platform::Rect& rect) override { rects.push_back(rect); }
@@ -42,7 +41,6 @@ struct RecordingDelegate : RFBConnectionDelegate {
   std::vector<std::string> commands;
   std::vector<std::optional<std::string>> reasons;
 };
-
 
 const std::string kHeader = "GET \nappid:test\n\n";
 
@@ -73,7 +71,8 @@ TEST_F(RFBConnectionTest, TheFixturesStreamReachesTheViewAndDrawingStartsAtTheFi
   EXPECT_EQ(view.sizes, (std::vector<platform::Size>{{1100, 1100}}));
   EXPECT_EQ(view.rects.front(), platform::Rect(0, 0, 320, 240));
   EXPECT_TRUE(delegate.reasons.empty());
-  EXPECT_EQ(platform::UserDefaults::standard().objectForKey("FrameBufferUpdateSeconds"), std::optional(platform::Value(0.0)));
+  EXPECT_EQ(platform::UserDefaults::standard().objectForKey("FrameBufferUpdateSeconds"),
+            std::optional(platform::Value(0.0)));
 }
 
 TEST_F(RFBConnectionTest, PointerAndKeysReachTheFixtureAsRFBEvents) {
@@ -89,8 +88,8 @@ TEST_F(RFBConnectionTest, PointerAndKeysReachTheFixtureAsRFBEvents) {
   filter.backspaceKeyTyped();
   ASSERT_TRUE(runUntil([&] { return fixture.keyEvents().size() == 5 && fixture.pointerEvents().size() == 2; }));
   EXPECT_EQ(fixture.pointerEvents(), (std::vector<peers::RfbPointerEvent>{{1, 100, 50}, {0, 100, 50}}));
-  EXPECT_EQ(fixture.keyEvents(), (std::vector<peers::RfbKeyEvent>{{true, 'h'}, {false, 'h'}, {true, 'i'}, {false, 'i'},
-                                                                   {true, 0xFF08}}));
+  EXPECT_EQ(fixture.keyEvents(),
+            (std::vector<peers::RfbKeyEvent>{{true, 'h'}, {false, 'h'}, {true, 'i'}, {false, 'i'}, {true, 0xFF08}}));
 }
 
 TEST_F(RFBConnectionTest, RepeatedPointerMessagesAreDroppedAndCommandsGoAsAscii) {
@@ -207,7 +206,8 @@ TEST_F(RFBConnectionTest, DrawingStartsAtTheFirstVideoPictureOrTwoAndAHalfSecond
     const std::uint8_t init[8] = {};
     connection.drawBytesReceived(init);
     clock.advanceSeconds(0.5);
-    if (c.before == Before::End || c.before == Before::EndThenPicture) connection.terminateConnection("Inactivity timeout");
+    if (c.before == Before::End || c.before == Before::EndThenPicture)
+      connection.terminateConnection("Inactivity timeout");
     if (c.before == Before::Picture || c.before == Before::EndThenPicture) connection.updateMovieImage(nullptr);
     EXPECT_EQ(d.started, c.startedAtOnce);
     clock.advanceSeconds(1.9);

@@ -32,7 +32,8 @@ TEST(ReaderChain, SmallMessagesEndWhereTheNextBegins) {
       {"bell", StreamBytes::afterServerInit().u8({2})},
       {"empty cut text", StreamBytes::afterServerInit().u8({3, 0, 0, 0}).u32(0)},
       {"cut text", StreamBytes::afterServerInit().u8({3, 0, 0, 0}).u32(5).u8({'h', 'e', 'l', 'l', 'o'})},
-      {"colour map entries", StreamBytes::afterServerInit().u8({1, 0}).u16(0).u16(2).u8({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})},
+      {"colour map entries",
+       StreamBytes::afterServerInit().u8({1, 0}).u16(0).u16(2).u8({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})},
   };
   for (const auto& c : cases) {
     RecordingReaderChain chain;
@@ -58,9 +59,9 @@ TEST(ReaderChain, AnEmptyFixedBlockIsReadWithoutCopying) {
   // A stream the fuzz target found: a message whose fixed block is empty once made the block
   // reader copy from a null buffer (undefined behaviour that the sanitizer build reports).
   const std::vector<std::uint8_t> stream{
-      0x00, 0x40, 0x01, 0x40, 0x20, 0x18, 0x00, 0x01, 0x00, 0xff, 0x00, 0xff, 0x00, 0xff, 0x10, 0x08,
-      0x00, 0x04, 0x00, 0x7a, 0x00, 0x00, 0x00, 0x07, 0x01, 0x00, 0x60, 0x20, 0x00, 0x0d, 0xc9, 0x92,
-      0x00, 0x40, 0x01, 0xff, 0xff, 0x00, 0xff, 0xff, 0x40,
+      0x00, 0x40, 0x01, 0x40, 0x20, 0x18, 0x00, 0x01, 0x00, 0xff, 0x00, 0xff, 0x00, 0xff,
+      0x10, 0x08, 0x00, 0x04, 0x00, 0x7a, 0x00, 0x00, 0x00, 0x07, 0x01, 0x00, 0x60, 0x20,
+      0x00, 0x0d, 0xc9, 0x92, 0x00, 0x40, 0x01, 0xff, 0xff, 0x00, 0xff, 0xff, 0x40,
   };
   // The empty block takes no bytes: the next rectangle's header follows it at once, and its
   // encoding (0x01ffff00, the last bytes but the final 0xff 0xff 0x40) ends the session, however
@@ -72,7 +73,8 @@ TEST(ReaderChain, AnEmptyFixedBlockIsReadWithoutCopying) {
       chain.offer(std::vector<std::uint8_t>(stream.begin() + static_cast<long>(at),
                                             stream.begin() + static_cast<long>(std::min(stream.size(), at + piece))));
     }
-    EXPECT_EQ(chain.reasons, std::vector<std::string>{"Unknown rectangle encoding 33554176 only tight supported-> exiting"});
+    EXPECT_EQ(chain.reasons,
+              std::vector<std::string>{"Unknown rectangle encoding 33554176 only tight supported-> exiting"});
     EXPECT_EQ(chain.updatesCompleted, 0);
     EXPECT_TRUE(chain.drawnRects.empty());
   }

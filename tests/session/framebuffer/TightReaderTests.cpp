@@ -67,7 +67,12 @@ struct TightFixture : ::testing::Test {
 };
 
 TEST_F(TightFixture, FillPaintsTheRectangleAndTakesThreePixelBytes) {
-  read(StreamBytes::afterServerInit().update(2).rect(1, 1, 3, 2, 7).u8({0x80, 10, 20, 30}).rect(30, 30, 5, 5, 7).u8({0x80, 1, 2, 3}));
+  read(StreamBytes::afterServerInit()
+           .update(2)
+           .rect(1, 1, 3, 2, 7)
+           .u8({0x80, 10, 20, 30})
+           .rect(30, 30, 5, 5, 7)
+           .u8({0x80, 1, 2, 3}));
   expectReadCleanly();
   EXPECT_EQ(at(1, 1), (RGB{10, 20, 30}));
   EXPECT_EQ(at(3, 2), (RGB{10, 20, 30}));
@@ -157,7 +162,8 @@ TEST_F(TightFixture, GradientFilterPredictsFromTheNeighbours) {
   read(stream);
   expectReadCleanly();
   for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) EXPECT_EQ(at(x, y), (RGB{pixels[y][x][0], pixels[y][x][1], pixels[y][x][2]})) << x << "," << y;
+    for (int x = 0; x < w; ++x)
+      EXPECT_EQ(at(x, y), (RGB{pixels[y][x][0], pixels[y][x][1], pixels[y][x][2]})) << x << "," << y;
   }
 }
 
@@ -182,7 +188,9 @@ TEST_F(TightFixture, ZlibStreamsPersistUntilTheServerResetsThem) {
 
 std::vector<std::uint8_t> jpegOf(int width, int height, RGB colour) {
   std::vector<std::uint8_t> rgb;
-  for (int i = 0; i < width * height; ++i) rgb.insert(rgb.end(), {static_cast<std::uint8_t>(colour[0]), static_cast<std::uint8_t>(colour[1]), static_cast<std::uint8_t>(colour[2])});
+  for (int i = 0; i < width * height; ++i)
+    rgb.insert(rgb.end(), {static_cast<std::uint8_t>(colour[0]), static_cast<std::uint8_t>(colour[1]),
+                           static_cast<std::uint8_t>(colour[2])});
   tjhandle handle = tjInitCompress();
   unsigned char* jpeg = nullptr;
   unsigned long size = 0;

@@ -26,8 +26,8 @@ namespace {
 struct NotificationLog {
   NotificationLog() {
     for (const char* name : {"showKeyboard", "hideKeyboard", "updateUI", "addNewTargetPage", "updateTargetPage"}) {
-      tokens.push_back(platform::NotificationCenter::defaultCenter().addObserver(
-          name, [this](const platform::Notification& n) {
+      tokens.push_back(
+          platform::NotificationCenter::defaultCenter().addObserver(name, [this](const platform::Notification& n) {
             names.push_back(n.name);
             if (auto found = n.userInfo.find("browserLocation"); found != n.userInfo.end()) {
               location.clear();
@@ -119,7 +119,8 @@ TEST_F(FlashBrowserTest, BrowserOperationsAndPageReadyGoToTheServerAsCommands) {
   peers::FramebufferShim shim("127.0.17.40", 0, fixture);
   testsupport::useSessionPort(shim.port());
   view->startVNCConnection({{"h", "127.0.17.40"}});
-  platform::CookieStore::shared().setCookie({.name = "a", .value = "b", .domain = "x.test", .expiresDate = 4102444800.0});
+  platform::CookieStore::shared().setCookie(
+      {.name = "a", .value = "b", .domain = "x.test", .expiresDate = 4102444800.0});
   view->loadRequest("http://page.test/");
   view->reload();
   view->stopLoading();
@@ -139,7 +140,8 @@ TEST_F(FlashBrowserTest, BrowserOperationsAndPageReadyGoToTheServerAsCommands) {
   auto texts = commands();
   EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 7),
             (std::vector<std::string>{"gohttp://page.test/", "rl", "st", "at3", "nt4", "ct5", "go"}));
-  EXPECT_EQ(texts[7], "schost=x.test;path=/;name=a;value=b;issecure=false;httponly=false;issession=false;expiry=4102444800");
+  EXPECT_EQ(texts[7],
+            "schost=x.test;path=/;name=a;value=b;issecure=false;httponly=false;issession=false;expiry=4102444800");
   EXPECT_EQ(texts[8], "pk");
 }
 

@@ -86,8 +86,8 @@ TEST_F(ScrollerTest, TouchModeTurnsTheWheelEveryFiftyPixelsAtTheTouchDownPoint) 
   window->touchBegan(1, at(200, 100));
   window->touchMoved(1, at(200, 220));
   window->touchEnded(1);
-  EXPECT_EQ(take(), (Log{"mouse 200 100 0", "mouse 200 100 8", "mouse 200 100 0", "mouse 200 100 8",
-                         "mouse 200 100 0"}));
+  EXPECT_EQ(take(),
+            (Log{"mouse 200 100 0", "mouse 200 100 8", "mouse 200 100 0", "mouse 200 100 8", "mouse 200 100 0"}));
   clock.advanceSeconds(0.8);
   EXPECT_EQ(take(), Log{}) << "a drag is no tap";
 }
@@ -182,8 +182,8 @@ TEST_F(ScrollerTest, AMouseClickGoesOutAtOnceAndADoubleClickKeepsItsMeaning) {
   scroller().setMouseMode(1);
   take();
   const platform::Point pointer = scroller().mousePosition();
-  const std::string click = "mouse " + std::to_string(static_cast<int>(pointer.x)) + " " +
-                            std::to_string(static_cast<int>(pointer.y));
+  const std::string click =
+      "mouse " + std::to_string(static_cast<int>(pointer.x)) + " " + std::to_string(static_cast<int>(pointer.y));
   input.press(at(100, 100));
   input.release(at(100, 100));
   input.press(at(100, 100), platform::MouseButton::Left, {}, 2);

@@ -127,8 +127,8 @@ class Program {
   // Waits until the program writes that it has started (a busy machine takes seconds to get
   // there from the spawn). False when it never does.
   bool waitForStart() {
-    testsupport::waitUntil(
-        [&] { return output().find("started with home") != std::string::npos || !running(); }, kSessionDeadline);
+    testsupport::waitUntil([&] { return output().find("started with home") != std::string::npos || !running(); },
+                           kSessionDeadline);
     return output().find("started with home") != std::string::npos;
   }
   // Where the program's running time (`--for`) begins: it counts from the process's start.
@@ -195,8 +195,8 @@ class HostileServerTest : public testing::Test {
   bool startSession(const std::string& address, const peers::FloodServer& server, Engine engine = Engine::Newer,
                     std::vector<std::string> args = {}) {
     service.setProfileReply(platform::Value(platform::Dictionary{{"h", address}, {"appid", "test"}}).toJSON());
-    args.insert(args.end(), {"--home", (home.path() / "app").string(), "--service", service.hostAndPort(),
-                             "-QuilmPortValue", "7"});
+    args.insert(args.end(),
+                {"--home", (home.path() / "app").string(), "--service", service.hostAndPort(), "-QuilmPortValue", "7"});
     if (engine == Engine::Older) args.insert(args.end(), {"-QuilmFlashEngineV2", "0"});
     args.push_back("vantorflash://demo.test/");
     program = std::make_unique<Program>(args, home.path() / "output.txt");
@@ -226,13 +226,15 @@ class HostileServerTest : public testing::Test {
 
   // `signalled`: the program was told to quit by SIGTERM (else its running time ran out).
   static void expectPromptAndBounded(const Outcome& outcome, bool signalled = true) {
-    testing::Test::RecordProperty("quit_ms", std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(outcome.quit).count()));
+    testing::Test::RecordProperty(
+        "quit_ms", std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(outcome.quit).count()));
     testing::Test::RecordProperty("peak_kib", std::to_string(outcome.peakKiB));
     EXPECT_TRUE(outcome.exited) << outcome.output.substr(0, 3000);
     EXPECT_EQ(outcome.status, 0) << outcome.output.substr(0, 3000);
     // The program's last lines show what the quit waited for.
     EXPECT_LT(outcome.quit, kQuitBound) << std::chrono::duration<double>(outcome.quit).count() << " s, ending:\n"
-                                        << outcome.output.substr(outcome.output.size() - std::min<std::size_t>(outcome.output.size(), 2000));
+                                        << outcome.output.substr(outcome.output.size() -
+                                                                 std::min<std::size_t>(outcome.output.size(), 2000));
     EXPECT_LT(outcome.peakKiB, kPeakBoundKiB);
     EXPECT_EQ(outcome.output.find("signal 15, quitting") != std::string::npos, signalled);
     EXPECT_NE(outcome.output.find("stopped cleanly"), std::string::npos);
@@ -318,8 +320,9 @@ TEST_F(HostileServerTest, AServerThatStopsReadingEndsTheSessionAsLost) {
   ASSERT_TRUE(startSession(address, server)) << program->output().substr(0, 3000);
   ASSERT_TRUE(waitUntil([&] { return server.closedByPeer(); }, kSessionDeadline)) << program->output().substr(0, 3000);
   // The program's lines reach the test through a pipe, after the close the server saw.
-  EXPECT_TRUE(waitUntil([&] { return program->output().find("session ended: Connection to server lost") != std::string::npos; },
-                        kSessionDeadline))
+  EXPECT_TRUE(
+      waitUntil([&] { return program->output().find("session ended: Connection to server lost") != std::string::npos; },
+                kSessionDeadline))
       << program->output().substr(0, 3000);
   EXPECT_NE(program->output().find("session server leaves"), std::string::npos) << program->output().substr(0, 3000);
   expectPromptAndBounded(program->terminate());

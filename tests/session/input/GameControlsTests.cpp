@@ -30,8 +30,8 @@ struct GameControlsFixture : ::testing::Test {
   JoystickView& joystickWithKeys(const std::string& names) {
     platform::UserDefaults::standard().setString(kLeftJoystickKeysKey, names);
     platform::UserDefaults::standard().setString(QuilmJoystickControl, "0");
-    controls.createGameControls(*GameControlsFile::parse(
-        "<c><control><type>joystick</type><x>0</x><y>0</y><width>200</width></control></c>"));
+    controls.createGameControls(
+        *GameControlsFile::parse("<c><control><type>joystick</type><x>0</x><y>0</y><width>200</width></control></c>"));
     return *controls.leftJoyStick();
   }
   void push(JoystickView& joystick, double degrees) {
@@ -56,8 +56,8 @@ TEST(GameControlsFileTest, ReadsEachControlsChildTexts) {
   const auto& button = (*controls)[0];
   EXPECT_EQ(button.type(), "button");
   EXPECT_FLOAT_EQ(button.number("x"), 10.5f);
-  EXPECT_EQ(button.number("y"), 0);       // not a number
-  EXPECT_EQ(button.number("width"), 0);   // missing
+  EXPECT_EQ(button.number("y"), 0);      // not a number
+  EXPECT_EQ(button.number("width"), 0);  // missing
   EXPECT_EQ(button.property("label"), "last");
   EXPECT_FALSE(button.property("kind"));
   EXPECT_FALSE(button.property("keypress")) << "what an event element holds is not read";
@@ -92,9 +92,9 @@ TEST(GameControlsTest, SectorTableAtItsBounds) {
     double degrees;
     JoystickSector sector;
   };
-  const Case cases[] = {{0, {1, 0}},     {45, {1, 0}},   {45.01, {3, 1}},   {90, {3, 1}},  {135, {3, 1}},
-                        {135.01, {5, 2}}, {180, {5, 2}}, {-180, {5, 2}},    {-135, {5, 2}}, {-134.99, {7, 3}},
-                        {-90, {7, 3}},   {-45, {7, 3}},  {-44.99, {1, 0}}};
+  const Case cases[] = {{0, {1, 0}},      {45, {1, 0}},  {45.01, {3, 1}}, {90, {3, 1}},   {135, {3, 1}},
+                        {135.01, {5, 2}}, {180, {5, 2}}, {-180, {5, 2}},  {-135, {5, 2}}, {-134.99, {7, 3}},
+                        {-90, {7, 3}},    {-45, {7, 3}}, {-44.99, {1, 0}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.degrees);
     EXPECT_EQ(GameControls::sectorForDegrees(c.degrees), c.sector);
@@ -104,8 +104,8 @@ TEST(GameControlsTest, SectorTableAtItsBounds) {
 TEST_F(GameControlsFixture, JoystickHoldsTheKeyOfItsSector) {
   auto& joystick = joystickWithKeys("d,s,a,w");
   controls.joystickControlBeganAngle(joystick, 0);  // pushed to the right
-  push(joystick, 10);                                // same sector: nothing
-  push(joystick, 90);                                // straight down
+  push(joystick, 10);                               // same sector: nothing
+  push(joystick, 90);                               // straight down
   controls.joystickControlEnded(joystick);
   EXPECT_EQ(host.messages(),
             (Messages{actionKey(true, 'd'), actionKey(false, 'd'), actionKey(true, 's'), actionKey(false, 's')}));
@@ -137,9 +137,9 @@ TEST_F(GameControlsFixture, CancelledTouchReleasesLikeAnEndedOne) {
 
 TEST_F(GameControlsFixture, JoystickWithoutWidthAndTheSettingThatShowsIt) {
   auto& defaults = platform::UserDefaults::standard();
-  controls.createGameControls(*GameControlsFile::parse(
-      "<c><control><type>joystick</type><keypressrepeat>d,s,a,w</keypressrepeat></control>"
-      "<control><type>joystick</type><x>500</x><width>100</width></control></c>"));
+  controls.createGameControls(
+      *GameControlsFile::parse("<c><control><type>joystick</type><keypressrepeat>d,s,a,w</keypressrepeat></control>"
+                               "<control><type>joystick</type><x>500</x><width>100</width></control></c>"));
   auto* left = controls.leftJoyStick();
   auto* right = controls.rightJoyStick();
   ASSERT_TRUE(left && right);
@@ -154,7 +154,8 @@ TEST_F(GameControlsFixture, JoystickWithoutWidthAndTheSettingThatShowsIt) {
     std::optional<std::string> setting;
     bool leftShown, rightShown;
   };
-  const Case cases[] = {{"0", true, true}, {"1", true, false}, {"2", false, true}, {"3", false, false}, {{}, false, false}};
+  const Case cases[] = {
+      {"0", true, true}, {"1", true, false}, {"2", false, true}, {"3", false, false}, {{}, false, false}};
   for (const auto& c : cases) {
     if (c.setting) {
       defaults.setString(QuilmJoystickControl, *c.setting);
@@ -171,11 +172,11 @@ TEST_F(GameControlsFixture, JoystickWithoutWidthAndTheSettingThatShowsIt) {
 }
 
 TEST_F(GameControlsFixture, ButtonsSendTheirKeyHeldOrAsOnePress) {
-  controls.createGameControls(*GameControlsFile::parse(
-      "<c><control><type>button</type><x>10</x><y>10</y><width>50</width><height>40</height>"
-      "<keypressrepeat>space</keypressrepeat></control>"
-      "<control><type>button</type><x>100</x><y>10</y><width>50</width><height>40</height>"
-      "<label>Fire</label><keypress>f</keypress></control></c>"));
+  controls.createGameControls(
+      *GameControlsFile::parse("<c><control><type>button</type><x>10</x><y>10</y><width>50</width><height>40</height>"
+                               "<keypressrepeat>space</keypressrepeat></control>"
+                               "<control><type>button</type><x>100</x><y>10</y><width>50</width><height>40</height>"
+                               "<label>Fire</label><keypress>f</keypress></control></c>"));
   ASSERT_EQ(controls.buttons().size(), 2u);
   auto& hold = *controls.buttons()[0];
   auto& press = *controls.buttons()[1];
@@ -192,8 +193,8 @@ TEST_F(GameControlsFixture, ButtonsSendTheirKeyHeldOrAsOnePress) {
   window->touchEnded(1);  // released outside the button: still a key-up
   window->touchBegan(2, {110, 20});
   window->touchEnded(2);
-  EXPECT_EQ(host.messages(), (Messages{actionKey(true, 0x20), actionKey(false, 0x20), actionKey(true, 'f'),
-                                       actionKey(false, 'f')}));
+  EXPECT_EQ(host.messages(),
+            (Messages{actionKey(true, 0x20), actionKey(false, 0x20), actionKey(true, 'f'), actionKey(false, 'f')}));
 }
 
 }  // namespace

@@ -37,6 +37,5 @@ TEST(KeyToolbarTest, ItemsAndWhatTheySend) {
   clock.advanceSeconds(0.85);
   left->sendActionsForControlEvents(platform::ControlEventTouchUpOutside);
   clock.advanceSeconds(1);
-  EXPECT_EQ(host.messages(),
-            (Messages{key(true, 0xFF1B), key(false, 0xFF1B), key(true, 0xFF51), key(true, 0xFF51)}));
+  EXPECT_EQ(host.messages(), (Messages{key(true, 0xFF1B), key(false, 0xFF1B), key(true, 0xFF51), key(true, 0xFF51)}));
 }

@@ -53,10 +53,8 @@ TEST(LocalZoomRulesTest, PinchBandsAndFlickVelocity) {
     platform::Point expected;
   };
   const Case cases[] = {
-      {{20, -20}, kPanLockNone, {0, 0}},
-      {{2000, -31}, kPanLockNone, {500, -31}},
-      {{-2000, 300}, kPanLockVertical, {0, 300}},
-      {{-200, 300}, kPanLockHorizontal, {-200, 0}},
+      {{20, -20}, kPanLockNone, {0, 0}},          {{2000, -31}, kPanLockNone, {500, -31}},
+      {{-2000, 300}, kPanLockVertical, {0, 300}}, {{-200, 300}, kPanLockHorizontal, {-200, 0}},
       {{29.9, 30}, kPanLockNone, {0, 30}},
   };
   for (const auto& c : cases) {

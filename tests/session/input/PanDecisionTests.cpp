@@ -42,13 +42,13 @@ TEST(PanDecisionTest, DirectionLockFromTheFirstMove) {
     int lock;
   };
   const Case cases[] = {
-      {{0, 10}, kPanLockVertical},     {{0, -10}, kPanLockVertical},   {{10, 10}, kPanLockNone},
-      {{-10, -10}, kPanLockNone},      {{10, 0}, kPanLockHorizontal},  {{-10, 0}, kPanLockHorizontal},
-      {{5, 10}, kPanLockVertical},     // 26.6 degrees
-      {{6, 10}, kPanLockNone},         // 31.0 degrees
-      {{10, 5}, kPanLockHorizontal},   // 63.4 degrees
-      {{10, -6}, kPanLockNone},        // 121.0 degrees
-      {{-5, -10}, kPanLockVertical},   // -153.4 degrees
+      {{0, 10}, kPanLockVertical},   {{0, -10}, kPanLockVertical},  {{10, 10}, kPanLockNone},
+      {{-10, -10}, kPanLockNone},    {{10, 0}, kPanLockHorizontal}, {{-10, 0}, kPanLockHorizontal},
+      {{5, 10}, kPanLockVertical},    // 26.6 degrees
+      {{6, 10}, kPanLockNone},        // 31.0 degrees
+      {{10, 5}, kPanLockHorizontal},  // 63.4 degrees
+      {{10, -6}, kPanLockNone},       // 121.0 degrees
+      {{-5, -10}, kPanLockVertical},  // -153.4 degrees
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.location.x << "," << c.location.y);

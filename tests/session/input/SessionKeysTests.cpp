@@ -20,21 +20,21 @@ TEST(KeysymTableTest, CharactersAndSpecialKeys) {
   };
   const Case cases[] = {
       {'a', 0x61, 0x61},
-      {'A', 0x41, 0x41},          // no shift is added for capitals
-      {0xE9, 0xE9, 0xE9},         // e-acute, inside the table
+      {'A', 0x41, 0x41},            // no shift is added for capitals
+      {0xE9, 0xE9, 0xE9},           // e-acute, inside the table
       {0x20AC, 0x10020AC, 0x20AC},  // the euro sign: Unicode keysym, or unchanged as a special key
       {9, 0xFF09, 0xFF09},
-      {10, 10, 10},               // line feed keeps the identity
+      {10, 10, 10},  // line feed keeps the identity
       {13, 0xFF0D, 0xFF0D},
       {25, 0xFF09, 0xFF09},
       {27, 0xFF1B, 0xFF1B},
       {127, 0xFF08, 0xFF08},
       {0xF700, 0xFF52, 0xFF52},
       {0xF703, 0xFF53, 0xFF53},
-      {0xF704, 0xFFBE, 0xFFBE},   // F1
-      {0xF70F, 0xFFC9, 0xFFC9},   // F12
-      {0xF710, 0xF710, 0xF710},   // F13 keeps the identity
-      {0xF72A, 0xF72A, 0xF72A},   // begin
+      {0xF704, 0xFFBE, 0xFFBE},  // F1
+      {0xF70F, 0xFFC9, 0xFFC9},  // F12
+      {0xF710, 0xF710, 0xF710},  // F13 keeps the identity
+      {0xF72A, 0xF72A, 0xF72A},  // begin
       {0xF727, 0xFF63, 0xFF63},
       {0xF728, 0xFFFF, 0xFFFF},
       {0xF72D, 0xFF56, 0xFF56},
@@ -133,8 +133,8 @@ TEST(SessionKeysTest, ToolbarButtonsByTagThenTitle) {
   EXPECT_FALSE(host.keyboardUp);
 
   int uploads = 0;
-  auto token = platform::NotificationCenter::defaultCenter().addObserver(kUploadImageForDocEditorNotification,
-                                                                       [&](const platform::Notification&) { ++uploads; });
+  auto token = platform::NotificationCenter::defaultCenter().addObserver(
+      kUploadImageForDocEditorNotification, [&](const platform::Notification&) { ++uploads; });
   keys.specialKeyPressed(kKeyTagUploadImage, "");
   EXPECT_EQ(uploads, 1);
 }
@@ -196,9 +196,9 @@ TEST(SessionKeysTest, KeyboardViewEventsAndVisibility) {
   for (int direction : {2, 3, 4, 5, 6}) keys.arrowKeyPressedWithDirection(direction);
   keys.deleteKeyPressed();
   keys.textInserted("ok");
-  EXPECT_EQ(host.messages(), (Messages{key(true, 0xFF53), key(true, 0xFF51), key(true, 0xFF52), key(true, 0xFF54),
-                                       key(true, 0xFF08), key(true, 'o'), key(false, 'o'), key(true, 'k'),
-                                       key(false, 'k')}));
+  EXPECT_EQ(host.messages(),
+            (Messages{key(true, 0xFF53), key(true, 0xFF51), key(true, 0xFF52), key(true, 0xFF54), key(true, 0xFF08),
+                      key(true, 'o'), key(false, 'o'), key(true, 'k'), key(false, 'k')}));
   keys.toggleKeyboard();
   EXPECT_TRUE(host.keyboardUp);
   keys.showKeyboard();

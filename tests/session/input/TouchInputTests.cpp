@@ -22,9 +22,15 @@ namespace {
 class SessionViewStandIn : public platform::View {
  public:
   using View::View;
-  void touchesBegan(const std::vector<platform::Touch*>& t, const platform::Event& e) override { input->touchesBegan(t, e); }
-  void touchesMoved(const std::vector<platform::Touch*>& t, const platform::Event& e) override { input->touchesMoved(t, e); }
-  void touchesEnded(const std::vector<platform::Touch*>& t, const platform::Event& e) override { input->touchesEnded(t, e); }
+  void touchesBegan(const std::vector<platform::Touch*>& t, const platform::Event& e) override {
+    input->touchesBegan(t, e);
+  }
+  void touchesMoved(const std::vector<platform::Touch*>& t, const platform::Event& e) override {
+    input->touchesMoved(t, e);
+  }
+  void touchesEnded(const std::vector<platform::Touch*>& t, const platform::Event& e) override {
+    input->touchesEnded(t, e);
+  }
   void touchesCancelled(const std::vector<platform::Touch*>& t, const platform::Event& e) override {
     input->touchesCancelled(t, e);
   }
@@ -86,14 +92,14 @@ TEST_F(TouchInputFixture, PointerIsClampedAndRepeatsSuppressed) {
 }
 
 TEST_F(TouchInputFixture, QuickSecondTapLandsOnTheFirst) {
-  tap(1, {100, 100});  // clock now 0.4 s after this tap
+  tap(1, {100, 100});                 // clock now 0.4 s after this tap
   input.singleFingerTap({115, 100});  // 15 points away, 0.4 s later: a double click
   clock.advanceSeconds(0.6);
   input.singleFingerTap({110, 100});  // 0.6 s later: where it lands
   input.singleFingerTap({135, 100});  // 25 points away: where it lands
-  EXPECT_EQ(host.messages(), (Messages{pointer(1, 202, 217), pointer(0, 202, 217), pointer(1, 202, 217),
-                                       pointer(0, 202, 217), pointer(1, 222, 217), pointer(0, 222, 217),
-                                       pointer(1, 272, 217), pointer(0, 272, 217)}));
+  EXPECT_EQ(host.messages(),
+            (Messages{pointer(1, 202, 217), pointer(0, 202, 217), pointer(1, 202, 217), pointer(0, 202, 217),
+                      pointer(1, 222, 217), pointer(0, 222, 217), pointer(1, 272, 217), pointer(0, 272, 217)}));
 }
 
 TEST_F(TouchInputFixture, MouseModeClicksAtThePointerNotTheFinger) {
@@ -103,7 +109,7 @@ TEST_F(TouchInputFixture, MouseModeClicksAtThePointerNotTheFinger) {
   EXPECT_EQ(input.mouseView()->alpha(), 1.0);
   tap(1, {500, 500});
   EXPECT_EQ(host.messages(), (Messages{pointer(1, 2, 17), pointer(0, 2, 17)}));  // the pointer is at (0, 0)
-  EXPECT_EQ(input.mouseView()->frame().origin, (Point{0, 0}));  // the arrow's tip at the pointer
+  EXPECT_EQ(input.mouseView()->frame().origin, (Point{0, 0}));                   // the arrow's tip at the pointer
 }
 
 TEST_F(TouchInputFixture, DragModePanPressesAtTheFingerMovesAndReleases) {
@@ -152,9 +158,9 @@ TEST_F(TouchInputFixture, MultiTouchRecordsDownResendsFinalMoveAndUp) {
   clock.advanceSeconds(0.05);
   clock.advanceSeconds(0.2);
   const std::uint32_t down = kTouchDown, move = kTouchMove, up = kTouchUp;
-  EXPECT_EQ(host.messages(), (Messages{touches({0, 22, 57, down}), touches({0, 22, 57, move}),
-                                       touches({0, 22, 57, move}), touches({0, 22, 57, move}),
-                                       touches({0, 22, 57, up})}));
+  EXPECT_EQ(host.messages(),
+            (Messages{touches({0, 22, 57, down}), touches({0, 22, 57, move}), touches({0, 22, 57, move}),
+                      touches({0, 22, 57, move}), touches({0, 22, 57, up})}));
   EXPECT_FALSE(input.multiTouchTimerRunning());
   EXPECT_EQ(input.touchRecordCount(), 0u);
   EXPECT_EQ(host.writes, 5);  // each batch written out at once

@@ -85,7 +85,8 @@ class MovieDecoder3Test : public testing::Test {
 };
 
 TEST_F(MovieDecoder3Test, ShowsEveryPictureOfAStreamInOrder) {
-  std::vector<std::uint8_t> sizeChange = videofixture::encodeSolidColours({kColours[0], kColours[1], kColours[2]}, 64, 48, 25);
+  std::vector<std::uint8_t> sizeChange =
+      videofixture::encodeSolidColours({kColours[0], kColours[1], kColours[2]}, 64, 48, 25);
   auto second = videofixture::encodeSolidColours({kColours[3], kColours[4], kColours[5]}, 48, 32, 25);
   sizeChange.insert(sizeChange.end(), second.begin(), second.end());
   struct Case {
@@ -105,13 +106,15 @@ TEST_F(MovieDecoder3Test, ShowsEveryPictureOfAStreamInOrder) {
     feed(*decoder, c.bytes, 11);
     decoder->queuePacket({});  // the stream ends after these pictures
     decoder->start();
-    ASSERT_TRUE(loop.runUntil([&] { return session->view->presentedCount() == long(c.colours.size()); }, testsupport::kPatience));
+    ASSERT_TRUE(loop.runUntil([&] { return session->view->presentedCount() == long(c.colours.size()); },
+                              testsupport::kPatience));
     session->noteShownPicture();
     expectShown(session->shown, c.colours);
     EXPECT_EQ(decoder->width(), c.width);
     EXPECT_EQ(decoder->height(), c.height);
     EXPECT_EQ(decoder->frameRate(), 25);
-    ASSERT_TRUE(loop.runUntil([&] { return !decoder->hasDisplayTimer(); }, testsupport::kPatience));  // ran dry: the timer stops
+    ASSERT_TRUE(loop.runUntil([&] { return !decoder->hasDisplayTimer(); },
+                              testsupport::kPatience));  // ran dry: the timer stops
     EXPECT_EQ(decoder->playerState(), PlayerState::Normal);
     decoder->stop();
   }
@@ -182,7 +185,8 @@ TEST_F(MovieDecoder3Test, ANewDecoderAfterStopDecodesTheNextStream) {
   session->noted = before;
   feed(*second, videofixture::encodeSolidColours(next, 64, 48, 25), 6);
   second->queuePacket({});
-  ASSERT_TRUE(loop.runUntil([&] { return session->view->presentedCount() == before + long(next.size()); }, testsupport::kPatience));
+  ASSERT_TRUE(loop.runUntil([&] { return session->view->presentedCount() == before + long(next.size()); },
+                            testsupport::kPatience));
   session->noteShownPicture();
   expectShown(session->shown, next);
   second->stop();
@@ -221,7 +225,8 @@ TEST_F(MovieDecoder3Test, AStreamSentFasterThanItPlaysLosesOnlyWholePictures) {
       const int shift = plane == 0 ? 0 : 1;
       for (int y = 0; y < frame.height >> shift; ++y) {
         std::uint8_t* row = frame.data[plane] + y * frame.linesize[plane];
-        for (int x = 0; x < frame.width >> shift; ++x) row[x] = static_cast<std::uint8_t>(x + y * (plane + 1) + 5 * index);
+        for (int x = 0; x < frame.width >> shift; ++x)
+          row[x] = static_cast<std::uint8_t>(x + y * (plane + 1) + 5 * index);
       }
     }
   });

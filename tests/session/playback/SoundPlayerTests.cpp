@@ -4,10 +4,10 @@
 
 #include <random>
 
-#include "platform/foundation/RunLoop.h"
-#include "platform/ui/Application.h"
 #include "platform/audio/WavFileSink.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Application.h"
 #include "tests/support/AudioFixtures.h"
 #include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
@@ -94,8 +94,8 @@ TEST_F(SoundPlayerTest, APacketThatDoesNotFitStartsANewBufferAndABufferHoldsAtMo
     int buffersQueued;
   };
   const Case cases[] = {
-      {9, 3, 0},  {9, 4, 1},  {9, 7, 2},   // 417 bytes: three fit in 1500, the fourth starts a new buffer
-      {1, 5, 0},  {1, 6, 1},  {1, 12, 2},  // 104 bytes: the sixth closes the buffer with room to spare
+      {9, 3, 0}, {9, 4, 1}, {9, 7, 2},   // 417 bytes: three fit in 1500, the fourth starts a new buffer
+      {1, 5, 0}, {1, 6, 1}, {1, 12, 2},  // 104 bytes: the sixth closes the buffer with room to spare
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.packets) + " packets at bitrate index " + std::to_string(c.bitrateIndex));
@@ -112,8 +112,7 @@ TEST_F(SoundPlayerTest, TheRateFollowsTheQueuedAudioAcrossTheBounds) {
     double rate;
   };
   // Queued after buffer k is k x 0.157 s: below 0.5 slower, above 1.0 faster, normal between.
-  const Step steps[] = {{2, 0.95}, {2, 0.95}, {2, 0.95}, {0, 1.0}, {0, 1.0},
-                        {0, 1.0},  {1, 1.05}, {1, 1.05}, {1, 1.05}};
+  const Step steps[] = {{2, 0.95}, {2, 0.95}, {2, 0.95}, {0, 1.0}, {0, 1.0}, {0, 1.0}, {1, 1.05}, {1, 1.05}, {1, 1.05}};
   for (std::size_t k = 0; k < std::size(steps); ++k) {
     feedBuffers(1);
     EXPECT_EQ(player->playerState(), steps[k].state) << "after buffer " << k + 1;
@@ -121,7 +120,8 @@ TEST_F(SoundPlayerTest, TheRateFollowsTheQueuedAudioAcrossTheBounds) {
   }
   // Everything handed back: one buffer is below the target again.
   player->stopAudio();
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return player->numAudioBuffersFree() == SoundPlayer::kNumberOfBuffers; }, testsupport::kPatience));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return player->numAudioBuffersFree() == SoundPlayer::kNumberOfBuffers; },
+                                       testsupport::kPatience));
   feedBuffers(1);
   EXPECT_EQ(player->playerState(), 2);
   EXPECT_DOUBLE_EQ(player->audioQueue()->playbackRate(), 0.95);
@@ -143,7 +143,8 @@ TEST_F(SoundPlayerTest, WhileTheUserInteractsMoreThanOneAndAHalfSecondsQueuedIsF
   feedBuffers(1);
   EXPECT_EQ(player->playerState(), 0);
   EXPECT_DOUBLE_EQ(player->audioQueue()->playbackRate(), 1.0);
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return player->numAudioBuffersFree() == SoundPlayer::kNumberOfBuffers; }, testsupport::kPatience))
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return player->numAudioBuffersFree() == SoundPlayer::kNumberOfBuffers; },
+                                       testsupport::kPatience))
       << "the clock stands still: only a flush gives the buffers back";
   EXPECT_FALSE(player->audioStarted());
   EXPECT_EQ(player->currentDelay(), 0);
@@ -198,8 +199,8 @@ TEST_F(SoundPlayerTest, AStoppedQueueStartsAgainAtTheNextQualifyingBuffer) {
       ASSERT_TRUE(playUntil([&] { return player->numAudioBuffersFree() == SoundPlayer::kNumberOfBuffers; }));
     } else {
       player->stopAudio();
-      ASSERT_TRUE(
-          RunLoop::main().runUntil([&] { return player->numAudioBuffersFree() == SoundPlayer::kNumberOfBuffers; }, testsupport::kPatience));
+      ASSERT_TRUE(RunLoop::main().runUntil(
+          [&] { return player->numAudioBuffersFree() == SoundPlayer::kNumberOfBuffers; }, testsupport::kPatience));
     }
     EXPECT_FALSE(player->audioStarted());
     EXPECT_FALSE(player->audioQueue()->isRunning());
@@ -245,10 +246,12 @@ TEST_F(SoundPlayerTest, ABufferOfTheRingThatIsStillQueuedIsNotWrittenOver) {
   newPlayer();
   feedBuffers(4);  // playback starts
   platform::AudioSink::setShared(nullptr);
-  ASSERT_TRUE(RunLoop::main().runUntil([&] {
-    auto wav = audiotest::readWav(path);
-    return wav && !wav->samples.empty();
-  }, testsupport::kPatience));
+  ASSERT_TRUE(RunLoop::main().runUntil(
+      [&] {
+        auto wav = audiotest::readWav(path);
+        return wav && !wav->samples.empty();
+      },
+      testsupport::kPatience));
   feedBuffers(SoundPlayer::kNumberOfBuffers - 4);  // every buffer queued; the ring is back at the first
   ASSERT_EQ(player->numAudioBuffersFree(), 0);
   // A stop hands the waiting buffers back before the one that was playing, the first.
@@ -259,7 +262,8 @@ TEST_F(SoundPlayerTest, ABufferOfTheRingThatIsStillQueuedIsNotWrittenOver) {
   feedBuffers(1);
   EXPECT_EQ(player->numAudioBuffersFree(), free) << "the packets are dropped, the first buffer left alone";
 
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return player->numAudioBuffersFree() == SoundPlayer::kNumberOfBuffers; }, testsupport::kPatience));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return player->numAudioBuffersFree() == SoundPlayer::kNumberOfBuffers; },
+                                       testsupport::kPatience));
   feedBuffers(1);
   EXPECT_EQ(player->numAudioBuffersFree(), SoundPlayer::kNumberOfBuffers - 1);
 }
@@ -317,10 +321,13 @@ TEST(SoundPlayerEndToEnd, AOneSecondToneComesOutOfTheWavSinkAtItsFrequency) {
 
 TEST_F(SoundPlayerTest, AStreamThatChangesItsSampleRateAndChannelsMidwayPlaysOnInTheNewFormat) {
   Bytes stream;
-  for (const auto& packet : audiotest::encodeToneMp3(1.0, 440, 44100, 1)) stream.insert(stream.end(), packet.begin(), packet.end());
-  for (const auto& packet : audiotest::encodeToneMp3(2.0, 440, 32000, 2)) stream.insert(stream.end(), packet.begin(), packet.end());
+  for (const auto& packet : audiotest::encodeToneMp3(1.0, 440, 44100, 1))
+    stream.insert(stream.end(), packet.begin(), packet.end());
+  for (const auto& packet : audiotest::encodeToneMp3(2.0, 440, 32000, 2))
+    stream.insert(stream.end(), packet.begin(), packet.end());
   for (std::size_t at = 0; at < stream.size(); at += 1000) {
-    player->playBufferWithSize(stream.data() + at, static_cast<std::int32_t>(std::min<std::size_t>(1000, stream.size() - at)));
+    player->playBufferWithSize(stream.data() + at,
+                               static_cast<std::int32_t>(std::min<std::size_t>(1000, stream.size() - at)));
     if (at == 10000) {
       EXPECT_DOUBLE_EQ(player->packetDuration(), 1152 / 44100.0);
     }

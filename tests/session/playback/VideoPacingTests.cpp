@@ -14,7 +14,7 @@ TEST(VideoPacing, PoolAndStartThresholdFollowTheBufferCappedAtOneSecond) {
       {25, 0.5, 12, 17, 13},
       {25, 2.0, 25, 30, 25},  // the pool uses min(2.0, 1.0)
       {30, 0.1, 3, 8, 3},
-      {0, 0.5, 0, 5, -1},     // no frame rate: the timer never starts
+      {0, 0.5, 0, 5, -1},  // no frame rate: the timer never starts
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.frameRate << " fps, " << c.buffer << " s");
@@ -39,8 +39,9 @@ TEST(VideoPacing, ThePoolStaysBoundedByCountAndBytesWhateverTheDeclaredFrameRate
   } cases[] = {
       {1000, 0.5, k720p, VideoPacing::kMaxPoolPictures, VideoPacing::kMaxPoolPictures - 5},
       {1e9, 1.0, 0, VideoPacing::kMaxPoolPictures, VideoPacing::kMaxPoolPictures - 5},
-      {60, 1.0, k4k, static_cast<int>(VideoPacing::kMaxPoolBytes / k4k), static_cast<long>(VideoPacing::kMaxPoolBytes / k4k) - 5},
-      {25, 0.5, kHuge, 5, 1},  // never fewer than five; one waiting picture starts the display
+      {60, 1.0, k4k, static_cast<int>(VideoPacing::kMaxPoolBytes / k4k),
+       static_cast<long>(VideoPacing::kMaxPoolBytes / k4k) - 5},
+      {25, 0.5, kHuge, 5, 1},    // never fewer than five; one waiting picture starts the display
       {25, 0.5, k720p, 17, 13},  // within the bounds nothing changes
   };
   for (const auto& c : cases) {
@@ -57,7 +58,7 @@ TEST(VideoPacing, DecodingPausesWhileTheDisplayIsFullUnlessPacketsPileUp) {
     long packets, pictures;
     bool decode;
   } cases[] = {
-      {0, 0, false}, {1, 0, true},  {1, 14, true},  {1, 15, false},
+      {0, 0, false},   {1, 0, true},   {1, 14, true},  {1, 15, false},
       {30, 15, false}, {31, 15, true}, {31, 40, true}, {5, 16, false},
   };
   for (const auto& c : cases) {
@@ -73,9 +74,9 @@ TEST(VideoPacing, PaceFollowsTheBufferedVideo) {
     double buffered;
     S to;
   } cases[] = {
-      {S::Normal, 0.44, S::Slow},   {S::Normal, 0.46, S::Normal}, {S::Normal, 0.54, S::Normal},
-      {S::Normal, 0.56, S::Fast},   {S::Slow, 0.49, S::Slow},     {S::Slow, 0.5, S::Normal},
-      {S::Fast, 0.51, S::Fast},     {S::Fast, 0.5, S::Normal},    {S::Slow, 2.0, S::Normal},
+      {S::Normal, 0.44, S::Slow}, {S::Normal, 0.46, S::Normal}, {S::Normal, 0.54, S::Normal},
+      {S::Normal, 0.56, S::Fast}, {S::Slow, 0.49, S::Slow},     {S::Slow, 0.5, S::Normal},
+      {S::Fast, 0.51, S::Fast},   {S::Fast, 0.5, S::Normal},    {S::Slow, 2.0, S::Normal},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << static_cast<int>(c.from) << " with " << c.buffered << " s");

@@ -14,7 +14,8 @@ using asio::ip::udp;
 namespace {
 struct SessionDouble : DnsProxyDelegate {
   std::vector<std::pair<int, std::vector<std::uint8_t>>> replies;
-  void receivedDataFromDnsServerWithSourcePortAndData(DnsProxy&, int port, const std::vector<std::uint8_t>& d) override {
+  void receivedDataFromDnsServerWithSourcePortAndData(DnsProxy&, int port,
+                                                      const std::vector<std::uint8_t>& d) override {
     replies.emplace_back(port, d);
   }
 };
@@ -53,7 +54,8 @@ TEST(DnsProxy, RepliesCarryTheSourcePortOfTheirQueryAndSocketsCloseAfterwards) {
   proxy.writeDataForSourcePortWithData(5353, {1, 2});
   proxy.writeDataForSourcePortWithData(6000, {3, 4, 5});
   EXPECT_EQ(proxy.openSocketCount(), 2u);
-  ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return session.replies.size() == 2 && proxy.openSocketCount() == 0; }, testsupport::kPatience));
+  ASSERT_TRUE(platform::RunLoop::main().runUntil(
+      [&] { return session.replies.size() == 2 && proxy.openSocketCount() == 0; }, testsupport::kPatience));
   std::sort(session.replies.begin(), session.replies.end());
   EXPECT_EQ(session.replies[0], std::make_pair(5353, std::vector<std::uint8_t>{0xAA, 2}));
   EXPECT_EQ(session.replies[1], std::make_pair(6000, std::vector<std::uint8_t>{0xAA, 4, 5}));

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
-#include <algorithm>
-#include <atomic>
 #include <thread>
 
 #include "tests/support/OneConnectionPeer.h"
@@ -27,7 +27,9 @@ struct RelaySessionDouble : ProxyManagerDelegate {
                                                              const std::string& address, int port) override {
     commands.push_back("xc" + id + ";" + address + ";" + std::to_string(port));
   }
-  void connectionConnectionFailedWithUniqueId(ProxyManager&, const std::string& id) override { commands.push_back("xf" + id); }
+  void connectionConnectionFailedWithUniqueId(ProxyManager&, const std::string& id) override {
+    commands.push_back("xf" + id);
+  }
   void connectionClosedWithUniqueId(ProxyManager&, const std::string& id) override { commands.push_back("xt" + id); }
   void connectionHasData(ProxyManager& manager) override {
     if (auto block = manager.readDataReturningUniqueIdAndData()) {

@@ -6,8 +6,8 @@
 
 #include "common/CommonUtils.h"
 #include "common/ServiceHost.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Device.h"
 #include "session/service/NetworkTest.h"
 #include "session/service/ProfileRequest.h"
@@ -41,10 +41,12 @@ struct Recorder : TestConnectionDelegate {
 struct ProfileService {
   explicit ProfileService(std::vector<std::string> bodies)
       : replies(std::move(bodies)),
-        server([this](const testsupport::TestHttpRequest&) {
-          std::size_t i = std::min<std::size_t>(count++, replies.size() - 1);
-          return testsupport::TestHttpResponse{.status = 200, .body = replies[i]};
-        }, kAddress) {
+        server(
+            [this](const testsupport::TestHttpRequest&) {
+              std::size_t i = std::min<std::size_t>(count++, replies.size() - 1);
+              return testsupport::TestHttpResponse{.status = 200, .body = replies[i]};
+            },
+            kAddress) {
     setServiceHost(server.hostAndPort());
   }
   std::vector<std::string> replies;

@@ -7,8 +7,13 @@
 using namespace tandor;
 
 TEST(DeviceCommandTest, TextsAreExact) {
-  platform::Cookie persistent{.name = "sid", .value = "a;b", .domain = ".a.com", .path = "/p", .secure = true,
-                              .httpOnly = false, .expiresDate = 1700000000.75};
+  platform::Cookie persistent{.name = "sid",
+                              .value = "a;b",
+                              .domain = ".a.com",
+                              .path = "/p",
+                              .secure = true,
+                              .httpOnly = false,
+                              .expiresDate = 1700000000.75};
   platform::Cookie session{.name = "n", .value = "v", .domain = "b.org", .httpOnly = true};
   struct Case {
     std::string actual;

@@ -96,9 +96,8 @@ const std::string datagram = pattern(1500, 'd');
 // A recorded server stream with every channel and the boundary sizes.
 const std::string recordedStream = packet(1, "") + packet(3, "sk") + packet(2, audio) + packet(4, video1) +
                                    packet(4, video2) + packet(6, be32(7) + "hello") + packet(6, be32(8)) +
-                                   packet(7, be32(53000) + datagram) + packet(7, be32(9)) +
-                                   packet(3, "caf\xc3\xa9") + packet(3, "") + packet(1, "xyz") +
-                                   packet(6, be32(0xFFFFFFFF) + "!");
+                                   packet(7, be32(53000) + datagram) + packet(7, be32(9)) + packet(3, "caf\xc3\xa9") +
+                                   packet(3, "") + packet(1, "xyz") + packet(6, be32(0xFFFFFFFF) + "!");
 
 const std::vector<std::string> recordedEvents = {
     "draw",
@@ -122,7 +121,8 @@ TEST(InterleavedPacketReaderTest, SameEventsHoweverTheStreamIsCut) {
     std::vector<std::size_t> cuts;
   };
   std::vector<Case> cases = {{"whole", {}}, {"byte by byte", everyByte(recordedStream.size())}};
-  for (unsigned seed = 1; seed <= 5; ++seed) cases.push_back({"random pieces", randomCuts(recordedStream.size(), seed)});
+  for (unsigned seed = 1; seed <= 5; ++seed)
+    cases.push_back({"random pieces", randomCuts(recordedStream.size(), seed)});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Recorder recorder;

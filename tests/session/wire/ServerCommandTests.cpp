@@ -73,11 +73,28 @@ TEST(ServerCommandTest, RowsMatchInOrderExactOrByPrefix) {
 // browser's rows and a text that matches no row go to the delegate.
 TEST(ServerCommandTest, EachRowSaysWhetherTheConnectionActsOnIt) {
   const std::pair<const char*, bool> cases[] = {
-      {"ve", true},  {"xr7;h;1", true}, {"xr", true},  {"xt1", true},  {"fn", true},
-      {"sk", true},  {"hk", true},      {"mgHi", true}, {"rm", true},   {"cbx", true},
-      {"ui", true},  {"ck", false},     {"ck.a;/;n;v;1;0;1;0", false},  {"pk", false},
-      {"go", false}, {"goa;b;0", false}, {"ld", false}, {"sp", false},  {"bs", false},
-      {"fstrue", false}, {"zz", false},  {"", false},
+      {"ve", true},
+      {"xr7;h;1", true},
+      {"xr", true},
+      {"xt1", true},
+      {"fn", true},
+      {"sk", true},
+      {"hk", true},
+      {"mgHi", true},
+      {"rm", true},
+      {"cbx", true},
+      {"ui", true},
+      {"ck", false},
+      {"ck.a;/;n;v;1;0;1;0", false},
+      {"pk", false},
+      {"go", false},
+      {"goa;b;0", false},
+      {"ld", false},
+      {"sp", false},
+      {"bs", false},
+      {"fstrue", false},
+      {"zz", false},
+      {"", false},
   };
   for (const auto& [text, forConnection] : cases) {
     SCOPED_TRACE(std::string("\"") + text + "\"");

@@ -26,8 +26,9 @@ std::string lineValue(const std::string& header, const std::string& key) {
   return header.substr(start, header.find('\n', start) - start);
 }
 
-const Dictionary fullReply{{"h", "render.example"}, {"appid", "app1"}, {"u", "user7"}, {"r", 12},
-                           {"t", "tok"},            {"s", "sec"},      {"nl", 1},      {"other", "x"}};
+const Dictionary fullReply{
+    {"h", "render.example"}, {"appid", "app1"}, {"u", "user7"}, {"r", 12}, {"t", "tok"}, {"s", "sec"}, {"nl", 1},
+    {"other", "x"}};
 
 }  // namespace
 

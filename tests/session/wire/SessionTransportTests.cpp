@@ -17,7 +17,6 @@ using namespace tandor;
 
 namespace {
 
-
 struct TransportRecorder : InterleavedPacketHandler, SessionTransportDelegate {
   std::vector<std::string> commands;
   int packetErrors = 0, ends = 0, bytesReports = 0, overfulls = 0;
@@ -34,7 +33,6 @@ struct TransportRecorder : InterleavedPacketHandler, SessionTransportDelegate {
   void transportEnded() override { ++ends; }
   void transportOverfull() override { ++overfulls; }
 };
-
 
 using testsupport::bytesOf;
 

@@ -68,7 +68,6 @@ struct Device {
   tcp::socket socket;
 };
 
-
 }  // namespace
 
 TEST(SessionWireLoopbackTest, ServerDecodesTheHeaderAndEveryMessage) {

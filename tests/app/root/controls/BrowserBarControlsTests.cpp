@@ -39,7 +39,9 @@ class BrowserBarControlsTest : public ApplicationShellTest {
 
   const tandor::BrowserChrome& chrome() const { return browser->chrome(); }
   platform::ViewController* presented() const { return rootScreen->presentedViewController(); }
-  static platform::BarButtonItem& rightItem(platform::NavigationBar& bar) { return *bar.topItem()->rightBarButtonItem(); }
+  static platform::BarButtonItem& rightItem(platform::NavigationBar& bar) {
+    return *bar.topItem()->rightBarButtonItem();
+  }
 };
 
 // A button that opens a screen or a state, and the control that takes it back.
@@ -198,7 +200,8 @@ TEST_F(BrowserBarControlsTest, EveryControlOfTheSettingsScreenCanBeTouched) {
     table.setContentOffset({0, top});
     appWindow->layoutIfNeeded();
     for (auto* control : testsupport::shownControls(table)) {
-      platform::Point centre = control->convertPointToView({control->bounds().midX(), control->bounds().midY()}, &table);
+      platform::Point centre =
+          control->convertPointToView({control->bounds().midX(), control->bounds().midY()}, &table);
       if (!table.bounds().contains(centre)) continue;  // a row cut by the table's edge
       EXPECT_TRUE(reachable(*control)) << "at scroll " << top;
       ++checked;

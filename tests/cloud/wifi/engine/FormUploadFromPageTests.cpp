@@ -30,7 +30,8 @@ TEST_F(WifiTransferTest, AFormSubmittedFromThePageStoresTheFileAndAnswersThePage
   ASSERT_TRUE(waitForFinishes(2));
   EXPECT_EQ(view->title(), "Files");  // the folder's page again
   ASSERT_TRUE(platform::RunLoop::main().runUntil(
-      [&] { return std::find(posted.begin(), posted.end(), ListProviderUpdateNotification) != posted.end(); }, testsupport::kPatience));
+      [&] { return std::find(posted.begin(), posted.end(), ListProviderUpdateNotification) != posted.end(); },
+      testsupport::kPatience));
   EXPECT_EQ(read(documents / "Downloads" / "note one.txt"), "hello from the page\r\n--boundary-like line\r\n");
   EXPECT_FALSE(std::filesystem::exists(documents / "Downloads" / "button"));
   EXPECT_NE(std::find(posted.begin(), posted.end(), std::string(kNewFileUploadedNotification)), posted.end());

@@ -105,7 +105,8 @@ TEST_F(DevToolsClientTest, WaitingForAnEarlierCommandHandsItsAnswerToItsReplyAtO
     return std::vector<std::string>{event("E", 1), answer(c, {{"v", 7}}), event("E", 2)};
   });
   std::vector<std::string> seen;
-  client->setEventHandler("", [&](const DevToolsMessage& m) { seen.push_back("event " + std::to_string(m.params.value("n", 0))); });
+  client->setEventHandler(
+      "", [&](const DevToolsMessage& m) { seen.push_back("event " + std::to_string(m.params.value("n", 0))); });
   long long id = client->send("Create", Json::object(), "", [&](const DevToolsMessage& m) {
     seen.push_back("answer " + std::to_string(m.result.value("v", 0)));
   });

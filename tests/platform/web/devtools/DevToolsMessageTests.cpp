@@ -128,8 +128,7 @@ TEST(DevToolsMessage, EventsWithMembersOfAnotherKindReachTheListenersWithFallbac
     dispatchRuntimeEvent(recorder, *parsed.message);
   }
   EXPECT_EQ(recorder.calls, (std::vector<std::string>{"failed:", "navigated:", "navigated:https://a/", "frame:0",
-                                                      "paused:GET", "binding:", "context:",
-                                                      "context:F"}));
+                                                      "paused:GET", "binding:", "context:", "context:F"}));
 }
 
 TEST(MessageFramer, MessagesAreTheNulEndedPiecesWhereverTheReadsAreCut) {
@@ -161,8 +160,17 @@ TEST(MessageFramer, AMessageLongerThanTheBoundBreaksTheStreamForGood) {
       {"one byte over, one read", {"123456789\0"s}, {}, true},
       {"one byte over, not yet ended", {"12345", "6789"}, {}, true},
       {"one byte over, across reads", {"12345", "6789\0"s}, {}, true},
-      {"a short message, then one too long", {"ab\0"s "123456789\0"s}, {"ab"}, true},
-      {"many short messages never add up", {"1234\0"s "5678\0"s, "9abc\0"s}, {"1234", "5678", "9abc"}, false},
+      {"a short message, then one too long",
+       {"ab\0"s
+        "123456789\0"s},
+       {"ab"},
+       true},
+      {"many short messages never add up",
+       {"1234\0"s
+        "5678\0"s,
+        "9abc\0"s},
+       {"1234", "5678", "9abc"},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -55,15 +55,11 @@ TEST(DroppedPictureWatch, TellsWhenTheEngineMayHaveLeftOutAPaint) {
     const TimePoint start{};
     for (const Step& s : c.steps) {
       switch (s.kind) {
-        case Step::Restart:
-          watch.restarted();
-          break;
+        case Step::Restart: watch.restarted(); break;
         case Step::Picture:
           EXPECT_EQ(watch.received(s.stream, start + milliseconds(s.at)), s.shown) << "picture at " << s.at;
           break;
-        case Step::Acknowledgement:
-          watch.acknowledged(s.stream, start + milliseconds(s.at));
-          break;
+        case Step::Acknowledgement: watch.acknowledged(s.stream, start + milliseconds(s.at)); break;
       }
     }
     EXPECT_EQ(watch.mayHaveDropped(), c.mayHaveDropped);

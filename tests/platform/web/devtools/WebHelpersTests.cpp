@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
-#include <cctype>
 #include <png.h>
 #include <zlib.h>
+#include <cctype>
 
+#include "platform/foundation/Base64.h"
+#include "platform/ui/ImageDecoding.h"
 #include "platform/web/CookieSync.h"
 #include "platform/web/DesktopUserAgent.h"
 #include "platform/web/DocumentResponse.h"
@@ -10,8 +12,6 @@
 #include "platform/web/PagePicture.h"
 #include "platform/web/WebError.h"
 #include "platform/web/devtools/DevToolsMessage.h"
-#include "platform/ui/ImageDecoding.h"
-#include "platform/foundation/Base64.h"
 
 namespace platform {
 namespace {
@@ -234,8 +234,8 @@ TEST(Base64Body, RoundTripsEveryLengthAndRefusesWhatIsNotBase64) {
 
 TEST(PagePicture, DecodesBase64PngAndRefusesAnythingElse) {
   // A 1x1 opaque red PNG.
-  RGBAImage red = decodePagePicture(
-      "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC");
+  RGBAImage red =
+      decodePagePicture("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC");
   ASSERT_EQ(red.width, 1);
   EXPECT_EQ(red.pixel(0, 0), 0xFF0000FFu);
   EXPECT_TRUE(decodePagePicture(base64::encode("not a png")).isEmpty());
@@ -259,14 +259,15 @@ std::string pngBytes(int width, int height, std::uint32_t format, const std::vec
 
 TEST(PagePicture, PngPicturesGiveTheSamePixelsAsTheGeneralDecoder) {
   // Opaque, translucent and clear pixels; as RGBA and as RGB (no alpha) files.
-  const std::vector<std::uint8_t> rgba = {255, 0, 0, 255, 10, 200, 30, 128, 90, 80, 70, 0, 1, 2, 3, 254,
-                                          0, 0, 0, 255,   255, 255, 255, 255};
+  const std::vector<std::uint8_t> rgba = {255, 0, 0, 255, 10, 200, 30, 128, 90,  80,  70,  0,
+                                          1,   2, 3, 254, 0,  0,   0,  255, 255, 255, 255, 255};
   const std::vector<std::uint8_t> rgb = {255, 0, 0, 10, 200, 30, 90, 80, 70, 1, 2, 3, 0, 0, 0, 255, 255, 255};
   struct Case {
     const char* name;
     std::string png;
   };
-  for (const Case& c : {Case{"rgba", pngBytes(3, 2, PNG_FORMAT_RGBA, rgba)}, Case{"rgb", pngBytes(3, 2, PNG_FORMAT_RGB, rgb)}}) {
+  for (const Case& c :
+       {Case{"rgba", pngBytes(3, 2, PNG_FORMAT_RGBA, rgba)}, Case{"rgb", pngBytes(3, 2, PNG_FORMAT_RGB, rgb)}}) {
     SCOPED_TRACE(c.name);
     RGBAImage picture = decodePagePicture(base64::encode(c.png));
     RGBAImage general = decodeImage(Data(c.png.begin(), c.png.end()));
@@ -300,8 +301,8 @@ TEST(PagePicture, BrokenAndOversizedPngPicturesAreEmpty) {
   };
   setWord(16, 8192);
   setWord(20, 8192);
-  std::uint32_t crc = static_cast<std::uint32_t>(
-      crc32(0, reinterpret_cast<const unsigned char*>(huge.data() + 12), 17));
+  std::uint32_t crc =
+      static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const unsigned char*>(huge.data() + 12), 17));
   setWord(29, crc);
   for (const std::string& bytes : {cut, huge}) {
     EXPECT_TRUE(decodePagePicture(base64::encode(bytes)).isEmpty());

@@ -48,7 +48,8 @@ TEST(WebViewWithoutEngine, ARequestFailsOnceTheEngineStartsNoMoreAndAPageOfItsOw
 
   view.loadRequest(URLRequest{"http://127.0.0.1:9/"});
   ASSERT_TRUE(runUntil([&] { return recorder.ends() > 0; }));
-  EXPECT_EQ(recorder.calls, (std::vector<std::string>{"should 5 http://127.0.0.1:9/", "start", "fail -1005 http://127.0.0.1:9/"}));
+  EXPECT_EQ(recorder.calls,
+            (std::vector<std::string>{"should 5 http://127.0.0.1:9/", "start", "fail -1005 http://127.0.0.1:9/"}));
 
   recorder.forget();
   view.loadHTMLString("<p>The page could not be shown.</p>", "");

@@ -74,16 +74,17 @@ TEST_F(CookieTest, CookiesThatScriptsSetOrDeleteLaterReachTheStoreWithoutAnyCall
   // that on a slow machine no step undoes a cookie before the store could have seen it.
   std::atomic<int> step{0};
   auto site = sitePaths({
-      {"/", page("app", "<script>"
-                        "let done = 0;"
-                        "function next() {"
-                        "  fetch('/step').then(r => r.text()).then(s => {"
-                        "    if (s >= '1' && done < 1) { document.cookie = 'pref=dark; max-age=3600; path=/'; done = 1; }"
-                        "    if (s === '2' && done < 2) { document.cookie = 'session=; max-age=0; path=/'; done = 2; }"
-                        "  }).catch(() => {}).then(() => { if (done < 2) setTimeout(next, 50); });"
-                        "}"
-                        "fetch('/login').then(next);"
-                        "</script>")},
+      {"/", page("app",
+                 "<script>"
+                 "let done = 0;"
+                 "function next() {"
+                 "  fetch('/step').then(r => r.text()).then(s => {"
+                 "    if (s >= '1' && done < 1) { document.cookie = 'pref=dark; max-age=3600; path=/'; done = 1; }"
+                 "    if (s === '2' && done < 2) { document.cookie = 'session=; max-age=0; path=/'; done = 2; }"
+                 "  }).catch(() => {}).then(() => { if (done < 2) setTimeout(next, 50); });"
+                 "}"
+                 "fetch('/login').then(next);"
+                 "</script>")},
       {"/login", {200, {{"Content-Type", "text/plain"}, {"Set-Cookie", "session=abc; Max-Age=3600; Path=/"}}, "ok"}},
   });
   TestHttpServer server([&](const testsupport::TestHttpRequest& request) {
@@ -142,9 +143,10 @@ TEST_F(CookieTest, ACookieOfAPageThatWritesWithoutPauseReachesTheStore) {
     c.expiresDate = platform::Clock::wallSeconds() + 3600;
     CookieStore::shared().setCookie(c);
   }
-  TestHttpServer server(sitePaths({{"/", page("w", "<script>let n = 0; setInterval(() => {"
-                                                   " document.cookie = 'written=' + (++n) + '; path=/'; }, 2);"
-                                                   "</script>")}}));
+  TestHttpServer server(sitePaths({{"/", page("w",
+                                              "<script>let n = 0; setInterval(() => {"
+                                              " document.cookie = 'written=' + (++n) + '; path=/'; }, 2);"
+                                              "</script>")}}));
   ASSERT_TRUE(loadAndWait(server.url("/")));
   EXPECT_TRUE(runUntil([&] { return stored("written").has_value(); }));
 }

@@ -4,9 +4,9 @@
 
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Base64.h"
-#include "tests/support/ArchiveFixtures.h"
 #include "platform/ui/Control.h"
 #include "tests/platform/web/WebViewFixture.h"
+#include "tests/support/ArchiveFixtures.h"
 
 namespace webtests {
 namespace {
@@ -25,7 +25,9 @@ class WebViewDialogTest : public WebViewTest {
     return on.pageDialog() && on.pageDialog()->isShown() ? on.pageDialog() : nullptr;
   }
   PageDialog* waitForDialog() { return waitForDialog(*view); }
-  static void press(platform::Control& button) { button.sendActionsForControlEvents(platform::ControlEventTouchUpInside); }
+  static void press(platform::Control& button) {
+    button.sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+  }
   bool titleBecomes(const std::string& title) {
     return runUntil([&] { return view->title() == title; });
   }
@@ -84,7 +86,9 @@ TEST_F(WebViewDialogTest, EachDialogShowsOverItsPageAndThePageGetsItsAnswer) {
       case By::OK: press(shown->okButton()); break;
       case By::Cancel: press(*shown->cancelButton()); break;
       case By::Return: prompt ? shown->textField()->insertText("\n") : (void)view->keyDown("Enter", {}); break;
-      case By::Escape: prompt ? (void)shown->textField()->keyDown("Escape", {}) : (void)view->keyDown("Escape", {}); break;
+      case By::Escape:
+        prompt ? (void)shown->textField()->keyDown("Escape", {}) : (void)view->keyDown("Escape", {});
+        break;
     }
     EXPECT_FALSE(dialog->isPending());
     ASSERT_TRUE(titleBecomes(c.title));
@@ -120,8 +124,9 @@ TEST_F(WebViewDialogTest, TheDialogHoldsItsPageAloneAndTheRestOfTheWindowStaysUs
 TEST_F(WebViewDialogTest, ARepeatingPageCanBeStoppedUntilItsNextNavigation) {
   testsupport::TestHttpServer server(sitePaths({{"/", page("Looping")}}));
   ASSERT_TRUE(loadAndWait(server.url("/")));
-  startInPage(*view, "alert('one'); alert('two'); alert('three');"
-                     "document.title = [String(confirm('c')), String(prompt('p', 'd'))].join();");
+  startInPage(*view,
+              "alert('one'); alert('two'); alert('three');"
+              "document.title = [String(confirm('c')), String(prompt('p', 'd'))].join();");
   PageDialog* first = waitForDialog();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->view()->stopCheckBox(), nullptr);
@@ -148,7 +153,8 @@ TEST_F(WebViewDialogTest, ARepeatingPageCanBeStoppedUntilItsNextNavigation) {
 // An address handed over while the page waits for its dialog answers the dialog Cancel first;
 // the address loads, and so do the loads after it.
 TEST_F(WebViewDialogTest, ALoadWhileADialogWaitsAnswersItAndLoads) {
-  testsupport::TestHttpServer server(sitePaths({{"/", page("Waiting")}, {"/next", page("Next")}, {"/last", page("Last")}}));
+  testsupport::TestHttpServer server(
+      sitePaths({{"/", page("Waiting")}, {"/next", page("Next")}, {"/last", page("Last")}}));
   ASSERT_TRUE(loadAndWait(server.url("/")));
   startInPage(*view, "if (!confirm('Stay?')) document.title = 'told no';");
   PageDialog* dialog = waitForDialog();
@@ -243,11 +249,13 @@ TEST_F(WebViewDialogTest, AServerThatAsksForANameAndPasswordIsSignedIntoOverTheP
       signedIn = field("response") ==
                  md5Hex(ha1 + ":n0nce:" + field("nc") + ":" + field("cnonce") + ":" + field("qop") + ":" + ha2);
     }
-    if (signedIn) return testsupport::TestHttpResponse{200, {{"Content-Type", "text/html"}}, "<title>Signed in</title>"};
+    if (signedIn)
+      return testsupport::TestHttpResponse{200, {{"Content-Type", "text/html"}}, "<title>Signed in</title>"};
     return testsupport::TestHttpResponse{
         401,
         {{"Content-Type", "text/html"},
-         {"WWW-Authenticate", basic ? "Basic realm=\"Staff\"" : "Digest realm=\"Vault\", nonce=\"n0nce\", qop=\"auth\""}},
+         {"WWW-Authenticate",
+          basic ? "Basic realm=\"Staff\"" : "Digest realm=\"Vault\", nonce=\"n0nce\", qop=\"auth\""}},
         "<title>Denied</title>"};
   });
   for (const char* path : {"/basic", "/digest"}) {
@@ -301,7 +309,8 @@ TEST_F(WebViewDialogTest, AFileFieldOffersTheDocumentsAndTheFormSendsTheFilesCho
   testsupport::writeBytes(documents / "webviews.plist", "the program's own");
   testsupport::TestHttpServer server([](const testsupport::TestHttpRequest& request) {
     return testsupport::TestHttpResponse{
-        200, {{"Content-Type", "text/html"}},
+        200,
+        {{"Content-Type", "text/html"}},
         request.target == "/upload"
             ? "<title>Uploaded</title>"
             : "<title>Upload</title><form method=post action='/upload' enctype='multipart/form-data'>"

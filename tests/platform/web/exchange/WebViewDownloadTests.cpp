@@ -22,9 +22,10 @@ std::string fileBytes(std::size_t size) {
 }
 
 TestHttpResponse attachment(const std::string& name, std::string bytes) {
-  return {200,
-          {{"Content-Type", "application/octet-stream"}, {"Content-Disposition", "attachment; filename=\"" + name + "\""}},
-          std::move(bytes)};
+  return {
+      200,
+      {{"Content-Type", "application/octet-stream"}, {"Content-Disposition", "attachment; filename=\"" + name + "\""}},
+      std::move(bytes)};
 }
 
 class WebViewDownloadTest : public WebViewTest {

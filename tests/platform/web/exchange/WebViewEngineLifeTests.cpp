@@ -88,8 +88,7 @@ TEST_F(WebViewTest, LoadsAskedWhileTheEngineWaitsToRestartAreShownOnceItRuns) {
        server.url("/page")},
       {"its own page", [](platform::WebView& v) { v.loadHTMLString("<title>Own</title>", ""); }, "about:blank"},
       {"its own page at an address",
-       [&](platform::WebView& v) { v.loadHTMLString("<title>Own</title>", server.url("/base")); },
-       server.url("/base")},
+       [&](platform::WebView& v) { v.loadHTMLString("<title>Own</title>", server.url("/base")); }, server.url("/base")},
   };
   std::vector<std::shared_ptr<platform::WebView>> views;
   std::vector<testsupport::RecordingWebViewDelegate> delegates(cases.size());

@@ -76,8 +76,9 @@ TEST_F(InterceptionTest, SubResourcesComeFromTheCacheOrAreOfferedToIt) {
 
 TEST_F(InterceptionTest, OnlyGetRequestsOfLoadsThatUseTheCacheTakePart) {
   TestHttpServer server(sitePaths({
-      {"/", page("posting", "<script>fetch('/posted', {method: 'POST', body: 'x'})"
-                            ".then(r => r.text()).then(t => { window.posted = t; });</script>")},
+      {"/", page("posting",
+                 "<script>fetch('/posted', {method: 'POST', body: 'x'})"
+                 ".then(r => r.text()).then(t => { window.posted = t; });</script>")},
       {"/posted", {200, {{"Content-Type", "text/plain"}, {"Cache-Control", "max-age=3600"}}, "from server"}},
       {"/script.js", {200, {{"Content-Type", "text/javascript"}}, "window.live = 'live';"}},
       {"/reloaded", page("reloaded", "<script src='/script.js'></script>")},

@@ -124,8 +124,7 @@ TEST_F(WebViewTest, ThePictureFollowsLoadsAskedOneAfterAnother) {
       return picture.isEmpty() ? 0u : picture.pixel(x, y);
     };
     ASSERT_TRUE(runUntil([&] { return pictureAt(200, 150) == c.shown; }));
-    shown->stringByEvaluatingJavaScriptFromString(
-        "setTimeout(() => document.body.style.background = '#ff0', 50); ''");
+    shown->stringByEvaluatingJavaScriptFromString("setTimeout(() => document.body.style.background = '#ff0', 50); ''");
     ASSERT_TRUE(runUntil([&] { return pictureAt(200, 150) == 0xFFFF00FFu; }));
   }
 }
@@ -227,17 +226,18 @@ TEST_F(WebViewTest, ThePictureStillFollowsAfterAPagePaintedAtEveryFrame) {
 // it was last seen. Shown again, the page runs and its picture follows its changes at once.
 TEST_F(WebViewTest, AViewOffScreenHasAHiddenPageThatRunsAgainWhenShown) {
   auto otherWindow = std::make_shared<platform::Window>(platform::Rect{0, 0, 400, 300});
-  using Step = std::function<void(platform::View& web, const std::shared_ptr<platform::View>& tab)>;
+  using Step = std::function<void(platform::View & web, const std::shared_ptr<platform::View>& tab)>;
   struct Case {
     const char* name;
     Step hide;
     Step show;
   };
   const Case cases[] = {
-      {"the view hidden", [](auto& web, auto&) { web.setHidden(true); }, [](auto& web, auto&) { web.setHidden(false); }},
-      {"its tab hidden", [](auto&, auto& tab) { tab->setHidden(true); }, [](auto&, auto& tab) { tab->setHidden(false); }},
-      {"its tab moved to a window that is not shown",
-       [&](auto&, auto& tab) { otherWindow->addSubview(tab); },
+      {"the view hidden", [](auto& web, auto&) { web.setHidden(true); },
+       [](auto& web, auto&) { web.setHidden(false); }},
+      {"its tab hidden", [](auto&, auto& tab) { tab->setHidden(true); },
+       [](auto&, auto& tab) { tab->setHidden(false); }},
+      {"its tab moved to a window that is not shown", [&](auto&, auto& tab) { otherWindow->addSubview(tab); },
        [](auto&, auto& tab) { screenWindow().addSubview(tab); }},
   };
   for (const Case& c : cases) {
@@ -268,9 +268,10 @@ TEST_F(WebViewTest, AViewOffScreenHasAHiddenPageThatRunsAgainWhenShown) {
     // At once, the page paints green, and it has painted by the time two frames went by or it
     // was hidden: that paint, the engine's blank page as it hides it, and anything later leave
     // the view's picture red.
-    script("document.body.style.background = '#0f0'; var settled = false;"
-           "requestAnimationFrame(() => requestAnimationFrame(() => settled = true));"
-           "document.addEventListener('visibilitychange', () => settled = true); ''");
+    script(
+        "document.body.style.background = '#0f0'; var settled = false;"
+        "requestAnimationFrame(() => requestAnimationFrame(() => settled = true));"
+        "document.addEventListener('visibilitychange', () => settled = true); ''");
     ASSERT_TRUE(runUntil([&] { return script("String(window.settled || document.hidden)") == "true"; }));
     ASSERT_TRUE(runUntil([&] { return script("document.visibilityState") == "hidden"; }));
     script("ticks = 0; ''");
@@ -293,10 +294,10 @@ TEST_F(WebViewTest, AViewOffScreenHasAHiddenPageThatRunsAgainWhenShown) {
 TEST_F(WebViewTest, ThePictureOfThePageBeingLeftFollowsInputWhileTheNextLoads) {
   testsupport::TestHttpResponse never{200, {{"Content-Type", "text/html"}}, ""};
   never.withhold = true;
-  testsupport::TestHttpServer server(sitePaths(
-      {{"/tall", html("<body style='margin:0'><div style='height:300px;background:#f00'></div>"
-                      "<div style='height:3000px;background:#0f0'></div></body>")},
-       {"/never", never}}));
+  testsupport::TestHttpServer server(
+      sitePaths({{"/tall", html("<body style='margin:0'><div style='height:300px;background:#f00'></div>"
+                                "<div style='height:3000px;background:#0f0'></div></body>")},
+                 {"/never", never}}));
   ASSERT_TRUE(loadAndWait(server.url("/tall")));
   auto centre = [&] {
     const platform::RGBAImage& picture = view->pagePicture();

@@ -50,7 +50,8 @@ class SoundServer {
 
   std::string address() const { return "unix:" + socket_.string(); }
   bool ready() {
-    return daemon_->running() && std::system(("PULSE_SERVER=" + address() + " pactl info >/dev/null 2>&1").c_str()) == 0;
+    return daemon_->running() &&
+           std::system(("PULSE_SERVER=" + address() + " pactl info >/dev/null 2>&1").c_str()) == 0;
   }
   // Starts reading what the sink plays into a file.
   void startMonitor() {
@@ -144,9 +145,8 @@ TEST_P(WebViewSoundTest, APageIsHeardOnlyWhereTheProgramsSoundGoesToADevice) {
     EXPECT_TRUE(runUntil([&] { return heard(server.samples(), before); })) << "the device received only silence";
   } else {
     // A second and a half of the tone played, and the monitor read as long since: all silence.
-    ASSERT_TRUE(runUntil([&] {
-      return playedSeconds() > 1.5 && server.samples().size() > before + kSampleRate * 3 / 2;
-    }));
+    ASSERT_TRUE(
+        runUntil([&] { return playedSeconds() > 1.5 && server.samples().size() > before + kSampleRate * 3 / 2; }));
     EXPECT_FALSE(heard(server.samples(), before)) << "a muted engine's page reached the device";
   }
 }

@@ -100,19 +100,22 @@ TEST_F(UserAgentTest, PermissionRequestsSettleRefusedAndThePageReadsDefaultUntil
   EXPECT_EQ(eval("Notification.permission"), "default");
   eval("navigator.permissions.query({name: 'notifications'}).then(s => { window.before = s.state; }); 0");
   EXPECT_TRUE(runUntil([&] { return eval("String(window.before)") == "prompt"; })) << eval("String(window.before)");
-  eval("window.answers = [];"
-       "Notification.requestPermission(a => answers.push('callback ' + a)).then(a => answers.push('promise ' + a));"
-       "navigator.geolocation.getCurrentPosition(() => answers.push('position'),"
-       "                                         e => answers.push('position refused ' + e.code)); 0");
+  eval(
+      "window.answers = [];"
+      "Notification.requestPermission(a => answers.push('callback ' + a)).then(a => answers.push('promise ' + a));"
+      "navigator.geolocation.getCurrentPosition(() => answers.push('position'),"
+      "                                         e => answers.push('position refused ' + e.code)); 0");
   const std::string settled = "callback denied,position refused 1,promise denied";
   EXPECT_TRUE(runUntil([&] { return eval("answers.slice().sort().join()") == settled; })) << eval("answers.join()");
   EXPECT_EQ(eval("Notification.permission"), "denied");
 
   const std::string full = platform::WebEngine::shared().engineVersion();
   ASSERT_FALSE(full.empty());
-  eval("navigator.userAgentData.getHighEntropyValues(['fullVersionList', 'uaFullVersion'])"
-       ".then(v => { window.full = v.uaFullVersion + ' ' + v.fullVersionList.map(b => b.version).join(); }); 0");
-  EXPECT_TRUE(runUntil([&] { return eval("String(window.full)").starts_with(full + " "); })) << eval("String(window.full)");
+  eval(
+      "navigator.userAgentData.getHighEntropyValues(['fullVersionList', 'uaFullVersion'])"
+      ".then(v => { window.full = v.uaFullVersion + ' ' + v.fullVersionList.map(b => b.version).join(); }); 0");
+  EXPECT_TRUE(runUntil([&] { return eval("String(window.full)").starts_with(full + " "); }))
+      << eval("String(window.full)");
   EXPECT_NE(eval("String(window.full)").find("," + full), std::string::npos) << eval("String(window.full)");
 }
 

@@ -39,9 +39,9 @@ class NavigationTest : public WebViewTest {
         {"/posted", page("Posted")},
         {"/script", page("Script")},
         {"/leaves-while-parsing", page("Leaving", "<script>location.href = 'vantor://vantor.test/parsing'</script>")},
-        {"/leaves-after-load",
-         page("Leaving", "<script>addEventListener('load', () => setTimeout(() => "
-                         "{ location.href = 'vantor://vantor.test/loaded'; }, 0))</script>")},
+        {"/leaves-after-load", page("Leaving",
+                                    "<script>addEventListener('load', () => setTimeout(() => "
+                                    "{ location.href = 'vantor://vantor.test/loaded'; }, 0))</script>")},
         {"/f.zip",
          {200,
           {{"Content-Type", "application/zip"}, {"Content-Disposition", "attachment; filename=f.zip"}},

@@ -206,8 +206,8 @@ TEST_F(WebViewTest, ADelegateHearingOfALoadsEndSeesTheHistoryAfterIt) {
   ASSERT_TRUE(step([&] { view->goBack(); }));
   ASSERT_TRUE(step([&] { view->goBack(); }));
   ASSERT_TRUE(step([&] { view->goForward(); }));
-  EXPECT_EQ(watcher.seen, (std::vector<std::string>{"- -", "back -", "back -", "back forward", "- forward",
-                                                    "back forward"}));
+  EXPECT_EQ(watcher.seen,
+            (std::vector<std::string>{"- -", "back -", "back -", "back forward", "- forward", "back forward"}));
   EXPECT_EQ(watcher.failures, 0);
 }
 

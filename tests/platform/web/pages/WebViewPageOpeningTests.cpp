@@ -39,13 +39,13 @@ TEST_F(WebViewTest, ManyNewViewsAtOnceLeaveTheRunLoopFreeAndEachLoadsItsOwnPage)
     }
     EXPECT_LT(gaps.longest(), testsupport::kLongestTurn) << "the burst waited for the engine";
   }
-  ASSERT_TRUE(runUntil([&] {
-    return std::all_of(delegates.begin(), delegates.end(), [](const auto& d) { return d.ends() > 0; });
-  }, 2 * testsupport::kPatience));
+  ASSERT_TRUE(runUntil(
+      [&] { return std::all_of(delegates.begin(), delegates.end(), [](const auto& d) { return d.ends() > 0; }); },
+      2 * testsupport::kPatience));
   EXPECT_LT(gaps.longest(), testsupport::kLongestTurn) << "a page's opening held the run loop";
   for (int i = 0; i < kViews; ++i) {
-    EXPECT_EQ(delegates[i].calls, (std::vector<std::string>{"should 5 " + server.url("/page" + std::to_string(i)),
-                                                            "start", "finish"}));
+    EXPECT_EQ(delegates[i].calls,
+              (std::vector<std::string>{"should 5 " + server.url("/page" + std::to_string(i)), "start", "finish"}));
     EXPECT_EQ(views[i]->title(), "Page " + std::to_string(i));
   }
 }
@@ -77,7 +77,8 @@ TEST_F(WebViewTest, WhatANewViewIsAskedBeforeItsPageIsOpenReachesThePage) {
   const auto asked = std::chrono::steady_clock::now();
   const std::string first = another->stringByEvaluatingJavaScriptFromString("'answered'");
   if (first.empty()) {
-    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1)) << "the script did not wait for the page";
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1))
+        << "the script did not wait for the page";
     EXPECT_TRUE(runUntil([&] { return another->stringByEvaluatingJavaScriptFromString("'answered'") == "answered"; }));
   } else {
     EXPECT_EQ(first, "answered");

@@ -41,7 +41,7 @@ std::optional<Rgb> colourInsideFirstPage(const platform::Data& pdf) {
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     auto pixel = *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) +
-                                                     108 * cairo_image_surface_get_stride(surface) + 108 * 4);
+                                                    108 * cairo_image_surface_get_stride(surface) + 108 * 4);
     inside = Rgb{static_cast<int>((pixel >> 16) & 0xff), static_cast<int>((pixel >> 8) & 0xff),
                  static_cast<int>(pixel & 0xff)};
     cairo_surface_destroy(surface);
