@@ -56,10 +56,6 @@ constexpr const char* kSendFormAgainQuestion =
     "Send the form again? This page is the answer to a form; sending it again repeats what the form did.";
 // The most pictures a second a shown page sends: as many as the window draws.
 constexpr auto kPictureInterval = std::chrono::microseconds(1'000'000 / 30);
-// A new document's pictures wait for its load to end, or this long after it came: pictures
-// taken while a page loads cost the engine the time of the load (a page of several hundred KB
-// loaded a quarter slower with them), while one that loads longer is seen as it builds up.
-constexpr auto kPicturesDuringLoadDelay = std::chrono::milliseconds(1000);
 // The height of a desktop browser's bars above its page: the page's window is that much taller.
 constexpr long kWindowFrameHeight = 85;
 // A page's dialog that comes this soon after its last one offers to stop the page's dialogs.
@@ -95,8 +91,7 @@ constexpr const char* kPageScript = R"JS((() => {
   };
   addEventListener('scroll', () => report(false), {passive: true});
   addEventListener('scrollend', () => report(true));
-  // Once the load event is over: the size read forces a layout, which the load need not wait for.
-  addEventListener('load', () => setTimeout(() => report(false)));
+  addEventListener('load', () => report(false));
   addEventListener('resize', () => report(false));
   window.open = function (url) {
     let address = 'about:blank';
@@ -181,7 +176,6 @@ WebView::~WebView() {
   screenCheck_.stop();
   ackPacing_.stop();
   pictureSettle_.stop();
-  picturesDuringLoad_.stop();
   closeTarget();
   if (scrollView_->delegate() == this) scrollView_->setDelegate(nullptr);
 }
@@ -625,7 +619,7 @@ void WebView::endLoad(std::optional<WebError> error) {
     WebEngine::shared().pullCookies();
     // A new document reports its scroll position and size itself once loaded; a load that
     // brought none (stopped, failed) is asked.
-    if (!load_.pageReported && (error || !load_.committed)) refreshScrollMetrics();
+    if (!load_.pageReported) refreshScrollMetrics();
   }
   if (error && load_.backToFormAnswer && error->code != kWebErrorCancelled) {
     // The engine keeps no answer for the form (nothing in its cache): the form is sent again
@@ -930,8 +924,7 @@ void WebView::frameStoppedLoading(const std::string& frameId) {
       // report and pictures are out of date.
       ++documents_;
       send("Runtime.evaluate", {{"expression", kPageScript}});
-      // The written document's load event has passed: its size is asked for.
-      load_.pageReported = load_.committed = false;
+      load_.pageReported = false;
       endLoad(std::nullopt);
     });
     return;
@@ -944,7 +937,6 @@ void WebView::frameNavigated(const devtools::NavigatedFrame& frame) {
   // A new document: its dialogs are its own, shown again.
   forgetDialogs();
   ++documents_;
-  if (load_.active) load_.committed = true;
   std::string url = frame.unreachableUrl.empty() ? frame.url : frame.unreachableUrl;
   if (url != request_.url) {
     request_ = URLRequest{};
@@ -982,17 +974,9 @@ void WebView::executionContextCreated(const std::string& frameId) {
   // Nor does a stream started anew while the engine went from one document to the next by the
   // page's own navigation (a script's, as after its dialog was answered): the stream that runs
   // on is asked anew when no picture of the new document comes.
-  auto resume = [this] {
-    const bool streaming = streaming_;
-    resumePictures();
-    if (streaming) watchForDroppedPicture();
-  };
-  if (!load_.active) return resume();
-  std::weak_ptr<bool> alive = alive_;
-  int document = documents_;
-  picturesDuringLoad_.start(kPicturesDuringLoadDelay, false, [this, alive, document, resume] {
-    if (alive.lock() && document == documents_ && load_.active) resume();
-  });
+  const bool streaming = streaming_;
+  resumePictures();
+  if (streaming) watchForDroppedPicture();
 }
 
 void WebView::bindingCalled(const std::string& name, const std::string& payload) {

@@ -172,7 +172,6 @@ class WebView : public View,
     std::optional<WebError> error;
     std::optional<std::string> documentContent;  // HTML to place once about:blank has loaded
     bool pageReported = false;                   // the page reported its scroll position and size during the load
-    bool committed = false;                      // the load brought a new document, which reports itself once loaded
     std::optional<URLRequest> form;              // the form (a POST) this load sends, or whose answer it goes back to
     bool backToFormAnswer = false;               // a step through the engine's history to a form's answer
   };
@@ -365,7 +364,6 @@ class WebView : public View,
   DroppedPictureWatch droppedPictures_;
   int picturesReceived_ = 0;  // a capture older than the last picture received is not shown
   TimerHandle pictureSettle_;
-  TimerHandle picturesDuringLoad_;  // the new document's pictures of a load that takes long
   std::unique_ptr<PageDialog> dialog_;
   bool dialogsStopped_ = false;  // the person stopped this page's dialogs: each is answered at once
   std::optional<TimePoint> lastDialogEnded_;
