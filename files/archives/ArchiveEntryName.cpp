@@ -25,7 +25,6 @@ constexpr char16_t kUpperHalf[128] = {
 
 constexpr unsigned long kUtf8NameFlag = 1ul << 11;
 constexpr std::uint16_t kUnicodePathField = 0x7075;
-constexpr unsigned kMadeOnUnix = 3;
 
 // The UTF-8 name of a Unicode path field that was written for `stored`; nullopt when there is
 // none, it is of another version, was written for another name (a tool renamed the entry

@@ -10,6 +10,9 @@ namespace tandor::archives {
 // Every byte of `bytes` as the character it stands for in code page 437 (ASCII below 0x80).
 std::string cp437ToUtf8(std::string_view bytes);
 
+// The high byte of a zip entry's "version made by" for an entry made on Unix.
+inline constexpr unsigned kMadeOnUnix = 3;
+
 // A zip entry's name: UTF-8 when general-purpose bit 11 is set (nullopt when it is not valid
 // UTF-8); otherwise the UTF-8 name of an Info-ZIP Unicode path field (0x7075, version 1) among
 // `extraField` whose CRC-32 matches the stored name; otherwise, for an entry made on Unix (the

@@ -21,7 +21,6 @@ constexpr std::size_t kCentralRecordSize = 46;
 constexpr std::uint32_t kFull32 = 0xFFFFFFFF;
 constexpr std::uint16_t kZip64Field = 0x0001;
 constexpr std::uint16_t kExtendedTimestampField = 0x5455;
-constexpr unsigned kMadeOnUnix = 3;
 // A directory larger than this is refused rather than read into memory: millions of entries fit.
 constexpr std::uint64_t kMostDirectorySize = 1ull << 30;
 

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/support/WireBytes.h"
+
 namespace testsupport {
 
 void writeZip(const std::filesystem::path& path, const std::vector<ZipEntry>& entries) {
@@ -30,16 +32,6 @@ void writeZip(const std::filesystem::path& path, const std::vector<ZipEntry>& en
 }
 
 namespace {
-
-void put16(std::string& out, std::uint32_t value) {
-  out.push_back(static_cast<char>(value & 0xFF));
-  out.push_back(static_cast<char>((value >> 8) & 0xFF));
-}
-
-void put32(std::string& out, std::uint32_t value) {
-  put16(out, value & 0xFFFF);
-  put16(out, value >> 16);
-}
 
 std::uint32_t crcOf(std::string_view bytes) {
   return static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));

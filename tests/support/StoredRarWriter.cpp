@@ -5,6 +5,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "tests/support/WireBytes.h"
+
 namespace testsupport {
 namespace {
 
@@ -17,16 +19,6 @@ constexpr unsigned kSplitBefore = 0x01, kSplitAfter = 0x02, kDirectory = 0xE0, k
 constexpr unsigned kNextVolume = 0x0001;  // end-of-archive flag
 constexpr unsigned char kHostUnix = 3, kVersion29 = 29, kStored = 0x30;
 constexpr std::uint32_t kDosTime = (40u << 25) | (1u << 21) | (1u << 16);  // 2020-01-01 00:00
-
-void put16(std::string& out, unsigned value) {
-  out.push_back(static_cast<char>(value & 0xFF));
-  out.push_back(static_cast<char>((value >> 8) & 0xFF));
-}
-
-void put32(std::string& out, std::uint32_t value) {
-  put16(out, value & 0xFFFF);
-  put16(out, value >> 16);
-}
 
 std::uint32_t crc(const std::string& bytes) {
   return static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
