@@ -25,7 +25,8 @@
 // not copied), the last two on one thread, one after the other, so that the picture is still in
 // the processor's caches when the screen reads it; "cold_redraw_ms" is the same redraw of a
 // picture gone from the caches, as one converted a frame earlier, or by another processor, often
-// is.
+// is; "alert_redraw_ms" is the redraw of a whole picture that changed under an alert (the
+// screen dimmed and the alert over it).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -36,6 +37,7 @@
 #include "bench/StreamDecoding.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TimerHandle.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ScreenChanges.h"
 #include "platform/ui/ScreenImageView.h"
@@ -66,6 +68,9 @@ constexpr double kMeasuredSeconds = 4;
 // the measure.
 constexpr int kFrames = 9 * kFrameRate;
 const platform::Rect kScreen{0, 0, kWidth, kHeight};
+constexpr const char* kReminderText =
+    "Press lightning bolt button on top right to enable Flash mode. Use the Gear icon for more options. This "
+    "reminder will show 1 more time.";
 
 enum StreamKind { kMovingPattern, kDemoPage, kScrollingPage };
 
@@ -301,7 +306,7 @@ void BM_FixedCostsOfOnePicture(benchmark::State& state) {
   for (auto& image : converted) image = std::make_shared<platform::ScreenImage>();
   // Written over between a conversion and the cold redraw: more than the processor's caches hold.
   std::vector<std::uint8_t> evictor(64 << 20);
-  std::vector<double> decode, convert, widenedConvert, narrowedConvert, redraw, coldRedraw;
+  std::vector<double> decode, convert, widenedConvert, narrowedConvert, redraw, coldRedraw, alertRedraw;
   auto redrawn = [&](const std::shared_ptr<platform::ScreenImage>& picture) {
     const double before = mainThreadCpuSeconds();
     view->showPicture(picture);
@@ -335,6 +340,14 @@ void BM_FixedCostsOfOnePicture(benchmark::State& state) {
         coldRedrawing += redrawn(target);
       }
     }
+    // The same redraw under an alert, as the browser's reminder over a playing session: the
+    // screen dimmed and the alert drawn over every picture.
+    auto alert = std::make_shared<platform::AlertView>("Flash Usage", kReminderText, nullptr, "I Understand");
+    alert->show();
+    double alertRedrawing = 0;
+    for (std::size_t i = 0; i < pictures.size(); ++i) alertRedrawing += redrawn(converted[i % converted.size()]);
+    alert->dismissWithClickedButtonIndex(0, false);
+    alertRedraw.push_back(alertRedrawing / pictures.size());
     const double halves = static_cast<double>(pictures.size()) / 2;
     convert.push_back(converting / pictures.size());
     widenedConvert.push_back(stretchedSizes[0].seconds / pictures.size());
@@ -348,6 +361,7 @@ void BM_FixedCostsOfOnePicture(benchmark::State& state) {
   state.counters["narrowed_convert_ms"] = median(narrowedConvert) * 1000;
   state.counters["redraw_ms"] = median(redraw) * 1000;
   state.counters["cold_redraw_ms"] = median(coldRedraw) * 1000;
+  state.counters["alert_redraw_ms"] = median(alertRedraw) * 1000;
   view->removeFromSuperview();
 }
 BENCHMARK(BM_FixedCostsOfOnePicture)

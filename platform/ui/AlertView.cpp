@@ -106,6 +106,15 @@ void AlertView::answer(int buttonIndex) {
   dismissWithClickedButtonIndex(buttonIndex, true);
 }
 
+AlertView::Content AlertView::content() const {
+  Content content{message_, {}, {}};
+  for (const auto& field : fields_) {
+    content.fieldTexts.push_back(field->text());
+    content.selections.emplace_back(field->selectionStart(), field->selectionEnd());
+  }
+  return content;
+}
+
 AlertView::Layout AlertView::layoutInScreen(Rect screen) const {
   Layout layout;
   double inner = kWidth - 2 * kPadding;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/TextField.h"
@@ -64,6 +65,16 @@ class AlertView : public std::enable_shared_from_this<AlertView> {
   void dismissWithClickedButtonIndex(int buttonIndex, bool animated);
   // The user answers with a button (or -1).
   void answer(int buttonIndex);
+
+  // What the alert draws that may change while it is up: its message, its fields' text and
+  // selection.
+  struct Content {
+    std::string message;
+    std::vector<std::string> fieldTexts;
+    std::vector<std::pair<std::size_t, std::size_t>> selections;
+    bool operator==(const Content&) const = default;
+  };
+  Content content() const;
 
   Layout layoutInScreen(Rect screen) const;
   // The button under `p` (screen coordinates), or -1.

@@ -66,12 +66,7 @@ ScreenRenderer::Layers ScreenRenderer::currentLayers(Window* window) {
   layers.window = window;
   for (const auto& alert : AlertView::visibleAlerts()) {
     layers.modals.push_back(alert.get());
-    AlertContent content{alert->message(), {}, {}};
-    for (int i = 0; TextField* field = alert->textFieldAtIndex(i); ++i) {
-      content.fieldTexts.push_back(field->text());
-      content.selections.emplace_back(field->selectionStart(), field->selectionEnd());
-    }
-    layers.alerts.push_back(std::move(content));
+    layers.alerts.push_back(alert->content());
   }
   for (const auto& sheet : ActionSheet::shownSheets()) {
     if (sheet->isVisible()) layers.modals.push_back(sheet.get());
@@ -166,9 +161,16 @@ void ScreenRenderer::drawLayers(Canvas& canvas, const Layers& layers) const {
     }
   }
   if (layers.statusBar) drawStatusBar(canvas, Application::shared().statusBarFrame(), layers.networkActivity);
-  for (const auto& alert : AlertView::visibleAlerts()) {
+  const auto alerts = AlertView::visibleAlerts();
+  drawnAlerts_.resize(alerts.size());
+  for (std::size_t i = 0; i < alerts.size(); ++i) {
     canvas.fillRect(screen, look::kDim);
-    alert->draw(canvas, screen);
+    AlertView::Content content = alerts[i]->content();
+    auto& drawn = drawnAlerts_[i];
+    if (!drawn || !drawn->shows(*alerts[i], content, screen, scale_)) {
+      drawn = std::make_unique<DrawnAlert>(alerts[i], std::move(content), screen, scale_);
+    }
+    drawn->composeOnto(canvas.context());
   }
   for (const auto& sheet : ActionSheet::shownSheets()) {
     if (!sheet->isVisible()) continue;

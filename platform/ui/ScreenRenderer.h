@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ui/AlertView.h"
+#include "platform/ui/DrawnAlert.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/ScreenImage.h"
 
@@ -77,18 +79,10 @@ class ScreenRenderer {
 
  private:
   // What the layers above the window show; when it changes, the whole screen is redrawn.
-  // What a shown alert draws that may change while it is up: its message, its fields' text and
-  // selection.
-  struct AlertContent {
-    std::string message;
-    std::vector<std::string> fieldTexts;
-    std::vector<std::pair<std::size_t, std::size_t>> selections;
-    bool operator==(const AlertContent&) const = default;
-  };
   struct Layers {
     Window* window = nullptr;
     std::vector<const void*> modals;
-    std::vector<AlertContent> alerts;
+    std::vector<AlertView::Content> alerts;
     bool keyboard = false;
     Rect keyboardFrame;
     const View* accessory = nullptr;
@@ -125,6 +119,8 @@ class ScreenRenderer {
   mutable std::optional<ShownAsIs> shownAsIs_;
   bool drawnOnce_ = false;
   Layers layers_;
+  // The visible alerts as last drawn, in the order they are drawn.
+  mutable std::vector<std::unique_ptr<DrawnAlert>> drawnAlerts_;
   std::vector<Rect> drawnRects_;
 };
 

@@ -14,9 +14,11 @@
 #include "platform/gl/GLView.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Look.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/ScreenImageView.h"
 #include "platform/ui/ScreenRenderer.h"
@@ -441,6 +443,62 @@ TEST_F(ScreenRendererTest, APromptsFieldIsDrawnAsItIsTyped) {
   ASSERT_TRUE(large.update(window.get()));
   EXPECT_NE(inkIn(), typed);
   alert->answer(0);
+}
+
+// Under an alert the screen keeps changing (a session's pictures): each frame must show the
+// alert as drawing it there and then would, also once its message changes and at scales and
+// screen sizes that put its box between pixels.
+TEST_F(ScreenRendererTest, AnAlertOverChangingPicturesLooksAsIfDrawnAtEachFrame) {
+  struct Case {
+    Size screen;
+    double scale;
+  } cases[] = {{{200, 200}, 1}, {{201, 203}, 1}, {{201, 203}, 2}, {{200, 200}, 1.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.screen.width) + "x" + std::to_string(c.screen.height) + " at " +
+                 std::to_string(c.scale));
+    AlertView::clearShownAlerts();
+    window->setFrame(Rect(Point{}, c.screen));
+    auto picture = addView(Rect(Point{}, c.screen), kRed);
+    auto alert = std::make_shared<AlertView>("Flash Usage", "Press the bolt.", nullptr, "I Understand");
+    alert->show();
+    ScreenRenderer screen(c.screen, c.scale);
+    const Rect whole(Point{}, c.screen);
+    // What drawing the window, the dimming and the alert straight onto the screen gives.
+    auto expected = [&] {
+      cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, screen.pixelWidth(), screen.pixelHeight());
+      cairo_t* cr = cairo_create(surface);
+      cairo_scale(cr, c.scale, c.scale);
+      {
+        Canvas canvas(cr);
+        drawViewTree(*window, canvas);
+        canvas.fillRect(whole, look::kDim);
+        alert->draw(canvas, whole);
+      }
+      cairo_destroy(cr);
+      cairo_surface_flush(surface);
+      return surface;
+    };
+    const Color colours[] = {kRed, kBlue, Color::white(), kRed};
+    for (std::size_t frame = 0; frame < std::size(colours); ++frame) {
+      picture->setBackgroundColor(colours[frame]);
+      if (frame == 2) alert->setMessage("Press the lightning bolt button, then the gear.");
+      ASSERT_TRUE(screen.update(window.get()));
+      cairo_surface_t* reference = expected();
+      const auto drawn = screen.wholeScreen();
+      const unsigned char* want = cairo_image_surface_get_data(reference);
+      const int wantStride = cairo_image_surface_get_stride(reference);
+      int worst = 0;
+      for (int y = 0; y < drawn.height; ++y) {
+        for (int x = 0; x < drawn.width * 4; ++x) {
+          worst = std::max(worst, std::abs(drawn.data[y * drawn.stride + x] - want[y * wantStride + x]));
+        }
+      }
+      cairo_surface_destroy(reference);
+      EXPECT_LE(worst, 2) << "frame " << frame;
+    }
+    alert->answer(0);
+    picture->removeFromSuperview();
+  }
 }
 
 TEST_F(ScreenRendererTest, APopoverIsDrawnOnTopNextToItsAnchor) {
