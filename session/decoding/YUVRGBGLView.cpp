@@ -301,11 +301,20 @@ void YUVRGBGLView::renderPicture(std::shared_ptr<const PictureData> picture, int
 }
 
 void YUVRGBGLView::renderPlanes(std::shared_ptr<const void> owner, const std::uint8_t* const planes[3],
-                                const int linesizes[3], int width, int height) {
+                                const int linesizes[3], int width, int height, const PlanesAhead* next) {
   if (!owner || fail() || destroyed_) return;
   const Planes picture{{planes[0], planes[1], planes[2]}, {linesizes[0], linesizes[1], linesizes[2]}, width, height};
   const PictureAdjustments adjustments{{gammaRed_, gammaGreen_, gammaBlue_}, color_};
-  if (showPrepared(owner, picture, adjustments)) return;
+  auto prepareNext = [&] {
+    if (!next || !next->owner) return;
+    preparePlanes(next->owner, next->planes, next->linesizes, next->width, next->height);
+    // Not converted ahead after all (the view failed meanwhile): the account goes alone.
+    postWork(nullptr);
+  };
+  if (showPrepared(owner, picture, adjustments, next && next->owner)) {
+    prepareNext();
+    return;
+  }
   const std::uint64_t number = ++handedOver_;
   auto work = [this, owner = std::move(owner), picture, adjustments, number] {
     drawPicture(picture, adjustments);
@@ -320,6 +329,7 @@ void YUVRGBGLView::renderPlanes(std::shared_ptr<const void> owner, const std::ui
     work();
     setNeedsDisplay();
   }
+  prepareNext();
 }
 
 void YUVRGBGLView::preparePlanes(std::shared_ptr<const void> owner, const std::uint8_t* const planes[3],
@@ -349,7 +359,7 @@ void YUVRGBGLView::prepare(std::shared_ptr<const void> owner, const Planes& pict
 }
 
 bool YUVRGBGLView::showPrepared(const std::shared_ptr<const void>& owner, const Planes& picture,
-                                const PictureAdjustments& adjustments) {
+                                const PictureAdjustments& adjustments, bool nextFollows) {
   Prepared ready;
   {
     std::lock_guard lock(shownMutex_);
@@ -388,7 +398,7 @@ bool YUVRGBGLView::showPrepared(const std::shared_ptr<const void>& owner, const 
     if (converted_ && shownWanted_.exchange(false)) publishShownPicture();
     tellFirstPictureDrawn();
   };
-  if (!accountWaiting) {
+  if (!accountWaiting && !nextFollows) {
     std::weak_ptr<platform::View> view = weak_from_this();
     platform::RunLoop::main().performOnMainThread([view = std::move(view)] {
       if (auto shown = std::static_pointer_cast<YUVRGBGLView>(view.lock()); shown && !shown->destroyed_)

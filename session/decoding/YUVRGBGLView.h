@@ -73,8 +73,17 @@ class YUVRGBGLView : public platform::GLView {
   // The same for a picture whose three planes (`linesizes` bytes per row) lie elsewhere, a
   // decoder's frame say: they are read where they lie, and the view holds `owner` until the
   // picture is drawn.
+  // With `next`, the picture to show after it is handed over in the same call to be converted
+  // ahead (preparePlanes), and the render thread wakes once for both.
+  struct PlanesAhead {
+    std::shared_ptr<const void> owner;
+    const std::uint8_t* const* planes = nullptr;
+    const int* linesizes = nullptr;
+    int width = 0;
+    int height = 0;
+  };
   void renderPlanes(std::shared_ptr<const void> owner, const std::uint8_t* const planes[3], const int linesizes[3],
-                    int width, int height);
+                    int width, int height, const PlanesAhead* next = nullptr);
   // The picture to be handed over next (renderPlanes with the same `owner`): where the view
   // converts on the processor, its render thread converts it now, so that handing it over shows
   // it at once on the calling thread, with no turn of the render thread and of the main thread
@@ -194,9 +203,10 @@ class YUVRGBGLView : public platform::GLView {
   // Where the GL work runs: converts `picture` ahead into prepared_.
   void prepare(std::shared_ptr<const void> owner, const Planes& picture, const PictureAdjustments& adjustments);
   // The owner's thread: shows the prepared picture when it is `picture` with `adjustments`;
-  // false when it is not.
+  // false when it is not. `nextFollows`: work for the render thread is queued right after, in
+  // the same call, and takes the render thread's account along.
   bool showPrepared(const std::shared_ptr<const void>& owner, const Planes& picture,
-                    const PictureAdjustments& adjustments);
+                    const PictureAdjustments& adjustments, bool nextFollows);
   // Lets the picture converted ahead go (its owner gets it back).
   void dropPrepared();
   // Stops the GL work; with `lastPicture`, keeps the last picture drawn in it first.
@@ -258,8 +268,9 @@ class YUVRGBGLView : public platform::GLView {
   std::uint64_t handedOver_ = 0;  // the owner's thread
   // The render thread's account of the last picture the owner's thread showed (see
   // showPrepared), not queued yet: it goes with the next work queued (the next picture to
-  // convert ahead, handed over at once), or at the end of the main run loop's turn, so that the
-  // render thread wakes once for both. The owner's thread.
+  // convert ahead, handed over in the same call), or at the end of the main run loop's turn
+  // when none was handed over with it, so that the render thread wakes once for both. The
+  // owner's thread.
   mutable platform::GLRenderThread::Task shownAccount_;
   std::uint64_t drawnNumber_ = 0;            // where the GL work runs
   bool firstDrawnTold_ = false;              // where the GL work runs

@@ -289,8 +289,13 @@ void MovieDecoder3::updateDisplay() {
     }
     return;
   }
-  drawFrame(std::move(*picture));
+  // The pace and the pictures dropped are settled first, so that the picture and the next one
+  // to show go to the view together.
+  pace();
+  drawFrame(std::move(*picture), true);
+}
 
+void MovieDecoder3::pace() {
   const double frameRate = frameRate_;
   if (interactionTimer_.isActive()) {
     dropPictures(displayQueue_.length() - minFrameBuffer_);
@@ -298,7 +303,6 @@ void MovieDecoder3::updateDisplay() {
       playerState_ = PlayerState::Normal;
       restartTimer();
     }
-    prepareNext();
     return;
   }
   const double buffered = (displayQueue_.length() + decodePacketQueue_.length()) / frameRate;
@@ -308,12 +312,11 @@ void MovieDecoder3::updateDisplay() {
     restartTimer();
   }
   dropPictures(VideoPacing::excessPictures(displayQueue_.length(), frameRate, bufferTimeInSec_));
-  prepareNext();
 }
 
 void MovieDecoder3::showWithoutPacing() {
   if (terminated_) return;
-  if (auto picture = displayQueue_.tryDequeue()) drawFrame(std::move(*picture));
+  if (auto picture = displayQueue_.tryDequeue()) drawFrame(std::move(*picture), false);
 }
 
 void MovieDecoder3::dropPictures(long count) {
@@ -343,7 +346,7 @@ std::shared_ptr<const void> MovieDecoder3::lend(PicturePtr picture) {
 
 // The view draws on its own thread: it is lent the picture, which goes back to the free queue
 // when the view lets it go (drawn, or dropped by a view that stops), never while it is drawn.
-void MovieDecoder3::drawFrame(PicturePtr picture) {
+void MovieDecoder3::drawFrame(PicturePtr picture, bool withNext) {
   auto delegate = delegate_.lock();
   auto view = delegate ? delegate->getGLView() : nullptr;
   if (!view) {
@@ -352,21 +355,19 @@ void MovieDecoder3::drawFrame(PicturePtr picture) {
   }
   std::shared_ptr<const void> lent = lend(std::move(picture));
   const Picture& shown = *static_cast<const Picture*>(lent.get());
-  view->renderPlanes(std::move(lent), shown.planes, shown.linesizes, shown.width, shown.height);
+  const YUVRGBGLView::PlanesAhead next = withNext ? lendNext() : YUVRGBGLView::PlanesAhead{};
+  view->renderPlanes(std::move(lent), shown.planes, shown.linesizes, shown.width, shown.height, &next);
 }
 
 // The picture stays queued, so that the pacing counts it as before; only this thread takes
 // pictures from the queue, so it is the next one drawn or dropped.
-void MovieDecoder3::prepareNext() {
-  if (lentAhead_) return;
+YUVRGBGLView::PlanesAhead MovieDecoder3::lendNext() {
+  if (lentAhead_) return {};
   std::optional<PicturePtr> next = displayQueue_.tryPeek();
-  if (!next) return;
-  auto delegate = delegate_.lock();
-  auto view = delegate ? delegate->getGLView() : nullptr;
-  if (!view) return;
+  if (!next) return {};
   lentAhead_ = lend(std::move(*next));
   const Picture& ahead = *static_cast<const Picture*>(lentAhead_.get());
-  view->preparePlanes(lentAhead_, ahead.planes, ahead.linesizes, ahead.width, ahead.height);
+  return {lentAhead_, ahead.planes, ahead.linesizes, ahead.width, ahead.height};
 }
 
 void MovieDecoder3::hasInteraction() {

@@ -5,7 +5,7 @@
 // decoder's frame itself (a planar copy only for the formats the view cannot read as they are),
 // so that the view converts from the decoder's planes at the size the screen shows them; a repeating timer on the main
 // run loop shows one picture per tick in the delegate's view, lending it the next one to convert ahead
-// (YUVRGBGLView::preparePlanes), and adapts its pace so that the buffered video stays near the target. While the user
+// in the same hand-over, and adapts its pace so that the buffered video stays near the target. While the user
 // interacts, buffered frames are dropped to keep the delay short. Once the worker has ended (the stream finished, or
 // could not be opened), queued pieces are dropped.
 #include <atomic>
@@ -20,6 +20,7 @@
 #include "session/decoding/PacketData.h"
 #include "session/decoding/QMStreamProtocol.h"
 #include "session/decoding/ThreadSafeQueue.h"
+#include "session/decoding/YUVRGBGLView.h"
 #include "session/playback/MoviePlayerDisplayProtocol3.h"
 #include "session/playback/VideoPacing.h"
 
@@ -109,12 +110,17 @@ class MovieDecoder3 : public std::enable_shared_from_this<MovieDecoder3> {
   void restartTimer();
   void stopDisplayTimer();
   void updateDisplay();
+  // Adapts the timer's pace to the buffered video and drops what it has too much of.
+  void pace();
   void showWithoutPacing();
-  void drawFrame(PicturePtr picture);
+  // Shows `picture` in the view; `withNext`: handing it the next picture along to convert
+  // ahead.
+  void drawFrame(PicturePtr picture, bool withNext);
   // Lends `picture` to the view: it goes back to the free queue once the view lets it go.
   std::shared_ptr<const void> lend(PicturePtr picture);
-  // Lends the picture next to show to the view to be converted ahead, while it stays queued.
-  void prepareNext();
+  // Lends the picture next to show to the view to be converted ahead, while it stays queued
+  // (none: nothing to lend, or one is lent already).
+  YUVRGBGLView::PlanesAhead lendNext();
   // A picture taken from the display queue and not shown goes back to the free queue.
   void dropPicture(PicturePtr picture);
   void cancelInteractionTimer();
