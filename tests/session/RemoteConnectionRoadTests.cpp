@@ -58,6 +58,12 @@ TEST_F(SessionViewTest, TheRoadFromHeaderToPicturesAndSound) {
   auto wavPath = home.path() / "session.wav";
   platform::AudioSink::setShared(platform::WavFileSink::create(wavPath, error));
 
+  // Encoded before the session starts: a drawing server silent for ServerSilenceWatch's time
+  // is taken for a dead path, and encoding takes a while on a busy machine.
+  const auto mp3 = audiotest::concatenate(audiotest::encodeToneMp3(2.0, 1000.0));
+  const videofixture::Rgb colour{200, 60, 40};
+  const auto video = videofixture::encodeSolidColours(std::vector<videofixture::Rgb>(100, colour), 64, 48, 25);
+
   makeView();
   ASSERT_TRUE(view->mouseView()->image()) << "the pointer view shows circle.png";
   EXPECT_EQ(view->mouseView()->alpha(), 0.0);
@@ -89,8 +95,6 @@ TEST_F(SessionViewTest, TheRoadFromHeaderToPicturesAndSound) {
   }
   EXPECT_EQ(messages, expected);
 
-  const videofixture::Rgb colour{200, 60, 40};
-  auto video = videofixture::encodeSolidColours(std::vector<videofixture::Rgb>(100, colour), 64, 48, 25);
   server.play(videoPackets(video, 700));
   ASSERT_TRUE(runUntil([&] {
     auto streamView = view->streamView();
@@ -110,10 +114,12 @@ TEST_F(SessionViewTest, TheRoadFromHeaderToPicturesAndSound) {
     auto m = messagesWithoutPings(server);
     return m.back() == peers::ReceivedMessage{12, {7, 10, 1536, 2048}, ""};
   }));
-  ASSERT_TRUE(runUntil([&] { return view->streamView()->frame().size.width == 768; }));
+  ASSERT_TRUE(runUntil([&] {
+    auto streamView = view->streamView();
+    return streamView && streamView->frame().size.width == 768;
+  }));
   EXPECT_EQ(view->nativeZoom(), 1.0);
 
-  auto mp3 = audiotest::concatenate(audiotest::encodeToneMp3(2.0, 1000.0));
   peers::ServerScript audio;
   for (std::size_t at = 0; at < mp3.size(); at += 417) {
     audio.packet(2, text({mp3.begin() + static_cast<std::ptrdiff_t>(at),
