@@ -257,8 +257,12 @@ class YUVRGBGLView : public platform::GLView {
   mutable std::mutex shownMutex_;
   mutable std::shared_ptr<const platform::ScreenImage> shown_;  // guarded by shownMutex_
   // The storage of the pictures for the screen, filled again once nobody else holds them (the
-  // screen may hold a picture past the next one's hand-over). Guarded.
-  static constexpr std::size_t kPooledImages = 5;
+  // screen may hold a picture past the next one's hand-over). Guarded. Enough for all those held
+  // at once while pictures flow (the screen's copy, the picture the screen shows as it is, the
+  // last converted, the one converted ahead, the one being converted, one or two the screen
+  // still reads): a picture beyond the pool is a new allocation, whose pages the system clears
+  // and maps at every picture.
+  static constexpr std::size_t kPooledImages = 8;
   mutable std::vector<std::shared_ptr<platform::ScreenImage>> images_;
   // The picture converted ahead, once converted. Guarded.
   Prepared prepared_;
