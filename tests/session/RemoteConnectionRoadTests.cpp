@@ -114,6 +114,9 @@ TEST_F(SessionViewTest, TheRoadFromHeaderToPicturesAndSound) {
     auto m = messagesWithoutPings(server);
     return m.back() == peers::ReceivedMessage{12, {7, 10, 1536, 2048}, ""};
   }));
+  // The server draws again at the new size: on a busy machine the first stream may have been
+  // shown to its end by now.
+  server.play(videoPackets(video, 700));
   ASSERT_TRUE(runUntil([&] {
     auto streamView = view->streamView();
     return streamView && streamView->frame().size.width == 768;
