@@ -24,7 +24,6 @@ inline constexpr double kWebAnalyticsDispatchSeconds = 20.0;
 inline constexpr const char* kTabletAnalyticsKey = "H7RWQ2LTX9MDK5VBY3PE";
 inline constexpr const char* kPhoneAnalyticsKey = "R2TNW8JHM4YZL7PDS6GA";
 inline constexpr double kSessionEndSeconds = 30.0;
-inline constexpr platform::InterfaceOrientationMask kApplicationOrientations = 30;
 inline constexpr const char* kHandedOverTitle = "Loading...";
 
 class tandorAppDelegate : public platform::ApplicationDelegate {
@@ -40,10 +39,6 @@ class tandorAppDelegate : public platform::ApplicationDelegate {
 
   bool applicationDidFinishLaunchingWithOptions(platform::Application& application,
                                                 const platform::Dictionary& options) override;
-  platform::InterfaceOrientationMask applicationSupportedInterfaceOrientationsForWindow(platform::Application&,
-                                                                                        platform::Window*) override {
-    return kApplicationOrientations;
-  }
   void applicationWillResignActive(platform::Application& application) override;
   void applicationDidEnterBackground(platform::Application& application) override;
   void applicationDidBecomeActive(platform::Application& application) override;

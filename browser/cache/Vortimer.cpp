@@ -55,11 +55,6 @@ std::optional<platform::Date> Vortimer::dateFromHttpDateString(std::string_view 
   return parseHttpDate(text, wallNow());
 }
 
-std::optional<platform::Date> Vortimer::expirationDateFromHeadersWithStatusCode(const platform::HttpHeaders& headers,
-                                                                                long statusCode) {
-  return expirationDate(headers, statusCode, wallNow());
-}
-
 Vortimer::Vortimer(std::size_t memoryCapacity, std::size_t diskCapacity, std::filesystem::path diskPath)
     : URLCache(memoryCapacity, 0, {}), diskCachePath_(std::move(diskPath)), diskCacheSize_(diskCapacity) {}
 

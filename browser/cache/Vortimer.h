@@ -53,9 +53,6 @@ class Vortimer : public platform::URLCache {
   // The MD5 of the address's text as 32 lower-case hexadecimal digits.
   static std::string cacheKeyForURL(std::string_view url);
   static std::optional<platform::Date> dateFromHttpDateString(std::string_view text);
-  // When the response expires from now; nullopt when it must not be cached.
-  static std::optional<platform::Date> expirationDateFromHeadersWithStatusCode(const platform::HttpHeaders& headers,
-                                                                               long statusCode);
 
   // The base keeps `memoryCapacity` bytes in memory and nothing on disk of its own; this cache's
   // disk layer holds up to `diskCapacity` bytes in `diskPath`. Nothing is read until needed.

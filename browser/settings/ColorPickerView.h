@@ -32,11 +32,8 @@ class ColorPickerView : public platform::View {
   static void animateViewToPosition(platform::View& view, platform::Point p);
 
   float currentHue() const { return currentHue_; }
-  void setCurrentHue(float value) { currentHue_ = value; }
   float currentSaturation() const { return currentSaturation_; }
-  void setCurrentSaturation(float value) { currentSaturation_ = value; }
   float currentBrightness() const { return currentBrightness_; }
-  void setCurrentBrightness(float value) { currentBrightness_ = value; }
   const platform::Color& currentColor() const { return currentColor_; }
 
   GradientView& gradientView() const { return *gradientView_; }

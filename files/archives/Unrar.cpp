@@ -108,24 +108,4 @@ std::optional<std::vector<std::string>> Unrar::unrarListFiles(const std::string&
   return names;
 }
 
-bool Unrar::extractStreamActualFileToFile(const std::string& archivePath, const std::string& actualFile,
-                                          const std::string& toFile) {
-  auto rar = RarArchive::open(archivePath);
-  if (!rar) return false;
-  RarHeader header;
-  while (rar->readHeader(header) == RarArchive::Status::Success) {
-    if (header.fileName != actualFile) {
-      if (rar->processFile(RarArchive::Operation::Skip) != RarArchive::Status::Success) return false;
-      continue;
-    }
-    if (header.isDirectory) {
-      std::error_code ec;
-      std::filesystem::create_directory(toFile, ec);
-      return std::filesystem::is_directory(toFile, ec);
-    }
-    return header.isRegularFile && writeEntry(*rar, header, toFile);
-  }
-  return false;
-}
-
 }  // namespace tandor

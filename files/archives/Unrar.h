@@ -28,9 +28,6 @@ class Unrar {
   // The names of the archive's entries (those readable as text) in order, or nullopt when the
   // archive cannot be opened or read through.
   static std::optional<std::vector<std::string>> unrarListFiles(const std::string& archivePath);
-  // Writes the entry named `actualFile` to the path `toFile` (a folder entry makes a folder).
-  static bool extractStreamActualFileToFile(const std::string& archivePath, const std::string& actualFile,
-                                            const std::string& toFile);
 
   // The data callback: writes each block handed over to the ExtractedFile in `userData`;
   // answers -1, which stops the entry, when a write fails.

@@ -1,10 +1,9 @@
 #include "media/engine/VideoDecoderSettings.h"
 
-#include <sched.h>
-
 #include <array>
-#include <thread>
 #include <utility>
+
+#include "platform/ui/Device.h"
 
 namespace tandor {
 
@@ -24,12 +23,7 @@ long halfSizeLimitForModel(std::string_view model) {
   return 16777216;
 }
 
-int getNumCores() {
-  // The processors this process may run on: more decoding threads than those only take turns.
-  cpu_set_t allowed;
-  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) return CPU_COUNT(&allowed);
-  unsigned count = std::thread::hardware_concurrency();
-  return count == 0 ? 1 : static_cast<int>(count);
-}
+// The processors this process may run on: more decoding threads than those only take turns.
+int getNumCores() { return platform::Device::processorCount(); }
 
 }  // namespace tandor

@@ -7,7 +7,7 @@ namespace tandor {
 
 // The pixel count from which a picture is decoded at half size on `model` ("hw.machine").
 long halfSizeLimitForModel(std::string_view model);
-// The processors the host reports (at least 1).
+// The processors this process may run on (at least 1).
 int getNumCores();
 
 }  // namespace tandor

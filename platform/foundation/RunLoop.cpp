@@ -50,13 +50,6 @@ void Timer::invalidate() {
   loop_.unschedule(*this);
 }
 
-void Timer::fire() {
-  if (!valid_) return;
-  auto keepAlive = shared_from_this();
-  if (!repeats_) invalidate();
-  callback_(*this);
-}
-
 RunLoop::RunLoop()
     : context_(std::make_unique<boost::asio::io_context>()),
       impl_(std::make_unique<Impl>(*context_)),

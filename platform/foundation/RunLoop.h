@@ -28,8 +28,6 @@ class Timer : public std::enable_shared_from_this<Timer> {
   bool repeats() const { return repeats_; }
   Duration interval() const { return interval_; }
   TimePoint fireDate() const { return due_; }
-  // Runs the callback now, as the platform's fire does; a one-shot timer is then invalid.
-  void fire();
 
  private:
   friend class RunLoop;

@@ -53,11 +53,6 @@ void Application::terminate() {
   post(UIApplicationWillTerminateNotification);
 }
 
-void Application::receiveMemoryWarning() {
-  if (delegate_) delegate_->applicationDidReceiveMemoryWarning(*this);
-  post(UIApplicationDidReceiveMemoryWarningNotification);
-}
-
 bool Application::openURLFromApplication(const std::string& url, const std::string& sourceApplication,
                                          const Value& annotation) {
   return delegate_ &&

@@ -25,8 +25,6 @@ inline constexpr const char* UIApplicationDidEnterBackgroundNotification =
 inline constexpr const char* UIApplicationWillEnterForegroundNotification =
     "UIApplicationWillEnterForegroundNotification";
 inline constexpr const char* UIApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
-inline constexpr const char* UIApplicationDidReceiveMemoryWarningNotification =
-    "UIApplicationDidReceiveMemoryWarningNotification";
 
 enum class ApplicationState { Active, Inactive, Background };
 
@@ -39,13 +37,9 @@ class ApplicationDelegate {
   virtual void applicationDidEnterBackground(Application&) {}
   virtual void applicationWillEnterForeground(Application&) {}
   virtual void applicationWillTerminate(Application&) {}
-  virtual void applicationDidReceiveMemoryWarning(Application&) {}
   virtual bool applicationOpenURLSourceApplicationAnnotation(Application&, const std::string&, const std::string&,
                                                              const Value&) {
     return false;
-  }
-  virtual InterfaceOrientationMask applicationSupportedInterfaceOrientationsForWindow(Application&, Window*) {
-    return kInterfaceOrientationMaskAll;
   }
 };
 
@@ -73,7 +67,6 @@ class Application {
   void enterBackground();  // resigns first when active
   void enterForeground();  // ends inactive; becomeActive follows
   void terminate();
-  void receiveMemoryWarning();
 
   // Hands a URL from another application to the delegate.
   bool openURLFromApplication(const std::string& url, const std::string& sourceApplication,

@@ -4,6 +4,7 @@
 // its action with the item as sender.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/ui/Image.h"
@@ -62,6 +63,17 @@ class BarButtonItem {
   // Called when something the item shows changes (set by the bar that shows it).
   void setShownChangeHandler(std::function<void()> handler) { shown_.setHandler(std::move(handler)); }
 
+  // Where the item is drawn: the bar showing it and the item's rectangle in the bar's
+  // coordinates; nullopt while no bar shows it.
+  struct Place {
+    View* bar;
+    Rect rect;
+  };
+  using PlaceFinder = std::function<std::optional<Place>(const BarButtonItem&)>;
+  std::optional<Place> place() const { return placeFinder_ ? placeFinder_(*this) : std::nullopt; }
+  // Set by the bar that shows the item.
+  void setPlaceFinder(PlaceFinder finder) { placeFinder_ = std::move(finder); }
+
  private:
   std::string title_;
   std::shared_ptr<Image> image_;
@@ -73,6 +85,20 @@ class BarButtonItem {
   int tag_ = 0;
   Action action_;
   ShownChange shown_;
+  PlaceFinder placeFinder_;
 };
+
+// The finder a bar of type `Bar` (with rectOfItem) gives its items: it answers while the bar
+// lives and still shows the item.
+template <class Bar>
+BarButtonItem::PlaceFinder barItemPlaceFinder(Bar& bar) {
+  return [weak = std::weak_ptr<View>(bar.weak_from_this())](const BarButtonItem& item) {
+    std::optional<BarButtonItem::Place> place;
+    if (auto shown = weak.lock()) {
+      if (auto rect = static_cast<Bar&>(*shown).rectOfItem(item)) place = BarButtonItem::Place{shown.get(), *rect};
+    }
+    return place;
+  };
+}
 
 }  // namespace platform

@@ -2,7 +2,8 @@
 // A gesture recognizer: a state machine fed with the touches that the window delivers to its
 // view (and the view's subviews). Continuous gestures go began -> changed... -> ended;
 // discrete ones go straight to ended (recognized). Each state change but failure calls the
-// actions. Timing (long presses, waits between taps) runs on the main run loop's clock.
+// actions. Once a gesture is recognized, the view stops getting its touches (they are cancelled
+// there). Timing (long presses, waits between taps) runs on the main run loop's clock.
 #include <functional>
 #include <memory>
 #include <vector>
@@ -42,9 +43,6 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
   void setEnabled(bool enabled);
   GestureRecognizerDelegate* delegate() const { return delegate_; }
   void setDelegate(GestureRecognizerDelegate* delegate) { delegate_ = delegate; }
-  // Once recognized, the view stops getting the gesture's touches (they are cancelled there).
-  bool cancelsTouchesInView() const { return cancelsTouchesInView_; }
-  void setCancelsTouchesInView(bool cancels) { cancelsTouchesInView_ = cancels; }
   void setDelaysTouchesEnded(bool delays) { delaysTouchesEnded_ = delays; }
 
   int numberOfTouches() const { return static_cast<int>(touches_.size()); }
@@ -80,7 +78,6 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
   GestureRecognizerState state_ = GestureRecognizerState::Possible;
   bool enabled_ = true;
   bool recognized_ = false;
-  bool cancelsTouchesInView_ = true;
   bool delaysTouchesEnded_ = true;
   std::vector<Touch*> touches_;  // the window keeps them alive until they end
   Point lastLocation_;

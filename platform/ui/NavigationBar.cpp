@@ -38,11 +38,8 @@ NavigationBar::Places NavigationBar::places() const {
   double leftWidth = 0, rightWidth = p.right ? barButtonItemWidth(*p.right) : 0;
   if (p.left) {
     leftWidth = barButtonItemWidth(*p.left);
-  } else if (NavigationItem* back = backItem(); back && !top->hidesBackButton()) {
-    auto custom = back->backBarButtonItem();
-    p.backTitle = custom && !custom->title().empty() ? custom->title()
-                  : !back->title().empty()           ? back->title()
-                                                     : "Back";
+  } else if (NavigationItem* back = backItem()) {
+    p.backTitle = back->title().empty() ? "Back" : back->title();
     leftWidth = std::min(measureText("\u2039 " + p.backTitle, kBackStyle).width + 16, b.width() / 3);
   }
   p.leftRect = Rect(b.minX() + kMargin, b.minY(), leftWidth, b.height());
@@ -57,7 +54,9 @@ void NavigationBar::layoutSubviews() {
   Places p = places();
   // The side items may have been replaced: the new ones report their changes here too.
   for (const auto& item : {p.left, p.right}) {
-    if (item) item->setShownChangeHandler(itemChangeHandler());
+    if (!item) continue;
+    item->setShownChangeHandler(itemChangeHandler());
+    item->setPlaceFinder(barItemPlaceFinder(*this));
   }
   std::vector<std::pair<std::shared_ptr<View>, Rect>> views;
   auto centred = [](const std::shared_ptr<View>& view, Rect in) {
@@ -68,9 +67,6 @@ void NavigationBar::layoutSubviews() {
     views.emplace_back(p.left->customView(), centred(p.left->customView(), p.leftRect));
   if (p.right && p.right->customView())
     views.emplace_back(p.right->customView(), centred(p.right->customView(), p.rightRect));
-  if (NavigationItem* top = topItem(); top && top->titleView()) {
-    views.emplace_back(top->titleView(), centred(top->titleView(), p.titleRect));
-  }
   itemViews_.place(*this, views);
 }
 
@@ -90,11 +86,9 @@ void NavigationBar::draw(Canvas& canvas) const {
     back.color = items;
     canvas.drawText("\u2039 " + p.backTitle, p.leftRect, back);
   }
-  if (!top->titleView()) {
-    Color title = barStyle_ == BarStyle::Default ? look::kText : look::kWhite;
-    canvas.drawText(top->title(), p.titleRect,
-                    {Font::boldSystemFontOfSize(look::kBarTitleSize), title, TextAlignment::Center});
-  }
+  Color title = barStyle_ == BarStyle::Default ? look::kText : look::kWhite;
+  canvas.drawText(top->title(), p.titleRect,
+                  {Font::boldSystemFontOfSize(look::kBarTitleSize), title, TextAlignment::Center});
 }
 
 void NavigationBar::touchesEnded(const std::vector<Touch*>& touches, const Event&) {

@@ -1,9 +1,8 @@
 #pragma once
 // A navigation bar: a stack of navigation items (the top one shown) with a bar style and tint.
 // A navigation controller keeps its bar's items in step with its stack. The top item's title
-// (or title view) is centred; its left item, or a back button titled after the item below,
-// sits on the left and its right item on the right. A touch that lifts on the left or right
-// item presses it.
+// is centred; its left item, or a back button titled after the item below, sits on the left
+// and its right item on the right. A touch that lifts on the left or right item presses it.
 #include <functional>
 #include <memory>
 #include <optional>

@@ -1,6 +1,5 @@
 #pragma once
-// What a view controller shows in a navigation bar: a title (or title view) and the left,
-// right and back buttons.
+// What a view controller shows in a navigation bar: a title and the left and right buttons.
 #include <memory>
 #include <string>
 
@@ -13,8 +12,6 @@ class NavigationItem {
  public:
   const std::string& title() const { return title_; }
   void setTitle(const std::string& title) { shown_.assign(title_, title); }
-  std::shared_ptr<View> titleView() const { return titleView_; }
-  void setTitleView(std::shared_ptr<View> view) { shown_.assign(titleView_, std::move(view)); }
   std::shared_ptr<BarButtonItem> leftBarButtonItem() const { return left_; }
   void setLeftBarButtonItem(std::shared_ptr<BarButtonItem> item, bool /*animated*/ = false) {
     shown_.assign(left_, std::move(item));
@@ -23,18 +20,12 @@ class NavigationItem {
   void setRightBarButtonItem(std::shared_ptr<BarButtonItem> item, bool /*animated*/ = false) {
     shown_.assign(right_, std::move(item));
   }
-  std::shared_ptr<BarButtonItem> backBarButtonItem() const { return back_; }
-  void setBackBarButtonItem(std::shared_ptr<BarButtonItem> item) { shown_.assign(back_, std::move(item)); }
-  bool hidesBackButton() const { return hidesBackButton_; }
-  void setHidesBackButton(bool hides) { shown_.assign(hidesBackButton_, hides); }
   // Called when something the item shows changes (set by the bar that shows it).
   void setShownChangeHandler(std::function<void()> handler) { shown_.setHandler(std::move(handler)); }
 
  private:
   std::string title_;
-  std::shared_ptr<View> titleView_;
-  std::shared_ptr<BarButtonItem> left_, right_, back_;
-  bool hidesBackButton_ = false;
+  std::shared_ptr<BarButtonItem> left_, right_;
   ShownChange shown_;
 };
 

@@ -19,10 +19,6 @@ Point PanGestureRecognizer::translationInView(const View* view) const {
 Point PanGestureRecognizer::velocityInView(const View* view) const { return vectorInView(velocity_, view); }
 
 void PanGestureRecognizer::touchesBegan(const std::vector<Touch*>&, const Event& event) {
-  if (state() == GestureRecognizerState::Possible && numberOfTouches() > maximumTouches_) {
-    setState(GestureRecognizerState::Failed);
-    return;
-  }
   // A finger joining moves the centroid: keep the translation where it was.
   Point t{lastCentroid_.x - origin_.x, lastCentroid_.y - origin_.y};
   lastCentroid_ = centroid();
@@ -37,7 +33,6 @@ void PanGestureRecognizer::touchesMoved(const std::vector<Touch*>&, const Event&
   lastCentroid_ = c;
   lastTime_ = event.timestamp;
   if (state() == GestureRecognizerState::Possible) {
-    if (numberOfTouches() < minimumTouches_) return;
     if (std::hypot(c.x - origin_.x, c.y - origin_.y) < kHysteresis) return;
     setState(GestureRecognizerState::Began);
   } else {

@@ -13,9 +13,6 @@ class PanGestureRecognizer : public GestureRecognizer {
 
   using GestureRecognizer::GestureRecognizer;
 
-  void setMinimumNumberOfTouches(int touches) { minimumTouches_ = touches; }
-  void setMaximumNumberOfTouches(int touches) { maximumTouches_ = touches; }
-
   Point translationInView(const View* view) const;
   Point velocityInView(const View* view) const;
 
@@ -29,8 +26,6 @@ class PanGestureRecognizer : public GestureRecognizer {
   // A window-space vector seen in `view`'s coordinates (its transforms applied, no offset).
   static Point vectorInView(Point v, const View* view);
 
-  int minimumTouches_ = 1;
-  int maximumTouches_ = 1 << 30;
   Point origin_;  // window coordinates of the translation's zero
   Point lastCentroid_;
   double lastTime_ = 0;

@@ -28,7 +28,7 @@ void forget(const PopoverController* popover) {
 // may point up, else above, else beside; always kept inside the area.
 Rect popoverFrame(std::optional<Rect> anchor, Size size, Rect area, unsigned arrows) {
   double x, y;
-  if (!anchor) {  // from a bar item: under the bars, at the right
+  if (!anchor) {  // from a bar item that no bar shows: under the bars, at the right
     x = area.maxX() - kMargin - size.width;
     y = area.minY() + kBarsHeight;
   } else {
@@ -72,9 +72,10 @@ void PopoverController::presentFromRectInView(Rect rect, View* view, unsigned ar
   present(arrowDirections);
 }
 
-void PopoverController::presentFromBarButtonItem(BarButtonItem&, unsigned arrowDirections, bool) {
-  anchorRect_ = {};
-  anchorView_ = nullptr;
+void PopoverController::presentFromBarButtonItem(BarButtonItem& item, unsigned arrowDirections, bool) {
+  auto place = item.place();
+  anchorRect_ = place ? place->rect : Rect{};
+  anchorView_ = place ? place->bar : nullptr;
   present(arrowDirections);
 }
 

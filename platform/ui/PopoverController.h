@@ -3,7 +3,8 @@
 // bar button item). Dismissing it in code tells the delegate nothing; a tap outside it
 // (userTapOutside, which the window's input calls for a press outside the popover) asks the
 // delegate, dismisses and tells it. On screen the popover is a white
-// panel on top of the window, next to its anchor (under the bars at the right for a bar item).
+// panel on top of the window, next to its anchor: a bar item's anchor is where its bar draws it
+// (under the bars at the right when no bar shows it).
 #include <memory>
 #include <vector>
 
@@ -47,7 +48,7 @@ class PopoverController : public std::enable_shared_from_this<PopoverController>
   void dismiss(bool animated);
   bool isPopoverVisible() const { return visible_; }
 
-  // Where it was last presented: a rectangle in a view, or a bar item.
+  // Where it was last presented: a rectangle in a view (a bar item's bar and place there).
   Rect anchorRect() const { return anchorRect_; }
   View* anchorView() const { return anchorView_; }
   unsigned arrowDirections() const { return arrows_; }

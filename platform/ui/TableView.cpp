@@ -162,10 +162,7 @@ void TableView::setCellSelected(IndexPath ip, bool selected) {
 
 void TableView::selectRowAtIndexPath(IndexPath ip, bool) {
   if (!valid(ip)) return;
-  bool multiple = editing_ ? allowsMultipleSelectionDuringEditing_ : allowsMultipleSelection_;
-  if (!multiple) {
-    for (auto other : std::set<IndexPath>(selected_)) setCellSelected(other, false);
-  }
+  for (auto other : std::set<IndexPath>(selected_)) setCellSelected(other, false);
   setCellSelected(ip, true);
 }
 
@@ -252,22 +249,12 @@ bool TableView::commitUpdates() {
 }
 
 bool TableView::userSelectRowAtIndexPath(IndexPath ip) {
-  if (!valid(ip) ||
-      !(editing_ ? allowsSelectionDuringEditing_ || allowsMultipleSelectionDuringEditing_ : allowsSelection_)) {
-    return false;
-  }
-  bool multiple = editing_ ? allowsMultipleSelectionDuringEditing_ : allowsMultipleSelection_;
-  if (multiple && selected_.count(ip)) {
-    setCellSelected(ip, false);
-    if (delegate_) delegate_->tableViewDidDeselectRowAtIndexPath(*this, ip);
-    return true;
-  }
-  if (!multiple) {
-    for (auto other : std::set<IndexPath>(selected_)) {
-      if (other == ip) continue;
-      setCellSelected(other, false);
-      if (delegate_) delegate_->tableViewDidDeselectRowAtIndexPath(*this, other);
-    }
+  if (!valid(ip) || (editing_ && !allowsSelectionDuringEditing_)) return false;
+  // One row at a time: choosing a row lets go of the one chosen before.
+  for (auto other : std::set<IndexPath>(selected_)) {
+    if (other == ip) continue;
+    setCellSelected(other, false);
+    if (delegate_) delegate_->tableViewDidDeselectRowAtIndexPath(*this, other);
   }
   setCellSelected(ip, true);
   if (delegate_) delegate_->tableViewDidSelectRowAtIndexPath(*this, ip);

@@ -1,6 +1,6 @@
 #pragma once
 // A table view: sections of rows from its data source, cells made on demand and kept until the
-// next reload or update, selection (single or multiple, normal or while editing), the delete
+// next reload or update, selection of one row (while editing too where allowed), the delete
 // gesture and reordering while editing, and batch updates. An update that deletes or inserts
 // rows is checked as the platform checks it: afterwards each section's count from the data
 // source must equal its count before, less the deleted rows, plus the inserted ones; otherwise
@@ -90,7 +90,6 @@ class TableView : public ScrollView, public DesktopKeyInput {
 
   // Selection.
   void setAllowsSelectionDuringEditing(bool allows) { allowsSelectionDuringEditing_ = allows; }
-  void setAllowsMultipleSelectionDuringEditing(bool allows) { allowsMultipleSelectionDuringEditing_ = allows; }
   std::optional<IndexPath> indexPathForSelectedRow() const;
   std::vector<IndexPath> indexPathsForSelectedRows() const { return {selected_.begin(), selected_.end()}; }
   // Programmatic selection: no delegate calls. Rows past the table are ignored.
@@ -149,10 +148,7 @@ class TableView : public ScrollView, public DesktopKeyInput {
   std::map<IndexPath, std::shared_ptr<TableViewCell>> cells_;
   std::vector<std::shared_ptr<TableViewCell>> cellsInSight_;
   std::set<IndexPath> selected_;
-  bool allowsSelection_ = true;
   bool allowsSelectionDuringEditing_ = false;
-  bool allowsMultipleSelection_ = false;
-  bool allowsMultipleSelectionDuringEditing_ = false;
   bool editing_ = false;
   int updateDepth_ = 0;
   std::vector<IndexPath> pendingDeletes_, pendingInserts_;

@@ -17,7 +17,10 @@ Color barItemColor(BarStyle style, Color tint, Color background) {
 
 void Toolbar::setItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool) {
   items_ = std::move(items);
-  for (auto& item : items_) item->setShownChangeHandler(itemChangeHandler());
+  for (auto& item : items_) {
+    item->setShownChangeHandler(itemChangeHandler());
+    item->setPlaceFinder(barItemPlaceFinder(*this));
+  }
   layoutSubviews();
   setNeedsDisplay();
 }

@@ -152,8 +152,8 @@ void Window::deliverPhase(TouchPhase phase, const std::vector<Touch*>& touches, 
     auto view = t->view_.lock();
     if (!view || t->viewCancelled_) continue;
     std::vector<Touch*> one{t};
-    bool taken = std::any_of(t->recognizers_.begin(), t->recognizers_.end(),
-                             [](const auto& r) { return r->cancelsTouchesInView() && r->hasRecognized(); });
+    bool taken =
+        std::any_of(t->recognizers_.begin(), t->recognizers_.end(), [](const auto& r) { return r->hasRecognized(); });
     if (taken && phase != TouchPhase::Began) {
       t->viewCancelled_ = true;
       view->touchesCancelled(one, event);

@@ -243,7 +243,7 @@ void leave(ViewController& controller) {
   if (navigation && navigation->topViewController()) screen = navigation->topViewController();
   NavigationItem& item = screen->navigationItem();
   if (pressLeaving(item.leftBarButtonItem()) || pressLeaving(item.rightBarButtonItem())) return;
-  if (navigation && navigation->viewControllers().size() > 1 && !item.hidesBackButton()) {
+  if (navigation && navigation->viewControllers().size() > 1) {
     navigation->popViewController(true);
     return;
   }

@@ -1,6 +1,7 @@
 #include "platform/web/DesktopUserAgent.h"
 
 #include <cctype>
+#include <nlohmann/json.hpp>
 
 #include "platform/foundation/Locale.h"
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/web/devtools/DevToolsMessage.h"
+#include "platform/web/devtools/ProtocolTypes.h"
 
 namespace platform {
 

@@ -266,13 +266,7 @@ void TouchInput::touchesBegan(const std::vector<platform::Touch*>& touches, cons
 
 void TouchInput::touchesMoved(const std::vector<platform::Touch*>& touches, const platform::Event&) {
   if (mouseMode_ != kMouseModeMultiTouch) return;
-  for (auto* touch : touches) {
-    auto it = touchesIds_.find(touch->identity());
-    if (it == touchesIds_.end()) continue;
-    Point p = touch->locationInView(&sessionView_);
-    it->second.x = p.x;
-    it->second.y = p.y;
-  }
+  for (auto* touch : touches) followTouch(*touch);
   sendMultiTouch();
 }
 
@@ -289,15 +283,21 @@ void TouchInput::finishTouches(const std::vector<platform::Touch*>& touches) {
   // so that its record is sent as up once and the resend timer stops.
   bool finished = false;
   for (auto* touch : touches) {
-    auto it = touchesIds_.find(touch->identity());
-    if (it == touchesIds_.end()) continue;
-    Point p = touch->locationInView(&sessionView_);
-    it->second.x = p.x;
-    it->second.y = p.y;
-    it->second.state = kTouchEnded;
-    finished = true;
+    if (TouchRecord* record = followTouch(*touch)) {
+      record->state = kTouchEnded;
+      finished = true;
+    }
   }
   if (finished || mouseMode_ == kMouseModeMultiTouch) sendMultiTouch();
+}
+
+TouchRecord* TouchInput::followTouch(const platform::Touch& touch) {
+  auto it = touchesIds_.find(touch.identity());
+  if (it == touchesIds_.end()) return nullptr;
+  Point p = touch.locationInView(&sessionView_);
+  it->second.x = p.x;
+  it->second.y = p.y;
+  return &it->second;
 }
 
 void TouchInput::sendMultiTouch() {

@@ -89,6 +89,8 @@ class TouchInput : public platform::GestureRecognizerDelegate {
   void setPointerImage(const char* name, double alpha);
   void enableRecognizers(bool enabled);
   void finishTouches(const std::vector<platform::Touch*>& touches);
+  // The record of `touch` moved to where the touch now is; nullptr for a touch without one.
+  TouchRecord* followTouch(const platform::Touch& touch);
   void panPointerStep(platform::Point translation);
   void panScrollStep(platform::Point translation);
 

@@ -13,7 +13,6 @@
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/PinchGestureRecognizer.h"
-#include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/TapGestureRecognizer.h"
 
 namespace platform {
@@ -138,18 +137,10 @@ const GestureCase kGestureCases[] = {
      {down(1, 10, 10), wait(0.1), move(1, 14, 13), wait(0.1), move(1, 40, 10), wait(0.1), move(1, 60, 10), up(1)},
      "began(30,0 v260,-30) changed(50,0 v200,0) ended(50,0 v200,0)"},
     {"PanNeverMovedFarEnough", make<PanGestureRecognizer>(), {down(1, 10, 10), move(1, 15, 15), up(1)}, ""},
-    {"PanNeedsTwoFingers",
-     make<PanGestureRecognizer>([](auto& p) { p.setMinimumNumberOfTouches(2); }),
-     {down(1, 10, 10), move(1, 60, 10), up(1)},
-     ""},
     {"PanWithTwoFingersMeasuresTheirCentre",
-     make<PanGestureRecognizer>([](auto& p) { p.setMinimumNumberOfTouches(2); }),
+     make<PanGestureRecognizer>(),
      {down(1, 10, 10), down(2, 30, 10), move(1, 50, 10), move(2, 70, 10), up(1), up(2)},
      "began(20,0 v0,0) changed(40,0 v0,0) ended(40,0 v0,0)"},
-    {"PanTooManyFingers",
-     make<PanGestureRecognizer>([](auto& p) { p.setMaximumNumberOfTouches(1); }),
-     {down(1, 10, 10), down(2, 30, 10), move(1, 60, 10), up(1), up(2)},
-     ""},
 
     {"PinchOut",
      make<PinchGestureRecognizer>(),
@@ -161,15 +152,6 @@ const GestureCase kGestureCases[] = {
      {down(1, 100, 100), down(2, 200, 100), move(2, 202, 100), up(1), up(2)},
      ""},
 
-    {"SwipeRight", make<SwipeGestureRecognizer>(), {down(1, 10, 100), wait(0.1), move(1, 70, 105), up(1)}, "ended"},
-    {"SwipeTooSlow", make<SwipeGestureRecognizer>(), {down(1, 10, 100), wait(0.6), move(1, 70, 100), up(1)}, ""},
-    {"SwipeWrongDirection", make<SwipeGestureRecognizer>(), {down(1, 100, 100), move(1, 30, 100), up(1)}, ""},
-    {"SwipeTooShort", make<SwipeGestureRecognizer>(), {down(1, 10, 100), move(1, 40, 100), up(1)}, ""},
-    {"SwipeUpOrDown",
-     make<SwipeGestureRecognizer>([](auto& s) { s.setDirection(SwipeUp | SwipeDown); }),
-     {down(1, 100, 200), move(1, 110, 120), up(1)},
-     "ended"},
-    {"SwipeDiagonal", make<SwipeGestureRecognizer>(), {down(1, 10, 10), move(1, 70, 60), up(1)}, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, GestureTest, ::testing::ValuesIn(kGestureCases),
@@ -222,10 +204,6 @@ class TouchRoutingTest : public ::testing::Test {
 TEST_F(TouchRoutingTest, ARecognizedGestureCancelsTheViewsTouches) {
   drag({10, 10}, {100, 10});
   EXPECT_EQ(view->log, (std::vector<std::string>{"began", "cancelled"}));
-  pan->setCancelsTouchesInView(false);
-  view->log.clear();
-  drag({10, 10}, {100, 10});
-  EXPECT_EQ(view->log, (std::vector<std::string>{"began", "moved", "ended"}));
 }
 
 TEST_F(TouchRoutingTest, RecognizersOfAncestorsSeeTouchesOnSubviewsUnlessTheirDelegateRefuses) {

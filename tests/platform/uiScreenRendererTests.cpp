@@ -19,6 +19,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Look.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/ScreenImageView.h"
 #include "platform/ui/ScreenRenderer.h"
@@ -516,6 +517,58 @@ TEST_F(ScreenRendererTest, APopoverIsDrawnOnTopNextToItsAnchor) {
   popover->dismiss(false);
   renderer.update(window.get());
   EXPECT_PIXEL(renderer, 100, 45, 0, 0, 255);
+}
+
+// A popover opened from a bar item stands next to the item where its bar draws it: above an item
+// of a toolbar at the foot, below one of a navigation bar at the top; an item that no bar shows
+// leaves it under the bars at the right.
+TEST_F(ScreenRendererTest, APopoverFromABarItemStandsNextToWhereTheBarDrawsIt) {
+  enum class Shown { OnToolbarAtFoot, OnNavigationBarAtTop, OnNoBar };
+  struct Case {
+    Shown shown;
+    const char* name;
+  } cases[] = {
+      {Shown::OnToolbarAtFoot, "toolbar"}, {Shown::OnNavigationBarAtTop, "navigation bar"}, {Shown::OnNoBar, "none"}};
+  for (const auto& c : cases) {
+    auto item = BarButtonItem::withTitle("Add", BarButtonItemStyle::Plain, {});
+    std::shared_ptr<View> bar;
+    if (c.shown == Shown::OnToolbarAtFoot) {
+      auto toolbar = std::make_shared<Toolbar>(Rect(0, 156, 200, 44));
+      toolbar->setItems({BarButtonItem::flexibleSpace(), item});
+      bar = toolbar;
+    } else if (c.shown == Shown::OnNavigationBarAtTop) {
+      auto navigation = std::make_shared<NavigationBar>(Rect(0, 0, 200, NavigationBar::kHeight));
+      auto top = std::make_shared<NavigationItem>();
+      top->setRightBarButtonItem(item);
+      navigation->setItems({top});
+      bar = navigation;
+    }
+    if (bar) window->addSubview(bar);
+    auto content = std::make_shared<ViewController>();
+    content->setContentSizeForViewInPopover({60, 40});
+    auto popover = std::make_shared<PopoverController>(content);
+    popover->presentFromBarButtonItem(*item, PopoverArrowDirectionAny, false);
+    ASSERT_NE(popover->panel(), nullptr) << c.name;
+    Rect panel = popover->panel()->frame();
+    if (bar) {
+      ASSERT_EQ(popover->anchorView(), bar.get()) << c.name;
+      Rect anchor = bar->convertRectToView(popover->anchorRect(), window.get());
+      EXPECT_GT(anchor.width(), 0) << c.name;
+      EXPECT_LE(panel.minX(), anchor.midX()) << c.name;
+      EXPECT_GE(panel.maxX(), anchor.midX()) << c.name;
+      if (c.shown == Shown::OnToolbarAtFoot) {
+        EXPECT_DOUBLE_EQ(panel.maxY(), anchor.minY()) << c.name;
+      } else {
+        EXPECT_DOUBLE_EQ(panel.minY(), anchor.maxY()) << c.name;
+      }
+    } else {
+      EXPECT_EQ(popover->anchorView(), nullptr);
+      EXPECT_DOUBLE_EQ(panel.maxX(), 192);  // the window's right edge less its margin
+      EXPECT_DOUBLE_EQ(panel.minY(), 64);   // under the status and navigation bars
+    }
+    popover->dismiss(false);
+    if (bar) bar->removeFromSuperview();
+  }
 }
 
 // A GL view whose picture is read back as one colour, given as a word of the screen's layout.

@@ -118,12 +118,12 @@ TEST(TableViewTest, SelectionFollowsTheModeSettings) {
   table.setEditing(true);
   EXPECT_FALSE(table.indexPathForSelectedRow().has_value());
   EXPECT_FALSE(table.userSelectRowAtIndexPath(IndexPath::forRow(1)));  // not allowed while editing
-  table.setAllowsMultipleSelectionDuringEditing(true);
-  table.userSelectRowAtIndexPath(IndexPath::forRow(1));
-  table.userSelectRowAtIndexPath(IndexPath::forRow(2));
-  table.userSelectRowAtIndexPath(IndexPath::forRow(1));  // a second tap deselects
+  table.setAllowsSelectionDuringEditing(true);
+  EXPECT_TRUE(table.userSelectRowAtIndexPath(IndexPath::forRow(1)));
+  EXPECT_TRUE(table.userSelectRowAtIndexPath(IndexPath::forRow(2)));
   EXPECT_EQ(table.indexPathsForSelectedRows(), std::vector<IndexPath>{IndexPath::forRow(2)});
   EXPECT_TRUE(table.cellForRowAtIndexPath(IndexPath::forRow(2))->isSelected());
+  EXPECT_FALSE(table.cellForRowAtIndexPath(IndexPath::forRow(1))->isSelected());
 }
 
 TEST(TableViewTest, ReorderingNeedsEditModeAndAPlaceInTheTable) {

@@ -463,13 +463,10 @@ class RarTest : public ::testing::Test {
   void SetUp() override { fs::create_directories(destination); }
 };
 
-TEST_F(RarTest, ListsAndExtractsSingleEntries) {
+TEST_F(RarTest, ListsEntriesAndAnswersNothingForAMissingArchive) {
   auto archive = home.path() / "l.rar";
   testsupport::writeStoredRar(archive, {{"dir", "", true}, {"dir/a.txt", "alpha"}, {"b ü.txt", "beta"}});
   EXPECT_EQ(Unrar::unrarListFiles(archive.string()), (std::vector<std::string>{"dir", "dir/a.txt", "b ü.txt"}));
-  EXPECT_TRUE(Unrar::extractStreamActualFileToFile(archive.string(), "b ü.txt", (destination / "copy").string()));
-  EXPECT_FALSE(Unrar::extractStreamActualFileToFile(archive.string(), "absent", (destination / "none").string()));
-  EXPECT_EQ(folderContents(destination), (Contents{{"copy", "beta"}}));
   EXPECT_EQ(Unrar::unrarListFiles((home.path() / "missing.rar").string()), std::nullopt);
 }
 
