@@ -96,12 +96,7 @@ class BrowserViewController : public platform::ViewController,
                               public platform::EventInterceptDelegate,
                               public ColorPickerViewControllerDelegate,
                               public TabsModelObserver,
-                              public BrowserCommandTarget,
-                              public PageMenuHost,
-                              public AddressBarHost,
-                              public FindInPageHost,
-                              public PageToolsHost,
-                              public RemoteSessionHost {
+                              public BrowserCommandTarget {
  public:
   using Tabs = std::vector<std::shared_ptr<BrowserObject>>;
   using Bookmarks = BrowserModel::Bookmarks;
@@ -112,7 +107,7 @@ class BrowserViewController : public platform::ViewController,
 
   // Steps of the set-up in viewDidLoad that other screens call too.
   std::shared_ptr<BrowserObject> createDefaultBrowserObject();
-  void initBrowserObjectWithWebViewAndAlwaysReload(BrowserObject& tab, bool alwaysReload) override;
+  void initBrowserObjectWithWebViewAndAlwaysReload(BrowserObject& tab, bool alwaysReload);
   void initializeViews();
 
   // Life cycle.
@@ -133,7 +128,7 @@ class BrowserViewController : public platform::ViewController,
   }
 
   // Messages.
-  void showMessage(const std::string& text) override { showMessageDuration(text, kDefaultMessageSeconds); }
+  void showMessage(const std::string& text) { showMessageDuration(text, kDefaultMessageSeconds); }
   void showMessageDuration(const std::string& text, double seconds);
   void showMessageBottomDuration(const std::string& text, double seconds);
 
@@ -141,13 +136,14 @@ class BrowserViewController : public platform::ViewController,
   void redrawViews(int mode);
   void updateActiveMode(int mode);
   // `name`: the notification that asks, or empty.
-  void redrawCurrentView(const std::string& name = {}) override;
+  void redrawCurrentView(const std::string& name = {});
   void redrawScreen();
   void userChangeWebView();
   void scrollTabView();
   void scrollTabViewToTabSelected();
-  void showGamingKeyboard() override;
-  void closeSearchBox() override;
+  void showGamingKeyboard();
+  // Closes the find bar.
+  void closeSearchBox() { findInPage_.close(); }
   void fullScreenMode() override;
   void normalScreenMode() override;
   void setNavigationBarStatus(bool hidden);
@@ -165,7 +161,7 @@ class BrowserViewController : public platform::ViewController,
   void restoreLastLocation();
   void displayActiveWebPageButtonPressed(bool show) override;
   void displaySettingsButtonPressed() override;
-  void dismissBrowserSettings() override;
+  void dismissBrowserSettings();
   void urlTogglePressed() override;
   void clearURLTextField();
 
@@ -248,8 +244,7 @@ class BrowserViewController : public platform::ViewController,
   bool shouldStartLoadWithRequest(platform::WebView& webView, const platform::URLRequest& request,
                                   platform::NavigationType type) override;
   // Loads `url` in the tab whose target is `target` (any letter case), or in a new tab.
-  bool targetLoadRequestUrlTarget(platform::WebView* webView, const std::string& url,
-                                  const std::string& target) override;
+  bool targetLoadRequestUrlTarget(platform::WebView* webView, const std::string& url, const std::string& target);
   void alertViewClickedButtonAtIndex(platform::AlertView& alert, int buttonIndex) override;
   void webViewDidStartLoad(platform::WebView& webView) override;
   void webViewDidFinishLoad(platform::WebView& webView) override;
@@ -262,7 +257,7 @@ class BrowserViewController : public platform::ViewController,
 
   // Bookmarks: the bookmark list (the tree, the open tabs, the active tab's history) and the
   // older flat list with its title alert.
-  void displayNewWebPageButtonPressed(bool show) override;
+  void displayNewWebPageButtonPressed(bool show);
   void addNewWebPageButtonPressed() override;
   void closeBookmark();
   void addBookMark();
@@ -314,7 +309,7 @@ class BrowserViewController : public platform::ViewController,
   void launchWebPage(const std::string& name);
   void publishURLFacebook() { pageTools_.publishURLFacebook(); }
   FindInPageController& findInPage() { return findInPage_; }
-  bool searchTextView() const override { return findInPage_.isOpen(); }
+  bool searchTextView() const { return findInPage_.isOpen(); }
   const std::shared_ptr<FacebookAppController>& facebookAppController() { return pageTools_.facebookAppController(); }
 
   // The remote session in a tab: one session view (`theView`) at a time, started in the
@@ -364,7 +359,7 @@ class BrowserViewController : public platform::ViewController,
   void setHomepageURL(const std::string& url) { model_.setHomepageURL(url); }
   const std::string& partnerSearchString() const { return addressBar_.searchURL(); }
   void setPartnerSearchString(const std::string& prefix) { addressBar_.setSearchURL(prefix); }
-  int activemode() const override { return activemode_; }
+  int activemode() const { return activemode_; }
   bool isFullScreenMode() const { return isFullScreenMode_; }
   bool addedNewTab() const { return addedNewTab_; }
   bool addWebPageMenuOpened() const { return addWebPageMenuOpened_; }
@@ -495,8 +490,7 @@ class BrowserViewController : public platform::ViewController,
   void placeFullScreenControls();
   // The search bar at the bottom of the usable screen, the suggestion list below the top bar.
   void placeSearchBar();
-  void placeSuggestionList() override;
-  void showListOverScreen(std::shared_ptr<ListController> list) override;
+  void placeSuggestionList();
   void placeTabStrip();
   void placeBrightnessVeil();
   void bringMessagesToFront();
@@ -511,7 +505,9 @@ class BrowserViewController : public platform::ViewController,
   void showErrorPage(platform::WebView& webView, const platform::WebError& error);
   // The web views whose error page is on its way; only compared, never followed.
   std::set<const platform::WebView*> errorPageViews_;
-  void typedAddressLoading(const BrowserObject& tab, const std::string& address, const std::string& typed) override;
+  // `tab` loads `address`, made of the text the person typed: should it prove no address the
+  // engine can reach, the text is searched for instead.
+  void typedAddressLoading(const BrowserObject& tab, const std::string& address, const std::string& typed);
   // The last address made of typed text, while it loads: only a load of it that fails is
   // searched for, with the text as typed, so that no other address ever goes to the search.
   struct TypedLoad {
@@ -543,30 +539,24 @@ class BrowserViewController : public platform::ViewController,
   void requestNetworkActivityIndicator();
   void releaseNetworkActivityIndicator();
   void registerPageToolObservers();
-  // The page menu's view of the screen.
-  platform::View* screenView() override { return view().get(); }
-  bool popoverShowing() const override;
-  std::optional<PageArea> pageArea() const override;
-  void showFindBar() override;
-  // The page tools' view of the screen.
-  void dismissPresentedScreen() override;
-  int settingsFontSize() const override;
-  platform::Rect pageSettingsButtonFrame() const override;
-  LaunchPages launchPages() const override;
-  // The session hand-over's view of the screen.
-  void redrawActiveMode() override { redrawViews(activemode_); }
-  void showTouchMouseMode() override;
-  void deactivateAds() override;
-  int popupBlocker() const override;
   // Runs the plug-in detection scripts on a finished page and starts a session when one finds
   // plug-in content.
   void detectPluginContent(platform::WebView& webView);
 
+  // The view work that the collaborators ask for through their own interfaces (BrowserViewSide.h).
+  class ViewSide;
+  FindBarView& findBarView();
+  PageToolsView& pageToolsView();
+  PageMenuView& pageMenuView();
+  AddressBarView& addressBarView();
+  SessionHandoverView& sessionHandoverView();
+
   bool loaded_ = false;
+  std::unique_ptr<ViewSide> viewSide_;
   BrowserModel model_;
   // The model's tabs, which most of the screen's work is about.
   TabsModel& tabs_ = model_.tabs();
-  AddressBarController addressBar_{model_, *this};
+  AddressBarController addressBar_{model_, addressBarView()};
   BrowserCommandController commands_{tabs_, addressBar_, *this};
 
   double screenHeight_ = 480, screenWidth_ = 320;
@@ -608,14 +598,15 @@ class BrowserViewController : public platform::ViewController,
   std::shared_ptr<platform::PopoverController> webpageMgmtPopoverController_;
   std::string currentBookmarkTitle_;
 
-  PageMenuController pageMenu_{model_, *this};
+  PageMenuController pageMenu_{model_, pageMenuView()};
 
-  FindInPageController findInPage_{tabs_, *this};
-  PageToolsController pageTools_{tabs_, *this};
+  FindInPageController findInPage_{tabs_, findBarView()};
+  PageToolsController pageTools_{tabs_, pageToolsView()};
   // The waits of after(); a list, as handles never move.
   std::list<platform::TimerHandle> delayedPerforms_;
 
-  std::shared_ptr<RemoteSessionHandover> sessionHandover_ = std::make_shared<RemoteSessionHandover>(tabs_, *this);
+  std::shared_ptr<RemoteSessionHandover> sessionHandover_ =
+      std::make_shared<RemoteSessionHandover>(tabs_, sessionHandoverView());
 };
 
 }  // namespace tandor
