@@ -6,7 +6,6 @@
 // bottom of the screen, keeps the toolbar in step with the active tab, and saves its state when
 // the application resigns (wiping history, cache and cookies under private browsing).
 #include <list>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -15,8 +14,8 @@
 
 #include "browser/BrowserChrome.h"
 #include "browser/HelpDialogController.h"
+#include "browser/ProfileConnections.h"
 #include "browser/address/AddressBarController.h"
-#include "browser/address/CustomURLConnection.h"
 #include "browser/bookmarks/BookmarkProvider.h"
 #include "browser/cache/DataSavingCache.h"
 #include "browser/commands/BrowserCommandController.h"
@@ -395,31 +394,20 @@ class BrowserViewController : public platform::ViewController,
 
   // Configuration profile: the product's web service is asked at set-up and on becoming active,
   // and its reply tunes the search address, the home page, the banner strip and its house ad, the
-  // share link, the version gate and the session's settings. Each request carries a tag ("1" to
-  // "20000", then "0" again) under which its body is gathered until it ends.
-  void sendProfileRequest();
-  void startAsyncLoadTag(const std::string& url, const std::string& tag);
-  // The body gathered so far for the connection, or nullptr.
-  const std::string* dataForConnection(const CustomURLConnection& connection) const;
-  void connectionDidReceiveResponse(CustomURLConnection& connection, const platform::HttpResponse& response);
-  void connectionDidReceiveData(CustomURLConnection& connection, std::string_view data);
-  void connectionDidFinishLoading(CustomURLConnection& connection);
-  void connectionDidFailWithError(CustomURLConnection& connection, const platform::HttpError& error);
-  void releaseConnection(CustomURLConnection& connection);
-  const std::map<std::string, std::string>& receivedData() const { return receivedData_; }
-  int connectioncount() const { return connectioncount_; }
-  void setConnectioncount(int count) { connectioncount_ = count; }
-  const platform::Dictionary& profiledict() const { return profiledict_; }
+  // share link, the version gate and the session's settings. The requests are the profile
+  // connections'.
+  void sendProfileRequest() { profile_.sendProfileRequest(); }
+  void startAsyncLoadTag(const std::string& url, const std::string& tag) { profile_.startAsyncLoadTag(url, tag); }
+  ProfileConnections& profileConnections() { return profile_; }
+  const platform::Dictionary& profiledict() const { return profile_.profiledict(); }
 
  private:
+  // Tunes the screen, the banner strip and the stored settings from a profile reply.
+  void applyProfile(const platform::Dictionary& profile);
   void applyAllocationFields(const std::vector<std::string>& fields);
   void applyForcedMessage(const std::string& message);
 
-  std::unique_ptr<CustomURLConnectionDelegate> profileConnectionDelegate_;
-  std::map<std::string, std::shared_ptr<CustomURLConnection>> profileConnections_;
-  std::map<std::string, std::string> receivedData_;
-  int connectioncount_ = 0;
-  platform::Dictionary profiledict_;
+  ProfileConnections profile_{[this](const platform::Dictionary& profile) { applyProfile(profile); }};
 
  public:
   // Session controls: the keyboard button and its key bar, typing captured for the framebuffer
