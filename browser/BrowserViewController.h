@@ -217,10 +217,6 @@ class BrowserViewController : public platform::ViewController,
   void showBackButtonHistoryPopover();
   void historySelected(const std::optional<std::string>& url);
   AddressBarController& addressBar() { return addressBar_; }
-  const std::shared_ptr<platform::PopoverController>& urlSuggestPopoverController() const {
-    return addressBar_.urlSuggestPopoverController();
-  }
-  bool historyShown() const { return addressBar_.historyShown(); }
 
   // Picks from the browser's list screen: a history row makes that entry current and loads it,
   // an open-tabs row selects that tab.
@@ -283,14 +279,6 @@ class BrowserViewController : public platform::ViewController,
   platform::Size windowSize();
   platform::Point scrollOffset();
   PageMenuController& pageMenu() { return pageMenu_; }
-  platform::Point tapLocation() const { return pageMenu_.tapLocation(); }
-  const platform::TimerHandle& contextualMenuTimer() const { return pageMenu_.contextualMenuTimer(); }
-  const std::vector<std::string>& contextualAction() const { return pageMenu_.contextualAction(); }
-  const std::string& contextualImg() const { return pageMenu_.contextualImg(); }
-  const std::string& contextualLink() const { return pageMenu_.contextualLink(); }
-  const std::string& contextualVideo() const { return pageMenu_.contextualVideo(); }
-  const std::string& contextualAudio() const { return pageMenu_.contextualAudio(); }
-  const std::string& contextualFlash() const { return pageMenu_.contextualFlash(); }
 
   // Page tools: find in page, the font step, printing, sharing, the location and what's-new
   // pages. A tab that streams a session answers with an alert instead.

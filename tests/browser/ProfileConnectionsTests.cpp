@@ -38,7 +38,9 @@ TEST(ProfileConnections, OnlyASuccessfulReplyIsHandedOnAndEveryRequestLeavesNoBo
     ASSERT_FALSE(connections.receivedData().empty());
     ASSERT_TRUE(testsupport::runUntil([&] { return connections.receivedData().empty(); }));
     ASSERT_EQ(handed.size(), c.entries ? 1u : 0u);
-    if (c.entries) EXPECT_EQ(handed.front().size(), *c.entries);
+    if (c.entries) {
+      EXPECT_EQ(handed.front().size(), *c.entries);
+    }
   }
 }
 
