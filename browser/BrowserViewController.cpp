@@ -1,5 +1,7 @@
 #include "browser/BrowserViewController.h"
 
+#include "browser/BrowserViewSide.h"
+
 #include <algorithm>
 
 #include "browser/BrowserAddresses.h"
@@ -56,7 +58,8 @@ std::string replaceFirst(std::string text, const std::string& marker, const std:
 }  // namespace
 
 BrowserViewController::BrowserViewController()
-    : simpleTable_(std::make_shared<SimpleTableViewController>()),
+    : viewSide_(std::make_unique<ViewSide>(*this)),
+      simpleTable_(std::make_shared<SimpleTableViewController>()),
       settings_(std::make_shared<BrowserSettingsController>()) {
   tabs_.addObserver(this);
 }
@@ -366,15 +369,5 @@ void BrowserViewController::archiveOnRowChange() {
 }
 
 // --- The session hand-over's view of the screen ------------------------------------------
-
-void BrowserViewController::showTouchMouseMode() {
-  chrome_.mouseModeToggleButton->setImage(platform::Image::named("finger.png"));
-}
-
-void BrowserViewController::deactivateAds() {
-  if (adViewController_) adViewController_->deactivateAds();
-}
-
-int BrowserViewController::popupBlocker() const { return settings_->popupBlocker(); }
 
 }  // namespace tandor

@@ -6,7 +6,6 @@
 // bottom of the screen, keeps the toolbar in step with the active tab, and saves its state when
 // the application resigns (wiping history, cache and cookies under private browsing).
 #include <list>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -15,8 +14,8 @@
 
 #include "browser/BrowserChrome.h"
 #include "browser/HelpDialogController.h"
+#include "browser/ProfileConnections.h"
 #include "browser/address/AddressBarController.h"
-#include "browser/address/CustomURLConnection.h"
 #include "browser/bookmarks/BookmarkProvider.h"
 #include "browser/cache/DataSavingCache.h"
 #include "browser/commands/BrowserCommandController.h"
@@ -96,12 +95,7 @@ class BrowserViewController : public platform::ViewController,
                               public platform::EventInterceptDelegate,
                               public ColorPickerViewControllerDelegate,
                               public TabsModelObserver,
-                              public BrowserCommandTarget,
-                              public PageMenuHost,
-                              public AddressBarHost,
-                              public FindInPageHost,
-                              public PageToolsHost,
-                              public RemoteSessionHost {
+                              public BrowserCommandTarget {
  public:
   using Tabs = std::vector<std::shared_ptr<BrowserObject>>;
   using Bookmarks = BrowserModel::Bookmarks;
@@ -112,7 +106,7 @@ class BrowserViewController : public platform::ViewController,
 
   // Steps of the set-up in viewDidLoad that other screens call too.
   std::shared_ptr<BrowserObject> createDefaultBrowserObject();
-  void initBrowserObjectWithWebViewAndAlwaysReload(BrowserObject& tab, bool alwaysReload) override;
+  void initBrowserObjectWithWebViewAndAlwaysReload(BrowserObject& tab, bool alwaysReload);
   void initializeViews();
 
   // Life cycle.
@@ -133,7 +127,7 @@ class BrowserViewController : public platform::ViewController,
   }
 
   // Messages.
-  void showMessage(const std::string& text) override { showMessageDuration(text, kDefaultMessageSeconds); }
+  void showMessage(const std::string& text) { showMessageDuration(text, kDefaultMessageSeconds); }
   void showMessageDuration(const std::string& text, double seconds);
   void showMessageBottomDuration(const std::string& text, double seconds);
 
@@ -141,13 +135,14 @@ class BrowserViewController : public platform::ViewController,
   void redrawViews(int mode);
   void updateActiveMode(int mode);
   // `name`: the notification that asks, or empty.
-  void redrawCurrentView(const std::string& name = {}) override;
+  void redrawCurrentView(const std::string& name = {});
   void redrawScreen();
   void userChangeWebView();
   void scrollTabView();
   void scrollTabViewToTabSelected();
-  void showGamingKeyboard() override;
-  void closeSearchBox() override;
+  void showGamingKeyboard();
+  // Closes the find bar.
+  void closeSearchBox() { findInPage_.close(); }
   void fullScreenMode() override;
   void normalScreenMode() override;
   void setNavigationBarStatus(bool hidden);
@@ -165,7 +160,7 @@ class BrowserViewController : public platform::ViewController,
   void restoreLastLocation();
   void displayActiveWebPageButtonPressed(bool show) override;
   void displaySettingsButtonPressed() override;
-  void dismissBrowserSettings() override;
+  void dismissBrowserSettings();
   void urlTogglePressed() override;
   void clearURLTextField();
 
@@ -222,10 +217,6 @@ class BrowserViewController : public platform::ViewController,
   void showBackButtonHistoryPopover();
   void historySelected(const std::optional<std::string>& url);
   AddressBarController& addressBar() { return addressBar_; }
-  const std::shared_ptr<platform::PopoverController>& urlSuggestPopoverController() const {
-    return addressBar_.urlSuggestPopoverController();
-  }
-  bool historyShown() const { return addressBar_.historyShown(); }
 
   // Picks from the browser's list screen: a history row makes that entry current and loads it,
   // an open-tabs row selects that tab.
@@ -248,8 +239,7 @@ class BrowserViewController : public platform::ViewController,
   bool shouldStartLoadWithRequest(platform::WebView& webView, const platform::URLRequest& request,
                                   platform::NavigationType type) override;
   // Loads `url` in the tab whose target is `target` (any letter case), or in a new tab.
-  bool targetLoadRequestUrlTarget(platform::WebView* webView, const std::string& url,
-                                  const std::string& target) override;
+  bool targetLoadRequestUrlTarget(platform::WebView* webView, const std::string& url, const std::string& target);
   void alertViewClickedButtonAtIndex(platform::AlertView& alert, int buttonIndex) override;
   void webViewDidStartLoad(platform::WebView& webView) override;
   void webViewDidFinishLoad(platform::WebView& webView) override;
@@ -262,7 +252,7 @@ class BrowserViewController : public platform::ViewController,
 
   // Bookmarks: the bookmark list (the tree, the open tabs, the active tab's history) and the
   // older flat list with its title alert.
-  void displayNewWebPageButtonPressed(bool show) override;
+  void displayNewWebPageButtonPressed(bool show);
   void addNewWebPageButtonPressed() override;
   void closeBookmark();
   void addBookMark();
@@ -289,14 +279,6 @@ class BrowserViewController : public platform::ViewController,
   platform::Size windowSize();
   platform::Point scrollOffset();
   PageMenuController& pageMenu() { return pageMenu_; }
-  platform::Point tapLocation() const { return pageMenu_.tapLocation(); }
-  const platform::TimerHandle& contextualMenuTimer() const { return pageMenu_.contextualMenuTimer(); }
-  const std::vector<std::string>& contextualAction() const { return pageMenu_.contextualAction(); }
-  const std::string& contextualImg() const { return pageMenu_.contextualImg(); }
-  const std::string& contextualLink() const { return pageMenu_.contextualLink(); }
-  const std::string& contextualVideo() const { return pageMenu_.contextualVideo(); }
-  const std::string& contextualAudio() const { return pageMenu_.contextualAudio(); }
-  const std::string& contextualFlash() const { return pageMenu_.contextualFlash(); }
 
   // Page tools: find in page, the font step, printing, sharing, the location and what's-new
   // pages. A tab that streams a session answers with an alert instead.
@@ -314,7 +296,7 @@ class BrowserViewController : public platform::ViewController,
   void launchWebPage(const std::string& name);
   void publishURLFacebook() { pageTools_.publishURLFacebook(); }
   FindInPageController& findInPage() { return findInPage_; }
-  bool searchTextView() const override { return findInPage_.isOpen(); }
+  bool searchTextView() const { return findInPage_.isOpen(); }
   const std::shared_ptr<FacebookAppController>& facebookAppController() { return pageTools_.facebookAppController(); }
 
   // The remote session in a tab: one session view (`theView`) at a time, started in the
@@ -364,7 +346,7 @@ class BrowserViewController : public platform::ViewController,
   void setHomepageURL(const std::string& url) { model_.setHomepageURL(url); }
   const std::string& partnerSearchString() const { return addressBar_.searchURL(); }
   void setPartnerSearchString(const std::string& prefix) { addressBar_.setSearchURL(prefix); }
-  int activemode() const override { return activemode_; }
+  int activemode() const { return activemode_; }
   bool isFullScreenMode() const { return isFullScreenMode_; }
   bool addedNewTab() const { return addedNewTab_; }
   bool addWebPageMenuOpened() const { return addWebPageMenuOpened_; }
@@ -400,31 +382,20 @@ class BrowserViewController : public platform::ViewController,
 
   // Configuration profile: the product's web service is asked at set-up and on becoming active,
   // and its reply tunes the search address, the home page, the banner strip and its house ad, the
-  // share link, the version gate and the session's settings. Each request carries a tag ("1" to
-  // "20000", then "0" again) under which its body is gathered until it ends.
-  void sendProfileRequest();
-  void startAsyncLoadTag(const std::string& url, const std::string& tag);
-  // The body gathered so far for the connection, or nullptr.
-  const std::string* dataForConnection(const CustomURLConnection& connection) const;
-  void connectionDidReceiveResponse(CustomURLConnection& connection, const platform::HttpResponse& response);
-  void connectionDidReceiveData(CustomURLConnection& connection, std::string_view data);
-  void connectionDidFinishLoading(CustomURLConnection& connection);
-  void connectionDidFailWithError(CustomURLConnection& connection, const platform::HttpError& error);
-  void releaseConnection(CustomURLConnection& connection);
-  const std::map<std::string, std::string>& receivedData() const { return receivedData_; }
-  int connectioncount() const { return connectioncount_; }
-  void setConnectioncount(int count) { connectioncount_ = count; }
-  const platform::Dictionary& profiledict() const { return profiledict_; }
+  // share link, the version gate and the session's settings. The requests are the profile
+  // connections'.
+  void sendProfileRequest() { profile_.sendProfileRequest(); }
+  void startAsyncLoadTag(const std::string& url, const std::string& tag) { profile_.startAsyncLoadTag(url, tag); }
+  ProfileConnections& profileConnections() { return profile_; }
+  const platform::Dictionary& profiledict() const { return profile_.profiledict(); }
 
  private:
+  // Tunes the screen, the banner strip and the stored settings from a profile reply.
+  void applyProfile(const platform::Dictionary& profile);
   void applyAllocationFields(const std::vector<std::string>& fields);
   void applyForcedMessage(const std::string& message);
 
-  std::unique_ptr<CustomURLConnectionDelegate> profileConnectionDelegate_;
-  std::map<std::string, std::shared_ptr<CustomURLConnection>> profileConnections_;
-  std::map<std::string, std::string> receivedData_;
-  int connectioncount_ = 0;
-  platform::Dictionary profiledict_;
+  ProfileConnections profile_{[this](const platform::Dictionary& profile) { applyProfile(profile); }};
 
  public:
   // Session controls: the keyboard button and its key bar, typing captured for the framebuffer
@@ -495,8 +466,7 @@ class BrowserViewController : public platform::ViewController,
   void placeFullScreenControls();
   // The search bar at the bottom of the usable screen, the suggestion list below the top bar.
   void placeSearchBar();
-  void placeSuggestionList() override;
-  void showListOverScreen(std::shared_ptr<ListController> list) override;
+  void placeSuggestionList();
   void placeTabStrip();
   void placeBrightnessVeil();
   void bringMessagesToFront();
@@ -511,7 +481,9 @@ class BrowserViewController : public platform::ViewController,
   void showErrorPage(platform::WebView& webView, const platform::WebError& error);
   // The web views whose error page is on its way; only compared, never followed.
   std::set<const platform::WebView*> errorPageViews_;
-  void typedAddressLoading(const BrowserObject& tab, const std::string& address, const std::string& typed) override;
+  // `tab` loads `address`, made of the text the person typed: should it prove no address the
+  // engine can reach, the text is searched for instead.
+  void typedAddressLoading(const BrowserObject& tab, const std::string& address, const std::string& typed);
   // The last address made of typed text, while it loads: only a load of it that fails is
   // searched for, with the text as typed, so that no other address ever goes to the search.
   struct TypedLoad {
@@ -543,30 +515,24 @@ class BrowserViewController : public platform::ViewController,
   void requestNetworkActivityIndicator();
   void releaseNetworkActivityIndicator();
   void registerPageToolObservers();
-  // The page menu's view of the screen.
-  platform::View* screenView() override { return view().get(); }
-  bool popoverShowing() const override;
-  std::optional<PageArea> pageArea() const override;
-  void showFindBar() override;
-  // The page tools' view of the screen.
-  void dismissPresentedScreen() override;
-  int settingsFontSize() const override;
-  platform::Rect pageSettingsButtonFrame() const override;
-  LaunchPages launchPages() const override;
-  // The session hand-over's view of the screen.
-  void redrawActiveMode() override { redrawViews(activemode_); }
-  void showTouchMouseMode() override;
-  void deactivateAds() override;
-  int popupBlocker() const override;
   // Runs the plug-in detection scripts on a finished page and starts a session when one finds
   // plug-in content.
   void detectPluginContent(platform::WebView& webView);
 
+  // The view work that the collaborators ask for through their own interfaces (BrowserViewSide.h).
+  class ViewSide;
+  FindBarView& findBarView();
+  PageToolsView& pageToolsView();
+  PageMenuView& pageMenuView();
+  AddressBarView& addressBarView();
+  SessionHandoverView& sessionHandoverView();
+
   bool loaded_ = false;
+  std::unique_ptr<ViewSide> viewSide_;
   BrowserModel model_;
   // The model's tabs, which most of the screen's work is about.
   TabsModel& tabs_ = model_.tabs();
-  AddressBarController addressBar_{model_, *this};
+  AddressBarController addressBar_{model_, addressBarView()};
   BrowserCommandController commands_{tabs_, addressBar_, *this};
 
   double screenHeight_ = 480, screenWidth_ = 320;
@@ -608,14 +574,15 @@ class BrowserViewController : public platform::ViewController,
   std::shared_ptr<platform::PopoverController> webpageMgmtPopoverController_;
   std::string currentBookmarkTitle_;
 
-  PageMenuController pageMenu_{model_, *this};
+  PageMenuController pageMenu_{model_, pageMenuView()};
 
-  FindInPageController findInPage_{tabs_, *this};
-  PageToolsController pageTools_{tabs_, *this};
+  FindInPageController findInPage_{tabs_, findBarView()};
+  PageToolsController pageTools_{tabs_, pageToolsView()};
   // The waits of after(); a list, as handles never move.
   std::list<platform::TimerHandle> delayedPerforms_;
 
-  std::shared_ptr<RemoteSessionHandover> sessionHandover_ = std::make_shared<RemoteSessionHandover>(tabs_, *this);
+  std::shared_ptr<RemoteSessionHandover> sessionHandover_ =
+      std::make_shared<RemoteSessionHandover>(tabs_, sessionHandoverView());
 };
 
 }  // namespace tandor

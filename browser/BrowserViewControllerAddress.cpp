@@ -45,12 +45,4 @@ void BrowserViewController::showBackButtonHistory() { addressBar_.showBackButton
 
 void BrowserViewController::showBackButtonHistoryPopover() { addressBar_.showBackButtonHistoryPopover(); }
 
-void BrowserViewController::showListOverScreen(std::shared_ptr<ListController> list) {
-  bookmarkList_ = std::move(list);
-  bookmarkList_->setDelegate(this);
-  auto& host = *presentingScreen().view();
-  bookmarkList_->view()->setFrame(host.bounds());
-  host.addSubview(bookmarkList_->view());
-}
-
 }  // namespace tandor

@@ -350,12 +350,6 @@ void BrowserViewController::bringMessagesToFront() {
   }
 }
 
-void BrowserViewController::closeSearchBox() {
-  findInPage_.closed();
-  chrome_.searchaccessory->removeFromSuperview();
-  redrawViews(activemode_);
-}
-
 // --- The strip's scrolling ----------------------------------------------------------------
 
 void BrowserViewController::scrollTabView() {

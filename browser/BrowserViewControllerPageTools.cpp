@@ -1,12 +1,10 @@
 // The browser screen's page tools, asked for by the settings screen and the find bar: the
-// notifications that ask for them, the find bar's place, and the page tools' view of the screen. Their work is find in
+// notifications that ask for them, the find bar's place. Their work is find in
 // page's and the page tools'.
 #include "browser/BrowserViewController.h"
 
-#include "browser/BrowserAddresses.h"
 #include "browser/lists/BrowserListProvider.h"
 #include "platform/foundation/Bundle.h"
-#include "shell/AdViewController.h"
 
 namespace tandor {
 
@@ -43,31 +41,8 @@ void BrowserViewController::setSearchTextButton() { findInPage_.setSearchTextBut
 
 void BrowserViewController::removeAllHighlights(BrowserProtocol& webView) { findInPage_.removeAllHighlights(webView); }
 
-void BrowserViewController::showFindBar() {
-  auto& bar = chrome_.searchaccessory;
-  placeSearchBar();
-  view()->addSubview(bar);
-  bar->setAlpha(1.0);
-}
-
 void BrowserViewController::launchWebPage(const std::string& name) {
   pageTools_.launchWebPage(name == kHouseAdClickedNotification);
-}
-
-// --- The page tools' view of the screen ---------------------------------------------------
-
-void BrowserViewController::dismissPresentedScreen() { presentingScreen().dismissViewController(true); }
-
-int BrowserViewController::settingsFontSize() const { return static_cast<int>(settings_->fontsize()); }
-
-platform::Rect BrowserViewController::pageSettingsButtonFrame() const {
-  return platform::Rect(geometry_.webPageSettingPopoverOriginX, 18, 25, 25);
-}
-
-LaunchPages BrowserViewController::launchPages() const {
-  BrowserAddresses addresses = BrowserAddresses::fromResources();
-  return {addresses.whatsNewURL, adViewController_ ? adViewController_->houseAdtargetURL() : std::string(),
-          addresses.appStoreDomain};
 }
 
 }  // namespace tandor

@@ -10,8 +10,8 @@
 
 namespace tandor {
 
-AddressBarController::AddressBarController(BrowserModel& model, AddressBarHost& host)
-    : model_(model), tabs_(model.tabs()), history_(model.history()), host_(host) {}
+AddressBarController::AddressBarController(BrowserModel& model, AddressBarView& view)
+    : model_(model), tabs_(model.tabs()), history_(model.history()), view_(view) {}
 
 AddressBarController::~AddressBarController() = default;
 
@@ -22,7 +22,7 @@ void AddressBarController::setUpSuggestionList(platform::TextField& field) {
     urlSuggestPopoverController_->setPopoverContentSize(kSuggestionPopoverSize);
     urlSuggest_->setSuggestURLPopoverController(urlSuggestPopoverController_);
   }
-  urlSuggest_->setBrowserView(host_.screenView());
+  urlSuggest_->setBrowserView(view_.screenView());
   urlSuggest_->setUrltextfield(field_);
 }
 
@@ -47,9 +47,9 @@ void AddressBarController::handleSuggestTimer() {
   if (!urlSuggest_->suggestCells().empty()) {
     // The list covers the screen below the top bar.
     auto list = urlSuggest_->view();
-    host_.placeSuggestionList();
+    view_.placeSuggestionList();
     list->setHidden(false);
-    host_.screenView()->addSubview(list);
+    view_.screenView()->addSubview(list);
   }
   if (trimHistory(history_)) model_.archiveHistory();
 }
@@ -65,10 +65,10 @@ void AddressBarController::hideSuggestions() {
 
 void AddressBarController::textFieldShouldBeginEditing(platform::TextField& field) {
   if (&field != field_) return;
-  if (host_.searchTextView()) host_.closeSearchBox();
+  view_.closeFindBar();
   // A new edit starts without the lists of the last one.
   urlSuggest_->view()->setHidden(true);
-  host_.displayNewWebPageButtonPressed(false);
+  view_.dismissBookmarkList();
 }
 
 void AddressBarController::textFieldShouldEndEditing(platform::TextField& field) {
@@ -91,14 +91,14 @@ bool AddressBarController::textFieldShouldReturn(platform::TextField& field) {
   }
   if (auto tab = tabs_.active()) {
     // Told first, while the tab still names the page it shows.
-    if (!typedAddress.isSearch) host_.typedAddressLoading(*tab, typedAddress.address, typed);
+    if (!typedAddress.isSearch) view_.typedAddressLoading(*tab, typedAddress.address, typed);
     tab->updateLocationWithUrlAndTitle(typedAddress.address, std::string(kLoadingTitle));
     if (auto* content = tab->content()) content->loadRequest(typedAddress.address);
   }
   hideSuggestions();
   model_.archiveHistory();
   model_.archiveWebViews();
-  host_.displayNewWebPageButtonPressed(false);
+  view_.dismissBookmarkList();
   return true;
 }
 
@@ -118,7 +118,7 @@ void AddressBarController::historySelected(const std::optional<std::string>& url
     if (backHistoryRow && found != urls.end()) tab->setCurrentHistoryIndex(static_cast<int>(found - urls.begin()));
     if (auto* content = tab->content()) content->loadRequest(*url);
   }
-  host_.redrawCurrentView({});
+  view_.redrawCurrentView();
   model_.archiveHistory();
   model_.archiveWebViews();
 }
@@ -158,12 +158,12 @@ void AddressBarController::showBackButtonHistoryPopover() {
     // popover shows it again.
     urlSuggest_->view()->setHidden(false);
     if (urlSuggestPopoverController_ && !urlSuggestPopoverController_->isPopoverVisible()) {
-      urlSuggestPopoverController_->presentFromRectInView(kBackHistoryPopoverAnchor, host_.screenView(),
+      urlSuggestPopoverController_->presentFromRectInView(kBackHistoryPopoverAnchor, view_.screenView(),
                                                           platform::PopoverArrowDirectionUp, true);
     }
     return;
   }
-  host_.showListOverScreen(std::make_shared<ListController>(
+  view_.showListOverScreen(std::make_shared<ListController>(
       "ListControlleriPhone", std::make_shared<WebHistoryProvider>(tab), platform::localized("History")));
 }
 

@@ -24,20 +24,22 @@ inline constexpr double kBackButtonHoldSeconds = 1.0;
 inline constexpr platform::Size kSuggestionPopoverSize{700, 500};
 inline const platform::Rect kBackHistoryPopoverAnchor{10, 18, 20, 20};
 
-// What the address bar asks of the browser screen.
-class AddressBarHost {
+// The view work that the address bar leaves to the screen's views.
+class AddressBarView {
  public:
-  virtual ~AddressBarHost() = default;
+  virtual ~AddressBarView() = default;
   // The screen's view: the suggestion list and the tablet's popovers show over it.
   virtual platform::View* screenView() = 0;
   // Lays the suggestion list under the top bar.
   virtual void placeSuggestionList() = 0;
   // The phone's Back history: a list screen over the whole screen, picks reported to the screen.
   virtual void showListOverScreen(std::shared_ptr<ListController> list) = 0;
-  virtual bool searchTextView() const = 0;
-  virtual void closeSearchBox() = 0;
-  virtual void displayNewWebPageButtonPressed(bool show) = 0;
-  virtual void redrawCurrentView(const std::string& name) = 0;
+  // Closes the find bar if it shows.
+  virtual void closeFindBar() = 0;
+  // Closes the bookmark list if it shows.
+  virtual void dismissBookmarkList() = 0;
+  // Lays the pages out again after the active tab changed its address.
+  virtual void redrawCurrentView() = 0;
   // `tab` loads `address`, made of the text the person typed: should it prove no address the
   // engine can reach, the text is searched for instead.
   virtual void typedAddressLoading(const BrowserObject&, const std::string& /*address*/, const std::string& /*typed*/) {
@@ -46,8 +48,8 @@ class AddressBarHost {
 
 class AddressBarController {
  public:
-  // `tabs`, `history` and `host` outlive the address bar.
-  AddressBarController(BrowserModel& model, AddressBarHost& host);
+  // `model` and `view` outlive the address bar.
+  AddressBarController(BrowserModel& model, AddressBarView& view);
   ~AddressBarController();
   AddressBarController(const AddressBarController&) = delete;
   AddressBarController& operator=(const AddressBarController&) = delete;
@@ -102,7 +104,7 @@ class AddressBarController {
   BrowserModel& model_;
   TabsModel& tabs_;
   HistoryStore& history_;
-  AddressBarHost& host_;
+  AddressBarView& view_;
   platform::TextField* field_ = nullptr;
   std::shared_ptr<URLSuggestTableViewController> urlSuggest_ = std::make_shared<URLSuggestTableViewController>();
   std::shared_ptr<platform::PopoverController> urlSuggestPopoverController_;

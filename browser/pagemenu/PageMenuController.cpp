@@ -41,8 +41,8 @@ platform::EventInterceptWindow* keyWindow() {
 void savePictureBytes(const platform::Data& bytes) { platform::PhotoAlbum::writeImageToSavedPhotosAlbum(bytes); }
 }  // namespace
 
-PageMenuController::PageMenuController(BrowserModel& model, PageMenuHost& host)
-    : model_(model), tabs_(model.tabs()), host_(host) {}
+PageMenuController::PageMenuController(BrowserModel& model, PageMenuView& view)
+    : model_(model), tabs_(model.tabs()), view_(view) {}
 
 PageMenuController::~PageMenuController() {
   if (pictureFetch_) pictureFetch_->cancel();
@@ -67,10 +67,10 @@ void PageMenuController::interceptEvent(const platform::Event& event) {
   const auto& touches = event.allTouches;
   platform::View* touched = touches.empty() ? nullptr : touches.front()->view();
   auto active = tabs_.active();
-  if (touches.size() != 1 || (active && active->isFlashMode()) || host_.popoverShowing()) {
+  if (touches.size() != 1 || (active && active->isFlashMode()) || view_.popoverShowing()) {
     contextualMenuTimer_.stop();
   } else {
-    platform::View* screen = host_.screenView();
+    platform::View* screen = view_.screenView();
     const auto& touch = *touches.front();
     platform::Point location = touch.locationInView(screen);
     switch (touch.phase()) {
@@ -108,7 +108,7 @@ void PageMenuController::focusTouchedTab(platform::View& touched) {
   if (!focused->isActiveView() && active) active->setIsActiveView(false);
   tabs_.activate(focused);
   focused->setIsActiveView(true);
-  host_.displayNewWebPageButtonPressed(false);
+  view_.dismissBookmarkList();
   flashFocusMarker(*focused);
   contextualMenuTimer_.stop();
 }
@@ -128,7 +128,7 @@ void PageMenuController::flashFocusMarker(const BrowserObject& tab) {
   label->setLineBreakMode(platform::LineBreakMode::WordWrap);
   label->setBackgroundColor(platform::Color::gray(0, 0.7f));
   label->setText(platform::localized(tab.isFlashMode() ? "Active Streaming View" : "Active View"));
-  platform::View* screen = host_.screenView();
+  platform::View* screen = view_.screenView();
   screen->addSubview(dim);
   screen->addSubview(label);
   platform::View::animate(
@@ -143,7 +143,7 @@ void PageMenuController::tapAndHoldAction() {
   contextualMenuTimer_.stop();
   double x = tapLocation_.x, y = tapLocation_.y;
   // Only a press on the page itself, between the bars.
-  if (auto area = host_.pageArea()) {
+  if (auto area = view_.pageArea()) {
     if (y < area->top || (area->bottom && y > *area->bottom)) return;
     y -= area->offset;
   }
@@ -250,9 +250,9 @@ void PageMenuController::actionSheetClickedButtonAtIndex(platform::ActionSheet& 
   if (action == kCancelAction) {
     sheet.dismissWithClickedButtonIndex(buttonIndex, true);
   } else if (action == kSaveBookmarkAction) {
-    host_.addNewWebPageButtonPressed();
+    view_.addNewWebPageButtonPressed();
   } else if (action == kOpenLinkAction) {
-    host_.addNewWebPage();
+    view_.addNewWebPage();
     if (auto opened = tabs_.active()) {
       if (auto* content = opened->content()) content->loadRequest(contextualLink_);
       opened->updateLocationWithUrlAndTitle(model_.homepageURL(), std::string(kLoadingTitle));

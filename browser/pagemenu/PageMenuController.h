@@ -25,25 +25,28 @@ struct PageArea {
   double offset = 0;
 };
 
-// What the menu asks of the browser screen and the screen operations its choices run.
-class PageMenuHost {
+// The view work that the menu leaves to the screen's views, and the screens its choices open.
+class PageMenuView {
  public:
-  virtual ~PageMenuHost() = default;
+  virtual ~PageMenuView() = default;
   // The screen's view: touches are measured in it and the focus marker shows over it.
   virtual platform::View* screenView() = 0;
   // While a list popover shows, a hold opens no menu.
   virtual bool popoverShowing() const = 0;
   // None in the full-screen mode: the page fills the screen.
   virtual std::optional<PageArea> pageArea() const = 0;
-  virtual void displayNewWebPageButtonPressed(bool show) = 0;
+  // Closes the bookmark list if it shows.
+  virtual void dismissBookmarkList() = 0;
+  // The screen that saves the page as a bookmark.
   virtual void addNewWebPageButtonPressed() = 0;
+  // A new tab on the home page, made active and shown.
   virtual void addNewWebPage() = 0;
 };
 
 class PageMenuController : public platform::ActionSheetDelegate {
  public:
-  // `model` and `host` outlive the menu.
-  PageMenuController(BrowserModel& model, PageMenuHost& host);
+  // `model` and `view` outlive the menu.
+  PageMenuController(BrowserModel& model, PageMenuView& view);
   ~PageMenuController() override;
   PageMenuController(const PageMenuController&) = delete;
   PageMenuController& operator=(const PageMenuController&) = delete;
@@ -81,7 +84,7 @@ class PageMenuController : public platform::ActionSheetDelegate {
 
   BrowserModel& model_;
   TabsModel& tabs_;
-  PageMenuHost& host_;
+  PageMenuView& view_;
   platform::EventInterceptDelegate* screen_ = nullptr;
   platform::TimerHandle attachTimer_;
   platform::ObserverToken holdObserver_;

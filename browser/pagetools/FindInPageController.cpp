@@ -13,7 +13,7 @@ constexpr const char* kSearchTextTitle = "Search Text";
 constexpr const char* kSearchTextRefused = "Search Text not supported in remote streaming session.";
 }  // namespace
 
-FindInPageController::FindInPageController(TabsModel& tabs, FindInPageHost& host) : tabs_(tabs), host_(host) {}
+FindInPageController::FindInPageController(TabsModel& tabs, FindBarView& view) : tabs_(tabs), view_(view) {}
 
 FindInPageController::~FindInPageController() {
   if (searchTextField_) searchTextField_->setDelegate(nullptr);
@@ -49,11 +49,11 @@ bool FindInPageController::refusedForSession(const std::string& title) {
 
 void FindInPageController::searchText() {
   if (refusedForSession(kSearchTextTitle)) {
-    if (open_) host_.closeSearchBox();
+    if (open_) close();
     return;
   }
   setSearchTextButton();
-  host_.showFindBar();
+  view_.showFindBar();
   searchTextField_->becomeFirstResponder();
   auto tab = tabs_.active();
   highlightAllOccurencesOfStringWebViewer(searchTextField_->text(), tab ? tab->content() : nullptr);
@@ -106,13 +106,14 @@ bool FindInPageController::searchFieldReturned(platform::TextField& field) {
   searchcount_->setText(
       platform::text::replaceAll(platform::localized("%d words found."), "%d", std::to_string(found)));
   field.resignFirstResponder();
-  host_.displayNewWebPageButtonPressed(false);
+  view_.dismissBookmarkList();
   return true;
 }
 
-void FindInPageController::closed() {
+void FindInPageController::close() {
   if (searchTextField_) searchTextField_->resignFirstResponder();
   open_ = false;
+  view_.hideFindBar();
 }
 
 }  // namespace tandor

@@ -12,20 +12,22 @@
 
 namespace tandor {
 
-// What find in page asks of the browser screen.
-class FindInPageHost {
+// Where the find bar shows: the view work that find in page leaves to the screen's views.
+class FindBarView {
  public:
-  virtual ~FindInPageHost() = default;
-  // Lays the find bar out over the screen.
+  virtual ~FindBarView() = default;
+  // Lays the find bar out over the page.
   virtual void showFindBar() = 0;
-  virtual void closeSearchBox() = 0;
-  virtual void displayNewWebPageButtonPressed(bool show) = 0;
+  // Takes the find bar away; the pages get their room back.
+  virtual void hideFindBar() = 0;
+  // Closes the bookmark list if it shows.
+  virtual void dismissBookmarkList() = 0;
 };
 
 class FindInPageController {
  public:
-  // `tabs` and `host` outlive it.
-  FindInPageController(TabsModel& tabs, FindInPageHost& host);
+  // `tabs` and `view` outlive it.
+  FindInPageController(TabsModel& tabs, FindBarView& view);
   ~FindInPageController();
   FindInPageController(const FindInPageController&) = delete;
   FindInPageController& operator=(const FindInPageController&) = delete;
@@ -44,8 +46,8 @@ class FindInPageController {
   // Return in the find field: a new search, whose count puts the index on the last match.
   // Answers whether `field` is the find field.
   bool searchFieldReturned(platform::TextField& field);
-  // The find bar went away.
-  void closed();
+  // Closes the find bar: its field stops editing and the bar goes.
+  void close();
 
   bool isOpen() const { return open_; }
   int searchTextIndex() const { return searchTextIndex_; }
@@ -60,7 +62,7 @@ class FindInPageController {
   bool refusedForSession(const std::string& title);
 
   TabsModel& tabs_;
-  FindInPageHost& host_;
+  FindBarView& view_;
   bool open_ = false;
   int searchTextIndex_ = -1;
   int searchTextCount_ = 0;

@@ -17,10 +17,10 @@ namespace {
 constexpr const char* kLocationPath = "/Location";
 }  // namespace
 
-PageToolsController::PageToolsController(TabsModel& tabs, PageToolsHost& host) : tabs_(tabs), host_(host) {}
+PageToolsController::PageToolsController(TabsModel& tabs, PageToolsView& view) : tabs_(tabs), view_(view) {}
 
 void PageToolsController::fontSizeChanged(std::optional<int> step) {
-  host_.dismissPresentedScreen();
+  view_.dismissPresentedScreen();
   auto tab = tabs_.active();
   if (tab && tab->isFlashMode()) {
     showStreamingAlert("Font Size Changed", "Font size change not supported in remote streaming session.");
@@ -28,7 +28,7 @@ void PageToolsController::fontSizeChanged(std::optional<int> step) {
   }
   if (!tab || !tab->content()) return;
   tab->content()->stringByEvaluatingJavaScriptFromString(pageToolsScript());
-  tab->content()->stringByEvaluatingJavaScriptFromString(changefontScript(step.value_or(host_.settingsFontSize())));
+  tab->content()->stringByEvaluatingJavaScriptFromString(changefontScript(step.value_or(view_.settingsFontSize())));
 }
 
 void PageToolsController::printWebPage() {
@@ -41,10 +41,10 @@ void PageToolsController::printWebPage() {
     alert->show();
     return;
   }
-  platform::View* screen = host_.screenView();
+  platform::View* screen = view_.screenView();
   CommonUtils::printPageViewToPrintDataToPrintMenuParentViewMenuCoord(tab->weburl(), tab->browser(), std::nullopt,
                                                                       screen ? screen->shared_from_this() : nullptr,
-                                                                      host_.pageSettingsButtonFrame());
+                                                                      view_.pageSettingsButtonFrame());
 }
 
 void PageToolsController::selectLocation() {
@@ -53,16 +53,16 @@ void PageToolsController::selectLocation() {
     showStreamingAlert("Select Location", "You need to exit out of Flash mode to select your location.");
     return;
   }
-  if (!platform::Device::isPad()) host_.dismissBrowserSettings();
+  if (!platform::Device::isPad()) view_.dismissBrowserSettings();
   if (!tab) return;
   tab->updateLocationWithUrlAndTitle("http://" + serviceHost() + kLocationPath, std::string(kLoadingTitle));
   if (auto* content = tab->content()) content->loadRequest(tab->weburl());
 }
 
 void PageToolsController::launchWebPage(bool houseAd) {
-  host_.dismissPresentedScreen();
-  host_.addNewWebPage();
-  const LaunchPages pages = host_.launchPages();
+  view_.dismissPresentedScreen();
+  view_.addNewWebPage();
+  const LaunchPages pages = view_.launchPages();
   std::string page = pages.whatsNewURL;
   if (houseAd) {
     const std::string& link = pages.houseAdLink;
@@ -79,7 +79,7 @@ void PageToolsController::launchWebPage(bool houseAd) {
   if (!tab) return;
   tab->updateLocationWithUrlAndTitle(page, std::string(kLoadingTitle));
   if (auto* content = tab->content()) content->loadRequest(page);
-  host_.redrawCurrentView({});
+  view_.redrawCurrentView();
 }
 
 const std::shared_ptr<FacebookAppController>& PageToolsController::facebookAppController() {

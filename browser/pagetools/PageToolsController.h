@@ -24,27 +24,30 @@ struct LaunchPages {
   std::string appStoreDomain;
 };
 
-// What the page tools ask of the browser screen.
-class PageToolsHost {
+// The view work that the page tools leave to the screen's views, and what those views know.
+class PageToolsView {
  public:
-  virtual ~PageToolsHost() = default;
+  virtual ~PageToolsView() = default;
   // Closes the modal screen shown over the browser, if any.
   virtual void dismissPresentedScreen() = 0;
   virtual void dismissBrowserSettings() = 0;
-  // The step of the settings' font size.
+  // The step of the font size chosen on the settings screen.
   virtual int settingsFontSize() const = 0;
   // The print menu points from the page-settings button over the screen's view.
   virtual platform::View* screenView() = 0;
   virtual platform::Rect pageSettingsButtonFrame() const = 0;
+  // A new tab on the home page, made active and shown.
   virtual void addNewWebPage() = 0;
-  virtual void redrawCurrentView(const std::string& name) = 0;
+  // Lays the pages out again after the active tab changed its address.
+  virtual void redrawCurrentView() = 0;
+  // The what's-new page of the resources and the banner strip's house ad.
   virtual LaunchPages launchPages() const = 0;
 };
 
 class PageToolsController {
  public:
-  // `tabs` and `host` outlive the tools.
-  PageToolsController(TabsModel& tabs, PageToolsHost& host);
+  // `tabs` and `view` outlive the tools.
+  PageToolsController(TabsModel& tabs, PageToolsView& view);
   PageToolsController(const PageToolsController&) = delete;
   PageToolsController& operator=(const PageToolsController&) = delete;
 
@@ -61,7 +64,7 @@ class PageToolsController {
 
  private:
   TabsModel& tabs_;
-  PageToolsHost& host_;
+  PageToolsView& view_;
   std::shared_ptr<FacebookAppController> facebookAppController_;
 };
 

@@ -102,8 +102,8 @@ std::string pageAddress(const std::string& text) {
 
 }  // namespace
 
-RemoteSessionHandover::RemoteSessionHandover(TabsModel& tabs, RemoteSessionHost& host, SessionViewFactory makeView)
-    : tabs_(tabs), host_(host), makeView_(std::move(makeView)) {}
+RemoteSessionHandover::RemoteSessionHandover(TabsModel& tabs, SessionHandoverView& view, SessionViewFactory makeView)
+    : tabs_(tabs), view_(view), makeView_(std::move(makeView)) {}
 
 RemoteSessionHandover::~RemoteSessionHandover() {
   observers_.clear();
@@ -135,7 +135,7 @@ std::shared_ptr<platform::View> RemoteSessionHandover::makeSessionView(Rect fram
 // --- Starting -----------------------------------------------------------------------------
 
 std::shared_ptr<BrowserObject> RemoteSessionHandover::tabTakingTheSession() {
-  if (host_.searchTextView()) host_.closeSearchBox();
+  view_.closeFindBar();
   auto active = tabs_.active();
   if (!active) return nullptr;
   // A tab showing a session already has nothing to take.
@@ -155,14 +155,14 @@ void RemoteSessionHandover::startFlashSession() {
   auto active = tabTakingTheSession();
   if (!active) return;
   auto web = active->browser();
-  Rect frame = web ? web->frame() : host_.screenView()->bounds();
+  Rect frame = web ? web->frame() : view_.screenView()->bounds();
   if (theView_) {
     reuseSessionView(frame, web);
   } else {
     createSessionView(frame, web);
   }
   if (auto* running = session()) running->setBrowserObject(active);
-  host_.redrawActiveMode();
+  view_.redrawActiveMode();
   CommonUtils::analyticsTrackEventActionEventLabelEventValue("", "flash", "flashstarted", platform::Value(1L));
 }
 
@@ -189,13 +189,13 @@ void RemoteSessionHandover::reuseSessionView(Rect frame, const std::shared_ptr<p
   active->setBrowser(theView_);
   active->setTarget(std::string(kFlashSessionTarget));
   session()->sendActivateTab("0");
-  host_.showGamingKeyboard();
+  view_.showGamingKeyboard();
 }
 
 void RemoteSessionHandover::createSessionView(Rect frame, const std::shared_ptr<platform::View>& web) {
   theView_ = makeView_(frame);
   flashTransitionOldBrowserStartFlashExistingSessionResume(frame, web, true, false, false);
-  host_.showTouchMouseMode();
+  view_.showTouchMouseMode();
   platform::Application::shared().setIdleTimerDisabled(true);
   auto* running = session();
   running->setDelegate(this);
@@ -221,7 +221,7 @@ void RemoteSessionHandover::takeSessionViewFromTab(BrowserObject& tab) {
     dropPageView(kept);
     session()->setOldWebView(nullptr);
   }
-  host_.initBrowserObjectWithWebViewAndAlwaysReload(tab, true);
+  view_.initBrowserObjectWithWebViewAndAlwaysReload(tab, true);
   tab.browser()->setFrame(theView_->frame());
 }
 
@@ -248,15 +248,15 @@ void RemoteSessionHandover::flashTransitionOldBrowserStartFlashExistingSessionRe
   dim->setBackgroundColor(platform::Color::black());
   dim->setUserInteractionEnabled(true);
   dim->setAutoresizingMask(kStretchMask);
-  host_.screenView()->addSubview(dim);
-  host_.screenView()->addSubview(label);
+  view_.screenView()->addSubview(dim);
+  view_.screenView()->addSubview(label);
 
   if (!startFlash) {
     label->setText(platform::localized("Exiting streaming session.\nNative browsing reverted."));
     dim->setAlpha(kOverlayDimAlpha);
     platform::View::animate(
         kOverlayOutSeconds, [dim] { dim->setAlpha(0); },
-        [indicator, label, dim, redraw = whileAlive([this] { host_.redrawActiveMode(); })](bool) {
+        [indicator, label, dim, redraw = whileAlive([this] { view_.redrawActiveMode(); })](bool) {
           indicator->removeFromSuperview();
           label->removeFromSuperview();
           dim->removeFromSuperview();
@@ -316,11 +316,11 @@ void RemoteSessionHandover::showTransitionOverlayAgain(const std::string& text, 
                                                        const std::shared_ptr<platform::Label>& label,
                                                        const std::shared_ptr<platform::View>& dim,
                                                        const std::shared_ptr<platform::View>& indicator) {
-  host_.screenView()->addSubview(theView_);
+  view_.screenView()->addSubview(theView_);
   theView_->setHidden(false);
   label->setText(text);
-  host_.screenView()->addSubview(dim);
-  host_.screenView()->addSubview(label);
+  view_.screenView()->addSubview(dim);
+  view_.screenView()->addSubview(label);
   platform::View::animate(
       seconds, [dim] { dim->setAlpha(0); },
       [dim, label, indicator](bool) {
@@ -343,7 +343,7 @@ void RemoteSessionHandover::showConnected(bool resumed) {
   }
   auto label = std::dynamic_pointer_cast<platform::Label>(running->flashMessage());
   auto dim = running->dimView();
-  host_.screenView()->addSubview(theView_);
+  view_.screenView()->addSubview(theView_);
   theView_->setHidden(false);
   label->removeFromSuperview();
   dim->removeFromSuperview();
@@ -358,8 +358,8 @@ void RemoteSessionHandover::showConnected(bool resumed) {
     label->setNumberOfLines(banner.lines);
   }
   label->setText(text);
-  host_.screenView()->addSubview(dim);
-  host_.screenView()->addSubview(label);
+  view_.screenView()->addSubview(dim);
+  view_.screenView()->addSubview(label);
   std::weak_ptr<platform::View> weakSession = theView_;
   platform::View::animate(
       seconds, [dim] { dim->setAlpha(0); },
@@ -372,7 +372,7 @@ void RemoteSessionHandover::showConnected(bool resumed) {
         shown->setDimView(nullptr);
         shown->setFlashMessage(nullptr);
       });
-  host_.redrawActiveMode();
+  view_.redrawActiveMode();
 }
 
 // --- Parking and ending -------------------------------------------------------------------
@@ -383,8 +383,8 @@ void RemoteSessionHandover::stopFlashSession() {
   lastFlashSessionURL_ = active->weburl();
   session()->enterBackground();
   session()->gotoLocation(std::string(kBlankPage));
-  host_.deactivateAds();
-  host_.initBrowserObjectWithWebViewAndAlwaysReload(*active, true);
+  view_.deactivateAds();
+  view_.initBrowserObjectWithWebViewAndAlwaysReload(*active, true);
   flashTransitionOldBrowserStartFlashExistingSessionResume(theView_->frame(), nullptr, false, true, false);
   active->browser()->setFrame(theView_->frame());
   theView_->removeFromSuperview();
@@ -401,7 +401,7 @@ void RemoteSessionHandover::cleanUpFlashSessions() {
     giveUpRemoteTab(*tab);
     if (tab == active) continue;
     if (tab->browser() != theView_) dropPageView(tab->browser());
-    host_.initBrowserObjectWithWebViewAndAlwaysReload(*tab, true);
+    view_.initBrowserObjectWithWebViewAndAlwaysReload(*tab, true);
   }
 }
 
@@ -434,7 +434,7 @@ void RemoteSessionHandover::terminateFlash(const platform::View* sessionView) {
   auto tabs = tabs_.tabs();
   for (auto& tab : tabs) {
     if (tab->browser() != ended) continue;
-    host_.initBrowserObjectWithWebViewAndAlwaysReload(*tab, true);
+    view_.initBrowserObjectWithWebViewAndAlwaysReload(*tab, true);
     tab->browser()->setFrame(ended->frame());
   }
   // The end of the connection lays the screen out again, which may have put the view back.
@@ -508,24 +508,24 @@ void RemoteSessionHandover::addNewTargetPage(const platform::Dictionary& userInf
   const std::string& id = page->tabId;
   const std::string address = pageAddress(page->address);
   auto* running = session();
-  if (host_.popupBlocker() <= kPopupBlockerOn) {
+  if (view_.popupBlocker() <= kPopupBlockerOn) {
     if (!running) return;
-    host_.showMessage(platform::localized(
+    view_.showMessage(platform::localized(
         "Popup from website blocked. You can turn popup block off in\r\nSettings->Browser->Popup blocker"));
     running->sendCloseTab(id);
     return;
   }
-  if (host_.activemode() != kViewModeTabs) {
-    host_.showMessage(platform::localized(
+  if (view_.activemode() != kViewModeTabs) {
+    view_.showMessage(platform::localized(
         "Website opened popup. To open popup in new tab, you must be in Tab View. Go to Settings->Tabs."));
     if (running) running->sendActivateTab(id);
     return;
   }
   auto active = tabs_.active();
   auto* content = active ? dynamic_cast<platform::WebView*>(active->browser().get()) : nullptr;
-  host_.targetLoadRequestUrlTarget(content, address, kFlashTargetPrefix + id);
+  view_.targetLoadRequestUrlTarget(content, address, kFlashTargetPrefix + id);
   switchFlashSessionTab();
-  host_.showMessage(platform::localized(
+  view_.showMessage(platform::localized(
       "Popup from website opening in new tab. You can block popups in \r\nSettings->Browser->Popup blocker"));
 }
 
@@ -545,7 +545,7 @@ void RemoteSessionHandover::switchFlashSessionTab() {
   auto active = tabTakingTheSession();
   if (!active) return;
   platform::Rect frame = active->browser() ? active->browser()->frame() : platform::Rect();
-  host_.redrawActiveMode();
+  view_.redrawActiveMode();
   if (theView_) {
     auto tabs = tabs_.tabs();
     for (auto& tab : tabs) {
@@ -559,7 +559,7 @@ void RemoteSessionHandover::switchFlashSessionTab() {
     theView_->setFrame(frame);
     session()->enterForeground();
     active->setBrowser(theView_);
-    host_.showGamingKeyboard();
+    view_.showGamingKeyboard();
   }
   if (auto* running = session()) {
     running->setBrowserObject(active);
@@ -569,7 +569,7 @@ void RemoteSessionHandover::switchFlashSessionTab() {
     }
     running->sendActivateTab(id);
   }
-  host_.redrawCurrentView({});
+  view_.redrawCurrentView();
 }
 
 void RemoteSessionHandover::leaveSessionOfDeletedTab(const std::shared_ptr<BrowserObject>& tab) {

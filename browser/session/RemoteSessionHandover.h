@@ -3,7 +3,7 @@
 // the active tab in place of its page, covered by an overlay while it connects, parked when the
 // user leaves it and ended 30 s later, moved between the tabs that show the server's windows,
 // and ended for good (with an alert when it never drew). It is the session view's delegate; it
-// reaches the browser screen through RemoteSessionHost.
+// leaves the view work to the screen's views through SessionHandoverView.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,26 +35,31 @@ inline constexpr const char* kOldTargetPrefix = "oldt";
 inline constexpr double kParkedSessionSeconds = 30.0;
 inline constexpr int kSessionErrorAlertTag = 10000;
 
-// What the hand-over asks of the browser screen.
-class RemoteSessionHost {
+// The view work that the hand-over leaves to the screen's views, and what those views know.
+class SessionHandoverView {
  public:
-  virtual ~RemoteSessionHost() = default;
+  virtual ~SessionHandoverView() = default;
   // The screen's view: the session view and its overlay show in it.
   virtual platform::View* screenView() = 0;
   // Gives `tab` a new local page in the screen, loading its address.
   virtual void initBrowserObjectWithWebViewAndAlwaysReload(BrowserObject& tab, bool alwaysReload) = 0;
   // Lays the screen out again in its current mode.
   virtual void redrawActiveMode() = 0;
-  virtual void redrawCurrentView(const std::string& name) = 0;
+  // Lays the pages out again after the active tab changed.
+  virtual void redrawCurrentView() = 0;
+  // The screen's view mode (Tabs, Full, Split).
   virtual int activemode() const = 0;
-  virtual bool searchTextView() const = 0;
-  virtual void closeSearchBox() = 0;
+  // Closes the find bar if it shows.
+  virtual void closeFindBar() = 0;
+  // The session's key bar and game keys, for the tab that shows the session.
   virtual void showGamingKeyboard() = 0;
   // A new session starts in the touch mouse mode: the mode toggle shows it.
   virtual void showTouchMouseMode() = 0;
+  // The banner strip stops while a session shows.
   virtual void deactivateAds() = 0;
   // The pop-up setting: 0 blocks the server's new windows.
   virtual int popupBlocker() const = 0;
+  // A short message at the top of the screen.
   virtual void showMessage(const std::string& text) = 0;
   // Loads `url` in the tab named `target`, or in a new tab of that name.
   virtual bool targetLoadRequestUrlTarget(platform::WebView* webView, const std::string& url,
@@ -69,8 +74,8 @@ class RemoteSessionHandover : public RemoteConnectionDelegate,
   using SessionViewFactory = std::function<std::shared_ptr<platform::View>(platform::Rect frame)>;
   static std::shared_ptr<platform::View> makeSessionView(platform::Rect frame);
 
-  // `tabs` and `host` outlive the hand-over.
-  RemoteSessionHandover(TabsModel& tabs, RemoteSessionHost& host, SessionViewFactory makeView = makeSessionView);
+  // `tabs` and `view` outlive the hand-over.
+  RemoteSessionHandover(TabsModel& tabs, SessionHandoverView& view, SessionViewFactory makeView = makeSessionView);
   ~RemoteSessionHandover() override;
   RemoteSessionHandover(const RemoteSessionHandover&) = delete;
   RemoteSessionHandover& operator=(const RemoteSessionHandover&) = delete;
@@ -149,7 +154,7 @@ class RemoteSessionHandover : public RemoteConnectionDelegate,
   std::function<void(bool)> whileAlive(std::function<void()> work);
 
   TabsModel& tabs_;
-  RemoteSessionHost& host_;
+  SessionHandoverView& view_;
   SessionViewFactory makeView_;
   std::shared_ptr<platform::View> theView_;
   platform::TimerHandle flashTimer_;

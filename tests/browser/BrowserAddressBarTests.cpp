@@ -141,7 +141,7 @@ TEST_F(AddressBarTest, HoldingBackListsTheHistoryAndReleasingEarlyStepsBack) {
   screen.commands().execute(tandor::BrowserCommand::Back);
   EXPECT_EQ(tab->currentHistoryIndex(), 0);
   EXPECT_FALSE(screen.addressBar().backButtonTimer().isActive());
-  EXPECT_FALSE(screen.historyShown());
+  EXPECT_FALSE(screen.addressBar().historyShown());
 }
 
 }  // namespace
@@ -202,7 +202,7 @@ TEST_F(AddressBarTest, OnTheTabletTheHeldBackShowsTheHistoryInThePopoverUntilAnE
     screen.showBackButtonHistory();
     clock.advanceSeconds(1.0);
   }
-  auto popover = screen.urlSuggestPopoverController();
+  auto popover = screen.addressBar().urlSuggestPopoverController();
   ASSERT_TRUE(popover && popover->isPopoverVisible());
   EXPECT_EQ(popover->popoverContentSize(), (platform::Size{700, 500}));
   EXPECT_EQ(popover->arrowDirections(), platform::PopoverArrowDirectionUp);
@@ -246,7 +246,7 @@ TEST_F(AddressBarTest, OnTheTabletTheBackHistoryShowsAfterASuggestionWasPicked) 
     screen.showBackButtonHistory();
     clock.advanceSeconds(1.0);
   }
-  auto popover = screen.urlSuggestPopoverController();
+  auto popover = screen.addressBar().urlSuggestPopoverController();
   ASSERT_TRUE(popover && popover->isPopoverVisible());
   auto& table = *list.tblView();
   EXPECT_FALSE(list.view()->isHidden());

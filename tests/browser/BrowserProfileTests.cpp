@@ -45,7 +45,7 @@ class ProfileTest : public BrowserScreenTest {
   }
 
   bool awaitProfile() {
-    return runUntil([&] { return browser->receivedData().empty(); });
+    return runUntil([&] { return browser->profileConnections().receivedData().empty(); });
   }
 
   std::vector<testsupport::TestHttpRequest> profileRequests() const { return service.requests(); }
@@ -74,13 +74,13 @@ TEST_F(ProfileTest, AskedAtSetUpAndOnBecomingActiveWithoutAskingForAHost) {
 
 TEST_F(ProfileTest, TagsRunToTwentyThousandThenStartAgainAtZero) {
   auto& screen = openAnswering("{}");
-  EXPECT_EQ(screen.connectioncount(), 1);  // the set-up's request
-  screen.setConnectioncount(19999);
+  EXPECT_EQ(screen.profileConnections().connectioncount(), 1);  // the set-up's request
+  screen.profileConnections().setConnectioncount(19999);
   std::vector<std::string> tags;
   for (int i = 0; i < 3; ++i) {
     screen.sendProfileRequest();
-    tags.push_back(std::to_string(screen.connectioncount()));
-    EXPECT_TRUE(screen.receivedData().contains(tags.back()));
+    tags.push_back(std::to_string(screen.profileConnections().connectioncount()));
+    EXPECT_TRUE(screen.profileConnections().receivedData().contains(tags.back()));
   }
   EXPECT_EQ(tags, (std::vector<std::string>{"20000", "0", "1"}));
   ASSERT_TRUE(awaitProfile());

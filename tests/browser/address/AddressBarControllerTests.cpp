@@ -1,4 +1,4 @@
-// The address bar alone, over the browser's model and a recording host, on the manual clock:
+// The address bar alone, over the browser's model and a recording view, on the manual clock:
 // what Return loads for a typed text, the typing pause and the history's suggestions, the Back
 // button's hold, and a row picked from the lists. Fields other than the address field are left
 // to the screen.
@@ -24,17 +24,18 @@ using tandor::WebLocationObject;
 using browsertests::RecordingPage;
 
 // The screen as the address bar sees it; its operations are recorded by name.
-struct RecordingHost : tandor::AddressBarHost {
+struct RecordingView : tandor::AddressBarView {
   platform::View* screenView() override { return screen.get(); }
   void placeSuggestionList() override { ran.push_back("placeList"); }
   void showListOverScreen(std::shared_ptr<tandor::ListController> list) override {
     ran.push_back("listOverScreen");
     shownList = std::move(list);
   }
-  bool searchTextView() const override { return findBoxOpen; }
-  void closeSearchBox() override { ran.push_back("closeFindBox"); }
-  void displayNewWebPageButtonPressed(bool show) override { ran.push_back(show ? "bookmarks" : "bookmarksClosed"); }
-  void redrawCurrentView(const std::string&) override { ran.push_back("redraw"); }
+  void closeFindBar() override {
+    if (findBoxOpen) ran.push_back("closeFindBox");
+  }
+  void dismissBookmarkList() override { ran.push_back("bookmarksClosed"); }
+  void redrawCurrentView() override { ran.push_back("redraw"); }
 
   std::shared_ptr<platform::View> screen = std::make_shared<platform::View>(platform::Rect{0, 0, 320, 480});
   bool findBoxOpen = false;
@@ -79,8 +80,8 @@ class AddressBarTest : public ::testing::Test {
   tandor::BrowserModel model;
   tandor::TabsModel& tabs = model.tabs();
   tandor::HistoryStore& history = model.history();
-  RecordingHost host;
-  tandor::AddressBarController bar{model, host};
+  RecordingView view;
+  tandor::AddressBarController bar{model, view};
   std::shared_ptr<platform::TextField> field = std::make_shared<platform::TextField>();
   std::shared_ptr<RecordingPage> page = std::make_shared<RecordingPage>();
   std::shared_ptr<BrowserObject> tab = BrowserObject::initWithUrlAndTitle("http://two.test/", "two");
@@ -95,13 +96,13 @@ TEST_F(AddressBarTest, ReturnLoadsTheTypedAddressOrASearchInTheActiveTab) {
                                          {"tom & jerry", "http://search.test/?q=tom%20%26%20jerry"}}) {
     SCOPED_TRACE(c.typed);
     page->loads.clear();
-    host.ran.clear();
+    view.ran.clear();
     field->setText(c.typed);
     EXPECT_TRUE(bar.textFieldShouldReturn(*field));
     EXPECT_EQ(page->loads, std::vector<std::string>{c.loaded});
     EXPECT_EQ(tab->weburl(), c.loaded);
     EXPECT_EQ(tab->webtitle(), tandor::kLoadingTitle);
-    EXPECT_EQ(host.ran, std::vector<std::string>{"bookmarksClosed"});
+    EXPECT_EQ(view.ran, std::vector<std::string>{"bookmarksClosed"});
     EXPECT_EQ(savedLists(), (std::vector<std::string>{"history.plist", "webviews.plist"}));
   }
 }
@@ -113,7 +114,7 @@ TEST_F(AddressBarTest, OnlyTheAddressFieldIsTheAddressBars) {
   EXPECT_TRUE(type(other, " "));
   bar.textFieldShouldBeginEditing(other);
   EXPECT_TRUE(page->loads.empty());
-  EXPECT_TRUE(host.ran.empty());
+  EXPECT_TRUE(view.ran.empty());
   EXPECT_FALSE(bar.googleSuggestTimeoutTimer().isActive());
 }
 
@@ -135,8 +136,8 @@ TEST_F(AddressBarTest, AfterTheTypingPauseTheHistorysMatchesAreShown) {
   EXPECT_EQ(bar.suggestCells()[0]->weburl(), "http://kept.test/");
   auto list = bar.urlSuggestTableViewController().view();
   EXPECT_FALSE(list->isHidden());
-  EXPECT_EQ(list->superview(), host.screen.get());
-  EXPECT_EQ(host.ran, std::vector<std::string>{"placeList"});
+  EXPECT_EQ(list->superview(), view.screen.get());
+  EXPECT_EQ(view.ran, std::vector<std::string>{"placeList"});
   // The end of editing, from any field, ends the pause; the address field's also hides the list.
   ASSERT_TRUE(type(*field, "kep"));
   platform::TextField other;
@@ -156,7 +157,7 @@ TEST_F(AddressBarTest, AHistoryThatGrewTooLargeIsTrimmedAndSaved) {
   ASSERT_TRUE(type(*field, "zzz"));
   clock.advanceSeconds(0.5);
   EXPECT_EQ(history.size(), tandor::kHistoryKeptEntries);
-  EXPECT_TRUE(host.ran.empty());
+  EXPECT_TRUE(view.ran.empty());
   EXPECT_EQ(savedLists(), std::vector<std::string>{"history.plist"});
 }
 
@@ -174,8 +175,8 @@ TEST_F(AddressBarTest, HoldingBackListsTheTabsHistoryAndTheReleaseStepsNowhere) 
     const bool pad = device == platform::UserInterfaceIdiom::Pad;
     SCOPED_TRACE(pad ? "tablet" : "phone");
     platform::Device::setIdiom(device);
-    host.shownList.reset();
-    tandor::AddressBarController held{model, host};
+    view.shownList.reset();
+    tandor::AddressBarController held{model, view};
     held.setUpSuggestionList(*field);
     held.showBackButtonHistory();
     clock.advanceSeconds(1);
@@ -184,7 +185,7 @@ TEST_F(AddressBarTest, HoldingBackListsTheTabsHistoryAndTheReleaseStepsNowhere) 
       rows.push_back(row->webtitle() + "@" + std::to_string(row->historyIndex()));
     EXPECT_EQ(rows, (std::vector<std::string>{"three@2", "-> two <-@1", "one@0"}));
     // The phone lists the history over the screen; the tablet in its popover.
-    EXPECT_EQ(host.shownList != nullptr, !pad);
+    EXPECT_EQ(view.shownList != nullptr, !pad);
     EXPECT_EQ(held.suggestionPopoverShowing(), pad);
     EXPECT_TRUE(held.endBackButtonHold());
     if (pad) held.dismissSuggestionPopover();
@@ -206,18 +207,18 @@ TEST_F(AddressBarTest, APickedBackHistoryRowMovesInTheTabsHistoryButASuggestionI
   EXPECT_EQ(tab->currentHistoryIndex(), 2);
   EXPECT_EQ(page->loads.back(), "http://one.test/");
 
-  host.ran.clear();
+  view.ran.clear();
   savedLists();
   bar.historySelected(std::nullopt);
   EXPECT_EQ(page->loads.size(), 2u);
-  EXPECT_EQ(host.ran, std::vector<std::string>{"redraw"});
+  EXPECT_EQ(view.ran, std::vector<std::string>{"redraw"});
   EXPECT_EQ(savedLists(), (std::vector<std::string>{"history.plist", "webviews.plist"}));
 }
 
 TEST_F(AddressBarTest, EditingTheAddressClosesTheFindBoxAndTheLists) {
-  host.findBoxOpen = true;
+  view.findBoxOpen = true;
   bar.textFieldShouldBeginEditing(*field);
-  EXPECT_EQ(host.ran, (std::vector<std::string>{"closeFindBox", "bookmarksClosed"}));
+  EXPECT_EQ(view.ran, (std::vector<std::string>{"closeFindBox", "bookmarksClosed"}));
   EXPECT_TRUE(bar.urlSuggestTableViewController().view()->isHidden());
 }
 

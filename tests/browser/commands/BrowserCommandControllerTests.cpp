@@ -34,15 +34,14 @@ struct RecordingTarget : tandor::BrowserCommandTarget {
   std::vector<std::string> ran;
 };
 
-// The screen as the address bar sees it: the Back history's list is recorded as shown.
-struct ListRecordingHost : tandor::AddressBarHost {
+// The screen's views as the address bar sees them: the Back history's list is recorded as shown.
+struct ListRecordingView : tandor::AddressBarView {
   platform::View* screenView() override { return screen.get(); }
   void placeSuggestionList() override {}
   void showListOverScreen(std::shared_ptr<tandor::ListController>) override { backHistoryShown = true; }
-  bool searchTextView() const override { return false; }
-  void closeSearchBox() override {}
-  void displayNewWebPageButtonPressed(bool) override {}
-  void redrawCurrentView(const std::string&) override {}
+  void closeFindBar() override {}
+  void dismissBookmarkList() override {}
+  void redrawCurrentView() override {}
   std::shared_ptr<platform::View> screen = std::make_shared<platform::View>(platform::Rect{0, 0, 320, 480});
   bool backHistoryShown = false;
 };
@@ -73,7 +72,7 @@ class BrowserCommandsTest : public ::testing::Test {
   testsupport::TempHome home;
   tandor::BrowserModel model;
   tandor::TabsModel& tabs = model.tabs();
-  ListRecordingHost host;
+  ListRecordingView host;
   tandor::AddressBarController addressBar{model, host};
   RecordingTarget target;
   tandor::BrowserCommandController commands{tabs, addressBar, target};

@@ -1,5 +1,5 @@
-// The page menu alone, over a recording host and tab views that answer the page script from a
-// fixed answer: where a held point reaches the page, the focus change through the host, the
+// The page menu alone, over a recording view and tab views that answer the page script from a
+// fixed answer: where a held point reaches the page, the focus change through the view, the
 // menu's choices, and the window's intercept delegate let go when the menu goes. Those views
 // count as session views (only the real web view is a local page), so the holds land beside
 // them.
@@ -29,12 +29,12 @@ class ScriptedPage : public browsertests::RecordingPage {
 };
 
 // The screen as the menu sees it; its operations are recorded by name.
-struct RecordingHost : tandor::PageMenuHost {
-  explicit RecordingHost(tandor::TabsModel& model) : tabs(model) {}
+struct RecordingView : tandor::PageMenuView {
+  explicit RecordingView(tandor::TabsModel& model) : tabs(model) {}
   platform::View* screenView() override { return screen.get(); }
   bool popoverShowing() const override { return popover; }
   std::optional<PageArea> pageArea() const override { return area; }
-  void displayNewWebPageButtonPressed(bool show) override { ran.push_back(show ? "bookmarks" : "bookmarksClosed"); }
+  void dismissBookmarkList() override { ran.push_back("bookmarksClosed"); }
   void addNewWebPageButtonPressed() override { ran.push_back("addBookmark"); }
   void addNewWebPage() override {
     ran.push_back("newTab");
@@ -67,16 +67,16 @@ class PageMenuTest : public ::testing::Test {
     platform::ActionSheet::clearShownSheets();
     window->setRootViewController(root);
     window->makeKeyAndVisible();
-    root->view()->addSubview(host.screen);
+    root->view()->addSubview(view.screen);
     for (const char* name : {"left", "right"}) {
       auto tab = BrowserObject::initWithUrlAndTitle(std::string("http://") + name + ".test/page", name);
       auto page = std::make_shared<ScriptedPage>(platform::Rect{name[0] == 'l' ? 0.0 : 160.0, 40, 160, 400});
       tab->setBrowser(page);
-      host.screen->addSubview(page);
+      view.screen->addSubview(page);
       tabs.append(tab);
     }
     tabs.activate(tabs.tabs()[0]);
-    model.setHomepageURL(host.home);
+    model.setHomepageURL(view.home);
     menu->attach(screen);
   }
   ~PageMenuTest() override { platform::Application::shared().setKeyWindow(nullptr); }
@@ -102,8 +102,8 @@ class PageMenuTest : public ::testing::Test {
 
   tandor::BrowserModel model;
   tandor::TabsModel& tabs = model.tabs();
-  RecordingHost host{tabs};
-  std::unique_ptr<tandor::PageMenuController> menu = std::make_unique<tandor::PageMenuController>(model, host);
+  RecordingView view{tabs};
+  std::unique_ptr<tandor::PageMenuController> menu = std::make_unique<tandor::PageMenuController>(model, view);
   InterceptingScreen screen{*menu};
   std::shared_ptr<platform::EventInterceptWindow> window = std::make_shared<platform::EventInterceptWindow>();
   std::shared_ptr<platform::ViewController> root = std::make_shared<platform::ViewController>();
@@ -125,7 +125,7 @@ TEST_F(PageMenuTest, AHeldPointReachesThePageOnlyBetweenTheBarsAndLessTheirOffse
                         Case{phone, 436, 362}, Case{phone, 437, std::nullopt}, Case{tablet, 470, 426}}) {
     SCOPED_TRACE(c.y);
     heard.clear();
-    host.area = c.area;
+    view.area = c.area;
     hold({20, c.y});
     ASSERT_EQ(heard.size(), c.pageY ? 1u : 0u);
     if (!c.pageY) continue;
@@ -138,11 +138,11 @@ TEST_F(PageMenuTest, AHeldPointReachesThePageOnlyBetweenTheBarsAndLessTheirOffse
 TEST_F(PageMenuTest, APopoverOrASecondFingerStopsTheHold) {
   clearScreen();
   platform::ManualClock clock;
-  host.popover = true;
+  view.popover = true;
   window->touchBegan(1, {50, 100});
   EXPECT_FALSE(menu->contextualMenuTimer().isActive());
   window->touchEnded(1);
-  host.popover = false;
+  view.popover = false;
   window->touchBegan(1, {50, 100});
   EXPECT_TRUE(menu->contextualMenuTimer().isActive());
   window->touchBegan(2, {60, 100});
@@ -158,13 +158,13 @@ TEST_F(PageMenuTest, TouchingTheOtherVisibleTabGivesItTheFocus) {
   tabs.tabs()[1]->setIsActiveView(true);
   window->touchBegan(1, {10, 100});
   window->touchEnded(1);
-  EXPECT_TRUE(host.ran.empty()) << "the active tab keeps the focus without a word";
+  EXPECT_TRUE(view.ran.empty()) << "the active tab keeps the focus without a word";
   window->touchBegan(1, {200, 100});
   window->touchEnded(1);
-  EXPECT_EQ(host.ran, std::vector<std::string>{"bookmarksClosed"});
+  EXPECT_EQ(view.ran, std::vector<std::string>{"bookmarksClosed"});
   EXPECT_EQ(tabs.active(), tabs.tabs()[1]);
   // The marker over the newly focused tab.
-  EXPECT_GT(host.screen->subviews().size(), 2u);
+  EXPECT_GT(view.screen->subviews().size(), 2u);
 }
 
 TEST_F(PageMenuTest, TheMenusChoicesRunTheScreensOperations) {
@@ -176,17 +176,17 @@ TEST_F(PageMenuTest, TheMenusChoicesRunTheScreensOperations) {
                                                                 "SaveLink", "SavePicture", "SaveContent", "Cancel"}));
   EXPECT_EQ(menu->contextualLink(), "http://left.test/next");
   sheet->answer(0);
-  EXPECT_EQ(host.ran, std::vector<std::string>{"addBookmark"});
-  host.ran.clear();
+  EXPECT_EQ(view.ran, std::vector<std::string>{"addBookmark"});
+  view.ran.clear();
   menu->openContextualMenuAtOriginal({50, 60}, {50, 100});
   sheet = platform::ActionSheet::lastShownSheet();
   ASSERT_TRUE(sheet);
   sheet->answer(1);
-  EXPECT_EQ(host.ran, std::vector<std::string>{"newTab"});
+  EXPECT_EQ(view.ran, std::vector<std::string>{"newTab"});
   ASSERT_EQ(tabs.size(), 3u);
   auto opened = tabs.active();
   EXPECT_EQ(dynamic_cast<ScriptedPage&>(*opened->browser()).loads, std::vector<std::string>{"http://left.test/next"});
-  EXPECT_EQ(opened->weburl(), host.home);
+  EXPECT_EQ(opened->weburl(), view.home);
 }
 
 TEST_F(PageMenuTest, AFrameLoadsInsteadOfAMenu) {

@@ -1,7 +1,7 @@
-// Find in page alone, over a recording host and the platform's alerts: the current match as searches count and the step
-// buttons move it, Return in the find field, and the alert that a session tab gets instead.
-// The active tab has no page of its own yet (a restored tab gets one when first shown), so the
-// page searched is handed in; a tab that shows any other view counts as a session tab.
+// Find in page alone, over a recording find bar view and the platform's alerts: the current match as searches count and
+// the step buttons move it, Return in the find field, and the alert that a session tab gets instead. The active tab has
+// no page of its own yet (a restored tab gets one when first shown), so the page searched is handed in; a tab that
+// shows any other view counts as a session tab.
 #include "browser/pagetools/FindInPageController.h"
 
 #include <gtest/gtest.h>
@@ -24,14 +24,10 @@ class CountingPage : public browsertests::RecordingPage {
   }
 };
 
-struct RecordingHost : tandor::FindInPageHost {
+struct RecordingView : tandor::FindBarView {
   void showFindBar() override { ran.push_back("showBar"); }
-  void closeSearchBox() override {
-    ran.push_back("closeBar");
-    find->closed();
-  }
-  void displayNewWebPageButtonPressed(bool show) override { ran.push_back(show ? "bookmarks" : "bookmarksClosed"); }
-  tandor::FindInPageController* find = nullptr;
+  void hideFindBar() override { ran.push_back("hideBar"); }
+  void dismissBookmarkList() override { ran.push_back("bookmarksClosed"); }
   std::vector<std::string> ran;
 };
 
@@ -39,7 +35,6 @@ class FindInPageTest : public ::testing::Test {
  protected:
   FindInPageTest() {
     platform::AlertView::clearShownAlerts();
-    host.find = &find;
     tabs.append(blank);
     tabs.activate(blank);
     find.buildSearchBar(*bar, delegate);
@@ -62,8 +57,8 @@ class FindInPageTest : public ::testing::Test {
   }
 
   tandor::TabsModel tabs;
-  RecordingHost host;
-  tandor::FindInPageController find{tabs, host};
+  RecordingView view;
+  tandor::FindInPageController find{tabs, view};
   std::shared_ptr<BrowserObject> blank = std::make_shared<BrowserObject>();
   std::shared_ptr<platform::View> bar = std::make_shared<platform::View>(platform::Rect{0, 0, 320, 44});
   platform::TextFieldDelegate delegate;
@@ -111,7 +106,7 @@ TEST_F(FindInPageTest, TheStepButtonsFollowTheCurrentMatch) {
 TEST_F(FindInPageTest, ReturnInTheFindFieldStartsANewSearchAndShowsItsCount) {
   platform::TextField other;
   EXPECT_FALSE(find.searchFieldReturned(other));
-  EXPECT_TRUE(host.ran.empty());
+  EXPECT_TRUE(view.ran.empty());
 
   page.matches = 4;
   find.highlightAllOccurencesOfStringWebViewer("x", &page);
@@ -119,32 +114,33 @@ TEST_F(FindInPageTest, ReturnInTheFindFieldStartsANewSearchAndShowsItsCount) {
   EXPECT_TRUE(find.searchFieldReturned(*find.searchTextField()));
   EXPECT_EQ(find.searchTextIndex(), -1) << "a new search starts again from no match";
   EXPECT_EQ(find.searchcount()->text(), "0 words found.");
-  EXPECT_EQ(host.ran, std::vector<std::string>{"bookmarksClosed"});
+  EXPECT_EQ(view.ran, std::vector<std::string>{"bookmarksClosed"});
 }
 
-TEST_F(FindInPageTest, OpeningShowsTheBarAndClosingEndsTheEditing) {
+TEST_F(FindInPageTest, OpeningShowsTheBarAndClosingEndsTheEditingAndHidesIt) {
   find.searchText();
-  EXPECT_EQ(host.ran, std::vector<std::string>{"showBar"});
+  EXPECT_EQ(view.ran, std::vector<std::string>{"showBar"});
   EXPECT_TRUE(find.isOpen());
   EXPECT_TRUE(find.searchTextField()->isFirstResponder());
-  find.closed();
+  find.close();
   EXPECT_FALSE(find.isOpen());
   EXPECT_FALSE(find.searchTextField()->isFirstResponder());
+  EXPECT_EQ(view.ran, (std::vector<std::string>{"showBar", "hideBar"}));
 }
 
 TEST_F(FindInPageTest, ASessionTabGetsAnAlertAndAnOpenBarCloses) {
   find.searchText();
-  host.ran.clear();
+  view.ran.clear();
   showSession();
   find.searchText();
   EXPECT_EQ(alertsShown(), std::vector<std::string>{"Search Text"});
-  EXPECT_EQ(host.ran, std::vector<std::string>{"closeBar"});
+  EXPECT_EQ(view.ran, std::vector<std::string>{"hideBar"});
   EXPECT_FALSE(find.isOpen());
-  host.ran.clear();
+  view.ran.clear();
   page.matches = 3;
   EXPECT_EQ(find.highlightAllOccurencesOfStringWebViewer("x", &page), 0);
   EXPECT_EQ(alertsShown(), std::vector<std::string>{"Search Text"});
-  EXPECT_TRUE(host.ran.empty());
+  EXPECT_TRUE(view.ran.empty());
   EXPECT_TRUE(page.calls.empty());
 }
 

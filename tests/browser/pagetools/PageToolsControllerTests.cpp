@@ -1,4 +1,4 @@
-// The page tools alone, over a recording host: a tab that streams a session answers each tool
+// The page tools alone, over a recording view: a tab that streams a session answers each tool
 // with an alert and keeps its page, the location page replaces the active tab's address, and a
 // launch opens the what's-new page or the house ad's link in a new tab (a store link goes to the
 // system instead). Tabs here have no page of their own (a restored tab gets one when first
@@ -19,8 +19,8 @@ namespace {
 
 using tandor::BrowserObject;
 
-struct ToolsHost : tandor::PageToolsHost {
-  explicit ToolsHost(tandor::TabsModel& model) : tabs(model) {}
+struct ToolsView : tandor::PageToolsView {
+  explicit ToolsView(tandor::TabsModel& model) : tabs(model) {}
   void dismissPresentedScreen() override {}
   void dismissBrowserSettings() override { ran.push_back("settings closed"); }
   int settingsFontSize() const override { return 0; }
@@ -32,7 +32,7 @@ struct ToolsHost : tandor::PageToolsHost {
     tabs.activate(tab);
     ran.push_back("new tab");
   }
-  void redrawCurrentView(const std::string&) override {}
+  void redrawCurrentView() override {}
   tandor::LaunchPages launchPages() const override { return pages; }
 
   tandor::TabsModel& tabs;
@@ -49,8 +49,8 @@ class PageToolsTest : public ::testing::Test {
   }
 
   tandor::TabsModel tabs;
-  ToolsHost host{tabs};
-  tandor::PageToolsController tools{tabs, host};
+  ToolsView view{tabs};
+  tandor::PageToolsController tools{tabs, view};
   std::shared_ptr<BrowserObject> tab = BrowserObject::initWithUrlAndTitle("http://page.test/", "Page");
 };
 
@@ -68,10 +68,10 @@ TEST_F(PageToolsTest, ASessionTabAnswersEachToolWithAnAlertAndKeepsItsPage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tool);
-    host.ran.clear();
+    view.ran.clear();
     platform::AlertView::clearShownAlerts();
     c.use();
-    EXPECT_TRUE(host.ran.empty());
+    EXPECT_TRUE(view.ran.empty());
     ASSERT_EQ(platform::AlertView::shownAlerts().size(), 1u);
     EXPECT_EQ(platform::AlertView::shownAlerts()[0]->title(), c.alert);
     EXPECT_EQ(tab->weburl(), "http://page.test/");
@@ -86,11 +86,11 @@ TEST_F(PageToolsTest, ASessionTabAnswersEachToolWithAnAlertAndKeepsItsPage) {
 TEST_F(PageToolsTest, TheLocationPageReplacesTheActiveTabsAddressAndClosesThePhonesSettings) {
   for (auto idiom : {platform::UserInterfaceIdiom::Phone, platform::UserInterfaceIdiom::Pad}) {
     platform::Device::setIdiom(idiom);
-    host.ran.clear();
+    view.ran.clear();
     tools.selectLocation();
     EXPECT_EQ(tab->weburl(), "http://" + tandor::serviceHost() + "/Location");
     EXPECT_EQ(tab->webtitle(), tandor::kLoadingTitle);
-    EXPECT_EQ(host.ran, idiom == platform::UserInterfaceIdiom::Pad ? std::vector<std::string>{}
+    EXPECT_EQ(view.ran, idiom == platform::UserInterfaceIdiom::Pad ? std::vector<std::string>{}
                                                                    : std::vector<std::string>{"settings closed"});
   }
   platform::Device::setIdiom(platform::UserInterfaceIdiom::Phone);
@@ -114,7 +114,7 @@ TEST_F(PageToolsTest, ALaunchOpensTheWhatsNewPageOrTheHouseAdsLinkInANewTab) {
   auto& application = platform::Application::shared();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    host.pages.houseAdLink = c.link;
+    view.pages.houseAdLink = c.link;
     const std::size_t opened = application.openedURLs().size();
     const std::size_t before = tabs.size();
     tools.launchWebPage(c.houseAd);

@@ -54,8 +54,9 @@ class RecordingSessionView : public tandor::UIRemoteViewBrowser {
   Log& log_;
 };
 
-// The screen as the hand-over sees it: a view, local pages made on request, and its answers.
-struct RecordingScreen : tandor::RemoteSessionHost {
+// The screen's views as the hand-over sees them: a view, local pages made on request, and their
+// answers.
+struct RecordingScreen : tandor::SessionHandoverView {
   explicit RecordingScreen(tandor::TabsModel& model) : tabs(model) {}
 
   platform::View* screenView() override { return screen.get(); }
@@ -66,10 +67,9 @@ struct RecordingScreen : tandor::RemoteSessionHost {
     ran.push_back("local page " + tab.weburl());
   }
   void redrawActiveMode() override {}
-  void redrawCurrentView(const std::string&) override {}
+  void redrawCurrentView() override {}
   int activemode() const override { return mode; }
-  bool searchTextView() const override { return false; }
-  void closeSearchBox() override {}
+  void closeFindBar() override {}
   void showGamingKeyboard() override {}
   void showTouchMouseMode() override { ran.push_back("touch mode"); }
   void deactivateAds() override {}

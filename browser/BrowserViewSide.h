@@ -1,0 +1,67 @@
+#pragma once
+// The view work that the browser screen's collaborators leave to the screen's views, each through
+// a narrow interface of the collaborator's own: the find bar's place, the page tools' screens and
+// pages, where the page menu finds the page, the address bar's lists, the session hand-over's
+// overlays, pages and messages. It holds no state of its own; the views it acts on are the
+// screen's, so that no collaborator holds the screen itself.
+#include "browser/BrowserViewController.h"
+
+namespace tandor {
+
+class BrowserViewController::ViewSide final : public FindBarView,
+                                              public PageToolsView,
+                                              public PageMenuView,
+                                              public AddressBarView,
+                                              public SessionHandoverView {
+ public:
+  explicit ViewSide(BrowserViewController& screen) : screen_(screen) {}
+
+  // The find bar.
+  void showFindBar() override;
+  void hideFindBar() override;
+  void dismissBookmarkList() override;
+
+  // The page tools.
+  void dismissPresentedScreen() override;
+  void dismissBrowserSettings() override { screen_.dismissBrowserSettings(); }
+  int settingsFontSize() const override;
+  platform::View* screenView() override { return screen_.view().get(); }
+  platform::Rect pageSettingsButtonFrame() const override;
+  void addNewWebPage() override { screen_.addNewWebPage(); }
+  void redrawCurrentView() override { screen_.redrawCurrentView(); }
+  LaunchPages launchPages() const override;
+
+  // The page menu.
+  bool popoverShowing() const override;
+  std::optional<PageArea> pageArea() const override;
+  void addNewWebPageButtonPressed() override { screen_.addNewWebPageButtonPressed(); }
+
+  // The address bar.
+  void placeSuggestionList() override { screen_.placeSuggestionList(); }
+  void showListOverScreen(std::shared_ptr<ListController> list) override;
+  void closeFindBar() override;
+  void typedAddressLoading(const BrowserObject& tab, const std::string& address, const std::string& typed) override {
+    screen_.typedAddressLoading(tab, address, typed);
+  }
+
+  // The session hand-over.
+  void initBrowserObjectWithWebViewAndAlwaysReload(BrowserObject& tab, bool alwaysReload) override {
+    screen_.initBrowserObjectWithWebViewAndAlwaysReload(tab, alwaysReload);
+  }
+  void redrawActiveMode() override { screen_.redrawViews(screen_.activemode_); }
+  int activemode() const override { return screen_.activemode_; }
+  void showGamingKeyboard() override { screen_.showGamingKeyboard(); }
+  void showTouchMouseMode() override;
+  void deactivateAds() override;
+  int popupBlocker() const override { return screen_.settings_->popupBlocker(); }
+  void showMessage(const std::string& text) override { screen_.showMessage(text); }
+  bool targetLoadRequestUrlTarget(platform::WebView* webView, const std::string& url,
+                                  const std::string& target) override {
+    return screen_.targetLoadRequestUrlTarget(webView, url, target);
+  }
+
+ private:
+  BrowserViewController& screen_;
+};
+
+}  // namespace tandor
