@@ -1,6 +1,7 @@
-// Runs a fuzz target's entry point once over every file of the folders (or files) named on the
-// command line, so that the ordinary build checks the seed corpora and the kept findings without
-// the fuzzing engine. Fails when a path is missing or when nothing was run.
+// Runs the entry point of the fuzz target named first on the command line once over every file of
+// the folders (or files) named after it, so that the ordinary build checks the seed corpora and
+// the kept findings without the fuzzing engine. Fails when the target is unknown, a path is
+// missing or nothing was run.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -9,11 +10,11 @@
 #include <iterator>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+#include "fuzz/ReplayTargets.h"
 
 namespace {
 
-bool runFile(const std::filesystem::path& file) {
+bool runFile(const fuzzing::ReplayTarget& target, const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "cannot read %s\n", file.c_str());
@@ -21,19 +22,34 @@ bool runFile(const std::filesystem::path& file) {
   }
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::fprintf(stderr, "running %s (%zu bytes)\n", file.c_str(), bytes.size());
-  LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+  target.run(bytes.data(), bytes.size());
   return true;
+}
+
+const fuzzing::ReplayTarget* findTarget(std::string_view name) {
+  const auto& targets = fuzzing::replayTargets();
+  auto found = std::find_if(targets.begin(), targets.end(), [&](const auto& target) { return target.name == name; });
+  return found == targets.end() ? nullptr : &*found;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s TARGET [INPUT ...]\n", argv[0]);
+    return 1;
+  }
+  const fuzzing::ReplayTarget* target = findTarget(argv[1]);
+  if (!target) {
+    std::fprintf(stderr, "no such fuzz target: %s\n", argv[1]);
+    return 1;
+  }
   int ran = 0;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 2; i < argc; ++i) {
     std::filesystem::path path = argv[i];
     std::error_code ec;
     if (std::filesystem::is_regular_file(path, ec)) {
-      if (!runFile(path)) return 1;
+      if (!runFile(*target, path)) return 1;
       ++ran;
       continue;
     }
@@ -47,7 +63,7 @@ int main(int argc, char** argv) {
     }
     std::sort(files.begin(), files.end());
     for (const auto& file : files) {
-      if (!runFile(file)) return 1;
+      if (!runFile(*target, file)) return 1;
       ++ran;
     }
   }
