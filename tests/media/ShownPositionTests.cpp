@@ -23,7 +23,7 @@ class ShownPositionTest : public PlayerFixture {
   std::optional<int> shownPicture() {
     platform::RGBAImage image;
     if (auto* player = dynamic_cast<MPMoviePlayerController2*>(viewer->playerController())) {
-      image = static_cast<platform::MoviePlayerView&>(*player->view()).picture();
+      image = static_cast<platform::MoviePlayerView&>(*player->view()).picture().toRGBA();
     } else if (auto view = viewer->yuvrgbGLView()) {
       image = view->lastPictureRGBA();
     }
