@@ -73,7 +73,12 @@ TEST_F(ShownPositionTest, BothPlayersReportThePictureOnTheScreenPausedSoughtAndR
     EXPECT_TRUE(showsThePosition("resumed"));
 
     player.setCurrentPlaybackTime(1.06);
-    ASSERT_TRUE(testsupport::runUntil([&] { return shownPicture() == 10 || shownPicture() == 11; }));
+    // A picture of the new place (from 1.0 s on; the place left was past 2.4 s). On a starved
+    // machine the player may pass over its first pictures: its decoder skips work once behind.
+    ASSERT_TRUE(testsupport::runUntil([&] {
+      const auto shown = shownPicture();
+      return shown >= 10 && shown < 20;
+    }));
     EXPECT_TRUE(showsThePosition("sought while playing"));
     player.stop();
   }
