@@ -46,7 +46,7 @@
 #include "platform/ui/Window.h"
 #include "session/decoding/AccessUnitGate.h"
 #include "session/decoding/PictureCopier.h"
-#include "session/decoding/ScreenPictureConverter.h"
+#include "platform/media/ScreenPictureConverter.h"
 #include "session/decoding/YUVRGBGLView.h"
 #include "session/framebuffer/MovieDecoder.h"
 #include "session/framebuffer/VNCContentView.h"
@@ -300,7 +300,7 @@ void BM_FixedCostsOfOnePicture(benchmark::State& state) {
   auto view = std::make_shared<platform::ScreenImageView>(kScreen);
   window.addSubview(view);
   platform::ScreenRenderer screen(kScreen.size, 1);
-  ScreenPictureConverter converter;
+  platform::ScreenPictureConverter converter;
   // As the engines do: a few pictures in turn, one filled while the screen shows another.
   std::vector<std::shared_ptr<platform::ScreenImage>> converted(3);
   for (auto& image : converted) image = std::make_shared<platform::ScreenImage>();
@@ -323,13 +323,14 @@ void BM_FixedCostsOfOnePicture(benchmark::State& state) {
     } stretchedSizes[] = {{1600, 900, 0}, {960, 540, 0}};
     for (std::size_t i = 0; i < pictures.size(); ++i) {
       const auto& target = converted[i % converted.size()];
+      const std::uint8_t* const planes[] = {pictures[i]->plane(0), pictures[i]->plane(1), pictures[i]->plane(2)};
       for (Stretched& stretched : stretchedSizes) {
         const double before = mainThreadCpuSeconds();
-        converter.convert(*pictures[i], kWidth, kHeight, {}, stretched.width, stretched.height, *target);
+        converter.convert(planes, pictures[i]->linesize(), kWidth, kHeight, {}, stretched.width, stretched.height, *target);
         stretched.seconds += mainThreadCpuSeconds() - before;
       }
       const double before = mainThreadCpuSeconds();
-      converter.convert(*pictures[i], kWidth, kHeight, {}, kWidth, kHeight, *target);
+      converter.convert(planes, pictures[i]->linesize(), kWidth, kHeight, {}, kWidth, kHeight, *target);
       converting += mainThreadCpuSeconds() - before;
       // Every other picture is redrawn cold.
       if (i % 2 == 0) {

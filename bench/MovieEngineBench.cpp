@@ -42,6 +42,9 @@
 //   "vs_floors" is the two floors added over ours (1.0 is as cheap; the goal is 1/1.3), and
 //   "vs_library_undrawn" the library's CPU time over the engine's without drawing (the goal
 //   is 1/1.1).
+// - BM_EngineRealPlaybackCpu: the 1080p file and the 4K file played in real time to their ends,
+//   drawn as the player screen draws them: the process's CPU time over the play beside the
+//   library command's decoding of the same file (see its own comment).
 // - BM_MainThreadHoldOnPauseSeekClose/2160 and /4320: a 4K and an 8K MP4 with sound (a key
 //   frame a second) in the engine, drawn into a picture view the size the player screen gives
 //   it: how long pause, play again, a seek, the screen's close (sound only from there) and the
@@ -502,8 +505,8 @@ void BM_MoviePlayerMarkerSync(benchmark::State& state) {
       std::vector<platform::TimePoint> flashes;
       bool white = false;
       auto look = loop.scheduleTimer(0.001, true, [&](platform::Timer&) {
-        const platform::RGBAImage& picture = player->view()->picture();
-        const bool nowWhite = !picture.isEmpty() && picture.pixels[(picture.pixels.size() / 8) * 4] > 200;
+        const platform::ScreenImage& picture = player->view()->picture();
+        const bool nowWhite = !picture.isEmpty() && (picture.pixel(picture.width / 2, picture.height / 2) >> 24) > 200;
         if (nowWhite && !white) flashes.push_back(platform::Clock::now());
         white = nowWhite;
       });
@@ -711,6 +714,49 @@ void BM_EngineCpuVsDecodePlusGL(benchmark::State& state) {
   state.counters["vs_floors"] = floors / median(drawn);
 }
 BENCHMARK(BM_EngineCpuVsDecodePlusGL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The engine playing `file` in real time to its end, as the player screen plays it, drawing into
+// a picture view of `area`; answers the process's CPU seconds over the whole play.
+double engineRealPlayCpuSeconds(const fs::path& file, platform::Rect area) {
+  InstalledSoundLog installed;
+  auto display = std::make_shared<DrawingDisplay>(area);
+  auto engine = MovieDecoder2::create();
+  display->engine = engine.get();
+  engine->setFilePath(file.string());
+  engine->setDelegate(display);
+  const double before = processCpuSeconds();
+  engine->play();
+  platform::RunLoop::main().runUntil([&] { return display->finished; }, platform::seconds(120));
+  if (display->view) display->view->waitUntilDrawn();
+  const double cpu = processCpuSeconds() - before;
+  engine->stop();
+  platform::FinishingDecoders::waitForAll();
+  return cpu;
+}
+
+// Into a 1280x720 picture view (the player screen's in a window), per file ("fhd_", "uhd_"):
+// the CPU times, and "_over_library", ours over the library's "-f null" decoding (1.0 is as
+// cheap; the goal is at most 1.1).
+void BM_EngineRealPlaybackCpu(benchmark::State& state) {
+  const platform::Rect area(0, 0, 1280, 720);
+  std::vector<double> fhdLibrary, fhdEngine, uhdLibrary, uhdEngine;
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      fhdLibrary.push_back(libraryDecode(files().fullHd).cpuSeconds);
+      fhdEngine.push_back(engineRealPlayCpuSeconds(files().fullHd, area));
+      uhdLibrary.push_back(libraryDecode(files().uhd).cpuSeconds);
+      uhdEngine.push_back(engineRealPlayCpuSeconds(files().uhd, area));
+    }
+  }
+  state.counters["fhd_library_cpu_ms"] = median(fhdLibrary) * 1000;
+  state.counters["fhd_engine_cpu_ms"] = median(fhdEngine) * 1000;
+  state.counters["fhd_over_library"] = median(fhdEngine) / median(fhdLibrary);
+  state.counters["uhd_library_cpu_ms"] = median(uhdLibrary) * 1000;
+  state.counters["uhd_engine_cpu_ms"] = median(uhdEngine) * 1000;
+  state.counters["uhd_over_library"] = median(uhdEngine) / median(uhdLibrary);
+  state.counters["load_1min"] = benchfigures::loadAverage();
+}
+BENCHMARK(BM_EngineRealPlaybackCpu)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // How long `action` held the main thread: its own time, and the longest the run loop then went
 // without a look in the second after it (what the action left to the loop, and the

@@ -67,12 +67,12 @@ void MPMoviePlayerController2::play() {
 }
 
 void MPMoviePlayerController2::savePreviewWhenDue() {
-  const platform::RGBAImage& picture = player_->view()->picture();
+  const platform::ScreenImage& picture = player_->view()->picture();
   if (picture.isEmpty() || player_->currentPlaybackTime() < previewTime_) return;
   previewTimer_.stop();
   std::error_code ec;
   if (!std::filesystem::exists(previewPath_, ec)) {
-    platform::writeJpeg(platform::pixelRowsOf(picture), kPreviewQuality, previewPath_, true);
+    platform::writeJpeg(platform::pixelRowsOf(picture.toRGBA()), kPreviewQuality, previewPath_, true);
   }
   previewPath_.clear();
 }

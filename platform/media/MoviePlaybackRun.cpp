@@ -14,6 +14,8 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/mem.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -435,7 +437,7 @@ void MoviePlaybackRun::convertPictures() {
     DecodedPicture next{};
     Size area;
     ViewContentMode mode;
-    RGBAImage spare;
+    ScreenImage spare;
     {
       std::unique_lock lock(mutex_);
       changed_.wait(lock, [this] { return stopping_.load() || !decoded_.empty(); });
@@ -458,7 +460,7 @@ void MoviePlaybackRun::convertPictures() {
         spares_.pop_back();
       }
     }
-    RGBAImage picture = converted(*next.frame, area, mode, std::move(spare));
+    ScreenImage picture = converted(*next.frame, area, mode, std::move(spare));
     av_frame_free(&next.frame);
     {
       std::lock_guard lock(mutex_);
@@ -470,7 +472,7 @@ void MoviePlaybackRun::convertPictures() {
   }
 }
 
-RGBAImage MoviePlaybackRun::converted(const AVFrame& frame, Size area, ViewContentMode mode, RGBAImage into) {
+ScreenImage MoviePlaybackRun::converted(const AVFrame& frame, Size area, ViewContentMode mode, ScreenImage into) {
   const AVRational aspect = sampleAspect_.num > 0 ? sampleAspect_ : frame.sample_aspect_ratio;
   const UprightSize upright = uprightSize(frame.width, frame.height, aspect, turn_);
   int width = upright.width, height = upright.height;
@@ -480,28 +482,45 @@ RGBAImage MoviePlaybackRun::converted(const AVFrame& frame, Size area, ViewConte
     width = std::max(1, static_cast<int>(std::lround(shown.width())));
     height = std::max(1, static_cast<int>(std::lround(shown.height())));
   }
-  // Scaled as the picture lies in the stream, then turned. Averaging areas shrinks a large
-  // picture (4K into a window) with half the filter taps of the bilinear filter, as smoothly: a
-  // 4K picture into 1280 x 720 took 7.5 ms against 9 to 13 ms here. Enlarging, it is bilinear.
+  // Converted as the picture lies in the stream, then turned.
   const int scaledWidth = turn_.swapsSides() ? height : width;
   const int scaledHeight = turn_.swapsSides() ? width : height;
-  scaler_ = sws_getCachedContext(scaler_, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
-                                 scaledWidth, scaledHeight, AV_PIX_FMT_RGBA, SWS_AREA, nullptr, nullptr, nullptr);
-  if (!scaler_) return {};
-  RGBAImage picture;
-  picture.width = width;
-  picture.height = height;
-  const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
-  if (into.pixels.capacity() >= bytes) picture.pixels = std::move(into.pixels);
-  picture.pixels.resize(bytes);
-  if (!turn_.isNone()) unturned_.resize(bytes);
-  std::uint8_t* scaled = turn_.isNone() ? picture.pixels.data() : unturned_.data();
-  std::uint8_t* planes[4] = {scaled, nullptr, nullptr, nullptr};
-  int strides[4] = {scaledWidth * 4, 0, 0, 0};
-  sws_scale(scaler_, frame.data, frame.linesize, 0, frame.height, planes, strides);
-  if (!turn_.isNone())
-    turnPixels(scaled, scaledWidth * 4, scaledWidth, scaledHeight, 4, turn_, picture.pixels.data(), width * 4);
-  return picture;
+  const std::uint8_t* planes[3] = {frame.data[0], frame.data[1], frame.data[2]};
+  const int* linesizes = frame.linesize;
+  int planesWidth = frame.width, planesHeight = frame.height;
+  if (!ScreenPictureConverter::readsFormat(frame.format)) {
+    if (!planarAtShownSize(frame, scaledWidth, scaledHeight)) return {};
+    for (int plane = 0; plane < 3; ++plane) planes[plane] = planar_[plane];
+    linesizes = planarLinesize_;
+    planesWidth = scaledWidth, planesHeight = scaledHeight;
+  }
+  ScreenImage& target = turn_.isNone() ? into : unturned_;
+  if (!screenConverter_.convert(planes, linesizes, planesWidth, planesHeight, {}, scaledWidth, scaledHeight, target)) {
+    return {};
+  }
+  if (turn_.isNone()) return into;
+  into.width = width;
+  into.height = height;
+  into.opaque = true;
+  into.pixels.resize(static_cast<std::size_t>(width) * height);
+  turnPixels(reinterpret_cast<const std::uint8_t*>(unturned_.pixels.data()), scaledWidth * 4, scaledWidth, scaledHeight,
+             4, turn_, reinterpret_cast<std::uint8_t*>(into.pixels.data()), width * 4);
+  return into;
+}
+
+bool MoviePlaybackRun::planarAtShownSize(const AVFrame& frame, int width, int height) {
+  scaler_ = sws_getCachedContext(scaler_, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), width,
+                                 height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (!scaler_) return false;
+  if (planarWidth_ != width || planarHeight_ != height) {
+    av_freep(&planar_[0]);
+    planarWidth_ = planarHeight_ = 0;
+    if (av_image_alloc(planar_, planarLinesize_, width, height, AV_PIX_FMT_YUV420P, 64) < 0) return false;
+    planarWidth_ = width;
+    planarHeight_ = height;
+  }
+  sws_scale(scaler_, frame.data, frame.linesize, 0, frame.height, planar_, planarLinesize_);
+  return true;
 }
 
 void MoviePlaybackRun::receiveAudio(AVFrame* frame) {
@@ -644,8 +663,12 @@ std::optional<MoviePlaybackRun::TimedPicture> MoviePlaybackRun::takePictureDueAt
     std::lock_guard lock(mutex_);
     if (!clockOrigin_) return std::nullopt;
     displayedUpTo_ = std::max(displayedUpTo_, time);
-    const std::optional<std::size_t> latest = latestDuePicture(timesOf(pictures_), time);
+    std::optional<std::size_t> latest = latestDuePicture(timesOf(pictures_), time);
     if (!latest) return std::nullopt;
+    // The run's first picture is the place it starts at (a seek's, a resume's): shown however
+    // late the display looks, not passed over for a later one.
+    if (!pictureTaken_) latest = 0;
+    pictureTaken_ = true;
     for (std::size_t passed = 0; passed < *latest; ++passed) {
       spares_.push_back(std::move(pictures_.front().picture));
       pictures_.pop_front();
@@ -668,7 +691,7 @@ bool MoviePlaybackRun::picturesPending() {
   return !pictures_.empty() || !decoded_.empty() || converting_;
 }
 
-void MoviePlaybackRun::giveBack(RGBAImage picture) {
+void MoviePlaybackRun::giveBack(ScreenImage picture) {
   if (picture.pixels.empty()) return;
   std::lock_guard lock(mutex_);
   spares_.push_back(std::move(picture));
@@ -688,6 +711,7 @@ void MoviePlaybackRun::close() {
   audioPackets_.clear();
   decoded_.clear();
   sws_freeContext(scaler_);
+  av_freep(&planar_[0]);
   swr_free(&resampler_);
   avcodec_free_context(&video_);
   avcodec_free_context(&audio_);

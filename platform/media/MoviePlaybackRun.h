@@ -1,8 +1,9 @@
 #pragma once
 // One run of a movie from a start time: a worker thread opens the content address, seeks,
 // decodes pictures (with the codec's own threads) and sound (16-bit stereo into an audio queue
-// of its own); a second thread converts each picture to RGBA at the size it is shown at, into
-// a short queue for the display, passing over those the display has already gone past. Nothing
+// of its own); a second thread converts each picture's planes into the screen's pixels at the
+// size it is shown at (as the video view does: ScreenPictureConverter), into a short queue for
+// the display, passing over those the display has already gone past. Nothing
 // before the start time is presented: the sound is cut there, and the pictures between the key
 // frame and the start time are decoded without being kept, the one on screen at the start time
 // coming first.
@@ -33,10 +34,11 @@
 #include "platform/foundation/Clock.h"
 #include "platform/media/DecoderPictureBuffers.h"
 #include "platform/media/PictureTurn.h"
+#include "platform/media/ScreenPictureConverter.h"
 #include "platform/media/SubtitleObject.h"
 #include "platform/media/SubtitleParser.h"
 #include "platform/ui/ContentMode.h"
-#include "platform/ui/RGBAImage.h"
+#include "platform/ui/ScreenImage.h"
 
 struct AVFormatContext;
 struct AVCodecContext;
@@ -57,7 +59,7 @@ class MoviePlaybackRun {
   // A picture converted for the display, with its time in the movie.
   struct TimedPicture {
     double time;
-    RGBAImage picture;
+    ScreenImage picture;
   };
   static constexpr std::size_t kPicturesAhead = 8;
   // Seconds of pictures ready before the clock starts (when more can come).
@@ -87,8 +89,8 @@ class MoviePlaybackRun {
   // a late network holds the pictures back instead of leaving the sound behind). Once the sound
   // has run out (its end, or a gap while the pictures are ready) it runs on by the time since.
   std::optional<double> position();
-  // The latest picture due at `time` (earlier ones are dropped); nullopt when none is due, and
-  // before the clock has started.
+  // The latest picture due at `time` (earlier ones are dropped; the run's first picture never
+  // is); nullopt when none is due, and before the clock has started.
   std::optional<TimedPicture> takePictureDueAt(double time);
   // The time of the next picture ready for the display; nullopt when none is.
   std::optional<double> nextPictureTime();
@@ -100,7 +102,7 @@ class MoviePlaybackRun {
   std::optional<std::vector<std::string>> subtitleChangedAt(double time);
   // A picture no longer shown: its memory is reused for a later picture, or freed by the run's
   // threads, so that the main thread neither frees nor zeroes a large picture's pages.
-  void giveBack(RGBAImage picture);
+  void giveBack(ScreenImage picture);
   // The run decodes pictures only, leaving the sound alone (a still shown while paused). Before
   // start().
   void leaveSoundOut() { soundLeftOut_ = true; }
@@ -155,8 +157,11 @@ class MoviePlaybackRun {
   // The converter thread: converts the decoded pictures in order into `pictures_`.
   void convertPictures();
   // Converts into `into`'s memory when it is large enough: upright and in proportion, at the
-  // size it takes in `area` by `mode`.
-  RGBAImage converted(const AVFrame& frame, Size area, ViewContentMode mode, RGBAImage into);
+  // size it takes in `area` by `mode`; empty when it could not.
+  ScreenImage converted(const AVFrame& frame, Size area, ViewContentMode mode, ScreenImage into);
+  // A picture of a format the converter does not read, made plain 4:2:0 of `width` x `height`
+  // into planar_; false when the library refuses or the storage cannot be had.
+  bool planarAtShownSize(const AVFrame& frame, int width, int height);
   // Under the lock: the worker cannot go on until pictures are taken.
   bool picturesFull() const;
   // Under the lock: starts the clock once both sides are ready (see above).
@@ -199,7 +204,7 @@ class MoviePlaybackRun {
   bool ended_ = false;
   std::deque<TimedPicture> pictures_;
   // Pictures given back or passed over, whose memory the converter reuses.
-  std::vector<RGBAImage> spares_;
+  std::vector<ScreenImage> spares_;
   PacketsAhead videoPackets_, audioPackets_;
   // The reader holds: the packets read ahead for a decoder are at their bound.
   bool readerHeld_ = false;
@@ -207,6 +212,8 @@ class MoviePlaybackRun {
   bool workerWaiting_ = false;
   // The latest time the display asked for a picture at.
   double displayedUpTo_ = -1;
+  // The display has taken a picture of this run.
+  bool pictureTaken_ = false;
   // Set once the input is open: whether pictures will come.
   bool picturesExpected_ = false;
   // The clock: from `clockOrigin_` (by Clock::now()) it runs from `clockFrom_`.
@@ -265,9 +272,16 @@ class MoviePlaybackRun {
   std::thread worker_;
 
   // Converter only.
+  ScreenPictureConverter screenConverter_;
+  // A picture of a format the converter does not read, made plain 4:2:0 at the size shown (one
+  // block from the library's allocator), and its size.
   SwsContext* scaler_ = nullptr;
-  // A turned movie's picture as scaled, before it is turned.
-  std::vector<std::uint8_t> unturned_;
+  std::uint8_t* planar_[4] = {};
+  int planarLinesize_[4] = {};
+  int planarWidth_ = 0;
+  int planarHeight_ = 0;
+  // A turned movie's picture as converted, before it is turned.
+  ScreenImage unturned_;
   std::thread converter_;
   // Held while the threads are made and while they are joined.
   std::mutex threadsMutex_;

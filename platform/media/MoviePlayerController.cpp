@@ -162,9 +162,12 @@ void MoviePlayerController::tick() {
 }
 
 void MoviePlayerController::showDuePicture() {
-  const std::optional<double> now = run_->position();
-  if (!now) return;
-  if (auto due = run_->takePictureDueAt(*now)) {
+  const std::optional<double> clock = run_->position();
+  if (!clock) return;
+  // A still shows the picture of the place asked for: its run's clock goes on from there while
+  // the main thread waits for a turn, and would pass that picture over for a later one.
+  const double now = stillOnly_ ? position_ : *clock;
+  if (auto due = run_->takePictureDueAt(now)) {
     shownPictureTime_ = due->time;
     run_->giveBack(view_->showPicture(std::move(due->picture)));
   }

@@ -9,7 +9,7 @@ void MoviePlayerView::draw(Canvas& canvas) const {
   View::draw(canvas);
   if (picture_.isEmpty()) return;
   Size size{static_cast<double>(picture_.width), static_cast<double>(picture_.height)};
-  canvas.drawPixels(picture_, contentRect(contentMode(), size, bounds()));
+  canvas.drawScreenImage(picture_, contentRect(contentMode(), size, bounds()));
 }
 
 void MoviePlayerView::showSubtitle(const std::vector<std::string>& lines) {

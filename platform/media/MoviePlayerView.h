@@ -1,14 +1,14 @@
 #pragma once
-// The movie player's view: the last picture shown, scaled into the view to fit or to fill
-// (keeping its aspect) or stretched, and the movie's subtitle lines over the foot of the view.
-// Main thread only.
+// The movie player's view: the last picture shown, in the screen's own layout and converted at
+// the size it takes in the view (fit or fill keeping its aspect, or stretched), so that drawing
+// it is a plain copy; and the movie's subtitle lines over the foot of the view. Main thread only.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/ui/ContentMode.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/RGBAImage.h"
+#include "platform/ui/ScreenImage.h"
 #include "platform/ui/View.h"
 
 namespace platform {
@@ -17,9 +17,9 @@ class MoviePlayerView : public View {
  public:
   using View::View;
 
-  const RGBAImage& picture() const { return picture_; }
+  const ScreenImage& picture() const { return picture_; }
   // Shows `picture`; answers the one shown before, for its owner to reuse or free.
-  RGBAImage showPicture(RGBAImage picture) {
+  ScreenImage showPicture(ScreenImage picture) {
     std::swap(picture_, picture);
     setNeedsDisplay();
     return picture;
@@ -32,7 +32,7 @@ class MoviePlayerView : public View {
   void layoutSubviews() override;
 
  private:
-  RGBAImage picture_;
+  ScreenImage picture_;
   std::shared_ptr<Label> subtitleLabel_;  // made with the first subtitle, for the view's width then
   std::vector<std::string> subtitleLines_;
 };

@@ -1,9 +1,10 @@
 #include "session/decoding/PictureCopier.h"
 
+#include "platform/media/ScreenPictureConverter.h"
+
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
-#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -13,12 +14,7 @@ PictureCopier::PictureCopier(int scalerFlags) : scalerFlags_(scalerFlags ? scale
 
 PictureCopier::~PictureCopier() { sws_freeContext(scaler_); }
 
-bool PictureCopier::isDrawableYUV(AVPixelFormat format) {
-  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
-  return d && (d->flags & AV_PIX_FMT_FLAG_PLANAR) && !(d->flags & AV_PIX_FMT_FLAG_RGB) && d->nb_components == 3 &&
-         d->log2_chroma_w == 1 && d->log2_chroma_h == 1 && d->comp[0].depth == 8 && d->comp[0].plane == 0 &&
-         d->comp[1].plane == 1 && d->comp[2].plane == 2;
-}
+bool PictureCopier::isDrawableYUV(AVPixelFormat format) { return platform::ScreenPictureConverter::readsFormat(format); }
 
 AVPixelFormat PictureCopier::displayFormatFor(AVPixelFormat format) {
   return isDrawableYUV(format) ? format : AV_PIX_FMT_YUV420P;

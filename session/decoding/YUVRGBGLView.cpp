@@ -304,7 +304,7 @@ void YUVRGBGLView::renderPlanes(std::shared_ptr<const void> owner, const std::ui
                                 const int linesizes[3], int width, int height, const PlanesAhead* next) {
   if (!owner || fail() || destroyed_) return;
   const Planes picture{{planes[0], planes[1], planes[2]}, {linesizes[0], linesizes[1], linesizes[2]}, width, height};
-  const PictureAdjustments adjustments{{gammaRed_, gammaGreen_, gammaBlue_}, color_};
+  const platform::PictureAdjustments adjustments{{gammaRed_, gammaGreen_, gammaBlue_}, color_};
   auto prepareNext = [&] {
     if (!next || !next->owner) return;
     preparePlanes(next->owner, next->planes, next->linesizes, next->width, next->height);
@@ -337,14 +337,14 @@ void YUVRGBGLView::preparePlanes(std::shared_ptr<const void> owner, const std::u
   // Drawing with the graphics, there is nothing to do ahead.
   if (!owner || !renderThread_ || fail() || destroyed_ || drawsWithGraphics_) return;
   const Planes picture{{planes[0], planes[1], planes[2]}, {linesizes[0], linesizes[1], linesizes[2]}, width, height};
-  const PictureAdjustments adjustments{{gammaRed_, gammaGreen_, gammaBlue_}, color_};
+  const platform::PictureAdjustments adjustments{{gammaRed_, gammaGreen_, gammaBlue_}, color_};
   postWork([this, owner = std::move(owner), picture, adjustments]() mutable {
     prepare(std::move(owner), picture, adjustments);
   });
 }
 
 void YUVRGBGLView::prepare(std::shared_ptr<const void> owner, const Planes& picture,
-                           const PictureAdjustments& adjustments) {
+                           const platform::PictureAdjustments& adjustments) {
   // Refused as drawPicture refuses it: the picture is then drawn (not) when handed over.
   int textureWidth = 0, textureHeight = 0;
   if (!convertsOnProcessor_ || bFail_ || !textureSize(picture, picture.height, textureWidth, textureHeight)) return;
@@ -359,7 +359,7 @@ void YUVRGBGLView::prepare(std::shared_ptr<const void> owner, const Planes& pict
 }
 
 bool YUVRGBGLView::showPrepared(const std::shared_ptr<const void>& owner, const Planes& picture,
-                                const PictureAdjustments& adjustments, bool nextFollows) {
+                                const platform::PictureAdjustments& adjustments, bool nextFollows) {
   Prepared ready;
   {
     std::lock_guard lock(shownMutex_);
@@ -409,7 +409,7 @@ bool YUVRGBGLView::showPrepared(const std::shared_ptr<const void>& owner, const 
   return true;
 }
 
-void YUVRGBGLView::drawPicture(const Planes& picture, const PictureAdjustments& adjustments) {
+void YUVRGBGLView::drawPicture(const Planes& picture, const platform::PictureAdjustments& adjustments) {
   const int width = picture.width, height = picture.height;
   if (bFail_ || width <= 0 || height <= 0 || !picture.data[0] || !picture.data[1] || !picture.data[2]) return;
   // Converting on the processor, a picture larger than textures is refused all the same.
@@ -578,7 +578,7 @@ platform::RGBAImage YUVRGBGLView::readBack() const {
   if (bFail_) return {};
   if (convertsOnProcessor_) {
     std::shared_ptr<const platform::ScreenImage> latest = latestConverted();
-    return latest ? ScreenPictureConverter::toRGBA(*latest, renderWidth_, renderHeight_) : platform::RGBAImage{};
+    return latest ? platform::ScreenPictureConverter::toRGBA(*latest, renderWidth_, renderHeight_) : platform::RGBAImage{};
   }
   if (!framebuffer_ || !context_->makeCurrent()) return {};
   if (renderBufferBehind_) {
@@ -610,7 +610,7 @@ YUVRGBGLView::LastPicture YUVRGBGLView::keepLastPicture() const {
   if (bFail_) return [] { return platform::RGBAImage{}; };
   if (convertsOnProcessor_) {
     return [latest = latestConverted(), width = renderWidth_, height = renderHeight_] {
-      return latest ? ScreenPictureConverter::toRGBA(*latest, width, height) : platform::RGBAImage{};
+      return latest ? platform::ScreenPictureConverter::toRGBA(*latest, width, height) : platform::RGBAImage{};
     };
   }
   auto pixels = std::make_shared<const platform::RGBAImage>(readBack());

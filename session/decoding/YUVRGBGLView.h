@@ -37,9 +37,9 @@
 #include "platform/gl/GLContext.h"
 #include "platform/gl/GLRenderThread.h"
 #include "platform/gl/GLView.h"
+#include "platform/media/ScreenPictureConverter.h"
 #include "session/decoding/PictureConversion.h"
 #include "session/decoding/PictureData.h"
-#include "session/decoding/ScreenPictureConverter.h"
 
 namespace tandor {
 
@@ -141,7 +141,7 @@ class YUVRGBGLView : public platform::GLView {
   struct Prepared {
     std::shared_ptr<const void> owner;
     Planes picture;
-    PictureAdjustments adjustments;
+    platform::PictureAdjustments adjustments;
     std::shared_ptr<platform::ScreenImage> image;
   };
   // The fragment program built for one case: plain conversion, or with gamma and colour factor.
@@ -174,7 +174,7 @@ class YUVRGBGLView : public platform::GLView {
   unsigned createTexture(int width, int height);
   void deleteTextures();
   bool setupScreenTarget();
-  void drawPicture(const Planes& picture, const PictureAdjustments& adjustments);
+  void drawPicture(const Planes& picture, const platform::PictureAdjustments& adjustments);
   // Uploads the picture's planes and draws them for the screen.
   void drawWithProgram(const Planes& picture);
   // Converts the picture on the processor into the storage of the next picture for the screen
@@ -201,12 +201,13 @@ class YUVRGBGLView : public platform::GLView {
   // pictures cost no allocation, or a new one.
   std::shared_ptr<platform::ScreenImage> freeImage() const;
   // Where the GL work runs: converts `picture` ahead into prepared_.
-  void prepare(std::shared_ptr<const void> owner, const Planes& picture, const PictureAdjustments& adjustments);
+  void prepare(std::shared_ptr<const void> owner, const Planes& picture,
+               const platform::PictureAdjustments& adjustments);
   // The owner's thread: shows the prepared picture when it is `picture` with `adjustments`;
   // false when it is not. `nextFollows`: work for the render thread is queued right after, in
   // the same call, and takes the render thread's account along.
   bool showPrepared(const std::shared_ptr<const void>& owner, const Planes& picture,
-                    const PictureAdjustments& adjustments, bool nextFollows);
+                    const platform::PictureAdjustments& adjustments, bool nextFollows);
   // Lets the picture converted ahead go (its owner gets it back).
   void dropPrepared();
   // Stops the GL work; with `lastPicture`, keeps the last picture drawn in it first.
@@ -239,7 +240,7 @@ class YUVRGBGLView : public platform::GLView {
   // whether the render buffer still has to be drawn with it.
   int drawnWidth_ = 0;
   int drawnHeight_ = 0;
-  PictureAdjustments drawnAdjustments_;
+  platform::PictureAdjustments drawnAdjustments_;
   mutable bool renderBufferBehind_ = false;
 
   // The way forced when the view was made, and whether the set-up chose converting on the
@@ -248,7 +249,7 @@ class YUVRGBGLView : public platform::GLView {
   bool convertsOnProcessor_ = false;
   // The opposite choice, for the owner's thread once the set-up has run (false before).
   std::atomic<bool> drawsWithGraphics_{false};
-  ScreenPictureConverter converter_;
+  platform::ScreenPictureConverter converter_;
   // Converting on the processor: the last picture converted, until it is handed to the screen
   // (then shown_ holds it). Where the GL work runs only.
   mutable std::shared_ptr<platform::ScreenImage> converted_;

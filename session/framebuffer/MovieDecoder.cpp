@@ -205,7 +205,10 @@ std::shared_ptr<platform::ScreenImage> MovieDecoder::convertedPicture(const AVFr
     planar_ = std::make_unique<PictureData>(frame.width, frame.height, AV_PIX_FMT_YUV420P);
   }
   if (!planar_->isAllocated() || !copier_.copy(frame, *planar_)) return nullptr;
-  return converter_.convert(*planar_, frame.width, frame.height, {}, width, height, *picture) ? picture : nullptr;
+  const std::uint8_t* const planes[] = {planar_->plane(0), planar_->plane(1), planar_->plane(2)};
+  return converter_.convert(planes, planar_->linesize(), frame.width, frame.height, {}, width, height, *picture)
+             ? picture
+             : nullptr;
 }
 
 std::shared_ptr<platform::ScreenImage> MovieDecoder::freePicture() {

@@ -18,7 +18,7 @@
 #include "session/decoding/PictureCopier.h"
 #include "session/decoding/PictureData.h"
 #include "session/decoding/QMStreamProtocol.h"
-#include "session/decoding/ScreenPictureConverter.h"
+#include "platform/media/ScreenPictureConverter.h"
 #include "session/decoding/ThreadSafeQueue.h"
 #include "session/framebuffer/UpdateMovieImageProtocol.h"
 
@@ -117,7 +117,7 @@ class MovieDecoder : public QMStreamProtocol, public std::enable_shared_from_thi
   // The decoder thread's: the pictures handed out, the converter, and the planar copy of a
   // frame whose planes the converter cannot read as they are.
   std::vector<std::shared_ptr<platform::ScreenImage>> pictures_;
-  ScreenPictureConverter converter_;
+  platform::ScreenPictureConverter converter_;
   PictureCopier copier_;
   std::unique_ptr<PictureData> planar_;
   platform::WorkerThread movieDecoderThread_;

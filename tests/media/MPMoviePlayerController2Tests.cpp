@@ -58,7 +58,7 @@ TEST_F(MPMoviePlayerController2Test, AnMp4PlaysToTheEndWithItsNotificationsAndAP
   ASSERT_TRUE(runUntil([&] { return display->duration > 0; }));
   EXPECT_NEAR(display->duration, 11, 0.2);
   ASSERT_TRUE(runUntil([&] { return !wrapper->player()->view()->picture().isEmpty(); }));
-  EXPECT_TRUE(isRed(wrapper->player()->view()->picture()));
+  EXPECT_TRUE(isRed(wrapper->player()->view()->picture().toRGBA()));
   EXPECT_EQ(wrapper->player()->view()->picture().width, 160);
 
   // The preview is taken once playback passes its time (5 to 9.9 s).
@@ -74,7 +74,7 @@ TEST_F(MPMoviePlayerController2Test, AnMp4PlaysToTheEndWithItsNotificationsAndAP
   // machine (a sanitizer build) comes after the time has run on a while.
   EXPECT_TRUE(runUntil([&] {
     const auto& picture = wrapper->player()->view()->picture();
-    return !picture.isEmpty() && !isRed(picture);
+    return !picture.isEmpty() && !isRed(picture.toRGBA());
   }));
   ASSERT_TRUE(runUntil([&] { return display->finished == 1; }));
   EXPECT_FALSE(wrapper->isPlaying());
@@ -129,7 +129,7 @@ TEST_F(MPMoviePlayerController2Test, SeekAndPauseKeepTheirPositionWithKeyFramesF
     return wrapper->currentPlaybackTime() > 6.8;
   }));
   EXPECT_GE(earliest, 6.5);
-  EXPECT_FALSE(isRed(wrapper->player()->view()->picture()));
+  EXPECT_FALSE(isRed(wrapper->player()->view()->picture().toRGBA()));
   // Pausing and playing on resumes at the paused place, far from any key picture.
   wrapper->pause();
   const double pausedAt = wrapper->currentPlaybackTime();
@@ -144,10 +144,10 @@ TEST_F(MPMoviePlayerController2Test, SeekAndPauseKeepTheirPositionWithKeyFramesF
 }
 
 // Which picture of a movie made by `countingMovie` this is: its grey level counts the pictures.
-long pictureNumber(const platform::RGBAImage& picture) {
-  const std::uint8_t* p = picture.pixels.data() + ((picture.height / 2) * picture.width + picture.width / 2) * 4;
-  // Back from the limited-range grey that the decoder widened to full range.
-  return std::lround((p[1] * 219.0 / 255 + 16) / 6);
+long pictureNumber(const platform::ScreenImage& picture) {
+  const std::uint32_t green = picture.pixel(picture.width / 2, picture.height / 2) >> 16 & 0xFF;
+  // Back from the limited-range grey that the conversion widened to full range.
+  return std::lround((green * 219.0 / 255 + 16) / 6);
 }
 
 TEST_F(MPMoviePlayerController2Test, ARunFromAStartTimeShowsThePictureThereFirstAndNeverGoesBack) {

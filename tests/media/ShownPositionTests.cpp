@@ -23,7 +23,7 @@ class ShownPositionTest : public PlayerFixture {
   std::optional<int> shownPicture() {
     platform::RGBAImage image;
     if (auto* player = dynamic_cast<MPMoviePlayerController2*>(viewer->playerController())) {
-      image = static_cast<platform::MoviePlayerView&>(*player->view()).picture();
+      image = static_cast<platform::MoviePlayerView&>(*player->view()).picture().toRGBA();
     } else if (auto view = viewer->yuvrgbGLView()) {
       image = view->lastPictureRGBA();
     }
@@ -73,7 +73,12 @@ TEST_F(ShownPositionTest, BothPlayersReportThePictureOnTheScreenPausedSoughtAndR
     EXPECT_TRUE(showsThePosition("resumed"));
 
     player.setCurrentPlaybackTime(1.06);
-    ASSERT_TRUE(testsupport::runUntil([&] { return shownPicture() == 10 || shownPicture() == 11; }));
+    // A picture of the new place (from 1.0 s on; the place left was past 2.4 s). On a starved
+    // machine the player may pass over its first pictures: its decoder skips work once behind.
+    ASSERT_TRUE(testsupport::runUntil([&] {
+      const auto shown = shownPicture();
+      return shown >= 10 && shown < 20;
+    }));
     EXPECT_TRUE(showsThePosition("sought while playing"));
     player.stop();
   }

@@ -48,7 +48,7 @@ TEST_F(UprightPicturesTest, BothPlayersShowTurnedAndWideSampledMoviesUprightInPr
       ASSERT_TRUE(view);
       // The picture is converted to the size it takes in the view, so its own size is what is seen.
       ASSERT_TRUE(testsupport::runUntil([&] { return !view->picture().isEmpty(); }));
-      shown = view->picture();
+      shown = view->picture().toRGBA();
       frame = platform::Rect(0, 0, shown.width, shown.height);
     } else {
       ASSERT_TRUE(testsupport::runUntil([&] {

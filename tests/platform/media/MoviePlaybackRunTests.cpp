@@ -6,8 +6,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "tests/support/ClockSteps.h"
 #include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 
@@ -55,7 +57,7 @@ TEST_F(MoviePlaybackRunTest, PicturesAreConvertedToTheSizeTheyAreShownAt) {
     // More pictures than the run keeps ahead: the last ones are converted after the area was
     // set, whenever the first ones were.
     int pictures = 0;
-    RGBAImage last;
+    ScreenImage last;
     auto takeAll = [&] {
       if (auto picture = run.takePictureDueAt(1e9)) {
         ++pictures;
@@ -67,7 +69,7 @@ TEST_F(MoviePlaybackRunTest, PicturesAreConvertedToTheSizeTheyAreShownAt) {
     EXPECT_GT(pictures, 0);
     EXPECT_EQ(last.width, c.width);
     EXPECT_EQ(last.height, c.height);
-    EXPECT_EQ(last.pixels.size(), static_cast<std::size_t>(c.width) * c.height * 4);
+    EXPECT_FALSE(last.isEmpty());
   }
 }
 
@@ -89,6 +91,21 @@ TEST_F(MoviePlaybackRunTest, PicturesComeInTheirOrderAndEachAtItsTime) {
   testsupport::waitUntil(takeInTurn, testsupport::kPatience, std::chrono::milliseconds(2));
   EXPECT_EQ(taken, 10);
   EXPECT_FALSE(run.takePictureDueAt(0.95));
+}
+
+TEST_F(MoviePlaybackRunTest, TheFirstPictureIsShownHoweverLateTheDisplayLooksAndLaterOnesArePassedOver) {
+  MoviePlaybackRun run(clip().string(), 0, {});
+  run.start();
+  // The display looks first when the pictures up to 0.5 s are due (the run holds them all by
+  // then), and again at 0.75 s.
+  ASSERT_TRUE(testsupport::waitUntil([&] { return run.position().has_value(); }));
+  testsupport::letThreadsCatchUp();
+  auto first = run.takePictureDueAt(0.55);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->time, 0.0);
+  std::optional<MoviePlaybackRun::TimedPicture> late;
+  ASSERT_TRUE(testsupport::waitUntil([&] { return (late = run.takePictureDueAt(0.75)).has_value(); }));
+  EXPECT_NEAR(late->time, 0.7, 1e-3);
 }
 
 }  // namespace

@@ -54,10 +54,10 @@ class MoviePlayerInterleavingTest : public testing::Test {
 
   // Notes the picture the player's view shows, when it is a new one.
   void note(MoviePlayerController& player) {
-    const RGBAImage& picture = player.view()->picture();
+    const ScreenImage& picture = player.view()->picture();
     if (picture.isEmpty()) return;
-    const std::uint8_t* p = picture.pixels.data() + ((picture.height / 2) * picture.width + picture.width / 2) * 4;
-    const int number = mediatest::pictureNumberOfGrey(p[1]);
+    const int green = static_cast<int>(picture.pixel(picture.width / 2, picture.height / 2) >> 16 & 0xFF);
+    const int number = mediatest::pictureNumberOfGrey(green);
     if (shown.empty() || shown.back().number != number) shown.push_back({Clock::now(), number});
   }
   // Steps the clock, noting the pictures, until `done` holds.

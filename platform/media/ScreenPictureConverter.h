@@ -1,6 +1,7 @@
 #pragma once
-// Turns a planar YUV 4:2:0 picture into the screen's pixels on the processor, for a view whose
-// graphics system renders in software and so costs more than converting outright: YUV (limited
+// Turns a planar YUV 4:2:0 picture into the screen's pixels on the processor, for a video view
+// whose graphics system renders in software and so costs more than converting outright, and for
+// the movie player's pictures: YUV (limited
 // range, BT.601) to RGB by the library's scaler, written straight into the picture the screen
 // shows (a picture of another size is first stretched plane by plane, at the target's size),
 // then the colour factor and per-channel gamma of the view's fragment program. The gamma goes
@@ -11,17 +12,15 @@
 // storage is used again when it is large enough. One converter is used on one thread at a time.
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <vector>
 
 #include "platform/ui/RGBAImage.h"
 #include "platform/ui/ScreenImage.h"
-#include "session/decoding/PictureData.h"
 
 struct SwsContext;
 
-namespace tandor {
+namespace platform {
 
 // The view's picture adjustments: a gamma per channel (the output is the input raised to
 // 1 / gamma) and a colour factor (0 grey, 1 unchanged, above 1 more saturated).
@@ -39,30 +38,36 @@ class ScreenPictureConverter {
   ScreenPictureConverter(const ScreenPictureConverter&) = delete;
   ScreenPictureConverter& operator=(const ScreenPictureConverter&) = delete;
 
-  // Writes the top-left `width` x `height` of `picture` (three 8-bit planes, chroma half wide
-  // and high), stretched to `targetWidth` x `targetHeight`, into `target` as an opaque picture
-  // (whose storage holds a few pixels more than the picture's: see kWriteSlack).
-  // False (the target untouched) when a size is not positive or the scaler refuses.
-  bool convert(const PictureData& picture, int width, int height, const PictureAdjustments& adjustments,
-               int targetWidth, int targetHeight, platform::ScreenImage& target);
-  // The same from the three planes as a decoder hands them out (`linesizes` bytes per row).
+  // Writes the top-left `width` x `height` of a picture's three 8-bit planes (chroma half wide
+  // and high; `linesizes` bytes per row, as a decoder hands them out), stretched to
+  // `targetWidth` x `targetHeight`, into `target` as an opaque picture (whose storage holds a
+  // few pixels more than the picture's: see kWriteSlack). False (the target untouched) when a
+  // size is not positive or the scaler refuses.
   bool convert(const std::uint8_t* const planes[3], const int linesizes[3], int width, int height,
-               const PictureAdjustments& adjustments, int targetWidth, int targetHeight, platform::ScreenImage& target);
+               const PictureAdjustments& adjustments, int targetWidth, int targetHeight, ScreenImage& target);
+
+  // Whether convert() reads a picture of `format` (an AVPixelFormat) as it is: three 8-bit
+  // planes, chroma half wide and high.
+  static bool readsFormat(int format);
 
   // `image` stretched to `width` x `height` as R, G, B, A bytes (opaque); empty when `image`
   // is. For the rare asks for the drawn frame at the drawable's size: nothing is kept for it.
-  static platform::RGBAImage toRGBA(const platform::ScreenImage& image, int width, int height);
+  static RGBAImage toRGBA(const ScreenImage& image, int width, int height);
 
  private:
   // The planes stretched to `targetWidth` x `targetHeight` into stretched_; false when the
   // library refuses or the storage cannot be had.
   bool stretch(const std::uint8_t* const planes[3], const int linesizes[3], int width, int height, int targetWidth,
                int targetHeight);
-  void adjust(const PictureAdjustments& adjustments, platform::ScreenImage& target);
+  void adjust(const PictureAdjustments& adjustments, ScreenImage& target);
 
   SwsContext* stretcher_ = nullptr;
   SwsContext* colourer_ = nullptr;
-  std::unique_ptr<PictureData> stretched_;
+  // The stretched planes (one block from the library's allocator) and their size.
+  std::uint8_t* stretched_[4] = {};
+  int stretchedLinesize_[4] = {};
+  int stretchedWidth_ = 0;
+  int stretchedHeight_ = 0;
   // The converted rows padded to whole blocks of the library's vector code, for a target width
   // that is not.
   std::vector<std::uint32_t> padded_;
@@ -71,4 +76,4 @@ class ScreenPictureConverter {
   std::array<std::array<std::uint8_t, 256>, 3> gammaTables_{};
 };
 
-}  // namespace tandor
+}  // namespace platform

@@ -1,15 +1,18 @@
-#include "session/decoding/ScreenPictureConverter.h"
+#include "platform/media/ScreenPictureConverter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <span>
 
 extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/mem.h>
+#include <libavutil/pixdesc.h>
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
 }
 
-namespace tandor {
+namespace platform {
 
 namespace {
 
@@ -32,6 +35,7 @@ std::uint8_t clampToByte(std::int64_t value) {
 ScreenPictureConverter::~ScreenPictureConverter() {
   sws_freeContext(stretcher_);
   sws_freeContext(colourer_);
+  av_freep(&stretched_[0]);
 }
 
 // Stretching the planes first and converting at the target's size costs about half of one
@@ -46,29 +50,31 @@ bool ScreenPictureConverter::stretch(const std::uint8_t* const planes[3], const 
   stretcher_ = sws_getCachedContext(stretcher_, width, height, AV_PIX_FMT_YUV420P, targetWidth, targetHeight,
                                     AV_PIX_FMT_YUV420P, flags, nullptr, nullptr, nullptr);
   if (!stretcher_) return false;
-  if (!stretched_ || !stretched_->matches(targetWidth, targetHeight, AV_PIX_FMT_YUV420P)) {
-    stretched_ = std::make_unique<PictureData>(targetWidth, targetHeight, AV_PIX_FMT_YUV420P);
-    if (!stretched_->isAllocated()) {
-      stretched_.reset();
+  if (stretchedWidth_ != targetWidth || stretchedHeight_ != targetHeight) {
+    av_freep(&stretched_[0]);
+    stretchedWidth_ = stretchedHeight_ = 0;
+    if (av_image_alloc(stretched_, stretchedLinesize_, targetWidth, targetHeight, AV_PIX_FMT_YUV420P, 64) < 0) {
       return false;
     }
+    stretchedWidth_ = targetWidth;
+    stretchedHeight_ = targetHeight;
   }
   const std::uint8_t* const in[] = {planes[0], planes[1], planes[2], nullptr};
   const int inStrides[] = {linesizes[0], linesizes[1], linesizes[2], 0};
-  sws_scale(stretcher_, in, inStrides, 0, height, stretched_->data(), stretched_->linesize());
+  sws_scale(stretcher_, in, inStrides, 0, height, stretched_, stretchedLinesize_);
   return true;
 }
 
-bool ScreenPictureConverter::convert(const PictureData& picture, int width, int height,
-                                     const PictureAdjustments& adjustments, int targetWidth, int targetHeight,
-                                     platform::ScreenImage& target) {
-  const std::uint8_t* const planes[] = {picture.plane(0), picture.plane(1), picture.plane(2)};
-  return convert(planes, picture.linesize(), width, height, adjustments, targetWidth, targetHeight, target);
+bool ScreenPictureConverter::readsFormat(int format) {
+  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
+  return d && (d->flags & AV_PIX_FMT_FLAG_PLANAR) && !(d->flags & AV_PIX_FMT_FLAG_RGB) && d->nb_components == 3 &&
+         d->log2_chroma_w == 1 && d->log2_chroma_h == 1 && d->comp[0].depth == 8 && d->comp[0].plane == 0 &&
+         d->comp[1].plane == 1 && d->comp[2].plane == 2;
 }
 
 bool ScreenPictureConverter::convert(const std::uint8_t* const planes[3], const int linesizes[3], int width, int height,
                                      const PictureAdjustments& adjustments, int targetWidth, int targetHeight,
-                                     platform::ScreenImage& target) {
+                                     ScreenImage& target) {
   if (width <= 0 || height <= 0 || targetWidth <= 0 || targetHeight <= 0) return false;
   if (!planes[0] || !planes[1] || !planes[2]) return false;
   // Every format the view draws has the planes of plain 4:2:0, and the view reads them all as
@@ -79,8 +85,8 @@ bool ScreenPictureConverter::convert(const std::uint8_t* const planes[3], const 
   const int scaledWidth = targetWidth + (targetWidth & 1);
   const bool stretched = width != scaledWidth || height != targetHeight;
   if (stretched && !stretch(planes, linesizes, width, height, scaledWidth, targetHeight)) return false;
-  const std::uint8_t* const* from = stretched ? stretched_->data() : planes;
-  const int* fromStrides = stretched ? stretched_->linesize() : linesizes;
+  const std::uint8_t* const* from = stretched ? stretched_ : planes;
+  const int* fromStrides = stretched ? stretchedLinesize_ : linesizes;
   const std::uint8_t* const in[] = {from[0], from[1], from[2], nullptr};
   const int inStrides[] = {fromStrides[0], fromStrides[1], fromStrides[2], 0};
   colourer_ = sws_getCachedContext(colourer_, scaledWidth, targetHeight, AV_PIX_FMT_YUV420P, scaledWidth, targetHeight,
@@ -114,7 +120,7 @@ bool ScreenPictureConverter::convert(const std::uint8_t* const planes[3], const 
 
 // As the fragment program: the grey of the colour, mixed with it by the colour factor and
 // clamped, then each channel raised to 1 / gamma.
-void ScreenPictureConverter::adjust(const PictureAdjustments& adjustments, platform::ScreenImage& target) {
+void ScreenPictureConverter::adjust(const PictureAdjustments& adjustments, ScreenImage& target) {
   if (tableGamma_ != adjustments.gamma) {
     for (int channel = 0; channel < 3; ++channel) {
       const double exponent = 1.0 / adjustments.gamma[channel];
@@ -146,8 +152,8 @@ void ScreenPictureConverter::adjust(const PictureAdjustments& adjustments, platf
   }
 }
 
-platform::RGBAImage ScreenPictureConverter::toRGBA(const platform::ScreenImage& image, int width, int height) {
-  platform::RGBAImage result;
+RGBAImage ScreenPictureConverter::toRGBA(const ScreenImage& image, int width, int height) {
+  RGBAImage result;
   if (image.isEmpty() || width <= 0 || height <= 0) return result;
   SwsContext* scaler = sws_getContext(image.width, image.height, kScreenFormat, width, height, AV_PIX_FMT_RGBA,
                                       SWS_BILINEAR, nullptr, nullptr, nullptr);
@@ -170,4 +176,4 @@ platform::RGBAImage ScreenPictureConverter::toRGBA(const platform::ScreenImage& 
   return result;
 }
 
-}  // namespace tandor
+}  // namespace platform
