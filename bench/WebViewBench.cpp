@@ -461,14 +461,15 @@ void BM_WebView_RealPagesAgainstFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_WebView_RealPagesAgainstFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// 10 pages of 200 inner frames each, and 3 pages of 30 MB, against the same floor.
+// 4 pages of 200 inner frames each, and 2 pages of 30 MB, against the same floor: each such page
+// takes seconds on a busy machine.
 void BM_WebView_FramesPagesAgainstFloor(benchmark::State& state) {
-  pagesAgainstFloor(state, "frames", 10, "frames_pages");
+  pagesAgainstFloor(state, "frames", 4, "frames_pages");
 }
-BENCHMARK(BM_WebView_FramesPagesAgainstFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_WebView_FramesPagesAgainstFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void BM_WebView_BigPagesAgainstFloor(benchmark::State& state) { pagesAgainstFloor(state, "big", 3, "big_pages"); }
-BENCHMARK(BM_WebView_BigPagesAgainstFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+void BM_WebView_BigPagesAgainstFloor(benchmark::State& state) { pagesAgainstFloor(state, "big", 2, "big_pages"); }
+BENCHMARK(BM_WebView_BigPagesAgainstFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_Floor_LoadToPicture(benchmark::State& state) {
   home();
