@@ -56,6 +56,10 @@ constexpr const char* kSendFormAgainQuestion =
     "Send the form again? This page is the answer to a form; sending it again repeats what the form did.";
 // The most pictures a second a shown page sends: as many as the window draws.
 constexpr auto kPictureInterval = std::chrono::microseconds(1'000'000 / 30);
+// A new document's pictures wait for its load to end, or this long after it came: pictures
+// taken while a page loads cost the engine the time of the load (a page of several hundred KB
+// loaded a quarter slower with them), while one that loads longer is seen as it builds up.
+constexpr auto kPicturesDuringLoadDelay = std::chrono::milliseconds(1000);
 // The height of a desktop browser's bars above its page: the page's window is that much taller.
 constexpr long kWindowFrameHeight = 85;
 // A page's dialog that comes this soon after its last one offers to stop the page's dialogs.
@@ -91,7 +95,8 @@ constexpr const char* kPageScript = R"JS((() => {
   };
   addEventListener('scroll', () => report(false), {passive: true});
   addEventListener('scrollend', () => report(true));
-  addEventListener('load', () => report(false));
+  // Once the load event is over: the size read forces a layout, which the load need not wait for.
+  addEventListener('load', () => setTimeout(() => report(false)));
   addEventListener('resize', () => report(false));
   window.open = function (url) {
     let address = 'about:blank';
@@ -176,6 +181,7 @@ WebView::~WebView() {
   screenCheck_.stop();
   ackPacing_.stop();
   pictureSettle_.stop();
+  picturesDuringLoad_.stop();
   closeTarget();
   if (scrollView_->delegate() == this) scrollView_->setDelegate(nullptr);
 }
@@ -506,6 +512,7 @@ void WebView::engineReplaced() {
 
 void WebView::forgetPage() {
   forgetDialogs();
+  dropNewDocumentHold();
   streaming_ = false;
   targetOpening_ = false;
   openingDeadline_.stop();
@@ -611,7 +618,9 @@ void WebView::endLoad(std::optional<WebError> error) {
   if (!load_.active) return;
   load_.active = false;
   approval_.reset();
-  // A load that ends without a new document (stopped, failed, a download) shows the old page.
+  // The new document's pictures begin with the load's end; a load that ends without a new
+  // document (stopped, failed, a download) shows the old page.
+  endNewDocumentHold();
   resumePictures();
   if (!sessionId_.empty()) {
     // The entry a form's answer came to is marked as such: it is never loaded again by GET.
@@ -619,7 +628,7 @@ void WebView::endLoad(std::optional<WebError> error) {
     WebEngine::shared().pullCookies();
     // A new document reports its scroll position and size itself once loaded; a load that
     // brought none (stopped, failed) is asked.
-    if (!load_.pageReported) refreshScrollMetrics();
+    if (!load_.pageReported && (error || !load_.committed)) refreshScrollMetrics();
   }
   if (error && load_.backToFormAnswer && error->code != kWebErrorCancelled) {
     // The engine keeps no answer for the form (nothing in its cache): the form is sent again
@@ -666,7 +675,9 @@ void WebView::navigateWhenEngineRuns(Approval approval, const std::function<void
   auto sendToPage = [this, alive, generation, navigation, command] {
     if (!alive.lock() || generation != generation_ || navigation != navigations_ || sessionId_.empty()) return;
     // Until the new document is in, a paint shows the page being left: its pictures would be
-    // encoded, sent and decoded only to be replaced, at the cost of the load.
+    // encoded, sent and decoded only to be replaced, at the cost of the load. The document
+    // being left holds them no longer: the new one's will.
+    dropNewDocumentHold();
     pausePictures();
     command();
   };
@@ -924,7 +935,8 @@ void WebView::frameStoppedLoading(const std::string& frameId) {
       // report and pictures are out of date.
       ++documents_;
       send("Runtime.evaluate", {{"expression", kPageScript}});
-      load_.pageReported = false;
+      // The written document's load event has passed: its size is asked for.
+      load_.pageReported = load_.committed = false;
       endLoad(std::nullopt);
     });
     return;
@@ -937,6 +949,7 @@ void WebView::frameNavigated(const devtools::NavigatedFrame& frame) {
   // A new document: its dialogs are its own, shown again.
   forgetDialogs();
   ++documents_;
+  if (load_.active) load_.committed = true;
   std::string url = frame.unreachableUrl.empty() ? frame.url : frame.unreachableUrl;
   if (url != request_.url) {
     request_ = URLRequest{};
@@ -971,12 +984,30 @@ void WebView::executionContextCreated(const std::string& frameId) {
   // commit's report, Page.frameNavigated: a stream started then was seen to bring no picture of
   // the new document at all.)
   if (!isMainFrame(frameId)) return;
-  // Nor does a stream started anew while the engine went from one document to the next by the
-  // page's own navigation (a script's, as after its dialog was answered): the stream that runs
-  // on is asked anew when no picture of the new document comes.
+  // While the view's load runs, they are held until it ends, or a second at most: pictures
+  // taken while a page loads slow the load down.
+  newDocumentHeld_ = true;
+  if (!load_.active) return endNewDocumentHold();
+  std::weak_ptr<bool> alive = alive_;
+  picturesDuringLoad_.start(kPicturesDuringLoadDelay, false, [this, alive] {
+    if (alive.lock()) endNewDocumentHold();
+  });
+}
+
+void WebView::endNewDocumentHold() {
+  picturesDuringLoad_.stop();
+  if (!std::exchange(newDocumentHeld_, false)) return;
+  // A stream started anew while the engine went from one document to the next by the page's
+  // own navigation (a script's, as after its dialog was answered) brings no picture of the new
+  // document: one that already runs is asked anew when none comes.
   const bool streaming = streaming_;
   resumePictures();
   if (streaming) watchForDroppedPicture();
+}
+
+void WebView::dropNewDocumentHold() {
+  picturesDuringLoad_.stop();
+  newDocumentHeld_ = false;
 }
 
 void WebView::bindingCalled(const std::string& name, const std::string& payload) {
@@ -1085,6 +1116,8 @@ void WebView::refreshPicture() {
 
 void WebView::javascriptDialogOpening(const devtools::JavaScriptDialog& dialog) {
   if (dialog_) dialog_->forget();
+  // The page that asks is seen behind its dialog at once: its load waits for the answer.
+  endNewDocumentHold();
   if (dialogsStopped_) {
     answerDialog(answerOfStoppedDialog(dialog.type));
     return;
@@ -1137,6 +1170,8 @@ void WebView::answerDialog(const PageDialogAnswer& answer) {
 
 void WebView::javascriptDialogClosed() {
   if (dialog_) dialog_->forget();
+  // A stream started while the page waited for the answer may bring nothing once it goes on.
+  if (streaming_) watchForDroppedPicture();
 }
 
 void WebView::forgetDialogs() {

@@ -172,6 +172,7 @@ class WebView : public View,
     std::optional<WebError> error;
     std::optional<std::string> documentContent;  // HTML to place once about:blank has loaded
     bool pageReported = false;                   // the page reported its scroll position and size during the load
+    bool committed = false;                      // the load brought a new document, which reports itself once loaded
     std::optional<URLRequest> form;              // the form (a POST) this load sends, or whose answer it goes back to
     bool backToFormAnswer = false;               // a step through the engine's history to a form's answer
   };
@@ -210,6 +211,10 @@ class WebView : public View,
   // of this view waits for its document, unless the page gets input meanwhile.
   void pausePictures();
   void resumePictures();
+  // A new document's pictures, while the view's load runs, wait for the load's end, its dialog,
+  // or a second; a navigation of the view drops the hold (its pictures are paused anyway).
+  void endNewDocumentHold();
+  void dropNewDocumentHold();
   void updatePictureStream();
   // A view off screen has a hidden page, as a desktop's background tab: its window in the
   // engine is minimised, so the page paints nothing and its timers slow down; shown again, it
@@ -364,6 +369,8 @@ class WebView : public View,
   DroppedPictureWatch droppedPictures_;
   int picturesReceived_ = 0;  // a capture older than the last picture received is not shown
   TimerHandle pictureSettle_;
+  TimerHandle picturesDuringLoad_;  // the new document's pictures of a load that takes long
+  bool newDocumentHeld_ = false;    // the new document's pictures wait for the load's end
   std::unique_ptr<PageDialog> dialog_;
   bool dialogsStopped_ = false;  // the person stopped this page's dialogs: each is answered at once
   std::optional<TimePoint> lastDialogEnded_;

@@ -166,6 +166,44 @@ TEST_F(WebViewDialogTest, ALoadWhileADialogWaitsAnswersItAndLoads) {
   EXPECT_EQ(view->title(), "Last");
 }
 
+// A page whose script goes on to the next page, by itself or once its dialog is answered, while
+// its load runs or after it ended: the next page's picture is shown, and follows that page.
+TEST_F(WebViewDialogTest, APageThatGoesOnByScriptShowsTheNextPagesPicture) {
+  constexpr std::uint32_t kBlue = 0x0000FFFFu;
+  constexpr std::uint32_t kYellow = 0xFFFF00FFu;
+  auto filled = [](const std::string& colour, const std::string& script) {
+    return html("<body style='margin:0;height:300px;background:" + colour + "'><script>" + script +
+                "</script></body>");
+  };
+  auto centre = [&] {
+    const platform::RGBAImage& picture = view->pagePicture();
+    return picture.isEmpty() ? 0u : picture.pixel(200, 150);
+  };
+  struct Case {
+    const char* name;
+    const char* script;  // of the first page, which goes on to "/next"
+    bool asks;           // the script opens a dialog first, answered by Return
+  };
+  const Case cases[] = {
+      {"at once, while its load runs", "location = '/next';", false},
+      {"after an alert, while its load runs", "alert('hello'); location = '/next';", true},
+      {"after a confirm, once its load has ended",
+       "onload = () => setTimeout(() => { confirm('Go on?'); location = '/next'; });", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TestHttpServer server(sitePaths({{"/", filled("#f00", c.script)}, {"/next", filled("#00f", "")}}));
+    load(server.url("/"));
+    if (c.asks) {
+      ASSERT_NE(waitForDialog(), nullptr);
+      (void)view->keyDown("Enter", {});
+    }
+    ASSERT_TRUE(runUntil([&] { return centre() == kBlue; }));
+    eval("setTimeout(() => document.body.style.background = '#ff0', 50); ''");
+    ASSERT_TRUE(runUntil([&] { return centre() == kYellow; }));
+  }
+}
+
 // A tab that is not shown keeps its dialog until it is shown; the page waits meanwhile. A shown
 // dialog whose tab the person turns away from is answered Cancel.
 TEST_F(WebViewDialogTest, AHiddenViewsDialogWaitsAndTurningAwayAnswersCancel) {
