@@ -64,9 +64,10 @@ constexpr int kHeight = 720;
 constexpr int kFrameRate = 30;
 constexpr double kSettleSeconds = 1.5;
 constexpr double kMeasuredSeconds = 4;
-// Enough stream for the start-up (about 1 s analysed before the first picture), the settling and
-// the measure.
-constexpr int kFrames = 9 * kFrameRate;
+// Enough stream for the start-up (about 1 s analysed before the first picture, several seconds
+// on two cores that other work shares), the settling and the measure: a pass ends with its
+// measure, so the spare stream costs a pass nothing.
+constexpr int kFrames = 15 * kFrameRate;
 const platform::Rect kScreen{0, 0, kWidth, kHeight};
 constexpr const char* kReminderText =
     "Press lightning bolt button on top right to enable Flash mode. Use the Gear icon for more options. This "

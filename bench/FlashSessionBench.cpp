@@ -33,6 +33,7 @@
 #include "tests/peers/ProductWebService.h"
 #include "tests/peers/RenderingServer.h"
 #include "tests/peers/ServerScript.h"
+#include "tests/support/SessionPort.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -44,10 +45,12 @@ using benchfigures::median;
 using benchfigures::secondsSince;
 
 constexpr const char* kAddress = "127.0.23.90";
-constexpr unsigned short kSessionPort = 40124;
 
+// The session port is a free one the kernel picks for this run, so that runs at once never meet;
+// the older engine's server listens on the same port number on an address of its own.
 struct Peer {
-  Peer() : server(kAddress, kSessionPort), service(kAddress, 0) {
+  Peer() : server(kAddress, 0), service(kAddress, 0) {
+    testsupport::useSessionPort(server.port());
     service.setProfileReply(platform::Value(platform::Dictionary{{"h", platform::Value(std::string(kAddress))},
                                                                  {"appid", platform::Value("bench")}})
                                 .toJSON());
@@ -122,7 +125,7 @@ struct OlderEngineScreen : VNCViewDelegate, UpdateMovieImageProtocol, std::enabl
 // the framebuffer channel, then the same video as the newer engine's peer, in real time.
 struct OlderEnginePeer {
   static constexpr const char* kAddress = "127.0.23.91";
-  OlderEnginePeer() : server(kAddress, kSessionPort) {
+  OlderEnginePeer() : server(kAddress, peer().server.port()) {
     const peers::DemoStreamOptions options{.seconds = 10, .width = 160, .height = 120};
     const auto video = peers::demoVideo(options);
     const int frames = static_cast<int>(options.seconds * options.frameRate);
@@ -138,11 +141,16 @@ struct OlderEnginePeer {
   peers::RenderingServer server;
 };
 
+// One server for every benchmark of the older engine: a second one could not bind its address.
+OlderEnginePeer& olderPeer() {
+  static OlderEnginePeer shared;
+  return shared;
+}
+
 // The session view alone, from its connection request until it has started (the browser screen
 // shows it from then on) and has a picture to show; the two moments are also given apart.
 void BM_OlderEngineViewToFirstPicture(benchmark::State& state) {
-  peer();
-  static OlderEnginePeer older;
+  olderPeer();
   peer().service.setProfileReply(
       platform::Value(platform::Dictionary{{"h", std::string(OlderEnginePeer::kAddress)}, {"appid", "bench"}})
           .toJSON());
@@ -313,8 +321,7 @@ void BM_NewerEngineClickToServer(benchmark::State& state) {
 }
 
 void BM_OlderEngineClickToServer(benchmark::State& state) {
-  peer();
-  static OlderEnginePeer older;
+  auto& older = olderPeer();
   peer().service.setProfileReply(
       platform::Value(platform::Dictionary{{"h", std::string(OlderEnginePeer::kAddress)}, {"appid", "bench"}})
           .toJSON());
