@@ -44,7 +44,7 @@ static_assert(LIBRARY_media == kMedia && LIBRARY_pdf == kPdf);
 #define STRINGIFY(x) #x
 #define TO_TEXT(x) STRINGIFY(x)
 // A stub's slot holds the function's address once known; its library and its name follow it.
-#define ON_DEMAND(library, name)                                  \
+#define ON_DEMAND(library, name) \
   ".pushsection .data\n"                                          \
   ".balign 8\n"                                                   \
   ".Lslot_" #name ":\n"                                           \
@@ -131,10 +131,8 @@ std::vector<std::string> filesOf(Library library) {
               "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR),
               "libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR),
               "libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR)};
-    case kPdf:
-      return {"libpoppler-glib.so.8"};
-    case kLibraries:
-      break;
+    case kPdf: return {"libpoppler-glib.so.8"};
+    case kLibraries: break;
   }
   return {};
 }
