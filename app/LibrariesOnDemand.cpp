@@ -1,8 +1,8 @@
 // Libraries that nothing needs at the start are loaded at the program's first call into them:
-// the media libraries (decoding, demuxing, scaling, resampling) and the PDF reader. With the
-// seventy libraries they bring along they made nearly half of what the loader maps and relocates
-// before main(), a good part of a second on a busy machine, during which a quit signal can only
-// wait.
+// the media libraries (decoding, demuxing, scaling, resampling), the PDF reader and the window's
+// library (loaded when the window opens). With the hundred libraries they bring along they made
+// more than half of what the loader maps and relocates before main(), a good part of a second on
+// a busy machine, during which a quit signal can only wait.
 //
 // Each function of OnDemandFunctions.inc is defined here as a stub of the program's own, so that
 // the linker needs none of the libraries (it is told to link only what is needed). A stub jumps
@@ -10,6 +10,7 @@
 // argument registers, loads the function's library once, fills the slot and jumps on to it.
 #include <dlfcn.h>
 
+#include <SDL2/SDL_version.h>
 #include <poppler-features.h>
 
 #include <cstdio>
@@ -32,14 +33,16 @@ extern "C" {
 #endif
 // The names the libraries are loaded by, known for these versions of their headers.
 static_assert(POPPLER_MAJOR_VERSION == 22, "the PDF reader's library name is known for version 22");
+static_assert(SDL_MAJOR_VERSION == 2, "the window library's name is known for version 2");
 
 namespace {
-enum Library : unsigned char { kMedia, kPdf, kLibraries };
+enum Library : unsigned char { kMedia, kPdf, kWindow, kLibraries };
 }  // namespace
 // The libraries as the stubs name them.
 #define LIBRARY_media 0
 #define LIBRARY_pdf 1
-static_assert(LIBRARY_media == kMedia && LIBRARY_pdf == kPdf);
+#define LIBRARY_window 2
+static_assert(LIBRARY_media == kMedia && LIBRARY_pdf == kPdf && LIBRARY_window == kWindow);
 
 #define STRINGIFY(x) #x
 #define TO_TEXT(x) STRINGIFY(x)
@@ -132,6 +135,7 @@ std::vector<std::string> filesOf(Library library) {
               "libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR),
               "libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR)};
     case kPdf: return {"libpoppler-glib.so.8"};
+    case kWindow: return {"libSDL2-2.0.so.0"};
     case kLibraries: break;
   }
   return {};
