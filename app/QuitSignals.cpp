@@ -17,8 +17,11 @@ QuitSignals::QuitSignals(platform::RunLoop& loop) : loop_(loop), signals_(contex
   signals_.async_wait([this](const boost::system::error_code& error, int signal) {
     if (error) return;
     platform::logInfo("signal " + std::to_string(signal) + ", quitting");
-    // Noted first: a run loop that has not started yet sees it before it would run, and one that
-    // is running (or starts in between) runs the stop.
+    // A run loop that is running is stopped from here, at the end of the work it is doing, and
+    // not behind the work queued for it (a server's flood can queue seconds of it). Then the
+    // quit is noted: a run loop that has not started yet sees it before it would run, and the
+    // stop queued as well reaches one that starts in between.
+    loop_.stop();
     received_ = true;
     loop_.performOnMainThread([this] { loop_.stop(); });
   });

@@ -873,6 +873,24 @@ TEST_F(ProgramTest, AQuitAtAnyMomentOfTheStartEndsCleanlyAndKeepsALongHistory) {
   }
 }
 
+// The media, PDF and window libraries are loaded at their first use, not at the start, where
+// loading them (and the hundred libraries behind them) would hold a quit: a program that has
+// launched and opened a page without a window has none of them mapped. That they load and work at
+// their first use the session tests and the window tests (a video, a song, a PDF) show.
+TEST_F(ProgramTest, LibrariesNotNeededAtTheStartAreNotLoadedThen) {
+  auto program = start({"--for", "600", "vantor://127.0.0.1:9/page"});
+  ASSERT_TRUE(waitFor([&] { return output().find("address opened from outside: ") != std::string::npos; },
+                      std::chrono::seconds(60)))
+      << output();
+  const std::string maps = contentsOf("/proc/" + std::to_string(program->pid()) + "/maps");
+  ASSERT_NE(maps.find("libc.so"), std::string::npos) << maps;
+  for (const char* library :
+       {"libavcodec.so", "libavformat.so", "libswscale.so", "libswresample.so", "libpoppler-glib.so", "libSDL2"}) {
+    EXPECT_EQ(maps.find(library), std::string::npos) << library;
+  }
+  EXPECT_EQ(stop(*program).status, 0);
+}
+
 // A home held by a program that takes no addresses (here: this test holds its lock) is refused in
 // one line with status 2, and nothing is written into it.
 TEST_F(ProgramTest, AHomeHeldByAProgramThatTakesNoAddressesIsRefused) {
