@@ -37,6 +37,7 @@
 #include "bench/StreamDecoding.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TimerHandle.h"
+#include "platform/media/ScreenPictureConverter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ScreenChanges.h"
@@ -46,7 +47,6 @@
 #include "platform/ui/Window.h"
 #include "session/decoding/AccessUnitGate.h"
 #include "session/decoding/PictureCopier.h"
-#include "platform/media/ScreenPictureConverter.h"
 #include "session/decoding/YUVRGBGLView.h"
 #include "session/framebuffer/MovieDecoder.h"
 #include "session/framebuffer/VNCContentView.h"
@@ -327,7 +327,8 @@ void BM_FixedCostsOfOnePicture(benchmark::State& state) {
       const std::uint8_t* const planes[] = {pictures[i]->plane(0), pictures[i]->plane(1), pictures[i]->plane(2)};
       for (Stretched& stretched : stretchedSizes) {
         const double before = mainThreadCpuSeconds();
-        converter.convert(planes, pictures[i]->linesize(), kWidth, kHeight, {}, stretched.width, stretched.height, *target);
+        converter.convert(planes, pictures[i]->linesize(), kWidth, kHeight, {}, stretched.width, stretched.height,
+                          *target);
         stretched.seconds += mainThreadCpuSeconds() - before;
       }
       const double before = mainThreadCpuSeconds();

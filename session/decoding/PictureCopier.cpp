@@ -14,7 +14,9 @@ PictureCopier::PictureCopier(int scalerFlags) : scalerFlags_(scalerFlags ? scale
 
 PictureCopier::~PictureCopier() { sws_freeContext(scaler_); }
 
-bool PictureCopier::isDrawableYUV(AVPixelFormat format) { return platform::ScreenPictureConverter::readsFormat(format); }
+bool PictureCopier::isDrawableYUV(AVPixelFormat format) {
+  return platform::ScreenPictureConverter::readsFormat(format);
+}
 
 AVPixelFormat PictureCopier::displayFormatFor(AVPixelFormat format) {
   return isDrawableYUV(format) ? format : AV_PIX_FMT_YUV420P;

@@ -578,7 +578,8 @@ platform::RGBAImage YUVRGBGLView::readBack() const {
   if (bFail_) return {};
   if (convertsOnProcessor_) {
     std::shared_ptr<const platform::ScreenImage> latest = latestConverted();
-    return latest ? platform::ScreenPictureConverter::toRGBA(*latest, renderWidth_, renderHeight_) : platform::RGBAImage{};
+    return latest ? platform::ScreenPictureConverter::toRGBA(*latest, renderWidth_, renderHeight_)
+                  : platform::RGBAImage{};
   }
   if (!framebuffer_ || !context_->makeCurrent()) return {};
   if (renderBufferBehind_) {

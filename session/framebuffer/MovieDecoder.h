@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "platform/foundation/WorkerThread.h"
+#include "platform/media/ScreenPictureConverter.h"
 #include "session/decoding/BlockQueueReader.h"
 #include "session/decoding/PacketData.h"
 #include "session/decoding/PictureCopier.h"
 #include "session/decoding/PictureData.h"
 #include "session/decoding/QMStreamProtocol.h"
-#include "platform/media/ScreenPictureConverter.h"
 #include "session/decoding/ThreadSafeQueue.h"
 #include "session/framebuffer/UpdateMovieImageProtocol.h"
 

@@ -466,7 +466,8 @@ TEST_F(ScreenRendererTest, AnAlertOverChangingPicturesLooksAsIfDrawnAtEachFrame)
     const Rect whole(Point{}, c.screen);
     // What drawing the window, the dimming and the alert straight onto the screen gives.
     auto expected = [&] {
-      cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, screen.pixelWidth(), screen.pixelHeight());
+      cairo_surface_t* surface =
+          cairo_image_surface_create(CAIRO_FORMAT_ARGB32, screen.pixelWidth(), screen.pixelHeight());
       cairo_t* cr = cairo_create(surface);
       cairo_scale(cr, c.scale, c.scale);
       {

@@ -172,8 +172,7 @@ TEST_F(WebViewDialogTest, APageThatGoesOnByScriptShowsTheNextPagesPicture) {
   constexpr std::uint32_t kBlue = 0x0000FFFFu;
   constexpr std::uint32_t kYellow = 0xFFFF00FFu;
   auto filled = [](const std::string& colour, const std::string& script) {
-    return html("<body style='margin:0;height:300px;background:" + colour + "'><script>" + script +
-                "</script></body>");
+    return html("<body style='margin:0;height:300px;background:" + colour + "'><script>" + script + "</script></body>");
   };
   auto centre = [&] {
     const platform::RGBAImage& picture = view->pagePicture();
