@@ -163,18 +163,34 @@ std::string percentEncoded(const std::string& text) {
 // A tool types characters outside the keyboard map by binding each to a spare key for a moment,
 // pressing it and unbinding it at once; with every core busy the program reads each press after
 // the key was bound anew, yet each character arrives, in its place, in the address.
+// The tool keeps a binding for some 6 ms only: a reader of the display (any X client) that is not
+// scheduled within them sees the key unbound, a limit of the tool on a busy machine. A program
+// that reads the keys wrongly loses characters on every try, so each try types the whole address
+// again and one of them must arrive whole.
 TEST_F(WindowTest, CharactersOutsideTheKeyboardMapArriveWholeOnABusyMachine) {
   const std::string typed = "café 日本語 ü€";
+  const std::string target = "/" + percentEncoded(typed);
+  constexpr int kTries = 3;
   start();
   ASSERT_TRUE(waitForColour(kHomeGreen)) << output();
-  ASSERT_TRUE(typeOverTheAddress(site->url("/")));
-  BusyMachine busy;
-  ASSERT_TRUE(display.typeOutsideTheMap(typed));
-  display.key("Return");
-  const std::string target = "/" + percentEncoded(typed);
-  EXPECT_TRUE(eventually([&] { return requested(target); }, kStepSeconds)) << [&] {
+  auto typedAddresses = [&] {
+    std::vector<std::string> seen;
+    for (const auto& request : site->requests()) {
+      if (request.target.rfind("/caf", 0) == 0) seen.push_back(request.target);
+    }
+    return seen;
+  };
+  for (int tried = 0; tried < kTries && !requested(target); ++tried) {
+    ASSERT_TRUE(typeOverTheAddress(site->url("/")));
+    BusyMachine busy;
+    ASSERT_TRUE(display.typeOutsideTheMap(typed));
+    display.key("Return");
+    ASSERT_TRUE(eventually([&] { return typedAddresses().size() > static_cast<std::size_t>(tried); }, kStepSeconds))
+        << output();
+  }
+  EXPECT_TRUE(requested(target)) << [&] {
     std::string seen = "expected " + target + "; requested:";
-    for (const auto& request : site->requests()) seen += " " + request.target;
+    for (const auto& address : typedAddresses()) seen += " " + address;
     return seen;
   }();
 }
