@@ -1,11 +1,13 @@
 // How soon the program ends after a quit signal sent during its start: `tandor` with a saved
 // history of 60,000 entries (longer than the store keeps: read behind the main thread), SIGTERM
 // 0.1, 1 and 3 s after it holds its quit signals, and the wall time from the signal to its end.
-// The promise is 1 s; the floor beside it is the same quit of a home with no saved history.
+// The promise is 1 s at any moment: the median and the worst of the passes are given; the floor
+// beside them is the same quit of a home with no saved history.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -72,9 +74,11 @@ void BM_QuitDuringStart(benchmark::State& state) {
   }
   double quit = benchfigures::median(quits), floor = benchfigures::median(floors);
   state.counters["quit_seconds"] = quit;
+  state.counters["worst_quit_seconds"] = *std::max_element(quits.begin(), quits.end());
   state.counters["no_history_quit_seconds"] = floor;
   if (floor > 0) state.counters["vs_no_history"] = quit / floor;
+  state.counters["load_1min"] = benchfigures::loadAverage();
 }
-BENCHMARK(BM_QuitDuringStart)->Arg(1)->Arg(10)->Arg(30)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_QuitDuringStart)->Arg(1)->Arg(10)->Arg(30)->Iterations(5)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

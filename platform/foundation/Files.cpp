@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -187,13 +188,38 @@ void keepModeAndOwner(int fd, const std::filesystem::path& replaced) {
   if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) (void)::fchown(fd, old.st_uid, old.st_gid);
 }
 
+// Whether `file` is a regular file that holds exactly `bytes`. Read only when its size is that of
+// `bytes`, in blocks, and left at the first block that differs.
+bool holdsExactly(const std::filesystem::path& file, std::string_view bytes) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) == bytes.size();
+  char buffer[65536];
+  for (size_t offset = 0; same && offset < bytes.size();) {
+    ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, bytes.size() - offset));
+    if (n < 0 && errno == EINTR) continue;
+    same = n > 0 && std::memcmp(buffer, bytes.data() + offset, static_cast<size_t>(n)) == 0;
+    offset += n > 0 ? static_cast<size_t>(n) : 0;
+  }
+  ::close(fd);
+  return same;
+}
+
 // Writes through a temporary file renamed over `path`; `durable` flushes the file and its folder.
+// A durable write of the bytes the file already holds is left out: the program saves its state at
+// several moments of a quit (the background, the end), mostly unchanged, and each write costs a
+// flush to disk. Caches (not durable) are always written, since their files' times tell their age.
 bool writeThroughTemporaryFile(const std::filesystem::path& path, std::string_view bytes, unsigned mode, bool durable) {
   static std::atomic<unsigned> counter{0};
   if (isKeptUnwritten(path)) return false;
   if (path.has_parent_path()) createPrivateFolders(path.parent_path());
   const auto target = writeTarget(path);
   if (!target) return writeFailed(path, ELOOP);
+  if (durable && holdsExactly(*target, bytes)) {
+    writeSucceeded(path);
+    return true;
+  }
   auto temporary = *target;
   temporary += std::string(temporaryMark) + std::to_string(::getpid()) + "-" + std::to_string(counter++);
   const WriteUnderWay underWay(temporary.filename().string());

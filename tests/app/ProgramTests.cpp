@@ -873,6 +873,27 @@ TEST_F(ProgramTest, AQuitAtAnyMomentOfTheStartEndsCleanlyAndKeepsALongHistory) {
   }
 }
 
+// A run that changes nothing the program keeps leaves its saved lists as they are: the quit's
+// saves of bytes the files already hold write nothing (no file is replaced).
+TEST_F(ProgramTest, ARunThatChangesNothingLeavesTheSavedListsAsTheyAre) {
+  const auto documents = home.path() / "app" / "Documents";
+  auto inodes = [&] {
+    std::map<std::string, ino_t> found;
+    for (const char* name : {"bookmark.plist", ".downloads", ".remotesources"}) {
+      struct stat info {};
+      found[name] = ::stat((documents / name).c_str(), &info) == 0 ? info.st_ino : 0;
+    }
+    return found;
+  };
+  const auto first = run({"--for", "2"});
+  ASSERT_EQ(first.status, 0) << first.output;
+  const auto saved = inodes();
+  for (const auto& [name, inode] : saved) ASSERT_NE(inode, 0u) << name;
+  const auto second = run({"--for", "2"});
+  ASSERT_EQ(second.status, 0) << second.output;
+  EXPECT_EQ(inodes(), saved);
+}
+
 // The media, PDF and window libraries are loaded at their first use, not at the start, where
 // loading them (and the hundred libraries behind them) would hold a quit: a program that has
 // launched and opened a page without a window has none of them mapped. That they load and work at

@@ -321,6 +321,60 @@ TEST_F(FilesTest, SavedFilesAndTheirNewFoldersAreTheOwnersAloneAndAReplacedFileK
   EXPECT_EQ(modeOf(AppFolders::documents() / "new" / "inside"), 0700u);
 }
 
+namespace {
+ino_t inodeOf(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+}  // namespace
+
+// A save of the bytes the file already holds leaves the file as it is (no new file renamed over
+// it, no flush); any other bytes replace it, whatever their size. A cache's file is replaced
+// even with the same bytes: its time tells its age.
+TEST_F(FilesTest, ASaveOfTheBytesTheFileHoldsLeavesItAlone) {
+  struct Case {
+    const char* name;
+    const char* before;
+    std::string_view after;
+    bool cache;
+    bool leftAlone;
+  };
+  const Case cases[] = {
+      {"the same bytes", "state 1", "state 1", false, true},
+      {"nothing over nothing", "", "", false, true},
+      {"other bytes of the same size", "state 1", "state 2", false, false},
+      {"the same bytes and more", "state 1", "state 1 and more", false, false},
+      {"fewer bytes", "state 1", "state", false, false},
+      {"nothing over something", "state 1", "", false, false},
+      {"a cache's same bytes", "state 1", "state 1", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = AppFolders::documents() / "saved.plist";
+    ASSERT_TRUE(writeFileAtomically(file, std::string_view(c.before)));
+    const ino_t before = inodeOf(file);
+    const auto syncsBefore = syncsSoFar().size();
+    ASSERT_TRUE(c.cache ? replaceFile(file, c.after) : writeFileAtomically(file, c.after));
+    EXPECT_EQ(contentsOf(file), c.after);
+    EXPECT_EQ(inodeOf(file) == before, c.leftAlone);
+    if (c.leftAlone) {
+      EXPECT_EQ(syncsSoFar().size(), syncsBefore);
+    }
+    EXPECT_EQ(modeOf(file), 0600u);
+  }
+  // A saved file longer than one block that differs only in its last byte is replaced.
+  const auto large = AppFolders::documents() / "large.plist";
+  std::string bytes(200000, 'x');
+  ASSERT_TRUE(writeFileAtomically(large, bytes));
+  const ino_t before = inodeOf(large);
+  ASSERT_TRUE(writeFileAtomically(large, bytes));
+  EXPECT_EQ(inodeOf(large), before);
+  bytes.back() = 'y';
+  ASSERT_TRUE(writeFileAtomically(large, bytes));
+  EXPECT_NE(inodeOf(large), before);
+  EXPECT_EQ(contentsOf(large), bytes);
+}
+
 // A saved file that is a symbolic link stays one: the file it names is replaced (atomically,
 // beside it), whether it was there or not, through relative links and chains of them; links that
 // lead round in a loop are not written and say so.
