@@ -625,7 +625,11 @@ void WebView::endLoad(std::optional<WebError> error) {
   if (!sessionId_.empty()) {
     // The entry a form's answer came to is marked as such: it is never loaded again by GET.
     refreshHistory(error ? std::nullopt : load_.form);
-    WebEngine::shared().pullCookies();
+    // A new document may have set cookies: the engine's are read. A load that ended before one
+    // came (stopped, failed, cancelled by the next or by the quit) brought none but those of its
+    // answers' headers, which the engine reports as they come; a read for it would only queue
+    // behind the store's pushes (seconds of them in a flood) and hold the quit.
+    if (!error || load_.committed) WebEngine::shared().pullCookies();
     // A new document reports its scroll position and size itself once loaded; a load that
     // brought none (stopped, failed) is asked.
     if (!load_.pageReported && (error || !load_.committed)) refreshScrollMetrics();

@@ -151,6 +151,29 @@ TEST_F(CookieTest, ACookieOfAPageThatWritesWithoutPauseReachesTheStore) {
   EXPECT_TRUE(runUntil([&] { return stored("written").has_value(); }));
 }
 
+// A cookie that comes with an answer that brings no document (no content, a download, a
+// connection cut before the page) reaches the store, though such a load's end reads nothing.
+TEST_F(CookieTest, ACookieFromAnAnswerThatBringsNoDocumentReachesTheStore) {
+  auto withCookie = [](testsupport::TestHttpResponse response, const std::string& name) {
+    response.headers.emplace_back("Set-Cookie", name + "=1; Max-Age=3600; Path=/");
+    return response;
+  };
+  testsupport::TestHttpResponse cut = page("cut", std::string(4000, 'x'));
+  cut.cutAfterBodyBytes = 10;
+  TestHttpServer server(sitePaths({
+      {"/empty", withCookie({204, {}, ""}, "empty")},
+      {"/file", withCookie({200, {{"Content-Type", "application/octet-stream"}}, "bytes"}, "file")},
+      {"/cut", withCookie(cut, "cut")},
+  }));
+  for (const char* name : {"empty", "file", "cut"}) {
+    SCOPED_TRACE(name);
+    const int ends = delegate.ends();
+    load(server.url(std::string("/") + name));
+    ASSERT_TRUE(waitForEnds(ends + 1));
+    EXPECT_TRUE(runUntil([&] { return stored(name).has_value(); }));
+  }
+}
+
 // A cookie that a script writes just before the engine ends (as it does at the program's quit)
 // is in the store once the engine has ended.
 TEST_F(CookieTest, ACookieWrittenJustBeforeTheEngineEndsIsKept) {
