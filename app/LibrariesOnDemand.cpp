@@ -1,8 +1,11 @@
 // Libraries that nothing needs at the start are loaded at the program's first call into them:
-// the media libraries (decoding, demuxing, scaling, resampling), the PDF reader and the window's
-// library (loaded when the window opens). With the hundred libraries they bring along they made
-// more than half of what the loader maps and relocates before main(), a good part of a second on
-// a busy machine, during which a quit signal can only wait.
+// the media libraries (decoding, demuxing, scaling, resampling), the PDF reader, the window's
+// library (loaded when the window opens), the archive reader, printing, the transfer server's
+// announcement, the public suffix list and the HTTP client (loaded by its first request, with the
+// TLS, name and authentication libraries behind it). With the hundred and forty libraries they
+// bring along they made most of what the loader maps and relocates before main(), a good part of
+// a second on a busy machine, during which a quit signal can only wait; loaded later, they load
+// while the quit is answered.
 //
 // Each function of OnDemandFunctions.inc is defined here as a stub of the program's own, so that
 // the linker needs none of the libraries (it is told to link only what is needed). A stub jumps
@@ -11,6 +14,10 @@
 #include <dlfcn.h>
 
 #include <SDL2/SDL_version.h>
+#include <archive.h>
+#include <cups/cups.h>
+#include <curl/curlver.h>
+#include <libpsl.h>
 #include <poppler-features.h>
 
 #include <cstdio>
@@ -34,15 +41,27 @@ extern "C" {
 // The names the libraries are loaded by, known for these versions of their headers.
 static_assert(POPPLER_MAJOR_VERSION == 22, "the PDF reader's library name is known for version 22");
 static_assert(SDL_MAJOR_VERSION == 2, "the window library's name is known for version 2");
+static_assert(ARCHIVE_VERSION_NUMBER >= 3000000 && ARCHIVE_VERSION_NUMBER < 4000000,
+              "the archive library's name is known for version 3");
+static_assert(CUPS_VERSION_MAJOR == 2, "the printing library's name is known for version 2");
+static_assert(LIBCURL_VERSION_MAJOR == 7 || LIBCURL_VERSION_MAJOR == 8, "the HTTP library's name is known for 7 and 8");
+static_assert(PSL_VERSION_MAJOR == 0, "the public suffix library's name is known for version 0");
 
 namespace {
-enum Library : unsigned char { kMedia, kPdf, kWindow, kLibraries };
+enum Library : unsigned char { kMedia, kPdf, kWindow, kArchive, kPrinting, kHttp, kSuffixes, kAdvertising, kLibraries };
 }  // namespace
 // The libraries as the stubs name them.
 #define LIBRARY_media 0
 #define LIBRARY_pdf 1
 #define LIBRARY_window 2
-static_assert(LIBRARY_media == kMedia && LIBRARY_pdf == kPdf && LIBRARY_window == kWindow);
+#define LIBRARY_archive 3
+#define LIBRARY_printing 4
+#define LIBRARY_http 5
+#define LIBRARY_suffixes 6
+#define LIBRARY_advertising 7
+static_assert(LIBRARY_media == kMedia && LIBRARY_pdf == kPdf && LIBRARY_window == kWindow &&
+              LIBRARY_archive == kArchive && LIBRARY_printing == kPrinting && LIBRARY_http == kHttp &&
+              LIBRARY_suffixes == kSuffixes && LIBRARY_advertising == kAdvertising);
 
 #define STRINGIFY(x) #x
 #define TO_TEXT(x) STRINGIFY(x)
@@ -136,6 +155,11 @@ std::vector<std::string> filesOf(Library library) {
               "libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR)};
     case kPdf: return {"libpoppler-glib.so.8"};
     case kWindow: return {"libSDL2-2.0.so.0"};
+    case kArchive: return {"libarchive.so.13"};
+    case kPrinting: return {"libcups.so.2"};
+    case kHttp: return {"libcurl.so.4"};
+    case kSuffixes: return {"libpsl.so.5"};
+    case kAdvertising: return {"libavahi-common.so.3", "libavahi-client.so.3"};
     case kLibraries: break;
   }
   return {};

@@ -894,10 +894,11 @@ TEST_F(ProgramTest, ARunThatChangesNothingLeavesTheSavedListsAsTheyAre) {
   EXPECT_EQ(inodes(), saved);
 }
 
-// The media, PDF and window libraries are loaded at their first use, not at the start, where
-// loading them (and the hundred libraries behind them) would hold a quit: a program that has
-// launched and opened a page without a window has none of them mapped. That they load and work at
-// their first use the session tests and the window tests (a video, a song, a PDF) show.
+// The media, PDF, window, archive, printing and announcing libraries are loaded at their first
+// use, not at the start, where loading them (and the libraries behind them) would hold a quit: a
+// program that has launched and opened a page without a window has none of them mapped. That they
+// load and work at their first use the session tests and the window tests (a video, a song, a
+// PDF, printing) show.
 TEST_F(ProgramTest, LibrariesNotNeededAtTheStartAreNotLoadedThen) {
   auto program = start({"--for", "600", "vantor://127.0.0.1:9/page"});
   ASSERT_TRUE(waitFor([&] { return output().find("address opened from outside: ") != std::string::npos; },
@@ -906,7 +907,8 @@ TEST_F(ProgramTest, LibrariesNotNeededAtTheStartAreNotLoadedThen) {
   const std::string maps = contentsOf("/proc/" + std::to_string(program->pid()) + "/maps");
   ASSERT_NE(maps.find("libc.so"), std::string::npos) << maps;
   for (const char* library :
-       {"libavcodec.so", "libavformat.so", "libswscale.so", "libswresample.so", "libpoppler-glib.so", "libSDL2"}) {
+       {"libavcodec.so", "libavformat.so", "libswscale.so", "libswresample.so", "libpoppler-glib.so", "libSDL2",
+        "libarchive.so", "libcups.so", "libavahi-client.so"}) {
     EXPECT_EQ(maps.find(library), std::string::npos) << library;
   }
   EXPECT_EQ(stop(*program).status, 0);
