@@ -194,7 +194,8 @@ bool holdsExactly(const std::filesystem::path& file, std::string_view bytes) {
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;
   struct stat info {};
-  bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) == bytes.size();
+  bool same =
+      ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) == bytes.size();
   char buffer[65536];
   for (size_t offset = 0; same && offset < bytes.size();) {
     ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, bytes.size() - offset));

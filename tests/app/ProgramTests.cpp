@@ -906,9 +906,8 @@ TEST_F(ProgramTest, LibrariesNotNeededAtTheStartAreNotLoadedThen) {
       << output();
   const std::string maps = contentsOf("/proc/" + std::to_string(program->pid()) + "/maps");
   ASSERT_NE(maps.find("libc.so"), std::string::npos) << maps;
-  for (const char* library :
-       {"libavcodec.so", "libavformat.so", "libswscale.so", "libswresample.so", "libpoppler-glib.so", "libSDL2",
-        "libarchive.so", "libcups.so", "libavahi-client.so"}) {
+  for (const char* library : {"libavcodec.so", "libavformat.so", "libswscale.so", "libswresample.so",
+                              "libpoppler-glib.so", "libSDL2", "libarchive.so", "libcups.so", "libavahi-client.so"}) {
     EXPECT_EQ(maps.find(library), std::string::npos) << library;
   }
   EXPECT_EQ(stop(*program).status, 0);
