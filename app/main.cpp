@@ -156,9 +156,10 @@ int main(int argc, char** argv) {
   for (const auto& url : options.urls) openFromOutside(url);
   for (const auto& url : std::exchange(handedOverEarly, {})) openFromOutside(url);
 
-  // The window shows the screen at its size in points; closing it quits.
+  // The window shows the screen at its size in points; closing it quits. A quit that came during
+  // the launch opens none: loading the window's libraries and opening it would only hold the quit.
   std::unique_ptr<platform::ScreenWindow> screenWindow;
-  if (options.window) {
+  if (options.window && !quitSignals.received()) {
     std::string windowError;
     screenWindow = platform::ScreenWindow::open(1.0, windowError);
     if (screenWindow) {
