@@ -43,10 +43,12 @@ ScreenPictureConverter::~ScreenPictureConverter() {
 // stretched picture in plain C, while it stretches planes and converts an unstretched picture
 // with the processor's vector instructions. Widening, the fast bilinear filter interpolates
 // between the same two samples as the plain one, at about half its cost; narrowing, it would
-// skip samples where the plain one averages them.
+// skip samples. Narrowing averages each target sample's area of the picture instead: no sample
+// is skipped, and its filter is half as wide as the bilinear one's (which spreads over twice
+// the area), so that a 4K picture shown at 720 lines costs half as much.
 bool ScreenPictureConverter::stretch(const std::uint8_t* const planes[3], const int linesizes[3], int width, int height,
                                      int targetWidth, int targetHeight) {
-  const int flags = targetWidth >= width ? SWS_FAST_BILINEAR : SWS_BILINEAR;
+  const int flags = targetWidth >= width ? SWS_FAST_BILINEAR : SWS_AREA;
   stretcher_ = sws_getCachedContext(stretcher_, width, height, AV_PIX_FMT_YUV420P, targetWidth, targetHeight,
                                     AV_PIX_FMT_YUV420P, flags, nullptr, nullptr, nullptr);
   if (!stretcher_) return false;
