@@ -477,15 +477,25 @@ void BM_MoviePlayerClockOffset(benchmark::State& state) {
 }
 BENCHMARK(BM_MoviePlayerClockOffset)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-// A 6 s clip, white for a picture and beeping for 40 ms at each whole second, black and silent
-// between, made once per run.
+// The marker clip's length. Each round's three phases wait for two flashes each, the last from
+// about 3.3 s on; a busy machine's player passes over a picture due while it was still being
+// decoded, a flash among them, so the clip holds flashes to spare well past that: a 6 s clip
+// left the last phase the flashes at 4 and 5 only, and one passed over ended it with one.
+constexpr int kMarkerClipSeconds = 12;
+
+// A clip of kMarkerClipSeconds, white for a picture and beeping for 40 ms at each whole second,
+// black and silent between, made once per run.
 const fs::path& markerClip() {
   static const fs::path made = [] {
     const fs::path file = files().folder / "markers.mp4";
+    const std::string seconds = std::to_string(kMarkerClipSeconds);
     run("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
-        "\"color=c=black:s=640x360:r=25:d=6,drawbox=enable='lt(mod(t,1),0.04)':color=white:t=fill\" -f lavfi -i "
+        "\"color=c=black:s=640x360:r=25:d=" +
+        seconds + ",drawbox=enable='lt(mod(t,1),0.04)':color=white:t=fill\" -f lavfi -i " +
         "\"aevalsrc='if(lt(mod(t,1),0.04),0.8*sin(2*PI*1000*t),0)|if(lt(mod(t,1),0.04),0.8*sin(2*PI*1000*t),0)':s="
-        "48000:d=6\" "
+        "48000:d=" +
+        seconds +
+        "\" "
         "-c:v libx264 -preset veryfast -g 25 -pix_fmt yuv420p -c:a aac -b:a 192k '" +
         file.string() + "'");
     return file;
@@ -524,12 +534,18 @@ void BM_MoviePlayerMarkerSync(benchmark::State& state) {
         }
         return offsets;
       };
-      // The action, then two flashes (and a little more); answers the first flash's offset.
+      // The action, then two flashes (and a little more); answers the first flash's offset, or
+      // nothing when the clip ended (the player stopped) or 30 s passed before the second.
       const auto firstAfter = [&](const std::function<void()>& action) -> std::optional<double> {
         const std::size_t from = flashes.size();
         white = false;
         action();
-        if (!loop.runUntil([&] { return flashes.size() >= from + 2; }, std::chrono::seconds(30))) return std::nullopt;
+        const auto twoFlashesOrEnd = [&] {
+          return flashes.size() >= from + 2 || player->playbackState() == platform::MoviePlaybackState::Stopped;
+        };
+        if (!loop.runUntil(twoFlashesOrEnd, std::chrono::seconds(30)) || flashes.size() < from + 2) {
+          return std::nullopt;
+        }
         // A beep is noted once its piece of sound is handed to the output, which may come a little
         // after its flash.
         loop.runUntil([] { return false; }, platform::seconds(0.2));
@@ -548,7 +564,8 @@ void BM_MoviePlayerMarkerSync(benchmark::State& state) {
       player->stop();
       platform::FinishingDecoders::waitForAll();
       if (!started || !sought || !resumed) {
-        state.SkipWithError("the platform player showed no flash with its beep within 30 s");
+        state.SkipWithError(
+            "the platform player showed fewer than two flashes after an action before the clip's end or 30 s");
         return;
       }
       atStart.push_back(*started);

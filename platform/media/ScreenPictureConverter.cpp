@@ -41,12 +41,16 @@ ScreenPictureConverter::~ScreenPictureConverter() {
 // Stretching the planes first and converting at the target's size costs about half of one
 // pass that stretches and converts at once: the library writes the screen's format from a
 // stretched picture in plain C, while it stretches planes and converts an unstretched picture
-// with the processor's vector instructions. Widening, the fast bilinear filter interpolates
-// between the same two samples as the plain one, at about half its cost; narrowing, it would
-// skip samples where the plain one averages them.
+// with the processor's vector instructions. Widening both ways, the fast bilinear filter
+// interpolates between the same two samples as the plain one, at about half its cost; it takes
+// two samples in narrowing too, vertically as well, and so would skip samples there. A picture
+// narrowed either way has each target sample average its area of the picture instead: no sample
+// is skipped, and the filter is half as wide as the bilinear one's (which spreads over twice the
+// area), so that a 4K picture shown at 720 lines costs half as much; a side that widens is then
+// interpolated between two samples as before.
 bool ScreenPictureConverter::stretch(const std::uint8_t* const planes[3], const int linesizes[3], int width, int height,
                                      int targetWidth, int targetHeight) {
-  const int flags = targetWidth >= width ? SWS_FAST_BILINEAR : SWS_BILINEAR;
+  const int flags = targetWidth < width || targetHeight < height ? SWS_AREA : SWS_FAST_BILINEAR;
   stretcher_ = sws_getCachedContext(stretcher_, width, height, AV_PIX_FMT_YUV420P, targetWidth, targetHeight,
                                     AV_PIX_FMT_YUV420P, flags, nullptr, nullptr, nullptr);
   if (!stretcher_) return false;
