@@ -52,7 +52,7 @@ bool PictureChangesConverter::convert(const std::uint8_t* const planes[3], const
   if (width != width_ || height != height_) {
     restartFrom(planes, linesizes, width, height);
   } else {
-    history_.push_back(nextChanges(planes, linesizes));
+    history_.push_back(changesFrom(planes, linesizes));
     if (history_.size() > kHistory) history_.pop_front();
     ++pictures_;
   }
@@ -81,13 +81,8 @@ void PictureChangesConverter::restartFrom(const std::uint8_t* const planes[3], c
   forget();
   width_ = width;
   height_ = height;
-  keep(planes, linesizes);
-  pictures_ = 1;
-}
-
-void PictureChangesConverter::keep(const std::uint8_t* const planes[3], const int linesizes[3]) {
-  const int widths[] = {width_, width_ / 2, width_ / 2};
-  const int heights[] = {height_, height_ / 2, height_ / 2};
+  const int widths[] = {width, width / 2, width / 2};
+  const int heights[] = {height, height / 2, height / 2};
   for (int plane = 0; plane < 3; ++plane) {
     previous_[plane].resize(static_cast<std::size_t>(widths[plane]) * heights[plane]);
     for (int y = 0; y < heights[plane]; ++y) {
@@ -95,20 +90,7 @@ void PictureChangesConverter::keep(const std::uint8_t* const planes[3], const in
                   planes[plane] + static_cast<std::ptrdiff_t>(y) * linesizes[plane], widths[plane]);
     }
   }
-  changingEverywhere_ = false;
-}
-
-PictureChangesConverter::Changes PictureChangesConverter::nextChanges(const std::uint8_t* const planes[3],
-                                                                      const int linesizes[3]) {
-  const Changes everywhere((height_ + kBandRows - 1) / kBandRows, Span{0, width_});
-  if (changingEverywhere_) {
-    // pictures_ is the previous picture's number.
-    if ((pictures_ + 1) % kLookAgainEvery == 0) keep(planes, linesizes);
-    return everywhere;
-  }
-  Changes changes = changesFrom(planes, linesizes);
-  changingEverywhere_ = changes == everywhere;
-  return changes;
+  pictures_ = 1;
 }
 
 PictureChangesConverter::Changes PictureChangesConverter::changesFrom(const std::uint8_t* const planes[3],
@@ -216,7 +198,6 @@ void PictureChangesConverter::remember(const std::shared_ptr<platform::ScreenIma
 
 void PictureChangesConverter::forget() {
   width_ = height_ = 0;
-  changingEverywhere_ = false;
   pictures_ = 0;
   history_.clear();
   held_.clear();

@@ -13,10 +13,7 @@
 //
 // Converted whole: a picture shown at another size than its own, with adjustments, one whose
 // width is not whole macroblocks, and a pool's picture this converter does not know or that
-// lags too far behind. A stream that changes everywhere (a fading background, a moving picture)
-// is not compared picture after picture: once a picture changed in every band, the next ones are
-// taken as changed everywhere, and only every kLookAgainEvery-th picture is kept to compare the
-// next one with. One converter is used on one thread at a time.
+// lags too far behind. One converter is used on one thread at a time.
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -34,7 +31,6 @@ class PictureChangesConverter {
   static constexpr int kBandRows = 16;
   // The pictures whose changes are kept: more than a pool holds.
   static constexpr std::size_t kHistory = 16;
-  static constexpr std::uint64_t kLookAgainEvery = 8;
 
   PictureChangesConverter() = default;
   ~PictureChangesConverter();
@@ -72,10 +68,6 @@ class PictureChangesConverter {
   void restartFrom(const std::uint8_t* const planes[3], const int linesizes[3], int width, int height);
   // The changes against the previous picture, which the kept planes then become.
   Changes changesFrom(const std::uint8_t* const planes[3], const int linesizes[3]);
-  // The next picture's changes: compared, or taken as everywhere while the stream changes
-  // everywhere.
-  Changes nextChanges(const std::uint8_t* const planes[3], const int linesizes[3]);
-  void keep(const std::uint8_t* const planes[3], const int linesizes[3]);
   // The changes of the pictures after `picture`, merged; false when they are no longer all kept.
   bool changesSince(std::uint64_t picture, Changes& merged) const;
   bool convertChanges(const std::uint8_t* const planes[3], const int linesizes[3], const Changes& changes,
@@ -90,8 +82,6 @@ class PictureChangesConverter {
   int height_ = 0;
   // The previous picture's planes, rows packed.
   std::vector<std::uint8_t> previous_[3];
-  // The kept planes are not the previous picture's: the stream changed everywhere.
-  bool changingEverywhere_ = false;
   std::uint64_t pictures_ = 0;   // pictures compared since the restart; the last one's number
   std::deque<Changes> history_;  // the changes of the last pictures, the latest last
   std::vector<Held> held_;

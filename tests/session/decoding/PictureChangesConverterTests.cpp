@@ -53,11 +53,6 @@ std::uint8_t cornerChanges(int index, int x, int y) {
 std::uint8_t noise(int index, int x, int y) {
   return static_cast<std::uint8_t>((x * 31 + y * 17 + index * 101) % 219 + 16);
 }
-std::uint8_t noiseThenBar(int index, int x, int y) { return index < 12 ? noise(index, x, y) : movingBar(index, x, y); }
-// Changing everywhere, then still for a while, then back to a picture seen before the still ones.
-std::uint8_t backToAnEarlierPicture(int index, int x, int y) {
-  return noise(index == 0 ? 0 : index < 2 || index >= 8 ? 1 : 2, x, y);
-}
 std::uint8_t movingChroma(int index, int x, int) { return x >= index * 3 % 150 && x < index * 3 % 150 + 9 ? 200 : 128; }
 
 struct Case {
@@ -79,8 +74,6 @@ TEST(PictureChangesConverterTest, EveryPictureOfThePoolEndsAsTheWholePictureConv
       {"a bar moving across", {movingBar, neutral}, 40, 3, fixed(320), 180, never},
       {"changes in the last columns and rows", {cornerChanges, neutral}, 20, 3, fixed(320), 180, never},
       {"every pixel changing", {noise, neutral}, 12, 3, fixed(320), 180, never},
-      {"changing everywhere, then in one place", {noiseThenBar, neutral}, 40, 3, fixed(320), 180, never},
-      {"back to a picture seen before", {backToAnEarlierPicture, neutral}, 12, 1, fixed(320), 180, never},
       {"colour alone changing", {background, movingChroma}, 30, 3, fixed(320), 180, never},
       {"a pool larger than the changes kept",
        {movingBar, neutral},
