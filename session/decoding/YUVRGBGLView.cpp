@@ -350,7 +350,7 @@ void YUVRGBGLView::prepare(std::shared_ptr<const void> owner, const Planes& pict
   if (!convertsOnProcessor_ || bFail_ || !textureSize(picture, picture.height, textureWidth, textureHeight)) return;
   std::shared_ptr<platform::ScreenImage> target = freeImage();
   if (!converter_.convert(picture.data.data(), picture.linesize.data(), picture.width, picture.height, adjustments,
-                          screenWidth_, screenHeight_, target)) {
+                          screenWidth_, screenHeight_, *target)) {
     return;
   }
   Prepared replaced;
@@ -443,7 +443,7 @@ bool YUVRGBGLView::convertForScreen(const Planes& picture) {
   // A picture converted but never handed to the screen is overwritten.
   std::shared_ptr<platform::ScreenImage> target = converted_ ? converted_ : freeImage();
   if (!converter_.convert(picture.data.data(), picture.linesize.data(), drawnWidth_, drawnHeight_, drawnAdjustments_,
-                          screenWidth_, screenHeight_, target)) {
+                          screenWidth_, screenHeight_, *target)) {
     return false;
   }
   converted_ = std::move(target);

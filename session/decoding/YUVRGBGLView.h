@@ -22,8 +22,7 @@
 // Where the context renders in software, drawing a picture costs the processor more than
 // converting it outright, and supersampling buys nothing: there the render thread converts each
 // picture on the processor, at the screen's size, straight into the picture it hands the screen
-// (PictureChangesConverter: into a picture of its pool, only what changed since that picture
-// was converted), and the view's pixels at its full size are that picture stretched,
+// (ScreenPictureConverter), and the view's pixels at its full size are that picture stretched,
 // made only when asked for. The context is still set up (and the programs built), so the view
 // fails, and refuses pictures larger than textures, as it would on any graphics system.
 #include <array>
@@ -39,7 +38,6 @@
 #include "platform/gl/GLRenderThread.h"
 #include "platform/gl/GLView.h"
 #include "platform/media/ScreenPictureConverter.h"
-#include "session/decoding/PictureChangesConverter.h"
 #include "session/decoding/PictureConversion.h"
 #include "session/decoding/PictureData.h"
 
@@ -251,7 +249,7 @@ class YUVRGBGLView : public platform::GLView {
   bool convertsOnProcessor_ = false;
   // The opposite choice, for the owner's thread once the set-up has run (false before).
   std::atomic<bool> drawsWithGraphics_{false};
-  PictureChangesConverter converter_;
+  platform::ScreenPictureConverter converter_;
   // Converting on the processor: the last picture converted, until it is handed to the screen
   // (then shown_ holds it). Where the GL work runs only.
   mutable std::shared_ptr<platform::ScreenImage> converted_;

@@ -196,7 +196,7 @@ std::shared_ptr<platform::ScreenImage> MovieDecoder::convertedPicture(const AVFr
   const int height = screen ? static_cast<int>(screen & 0xFFFFFFFFu) : frame.height;
   const auto format = static_cast<AVPixelFormat>(frame.format);
   if (PictureCopier::isDrawableYUV(format)) {
-    return converter_.convert(frame.data, frame.linesize, frame.width, frame.height, {}, width, height, picture)
+    return converter_.convert(frame.data, frame.linesize, frame.width, frame.height, {}, width, height, *picture)
                ? picture
                : nullptr;
   }
@@ -206,7 +206,7 @@ std::shared_ptr<platform::ScreenImage> MovieDecoder::convertedPicture(const AVFr
   }
   if (!planar_->isAllocated() || !copier_.copy(frame, *planar_)) return nullptr;
   const std::uint8_t* const planes[] = {planar_->plane(0), planar_->plane(1), planar_->plane(2)};
-  return converter_.convert(planes, planar_->linesize(), frame.width, frame.height, {}, width, height, picture)
+  return converter_.convert(planes, planar_->linesize(), frame.width, frame.height, {}, width, height, *picture)
              ? picture
              : nullptr;
 }

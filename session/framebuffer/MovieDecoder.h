@@ -2,10 +2,9 @@
 // The older engine's video decoder. Its transport queues every video payload; a packet thread
 // demultiplexes them through the "internal" input, a decoder thread decodes, paces the frames
 // to the stream's frame rate and, once a picture is due, converts it straight into the screen's
-// layout at the size the screen shows it (PictureChangesConverter, as the newer engine's view
-// does: into a picture of its pool, only what changed since that picture was converted), then hands the image to the
-// main thread without waiting. When too many packets pile up it decodes without showing until the delay is short again.
-// Once the threads have ended, queued payloads are dropped.
+// layout at the size the screen shows it (ScreenPictureConverter, as the newer engine's view
+// does), then hands the image to the main thread without waiting. When too many packets pile up it
+// decodes without showing until the delay is short again. Once the threads have ended, queued payloads are dropped.
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -14,9 +13,9 @@
 #include <vector>
 
 #include "platform/foundation/WorkerThread.h"
+#include "platform/media/ScreenPictureConverter.h"
 #include "session/decoding/BlockQueueReader.h"
 #include "session/decoding/PacketData.h"
-#include "session/decoding/PictureChangesConverter.h"
 #include "session/decoding/PictureCopier.h"
 #include "session/decoding/PictureData.h"
 #include "session/decoding/QMStreamProtocol.h"
@@ -118,7 +117,7 @@ class MovieDecoder : public QMStreamProtocol, public std::enable_shared_from_thi
   // The decoder thread's: the pictures handed out, the converter, and the planar copy of a
   // frame whose planes the converter cannot read as they are.
   std::vector<std::shared_ptr<platform::ScreenImage>> pictures_;
-  PictureChangesConverter converter_;
+  platform::ScreenPictureConverter converter_;
   PictureCopier copier_;
   std::unique_ptr<PictureData> planar_;
   platform::WorkerThread movieDecoderThread_;
