@@ -15,6 +15,11 @@ class ServerSilenceWatch {
   // How long a drawing server may stay silent: it draws at several pictures a second and the
   // session's pings draw no answer of their own, so ten seconds without a byte is a dead path.
   static constexpr double kSilenceSeconds = 10.0;
+  // A look at the silence this much later than due tells of a main thread held up (a machine too
+  // busy), not of the server: what arrived meanwhile is still unread in the socket. The verdict
+  // then waits kUnreadSeconds, so that the run loop reads it first.
+  static constexpr double kHeldUpSeconds = 1.0;
+  static constexpr double kUnreadSeconds = 0.25;
 
   explicit ServerSilenceWatch(double seconds = kSilenceSeconds) : seconds_(seconds) {}
 
@@ -27,9 +32,12 @@ class ServerSilenceWatch {
 
  private:
   void check();
+  void lookAgainIn(double seconds);
 
   double seconds_;
   platform::TimePoint lastHeard_{};
+  platform::TimePoint due_{};
+  bool lookedAgainForUnread_ = false;
   std::function<void()> onSilence_;
   platform::TimerHandle timer_;
 };

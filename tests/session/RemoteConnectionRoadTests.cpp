@@ -3,6 +3,10 @@
 // server's "pk", pictures in the stream view and sound in the audio sink.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "platform/audio/AudioSink.h"
 #include "platform/audio/WavFileSink.h"
 #include "platform/net/CookieStore.h"
@@ -43,6 +47,37 @@ bool near(Rgb actual, videofixture::Rgb expected, int tolerance = 12) {
          std::abs(actual.b - expected.b) <= tolerance;
 }
 
+// Keeps a drawing server talking while the test steps on, as a real one streams without a pause:
+// whenever the server has carried out every script, it sends `pictures` again, once a second at
+// most, so that a step slowed down by a busy machine is never taken for a silent server. From a
+// thread of its own: a step that holds the main thread up (a read-back of the stream view waits
+// for its render thread) does not hold the server up.
+class ServerKeepsDrawing {
+ public:
+  ServerKeepsDrawing(peers::RenderingServer& server, peers::ServerScript pictures)
+      : thread_([this, &server, pictures = std::move(pictures)] {
+          std::unique_lock lock(mutex_);
+          while (!stopped_) {
+            if (server.scriptsDone()) server.play(pictures);
+            stop_.wait_for(lock, std::chrono::seconds(1), [this] { return stopped_; });
+          }
+        }) {}
+  ~ServerKeepsDrawing() {
+    {
+      std::lock_guard lock(mutex_);
+      stopped_ = true;
+    }
+    stop_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable stop_;
+  bool stopped_ = false;
+  std::thread thread_;
+};
+
 }  // namespace
 
 TEST_F(SessionViewTest, TheRoadFromHeaderToPicturesAndSound) {
@@ -63,6 +98,8 @@ TEST_F(SessionViewTest, TheRoadFromHeaderToPicturesAndSound) {
   const auto mp3 = audiotest::concatenate(audiotest::encodeToneMp3(2.0, 1000.0));
   const videofixture::Rgb colour{200, 60, 40};
   const auto video = videofixture::encodeSolidColours(std::vector<videofixture::Rgb>(100, colour), 64, 48, 25);
+  // A few pictures of the same colour: what the server keeps sending once it draws.
+  const auto morePictures = videoPackets(videofixture::encodeSolidColours({colour, colour, colour}, 64, 48, 25), 700);
 
   makeView();
   ASSERT_TRUE(view->mouseView()->image()) << "the pointer view shows circle.png";
@@ -96,6 +133,9 @@ TEST_F(SessionViewTest, TheRoadFromHeaderToPicturesAndSound) {
   EXPECT_EQ(messages, expected);
 
   server.play(videoPackets(video, 700));
+  // The server sends its pictures at once, and the session counts its silence from the first
+  // one shown.
+  auto drawing = std::make_unique<ServerKeepsDrawing>(server, morePictures);
   ASSERT_TRUE(runUntil([&] {
     auto streamView = view->streamView();
     return streamView && near(centrePixel(streamView->lastPictureRGBA()), colour);
@@ -134,7 +174,10 @@ TEST_F(SessionViewTest, TheRoadFromHeaderToPicturesAndSound) {
     return wav && !wav->samples.empty();
   })) << "the sound reaches the audio sink";
 
-  // The server goes away after the first picture.
+  EXPECT_EQ(server.sessions().size(), 1u) << "a server that keeps talking keeps its session";
+
+  // The server goes away.
+  drawing.reset();
   server.play(peers::ServerScript().close());
   ASSERT_TRUE(runUntil([&] { return !delegate.reasons.empty(); }));
   EXPECT_EQ(delegate.reasons, std::vector<std::string>{EndReason::kConnectionLost});

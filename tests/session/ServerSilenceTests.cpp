@@ -4,7 +4,9 @@
 // manual clock: the silence limit and the delay before the reopening are the session's own.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "platform/foundation/Clock.h"
 #include "tests/peers/SilentProxy.h"
@@ -171,4 +173,28 @@ TEST_F(ServerSilenceTest, AServerThatStopsItsVideoMayBeSilentUntilItsNextVideo) 
   ASSERT_TRUE(runUntil([&] { return view->session().isWatchingServer(); }));
   advance(ServerSilenceWatch::kSilenceSeconds);
   EXPECT_EQ(resumeDelegate.resuming, 1);
+}
+
+// A main thread held up past the silence time (a machine too busy) has not read what the server
+// sent meanwhile: the watch lets the run loop read it before it calls the server silent. A
+// server silent all the while is still called silent, a moment later. On the real clock, which
+// alone runs on while the loop is held up.
+TEST(ServerSilenceWatchTest, AHeldUpMainThreadReadsWhatArrivedBeforeCallingTheServerSilent) {
+  constexpr double kSilence = 0.5;
+  for (const bool bytesWaiting : {true, false}) {
+    SCOPED_TRACE(bytesWaiting ? "bytes wait unread" : "nothing arrived");
+    int silences = 0;
+    ServerSilenceWatch watch(kSilence);
+    watch.start([&] { ++silences; });
+    std::this_thread::sleep_for(
+        std::chrono::duration<double>(kSilence + ServerSilenceWatch::kHeldUpSeconds + 0.2));
+    platform::RunLoop::main().poll();
+    EXPECT_EQ(silences, 0) << "the late look waits for the reads";
+    if (bytesWaiting) watch.heard();
+    const auto readAt = platform::Clock::now();
+    ASSERT_TRUE(runUntil([&] { return silences == 1; }));
+    if (bytesWaiting) {
+      EXPECT_GE(platform::toSeconds(platform::Clock::now() - readAt), kSilence) << "counted from the bytes read";
+    }
+  }
 }
