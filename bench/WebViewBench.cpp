@@ -13,10 +13,12 @@
 // `vs_real_pages` is the floor's time over the view's, each repetition against its own floor;
 // beside it, the CPU that each engine (its processes together) and the view's own process spent
 // per page, which tells the engine's extra work for the view apart from waits on either side.
+// So are pages of 200 inner frames (`vs_frames_pages`) and pages of 30 MB (`vs_big_pages`).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -78,6 +80,7 @@ class RawEngine {
  public:
   RawEngine() : process_(platform::devtools::EngineProcess::start(platform::AppFolders::caches() / "RawEngine")) {
     Json target = call("Target.createTarget", {{"url", "about:blank"}});
+    targetId_ = target.value("targetId", "");
     Json attached = call("Target.attachToTarget", {{"targetId", target["targetId"]}, {"flatten", true}});
     session_ = attached.value("sessionId", "");
     call("Page.enable", Json::object(), session_);
@@ -102,12 +105,13 @@ class RawEngine {
   }
   // Turns on the script domain, which the web view has on for every page.
   void enableScripts() { call("Runtime.enable", Json::object(), session_); }
-  // Navigates and reads until the main frame stopped loading; a held request goes on at once.
+  // Navigates and reads until the main frame (the target's own: not one of its inner frames)
+  // stopped loading; a held request goes on at once.
   void load(const std::string& url) {
     write(platform::devtools::commandText(nextId_++, "Page.navigate", {{"url", url}}, session_));
     while (true) {
       auto message = read();
-      if (message.method == "Page.frameStoppedLoading") return;
+      if (message.method == "Page.frameStoppedLoading" && message.params.value("frameId", "") == targetId_) return;
       if (message.method == "Fetch.requestPaused") {
         write(platform::devtools::commandText(nextId_++, "Fetch.continueRequest",
                                               {{"requestId", message.params["requestId"]}}, session_));
@@ -157,6 +161,7 @@ class RawEngine {
   std::unique_ptr<platform::devtools::EngineProcess> process_;
   std::string pending_;
   std::string session_;
+  std::string targetId_;
   long long nextId_ = 1;
 };
 
@@ -200,12 +205,16 @@ double processTreeCpuSeconds(int root) {
   return total;
 }
 
+// The longest a page's load is waited for: a page of 200 inner frames took the view 40 s on two
+// cores of a machine at a load of 30 (the bare client 20 s).
+constexpr std::chrono::seconds kPagePatience{180};
+
 bool loadAndWait(platform::WebView& view, testsupport::RecordingWebViewDelegate& delegate, const std::string& url) {
   int ends = delegate.ends();
   platform::URLRequest request;
   request.url = url;
   view.loadRequest(request);
-  return platform::RunLoop::main().runUntil([&] { return delegate.ends() > ends; }, platform::seconds(30));
+  return platform::RunLoop::main().runUntil([&] { return delegate.ends() > ends; }, kPagePatience);
 }
 
 // Runs `step` once per iteration and records the median of its wall-clock times: as the floor
@@ -367,17 +376,45 @@ testsupport::TestHttpResponse realPagePart(const std::string& target) {
   return {200, {{"Content-Type", "image/bmp"}}, bitmap(180, seed)};
 }
 
+// A page of 200 inner frames, each a small document of its own: "/frames/<run>/<page>/page"
+// and its ".../frame<n>".
+constexpr int kInnerFrames = 200;
+testsupport::TestHttpResponse framesPagePart(const std::string& target) {
+  std::string part = target.substr(target.rfind('/') + 1);
+  if (part == "page") {
+    std::string body = "<html><head><title>frames</title></head><body>";
+    for (int i = 0; i < kInnerFrames; ++i)
+      body += "<iframe src='frame" + std::to_string(i) + "' width=60 height=40></iframe>";
+    return {200, {{"Content-Type", "text/html"}}, body + "</body></html>"};
+  }
+  return {200, {{"Content-Type", "text/html"}}, "<p>" + part + "</p>"};
+}
+
+// A page of 30 MB: a few paragraphs of text and, as sites embed their data, 30 MB of it in a
+// data block that the page parses but does not lay out: "/big/<run>/<page>/page".
+testsupport::TestHttpResponse bigPage() {
+  static const std::string body =
+      "<html><head><title>big</title></head><body>" +
+      filler("<p class=p>A paragraph of a long page's text, with <i>some</i> markup</p>", 20 * 1000) +
+      "<script type='text/plain' id=data>" + filler("an entry of the page's data, number ", 30 * 1000 * 1000) +
+      "</script></body></html>";
+  return {200, {{"Content-Type", "text/html"}}, body};
+}
+
 testsupport::TestHttpServer& realPageServer() {
-  static testsupport::TestHttpServer server(
-      [](const testsupport::TestHttpRequest& request) { return realPagePart(request.target); });
+  static testsupport::TestHttpServer server([](const testsupport::TestHttpRequest& request) {
+    if (request.target.starts_with("/frames/")) return framesPagePart(request.target);
+    if (request.target.starts_with("/big/")) return bigPage();
+    return realPagePart(request.target);
+  });
   return server;
 }
 
-// Each repetition loads the 20 pages by a bare client doing the engine work the view has it do
-// (network events, documents held twice, the script domain on), then by the view, each under
-// addresses of their own; the repetition's figure is the floor's time over the view's, and the
-// per-page medians of each repetition are reported too.
-void BM_WebView_RealPagesAgainstFloor(benchmark::State& state) {
+// Each repetition loads `pages` pages under "/<kind>/" by a bare client doing the engine work
+// the view has it do (network events, documents held twice, the script domain on), then by the
+// view, each under addresses of their own; the repetition's figure `vs_<figure>` is the floor's
+// time over the view's, and the per-page medians of each repetition are reported too.
+void pagesAgainstFloor(benchmark::State& state, const std::string& kind, int pages, const std::string& figure) {
   home();
   ShownView shown;
   RawEngine engine;
@@ -387,29 +424,29 @@ void BM_WebView_RealPagesAgainstFloor(benchmark::State& state) {
   int run = 0;
   for (auto _ : state) {
     auto address = [&](const char* who, int page) {
-      return realPageServer().url("/real/" + std::to_string(run) + who + "/" + std::to_string(page) + "/page");
+      return realPageServer().url("/" + kind + "/" + std::to_string(run) + who + "/" + std::to_string(page) + "/page");
     };
     std::vector<double> floorTimes, viewTimes;
     double floorCpu = processTreeCpuSeconds(engine.processId());
-    for (int page = 0; page < kRealPages; ++page) {
+    for (int page = 0; page < pages; ++page) {
       auto start = Clock::now();
       engine.load(address("f", page));
       floorTimes.push_back(secondsSince(start));
     }
-    floorEngineCpu.push_back((processTreeCpuSeconds(engine.processId()) - floorCpu) / kRealPages);
+    floorEngineCpu.push_back((processTreeCpuSeconds(engine.processId()) - floorCpu) / pages);
     int viewEngine = platform::WebEngine::shared().processId();
     double viewCpu = processTreeCpuSeconds(viewEngine);
     double ownCpu =
         processTreeCpuSeconds(getpid()) - processTreeCpuSeconds(viewEngine) - processTreeCpuSeconds(engine.processId());
-    for (int page = 0; page < kRealPages; ++page) {
+    for (int page = 0; page < pages; ++page) {
       auto start = Clock::now();
       if (!loadAndWait(*shown.view, shown.delegate, address("v", page))) state.SkipWithError("no page");
       viewTimes.push_back(secondsSince(start));
     }
-    viewEngineCpu.push_back((processTreeCpuSeconds(viewEngine) - viewCpu) / kRealPages);
+    viewEngineCpu.push_back((processTreeCpuSeconds(viewEngine) - viewCpu) / pages);
     viewOwnCpu.push_back((processTreeCpuSeconds(getpid()) - processTreeCpuSeconds(viewEngine) -
                           processTreeCpuSeconds(engine.processId()) - ownCpu) /
-                         kRealPages);
+                         pages);
     ++run;
     floorPages.push_back(median(floorTimes));
     viewPages.push_back(median(viewTimes));
@@ -417,15 +454,29 @@ void BM_WebView_RealPagesAgainstFloor(benchmark::State& state) {
   }
   state.counters["floor_page_ms"] = median(floorPages) * 1000;
   state.counters["view_page_ms"] = median(viewPages) * 1000;
-  state.counters["vs_real_pages"] = median(ratios);
-  state.counters["vs_real_pages_worst"] = *std::min_element(ratios.begin(), ratios.end());
+  state.counters["vs_" + figure] = median(ratios);
+  state.counters["vs_" + figure + "_worst"] = *std::min_element(ratios.begin(), ratios.end());
   // Where the time goes, in CPU per page: the floor's engine, the view's engine, and the view's
   // own process (its main thread and picture decoding).
   state.counters["floor_engine_cpu_ms"] = median(floorEngineCpu) * 1000;
   state.counters["view_engine_cpu_ms"] = median(viewEngineCpu) * 1000;
   state.counters["view_own_cpu_ms"] = median(viewOwnCpu) * 1000;
 }
+
+void BM_WebView_RealPagesAgainstFloor(benchmark::State& state) {
+  pagesAgainstFloor(state, "real", kRealPages, "real_pages");
+}
 BENCHMARK(BM_WebView_RealPagesAgainstFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// 2 pages of 200 inner frames each, and 2 pages of 30 MB, against the same floor: the engine
+// alone spends some 10 s of CPU on a page of 200 inner frames on this machine.
+void BM_WebView_FramesPagesAgainstFloor(benchmark::State& state) {
+  pagesAgainstFloor(state, "frames", 2, "frames_pages");
+}
+BENCHMARK(BM_WebView_FramesPagesAgainstFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_WebView_BigPagesAgainstFloor(benchmark::State& state) { pagesAgainstFloor(state, "big", 2, "big_pages"); }
+BENCHMARK(BM_WebView_BigPagesAgainstFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_Floor_LoadToPicture(benchmark::State& state) {
   home();
