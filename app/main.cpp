@@ -158,14 +158,15 @@ int main(int argc, char** argv) {
 
   // The window shows the screen at its size in points; closing it quits. A quit that came during
   // the launch opens none: loading the window's libraries and opening it would only hold the quit.
+  // One that comes while it opens or draws its first picture skips the rest of that work.
   std::unique_ptr<platform::ScreenWindow> screenWindow;
   if (options.window && !quitSignals.received()) {
     std::string windowError;
-    screenWindow = platform::ScreenWindow::open(1.0, windowError);
+    screenWindow = platform::ScreenWindow::open(1.0, windowError, [&] { return quitSignals.received(); });
     if (screenWindow) {
       screenWindow->onClose = [&] { loop.stop(); };
       screenWindow->start();
-    } else {
+    } else if (!windowError.empty()) {
       std::cerr << "tandor: --window: " << windowError << ", going on without it\n";
     }
   }

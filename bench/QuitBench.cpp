@@ -2,7 +2,8 @@
 // history of 60,000 entries (longer than the store keeps: read behind the main thread), SIGTERM
 // 0.1, 1 and 3 s after it holds its quit signals, and the wall time from the signal to its end.
 // The promise is 1 s at any moment: the median and the worst of the passes are given; the floor
-// beside them is the same quit of a home with no saved history.
+// beside them is the same quit of a home with no saved history. A second bench sends the quit
+// while the program opens its window on a virtual X display of the bench's own.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -11,10 +12,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench/BenchFigures.h"
+#include "bench/OwnDisplay.h"
 #include "platform/foundation/KeyedArchive.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempHome.h"
@@ -47,12 +51,18 @@ bool holdsQuit(pid_t pid) {
 }
 
 // Seconds from a SIGTERM sent `after` seconds into the run to the program's end; negative when it
-// did not start or end.
-double quitSeconds(const std::filesystem::path& home, bool longHistory, double after) {
+// did not start or end. On `display` the program runs in its window.
+double quitSeconds(const std::filesystem::path& home, bool longHistory, double after,
+                   const std::string& display = {}) {
   std::filesystem::remove_all(home / "app");
   if (longHistory) writeLongHistory(home / "app" / "Documents");
-  testsupport::ChildProcess program({TANDOR_PROGRAM, "--home", (home / "app").string(), "--for", "600"}, {},
-                                    home / "program.log");
+  std::vector<std::string> command{TANDOR_PROGRAM, "--home", (home / "app").string(), "--for", "600"};
+  std::map<std::string, std::string> environment;
+  if (!display.empty()) {
+    command.push_back("--window");
+    environment["DISPLAY"] = display;
+  }
+  testsupport::ChildProcess program(command, environment, home / "program.log");
   auto deadline = benchfigures::Clock::now() + std::chrono::seconds(30);
   while (!holdsQuit(program.pid()) && benchfigures::Clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -80,5 +90,20 @@ void BM_QuitDuringStart(benchmark::State& state) {
   state.counters["load_1min"] = benchfigures::loadAverage();
 }
 BENCHMARK(BM_QuitDuringStart)->Arg(1)->Arg(10)->Arg(30)->Iterations(5)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The same quit in the window, sent 0.2 to 0.6 s after the start, while the window's libraries
+// load, the window opens and its first picture is drawn; a home with no saved history.
+void BM_QuitWhileTheWindowOpens(benchmark::State& state) {
+  const double after = static_cast<double>(state.range(0)) / 10;
+  benchfigures::OwnDisplay display;
+  if (display.name().empty()) return state.SkipWithError("no virtual X display (Xvfb) could start");
+  testsupport::TempHome home;
+  std::vector<double> quits;
+  for (auto _ : state) quits.push_back(quitSeconds(home.path(), false, after, display.name()));
+  state.counters["quit_seconds"] = benchfigures::median(quits);
+  state.counters["worst_quit_seconds"] = *std::max_element(quits.begin(), quits.end());
+  state.counters["load_1min"] = benchfigures::loadAverage();
+}
+BENCHMARK(BM_QuitWhileTheWindowOpens)->DenseRange(2, 6, 1)->Iterations(8)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

@@ -53,7 +53,7 @@ std::string keyName(int key, bool control) {
 }
 }  // namespace
 
-std::unique_ptr<ScreenWindow> ScreenWindow::open(double scale, std::string& error) {
+std::unique_ptr<ScreenWindow> ScreenWindow::open(double scale, std::string& error, std::function<bool()> quitting) {
   // Without a desktop SDL would fall back to a window nobody sees; a driver named on purpose
   // (the offscreen one in tests) is used as asked.
   auto set = [](const char* name) { return SDL_getenv(name) && *SDL_getenv(name); };
@@ -63,6 +63,10 @@ std::unique_ptr<ScreenWindow> ScreenWindow::open(double scale, std::string& erro
   }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("no display for a window: ") + SDL_GetError();
+    return nullptr;
+  }
+  if (quitting()) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
   // On X11 the window's pixels go to the display as they are, through shared memory, rather
@@ -85,14 +89,20 @@ std::unique_ptr<ScreenWindow> ScreenWindow::open(double scale, std::string& erro
   // (for an accelerated one), which a shown window would report as hidden and shown again, i.e.
   // as a trip of the application to the background and back.
   SDL_GetWindowSurface(window);
+  if (quitting()) {
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
   SDL_ShowWindow(window);
   SDL_StartTextInput();
   Keyboard::shared().setHardwareKeyboardAttached(true);
-  return std::unique_ptr<ScreenWindow>(new ScreenWindow(window, size, scale));
+  return std::unique_ptr<ScreenWindow>(new ScreenWindow(window, size, scale, std::move(quitting)));
 }
 
-ScreenWindow::ScreenWindow(SDL_Window* window, Size size, double scale)
+ScreenWindow::ScreenWindow(SDL_Window* window, Size size, double scale, std::function<bool()> quitting)
     : window_(window),
+      quitting_(std::move(quitting)),
       scale_(scale),
       screenScale_(Screen::main().scale()),
       renderer_(std::make_unique<ScreenRenderer>(size, scale)),
@@ -112,6 +122,10 @@ ScreenWindow::~ScreenWindow() {
   Screen::main().setScale(screenScale_);
   Keyboard::shared().setHardwareKeyboardAttached(false);
   SDL_StopTextInput();
+  // A quitting program leaves its window to the display server, which closes it with the
+  // connection as the process ends: destroying it waits for the server to take it off the
+  // screen, up to a second on a busy display.
+  if (quitting_()) return;
   SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -155,13 +169,16 @@ void ScreenWindow::waitForEvents() {
 }
 
 void ScreenWindow::step() {
+  // The run loop stops at the end of the work it is doing: a quitting program's window handles
+  // and draws nothing more, the first picture of a busy display taking up to a second.
+  if (quitting_()) return;
   lastStep_ = Clock::now();
   SDL_Event event;
   KeyPressTexts::Typed typed;
   // A session's keyboard goes as soon as a screen covers it, before the next event: the keys
   // typed after a click that opened a screen do not reach it, nor does it stay when a later
   // event of the same step leaves that screen again.
-  while (keyTexts_->next(event, typed)) {
+  while (!quitting_() && keyTexts_->next(event, typed)) {
     if (!typed.before.empty()) input_.type(typed.before);
     handle(event, typed.after);
     input_.dropUnseenKeyboard();
@@ -278,8 +295,9 @@ void ScreenWindow::followWindowState(int windowEvent) {
 }
 
 void ScreenWindow::present(bool everything) {
+  if (quitting_()) return;
   bool drawn = renderer_->update(keyWindow());
-  if (!drawn && !everything) return;
+  if ((!drawn && !everything) || quitting_()) return;
   SDL_Surface* target = SDL_GetWindowSurface(window_);
   if (!target) return;
   // What the update drew is read where it lies, which may be a video's picture itself.
@@ -305,6 +323,7 @@ void ScreenWindow::present(bool everything) {
     SDL_BlitSurface(picture, &from, target, &to);
     SDL_FreeSurface(picture);
   }
+  if (quitting_()) return;
   SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
 }
 

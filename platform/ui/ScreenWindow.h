@@ -38,8 +38,12 @@ class ScreenWindow {
   static constexpr double kFramesPerSecond = 60;
 
   // A window the size of the main screen in points times `scale`; nullptr, with `error` set,
-  // when there is no display to open it on.
-  static std::unique_ptr<ScreenWindow> open(double scale, std::string& error);
+  // when there is no display to open it on. `quitting` tells whether the program has been asked
+  // to quit: it is asked between the opening's steps, each of which can take a good part of a
+  // second on a busy display, and the rest is skipped (nullptr, `error` empty) once it says so.
+  // The window keeps it: a quitting program's window draws nothing more.
+  static std::unique_ptr<ScreenWindow> open(double scale, std::string& error,
+                                            std::function<bool()> quitting = [] { return false; });
   ~ScreenWindow();
   ScreenWindow(const ScreenWindow&) = delete;
   ScreenWindow& operator=(const ScreenWindow&) = delete;
@@ -57,7 +61,7 @@ class ScreenWindow {
   const ScreenRenderer& renderer() const { return *renderer_; }
 
  private:
-  ScreenWindow(SDL_Window* window, Size size, double scale);
+  ScreenWindow(SDL_Window* window, Size size, double scale, std::function<bool()> quitting);
   // `typedAfter`: the text a key press types after its KEYDOWN is handled.
   void handle(const SDL_Event& event, const std::string& typedAfter);
   void followWindowState(int windowEvent);
@@ -70,6 +74,7 @@ class ScreenWindow {
   void waitForEvents();
 
   SDL_Window* window_;
+  std::function<bool()> quitting_;
   double scale_;
   double screenScale_;  // the main screen's scale before the window opened, given back at its end
   std::unique_ptr<ScreenRenderer> renderer_;

@@ -2,6 +2,7 @@
 // X server's own mouse and keyboard, and the window's pixels read back. Each test starts its own
 // display, web site and program.
 #include <csignal>
+#include <functional>
 
 #include "platform/foundation/UserDefaults.h"
 #include "tests/window/WindowFixture.h"
@@ -154,6 +155,30 @@ INSTANTIATE_TEST_SUITE_P(EachCause, QuitTest, testing::Values(Quit::TimeRunsOut,
                            }
                            return std::string();
                          });
+
+// A quit while the window opens (its libraries loading, the window being made, its first picture
+// drawn) ends the program with "stopped cleanly" as its last line, and its window goes with it.
+// How soon it ends is measured in bench/QuitBench.cpp.
+TEST_F(WindowTest, AQuitWhileTheWindowOpensEndsCleanlyAndTheWindowGoes) {
+  struct Case {
+    const char* name;
+    std::function<bool()> moment;  // waited for before the signal
+  };
+  const Case cases[] = {
+      {"once launched", [&] { return wholeOutput().find("address opened from outside: ") != std::string::npos; }},
+      {"as the window shows", [&] { return display.waitForWindow("Tandor", 0.1); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    launch({site->url("/two")});
+    ASSERT_TRUE(eventually(c.moment, kStartSeconds)) << output();
+    program->signal(SIGTERM);
+    EXPECT_EQ(waitForExit(kStartSeconds), 0) << output();
+    const std::string result = wholeOutput();
+    EXPECT_EQ(result.substr(result.rfind('\n', result.size() - 2) + 1), "tandor info: stopped cleanly\n") << result;
+    EXPECT_TRUE(eventually([&] { return !display.waitForWindow("Tandor", 0.1); }, kStepSeconds));
+  }
+}
 
 }  // namespace
 }  // namespace windowtests
