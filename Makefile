@@ -3,7 +3,9 @@ BUILD_DIR := build
 ASAN_DIR := build/asan
 TSAN_DIR := build/tsan
 FUZZ_SECONDS ?= 60
-JOBS ?= $(shell nproc)
+# Two compiles more than cores, as Ninja's own default: a compile that waits for the disk, or a
+# core that other work on the machine holds, leaves the other compiles to go on.
+JOBS ?= $(shell echo $$(( $$(nproc) + 2 )))
 # Most tests spend their time waiting (for the web engine, a server, a virtual display), so
 # `make test` runs at least eight at once, also on a two-core machine.
 TEST_JOBS ?= $(shell n=$$(nproc); [ $$n -lt 8 ] && n=8; echo $$n)

@@ -204,12 +204,13 @@ function(tandor_batch_sources target)
 endfunction()
 
 # tandor_compile_test_sources(TARGET)
-# A test program's own files are compiled at -O1: they are mostly GoogleTest's and GoogleMock's
-# templates and the cases' bodies, which -O2 takes about half as long again to compile, while the
-# code under test keeps -O2 in its libraries. Line tables stay (-g1).
+# A test program's own files are compiled without optimisation (-O0): they are mostly GoogleTest's
+# and GoogleMock's templates and the cases' bodies, which -O1 takes some 12% longer and -O2 about
+# half as long again to compile, while the code under test keeps -O2 in its libraries and the
+# test's own code does little work of its own. Line tables stay (-g1).
 function(tandor_compile_test_sources target)
   if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
-    target_compile_options(${target} PRIVATE -O1)
+    target_compile_options(${target} PRIVATE -O0)
   endif()
 endfunction()
 
