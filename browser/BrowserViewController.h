@@ -481,25 +481,6 @@ class BrowserViewController : public platform::ViewController,
   void showErrorPage(platform::WebView& webView, const platform::WebError& error);
   // The web views whose error page is on its way; only compared, never followed.
   std::set<const platform::WebView*> errorPageViews_;
-  // `tab` loads `address`, made of the text the person typed: should it prove no address the
-  // engine can reach, the text is searched for instead.
-  void typedAddressLoading(const BrowserObject& tab, const std::string& address, const std::string& typed);
-  // The last address made of typed text, while it loads: only a load of it that fails is
-  // searched for, with the text as typed, so that no other address ever goes to the search.
-  struct TypedLoad {
-    std::weak_ptr<platform::View> view;
-    std::string address;
-    std::string typed;
-    // The tab's history before the address was typed: a download brings no page, and the tab
-    // goes back to naming the one it shows.
-    std::vector<std::string> urls, titles;
-    int position = -1;
-  };
-  std::optional<TypedLoad> typedLoad_;
-  // The text whose typed address `webView` failed to load at `failingURL`, once.
-  std::optional<std::string> takeTypedText(const platform::WebView& webView, const std::string& failingURL);
-  // A typed address that `webView` took as a download: its tab names the page still shown again.
-  void keepTheShownPageAfterTypedDownload(platform::WebView& webView, const std::string& address);
   // A link or navigation to an address the engine cannot open: the page stays as it is, a
   // message says the link cannot be opened here, and nothing is loaded or searched for.
   bool refuseAddressTheEngineCannotOpen(const platform::URLRequest& request);

@@ -38,7 +38,7 @@ void BrowserViewController::webViewDidFinishLoad(platform::WebView& webView) {
   auto tabs = tabs_.tabs();
   bool errorPage = errorPageViews_.erase(&webView) > 0;
   // The typed address was reached (or left for another page): its text is searched for no more.
-  if (typedLoad_ && typedLoad_->view.lock().get() == &webView) typedLoad_.reset();
+  addressBar_.typedLoad().pageFinished(webView);
   for (auto& tab : tabs) {
     if (tab->browser().get() != &webView) continue;
     tab->setIsLoading(0);
@@ -101,7 +101,7 @@ void BrowserViewController::webViewDidFailLoadWithError(platform::WebView& webVi
       // An address made of typed text is searched for instead, with the text as typed; a failing
       // search (its host unknown) shows its error rather than searching again without end. Any
       // other address (a link's, a page's own) shows its error: it never goes to the search.
-      auto typed = takeTypedText(webView, error.failingURL);
+      auto typed = addressBar_.typedLoad().takeFailedText(webView, error.failingURL);
       bool failedSearch = !partnerSearchString().empty() && error.failingURL.rfind(partnerSearchString(), 0) == 0;
       if (typed && !failedSearch) {
         if (!webView.isLoading()) {
@@ -124,37 +124,9 @@ void BrowserViewController::webViewDidFailLoadWithError(platform::WebView& webVi
   }
 }
 
-void BrowserViewController::typedAddressLoading(const BrowserObject& tab, const std::string& address,
-                                                const std::string& typed) {
-  typedLoad_ = TypedLoad{
-      tab.browser(), address, typed, tab.browserUrlHistory(), tab.browserTitleHistory(), tab.currentHistoryIndex()};
-}
-
-void BrowserViewController::keepTheShownPageAfterTypedDownload(platform::WebView& webView, const std::string& address) {
-  if (!typedLoad_ || typedLoad_->view.lock().get() != &webView || typedLoad_->address != address) return;
-  TypedLoad typed = *std::exchange(typedLoad_, std::nullopt);
-  for (auto& tab : tabs_.tabs()) {
-    if (tab->browser().get() != &webView || tab->weburl() != address) continue;
-    tab->setBrowserUrlHistory(std::move(typed.urls));
-    tab->setBrowserTitleHistory(std::move(typed.titles));
-    tab->setCurrentHistoryIndex(typed.position);
-    showLoadedTitle(*tab, webView.title());
-    if (tab == activeBrowserObject() && !chrome_.urlTextField->isEditing())
-      chrome_.urlTextField->setText(tab->weburl());
-    archiveWebViews();
-  }
-}
-
-std::optional<std::string> BrowserViewController::takeTypedText(const platform::WebView& webView,
-                                                                const std::string& failingURL) {
-  if (!typedLoad_ || typedLoad_->view.lock().get() != &webView || typedLoad_->address != failingURL)
-    return std::nullopt;
-  return std::exchange(typedLoad_, std::nullopt)->typed;
-}
-
 void BrowserViewController::webViewDidReceiveDownload(platform::WebView& webView,
                                                       const platform::PageDownload& download) {
-  keepTheShownPageAfterTypedDownload(webView, download.url);
+  addressBar_.typedAddressDownloaded(webView, download.url, webView.title());
   platform::Dictionary info{{kDownloadObjectKey, platform::Value(download.url)}};
   if (!download.suggestedName.empty()) info[kDownloadNameKey] = platform::Value(download.suggestedName);
   if (download.answer) info[kDownloadAnswerKey] = platform::Value(platform::keepHeldAnswer(download.answer));

@@ -40,9 +40,6 @@ class BrowserViewController::ViewSide final : public FindBarView,
   void placeSuggestionList() override { screen_.placeSuggestionList(); }
   void showListOverScreen(std::shared_ptr<ListController> list) override;
   void closeFindBar() override;
-  void typedAddressLoading(const BrowserObject& tab, const std::string& address, const std::string& typed) override {
-    screen_.typedAddressLoading(tab, address, typed);
-  }
 
   // The session hand-over.
   void initBrowserObjectWithWebViewAndAlwaysReload(BrowserObject& tab, bool alwaysReload) override {
