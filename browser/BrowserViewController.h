@@ -94,8 +94,7 @@ class BrowserViewController : public platform::ViewController,
                               public ListControllerDelegate,
                               public platform::EventInterceptDelegate,
                               public ColorPickerViewControllerDelegate,
-                              public TabsModelObserver,
-                              public BrowserCommandTarget {
+                              public TabsModelObserver {
  public:
   using Tabs = std::vector<std::shared_ptr<BrowserObject>>;
   using Bookmarks = BrowserModel::Bookmarks;
@@ -143,14 +142,13 @@ class BrowserViewController : public platform::ViewController,
   void showGamingKeyboard();
   // Closes the find bar.
   void closeSearchBox() { findInPage_.close(); }
-  void fullScreenMode() override;
-  void normalScreenMode() override;
+  void fullScreenMode();
+  void normalScreenMode();
   void setNavigationBarStatus(bool hidden);
 
   // Toolbar. Whether each bar command is enabled and what it runs: the command controller.
   BrowserCommandController& commands() { return commands_; }
   void updateUI();
-  void showDownloadManager() override;
   void updateLoadingStatus();
   // The activity indicator, the network indicator and the Reload/Stop pair shown as `busy` says.
   void showLoadingStatus(bool busy);
@@ -158,15 +156,15 @@ class BrowserViewController : public platform::ViewController,
   void followLoadingStatus();
   void goBack();
   void restoreLastLocation();
-  void displayActiveWebPageButtonPressed(bool show) override;
-  void displaySettingsButtonPressed() override;
+  void displayActiveWebPageButtonPressed(bool show);
+  void displaySettingsButtonPressed();
   void dismissBrowserSettings();
-  void urlTogglePressed() override;
+  void urlTogglePressed();
   void clearURLTextField();
 
   // Tabs.
   void addNewWebPageWithURL(const std::string& address);
-  void addNewWebPage() override { addNewWebPageWithURL(model_.homepageURL()); }
+  void addNewWebPage() { addNewWebPageWithURL(model_.homepageURL()); }
   void updateActiveBrowserObject(const std::shared_ptr<BrowserObject>& tab);
   // `name`: "webpagesTabDeleted" (the strip's selected tab), "webpagesDeleted" (`deleteIndex`).
   void deleteWebPage(const std::string& name, int deleteIndex = 0);
@@ -253,7 +251,7 @@ class BrowserViewController : public platform::ViewController,
   // Bookmarks: the bookmark list (the tree, the open tabs, the active tab's history) and the
   // older flat list with its title alert.
   void displayNewWebPageButtonPressed(bool show);
-  void addNewWebPageButtonPressed() override;
+  void addNewWebPageButtonPressed();
   void closeBookmark();
   void addBookMark();
   void addBookmarkWithTitle(const std::string& title);
@@ -302,7 +300,7 @@ class BrowserViewController : public platform::ViewController,
   // The remote session in a tab: one session view (`theView`) at a time, started in the
   // active tab, parked when the user leaves it and ended 30 s later, moved between the tabs of
   // the server's windows. The work is the session hand-over's.
-  void startFlashSession() override { sessionHandover_->startFlashSession(); }
+  void startFlashSession() { sessionHandover_->startFlashSession(); }
   void flashTransitionOldBrowserStartFlashExistingSessionResume(platform::Rect rect,
                                                                 const std::shared_ptr<platform::View>& oldBrowser,
                                                                 bool startFlash, bool existingSession, bool resume) {
@@ -310,7 +308,7 @@ class BrowserViewController : public platform::ViewController,
                                                                                existingSession, resume);
   }
   void showConnected(bool resumed) { sessionHandover_->showConnected(resumed); }
-  void stopFlashSession() override { sessionHandover_->stopFlashSession(); }
+  void stopFlashSession() { sessionHandover_->stopFlashSession(); }
   void cleanUpFlashSessions() { sessionHandover_->cleanUpFlashSessions(); }
   void handleFlashTimer() { sessionHandover_->handleFlashTimer(); }
   void stopFlashSessionImmediately() { sessionHandover_->stopFlashSessionImmediately(); }
@@ -401,14 +399,12 @@ class BrowserViewController : public platform::ViewController,
   // Session controls: the keyboard button and its key bar, typing captured for the framebuffer
   // engine with the latched Ctrl, Alt and Fn, the game keys, the mouse modes, the game and app
   // buttons, and the system keyboard over a session. Each acts on the active tab's session view.
-  void keyboardToolbarButtonPressed() override;
+  void keyboardToolbarButtonPressed();
   void specialKeyPressed(const platform::Button& item) { sessionKeys_.specialKeyPressed(item); }
   void normalKeyPressed(const platform::Button& key) { sessionKeys_.typeGameKey(key, true); }
   void normalKeyPressedUp(const platform::Button& key) { sessionKeys_.typeGameKey(key, false); }
   void specialActionKeyPressed(const platform::Button& key) { sessionKeys_.sendSpecialGameKey(key, true); }
   void specialActionKeyPressedUp(const platform::Button& key) { sessionKeys_.sendSpecialGameKey(key, false); }
-  void mouseModePressed() override;
-  void mouseModeTogglePressed() override;
   // Moves the mode control only; the session keeps its mode until the user touches it.
   void changeMouseMode(int mode) { chrome_.mouseModeButton->setSelectedSegmentIndex(mode); }
   void gameHomePage();
@@ -429,7 +425,9 @@ class BrowserViewController : public platform::ViewController,
 
  private:
   // The session view of the active tab, or nullptr.
-  RemoteBrowserProtocol* sessionControlsTarget() const;
+  RemoteBrowserProtocol* sessionControlsTarget() const { return sessionHandover_->activeTabSession(); }
+  // The mode toggle shows the next mouse mode, with a notice over the page; answers that mode.
+  int showNextMouseMode();
   // The capture field takes the keyboard for the tab shown, which then owns it.
   void raiseSessionKeyboard();
   // The keyboard belongs to the tab it rose for: it goes once another tab (or none) is shown.
@@ -507,6 +505,7 @@ class BrowserViewController : public platform::ViewController,
   PageMenuView& pageMenuView();
   AddressBarView& addressBarView();
   SessionHandoverView& sessionHandoverView();
+  BrowserCommandView& commandView();
 
   bool loaded_ = false;
   std::unique_ptr<ViewSide> viewSide_;
@@ -514,7 +513,6 @@ class BrowserViewController : public platform::ViewController,
   // The model's tabs, which most of the screen's work is about.
   TabsModel& tabs_ = model_.tabs();
   AddressBarController addressBar_{model_, addressBarView()};
-  BrowserCommandController commands_{tabs_, addressBar_, *this};
 
   double screenHeight_ = 480, screenWidth_ = 320;
   double statusBarHeight_ = 0;
@@ -564,6 +562,7 @@ class BrowserViewController : public platform::ViewController,
 
   std::shared_ptr<RemoteSessionHandover> sessionHandover_ =
       std::make_shared<RemoteSessionHandover>(tabs_, sessionHandoverView());
+  BrowserCommandController commands_{tabs_, addressBar_, *sessionHandover_, commandView()};
 };
 
 }  // namespace tandor

@@ -6,10 +6,6 @@
 
 namespace tandor {
 
-void BrowserViewController::showDownloadManager() {
-  platform::NotificationCenter::defaultCenter().post(kShowDownloadManagerNotification, this);
-}
-
 void BrowserViewController::tabsModelTabsChanged() { refreshToolbar(); }
 
 void BrowserViewController::refreshToolbar() {

@@ -33,11 +33,6 @@ constexpr MouseModeLook kMouseModeLooks[] = {
 
 }  // namespace
 
-RemoteBrowserProtocol* BrowserViewController::sessionControlsTarget() const {
-  auto tab = activeBrowserObject();
-  return tab && tab->isFlashMode() ? dynamic_cast<RemoteBrowserProtocol*>(tab->browser().get()) : nullptr;
-}
-
 void BrowserViewController::connectSessionControls() {
   auto& controls = chrome_.sessionControls;
   controls.keyboardHiddenTextView->setDelegate(this);
@@ -171,15 +166,10 @@ void BrowserViewController::keyboardMoved(const platform::Dictionary& userInfo) 
 
 // --- Mouse modes --------------------------------------------------------------------------
 
-void BrowserViewController::mouseModePressed() {
-  if (auto* session = sessionControlsTarget()) session->setMouseMode(chrome_.mouseModeButton->selectedSegmentIndex());
-}
-
-void BrowserViewController::mouseModeTogglePressed() {
+int BrowserViewController::showNextMouseMode() {
   auto& toggle = *chrome_.mouseModeToggleButton;
   const int mode = toggle.tag() < 2 ? toggle.tag() + 1 : 0;
   toggle.setTag(mode);
-  if (auto* session = sessionControlsTarget()) session->setMouseMode(mode);
   const MouseModeLook& look = kMouseModeLooks[mode];
   toggle.setImage(platform::Image::named(look.image), platform::ControlStateNormal);
 
@@ -211,6 +201,7 @@ void BrowserViewController::mouseModeTogglePressed() {
         veil->removeFromSuperview();
         notice->removeFromSuperview();
       });
+  return mode;
 }
 
 // --- Game and app buttons -----------------------------------------------------------------

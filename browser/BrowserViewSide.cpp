@@ -12,6 +12,7 @@ PageToolsView& BrowserViewController::pageToolsView() { return *viewSide_; }
 PageMenuView& BrowserViewController::pageMenuView() { return *viewSide_; }
 AddressBarView& BrowserViewController::addressBarView() { return *viewSide_; }
 SessionHandoverView& BrowserViewController::sessionHandoverView() { return *viewSide_; }
+BrowserCommandView& BrowserViewController::commandView() { return *viewSide_; }
 
 // --- The find bar -------------------------------------------------------------------------
 

@@ -12,7 +12,8 @@ class BrowserViewController::ViewSide final : public FindBarView,
                                               public PageToolsView,
                                               public PageMenuView,
                                               public AddressBarView,
-                                              public SessionHandoverView {
+                                              public SessionHandoverView,
+                                              public BrowserCommandView {
  public:
   explicit ViewSide(BrowserViewController& screen) : screen_(screen) {}
 
@@ -40,6 +41,16 @@ class BrowserViewController::ViewSide final : public FindBarView,
   void placeSuggestionList() override { screen_.placeSuggestionList(); }
   void showListOverScreen(std::shared_ptr<ListController> list) override;
   void closeFindBar() override;
+
+  // The commands' view work.
+  void displaySettingsButtonPressed() override { screen_.displaySettingsButtonPressed(); }
+  void displayActiveWebPageButtonPressed(bool show) override { screen_.displayActiveWebPageButtonPressed(show); }
+  void urlTogglePressed() override { screen_.urlTogglePressed(); }
+  void fullScreenMode() override { screen_.fullScreenMode(); }
+  void normalScreenMode() override { screen_.normalScreenMode(); }
+  void keyboardToolbarButtonPressed() override { screen_.keyboardToolbarButtonPressed(); }
+  int chosenMouseMode() const override { return screen_.chrome_.mouseModeButton->selectedSegmentIndex(); }
+  int showNextMouseMode() override { return screen_.showNextMouseMode(); }
 
   // The session hand-over.
   void initBrowserObjectWithWebViewAndAlwaysReload(BrowserObject& tab, bool alwaysReload) override {
