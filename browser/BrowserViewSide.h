@@ -4,7 +4,7 @@
 // pages, where the page menu finds the page, the address bar's lists, the session hand-over's
 // overlays, pages and messages. It holds no state of its own; the views it acts on are the
 // screen's, so that no collaborator holds the screen itself.
-#include "browser/BrowserViewController.h"
+#include "browser/BrowserViewControllerMembers.h"
 
 namespace tandor {
 
@@ -49,19 +49,19 @@ class BrowserViewController::ViewSide final : public FindBarView,
   void fullScreenMode() override { screen_.fullScreenMode(); }
   void normalScreenMode() override { screen_.normalScreenMode(); }
   void keyboardToolbarButtonPressed() override { screen_.keyboardToolbarButtonPressed(); }
-  int chosenMouseMode() const override { return screen_.chrome_.mouseModeButton->selectedSegmentIndex(); }
+  int chosenMouseMode() const override { return screen_.m_->chrome_.mouseModeButton->selectedSegmentIndex(); }
   int showNextMouseMode() override { return screen_.showNextMouseMode(); }
 
   // The session hand-over.
   void initBrowserObjectWithWebViewAndAlwaysReload(BrowserObject& tab, bool alwaysReload) override {
     screen_.initBrowserObjectWithWebViewAndAlwaysReload(tab, alwaysReload);
   }
-  void redrawActiveMode() override { screen_.redrawViews(screen_.activemode_); }
-  int activemode() const override { return screen_.activemode_; }
+  void redrawActiveMode() override { screen_.redrawViews(screen_.m_->activemode_); }
+  int activemode() const override { return screen_.m_->activemode_; }
   void showGamingKeyboard() override { screen_.showGamingKeyboard(); }
   void showTouchMouseMode() override;
   void deactivateAds() override;
-  int popupBlocker() const override { return screen_.settings_->popupBlocker(); }
+  int popupBlocker() const override { return screen_.m_->settings_->popupBlocker(); }
   void showMessage(const std::string& text) override { screen_.showMessage(text); }
   bool targetLoadRequestUrlTarget(platform::WebView* webView, const std::string& url,
                                   const std::string& target) override {
