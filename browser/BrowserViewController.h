@@ -263,7 +263,6 @@ class BrowserViewController : public platform::ViewController,
   void alertViewDidDismissWithButtonIndex(platform::AlertView& alert, int buttonIndex) override;
   const std::shared_ptr<BookmarkProvider>& bookmarkProvider() const;
   const std::shared_ptr<platform::PopoverController>& webpageMgmtPopoverController() const;
-  const std::string& currentBookmarkTitle() const;
 
   // The page menu: a 1.2 s hold on a local page asks the page what lies under the finger and
   // offers to save the page as a bookmark, open the link in a new tab or save the picture; in
@@ -348,10 +347,7 @@ class BrowserViewController : public platform::ViewController,
   double screenHeight() const;
   const ScreenGeometry& geometry() const;
   int currentOrientation() const;
-  const ModeSlotLists& portraitmodeViews() const;
-  const ModeSlotLists& landscapemodeViews() const;
   const ModeSlotLists& modeViews() const;
-  const std::vector<std::string>& modeViewsDesc() const;
   const BrowserChrome& chrome() const;
   TabFolderView* tabFolder() const;
   platform::ScrollView* tabScrollView() const;
@@ -410,7 +406,6 @@ class BrowserViewController : public platform::ViewController,
   void keyboardWasHidden();
   void keyboardMoved(const platform::Dictionary& userInfo);
   void textChanged();
-  bool hideButtons() const;
   const std::shared_ptr<platform::Label>& mouseModeNotice() const;
 
  private:

@@ -49,8 +49,6 @@ const std::shared_ptr<platform::PopoverController>& BrowserViewController::webpa
   return m_->webpageMgmtPopoverController_;
 }
 
-const std::string& BrowserViewController::currentBookmarkTitle() const { return m_->currentBookmarkTitle_; }
-
 PageMenuController& BrowserViewController::pageMenu() { return m_->pageMenu_; }
 
 void BrowserViewController::fontSizeChanged(std::optional<int> step) { m_->pageTools_.fontSizeChanged(step); }
@@ -172,15 +170,9 @@ const ScreenGeometry& BrowserViewController::geometry() const { return m_->geome
 
 int BrowserViewController::currentOrientation() const { return m_->currentOrientation_; }
 
-const ModeSlotLists& BrowserViewController::portraitmodeViews() const { return m_->views_.portrait; }
-
-const ModeSlotLists& BrowserViewController::landscapemodeViews() const { return m_->views_.landscape; }
-
 const ModeSlotLists& BrowserViewController::modeViews() const {
   return m_->geometry_.portrait ? m_->views_.portrait : m_->views_.landscape;
 }
-
-const std::vector<std::string>& BrowserViewController::modeViewsDesc() const { return m_->modeViewsDesc_; }
 
 const BrowserChrome& BrowserViewController::chrome() const { return m_->chrome_; }
 
@@ -260,8 +252,6 @@ void BrowserViewController::heartButtonPressed() { m_->settings_->shareLinkByFac
 void BrowserViewController::dismissURLSuggestiPhone() { m_->addressBar_.dismissURLSuggestiPhone(); }
 
 void BrowserViewController::textChanged() { m_->sessionKeys_.textChanged(); }
-
-bool BrowserViewController::hideButtons() const { return m_->hideButtons_; }
 
 const std::shared_ptr<platform::Label>& BrowserViewController::mouseModeNotice() const { return m_->mouseModeNotice_; }
 
