@@ -5,6 +5,7 @@
 #include "app/Options.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "session/RemoteBrowserProtocol.h"
 #include "session/RemoteConnection.h"
 #include "session/decoding/JpegFile.h"
 #include "session/framebuffer/VNCContentView.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/BenchFigures.h"
+#include "browser/BrowserChrome.h"
 #include "browser/BrowserViewController.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/RunLoop.h"

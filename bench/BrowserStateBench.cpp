@@ -9,9 +9,11 @@
 #include <memory>
 
 #include "browser/BrowserViewController.h"
+#include "browser/tabs/TabFolderView.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/KeyedArchive.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Device.h"

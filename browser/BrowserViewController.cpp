@@ -57,15 +57,10 @@ std::string replaceFirst(std::string text, const std::string& marker, const std:
 
 }  // namespace
 
-BrowserViewController::BrowserViewController()
-    : viewSide_(std::make_unique<ViewSide>(*this)),
-      simpleTable_(std::make_shared<SimpleTableViewController>()),
-      settings_(std::make_shared<BrowserSettingsController>()) {
-  tabs_.addObserver(this);
-}
+BrowserViewController::BrowserViewController() : m_(std::make_unique<Members>(*this)) { m_->tabs_.addObserver(this); }
 
 BrowserViewController::~BrowserViewController() {
-  observers_.clear();
+  m_->observers_.clear();
   // Page views may outlive the screen for a moment: they must not report to it any more. The
   // session view stops reporting when the session hand-over goes.
   auto release = [this](const std::shared_ptr<platform::View>& view) {
@@ -74,21 +69,21 @@ BrowserViewController::~BrowserViewController() {
     }
   };
   if (auto* running = session()) release(running->oldWebView());  // the page kept under the session until it draws
-  for (auto& tab : tabs_.tabs()) release(tab->browser());
-  tabs_.removeObserver(this);
-  if (tabFolder_) {
-    tabs_.removeObserver(tabFolder_.get());
-    tabFolder_->setWebViews(nullptr);
+  for (auto& tab : m_->tabs_.tabs()) release(tab->browser());
+  m_->tabs_.removeObserver(this);
+  if (m_->tabFolder_) {
+    m_->tabs_.removeObserver(m_->tabFolder_.get());
+    m_->tabFolder_->setWebViews(nullptr);
   }
-  if (chrome_.urlTextField) chrome_.urlTextField->setDelegate(nullptr);
-  if (auto& field = chrome_.sessionControls.keyboardHiddenTextView) field->setDelegate(nullptr);
-  simpleTable_->setArryData(nullptr);
-  simpleTable_->setBookmarkData(nullptr);
+  if (m_->chrome_.urlTextField) m_->chrome_.urlTextField->setDelegate(nullptr);
+  if (auto& field = m_->chrome_.sessionControls.keyboardHiddenTextView) field->setDelegate(nullptr);
+  m_->simpleTable_->setArryData(nullptr);
+  m_->simpleTable_->setBookmarkData(nullptr);
 }
 
 void BrowserViewController::after(double seconds, std::function<void()> work) {
-  delayedPerforms_.remove_if([](const platform::TimerHandle& timer) { return !timer.isActive(); });
-  delayedPerforms_.emplace_back().start(seconds, false, std::move(work));
+  m_->delayedPerforms_.remove_if([](const platform::TimerHandle& timer) { return !timer.isActive(); });
+  m_->delayedPerforms_.emplace_back().start(seconds, false, std::move(work));
 }
 
 void BrowserViewController::loadView() {
@@ -100,34 +95,34 @@ void BrowserViewController::loadView() {
 
 void BrowserViewController::viewDidLoad() {
   auto& defaults = platform::UserDefaults::standard();
-  if (!loaded_) firstLoadDefaults();
+  if (!m_->loaded_) firstLoadDefaults();
   BrowserAddresses addresses = BrowserAddresses::fromResources();
   setPartnerSearchString(addresses.searchURL);
-  addressBar_.urlSuggestTableViewController().setSuggestionServer(addresses.suggestionServer);
-  if (auto home = defaults.stringForKey(QuilmHomePage)) model_.setHomepageURL(*home);
+  m_->addressBar_.urlSuggestTableViewController().setSuggestionServer(addresses.suggestionServer);
+  if (auto home = defaults.stringForKey(QuilmHomePage)) m_->model_.setHomepageURL(*home);
   // Private browsing keeps the pages' cookies and cache off the disk from the first page on.
-  platform::WebEngine::shared().setOffTheRecord(settings_->PRIVATE_BROWSING() == 0);
+  platform::WebEngine::shared().setOffTheRecord(m_->settings_->PRIVATE_BROWSING() == 0);
   privateBrowsingChanged();
-  statusBarHeight_ = 0;
+  m_->statusBarHeight_ = 0;
   setProfileCookies();
   sendProfileRequest();
 
   auto bounds = view()->bounds();
-  chrome_ = BrowserChrome::make(bounds.width(), bounds.height());
-  chrome_.install(*view());
-  chrome_.urlTextField->setDelegate(this);
-  chrome_.wire(commands_);
+  m_->chrome_ = BrowserChrome::make(bounds.width(), bounds.height());
+  m_->chrome_.install(*view());
+  m_->chrome_.urlTextField->setDelegate(this);
+  m_->chrome_.wire(m_->commands_);
   connectSessionControls();
-  findInPage_.buildSearchBar(*chrome_.searchaccessory, *this);
+  m_->findInPage_.buildSearchBar(*m_->chrome_.searchaccessory, *this);
   setUpSuggestionList();
-  brightnessView_ = std::make_shared<platform::View>(kBrightnessViewFrame);
-  settings_->setBrightnessView(brightnessView_);
-  timezoneViewController_ = std::make_shared<TimezoneViewController>();
+  m_->brightnessView_ = std::make_shared<platform::View>(kBrightnessViewFrame);
+  m_->settings_->setBrightnessView(m_->brightnessView_);
+  m_->timezoneViewController_ = std::make_shared<TimezoneViewController>();
   // Without a chosen colour the bars are black.
   applyNavigationBarColor(storedColor(QuilmBackgroundColor).value_or(platform::Color::black()));
-  settings_->setPopupBlocker(
+  m_->settings_->setPopupBlocker(
       defaults.objectForKey(QuilmPopupBlocker) ? static_cast<int>(defaults.integerForKey(QuilmPopupBlocker)) : 2);
-  settings_->setDataSaving(
+  m_->settings_->setDataSaving(
       defaults.objectForKey(QuilmDataSaving) ? static_cast<int>(defaults.integerForKey(QuilmDataSaving)) : 1);
   dataSavingChanged();
 
@@ -138,37 +133,37 @@ void BrowserViewController::viewDidLoad() {
   view()->setFrame(Rect(frame.minX(), 0, frame.width(), frame.height()));
 
   restoreTabs();
-  simpleTable_->setActivemode(activemode_);
-  simpleTable_->setArryData(&tabs_);
+  m_->simpleTable_->setActivemode(m_->activemode_);
+  m_->simpleTable_->setArryData(&m_->tabs_);
   restoreBookmarksAndHistory();
 
   updateActiveMode(static_cast<int>(defaults.integerForKey(QuilmActiveMode)));
   registerObservers();
-  redrawViews(activemode_);
-  if (!loadingStatusTimer_.isActive()) {
-    loadingStatusTimer_.start(kLoadingStatusSeconds, true, [this] { updateLoadingStatus(); });
+  redrawViews(m_->activemode_);
+  if (!m_->loadingStatusTimer_.isActive()) {
+    m_->loadingStatusTimer_.start(kLoadingStatusSeconds, true, [this] { updateLoadingStatus(); });
   }
   recomputeGeometry(static_cast<int>(platform::Application::shared().statusBarOrientation()));
   storeFirstRunTimezoneAndAccess();
 }
 
 void BrowserViewController::firstLoadDefaults() {
-  loaded_ = true;
-  screenHeight_ = 480;
-  screenWidth_ = 320;
-  geometry_ = {true, 320, 480, kPortraitPopoverOriginX};
-  statusBarHeight_ = 0;
-  tabBarHeight_ = 0;
-  activemode_ = kViewModeTabs;
+  m_->loaded_ = true;
+  m_->screenHeight_ = 480;
+  m_->screenWidth_ = 320;
+  m_->geometry_ = {true, 320, 480, kPortraitPopoverOriginX};
+  m_->statusBarHeight_ = 0;
+  m_->tabBarHeight_ = 0;
+  m_->activemode_ = kViewModeTabs;
   BrowserAddresses addresses = BrowserAddresses::fromResources();
-  model_.setHomepageURL(
+  m_->model_.setHomepageURL(
       platform::localized(platform::Device::isPad() ? addresses.tutorialPadURL : addresses.tutorialPhoneURL));
 }
 
 void BrowserViewController::restoreTabs() {
   // A second set-up (after the view was unloaded) keeps the tabs it has.
-  if (!model_.restoreTabs()) createDefaultBrowserObject();
-  for (auto& tab : tabs_.tabs()) {
+  if (!m_->model_.restoreTabs()) createDefaultBrowserObject();
+  for (auto& tab : m_->tabs_.tabs()) {
     if (!tab->isActiveView()) continue;
     if (!tab->browser()) initBrowserObjectWithWebViewAndAlwaysReload(*tab, false);
     updateActiveBrowserObject(tab);
@@ -176,22 +171,22 @@ void BrowserViewController::restoreTabs() {
 }
 
 void BrowserViewController::restoreBookmarksAndHistory() {
-  if (!model_.restoreBookmarks()) {
+  if (!m_->model_.restoreBookmarks()) {
     // No bookmark file: a first use.
     auto& analytics = platform::Analytics::shared();
     std::string screen = replaceFirst(kNewUserScreen, "%@", CommonUtils::trackProductName());
     analytics.setScreenName(screen);
     analytics.sendScreenView(screen);
   }
-  simpleTable_->setBookmarkData(&model_.bookmarks());
-  model_.restoreHistory();
+  m_->simpleTable_->setBookmarkData(&m_->model_.bookmarks());
+  m_->model_.restoreHistory();
 }
 
 void BrowserViewController::registerObservers() {
-  if (!observers_.empty()) return;
+  if (!m_->observers_.empty()) return;
   auto& center = platform::NotificationCenter::defaultCenter();
   auto on = [&](const char* name, std::function<void(const platform::Notification&)> handler) {
-    observers_.push_back(center.addObserver(name, std::move(handler)));
+    m_->observers_.push_back(center.addObserver(name, std::move(handler)));
   };
   on(kHistoryDeletedNotification, [this](auto&) { deleteHistory(); });
   for (const char* name : {kWebpagesSelectedNotification, kWebpagesTabSelectedNotification,
@@ -212,7 +207,7 @@ void BrowserViewController::registerObservers() {
   // The session view reports a change to the page of a tab it shows.
   on(kUpdateUINotification, [this](auto&) { refreshToolbar(); });
   on(kChangeUserAgentNotification, [this](auto&) { changeUserAgent(); });
-  on(kStopLoadingNotification, [this](auto&) { commands_.execute(BrowserCommand::Stop); });
+  on(kStopLoadingNotification, [this](auto&) { m_->commands_.execute(BrowserCommand::Stop); });
   on(kShowMessageNotifyNotification, [this](const platform::Notification& n) {
     auto it = n.userInfo.find(kMessageKey);
     showMessage(it == n.userInfo.end() ? std::string() : it->second.stringValue().value_or(""));
@@ -247,8 +242,8 @@ void BrowserViewController::registerObservers() {
   on(platform::UIApplicationWillResignActiveNotification, [this](auto&) { applicationWillTerminate(); });
   on(platform::UIApplicationDidBecomeActiveNotification, [this](auto&) { applicationWillEnterForeground(); });
   registerPageToolObservers();
-  sessionHandover_->registerObservers();
-  pageMenu_.attach(*this);
+  m_->sessionHandover_->registerObservers();
+  m_->pageMenu_.attach(*this);
 }
 
 void BrowserViewController::storeFirstRunTimezoneAndAccess() {
@@ -266,9 +261,9 @@ void BrowserViewController::storeFirstRunTimezoneAndAccess() {
 }
 
 std::shared_ptr<BrowserObject> BrowserViewController::createDefaultBrowserObject() {
-  auto tab = BrowserObject::initWithUrlAndTitle(model_.homepageURL(), kLoadingTitle);
+  auto tab = BrowserObject::initWithUrlAndTitle(m_->model_.homepageURL(), kLoadingTitle);
   tab->setIsActiveView(true);
-  tabs_.append(tab);
+  m_->tabs_.append(tab);
   return tab;
 }
 
@@ -286,16 +281,16 @@ void BrowserViewController::initBrowserObjectWithWebViewAndAlwaysReload(BrowserO
 }
 
 void BrowserViewController::viewDidUnload() {
-  for (auto& tab : tabs_.tabs()) {
+  for (auto& tab : m_->tabs_.tabs()) {
     if (tab->isActiveView() && tab->browser()) tab->browser()->removeFromSuperview();
   }
-  if (brightnessView_) brightnessView_->removeFromSuperview();
-  if (chrome_.activityIndicator) chrome_.activityIndicator->removeFromSuperview();
-  if (activemode_ == kViewModeTabs && tabScrollView_) tabScrollView_->removeFromSuperview();
-  if (tabFolder_) tabs_.removeObserver(tabFolder_.get());
-  tabFolder_.reset();
-  tabScrollView_.reset();
-  addTabContainer_.reset();
+  if (m_->brightnessView_) m_->brightnessView_->removeFromSuperview();
+  if (m_->chrome_.activityIndicator) m_->chrome_.activityIndicator->removeFromSuperview();
+  if (m_->activemode_ == kViewModeTabs && m_->tabScrollView_) m_->tabScrollView_->removeFromSuperview();
+  if (m_->tabFolder_) m_->tabs_.removeObserver(m_->tabFolder_.get());
+  m_->tabFolder_.reset();
+  m_->tabScrollView_.reset();
+  m_->addTabContainer_.reset();
 }
 
 // --- Life cycle ---------------------------------------------------------------------------
@@ -306,7 +301,7 @@ void BrowserViewController::applicationWillEnterForeground() {
   application.setStatusBarHidden(true);
   sendProfileRequest();
   Nelvora::appEnteredForeground(true);
-  redrawViews(activemode_);
+  redrawViews(m_->activemode_);
   after(1.0, [this] { scrollTabViewToTabSelected(); });
   after(0, [this] { alertLightningBolt(); });
   after(3.0, [this] { warnDataSaving(); });
@@ -329,7 +324,7 @@ void BrowserViewController::applicationWillEnterForeground() {
 void BrowserViewController::applicationWillTerminate() {
   auto& defaults = platform::UserDefaults::standard();
   defaults.removeObjectForKey(QuilmCrash);
-  defaults.setInteger(QuilmActiveMode, activemode_);
+  defaults.setInteger(QuilmActiveMode, m_->activemode_);
   defaults.synchronize();
   archiveBookmark();
   // Private browsing recorded nothing of its pages in the history, the tabs file or the cookie
@@ -338,7 +333,7 @@ void BrowserViewController::applicationWillTerminate() {
   if (isPrivateBrowsing()) clearURLCache();
   archiveHistory();
   // A long history not read yet stays in its file as it is; the visits of this short run are lost.
-  model_.stopReadingHistory();
+  m_->model_.stopReadingHistory();
   archiveWebViews();
 }
 

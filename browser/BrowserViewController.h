@@ -5,59 +5,64 @@
 // orientation, opens, selects, closes and resets tabs, shows short messages at the top and the
 // bottom of the screen, keeps the toolbar in step with the active tab, and saves its state when
 // the application resigns (wiping history, cache and cookies under private browsing).
-#include <list>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "browser/BrowserChrome.h"
-#include "browser/HelpDialogController.h"
-#include "browser/ProfileConnections.h"
-#include "browser/address/AddressBarController.h"
-#include "browser/bookmarks/BookmarkProvider.h"
-#include "browser/cache/DataSavingCache.h"
-#include "browser/commands/BrowserCommandController.h"
 #include "browser/layout/ModeSlots.h"
-#include "browser/layout/ScreenGeometry.h"
-#include "browser/lists/SimpleTableViewController.h"
 #include "browser/model/BrowserModel.h"
-#include "browser/pagemenu/PageMenuController.h"
-#include "browser/pagetools/FindInPageController.h"
-#include "browser/pagetools/PageToolsController.h"
-#include "browser/session/RemoteSessionHandover.h"
-#include "browser/session/SessionKeyInput.h"
-#include "browser/settings/BrowserSettingsController.h"
 #include "browser/settings/ColorPickerViewController.h"
-#include "browser/settings/SettingsNotifications.h"
-#include "browser/settings/TimezoneViewController.h"
-#include "browser/settings/UserAgentViewController.h"
-#include "browser/sharing/FacebookAppController.h"
-#include "browser/tabs/BrowserObject.h"
-#include "browser/tabs/TabFolderView.h"
 #include "browser/tabs/TabsModel.h"
-#include "browser/tabs/UIWebViewBrowser.h"
-#include "browser/tabs/WebLocationObject.h"
-#include "common/ListController.h"
 #include "common/ListControllerDelegate.h"
-#include "common/SharedNotifications.h"
-#include "platform/foundation/AppFolders.h"
-#include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/foundation/TimerHandle.h"
-#include "platform/net/HttpClient.h"
+#include "platform/foundation/Value.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/EventInterceptWindow.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/PopoverController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "platform/web/WebViewDelegate.h"
 
+namespace platform {
+class ActionSheet;
+class Button;
+class Label;
+class NavigationController;
+class PopoverController;
+class ScrollView;
+class TimerHandle;
+}  // namespace platform
+
 namespace tandor {
 
 class AdViewController;
+class AddressBarController;
+class BookmarkProvider;
+class BrowserCommandController;
+class BrowserProtocol;
+class BrowserSettingsController;
+class FacebookAppController;
+class FindInPageController;
+class GeneratedImage;
+class HelpDialogController;
+class ListController;
+class ListItem;
+class PageMenuController;
+class ProfileConnections;
+class RemoteBrowserProtocol;
+class RemoteConnection;
+class RemoteSessionHandover;
+class SimpleTableViewController;
+class TabFolderView;
+class TimezoneViewController;
+class UIWebViewBrowser;
+class UpdateMovieImageProtocol;
+class UserAgentViewController;
+class VNCView;
+class Vortimer;
+struct BrowserChrome;
+struct ScreenGeometry;
 
 // Notifications the browser screen posts or observes (object nil when observed).
 inline constexpr const char* kWebColorsChangedNotification = "webColorsChanged";
@@ -94,8 +99,7 @@ class BrowserViewController : public platform::ViewController,
                               public ListControllerDelegate,
                               public platform::EventInterceptDelegate,
                               public ColorPickerViewControllerDelegate,
-                              public TabsModelObserver,
-                              public BrowserCommandTarget {
+                              public TabsModelObserver {
  public:
   using Tabs = std::vector<std::shared_ptr<BrowserObject>>;
   using Bookmarks = BrowserModel::Bookmarks;
@@ -116,15 +120,13 @@ class BrowserViewController : public platform::ViewController,
   void warnDataSaving();
 
   // Files.
-  void archiveWebViews() { model_.archiveWebViews(); }
-  void archiveHistory() { model_.archiveHistory(); }
+  void archiveWebViews();
+  void archiveHistory();
   // Whether the settings' private browsing is on: its pages are kept off the disk.
-  bool isPrivateBrowsing() const { return model_.isPrivateBrowsing(); }
-  bool finishSavingHistory() { return model_.finishSavingHistory(); }
-  void archiveBookmark() { model_.archiveBookmark(); }
-  static std::filesystem::path dataFilePath(const std::string& name) {
-    return platform::AppFolders::dataFilePath(name);
-  }
+  bool isPrivateBrowsing() const;
+  bool finishSavingHistory();
+  void archiveBookmark();
+  static std::filesystem::path dataFilePath(const std::string& name);
 
   // Messages.
   void showMessage(const std::string& text) { showMessageDuration(text, kDefaultMessageSeconds); }
@@ -142,15 +144,14 @@ class BrowserViewController : public platform::ViewController,
   void scrollTabViewToTabSelected();
   void showGamingKeyboard();
   // Closes the find bar.
-  void closeSearchBox() { findInPage_.close(); }
-  void fullScreenMode() override;
-  void normalScreenMode() override;
+  void closeSearchBox();
+  void fullScreenMode();
+  void normalScreenMode();
   void setNavigationBarStatus(bool hidden);
 
   // Toolbar. Whether each bar command is enabled and what it runs: the command controller.
-  BrowserCommandController& commands() { return commands_; }
+  BrowserCommandController& commands();
   void updateUI();
-  void showDownloadManager() override;
   void updateLoadingStatus();
   // The activity indicator, the network indicator and the Reload/Stop pair shown as `busy` says.
   void showLoadingStatus(bool busy);
@@ -158,15 +159,15 @@ class BrowserViewController : public platform::ViewController,
   void followLoadingStatus();
   void goBack();
   void restoreLastLocation();
-  void displayActiveWebPageButtonPressed(bool show) override;
-  void displaySettingsButtonPressed() override;
+  void displayActiveWebPageButtonPressed(bool show);
+  void displaySettingsButtonPressed();
   void dismissBrowserSettings();
-  void urlTogglePressed() override;
+  void urlTogglePressed();
   void clearURLTextField();
 
   // Tabs.
   void addNewWebPageWithURL(const std::string& address);
-  void addNewWebPage() override { addNewWebPageWithURL(model_.homepageURL()); }
+  void addNewWebPage();
   void updateActiveBrowserObject(const std::shared_ptr<BrowserObject>& tab);
   // `name`: "webpagesTabDeleted" (the strip's selected tab), "webpagesDeleted" (`deleteIndex`).
   void deleteWebPage(const std::string& name, int deleteIndex = 0);
@@ -190,7 +191,7 @@ class BrowserViewController : public platform::ViewController,
   void selectColor();
   void colorPickerViewControllerDidSelectColor(ColorPickerViewController& picker,
                                                const platform::Color& color) override;
-  const std::optional<platform::Color>& navigationBarColor() const { return navigationBarColor_; }
+  const std::optional<platform::Color>& navigationBarColor() const;
 
   // Data saving: the data-saving cache in place of the platform's URL cache, or the platform's
   // back (the data-saving cache emptied). dataSavingChanged applies the settings' choice.
@@ -201,7 +202,7 @@ class BrowserViewController : public platform::ViewController,
   void privateBrowsingChanged();
   // Empties the shared URL cache: the data-saving cache while it is in use, else the engine's.
   void clearURLCache();
-  const std::shared_ptr<Vortimer>& urlCache() const { return dataSaving_.urlCache(); }
+  const std::shared_ptr<Vortimer>& urlCache() const;
 
   // Address bar: typing, suggestions from the history, Return, and the Back button's history.
   // The work is the address bar's; the screen is the delegate of its text fields.
@@ -216,7 +217,7 @@ class BrowserViewController : public platform::ViewController,
   void showBackButtonHistory();
   void showBackButtonHistoryPopover();
   void historySelected(const std::optional<std::string>& url);
-  AddressBarController& addressBar() { return addressBar_; }
+  AddressBarController& addressBar();
 
   // Picks from the browser's list screen: a history row makes that entry current and loads it,
   // an open-tabs row selects that tab.
@@ -224,14 +225,14 @@ class BrowserViewController : public platform::ViewController,
   void longPressFromController(const std::shared_ptr<ListItem>&, ListController&) override {}
   void actionSelectedActionItemFromController(platform::BarButtonItem&, const std::string&,
                                               const std::shared_ptr<ListItem>&, ListController&) override {}
-  const std::shared_ptr<ListController>& bookmarkList() const { return bookmarkList_; }
+  const std::shared_ptr<ListController>& bookmarkList() const;
 
   // The help dialog: `url` loaded in its page, the dialog shown over the root screen as a form
   // sheet unless it is already; dismissHelp closes it.
   void openURLinDialog(const std::string& url);
   void dismissHelp();
-  const std::shared_ptr<HelpDialogController>& helpDialogController() const { return helpDialogController_; }
-  bool helpDialogShown() const { return helpDialogShown_; }
+  const std::shared_ptr<HelpDialogController>& helpDialogController() const;
+  bool helpDialogShown() const;
 
   // Web view delegate: which navigations a page may make (links to named windows open in the
   // tab of that name, pop-ups by the pop-up setting), the loading state of the tabs, the
@@ -253,18 +254,15 @@ class BrowserViewController : public platform::ViewController,
   // Bookmarks: the bookmark list (the tree, the open tabs, the active tab's history) and the
   // older flat list with its title alert.
   void displayNewWebPageButtonPressed(bool show);
-  void addNewWebPageButtonPressed() override;
+  void addNewWebPageButtonPressed();
   void closeBookmark();
   void addBookMark();
   void addBookmarkWithTitle(const std::string& title);
   void selectBookMark();
   void textFieldDidEndEditing(platform::TextField& field) override;
   void alertViewDidDismissWithButtonIndex(platform::AlertView& alert, int buttonIndex) override;
-  const std::shared_ptr<BookmarkProvider>& bookmarkProvider() const { return bookmarkProvider_; }
-  const std::shared_ptr<platform::PopoverController>& webpageMgmtPopoverController() const {
-    return webpageMgmtPopoverController_;
-  }
-  const std::string& currentBookmarkTitle() const { return currentBookmarkTitle_; }
+  const std::shared_ptr<BookmarkProvider>& bookmarkProvider() const;
+  const std::shared_ptr<platform::PopoverController>& webpageMgmtPopoverController() const;
 
   // The page menu: a 1.2 s hold on a local page asks the page what lies under the finger and
   // offers to save the page as a bookmark, open the link in a new tab or save the picture; in
@@ -278,7 +276,7 @@ class BrowserViewController : public platform::ViewController,
   void saveLinkToPhotoAlbum();
   platform::Size windowSize();
   platform::Point scrollOffset();
-  PageMenuController& pageMenu() { return pageMenu_; }
+  PageMenuController& pageMenu();
 
   // Page tools: find in page, the font step, printing, sharing, the location and what's-new
   // pages. A tab that streams a session answers with an alert instead.
@@ -289,105 +287,93 @@ class BrowserViewController : public platform::ViewController,
   void setSearchTextButton();
   void removeAllHighlights(BrowserProtocol& webView);
   // `step` unset: the settings' font size.
-  void fontSizeChanged(std::optional<int> step = std::nullopt) { pageTools_.fontSizeChanged(step); }
-  void printWebPage() { pageTools_.printWebPage(); }
-  void selectLocation() { pageTools_.selectLocation(); }
+  void fontSizeChanged(std::optional<int> step = std::nullopt);
+  void printWebPage();
+  void selectLocation();
   // `name`: the notification that asks ("houseAdClicked" opens the house ad's link).
   void launchWebPage(const std::string& name);
-  void publishURLFacebook() { pageTools_.publishURLFacebook(); }
-  FindInPageController& findInPage() { return findInPage_; }
-  bool searchTextView() const { return findInPage_.isOpen(); }
-  const std::shared_ptr<FacebookAppController>& facebookAppController() { return pageTools_.facebookAppController(); }
+  void publishURLFacebook();
+  FindInPageController& findInPage();
+  bool searchTextView() const;
+  const std::shared_ptr<FacebookAppController>& facebookAppController();
 
   // The remote session in a tab: one session view (`theView`) at a time, started in the
   // active tab, parked when the user leaves it and ended 30 s later, moved between the tabs of
   // the server's windows. The work is the session hand-over's.
-  void startFlashSession() override { sessionHandover_->startFlashSession(); }
+  void startFlashSession();
   void flashTransitionOldBrowserStartFlashExistingSessionResume(platform::Rect rect,
                                                                 const std::shared_ptr<platform::View>& oldBrowser,
-                                                                bool startFlash, bool existingSession, bool resume) {
-    sessionHandover_->flashTransitionOldBrowserStartFlashExistingSessionResume(rect, oldBrowser, startFlash,
-                                                                               existingSession, resume);
-  }
-  void showConnected(bool resumed) { sessionHandover_->showConnected(resumed); }
-  void stopFlashSession() override { sessionHandover_->stopFlashSession(); }
-  void cleanUpFlashSessions() { sessionHandover_->cleanUpFlashSessions(); }
-  void handleFlashTimer() { sessionHandover_->handleFlashTimer(); }
-  void stopFlashSessionImmediately() { sessionHandover_->stopFlashSessionImmediately(); }
-  void terminateFlash(const platform::View* view) { sessionHandover_->terminateFlash(view); }
-  void connectionHasTerminatedWithReason(RemoteConnection& sender, const std::string& reason) {
-    sessionHandover_->connectionHasTerminatedWithReason(sender, reason);
-  }
-  void sessionStarted(RemoteConnection& sender) { sessionHandover_->sessionStarted(sender); }
-  void sessionResuming(RemoteConnection& sender) { sessionHandover_->sessionResuming(sender); }
-  void sessionResumed(RemoteConnection& sender) { sessionHandover_->sessionResumed(sender); }
-  void sessionStarted(VNCView& view) { sessionHandover_->sessionStarted(view); }
-  void sessionEnded(VNCView& view) { sessionHandover_->sessionEnded(view); }
-  void sessionResuming(VNCView& view) { sessionHandover_->sessionResuming(view); }
-  void sessionResumed(VNCView& view) { sessionHandover_->sessionResumed(view); }
-  std::weak_ptr<UpdateMovieImageProtocol> movieImageReceiver() { return sessionHandover_->movieImageReceiver(); }
-  void updateMovieImage(std::shared_ptr<GeneratedImage> image) { sessionHandover_->updateMovieImage(std::move(image)); }
-  void addNewTargetPage(const platform::Dictionary& userInfo) { sessionHandover_->addNewTargetPage(userInfo); }
-  void updateTargetPage(const platform::Dictionary& userInfo) { sessionHandover_->updateTargetPage(userInfo); }
-  void switchFlashSessionTab() { sessionHandover_->switchFlashSessionTab(); }
-  void closeTab(const std::string& tabId) { sessionHandover_->closeTab(tabId); }
-  const std::shared_ptr<platform::View>& theView() const { return sessionHandover_->theView(); }
-  RemoteBrowserProtocol* session() const { return sessionHandover_->session(); }
-  RemoteSessionHandover& sessionHandover() { return *sessionHandover_; }
+                                                                bool startFlash, bool existingSession, bool resume);
+  void showConnected(bool resumed);
+  void stopFlashSession();
+  void cleanUpFlashSessions();
+  void handleFlashTimer();
+  void stopFlashSessionImmediately();
+  void terminateFlash(const platform::View* view);
+  void connectionHasTerminatedWithReason(RemoteConnection& sender, const std::string& reason);
+  void sessionStarted(RemoteConnection& sender);
+  void sessionResuming(RemoteConnection& sender);
+  void sessionResumed(RemoteConnection& sender);
+  void sessionStarted(VNCView& view);
+  void sessionEnded(VNCView& view);
+  void sessionResuming(VNCView& view);
+  void sessionResumed(VNCView& view);
+  std::weak_ptr<UpdateMovieImageProtocol> movieImageReceiver();
+  void updateMovieImage(std::shared_ptr<GeneratedImage> image);
+  void addNewTargetPage(const platform::Dictionary& userInfo);
+  void updateTargetPage(const platform::Dictionary& userInfo);
+  void switchFlashSessionTab();
+  void closeTab(const std::string& tabId);
+  const std::shared_ptr<platform::View>& theView() const;
+  RemoteBrowserProtocol* session() const;
+  RemoteSessionHandover& sessionHandover();
 
   // State that other screens and tests read.
-  BrowserModel& model() { return model_; }
-  const Tabs& webViews() const { return tabs_.tabs(); }
-  TabsModel& tabsModel() { return tabs_; }
-  std::shared_ptr<BrowserObject> activeBrowserObject() const { return tabs_.active(); }
-  const Bookmarks& bookmarkData() const { return model_.bookmarks(); }
-  History& historyData() { return model_.history(); }
-  const std::string& homepageURL() const { return model_.homepageURL(); }
-  void setHomepageURL(const std::string& url) { model_.setHomepageURL(url); }
-  const std::string& partnerSearchString() const { return addressBar_.searchURL(); }
-  void setPartnerSearchString(const std::string& prefix) { addressBar_.setSearchURL(prefix); }
-  int activemode() const { return activemode_; }
-  bool isFullScreenMode() const { return isFullScreenMode_; }
-  bool addedNewTab() const { return addedNewTab_; }
-  bool addWebPageMenuOpened() const { return addWebPageMenuOpened_; }
-  double screenWidth() const { return screenWidth_; }
-  double screenHeight() const { return screenHeight_; }
-  const ScreenGeometry& geometry() const { return geometry_; }
-  int currentOrientation() const { return currentOrientation_; }
-  const ModeSlotLists& portraitmodeViews() const { return views_.portrait; }
-  const ModeSlotLists& landscapemodeViews() const { return views_.landscape; }
-  const ModeSlotLists& modeViews() const { return geometry_.portrait ? views_.portrait : views_.landscape; }
-  const std::vector<std::string>& modeViewsDesc() const { return modeViewsDesc_; }
-  const BrowserChrome& chrome() const { return chrome_; }
-  TabFolderView* tabFolder() const { return tabFolder_.get(); }
-  platform::ScrollView* tabScrollView() const { return tabScrollView_.get(); }
-  platform::View* addTabButtonContainer() const { return addTabContainer_.get(); }
-  platform::View* brightnessView() const { return brightnessView_.get(); }
-  const std::shared_ptr<SimpleTableViewController>& simpleTableViewController() const { return simpleTable_; }
-  const std::shared_ptr<BrowserSettingsController>& browserSettingsController() const { return settings_; }
-  const std::shared_ptr<UserAgentViewController>& userAgentViewController() const { return userAgentViewController_; }
-  const std::shared_ptr<TimezoneViewController>& timezoneViewController() const { return timezoneViewController_; }
-  const std::shared_ptr<platform::NavigationController>& settingsNavigationController() const {
-    return settingsNavigationController_;
-  }
-  int netActivityReqs() const { return netActivityReqs_; }
-  const platform::TimerHandle& loadingStatusTimer() const { return loadingStatusTimer_; }
+  BrowserModel& model();
+  const Tabs& webViews() const;
+  TabsModel& tabsModel();
+  std::shared_ptr<BrowserObject> activeBrowserObject() const;
+  const Bookmarks& bookmarkData() const;
+  History& historyData();
+  const std::string& homepageURL() const;
+  void setHomepageURL(const std::string& url);
+  const std::string& partnerSearchString() const;
+  void setPartnerSearchString(const std::string& prefix);
+  int activemode() const;
+  bool isFullScreenMode() const;
+  bool addedNewTab() const;
+  bool addWebPageMenuOpened() const;
+  double screenWidth() const;
+  double screenHeight() const;
+  const ScreenGeometry& geometry() const;
+  int currentOrientation() const;
+  const ModeSlotLists& modeViews() const;
+  const BrowserChrome& chrome() const;
+  TabFolderView* tabFolder() const;
+  platform::ScrollView* tabScrollView() const;
+  platform::View* addTabButtonContainer() const;
+  platform::View* brightnessView() const;
+  const std::shared_ptr<SimpleTableViewController>& simpleTableViewController() const;
+  const std::shared_ptr<BrowserSettingsController>& browserSettingsController() const;
+  const std::shared_ptr<UserAgentViewController>& userAgentViewController() const;
+  const std::shared_ptr<TimezoneViewController>& timezoneViewController() const;
+  const std::shared_ptr<platform::NavigationController>& settingsNavigationController() const;
+  int netActivityReqs() const;
+  const platform::TimerHandle& loadingStatusTimer() const;
 
-  void setSettingsNavigationController(std::shared_ptr<platform::NavigationController> controller) {
-    settingsNavigationController_ = std::move(controller);
-  }
+  void setSettingsNavigationController(std::shared_ptr<platform::NavigationController> controller);
   // The screen that presents the browser's modal screens (the root screen); this one when unset.
-  void setPresentingScreen(platform::ViewController* screen) { presentingScreen_ = screen; }
-  void setAdViewController(AdViewController* strip) { adViewController_ = strip; }
+  void setPresentingScreen(platform::ViewController* screen);
+  void setAdViewController(AdViewController* strip);
 
   // Configuration profile: the product's web service is asked at set-up and on becoming active,
   // and its reply tunes the search address, the home page, the banner strip and its house ad, the
   // share link, the version gate and the session's settings. The requests are the profile
   // connections'.
-  void sendProfileRequest() { profile_.sendProfileRequest(); }
-  void startAsyncLoadTag(const std::string& url, const std::string& tag) { profile_.startAsyncLoadTag(url, tag); }
-  ProfileConnections& profileConnections() { return profile_; }
-  const platform::Dictionary& profiledict() const { return profile_.profiledict(); }
+  void sendProfileRequest();
+  void startAsyncLoadTag(const std::string& url, const std::string& tag);
+  ProfileConnections& profileConnections();
+  const platform::Dictionary& profiledict() const;
 
  private:
   // Tunes the screen, the banner strip and the stored settings from a profile reply.
@@ -395,26 +381,22 @@ class BrowserViewController : public platform::ViewController,
   void applyAllocationFields(const std::vector<std::string>& fields);
   void applyForcedMessage(const std::string& message);
 
-  ProfileConnections profile_{[this](const platform::Dictionary& profile) { applyProfile(profile); }};
-
  public:
   // Session controls: the keyboard button and its key bar, typing captured for the framebuffer
   // engine with the latched Ctrl, Alt and Fn, the game keys, the mouse modes, the game and app
   // buttons, and the system keyboard over a session. Each acts on the active tab's session view.
-  void keyboardToolbarButtonPressed() override;
-  void specialKeyPressed(const platform::Button& item) { sessionKeys_.specialKeyPressed(item); }
-  void normalKeyPressed(const platform::Button& key) { sessionKeys_.typeGameKey(key, true); }
-  void normalKeyPressedUp(const platform::Button& key) { sessionKeys_.typeGameKey(key, false); }
-  void specialActionKeyPressed(const platform::Button& key) { sessionKeys_.sendSpecialGameKey(key, true); }
-  void specialActionKeyPressedUp(const platform::Button& key) { sessionKeys_.sendSpecialGameKey(key, false); }
-  void mouseModePressed() override;
-  void mouseModeTogglePressed() override;
+  void keyboardToolbarButtonPressed();
+  void specialKeyPressed(const platform::Button& item);
+  void normalKeyPressed(const platform::Button& key);
+  void normalKeyPressedUp(const platform::Button& key);
+  void specialActionKeyPressed(const platform::Button& key);
+  void specialActionKeyPressedUp(const platform::Button& key);
   // Moves the mode control only; the session keeps its mode until the user touches it.
-  void changeMouseMode(int mode) { chrome_.mouseModeButton->setSelectedSegmentIndex(mode); }
+  void changeMouseMode(int mode);
   void gameHomePage();
-  void heartButtonPressed() { settings_->shareLinkByFacebook(); }
+  void heartButtonPressed();
   // The close button of the phone's suggestion list.
-  void dismissURLSuggestiPhone() { addressBar_.dismissURLSuggestiPhone(); }
+  void dismissURLSuggestiPhone();
   void connectToGameServer();
   void showFBGamesGamingKeyboard();
   void hideCustomButtons();
@@ -423,25 +405,19 @@ class BrowserViewController : public platform::ViewController,
   void keyboardWasShown(const platform::Dictionary& userInfo);
   void keyboardWasHidden();
   void keyboardMoved(const platform::Dictionary& userInfo);
-  void textChanged() { sessionKeys_.textChanged(); }
-  bool hideButtons() const { return hideButtons_; }
-  const std::shared_ptr<platform::Label>& mouseModeNotice() const { return mouseModeNotice_; }
+  void textChanged();
+  const std::shared_ptr<platform::Label>& mouseModeNotice() const;
 
  private:
   // The session view of the active tab, or nullptr.
   RemoteBrowserProtocol* sessionControlsTarget() const;
+  // The mode toggle shows the next mouse mode, with a notice over the page; answers that mode.
+  int showNextMouseMode();
   // The capture field takes the keyboard for the tab shown, which then owns it.
   void raiseSessionKeyboard();
   // The keyboard belongs to the tab it rose for: it goes once another tab (or none) is shown.
   void sessionKeyboardFollowsShownTab();
   void connectSessionControls();
-
-  // The keys the session controls send to the active tab's session view.
-  SessionKeyInput sessionKeys_{[this] { return sessionControlsTarget(); }};
-  bool hideButtons_ = false;
-  std::weak_ptr<BrowserObject> sessionKeyboardTab_;
-  std::vector<platform::ObserverToken> sessionControlObservers_;
-  std::shared_ptr<platform::Label> mouseModeNotice_;
 
  protected:
   void loadView() override;
@@ -479,27 +455,6 @@ class BrowserViewController : public platform::ViewController,
   // A failed load's error page: shown in the web view, the address that failed recorded in the
   // tab; the error page itself is never the tab's address nor a visit.
   void showErrorPage(platform::WebView& webView, const platform::WebError& error);
-  // The web views whose error page is on its way; only compared, never followed.
-  std::set<const platform::WebView*> errorPageViews_;
-  // `tab` loads `address`, made of the text the person typed: should it prove no address the
-  // engine can reach, the text is searched for instead.
-  void typedAddressLoading(const BrowserObject& tab, const std::string& address, const std::string& typed);
-  // The last address made of typed text, while it loads: only a load of it that fails is
-  // searched for, with the text as typed, so that no other address ever goes to the search.
-  struct TypedLoad {
-    std::weak_ptr<platform::View> view;
-    std::string address;
-    std::string typed;
-    // The tab's history before the address was typed: a download brings no page, and the tab
-    // goes back to naming the one it shows.
-    std::vector<std::string> urls, titles;
-    int position = -1;
-  };
-  std::optional<TypedLoad> typedLoad_;
-  // The text whose typed address `webView` failed to load at `failingURL`, once.
-  std::optional<std::string> takeTypedText(const platform::WebView& webView, const std::string& failingURL);
-  // A typed address that `webView` took as a download: its tab names the page still shown again.
-  void keepTheShownPageAfterTypedDownload(platform::WebView& webView, const std::string& address);
   // A link or navigation to an address the engine cannot open: the page stays as it is, a
   // message says the link cannot be opened here, and nothing is loaded or searched for.
   bool refuseAddressTheEngineCannotOpen(const platform::URLRequest& request);
@@ -509,7 +464,7 @@ class BrowserViewController : public platform::ViewController,
   void openInNewTargetTab(const std::string& url);
   double navigationBarHeight() const;
   void showStrip(platform::View& strip, platform::Label& label, double seconds, bool whiteText, double stripAlpha);
-  platform::ViewController& presentingScreen() { return presentingScreen_ ? *presentingScreen_ : *this; }
+  platform::ViewController& presentingScreen();
   // Runs `work` after `seconds` on the main run loop, unless this screen is gone by then.
   void after(double seconds, std::function<void()> work);
   void requestNetworkActivityIndicator();
@@ -521,68 +476,9 @@ class BrowserViewController : public platform::ViewController,
 
   // The view work that the collaborators ask for through their own interfaces (BrowserViewSide.h).
   class ViewSide;
-  FindBarView& findBarView();
-  PageToolsView& pageToolsView();
-  PageMenuView& pageMenuView();
-  AddressBarView& addressBarView();
-  SessionHandoverView& sessionHandoverView();
-
-  bool loaded_ = false;
-  std::unique_ptr<ViewSide> viewSide_;
-  BrowserModel model_;
-  // The model's tabs, which most of the screen's work is about.
-  TabsModel& tabs_ = model_.tabs();
-  AddressBarController addressBar_{model_, addressBarView()};
-  BrowserCommandController commands_{tabs_, addressBar_, *this};
-
-  double screenHeight_ = 480, screenWidth_ = 320;
-  double statusBarHeight_ = 0;
-  double tabBarHeight_ = 0;
-  int activemode_ = 0;
-  bool isFullScreenMode_ = false;
-  bool iPhoneNavigationBarHidden_ = false;
-  bool addedNewTab_ = false;
-  bool addWebPageMenuOpened_ = false;
-  std::shared_ptr<HelpDialogController> helpDialogController_;
-  bool helpDialogShown_ = false;
-  std::shared_ptr<ListController> bookmarkList_;
-  int currentOrientation_ = 1;
-  ScreenGeometry geometry_{true, 320, 480, kPortraitPopoverOriginX};
-  ModeViews views_;
-  std::vector<std::string> modeViewsDesc_;
-  int netActivityReqs_ = 0;
-
-  BrowserChrome chrome_;
-  std::shared_ptr<platform::View> brightnessView_;
-  std::shared_ptr<TabFolderView> tabFolder_;
-  std::shared_ptr<platform::ScrollView> tabScrollView_;
-  std::shared_ptr<platform::View> addTabContainer_;
-  std::shared_ptr<SimpleTableViewController> simpleTable_;
-  std::shared_ptr<BrowserSettingsController> settings_;
-  std::shared_ptr<platform::NavigationController> settingsNavigationController_;
-  std::shared_ptr<UserAgentViewController> userAgentViewController_ = std::make_shared<UserAgentViewController>();
-  std::shared_ptr<TimezoneViewController> timezoneViewController_;
-  std::optional<platform::Color> navigationBarColor_;
-  platform::ViewController* presentingScreen_ = nullptr;
-  AdViewController* adViewController_ = nullptr;
-
-  platform::TimerHandle loadingStatusTimer_;
-  DataSavingCache dataSaving_;
-  std::vector<platform::ObserverToken> observers_;
-
-  std::shared_ptr<BookmarkProvider> bookmarkProvider_;
-  std::shared_ptr<platform::PopoverController> webpageMgmtPopoverController_;
-  std::string currentBookmarkTitle_;
-
-  PageMenuController pageMenu_{model_, pageMenuView()};
-
-  FindInPageController findInPage_{tabs_, findBarView()};
-  PageToolsController pageTools_{tabs_, pageToolsView()};
-  // The waits of after(); a list, as handles never move.
-  std::list<platform::TimerHandle> delayedPerforms_;
-
-  std::shared_ptr<RemoteSessionHandover> sessionHandover_ =
-      std::make_shared<RemoteSessionHandover>(tabs_, sessionHandoverView());
+  // The screen's state and collaborators (BrowserViewControllerMembers.h).
+  struct Members;
+  std::unique_ptr<Members> m_;
 };
 
 }  // namespace tandor

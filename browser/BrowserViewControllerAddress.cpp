@@ -1,48 +1,50 @@
 // The browser screen's side of the address bar: it is the delegate of its text fields and hands
 // the address field's calls, the suggestions and the Back button's history to its address bar,
 // and the find field's Return to find in page; the session keyboard field's are its own.
-#include "browser/BrowserViewController.h"
+#include "browser/BrowserViewControllerMembers.h"
 
 namespace tandor {
 
 bool BrowserViewController::textFieldShouldChangeCharactersInRangeReplacementString(platform::TextField& field,
                                                                                     platform::TextSpan range,
                                                                                     const std::string& replacement) {
-  return addressBar_.textFieldShouldChangeCharactersInRangeReplacementString(field, range, replacement);
+  return m_->addressBar_.textFieldShouldChangeCharactersInRangeReplacementString(field, range, replacement);
 }
 
-void BrowserViewController::setUpSuggestionList() { addressBar_.setUpSuggestionList(*chrome_.urlTextField); }
+void BrowserViewController::setUpSuggestionList() { m_->addressBar_.setUpSuggestionList(*m_->chrome_.urlTextField); }
 
-void BrowserViewController::handleSuggestTimer() { addressBar_.handleSuggestTimer(); }
+void BrowserViewController::handleSuggestTimer() { m_->addressBar_.handleSuggestTimer(); }
 
-void BrowserViewController::dismissSuggestionPopover() { addressBar_.dismissSuggestionPopover(); }
+void BrowserViewController::dismissSuggestionPopover() { m_->addressBar_.dismissSuggestionPopover(); }
 
 bool BrowserViewController::textFieldShouldBeginEditing(platform::TextField& field) {
-  addressBar_.textFieldShouldBeginEditing(field);
+  m_->addressBar_.textFieldShouldBeginEditing(field);
   return true;
 }
 
 bool BrowserViewController::textFieldShouldEndEditing(platform::TextField& field) {
-  addressBar_.textFieldShouldEndEditing(field);
-  if (&field == chrome_.sessionControls.keyboardHiddenTextView.get()) sessionKeys_.observeCapturedTyping(false);
+  m_->addressBar_.textFieldShouldEndEditing(field);
+  if (&field == m_->chrome_.sessionControls.keyboardHiddenTextView.get()) m_->sessionKeys_.observeCapturedTyping(false);
   return true;
 }
 
 bool BrowserViewController::textFieldShouldReturn(platform::TextField& field) {
-  if (findInPage_.searchFieldReturned(field)) return true;
-  if (&field == chrome_.sessionControls.keyboardHiddenTextView.get()) {
+  if (m_->findInPage_.searchFieldReturned(field)) return true;
+  if (&field == m_->chrome_.sessionControls.keyboardHiddenTextView.get()) {
     // Return typed for the session.
     if (auto* session = sessionControlsTarget()) session->keyTyped("\n");
     displayNewWebPageButtonPressed(false);
     return true;
   }
-  return addressBar_.textFieldShouldReturn(field);
+  return m_->addressBar_.textFieldShouldReturn(field);
 }
 
-void BrowserViewController::historySelected(const std::optional<std::string>& url) { addressBar_.historySelected(url); }
+void BrowserViewController::historySelected(const std::optional<std::string>& url) {
+  m_->addressBar_.historySelected(url);
+}
 
-void BrowserViewController::showBackButtonHistory() { addressBar_.showBackButtonHistory(); }
+void BrowserViewController::showBackButtonHistory() { m_->addressBar_.showBackButtonHistory(); }
 
-void BrowserViewController::showBackButtonHistoryPopover() { addressBar_.showBackButtonHistoryPopover(); }
+void BrowserViewController::showBackButtonHistoryPopover() { m_->addressBar_.showBackButtonHistoryPopover(); }
 
 }  // namespace tandor

@@ -2,7 +2,7 @@
 // the active tab's history at its top) in a popover on the tablet or over the whole screen on
 // the phone, and the older flat list with its title alert. A row picked in the list loads its
 // page or selects its tab.
-#include "browser/BrowserViewController.h"
+#include "browser/BrowserViewControllerMembers.h"
 
 #include <algorithm>
 
@@ -24,43 +24,43 @@ const platform::Size kBookmarkPopoverSize{600, 500};
 void BrowserViewController::displayNewWebPageButtonPressed(bool show) {
   if (!show) {
     if (platform::Device::isPad()) {
-      if (webpageMgmtPopoverController_) webpageMgmtPopoverController_->dismiss(true);
-    } else if (bookmarkList_ && bookmarkList_->isViewLoaded()) {
-      bookmarkList_->view()->removeFromSuperview();
+      if (m_->webpageMgmtPopoverController_) m_->webpageMgmtPopoverController_->dismiss(true);
+    } else if (m_->bookmarkList_ && m_->bookmarkList_->isViewLoaded()) {
+      m_->bookmarkList_->view()->removeFromSuperview();
     }
     return;
   }
   auto tab = activeBrowserObject();
   auto currentPage = std::make_shared<BookmarkData>(tab ? tab->weburl() : std::string(),
                                                     tab ? tab->webtitle() : std::string(), false, kBookmarkRootPath);
-  bookmarkProvider_ = std::make_shared<BookmarkProvider>(kBookmarkRootPath, currentPage, tab, &tabs_);
+  m_->bookmarkProvider_ = std::make_shared<BookmarkProvider>(kBookmarkRootPath, currentPage, tab, &m_->tabs_);
   bool pad = platform::Device::isPad();
-  bookmarkList_ = std::make_shared<ListController>(pad ? "ListController" : "ListControlleriPhone", bookmarkProvider_,
-                                                   platform::localized("Bookmarks"));
-  bookmarkList_->setDelegate(this);
-  bookmarkProvider_->setPresenter(bookmarkList_);
-  bookmarkList_->view();
-  if (auto* nav = bookmarkList_->listNav()) nav->setNavigationBarHidden(false);
+  m_->bookmarkList_ = std::make_shared<ListController>(pad ? "ListController" : "ListControlleriPhone",
+                                                       m_->bookmarkProvider_, platform::localized("Bookmarks"));
+  m_->bookmarkList_->setDelegate(this);
+  m_->bookmarkProvider_->setPresenter(m_->bookmarkList_);
+  m_->bookmarkList_->view();
+  if (auto* nav = m_->bookmarkList_->listNav()) nav->setNavigationBarHidden(false);
   if (pad) {
-    webpageMgmtPopoverController_ = std::make_shared<platform::PopoverController>(bookmarkList_);
-    webpageMgmtPopoverController_->setPopoverContentSize(kBookmarkPopoverSize);
-    webpageMgmtPopoverController_->presentFromRectInView(chrome_.bookmarkButton->frame(), view().get(),
-                                                         platform::PopoverArrowDirectionUp, true);
+    m_->webpageMgmtPopoverController_ = std::make_shared<platform::PopoverController>(m_->bookmarkList_);
+    m_->webpageMgmtPopoverController_->setPopoverContentSize(kBookmarkPopoverSize);
+    m_->webpageMgmtPopoverController_->presentFromRectInView(m_->chrome_.bookmarkButton->frame(), view().get(),
+                                                             platform::PopoverArrowDirectionUp, true);
     return;
   }
   auto& host = *presentingScreen().view();
-  bookmarkList_->view()->setFrame(host.bounds());
-  host.addSubview(bookmarkList_->view());
+  m_->bookmarkList_->view()->setFrame(host.bounds());
+  host.addSubview(m_->bookmarkList_->view());
 }
 
 void BrowserViewController::addNewWebPageButtonPressed() {
-  chrome_.urlTextField->resignFirstResponder();
+  m_->chrome_.urlTextField->resignFirstResponder();
   displayNewWebPageButtonPressed(true);
-  simpleTable_->reloadTable();
+  m_->simpleTable_->reloadTable();
 }
 
 void BrowserViewController::closeBookmark() {
-  if (bookmarkList_ && bookmarkList_->isViewLoaded()) bookmarkList_->view()->removeFromSuperview();
+  if (m_->bookmarkList_ && m_->bookmarkList_->isViewLoaded()) m_->bookmarkList_->view()->removeFromSuperview();
 }
 
 // --- The older flat list ------------------------------------------------------------------
@@ -68,7 +68,7 @@ void BrowserViewController::closeBookmark() {
 void BrowserViewController::addBookMark() {
   auto tab = activeBrowserObject();
   if (!tab) return;
-  bool known = std::any_of(model_.bookmarks().begin(), model_.bookmarks().end(),
+  bool known = std::any_of(m_->model_.bookmarks().begin(), m_->model_.bookmarks().end(),
                            [&](const auto& entry) { return entry->weburl() == tab->weburl(); });
   if (known) {
     displayNewWebPageButtonPressed(false);
@@ -88,26 +88,26 @@ void BrowserViewController::addBookMark() {
     field->setDelegate(this);
     field->setText(tab->webtitle());
   }
-  currentBookmarkTitle_ = tab->webtitle();
+  m_->currentBookmarkTitle_ = tab->webtitle();
   alert->show();
 }
 
 void BrowserViewController::textFieldDidEndEditing(platform::TextField& field) {
-  if (field.tag() == kBookmarkTitleFieldTag) currentBookmarkTitle_ = field.text();
+  if (field.tag() == kBookmarkTitleFieldTag) m_->currentBookmarkTitle_ = field.text();
 }
 
 void BrowserViewController::alertViewDidDismissWithButtonIndex(platform::AlertView& alert, int buttonIndex) {
   if (alert.tag() != kBookmarkTitleAlertTag || buttonIndex != kOkButton) return;
   // The field's editing ends as the alert goes: its text is the title.
-  if (auto* field = alert.textFieldAtIndex(0)) currentBookmarkTitle_ = field->text();
-  addBookmarkWithTitle(currentBookmarkTitle_);
+  if (auto* field = alert.textFieldAtIndex(0)) m_->currentBookmarkTitle_ = field->text();
+  addBookmarkWithTitle(m_->currentBookmarkTitle_);
 }
 
 void BrowserViewController::addBookmarkWithTitle(const std::string& title) {
   auto tab = activeBrowserObject();
   if (!tab) return;
-  model_.bookmarks().push_back(std::make_shared<WebLocationObject>(tab->weburl(), title));
-  simpleTable_->reloadTable();
+  m_->model_.bookmarks().push_back(std::make_shared<WebLocationObject>(tab->weburl(), title));
+  m_->simpleTable_->reloadTable();
   displayNewWebPageButtonPressed(false);
   auto alert = std::make_shared<platform::AlertView>(
       platform::localized("Bookmark Added"),
@@ -118,9 +118,9 @@ void BrowserViewController::addBookmarkWithTitle(const std::string& title) {
 
 void BrowserViewController::selectBookMark() {
   auto tab = activeBrowserObject();
-  int index = simpleTable_->bookmarkselected();
-  if (!tab || index < 0 || static_cast<std::size_t>(index) >= model_.bookmarks().size()) return;
-  const auto& entry = *model_.bookmarks()[static_cast<std::size_t>(index)];
+  int index = m_->simpleTable_->bookmarkselected();
+  if (!tab || index < 0 || static_cast<std::size_t>(index) >= m_->model_.bookmarks().size()) return;
+  const auto& entry = *m_->model_.bookmarks()[static_cast<std::size_t>(index)];
   tab->updateLocationWithUrlAndTitle(entry.weburl(), entry.webtitle());
   if (auto* content = tab->content()) content->loadRequest(tab->weburl());
   displayNewWebPageButtonPressed(false);
@@ -128,7 +128,7 @@ void BrowserViewController::selectBookMark() {
 
 void BrowserViewController::itemSelectedFromController(const std::shared_ptr<ListItem>& item,
                                                        ListController& controller) {
-  if (&controller != bookmarkList_.get() || !item) return;
+  if (&controller != m_->bookmarkList_.get() || !item) return;
   displayNewWebPageButtonPressed(false);
   auto provider = item->parentListProvider();
   auto tab = activeBrowserObject();
@@ -150,8 +150,8 @@ void BrowserViewController::itemSelectedFromController(const std::shared_ptr<Lis
     tab->updateLocationWithUrlAndTitle(url, title);
     if (auto* content = tab->content()) content->loadRequest(url);
   } else if (dynamic_cast<TabViewsProvider*>(provider.get())) {
-    if (index < 0 || static_cast<std::size_t>(index) >= tabs_.tabs().size()) return;
-    tabFolder_->setTabSelected(index);
+    if (index < 0 || static_cast<std::size_t>(index) >= m_->tabs_.tabs().size()) return;
+    m_->tabFolder_->setTabSelected(index);
     platform::NotificationCenter::defaultCenter().post(kWebpagesTabSelectedNotification, this);
     return;
   } else {

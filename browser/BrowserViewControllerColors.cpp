@@ -1,6 +1,6 @@
 // The colour of the browser's bars and tab strip: the picker opened from the settings, the
 // chosen colour stored (so that a restart keeps it) and applied at once.
-#include "browser/BrowserViewController.h"
+#include "browser/BrowserViewControllerMembers.h"
 
 #include "browser/settings/ArchivedColor.h"
 #include "browser/settings/SettingsKeys.h"
@@ -13,12 +13,12 @@ const platform::Rect kColorPickerFrame{150, 150, 350, 450};
 }  // namespace
 
 void BrowserViewController::selectColor() {
-  if (!settingsNavigationController_) return;
+  if (!m_->settingsNavigationController_) return;
   auto picker = std::make_shared<ColorPickerViewController>();
   picker->view()->setFrame(kColorPickerFrame);
   picker->setDefaultsKey(QuilmBackgroundColor);
   picker->setDelegate(this);
-  settingsNavigationController_->pushViewController(picker, true);
+  m_->settingsNavigationController_->pushViewController(picker, true);
 }
 
 void BrowserViewController::colorPickerViewControllerDidSelectColor(ColorPickerViewController& picker,
@@ -30,15 +30,15 @@ void BrowserViewController::colorPickerViewControllerDidSelectColor(ColorPickerV
   // The tab strip and the add-tab button take the bars' colour when laid out.
   redrawCurrentView();
   picker.setDelegate(nullptr);
-  if (settingsNavigationController_) {
-    settingsNavigationController_->popToRootViewController(true);
+  if (m_->settingsNavigationController_) {
+    m_->settingsNavigationController_->popToRootViewController(true);
     presentingScreen().dismissViewController(true);
   }
 }
 
 void BrowserViewController::applyNavigationBarColor(const platform::Color& color) {
-  navigationBarColor_ = color;
-  for (const auto& bar : {chrome_.navigationBar, chrome_.navigationBar2}) {
+  m_->navigationBarColor_ = color;
+  for (const auto& bar : {m_->chrome_.navigationBar, m_->chrome_.navigationBar2}) {
     if (!bar) continue;
     bar->setBackgroundColor(color);
     bar->setTintColor(color);

@@ -1,20 +1,16 @@
 // The browser screen's side of its bars: the downloads it is asked to show, and the bars kept in
 // step with the active tab and the screen's mode.
-#include "browser/BrowserViewController.h"
+#include "browser/BrowserViewControllerMembers.h"
 #include "common/SharedNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
 
 namespace tandor {
 
-void BrowserViewController::showDownloadManager() {
-  platform::NotificationCenter::defaultCenter().post(kShowDownloadManagerNotification, this);
-}
-
 void BrowserViewController::tabsModelTabsChanged() { refreshToolbar(); }
 
 void BrowserViewController::refreshToolbar() {
   // Before the screen has its bars there is nothing to bring up to date.
-  if (chrome_.urlTextField) updateUI();
+  if (m_->chrome_.urlTextField) updateUI();
   sessionKeyboardFollowsShownTab();
 }
 

@@ -1,15 +1,15 @@
 // The browser screen's data-saving switch: the settings' choice applied to its data-saving cache.
-#include "browser/BrowserViewController.h"
+#include "browser/BrowserViewControllerMembers.h"
 
 namespace tandor {
 
-void BrowserViewController::useSpecialDiskCache(bool use) { dataSaving_.use(use); }
+void BrowserViewController::useSpecialDiskCache(bool use) { m_->dataSaving_.use(use); }
 
-void BrowserViewController::dataSavingChanged() { useSpecialDiskCache(settings_->dataSaving() == 0); }
+void BrowserViewController::dataSavingChanged() { useSpecialDiskCache(m_->settings_->dataSaving() == 0); }
 
 void BrowserViewController::privateBrowsingChanged() {
-  model_.setPrivateBrowsing(settings_->PRIVATE_BROWSING() == 0);
-  dataSaving_.setPrivate(isPrivateBrowsing());
+  m_->model_.setPrivateBrowsing(m_->settings_->PRIVATE_BROWSING() == 0);
+  m_->dataSaving_.setPrivate(isPrivateBrowsing());
 }
 
 void BrowserViewController::clearURLCache() { DataSavingCache::clearShared(); }

@@ -1,25 +1,25 @@
 // The browser screen's help dialog: a page shown in a form sheet over the root screen.
-#include "browser/BrowserViewController.h"
+#include "browser/BrowserViewControllerMembers.h"
 
 namespace tandor {
 
 void BrowserViewController::openURLinDialog(const std::string& url) {
-  if (!helpDialogController_) {
-    helpDialogController_ = std::make_shared<HelpDialogController>();
-    helpDialogController_->setCloseAction([this] { dismissHelp(); });
+  if (!m_->helpDialogController_) {
+    m_->helpDialogController_ = std::make_shared<HelpDialogController>();
+    m_->helpDialogController_->setCloseAction([this] { dismissHelp(); });
   }
   platform::URLRequest request;
   request.url = url;
-  helpDialogController_->helpWebView().loadRequest(request);
-  if (helpDialogShown_) return;
-  helpDialogShown_ = true;
-  helpDialogController_->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
-  presentingScreen().presentViewController(helpDialogController_, true);
+  m_->helpDialogController_->helpWebView().loadRequest(request);
+  if (m_->helpDialogShown_) return;
+  m_->helpDialogShown_ = true;
+  m_->helpDialogController_->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
+  presentingScreen().presentViewController(m_->helpDialogController_, true);
 }
 
 void BrowserViewController::dismissHelp() {
   if (presentingScreen().presentedViewController()) presentingScreen().dismissViewController(true);
-  helpDialogShown_ = false;
+  m_->helpDialogShown_ = false;
 }
 
 }  // namespace tandor

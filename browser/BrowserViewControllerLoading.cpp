@@ -1,6 +1,6 @@
 // The browser screen as the delegate of its tabs' web views: each tab's loading state, the
 // tab history and the history store kept as pages finish, and what a failed load shows.
-#include "browser/BrowserViewController.h"
+#include "browser/BrowserViewControllerMembers.h"
 #include "browser/CrashWarningPage.h"
 #include "browser/PageScripts.h"
 #include "browser/address/AddressRules.h"
@@ -25,7 +25,7 @@ std::string errorPage(const std::string& description) {
 }  // namespace
 
 void BrowserViewController::webViewDidStartLoad(platform::WebView& webView) {
-  for (auto& tab : tabs_.tabs()) {
+  for (auto& tab : m_->tabs_.tabs()) {
     if (tab->browser().get() == &webView) tab->setIsLoading(2);
   }
   followLoadingStatus();
@@ -35,10 +35,10 @@ void BrowserViewController::webViewDidFinishLoad(platform::WebView& webView) {
   platform::UserDefaults::standard().setInteger("WebKitCacheModelPreferenceKey", 0);
   auto active = activeBrowserObject();
   // The tabs are copied: recording a page must not see the list change under it.
-  auto tabs = tabs_.tabs();
-  bool errorPage = errorPageViews_.erase(&webView) > 0;
+  auto tabs = m_->tabs_.tabs();
+  bool errorPage = m_->errorPageViews_.erase(&webView) > 0;
   // The typed address was reached (or left for another page): its text is searched for no more.
-  if (typedLoad_ && typedLoad_->view.lock().get() == &webView) typedLoad_.reset();
+  m_->addressBar_.typedLoad().pageFinished(webView);
   for (auto& tab : tabs) {
     if (tab->browser().get() != &webView) continue;
     tab->setIsLoading(0);
@@ -55,23 +55,23 @@ void BrowserViewController::webViewDidFinishLoad(platform::WebView& webView) {
       auto shown = tab->webtitle();
       if (shown.empty() || shown == kLoadingTitle || shown == tab->weburl())
         tab->updateLocationWithUrlAndTitle(address, title);
-      if (!chrome_.urlTextField->isEditing()) chrome_.urlTextField->setText(tab->weburl());
+      if (!m_->chrome_.urlTextField->isEditing()) m_->chrome_.urlTextField->setText(tab->weburl());
     }
     webView.stringByEvaluatingJavaScriptFromString(kCalloutOffScript);
     tab->updateLocationWithUrlAndTitle(address, title);
     showLoadedTitle(*tab, webView.title());
     // Private browsing leaves no trace of its pages in the history: the model's rule.
-    model_.recordVisit(*tab, partnerSearchString());
+    m_->model_.recordVisit(*tab, partnerSearchString());
     // Pop-ups are captured unless they are let through (the blocker Off).
-    if (settings_->popupBlocker() != 2) webView.stringByEvaluatingJavaScriptFromString(popupCaptureScript());
-    if (auto* table = simpleTable_->tblSimpleTable()) table->reloadData();
+    if (m_->settings_->popupBlocker() != 2) webView.stringByEvaluatingJavaScriptFromString(popupCaptureScript());
+    if (auto* table = m_->simpleTable_->tblSimpleTable()) table->reloadData();
   }
 }
 
 void BrowserViewController::detectPluginContent(platform::WebView& webView) {
-  if (settings_->FLASH_AUTO_DETECT() != 0 || theView()) return;
+  if (m_->settings_->FLASH_AUTO_DETECT() != 0 || theView()) return;
   const std::string address = webView.request().url;
-  const auto& left = sessionHandover_->lastFlashSessionURL();
+  const auto& left = m_->sessionHandover_->lastFlashSessionURL();
   if (left && (address.empty() || address == *left)) return;
   bool found = webView.stringByEvaluatingJavaScriptFromString(embedDetectionScript()) == "1" ||
                webView.stringByEvaluatingJavaScriptFromString(embedLibraryDetectionScript()) == "1";
@@ -81,7 +81,7 @@ void BrowserViewController::detectPluginContent(platform::WebView& webView) {
 }
 
 void BrowserViewController::webViewDidFailLoadWithError(platform::WebView& webView, const platform::WebError& error) {
-  for (auto& tab : tabs_.tabs()) {
+  for (auto& tab : m_->tabs_.tabs()) {
     if (tab->browser().get() != &webView) continue;
     tab->setIsLoading(0);
     // A failed or stopped load shows no page of its own: the tab names the address.
@@ -94,14 +94,14 @@ void BrowserViewController::webViewDidFailLoadWithError(platform::WebView& webVi
   }
   // The error page itself failed (the engine could not show it): another error page would fail
   // the same way, without end. The tab keeps naming the address that failed first.
-  if (errorPageViews_.erase(&webView) > 0) return;
+  if (m_->errorPageViews_.erase(&webView) > 0) return;
   switch (error.code) {
     case platform::kWebErrorCannotShowURL:
     case platform::kWebErrorCannotFindHost: {
       // An address made of typed text is searched for instead, with the text as typed; a failing
       // search (its host unknown) shows its error rather than searching again without end. Any
       // other address (a link's, a page's own) shows its error: it never goes to the search.
-      auto typed = takeTypedText(webView, error.failingURL);
+      auto typed = m_->addressBar_.typedLoad().takeFailedText(webView, error.failingURL);
       bool failedSearch = !partnerSearchString().empty() && error.failingURL.rfind(partnerSearchString(), 0) == 0;
       if (typed && !failedSearch) {
         if (!webView.isLoading()) {
@@ -124,37 +124,9 @@ void BrowserViewController::webViewDidFailLoadWithError(platform::WebView& webVi
   }
 }
 
-void BrowserViewController::typedAddressLoading(const BrowserObject& tab, const std::string& address,
-                                                const std::string& typed) {
-  typedLoad_ = TypedLoad{
-      tab.browser(), address, typed, tab.browserUrlHistory(), tab.browserTitleHistory(), tab.currentHistoryIndex()};
-}
-
-void BrowserViewController::keepTheShownPageAfterTypedDownload(platform::WebView& webView, const std::string& address) {
-  if (!typedLoad_ || typedLoad_->view.lock().get() != &webView || typedLoad_->address != address) return;
-  TypedLoad typed = *std::exchange(typedLoad_, std::nullopt);
-  for (auto& tab : tabs_.tabs()) {
-    if (tab->browser().get() != &webView || tab->weburl() != address) continue;
-    tab->setBrowserUrlHistory(std::move(typed.urls));
-    tab->setBrowserTitleHistory(std::move(typed.titles));
-    tab->setCurrentHistoryIndex(typed.position);
-    showLoadedTitle(*tab, webView.title());
-    if (tab == activeBrowserObject() && !chrome_.urlTextField->isEditing())
-      chrome_.urlTextField->setText(tab->weburl());
-    archiveWebViews();
-  }
-}
-
-std::optional<std::string> BrowserViewController::takeTypedText(const platform::WebView& webView,
-                                                                const std::string& failingURL) {
-  if (!typedLoad_ || typedLoad_->view.lock().get() != &webView || typedLoad_->address != failingURL)
-    return std::nullopt;
-  return std::exchange(typedLoad_, std::nullopt)->typed;
-}
-
 void BrowserViewController::webViewDidReceiveDownload(platform::WebView& webView,
                                                       const platform::PageDownload& download) {
-  keepTheShownPageAfterTypedDownload(webView, download.url);
+  m_->addressBar_.typedAddressDownloaded(webView, download.url, webView.title());
   platform::Dictionary info{{kDownloadObjectKey, platform::Value(download.url)}};
   if (!download.suggestedName.empty()) info[kDownloadNameKey] = platform::Value(download.suggestedName);
   if (download.answer) info[kDownloadAnswerKey] = platform::Value(platform::keepHeldAnswer(download.answer));
@@ -165,11 +137,11 @@ void BrowserViewController::showErrorPage(platform::WebView& webView, const plat
   // The address that failed is recorded as a page of its own, the address standing in for its
   // title, so that the address bar and Back know it as they know any page.
   if (!error.failingURL.empty()) {
-    for (auto& tab : tabs_.tabs()) {
+    for (auto& tab : m_->tabs_.tabs()) {
       if (tab->browser().get() == &webView) tab->updateLocationWithUrlAndTitle(error.failingURL, error.failingURL);
     }
   }
-  errorPageViews_.insert(&webView);
+  m_->errorPageViews_.insert(&webView);
   webView.loadHTMLString(errorPage(error.description), "");
 }
 

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "browser/BrowserViewController.h"
+#include "browser/BrowserViewControllerMembers.h"
 #include "browser/PageScripts.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
@@ -65,13 +65,13 @@ bool BrowserViewController::shouldStartLoadWithRequest(platform::WebView& webVie
     }
   }
   // The error page of a failed load leaves the tab on the address that failed.
-  if (errorPageViews_.count(&webView)) {
+  if (m_->errorPageViews_.count(&webView)) {
     if (request.url == "about:blank") return true;
-    errorPageViews_.erase(&webView);
+    m_->errorPageViews_.erase(&webView);
   }
   bool linkClicked = type == platform::NavigationType::LinkClicked;
   // The history steps belong to the tab whose page navigates, which need not be the active one.
-  auto tab = tabs_.tabShowing(webView);
+  auto tab = m_->tabs_.tabShowing(webView);
   if (!tab) tab = activeBrowserObject();
   if (linkClicked && tab) tab->replaceExistingLocationTitle();
   const std::string address =
@@ -96,7 +96,7 @@ bool BrowserViewController::shouldStartLoadWithRequest(platform::WebView& webVie
   }
   if (active) active->setLastlinkclicked(request.url);
   if (!(linkClicked && (scheme == "http" || scheme == "https"))) return true;
-  if (activemode_ > 1) return true;
+  if (m_->activemode_ > 1) return true;
   auto target = webView.stringByEvaluatingJavaScriptFromString(linkTargetLookupScript(address));
   if (!target.empty() && !equalsIgnoringCase(target, "_self"))
     return targetLoadRequestUrlTarget(&webView, address, target);
@@ -124,12 +124,12 @@ bool BrowserViewController::handleNewWindow(platform::WebView& webView, const st
   // Anything else is the page's own pop-up: the blocker decides. No window is ever opened for
   // it, so a blocked pop-up's address is never fetched.
   const std::string popup = popupAddress(address, webView.request().url);
-  int blocker = settings_->popupBlocker();
+  int blocker = m_->settings_->popupBlocker();
   if (blocker == kPopupBlockerOn) {
     showMessage(platform::localized(kPopupBlockedMessage));
     return false;
   }
-  if (activemode_ > 1) return true;
+  if (m_->activemode_ > 1) return true;
   if (blocker == kPopupBlockerOff) {
     openInNewTargetTab(popup);
     return false;
@@ -147,11 +147,11 @@ bool BrowserViewController::handleNewWindow(platform::WebView& webView, const st
 bool BrowserViewController::targetLoadRequestUrlTarget(platform::WebView*, const std::string& url,
                                                        const std::string& target) {
   bool matched = false;
-  for (std::size_t i = 0; i < tabs_.tabs().size(); ++i) {
-    auto tab = tabs_.tabs()[i];
+  for (std::size_t i = 0; i < m_->tabs_.tabs().size(); ++i) {
+    auto tab = m_->tabs_.tabs()[i];
     if (!tab->target() || !equalsIgnoringCase(*tab->target(), target)) continue;
     matched = true;
-    simpleTable_->setWebviewselected(static_cast<int>(i));
+    m_->simpleTable_->setWebviewselected(static_cast<int>(i));
     updateActiveBrowserObject(tab);
     platform::NotificationCenter::defaultCenter().post(kWebpagesSelectedNotification, this);
   }

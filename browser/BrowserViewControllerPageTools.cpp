@@ -1,7 +1,7 @@
 // The browser screen's page tools, asked for by the settings screen and the find bar: the
 // notifications that ask for them, the find bar's place. Their work is find in
 // page's and the page tools'.
-#include "browser/BrowserViewController.h"
+#include "browser/BrowserViewControllerMembers.h"
 
 #include "browser/lists/BrowserListProvider.h"
 #include "platform/foundation/Bundle.h"
@@ -11,7 +11,7 @@ namespace tandor {
 void BrowserViewController::registerPageToolObservers() {
   auto& center = platform::NotificationCenter::defaultCenter();
   auto on = [&](const char* name, std::function<void(const platform::Notification&)> handler) {
-    observers_.push_back(center.addObserver(name, std::move(handler)));
+    m_->observers_.push_back(center.addObserver(name, std::move(handler)));
   };
   on("bookmarkAdded", [this](auto&) { addBookMark(); });
   on("bookmarkSelected", [this](auto&) { selectBookMark(); });
@@ -27,22 +27,24 @@ void BrowserViewController::registerPageToolObservers() {
 
 // --- Find in page -------------------------------------------------------------------------
 
-void BrowserViewController::searchText() { findInPage_.searchText(); }
+void BrowserViewController::searchText() { m_->findInPage_.searchText(); }
 
 int BrowserViewController::highlightAllOccurencesOfStringWebViewer(const std::string& text, BrowserProtocol* webView) {
-  return findInPage_.highlightAllOccurencesOfStringWebViewer(text, webView);
+  return m_->findInPage_.highlightAllOccurencesOfStringWebViewer(text, webView);
 }
 
-void BrowserViewController::searchTextForward() { findInPage_.searchTextForward(); }
+void BrowserViewController::searchTextForward() { m_->findInPage_.searchTextForward(); }
 
-void BrowserViewController::searchTextBackward() { findInPage_.searchTextBackward(); }
+void BrowserViewController::searchTextBackward() { m_->findInPage_.searchTextBackward(); }
 
-void BrowserViewController::setSearchTextButton() { findInPage_.setSearchTextButton(); }
+void BrowserViewController::setSearchTextButton() { m_->findInPage_.setSearchTextButton(); }
 
-void BrowserViewController::removeAllHighlights(BrowserProtocol& webView) { findInPage_.removeAllHighlights(webView); }
+void BrowserViewController::removeAllHighlights(BrowserProtocol& webView) {
+  m_->findInPage_.removeAllHighlights(webView);
+}
 
 void BrowserViewController::launchWebPage(const std::string& name) {
-  pageTools_.launchWebPage(name == kHouseAdClickedNotification);
+  m_->pageTools_.launchWebPage(name == kHouseAdClickedNotification);
 }
 
 }  // namespace tandor

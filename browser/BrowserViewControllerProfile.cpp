@@ -1,6 +1,6 @@
 // The browser screen's configuration profile: what a reply of the product's web service tunes.
 #include "browser/BrowserAddresses.h"
-#include "browser/BrowserViewController.h"
+#include "browser/BrowserViewControllerMembers.h"
 #include "browser/ProfileKeys.h"
 #include "browser/settings/SettingsKeys.h"
 #include "platform/foundation/Text.h"
@@ -41,7 +41,7 @@ std::optional<std::string> textOf(const platform::Dictionary& reply, const char*
 void BrowserViewController::applyProfile(const platform::Dictionary& profile) {
   auto& defaults = platform::UserDefaults::standard();
   std::optional<std::string> allocation = textOf(profile, "adsallocate");
-  if (adViewController_) adViewController_->setAdsAllocation(allocation);
+  if (m_->adViewController_) m_->adViewController_->setAdsAllocation(allocation);
   if (allocation) {
     defaults.setString(QuilmAdsAllocate, *allocation);
   } else {
@@ -61,9 +61,9 @@ void BrowserViewController::applyProfile(const platform::Dictionary& profile) {
       count != profile.end() && (count->second.isNumber() || count->second.isString())) {
     defaults.setInteger(kSessionCountKey, count->second.integerValue());
   }
-  if (adViewController_) {
-    adViewController_->setHouseAdURL(textOf(profile, "houseadurl").value_or(""));
-    adViewController_->setHouseAdtargetURL(textOf(profile, "houseadtarget").value_or(""));
+  if (m_->adViewController_) {
+    m_->adViewController_->setHouseAdURL(textOf(profile, "houseadurl").value_or(""));
+    m_->adViewController_->setHouseAdtargetURL(textOf(profile, "houseadtarget").value_or(""));
   }
 }
 
@@ -74,7 +74,7 @@ void BrowserViewController::applyAllocationFields(const std::vector<std::string>
   if (has(kHomePageField)) {
     defaults.setString(QuilmHomePage, fields[kHomePageField]);
     defaults.synchronize();
-    model_.setHomepageURL(fields[kHomePageField]);
+    m_->model_.setHomepageURL(fields[kHomePageField]);
   }
   if (has(kShareTextField)) facebookAppController()->setDownloadlinktext(fields[kShareTextField]);
   if (has(kShareLinkField)) facebookAppController()->setDownloadlink(fields[kShareLinkField]);

@@ -2,7 +2,7 @@
 // the system keyboard, the mouse-mode control and toggle, the game and app buttons, and the
 // screen's answers to the system keyboard rising and falling. The keys they send are the session
 // key input's.
-#include "browser/BrowserViewController.h"
+#include "browser/BrowserViewControllerMembers.h"
 
 #include "common/CommonUtils.h"
 #include "platform/foundation/Bundle.h"
@@ -33,17 +33,12 @@ constexpr MouseModeLook kMouseModeLooks[] = {
 
 }  // namespace
 
-RemoteBrowserProtocol* BrowserViewController::sessionControlsTarget() const {
-  auto tab = activeBrowserObject();
-  return tab && tab->isFlashMode() ? dynamic_cast<RemoteBrowserProtocol*>(tab->browser().get()) : nullptr;
-}
-
 void BrowserViewController::connectSessionControls() {
-  auto& controls = chrome_.sessionControls;
+  auto& controls = m_->chrome_.sessionControls;
   controls.keyboardHiddenTextView->setDelegate(this);
-  sessionKeys_.setCaptureField(controls.keyboardHiddenTextView);
+  m_->sessionKeys_.setCaptureField(controls.keyboardHiddenTextView);
   controls.keyboardHiddenTextView->onSessionKey = [this](std::uint32_t character) {
-    sessionKeys_.typeDesktopKey(character);
+    m_->sessionKeys_.typeDesktopKey(character);
   };
   view()->addSubview(controls.keyboardHiddenTextView);
   using platform::Control;
@@ -75,10 +70,10 @@ void BrowserViewController::connectSessionControls() {
                                                   [this](Control&) { showFBGamesGamingKeyboard(); });
   }
 
-  sessionControlObservers_.clear();
+  m_->sessionControlObservers_.clear();
   auto& center = platform::NotificationCenter::defaultCenter();
   auto on = [&](const char* name, std::function<void(const platform::Notification&)> handler) {
-    sessionControlObservers_.push_back(center.addObserver(name, std::move(handler)));
+    m_->sessionControlObservers_.push_back(center.addObserver(name, std::move(handler)));
   };
   on(kShowKeyboardNotification, [this](auto&) { showKeyboard(); });
   on(kHideKeyboardNotification, [this](auto&) { hideKeyboard(); });
@@ -90,11 +85,11 @@ void BrowserViewController::connectSessionControls() {
   on(platform::UIKeyboardDidShowNotification, [this](const platform::Notification& n) {
     keyboardWasShown(n.userInfo);
     // With the find box open, its field takes the keyboard.
-    if (findInPage_.isOpen()) findInPage_.searchTextField()->becomeFirstResponder();
+    if (m_->findInPage_.isOpen()) m_->findInPage_.searchTextField()->becomeFirstResponder();
   });
   on(platform::UIKeyboardDidHideNotification, [this](auto&) {
     keyboardWasHidden();
-    if (findInPage_.isOpen()) redrawViews(activemode_);
+    if (m_->findInPage_.isOpen()) redrawViews(m_->activemode_);
   });
   on(platform::UIKeyboardDidChangeFrameNotification,
      [this](const platform::Notification& n) { keyboardMoved(n.userInfo); });
@@ -103,14 +98,14 @@ void BrowserViewController::connectSessionControls() {
 // --- The keyboard and the key bar ---------------------------------------------------------
 
 void BrowserViewController::keyboardToolbarButtonPressed() {
-  if (findInPage_.isOpen()) closeSearchBox();
+  if (m_->findInPage_.isOpen()) closeSearchBox();
   if (!framebufferEngineChosen()) {
     // The newer session's own keyboard view rises or falls.
     platform::NotificationCenter::defaultCenter().post(kToggleKeyboardNotification, this);
     return;
   }
-  auto& field = *chrome_.sessionControls.keyboardHiddenTextView;
-  const auto& accessory = chrome_.sessionControls.accessory;
+  auto& field = *m_->chrome_.sessionControls.keyboardHiddenTextView;
+  const auto& accessory = m_->chrome_.sessionControls.accessory;
   if (field.isFirstResponder() && field.inputAccessoryView() == accessory) {
     field.resignFirstResponder();
     return;
@@ -121,38 +116,38 @@ void BrowserViewController::keyboardToolbarButtonPressed() {
 }
 
 void BrowserViewController::showKeyboard() {
-  auto& field = *chrome_.sessionControls.keyboardHiddenTextView;
+  auto& field = *m_->chrome_.sessionControls.keyboardHiddenTextView;
   if (framebufferEngineChosen() && !field.isFirstResponder()) raiseSessionKeyboard();
 }
 
 void BrowserViewController::raiseSessionKeyboard() {
-  sessionKeyboardTab_ = activeBrowserObject();
-  chrome_.sessionControls.keyboardHiddenTextView->becomeFirstResponder();
+  m_->sessionKeyboardTab_ = activeBrowserObject();
+  m_->chrome_.sessionControls.keyboardHiddenTextView->becomeFirstResponder();
 }
 
 void BrowserViewController::sessionKeyboardFollowsShownTab() {
-  const auto& field = chrome_.sessionControls.keyboardHiddenTextView;
+  const auto& field = m_->chrome_.sessionControls.keyboardHiddenTextView;
   if (!field || !field->isFirstResponder()) return;
-  auto owner = sessionKeyboardTab_.lock();
-  if (!owner || owner != activeBrowserObject() || !tabs_.indexOf(owner.get())) hideKeyboard();
+  auto owner = m_->sessionKeyboardTab_.lock();
+  if (!owner || owner != activeBrowserObject() || !m_->tabs_.indexOf(owner.get())) hideKeyboard();
 }
 
 void BrowserViewController::hideKeyboard() {
-  auto& field = *chrome_.sessionControls.keyboardHiddenTextView;
+  auto& field = *m_->chrome_.sessionControls.keyboardHiddenTextView;
   if (!field.isFirstResponder()) return;
-  field.setInputAccessoryView(chrome_.sessionControls.accessory);
+  field.setInputAccessoryView(m_->chrome_.sessionControls.accessory);
   field.resignFirstResponder();
 }
 
 void BrowserViewController::keyboardWasShown(const platform::Dictionary& userInfo) {
-  if (chrome_.urlTextField->isEditing()) return;
+  if (m_->chrome_.urlTextField->isEditing()) return;
   if (auto* vnc = dynamic_cast<VNCView*>(sessionControlsTarget())) {
     auto* scroller = vnc->getScrollerView();
     scroller->setKeyboardState(true);
     double height = platform::Keyboard::rectFromUserInfo(userInfo, platform::UIKeyboardFrameBeginUserInfoKey).height();
     scroller->setContentInset({0, 0, height, 0});
   }
-  sessionKeys_.startCapturing();
+  m_->sessionKeys_.startCapturing();
 }
 
 void BrowserViewController::keyboardWasHidden() {
@@ -160,26 +155,21 @@ void BrowserViewController::keyboardWasHidden() {
     vnc->getScrollerView()->setKeyboardState(false);
     vnc->getScrollerView()->setContentInset({});
   }
-  sessionKeys_.observeCapturedTyping(false);
+  m_->sessionKeys_.observeCapturedTyping(false);
 }
 
 void BrowserViewController::keyboardMoved(const platform::Dictionary& userInfo) {
   auto* session = dynamic_cast<platform::View*>(sessionControlsTarget());
   double top = platform::Keyboard::rectFromUserInfo(userInfo, platform::UIKeyboardFrameEndUserInfoKey).minY();
-  sessionKeys_.observeCapturedTyping(session && top < session->frame().height());
+  m_->sessionKeys_.observeCapturedTyping(session && top < session->frame().height());
 }
 
 // --- Mouse modes --------------------------------------------------------------------------
 
-void BrowserViewController::mouseModePressed() {
-  if (auto* session = sessionControlsTarget()) session->setMouseMode(chrome_.mouseModeButton->selectedSegmentIndex());
-}
-
-void BrowserViewController::mouseModeTogglePressed() {
-  auto& toggle = *chrome_.mouseModeToggleButton;
+int BrowserViewController::showNextMouseMode() {
+  auto& toggle = *m_->chrome_.mouseModeToggleButton;
   const int mode = toggle.tag() < 2 ? toggle.tag() + 1 : 0;
   toggle.setTag(mode);
-  if (auto* session = sessionControlsTarget()) session->setMouseMode(mode);
   const MouseModeLook& look = kMouseModeLooks[mode];
   toggle.setImage(platform::Image::named(look.image), platform::ControlStateNormal);
 
@@ -200,7 +190,7 @@ void BrowserViewController::mouseModeTogglePressed() {
   notice->setBackgroundColor(platform::Color::gray(0, 0.7f));
   view()->addSubview(veil);
   view()->addSubview(notice);
-  mouseModeNotice_ = notice;
+  m_->mouseModeNotice_ = notice;
   platform::View::animate(
       1.0,
       [&] {
@@ -211,6 +201,7 @@ void BrowserViewController::mouseModeTogglePressed() {
         veil->removeFromSuperview();
         notice->removeFromSuperview();
       });
+  return mode;
 }
 
 // --- Game and app buttons -----------------------------------------------------------------
@@ -218,20 +209,20 @@ void BrowserViewController::mouseModeTogglePressed() {
 void BrowserViewController::gameHomePage() {
   auto tab = activeBrowserObject();
   if (!tab) return;
-  if (auto* content = tab->content()) content->loadRequest(model_.homepageURL());
-  tab->updateLocationWithUrlAndTitle(model_.homepageURL(), std::string(kLoadingTitle));
+  if (auto* content = tab->content()) content->loadRequest(m_->model_.homepageURL());
+  tab->updateLocationWithUrlAndTitle(m_->model_.homepageURL(), std::string(kLoadingTitle));
 }
 
 void BrowserViewController::showFBGamesGamingKeyboard() {
-  settings_->setGAMINGKEYBOARD(chrome_.gamingKeyboard->isHidden() ? 0 : 1);
+  m_->settings_->setGAMINGKEYBOARD(m_->chrome_.gamingKeyboard->isHidden() ? 0 : 1);
   showGamingKeyboard();
 }
 
 void BrowserViewController::hideCustomButtons() {
-  hideButtons_ = !hideButtons_;
+  m_->hideButtons_ = !m_->hideButtons_;
   for (auto* button :
-       chrome_.sessionControls.gameAndAppButtons(*chrome_.keyboardButton, *chrome_.mouseModeToggleButton)) {
-    button->setHidden(hideButtons_);
+       m_->chrome_.sessionControls.gameAndAppButtons(*m_->chrome_.keyboardButton, *m_->chrome_.mouseModeToggleButton)) {
+    button->setHidden(m_->hideButtons_);
   }
 }
 

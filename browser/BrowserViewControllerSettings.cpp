@@ -1,6 +1,6 @@
 // The browser screen's reactions to the settings: the user agent of the web views, the profile
 // cookies, and the memory warning (the URL cache emptied, hidden tabs let go of their pages).
-#include "browser/BrowserViewController.h"
+#include "browser/BrowserViewControllerMembers.h"
 
 #include "browser/BrowserAddresses.h"
 #include "browser/settings/SettingsKeys.h"
@@ -54,7 +54,7 @@ void BrowserViewController::setProfileCookies() {
 void BrowserViewController::didReceiveMemoryWarning() {
   ViewController::didReceiveMemoryWarning();
   clearURLCache();
-  for (auto& tab : tabs_.tabs()) {
+  for (auto& tab : m_->tabs_.tabs()) {
     if (tab->isActiveView()) continue;
     if (!tab->browser()) continue;
     if (auto* browser = tab->content()) browser->stopLoading();
@@ -65,7 +65,7 @@ void BrowserViewController::didReceiveMemoryWarning() {
     if (auto* web = dynamic_cast<platform::WebView*>(content.get())) web->setDelegate(nullptr);
     tab->setBrowser(nullptr);
   }
-  if (isViewLoaded()) redrawViews(activemode_);
+  if (isViewLoaded()) redrawViews(m_->activemode_);
 }
 
 }  // namespace tandor

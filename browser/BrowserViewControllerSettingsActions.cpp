@@ -1,16 +1,17 @@
 // The browser screen's answers to the settings rows that open another screen: the user-agent
 // and time-zone pickers on the settings navigation controller.
-#include "browser/BrowserViewController.h"
+#include "browser/BrowserViewControllerMembers.h"
 
 namespace tandor {
 
 void BrowserViewController::userAgentButtonChanged() {
-  if (settingsNavigationController_) settingsNavigationController_->pushViewController(userAgentViewController_, true);
+  if (m_->settingsNavigationController_)
+    m_->settingsNavigationController_->pushViewController(m_->userAgentViewController_, true);
 }
 
 void BrowserViewController::timezoneButtonChanged() {
-  if (settingsNavigationController_ && timezoneViewController_) {
-    settingsNavigationController_->pushViewController(timezoneViewController_, true);
+  if (m_->settingsNavigationController_ && m_->timezoneViewController_) {
+    m_->settingsNavigationController_->pushViewController(m_->timezoneViewController_, true);
   }
 }
 

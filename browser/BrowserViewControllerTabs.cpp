@@ -1,6 +1,6 @@
 // The browser screen's tab management: opening a tab, giving a tab the focus, closing or
 // resetting a tab, clearing the history of every tab, stopping and reloading.
-#include "browser/BrowserViewController.h"
+#include "browser/BrowserViewControllerMembers.h"
 
 #include "platform/net/Url.h"
 
@@ -19,56 +19,56 @@ std::string tabAddress(const std::string& text) {
 }  // namespace
 
 void BrowserViewController::updateActiveBrowserObject(const std::shared_ptr<BrowserObject>& tab) {
-  tabs_.activate(tab);
+  m_->tabs_.activate(tab);
 }
 
 void BrowserViewController::tabsModelActiveTabChanged(const std::shared_ptr<BrowserObject>&,
                                                       std::optional<std::size_t> index) {
-  if (index) simpleTable_->setWebviewselected(static_cast<int>(*index));
+  if (index) m_->simpleTable_->setWebviewselected(static_cast<int>(*index));
   refreshToolbar();
 }
 
 void BrowserViewController::addNewWebPageWithURL(const std::string& address) {
-  auto web = makeWebView(Rect(0, 0, screenWidth_, screenHeight_));
+  auto web = makeWebView(Rect(0, 0, m_->screenWidth_, m_->screenHeight_));
   auto tab = BrowserObject::initWithUrlAndTitle(tabAddress(address), kLoadingTitle);
   tab->setBrowser(web);
-  tabs_.append(tab);
+  m_->tabs_.append(tab);
   if (auto previous = activeBrowserObject()) previous->setIsActiveView(false);
   updateActiveBrowserObject(tab);
   tab->setIsActiveView(true);
   view()->addSubview(web);
   web->loadRequest(tab->weburl());
-  updateActiveMode(activemode_);
-  redrawViews(activemode_);
-  simpleTable_->reloadTable();
-  addedNewTab_ = true;
+  updateActiveMode(m_->activemode_);
+  redrawViews(m_->activemode_);
+  m_->simpleTable_->reloadTable();
+  m_->addedNewTab_ = true;
   after(0.2, [this] { scrollTabView(); });
 }
 
 void BrowserViewController::deleteWebPage(const std::string& name, int deleteIndex) {
   int index = 0;
   if (name == kWebpagesTabDeletedNotification) {
-    index = tabFolder_ ? tabFolder_->tabSelected() : 0;
+    index = m_->tabFolder_ ? m_->tabFolder_->tabSelected() : 0;
   } else if (name == kWebpagesDeletedNotification) {
     index = deleteIndex;
   }
-  if (index < 0 || static_cast<std::size_t>(index) >= tabs_.size()) return;
-  auto tab = tabs_.tabs()[static_cast<std::size_t>(index)];
-  if (tabs_.size() <= slotCount(modeViews(), activemode_)) {
+  if (index < 0 || static_cast<std::size_t>(index) >= m_->tabs_.size()) return;
+  auto tab = m_->tabs_.tabs()[static_cast<std::size_t>(index)];
+  if (m_->tabs_.size() <= slotCount(modeViews(), m_->activemode_)) {
     // The mode needs every tab it has: this one starts over on the home page, in a page of its
     // own (the old one may be stuck in a script or a dialog).
-    tab->clearHistory(model_.homepageURL());
+    tab->clearHistory(m_->model_.homepageURL());
     if (dynamic_cast<platform::WebView*>(tab->browser().get())) {
       replaceWebView(*tab);
     } else if (auto* content = tab->content()) {
-      content->loadRequest(model_.homepageURL());
+      content->loadRequest(m_->model_.homepageURL());
     }
     redrawCurrentView();
     archiveHistory();
     archiveWebViews();
     return;
   }
-  sessionHandover_->leaveSessionOfDeletedTab(tab);
+  m_->sessionHandover_->leaveSessionOfDeletedTab(tab);
   if (auto content = tab->browser()) {
     if (auto* browser = tab->content()) browser->stopLoading();
     content->removeFromSuperview();
@@ -77,13 +77,13 @@ void BrowserViewController::deleteWebPage(const std::string& name, int deleteInd
   tab->setBrowserUrlHistory({});
   tab->setBrowserTitleHistory({});
   tab->setBrowser(nullptr);
-  tabs_.removeAt(static_cast<std::size_t>(index));
+  m_->tabs_.removeAt(static_cast<std::size_t>(index));
   if (auto active = activeBrowserObject();
       active && active->target() && active->target()->starts_with(kFlashTargetPrefix)) {
     switchFlashSessionTab();
   }
-  updateActiveMode(activemode_);
-  redrawViews(activemode_);
+  updateActiveMode(m_->activemode_);
+  redrawViews(m_->activemode_);
   after(0.2, [this] { scrollTabView(); });
   archiveHistory();
   archiveWebViews();
@@ -97,21 +97,21 @@ void BrowserViewController::replaceWebView(BrowserObject& tab) {
     if (auto* oldWeb = dynamic_cast<platform::WebView*>(old.get())) oldWeb->setDelegate(nullptr);
   }
   tab.setBrowser(nullptr);
-  web->loadRequest(model_.homepageURL());
+  web->loadRequest(m_->model_.homepageURL());
   tab.setBrowser(web);
 }
 
 void BrowserViewController::deleteHistory() {
-  for (auto& tab : tabs_.tabs()) {
+  for (auto& tab : m_->tabs_.tabs()) {
     if (tab->isFlashMode() && theView()) terminateFlash(theView().get());
-    tab->clearHistory(model_.homepageURL());
+    tab->clearHistory(m_->model_.homepageURL());
     replaceWebView(*tab);
   }
   // A long history still being read is dropped with the rest.
-  model_.clearHistory();
-  redrawViews(activemode_);
+  m_->model_.clearHistory();
+  redrawViews(m_->activemode_);
 }
 
-void BrowserViewController::clearURLTextField() { chrome_.urlTextField->setText(""); }
+void BrowserViewController::clearURLTextField() { m_->chrome_.urlTextField->setText(""); }
 
 }  // namespace tandor

@@ -1,7 +1,7 @@
 // The browser screen's toolbar and messages: the buttons kept in step with the active tab, the
 // loading indicator, Back and Forward, the web pages and settings buttons, the address-field
 // toggle, and the two message strips.
-#include "browser/BrowserViewController.h"
+#include "browser/BrowserViewControllerMembers.h"
 
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/Application.h"
@@ -36,16 +36,16 @@ void BrowserViewController::showStrip(platform::View& strip, platform::Label& la
 }
 
 void BrowserViewController::showMessageDuration(const std::string& text, double seconds) {
-  if (!chrome_.messageView->isHidden()) return;
-  chrome_.messageLabel->setText(text);
-  showStrip(*chrome_.messageView, *chrome_.messageLabel, seconds, true, 0.4);
+  if (!m_->chrome_.messageView->isHidden()) return;
+  m_->chrome_.messageLabel->setText(text);
+  showStrip(*m_->chrome_.messageView, *m_->chrome_.messageLabel, seconds, true, 0.4);
   redrawCurrentView();
 }
 
 void BrowserViewController::showMessageBottomDuration(const std::string& text, double seconds) {
-  if (!chrome_.messageBottomView->isHidden()) return;
-  chrome_.messageBottomLabel->setText(text);
-  showStrip(*chrome_.messageBottomView, *chrome_.messageBottomLabel, seconds, false, 0.7);
+  if (!m_->chrome_.messageBottomView->isHidden()) return;
+  m_->chrome_.messageBottomLabel->setText(text);
+  showStrip(*m_->chrome_.messageBottomView, *m_->chrome_.messageBottomLabel, seconds, false, 0.7);
   redrawCurrentView();
 }
 
@@ -55,13 +55,13 @@ void BrowserViewController::updateUI() {
   auto tab = activeBrowserObject();
   if (!tab) return;
   followLoadingStatus();
-  const auto& c = chrome_;
+  const auto& c = m_->chrome_;
   if (!tab->weburl().empty() && !c.urlTextField->isEditing()) c.urlTextField->setText(tab->weburl());
   if (!tab->webtitle().empty() && tab->webtitle() != kLoadingTitle) c.activeWebViewTitle->setText(tab->webtitle());
-  if (activemode_ == kViewModeTabs && tabFolder_) tabFolder_->setNeedsDisplay();
+  if (m_->activemode_ == kViewModeTabs && m_->tabFolder_) m_->tabFolder_->setNeedsDisplay();
 
   bool session = tab->isFlashMode();
-  if (isFullScreenMode_ && session) {
+  if (m_->isFullScreenMode_ && session) {
     for (auto* b : Views{c.iPhoneKeyboardButton.get(), c.mouseModeButton.get(), c.mouseModeToggleButton.get()}) {
       b->setHidden(false);
     }
@@ -70,7 +70,7 @@ void BrowserViewController::updateUI() {
                          c.mouseModeToggleButton.get()}) {
       view()->bringSubviewToFront(b);
     }
-  } else if (isFullScreenMode_) {
+  } else if (m_->isFullScreenMode_) {
     for (auto* b : Views{c.iPhoneKeyboardButton.get(), c.flashButton.get(), c.webModeButton.get(),
                          c.mouseModeButton.get(), c.mouseModeToggleButton.get()}) {
       b->setHidden(true);
@@ -100,12 +100,12 @@ void BrowserViewController::updateUI() {
 // again.
 bool BrowserViewController::loadingStatusMayChange() const {
   auto tab = activeBrowserObject();
-  return tab && (tab->isFlashMode() || tab->isLoading() > 1 || chrome_.activityIndicator->isAnimating());
+  return tab && (tab->isFlashMode() || tab->isLoading() > 1 || m_->chrome_.activityIndicator->isAnimating());
 }
 
 void BrowserViewController::followLoadingStatus() {
-  if (loadingStatusTimer_.isActive() || !loadingStatusMayChange()) return;
-  loadingStatusTimer_.start(kLoadingStatusSeconds, true, [this] { updateLoadingStatus(); });
+  if (m_->loadingStatusTimer_.isActive() || !loadingStatusMayChange()) return;
+  m_->loadingStatusTimer_.start(kLoadingStatusSeconds, true, [this] { updateLoadingStatus(); });
 }
 
 void BrowserViewController::updateLoadingStatus() {
@@ -115,34 +115,34 @@ void BrowserViewController::updateLoadingStatus() {
 }
 
 void BrowserViewController::showLoadingStatus(bool busy) {
-  auto& indicator = *chrome_.activityIndicator;
-  bool barShown = !chrome_.navigationBar->isHidden();
+  auto& indicator = *m_->chrome_.activityIndicator;
+  bool barShown = !m_->chrome_.navigationBar->isHidden();
   if (busy && !indicator.isAnimating()) {
     indicator.startAnimating();
     requestNetworkActivityIndicator();
     if (barShown) {
-      chrome_.refreshButton->setHidden(true);
-      chrome_.stopButton->setHidden(false);
+      m_->chrome_.refreshButton->setHidden(true);
+      m_->chrome_.stopButton->setHidden(false);
     }
   } else if (!busy && indicator.isAnimating()) {
     indicator.stopAnimating();
     releaseNetworkActivityIndicator();
     if (barShown) {
-      chrome_.refreshButton->setHidden(false);
-      chrome_.stopButton->setHidden(true);
+      m_->chrome_.refreshButton->setHidden(false);
+      m_->chrome_.stopButton->setHidden(true);
     }
   }
-  if (!loadingStatusMayChange()) loadingStatusTimer_.stop();
+  if (!loadingStatusMayChange()) m_->loadingStatusTimer_.stop();
 }
 
 void BrowserViewController::requestNetworkActivityIndicator() {
-  ++netActivityReqs_;
+  ++m_->netActivityReqs_;
   platform::Application::shared().setNetworkActivityIndicatorVisible(true);
 }
 
 void BrowserViewController::releaseNetworkActivityIndicator() {
-  if (--netActivityReqs_ <= 0) {
-    netActivityReqs_ = 0;
+  if (--m_->netActivityReqs_ <= 0) {
+    m_->netActivityReqs_ = 0;
     platform::Application::shared().setNetworkActivityIndicatorVisible(false);
   }
 }
@@ -157,33 +157,33 @@ void BrowserViewController::restoreLastLocation() {
 }
 
 void BrowserViewController::displayActiveWebPageButtonPressed(bool show) {
-  addWebPageMenuOpened_ = show;
+  m_->addWebPageMenuOpened_ = show;
   if (show) {
     platform::NotificationCenter::defaultCenter().post(kShowWebPageMenuNotification, this);
   } else {
-    simpleTable_->dismissViewController(true);
+    m_->simpleTable_->dismissViewController(true);
   }
 }
 
 void BrowserViewController::displaySettingsButtonPressed() {
-  if (!settingsNavigationController_) return;
-  settings_->navigationItem().setRightBarButtonItem(
+  if (!m_->settingsNavigationController_) return;
+  m_->settings_->navigationItem().setRightBarButtonItem(
       platform::BarButtonItem::withTitle(platform::localized("Close"), platform::BarButtonItemStyle::Bordered,
                                          [this](platform::BarButtonItem&) { dismissBrowserSettings(); }));
   // The rows show the settings as they are now (the view mode may have changed since).
-  settings_->view();
-  settings_->tblView()->reloadData();
-  presentingScreen().presentViewController(settingsNavigationController_, true);
+  m_->settings_->view();
+  m_->settings_->tblView()->reloadData();
+  presentingScreen().presentViewController(m_->settingsNavigationController_, true);
 }
 
 void BrowserViewController::dismissBrowserSettings() {
   presentingScreen().dismissViewController(true);
-  recomputeGeometry(static_cast<int>(settings_->interfaceOrientation()));
+  recomputeGeometry(static_cast<int>(m_->settings_->interfaceOrientation()));
   redrawCurrentView();
 }
 
 void BrowserViewController::urlTogglePressed() {
-  auto& field = chrome_.urlTextField;
+  auto& field = m_->chrome_.urlTextField;
   field->setHidden(!field->isHidden());
   if (!field->isHidden()) view()->bringSubviewToFront(field.get());
 }

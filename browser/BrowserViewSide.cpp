@@ -7,28 +7,34 @@
 
 namespace tandor {
 
-FindBarView& BrowserViewController::findBarView() { return *viewSide_; }
-PageToolsView& BrowserViewController::pageToolsView() { return *viewSide_; }
-PageMenuView& BrowserViewController::pageMenuView() { return *viewSide_; }
-AddressBarView& BrowserViewController::addressBarView() { return *viewSide_; }
-SessionHandoverView& BrowserViewController::sessionHandoverView() { return *viewSide_; }
+BrowserViewController::Members::Members(BrowserViewController& screen)
+    : screen_(screen), viewSide_(std::make_unique<ViewSide>(screen)) {}
+
+BrowserViewController::Members::~Members() = default;
+
+FindBarView& BrowserViewController::Members::findBarView() { return *viewSide_; }
+PageToolsView& BrowserViewController::Members::pageToolsView() { return *viewSide_; }
+PageMenuView& BrowserViewController::Members::pageMenuView() { return *viewSide_; }
+AddressBarView& BrowserViewController::Members::addressBarView() { return *viewSide_; }
+SessionHandoverView& BrowserViewController::Members::sessionHandoverView() { return *viewSide_; }
+BrowserCommandView& BrowserViewController::Members::commandView() { return *viewSide_; }
 
 // --- The find bar -------------------------------------------------------------------------
 
 void BrowserViewController::ViewSide::closeFindBar() {
-  if (screen_.findInPage_.isOpen()) screen_.findInPage_.close();
+  if (screen_.m_->findInPage_.isOpen()) screen_.m_->findInPage_.close();
 }
 
 void BrowserViewController::ViewSide::showFindBar() {
-  auto& bar = screen_.chrome_.searchaccessory;
+  auto& bar = screen_.m_->chrome_.searchaccessory;
   screen_.placeSearchBar();
   screen_.view()->addSubview(bar);
   bar->setAlpha(1.0);
 }
 
 void BrowserViewController::ViewSide::hideFindBar() {
-  screen_.chrome_.searchaccessory->removeFromSuperview();
-  screen_.redrawViews(screen_.activemode_);
+  screen_.m_->chrome_.searchaccessory->removeFromSuperview();
+  screen_.redrawViews(screen_.m_->activemode_);
 }
 
 void BrowserViewController::ViewSide::dismissBookmarkList() { screen_.displayNewWebPageButtonPressed(false); }
@@ -40,33 +46,34 @@ void BrowserViewController::ViewSide::dismissPresentedScreen() {
 }
 
 int BrowserViewController::ViewSide::settingsFontSize() const {
-  return static_cast<int>(screen_.settings_->fontsize());
+  return static_cast<int>(screen_.m_->settings_->fontsize());
 }
 
 platform::Rect BrowserViewController::ViewSide::pageSettingsButtonFrame() const {
-  return platform::Rect(screen_.geometry_.webPageSettingPopoverOriginX, 18, 25, 25);
+  return platform::Rect(screen_.m_->geometry_.webPageSettingPopoverOriginX, 18, 25, 25);
 }
 
 LaunchPages BrowserViewController::ViewSide::launchPages() const {
   BrowserAddresses addresses = BrowserAddresses::fromResources();
-  const auto* strip = screen_.adViewController_;
+  const auto* strip = screen_.m_->adViewController_;
   return {addresses.whatsNewURL, strip ? strip->houseAdtargetURL() : std::string(), addresses.appStoreDomain};
 }
 
 // --- The page menu -----------------------------------------------------------------------
 
 bool BrowserViewController::ViewSide::popoverShowing() const {
-  const auto& popover = screen_.webpageMgmtPopoverController_;
+  const auto& popover = screen_.m_->webpageMgmtPopoverController_;
   return popover && popover->isPopoverVisible();
 }
 
 // Outside the full-screen mode the page lies below the top bar (and the tab strip in the Tabs
 // mode) and, on the phone, above the bottom bar.
 std::optional<PageArea> BrowserViewController::ViewSide::pageArea() const {
-  if (screen_.isFullScreenMode_) return std::nullopt;
-  const auto& chrome = screen_.chrome_;
+  if (screen_.m_->isFullScreenMode_) return std::nullopt;
+  const auto& chrome = screen_.m_->chrome_;
   const auto& top = chrome.navigationBar->frame();
-  PageArea area{top.maxY(), std::nullopt, top.height() + (screen_.activemode_ == kViewModeTabs ? kTabStripHeight : 0)};
+  PageArea area{top.maxY(), std::nullopt,
+                top.height() + (screen_.m_->activemode_ == kViewModeTabs ? kTabStripHeight : 0)};
   if (!platform::Device::isPad()) area.bottom = chrome.navigationBar2->frame().minY();
   return area;
 }
@@ -74,7 +81,7 @@ std::optional<PageArea> BrowserViewController::ViewSide::pageArea() const {
 // --- The address bar ---------------------------------------------------------------------
 
 void BrowserViewController::ViewSide::showListOverScreen(std::shared_ptr<ListController> list) {
-  auto& bookmarkList = screen_.bookmarkList_;
+  auto& bookmarkList = screen_.m_->bookmarkList_;
   bookmarkList = std::move(list);
   bookmarkList->setDelegate(&screen_);
   auto& over = *screen_.presentingScreen().view();
@@ -85,11 +92,11 @@ void BrowserViewController::ViewSide::showListOverScreen(std::shared_ptr<ListCon
 // --- The session hand-over ----------------------------------------------------------------
 
 void BrowserViewController::ViewSide::showTouchMouseMode() {
-  screen_.chrome_.mouseModeToggleButton->setImage(platform::Image::named("finger.png"));
+  screen_.m_->chrome_.mouseModeToggleButton->setImage(platform::Image::named("finger.png"));
 }
 
 void BrowserViewController::ViewSide::deactivateAds() {
-  if (auto* strip = screen_.adViewController_) strip->deactivateAds();
+  if (auto* strip = screen_.m_->adViewController_) strip->deactivateAds();
 }
 
 }  // namespace tandor

@@ -4,7 +4,7 @@
 // pages, where the page menu finds the page, the address bar's lists, the session hand-over's
 // overlays, pages and messages. It holds no state of its own; the views it acts on are the
 // screen's, so that no collaborator holds the screen itself.
-#include "browser/BrowserViewController.h"
+#include "browser/BrowserViewControllerMembers.h"
 
 namespace tandor {
 
@@ -12,7 +12,8 @@ class BrowserViewController::ViewSide final : public FindBarView,
                                               public PageToolsView,
                                               public PageMenuView,
                                               public AddressBarView,
-                                              public SessionHandoverView {
+                                              public SessionHandoverView,
+                                              public BrowserCommandView {
  public:
   explicit ViewSide(BrowserViewController& screen) : screen_(screen) {}
 
@@ -40,20 +41,27 @@ class BrowserViewController::ViewSide final : public FindBarView,
   void placeSuggestionList() override { screen_.placeSuggestionList(); }
   void showListOverScreen(std::shared_ptr<ListController> list) override;
   void closeFindBar() override;
-  void typedAddressLoading(const BrowserObject& tab, const std::string& address, const std::string& typed) override {
-    screen_.typedAddressLoading(tab, address, typed);
-  }
+
+  // The commands' view work.
+  void displaySettingsButtonPressed() override { screen_.displaySettingsButtonPressed(); }
+  void displayActiveWebPageButtonPressed(bool show) override { screen_.displayActiveWebPageButtonPressed(show); }
+  void urlTogglePressed() override { screen_.urlTogglePressed(); }
+  void fullScreenMode() override { screen_.fullScreenMode(); }
+  void normalScreenMode() override { screen_.normalScreenMode(); }
+  void keyboardToolbarButtonPressed() override { screen_.keyboardToolbarButtonPressed(); }
+  int chosenMouseMode() const override { return screen_.m_->chrome_.mouseModeButton->selectedSegmentIndex(); }
+  int showNextMouseMode() override { return screen_.showNextMouseMode(); }
 
   // The session hand-over.
   void initBrowserObjectWithWebViewAndAlwaysReload(BrowserObject& tab, bool alwaysReload) override {
     screen_.initBrowserObjectWithWebViewAndAlwaysReload(tab, alwaysReload);
   }
-  void redrawActiveMode() override { screen_.redrawViews(screen_.activemode_); }
-  int activemode() const override { return screen_.activemode_; }
+  void redrawActiveMode() override { screen_.redrawViews(screen_.m_->activemode_); }
+  int activemode() const override { return screen_.m_->activemode_; }
   void showGamingKeyboard() override { screen_.showGamingKeyboard(); }
   void showTouchMouseMode() override;
   void deactivateAds() override;
-  int popupBlocker() const override { return screen_.settings_->popupBlocker(); }
+  int popupBlocker() const override { return screen_.m_->settings_->popupBlocker(); }
   void showMessage(const std::string& text) override { screen_.showMessage(text); }
   bool targetLoadRequestUrlTarget(platform::WebView* webView, const std::string& url,
                                   const std::string& target) override {

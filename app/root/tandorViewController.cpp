@@ -1,6 +1,8 @@
 #include "app/root/tandorViewController.h"
 
 #include "browser/CrashWarningPage.h"
+#include "browser/lists/SimpleTableViewController.h"
+#include "browser/settings/BrowserSettingsController.h"
 #include "common/CommonUtils.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Text.h"

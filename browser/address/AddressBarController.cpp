@@ -4,6 +4,7 @@
 
 #include "browser/address/AddressRules.h"
 #include "browser/lists/WebHistoryProvider.h"
+#include "browser/tabs/LoadedTitle.h"
 #include "common/CommonUtils.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/Device.h"
@@ -91,7 +92,7 @@ bool AddressBarController::textFieldShouldReturn(platform::TextField& field) {
   }
   if (auto tab = tabs_.active()) {
     // Told first, while the tab still names the page it shows.
-    if (!typedAddress.isSearch) view_.typedAddressLoading(*tab, typedAddress.address, typed);
+    if (!typedAddress.isSearch) typedLoad_.started(*tab, typedAddress.address, typed);
     tab->updateLocationWithUrlAndTitle(typedAddress.address, std::string(kLoadingTitle));
     if (auto* content = tab->content()) content->loadRequest(typedAddress.address);
   }
@@ -120,6 +121,15 @@ void AddressBarController::historySelected(const std::optional<std::string>& url
   }
   view_.redrawCurrentView();
   model_.archiveHistory();
+  model_.archiveWebViews();
+}
+
+void AddressBarController::typedAddressDownloaded(const platform::View& view, const std::string& address,
+                                                  const std::string& shownTitle) {
+  auto tab = typedLoad_.restoreAfterDownload(tabs_, view, address);
+  if (!tab) return;
+  showLoadedTitle(*tab, shownTitle);
+  if (tab == tabs_.active() && field_ && !field_->isEditing()) field_->setText(tab->weburl());
   model_.archiveWebViews();
 }
 

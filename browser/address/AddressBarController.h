@@ -8,6 +8,7 @@
 #include <string>
 
 #include "browser/address/HistorySuggestions.h"
+#include "browser/address/TypedAddressLoad.h"
 #include "browser/address/URLSuggestTableViewController.h"
 #include "browser/model/BrowserModel.h"
 #include "common/ListController.h"
@@ -40,10 +41,6 @@ class AddressBarView {
   virtual void dismissBookmarkList() = 0;
   // Lays the pages out again after the active tab changed its address.
   virtual void redrawCurrentView() = 0;
-  // `tab` loads `address`, made of the text the person typed: should it prove no address the
-  // engine can reach, the text is searched for instead.
-  virtual void typedAddressLoading(const BrowserObject&, const std::string& /*address*/, const std::string& /*typed*/) {
-  }
 };
 
 class AddressBarController {
@@ -84,6 +81,12 @@ class AddressBarController {
   bool endBackButtonHold();
   void stopBackButtonTimer() { backButtonTimer_.stop(); }
 
+  // The address made of typed text that loads now: what a failed load of it searches for.
+  TypedAddressLoad& typedLoad() { return typedLoad_; }
+  // The typed address that `view` took as a download: its tab names the page it still shows,
+  // `shownTitle`, again, in the address field too while nobody edits it.
+  void typedAddressDownloaded(const platform::View& view, const std::string& address, const std::string& shownTitle);
+
   // The search address that a typed text which is no address goes to.
   const std::string& searchURL() const { return urlSuggest_->searchURL(); }
   void setSearchURL(const std::string& prefix) { urlSuggest_->setSearchURL(prefix); }
@@ -111,6 +114,7 @@ class AddressBarController {
   platform::TimerHandle googleSuggestTimeoutTimer_;
   platform::TimerHandle backButtonTimer_;
   bool historyShown_ = false;
+  TypedAddressLoad typedLoad_;
 };
 
 }  // namespace tandor

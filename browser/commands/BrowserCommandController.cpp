@@ -3,6 +3,8 @@
 #include <iterator>
 
 #include "browser/tabs/LoadedTitle.h"
+#include "common/SharedNotifications.h"
+#include "platform/foundation/NotificationCenter.h"
 
 namespace tandor {
 
@@ -12,7 +14,8 @@ namespace {
 struct Actors {
   TabsModel& tabs;
   AddressBarController& addressBar;
-  BrowserCommandTarget& screen;
+  RemoteSessionHandover& handover;
+  BrowserCommandView& view;
 };
 
 // One command: whether it is enabled now (from the tabs), and what it does.
@@ -63,6 +66,20 @@ void stop(Actors& on) {
   showLoadedTitle(*tab, "");
 }
 
+void showDownloads(Actors&) {
+  platform::NotificationCenter::defaultCenter().post(kShowDownloadManagerNotification, nullptr);
+}
+
+// The mouse modes tell the session that the active tab shows, if any.
+void mouseMode(Actors& on) {
+  if (auto* session = on.handover.activeTabSession()) session->setMouseMode(on.view.chosenMouseMode());
+}
+
+void nextMouseMode(Actors& on) {
+  const int mode = on.view.showNextMouseMode();
+  if (auto* session = on.handover.activeTabSession()) session->setMouseMode(mode);
+}
+
 // The one table of the browser screen's commands, one row per command in the order of their ids.
 constexpr CommandRow kCommands[] = {
     {BrowserCommand::Back, activeCanGoBack, back},
@@ -71,19 +88,19 @@ constexpr CommandRow kCommands[] = {
     {BrowserCommand::Forward, activeCanGoForward, forward},
     {BrowserCommand::Reload, always, reload},
     {BrowserCommand::Stop, always, stop},
-    {BrowserCommand::NewTab, always, [](Actors& on) { on.screen.addNewWebPage(); }},
-    {BrowserCommand::Bookmarks, always, [](Actors& on) { on.screen.addNewWebPageButtonPressed(); }},
-    {BrowserCommand::Settings, always, [](Actors& on) { on.screen.displaySettingsButtonPressed(); }},
-    {BrowserCommand::WebPages, always, [](Actors& on) { on.screen.displayActiveWebPageButtonPressed(true); }},
-    {BrowserCommand::AddressToggle, always, [](Actors& on) { on.screen.urlTogglePressed(); }},
-    {BrowserCommand::FullScreen, always, [](Actors& on) { on.screen.fullScreenMode(); }},
-    {BrowserCommand::NormalScreen, always, [](Actors& on) { on.screen.normalScreenMode(); }},
-    {BrowserCommand::Downloads, always, [](Actors& on) { on.screen.showDownloadManager(); }},
-    {BrowserCommand::StartSession, always, [](Actors& on) { on.screen.startFlashSession(); }},
-    {BrowserCommand::StopSession, always, [](Actors& on) { on.screen.stopFlashSession(); }},
-    {BrowserCommand::SessionKeyboard, always, [](Actors& on) { on.screen.keyboardToolbarButtonPressed(); }},
-    {BrowserCommand::MouseModeToggle, always, [](Actors& on) { on.screen.mouseModeTogglePressed(); }},
-    {BrowserCommand::MouseMode, always, [](Actors& on) { on.screen.mouseModePressed(); }},
+    {BrowserCommand::NewTab, always, [](Actors& on) { on.view.addNewWebPage(); }},
+    {BrowserCommand::Bookmarks, always, [](Actors& on) { on.view.addNewWebPageButtonPressed(); }},
+    {BrowserCommand::Settings, always, [](Actors& on) { on.view.displaySettingsButtonPressed(); }},
+    {BrowserCommand::WebPages, always, [](Actors& on) { on.view.displayActiveWebPageButtonPressed(true); }},
+    {BrowserCommand::AddressToggle, always, [](Actors& on) { on.view.urlTogglePressed(); }},
+    {BrowserCommand::FullScreen, always, [](Actors& on) { on.view.fullScreenMode(); }},
+    {BrowserCommand::NormalScreen, always, [](Actors& on) { on.view.normalScreenMode(); }},
+    {BrowserCommand::Downloads, always, showDownloads},
+    {BrowserCommand::StartSession, always, [](Actors& on) { on.handover.startFlashSession(); }},
+    {BrowserCommand::StopSession, always, [](Actors& on) { on.handover.stopFlashSession(); }},
+    {BrowserCommand::SessionKeyboard, always, [](Actors& on) { on.view.keyboardToolbarButtonPressed(); }},
+    {BrowserCommand::MouseModeToggle, always, nextMouseMode},
+    {BrowserCommand::MouseMode, always, mouseMode},
 };
 
 constexpr bool rowsFollowIds() {
@@ -100,8 +117,8 @@ const CommandRow& row(BrowserCommand id) { return kCommands[static_cast<std::siz
 }  // namespace
 
 BrowserCommandController::BrowserCommandController(TabsModel& tabs, AddressBarController& addressBar,
-                                                   BrowserCommandTarget& screen)
-    : tabs_(tabs), addressBar_(addressBar), screen_(screen) {
+                                                   RemoteSessionHandover& handover, BrowserCommandView& view)
+    : tabs_(tabs), addressBar_(addressBar), handover_(handover), view_(view) {
   tabs_.addObserver(this);
 }
 
@@ -111,7 +128,7 @@ bool BrowserCommandController::isEnabled(BrowserCommand command) const { return 
 
 void BrowserCommandController::execute(BrowserCommand command) {
   const auto& r = row(command);
-  Actors on{tabs_, addressBar_, screen_};
+  Actors on{tabs_, addressBar_, handover_, view_};
   if (r.enabled(tabs_)) r.run(on);
 }
 

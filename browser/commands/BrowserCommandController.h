@@ -1,9 +1,9 @@
 #pragma once
 // Every command of the browser screen's bars as an id, with whether it is enabled and what it
-// does, in one table (BrowserCommandController.cpp): a row acts on the tabs and the address bar
-// itself, and asks the browser screen only for what the screen alone can do (its layout, its
-// lists and settings, the session controls). The buttons only show commands: where the bars are
-// built, each button's events are wired to `execute`, and the buttons whose enabled state
+// does, in one table (BrowserCommandController.cpp): a row acts on the tabs, the address bar, the
+// session hand-over and the active tab's session itself, and leaves to the screen's views only
+// the view work (their layout, lists and settings screens, the keyboard, the mode toggle). The buttons only show
+// commands: where the bars are built, each button's events are wired to `execute`, and the buttons whose enabled state
 // follows a command are bound to it. The states follow the tabs model: whenever its tabs or the
 // active tab change, each bound button is enabled again from the table.
 #include <functional>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "browser/address/AddressBarController.h"
+#include "browser/session/RemoteSessionHandover.h"
 #include "browser/tabs/TabsModel.h"
 #include "platform/ui/Control.h"
 
@@ -50,29 +51,34 @@ struct CommandControl {
   BrowserCommand command;
 };
 
-// What only the browser screen can do for a command.
-class BrowserCommandTarget {
+// The view work that a command leaves to the browser screen's views.
+class BrowserCommandView {
  public:
-  virtual ~BrowserCommandTarget() = default;
+  virtual ~BrowserCommandView() = default;
+  // Opens a tab on the home page, with a page of its own in the screen.
   virtual void addNewWebPage() = 0;
+  // Shows the bookmark list.
   virtual void addNewWebPageButtonPressed() = 0;
   virtual void displaySettingsButtonPressed() = 0;
+  // Shows (or closes) the list of open tabs.
   virtual void displayActiveWebPageButtonPressed(bool show) = 0;
+  // Shows or hides the address field.
   virtual void urlTogglePressed() = 0;
   virtual void fullScreenMode() = 0;
   virtual void normalScreenMode() = 0;
-  virtual void showDownloadManager() = 0;
-  virtual void startFlashSession() = 0;
-  virtual void stopFlashSession() = 0;
+  // Raises or lowers the keyboard over the session.
   virtual void keyboardToolbarButtonPressed() = 0;
-  virtual void mouseModeTogglePressed() = 0;
-  virtual void mouseModePressed() = 0;
+  // The mouse mode picked on the mode control.
+  virtual int chosenMouseMode() const = 0;
+  // The mode toggle steps to the next mouse mode and says so over the page; answers that mode.
+  virtual int showNextMouseMode() = 0;
 };
 
 class BrowserCommandController : public TabsModelObserver {
  public:
-  // Observes `tabs` while it lives; `tabs`, `addressBar` and `screen` outlive it.
-  BrowserCommandController(TabsModel& tabs, AddressBarController& addressBar, BrowserCommandTarget& screen);
+  // Observes `tabs` while it lives; `tabs`, `addressBar`, `handover` and `view` outlive it.
+  BrowserCommandController(TabsModel& tabs, AddressBarController& addressBar, RemoteSessionHandover& handover,
+                           BrowserCommandView& view);
   ~BrowserCommandController() override;
   BrowserCommandController(const BrowserCommandController&) = delete;
   BrowserCommandController& operator=(const BrowserCommandController&) = delete;
@@ -95,7 +101,8 @@ class BrowserCommandController : public TabsModelObserver {
  private:
   TabsModel& tabs_;
   AddressBarController& addressBar_;
-  BrowserCommandTarget& screen_;
+  RemoteSessionHandover& handover_;
+  BrowserCommandView& view_;
   std::map<BrowserCommand, std::vector<std::weak_ptr<platform::Control>>> bound_;
 };
 

@@ -377,6 +377,11 @@ void RemoteSessionHandover::showConnected(bool resumed) {
 
 // --- Parking and ending -------------------------------------------------------------------
 
+RemoteBrowserProtocol* RemoteSessionHandover::activeTabSession() const {
+  auto tab = tabs_.active();
+  return tab && tab->isFlashMode() ? dynamic_cast<RemoteBrowserProtocol*>(tab->browser().get()) : nullptr;
+}
+
 void RemoteSessionHandover::stopFlashSession() {
   auto active = tabs_.active();
   if (!active || !theView_) return;

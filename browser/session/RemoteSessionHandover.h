@@ -124,6 +124,8 @@ class RemoteSessionHandover : public RemoteConnectionDelegate,
 
   const std::shared_ptr<platform::View>& theView() const { return theView_; }
   RemoteBrowserProtocol* session() const { return dynamic_cast<RemoteBrowserProtocol*>(theView_.get()); }
+  // The session view that the active tab shows, or nullptr.
+  RemoteBrowserProtocol* activeTabSession() const;
   const platform::TimerHandle& flashTimer() const { return flashTimer_; }
   // The address the last session left (parked or failed): the plug-in detection leaves it alone.
   const std::optional<std::string>& lastFlashSessionURL() const { return lastFlashSessionURL_; }

@@ -360,7 +360,7 @@ TEST_F(SessionControlsTest, EachPressOfTheMouseModeToggleReachesTheSession) {
        {Step{1, "pointer.png", "Mouse mode active...", tap}, Step{2, "drag_hand.png", "Drag mode active...", stroke},
         Step{0, "finger.png", "Touch mode active...", tap}}) {
     SCOPED_TRACE(step.mode);
-    screen.mouseModeTogglePressed();
+    screen.commands().execute(tandor::BrowserCommand::MouseModeToggle);
     EXPECT_EQ(toggle.tag(), step.mode);
     auto image = toggle.imageForState(platform::ControlStateNormal);
     EXPECT_EQ(image ? image->name() : "none", step.image);
@@ -379,7 +379,7 @@ TEST_F(SessionControlsTest, EachPressOfTheMouseModeToggleReachesTheSession) {
   platform::NotificationCenter::defaultCenter().post("changeMouseMode", nullptr, {{"mode", platform::Value(2L)}});
   EXPECT_EQ(screen.chrome().mouseModeButton->selectedSegmentIndex(), 2);
   EXPECT_EQ(remote->mouseMode(), 0);
-  screen.mouseModePressed();
+  screen.commands().execute(tandor::BrowserCommand::MouseMode);
   EXPECT_EQ(remote->mouseMode(), 2);
 }
 TEST_F(SessionControlsTest, GameAndAppButtonsHideTogetherAndTheGameKeyboardFollowsItsToggle) {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Clock.h"
@@ -213,6 +215,69 @@ TEST_F(AddressBarTest, APickedBackHistoryRowMovesInTheTabsHistoryButASuggestionI
   EXPECT_EQ(page->loads.size(), 2u);
   EXPECT_EQ(view.ran, std::vector<std::string>{"redraw"});
   EXPECT_EQ(savedLists(), (std::vector<std::string>{"history.plist", "webviews.plist"}));
+}
+
+// The address made of typed text while it loads: only its own failure, in its own page, gives
+// the text back to be searched for, and only once; a typed search, another address, another page
+// or a finished page give nothing.
+TEST_F(AddressBarTest, OnlyTheTypedAddressesOwnFailureGivesItsTextToSearch) {
+  auto otherPage = std::make_shared<RecordingPage>();
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::function<std::optional<std::string>()> failure;
+    std::optional<std::string> text;
+  };
+  auto failsAt = [&](platform::View& in, const std::string& address) {
+    return [&bar = bar, &in, address] { return bar.typedLoad().takeFailedText(in, address); };
+  };
+  const std::vector<Case> cases{
+      {"its own failure", "nohost.invalid", failsAt(*page, "http://nohost.invalid"), "nohost.invalid"},
+      {"another address", "nohost.invalid", failsAt(*page, "http://elsewhere.invalid/"), std::nullopt},
+      {"another page", "nohost.invalid", failsAt(*otherPage, "http://nohost.invalid"), std::nullopt},
+      {"a typed search", "tom & jerry", failsAt(*page, "http://search.test/?q=tom%20%26%20jerry"), std::nullopt},
+      {"after its page finished", "nohost.invalid",
+       [&] {
+         bar.typedLoad().pageFinished(*page);
+         return bar.typedLoad().takeFailedText(*page, "http://nohost.invalid");
+       },
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    field->setText(c.typed);
+    ASSERT_TRUE(bar.textFieldShouldReturn(*field));
+    EXPECT_EQ(c.failure(), c.text);
+    if (c.text) {
+      EXPECT_EQ(c.failure(), std::nullopt) << "given once at most";
+    }
+  }
+}
+
+// A typed address that the engine takes as a download brings no page: the tab names the page it
+// still shows, with the history it had, in the address field too, and the tabs are saved. A
+// download of any other address leaves the tab as it is.
+TEST_F(AddressBarTest, ATypedAddressTakenAsADownloadGivesTheTabItsPageBack) {
+  const auto urls = tab->browserUrlHistory();
+  const auto titles = tab->browserTitleHistory();
+  field->setText("files.test/a.zip");
+  ASSERT_TRUE(bar.textFieldShouldReturn(*field));
+  ASSERT_EQ(tab->weburl(), "http://files.test/a.zip");
+  savedLists();
+
+  auto other = std::make_shared<RecordingPage>();
+  bar.typedAddressDownloaded(*page, "http://files.test/other.zip", "two");
+  bar.typedAddressDownloaded(*other, "http://files.test/a.zip", "two");
+  EXPECT_EQ(tab->weburl(), "http://files.test/a.zip") << "another address or page leaves the tab";
+  EXPECT_TRUE(savedLists().empty());
+
+  bar.typedAddressDownloaded(*page, "http://files.test/a.zip", "two");
+  EXPECT_EQ(tab->browserUrlHistory(), urls);
+  EXPECT_EQ(tab->browserTitleHistory(), titles);
+  EXPECT_EQ(tab->weburl(), "http://two.test/");
+  EXPECT_EQ(tab->webtitle(), "two");
+  EXPECT_EQ(field->text(), "http://two.test/");
+  EXPECT_EQ(savedLists(), std::vector<std::string>{"webviews.plist"});
 }
 
 TEST_F(AddressBarTest, EditingTheAddressClosesTheFindBoxAndTheLists) {

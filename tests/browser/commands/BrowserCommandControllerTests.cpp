@@ -4,10 +4,13 @@
 
 #include <functional>
 
+#include "common/SharedNotifications.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
+#include "tests/browser/sessionhandover/RecordingSession.h"
 #include "tests/browser/tabs/RecordingContentView.h"
 #include "tests/support/TempHome.h"
 
@@ -16,8 +19,8 @@ namespace {
 using tandor::BrowserCommand;
 using tandor::BrowserObject;
 
-// Records each operation the commands ask of the screen, by name.
-struct RecordingTarget : tandor::BrowserCommandTarget {
+// Records each piece of view work the commands ask of the screen, by name.
+struct RecordingView : tandor::BrowserCommandView {
   void addNewWebPage() override { ran.push_back("newTab"); }
   void addNewWebPageButtonPressed() override { ran.push_back("bookmarks"); }
   void displaySettingsButtonPressed() override { ran.push_back("settings"); }
@@ -25,12 +28,13 @@ struct RecordingTarget : tandor::BrowserCommandTarget {
   void urlTogglePressed() override { ran.push_back("addressToggle"); }
   void fullScreenMode() override { ran.push_back("fullScreen"); }
   void normalScreenMode() override { ran.push_back("normalScreen"); }
-  void showDownloadManager() override { ran.push_back("downloads"); }
-  void startFlashSession() override { ran.push_back("startSession"); }
-  void stopFlashSession() override { ran.push_back("stopSession"); }
   void keyboardToolbarButtonPressed() override { ran.push_back("keyboard"); }
-  void mouseModeTogglePressed() override { ran.push_back("mouseModeToggle"); }
-  void mouseModePressed() override { ran.push_back("mouseMode"); }
+  int chosenMouseMode() const override { return chosenMode; }
+  int showNextMouseMode() override {
+    ran.push_back("nextMouseMode");
+    return nextMode;
+  }
+  int chosenMode = 0, nextMode = 0;
   std::vector<std::string> ran;
 };
 
@@ -58,6 +62,7 @@ std::shared_ptr<BrowserObject> tabAt(int position) {
 class BrowserCommandsTest : public ::testing::Test {
  protected:
   BrowserCommandsTest() { platform::RunLoop::main(); }
+  ~BrowserCommandsTest() override { platform::RunLoop::main().poll(); }
 
   // Makes a tab at `position` with a recording page the only and active tab.
   std::shared_ptr<browsertests::RecordingContentView> activeTabAt(int position) {
@@ -74,8 +79,17 @@ class BrowserCommandsTest : public ::testing::Test {
   tandor::TabsModel& tabs = model.tabs();
   ListRecordingView host;
   tandor::AddressBarController addressBar{model, host};
-  RecordingTarget target;
-  tandor::BrowserCommandController commands{tabs, addressBar, target};
+  RecordingView target;
+  browsertests::RecordingScreen sessionScreen{tabs};
+  browsertests::Log sent;
+  std::weak_ptr<browsertests::RecordingSessionView> sessionView;
+  std::shared_ptr<tandor::RemoteSessionHandover> handover =
+      std::make_shared<tandor::RemoteSessionHandover>(tabs, sessionScreen, [this](platform::Rect frame) {
+        auto view = std::make_shared<browsertests::RecordingSessionView>(frame, sent);
+        sessionView = view;
+        return view;
+      });
+  tandor::BrowserCommandController commands{tabs, addressBar, *handover, target};
   std::shared_ptr<BrowserObject> tab;
   std::shared_ptr<platform::Button> back = std::make_shared<platform::Button>();
   std::shared_ptr<platform::Button> fullScreenBack = std::make_shared<platform::Button>();
@@ -199,7 +213,7 @@ TEST_F(BrowserCommandsTest, BackHeldOffersTheHistoryInsteadOfAStep) {
   platform::Device::setIdiom(idiom);
 }
 
-TEST_F(BrowserCommandsTest, EveryOtherCommandAsksTheScreen) {
+TEST_F(BrowserCommandsTest, TheViewCommandsLeaveTheirViewWorkToTheScreen) {
   using C = BrowserCommand;
   const std::pair<C, const char*> table[] = {
       {C::NewTab, "newTab"},
@@ -209,12 +223,8 @@ TEST_F(BrowserCommandsTest, EveryOtherCommandAsksTheScreen) {
       {C::AddressToggle, "addressToggle"},
       {C::FullScreen, "fullScreen"},
       {C::NormalScreen, "normalScreen"},
-      {C::Downloads, "downloads"},
-      {C::StartSession, "startSession"},
-      {C::StopSession, "stopSession"},
       {C::SessionKeyboard, "keyboard"},
-      {C::MouseModeToggle, "mouseModeToggle"},
-      {C::MouseMode, "mouseMode"},
+      {C::MouseModeToggle, "nextMouseMode"},
   };
   for (auto [command, name] : table) {
     target.ran.clear();
@@ -222,6 +232,46 @@ TEST_F(BrowserCommandsTest, EveryOtherCommandAsksTheScreen) {
     commands.execute(command);
     EXPECT_EQ(target.ran, std::vector<std::string>{name});
   }
+}
+
+TEST_F(BrowserCommandsTest, DownloadsAsksForTheDownloadManagerWithoutTheScreen) {
+  bool asked = false;
+  auto token = platform::NotificationCenter::defaultCenter().addObserver(
+      tandor::kShowDownloadManagerNotification, [&](const platform::Notification&) { asked = true; });
+  commands.execute(BrowserCommand::Downloads);
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(target.ran.empty());
+}
+
+// The session commands act on the hand-over itself, and the mouse modes on the session that the
+// active tab shows: a tab back on its page takes no mode.
+TEST_F(BrowserCommandsTest, TheSessionCommandsActOnTheHandOverAndTheActiveTabsSession) {
+  tab = BrowserObject::initWithUrlAndTitle("http://plugin.test/movie", "Movie");
+  sessionScreen.initBrowserObjectWithWebViewAndAlwaysReload(*tab, true);
+  tab->setIsActiveView(true);
+  tabs.setTabs({tab});
+  tabs.activate(tab);
+
+  commands.execute(BrowserCommand::StartSession);
+  auto session = sessionView.lock();
+  ASSERT_TRUE(session);
+  EXPECT_EQ(tab->browser(), handover->theView());
+  EXPECT_EQ(sent, browsertests::Log{"connect"});
+
+  target.chosenMode = 2;
+  commands.execute(BrowserCommand::MouseMode);
+  EXPECT_EQ(session->mouseMode(), 2);
+  target.nextMode = 1;
+  commands.execute(BrowserCommand::MouseModeToggle);
+  EXPECT_EQ(session->mouseMode(), 1);
+
+  commands.execute(BrowserCommand::StopSession);
+  EXPECT_NE(tab->browser(), handover->theView());
+  EXPECT_FALSE(tab->isFlashMode());
+  EXPECT_TRUE(handover->flashTimer().isActive()) << "the session is parked";
+  target.chosenMode = 2;
+  commands.execute(BrowserCommand::MouseMode);
+  EXPECT_EQ(session->mouseMode(), 1);
 }
 
 }  // namespace

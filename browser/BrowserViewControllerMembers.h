@@ -1,0 +1,147 @@
+#pragma once
+// The browser screen's state and collaborators: the model and its tabs, the address bar, the
+// commands, the page tools and menu, the session hand-over and keys, the views the screen built
+// and its layout state. Only the screen's own files read them, so that the screen's readers
+// parse none of these headers.
+#include <list>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "browser/BrowserChrome.h"
+#include "browser/BrowserViewController.h"
+#include "browser/HelpDialogController.h"
+#include "browser/ProfileConnections.h"
+#include "browser/address/AddressBarController.h"
+#include "browser/bookmarks/BookmarkProvider.h"
+#include "browser/cache/DataSavingCache.h"
+#include "browser/commands/BrowserCommandController.h"
+#include "browser/layout/ModeSlots.h"
+#include "browser/layout/ScreenGeometry.h"
+#include "browser/lists/SimpleTableViewController.h"
+#include "browser/model/BrowserModel.h"
+#include "browser/pagemenu/PageMenuController.h"
+#include "browser/pagetools/FindInPageController.h"
+#include "browser/pagetools/PageToolsController.h"
+#include "browser/session/RemoteSessionHandover.h"
+#include "browser/session/SessionKeyInput.h"
+#include "browser/settings/BrowserSettingsController.h"
+#include "browser/settings/ColorPickerViewController.h"
+#include "browser/settings/SettingsNotifications.h"
+#include "browser/settings/TimezoneViewController.h"
+#include "browser/settings/UserAgentViewController.h"
+#include "browser/sharing/FacebookAppController.h"
+#include "browser/tabs/BrowserObject.h"
+#include "browser/tabs/TabFolderView.h"
+#include "browser/tabs/TabsModel.h"
+#include "browser/tabs/UIWebViewBrowser.h"
+#include "browser/tabs/WebLocationObject.h"
+#include "common/ListController.h"
+#include "common/ListControllerDelegate.h"
+#include "common/SharedNotifications.h"
+#include "platform/foundation/AppFolders.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TimerHandle.h"
+#include "platform/net/HttpClient.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/EventInterceptWindow.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PopoverController.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/ViewController.h"
+#include "platform/web/WebViewDelegate.h"
+
+namespace tandor {
+
+struct BrowserViewController::Members {
+  explicit Members(BrowserViewController& screen);
+  ~Members();
+  Members(const Members&) = delete;
+  Members& operator=(const Members&) = delete;
+
+  // The view work that the collaborators ask for through their own interfaces (BrowserViewSide.h).
+  FindBarView& findBarView();
+  PageToolsView& pageToolsView();
+  PageMenuView& pageMenuView();
+  AddressBarView& addressBarView();
+  SessionHandoverView& sessionHandoverView();
+  BrowserCommandView& commandView();
+
+  BrowserViewController& screen_;
+  ProfileConnections profile_{
+      [&screen = screen_](const platform::Dictionary& profile) { screen.applyProfile(profile); }};
+
+  // The keys the session controls send to the active tab's session view.
+  SessionKeyInput sessionKeys_{[&screen = screen_] { return screen.sessionControlsTarget(); }};
+  bool hideButtons_ = false;
+  std::weak_ptr<BrowserObject> sessionKeyboardTab_;
+  std::vector<platform::ObserverToken> sessionControlObservers_;
+  std::shared_ptr<platform::Label> mouseModeNotice_;
+
+  // The web views whose error page is on its way; only compared, never followed.
+  std::set<const platform::WebView*> errorPageViews_;
+
+  bool loaded_ = false;
+  std::unique_ptr<ViewSide> viewSide_;
+  BrowserModel model_;
+  // The model's tabs, which most of the screen's work is about.
+  TabsModel& tabs_ = model_.tabs();
+  AddressBarController addressBar_{model_, addressBarView()};
+
+  double screenHeight_ = 480, screenWidth_ = 320;
+  double statusBarHeight_ = 0;
+  double tabBarHeight_ = 0;
+  int activemode_ = 0;
+  bool isFullScreenMode_ = false;
+  bool iPhoneNavigationBarHidden_ = false;
+  bool addedNewTab_ = false;
+  bool addWebPageMenuOpened_ = false;
+  std::shared_ptr<HelpDialogController> helpDialogController_;
+  bool helpDialogShown_ = false;
+  std::shared_ptr<ListController> bookmarkList_;
+  int currentOrientation_ = 1;
+  ScreenGeometry geometry_{true, 320, 480, kPortraitPopoverOriginX};
+  ModeViews views_;
+  std::vector<std::string> modeViewsDesc_;
+  int netActivityReqs_ = 0;
+
+  BrowserChrome chrome_;
+  std::shared_ptr<platform::View> brightnessView_;
+  std::shared_ptr<TabFolderView> tabFolder_;
+  std::shared_ptr<platform::ScrollView> tabScrollView_;
+  std::shared_ptr<platform::View> addTabContainer_;
+  std::shared_ptr<SimpleTableViewController> simpleTable_ = std::make_shared<SimpleTableViewController>();
+  std::shared_ptr<BrowserSettingsController> settings_ = std::make_shared<BrowserSettingsController>();
+  std::shared_ptr<platform::NavigationController> settingsNavigationController_;
+  std::shared_ptr<UserAgentViewController> userAgentViewController_ = std::make_shared<UserAgentViewController>();
+  std::shared_ptr<TimezoneViewController> timezoneViewController_;
+  std::optional<platform::Color> navigationBarColor_;
+  platform::ViewController* presentingScreen_ = nullptr;
+  AdViewController* adViewController_ = nullptr;
+
+  platform::TimerHandle loadingStatusTimer_;
+  DataSavingCache dataSaving_;
+  std::vector<platform::ObserverToken> observers_;
+
+  std::shared_ptr<BookmarkProvider> bookmarkProvider_;
+  std::shared_ptr<platform::PopoverController> webpageMgmtPopoverController_;
+  std::string currentBookmarkTitle_;
+
+  PageMenuController pageMenu_{model_, pageMenuView()};
+
+  FindInPageController findInPage_{tabs_, findBarView()};
+  PageToolsController pageTools_{tabs_, pageToolsView()};
+  // The waits of after(); a list, as handles never move.
+  std::list<platform::TimerHandle> delayedPerforms_;
+
+  std::shared_ptr<RemoteSessionHandover> sessionHandover_ =
+      std::make_shared<RemoteSessionHandover>(tabs_, sessionHandoverView());
+  BrowserCommandController commands_{tabs_, addressBar_, *sessionHandover_, commandView()};
+};
+
+}  // namespace tandor
