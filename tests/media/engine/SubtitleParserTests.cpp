@@ -65,7 +65,7 @@ TEST(SubtitleParser, Mp4TimedTextAndLatin1TextAreRead) {
   std::vector<SubtitleObject> out;
   SubtitleParser movText(SubtitleFormat::MovText);
   // The text's length, the text, then a style box that is not shown.
-  const std::string styled = std::string("\0\x0Bhello\nthere", 13) + std::string("\0\0\0\x0Cstyl\0\x01\0\0", 14);
+  const std::string styled = std::string("\0\x0Bhello\nthere", 13) + std::string("\0\0\0\x0Cstyl\0\x01\0\0", 12);
   EXPECT_TRUE(movText.processPacket(styled, 2, 3, out));
   EXPECT_FALSE(movText.processPacket(std::string("\0", 1), 3, 4, out));
   SubtitleParser srt(SubtitleFormat::Srt);
