@@ -13,10 +13,10 @@
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/KeyedArchive.h"
-#include "platform/ui/ScrollView.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 #include "tests/support/TempHome.h"
 

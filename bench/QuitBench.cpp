@@ -52,8 +52,7 @@ bool holdsQuit(pid_t pid) {
 
 // Seconds from a SIGTERM sent `after` seconds into the run to the program's end; negative when it
 // did not start or end. On `display` the program runs in its window.
-double quitSeconds(const std::filesystem::path& home, bool longHistory, double after,
-                   const std::string& display = {}) {
+double quitSeconds(const std::filesystem::path& home, bool longHistory, double after, const std::string& display = {}) {
   std::filesystem::remove_all(home / "app");
   if (longHistory) writeLongHistory(home / "app" / "Documents");
   std::vector<std::string> command{TANDOR_PROGRAM, "--home", (home / "app").string(), "--for", "600"};

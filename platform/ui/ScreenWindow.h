@@ -42,8 +42,8 @@ class ScreenWindow {
   // to quit: it is asked between the opening's steps, each of which can take a good part of a
   // second on a busy display, and the rest is skipped (nullptr, `error` empty) once it says so.
   // The window keeps it: a quitting program's window draws nothing more.
-  static std::unique_ptr<ScreenWindow> open(double scale, std::string& error,
-                                            std::function<bool()> quitting = [] { return false; });
+  static std::unique_ptr<ScreenWindow> open(
+      double scale, std::string& error, std::function<bool()> quitting = [] { return false; });
   ~ScreenWindow();
   ScreenWindow(const ScreenWindow&) = delete;
   ScreenWindow& operator=(const ScreenWindow&) = delete;

@@ -186,8 +186,7 @@ TEST(ServerSilenceWatchTest, AHeldUpMainThreadReadsWhatArrivedBeforeCallingTheSe
     int silences = 0;
     ServerSilenceWatch watch(kSilence);
     watch.start([&] { ++silences; });
-    std::this_thread::sleep_for(
-        std::chrono::duration<double>(kSilence + ServerSilenceWatch::kHeldUpSeconds + 0.2));
+    std::this_thread::sleep_for(std::chrono::duration<double>(kSilence + ServerSilenceWatch::kHeldUpSeconds + 0.2));
     platform::RunLoop::main().poll();
     EXPECT_EQ(silences, 0) << "the late look waits for the reads";
     if (bytesWaiting) watch.heard();
