@@ -824,8 +824,14 @@ TEST_F(ProgramTest, HangUpAndQuitSignalsQuitAndSaveAlsoDuringTheStartUp) {
   }
 }
 
-// Whether the process blocks or catches `signal` (its status's SigBlk or SigCgt).
+// Whether the process `pid`, already running the program, holds `signal` back or handles it. The
+// child on its way from the fork can block every signal for a moment before it starts the
+// program (a sanitizer's runtime does, to start its own thread), and the start puts its mask back:
+// a blocked mask counts only once the child's image is the program's.
 bool holdsSignal(pid_t pid, int signal) {
+  std::error_code error;
+  const auto image = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+  if (error || !image.filename().string().starts_with("tandor")) return false;
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   const unsigned long long bit = 1ull << (signal - 1);
   for (std::string line; std::getline(status, line);) {
