@@ -66,7 +66,8 @@ class SoundServer {
   std::vector<std::int16_t> samples() const {
     std::string bytes = testsupport::readBytes(monitorFile());
     std::vector<std::int16_t> out(bytes.size() / 2);
-    std::memcpy(out.data(), bytes.data(), out.size() * 2);
+    // An empty vector's data() may be null, which memcpy may not be given even for no bytes.
+    if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * 2);
     return out;
   }
 
