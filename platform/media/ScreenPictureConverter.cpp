@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <span>
 
 extern "C" {
+#include <libavutil/cpu.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/mem.h>
 #include <libavutil/pixdesc.h>
@@ -25,6 +27,20 @@ constexpr std::int64_t kRedWeight = 19595, kGreenWeight = 38470, kBlueWeight = 7
 constexpr std::size_t kWriteSlack = 32;
 // The pixels the library's vector code converts at once, at the picture's own size.
 constexpr int kBlock = 8;
+
+// The library's AVX2 horizontal scaler loads its samples with gather instructions; it leaves
+// it out only on the processors it knows to gather slowly. AMD's later ones are not among them
+// yet gather as slowly: on one, a 1080p picture narrowed to 720 lines took 1.7 times as long
+// as with the scaler used otherwise, whose pixels are the same bytes. Told once, before the
+// first stretcher is made, for every scaler the process makes from then on.
+void leaveOutSlowGathers() {
+#if defined(__x86_64__) || defined(__i386__)
+  static std::once_flag told;
+  std::call_once(told, [] {
+    if (__builtin_cpu_is("amd")) av_force_cpu_flags(av_get_cpu_flags() | AV_CPU_FLAG_SLOW_GATHER);
+  });
+#endif
+}
 
 std::uint8_t clampToByte(std::int64_t value) {
   return static_cast<std::uint8_t>(std::clamp<std::int64_t>(value, 0, 255));
@@ -51,6 +67,7 @@ ScreenPictureConverter::~ScreenPictureConverter() {
 bool ScreenPictureConverter::stretch(const std::uint8_t* const planes[3], const int linesizes[3], int width, int height,
                                      int targetWidth, int targetHeight) {
   const int flags = targetWidth < width || targetHeight < height ? SWS_AREA : SWS_FAST_BILINEAR;
+  leaveOutSlowGathers();
   stretcher_ = sws_getCachedContext(stretcher_, width, height, AV_PIX_FMT_YUV420P, targetWidth, targetHeight,
                                     AV_PIX_FMT_YUV420P, flags, nullptr, nullptr, nullptr);
   if (!stretcher_) return false;

@@ -116,12 +116,14 @@ bool YUVRGBGLView::setup() {
       conversionWay_ == pictureconversion::Way::Processor ||
       (conversionWay_ == pictureconversion::Way::FromRenderer && platform::GLContext::currentRendersInSoftware());
   drawsWithGraphics_ = !convertsOnProcessor_;
-  // Converting on the processor, the view draws into no buffer of its own.
-  if (!convertsOnProcessor_ && (!setupRenderBuffer() || !setupFrameBuffer() || !setupScreenTarget())) return false;
-  if (!compileShaders()) return false;
-  setupVBOs();
-  glClearColor(0, 0, 0, 1);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  // Converting on the processor, the view draws into no buffer of its own and with no program:
+  // building the programs (some 125 ms of the processor for a software renderer) is left out.
+  if (!convertsOnProcessor_) {
+    if (!setupRenderBuffer() || !setupFrameBuffer() || !setupScreenTarget() || !compileShaders()) return false;
+    setupVBOs();
+    glClearColor(0, 0, 0, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  }
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
   return true;
 }

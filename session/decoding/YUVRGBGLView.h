@@ -23,8 +23,9 @@
 // converting it outright, and supersampling buys nothing: there the render thread converts each
 // picture on the processor, at the screen's size, straight into the picture it hands the screen
 // (ScreenPictureConverter), and the view's pixels at its full size are that picture stretched,
-// made only when asked for. The context is still set up (and the programs built), so the view
-// fails, and refuses pictures larger than textures, as it would on any graphics system.
+// made only when asked for. The context is still set up (but no program is built: none is used),
+// so the view fails without one, and refuses pictures larger than textures, as it would on any
+// graphics system.
 #include <array>
 #include <atomic>
 #include <cstdint>

@@ -303,13 +303,21 @@ TEST_P(YUVRGBGLViewTest, PictureLargerThanTheGraphicsSystemsTexturesIsNotDrawn) 
   expectColour(pixelAt(view.lastPictureRGBA(), 8, 8), {255, 0, 0});
 }
 
-TEST_P(YUVRGBGLViewTest, MissingShadersLeaveAFailedViewThatDrawsNothing) {
+// A view that draws with its programs fails without them; one that converts on the processor
+// builds none, and so draws all the same.
+TEST_P(YUVRGBGLViewTest, MissingShadersFailOnlyAViewThatDrawsWithThem) {
   const auto resources = platform::AppFolders::resources();
   platform::AppFolders::setResources(home.path());
   YUVRGBGLView view({0, 0, 16, 16}, 1, false);
   // The set-up runs on the view's render thread: the shaders are looked for there.
   view.waitUntilDrawn();
   platform::AppFolders::setResources(resources);
+  if (GetParam() == pictureconversion::Way::Processor) {
+    EXPECT_FALSE(view.fail());
+    view.renderPicture(solidPicture(32, 32, {255, 0, 0}), 32, 32);
+    expectColour(pixelAt(view.lastPictureRGBA(), 8, 8), {255, 0, 0});
+    return;
+  }
   EXPECT_TRUE(view.fail());
   view.renderPicture(solidPicture(32, 32, {255, 0, 0}), 32, 32);
   view.lastPictureRGBA();
