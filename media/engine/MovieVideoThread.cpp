@@ -20,6 +20,11 @@ namespace {
 
 constexpr double kLoopFilterSkipBehind = 0.1;
 constexpr double kBidirectionalSkipBehind = 0.3;
+// The most decoding threads, however many processors there are: four decode a 4K movie in real
+// time, and each thread more only adds the library's work of handing pictures between threads
+// and setting each thread up (a 1080p file took some 1.5 times the processor time with nine
+// threads as with four).
+constexpr int kMostDecodingThreads = 4;
 
 double timeOf(std::int64_t stamp, AVRational base) {
   return stamp == AV_NOPTS_VALUE ? 0 : static_cast<double>(stamp) * av_q2d(base);
@@ -38,7 +43,8 @@ bool MovieDecoder2::openVideoDecoder() {
                                            stream->codecpar->width, stream->codecpar->height, 1));
   // Each decoding thread holds a picture in the making: a third of what fits goes to them.
   const std::int64_t fitting = kPictureBytes / pictureBytes;
-  videoContext_->thread_count = static_cast<int>(std::clamp<std::int64_t>(fitting / 3, 2, std::max(2, getNumCores())));
+  videoContext_->thread_count = static_cast<int>(
+      std::clamp<std::int64_t>(fitting / 3, 2, std::max(2, std::min(getNumCores(), kMostDecodingThreads))));
   picturePoolSize_ =
       static_cast<int>(std::clamp<std::int64_t>(fitting - videoContext_->thread_count, 3, kPicturePoolSize));
   const long pixels = static_cast<long>(stream->codecpar->width) * stream->codecpar->height;
