@@ -12,8 +12,9 @@
 namespace tandor {
 
 // Between the reader and its worker. The mutex is held wherever the worker touches anything
-// beyond its own copy (the file, the log, the main run loop), so that once `stopped` is set
-// under it the worker touches nothing more.
+// beyond its own copy (the file, the log, the main run loop), so that once `stopped` is set and
+// the mutex taken after it the worker touches nothing more. The file's read asks `stopped`
+// between its steps, so that a stop waits for one step of it, not for the whole file.
 struct SavedHistoryReader::Shared {
   std::mutex mutex;
   std::atomic<bool> stopped = false;
@@ -52,10 +53,8 @@ bool SavedHistoryReader::holdsFile() const {
 
 void SavedHistoryReader::stop() {
   if (!shared_) return;
-  {
-    std::lock_guard lock(shared_->mutex);
-    shared_->stopped = true;
-  }
+  shared_->stopped = true;
+  { std::lock_guard waitForTheWorkersStep(shared_->mutex); }
   // The worker may be inside the parse: it ends on its own, touching only its copy.
   if (shared_->thread.joinable()) shared_->thread.detach();
 }
@@ -81,7 +80,8 @@ void SavedHistoryReader::read(const std::filesystem::path& file, const char* key
     {
       std::lock_guard lock(shared->mutex);
       if (shared->stopped) return;
-      bytes = platform::readSavedFile(file);
+      bytes = platform::readSavedFile(file, [&shared] { return !shared->stopped; });
+      if (shared->stopped) return;
     }
     auto root = bytes ? platform::KeyedUnarchiver::unarchiveObjectWithData(*bytes) : std::nullopt;
     const bool corrupt = bytes && !root;

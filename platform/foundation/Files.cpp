@@ -21,7 +21,8 @@
 
 namespace platform {
 
-std::optional<Data> readFile(const std::filesystem::path& path, std::error_code& error, std::uint64_t largest) {
+std::optional<Data> readFile(const std::filesystem::path& path, std::error_code& error, std::uint64_t largest,
+                             const std::function<bool()>& keepGoing) {
   error.clear();
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -41,6 +42,7 @@ std::optional<Data> readFile(const std::filesystem::path& path, std::error_code&
   }
   std::uint8_t buffer[65536];
   for (;;) {
+    if (keepGoing && !keepGoing()) return fail(ECANCELED);
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return fail(errno);

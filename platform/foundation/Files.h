@@ -7,6 +7,7 @@
 // (atomically, beside that file), so that the link stays.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,10 +20,11 @@ namespace platform {
 // The whole file; nullopt when it cannot be read (missing, a folder in its place, an I/O
 // error). Never throws. The second form says why in `error` (no_such_file_or_directory when
 // the file, or a folder on its way, does not exist; file_too_large when it holds more than
-// `largest` bytes, found before they are read).
+// `largest` bytes, found before they are read). `keepGoing`, when given, is asked between the
+// read's steps (64 KB each); once it says no the read ends with operation_canceled.
 std::optional<Data> readFile(const std::filesystem::path& path);
 std::optional<Data> readFile(const std::filesystem::path& path, std::error_code& error,
-                             std::uint64_t largest = UINT64_MAX);
+                             std::uint64_t largest = UINT64_MAX, const std::function<bool()>& keepGoing = {});
 bool writeFileAtomically(const std::filesystem::path& path, const Data& bytes);
 // The mode of the program's own files, readable and writable by their owner alone.
 inline constexpr unsigned kOwnerOnlyMode = 0600;

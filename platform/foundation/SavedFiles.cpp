@@ -58,11 +58,14 @@ std::filesystem::path setAside(const std::filesystem::path& file, const std::str
 }
 }  // namespace
 
-std::optional<Data> readSavedFile(const std::filesystem::path& file) {
+std::optional<Data> readSavedFile(const std::filesystem::path& file, const std::function<bool()>& keepGoing) {
   removeUnfinishedWritesOf(file);
   std::error_code error;
-  auto bytes = readFile(file, error, kLargestSavedFile);
-  if (bytes || error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) return bytes;
+  auto bytes = readFile(file, error, kLargestSavedFile, keepGoing);
+  if (bytes || error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory ||
+      error == std::errc::operation_canceled) {
+    return bytes;
+  }
   if (error == std::errc::file_too_large) {
     setAside(file, "the saved file " + file.string() + ", larger than any the program saves (" +
                        std::to_string(kLargestSavedFile >> 20) + " MB),");

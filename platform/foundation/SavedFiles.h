@@ -22,8 +22,9 @@ inline constexpr std::uint64_t kLargestSavedFile = 64ull << 20;
 // kLargestSavedFile (set aside, one line), or when it is there but cannot be read: a folder in
 // its place, no permission, an I/O error. Such a file is named in one line and kept unwritten
 // for the rest of the run (keepUnwritten in Files.h), so that the program goes on without it,
-// and ends saying that it was not saved.
-std::optional<Data> readSavedFile(const std::filesystem::path& file);
+// and ends saying that it was not saved. `keepGoing`, when given, is asked between the read's
+// steps: a read it stops gives nullopt and leaves the file as it is, without a word.
+std::optional<Data> readSavedFile(const std::filesystem::path& file, const std::function<bool()>& keepGoing = {});
 
 // Whether `name` is one the program gives to what it keeps beside a saved file, never to be read
 // as one: a copy set aside ("NAME.corrupt-20261213-025650", "...-2") or a write on its way

@@ -231,3 +231,32 @@ TEST(SavedFileBesideTest, NamesTheFileAWriteOnItsWayOrASetAsideCopyBelongsTo) {
 }
 
 }  // namespace
+
+// A read that its caller stops (the program quits) ends at the step it is asked at, reads no
+// further, and leaves the file as it is: not set aside, not kept from the next save, not named.
+TEST_F(SavedFilesTest, AReadStoppedBetweenItsStepsEndsThereAndLeavesTheFileAlone) {
+  auto file = AppFolders::documents() / "history.plist";
+  const std::string kept(1 << 20, 'h');  // 16 steps of 64 KB
+  struct Case {
+    const char* what;
+    int stopAtStep;  // the step whose question is answered no; 0: never
+  };
+  for (const Case& c : std::initializer_list<Case>{{"before the first step", 1}, {"half-way", 9}, {"never", 0}}) {
+    SCOPED_TRACE(c.what);
+    writeBytes(file, kept);
+    int asked = 0;
+    auto bytes = readSavedFile(file, [&] { return ++asked != c.stopAtStep; });
+    if (c.stopAtStep == 0) {
+      ASSERT_TRUE(bytes);
+      EXPECT_EQ(bytes->size(), kept.size());
+    } else {
+      EXPECT_FALSE(bytes);
+      EXPECT_EQ(asked, c.stopAtStep);
+    }
+    EXPECT_EQ(contentsOf(file), kept);
+    EXPECT_TRUE(setAsideCopiesOf(file).empty());
+    auto unsaved = filesNotSaved();
+    EXPECT_EQ(std::find(unsaved.begin(), unsaved.end(), file), unsaved.end());
+    EXPECT_TRUE(writeFileAtomically(file, std::string_view("saved over")));
+  }
+}
