@@ -409,6 +409,10 @@ void WindowInput::hover(Point p) {
 
 void WindowInput::keyDown(const std::string& key, KeyModifiers modifiers) {
   if (Modal modal = topModal()) {
+    // A menu that a right click's hold opened, answered while the hold still runs, would leave
+    // the finger down over what was held, and the hold's end would tap it: the finger is called
+    // off first, as a click does.
+    if (gesture_ == Gesture::Hold) endHold();
     if (key == "Escape") modal.answer(modal.cancelIndex());
     if (key == "Enter" && modal.alert && modal.defaultIndex() >= 0) modal.answer(modal.defaultIndex());
     if (key == "Escape" || key == "Enter") return;

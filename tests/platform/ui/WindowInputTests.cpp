@@ -4,6 +4,8 @@
 // out again.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/foundation/Clock.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
@@ -356,6 +358,47 @@ TEST_F(WindowInputTest, ARightClickIsAHoldAndWhatTheHoldOpensTakesTheScreen) {
   // A left click afterwards is a plain tap again.
   input.click(at);
   EXPECT_EQ(buttonTaps, 1);
+}
+
+// The page's menu opens by a timer of its own, before the right click's hold ends. Answered by
+// its key at once, it leaves the finger still down over what was held, and the end of the hold
+// then tapped it (a link followed though its menu was called off).
+TEST_F(WindowInputTest, AMenuAnsweredByAKeyWhileTheRightClickStillHoldsLeavesWhatWasHeldUntapped) {
+  struct Case {
+    const char* key;
+    std::function<std::function<bool()>(View&)> showMenu;  // what is visible afterwards
+  };
+  const Case cases[] = {
+      {"Escape",
+       [](View& in) {
+         auto sheet =
+             std::make_shared<ActionSheet>("Link", nullptr, "Cancel", std::nullopt, std::vector<std::string>{"Open"});
+         sheet->showInView(&in);
+         return [sheet] { return sheet->isVisible(); };
+       }},
+      {"Enter",
+       [](View&) {
+         auto alert = std::make_shared<AlertView>("Sure?", "", nullptr, "Cancel", std::vector<std::string>{"OK"});
+         alert->show();
+         return [alert] { return alert->isVisible(); };
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    ManualClock clock;
+    Point at = testsupport::drawnPoint(*button);
+    input.click(at, MouseButton::Right);
+    clock.advanceSeconds(WindowInput::kHoldSeconds * 0.8);
+    auto visible = c.showMenu(*root->view());
+    input.keyDown(c.key);
+    EXPECT_FALSE(visible());
+    clock.advanceSeconds(WindowInput::kHoldSeconds);
+    EXPECT_EQ(buttonTaps, 0);
+    // The next click is a tap of its own.
+    input.click(at);
+    EXPECT_EQ(buttonTaps, 1);
+    buttonTaps = 0;
+  }
 }
 
 // The Back button's history opens after a one-second hold, before a right click's hold ends: a
