@@ -163,7 +163,9 @@ void WebEngine::start() {
 
 void WebEngine::engineGivenWork() {
   workSinceCheck_ = true;
-  if (!liveness_.isActive()) liveness_.start(kLivenessSeconds, true, [this] { checkLiveness(); });
+  if (liveness_.isActive()) return;
+  lastLook_ = std::chrono::steady_clock::now();
+  liveness_.start(kLivenessSeconds, true, [this] { checkLiveness(); });
 }
 
 int WebEngine::processId() const { return client_ ? client_->processId() : 0; }
@@ -193,6 +195,12 @@ void WebEngine::checkLiveness() {
     liveness_.stop();
     return;
   }
+  // An engine that sent anything since the last look is alive, and is asked nothing: a page
+  // that loads, or shows its pictures, keeps sending. The work it was given is looked after on
+  // the next look, or by the question once it goes quiet.
+  const bool heard = client_->lastArrival() >= lastLook_;
+  lastLook_ = now;
+  if (heard) return;
   unansweredSince_ = now;
   int generation = generation_;
   client_->send("Browser.getVersion", Json::object(), {}, [this, generation](const devtools::DevToolsMessage& m) {

@@ -60,6 +60,10 @@ constexpr auto kPictureInterval = std::chrono::microseconds(1'000'000 / 30);
 // taken while a page loads cost the engine the time of the load (a page of several hundred KB
 // loaded a quarter slower with them), while one that loads longer is seen as it builds up.
 constexpr auto kPicturesDuringLoadDelay = std::chrono::milliseconds(1000);
+// How often a page that is still loading is shown as it builds up: the engine captures and
+// encodes a picture at each of its paints, and a page that paints all through a long load (one
+// of many inner frames) would otherwise spend on its pictures as much as on the load itself.
+constexpr auto kBuildingPictureInterval = std::chrono::milliseconds(500);
 // The height of a desktop browser's bars above its page: the page's window is that much taller.
 constexpr long kWindowFrameHeight = 85;
 // A page's dialog that comes this soon after its last one offers to stop the page's dialogs.
@@ -468,8 +472,11 @@ void WebView::screenChecked() {
 }
 
 void WebView::resumePicturesForInput(const std::string& method) {
-  // Input while the next page loads changes the page being left as the person sees it.
-  if (method.starts_with("Input.")) resumePictures();
+  // Input while the next page loads changes the page being left as the person sees it, and
+  // input to a page still building up is answered at the full rate.
+  if (!method.starts_with("Input.")) return;
+  slowPictures(false);
+  resumePictures();
 }
 
 void WebView::sendInterceptionPatterns() {
@@ -994,12 +1001,16 @@ void WebView::executionContextCreated(const std::string& frameId) {
   if (!load_.active) return endNewDocumentHold();
   std::weak_ptr<bool> alive = alive_;
   picturesDuringLoad_.start(kPicturesDuringLoadDelay, false, [this, alive] {
-    if (alive.lock()) endNewDocumentHold();
+    if (!alive.lock()) return;
+    endNewDocumentHold();
+    // The page is seen building up, a few pictures a second, until its load ends.
+    slowPictures(load_.active);
   });
 }
 
 void WebView::endNewDocumentHold() {
   picturesDuringLoad_.stop();
+  slowPictures(false);
   if (!std::exchange(newDocumentHeld_, false)) return;
   // A stream started anew while the engine went from one document to the next by the page's
   // own navigation (a script's, as after its dialog was answered) brings no picture of the new
@@ -1012,6 +1023,15 @@ void WebView::endNewDocumentHold() {
 void WebView::dropNewDocumentHold() {
   picturesDuringLoad_.stop();
   newDocumentHeld_ = false;
+  slowPictures(false);
+}
+
+void WebView::slowPictures(bool slowed) {
+  if (std::exchange(picturesSlowed_, slowed) == slowed) return;
+  // Acknowledgements already waiting go at the new pace.
+  if (!acksDue_.empty()) scheduleAcknowledgements();
+  // A paint the engine left out while the pictures were slowed is asked for now.
+  if (!slowed && streaming_ && droppedPictures_.mayHaveDropped()) watchForDroppedPicture();
 }
 
 void WebView::bindingCalled(const std::string& name, const std::string& payload) {
@@ -1070,7 +1090,11 @@ void WebView::acknowledgePicture(int ack) {
   // A second picture decoded while the first one's acknowledgement waits joins it: replacing it
   // would leave a picture unacknowledged for good, and two such stop the stream.
   if (acksDue_.size() > 1) return;
-  auto due = lastAck_ + kPictureInterval;
+  scheduleAcknowledgements();
+}
+
+void WebView::scheduleAcknowledgements() {
+  auto due = lastAck_ + (picturesSlowed_ ? kBuildingPictureInterval : kPictureInterval);
   if (Clock::now() >= due) {
     sendPictureAcknowledgements();
     return;
@@ -1095,9 +1119,12 @@ void WebView::sendPictureAcknowledgements() {
 }
 
 void WebView::watchForDroppedPicture() {
-  constexpr auto kQuiet = std::chrono::milliseconds(200);
+  // A page that builds up leaves out most of its paints while its pictures wait, and its next
+  // paint shows them: it is asked anew only once it has been quiet for longer, as each time
+  // costs the engine a picture.
+  const auto quiet = picturesSlowed_ ? 2 * kBuildingPictureInterval : std::chrono::milliseconds(200);
   int received = picturesReceived_;
-  pictureSettle_.start(kQuiet, false, [this, received] {
+  pictureSettle_.start(quiet, false, [this, received] {
     // A newer picture restarts the watch once it is acknowledged.
     if (received != picturesReceived_) return;
     refreshPicture();

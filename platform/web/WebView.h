@@ -215,6 +215,9 @@ class WebView : public View,
   // or a second; a navigation of the view drops the hold (its pictures are paused anyway).
   void endNewDocumentHold();
   void dropNewDocumentHold();
+  // A page that is still loading, once seen, is shown at a few pictures a second until its load
+  // ends, or input reaches it.
+  void slowPictures(bool slowed);
   void updatePictureStream();
   // A view off screen has a hidden page, as a desktop's background tab: its window in the
   // engine is minimised, so the page paints nothing and its timers slow down; shown again, it
@@ -228,6 +231,7 @@ class WebView : public View,
   // wherever the keys were before.
   void showDialog();
   void acknowledgePicture(int ack);
+  void scheduleAcknowledgements();
   void sendPictureAcknowledgements();
   void startPictureStream();
   // The engine drops a paint that comes while pictures wait for their acknowledgement, and a
@@ -371,6 +375,7 @@ class WebView : public View,
   TimerHandle pictureSettle_;
   TimerHandle picturesDuringLoad_;  // the new document's pictures of a load that takes long
   bool newDocumentHeld_ = false;    // the new document's pictures wait for the load's end
+  bool picturesSlowed_ = false;     // acknowledged at the pace of a page building up
   std::unique_ptr<PageDialog> dialog_;
   bool dialogsStopped_ = false;  // the person stopped this page's dialogs: each is answered at once
   std::optional<TimePoint> lastDialogEnded_;

@@ -220,6 +220,35 @@ TEST_F(WebViewTest, ThePictureStillFollowsAfterAPagePaintedAtEveryFrame) {
   EXPECT_TRUE(runUntil([&] { return pictureAt(200, 150) == 0x0000FFFFu; }));
 }
 
+// A page whose load goes on (a picture of it never comes) is seen as it builds up, before its
+// load ends, and its picture follows what it paints meanwhile: a single change, and the last of
+// many paints at every frame, after which the page stands still while it still loads.
+TEST_F(WebViewTest, APageThatIsStillLoadingIsSeenAndFollowedAsItBuildsUp) {
+  testsupport::TestHttpResponse never{200, {{"Content-Type", "image/png"}}, ""};
+  never.withhold = true;
+  testsupport::TestHttpServer server(sitePaths(
+      {{"/building", html("<body style='margin:0;height:300px;background:#f00'><img src='/never'></body>")},
+       {"/never", never}}));
+  auto centre = [&] {
+    const platform::RGBAImage& picture = view->pagePicture();
+    return picture.isEmpty() ? 0u : picture.pixel(200, 150);
+  };
+  load(server.url("/building"));
+  ASSERT_TRUE(runUntil([&] { return centre() == kRed; }));
+  EXPECT_TRUE(view->isLoading());
+
+  eval("setTimeout(() => document.body.style.background = '#0f0', 50); ''");
+  EXPECT_TRUE(runUntil([&] { return centre() == 0x00FF00FFu; }));
+  eval("(() => { const end = performance.now() + 1500;"
+       "  (function paint(now) {"
+       "    document.body.style.background = now < end ? `rgb(${Math.floor(now) % 200}, 0, 0)` : '#00f';"
+       "    if (now < end) requestAnimationFrame(paint);"
+       "  })(0); })(); ''");
+  EXPECT_TRUE(runUntil([&] { return centre() == 0x0000FFFFu; }));
+  EXPECT_TRUE(view->isLoading());
+  view->stopLoading();
+}
+
 // A view off screen has a hidden page, as a desktop's background tab: its animation frames stop
 // (its timers still run, slowed down) and it sends no pictures. What the page paints as its view
 // leaves the screen, before the engine hides it, is not shown either: the view keeps the page as
