@@ -7,8 +7,9 @@
 // times less the idle window costs than that poll). The goal is under 0.2% of a core idle.
 // A second bench shows what page views add to that window while their pages stand still. A third
 // measures the whole program as a person runs it (`tandor --window` on the phone): its own process,
-// every thread of it, with a still page shown, then with the file manager shown; beside it what
-// the web engine's processes cost meanwhile ("engine_*"), which the goal does not count.
+// every thread of it, with a still page shown, then with the file manager shown, each measured once
+// the process has gone quiet after its start or the click (how long that took: "*_settle_seconds");
+// beside it what the web engine's processes cost meanwhile ("engine_*"), which the goal does not count.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -278,6 +279,29 @@ Shares processShareOver(pid_t pid, double seconds) {
   return shares;
 }
 
+// Waits until process `pid` has used no CPU time for kQuietSeconds on end (its start or the last
+// step's work is over, steady wake-ups are what is left), at most kSettleDeadlineSeconds; the
+// seconds it waited. A process that never quiets is measured all the same once the deadline passes,
+// so a steady wake-up more often than the quiet span still shows in the figure.
+double waitUntilQuiet(pid_t pid) {
+  constexpr double kQuietSeconds = 3;
+  constexpr double kSettleDeadlineSeconds = 90;
+  auto start = benchfigures::Clock::now();
+  auto quietSince = start;
+  double cpu = processCpuSeconds(pid);
+  while (benchfigures::secondsSince(start) < kSettleDeadlineSeconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    double now = processCpuSeconds(pid);
+    if (now != cpu) {
+      cpu = now;
+      quietSince = benchfigures::Clock::now();
+    } else if (benchfigures::secondsSince(quietSince) >= kQuietSeconds) {
+      break;
+    }
+  }
+  return benchfigures::secondsSince(start);
+}
+
 // Runs `command` on `display` to its end.
 void runOn(const OwnDisplay& display, const std::vector<std::string>& command, const std::filesystem::path& output) {
   testsupport::ChildProcess child(command, {{"DISPLAY", display.name()}}, output);
@@ -293,7 +317,7 @@ void BM_IdleProgram(benchmark::State& state) {
     return testsupport::TestHttpResponse{
         200, {{"Content-Type", "text/html"}}, "<html><body style='margin:0;background:#10c010'>still</body></html>"};
   });
-  std::vector<double> page, files, enginePage, engineFiles;
+  std::vector<double> page, files, enginePage, engineFiles, pageSettle, filesSettle;
   for (auto _ : state) {
     std::filesystem::remove_all(home.path() / "app");
     testsupport::ChildProcess program(
@@ -305,7 +329,7 @@ void BM_IdleProgram(benchmark::State& state) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     if (site.requests().empty()) return state.SkipWithError("the program did not load its page");
-    std::this_thread::sleep_for(std::chrono::seconds(5));  // the page is drawn and the start settles
+    pageSettle.push_back(waitUntilQuiet(program.pid()));  // the page is drawn and the start is over
     Shares shares = processShareOver(program.pid(), kProgramPhaseSeconds);
     page.push_back(shares.program);
     enginePage.push_back(shares.children);
@@ -314,7 +338,7 @@ void BM_IdleProgram(benchmark::State& state) {
     const auto log = home.path() / "xdotool.log";
     runOn(display, {"/usr/bin/xdotool", "search", "--sync", "--name", "Tandor", "windowmove", "0", "0"}, log);
     runOn(display, {"/usr/bin/xdotool", "mousemove", "155", "458", "click", "1"}, log);
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    filesSettle.push_back(waitUntilQuiet(program.pid()));
     shares = processShareOver(program.pid(), kProgramPhaseSeconds);
     files.push_back(shares.program);
     engineFiles.push_back(shares.children);
@@ -327,6 +351,8 @@ void BM_IdleProgram(benchmark::State& state) {
   state.counters["file_manager_vs_goal"] = filesShare / kGoal;
   state.counters["engine_page_core_percent"] = benchfigures::median(enginePage) * 100;
   state.counters["engine_file_manager_core_percent"] = benchfigures::median(engineFiles) * 100;
+  state.counters["page_settle_seconds"] = benchfigures::median(pageSettle);
+  state.counters["file_manager_settle_seconds"] = benchfigures::median(filesSettle);
 }
 BENCHMARK(BM_IdleProgram)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
 
