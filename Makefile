@@ -19,7 +19,7 @@ bootstrap:
 $(BUILD_DIR)/build.ninja:
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
 
-# headers_alone compiles each header of the system's folders by itself.
+# headers_alone reads each header of the system's folders by itself, for the layer check.
 build: bootstrap $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target all headers_alone
 

@@ -1,5 +1,5 @@
 # cmake -DLIST=<library's list> -DSTAMP=<file> -P CheckLayers.cmake
-# Fails when the compiler, compiling a file of the library or one of its headers alone, read a
+# Fails when the compiler, compiling a file of the library or reading one of its headers alone, read a
 # header of the system's folders from a folder that the library neither owns nor depends on, or
 # any header of the test, bench and fuzz folders (see tandor_check_layers);
 # touches STAMP when all pass. It reads the dependency files that cmake/keep-depfile kept: each

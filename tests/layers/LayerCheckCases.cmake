@@ -2,7 +2,7 @@
 # Writes a project of a lower library (platform/low), an upper one (browser/high) that depends
 # on it, a test helper header (tests/support) and a program that links the upper library, then
 # for each case changes one file and builds one target (the program, or headers_alone, which
-# compiles each header alone): the sound project must build, each fault must fail the build with
+# reads each header alone): the sound project must build, each fault must fail the build with
 # the line that names it.
 cmake_minimum_required(VERSION 3.25)
 
@@ -73,8 +73,8 @@ run_case(lower_file_reads_upper_through_dots program
 run_case(product_reads_tests program
          "browser_high: browser/high/High.h (alone) read tests/support/Helper.h"
          browser/high/High.h "#pragma once\n#include \"tests/support/Helper.h\"\nint high();\n")
-run_case(header_needs_an_include headers_alone "platform/low/Alone.h"
-         platform/low/Alone.h "#pragma once\ninline std::string name() { return {}; }\n")
+run_case(header_includes_a_missing_file headers_alone "platform/low/Gone.h"
+         platform/low/Alone.h "#pragma once\n#include \"platform/low/Gone.h\"\n")
 
 # A header removed after its check failed leaves its dependency file behind: the next build of
 # the program must pass.
