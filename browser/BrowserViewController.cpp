@@ -55,6 +55,21 @@ std::string replaceFirst(std::string text, const std::string& marker, const std:
   return text;
 }
 
+// A first run stores the device's time zone and, in Korean, the direct access setting.
+void storeFirstRunTimezoneAndAccess() {
+  auto& defaults = platform::UserDefaults::standard();
+  if (!defaults.objectForKey(QuilmTimezone)) {
+    if (auto zone = timezoneSettingForOffset(CommonUtils::getDeviceGMTOffset())) {
+      defaults.setString(QuilmTimezone, *zone);
+      defaults.synchronize();
+    }
+  }
+  if (platform::Locale::languageCode() == kKoreanLanguage && !defaults.objectForKey(QuilmDirectAccess)) {
+    defaults.setInteger(QuilmDirectAccess, kKoreanDirectAccess);
+    defaults.synchronize();
+  }
+}
+
 }  // namespace
 
 BrowserViewController::BrowserViewController() : m_(std::make_unique<Members>(*this)) { m_->tabs_.addObserver(this); }
@@ -81,9 +96,9 @@ BrowserViewController::~BrowserViewController() {
   m_->simpleTable_->setBookmarkData(nullptr);
 }
 
-void BrowserViewController::after(double seconds, std::function<void()> work) {
-  m_->delayedPerforms_.remove_if([](const platform::TimerHandle& timer) { return !timer.isActive(); });
-  m_->delayedPerforms_.emplace_back().start(seconds, false, std::move(work));
+void BrowserViewController::Members::after(double seconds, std::function<void()> work) {
+  delayedPerforms_.remove_if([](const platform::TimerHandle& timer) { return !timer.isActive(); });
+  delayedPerforms_.emplace_back().start(seconds, false, std::move(work));
 }
 
 void BrowserViewController::loadView() {
@@ -95,7 +110,7 @@ void BrowserViewController::loadView() {
 
 void BrowserViewController::viewDidLoad() {
   auto& defaults = platform::UserDefaults::standard();
-  if (!m_->loaded_) firstLoadDefaults();
+  if (!m_->loaded_) m_->firstLoadDefaults();
   BrowserAddresses addresses = BrowserAddresses::fromResources();
   setPartnerSearchString(addresses.searchURL);
   m_->addressBar_.urlSuggestTableViewController().setSuggestionServer(addresses.suggestionServer);
@@ -112,14 +127,14 @@ void BrowserViewController::viewDidLoad() {
   m_->chrome_.install(*view());
   m_->chrome_.urlTextField->setDelegate(this);
   m_->chrome_.wire(m_->commands_);
-  connectSessionControls();
+  m_->connectSessionControls();
   m_->findInPage_.buildSearchBar(*m_->chrome_.searchaccessory, *this);
   setUpSuggestionList();
   m_->brightnessView_ = std::make_shared<platform::View>(kBrightnessViewFrame);
   m_->settings_->setBrightnessView(m_->brightnessView_);
   m_->timezoneViewController_ = std::make_shared<TimezoneViewController>();
   // Without a chosen colour the bars are black.
-  applyNavigationBarColor(storedColor(QuilmBackgroundColor).value_or(platform::Color::black()));
+  m_->applyNavigationBarColor(storedColor(QuilmBackgroundColor).value_or(platform::Color::black()));
   m_->settings_->setPopupBlocker(
       defaults.objectForKey(QuilmPopupBlocker) ? static_cast<int>(defaults.integerForKey(QuilmPopupBlocker)) : 2);
   m_->settings_->setDataSaving(
@@ -132,132 +147,118 @@ void BrowserViewController::viewDidLoad() {
   Rect frame = view()->frame();
   view()->setFrame(Rect(frame.minX(), 0, frame.width(), frame.height()));
 
-  restoreTabs();
+  m_->restoreTabs();
   m_->simpleTable_->setActivemode(m_->activemode_);
   m_->simpleTable_->setArryData(&m_->tabs_);
-  restoreBookmarksAndHistory();
+  m_->restoreBookmarksAndHistory();
 
   updateActiveMode(static_cast<int>(defaults.integerForKey(QuilmActiveMode)));
-  registerObservers();
+  m_->registerObservers();
   redrawViews(m_->activemode_);
   if (!m_->loadingStatusTimer_.isActive()) {
     m_->loadingStatusTimer_.start(kLoadingStatusSeconds, true, [this] { updateLoadingStatus(); });
   }
-  recomputeGeometry(static_cast<int>(platform::Application::shared().statusBarOrientation()));
+  m_->recomputeGeometry(static_cast<int>(platform::Application::shared().statusBarOrientation()));
   storeFirstRunTimezoneAndAccess();
 }
 
-void BrowserViewController::firstLoadDefaults() {
-  m_->loaded_ = true;
-  m_->screenHeight_ = 480;
-  m_->screenWidth_ = 320;
-  m_->geometry_ = {true, 320, 480, kPortraitPopoverOriginX};
-  m_->statusBarHeight_ = 0;
-  m_->tabBarHeight_ = 0;
-  m_->activemode_ = kViewModeTabs;
+void BrowserViewController::Members::firstLoadDefaults() {
+  loaded_ = true;
+  screenHeight_ = 480;
+  screenWidth_ = 320;
+  geometry_ = {true, 320, 480, kPortraitPopoverOriginX};
+  statusBarHeight_ = 0;
+  tabBarHeight_ = 0;
+  activemode_ = kViewModeTabs;
   BrowserAddresses addresses = BrowserAddresses::fromResources();
-  m_->model_.setHomepageURL(
+  model_.setHomepageURL(
       platform::localized(platform::Device::isPad() ? addresses.tutorialPadURL : addresses.tutorialPhoneURL));
 }
 
-void BrowserViewController::restoreTabs() {
+void BrowserViewController::Members::restoreTabs() {
   // A second set-up (after the view was unloaded) keeps the tabs it has.
-  if (!m_->model_.restoreTabs()) createDefaultBrowserObject();
-  for (auto& tab : m_->tabs_.tabs()) {
+  if (!model_.restoreTabs()) screen_.createDefaultBrowserObject();
+  for (auto& tab : tabs_.tabs()) {
     if (!tab->isActiveView()) continue;
-    if (!tab->browser()) initBrowserObjectWithWebViewAndAlwaysReload(*tab, false);
-    updateActiveBrowserObject(tab);
+    if (!tab->browser()) screen_.initBrowserObjectWithWebViewAndAlwaysReload(*tab, false);
+    screen_.updateActiveBrowserObject(tab);
   }
 }
 
-void BrowserViewController::restoreBookmarksAndHistory() {
-  if (!m_->model_.restoreBookmarks()) {
+void BrowserViewController::Members::restoreBookmarksAndHistory() {
+  if (!model_.restoreBookmarks()) {
     // No bookmark file: a first use.
     auto& analytics = platform::Analytics::shared();
     std::string screen = replaceFirst(kNewUserScreen, "%@", CommonUtils::trackProductName());
     analytics.setScreenName(screen);
     analytics.sendScreenView(screen);
   }
-  m_->simpleTable_->setBookmarkData(&m_->model_.bookmarks());
-  m_->model_.restoreHistory();
+  simpleTable_->setBookmarkData(&model_.bookmarks());
+  model_.restoreHistory();
 }
 
-void BrowserViewController::registerObservers() {
-  if (!m_->observers_.empty()) return;
+void BrowserViewController::Members::registerObservers() {
+  if (!observers_.empty()) return;
   auto& center = platform::NotificationCenter::defaultCenter();
   auto on = [&](const char* name, std::function<void(const platform::Notification&)> handler) {
-    m_->observers_.push_back(center.addObserver(name, std::move(handler)));
+    observers_.push_back(center.addObserver(name, std::move(handler)));
   };
-  on(kHistoryDeletedNotification, [this](auto&) { deleteHistory(); });
+  on(kHistoryDeletedNotification, [this](auto&) { screen_.deleteHistory(); });
   for (const char* name : {kWebpagesSelectedNotification, kWebpagesTabSelectedNotification,
                            kWebColorsChangedNotification, kWebpagesRowChangedNotification}) {
-    on(name, [this](const platform::Notification& n) { redrawCurrentView(n.name); });
+    on(name, [this](const platform::Notification& n) { screen_.redrawCurrentView(n.name); });
   }
-  on(kRedrawScreenNotification, [this](auto&) { redrawScreen(); });
-  on(kRedrawScreenNoOrientationRecomputeNotification, [this](auto&) { redrawCurrentView(); });
-  on(kBookmarkRowChangedNotification, [this](auto&) { archiveOnRowChange(); });
-  on(kWebpagesAddedNotification, [this](auto&) { addNewWebPage(); });
-  on(kFullScreenSwitchNotification, [this](auto&) { fullScreenMode(); });
+  on(kRedrawScreenNotification, [this](auto&) { screen_.redrawScreen(); });
+  on(kRedrawScreenNoOrientationRecomputeNotification, [this](auto&) { screen_.redrawCurrentView(); });
+  on(kBookmarkRowChangedNotification, [this](auto&) { screen_.archiveOnRowChange(); });
+  on(kWebpagesAddedNotification, [this](auto&) { screen_.addNewWebPage(); });
+  on(kFullScreenSwitchNotification, [this](auto&) { screen_.fullScreenMode(); });
   on(kWebpagesDeletedNotification, [this](const platform::Notification& n) {
     auto it = n.userInfo.find(kDeleteIndexKey);
-    deleteWebPage(n.name, it == n.userInfo.end() ? 0 : it->second.intValue());
+    screen_.deleteWebPage(n.name, it == n.userInfo.end() ? 0 : it->second.intValue());
   });
-  on(kWebpagesTabDeletedNotification, [this](const platform::Notification& n) { deleteWebPage(n.name); });
-  on(kWebpagesViewChangedNotification, [this](auto&) { userChangeWebView(); });
+  on(kWebpagesTabDeletedNotification, [this](const platform::Notification& n) { screen_.deleteWebPage(n.name); });
+  on(kWebpagesViewChangedNotification, [this](auto&) { screen_.userChangeWebView(); });
   // The session view reports a change to the page of a tab it shows.
   on(kUpdateUINotification, [this](auto&) { refreshToolbar(); });
-  on(kChangeUserAgentNotification, [this](auto&) { changeUserAgent(); });
-  on(kStopLoadingNotification, [this](auto&) { m_->commands_.execute(BrowserCommand::Stop); });
+  on(kChangeUserAgentNotification, [this](auto&) { screen_.changeUserAgent(); });
+  on(kStopLoadingNotification, [this](auto&) { commands_.execute(BrowserCommand::Stop); });
   on(kShowMessageNotifyNotification, [this](const platform::Notification& n) {
     auto it = n.userInfo.find(kMessageKey);
-    showMessage(it == n.userInfo.end() ? std::string() : it->second.stringValue().value_or(""));
+    screen_.showMessage(it == n.userInfo.end() ? std::string() : it->second.stringValue().value_or(""));
   });
   on(kShowMessageBottomNotifyNotification, [this](const platform::Notification& n) {
     auto it = n.userInfo.find(kMessageKey);
-    showMessageBottomDuration(it == n.userInfo.end() ? std::string() : it->second.stringValue().value_or(""),
-                              kBottomMessageSeconds);
+    screen_.showMessageBottomDuration(it == n.userInfo.end() ? std::string() : it->second.stringValue().value_or(""),
+                                      kBottomMessageSeconds);
   });
-  on(kGoBackNotification, [this](auto&) { goBack(); });
-  on(kShowBackButtonHistoryNotification, [this](auto&) { showBackButtonHistory(); });
+  on(kGoBackNotification, [this](auto&) { screen_.goBack(); });
+  on(kShowBackButtonHistoryNotification, [this](auto&) { screen_.showBackButtonHistory(); });
   on(kHistorySelectedNotification, [this](const platform::Notification& n) {
     auto it = n.userInfo.find("url");
-    historySelected(it == n.userInfo.end() ? std::nullopt : it->second.stringValue());
+    screen_.historySelected(it == n.userInfo.end() ? std::nullopt : it->second.stringValue());
   });
-  on(kSetProfileCookiesNotification, [this](auto&) { setProfileCookies(); });
-  on(kDataSavingChangedNotification, [this](auto&) { dataSavingChanged(); });
-  on(kPrivateBrowsingChangedNotification, [this](auto&) { privateBrowsingChanged(); });
-  on(kUserAgentChangedNotification, [this](auto&) { userAgentButtonChanged(); });
-  on(kTimezoneChangedNotification, [this](auto&) { timezoneButtonChanged(); });
-  on(kChangeTimezoneNotification, [this](auto&) { changeTimezone(); });
-  on(kSelectColorNotification, [this](auto&) { selectColor(); });
+  on(kSetProfileCookiesNotification, [this](auto&) { screen_.setProfileCookies(); });
+  on(kDataSavingChangedNotification, [this](auto&) { screen_.dataSavingChanged(); });
+  on(kPrivateBrowsingChangedNotification, [this](auto&) { screen_.privateBrowsingChanged(); });
+  on(kUserAgentChangedNotification, [this](auto&) { screen_.userAgentButtonChanged(); });
+  on(kTimezoneChangedNotification, [this](auto&) { screen_.timezoneButtonChanged(); });
+  on(kChangeTimezoneNotification, [this](auto&) { screen_.changeTimezone(); });
+  on(kSelectColorNotification, [this](auto&) { screen_.selectColor(); });
   // A document screen that gives up closes the modal screen shown over the browser.
   on("cancelDocument", [this](auto&) {
     if (presentingScreen().presentedViewController()) presentingScreen().dismissViewController(true);
   });
   on(platform::UIApplicationWillTerminateNotification, [this](auto&) {
-    applicationWillTerminate();
+    screen_.applicationWillTerminate();
     // The program ends after this: what waits to be written is written now.
-    finishSavingHistory();
+    screen_.finishSavingHistory();
   });
-  on(platform::UIApplicationWillResignActiveNotification, [this](auto&) { applicationWillTerminate(); });
-  on(platform::UIApplicationDidBecomeActiveNotification, [this](auto&) { applicationWillEnterForeground(); });
+  on(platform::UIApplicationWillResignActiveNotification, [this](auto&) { screen_.applicationWillTerminate(); });
+  on(platform::UIApplicationDidBecomeActiveNotification, [this](auto&) { screen_.applicationWillEnterForeground(); });
   registerPageToolObservers();
-  m_->sessionHandover_->registerObservers();
-  m_->pageMenu_.attach(*this);
-}
-
-void BrowserViewController::storeFirstRunTimezoneAndAccess() {
-  auto& defaults = platform::UserDefaults::standard();
-  if (!defaults.objectForKey(QuilmTimezone)) {
-    if (auto zone = timezoneSettingForOffset(CommonUtils::getDeviceGMTOffset())) {
-      defaults.setString(QuilmTimezone, *zone);
-      defaults.synchronize();
-    }
-  }
-  if (platform::Locale::languageCode() == kKoreanLanguage && !defaults.objectForKey(QuilmDirectAccess)) {
-    defaults.setInteger(QuilmDirectAccess, kKoreanDirectAccess);
-    defaults.synchronize();
-  }
+  sessionHandover_->registerObservers();
+  pageMenu_.attach(screen_);
 }
 
 std::shared_ptr<BrowserObject> BrowserViewController::createDefaultBrowserObject() {
@@ -267,14 +268,14 @@ std::shared_ptr<BrowserObject> BrowserViewController::createDefaultBrowserObject
   return tab;
 }
 
-std::shared_ptr<UIWebViewBrowser> BrowserViewController::makeWebView(Rect frame) {
+std::shared_ptr<UIWebViewBrowser> BrowserViewController::Members::makeWebView(Rect frame) {
   auto web = std::make_shared<UIWebViewBrowser>(frame);
-  web->setDelegate(this);
+  web->setDelegate(&screen_);
   return web;
 }
 
 void BrowserViewController::initBrowserObjectWithWebViewAndAlwaysReload(BrowserObject& tab, bool alwaysReload) {
-  auto web = makeWebView(kInitialWebViewFrame);
+  auto web = m_->makeWebView(kInitialWebViewFrame);
   tab.setBrowser(web);
   view()->addSubview(web);
   if (alwaysReload || tab.isActiveView()) web->loadRequest(tab.weburl());
@@ -302,9 +303,9 @@ void BrowserViewController::applicationWillEnterForeground() {
   sendProfileRequest();
   Nelvora::appEnteredForeground(true);
   redrawViews(m_->activemode_);
-  after(1.0, [this] { scrollTabViewToTabSelected(); });
-  after(0, [this] { alertLightningBolt(); });
-  after(3.0, [this] { warnDataSaving(); });
+  m_->after(1.0, [this] { scrollTabViewToTabSelected(); });
+  m_->after(0, [this] { alertLightningBolt(); });
+  m_->after(3.0, [this] { warnDataSaving(); });
 
   auto& defaults = platform::UserDefaults::standard();
   if (defaults.objectForKey(QuilmCrash)) {

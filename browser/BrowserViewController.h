@@ -375,13 +375,6 @@ class BrowserViewController : public platform::ViewController,
   ProfileConnections& profileConnections();
   const platform::Dictionary& profiledict() const;
 
- private:
-  // Tunes the screen, the banner strip and the stored settings from a profile reply.
-  void applyProfile(const platform::Dictionary& profile);
-  void applyAllocationFields(const std::vector<std::string>& fields);
-  void applyForcedMessage(const std::string& message);
-
- public:
   // Session controls: the keyboard button and its key bar, typing captured for the framebuffer
   // engine with the latched Ctrl, Alt and Fn, the game keys, the mouse modes, the game and app
   // buttons, and the system keyboard over a session. Each acts on the active tab's session view.
@@ -408,17 +401,6 @@ class BrowserViewController : public platform::ViewController,
   void textChanged();
   const std::shared_ptr<platform::Label>& mouseModeNotice() const;
 
- private:
-  // The session view of the active tab, or nullptr.
-  RemoteBrowserProtocol* sessionControlsTarget() const;
-  // The mode toggle shows the next mouse mode, with a notice over the page; answers that mode.
-  int showNextMouseMode();
-  // The capture field takes the keyboard for the tab shown, which then owns it.
-  void raiseSessionKeyboard();
-  // The keyboard belongs to the tab it rose for: it goes once another tab (or none) is shown.
-  void sessionKeyboardFollowsShownTab();
-  void connectSessionControls();
-
  protected:
   void loadView() override;
   void viewDidLoad() override;
@@ -427,31 +409,9 @@ class BrowserViewController : public platform::ViewController,
   void didRotateFromInterfaceOrientation(platform::InterfaceOrientation from) override;
 
  private:
-  void firstLoadDefaults();
-  bool loadingStatusMayChange() const;
-  void restoreTabs();
-  void restoreBookmarksAndHistory();
-  void registerObservers();
-  void storeFirstRunTimezoneAndAccess();
-  void applyNavigationBarColor(const platform::Color& color);
-  void recomputeGeometry(int orientation);
-  int deviceOrientation() const;
-  std::shared_ptr<UIWebViewBrowser> makeWebView(platform::Rect frame);
-  // The tab gets a new web view on the home page; the old one goes, and its page with it.
-  void replaceWebView(BrowserObject& tab);
-  void placeFullScreenControls();
-  // The search bar at the bottom of the usable screen, the suggestion list below the top bar.
-  void placeSearchBar();
-  void placeSuggestionList();
-  void placeTabStrip();
-  void placeBrightnessVeil();
-  void bringMessagesToFront();
-  void selectTab(const std::string& name);
   // The toolbar shows the active tab as it is now, whichever tab it is.
   void tabsModelActiveTabChanged(const std::shared_ptr<BrowserObject>& tab, std::optional<std::size_t> index) override;
   void tabsModelTabsChanged() override;
-  // Brings the bars and the session keyboard up to date with the active tab and the screen's mode.
-  void refreshToolbar();
   // A failed load's error page: shown in the web view, the address that failed recorded in the
   // tab; the error page itself is never the tab's address nor a visit.
   void showErrorPage(platform::WebView& webView, const platform::WebError& error);
@@ -462,14 +422,6 @@ class BrowserViewController : public platform::ViewController,
   bool handleNewWindow(platform::WebView& webView, const std::string& address);
   // Opens `url` in a new tab whose target is the active tab's, "-" and a number below 10000.
   void openInNewTargetTab(const std::string& url);
-  double navigationBarHeight() const;
-  void showStrip(platform::View& strip, platform::Label& label, double seconds, bool whiteText, double stripAlpha);
-  platform::ViewController& presentingScreen();
-  // Runs `work` after `seconds` on the main run loop, unless this screen is gone by then.
-  void after(double seconds, std::function<void()> work);
-  void requestNetworkActivityIndicator();
-  void releaseNetworkActivityIndicator();
-  void registerPageToolObservers();
   // Runs the plug-in detection scripts on a finished page and starts a session when one finds
   // plug-in content.
   void detectPluginContent(platform::WebView& webView);

@@ -32,7 +32,7 @@ bool BrowserViewController::textFieldShouldReturn(platform::TextField& field) {
   if (m_->findInPage_.searchFieldReturned(field)) return true;
   if (&field == m_->chrome_.sessionControls.keyboardHiddenTextView.get()) {
     // Return typed for the session.
-    if (auto* session = sessionControlsTarget()) session->keyTyped("\n");
+    if (auto* session = m_->sessionControlsTarget()) session->keyTyped("\n");
     displayNewWebPageButtonPressed(false);
     return true;
   }

@@ -3,6 +3,7 @@
 // commands, the page tools and menu, the session hand-over and keys, the views the screen built
 // and its layout state. Only the screen's own files read them, so that the screen's readers
 // parse none of these headers.
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
@@ -72,12 +73,64 @@ struct BrowserViewController::Members {
   SessionHandoverView& sessionHandoverView();
   BrowserCommandView& commandView();
 
+  // Set-up steps of viewDidLoad.
+  void firstLoadDefaults();
+  void restoreTabs();
+  void restoreBookmarksAndHistory();
+  void registerObservers();
+  void registerPageToolObservers();
+  void connectSessionControls();
+
+  // Tunes the screen, the banner strip and the stored settings from a profile reply.
+  void applyProfile(const platform::Dictionary& profile);
+  void applyAllocationFields(const std::vector<std::string>& fields);
+  void applyForcedMessage(const std::string& message);
+
+  // The session view of the active tab, or nullptr.
+  RemoteBrowserProtocol* sessionControlsTarget() const;
+  // The mode toggle shows the next mouse mode, with a notice over the page; answers that mode.
+  int showNextMouseMode();
+  // The capture field takes the keyboard for the tab shown, which then owns it.
+  void raiseSessionKeyboard();
+  // The keyboard belongs to the tab it rose for: it goes once another tab (or none) is shown.
+  void sessionKeyboardFollowsShownTab();
+
+  // Layout.
+  void applyNavigationBarColor(const platform::Color& color);
+  void recomputeGeometry(int orientation);
+  double navigationBarHeight() const;
+  void placeFullScreenControls();
+  // The search bar at the bottom of the usable screen, the suggestion list below the top bar.
+  void placeSearchBar();
+  void placeSuggestionList();
+  void placeTabStrip();
+  void placeBrightnessVeil();
+  void bringMessagesToFront();
+  void selectTab(const std::string& name);
+
+  // Tabs' web views.
+  std::shared_ptr<UIWebViewBrowser> makeWebView(platform::Rect frame);
+  // The tab gets a new web view on the home page; the old one goes, and its page with it.
+  void replaceWebView(BrowserObject& tab);
+
+  // The bars and the messages.
+  // Brings the bars and the session keyboard up to date with the active tab and the screen's mode.
+  void refreshToolbar();
+  bool loadingStatusMayChange() const;
+  void requestNetworkActivityIndicator();
+  void releaseNetworkActivityIndicator();
+  void showStrip(platform::View& strip, platform::Label& label, double seconds, bool whiteText, double stripAlpha);
+
+  // The screen that presents the browser's modal screens: the root screen, else the browser's.
+  platform::ViewController& presentingScreen();
+  // Runs `work` after `seconds` on the main run loop, unless the screen is gone by then.
+  void after(double seconds, std::function<void()> work);
+
   BrowserViewController& screen_;
-  ProfileConnections profile_{
-      [&screen = screen_](const platform::Dictionary& profile) { screen.applyProfile(profile); }};
+  ProfileConnections profile_{[this](const platform::Dictionary& profile) { applyProfile(profile); }};
 
   // The keys the session controls send to the active tab's session view.
-  SessionKeyInput sessionKeys_{[&screen = screen_] { return screen.sessionControlsTarget(); }};
+  SessionKeyInput sessionKeys_{[this] { return sessionControlsTarget(); }};
   bool hideButtons_ = false;
   std::weak_ptr<BrowserObject> sessionKeyboardTab_;
   std::vector<platform::ObserverToken> sessionControlObservers_;

@@ -255,12 +255,12 @@ void BrowserViewController::textChanged() { m_->sessionKeys_.textChanged(); }
 
 const std::shared_ptr<platform::Label>& BrowserViewController::mouseModeNotice() const { return m_->mouseModeNotice_; }
 
-RemoteBrowserProtocol* BrowserViewController::sessionControlsTarget() const {
-  return m_->sessionHandover_->activeTabSession();
+RemoteBrowserProtocol* BrowserViewController::Members::sessionControlsTarget() const {
+  return sessionHandover_->activeTabSession();
 }
 
-platform::ViewController& BrowserViewController::presentingScreen() {
-  return m_->presentingScreen_ ? *m_->presentingScreen_ : *this;
+platform::ViewController& BrowserViewController::Members::presentingScreen() {
+  return presentingScreen_ ? *presentingScreen_ : screen_;
 }
 
 }  // namespace tandor

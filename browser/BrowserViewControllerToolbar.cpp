@@ -17,8 +17,8 @@ using Views = std::initializer_list<platform::View*>;
 
 // --- Messages -----------------------------------------------------------------------------
 
-void BrowserViewController::showStrip(platform::View& strip, platform::Label& label, double seconds, bool whiteText,
-                                      double stripAlpha) {
+void BrowserViewController::Members::showStrip(platform::View& strip, platform::Label& label, double seconds,
+                                               bool whiteText, double stripAlpha) {
   label.setBackgroundColor(platform::Color::clear());
   if (whiteText) label.setTextColor(platform::Color::white());
   label.setAlpha(1.0);
@@ -38,14 +38,14 @@ void BrowserViewController::showStrip(platform::View& strip, platform::Label& la
 void BrowserViewController::showMessageDuration(const std::string& text, double seconds) {
   if (!m_->chrome_.messageView->isHidden()) return;
   m_->chrome_.messageLabel->setText(text);
-  showStrip(*m_->chrome_.messageView, *m_->chrome_.messageLabel, seconds, true, 0.4);
+  m_->showStrip(*m_->chrome_.messageView, *m_->chrome_.messageLabel, seconds, true, 0.4);
   redrawCurrentView();
 }
 
 void BrowserViewController::showMessageBottomDuration(const std::string& text, double seconds) {
   if (!m_->chrome_.messageBottomView->isHidden()) return;
   m_->chrome_.messageBottomLabel->setText(text);
-  showStrip(*m_->chrome_.messageBottomView, *m_->chrome_.messageBottomLabel, seconds, false, 0.7);
+  m_->showStrip(*m_->chrome_.messageBottomView, *m_->chrome_.messageBottomLabel, seconds, false, 0.7);
   redrawCurrentView();
 }
 
@@ -98,13 +98,13 @@ void BrowserViewController::updateUI() {
 // session (whose loading the server reports); at rest the status timer stops, so that the idle
 // program is not woken every 2 s for nothing. A load starting or another tab coming up starts it
 // again.
-bool BrowserViewController::loadingStatusMayChange() const {
-  auto tab = activeBrowserObject();
-  return tab && (tab->isFlashMode() || tab->isLoading() > 1 || m_->chrome_.activityIndicator->isAnimating());
+bool BrowserViewController::Members::loadingStatusMayChange() const {
+  auto tab = screen_.activeBrowserObject();
+  return tab && (tab->isFlashMode() || tab->isLoading() > 1 || chrome_.activityIndicator->isAnimating());
 }
 
 void BrowserViewController::followLoadingStatus() {
-  if (m_->loadingStatusTimer_.isActive() || !loadingStatusMayChange()) return;
+  if (m_->loadingStatusTimer_.isActive() || !m_->loadingStatusMayChange()) return;
   m_->loadingStatusTimer_.start(kLoadingStatusSeconds, true, [this] { updateLoadingStatus(); });
 }
 
@@ -119,36 +119,36 @@ void BrowserViewController::showLoadingStatus(bool busy) {
   bool barShown = !m_->chrome_.navigationBar->isHidden();
   if (busy && !indicator.isAnimating()) {
     indicator.startAnimating();
-    requestNetworkActivityIndicator();
+    m_->requestNetworkActivityIndicator();
     if (barShown) {
       m_->chrome_.refreshButton->setHidden(true);
       m_->chrome_.stopButton->setHidden(false);
     }
   } else if (!busy && indicator.isAnimating()) {
     indicator.stopAnimating();
-    releaseNetworkActivityIndicator();
+    m_->releaseNetworkActivityIndicator();
     if (barShown) {
       m_->chrome_.refreshButton->setHidden(false);
       m_->chrome_.stopButton->setHidden(true);
     }
   }
-  if (!loadingStatusMayChange()) m_->loadingStatusTimer_.stop();
+  if (!m_->loadingStatusMayChange()) m_->loadingStatusTimer_.stop();
 }
 
-void BrowserViewController::requestNetworkActivityIndicator() {
-  ++m_->netActivityReqs_;
+void BrowserViewController::Members::requestNetworkActivityIndicator() {
+  ++netActivityReqs_;
   platform::Application::shared().setNetworkActivityIndicatorVisible(true);
 }
 
-void BrowserViewController::releaseNetworkActivityIndicator() {
-  if (--m_->netActivityReqs_ <= 0) {
-    m_->netActivityReqs_ = 0;
+void BrowserViewController::Members::releaseNetworkActivityIndicator() {
+  if (--netActivityReqs_ <= 0) {
+    netActivityReqs_ = 0;
     platform::Application::shared().setNetworkActivityIndicatorVisible(false);
   }
 }
 
 void BrowserViewController::goBack() {
-  after(1.0, [this] { restoreLastLocation(); });
+  m_->after(1.0, [this] { restoreLastLocation(); });
 }
 
 void BrowserViewController::restoreLastLocation() {
@@ -173,12 +173,12 @@ void BrowserViewController::displaySettingsButtonPressed() {
   // The rows show the settings as they are now (the view mode may have changed since).
   m_->settings_->view();
   m_->settings_->tblView()->reloadData();
-  presentingScreen().presentViewController(m_->settingsNavigationController_, true);
+  m_->presentingScreen().presentViewController(m_->settingsNavigationController_, true);
 }
 
 void BrowserViewController::dismissBrowserSettings() {
-  presentingScreen().dismissViewController(true);
-  recomputeGeometry(static_cast<int>(m_->settings_->interfaceOrientation()));
+  m_->presentingScreen().dismissViewController(true);
+  m_->recomputeGeometry(static_cast<int>(m_->settings_->interfaceOrientation()));
   redrawCurrentView();
 }
 
