@@ -33,6 +33,24 @@ using platform::Rect;
 
 namespace {
 
+// Notifications the screen observes (object nil).
+constexpr const char* kWebColorsChangedNotification = "webColorsChanged";
+constexpr const char* kBookmarkRowChangedNotification = "bookmarkRowChanged";
+constexpr const char* kShowMessageNotifyNotification = "showMessageNotify";
+constexpr const char* kShowMessageBottomNotifyNotification = "showMessageBottomNotify";
+constexpr const char* kGoBackNotification = "goBack";
+constexpr const char* kHistorySelectedNotification = "historySelected";
+constexpr const char* kShowBackButtonHistoryNotification = "showBackButtonHistory";
+
+// User-defaults keys of the screen's life cycle.
+constexpr const char* QuilmCrash = "QuilmCrash";
+constexpr const char* QuilmBoltRemind = "QuilmBoltRemind";
+
+constexpr double kBottomMessageSeconds = 5.0;
+constexpr double kDataSavingMessageSeconds = 6.0;
+// The plug-in-mode reminder's alert: information only.
+constexpr int kReminderAlertTag = 99999;
+
 const Rect kInitialWebViewFrame{0, 0, 480, 320};
 const Rect kBrightnessViewFrame{0, 0, 480, 480};
 constexpr const char* kFlashUsageTitle = "Flash Usage";
@@ -72,7 +90,9 @@ void storeFirstRunTimezoneAndAccess() {
 
 }  // namespace
 
-BrowserViewController::BrowserViewController() : m_(std::make_unique<Members>(*this)) { m_->tabs_.addObserver(this); }
+BrowserViewController::BrowserViewController() : m_(std::make_unique<Members>(*this)) {
+  m_->tabs_.addObserver(m_.get());
+}
 
 BrowserViewController::~BrowserViewController() {
   m_->observers_.clear();
@@ -85,7 +105,7 @@ BrowserViewController::~BrowserViewController() {
   };
   if (auto* running = session()) release(running->oldWebView());  // the page kept under the session until it draws
   for (auto& tab : m_->tabs_.tabs()) release(tab->browser());
-  m_->tabs_.removeObserver(this);
+  m_->tabs_.removeObserver(m_.get());
   if (m_->tabFolder_) {
     m_->tabs_.removeObserver(m_->tabFolder_.get());
     m_->tabFolder_->setWebViews(nullptr);
@@ -117,10 +137,10 @@ void BrowserViewController::viewDidLoad() {
   if (auto home = defaults.stringForKey(QuilmHomePage)) m_->model_.setHomepageURL(*home);
   // Private browsing keeps the pages' cookies and cache off the disk from the first page on.
   platform::WebEngine::shared().setOffTheRecord(m_->settings_->PRIVATE_BROWSING() == 0);
-  privateBrowsingChanged();
+  m_->privateBrowsingChanged();
   m_->statusBarHeight_ = 0;
   setProfileCookies();
-  sendProfileRequest();
+  m_->profile_.sendProfileRequest();
 
   auto bounds = view()->bounds();
   m_->chrome_ = BrowserChrome::make(bounds.width(), bounds.height());
@@ -129,7 +149,7 @@ void BrowserViewController::viewDidLoad() {
   m_->chrome_.wire(m_->commands_);
   m_->connectSessionControls();
   m_->findInPage_.buildSearchBar(*m_->chrome_.searchaccessory, *this);
-  setUpSuggestionList();
+  m_->addressBar_.setUpSuggestionList(*m_->chrome_.urlTextField);
   m_->brightnessView_ = std::make_shared<platform::View>(kBrightnessViewFrame);
   m_->settings_->setBrightnessView(m_->brightnessView_);
   m_->timezoneViewController_ = std::make_shared<TimezoneViewController>();
@@ -240,7 +260,7 @@ void BrowserViewController::Members::registerObservers() {
   });
   on(kSetProfileCookiesNotification, [this](auto&) { screen_.setProfileCookies(); });
   on(kDataSavingChangedNotification, [this](auto&) { screen_.dataSavingChanged(); });
-  on(kPrivateBrowsingChangedNotification, [this](auto&) { screen_.privateBrowsingChanged(); });
+  on(kPrivateBrowsingChangedNotification, [this](auto&) { privateBrowsingChanged(); });
   on(kUserAgentChangedNotification, [this](auto&) { screen_.userAgentButtonChanged(); });
   on(kTimezoneChangedNotification, [this](auto&) { screen_.timezoneButtonChanged(); });
   on(kChangeTimezoneNotification, [this](auto&) { screen_.changeTimezone(); });
@@ -252,7 +272,7 @@ void BrowserViewController::Members::registerObservers() {
   on(platform::UIApplicationWillTerminateNotification, [this](auto&) {
     screen_.applicationWillTerminate();
     // The program ends after this: what waits to be written is written now.
-    screen_.finishSavingHistory();
+    model_.finishSavingHistory();
   });
   on(platform::UIApplicationWillResignActiveNotification, [this](auto&) { screen_.applicationWillTerminate(); });
   on(platform::UIApplicationDidBecomeActiveNotification, [this](auto&) { screen_.applicationWillEnterForeground(); });
@@ -300,7 +320,7 @@ void BrowserViewController::applicationWillEnterForeground() {
   auto& application = platform::Application::shared();
   normalScreenMode();
   application.setStatusBarHidden(true);
-  sendProfileRequest();
+  m_->profile_.sendProfileRequest();
   Nelvora::appEnteredForeground(true);
   redrawViews(m_->activemode_);
   m_->after(1.0, [this] { scrollTabViewToTabSelected(); });
@@ -331,7 +351,7 @@ void BrowserViewController::applicationWillTerminate() {
   // Private browsing recorded nothing of its pages in the history, the tabs file or the cookie
   // file, so nothing of the person's earlier history or cookies is erased here: only the cache,
   // which may hold the private pages.
-  if (isPrivateBrowsing()) clearURLCache();
+  if (m_->model_.isPrivateBrowsing()) DataSavingCache::clearShared();
   archiveHistory();
   // A long history not read yet stays in its file as it is; the visits of this short run are lost.
   m_->model_.stopReadingHistory();

@@ -11,11 +11,7 @@ bool BrowserViewController::textFieldShouldChangeCharactersInRangeReplacementStr
   return m_->addressBar_.textFieldShouldChangeCharactersInRangeReplacementString(field, range, replacement);
 }
 
-void BrowserViewController::setUpSuggestionList() { m_->addressBar_.setUpSuggestionList(*m_->chrome_.urlTextField); }
-
 void BrowserViewController::handleSuggestTimer() { m_->addressBar_.handleSuggestTimer(); }
-
-void BrowserViewController::dismissSuggestionPopover() { m_->addressBar_.dismissSuggestionPopover(); }
 
 bool BrowserViewController::textFieldShouldBeginEditing(platform::TextField& field) {
   m_->addressBar_.textFieldShouldBeginEditing(field);

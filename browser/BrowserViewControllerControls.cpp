@@ -6,7 +6,7 @@
 
 namespace tandor {
 
-void BrowserViewController::tabsModelTabsChanged() { m_->refreshToolbar(); }
+void BrowserViewController::Members::tabsModelTabsChanged() { refreshToolbar(); }
 
 void BrowserViewController::Members::refreshToolbar() {
   // Before the screen has its bars there is nothing to bring up to date.

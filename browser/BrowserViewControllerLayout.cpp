@@ -113,7 +113,7 @@ void BrowserViewController::Members::placeSuggestionList() {
 // --- Modes --------------------------------------------------------------------------------
 
 void BrowserViewController::updateActiveMode(int mode) {
-  std::size_t slots = slotCount(modeViews(), mode);
+  std::size_t slots = slotCount(m_->modeViews(), mode);
   while (m_->tabs_.size() < slots) initBrowserObjectWithWebViewAndAlwaysReload(*createDefaultBrowserObject(), false);
   auto active = m_->tabs_.activeOrFirst();
   if (active) {
@@ -208,7 +208,7 @@ void BrowserViewController::redrawViews(int mode) {
       initBrowserObjectWithWebViewAndAlwaysReload(*tab, false);
     }
   }
-  const SlotList& slots = modeViews()[static_cast<std::size_t>(std::clamp(mode, 0, kViewModeCount - 1))];
+  const SlotList& slots = m_->modeViews()[static_cast<std::size_t>(std::clamp(mode, 0, kViewModeCount - 1))];
   while (m_->tabs_.size() < slots.size())
     initBrowserObjectWithWebViewAndAlwaysReload(*createDefaultBrowserObject(), false);
 

@@ -22,10 +22,10 @@ void BrowserViewController::updateActiveBrowserObject(const std::shared_ptr<Brow
   m_->tabs_.activate(tab);
 }
 
-void BrowserViewController::tabsModelActiveTabChanged(const std::shared_ptr<BrowserObject>&,
-                                                      std::optional<std::size_t> index) {
-  if (index) m_->simpleTable_->setWebviewselected(static_cast<int>(*index));
-  m_->refreshToolbar();
+void BrowserViewController::Members::tabsModelActiveTabChanged(const std::shared_ptr<BrowserObject>&,
+                                                               std::optional<std::size_t> index) {
+  if (index) simpleTable_->setWebviewselected(static_cast<int>(*index));
+  refreshToolbar();
 }
 
 void BrowserViewController::addNewWebPageWithURL(const std::string& address) {
@@ -54,7 +54,7 @@ void BrowserViewController::deleteWebPage(const std::string& name, int deleteInd
   }
   if (index < 0 || static_cast<std::size_t>(index) >= m_->tabs_.size()) return;
   auto tab = m_->tabs_.tabs()[static_cast<std::size_t>(index)];
-  if (m_->tabs_.size() <= slotCount(modeViews(), m_->activemode_)) {
+  if (m_->tabs_.size() <= slotCount(m_->modeViews(), m_->activemode_)) {
     // The mode needs every tab it has: this one starts over on the home page, in a page of its
     // own (the old one may be stuck in a script or a dialog).
     tab->clearHistory(m_->model_.homepageURL());

@@ -11,6 +11,7 @@
 namespace tandor {
 
 namespace {
+constexpr double kDefaultMessageSeconds = 3.0;
 // The toolbar's buttons and the mouse-mode control, shown or hidden together.
 using Views = std::initializer_list<platform::View*>;
 }  // namespace
@@ -35,6 +36,8 @@ void BrowserViewController::Members::showStrip(platform::View& strip, platform::
   });
 }
 
+void BrowserViewController::showMessage(const std::string& text) { showMessageDuration(text, kDefaultMessageSeconds); }
+
 void BrowserViewController::showMessageDuration(const std::string& text, double seconds) {
   if (!m_->chrome_.messageView->isHidden()) return;
   m_->chrome_.messageLabel->setText(text);
@@ -54,7 +57,7 @@ void BrowserViewController::showMessageBottomDuration(const std::string& text, d
 void BrowserViewController::updateUI() {
   auto tab = activeBrowserObject();
   if (!tab) return;
-  followLoadingStatus();
+  m_->followLoadingStatus();
   const auto& c = m_->chrome_;
   if (!tab->weburl().empty() && !c.urlTextField->isEditing()) c.urlTextField->setText(tab->weburl());
   if (!tab->webtitle().empty() && tab->webtitle() != kLoadingTitle) c.activeWebViewTitle->setText(tab->webtitle());
@@ -103,36 +106,36 @@ bool BrowserViewController::Members::loadingStatusMayChange() const {
   return tab && (tab->isFlashMode() || tab->isLoading() > 1 || chrome_.activityIndicator->isAnimating());
 }
 
-void BrowserViewController::followLoadingStatus() {
-  if (m_->loadingStatusTimer_.isActive() || !m_->loadingStatusMayChange()) return;
-  m_->loadingStatusTimer_.start(kLoadingStatusSeconds, true, [this] { updateLoadingStatus(); });
+void BrowserViewController::Members::followLoadingStatus() {
+  if (loadingStatusTimer_.isActive() || !loadingStatusMayChange()) return;
+  loadingStatusTimer_.start(kLoadingStatusSeconds, true, [this] { screen_.updateLoadingStatus(); });
 }
 
 void BrowserViewController::updateLoadingStatus() {
   auto tab = activeBrowserObject();
   if (!tab) return;
-  showLoadingStatus(tab->isFlashMode() ? (tab->content() && tab->content()->isLoading()) : tab->isLoading() > 1);
+  m_->showLoadingStatus(tab->isFlashMode() ? (tab->content() && tab->content()->isLoading()) : tab->isLoading() > 1);
 }
 
-void BrowserViewController::showLoadingStatus(bool busy) {
-  auto& indicator = *m_->chrome_.activityIndicator;
-  bool barShown = !m_->chrome_.navigationBar->isHidden();
+void BrowserViewController::Members::showLoadingStatus(bool busy) {
+  auto& indicator = *chrome_.activityIndicator;
+  bool barShown = !chrome_.navigationBar->isHidden();
   if (busy && !indicator.isAnimating()) {
     indicator.startAnimating();
-    m_->requestNetworkActivityIndicator();
+    requestNetworkActivityIndicator();
     if (barShown) {
-      m_->chrome_.refreshButton->setHidden(true);
-      m_->chrome_.stopButton->setHidden(false);
+      chrome_.refreshButton->setHidden(true);
+      chrome_.stopButton->setHidden(false);
     }
   } else if (!busy && indicator.isAnimating()) {
     indicator.stopAnimating();
-    m_->releaseNetworkActivityIndicator();
+    releaseNetworkActivityIndicator();
     if (barShown) {
-      m_->chrome_.refreshButton->setHidden(false);
-      m_->chrome_.stopButton->setHidden(true);
+      chrome_.refreshButton->setHidden(false);
+      chrome_.stopButton->setHidden(true);
     }
   }
-  if (!m_->loadingStatusMayChange()) m_->loadingStatusTimer_.stop();
+  if (!loadingStatusMayChange()) loadingStatusTimer_.stop();
 }
 
 void BrowserViewController::Members::requestNetworkActivityIndicator() {
