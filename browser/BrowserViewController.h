@@ -323,6 +323,7 @@ class BrowserViewController : public platform::ViewController,
   // and its reply tunes the search address, the home page, the banner strip and its house ad, the
   // share link, the version gate and the session's settings. The requests are the profile
   // connections'.
+  void startAsyncLoadTag(const std::string& url, const std::string& tag);
   ProfileConnections& profileConnections();
   const platform::Dictionary& profiledict() const;
 

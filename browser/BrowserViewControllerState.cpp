@@ -203,6 +203,10 @@ void BrowserViewController::setPresentingScreen(platform::ViewController* screen
 
 void BrowserViewController::setAdViewController(AdViewController* strip) { m_->adViewController_ = strip; }
 
+void BrowserViewController::startAsyncLoadTag(const std::string& url, const std::string& tag) {
+  m_->profile_.startAsyncLoadTag(url, tag);
+}
+
 ProfileConnections& BrowserViewController::profileConnections() { return m_->profile_; }
 
 const platform::Dictionary& BrowserViewController::profiledict() const { return m_->profile_.profiledict(); }
