@@ -62,7 +62,8 @@ struct Screen {
     window->addSubview(browser->view());
     for (int i = 0; i < historyEntries; ++i) {
       std::string url = "http://history.example/" + std::to_string(i);
-      browser->historyData()[url] = std::make_shared<tandor::WebLocationObject>(url, "Visited " + std::to_string(i), i);
+      browser->model().history()[url] =
+          std::make_shared<tandor::WebLocationObject>(url, "Visited " + std::to_string(i), i);
     }
   }
   ~Screen() {
@@ -87,7 +88,7 @@ void BM_Floor_WriteSameBytes(benchmark::State& state) {
   Screen screen(20, 25, 150);
   screen.browser->archiveWebViews();
   screen.browser->archiveHistory();
-  screen.browser->finishSavingHistory();
+  screen.browser->model().finishSavingHistory();
   std::vector<std::pair<std::filesystem::path, std::string>> files;
   for (const char* name : {"webviews.plist", "history.plist"}) {
     auto path = BrowserViewController::dataFilePath(name);

@@ -64,31 +64,7 @@ class Vortimer;
 struct BrowserChrome;
 struct ScreenGeometry;
 
-// Notifications the browser screen posts or observes (object nil when observed).
-inline constexpr const char* kWebColorsChangedNotification = "webColorsChanged";
-inline constexpr const char* kBookmarkRowChangedNotification = "bookmarkRowChanged";
-inline constexpr const char* kShowMessageNotifyNotification = "showMessageNotify";
-inline constexpr const char* kShowMessageBottomNotifyNotification = "showMessageBottomNotify";
-inline constexpr const char* kGoBackNotification = "goBack";
-inline constexpr const char* kShowWebPageMenuNotification = "showWebPageMenu";
-inline constexpr const char* kHistorySelectedNotification = "historySelected";
-inline constexpr const char* kShowBackButtonHistoryNotification = "showBackButtonHistory";
-
-// User-defaults keys of the screen's life cycle.
-inline constexpr const char* QuilmCrash = "QuilmCrash";
-inline constexpr const char* QuilmBoltRemind = "QuilmBoltRemind";
-
-inline constexpr double kDefaultMessageSeconds = 3.0;
-inline constexpr double kBottomMessageSeconds = 5.0;
-inline constexpr double kDataSavingMessageSeconds = 6.0;
-inline constexpr double kLoadingStatusSeconds = 2.0;
-// The profile cookies' lifetime, about two years. The web engine keeps no cookie longer than 400
-// days and shortens this one when it takes it; the cookies are set again at every start, so
-// they never run out, and the store keeps the full lifetime.
-inline constexpr double kProfileCookieLifetime = 63113832;
-// Alert tags: information only (plug-in-mode reminder); a page's pop-up question; an untrusted
-// server certificate.
-inline constexpr int kReminderAlertTag = 99999;
+// Alert tags: a page's pop-up question; an untrusted server certificate.
 inline constexpr int kPopupAlertTag = 200;
 inline constexpr int kCertificateAlertTag = 1202;
 
@@ -98,12 +74,9 @@ class BrowserViewController : public platform::ViewController,
                               public platform::TextFieldDelegate,
                               public ListControllerDelegate,
                               public platform::EventInterceptDelegate,
-                              public ColorPickerViewControllerDelegate,
-                              public TabsModelObserver {
+                              public ColorPickerViewControllerDelegate {
  public:
   using Tabs = std::vector<std::shared_ptr<BrowserObject>>;
-  using Bookmarks = BrowserModel::Bookmarks;
-  using History = HistoryStore;
 
   BrowserViewController();
   ~BrowserViewController() override;
@@ -122,14 +95,11 @@ class BrowserViewController : public platform::ViewController,
   // Files.
   void archiveWebViews();
   void archiveHistory();
-  // Whether the settings' private browsing is on: its pages are kept off the disk.
-  bool isPrivateBrowsing() const;
-  bool finishSavingHistory();
   void archiveBookmark();
   static std::filesystem::path dataFilePath(const std::string& name);
 
   // Messages.
-  void showMessage(const std::string& text) { showMessageDuration(text, kDefaultMessageSeconds); }
+  void showMessage(const std::string& text);
   void showMessageDuration(const std::string& text, double seconds);
   void showMessageBottomDuration(const std::string& text, double seconds);
 
@@ -153,10 +123,6 @@ class BrowserViewController : public platform::ViewController,
   BrowserCommandController& commands();
   void updateUI();
   void updateLoadingStatus();
-  // The activity indicator, the network indicator and the Reload/Stop pair shown as `busy` says.
-  void showLoadingStatus(bool busy);
-  // Starts the loading-status timer again when the status may change (see loadingStatusMayChange).
-  void followLoadingStatus();
   void goBack();
   void restoreLastLocation();
   void displayActiveWebPageButtonPressed(bool show);
@@ -197,11 +163,6 @@ class BrowserViewController : public platform::ViewController,
   // back (the data-saving cache emptied). dataSavingChanged applies the settings' choice.
   void useSpecialDiskCache(bool use);
   void dataSavingChanged();
-  // Private browsing, from the settings' choice: the private pages' data-saving cache is kept in
-  // memory alone.
-  void privateBrowsingChanged();
-  // Empties the shared URL cache: the data-saving cache while it is in use, else the engine's.
-  void clearURLCache();
   const std::shared_ptr<Vortimer>& urlCache() const;
 
   // Address bar: typing, suggestions from the history, Return, and the Back button's history.
@@ -212,8 +173,6 @@ class BrowserViewController : public platform::ViewController,
   bool textFieldShouldEndEditing(platform::TextField& field) override;
   bool textFieldShouldReturn(platform::TextField& field) override;
   void handleSuggestTimer();
-  void setUpSuggestionList();
-  void dismissSuggestionPopover();
   void showBackButtonHistory();
   void showBackButtonHistoryPopover();
   void historySelected(const std::optional<std::string>& url);
@@ -331,12 +290,7 @@ class BrowserViewController : public platform::ViewController,
   // State that other screens and tests read.
   BrowserModel& model();
   const Tabs& webViews() const;
-  TabsModel& tabsModel();
   std::shared_ptr<BrowserObject> activeBrowserObject() const;
-  const Bookmarks& bookmarkData() const;
-  History& historyData();
-  const std::string& homepageURL() const;
-  void setHomepageURL(const std::string& url);
   const std::string& partnerSearchString() const;
   void setPartnerSearchString(const std::string& prefix);
   int activemode() const;
@@ -347,7 +301,6 @@ class BrowserViewController : public platform::ViewController,
   double screenHeight() const;
   const ScreenGeometry& geometry() const;
   int currentOrientation() const;
-  const ModeSlotLists& modeViews() const;
   const BrowserChrome& chrome() const;
   TabFolderView* tabFolder() const;
   platform::ScrollView* tabScrollView() const;
@@ -370,18 +323,10 @@ class BrowserViewController : public platform::ViewController,
   // and its reply tunes the search address, the home page, the banner strip and its house ad, the
   // share link, the version gate and the session's settings. The requests are the profile
   // connections'.
-  void sendProfileRequest();
   void startAsyncLoadTag(const std::string& url, const std::string& tag);
   ProfileConnections& profileConnections();
   const platform::Dictionary& profiledict() const;
 
- private:
-  // Tunes the screen, the banner strip and the stored settings from a profile reply.
-  void applyProfile(const platform::Dictionary& profile);
-  void applyAllocationFields(const std::vector<std::string>& fields);
-  void applyForcedMessage(const std::string& message);
-
- public:
   // Session controls: the keyboard button and its key bar, typing captured for the framebuffer
   // engine with the latched Ctrl, Alt and Fn, the game keys, the mouse modes, the game and app
   // buttons, and the system keyboard over a session. Each acts on the active tab's session view.
@@ -408,17 +353,6 @@ class BrowserViewController : public platform::ViewController,
   void textChanged();
   const std::shared_ptr<platform::Label>& mouseModeNotice() const;
 
- private:
-  // The session view of the active tab, or nullptr.
-  RemoteBrowserProtocol* sessionControlsTarget() const;
-  // The mode toggle shows the next mouse mode, with a notice over the page; answers that mode.
-  int showNextMouseMode();
-  // The capture field takes the keyboard for the tab shown, which then owns it.
-  void raiseSessionKeyboard();
-  // The keyboard belongs to the tab it rose for: it goes once another tab (or none) is shown.
-  void sessionKeyboardFollowsShownTab();
-  void connectSessionControls();
-
  protected:
   void loadView() override;
   void viewDidLoad() override;
@@ -427,53 +361,6 @@ class BrowserViewController : public platform::ViewController,
   void didRotateFromInterfaceOrientation(platform::InterfaceOrientation from) override;
 
  private:
-  void firstLoadDefaults();
-  bool loadingStatusMayChange() const;
-  void restoreTabs();
-  void restoreBookmarksAndHistory();
-  void registerObservers();
-  void storeFirstRunTimezoneAndAccess();
-  void applyNavigationBarColor(const platform::Color& color);
-  void recomputeGeometry(int orientation);
-  int deviceOrientation() const;
-  std::shared_ptr<UIWebViewBrowser> makeWebView(platform::Rect frame);
-  // The tab gets a new web view on the home page; the old one goes, and its page with it.
-  void replaceWebView(BrowserObject& tab);
-  void placeFullScreenControls();
-  // The search bar at the bottom of the usable screen, the suggestion list below the top bar.
-  void placeSearchBar();
-  void placeSuggestionList();
-  void placeTabStrip();
-  void placeBrightnessVeil();
-  void bringMessagesToFront();
-  void selectTab(const std::string& name);
-  // The toolbar shows the active tab as it is now, whichever tab it is.
-  void tabsModelActiveTabChanged(const std::shared_ptr<BrowserObject>& tab, std::optional<std::size_t> index) override;
-  void tabsModelTabsChanged() override;
-  // Brings the bars and the session keyboard up to date with the active tab and the screen's mode.
-  void refreshToolbar();
-  // A failed load's error page: shown in the web view, the address that failed recorded in the
-  // tab; the error page itself is never the tab's address nor a visit.
-  void showErrorPage(platform::WebView& webView, const platform::WebError& error);
-  // A link or navigation to an address the engine cannot open: the page stays as it is, a
-  // message says the link cannot be opened here, and nothing is loaded or searched for.
-  bool refuseAddressTheEngineCannotOpen(const platform::URLRequest& request);
-  // A page asks for a new window (a link with a target, its own pop-up, or a captured one).
-  bool handleNewWindow(platform::WebView& webView, const std::string& address);
-  // Opens `url` in a new tab whose target is the active tab's, "-" and a number below 10000.
-  void openInNewTargetTab(const std::string& url);
-  double navigationBarHeight() const;
-  void showStrip(platform::View& strip, platform::Label& label, double seconds, bool whiteText, double stripAlpha);
-  platform::ViewController& presentingScreen();
-  // Runs `work` after `seconds` on the main run loop, unless this screen is gone by then.
-  void after(double seconds, std::function<void()> work);
-  void requestNetworkActivityIndicator();
-  void releaseNetworkActivityIndicator();
-  void registerPageToolObservers();
-  // Runs the plug-in detection scripts on a finished page and starts a session when one finds
-  // plug-in content.
-  void detectPluginContent(platform::WebView& webView);
-
   // The view work that the collaborators ask for through their own interfaces (BrowserViewSide.h).
   class ViewSide;
   // The screen's state and collaborators (BrowserViewControllerMembers.h).

@@ -11,11 +11,7 @@ bool BrowserViewController::textFieldShouldChangeCharactersInRangeReplacementStr
   return m_->addressBar_.textFieldShouldChangeCharactersInRangeReplacementString(field, range, replacement);
 }
 
-void BrowserViewController::setUpSuggestionList() { m_->addressBar_.setUpSuggestionList(*m_->chrome_.urlTextField); }
-
 void BrowserViewController::handleSuggestTimer() { m_->addressBar_.handleSuggestTimer(); }
-
-void BrowserViewController::dismissSuggestionPopover() { m_->addressBar_.dismissSuggestionPopover(); }
 
 bool BrowserViewController::textFieldShouldBeginEditing(platform::TextField& field) {
   m_->addressBar_.textFieldShouldBeginEditing(field);
@@ -32,7 +28,7 @@ bool BrowserViewController::textFieldShouldReturn(platform::TextField& field) {
   if (m_->findInPage_.searchFieldReturned(field)) return true;
   if (&field == m_->chrome_.sessionControls.keyboardHiddenTextView.get()) {
     // Return typed for the session.
-    if (auto* session = sessionControlsTarget()) session->keyTyped("\n");
+    if (auto* session = m_->sessionControlsTarget()) session->keyTyped("\n");
     displayNewWebPageButtonPressed(false);
     return true;
   }

@@ -48,7 +48,7 @@ void BrowserViewController::displayNewWebPageButtonPressed(bool show) {
                                                              platform::PopoverArrowDirectionUp, true);
     return;
   }
-  auto& host = *presentingScreen().view();
+  auto& host = *m_->presentingScreen().view();
   m_->bookmarkList_->view()->setFrame(host.bounds());
   host.addSubview(m_->bookmarkList_->view());
 }

@@ -26,19 +26,19 @@ void BrowserViewController::colorPickerViewControllerDidSelectColor(ColorPickerV
   auto& defaults = platform::UserDefaults::standard();
   defaults.setObject(QuilmBackgroundColor, platform::Value(archivedColor(color)));
   defaults.synchronize();
-  applyNavigationBarColor(color);
+  m_->applyNavigationBarColor(color);
   // The tab strip and the add-tab button take the bars' colour when laid out.
   redrawCurrentView();
   picker.setDelegate(nullptr);
   if (m_->settingsNavigationController_) {
     m_->settingsNavigationController_->popToRootViewController(true);
-    presentingScreen().dismissViewController(true);
+    m_->presentingScreen().dismissViewController(true);
   }
 }
 
-void BrowserViewController::applyNavigationBarColor(const platform::Color& color) {
-  m_->navigationBarColor_ = color;
-  for (const auto& bar : {m_->chrome_.navigationBar, m_->chrome_.navigationBar2}) {
+void BrowserViewController::Members::applyNavigationBarColor(const platform::Color& color) {
+  navigationBarColor_ = color;
+  for (const auto& bar : {chrome_.navigationBar, chrome_.navigationBar2}) {
     if (!bar) continue;
     bar->setBackgroundColor(color);
     bar->setTintColor(color);

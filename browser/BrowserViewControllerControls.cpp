@@ -6,11 +6,11 @@
 
 namespace tandor {
 
-void BrowserViewController::tabsModelTabsChanged() { refreshToolbar(); }
+void BrowserViewController::Members::tabsModelTabsChanged() { refreshToolbar(); }
 
-void BrowserViewController::refreshToolbar() {
+void BrowserViewController::Members::refreshToolbar() {
   // Before the screen has its bars there is nothing to bring up to date.
-  if (m_->chrome_.urlTextField) updateUI();
+  if (chrome_.urlTextField) screen_.updateUI();
   sessionKeyboardFollowsShownTab();
 }
 

@@ -7,11 +7,9 @@ void BrowserViewController::useSpecialDiskCache(bool use) { m_->dataSaving_.use(
 
 void BrowserViewController::dataSavingChanged() { useSpecialDiskCache(m_->settings_->dataSaving() == 0); }
 
-void BrowserViewController::privateBrowsingChanged() {
-  m_->model_.setPrivateBrowsing(m_->settings_->PRIVATE_BROWSING() == 0);
-  m_->dataSaving_.setPrivate(isPrivateBrowsing());
+void BrowserViewController::Members::privateBrowsingChanged() {
+  model_.setPrivateBrowsing(settings_->PRIVATE_BROWSING() == 0);
+  dataSaving_.setPrivate(model_.isPrivateBrowsing());
 }
-
-void BrowserViewController::clearURLCache() { DataSavingCache::clearShared(); }
 
 }  // namespace tandor

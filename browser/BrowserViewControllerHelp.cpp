@@ -14,11 +14,11 @@ void BrowserViewController::openURLinDialog(const std::string& url) {
   if (m_->helpDialogShown_) return;
   m_->helpDialogShown_ = true;
   m_->helpDialogController_->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
-  presentingScreen().presentViewController(m_->helpDialogController_, true);
+  m_->presentingScreen().presentViewController(m_->helpDialogController_, true);
 }
 
 void BrowserViewController::dismissHelp() {
-  if (presentingScreen().presentedViewController()) presentingScreen().dismissViewController(true);
+  if (m_->presentingScreen().presentedViewController()) m_->presentingScreen().dismissViewController(true);
   m_->helpDialogShown_ = false;
 }
 

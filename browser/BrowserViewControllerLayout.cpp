@@ -27,6 +27,13 @@ constexpr const char* kAddTabImage = "icon_addsmall.png";
 
 bool isPortrait(int orientation) { return orientation == 1 || orientation == 2; }
 
+// The device's orientation while it is a known one, else the status bar's.
+int deviceOrientation() {
+  int device = static_cast<int>(platform::Device::orientation());
+  if (device >= 1 && device <= 4) return device;
+  return static_cast<int>(platform::Application::shared().statusBarOrientation());
+}
+
 std::vector<bool> shownFlags(const TabsModel::Tabs& tabs) {
   std::vector<bool> shown;
   shown.reserve(tabs.size());
@@ -36,14 +43,8 @@ std::vector<bool> shownFlags(const TabsModel::Tabs& tabs) {
 
 }  // namespace
 
-double BrowserViewController::navigationBarHeight() const {
-  return m_->chrome_.navigationBar ? m_->chrome_.navigationBar->frame().height() : 0;
-}
-
-int BrowserViewController::deviceOrientation() const {
-  int device = static_cast<int>(platform::Device::orientation());
-  if (device >= 1 && device <= 4) return device;
-  return static_cast<int>(platform::Application::shared().statusBarOrientation());
+double BrowserViewController::Members::navigationBarHeight() const {
+  return chrome_.navigationBar ? chrome_.navigationBar->frame().height() : 0;
 }
 
 void BrowserViewController::initializeViews() {
@@ -53,7 +54,7 @@ void BrowserViewController::initializeViews() {
   bool portrait = isPortrait(static_cast<int>(platform::Device::orientation()));
   m_->screenHeight_ = portrait ? longer : shorter;
   m_->screenWidth_ = portrait ? shorter : longer;
-  m_->views_ = tandor::initializeViews(bounds.size, navigationBarHeight(), m_->statusBarHeight_, m_->tabBarHeight_);
+  m_->views_ = tandor::initializeViews(bounds.size, m_->navigationBarHeight(), m_->statusBarHeight_, m_->tabBarHeight_);
   m_->modeViewsDesc_ = {platform::localized("Tabs"), platform::localized("Full"), platform::localized("Split")};
   m_->simpleTable_->setModeviewsData(m_->modeViewsDesc_);
   m_->simpleTable_->setModeviews(m_->views_.landscape);
@@ -62,19 +63,19 @@ void BrowserViewController::initializeViews() {
   m_->geometry_.webPageSettingPopoverOriginX = portrait ? kPortraitPopoverOriginX : kLandscapePopoverOriginX;
 }
 
-void BrowserViewController::recomputeGeometry(int orientation) {
-  m_->currentOrientation_ = orientation;
-  m_->geometry_ = orientedGeometry(isPortrait(orientation), platform::Screen::main().bounds().size,
-                                   m_->statusBarHeight_, m_->tabBarHeight_);
-  if (isViewLoaded()) {
-    Rect frame = view()->frame();
-    view()->setFrame(Rect(frame.minX(), frame.minY(), m_->geometry_.orientedScreenWidth,
-                          m_->geometry_.orientedScreenHeight + m_->statusBarHeight_));
+void BrowserViewController::Members::recomputeGeometry(int orientation) {
+  currentOrientation_ = orientation;
+  geometry_ = orientedGeometry(isPortrait(orientation), platform::Screen::main().bounds().size, statusBarHeight_,
+                               tabBarHeight_);
+  if (screen_.isViewLoaded()) {
+    Rect frame = screen_.view()->frame();
+    screen_.view()->setFrame(Rect(frame.minX(), frame.minY(), geometry_.orientedScreenWidth,
+                                  geometry_.orientedScreenHeight + statusBarHeight_));
   }
 }
 
 void BrowserViewController::redrawScreen() {
-  recomputeGeometry(deviceOrientation());
+  m_->recomputeGeometry(deviceOrientation());
   redrawCurrentView();
 }
 
@@ -85,34 +86,34 @@ void BrowserViewController::willRotateToInterfaceOrientationDuration(platform::I
 
 void BrowserViewController::didRotateFromInterfaceOrientation(platform::InterfaceOrientation) {
   initializeViews();  // the screen's bounds may have changed with it (a resized window)
-  recomputeGeometry(deviceOrientation());
+  m_->recomputeGeometry(deviceOrientation());
   if (m_->adViewController_) m_->adViewController_->updateScreenSize(m_->currentOrientation_);
-  if (m_->findInPage_.isOpen()) placeSearchBar();
+  if (m_->findInPage_.isOpen()) m_->placeSearchBar();
   if (m_->isFullScreenMode_) platform::Application::shared().setStatusBarHidden(true);
   // The settings rows show the sizes of the new orientation.
   if (const auto& table = m_->settings_->tblView()) table->reloadData();
   redrawViews(m_->activemode_);
-  placeSuggestionList();
+  m_->placeSuggestionList();
 }
 
-void BrowserViewController::placeSearchBar() {
-  auto& bar = *m_->chrome_.searchaccessory;
+void BrowserViewController::Members::placeSearchBar() {
+  auto& bar = *chrome_.searchaccessory;
   bar.setFrame(
-      Rect(0, m_->geometry_.orientedScreenHeight - bar.frame().height(), bar.frame().width(), bar.frame().height()));
+      Rect(0, geometry_.orientedScreenHeight - bar.frame().height(), bar.frame().width(), bar.frame().height()));
 }
 
-void BrowserViewController::placeSuggestionList() {
-  auto& suggestions = m_->addressBar_.urlSuggestTableViewController();
+void BrowserViewController::Members::placeSuggestionList() {
+  auto& suggestions = addressBar_.urlSuggestTableViewController();
   if (!suggestions.isViewLoaded()) return;
   double barHeight = navigationBarHeight();
   suggestions.view()->setFrame(
-      Rect(0, barHeight, m_->geometry_.orientedScreenWidth, m_->geometry_.orientedScreenHeight - barHeight));
+      Rect(0, barHeight, geometry_.orientedScreenWidth, geometry_.orientedScreenHeight - barHeight));
 }
 
 // --- Modes --------------------------------------------------------------------------------
 
 void BrowserViewController::updateActiveMode(int mode) {
-  std::size_t slots = slotCount(modeViews(), mode);
+  std::size_t slots = slotCount(m_->modeViews(), mode);
   while (m_->tabs_.size() < slots) initBrowserObjectWithWebViewAndAlwaysReload(*createDefaultBrowserObject(), false);
   auto active = m_->tabs_.activeOrFirst();
   if (active) {
@@ -125,7 +126,7 @@ void BrowserViewController::updateActiveMode(int mode) {
   m_->tabs_.showAroundActive(slots);
   m_->simpleTable_->reloadTable();
   // The tab strip shows in the Tabs mode only.
-  refreshToolbar();
+  m_->refreshToolbar();
 }
 
 void BrowserViewController::userChangeWebView() {
@@ -138,60 +139,60 @@ void BrowserViewController::userChangeWebView() {
   if (m_->tabFolder_) m_->tabFolder_->setNeedsDisplay();
 }
 
-void BrowserViewController::selectTab(const std::string& name) {
-  if (m_->tabs_.empty()) return;
-  const auto& webViews = m_->tabs_.tabs();
-  auto active = m_->tabs_.activeOrFirst();
+void BrowserViewController::Members::selectTab(const std::string& name) {
+  if (tabs_.empty()) return;
+  const auto& webViews = tabs_.tabs();
+  auto active = tabs_.activeOrFirst();
   std::size_t count = webViews.size();
   int index = 0;
   if (name == kWebpagesSelectedNotification) {
-    if (m_->activemode_ != kViewModeSplit) {
+    if (activemode_ != kViewModeSplit) {
       for (auto& tab : webViews) tab->setIsActiveView(false);
     }
-    int selected = m_->simpleTable_->webviewselected();
-    int stripSelected = m_->tabFolder_ ? m_->tabFolder_->tabSelected() : 0;
+    int selected = simpleTable_->webviewselected();
+    int stripSelected = tabFolder_ ? tabFolder_->tabSelected() : 0;
     if (selected < 0 || static_cast<std::size_t>(selected) >= count ||
         static_cast<std::size_t>(stripSelected) >= count) {
       for (std::size_t i = 0; i < count; ++i) {
         if (!webViews[i]->isActiveView()) continue;
         selected = static_cast<int>(i);
-        m_->simpleTable_->setWebviewselected(selected);
-        if (m_->tabFolder_) m_->tabFolder_->setTabSelected(selected);
+        simpleTable_->setWebviewselected(selected);
+        if (tabFolder_) tabFolder_->setTabSelected(selected);
       }
     }
     // An index still outside the list keeps the active tab.
     index = selected >= 0 && static_cast<std::size_t>(selected) < count
                 ? selected
-                : static_cast<int>(*m_->tabs_.indexOf(active.get()));
+                : static_cast<int>(*tabs_.indexOf(active.get()));
   } else {
-    if (m_->activemode_ == kViewModeTabs) {
+    if (activemode_ == kViewModeTabs) {
       for (auto& tab : webViews) tab->setIsActiveView(false);
     }
-    int selected = m_->tabFolder_ ? m_->tabFolder_->tabSelected() : -1;
+    int selected = tabFolder_ ? tabFolder_->tabSelected() : -1;
     index = selected >= 0 && static_cast<std::size_t>(selected) < count
                 ? selected
-                : static_cast<int>(*m_->tabs_.indexOf(active.get()));
-    m_->simpleTable_->setWebviewselected(index);
+                : static_cast<int>(*tabs_.indexOf(active.get()));
+    simpleTable_->setWebviewselected(index);
   }
   auto picked = webViews[static_cast<std::size_t>(index)];
   if (!picked->isActiveView() || name == kWebpagesTabSelectedNotification) active->setIsActiveView(false);
   picked->setIsActiveView(true);
-  m_->simpleTable_->reloadTable();
-  updateActiveBrowserObject(picked);
-  m_->simpleTable_->reloadTable();
-  archiveWebViews();
+  simpleTable_->reloadTable();
+  screen_.updateActiveBrowserObject(picked);
+  simpleTable_->reloadTable();
+  screen_.archiveWebViews();
 }
 
 void BrowserViewController::redrawCurrentView(const std::string& name) {
   if (name == kWebpagesSelectedNotification || name == kWebpagesTabSelectedNotification) {
-    selectTab(name);
+    m_->selectTab(name);
     auto active = activeBrowserObject();
     if (active && active->target() && active->target()->starts_with(kFlashTargetPrefix)) switchFlashSessionTab();
   }
   if (m_->tabFolder_ && m_->tabScrollView_ &&
       stripSelectedOutOfView(m_->tabFolder_->tabSelected(), m_->tabFolder_->maxTabWidth(),
                              m_->tabScrollView_->contentOffset().x, m_->geometry_.orientedScreenWidth)) {
-    after(0.1, [this] { scrollTabViewToTabSelected(); });
+    m_->after(0.1, [this] { scrollTabViewToTabSelected(); });
   }
   redrawViews(m_->activemode_);
 }
@@ -207,7 +208,7 @@ void BrowserViewController::redrawViews(int mode) {
       initBrowserObjectWithWebViewAndAlwaysReload(*tab, false);
     }
   }
-  const SlotList& slots = modeViews()[static_cast<std::size_t>(std::clamp(mode, 0, kViewModeCount - 1))];
+  const SlotList& slots = m_->modeViews()[static_cast<std::size_t>(std::clamp(mode, 0, kViewModeCount - 1))];
   while (m_->tabs_.size() < slots.size())
     initBrowserObjectWithWebViewAndAlwaysReload(*createDefaultBrowserObject(), false);
 
@@ -218,7 +219,7 @@ void BrowserViewController::redrawViews(int mode) {
     auto content = tab.browser();
     if (!content) continue;
     Rect slot =
-        m_->isFullScreenMode_ ? fullScreenSlot(slots[i], m_->statusBarHeight_, navigationBarHeight()) : slots[i];
+        m_->isFullScreenMode_ ? fullScreenSlot(slots[i], m_->statusBarHeight_, m_->navigationBarHeight()) : slots[i];
     content->setFrame(slot);
     auto* session = tab.isFlashMode() ? dynamic_cast<RemoteBrowserProtocol*>(content.get()) : nullptr;
     if (session) session->resizeFrame(slot);
@@ -229,8 +230,8 @@ void BrowserViewController::redrawViews(int mode) {
       screen.addSubview(content);
     }
   }
-  placeFullScreenControls();
-  if (mode == kViewModeTabs) placeTabStrip();
+  m_->placeFullScreenControls();
+  if (mode == kViewModeTabs) m_->placeTabStrip();
   // The banner strip is hidden, loaded first if need be: at start-up the root screen adds it
   // after this pass, and shown it would cover the bottom bar.
   if (m_->adViewController_) m_->adViewController_->view()->setHidden(true);
@@ -239,96 +240,96 @@ void BrowserViewController::redrawViews(int mode) {
     auto bar = m_->chrome_.searchaccessory;
     bar->removeFromSuperview();
     bar->setAlpha(0.7);
-    placeSearchBar();
+    m_->placeSearchBar();
     screen.addSubview(bar);
   }
   auto& suggestions = m_->addressBar_.urlSuggestTableViewController();
   if (!m_->isFullScreenMode_ && suggestions.isViewLoaded() && !suggestions.view()->isHidden() &&
       suggestions.view()->superview()) {
     auto list = suggestions.view();
-    placeSuggestionList();
+    m_->placeSuggestionList();
     list->removeFromSuperview();
     screen.addSubview(list);
   }
-  placeBrightnessVeil();
+  m_->placeBrightnessVeil();
   showGamingKeyboard();
-  bringMessagesToFront();
+  m_->bringMessagesToFront();
   // The bars' buttons differ in full screen.
-  refreshToolbar();
+  m_->refreshToolbar();
 }
 
-void BrowserViewController::placeFullScreenControls() {
-  auto& screen = *view();
-  const auto& c = m_->chrome_;
+void BrowserViewController::Members::placeFullScreenControls() {
+  auto& screen = *screen_.view();
+  const auto& c = chrome_;
   std::array<std::pair<platform::Button*, platform::Point>, 3> controls{{
-      {c.downsizeButton.get(), {m_->geometry_.orientedScreenWidth - 30, 5}},
-      {c.fullScreenBackButton.get(), {m_->geometry_.orientedScreenWidth - 30, m_->geometry_.orientedScreenHeight - 32}},
-      {c.iPhoneKeyboardButton.get(), {m_->geometry_.orientedScreenWidth - 60, 5}},
+      {c.downsizeButton.get(), {geometry_.orientedScreenWidth - 30, 5}},
+      {c.fullScreenBackButton.get(), {geometry_.orientedScreenWidth - 30, geometry_.orientedScreenHeight - 32}},
+      {c.iPhoneKeyboardButton.get(), {geometry_.orientedScreenWidth - 60, 5}},
   }};
   for (auto& [button, origin] : controls) {
     button->removeFromSuperview();
-    button->setHidden(!m_->isFullScreenMode_);
-    if (!m_->isFullScreenMode_) continue;
+    button->setHidden(!isFullScreenMode_);
+    if (!isFullScreenMode_) continue;
     button->setFrame(Rect(origin, button->frame().size));
     screen.addSubview(button->shared_from_this());
   }
 }
 
-void BrowserViewController::placeTabStrip() {
-  auto& screen = *view();
+void BrowserViewController::Members::placeTabStrip() {
+  auto& screen = *screen_.view();
   double n = navigationBarHeight();
-  double width = m_->geometry_.orientedScreenWidth;
-  if (m_->tabFolder_) m_->tabFolder_->removeFromSuperview();
-  if (m_->tabScrollView_) m_->tabScrollView_->removeFromSuperview();
-  int stripWidth = tabStripWidth(m_->tabs_.size(), m_->tabFolder_ ? m_->tabFolder_->maxTabWidth() : 0, width);
-  if (!m_->tabScrollView_) {
-    m_->tabScrollView_ = std::make_shared<platform::ScrollView>(Rect(0, n, width, kTabStripHeight));
-    m_->tabScrollView_->setBackgroundColor(kLightGray);
+  double width = geometry_.orientedScreenWidth;
+  if (tabFolder_) tabFolder_->removeFromSuperview();
+  if (tabScrollView_) tabScrollView_->removeFromSuperview();
+  int stripWidth = tabStripWidth(tabs_.size(), tabFolder_ ? tabFolder_->maxTabWidth() : 0, width);
+  if (!tabScrollView_) {
+    tabScrollView_ = std::make_shared<platform::ScrollView>(Rect(0, n, width, kTabStripHeight));
+    tabScrollView_->setBackgroundColor(kLightGray);
   }
-  if (!m_->tabFolder_) {
-    m_->tabFolder_ = std::make_shared<TabFolderView>();
-    m_->tabFolder_->setWebViews(&m_->tabs_.tabs());
-    m_->tabs_.addObserver(m_->tabFolder_.get());
-    m_->tabFolder_->setActiveMode(m_->activemode_);
-    updateActiveBrowserObject(activeBrowserObject());
+  if (!tabFolder_) {
+    tabFolder_ = std::make_shared<TabFolderView>();
+    tabFolder_->setWebViews(&tabs_.tabs());
+    tabs_.addObserver(tabFolder_.get());
+    tabFolder_->setActiveMode(activemode_);
+    screen_.updateActiveBrowserObject(tabs_.active());
   }
-  if (m_->isFullScreenMode_) return;
-  platform::Color barColor = m_->chrome_.navigationBar->tintColor();
-  m_->tabFolder_->setTabBackgroundColor(barColor);
-  m_->tabFolder_->setFrame(Rect(0, 0, stripWidth, kTabStripHeight));
-  m_->tabScrollView_->setContentSize({static_cast<double>(stripWidth), kTabStripHeight});
-  m_->tabScrollView_->setFrame(Rect(0, n, width - kAddTabWidth, kTabStripHeight));
-  m_->tabScrollView_->addSubview(m_->tabFolder_);
-  screen.addSubview(m_->tabScrollView_);
-  m_->tabFolder_->setActiveBrowserObject(activeBrowserObject().get());
-  m_->tabFolder_->setNeedsDisplay();
+  if (isFullScreenMode_) return;
+  platform::Color barColor = chrome_.navigationBar->tintColor();
+  tabFolder_->setTabBackgroundColor(barColor);
+  tabFolder_->setFrame(Rect(0, 0, stripWidth, kTabStripHeight));
+  tabScrollView_->setContentSize({static_cast<double>(stripWidth), kTabStripHeight});
+  tabScrollView_->setFrame(Rect(0, n, width - kAddTabWidth, kTabStripHeight));
+  tabScrollView_->addSubview(tabFolder_);
+  screen.addSubview(tabScrollView_);
+  tabFolder_->setActiveBrowserObject(screen_.activeBrowserObject().get());
+  tabFolder_->setNeedsDisplay();
 
-  if (!m_->addTabContainer_) {
-    m_->addTabContainer_ = std::make_shared<platform::View>();
-    m_->addTabContainer_->setBackgroundColor(kLightGray);
-    m_->addTabContainer_->setClipsToBounds(true);
+  if (!addTabContainer_) {
+    addTabContainer_ = std::make_shared<platform::View>();
+    addTabContainer_->setBackgroundColor(kLightGray);
+    addTabContainer_->setClipsToBounds(true);
     auto add = std::make_shared<platform::Button>(platform::ButtonType::Custom, Rect(0, -6, 31, 34));
     add->setImage(platform::Image::named(kAddTabImage));
     add->setAlpha(0.8);
-    add->addTarget(platform::ControlEventTouchUpInside, [this](platform::Control&) { addNewWebPage(); });
-    m_->addTabContainer_->addSubview(add);
+    add->addTarget(platform::ControlEventTouchUpInside, [this](platform::Control&) { screen_.addNewWebPage(); });
+    addTabContainer_->addSubview(add);
   }
-  m_->addTabContainer_->setFrame(Rect(width - kAddTabWidth, n + 1, kAddTabWidth, kTabStripHeight - 1));
-  m_->addTabContainer_->subviews().front()->setBackgroundColor(barColor);
-  m_->addTabContainer_->removeFromSuperview();
-  screen.addSubview(m_->addTabContainer_);
+  addTabContainer_->setFrame(Rect(width - kAddTabWidth, n + 1, kAddTabWidth, kTabStripHeight - 1));
+  addTabContainer_->subviews().front()->setBackgroundColor(barColor);
+  addTabContainer_->removeFromSuperview();
+  screen.addSubview(addTabContainer_);
 }
 
-void BrowserViewController::placeBrightnessVeil() {
-  m_->brightnessView_->removeFromSuperview();
-  float brightness = m_->settings_->brightnessValue();
+void BrowserViewController::Members::placeBrightnessVeil() {
+  brightnessView_->removeFromSuperview();
+  float brightness = settings_->brightnessValue();
   if (brightness <= 0) return;
-  m_->brightnessView_->setBackgroundColor(platform::Color::black());
-  m_->brightnessView_->setAlpha(brightness);
-  m_->brightnessView_->setUserInteractionEnabled(false);
-  m_->brightnessView_->setFrame(Rect(0, -m_->statusBarHeight_, m_->geometry_.orientedScreenWidth,
-                                     m_->geometry_.orientedScreenHeight + m_->statusBarHeight_));
-  view()->addSubview(m_->brightnessView_);
+  brightnessView_->setBackgroundColor(platform::Color::black());
+  brightnessView_->setAlpha(brightness);
+  brightnessView_->setUserInteractionEnabled(false);
+  brightnessView_->setFrame(
+      Rect(0, -statusBarHeight_, geometry_.orientedScreenWidth, geometry_.orientedScreenHeight + statusBarHeight_));
+  screen_.view()->addSubview(brightnessView_);
 }
 
 void BrowserViewController::showGamingKeyboard() {
@@ -344,11 +345,11 @@ void BrowserViewController::showGamingKeyboard() {
   }
 }
 
-void BrowserViewController::bringMessagesToFront() {
-  for (const auto& strip : {m_->chrome_.messageView, m_->chrome_.messageBottomView}) {
+void BrowserViewController::Members::bringMessagesToFront() {
+  for (const auto& strip : {chrome_.messageView, chrome_.messageBottomView}) {
     if (!strip) continue;
     strip->removeFromSuperview();
-    view()->addSubview(strip);
+    screen_.view()->addSubview(strip);
   }
 }
 

@@ -28,7 +28,7 @@ void BrowserViewController::webViewDidStartLoad(platform::WebView& webView) {
   for (auto& tab : m_->tabs_.tabs()) {
     if (tab->browser().get() == &webView) tab->setIsLoading(2);
   }
-  followLoadingStatus();
+  m_->followLoadingStatus();
 }
 
 void BrowserViewController::webViewDidFinishLoad(platform::WebView& webView) {
@@ -51,7 +51,7 @@ void BrowserViewController::webViewDidFinishLoad(platform::WebView& webView) {
     // so that the address bar and Back know it.
     const std::string title = webView.title().empty() ? address : webView.title();
     if (tab == active) {
-      detectPluginContent(webView);
+      m_->detectPluginContent(webView);
       auto shown = tab->webtitle();
       if (shown.empty() || shown == kLoadingTitle || shown == tab->weburl())
         tab->updateLocationWithUrlAndTitle(address, title);
@@ -68,16 +68,16 @@ void BrowserViewController::webViewDidFinishLoad(platform::WebView& webView) {
   }
 }
 
-void BrowserViewController::detectPluginContent(platform::WebView& webView) {
-  if (m_->settings_->FLASH_AUTO_DETECT() != 0 || theView()) return;
+void BrowserViewController::Members::detectPluginContent(platform::WebView& webView) {
+  if (settings_->FLASH_AUTO_DETECT() != 0 || screen_.theView()) return;
   const std::string address = webView.request().url;
-  const auto& left = m_->sessionHandover_->lastFlashSessionURL();
+  const auto& left = sessionHandover_->lastFlashSessionURL();
   if (left && (address.empty() || address == *left)) return;
   bool found = webView.stringByEvaluatingJavaScriptFromString(embedDetectionScript()) == "1" ||
                webView.stringByEvaluatingJavaScriptFromString(embedLibraryDetectionScript()) == "1";
   if (!found) return;
   webView.stopLoading();
-  startFlashSession();
+  screen_.startFlashSession();
 }
 
 void BrowserViewController::webViewDidFailLoadWithError(platform::WebView& webView, const platform::WebError& error) {
@@ -110,7 +110,7 @@ void BrowserViewController::webViewDidFailLoadWithError(platform::WebView& webVi
         }
         break;
       }
-      showErrorPage(webView, error);
+      m_->showErrorPage(webView, error);
       break;
     }
     case platform::kWebErrorServerCertificateUntrusted: {
@@ -120,7 +120,7 @@ void BrowserViewController::webViewDidFailLoadWithError(platform::WebView& webVi
       alert->show();
       break;
     }
-    default: showErrorPage(webView, error);
+    default: m_->showErrorPage(webView, error);
   }
 }
 
@@ -133,15 +133,15 @@ void BrowserViewController::webViewDidReceiveDownload(platform::WebView& webView
   platform::NotificationCenter::defaultCenter().post(kStartDownloadNotification, this, std::move(info));
 }
 
-void BrowserViewController::showErrorPage(platform::WebView& webView, const platform::WebError& error) {
+void BrowserViewController::Members::showErrorPage(platform::WebView& webView, const platform::WebError& error) {
   // The address that failed is recorded as a page of its own, the address standing in for its
   // title, so that the address bar and Back know it as they know any page.
   if (!error.failingURL.empty()) {
-    for (auto& tab : m_->tabs_.tabs()) {
+    for (auto& tab : tabs_.tabs()) {
       if (tab->browser().get() == &webView) tab->updateLocationWithUrlAndTitle(error.failingURL, error.failingURL);
     }
   }
-  m_->errorPageViews_.insert(&webView);
+  errorPageViews_.insert(&webView);
   webView.loadHTMLString(errorPage(error.description), "");
 }
 

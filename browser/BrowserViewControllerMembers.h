@@ -3,6 +3,7 @@
 // commands, the page tools and menu, the session hand-over and keys, the views the screen built
 // and its layout state. Only the screen's own files read them, so that the screen's readers
 // parse none of these headers.
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
@@ -58,9 +59,12 @@
 
 namespace tandor {
 
-struct BrowserViewController::Members {
+// How often the loading status is looked at while it may change.
+inline constexpr double kLoadingStatusSeconds = 2.0;
+
+struct BrowserViewController::Members final : TabsModelObserver {
   explicit Members(BrowserViewController& screen);
-  ~Members();
+  ~Members() override;
   Members(const Members&) = delete;
   Members& operator=(const Members&) = delete;
 
@@ -72,12 +76,92 @@ struct BrowserViewController::Members {
   SessionHandoverView& sessionHandoverView();
   BrowserCommandView& commandView();
 
+  // Set-up steps of viewDidLoad.
+  void firstLoadDefaults();
+  void restoreTabs();
+  void restoreBookmarksAndHistory();
+  void registerObservers();
+  void registerPageToolObservers();
+  void connectSessionControls();
+
+  // Tunes the screen, the banner strip and the stored settings from a profile reply.
+  void applyProfile(const platform::Dictionary& profile);
+  void applyAllocationFields(const std::vector<std::string>& fields);
+  void applyForcedMessage(const std::string& message);
+
+  // The session view of the active tab, or nullptr.
+  RemoteBrowserProtocol* sessionControlsTarget() const;
+  // The mode toggle shows the next mouse mode, with a notice over the page; answers that mode.
+  int showNextMouseMode();
+  // The capture field takes the keyboard for the tab shown, which then owns it.
+  void raiseSessionKeyboard();
+  // The keyboard belongs to the tab it rose for: it goes once another tab (or none) is shown.
+  void sessionKeyboardFollowsShownTab();
+
+  // Private browsing, from the settings' choice: the private pages' data-saving cache is kept in
+  // memory alone.
+  void privateBrowsingChanged();
+
+  // Layout.
+  // The slot lists of the orientation shown.
+  const ModeSlotLists& modeViews() const;
+  void applyNavigationBarColor(const platform::Color& color);
+  void recomputeGeometry(int orientation);
+  double navigationBarHeight() const;
+  void placeFullScreenControls();
+  // The search bar at the bottom of the usable screen, the suggestion list below the top bar.
+  void placeSearchBar();
+  void placeSuggestionList();
+  void placeTabStrip();
+  void placeBrightnessVeil();
+  void bringMessagesToFront();
+  void selectTab(const std::string& name);
+
+  // The toolbar shows the active tab as it is now, whichever tab it is.
+  void tabsModelActiveTabChanged(const std::shared_ptr<BrowserObject>& tab, std::optional<std::size_t> index) override;
+  void tabsModelTabsChanged() override;
+
+  // Loading: a failed load's error page, shown in the web view, the address that failed recorded
+  // in the tab; the error page itself is never the tab's address nor a visit.
+  void showErrorPage(platform::WebView& webView, const platform::WebError& error);
+  // Runs the plug-in detection scripts on a finished page and starts a session when one finds
+  // plug-in content.
+  void detectPluginContent(platform::WebView& webView);
+  // A link or navigation to an address the engine cannot open: the page stays as it is, a
+  // message says the link cannot be opened here, and nothing is loaded or searched for.
+  bool refuseAddressTheEngineCannotOpen(const platform::URLRequest& request);
+  // A page asks for a new window (a link with a target, its own pop-up, or a captured one).
+  bool handleNewWindow(platform::WebView& webView, const std::string& address);
+  // Opens `url` in a new tab whose target is the active tab's, "-" and a number below 10000.
+  void openInNewTargetTab(const std::string& url);
+
+  // Tabs' web views.
+  std::shared_ptr<UIWebViewBrowser> makeWebView(platform::Rect frame);
+  // The tab gets a new web view on the home page; the old one goes, and its page with it.
+  void replaceWebView(BrowserObject& tab);
+
+  // The bars and the messages.
+  // Brings the bars and the session keyboard up to date with the active tab and the screen's mode.
+  void refreshToolbar();
+  bool loadingStatusMayChange() const;
+  // The activity indicator, the network indicator and the Reload/Stop pair shown as `busy` says.
+  void showLoadingStatus(bool busy);
+  // Starts the loading-status timer again when the status may change (see loadingStatusMayChange).
+  void followLoadingStatus();
+  void requestNetworkActivityIndicator();
+  void releaseNetworkActivityIndicator();
+  void showStrip(platform::View& strip, platform::Label& label, double seconds, bool whiteText, double stripAlpha);
+
+  // The screen that presents the browser's modal screens: the root screen, else the browser's.
+  platform::ViewController& presentingScreen();
+  // Runs `work` after `seconds` on the main run loop, unless the screen is gone by then.
+  void after(double seconds, std::function<void()> work);
+
   BrowserViewController& screen_;
-  ProfileConnections profile_{
-      [&screen = screen_](const platform::Dictionary& profile) { screen.applyProfile(profile); }};
+  ProfileConnections profile_{[this](const platform::Dictionary& profile) { applyProfile(profile); }};
 
   // The keys the session controls send to the active tab's session view.
-  SessionKeyInput sessionKeys_{[&screen = screen_] { return screen.sessionControlsTarget(); }};
+  SessionKeyInput sessionKeys_{[this] { return sessionControlsTarget(); }};
   bool hideButtons_ = false;
   std::weak_ptr<BrowserObject> sessionKeyboardTab_;
   std::vector<platform::ObserverToken> sessionControlObservers_;

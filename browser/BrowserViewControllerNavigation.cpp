@@ -78,16 +78,16 @@ bool BrowserViewController::shouldStartLoadWithRequest(platform::WebView& webVie
       linkClicked || request.opensNewWindow || request.mainDocumentURL.empty() ? request.url : request.mainDocumentURL;
   if (!request.opensNewWindow && !platform::engineLoadsScheme(address) && schemeOf(address) != kCapturedPopupScheme &&
       address.rfind("itms", 0) != 0) {
-    return refuseAddressTheEngineCannotOpen(request);
+    return m_->refuseAddressTheEngineCannotOpen(request);
   }
   if (tab && !linkClicked && !request.opensNewWindow && address != tab->weburl() && !tab->isFlashMode()) {
     tab->updateLocationWithUrlAndTitle(address, address);
     // Stopped with its buttons: an indicator stopped alone would leave Stop in Reload's place.
-    showLoadingStatus(false);
+    m_->showLoadingStatus(false);
     redrawCurrentView();
   }
   const std::string scheme = schemeOf(address);
-  if (request.opensNewWindow || scheme == kCapturedPopupScheme) return handleNewWindow(webView, address);
+  if (request.opensNewWindow || scheme == kCapturedPopupScheme) return m_->handleNewWindow(webView, address);
 
   auto active = activeBrowserObject();
   if (request.url.rfind("itms", 0) == 0) {
@@ -103,15 +103,15 @@ bool BrowserViewController::shouldStartLoadWithRequest(platform::WebView& webVie
   return true;
 }
 
-bool BrowserViewController::refuseAddressTheEngineCannotOpen(const platform::URLRequest& request) {
+bool BrowserViewController::Members::refuseAddressTheEngineCannotOpen(const platform::URLRequest& request) {
   // Mail goes to the system's mail, which only records it here: no application is there to
   // send it, so the person is told as for any other such link (a phone number, a message).
   if (platform::leadingScheme(request.url) == "mailto") platform::Application::shared().openURL(request.url);
-  showMessage(platform::localized(kCannotOpenHereMessage));
+  screen_.showMessage(platform::localized(kCannotOpenHereMessage));
   return false;
 }
 
-bool BrowserViewController::handleNewWindow(platform::WebView& webView, const std::string& address) {
+bool BrowserViewController::Members::handleNewWindow(platform::WebView& webView, const std::string& address) {
   // A link whose target names a window opens in that target's tab, whatever the blocker says.
   // Links are followed on finished pages; a request while the page still loads is its own
   // script's pop-up (and the page is not asked: it is busy loading).
@@ -119,24 +119,24 @@ bool BrowserViewController::handleNewWindow(platform::WebView& webView, const st
   if ((scheme == "http" || scheme == "https") && !webView.isLoading()) {
     auto target = webView.stringByEvaluatingJavaScriptFromString(linkTargetLookupScript(address));
     if (!target.empty() && !equalsIgnoringCase(target, "_self"))
-      return targetLoadRequestUrlTarget(&webView, address, target);
+      return screen_.targetLoadRequestUrlTarget(&webView, address, target);
   }
   // Anything else is the page's own pop-up: the blocker decides. No window is ever opened for
   // it, so a blocked pop-up's address is never fetched.
   const std::string popup = popupAddress(address, webView.request().url);
-  int blocker = m_->settings_->popupBlocker();
+  int blocker = settings_->popupBlocker();
   if (blocker == kPopupBlockerOn) {
-    showMessage(platform::localized(kPopupBlockedMessage));
+    screen_.showMessage(platform::localized(kPopupBlockedMessage));
     return false;
   }
-  if (m_->activemode_ > 1) return true;
+  if (activemode_ > 1) return true;
   if (blocker == kPopupBlockerOff) {
     openInNewTargetTab(popup);
     return false;
   }
-  if (auto active = activeBrowserObject()) active->setLastlinkclicked(popup);
+  if (auto active = screen_.activeBrowserObject()) active->setLastlinkclicked(popup);
   auto alert = std::make_shared<platform::AlertView>(
-      platform::localized("Pop up"), platform::localized("Do you want to open this pop up?"), this,
+      platform::localized("Pop up"), platform::localized("Do you want to open this pop up?"), &screen_,
       platform::localized("No"),
       std::vector<std::string>{platform::localized("Open in new tab"), platform::localized("Open in current tab")});
   alert->setTag(kPopupAlertTag);
@@ -165,10 +165,10 @@ bool BrowserViewController::targetLoadRequestUrlTarget(platform::WebView*, const
   return false;
 }
 
-void BrowserViewController::openInNewTargetTab(const std::string& url) {
-  auto active = activeBrowserObject();
+void BrowserViewController::Members::openInNewTargetTab(const std::string& url) {
+  auto active = screen_.activeBrowserObject();
   std::string target = active ? active->target().value_or("") : std::string();
-  targetLoadRequestUrlTarget(nullptr, url, target + "-" + std::to_string(std::rand() % 10000));
+  screen_.targetLoadRequestUrlTarget(nullptr, url, target + "-" + std::to_string(std::rand() % 10000));
 }
 
 void BrowserViewController::alertViewClickedButtonAtIndex(platform::AlertView& alert, int buttonIndex) {
@@ -177,7 +177,7 @@ void BrowserViewController::alertViewClickedButtonAtIndex(platform::AlertView& a
   if (!active) return;
   const std::string link = active->lastlinkclicked();
   if (buttonIndex == kPopupOpenInNewTab) {
-    openInNewTargetTab(link);
+    m_->openInNewTargetTab(link);
   } else if (buttonIndex == kPopupOpenInCurrentTab) {
     active->updateLocationWithUrlAndTitle(link, std::string(kLoadingTitle));
     if (auto* content = active->content()) content->loadRequest(link);

@@ -8,21 +8,21 @@
 
 namespace tandor {
 
-void BrowserViewController::registerPageToolObservers() {
+void BrowserViewController::Members::registerPageToolObservers() {
   auto& center = platform::NotificationCenter::defaultCenter();
   auto on = [&](const char* name, std::function<void(const platform::Notification&)> handler) {
-    m_->observers_.push_back(center.addObserver(name, std::move(handler)));
+    observers_.push_back(center.addObserver(name, std::move(handler)));
   };
-  on("bookmarkAdded", [this](auto&) { addBookMark(); });
-  on("bookmarkSelected", [this](auto&) { selectBookMark(); });
-  on(kCancelBookmarkNotification, [this](auto&) { displayNewWebPageButtonPressed(false); });
-  on(kPublishURLToFBNotification, [this](auto&) { publishURLFacebook(); });
-  on("printWebPage", [this](auto&) { printWebPage(); });
-  on("selectLocation", [this](auto&) { selectLocation(); });
-  on(kHouseAdClickedNotification, [this](const platform::Notification& n) { launchWebPage(n.name); });
-  on("aboutus", [this](const platform::Notification& n) { launchWebPage(n.name); });
-  on("searchText", [this](auto&) { searchText(); });
-  on("fontSizeChanged", [this](auto&) { fontSizeChanged(); });
+  on("bookmarkAdded", [this](auto&) { screen_.addBookMark(); });
+  on("bookmarkSelected", [this](auto&) { screen_.selectBookMark(); });
+  on(kCancelBookmarkNotification, [this](auto&) { screen_.displayNewWebPageButtonPressed(false); });
+  on(kPublishURLToFBNotification, [this](auto&) { screen_.publishURLFacebook(); });
+  on("printWebPage", [this](auto&) { screen_.printWebPage(); });
+  on("selectLocation", [this](auto&) { screen_.selectLocation(); });
+  on(kHouseAdClickedNotification, [this](const platform::Notification& n) { screen_.launchWebPage(n.name); });
+  on("aboutus", [this](const platform::Notification& n) { screen_.launchWebPage(n.name); });
+  on("searchText", [this](auto&) { screen_.searchText(); });
+  on("fontSizeChanged", [this](auto&) { screen_.fontSizeChanged(); });
 }
 
 // --- Find in page -------------------------------------------------------------------------

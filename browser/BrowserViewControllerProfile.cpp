@@ -38,10 +38,10 @@ std::optional<std::string> textOf(const platform::Dictionary& reply, const char*
 
 }  // namespace
 
-void BrowserViewController::applyProfile(const platform::Dictionary& profile) {
+void BrowserViewController::Members::applyProfile(const platform::Dictionary& profile) {
   auto& defaults = platform::UserDefaults::standard();
   std::optional<std::string> allocation = textOf(profile, "adsallocate");
-  if (m_->adViewController_) m_->adViewController_->setAdsAllocation(allocation);
+  if (adViewController_) adViewController_->setAdsAllocation(allocation);
   if (allocation) {
     defaults.setString(QuilmAdsAllocate, *allocation);
   } else {
@@ -61,23 +61,23 @@ void BrowserViewController::applyProfile(const platform::Dictionary& profile) {
       count != profile.end() && (count->second.isNumber() || count->second.isString())) {
     defaults.setInteger(kSessionCountKey, count->second.integerValue());
   }
-  if (m_->adViewController_) {
-    m_->adViewController_->setHouseAdURL(textOf(profile, "houseadurl").value_or(""));
-    m_->adViewController_->setHouseAdtargetURL(textOf(profile, "houseadtarget").value_or(""));
+  if (adViewController_) {
+    adViewController_->setHouseAdURL(textOf(profile, "houseadurl").value_or(""));
+    adViewController_->setHouseAdtargetURL(textOf(profile, "houseadtarget").value_or(""));
   }
 }
 
-void BrowserViewController::applyAllocationFields(const std::vector<std::string>& fields) {
+void BrowserViewController::Members::applyAllocationFields(const std::vector<std::string>& fields) {
   auto& defaults = platform::UserDefaults::standard();
   auto has = [&](std::size_t field) { return fields.size() > field; };
-  if (has(kSearchField)) setPartnerSearchString(fields[kSearchField]);
+  if (has(kSearchField)) screen_.setPartnerSearchString(fields[kSearchField]);
   if (has(kHomePageField)) {
     defaults.setString(QuilmHomePage, fields[kHomePageField]);
     defaults.synchronize();
-    m_->model_.setHomepageURL(fields[kHomePageField]);
+    model_.setHomepageURL(fields[kHomePageField]);
   }
-  if (has(kShareTextField)) facebookAppController()->setDownloadlinktext(fields[kShareTextField]);
-  if (has(kShareLinkField)) facebookAppController()->setDownloadlink(fields[kShareLinkField]);
+  if (has(kShareTextField)) screen_.facebookAppController()->setDownloadlinktext(fields[kShareTextField]);
+  if (has(kShareLinkField)) screen_.facebookAppController()->setDownloadlink(fields[kShareLinkField]);
   if (has(kMinimumVersionField)) {
     defaults.setString(kMinimumVersionKey, fields[kMinimumVersionField]);
     defaults.synchronize();
@@ -98,12 +98,12 @@ void BrowserViewController::applyAllocationFields(const std::vector<std::string>
   }
 }
 
-void BrowserViewController::applyForcedMessage(const std::string& message) {
+void BrowserViewController::Members::applyForcedMessage(const std::string& message) {
   auto& defaults = platform::UserDefaults::standard();
   std::optional<std::string> stored = defaults.stringForKey(kForceMessageKey);
   // The very first message is only remembered; each change of it shows the maker's page once.
   if (stored && *stored != message) {
-    if (auto tab = activeBrowserObject()) {
+    if (auto tab = screen_.activeBrowserObject()) {
       std::string page = BrowserAddresses::fromResources().browserPageURL;
       tab->updateLocationWithUrlAndTitle(page, std::string(kLoadingTitle));
       if (auto* content = tab->content()) content->loadRequest(page);

@@ -33,66 +33,67 @@ constexpr MouseModeLook kMouseModeLooks[] = {
 
 }  // namespace
 
-void BrowserViewController::connectSessionControls() {
-  auto& controls = m_->chrome_.sessionControls;
-  controls.keyboardHiddenTextView->setDelegate(this);
-  m_->sessionKeys_.setCaptureField(controls.keyboardHiddenTextView);
+void BrowserViewController::Members::connectSessionControls() {
+  auto& controls = chrome_.sessionControls;
+  controls.keyboardHiddenTextView->setDelegate(&screen_);
+  sessionKeys_.setCaptureField(controls.keyboardHiddenTextView);
   controls.keyboardHiddenTextView->onSessionKey = [this](std::uint32_t character) {
-    m_->sessionKeys_.typeDesktopKey(character);
+    sessionKeys_.typeDesktopKey(character);
   };
-  view()->addSubview(controls.keyboardHiddenTextView);
+  screen_.view()->addSubview(controls.keyboardHiddenTextView);
   using platform::Control;
   for (const auto& item : controls.keyBarItems) {
     item->addTarget(platform::ControlEventTouchUpInside,
-                    [this](Control& c) { specialKeyPressed(static_cast<platform::Button&>(c)); });
+                    [this](Control& c) { screen_.specialKeyPressed(static_cast<platform::Button&>(c)); });
   }
   for (const auto& key : controls.gameNormalKeys) {
     key->addTarget(platform::ControlEventTouchDown,
-                   [this](Control& c) { normalKeyPressed(static_cast<platform::Button&>(c)); });
+                   [this](Control& c) { screen_.normalKeyPressed(static_cast<platform::Button&>(c)); });
     key->addTarget(platform::ControlEventTouchUpInside | platform::ControlEventTouchUpOutside,
-                   [this](Control& c) { normalKeyPressedUp(static_cast<platform::Button&>(c)); });
+                   [this](Control& c) { screen_.normalKeyPressedUp(static_cast<platform::Button&>(c)); });
   }
   for (const auto& key : controls.gameSpecialKeys) {
     key->addTarget(platform::ControlEventTouchDown,
-                   [this](Control& c) { specialActionKeyPressed(static_cast<platform::Button&>(c)); });
+                   [this](Control& c) { screen_.specialActionKeyPressed(static_cast<platform::Button&>(c)); });
     key->addTarget(platform::ControlEventTouchUpInside | platform::ControlEventTouchUpOutside,
-                   [this](Control& c) { specialActionKeyPressedUp(static_cast<platform::Button&>(c)); });
+                   [this](Control& c) { screen_.specialActionKeyPressedUp(static_cast<platform::Button&>(c)); });
   }
   if (controls.gameHomeButton) {
-    controls.gameHomeButton->addTarget(platform::ControlEventTouchUpInside, [this](Control&) { gameHomePage(); });
+    controls.gameHomeButton->addTarget(platform::ControlEventTouchUpInside,
+                                       [this](Control&) { screen_.gameHomePage(); });
   }
   if (controls.gameShareButton) {
     controls.gameShareButton->addTarget(platform::ControlEventTouchUpInside,
-                                        [this](Control&) { heartButtonPressed(); });
+                                        [this](Control&) { screen_.heartButtonPressed(); });
   }
   if (controls.gameSpecialKeyboardButton) {
     controls.gameSpecialKeyboardButton->addTarget(platform::ControlEventTouchUpInside,
-                                                  [this](Control&) { showFBGamesGamingKeyboard(); });
+                                                  [this](Control&) { screen_.showFBGamesGamingKeyboard(); });
   }
 
-  m_->sessionControlObservers_.clear();
+  sessionControlObservers_.clear();
   auto& center = platform::NotificationCenter::defaultCenter();
   auto on = [&](const char* name, std::function<void(const platform::Notification&)> handler) {
-    m_->sessionControlObservers_.push_back(center.addObserver(name, std::move(handler)));
+    sessionControlObservers_.push_back(center.addObserver(name, std::move(handler)));
   };
-  on(kShowKeyboardNotification, [this](auto&) { showKeyboard(); });
-  on(kHideKeyboardNotification, [this](auto&) { hideKeyboard(); });
+  on(kShowKeyboardNotification, [this](auto&) { screen_.showKeyboard(); });
+  on(kHideKeyboardNotification, [this](auto&) { screen_.hideKeyboard(); });
   on(kChangeMouseModeNotification, [this](const platform::Notification& n) {
     auto mode = n.userInfo.find("mode");
-    if (mode != n.userInfo.end()) changeMouseMode(mode->second.intValue());
+    if (mode != n.userInfo.end()) screen_.changeMouseMode(mode->second.intValue());
   });
-  on(kHomePageNotifyNotification, [this](auto&) { gameHomePage(); });
+  on(kHomePageNotifyNotification, [this](auto&) { screen_.gameHomePage(); });
   on(platform::UIKeyboardDidShowNotification, [this](const platform::Notification& n) {
-    keyboardWasShown(n.userInfo);
+    screen_.keyboardWasShown(n.userInfo);
     // With the find box open, its field takes the keyboard.
-    if (m_->findInPage_.isOpen()) m_->findInPage_.searchTextField()->becomeFirstResponder();
+    if (findInPage_.isOpen()) findInPage_.searchTextField()->becomeFirstResponder();
   });
   on(platform::UIKeyboardDidHideNotification, [this](auto&) {
-    keyboardWasHidden();
-    if (m_->findInPage_.isOpen()) redrawViews(m_->activemode_);
+    screen_.keyboardWasHidden();
+    if (findInPage_.isOpen()) screen_.redrawViews(activemode_);
   });
   on(platform::UIKeyboardDidChangeFrameNotification,
-     [this](const platform::Notification& n) { keyboardMoved(n.userInfo); });
+     [this](const platform::Notification& n) { screen_.keyboardMoved(n.userInfo); });
 }
 
 // --- The keyboard and the key bar ---------------------------------------------------------
@@ -112,24 +113,24 @@ void BrowserViewController::keyboardToolbarButtonPressed() {
   }
   field.setInputAccessoryView(accessory);
   field.setReturnKeyType(platform::ReturnKeyType::Done);
-  raiseSessionKeyboard();
+  m_->raiseSessionKeyboard();
 }
 
 void BrowserViewController::showKeyboard() {
   auto& field = *m_->chrome_.sessionControls.keyboardHiddenTextView;
-  if (framebufferEngineChosen() && !field.isFirstResponder()) raiseSessionKeyboard();
+  if (framebufferEngineChosen() && !field.isFirstResponder()) m_->raiseSessionKeyboard();
 }
 
-void BrowserViewController::raiseSessionKeyboard() {
-  m_->sessionKeyboardTab_ = activeBrowserObject();
-  m_->chrome_.sessionControls.keyboardHiddenTextView->becomeFirstResponder();
+void BrowserViewController::Members::raiseSessionKeyboard() {
+  sessionKeyboardTab_ = screen_.activeBrowserObject();
+  chrome_.sessionControls.keyboardHiddenTextView->becomeFirstResponder();
 }
 
-void BrowserViewController::sessionKeyboardFollowsShownTab() {
-  const auto& field = m_->chrome_.sessionControls.keyboardHiddenTextView;
+void BrowserViewController::Members::sessionKeyboardFollowsShownTab() {
+  const auto& field = chrome_.sessionControls.keyboardHiddenTextView;
   if (!field || !field->isFirstResponder()) return;
-  auto owner = m_->sessionKeyboardTab_.lock();
-  if (!owner || owner != activeBrowserObject() || !m_->tabs_.indexOf(owner.get())) hideKeyboard();
+  auto owner = sessionKeyboardTab_.lock();
+  if (!owner || owner != screen_.activeBrowserObject() || !tabs_.indexOf(owner.get())) screen_.hideKeyboard();
 }
 
 void BrowserViewController::hideKeyboard() {
@@ -141,7 +142,7 @@ void BrowserViewController::hideKeyboard() {
 
 void BrowserViewController::keyboardWasShown(const platform::Dictionary& userInfo) {
   if (m_->chrome_.urlTextField->isEditing()) return;
-  if (auto* vnc = dynamic_cast<VNCView*>(sessionControlsTarget())) {
+  if (auto* vnc = dynamic_cast<VNCView*>(m_->sessionControlsTarget())) {
     auto* scroller = vnc->getScrollerView();
     scroller->setKeyboardState(true);
     double height = platform::Keyboard::rectFromUserInfo(userInfo, platform::UIKeyboardFrameBeginUserInfoKey).height();
@@ -151,7 +152,7 @@ void BrowserViewController::keyboardWasShown(const platform::Dictionary& userInf
 }
 
 void BrowserViewController::keyboardWasHidden() {
-  if (auto* vnc = dynamic_cast<VNCView*>(sessionControlsTarget())) {
+  if (auto* vnc = dynamic_cast<VNCView*>(m_->sessionControlsTarget())) {
     vnc->getScrollerView()->setKeyboardState(false);
     vnc->getScrollerView()->setContentInset({});
   }
@@ -159,23 +160,23 @@ void BrowserViewController::keyboardWasHidden() {
 }
 
 void BrowserViewController::keyboardMoved(const platform::Dictionary& userInfo) {
-  auto* session = dynamic_cast<platform::View*>(sessionControlsTarget());
+  auto* session = dynamic_cast<platform::View*>(m_->sessionControlsTarget());
   double top = platform::Keyboard::rectFromUserInfo(userInfo, platform::UIKeyboardFrameEndUserInfoKey).minY();
   m_->sessionKeys_.observeCapturedTyping(session && top < session->frame().height());
 }
 
 // --- Mouse modes --------------------------------------------------------------------------
 
-int BrowserViewController::showNextMouseMode() {
-  auto& toggle = *m_->chrome_.mouseModeToggleButton;
+int BrowserViewController::Members::showNextMouseMode() {
+  auto& toggle = *chrome_.mouseModeToggleButton;
   const int mode = toggle.tag() < 2 ? toggle.tag() + 1 : 0;
   toggle.setTag(mode);
   const MouseModeLook& look = kMouseModeLooks[mode];
   toggle.setImage(platform::Image::named(look.image), platform::ControlStateNormal);
 
   // A notice in the middle of the active tab's view over a dimmed veil, both fading away.
-  auto tab = activeBrowserObject();
-  const platform::Rect area = tab && tab->browser() ? tab->browser()->frame() : view()->bounds();
+  auto tab = screen_.activeBrowserObject();
+  const platform::Rect area = tab && tab->browser() ? tab->browser()->frame() : screen_.view()->bounds();
   const platform::Rect frame(area.minX() + area.width() / 2 - 120, area.minY() + area.height() / 2 - 90, 240, 180);
   auto veil = std::make_shared<platform::View>(frame);
   veil->setBackgroundColor(platform::Color::black());
@@ -188,9 +189,9 @@ int BrowserViewController::showNextMouseMode() {
   notice->setLineBreakMode(platform::LineBreakMode::WordWrap);
   notice->setTextAlignment(platform::TextAlignment::Center);
   notice->setBackgroundColor(platform::Color::gray(0, 0.7f));
-  view()->addSubview(veil);
-  view()->addSubview(notice);
-  m_->mouseModeNotice_ = notice;
+  screen_.view()->addSubview(veil);
+  screen_.view()->addSubview(notice);
+  mouseModeNotice_ = notice;
   platform::View::animate(
       1.0,
       [&] {

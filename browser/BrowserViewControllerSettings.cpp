@@ -14,6 +14,13 @@
 
 namespace tandor {
 
+namespace {
+// The profile cookies' lifetime, about two years. The web engine keeps no cookie longer than 400
+// days and shortens this one when it takes it; the cookies are set again at every start, so
+// they never run out, and the store keeps the full lifetime.
+constexpr double kProfileCookieLifetime = 63113832;
+}  // namespace
+
 void BrowserViewController::changeUserAgentString(int type) {
   auto& defaults = platform::UserDefaults::standard();
   // A device agent stored by an earlier version may still carry the engine's headless marker.
@@ -53,7 +60,7 @@ void BrowserViewController::setProfileCookies() {
 
 void BrowserViewController::didReceiveMemoryWarning() {
   ViewController::didReceiveMemoryWarning();
-  clearURLCache();
+  DataSavingCache::clearShared();
   for (auto& tab : m_->tabs_.tabs()) {
     if (tab->isActiveView()) continue;
     if (!tab->browser()) continue;

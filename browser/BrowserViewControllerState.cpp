@@ -13,10 +13,6 @@ void BrowserViewController::archiveWebViews() { m_->model_.archiveWebViews(); }
 
 void BrowserViewController::archiveHistory() { m_->model_.archiveHistory(); }
 
-bool BrowserViewController::isPrivateBrowsing() const { return m_->model_.isPrivateBrowsing(); }
-
-bool BrowserViewController::finishSavingHistory() { return m_->model_.finishSavingHistory(); }
-
 void BrowserViewController::archiveBookmark() { m_->model_.archiveBookmark(); }
 
 void BrowserViewController::closeSearchBox() { m_->findInPage_.close(); }
@@ -138,17 +134,7 @@ BrowserModel& BrowserViewController::model() { return m_->model_; }
 
 const BrowserViewController::Tabs& BrowserViewController::webViews() const { return m_->tabs_.tabs(); }
 
-TabsModel& BrowserViewController::tabsModel() { return m_->tabs_; }
-
 std::shared_ptr<BrowserObject> BrowserViewController::activeBrowserObject() const { return m_->tabs_.active(); }
-
-const BrowserViewController::Bookmarks& BrowserViewController::bookmarkData() const { return m_->model_.bookmarks(); }
-
-BrowserViewController::History& BrowserViewController::historyData() { return m_->model_.history(); }
-
-const std::string& BrowserViewController::homepageURL() const { return m_->model_.homepageURL(); }
-
-void BrowserViewController::setHomepageURL(const std::string& url) { m_->model_.setHomepageURL(url); }
 
 const std::string& BrowserViewController::partnerSearchString() const { return m_->addressBar_.searchURL(); }
 
@@ -170,8 +156,8 @@ const ScreenGeometry& BrowserViewController::geometry() const { return m_->geome
 
 int BrowserViewController::currentOrientation() const { return m_->currentOrientation_; }
 
-const ModeSlotLists& BrowserViewController::modeViews() const {
-  return m_->geometry_.portrait ? m_->views_.portrait : m_->views_.landscape;
+const ModeSlotLists& BrowserViewController::Members::modeViews() const {
+  return geometry_.portrait ? views_.portrait : views_.landscape;
 }
 
 const BrowserChrome& BrowserViewController::chrome() const { return m_->chrome_; }
@@ -217,8 +203,6 @@ void BrowserViewController::setPresentingScreen(platform::ViewController* screen
 
 void BrowserViewController::setAdViewController(AdViewController* strip) { m_->adViewController_ = strip; }
 
-void BrowserViewController::sendProfileRequest() { m_->profile_.sendProfileRequest(); }
-
 void BrowserViewController::startAsyncLoadTag(const std::string& url, const std::string& tag) {
   m_->profile_.startAsyncLoadTag(url, tag);
 }
@@ -255,12 +239,12 @@ void BrowserViewController::textChanged() { m_->sessionKeys_.textChanged(); }
 
 const std::shared_ptr<platform::Label>& BrowserViewController::mouseModeNotice() const { return m_->mouseModeNotice_; }
 
-RemoteBrowserProtocol* BrowserViewController::sessionControlsTarget() const {
-  return m_->sessionHandover_->activeTabSession();
+RemoteBrowserProtocol* BrowserViewController::Members::sessionControlsTarget() const {
+  return sessionHandover_->activeTabSession();
 }
 
-platform::ViewController& BrowserViewController::presentingScreen() {
-  return m_->presentingScreen_ ? *m_->presentingScreen_ : *this;
+platform::ViewController& BrowserViewController::Members::presentingScreen() {
+  return presentingScreen_ ? *presentingScreen_ : screen_;
 }
 
 }  // namespace tandor

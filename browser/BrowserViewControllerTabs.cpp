@@ -22,14 +22,14 @@ void BrowserViewController::updateActiveBrowserObject(const std::shared_ptr<Brow
   m_->tabs_.activate(tab);
 }
 
-void BrowserViewController::tabsModelActiveTabChanged(const std::shared_ptr<BrowserObject>&,
-                                                      std::optional<std::size_t> index) {
-  if (index) m_->simpleTable_->setWebviewselected(static_cast<int>(*index));
+void BrowserViewController::Members::tabsModelActiveTabChanged(const std::shared_ptr<BrowserObject>&,
+                                                               std::optional<std::size_t> index) {
+  if (index) simpleTable_->setWebviewselected(static_cast<int>(*index));
   refreshToolbar();
 }
 
 void BrowserViewController::addNewWebPageWithURL(const std::string& address) {
-  auto web = makeWebView(Rect(0, 0, m_->screenWidth_, m_->screenHeight_));
+  auto web = m_->makeWebView(Rect(0, 0, m_->screenWidth_, m_->screenHeight_));
   auto tab = BrowserObject::initWithUrlAndTitle(tabAddress(address), kLoadingTitle);
   tab->setBrowser(web);
   m_->tabs_.append(tab);
@@ -42,7 +42,7 @@ void BrowserViewController::addNewWebPageWithURL(const std::string& address) {
   redrawViews(m_->activemode_);
   m_->simpleTable_->reloadTable();
   m_->addedNewTab_ = true;
-  after(0.2, [this] { scrollTabView(); });
+  m_->after(0.2, [this] { scrollTabView(); });
 }
 
 void BrowserViewController::deleteWebPage(const std::string& name, int deleteIndex) {
@@ -54,12 +54,12 @@ void BrowserViewController::deleteWebPage(const std::string& name, int deleteInd
   }
   if (index < 0 || static_cast<std::size_t>(index) >= m_->tabs_.size()) return;
   auto tab = m_->tabs_.tabs()[static_cast<std::size_t>(index)];
-  if (m_->tabs_.size() <= slotCount(modeViews(), m_->activemode_)) {
+  if (m_->tabs_.size() <= slotCount(m_->modeViews(), m_->activemode_)) {
     // The mode needs every tab it has: this one starts over on the home page, in a page of its
     // own (the old one may be stuck in a script or a dialog).
     tab->clearHistory(m_->model_.homepageURL());
     if (dynamic_cast<platform::WebView*>(tab->browser().get())) {
-      replaceWebView(*tab);
+      m_->replaceWebView(*tab);
     } else if (auto* content = tab->content()) {
       content->loadRequest(m_->model_.homepageURL());
     }
@@ -84,12 +84,12 @@ void BrowserViewController::deleteWebPage(const std::string& name, int deleteInd
   }
   updateActiveMode(m_->activemode_);
   redrawViews(m_->activemode_);
-  after(0.2, [this] { scrollTabView(); });
+  m_->after(0.2, [this] { scrollTabView(); });
   archiveHistory();
   archiveWebViews();
 }
 
-void BrowserViewController::replaceWebView(BrowserObject& tab) {
+void BrowserViewController::Members::replaceWebView(BrowserObject& tab) {
   auto old = tab.browser();
   auto web = makeWebView(old ? old->frame() : Rect());
   if (old) {
@@ -97,7 +97,7 @@ void BrowserViewController::replaceWebView(BrowserObject& tab) {
     if (auto* oldWeb = dynamic_cast<platform::WebView*>(old.get())) oldWeb->setDelegate(nullptr);
   }
   tab.setBrowser(nullptr);
-  web->loadRequest(m_->model_.homepageURL());
+  web->loadRequest(model_.homepageURL());
   tab.setBrowser(web);
 }
 
@@ -105,7 +105,7 @@ void BrowserViewController::deleteHistory() {
   for (auto& tab : m_->tabs_.tabs()) {
     if (tab->isFlashMode() && theView()) terminateFlash(theView().get());
     tab->clearHistory(m_->model_.homepageURL());
-    replaceWebView(*tab);
+    m_->replaceWebView(*tab);
   }
   // A long history still being read is dropped with the rest.
   m_->model_.clearHistory();

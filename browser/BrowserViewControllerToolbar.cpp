@@ -11,14 +11,15 @@
 namespace tandor {
 
 namespace {
+constexpr double kDefaultMessageSeconds = 3.0;
 // The toolbar's buttons and the mouse-mode control, shown or hidden together.
 using Views = std::initializer_list<platform::View*>;
 }  // namespace
 
 // --- Messages -----------------------------------------------------------------------------
 
-void BrowserViewController::showStrip(platform::View& strip, platform::Label& label, double seconds, bool whiteText,
-                                      double stripAlpha) {
+void BrowserViewController::Members::showStrip(platform::View& strip, platform::Label& label, double seconds,
+                                               bool whiteText, double stripAlpha) {
   label.setBackgroundColor(platform::Color::clear());
   if (whiteText) label.setTextColor(platform::Color::white());
   label.setAlpha(1.0);
@@ -35,17 +36,19 @@ void BrowserViewController::showStrip(platform::View& strip, platform::Label& la
   });
 }
 
+void BrowserViewController::showMessage(const std::string& text) { showMessageDuration(text, kDefaultMessageSeconds); }
+
 void BrowserViewController::showMessageDuration(const std::string& text, double seconds) {
   if (!m_->chrome_.messageView->isHidden()) return;
   m_->chrome_.messageLabel->setText(text);
-  showStrip(*m_->chrome_.messageView, *m_->chrome_.messageLabel, seconds, true, 0.4);
+  m_->showStrip(*m_->chrome_.messageView, *m_->chrome_.messageLabel, seconds, true, 0.4);
   redrawCurrentView();
 }
 
 void BrowserViewController::showMessageBottomDuration(const std::string& text, double seconds) {
   if (!m_->chrome_.messageBottomView->isHidden()) return;
   m_->chrome_.messageBottomLabel->setText(text);
-  showStrip(*m_->chrome_.messageBottomView, *m_->chrome_.messageBottomLabel, seconds, false, 0.7);
+  m_->showStrip(*m_->chrome_.messageBottomView, *m_->chrome_.messageBottomLabel, seconds, false, 0.7);
   redrawCurrentView();
 }
 
@@ -54,7 +57,7 @@ void BrowserViewController::showMessageBottomDuration(const std::string& text, d
 void BrowserViewController::updateUI() {
   auto tab = activeBrowserObject();
   if (!tab) return;
-  followLoadingStatus();
+  m_->followLoadingStatus();
   const auto& c = m_->chrome_;
   if (!tab->weburl().empty() && !c.urlTextField->isEditing()) c.urlTextField->setText(tab->weburl());
   if (!tab->webtitle().empty() && tab->webtitle() != kLoadingTitle) c.activeWebViewTitle->setText(tab->webtitle());
@@ -98,57 +101,57 @@ void BrowserViewController::updateUI() {
 // session (whose loading the server reports); at rest the status timer stops, so that the idle
 // program is not woken every 2 s for nothing. A load starting or another tab coming up starts it
 // again.
-bool BrowserViewController::loadingStatusMayChange() const {
-  auto tab = activeBrowserObject();
-  return tab && (tab->isFlashMode() || tab->isLoading() > 1 || m_->chrome_.activityIndicator->isAnimating());
+bool BrowserViewController::Members::loadingStatusMayChange() const {
+  auto tab = screen_.activeBrowserObject();
+  return tab && (tab->isFlashMode() || tab->isLoading() > 1 || chrome_.activityIndicator->isAnimating());
 }
 
-void BrowserViewController::followLoadingStatus() {
-  if (m_->loadingStatusTimer_.isActive() || !loadingStatusMayChange()) return;
-  m_->loadingStatusTimer_.start(kLoadingStatusSeconds, true, [this] { updateLoadingStatus(); });
+void BrowserViewController::Members::followLoadingStatus() {
+  if (loadingStatusTimer_.isActive() || !loadingStatusMayChange()) return;
+  loadingStatusTimer_.start(kLoadingStatusSeconds, true, [this] { screen_.updateLoadingStatus(); });
 }
 
 void BrowserViewController::updateLoadingStatus() {
   auto tab = activeBrowserObject();
   if (!tab) return;
-  showLoadingStatus(tab->isFlashMode() ? (tab->content() && tab->content()->isLoading()) : tab->isLoading() > 1);
+  m_->showLoadingStatus(tab->isFlashMode() ? (tab->content() && tab->content()->isLoading()) : tab->isLoading() > 1);
 }
 
-void BrowserViewController::showLoadingStatus(bool busy) {
-  auto& indicator = *m_->chrome_.activityIndicator;
-  bool barShown = !m_->chrome_.navigationBar->isHidden();
+void BrowserViewController::Members::showLoadingStatus(bool busy) {
+  auto& indicator = *chrome_.activityIndicator;
+  bool barShown = !chrome_.navigationBar->isHidden();
   if (busy && !indicator.isAnimating()) {
     indicator.startAnimating();
     requestNetworkActivityIndicator();
     if (barShown) {
-      m_->chrome_.refreshButton->setHidden(true);
-      m_->chrome_.stopButton->setHidden(false);
+      chrome_.refreshButton->setHidden(true);
+      chrome_.stopButton->setHidden(false);
     }
   } else if (!busy && indicator.isAnimating()) {
     indicator.stopAnimating();
     releaseNetworkActivityIndicator();
     if (barShown) {
-      m_->chrome_.refreshButton->setHidden(false);
-      m_->chrome_.stopButton->setHidden(true);
+      chrome_.refreshButton->setHidden(false);
+      chrome_.stopButton->setHidden(true);
     }
   }
-  if (!loadingStatusMayChange()) m_->loadingStatusTimer_.stop();
+  if (!loadingStatusMayChange()) loadingStatusTimer_.stop();
 }
 
-void BrowserViewController::requestNetworkActivityIndicator() {
-  ++m_->netActivityReqs_;
+void BrowserViewController::Members::requestNetworkActivityIndicator() {
+  ++netActivityReqs_;
   platform::Application::shared().setNetworkActivityIndicatorVisible(true);
 }
 
-void BrowserViewController::releaseNetworkActivityIndicator() {
-  if (--m_->netActivityReqs_ <= 0) {
-    m_->netActivityReqs_ = 0;
+void BrowserViewController::Members::releaseNetworkActivityIndicator() {
+  if (--netActivityReqs_ <= 0) {
+    netActivityReqs_ = 0;
     platform::Application::shared().setNetworkActivityIndicatorVisible(false);
   }
 }
 
 void BrowserViewController::goBack() {
-  after(1.0, [this] { restoreLastLocation(); });
+  m_->after(1.0, [this] { restoreLastLocation(); });
 }
 
 void BrowserViewController::restoreLastLocation() {
@@ -173,12 +176,12 @@ void BrowserViewController::displaySettingsButtonPressed() {
   // The rows show the settings as they are now (the view mode may have changed since).
   m_->settings_->view();
   m_->settings_->tblView()->reloadData();
-  presentingScreen().presentViewController(m_->settingsNavigationController_, true);
+  m_->presentingScreen().presentViewController(m_->settingsNavigationController_, true);
 }
 
 void BrowserViewController::dismissBrowserSettings() {
-  presentingScreen().dismissViewController(true);
-  recomputeGeometry(static_cast<int>(m_->settings_->interfaceOrientation()));
+  m_->presentingScreen().dismissViewController(true);
+  m_->recomputeGeometry(static_cast<int>(m_->settings_->interfaceOrientation()));
   redrawCurrentView();
 }
 

@@ -27,7 +27,7 @@ void BrowserViewController::ViewSide::closeFindBar() {
 
 void BrowserViewController::ViewSide::showFindBar() {
   auto& bar = screen_.m_->chrome_.searchaccessory;
-  screen_.placeSearchBar();
+  screen_.m_->placeSearchBar();
   screen_.view()->addSubview(bar);
   bar->setAlpha(1.0);
 }
@@ -42,7 +42,7 @@ void BrowserViewController::ViewSide::dismissBookmarkList() { screen_.displayNew
 // --- The page tools ----------------------------------------------------------------------
 
 void BrowserViewController::ViewSide::dismissPresentedScreen() {
-  screen_.presentingScreen().dismissViewController(true);
+  screen_.m_->presentingScreen().dismissViewController(true);
 }
 
 int BrowserViewController::ViewSide::settingsFontSize() const {
@@ -84,7 +84,7 @@ void BrowserViewController::ViewSide::showListOverScreen(std::shared_ptr<ListCon
   auto& bookmarkList = screen_.m_->bookmarkList_;
   bookmarkList = std::move(list);
   bookmarkList->setDelegate(&screen_);
-  auto& over = *screen_.presentingScreen().view();
+  auto& over = *screen_.m_->presentingScreen().view();
   bookmarkList->view()->setFrame(over.bounds());
   over.addSubview(bookmarkList->view());
 }

@@ -38,7 +38,7 @@ class BrowserViewController::ViewSide final : public FindBarView,
   void addNewWebPageButtonPressed() override { screen_.addNewWebPageButtonPressed(); }
 
   // The address bar.
-  void placeSuggestionList() override { screen_.placeSuggestionList(); }
+  void placeSuggestionList() override { screen_.m_->placeSuggestionList(); }
   void showListOverScreen(std::shared_ptr<ListController> list) override;
   void closeFindBar() override;
 
@@ -50,7 +50,7 @@ class BrowserViewController::ViewSide final : public FindBarView,
   void normalScreenMode() override { screen_.normalScreenMode(); }
   void keyboardToolbarButtonPressed() override { screen_.keyboardToolbarButtonPressed(); }
   int chosenMouseMode() const override { return screen_.m_->chrome_.mouseModeButton->selectedSegmentIndex(); }
-  int showNextMouseMode() override { return screen_.showNextMouseMode(); }
+  int showNextMouseMode() override { return screen_.m_->showNextMouseMode(); }
 
   // The session hand-over.
   void initBrowserObjectWithWebViewAndAlwaysReload(BrowserObject& tab, bool alwaysReload) override {

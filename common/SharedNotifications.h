@@ -8,6 +8,8 @@
 namespace tandor {
 
 inline constexpr const char* kStopLoadingNotification = "stopLoading";
+// The browser's web pages button asks the root screen for the web pages screen.
+inline constexpr const char* kShowWebPageMenuNotification = "showWebPageMenu";
 inline constexpr const char* kMessageKey = "message";
 // Download requests: the payload (an address string, or an array of segment addresses) travels
 // in the user info under kDownloadObjectKey, the notification's object being only its poster.

@@ -4,6 +4,7 @@
 #include "browser/lists/SimpleTableViewController.h"
 #include "browser/settings/BrowserSettingsController.h"
 #include "common/CommonUtils.h"
+#include "common/SharedNotifications.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Text.h"
 #include "platform/services/Analytics.h"

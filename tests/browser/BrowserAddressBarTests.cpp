@@ -16,7 +16,7 @@ class AddressBarTest : public BrowserScreenTest {
     auto& screen = open();
     screen.setPartnerSearchString(site().url("/search?q="));
     // The home page has finished once it is in the history.
-    EXPECT_TRUE(runUntil([&] { return screen.historyData().count(home()) == 1; }));
+    EXPECT_TRUE(runUntil([&] { return screen.model().history().count(home()) == 1; }));
     return screen;
   }
 
@@ -72,23 +72,23 @@ TEST_F(AddressBarTest, ReturnRecordsTheAddressAsLoadingAndKeepsHttps) {
 TEST_F(AddressBarTest, FinishedPagesCountVisitsButSearchesAreNotRecorded) {
   auto& screen = openOnSearchSite();
   auto tab = screen.activeBrowserObject();
-  ASSERT_TRUE(screen.historyData().count(home()));
-  EXPECT_EQ(screen.historyData().at(home())->frequency(), 0);
-  EXPECT_EQ(screen.historyData().at(home())->webtitle(), "Home");
+  ASSERT_TRUE(screen.model().history().count(home()));
+  EXPECT_EQ(screen.model().history().at(home())->frequency(), 0);
+  EXPECT_EQ(screen.model().history().at(home())->webtitle(), "Home");
   tab->content()->reload();
-  ASSERT_TRUE(runUntil([&] { return screen.historyData().at(home())->frequency() == 1; }));
+  ASSERT_TRUE(runUntil([&] { return screen.model().history().at(home())->frequency() == 1; }));
 
   typeAndReturn(screen, "a search");
   ASSERT_TRUE(runUntil([&] { return requestsFor("/search?q=a%20search") == 1 && tab->isLoading() == 0; }));
   EXPECT_TRUE(waitForTitle(*tab, ""));
-  for (const auto& [address, entry] : screen.historyData()) EXPECT_EQ(address.find("/search"), std::string::npos);
+  for (const auto& [address, entry] : screen.model().history()) EXPECT_EQ(address.find("/search"), std::string::npos);
 }
 
 TEST_F(AddressBarTest, SuggestionsWaitForThePauseAfterTheLastKeystroke) {
   auto& screen = openOnSearchSite();
   auto& field = *screen.chrome().urlTextField;
   platform::ManualClock clock;
-  screen.historyData()["http://kept.test/"] =
+  screen.model().history()["http://kept.test/"] =
       std::make_shared<tandor::WebLocationObject>("http://kept.test/", "Kept", 5);
   field.setText("kep");
   screen.textFieldShouldChangeCharactersInRangeReplacementString(field, {2, 0}, "p");
@@ -230,7 +230,7 @@ TEST_F(AddressBarTest, OnTheTabletTheBackHistoryShowsAfterASuggestionWasPicked) 
   platform::Device::setIdiom(platform::UserInterfaceIdiom::Pad);
   auto& screen = openOnSearchSite();
   auto tab = screen.activeBrowserObject();
-  screen.historyData()[page("kept")] = std::make_shared<tandor::WebLocationObject>(page("kept"), "kept", 5);
+  screen.model().history()[page("kept")] = std::make_shared<tandor::WebLocationObject>(page("kept"), "kept", 5);
   screen.chrome().urlTextField->setText("kept");
   screen.handleSuggestTimer();
   auto& list = screen.addressBar().urlSuggestTableViewController();
@@ -267,7 +267,7 @@ TEST_F(AddressBarTest, PickingASuggestionFromTheTabsOwnHistoryIsANewVisit) {
   tab->setBrowserUrlHistory({page("first"), page("second")});
   tab->setBrowserTitleHistory({"first", "second"});
   tab->setCurrentHistoryIndex(1);
-  screen.historyData()[page("first")] = std::make_shared<tandor::WebLocationObject>(page("first"), "first", 3);
+  screen.model().history()[page("first")] = std::make_shared<tandor::WebLocationObject>(page("first"), "first", 3);
   screen.chrome().urlTextField->setText("first");
   screen.handleSuggestTimer();
   auto& cells = screen.addressBar().urlSuggestTableViewController().suggestCells();
@@ -288,7 +288,7 @@ TEST_F(AddressBarTest, PickingASuggestionFromTheTabsOwnHistoryIsANewVisit) {
 TEST_F(AddressBarTest, OnThePhoneTheSuggestionsCoverThePageUntilReturn) {
   auto& screen = openOnSearchSite();
   auto& field = *screen.chrome().urlTextField;
-  screen.historyData()["http://kept.test/"] =
+  screen.model().history()["http://kept.test/"] =
       std::make_shared<tandor::WebLocationObject>("http://kept.test/", "Kept", 5);
   field.setText("kept");
   screen.handleSuggestTimer();

@@ -267,7 +267,7 @@ TEST_F(ContextMenuTest, TouchingTheOtherTabInSplitModeGivesItTheFocus) {
     void tabsModelTabsChanged() override { ++updates; }
     int updates = 0;
   } counter;
-  screen.tabsModel().addObserver(&counter);
+  screen.model().tabs().addObserver(&counter);
   platform::ManualClock clock;
   auto frame = other->browser()->frame();
   window->touchBegan(1, {frame.midX(), frame.minY() + 20});
@@ -292,7 +292,7 @@ TEST_F(ContextMenuTest, TouchingTheOtherTabInSplitModeGivesItTheFocus) {
   window->touchEnded(1);
   EXPECT_EQ(screen.activeBrowserObject(), other);
   EXPECT_EQ(counter.updates, 0);
-  screen.tabsModel().removeObserver(&counter);
+  screen.model().tabs().removeObserver(&counter);
 }
 
 }  // namespace

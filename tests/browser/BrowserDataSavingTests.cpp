@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "BrowserScreenFixture.h"
+#include "browser/cache/DataSavingCache.h"
 #include "browser/cache/Vortimer.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -142,7 +143,7 @@ TEST_F(DataSavingTest, SwitchingItOffGivesTheEngineItsCacheBackAndEmptiesTheData
 
 TEST_F(DataSavingTest, ClearCacheAndAMemoryWarningEmptyIt) {
   auto& tab = openGallery(true);
-  for (auto empty : {+[](tandor::BrowserViewController& screen) { screen.clearURLCache(); },
+  for (auto empty : {+[](tandor::BrowserViewController&) { tandor::DataSavingCache::clearShared(); },
                      +[](tandor::BrowserViewController& screen) { screen.didReceiveMemoryWarning(); }}) {
     waitForDiskWork();
     ASSERT_TRUE(cacheHasEntries());

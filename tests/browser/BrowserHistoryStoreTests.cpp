@@ -31,27 +31,27 @@ std::size_t savedEntries() {
 TEST_F(BrowserScreenTest, ALongSavedHistoryIsCutToItsBoundAtStartAndSavedSo) {
   writeHistoryFile(60000);
   auto& screen = open();
-  ASSERT_TRUE(runUntil([&] { return screen.historyData().size() >= 101; }));
-  EXPECT_EQ(screen.historyData().size(), 101u);
-  EXPECT_TRUE(screen.historyData().count("http://history.example/999"));
-  EXPECT_FALSE(screen.historyData().count("http://history.example/898"));
-  ASSERT_TRUE(screen.finishSavingHistory());
+  ASSERT_TRUE(runUntil([&] { return screen.model().history().size() >= 101; }));
+  EXPECT_EQ(screen.model().history().size(), 101u);
+  EXPECT_TRUE(screen.model().history().count("http://history.example/999"));
+  EXPECT_FALSE(screen.model().history().count("http://history.example/898"));
+  ASSERT_TRUE(screen.model().finishSavingHistory());
   EXPECT_EQ(savedEntries(), 101u);
 }
 
 TEST_F(BrowserScreenTest, PagesFollowedOneAfterAnotherKeepTheHistoryWithinItsBound) {
   auto& screen = open();
   auto tab = screen.activeBrowserObject();
-  ASSERT_TRUE(runUntil([&] { return screen.historyData().count(home()) == 1; }));
-  for (int i = 0; screen.historyData().size() < 150; ++i) {
+  ASSERT_TRUE(runUntil([&] { return screen.model().history().count(home()) == 1; }));
+  for (int i = 0; screen.model().history().size() < 150; ++i) {
     std::string url = "http://earlier.example/" + std::to_string(i);
-    screen.historyData()[url] = std::make_shared<tandor::WebLocationObject>(url, "Earlier", 5);
+    screen.model().history()[url] = std::make_shared<tandor::WebLocationObject>(url, "Earlier", 5);
   }
   // The 151st entry, by a link rather than typed: the store is cut to the 101 most visited.
   tab->content()->loadRequest(page("followed"));
-  ASSERT_TRUE(runUntil([&] { return screen.historyData().size() <= 101; })) << screen.historyData().size();
-  EXPECT_EQ(screen.historyData().size(), 101u);
-  ASSERT_TRUE(screen.finishSavingHistory());
+  ASSERT_TRUE(runUntil([&] { return screen.model().history().size() <= 101; })) << screen.model().history().size();
+  EXPECT_EQ(screen.model().history().size(), 101u);
+  ASSERT_TRUE(screen.model().finishSavingHistory());
   EXPECT_EQ(savedEntries(), 101u);
 }
 
@@ -63,16 +63,16 @@ TEST_F(BrowserScreenTest, VisitsWhileALongHistoryIsReadCountOnTopOfIt) {
   auto& screen = open();
   // A visit as the browser counts one: a new entry starts at 0, a known one goes up by one. The
   // file may already be in by now on a quick machine; either way the count adds up.
-  auto& visited = screen.historyData()[kept];
+  auto& visited = screen.model().history()[kept];
   if (visited) {
     visited->setFrequency(visited->frequency() + 1);
   } else {
     visited = std::make_shared<tandor::WebLocationObject>(kept, "Visited", 0);
   }
-  ASSERT_TRUE(runUntil([&] { return screen.historyData().size() >= 101; }));
-  ASSERT_TRUE(screen.historyData().count(kept));
-  EXPECT_EQ(screen.historyData().at(kept)->frequency(), 1000);
-  ASSERT_TRUE(screen.finishSavingHistory());
+  ASSERT_TRUE(runUntil([&] { return screen.model().history().size() >= 101; }));
+  ASSERT_TRUE(screen.model().history().count(kept));
+  EXPECT_EQ(screen.model().history().at(kept)->frequency(), 1000);
+  ASSERT_TRUE(screen.model().finishSavingHistory());
   EXPECT_EQ(savedEntries(), 101u);
 }
 
@@ -153,11 +153,11 @@ TEST_F(BrowserScreenTest, HandEditedSavedListsKeepWhatCanBeReadAndACopyAside) {
 
     std::map<std::string, std::string> read;
     if (std::string(c.file) == "history.plist") {
-      for (const auto& [url, entry] : screen.historyData()) {
+      for (const auto& [url, entry] : screen.model().history()) {
         if (url.starts_with("http://edited.example/")) read[url] = entry->webtitle();
       }
     } else {
-      for (const auto& entry : screen.bookmarkData()) read[entry->weburl()] = entry->webtitle();
+      for (const auto& entry : screen.model().bookmarks()) read[entry->weburl()] = entry->webtitle();
     }
     EXPECT_EQ(read, c.kept);
   }

@@ -42,10 +42,10 @@ class PageNavigationTest : public BrowserScreenTest {
     auto& screen = open();
     screen.browserSettingsController()->setPopupBlocker(popupBlocker);
     auto tab = screen.activeBrowserObject();
-    EXPECT_TRUE(runUntil([&] { return screen.historyData().count(home()) == 1; }));
+    EXPECT_TRUE(runUntil([&] { return screen.model().history().count(home()) == 1; }));
     tab->content()->loadRequest(linkSite().url(path));
     EXPECT_TRUE(
-        runUntil([&] { return screen.historyData().count(linkSite().url(path)) == 1 && tab->isLoading() == 0; }));
+        runUntil([&] { return screen.model().history().count(linkSite().url(path)) == 1 && tab->isLoading() == 0; }));
     return screen;
   }
 
@@ -277,7 +277,7 @@ TEST_F(PageNavigationTest, AFormsAnswerIsNeverLoadedByGetAndSentAgainOnlyWhenAsk
     };
     auto& screen = open();
     auto tab = screen.activeBrowserObject();
-    ASSERT_TRUE(runUntil([&] { return screen.historyData().count(home()) == 1; }));
+    ASSERT_TRUE(runUntil([&] { return screen.model().history().count(home()) == 1; }));
     auto* web = dynamic_cast<platform::WebView*>(tab->browser().get());
     ASSERT_TRUE(web);
     // Each step past the window in which a new page merely renames the last one.

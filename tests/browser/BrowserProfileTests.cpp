@@ -40,7 +40,7 @@ class ProfileTest : public BrowserScreenTest {
   // Asks again (as becoming active does, without its other steps) and waits for the answer.
   bool askAgain(const std::string& reply, int status = 200) {
     service.setProfileReply(reply, status);
-    browser->sendProfileRequest();
+    browser->profileConnections().sendProfileRequest();
     return awaitProfile();
   }
 
@@ -78,7 +78,7 @@ TEST_F(ProfileTest, TagsRunToTwentyThousandThenStartAgainAtZero) {
   screen.profileConnections().setConnectioncount(19999);
   std::vector<std::string> tags;
   for (int i = 0; i < 3; ++i) {
-    screen.sendProfileRequest();
+    screen.profileConnections().sendProfileRequest();
     tags.push_back(std::to_string(screen.profileConnections().connectioncount()));
     EXPECT_TRUE(screen.profileConnections().receivedData().contains(tags.back()));
   }
@@ -119,7 +119,7 @@ TEST_F(ProfileTest, AllocationFieldsApplyByPositionAndLength) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     screen.setPartnerSearchString(kBuiltInSearch);
-    screen.setHomepageURL(h);
+    screen.model().setHomepageURL(h);
     defaults().setString("QuilmHomePage", h);
     screen.facebookAppController()->setDownloadlinktext("");
     screen.facebookAppController()->setDownloadlink("");
@@ -132,7 +132,7 @@ TEST_F(ProfileTest, AllocationFieldsApplyByPositionAndLength) {
     EXPECT_EQ(stored("QuilmAdsAllocate"), c.allocation);
     EXPECT_EQ(screen.partnerSearchString(), c.search);
     EXPECT_EQ(screen.addressBar().urlSuggestTableViewController().searchURL(), c.search);
-    EXPECT_EQ(screen.homepageURL(), c.home);
+    EXPECT_EQ(screen.model().homepageURL(), c.home);
     EXPECT_EQ(stored("QuilmHomePage"), c.home);
     EXPECT_EQ(screen.facebookAppController()->downloadlinktext(), c.shareText);
     EXPECT_EQ(screen.facebookAppController()->downloadlink(), c.shareLink);
@@ -221,7 +221,7 @@ TEST_F(ProfileTest, FailedAndUnreadableRepliesKeepWhatTheyMust) {
     ASSERT_FALSE(screen.profiledict().empty());
 
     service.setProfileReply(c.answer);
-    screen.sendProfileRequest();
+    screen.profileConnections().sendProfileRequest();
     ASSERT_TRUE(awaitProfile());
     EXPECT_EQ(screen.profiledict().empty(), c.wiped);
     EXPECT_EQ(stored("QuilmAdsAllocate"), c.wiped ? "<absent>" : allocation);
@@ -229,7 +229,7 @@ TEST_F(ProfileTest, FailedAndUnreadableRepliesKeepWhatTheyMust) {
     EXPECT_EQ(strip->houseAdURL(), c.wiped ? "" : "http://ads.example/a.png");
     // What only a readable reply changes stays in every case.
     EXPECT_EQ(screen.partnerSearchString(), "http://find.example/?q=");
-    EXPECT_EQ(screen.homepageURL(), "http://start.example/");
+    EXPECT_EQ(screen.model().homepageURL(), "http://start.example/");
     EXPECT_EQ(defaults().integerForKey("sc"), 3);
   }
 }

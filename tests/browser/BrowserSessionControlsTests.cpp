@@ -150,12 +150,13 @@ TEST_F(SessionControlsTest, TheSessionKeyboardGoesWhenItsTabIsNoLongerShown) {
   auto sessionTab = screen.activeBrowserObject();
   const std::vector<std::pair<const char*, std::function<void()>>> departures = {
       {"a new tab", [&] { screen.addNewWebPageWithURL("about:blank"); }},
-      {"another tab chosen", [&] { screen.updateActiveBrowserObject(screen.tabsModel().tabs().back()); }},
-      {"the session's tab closed", [&] { screen.tabsModel().removeAt(*screen.tabsModel().indexOf(sessionTab.get())); }},
+      {"another tab chosen", [&] { screen.updateActiveBrowserObject(screen.model().tabs().tabs().back()); }},
+      {"the session's tab closed",
+       [&] { screen.model().tabs().removeAt(*screen.model().tabs().indexOf(sessionTab.get())); }},
   };
   for (const auto& [name, leave] : departures) {
     SCOPED_TRACE(name);
-    if (!screen.tabsModel().indexOf(sessionTab.get())) screen.tabsModel().append(sessionTab);
+    if (!screen.model().tabs().indexOf(sessionTab.get())) screen.model().tabs().append(sessionTab);
     screen.updateActiveBrowserObject(sessionTab);
     screen.keyboardToolbarButtonPressed();
     ASSERT_TRUE(field.isFirstResponder());

@@ -99,14 +99,14 @@ TEST_F(BrowserScreenTest, ClosingTheFirstActiveTabFocusesTheLast) {
 TEST_F(BrowserScreenTest, ClearingTheHistoryStartsEveryTabOverOnTheHomePage) {
   browsertests::writeTabsFile({page("a"), page("b")}, 1);
   auto& screen = open();
-  screen.historyData()["x"] = std::make_shared<tandor::WebLocationObject>("x", "X");
+  screen.model().history()["x"] = std::make_shared<tandor::WebLocationObject>("x", "X");
   post("historyDeleted");
   for (const auto& tab : screen.webViews()) {
     EXPECT_EQ(tab->browserUrlHistory(), std::vector<std::string>{home()});
     EXPECT_EQ(tab->browserTitleHistory(), std::vector<std::string>{"Loading..."});
     EXPECT_TRUE(tab->browser());
   }
-  EXPECT_TRUE(screen.historyData().empty());
+  EXPECT_TRUE(screen.model().history().empty());
   EXPECT_TRUE(waitForTitle(*screen.webViews()[0], "Home"));
 }
 
@@ -220,7 +220,7 @@ TEST_F(BrowserScreenTest, ToolbarFollowsEveryRouteThatChangesTheActiveTabsPage) 
   };
   ASSERT_TRUE(runUntil([&] { return shown() == ToolbarState{false, false, home(), "Home"}; })) << shown();
   // Each load's start and end reach the tabs model's observers by themselves too.
-  HeardLoadingStates loads(screen.tabsModel());
+  HeardLoadingStates loads(screen.model().tabs());
 
   // The page goes on to another by itself: its address and then its title arrive.
   evaluate(*tab, "location.href = '" + page("b") + "'; ''");

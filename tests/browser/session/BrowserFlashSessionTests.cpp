@@ -254,9 +254,9 @@ TEST_F(FlashSessionTest, TheToolbarShowsTheSessionsButtonsAndStartingAgainChange
     void tabsModelTabsChanged() override { ++updates; }
     int updates = 0;
   } counter;
-  browser->tabsModel().addObserver(&counter);
+  browser->model().tabs().addObserver(&counter);
   browser->startFlashSession();
-  browser->tabsModel().removeObserver(&counter);
+  browser->model().tabs().removeObserver(&counter);
   EXPECT_EQ(counter.updates, 0);
   EXPECT_EQ(sessionView(), &session);
   EXPECT_EQ(renderer->sessions().size(), 1u);
