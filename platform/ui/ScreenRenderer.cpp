@@ -19,6 +19,15 @@
 
 namespace platform {
 
+namespace {
+// The pixel border at or beyond `edge` (in pixels) in `direction` (-1 or 1), with a pixel more
+// when the edge lies within a pixel.
+double outward(double edge, int direction) {
+  const double border = direction < 0 ? std::floor(edge) : std::ceil(edge);
+  return std::abs(edge - std::round(edge)) < 1e-6 ? std::round(edge) : border + direction;
+}
+}  // namespace
+
 void drawViewTree(const View& view, Canvas& canvas) { drawViewTree(view, canvas, {}); }
 
 void drawViewTree(const View& view, Canvas& canvas, std::span<const View* const> cover) {
@@ -94,12 +103,13 @@ bool ScreenRenderer::update(Window* window) {
   if (full) {
     drawnRects_.push_back(Rect(0, 0, pixelWidth_, pixelHeight_));
   } else {
-    // Each area out to whole pixels, with a pixel more for the edges' smoothing.
+    // Each area out to whole pixels, with a pixel more for the smoothing of an edge that lies
+    // within a pixel. An edge on a pixel's border needs none: a picture filling a view on whole
+    // pixels then redraws just its own pixels, which the screen can take from it as they are.
     for (const Rect& r : dirty) {
-      double x0 = std::max(0.0, std::floor(r.minX() * scale_) - 1),
-             y0 = std::max(0.0, std::floor(r.minY() * scale_) - 1);
-      double x1 = std::min<double>(pixelWidth_, std::ceil(r.maxX() * scale_) + 1);
-      double y1 = std::min<double>(pixelHeight_, std::ceil(r.maxY() * scale_) + 1);
+      double x0 = std::max(0.0, outward(r.minX() * scale_, -1)), y0 = std::max(0.0, outward(r.minY() * scale_, -1));
+      double x1 = std::min<double>(pixelWidth_, outward(r.maxX() * scale_, 1));
+      double y1 = std::min<double>(pixelHeight_, outward(r.maxY() * scale_, 1));
       if (x1 > x0 && y1 > y0) drawnRects_.push_back(Rect(x0, y0, x1 - x0, y1 - y0));
     }
   }

@@ -730,7 +730,9 @@ TEST_F(ScreenRendererTest, APictureFillingTheScreenIsShownFromItselfAndTheWindow
   auto video = std::make_shared<ScreenImageView>(Rect(0, 0, kSide, kSide));
   video->setContentMode(ViewContentMode::ScaleToFill);
   window->addSubview(video);
-  auto pointer = std::make_shared<View>(Rect(20, 30, 10, 12));
+  // Placed between pixels, as a pointer following the mouse often is: its edges' pixels are
+  // shared with the picture, which the update then reads as well.
+  auto pointer = std::make_shared<View>(Rect(20.5, 30.5, 10, 12));
   pointer->setBackgroundColor(kRed);
   pointer->setHidden(true);
   window->addSubview(pointer);
@@ -779,7 +781,7 @@ TEST_F(ScreenRendererTest, APictureFillingTheScreenIsShownFromItselfAndTheWindow
        0xA0,
        0x20},
       {"the pointer moves",
-       [&] { pointer->setFrame(Rect(140, 60, 10, 12)); },
+       [&] { pointer->setFrame(Rect(140.5, 60.5, 10, 12)); },
        second.get(),
        {25, 35},
        0xE0,
@@ -826,6 +828,45 @@ TEST_F(ScreenRendererTest, APictureFillingTheScreenIsShownFromItselfAndTheWindow
                  step.blue);
   }
   Application::shared().setStatusBarHidden(true);
+}
+
+// A picture filling a view that lies on whole pixels within the screen (a session's video under
+// the browser's bars) is shown from itself as well when it changes: the redrawn area stops at
+// the view's edges, and the views beside it, and those under it, are not drawn again.
+TEST_F(ScreenRendererTest, APictureFillingAViewOnWholePixelsIsShownFromItselfAndNothingBesideItIsDrawn) {
+  auto bar = std::make_shared<ProbeView>(Rect(0, 0, 200, 40));
+  bar->setBackgroundColor(kBlue);
+  window->addSubview(bar);
+  auto under = std::make_shared<ProbeView>(Rect(0, 40, 200, 160));
+  under->setBackgroundColor(kRed);
+  window->addSubview(under);
+  auto video = std::make_shared<ScreenImageView>(Rect(0, 40, 200, 120));
+  video->setContentMode(ViewContentMode::ScaleToFill);
+  window->addSubview(video);
+  auto picture = [](std::uint32_t colour) {
+    return std::make_shared<ScreenImage>(ScreenImage{200, 120, true, std::vector<std::uint32_t>(200 * 120, colour)});
+  };
+  video->showPicture(picture(0xFF00FF00));
+  renderer.update(window.get());
+
+  for (std::uint32_t colour : {0xFFFFFF00u, 0xFF00FFFFu}) {
+    auto next = picture(colour);
+    bar->drawn = under->drawn = false;
+    video->showPicture(next);
+    ASSERT_TRUE(renderer.update(window.get()));
+    EXPECT_FALSE(bar->drawn);
+    EXPECT_FALSE(under->drawn);
+    const auto parts = renderer.drawnParts();
+    ASSERT_FALSE(parts.empty());
+    for (const ScreenRenderer::DrawnPart& part : parts) {
+      EXPECT_EQ(part.pixels.data, reinterpret_cast<const unsigned char*>(next->pixels.data()));
+      EXPECT_GE(part.rect.minY(), 40);
+      EXPECT_LE(part.rect.maxY(), 160);
+    }
+    EXPECT_PIXEL(renderer, 100, 100, colour >> 16 & 0xFF, colour >> 8 & 0xFF, colour & 0xFF);
+    EXPECT_PIXEL(renderer, 100, 20, 0, 0, 255);
+    EXPECT_PIXEL(renderer, 100, 180, 255, 0, 0);
+  }
 }
 
 // What such a picture holds, read pixel by pixel or as straight RGBA bytes (for a file).
