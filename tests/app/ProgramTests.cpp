@@ -825,19 +825,21 @@ TEST_F(ProgramTest, HangUpAndQuitSignalsQuitAndSaveAlsoDuringTheStartUp) {
 }
 
 // Whether the process `pid`, already running the program, holds `signal` back or handles it. The
-// child on its way from the fork can block every signal for a moment before it starts the
-// program (a sanitizer's runtime does, to start its own thread), and the start puts its mask back:
-// a blocked mask counts only once the child's image is the program's.
+// child on its way from the fork, and a sanitizer's runtime as the program's image starts (to
+// start a thread of its own), block every signal for a moment and then put the mask back: a
+// blocked mask counts only once the child's image is the program's, and only when it is the
+// program's own (a mask that also blocks SIGSEGV is such a passing moment).
 bool holdsSignal(pid_t pid, int signal) {
   std::error_code error;
   const auto image = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
   if (error || !image.filename().string().starts_with("tandor")) return false;
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  const unsigned long long bit = 1ull << (signal - 1);
+  auto has = [](unsigned long long mask, int number) { return (mask & (1ull << (number - 1))) != 0; };
   for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("SigBlk:") || line.starts_with("SigCgt:")) {
-      if (std::stoull(line.substr(7), nullptr, 16) & bit) return true;
-    }
+    const bool blocked = line.starts_with("SigBlk:"), caught = line.starts_with("SigCgt:");
+    if (!blocked && !caught) continue;
+    const auto mask = std::stoull(line.substr(7), nullptr, 16);
+    if (has(mask, signal) && (caught || !has(mask, SIGSEGV))) return true;
   }
   return false;
 }
@@ -853,18 +855,25 @@ TEST_F(ProgramTest, AQuitAtAnyMomentOfTheStartEndsCleanlyAndKeepsALongHistory) {
     auto root = platform::KeyedUnarchiver::unarchiveRootObjectFromFile(historyFile);
     return root ? (*root)["history"].dictionary().size() : 0;
   };
-  for (int tenths : {1, 10, 30}) {
-    SCOPED_TRACE(std::to_string(tenths) + " tenths of a second after the start");
-    std::filesystem::remove_all(app);
-    std::filesystem::create_directories(app / "Documents");
+  // The long history is written once and copied for each start: built in the test under a
+  // sanitizer, sixty thousand entries take minutes.
+  const auto longHistory = home.path() / "long-history.plist";
+  {
     platform::Dictionary history;
     for (int i = 0; i < 60000; ++i) {
       std::string url = "http://history.example/" + std::to_string(i);
       history[url] = platform::Value(platform::Dictionary{
           {"$class", "WebLocationObject"}, {"url", url}, {"title", "Visited"}, {"frequency", i % 1000}});
     }
-    ASSERT_TRUE(platform::KeyedArchiver::archiveRootObjectToFile(
-        platform::Value(platform::Dictionary{{"history", platform::Value(std::move(history))}}), historyFile));
+    platform::Dictionary root;
+    root["history"] = platform::Value(std::move(history));
+    ASSERT_TRUE(platform::KeyedArchiver::archiveRootObjectToFile(platform::Value(std::move(root)), longHistory));
+  }
+  for (int tenths : {1, 10, 30}) {
+    SCOPED_TRACE(std::to_string(tenths) + " tenths of a second after the start");
+    std::filesystem::remove_all(app);
+    std::filesystem::create_directories(app / "Documents");
+    std::filesystem::copy_file(longHistory, historyFile);
     auto program = start({"--for", "600"});
     // The start counts from the moment the program holds the quit signals (before that the
     // child is still on its way from the fork); the moment of the quit is what this test is about.

@@ -31,7 +31,9 @@ std::size_t savedEntries() {
 TEST_F(BrowserScreenTest, ALongSavedHistoryIsCutToItsBoundAtStartAndSavedSo) {
   writeHistoryFile(60000);
   auto& screen = open();
-  ASSERT_TRUE(runUntil([&] { return screen.model().history().size() >= 101; }));
+  // Reading sixty thousand entries takes several times longer under a sanitizer.
+  ASSERT_TRUE(runUntil([&] { return screen.model().history().size() >= 101; },
+                       testsupport::kPatience * testsupport::kSlowdown));
   EXPECT_EQ(screen.model().history().size(), 101u);
   EXPECT_TRUE(screen.model().history().count("http://history.example/999"));
   EXPECT_FALSE(screen.model().history().count("http://history.example/898"));
