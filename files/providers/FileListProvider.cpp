@@ -89,10 +89,12 @@ bool isProgramFileName(const std::string& name) {
 
 }  // namespace
 
-FileListProvider::FileListProvider(std::string path, std::shared_ptr<BackgroundCopies> copies)
-    : path_(std::move(path)), copies_(std::move(copies)) {
+FileListProvider::FileListProvider(std::string path) : FileListProvider(std::move(path), BackgroundCopies::create()) {
   platform::createPrivateFolders(path_);
 }
+
+FileListProvider::FileListProvider(std::string path, std::shared_ptr<BackgroundCopies> copies)
+    : path_(std::move(path)), copies_(std::move(copies)) {}
 
 std::shared_ptr<FileListProvider> FileListProvider::initWithPath(const std::string& path) {
   std::shared_ptr<FileListProvider> provider(new FileListProvider(path));

@@ -79,11 +79,14 @@ class FileListProvider : public LocalFolderProvider, public std::enable_shared_f
   static std::string stringToHex(const std::string& text);
 
  protected:
-  // Creates the folder (0700) when missing. Copies run on `copies`: a sub-folder's provider
-  // shares its parent's.
-  explicit FileListProvider(std::string path, std::shared_ptr<BackgroundCopies> copies = BackgroundCopies::create());
+  // Creates the folder (0700) when missing.
+  explicit FileListProvider(std::string path);
 
  private:
+  // The provider of a sub-folder that a listing found: it shares its parent's copies and never
+  // makes its folder. A folder removed between the listing and this provider (an extraction
+  // that failed taking its empty folder back) stays removed instead of coming back empty.
+  FileListProvider(std::string path, std::shared_ptr<BackgroundCopies> copies);
   enum class Transfer { Move, Copy };
   std::shared_ptr<FileListItem> itemAt(int index) const;
   void transferItem(int index, const std::shared_ptr<IListProvider>& destination, Transfer kind);

@@ -8,9 +8,11 @@
 #include <csignal>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -115,6 +117,28 @@ TEST_F(FileListProviderTest, MakesItsFolderAndAnswersTheLocalFolderCapabilities)
               p->canCreateFolders());
   EXPECT_FALSE(p->canReorder() || p->canCancel() || p->canUpload() || p->canLogout() || p->canAdd() ||
                p->canCreateDocument());
+}
+
+// A listing never makes the folders it lists: one removed while the list is read again (a failed
+// extraction taking its empty folder back) stays removed. Only the thread below makes the folder,
+// so finding it already there means the listing made it.
+TEST_F(FileListProviderTest, AFolderRemovedDuringARefreshIsNotMadeAgain) {
+  auto p = provider(documents);
+  const fs::path folder = documents / "taken back";
+  std::atomic<bool> done{false};
+  std::atomic<int> foundThere{0};
+  std::thread makeAndRemove([&] {
+    for (int cycle = 0; cycle < 300; ++cycle) {
+      std::error_code ec;
+      if (!fs::create_directory(folder, ec)) ++foundThere;
+      fs::remove(folder, ec);
+    }
+    done = true;
+  });
+  while (!done) p->refresh();
+  makeAndRemove.join();
+  EXPECT_EQ(foundThere, 0);
+  EXPECT_FALSE(fs::exists(folder));
 }
 
 TEST_F(FileListProviderTest, ProtectedFoldersAreNotDeletedInAnyFolderNamedLikeDocuments) {
