@@ -169,7 +169,7 @@ class WebEngine {
   TimerHandle liveness_;
   std::optional<std::chrono::steady_clock::time_point> unansweredSince_;  // the liveness question under way
   bool answered_ = false;                                                 // the engine answered since it started
-  bool workSinceCheck_ = false;  // a command went to the engine since the last question
+  bool workSinceCheck_ = false;                     // a command went to the engine since the last question
   std::chrono::steady_clock::time_point lastLook_;  // the last look at whether the engine is alive
   std::set<WebView*> views_;
   CookieSync cookieSync_;

@@ -226,9 +226,9 @@ TEST_F(WebViewTest, ThePictureStillFollowsAfterAPagePaintedAtEveryFrame) {
 TEST_F(WebViewTest, APageThatIsStillLoadingIsSeenAndFollowedAsItBuildsUp) {
   testsupport::TestHttpResponse never{200, {{"Content-Type", "image/png"}}, ""};
   never.withhold = true;
-  testsupport::TestHttpServer server(sitePaths(
-      {{"/building", html("<body style='margin:0;height:300px;background:#f00'><img src='/never'></body>")},
-       {"/never", never}}));
+  testsupport::TestHttpServer server(
+      sitePaths({{"/building", html("<body style='margin:0;height:300px;background:#f00'><img src='/never'></body>")},
+                 {"/never", never}}));
   auto centre = [&] {
     const platform::RGBAImage& picture = view->pagePicture();
     return picture.isEmpty() ? 0u : picture.pixel(200, 150);
@@ -239,11 +239,12 @@ TEST_F(WebViewTest, APageThatIsStillLoadingIsSeenAndFollowedAsItBuildsUp) {
 
   eval("setTimeout(() => document.body.style.background = '#0f0', 50); ''");
   EXPECT_TRUE(runUntil([&] { return centre() == 0x00FF00FFu; }));
-  eval("(() => { const end = performance.now() + 1500;"
-       "  (function paint(now) {"
-       "    document.body.style.background = now < end ? `rgb(${Math.floor(now) % 200}, 0, 0)` : '#00f';"
-       "    if (now < end) requestAnimationFrame(paint);"
-       "  })(0); })(); ''");
+  eval(
+      "(() => { const end = performance.now() + 1500;"
+      "  (function paint(now) {"
+      "    document.body.style.background = now < end ? `rgb(${Math.floor(now) % 200}, 0, 0)` : '#00f';"
+      "    if (now < end) requestAnimationFrame(paint);"
+      "  })(0); })(); ''");
   EXPECT_TRUE(runUntil([&] { return centre() == 0x0000FFFFu; }));
   EXPECT_TRUE(view->isLoading());
   view->stopLoading();
