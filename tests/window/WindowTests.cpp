@@ -174,8 +174,11 @@ TEST_F(WindowTest, AQuitWhileTheWindowOpensEndsCleanlyAndTheWindowGoes) {
     ASSERT_TRUE(eventually(c.moment, kStartSeconds)) << output();
     program->signal(SIGTERM);
     EXPECT_EQ(waitForExit(kStartSeconds), 0) << output();
+    // The program's own last line: a sanitizer's leak check may print its report after it.
     const std::string result = wholeOutput();
-    EXPECT_EQ(result.substr(result.rfind('\n', result.size() - 2) + 1), "tandor info: stopped cleanly\n") << result;
+    const std::size_t lastOwn = result.rfind("\ntandor ");
+    EXPECT_EQ(result.substr(lastOwn + 1, result.find('\n', lastOwn + 1) - lastOwn), "tandor info: stopped cleanly\n")
+        << result;
     EXPECT_TRUE(eventually([&] { return !display.waitForWindow("Tandor", 0.1); }, kStepSeconds));
   }
 }
