@@ -20,6 +20,18 @@ namespace platform {
 namespace {
 Window* keyWindow() { return Application::shared().keyWindow(); }
 
+// The format the screen's pixels are handed to the window's surface as. They are opaque A, R, G,
+// B words; a window surface of the same R, G and B words (X R G B on a 24-bit display) takes
+// them in its own format, so that the blit copies whole rows as they are instead of masking
+// out the alpha byte of every pixel one by one, which cost several times as much for every
+// picture a video shows. The byte left over is one the display does not read.
+Uint32 screenPixelsFormatFor(const SDL_Surface& target) {
+  const SDL_PixelFormat& format = *target.format;
+  const bool sameColours = format.BytesPerPixel == 4 && format.Rmask == 0x00FF0000 && format.Gmask == 0x0000FF00 &&
+                           format.Bmask == 0x000000FF;
+  return sameColours ? format.format : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
+}
+
 MouseButton buttonOf(const SDL_MouseButtonEvent& event) {
   return event.button == SDL_BUTTON_RIGHT ? MouseButton::Right : MouseButton::Left;
 }
@@ -308,11 +320,11 @@ void ScreenWindow::present(bool everything) {
     parts = renderer_->drawnParts();
   }
   std::vector<SDL_Rect> rects;
+  const Uint32 format = screenPixelsFormatFor(*target);
   for (const ScreenRenderer::DrawnPart& part : parts) {
     const ScreenRenderer::Pixels& source = part.pixels;
-    SDL_Surface* picture =
-        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(source.data), source.width, source.height, 32,
-                                           source.stride, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(source.data), source.width,
+                                                              source.height, 32, source.stride, format);
     if (!picture) continue;
     SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
     const Rect& r = part.rect;
