@@ -34,7 +34,7 @@ test: build
 # for each window and unloads it at closing, before the leak check, so the driver's own leaks
 # could be neither named nor told from ours.
 test-asan: bootstrap
-	cmake -S . -B $(ASAN_DIR) $(CMAKE_FLAGS) -DTANDOR_SANITIZE=ON -DTANDOR_CHECK_LAYERS=OFF
+	cmake -S . -B $(ASAN_DIR) $(CMAKE_FLAGS) -DTANDOR_SANITIZE=ON
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	SDL_FRAMEBUFFER_ACCELERATION=0 \
 	ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan-suppressions.txt \
@@ -48,7 +48,7 @@ test-asan: bootstrap
 # sound: it steps a test clock on while the engine's threads, slowed several times over by the
 # sanitizer, lag behind it, and that lag shows as an offset of a tenth of a second or more.
 test-tsan: bootstrap
-	cmake -S . -B $(TSAN_DIR) $(CMAKE_FLAGS) -DTANDOR_TSAN=ON -DTANDOR_CHECK_LAYERS=OFF
+	cmake -S . -B $(TSAN_DIR) $(CMAKE_FLAGS) -DTANDOR_TSAN=ON
 	cmake --build $(TSAN_DIR) -j $(JOBS)
 	TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan-suppressions.txt halt_on_error=1 second_deadlock_stack=1" \
 	  ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) --timeout 600 \

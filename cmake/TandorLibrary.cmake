@@ -1,10 +1,6 @@
 # The folder of this file, where the layer check's scripts are.
 set(TANDOR_CMAKE_FOLDER ${CMAKE_CURRENT_LIST_DIR})
 
-# The sanitizer builds turn this off: they check what the programs do when they run, and the
-# ordinary build already makes this check.
-option(TANDOR_CHECK_LAYERS "Read each header alone and check the headers that each library reads" ON)
-
 # tandor_library(NAME [DEPS target...] [ALONE file...])
 # Makes one static library of every .cpp file in the calling folder (not its subfolders), compiled
 # a few files at a time (tandor_batch_sources); ALONE names the files compiled on their own because
@@ -52,9 +48,6 @@ function(tandor_layered name)
     get_target_property(source_folder ${name} SOURCE_DIR)
     file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${source_folder})
     set_target_properties(${name} PROPERTIES TANDOR_FOLDER "${folder}")
-  endif()
-  if(NOT TANDOR_CHECK_LAYERS)
-    return()
   endif()
   set(launcher ${TANDOR_CMAKE_FOLDER}/keep-depfile ${CMAKE_CXX_COMPILER_LAUNCHER})
   get_target_property(type ${name} TYPE)
