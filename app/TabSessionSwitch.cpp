@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "app/Options.h"
+#include "browser/session/RemoteSessionHandover.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "session/RemoteBrowserProtocol.h"
@@ -42,9 +43,9 @@ void TabSessionSwitch::startFlashSession() {
     return;
   }
   browser_.startFlashSession();
-  auto* session = browser_.session();
+  auto* session = browser_.sessionHandover().session();
   if (!session) return;
-  // The program hears the session first and hands every report on to the browser screen.
+  // The program hears the session first and hands every report on to the session hand-over.
   session->setDelegate(this);
   sessionRan_ = true;
   bool framebuffer = dynamic_cast<VNCView*>(browser_.theView().get()) != nullptr;
@@ -59,7 +60,7 @@ void TabSessionSwitch::terminateFlash() {
 }
 
 void TabSessionSwitch::enterBackground() {
-  if (auto* session = browser_.session()) session->enterBackground();
+  if (auto* session = browser_.sessionHandover().session()) session->enterBackground();
 }
 
 bool TabSessionSwitch::finish() {
@@ -80,17 +81,17 @@ void TabSessionSwitch::commandReceivedFromServer(RemoteConnection&, const Server
 void TabSessionSwitch::connectionHasTerminatedWithReason(RemoteConnection& sender, const std::string& reason) {
   std::cerr << "session: ended: " << reason << std::endl;
   if (snapshot_) saveSnapshot(sender.lastPicture());
-  browser_.connectionHasTerminatedWithReason(sender, reason);
+  browser_.sessionHandover().connectionHasTerminatedWithReason(sender, reason);
 }
 
 void TabSessionSwitch::sessionStarted(RemoteConnection& sender) {
   logStart(sender);
-  browser_.sessionStarted(sender);
+  browser_.sessionHandover().sessionStarted(sender);
 }
 
 void TabSessionSwitch::sessionStarted(VNCView& view) {
   logStart(view);
-  browser_.sessionStarted(view);
+  browser_.sessionHandover().sessionStarted(view);
 }
 
 void TabSessionSwitch::logStart(const platform::View& view) {
@@ -106,32 +107,36 @@ void TabSessionSwitch::firstPictureShown(VNCView&) { logFirstPictureShown(); }
 
 void TabSessionSwitch::sessionResuming(RemoteConnection& sender) {
   logResuming();
-  browser_.sessionResuming(sender);
+  browser_.sessionHandover().sessionResuming(sender);
 }
 
 void TabSessionSwitch::sessionResumed(RemoteConnection& sender) {
   logResumed();
-  browser_.sessionResumed(sender);
+  browser_.sessionHandover().sessionResumed(sender);
 }
 
 void TabSessionSwitch::sessionResuming(VNCView& view) {
   logResuming();
-  browser_.sessionResuming(view);
+  browser_.sessionHandover().sessionResuming(view);
 }
 
 void TabSessionSwitch::sessionResumed(VNCView& view) {
   logResumed();
-  browser_.sessionResumed(view);
+  browser_.sessionHandover().sessionResumed(view);
 }
 
 void TabSessionSwitch::sessionEnded(VNCView& view) {
   std::cerr << "session: ended: " << view.endReason().value_or("") << std::endl;
   if (snapshot_) saveSnapshot(lastFramebufferPicture(view));
-  browser_.sessionEnded(view);
+  browser_.sessionHandover().sessionEnded(view);
 }
 
 void TabSessionSwitch::serverCommandReceived(VNCView&, const ServerCommand& command) {
   std::cerr << "session: command " << command.line << std::endl;
+}
+
+std::weak_ptr<UpdateMovieImageProtocol> TabSessionSwitch::movieImageReceiver() {
+  return browser_.sessionHandover().movieImageReceiver();
 }
 
 void TabSessionSwitch::saveSnapshot(const platform::RGBAImage& picture) {

@@ -1,8 +1,9 @@
 #pragma once
 // The program's side of the browser's remote sessions: the application's life cycle starts,
-// ends and backgrounds them through the browser screen (which owns the one session view), and
-// the program listens in on each session it started, writing its start, its first picture shown,
-// the server's commands and its end to standard error and, when asked, its last picture as a JPEG file at its end.
+// ends and backgrounds them through the browser screen (whose session hand-over holds the one
+// session view), and the program listens in on each session it started, writing its start, its
+// first picture shown, the server's commands and its end to standard error and, when asked, its
+// last picture as a JPEG file at its end.
 #include <filesystem>
 #include <optional>
 
@@ -28,8 +29,8 @@ class TabSessionSwitch : public RemoteSessionSwitch, public RemoteConnectionDele
   // finished runs nothing more (the program's last line is written by then).
   bool finish();
 
-  // The session's reports, passed on to the browser screen (a server command is only logged: the
-  // session view acts on it itself).
+  // The session's reports, passed on to the browser's session hand-over (a server command is only
+  // logged: the session view acts on it itself).
   void commandReceivedFromServer(RemoteConnection& sender, const ServerCommand& command) override;
   void connectionHasTerminatedWithReason(RemoteConnection& sender, const std::string& reason) override;
   void sessionStarted(RemoteConnection& sender) override;
@@ -43,7 +44,7 @@ class TabSessionSwitch : public RemoteSessionSwitch, public RemoteConnectionDele
   void sessionResuming(VNCView& view) override;
   void sessionResumed(VNCView& view) override;
   void serverCommandReceived(VNCView& view, const ServerCommand& command) override;
-  std::weak_ptr<UpdateMovieImageProtocol> movieImageReceiver() override { return browser_.movieImageReceiver(); }
+  std::weak_ptr<UpdateMovieImageProtocol> movieImageReceiver() override;
 
  private:
   void saveSnapshot(const platform::RGBAImage& picture);

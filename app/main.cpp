@@ -134,7 +134,9 @@ int main(int argc, char** argv) {
     return options.screenshot ? tandor::kExitScreenshotNotWritten : tandor::kExitOK;
   }
   platform::logInfo("started with home " + options.home.string() + ", service " + options.service);
-  auto browser = std::make_shared<tandor::BrowserViewController>();
+  // The browser's state outlives its screen: the screen goes with the root screen below.
+  tandor::BrowserModel browserModel;
+  auto browser = std::make_shared<tandor::BrowserViewController>(browserModel);
   auto root = std::make_shared<tandor::tandorViewController>(browser, std::make_shared<tandor::AdViewController>(),
                                                              tandor::FileManager::create());
   tandor::TabSessionSwitch sessions(*browser, options.snapshot);

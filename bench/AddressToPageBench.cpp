@@ -91,7 +91,8 @@ struct BrowserScreen {
 
   BrowserDefaults defaults;
   bool ready = false;
-  std::shared_ptr<tandor::BrowserViewController> screen = std::make_shared<tandor::BrowserViewController>();
+  tandor::BrowserModel model;
+  std::shared_ptr<tandor::BrowserViewController> screen = std::make_shared<tandor::BrowserViewController>(model);
   std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>();
   std::shared_ptr<platform::ViewController> root = std::make_shared<platform::ViewController>();
 };

@@ -57,7 +57,7 @@ struct Screen {
     platform::Device::setIdiom(platform::UserInterfaceIdiom::Phone);
     platform::UserDefaults::standard().setString("QuilmHomePage", "about:blank");
     writeTabs(tabs, entries);
-    browser = std::make_shared<BrowserViewController>();
+    browser = std::make_shared<BrowserViewController>(model);
     window = std::make_shared<platform::Window>();
     window->addSubview(browser->view());
     for (int i = 0; i < historyEntries; ++i) {
@@ -70,6 +70,7 @@ struct Screen {
     browser.reset();
     platform::RunLoop::main().poll();
   }
+  tandor::BrowserModel model;
   std::shared_ptr<BrowserViewController> browser;
   std::shared_ptr<platform::Window> window;
 };

@@ -198,7 +198,7 @@ struct Screen {
         }) {
     peer();
     platform::UserDefaults::standard().setString("QuilmHomePage", site.url("/"));
-    browser = std::make_shared<BrowserViewController>();
+    browser = std::make_shared<BrowserViewController>(model);
     window = std::make_shared<platform::Window>();
     root = std::make_shared<platform::ViewController>();
     window->setRootViewController(root);
@@ -213,6 +213,7 @@ struct Screen {
   const RemoteConnection* session() const { return dynamic_cast<const RemoteConnection*>(browser->theView().get()); }
 
   testsupport::TestHttpServer site;
+  tandor::BrowserModel model;
   std::shared_ptr<BrowserViewController> browser;
   std::shared_ptr<platform::Window> window;
   std::shared_ptr<platform::ViewController> root;

@@ -51,7 +51,7 @@ struct Screen {
     // The tabs of an earlier screen would come back instead of the page.
     std::error_code ec;
     std::filesystem::remove(tandor::BrowserViewController::dataFilePath(tandor::kWebViewsFile), ec);
-    browser = std::make_shared<tandor::BrowserViewController>();
+    browser = std::make_shared<tandor::BrowserViewController>(model);
     window = std::make_shared<platform::EventInterceptWindow>();
     root = std::make_shared<platform::ViewController>();
     window->setRootViewController(root);
@@ -70,6 +70,7 @@ struct Screen {
     auto frame = browser->activeBrowserObject()->browser()->frame();
     return {frame.minX() + 100, frame.minY() + 200};
   }
+  tandor::BrowserModel model;
   std::shared_ptr<tandor::BrowserViewController> browser;
   std::shared_ptr<platform::EventInterceptWindow> window;
   std::shared_ptr<platform::ViewController> root;

@@ -90,7 +90,7 @@ void storeFirstRunTimezoneAndAccess() {
 
 }  // namespace
 
-BrowserViewController::BrowserViewController() : m_(std::make_unique<Members>(*this)) {
+BrowserViewController::BrowserViewController(BrowserModel& model) : m_(std::make_unique<Members>(*this, model)) {
   m_->tabs_.addObserver(m_.get());
 }
 
@@ -103,7 +103,8 @@ BrowserViewController::~BrowserViewController() {
       web->setDelegate(nullptr);
     }
   };
-  if (auto* running = session()) release(running->oldWebView());  // the page kept under the session until it draws
+  if (auto* running = m_->sessionHandover_->session())
+    release(running->oldWebView());  // the page kept under the session until it draws
   for (auto& tab : m_->tabs_.tabs()) release(tab->browser());
   m_->tabs_.removeObserver(m_.get());
   if (m_->tabFolder_) {

@@ -1,10 +1,11 @@
 #pragma once
-// The browser screen: it owns the tabs (BrowserObject), the history and the older bookmark
-// list, the web pages screen, the settings screen and the tab strip. It restores its state at
-// set-up, shows its tabs in one of three view modes (Tabs, Full, Split) laid out for the
-// orientation, opens, selects, closes and resets tabs, shows short messages at the top and the
-// bottom of the screen, keeps the toolbar in step with the active tab, and saves its state when
-// the application resigns (wiping history, cache and cookies under private browsing).
+// The browser screen: it shows and changes the browser's model (the tabs, the history and the
+// older bookmark list), which the application owns, and owns the web pages screen, the settings
+// screen and the tab strip. It restores the model at set-up, shows the tabs in one of three view
+// modes (Tabs, Full, Split) laid out for the orientation, opens, selects, closes and resets tabs,
+// shows short messages at the top and the bottom of the screen, keeps the toolbar in step with
+// the active tab, and saves the model when the application resigns (wiping history, cache and
+// cookies under private browsing).
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -50,14 +51,12 @@ class ListController;
 class ListItem;
 class PageMenuController;
 class ProfileConnections;
-class RemoteBrowserProtocol;
 class RemoteConnection;
 class RemoteSessionHandover;
 class SimpleTableViewController;
 class TabFolderView;
 class TimezoneViewController;
 class UIWebViewBrowser;
-class UpdateMovieImageProtocol;
 class UserAgentViewController;
 class VNCView;
 class Vortimer;
@@ -78,7 +77,8 @@ class BrowserViewController : public platform::ViewController,
  public:
   using Tabs = std::vector<std::shared_ptr<BrowserObject>>;
 
-  BrowserViewController();
+  // `model`: the browser's state, which the screen shows and changes; it outlives the screen.
+  explicit BrowserViewController(BrowserModel& model);
   ~BrowserViewController() override;
 
   // Steps of the set-up in viewDidLoad that other screens call too.
@@ -277,14 +277,12 @@ class BrowserViewController : public platform::ViewController,
   void sessionEnded(VNCView& view);
   void sessionResuming(VNCView& view);
   void sessionResumed(VNCView& view);
-  std::weak_ptr<UpdateMovieImageProtocol> movieImageReceiver();
   void updateMovieImage(std::shared_ptr<GeneratedImage> image);
   void addNewTargetPage(const platform::Dictionary& userInfo);
   void updateTargetPage(const platform::Dictionary& userInfo);
   void switchFlashSessionTab();
   void closeTab(const std::string& tabId);
   const std::shared_ptr<platform::View>& theView() const;
-  RemoteBrowserProtocol* session() const;
   RemoteSessionHandover& sessionHandover();
 
   // State that other screens and tests read.

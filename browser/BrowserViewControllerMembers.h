@@ -63,7 +63,7 @@ namespace tandor {
 inline constexpr double kLoadingStatusSeconds = 2.0;
 
 struct BrowserViewController::Members final : TabsModelObserver {
-  explicit Members(BrowserViewController& screen);
+  Members(BrowserViewController& screen, BrowserModel& model);
   ~Members() override;
   Members(const Members&) = delete;
   Members& operator=(const Members&) = delete;
@@ -172,7 +172,8 @@ struct BrowserViewController::Members final : TabsModelObserver {
 
   bool loaded_ = false;
   std::unique_ptr<ViewSide> viewSide_;
-  BrowserModel model_;
+  // The browser's state, the application's: it outlives the screen.
+  BrowserModel& model_;
   // The model's tabs, which most of the screen's work is about.
   TabsModel& tabs_ = model_.tabs();
   AddressBarController addressBar_{model_, addressBarView()};

@@ -102,10 +102,6 @@ void BrowserViewController::sessionResuming(VNCView& view) { m_->sessionHandover
 
 void BrowserViewController::sessionResumed(VNCView& view) { m_->sessionHandover_->sessionResumed(view); }
 
-std::weak_ptr<UpdateMovieImageProtocol> BrowserViewController::movieImageReceiver() {
-  return m_->sessionHandover_->movieImageReceiver();
-}
-
 void BrowserViewController::updateMovieImage(std::shared_ptr<GeneratedImage> image) {
   m_->sessionHandover_->updateMovieImage(std::move(image));
 }
@@ -125,8 +121,6 @@ void BrowserViewController::closeTab(const std::string& tabId) { m_->sessionHand
 const std::shared_ptr<platform::View>& BrowserViewController::theView() const {
   return m_->sessionHandover_->theView();
 }
-
-RemoteBrowserProtocol* BrowserViewController::session() const { return m_->sessionHandover_->session(); }
 
 RemoteSessionHandover& BrowserViewController::sessionHandover() { return *m_->sessionHandover_; }
 

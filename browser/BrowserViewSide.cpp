@@ -7,8 +7,8 @@
 
 namespace tandor {
 
-BrowserViewController::Members::Members(BrowserViewController& screen)
-    : screen_(screen), viewSide_(std::make_unique<ViewSide>(screen)) {}
+BrowserViewController::Members::Members(BrowserViewController& screen, BrowserModel& model)
+    : screen_(screen), viewSide_(std::make_unique<ViewSide>(screen)), model_(model) {}
 
 BrowserViewController::Members::~Members() = default;
 

@@ -11,8 +11,6 @@ namespace tandor {
 
 MPMoviePlayerController2::MPMoviePlayerController2(const std::string& contentURL)
     : player_(platform::MoviePlayerController::create(contentURL)), previewTime_(std::rand() % 50 / 10.0 + 5) {
-  player_->setControlStyle(platform::MovieControlStyle::None);
-  player_->setAllowsAirPlay(true);
   std::error_code ec;
   // A preview is written only beside a local file (a path or a "file://" address), and only once.
   const std::string path = platform::localPathOf(contentURL);

@@ -25,7 +25,6 @@ enum class MovieFinishReason { PlaybackEnded = 0, PlaybackError = 1, UserExited 
 
 enum class MoviePlaybackState { Stopped, Playing, Paused };
 enum class MovieScalingMode { None, AspectFit, AspectFill, Fill };
-enum class MovieControlStyle { None, Embedded, Fullscreen };
 
 class MoviePlayerController : public std::enable_shared_from_this<MoviePlayerController> {
  public:
@@ -59,10 +58,6 @@ class MoviePlayerController : public std::enable_shared_from_this<MoviePlayerCon
 
   MovieScalingMode scalingMode() const { return scalingMode_; }
   void setScalingMode(MovieScalingMode mode);
-  MovieControlStyle controlStyle() const { return controlStyle_; }
-  void setControlStyle(MovieControlStyle style) { controlStyle_ = style; }
-  bool allowsAirPlay() const { return allowsAirPlay_; }
-  void setAllowsAirPlay(bool allows) { allowsAirPlay_ = allows; }
 
   // The video decoder's picture buffers, kept across this player's runs (seeks, resumes).
   const DecoderPictureBuffers& pictureBuffers() const { return *pictureBuffers_; }
@@ -100,8 +95,6 @@ class MoviePlayerController : public std::enable_shared_from_this<MoviePlayerCon
   double duration_ = 0;
   bool durationPosted_ = false;
   MovieScalingMode scalingMode_ = MovieScalingMode::AspectFit;
-  MovieControlStyle controlStyle_ = MovieControlStyle::Embedded;
-  bool allowsAirPlay_ = false;
 };
 
 }  // namespace platform

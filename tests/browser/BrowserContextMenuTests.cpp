@@ -79,7 +79,7 @@ class ContextMenuTest : public BrowserScreenTest {
 
   // The browser screen in an event-intercepting window, its tab showing `path`.
   tandor::BrowserViewController& openOn(const std::string& path) {
-    browser = std::make_shared<tandor::BrowserViewController>();
+    browser = makeScreen();
     auto intercepting = std::make_shared<platform::EventInterceptWindow>();
     window = intercepting;
     root = std::make_shared<platform::ViewController>();
@@ -123,7 +123,7 @@ class ContextMenuTest : public BrowserScreenTest {
 
 TEST_F(ContextMenuTest, AWindowMadeKeyAfterTheSetUpStillReachesTheScreen) {
   // The application shows its root screen first and makes the window key afterwards.
-  browser = std::make_shared<tandor::BrowserViewController>();
+  browser = makeScreen();
   auto intercepting = std::make_shared<platform::EventInterceptWindow>();
   window = intercepting;
   root = std::make_shared<platform::ViewController>();

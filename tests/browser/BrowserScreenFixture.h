@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <list>
 #include <memory>
 #include <string>
 
@@ -134,6 +135,7 @@ class BrowserScreenTest : public ::testing::Test {
     root.reset();
     window.reset();
     browser.reset();
+    models.clear();
     platform::RunLoop::main().poll();
   }
 
@@ -141,9 +143,14 @@ class BrowserScreenTest : public ::testing::Test {
   static std::string home() { return site().url("/home"); }
   static std::string page(const std::string& name) { return site().url("/p/" + name); }
 
+  // A browser screen over a model of its own, as the application makes it.
+  std::shared_ptr<tandor::BrowserViewController> makeScreen() {
+    return std::make_shared<tandor::BrowserViewController>(models.emplace_back());
+  }
+
   // Makes the browser screen and shows it in a window; its set-up runs.
   tandor::BrowserViewController& open() {
-    browser = std::make_shared<tandor::BrowserViewController>();
+    browser = makeScreen();
     window = std::make_shared<platform::Window>();
     root = std::make_shared<platform::ViewController>();
     window->setRootViewController(root);
@@ -161,6 +168,8 @@ class BrowserScreenTest : public ::testing::Test {
     return runUntil([&] { return evaluate(tab, "document.readyState === 'complete' ? document.title : ''") == title; });
   }
 
+  // The screens' models, each kept until the test ends (a list: a model never moves).
+  std::list<tandor::BrowserModel> models;
   std::shared_ptr<tandor::BrowserViewController> browser;
   std::shared_ptr<platform::Window> window;
   std::shared_ptr<platform::ViewController> root;

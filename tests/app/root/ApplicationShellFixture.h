@@ -45,7 +45,7 @@ class ApplicationShellTest : public browsertests::BrowserScreenTest {
  protected:
   void launch() {
     platform::setSocialServiceURL(social.url());
-    browser = std::make_shared<tandor::BrowserViewController>();
+    browser = makeScreen();
     files = tandor::FileManager::create();
     rootScreen =
         std::make_shared<tandor::tandorViewController>(browser, std::make_shared<tandor::AdViewController>(), files);
