@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <cctype>
@@ -151,6 +152,9 @@ URLRequest requestOf(const devtools::PausedRequest& paused) {
 }
 
 bool isHttp(const std::string& url) { return url.starts_with("http://") || url.starts_with("https://"); }
+
+// The address as the engine reports a request's: without its fragment.
+std::string withoutFragment(const std::string& url) { return url.substr(0, url.find('#')); }
 
 }  // namespace
 
@@ -533,6 +537,7 @@ void WebView::forgetPage() {
   windowId_ = 0;
   pageShown_ = true;
   approval_.reset();
+  overtakenRequests_.clear();
   revalidating_.clear();
 }
 
@@ -663,6 +668,7 @@ void WebView::navigate(const URLRequest& request, Approval approval, const std::
   // The page's dialog is answered before the navigation goes out: a navigation sent while the
   // page waits for the person would never commit.
   if (dialog_) dialog_->cancel();
+  if (approval_ && approval_->sent) overtakenRequests_.push_back(withoutFragment(approval_->request.url));
   beginLoad(request, false);
   // A load may wait (for the engine, for the cookies) longer than a newer one asked later: only
   // the newest is sent to the page, so the last load asked for is the one that shows.
@@ -690,6 +696,7 @@ void WebView::navigateWhenEngineRuns(Approval approval, const std::function<void
     // being left holds them no longer: the new one's will.
     dropNewDocumentHold();
     pausePictures();
+    if (approval_) approval_->sent = true;
     command();
   };
   // The store's news goes to the engine now, but only the page's request waits for it (where it
@@ -1332,6 +1339,11 @@ void WebView::mainDocumentRequest(const devtools::PausedRequest& paused) {
     return;
   }
   if (approval_) {
+    if (takeOvertakenRequest(paused)) {
+      failRequest(paused.requestId);
+      return;
+    }
+    overtakenRequests_.clear();
     Approval approval = std::move(*approval_);
     approval_.reset();
     if (load_.active) {
@@ -1371,6 +1383,15 @@ void WebView::mainDocumentRequest(const devtools::PausedRequest& paused) {
   WebEngine::shared().pushCookies([this, alive, id = paused.requestId] {
     if (alive.lock()) continueRequest(id);
   });
+}
+
+bool WebView::takeOvertakenRequest(const devtools::PausedRequest& paused) {
+  // The approved load's own address is its own, even where an overtaken load asked for it too.
+  if (paused.request.url == withoutFragment(approval_->request.url)) return false;
+  auto it = std::ranges::find(overtakenRequests_, paused.request.url);
+  if (it == overtakenRequests_.end()) return false;
+  overtakenRequests_.erase(it);
+  return true;
 }
 
 void WebView::approvedMainDocumentRequest(const Approval& approval, const devtools::PausedRequest& paused) {

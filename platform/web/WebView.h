@@ -181,6 +181,7 @@ class WebView : public View,
     URLRequest request;
     bool overrideRequest = false;                // send the request's method, headers and body
     std::optional<std::string> fulfillWithHTML;  // answer with this HTML instead of the network
+    bool sent = false;                           // its navigation went to the page
   };
   struct HistoryEntry {
     int id = 0;
@@ -313,6 +314,8 @@ class WebView : public View,
   void applyPageScroll(const devtools::Json& report);
   void mainDocumentRequest(const devtools::PausedRequest& paused);
   void approvedMainDocumentRequest(const Approval& approval, const devtools::PausedRequest& paused);
+  // True when `paused` is the request of a load that a newer one overtook (it is forgotten then).
+  bool takeOvertakenRequest(const devtools::PausedRequest& paused);
   void mainDocumentResponse(const devtools::PausedRequest& paused);
   URLRequest subresourceRequestFor(const devtools::PausedRequest& paused) const;
   void subresourceRequest(const devtools::PausedRequest& paused);
@@ -346,6 +349,10 @@ class WebView : public View,
   URLRequest request_;
   Load load_;
   std::optional<Approval> approval_;
+  // The addresses of loads sent to the page that a newer load overtook before their requests
+  // came: the engine may still ask for them, and such a request must not take the newer load's
+  // approval. Forgotten once the approved request comes, as the engine asks in order.
+  std::vector<std::string> overtakenRequests_;
   std::map<std::string, NavigationType> requestedNavigations_;  // by address
   std::vector<HistoryEntry> history_;
   // The engine's history entries that are the answers to forms, by entry id: the form sent.

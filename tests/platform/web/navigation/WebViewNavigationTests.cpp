@@ -89,7 +89,8 @@ TEST_F(NavigationTest, ATypedLoadIsAskedAboutAsOther) {
 
 TEST_F(NavigationTest, TheLastLoadAskedForShowsAndTheOneItOvertookFailsAsCancelled) {
   // A new cookie makes the first load wait for it to reach the engine; the second, asked at
-  // once, has nothing to wait for.
+  // once, has nothing to wait for. The engine may still ask for the first page after the second
+  // was sent: that request is not the second load's, which is asked about and shown once.
   platform::Cookie cookie;
   cookie.name = "waits";
   cookie.value = "1";
@@ -98,9 +99,9 @@ TEST_F(NavigationTest, TheLastLoadAskedForShowsAndTheOneItOvertookFailsAsCancell
   load(server->url("/posted"));
   load(server->url("/two"));
   ASSERT_TRUE(waitForEnds(2));
-  EXPECT_EQ(delegate.calls.back(), "finish");
-  EXPECT_NE(std::find(delegate.calls.begin(), delegate.calls.end(), "fail -999 " + server->url("/posted")),
-            delegate.calls.end());
+  EXPECT_EQ(delegate.calls,
+            (std::vector<std::string>{"should 5 " + server->url("/posted"), "should 5 " + server->url("/two"), "start",
+                                      "fail -999 " + server->url("/posted"), "start", "finish"}));
   EXPECT_EQ(eval("document.title"), "Two");
   EXPECT_EQ(view->request().url, server->url("/two"));
   EXPECT_FALSE(requested("/posted"));
