@@ -13,6 +13,7 @@
 #include "app/HomeInstance.h"
 #include "app/Options.h"
 #include "app/ProcessAge.h"
+#include "app/ProcessEnd.h"
 #include "app/QuitSignals.h"
 #include "app/Screenshot.h"
 #include "app/TabSessionSwitch.h"
@@ -160,20 +161,27 @@ int main(int argc, char** argv) {
 
   // The window shows the screen at its size in points; closing it quits. A quit that came during
   // the launch opens none: loading the window's libraries and opening it would only hold the quit.
-  // One that comes while it opens or draws its first picture skips the rest of that work.
+  // It opens behind the main thread, which runs on meanwhile: a quit that comes while it opens is
+  // answered at once, and the window, left to the display server, goes as the process ends. One
+  // that comes while it draws its first picture skips the rest of that work.
   std::unique_ptr<platform::ScreenWindow> screenWindow;
+  std::unique_ptr<platform::ScreenWindow::Opening> windowOpening;
   if (options.window && !quitSignals.received()) {
-    std::string windowError;
-    screenWindow = platform::ScreenWindow::open(1.0, windowError, [&] { return quitSignals.received(); });
-    if (screenWindow) {
-      screenWindow->onClose = [&] { loop.stop(); };
-      screenWindow->start();
-    } else if (!windowError.empty()) {
-      std::cerr << "tandor: --window: " << windowError << ", going on without it\n";
-    }
+    windowOpening = platform::ScreenWindow::openBehindMainThread(
+        1.0, [&] { return quitSignals.received(); },
+        [&](std::unique_ptr<platform::ScreenWindow> opened, const std::string& windowError) {
+          if (!opened) {
+            std::cerr << "tandor: --window: " << windowError << ", going on without it\n";
+            return;
+          }
+          screenWindow = std::move(opened);
+          screenWindow->onClose = [&] { loop.stop(); };
+          screenWindow->start();
+        });
   }
 
   if (!quitSignals.received()) loop.run();
+  windowOpening.reset();
   // A program started from now on takes the home once this one has gone, instead of handing over.
   homeInstance->refuseHandOvers();
 
@@ -204,9 +212,9 @@ int main(int argc, char** argv) {
     std::string names;
     for (const auto& file : unsaved) names += (names.empty() ? "" : ", ") + file.string();
     platform::logError("stopped, but could not save " + names);
-    return tandor::kExitStateNotSaved;
+    return tandor::processEndStatus(tandor::kExitStateNotSaved);
   }
   platform::logInfo("stopped cleanly");
-  if (!snapshotWritten) return tandor::kExitSnapshotNotWritten;
-  return screenshotWritten ? tandor::kExitOK : tandor::kExitScreenshotNotWritten;
+  if (!snapshotWritten) return tandor::processEndStatus(tandor::kExitSnapshotNotWritten);
+  return tandor::processEndStatus(screenshotWritten ? tandor::kExitOK : tandor::kExitScreenshotNotWritten);
 }

@@ -3,7 +3,7 @@
 // 0.1, 1 and 3 s after it holds its quit signals, and the wall time from the signal to its end.
 // The promise is 1 s at any moment: the median and the worst of the passes are given; the floor
 // beside them is the same quit of a home with no saved history. A second bench sends the quit
-// while the program opens its window on a virtual X display of the bench's own.
+// during the first 3 s of the program in its window on a virtual X display of the bench's own.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -90,19 +90,29 @@ void BM_QuitDuringStart(benchmark::State& state) {
 }
 BENCHMARK(BM_QuitDuringStart)->Arg(1)->Arg(10)->Arg(30)->Iterations(5)->Unit(benchmark::kSecond)->UseRealTime();
 
-// The same quit in the window, sent 0.2 to 0.6 s after the start, while the window's libraries
-// load, the window opens and its first picture is drawn; a home with no saved history.
+// The same quit in the window, sent 0.1 to 3 s after the start, while the window's libraries
+// load, the window opens, its first picture is drawn and the first page loads; the 60,000-entry
+// history.
 void BM_QuitWhileTheWindowOpens(benchmark::State& state) {
   const double after = static_cast<double>(state.range(0)) / 10;
   benchfigures::OwnDisplay display;
   if (display.name().empty()) return state.SkipWithError("no virtual X display (Xvfb) could start");
   testsupport::TempHome home;
   std::vector<double> quits;
-  for (auto _ : state) quits.push_back(quitSeconds(home.path(), false, after, display.name()));
+  for (auto _ : state) quits.push_back(quitSeconds(home.path(), true, after, display.name()));
   state.counters["quit_seconds"] = benchfigures::median(quits);
   state.counters["worst_quit_seconds"] = *std::max_element(quits.begin(), quits.end());
   state.counters["load_1min"] = benchfigures::loadAverage();
 }
-BENCHMARK(BM_QuitWhileTheWindowOpens)->DenseRange(2, 6, 1)->Iterations(8)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_QuitWhileTheWindowOpens)
+    ->Arg(1)
+    ->Arg(3)
+    ->Arg(6)
+    ->Arg(10)
+    ->Arg(20)
+    ->Arg(30)
+    ->Iterations(8)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace

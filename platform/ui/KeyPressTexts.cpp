@@ -6,7 +6,7 @@
 
 namespace platform {
 
-KeyPressTexts::KeyPressTexts(SDL_Window* window) : reader_(KeyPressReader::open(window)) {
+KeyPressTexts::KeyPressTexts(std::unique_ptr<KeyPressReader> reader) : reader_(std::move(reader)) {
   if (reader_) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 

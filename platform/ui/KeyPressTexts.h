@@ -26,8 +26,10 @@ class KeyPressTexts {
  public:
   static constexpr double kLongestWait = 0.5;
 
-  // Reads `window`'s presses where it can; SDL then reports every window-system event too.
-  explicit KeyPressTexts(SDL_Window* window);
+  // Takes the presses' texts from `reader` where there is one (KeyPressReader::open, which talks
+  // to the display and so may be called on another thread); SDL then reports every window-system
+  // event too.
+  explicit KeyPressTexts(std::unique_ptr<KeyPressReader> reader);
   // Stops the reader.
   ~KeyPressTexts();
   KeyPressTexts(const KeyPressTexts&) = delete;

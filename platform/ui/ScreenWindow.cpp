@@ -3,13 +3,18 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DisplayConnection.h"
+#include "platform/ui/KeyPressReader.h"
 #include "platform/ui/KeyPressTexts.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
@@ -65,34 +70,42 @@ std::string keyName(int key, bool control) {
 }
 }  // namespace
 
-std::unique_ptr<ScreenWindow> ScreenWindow::open(double scale, std::string& error, std::function<bool()> quitting) {
+namespace {
+// A window made and shown, with the reader of its key presses: what the opening makes by talking
+// to the display, before the window is the screen's.
+struct ShownWindow {
+  SDL_Window* window = nullptr;
+  std::unique_ptr<KeyPressReader> keyReader;
+};
+
+// The opening's steps that talk to the display server. On any thread, with no other thread using
+// SDL meanwhile. `abandoned` is asked between the steps, each of which can take a good part of a
+// second on a busy display: once it says so, the rest is skipped and what was made is left as it
+// is (no window, `error` empty), for the display server to take away as the process ends.
+ShownWindow showWindow(Size size, double scale, std::string& error, const std::function<bool()>& abandoned) {
   // Without a desktop SDL would fall back to a window nobody sees; a driver named on purpose
   // (the offscreen one in tests) is used as asked.
   auto set = [](const char* name) { return SDL_getenv(name) && *SDL_getenv(name); };
   if (!set("SDL_VIDEODRIVER") && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
     error = "no display for a window (neither X11 nor Wayland)";
-    return nullptr;
+    return {};
   }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("no display for a window: ") + SDL_GetError();
-    return nullptr;
+    return {};
   }
-  if (quitting()) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return nullptr;
-  }
+  if (abandoned()) return {};
   // On X11 the window's pixels go to the display as they are, through shared memory, rather
   // than through a GL texture, which without graphics hardware the processor renders at several
   // times the cost of a copy for every picture a video shows.
   if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  Size size = Screen::main().bounds().size;
   SDL_Window* window =
       SDL_CreateWindow("Tandor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(size.width * scale),
                        static_cast<int>(size.height * scale), SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (!window) {
     error = std::string("could not open a window: ") + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return nullptr;
+    return {};
   }
   // The screens are laid out for at least the narrower side of the screen either way.
   int narrower = static_cast<int>(std::min(size.width, size.height) * scale);
@@ -101,24 +114,105 @@ std::unique_ptr<ScreenWindow> ScreenWindow::open(double scale, std::string& erro
   // (for an accelerated one), which a shown window would report as hidden and shown again, i.e.
   // as a trip of the application to the background and back.
   SDL_GetWindowSurface(window);
-  if (quitting()) {
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return nullptr;
-  }
+  if (abandoned()) return {};
   SDL_ShowWindow(window);
   SDL_StartTextInput();
-  Keyboard::shared().setHardwareKeyboardAttached(true);
-  return std::unique_ptr<ScreenWindow>(new ScreenWindow(window, size, scale, std::move(quitting)));
+  if (abandoned()) return {};
+  return {window, KeyPressReader::open(window)};
+}
+}  // namespace
+
+std::unique_ptr<ScreenWindow> ScreenWindow::open(double scale, std::string& error, std::function<bool()> quitting) {
+  Size size = Screen::main().bounds().size;
+  ShownWindow shown = showWindow(size, scale, error, [] { return false; });
+  if (!shown.window) return nullptr;
+  return std::unique_ptr<ScreenWindow>(
+      new ScreenWindow(shown.window, std::move(shown.keyReader), size, scale, std::move(quitting)));
 }
 
-ScreenWindow::ScreenWindow(SDL_Window* window, Size size, double scale, std::function<bool()> quitting)
+// What the opening thread and the main thread share. The thread hands its window over under the
+// mutex, unless the opening was abandoned: the main run loop it hands it to is there for as long
+// as the opening is not abandoned.
+struct ScreenWindow::Opening::Shared {
+  std::mutex mutex;
+  std::atomic<bool> abandoned{false};
+  // Guarded by mutex: the window made and shown, with the reader of its key presses, or the error.
+  SDL_Window* window = nullptr;
+  std::unique_ptr<KeyPressReader> keyReader;
+  std::string error;
+};
+
+namespace {
+// The threads of openings that have not ended yet.
+std::mutex openingsMutex;
+std::condition_variable openingsEnded;
+int openingsUnderWay = 0;  // guarded by openingsMutex
+}  // namespace
+
+bool ScreenWindow::openingUnderWay() {
+  std::lock_guard lock(openingsMutex);
+  return openingsUnderWay > 0;
+}
+
+void ScreenWindow::waitUntilNoOpeningUnderWay() {
+  std::unique_lock lock(openingsMutex);
+  openingsEnded.wait(lock, [] { return openingsUnderWay == 0; });
+}
+
+ScreenWindow::Opening::~Opening() {
+  std::lock_guard lock(shared_->mutex);
+  shared_->abandoned = true;
+}
+
+std::unique_ptr<ScreenWindow::Opening> ScreenWindow::openBehindMainThread(double scale, std::function<bool()> quitting,
+                                                                          Opened opened) {
+  auto shared = std::make_shared<Opening::Shared>();
+  Size size = Screen::main().bounds().size;
+  {
+    std::lock_guard lock(openingsMutex);
+    ++openingsUnderWay;
+  }
+  // Detached: a thread held in a round trip to a busy display is not waited for by a quit.
+  std::thread([shared, size, scale, quitting = std::move(quitting), opened = std::move(opened)] {
+    // Counted out once all else here is done, a reader the opening made and could not hand over
+    // closed too.
+    struct Ended {
+      ~Ended() {
+        std::lock_guard lock(openingsMutex);
+        --openingsUnderWay;
+        openingsEnded.notify_all();
+      }
+    } ended;
+    std::string error;
+    ShownWindow shown = showWindow(size, scale, error, [&] { return shared->abandoned.load(); });
+    std::lock_guard lock(shared->mutex);
+    if (shared->abandoned) return;
+    shared->window = shown.window;
+    shared->keyReader = std::move(shown.keyReader);
+    shared->error = std::move(error);
+    RunLoop::main().performOnMainThread([shared, size, scale, quitting, opened] {
+      std::unique_lock lock(shared->mutex);
+      if (shared->abandoned || quitting()) return;
+      SDL_Window* window = shared->window;
+      std::unique_ptr<KeyPressReader> keyReader = std::move(shared->keyReader);
+      const std::string error = std::move(shared->error);
+      lock.unlock();
+      if (!window) return opened(nullptr, error);
+      opened(std::unique_ptr<ScreenWindow>(new ScreenWindow(window, std::move(keyReader), size, scale, quitting)), {});
+    });
+  }).detach();
+  return std::make_unique<Opening>(shared);
+}
+
+ScreenWindow::ScreenWindow(SDL_Window* window, std::unique_ptr<KeyPressReader> keyReader, Size size, double scale,
+                           std::function<bool()> quitting)
     : window_(window),
       quitting_(std::move(quitting)),
       scale_(scale),
       screenScale_(Screen::main().scale()),
       renderer_(std::make_unique<ScreenRenderer>(size, scale)),
-      keyTexts_(std::make_unique<KeyPressTexts>(window)) {
+      keyTexts_(std::make_unique<KeyPressTexts>(std::move(keyReader))) {
+  Keyboard::shared().setHardwareKeyboardAttached(true);
   // The window is the screen: views that draw at the screen's pixels (a video view, a page)
   // draw at the window's, not at more pixels that the window would then scale down.
   Screen::main().setScale(scale);

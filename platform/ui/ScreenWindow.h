@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <boost/asio/posix/stream_descriptor.hpp>
 
@@ -31,6 +32,7 @@ struct SDL_Window;
 
 namespace platform {
 
+class KeyPressReader;
 class KeyPressTexts;
 
 class ScreenWindow {
@@ -44,6 +46,32 @@ class ScreenWindow {
   // The window keeps it: a quitting program's window draws nothing more.
   static std::unique_ptr<ScreenWindow> open(
       double scale, std::string& error, std::function<bool()> quitting = [] { return false; });
+
+  // The same opening on a thread of its own, while the main run loop goes on: starting the
+  // display's library, making the window and showing it take round trips to the display server,
+  // up to seconds of them on a busy one, which would hold a quit that comes meanwhile. The window
+  // is handed to the main thread once it is shown, and only then used there: `opened` gets it
+  // there, or nullptr with the error. Dropping the Opening before that abandons it: `opened` is
+  // not called, and what the thread made or is still making is left to the display server, which
+  // takes it away when the process ends (a program that quits does not wait for it).
+  class Opening {
+   public:
+    struct Shared;
+    explicit Opening(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+    ~Opening();
+    Opening(const Opening&) = delete;
+    Opening& operator=(const Opening&) = delete;
+
+   private:
+    std::shared_ptr<Shared> shared_;
+  };
+  using Opened = std::function<void(std::unique_ptr<ScreenWindow> window, const std::string& error)>;
+  static std::unique_ptr<Opening> openBehindMainThread(double scale, std::function<bool()> quitting, Opened opened);
+  // Whether the thread of an opening, abandoned or not, may still be in the display's library,
+  // whose teardown as the process exits would pull its state from under it; and a wait until none is.
+  static bool openingUnderWay();
+  static void waitUntilNoOpeningUnderWay();
+
   ~ScreenWindow();
   ScreenWindow(const ScreenWindow&) = delete;
   ScreenWindow& operator=(const ScreenWindow&) = delete;
@@ -61,7 +89,8 @@ class ScreenWindow {
   const ScreenRenderer& renderer() const { return *renderer_; }
 
  private:
-  ScreenWindow(SDL_Window* window, Size size, double scale, std::function<bool()> quitting);
+  ScreenWindow(SDL_Window* window, std::unique_ptr<KeyPressReader> keyReader, Size size, double scale,
+               std::function<bool()> quitting);
   // `typedAfter`: the text a key press types after its KEYDOWN is handled.
   void handle(const SDL_Event& event, const std::string& typedAfter);
   void followWindowState(int windowEvent);
