@@ -413,9 +413,10 @@ testsupport::TestHttpServer& realPageServer() {
 // Each repetition loads `pages` pages under "/<kind>/" by a bare client doing the engine work
 // the view has it do (network events, documents held twice, the script domain on) and by the
 // view, each under addresses of their own, one page of each in turn, so that both see the same
-// load of a busy machine (the view's page shown before the floor's next begins); the repetition's figure `vs_<figure>` is the floor's median time over
-// the view's, and the per-page medians of each repetition are reported too. The view draws at
-// the window's scale (1), as the program does: the floor's page has that scale too.
+// load of a busy machine (the view's page shown before the floor's next begins); the
+// repetition's figure `vs_<figure>` is the floor's median time over the view's, and the
+// per-page medians of each repetition are reported too. The view draws at the window's scale
+// (1), as the program does: the floor's page has that scale too.
 void pagesAgainstFloor(benchmark::State& state, const std::string& kind, int pages, const std::string& figure) {
   home();
   platform::Screen::main().setScale(1);
