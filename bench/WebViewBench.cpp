@@ -411,11 +411,15 @@ testsupport::TestHttpServer& realPageServer() {
 }
 
 // Each repetition loads `pages` pages under "/<kind>/" by a bare client doing the engine work
-// the view has it do (network events, documents held twice, the script domain on), then by the
-// view, each under addresses of their own; the repetition's figure `vs_<figure>` is the floor's
-// time over the view's, and the per-page medians of each repetition are reported too.
+// the view has it do (network events, documents held twice, the script domain on) and by the
+// view, each under addresses of their own, one page of each in turn, so that both see the same
+// load of a busy machine (the view's page shown before the floor's next begins); the
+// repetition's figure `vs_<figure>` is the floor's median time over the view's, and the
+// per-page medians of each repetition are reported too. The view draws at the window's scale
+// (1), as the program does: the floor's page has that scale too.
 void pagesAgainstFloor(benchmark::State& state, const std::string& kind, int pages, const std::string& figure) {
   home();
+  platform::Screen::main().setScale(1);
   ShownView shown;
   RawEngine engine;
   engine.interceptDocuments();
@@ -427,26 +431,31 @@ void pagesAgainstFloor(benchmark::State& state, const std::string& kind, int pag
       return realPageServer().url("/" + kind + "/" + std::to_string(run) + who + "/" + std::to_string(page) + "/page");
     };
     std::vector<double> floorTimes, viewTimes;
-    double floorCpu = processTreeCpuSeconds(engine.processId());
+    const int floorEngine = engine.processId();
+    const int viewEngine = platform::WebEngine::shared().processId();
+    double floorCpu = 0, viewCpu = 0, ownCpu = 0;
     for (int page = 0; page < pages; ++page) {
+      double before = processTreeCpuSeconds(floorEngine);
       auto start = Clock::now();
       engine.load(address("f", page));
       floorTimes.push_back(secondsSince(start));
-    }
-    floorEngineCpu.push_back((processTreeCpuSeconds(engine.processId()) - floorCpu) / pages);
-    int viewEngine = platform::WebEngine::shared().processId();
-    double viewCpu = processTreeCpuSeconds(viewEngine);
-    double ownCpu =
-        processTreeCpuSeconds(getpid()) - processTreeCpuSeconds(viewEngine) - processTreeCpuSeconds(engine.processId());
-    for (int page = 0; page < pages; ++page) {
-      auto start = Clock::now();
+      floorCpu += processTreeCpuSeconds(floorEngine) - before;
+
+      double viewBefore = processTreeCpuSeconds(viewEngine);
+      double ownBefore = processTreeCpuSeconds(getpid()) - viewBefore - processTreeCpuSeconds(floorEngine);
+      start = Clock::now();
       if (!loadAndWait(*shown.view, shown.delegate, address("v", page))) state.SkipWithError("no page");
       viewTimes.push_back(secondsSince(start));
+      // The view's work for the page goes on after its load (its picture): the floor's next
+      // page does not share the cores with it, and its CPU counts for the view.
+      platform::RunLoop::main().runUntil([&] { return shown.view->pagePictureIsOfCurrentDocument(); }, kPagePatience);
+      double viewAfter = processTreeCpuSeconds(viewEngine);
+      viewCpu += viewAfter - viewBefore;
+      ownCpu += processTreeCpuSeconds(getpid()) - viewAfter - processTreeCpuSeconds(floorEngine) - ownBefore;
     }
-    viewEngineCpu.push_back((processTreeCpuSeconds(viewEngine) - viewCpu) / pages);
-    viewOwnCpu.push_back((processTreeCpuSeconds(getpid()) - processTreeCpuSeconds(viewEngine) -
-                          processTreeCpuSeconds(engine.processId()) - ownCpu) /
-                         pages);
+    floorEngineCpu.push_back(floorCpu / pages);
+    viewEngineCpu.push_back(viewCpu / pages);
+    viewOwnCpu.push_back(ownCpu / pages);
     ++run;
     floorPages.push_back(median(floorTimes));
     viewPages.push_back(median(viewTimes));

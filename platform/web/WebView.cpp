@@ -190,6 +190,7 @@ WebView::~WebView() {
   ackPacing_.stop();
   pictureSettle_.stop();
   picturesDuringLoad_.stop();
+  nextBuildingPicture_.stop();
   closeTarget();
   if (scrollView_->delegate() == this) scrollView_->setDelegate(nullptr);
 }
@@ -298,6 +299,7 @@ void WebView::targetAttached(devtools::DevToolsClient& client, const std::string
   sendInterceptionPatterns();
   sendDeviceMetrics();
   streaming_ = false;
+  endRest();
   // The engine numbers the picture streams of each page anew.
   droppedPictures_ = {};
   picturesPaused_ = false;
@@ -441,6 +443,7 @@ void WebView::updatePictureStream() {
     // stands still by then would never be shown: if no picture comes, the stream is asked anew.
     watchForDroppedPicture();
   } else {
+    endRest();
     send("Page.stopScreencast");
   }
 }
@@ -525,6 +528,7 @@ void WebView::forgetPage() {
   forgetDialogs();
   dropNewDocumentHold();
   streaming_ = false;
+  endRest();
   targetOpening_ = false;
   openingDeadline_.stop();
   queuedCommands_.clear();
@@ -694,8 +698,8 @@ void WebView::navigateWhenEngineRuns(Approval approval, const std::function<void
     // Until the new document is in, a paint shows the page being left: its pictures would be
     // encoded, sent and decoded only to be replaced, at the cost of the load. The document
     // being left holds them no longer: the new one's will.
-    dropNewDocumentHold();
     pausePictures();
+    dropNewDocumentHold();
     if (approval_) approval_->sent = true;
     command();
   };
@@ -1035,6 +1039,11 @@ void WebView::dropNewDocumentHold() {
 
 void WebView::slowPictures(bool slowed) {
   if (std::exchange(picturesSlowed_, slowed) == slowed) return;
+  // A stream that rests between pictures runs in full again.
+  if (endRest() && streaming_) {
+    startPictureStream();
+    watchForDroppedPicture();
+  }
   // Acknowledgements already waiting go at the new pace.
   if (!acksDue_.empty()) scheduleAcknowledgements();
   // A paint the engine left out while the pictures were slowed is asked for now.
@@ -1071,6 +1080,7 @@ void WebView::screencastFrame(const devtools::ScreencastFrame& frame) {
   ++picturesReceived_;
   // A picture of a stream stopped since a newer one's picture came is out of date.
   bool current = droppedPictures_.received(frame.sessionId, Clock::now());
+  if (current && picturesSlowed_ && streaming_ && !streamResting_) restBetweenPictures();
   std::weak_ptr<bool> alive = alive_;
   std::string sessionId = sessionId_;
   // A picture that comes once the view has left the screen, though the engine may not know it
@@ -1088,7 +1098,8 @@ void WebView::screencastFrame(const devtools::ScreencastFrame& frame) {
           pictureDocument_ = document;
           setNeedsDisplay();
         }
-        if (sessionId == sessionId_) acknowledgePicture(ack);
+        // A stream stopped since needs no acknowledgement.
+        if (sessionId == sessionId_ && !streamResting_) acknowledgePicture(ack);
       });
 }
 
@@ -1125,6 +1136,22 @@ void WebView::sendPictureAcknowledgements() {
   if (droppedPictures_.mayHaveDropped()) watchForDroppedPicture();
 }
 
+void WebView::restBetweenPictures() {
+  streamResting_ = true;
+  send("Page.stopScreencast");
+  std::weak_ptr<bool> alive = alive_;
+  nextBuildingPicture_.start(kBuildingPictureInterval, false, [this, alive] {
+    if (!alive.lock() || !endRest()) return;
+    startPictureStream();
+    watchForDroppedPicture();
+  });
+}
+
+bool WebView::endRest() {
+  nextBuildingPicture_.stop();
+  return std::exchange(streamResting_, false);
+}
+
 void WebView::watchForDroppedPicture() {
   // A page that builds up leaves out most of its paints while its pictures wait, and its next
   // paint shows them: it is asked anew only once it has been quiet for longer, as each time
@@ -1144,7 +1171,7 @@ void WebView::startPictureStream() {
 }
 
 void WebView::refreshPicture() {
-  if (!streaming_ || sessionId_.empty()) return;
+  if (!streaming_ || streamResting_ || sessionId_.empty()) return;
   // A stream started anew sends the page as it is now, at the stream's own size and scale. (A
   // screenshot would not do: at a screen scale above 1 the engine lays the page out again at
   // another scale to take it, and the stream sends that zoomed layout, or stops.)

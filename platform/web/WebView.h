@@ -231,6 +231,12 @@ class WebView : public View,
   // Shows the page's dialog over this view, which takes the keys: Return and Escape answer it
   // wherever the keys were before.
   void showDialog();
+  // A page building up is shown one picture at a time: its stream stops once a picture came and
+  // starts again for the next one, as the engine goes on taking pictures of the page's paints
+  // while one waits for its acknowledgement. The rest ends (answers whether it was resting) when
+  // the stream stops or runs in full.
+  void restBetweenPictures();
+  bool endRest();
   void acknowledgePicture(int ack);
   void scheduleAcknowledgements();
   void sendPictureAcknowledgements();
@@ -382,7 +388,9 @@ class WebView : public View,
   TimerHandle pictureSettle_;
   TimerHandle picturesDuringLoad_;  // the new document's pictures of a load that takes long
   bool newDocumentHeld_ = false;    // the new document's pictures wait for the load's end
-  bool picturesSlowed_ = false;     // acknowledged at the pace of a page building up
+  bool picturesSlowed_ = false;     // taken at the pace of a page building up
+  bool streamResting_ = false;      // stopped between two pictures of a page building up
+  TimerHandle nextBuildingPicture_;
   std::unique_ptr<PageDialog> dialog_;
   bool dialogsStopped_ = false;  // the person stopped this page's dialogs: each is answered at once
   std::optional<TimePoint> lastDialogEnded_;
