@@ -72,13 +72,25 @@ TEST_F(ShownPositionTest, BothPlayersReportThePictureOnTheScreenPausedSoughtAndR
     ASSERT_TRUE(testsupport::runUntil([&] { return shownPicture() > 24; }));
     EXPECT_TRUE(showsThePosition("resumed"));
 
+    // Sought while it plays past 2.4 s. A starved machine's player keeps with its sound by passing
+    // over late pictures, and may have played to the end before the test looked (a seek then only
+    // moves the place the next play starts at): it plays that stretch again until it is found
+    // playing there. The check and the seek come in one turn of the run loop, where the player's
+    // end cannot come between them.
+    ASSERT_TRUE(testsupport::runUntil([&] {
+      if (!player.isPlaying()) {
+        player.setCurrentPlaybackTime(2.32);
+        player.play();
+      }
+      return player.isPlaying() && shownPicture() > 24;
+    }));
     player.setCurrentPlaybackTime(1.06);
-    // A picture of the new place (from 1.0 s on; the place left was past 2.4 s). On a starved
-    // machine the player may pass over its first pictures: its decoder skips work once behind.
+    // A picture of the new place (from 1.0 s on). On a starved machine the player may pass over
+    // its first pictures: its decoder skips work once behind.
     ASSERT_TRUE(testsupport::runUntil([&] {
       const auto shown = shownPicture();
       return shown >= 10 && shown < 20;
-    }));
+    })) << "sought while playing: " << shownPicture().value_or(-1);
     EXPECT_TRUE(showsThePosition("sought while playing"));
     player.stop();
   }
