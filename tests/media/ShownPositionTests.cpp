@@ -97,7 +97,8 @@ TEST_F(ShownPositionTest, BothPlayersReportThePictureOnTheScreenPausedSoughtAndR
     ASSERT_TRUE(testsupport::runUntil([&] {
       const auto shown = shownPicture();
       return shown >= 10 && shown < 20;
-    })) << "sought while playing: " << shownPicture().value_or(-1);
+    })) << "sought while playing: "
+        << shownPicture().value_or(-1);
     EXPECT_TRUE(showsThePosition("sought while playing"));
     player.stop();
   }
