@@ -76,7 +76,9 @@ void MovieDecoder2::showPictureWhilePaused() {
 }
 
 void MovieDecoder2::presentationEnded() {
-  if (terminated_.isRaised()) return;
+  // An end of the place left while a seek waits for the demultiplexer does not count: the
+  // seek's reset counts the ends anew, and stopping here would lose the seek.
+  if (terminated_.isRaised() || requestedSeekTime_.load() >= 0) return;
   // The sound still to end is the one an audio queue is playing; one that never started (the
   // gate did not open for it) is not waited for.
   const bool soundPlaying = audioStream_ >= 0 && audioQueue_ && audioQueue_->isRunning();

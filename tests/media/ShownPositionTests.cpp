@@ -3,6 +3,7 @@
 // and while playing, and resumed.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 #include "media/MPMoviePlayerController2.h"
@@ -46,6 +47,20 @@ class ShownPositionTest : public PlayerFixture {
   bool untilShown(int number) {
     return testsupport::runUntil([&] { return shownPicture() == number; });
   }
+  // Runs until the player is found playing with `reached` true, for a pause or a seek made while
+  // it plays. A starved machine's player keeps with its sound by passing over late pictures, and
+  // may play to the end before the test looks (a pause or a seek then finds it stopped): it plays
+  // again from `from` then. The look and what the caller does next come in one turn of the run
+  // loop, where the player's end cannot come between them.
+  static bool untilPlaying(QMControlProtocol& player, double from, const std::function<bool()>& reached) {
+    return testsupport::runUntil([&] {
+      if (!player.isPlaying()) {
+        player.setCurrentPlaybackTime(from);
+        player.play();
+      }
+      return player.isPlaying() && reached();
+    });
+  }
 };
 
 TEST_F(ShownPositionTest, BothPlayersReportThePictureOnTheScreenPausedSoughtAndResumed) {
@@ -60,7 +75,9 @@ TEST_F(ShownPositionTest, BothPlayersReportThePictureOnTheScreenPausedSoughtAndR
                        path));
     viewer->playFile(path.string());
     QMControlProtocol& player = *viewer->playerController();
-    ASSERT_TRUE(testsupport::runUntil([&] { return player.currentPlaybackTime() > 1.0; }));
+    // Past 1.0 s with a picture shown: before its first picture a player reports the sound's
+    // position, and a starved machine's sound may be past 1.0 s by then.
+    ASSERT_TRUE(untilPlaying(player, 0, [&] { return shownPicture() && player.currentPlaybackTime() > 1.0; }));
     player.pause();
     EXPECT_TRUE(showsThePosition("paused"));
 
@@ -72,13 +89,16 @@ TEST_F(ShownPositionTest, BothPlayersReportThePictureOnTheScreenPausedSoughtAndR
     ASSERT_TRUE(testsupport::runUntil([&] { return shownPicture() > 24; }));
     EXPECT_TRUE(showsThePosition("resumed"));
 
+    // Sought while it plays past 2.4 s.
+    ASSERT_TRUE(untilPlaying(player, 2.32, [&] { return shownPicture() > 24; }));
     player.setCurrentPlaybackTime(1.06);
-    // A picture of the new place (from 1.0 s on; the place left was past 2.4 s). On a starved
-    // machine the player may pass over its first pictures: its decoder skips work once behind.
+    // A picture of the new place (from 1.0 s on). On a starved machine the player may pass over
+    // its first pictures: its decoder skips work once behind.
     ASSERT_TRUE(testsupport::runUntil([&] {
       const auto shown = shownPicture();
       return shown >= 10 && shown < 20;
-    }));
+    })) << "sought while playing: "
+        << shownPicture().value_or(-1);
     EXPECT_TRUE(showsThePosition("sought while playing"));
     player.stop();
   }
