@@ -114,6 +114,8 @@ constexpr double kFullHdPictureSeconds = 0.04;
 constexpr int kLooksAtTheEnd = 20;
 // The 4K file's length.
 constexpr int kUhdSeconds = 6;
+// The library command making the benchmarks' files.
+const std::string kEncoder = "ffmpeg -nostdin -hide_banner -loglevel error -y ";
 
 void run(const std::string& command) {
   if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
@@ -133,18 +135,17 @@ struct Files {
     uhdMp4 = folder / "2160p.mp4";
     withSound = folder / "clip.mkv";
     withSoundMp4 = folder / "clip.mp4";
-    const std::string encoder = "ffmpeg -nostdin -hide_banner -loglevel error -y ";
-    run(encoder + "-f lavfi -i testsrc2=s=1920x1080:r=25:d=8 -c:v libx264 -preset veryfast -bf 0 -pix_fmt yuv420p '" +
+    run(kEncoder + "-f lavfi -i testsrc2=s=1920x1080:r=25:d=8 -c:v libx264 -preset veryfast -bf 0 -pix_fmt yuv420p '" +
         fullHd.string() + "'");
-    run(encoder + "-f lavfi -i testsrc2=s=640x360:r=25:d=" + std::to_string(kPlaySeconds + 1) +
+    run(kEncoder + "-f lavfi -i testsrc2=s=640x360:r=25:d=" + std::to_string(kPlaySeconds + 1) +
         " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + std::to_string(kPlaySeconds + 1) +
         " -c:v libx264 -preset veryfast -bf 0 -pix_fmt yuv420p -c:a pcm_s16le -ac 2 '" + withSound.string() + "'");
-    run(encoder + "-i '" + withSound.string() + "' -c:v copy -c:a aac '" + withSoundMp4.string() + "'");
-    run(encoder +
+    run(kEncoder + "-i '" + withSound.string() + "' -c:v copy -c:a aac '" + withSoundMp4.string() + "'");
+    run(kEncoder +
         "-f lavfi -i testsrc2=s=3840x2160:r=30:d=6 -f lavfi -i sine=frequency=440:sample_rate=48000:duration=6"
         " -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -ac 2 '" +
         uhd.string() + "'");
-    run(encoder + "-i '" + uhd.string() + "' -c copy '" + uhdMp4.string() + "'");
+    run(kEncoder + "-i '" + uhd.string() + "' -c copy '" + uhdMp4.string() + "'");
   }
   ~Files() {
     std::error_code ec;
@@ -489,7 +490,8 @@ const fs::path& markerClip() {
   static const fs::path made = [] {
     const fs::path file = files().folder / "markers.mp4";
     const std::string seconds = std::to_string(kMarkerClipSeconds);
-    run("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+    run(kEncoder +
+        "-f lavfi -i "
         "\"color=c=black:s=640x360:r=25:d=" +
         seconds + ",drawbox=enable='lt(mod(t,1),0.04)':color=white:t=fill\" -f lavfi -i " +
         "\"aevalsrc='if(lt(mod(t,1),0.04),0.8*sin(2*PI*1000*t),0)|if(lt(mod(t,1),0.04),0.8*sin(2*PI*1000*t),0)':s="
@@ -838,17 +840,22 @@ void resetPeakMemory() {
   }
 }
 
-// A 6 s MP4 of `height` lines (16:9) with sound and a key frame a second, made once per run.
+// A 6 s MP4 of `height` lines (16:9) with sound and a key frame a second, made once per run. One
+// second of pictures is encoded and repeated six times without encoding again: an 8K encode of
+// all six seconds took up to 20 minutes on two cores of a loaded machine, and the decoder's work per
+// picture is the same either way. The sound is added over the whole length, so that the seconds
+// join without a gap and each key frame sits at its whole second.
 const fs::path& platformHoldFile(int height) {
   static std::map<int, fs::path> made;
   auto found = made.find(height);
   if (found != made.end()) return found->second;
-  const fs::path file = files().folder / (std::to_string(height) + "p-gop30.mp4");
-  run("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=s=" + std::to_string(height * 16 / 9) +
-      "x" + std::to_string(height) +
-      ":r=30:d=6 -f lavfi -i sine=frequency=440:sample_rate=48000:duration=6"
-      " -c:v libx264 -preset ultrafast -g 30 -pix_fmt yuv420p -c:a aac -ac 2 '" +
-      file.string() + "'");
+  const std::string name = std::to_string(height) + "p-gop30";
+  const fs::path second = files().folder / (name + "-1s.mp4");
+  const fs::path file = files().folder / (name + ".mp4");
+  run(kEncoder + "-f lavfi -i testsrc2=s=" + std::to_string(height * 16 / 9) + "x" + std::to_string(height) +
+      ":r=30:d=1 -c:v libx264 -preset ultrafast -g 30 -pix_fmt yuv420p '" + second.string() + "'");
+  run(kEncoder + "-stream_loop 5 -i '" + second.string() +
+      "' -f lavfi -i sine=frequency=440:sample_rate=48000:duration=6 -c:v copy -c:a aac -ac 2 '" + file.string() + "'");
   return made.emplace(height, file).first->second;
 }
 

@@ -45,6 +45,7 @@
 #include "tests/peers/DemoStream.h"
 #include "tests/peers/RenderingServer.h"
 #include "tests/session/fixture/VideoFixture.h"
+#include "tests/support/SessionPort.h"
 #include "tests/support/TempHome.h"
 
 namespace {
@@ -54,7 +55,6 @@ using benchfigures::Clock;
 using benchfigures::median;
 using benchfigures::secondsSince;
 
-constexpr unsigned short kSessionPort = 40124;
 constexpr std::size_t kVideoPacket = 16384;
 constexpr std::size_t kPassBytes = 32 << 20;
 
@@ -153,11 +153,11 @@ struct MarkDelegate : RemoteConnectionDelegate {
   void connectionHasTerminatedWithReason(RemoteConnection&, const std::string&) override {}
 };
 
-// One session view connected to a server on its own loopback address.
+// One session view connected to a server on its own loopback address, on a free port the kernel
+// picks, so that runs at once (or anything else on the port the product uses) never meet.
 struct Session {
-  explicit Session(const std::string& address, platform::Rect frame = {0, 0, 640, 480})
-      : server(address, kSessionPort) {
-    platform::UserDefaults::standard().setInteger("QuilmPortValue", 7);
+  explicit Session(const std::string& address, platform::Rect frame = {0, 0, 640, 480}) : server(address, 0) {
+    testsupport::useSessionPort(server.port());
     platform::Application::shared().launch();
     view = std::make_shared<UIRemoteViewBrowser>(frame);
     view->setDelegate(&delegate);
@@ -191,7 +191,7 @@ void BM_SocketDrainFloor(benchmark::State& state) {
   const std::string header = *session.server.sessions()[0].header;
   sockaddr_in where{};
   where.sin_family = AF_INET;
-  where.sin_port = htons(kSessionPort);
+  where.sin_port = htons(session.server.port());
   inet_pton(AF_INET, "127.0.8.202", &where.sin_addr);
   std::vector<std::uint8_t> buffer(SessionTransport::kReadSize);
   std::vector<double> seconds;
