@@ -18,6 +18,7 @@
 #include "app/Screenshot.h"
 #include "app/TabSessionSwitch.h"
 #include "app/root/tandorAppDelegate.h"
+#include "browser/control/BrowserControllers.h"
 #include "common/ServiceHost.h"
 #include "platform/audio/AudioSinks.h"
 #include "platform/cloud/BoxClient.h"
@@ -135,9 +136,11 @@ int main(int argc, char** argv) {
     return options.screenshot ? tandor::kExitScreenshotNotWritten : tandor::kExitOK;
   }
   platform::logInfo("started with home " + options.home.string() + ", service " + options.service);
-  // The browser's state outlives its screen: the screen goes with the root screen below.
+  // The browser's state and its collaborators outlive its screen: the screen goes with the root
+  // screen below.
   tandor::BrowserModel browserModel;
-  auto browser = std::make_shared<tandor::BrowserViewController>(browserModel);
+  tandor::BrowserControllers browserControllers(browserModel);
+  auto browser = std::make_shared<tandor::BrowserViewController>(browserControllers);
   auto root = std::make_shared<tandor::tandorViewController>(browser, std::make_shared<tandor::AdViewController>(),
                                                              tandor::FileManager::create());
   tandor::TabSessionSwitch sessions(*browser, options.snapshot);

@@ -13,6 +13,7 @@
 #include "bench/BenchFigures.h"
 #include "browser/BrowserChrome.h"
 #include "browser/BrowserViewController.h"
+#include "browser/control/BrowserControllers.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -92,7 +93,8 @@ struct BrowserScreen {
   BrowserDefaults defaults;
   bool ready = false;
   tandor::BrowserModel model;
-  std::shared_ptr<tandor::BrowserViewController> screen = std::make_shared<tandor::BrowserViewController>(model);
+  tandor::BrowserControllers controllers{model};
+  std::shared_ptr<tandor::BrowserViewController> screen = std::make_shared<tandor::BrowserViewController>(controllers);
   std::shared_ptr<platform::Window> window = std::make_shared<platform::Window>();
   std::shared_ptr<platform::ViewController> root = std::make_shared<platform::ViewController>();
 };

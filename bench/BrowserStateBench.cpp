@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "browser/BrowserViewController.h"
+#include "browser/control/BrowserControllers.h"
 #include "browser/tabs/TabFolderView.h"
 #include "platform/foundation/AppFolders.h"
 #include "platform/foundation/Files.h"
@@ -57,7 +58,7 @@ struct Screen {
     platform::Device::setIdiom(platform::UserInterfaceIdiom::Phone);
     platform::UserDefaults::standard().setString("QuilmHomePage", "about:blank");
     writeTabs(tabs, entries);
-    browser = std::make_shared<BrowserViewController>(model);
+    browser = std::make_shared<BrowserViewController>(controllers);
     window = std::make_shared<platform::Window>();
     window->addSubview(browser->view());
     for (int i = 0; i < historyEntries; ++i) {
@@ -71,6 +72,7 @@ struct Screen {
     platform::RunLoop::main().poll();
   }
   tandor::BrowserModel model;
+  tandor::BrowserControllers controllers{model};
   std::shared_ptr<BrowserViewController> browser;
   std::shared_ptr<platform::Window> window;
 };

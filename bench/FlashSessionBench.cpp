@@ -19,6 +19,7 @@
 
 #include "bench/BenchFigures.h"
 #include "browser/BrowserViewController.h"
+#include "browser/control/BrowserControllers.h"
 #include "common/ServiceHost.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -198,7 +199,7 @@ struct Screen {
         }) {
     peer();
     platform::UserDefaults::standard().setString("QuilmHomePage", site.url("/"));
-    browser = std::make_shared<BrowserViewController>(model);
+    browser = std::make_shared<BrowserViewController>(controllers);
     window = std::make_shared<platform::Window>();
     root = std::make_shared<platform::ViewController>();
     window->setRootViewController(root);
@@ -214,6 +215,7 @@ struct Screen {
 
   testsupport::TestHttpServer site;
   tandor::BrowserModel model;
+  tandor::BrowserControllers controllers{model};
   std::shared_ptr<BrowserViewController> browser;
   std::shared_ptr<platform::Window> window;
   std::shared_ptr<platform::ViewController> root;

@@ -11,6 +11,7 @@
 #include "bench/BenchFigures.h"
 #include "browser/BrowserViewController.h"
 #include "browser/PageScripts.h"
+#include "browser/control/BrowserControllers.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -51,7 +52,7 @@ struct Screen {
     // The tabs of an earlier screen would come back instead of the page.
     std::error_code ec;
     std::filesystem::remove(tandor::BrowserViewController::dataFilePath(tandor::kWebViewsFile), ec);
-    browser = std::make_shared<tandor::BrowserViewController>(model);
+    browser = std::make_shared<tandor::BrowserViewController>(controllers);
     window = std::make_shared<platform::EventInterceptWindow>();
     root = std::make_shared<platform::ViewController>();
     window->setRootViewController(root);
@@ -71,6 +72,7 @@ struct Screen {
     return {frame.minX() + 100, frame.minY() + 200};
   }
   tandor::BrowserModel model;
+  tandor::BrowserControllers controllers{model};
   std::shared_ptr<tandor::BrowserViewController> browser;
   std::shared_ptr<platform::EventInterceptWindow> window;
   std::shared_ptr<platform::ViewController> root;

@@ -90,7 +90,8 @@ void storeFirstRunTimezoneAndAccess() {
 
 }  // namespace
 
-BrowserViewController::BrowserViewController(BrowserModel& model) : m_(std::make_unique<Members>(*this, model)) {
+BrowserViewController::BrowserViewController(BrowserControllers& controllers)
+    : m_(std::make_unique<Members>(*this, controllers)) {
   m_->tabs_.addObserver(m_.get());
 }
 

@@ -40,6 +40,7 @@ namespace tandor {
 class AdViewController;
 class AddressBarController;
 class BookmarkProvider;
+class BrowserControllers;
 class BrowserCommandController;
 class BrowserProtocol;
 class BrowserSettingsController;
@@ -77,8 +78,9 @@ class BrowserViewController : public platform::ViewController,
  public:
   using Tabs = std::vector<std::shared_ptr<BrowserObject>>;
 
-  // `model`: the browser's state, which the screen shows and changes; it outlives the screen.
-  explicit BrowserViewController(BrowserModel& model);
+  // `controllers`: the browser's state and collaborators, which the screen shows and drives; they
+  // outlive the screen.
+  explicit BrowserViewController(BrowserControllers& controllers);
   ~BrowserViewController() override;
 
   // Steps of the set-up in viewDidLoad that other screens call too.

@@ -19,6 +19,7 @@
 #include "browser/bookmarks/BookmarkProvider.h"
 #include "browser/cache/DataSavingCache.h"
 #include "browser/commands/BrowserCommandController.h"
+#include "browser/control/BrowserControllers.h"
 #include "browser/layout/ModeSlots.h"
 #include "browser/layout/ScreenGeometry.h"
 #include "browser/lists/SimpleTableViewController.h"
@@ -63,7 +64,7 @@ namespace tandor {
 inline constexpr double kLoadingStatusSeconds = 2.0;
 
 struct BrowserViewController::Members final : TabsModelObserver {
-  Members(BrowserViewController& screen, BrowserModel& model);
+  Members(BrowserViewController& screen, BrowserControllers& controllers);
   ~Members() override;
   Members(const Members&) = delete;
   Members& operator=(const Members&) = delete;
@@ -72,7 +73,6 @@ struct BrowserViewController::Members final : TabsModelObserver {
   FindBarView& findBarView();
   PageToolsView& pageToolsView();
   PageMenuView& pageMenuView();
-  AddressBarView& addressBarView();
   SessionHandoverView& sessionHandoverView();
   BrowserCommandView& commandView();
 
@@ -172,11 +172,14 @@ struct BrowserViewController::Members final : TabsModelObserver {
 
   bool loaded_ = false;
   std::unique_ptr<ViewSide> viewSide_;
-  // The browser's state, the application's: it outlives the screen.
-  BrowserModel& model_;
+  // The browser's state and collaborators, the application's: they outlive the screen, which
+  // hands the collaborators its views here and takes them back as it goes.
+  BrowserControllers& controllers_;
+  BrowserControllers::OnViews& onViews_;
+  BrowserModel& model_ = controllers_.model();
   // The model's tabs, which most of the screen's work is about.
   TabsModel& tabs_ = model_.tabs();
-  AddressBarController addressBar_{model_, addressBarView()};
+  AddressBarController& addressBar_ = onViews_.addressBar;
 
   double screenHeight_ = 480, screenWidth_ = 320;
   double statusBarHeight_ = 0;

@@ -7,15 +7,18 @@
 
 namespace tandor {
 
-BrowserViewController::Members::Members(BrowserViewController& screen, BrowserModel& model)
-    : screen_(screen), viewSide_(std::make_unique<ViewSide>(screen)), model_(model) {}
+BrowserViewController::Members::Members(BrowserViewController& screen, BrowserControllers& controllers)
+    : screen_(screen),
+      viewSide_(std::make_unique<ViewSide>(screen)),
+      controllers_(controllers),
+      onViews_(controllers.attachViews(*viewSide_)) {}
 
-BrowserViewController::Members::~Members() = default;
+// The collaborators go before the views they act on.
+BrowserViewController::Members::~Members() { controllers_.detachViews(); }
 
 FindBarView& BrowserViewController::Members::findBarView() { return *viewSide_; }
 PageToolsView& BrowserViewController::Members::pageToolsView() { return *viewSide_; }
 PageMenuView& BrowserViewController::Members::pageMenuView() { return *viewSide_; }
-AddressBarView& BrowserViewController::Members::addressBarView() { return *viewSide_; }
 SessionHandoverView& BrowserViewController::Members::sessionHandoverView() { return *viewSide_; }
 BrowserCommandView& BrowserViewController::Members::commandView() { return *viewSide_; }
 

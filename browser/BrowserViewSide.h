@@ -11,7 +11,7 @@ namespace tandor {
 class BrowserViewController::ViewSide final : public FindBarView,
                                               public PageToolsView,
                                               public PageMenuView,
-                                              public AddressBarView,
+                                              public BrowserViews,
                                               public SessionHandoverView,
                                               public BrowserCommandView {
  public:

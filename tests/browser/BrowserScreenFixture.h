@@ -19,6 +19,7 @@
 #include "browser/bookmarks/BookmarkProvider.h"
 #include "browser/cache/Vortimer.h"
 #include "browser/commands/BrowserCommandController.h"
+#include "browser/control/BrowserControllers.h"
 #include "browser/layout/ScreenGeometry.h"
 #include "browser/lists/SimpleTableViewController.h"
 #include "browser/pagemenu/PageMenuController.h"
@@ -135,7 +136,7 @@ class BrowserScreenTest : public ::testing::Test {
     root.reset();
     window.reset();
     browser.reset();
-    models.clear();
+    states.clear();
     platform::RunLoop::main().poll();
   }
 
@@ -143,9 +144,9 @@ class BrowserScreenTest : public ::testing::Test {
   static std::string home() { return site().url("/home"); }
   static std::string page(const std::string& name) { return site().url("/p/" + name); }
 
-  // A browser screen over a model of its own, as the application makes it.
+  // A browser screen over a model and collaborators of its own, as the application makes them.
   std::shared_ptr<tandor::BrowserViewController> makeScreen() {
-    return std::make_shared<tandor::BrowserViewController>(models.emplace_back());
+    return std::make_shared<tandor::BrowserViewController>(states.emplace_back().controllers);
   }
 
   // Makes the browser screen and shows it in a window; its set-up runs.
@@ -168,8 +169,13 @@ class BrowserScreenTest : public ::testing::Test {
     return runUntil([&] { return evaluate(tab, "document.readyState === 'complete' ? document.title : ''") == title; });
   }
 
-  // The screens' models, each kept until the test ends (a list: a model never moves).
-  std::list<tandor::BrowserModel> models;
+  // The browser's state behind a screen: its model and its collaborators.
+  struct BrowserState {
+    tandor::BrowserModel model;
+    tandor::BrowserControllers controllers{model};
+  };
+  // The screens' states, each kept until the test ends (a list: a state never moves).
+  std::list<BrowserState> states;
   std::shared_ptr<tandor::BrowserViewController> browser;
   std::shared_ptr<platform::Window> window;
   std::shared_ptr<platform::ViewController> root;

@@ -1,0 +1,14 @@
+#include "browser/control/BrowserControllers.h"
+
+namespace tandor {
+
+BrowserControllers::OnViews::OnViews(BrowserModel& model, BrowserViews& views) : addressBar(model, views) {}
+
+BrowserControllers::~BrowserControllers() = default;
+
+BrowserControllers::OnViews& BrowserControllers::attachViews(BrowserViews& views) {
+  onViews_ = std::make_unique<OnViews>(model_, views);
+  return *onViews_;
+}
+
+}  // namespace tandor

@@ -1,0 +1,44 @@
+#pragma once
+// The browser's collaborators, beside its model and apart from any screen: the address bar. The
+// application makes them with the model; the browser screen, as it is made, hands them its views,
+// which each collaborator reaches only through its own narrow interface, and keeps references to
+// them; as it goes, it takes its views back, and the collaborators that act on them go too.
+#include <memory>
+
+#include "browser/address/AddressBarController.h"
+#include "browser/model/BrowserModel.h"
+
+namespace tandor {
+
+// Every view interface of the collaborators, which the browser screen provides in one object.
+class BrowserViews : public AddressBarView {};
+
+class BrowserControllers {
+ public:
+  // The collaborators made on a screen's views.
+  struct OnViews {
+    OnViews(BrowserModel& model, BrowserViews& views);
+    AddressBarController addressBar;
+  };
+
+  // `model` outlives the collaborators.
+  explicit BrowserControllers(BrowserModel& model) : model_(model) {}
+  ~BrowserControllers();
+  BrowserControllers(const BrowserControllers&) = delete;
+  BrowserControllers& operator=(const BrowserControllers&) = delete;
+
+  // One screen's views at a time: the collaborators are made on `views`, which stay until
+  // detachViews; answers them.
+  OnViews& attachViews(BrowserViews& views);
+  void detachViews() { onViews_.reset(); }
+
+  BrowserModel& model() { return model_; }
+  // The collaborators while a screen's views are attached.
+  AddressBarController& addressBar() { return onViews_->addressBar; }
+
+ private:
+  BrowserModel& model_;
+  std::unique_ptr<OnViews> onViews_;
+};
+
+}  // namespace tandor
