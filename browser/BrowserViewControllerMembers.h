@@ -72,7 +72,6 @@ struct BrowserViewController::Members final : TabsModelObserver {
   // The view work that the collaborators ask for through their own interfaces (BrowserViewSide.h).
   FindBarView& findBarView();
   PageToolsView& pageToolsView();
-  PageMenuView& pageMenuView();
   SessionHandoverView& sessionHandoverView();
   BrowserCommandView& commandView();
 
@@ -220,7 +219,7 @@ struct BrowserViewController::Members final : TabsModelObserver {
   std::shared_ptr<platform::PopoverController> webpageMgmtPopoverController_;
   std::string currentBookmarkTitle_;
 
-  PageMenuController pageMenu_{model_, pageMenuView()};
+  PageMenuController& pageMenu_ = onViews_.pageMenu;
 
   FindInPageController findInPage_{tabs_, findBarView()};
   PageToolsController pageTools_{tabs_, pageToolsView()};

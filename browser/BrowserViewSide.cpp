@@ -18,7 +18,6 @@ BrowserViewController::Members::~Members() { controllers_.detachViews(); }
 
 FindBarView& BrowserViewController::Members::findBarView() { return *viewSide_; }
 PageToolsView& BrowserViewController::Members::pageToolsView() { return *viewSide_; }
-PageMenuView& BrowserViewController::Members::pageMenuView() { return *viewSide_; }
 SessionHandoverView& BrowserViewController::Members::sessionHandoverView() { return *viewSide_; }
 BrowserCommandView& BrowserViewController::Members::commandView() { return *viewSide_; }
 

@@ -10,7 +10,6 @@ namespace tandor {
 
 class BrowserViewController::ViewSide final : public FindBarView,
                                               public PageToolsView,
-                                              public PageMenuView,
                                               public BrowserViews,
                                               public SessionHandoverView,
                                               public BrowserCommandView {

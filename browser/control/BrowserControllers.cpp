@@ -2,7 +2,8 @@
 
 namespace tandor {
 
-BrowserControllers::OnViews::OnViews(BrowserModel& model, BrowserViews& views) : addressBar(model, views) {}
+BrowserControllers::OnViews::OnViews(BrowserModel& model, BrowserViews& views)
+    : addressBar(model, views), pageMenu(model, views) {}
 
 BrowserControllers::~BrowserControllers() = default;
 

@@ -1,5 +1,5 @@
 #pragma once
-// The browser's collaborators, beside its model and apart from any screen: the address bar. The
+// The browser's collaborators, beside its model and apart from any screen: the address bar and the page menu. The
 // application makes them with the model; the browser screen, as it is made, hands them its views,
 // which each collaborator reaches only through its own narrow interface, and keeps references to
 // them; as it goes, it takes its views back, and the collaborators that act on them go too.
@@ -7,11 +7,12 @@
 
 #include "browser/address/AddressBarController.h"
 #include "browser/model/BrowserModel.h"
+#include "browser/pagemenu/PageMenuController.h"
 
 namespace tandor {
 
 // Every view interface of the collaborators, which the browser screen provides in one object.
-class BrowserViews : public AddressBarView {};
+class BrowserViews : public AddressBarView, public PageMenuView {};
 
 class BrowserControllers {
  public:
@@ -19,6 +20,7 @@ class BrowserControllers {
   struct OnViews {
     OnViews(BrowserModel& model, BrowserViews& views);
     AddressBarController addressBar;
+    PageMenuController pageMenu;
   };
 
   // `model` outlives the collaborators.
@@ -35,6 +37,7 @@ class BrowserControllers {
   BrowserModel& model() { return model_; }
   // The collaborators while a screen's views are attached.
   AddressBarController& addressBar() { return onViews_->addressBar; }
+  PageMenuController& pageMenu() { return onViews_->pageMenu; }
 
  private:
   BrowserModel& model_;
