@@ -70,8 +70,6 @@ struct BrowserViewController::Members final : TabsModelObserver {
   Members& operator=(const Members&) = delete;
 
   // The view work that the collaborators ask for through their own interfaces (BrowserViewSide.h).
-  FindBarView& findBarView();
-  PageToolsView& pageToolsView();
   SessionHandoverView& sessionHandoverView();
   BrowserCommandView& commandView();
 
@@ -221,8 +219,8 @@ struct BrowserViewController::Members final : TabsModelObserver {
 
   PageMenuController& pageMenu_ = onViews_.pageMenu;
 
-  FindInPageController findInPage_{tabs_, findBarView()};
-  PageToolsController pageTools_{tabs_, pageToolsView()};
+  FindInPageController& findInPage_ = onViews_.findInPage;
+  PageToolsController& pageTools_ = onViews_.pageTools;
   // The waits of after(); a list, as handles never move.
   std::list<platform::TimerHandle> delayedPerforms_;
 

@@ -16,8 +16,6 @@ BrowserViewController::Members::Members(BrowserViewController& screen, BrowserCo
 // The collaborators go before the views they act on.
 BrowserViewController::Members::~Members() { controllers_.detachViews(); }
 
-FindBarView& BrowserViewController::Members::findBarView() { return *viewSide_; }
-PageToolsView& BrowserViewController::Members::pageToolsView() { return *viewSide_; }
 SessionHandoverView& BrowserViewController::Members::sessionHandoverView() { return *viewSide_; }
 BrowserCommandView& BrowserViewController::Members::commandView() { return *viewSide_; }
 

@@ -8,9 +8,7 @@
 
 namespace tandor {
 
-class BrowserViewController::ViewSide final : public FindBarView,
-                                              public PageToolsView,
-                                              public BrowserViews,
+class BrowserViewController::ViewSide final : public BrowserViews,
                                               public SessionHandoverView,
                                               public BrowserCommandView {
  public:

@@ -3,7 +3,10 @@
 namespace tandor {
 
 BrowserControllers::OnViews::OnViews(BrowserModel& model, BrowserViews& views)
-    : addressBar(model, views), pageMenu(model, views) {}
+    : addressBar(model, views),
+      pageMenu(model, views),
+      findInPage(model.tabs(), views),
+      pageTools(model.tabs(), views) {}
 
 BrowserControllers::~BrowserControllers() = default;
 

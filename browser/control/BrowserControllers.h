@@ -8,11 +8,13 @@
 #include "browser/address/AddressBarController.h"
 #include "browser/model/BrowserModel.h"
 #include "browser/pagemenu/PageMenuController.h"
+#include "browser/pagetools/FindInPageController.h"
+#include "browser/pagetools/PageToolsController.h"
 
 namespace tandor {
 
 // Every view interface of the collaborators, which the browser screen provides in one object.
-class BrowserViews : public AddressBarView, public PageMenuView {};
+class BrowserViews : public AddressBarView, public PageMenuView, public FindBarView, public PageToolsView {};
 
 class BrowserControllers {
  public:
@@ -21,6 +23,8 @@ class BrowserControllers {
     OnViews(BrowserModel& model, BrowserViews& views);
     AddressBarController addressBar;
     PageMenuController pageMenu;
+    FindInPageController findInPage;
+    PageToolsController pageTools;
   };
 
   // `model` outlives the collaborators.
@@ -38,6 +42,8 @@ class BrowserControllers {
   // The collaborators while a screen's views are attached.
   AddressBarController& addressBar() { return onViews_->addressBar; }
   PageMenuController& pageMenu() { return onViews_->pageMenu; }
+  FindInPageController& findInPage() { return onViews_->findInPage; }
+  PageToolsController& pageTools() { return onViews_->pageTools; }
 
  private:
   BrowserModel& model_;
