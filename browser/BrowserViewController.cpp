@@ -104,7 +104,7 @@ BrowserViewController::~BrowserViewController() {
       web->setDelegate(nullptr);
     }
   };
-  if (auto* running = m_->sessionHandover_->session())
+  if (auto* running = m_->sessionHandover_.session())
     release(running->oldWebView());  // the page kept under the session until it draws
   for (auto& tab : m_->tabs_.tabs()) release(tab->browser());
   m_->tabs_.removeObserver(m_.get());
@@ -279,7 +279,7 @@ void BrowserViewController::Members::registerObservers() {
   on(platform::UIApplicationWillResignActiveNotification, [this](auto&) { screen_.applicationWillTerminate(); });
   on(platform::UIApplicationDidBecomeActiveNotification, [this](auto&) { screen_.applicationWillEnterForeground(); });
   registerPageToolObservers();
-  sessionHandover_->registerObservers();
+  sessionHandover_.registerObservers();
   pageMenu_.attach(screen_);
 }
 

@@ -382,7 +382,7 @@ void BrowserViewController::fullScreenMode() {
 void BrowserViewController::normalScreenMode() {
   m_->isFullScreenMode_ = false;
   m_->chrome_.fullScreenButton->setBackgroundColor(platform::Color::clear());
-  if (auto* running = m_->sessionHandover_->session()) running->escKeyTyped();
+  if (auto* running = m_->sessionHandover_.session()) running->escKeyTyped();
   setNavigationBarStatus(false);
   redrawViews(m_->activemode_);
 }

@@ -71,7 +71,7 @@ void BrowserViewController::webViewDidFinishLoad(platform::WebView& webView) {
 void BrowserViewController::Members::detectPluginContent(platform::WebView& webView) {
   if (settings_->FLASH_AUTO_DETECT() != 0 || screen_.theView()) return;
   const std::string address = webView.request().url;
-  const auto& left = sessionHandover_->lastFlashSessionURL();
+  const auto& left = sessionHandover_.lastFlashSessionURL();
   if (left && (address.empty() || address == *left)) return;
   bool found = webView.stringByEvaluatingJavaScriptFromString(embedDetectionScript()) == "1" ||
                webView.stringByEvaluatingJavaScriptFromString(embedLibraryDetectionScript()) == "1";

@@ -70,7 +70,6 @@ struct BrowserViewController::Members final : TabsModelObserver {
   Members& operator=(const Members&) = delete;
 
   // The view work that the collaborators ask for through their own interfaces (BrowserViewSide.h).
-  SessionHandoverView& sessionHandoverView();
   BrowserCommandView& commandView();
 
   // Set-up steps of viewDidLoad.
@@ -157,8 +156,6 @@ struct BrowserViewController::Members final : TabsModelObserver {
   BrowserViewController& screen_;
   ProfileConnections profile_{[this](const platform::Dictionary& profile) { applyProfile(profile); }};
 
-  // The keys the session controls send to the active tab's session view.
-  SessionKeyInput sessionKeys_{[this] { return sessionControlsTarget(); }};
   bool hideButtons_ = false;
   std::weak_ptr<BrowserObject> sessionKeyboardTab_;
   std::vector<platform::ObserverToken> sessionControlObservers_;
@@ -177,6 +174,8 @@ struct BrowserViewController::Members final : TabsModelObserver {
   // The model's tabs, which most of the screen's work is about.
   TabsModel& tabs_ = model_.tabs();
   AddressBarController& addressBar_ = onViews_.addressBar;
+  // The keys the session controls send to the active tab's session view.
+  SessionKeyInput& sessionKeys_ = onViews_.sessionKeys;
 
   double screenHeight_ = 480, screenWidth_ = 320;
   double statusBarHeight_ = 0;
@@ -224,9 +223,8 @@ struct BrowserViewController::Members final : TabsModelObserver {
   // The waits of after(); a list, as handles never move.
   std::list<platform::TimerHandle> delayedPerforms_;
 
-  std::shared_ptr<RemoteSessionHandover> sessionHandover_ =
-      std::make_shared<RemoteSessionHandover>(tabs_, sessionHandoverView());
-  BrowserCommandController commands_{tabs_, addressBar_, *sessionHandover_, commandView()};
+  RemoteSessionHandover& sessionHandover_ = *onViews_.sessionHandover;
+  BrowserCommandController commands_{tabs_, addressBar_, sessionHandover_, commandView()};
 };
 
 }  // namespace tandor

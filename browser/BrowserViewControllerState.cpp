@@ -63,66 +63,66 @@ const std::shared_ptr<FacebookAppController>& BrowserViewController::facebookApp
   return m_->pageTools_.facebookAppController();
 }
 
-void BrowserViewController::startFlashSession() { m_->sessionHandover_->startFlashSession(); }
+void BrowserViewController::startFlashSession() { m_->sessionHandover_.startFlashSession(); }
 
 void BrowserViewController::flashTransitionOldBrowserStartFlashExistingSessionResume(
     platform::Rect rect, const std::shared_ptr<platform::View>& oldBrowser, bool startFlash, bool existingSession,
     bool resume) {
-  m_->sessionHandover_->flashTransitionOldBrowserStartFlashExistingSessionResume(rect, oldBrowser, startFlash,
+  m_->sessionHandover_.flashTransitionOldBrowserStartFlashExistingSessionResume(rect, oldBrowser, startFlash,
                                                                                  existingSession, resume);
 }
 
-void BrowserViewController::showConnected(bool resumed) { m_->sessionHandover_->showConnected(resumed); }
+void BrowserViewController::showConnected(bool resumed) { m_->sessionHandover_.showConnected(resumed); }
 
-void BrowserViewController::stopFlashSession() { m_->sessionHandover_->stopFlashSession(); }
+void BrowserViewController::stopFlashSession() { m_->sessionHandover_.stopFlashSession(); }
 
-void BrowserViewController::cleanUpFlashSessions() { m_->sessionHandover_->cleanUpFlashSessions(); }
+void BrowserViewController::cleanUpFlashSessions() { m_->sessionHandover_.cleanUpFlashSessions(); }
 
-void BrowserViewController::handleFlashTimer() { m_->sessionHandover_->handleFlashTimer(); }
+void BrowserViewController::handleFlashTimer() { m_->sessionHandover_.handleFlashTimer(); }
 
-void BrowserViewController::stopFlashSessionImmediately() { m_->sessionHandover_->stopFlashSessionImmediately(); }
+void BrowserViewController::stopFlashSessionImmediately() { m_->sessionHandover_.stopFlashSessionImmediately(); }
 
-void BrowserViewController::terminateFlash(const platform::View* view) { m_->sessionHandover_->terminateFlash(view); }
+void BrowserViewController::terminateFlash(const platform::View* view) { m_->sessionHandover_.terminateFlash(view); }
 
 void BrowserViewController::connectionHasTerminatedWithReason(RemoteConnection& sender, const std::string& reason) {
-  m_->sessionHandover_->connectionHasTerminatedWithReason(sender, reason);
+  m_->sessionHandover_.connectionHasTerminatedWithReason(sender, reason);
 }
 
-void BrowserViewController::sessionStarted(RemoteConnection& sender) { m_->sessionHandover_->sessionStarted(sender); }
+void BrowserViewController::sessionStarted(RemoteConnection& sender) { m_->sessionHandover_.sessionStarted(sender); }
 
-void BrowserViewController::sessionResuming(RemoteConnection& sender) { m_->sessionHandover_->sessionResuming(sender); }
+void BrowserViewController::sessionResuming(RemoteConnection& sender) { m_->sessionHandover_.sessionResuming(sender); }
 
-void BrowserViewController::sessionResumed(RemoteConnection& sender) { m_->sessionHandover_->sessionResumed(sender); }
+void BrowserViewController::sessionResumed(RemoteConnection& sender) { m_->sessionHandover_.sessionResumed(sender); }
 
-void BrowserViewController::sessionStarted(VNCView& view) { m_->sessionHandover_->sessionStarted(view); }
+void BrowserViewController::sessionStarted(VNCView& view) { m_->sessionHandover_.sessionStarted(view); }
 
-void BrowserViewController::sessionEnded(VNCView& view) { m_->sessionHandover_->sessionEnded(view); }
+void BrowserViewController::sessionEnded(VNCView& view) { m_->sessionHandover_.sessionEnded(view); }
 
-void BrowserViewController::sessionResuming(VNCView& view) { m_->sessionHandover_->sessionResuming(view); }
+void BrowserViewController::sessionResuming(VNCView& view) { m_->sessionHandover_.sessionResuming(view); }
 
-void BrowserViewController::sessionResumed(VNCView& view) { m_->sessionHandover_->sessionResumed(view); }
+void BrowserViewController::sessionResumed(VNCView& view) { m_->sessionHandover_.sessionResumed(view); }
 
 void BrowserViewController::updateMovieImage(std::shared_ptr<GeneratedImage> image) {
-  m_->sessionHandover_->updateMovieImage(std::move(image));
+  m_->sessionHandover_.updateMovieImage(std::move(image));
 }
 
 void BrowserViewController::addNewTargetPage(const platform::Dictionary& userInfo) {
-  m_->sessionHandover_->addNewTargetPage(userInfo);
+  m_->sessionHandover_.addNewTargetPage(userInfo);
 }
 
 void BrowserViewController::updateTargetPage(const platform::Dictionary& userInfo) {
-  m_->sessionHandover_->updateTargetPage(userInfo);
+  m_->sessionHandover_.updateTargetPage(userInfo);
 }
 
-void BrowserViewController::switchFlashSessionTab() { m_->sessionHandover_->switchFlashSessionTab(); }
+void BrowserViewController::switchFlashSessionTab() { m_->sessionHandover_.switchFlashSessionTab(); }
 
-void BrowserViewController::closeTab(const std::string& tabId) { m_->sessionHandover_->closeTab(tabId); }
+void BrowserViewController::closeTab(const std::string& tabId) { m_->sessionHandover_.closeTab(tabId); }
 
 const std::shared_ptr<platform::View>& BrowserViewController::theView() const {
-  return m_->sessionHandover_->theView();
+  return m_->sessionHandover_.theView();
 }
 
-RemoteSessionHandover& BrowserViewController::sessionHandover() { return *m_->sessionHandover_; }
+RemoteSessionHandover& BrowserViewController::sessionHandover() { return m_->sessionHandover_; }
 
 BrowserModel& BrowserViewController::model() { return m_->model_; }
 
@@ -234,7 +234,7 @@ void BrowserViewController::textChanged() { m_->sessionKeys_.textChanged(); }
 const std::shared_ptr<platform::Label>& BrowserViewController::mouseModeNotice() const { return m_->mouseModeNotice_; }
 
 RemoteBrowserProtocol* BrowserViewController::Members::sessionControlsTarget() const {
-  return sessionHandover_->activeTabSession();
+  return sessionHandover_.activeTabSession();
 }
 
 platform::ViewController& BrowserViewController::Members::presentingScreen() {

@@ -68,7 +68,7 @@ void BrowserViewController::deleteWebPage(const std::string& name, int deleteInd
     archiveWebViews();
     return;
   }
-  m_->sessionHandover_->leaveSessionOfDeletedTab(tab);
+  m_->sessionHandover_.leaveSessionOfDeletedTab(tab);
   if (auto content = tab->browser()) {
     if (auto* browser = tab->content()) browser->stopLoading();
     content->removeFromSuperview();

@@ -8,9 +8,7 @@
 
 namespace tandor {
 
-class BrowserViewController::ViewSide final : public BrowserViews,
-                                              public SessionHandoverView,
-                                              public BrowserCommandView {
+class BrowserViewController::ViewSide final : public BrowserViews, public BrowserCommandView {
  public:
   explicit ViewSide(BrowserViewController& screen) : screen_(screen) {}
 

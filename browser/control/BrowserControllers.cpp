@@ -6,7 +6,9 @@ BrowserControllers::OnViews::OnViews(BrowserModel& model, BrowserViews& views)
     : addressBar(model, views),
       pageMenu(model, views),
       findInPage(model.tabs(), views),
-      pageTools(model.tabs(), views) {}
+      pageTools(model.tabs(), views),
+      sessionHandover(std::make_shared<RemoteSessionHandover>(model.tabs(), views)),
+      sessionKeys([this] { return sessionHandover->activeTabSession(); }) {}
 
 BrowserControllers::~BrowserControllers() = default;
 

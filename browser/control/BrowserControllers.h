@@ -10,11 +10,17 @@
 #include "browser/pagemenu/PageMenuController.h"
 #include "browser/pagetools/FindInPageController.h"
 #include "browser/pagetools/PageToolsController.h"
+#include "browser/session/RemoteSessionHandover.h"
+#include "browser/session/SessionKeyInput.h"
 
 namespace tandor {
 
 // Every view interface of the collaborators, which the browser screen provides in one object.
-class BrowserViews : public AddressBarView, public PageMenuView, public FindBarView, public PageToolsView {};
+class BrowserViews : public AddressBarView,
+                     public PageMenuView,
+                     public FindBarView,
+                     public PageToolsView,
+                     public SessionHandoverView {};
 
 class BrowserControllers {
  public:
@@ -25,6 +31,9 @@ class BrowserControllers {
     PageMenuController pageMenu;
     FindInPageController findInPage;
     PageToolsController pageTools;
+    std::shared_ptr<RemoteSessionHandover> sessionHandover;
+    // The keys of the session controls go to the session view of the active tab.
+    SessionKeyInput sessionKeys;
   };
 
   // `model` outlives the collaborators.
@@ -44,6 +53,8 @@ class BrowserControllers {
   PageMenuController& pageMenu() { return onViews_->pageMenu; }
   FindInPageController& findInPage() { return onViews_->findInPage; }
   PageToolsController& pageTools() { return onViews_->pageTools; }
+  RemoteSessionHandover& sessionHandover() { return *onViews_->sessionHandover; }
+  SessionKeyInput& sessionKeys() { return onViews_->sessionKeys; }
 
  private:
   BrowserModel& model_;
