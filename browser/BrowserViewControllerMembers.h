@@ -69,9 +69,6 @@ struct BrowserViewController::Members final : TabsModelObserver {
   Members(const Members&) = delete;
   Members& operator=(const Members&) = delete;
 
-  // The view work that the collaborators ask for through their own interfaces (BrowserViewSide.h).
-  BrowserCommandView& commandView();
-
   // Set-up steps of viewDidLoad.
   void firstLoadDefaults();
   void restoreTabs();
@@ -224,7 +221,7 @@ struct BrowserViewController::Members final : TabsModelObserver {
   std::list<platform::TimerHandle> delayedPerforms_;
 
   RemoteSessionHandover& sessionHandover_ = *onViews_.sessionHandover;
-  BrowserCommandController commands_{tabs_, addressBar_, sessionHandover_, commandView()};
+  BrowserCommandController& commands_ = onViews_.commands;
 };
 
 }  // namespace tandor

@@ -16,8 +16,6 @@ BrowserViewController::Members::Members(BrowserViewController& screen, BrowserCo
 // The collaborators go before the views they act on.
 BrowserViewController::Members::~Members() { controllers_.detachViews(); }
 
-BrowserCommandView& BrowserViewController::Members::commandView() { return *viewSide_; }
-
 // --- The find bar -------------------------------------------------------------------------
 
 void BrowserViewController::ViewSide::closeFindBar() {

@@ -8,7 +8,7 @@
 
 namespace tandor {
 
-class BrowserViewController::ViewSide final : public BrowserViews, public BrowserCommandView {
+class BrowserViewController::ViewSide final : public BrowserViews {
  public:
   explicit ViewSide(BrowserViewController& screen) : screen_(screen) {}
 

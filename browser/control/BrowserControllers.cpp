@@ -8,7 +8,8 @@ BrowserControllers::OnViews::OnViews(BrowserModel& model, BrowserViews& views)
       findInPage(model.tabs(), views),
       pageTools(model.tabs(), views),
       sessionHandover(std::make_shared<RemoteSessionHandover>(model.tabs(), views)),
-      sessionKeys([this] { return sessionHandover->activeTabSession(); }) {}
+      sessionKeys([this] { return sessionHandover->activeTabSession(); }),
+      commands(model.tabs(), addressBar, *sessionHandover, views) {}
 
 BrowserControllers::~BrowserControllers() = default;
 

@@ -1,11 +1,15 @@
 #pragma once
-// The browser's collaborators, beside its model and apart from any screen: the address bar and the page menu. The
-// application makes them with the model; the browser screen, as it is made, hands them its views,
-// which each collaborator reaches only through its own narrow interface, and keeps references to
-// them; as it goes, it takes its views back, and the collaborators that act on them go too.
+// The browser's collaborators, beside its model and apart from any screen: the address bar, the
+// page menu, find in page, the page tools, the session hand-over and the session's keys, and the
+// bar commands. The application makes them with the model; the browser screen, as it is made,
+// hands them its views, which each collaborator reaches only through its own narrow interface,
+// and keeps references to them; as it goes, it takes its views back, and the collaborators that
+// act on them go too. The program's session listener reports to the hand-over here, without the
+// screen.
 #include <memory>
 
 #include "browser/address/AddressBarController.h"
+#include "browser/commands/BrowserCommandController.h"
 #include "browser/model/BrowserModel.h"
 #include "browser/pagemenu/PageMenuController.h"
 #include "browser/pagetools/FindInPageController.h"
@@ -20,7 +24,8 @@ class BrowserViews : public AddressBarView,
                      public PageMenuView,
                      public FindBarView,
                      public PageToolsView,
-                     public SessionHandoverView {};
+                     public SessionHandoverView,
+                     public BrowserCommandView {};
 
 class BrowserControllers {
  public:
@@ -34,6 +39,7 @@ class BrowserControllers {
     std::shared_ptr<RemoteSessionHandover> sessionHandover;
     // The keys of the session controls go to the session view of the active tab.
     SessionKeyInput sessionKeys;
+    BrowserCommandController commands;
   };
 
   // `model` outlives the collaborators.
@@ -55,6 +61,7 @@ class BrowserControllers {
   PageToolsController& pageTools() { return onViews_->pageTools; }
   RemoteSessionHandover& sessionHandover() { return *onViews_->sessionHandover; }
   SessionKeyInput& sessionKeys() { return onViews_->sessionKeys; }
+  BrowserCommandController& commands() { return onViews_->commands; }
 
  private:
   BrowserModel& model_;
