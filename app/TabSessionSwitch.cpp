@@ -29,7 +29,7 @@ void logResumed() { std::cerr << "session: connection reopened" << std::endl; }
 
 }  // namespace
 
-TabSessionSwitch::TabSessionSwitch(BrowserViewController& browser, std::optional<std::filesystem::path> snapshot)
+TabSessionSwitch::TabSessionSwitch(BrowserControllers& browser, std::optional<std::filesystem::path> snapshot)
     : browser_(browser), snapshot_(std::move(snapshot)) {}
 
 TabSessionSwitch::~TabSessionSwitch() {
@@ -37,18 +37,18 @@ TabSessionSwitch::~TabSessionSwitch() {
 }
 
 void TabSessionSwitch::startFlashSession() {
-  auto tab = browser_.activeBrowserObject();
+  auto tab = browser_.model().tabs().active();
   if (!tab) {
     platform::logWarning("no remote session: no tab is active");
     return;
   }
-  browser_.startFlashSession();
+  browser_.sessionHandover().startFlashSession();
   auto* session = browser_.sessionHandover().session();
   if (!session) return;
   // The program hears the session first and hands every report on to the session hand-over.
   session->setDelegate(this);
   sessionRan_ = true;
-  bool framebuffer = dynamic_cast<VNCView*>(browser_.theView().get()) != nullptr;
+  bool framebuffer = dynamic_cast<VNCView*>(browser_.sessionHandover().theView().get()) != nullptr;
   // Written once the caller has given the tab the address the session opens.
   platform::RunLoop::main().performOnMainThread([tab, framebuffer] {
     std::cerr << "session: opening " << tab->weburl() << (framebuffer ? " (framebuffer engine)" : "") << std::endl;
@@ -56,7 +56,7 @@ void TabSessionSwitch::startFlashSession() {
 }
 
 void TabSessionSwitch::terminateFlash() {
-  if (browser_.theView()) browser_.stopFlashSessionImmediately();
+  if (browser_.sessionHandover().theView()) browser_.sessionHandover().stopFlashSessionImmediately();
 }
 
 void TabSessionSwitch::enterBackground() {
@@ -65,7 +65,7 @@ void TabSessionSwitch::enterBackground() {
 
 bool TabSessionSwitch::finish() {
   finished_ = true;
-  std::weak_ptr<platform::View> released = browser_.theView();
+  std::weak_ptr<platform::View> released = browser_.sessionHandover().theView();
   terminateFlash();
   // An ended session view keeps itself until the event that ended it has been handled: that
   // work is still queued on the run loop, which has stopped by now.

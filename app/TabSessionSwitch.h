@@ -1,14 +1,14 @@
 #pragma once
 // The program's side of the browser's remote sessions: the application's life cycle starts,
-// ends and backgrounds them through the browser screen (whose session hand-over holds the one
-// session view), and the program listens in on each session it started, writing its start, its
+// ends and backgrounds them through the browser's session hand-over (which holds the one session
+// view), and the program listens in on each session it started, writing its start, its
 // first picture shown, the server's commands and its end to standard error and, when asked, its
 // last picture as a JPEG file at its end.
 #include <filesystem>
 #include <optional>
 
 #include "app/root/RemoteSessionSwitch.h"
-#include "browser/BrowserViewController.h"
+#include "browser/control/BrowserControllers.h"
 #include "platform/ui/RGBAImage.h"
 #include "session/RemoteConnectionDelegate.h"
 
@@ -17,7 +17,7 @@ namespace tandor {
 class TabSessionSwitch : public RemoteSessionSwitch, public RemoteConnectionDelegate {
  public:
   // `snapshot`: where each session's last picture is written when it ends, if anywhere.
-  TabSessionSwitch(BrowserViewController& browser, std::optional<std::filesystem::path> snapshot);
+  TabSessionSwitch(BrowserControllers& browser, std::optional<std::filesystem::path> snapshot);
   ~TabSessionSwitch() override;
 
   void startFlashSession() override;
@@ -51,7 +51,7 @@ class TabSessionSwitch : public RemoteSessionSwitch, public RemoteConnectionDele
   // Logs "session: started" at the first drawing start of `view`.
   void logStart(const platform::View& view);
 
-  BrowserViewController& browser_;
+  BrowserControllers& browser_;
   std::optional<std::filesystem::path> snapshot_;
   bool sessionRan_ = false;
   // The session view whose start was logged last.

@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
   auto browser = std::make_shared<tandor::BrowserViewController>(browserControllers);
   auto root = std::make_shared<tandor::tandorViewController>(browser, std::make_shared<tandor::AdViewController>(),
                                                              tandor::FileManager::create());
-  tandor::TabSessionSwitch sessions(*browser, options.snapshot);
+  tandor::TabSessionSwitch sessions(browserControllers, options.snapshot);
   auto window = std::make_shared<platform::EventInterceptWindow>();
   auto delegate = std::make_unique<tandor::tandorAppDelegate>(window, root, sessions);
   auto& application = platform::Application::shared();
