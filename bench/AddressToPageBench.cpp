@@ -86,7 +86,7 @@ struct BrowserScreen {
     window->makeKeyAndVisible();
     root->view()->addSubview(screen->view());
     // The home page's load ends first (it is in the history once finished).
-    ready = runUntil([&] { return screen->model().history().count(site().url("/home")) == 1; });
+    ready = runUntil([&] { return model.history().count(site().url("/home")) == 1; });
   }
   ~BrowserScreen() { platform::RunLoop::main().poll(); }
 

@@ -63,8 +63,7 @@ struct Screen {
     window->addSubview(browser->view());
     for (int i = 0; i < historyEntries; ++i) {
       std::string url = "http://history.example/" + std::to_string(i);
-      browser->model().history()[url] =
-          std::make_shared<tandor::WebLocationObject>(url, "Visited " + std::to_string(i), i);
+      model.history()[url] = std::make_shared<tandor::WebLocationObject>(url, "Visited " + std::to_string(i), i);
     }
   }
   ~Screen() {
@@ -91,7 +90,7 @@ void BM_Floor_WriteSameBytes(benchmark::State& state) {
   Screen screen(20, 25, 150);
   screen.browser->archiveWebViews();
   screen.browser->archiveHistory();
-  screen.browser->model().finishSavingHistory();
+  screen.model.finishSavingHistory();
   std::vector<std::pair<std::filesystem::path, std::string>> files;
   for (const char* name : {"webviews.plist", "history.plist"}) {
     auto path = BrowserViewController::dataFilePath(name);

@@ -1,9 +1,10 @@
 #pragma once
 // The browser screen: it shows and changes the browser's model (the tabs, the history and the
-// older bookmark list), which the application owns, and owns the web pages screen, the settings
-// screen and the tab strip. It restores the model at set-up, shows the tabs in one of three view
-// modes (Tabs, Full, Split) laid out for the orientation, opens, selects, closes and resets tabs,
-// shows short messages at the top and the bottom of the screen, keeps the toolbar in step with
+// older bookmark list) and turns its events into calls on the browser's collaborators (the
+// address bar, the commands, the page menu and tools, the session hand-over), all of which the
+// application owns; it owns the web pages screen, the settings screen and the tab strip. It restores the model at
+// set-up, shows the tabs in one of three view modes (Tabs, Full, Split) laid out for the orientation, opens, selects,
+// closes and resets tabs, shows short messages at the top and the bottom of the screen, keeps the toolbar in step with
 // the active tab, and saves the model when the application resigns (wiping history, cache and
 // cookies under private browsing).
 #include <filesystem>
@@ -14,7 +15,6 @@
 #include <vector>
 
 #include "browser/layout/ModeSlots.h"
-#include "browser/model/BrowserModel.h"
 #include "browser/settings/ColorPickerViewController.h"
 #include "browser/tabs/TabsModel.h"
 #include "common/ListControllerDelegate.h"
@@ -38,22 +38,17 @@ class TimerHandle;
 namespace tandor {
 
 class AdViewController;
-class AddressBarController;
 class BookmarkProvider;
 class BrowserControllers;
-class BrowserCommandController;
 class BrowserProtocol;
 class BrowserSettingsController;
 class FacebookAppController;
-class FindInPageController;
 class GeneratedImage;
 class HelpDialogController;
 class ListController;
 class ListItem;
-class PageMenuController;
 class ProfileConnections;
 class RemoteConnection;
-class RemoteSessionHandover;
 class SimpleTableViewController;
 class TabFolderView;
 class TimezoneViewController;
@@ -122,7 +117,6 @@ class BrowserViewController : public platform::ViewController,
   void setNavigationBarStatus(bool hidden);
 
   // Toolbar. Whether each bar command is enabled and what it runs: the command controller.
-  BrowserCommandController& commands();
   void updateUI();
   void updateLoadingStatus();
   void goBack();
@@ -178,7 +172,6 @@ class BrowserViewController : public platform::ViewController,
   void showBackButtonHistory();
   void showBackButtonHistoryPopover();
   void historySelected(const std::optional<std::string>& url);
-  AddressBarController& addressBar();
 
   // Picks from the browser's list screen: a history row makes that entry current and loads it,
   // an open-tabs row selects that tab.
@@ -237,7 +230,6 @@ class BrowserViewController : public platform::ViewController,
   void saveLinkToPhotoAlbum();
   platform::Size windowSize();
   platform::Point scrollOffset();
-  PageMenuController& pageMenu();
 
   // Page tools: find in page, the font step, printing, sharing, the location and what's-new
   // pages. A tab that streams a session answers with an alert instead.
@@ -254,7 +246,6 @@ class BrowserViewController : public platform::ViewController,
   // `name`: the notification that asks ("houseAdClicked" opens the house ad's link).
   void launchWebPage(const std::string& name);
   void publishURLFacebook();
-  FindInPageController& findInPage();
   bool searchTextView() const;
   const std::shared_ptr<FacebookAppController>& facebookAppController();
 
@@ -283,12 +274,9 @@ class BrowserViewController : public platform::ViewController,
   void addNewTargetPage(const platform::Dictionary& userInfo);
   void updateTargetPage(const platform::Dictionary& userInfo);
   void switchFlashSessionTab();
-  void closeTab(const std::string& tabId);
   const std::shared_ptr<platform::View>& theView() const;
-  RemoteSessionHandover& sessionHandover();
 
   // State that other screens and tests read.
-  BrowserModel& model();
   const Tabs& webViews() const;
   std::shared_ptr<BrowserObject> activeBrowserObject() const;
   const std::string& partnerSearchString() const;

@@ -17,8 +17,6 @@ void BrowserViewController::archiveBookmark() { m_->model_.archiveBookmark(); }
 
 void BrowserViewController::closeSearchBox() { m_->findInPage_.close(); }
 
-BrowserCommandController& BrowserViewController::commands() { return m_->commands_; }
-
 void BrowserViewController::addNewWebPage() { addNewWebPageWithURL(m_->model_.homepageURL()); }
 
 const std::optional<platform::Color>& BrowserViewController::navigationBarColor() const {
@@ -26,8 +24,6 @@ const std::optional<platform::Color>& BrowserViewController::navigationBarColor(
 }
 
 const std::shared_ptr<Vortimer>& BrowserViewController::urlCache() const { return m_->dataSaving_.urlCache(); }
-
-AddressBarController& BrowserViewController::addressBar() { return m_->addressBar_; }
 
 const std::shared_ptr<ListController>& BrowserViewController::bookmarkList() const { return m_->bookmarkList_; }
 
@@ -45,8 +41,6 @@ const std::shared_ptr<platform::PopoverController>& BrowserViewController::webpa
   return m_->webpageMgmtPopoverController_;
 }
 
-PageMenuController& BrowserViewController::pageMenu() { return m_->pageMenu_; }
-
 void BrowserViewController::fontSizeChanged(std::optional<int> step) { m_->pageTools_.fontSizeChanged(step); }
 
 void BrowserViewController::printWebPage() { m_->pageTools_.printWebPage(); }
@@ -54,8 +48,6 @@ void BrowserViewController::printWebPage() { m_->pageTools_.printWebPage(); }
 void BrowserViewController::selectLocation() { m_->pageTools_.selectLocation(); }
 
 void BrowserViewController::publishURLFacebook() { m_->pageTools_.publishURLFacebook(); }
-
-FindInPageController& BrowserViewController::findInPage() { return m_->findInPage_; }
 
 bool BrowserViewController::searchTextView() const { return m_->findInPage_.isOpen(); }
 
@@ -69,7 +61,7 @@ void BrowserViewController::flashTransitionOldBrowserStartFlashExistingSessionRe
     platform::Rect rect, const std::shared_ptr<platform::View>& oldBrowser, bool startFlash, bool existingSession,
     bool resume) {
   m_->sessionHandover_.flashTransitionOldBrowserStartFlashExistingSessionResume(rect, oldBrowser, startFlash,
-                                                                                 existingSession, resume);
+                                                                                existingSession, resume);
 }
 
 void BrowserViewController::showConnected(bool resumed) { m_->sessionHandover_.showConnected(resumed); }
@@ -116,15 +108,7 @@ void BrowserViewController::updateTargetPage(const platform::Dictionary& userInf
 
 void BrowserViewController::switchFlashSessionTab() { m_->sessionHandover_.switchFlashSessionTab(); }
 
-void BrowserViewController::closeTab(const std::string& tabId) { m_->sessionHandover_.closeTab(tabId); }
-
-const std::shared_ptr<platform::View>& BrowserViewController::theView() const {
-  return m_->sessionHandover_.theView();
-}
-
-RemoteSessionHandover& BrowserViewController::sessionHandover() { return m_->sessionHandover_; }
-
-BrowserModel& BrowserViewController::model() { return m_->model_; }
+const std::shared_ptr<platform::View>& BrowserViewController::theView() const { return m_->sessionHandover_.theView(); }
 
 const BrowserViewController::Tabs& BrowserViewController::webViews() const { return m_->tabs_.tabs(); }
 

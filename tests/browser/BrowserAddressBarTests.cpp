@@ -16,7 +16,7 @@ class AddressBarTest : public BrowserScreenTest {
     auto& screen = open();
     screen.setPartnerSearchString(site().url("/search?q="));
     // The home page has finished once it is in the history.
-    EXPECT_TRUE(runUntil([&] { return screen.model().history().count(home()) == 1; }));
+    EXPECT_TRUE(runUntil([&] { return model().history().count(home()) == 1; }));
     return screen;
   }
 
@@ -72,38 +72,38 @@ TEST_F(AddressBarTest, ReturnRecordsTheAddressAsLoadingAndKeepsHttps) {
 TEST_F(AddressBarTest, FinishedPagesCountVisitsButSearchesAreNotRecorded) {
   auto& screen = openOnSearchSite();
   auto tab = screen.activeBrowserObject();
-  ASSERT_TRUE(screen.model().history().count(home()));
-  EXPECT_EQ(screen.model().history().at(home())->frequency(), 0);
-  EXPECT_EQ(screen.model().history().at(home())->webtitle(), "Home");
+  ASSERT_TRUE(model().history().count(home()));
+  EXPECT_EQ(model().history().at(home())->frequency(), 0);
+  EXPECT_EQ(model().history().at(home())->webtitle(), "Home");
   tab->content()->reload();
-  ASSERT_TRUE(runUntil([&] { return screen.model().history().at(home())->frequency() == 1; }));
+  ASSERT_TRUE(runUntil([&] { return model().history().at(home())->frequency() == 1; }));
 
   typeAndReturn(screen, "a search");
   ASSERT_TRUE(runUntil([&] { return requestsFor("/search?q=a%20search") == 1 && tab->isLoading() == 0; }));
   EXPECT_TRUE(waitForTitle(*tab, ""));
-  for (const auto& [address, entry] : screen.model().history()) EXPECT_EQ(address.find("/search"), std::string::npos);
+  for (const auto& [address, entry] : model().history()) EXPECT_EQ(address.find("/search"), std::string::npos);
 }
 
 TEST_F(AddressBarTest, SuggestionsWaitForThePauseAfterTheLastKeystroke) {
   auto& screen = openOnSearchSite();
   auto& field = *screen.chrome().urlTextField;
   platform::ManualClock clock;
-  screen.model().history()["http://kept.test/"] =
+  model().history()["http://kept.test/"] =
       std::make_shared<tandor::WebLocationObject>("http://kept.test/", "Kept", 5);
   field.setText("kep");
   screen.textFieldShouldChangeCharactersInRangeReplacementString(field, {2, 0}, "p");
   clock.advanceSeconds(0.4);
   screen.textFieldShouldChangeCharactersInRangeReplacementString(field, {3, 0}, "t");
   clock.advanceSeconds(0.4);
-  EXPECT_TRUE(screen.addressBar().suggestCells().empty());
+  EXPECT_TRUE(controllers().addressBar().suggestCells().empty());
   clock.advanceSeconds(0.2);
-  ASSERT_EQ(screen.addressBar().suggestCells().size(), 1u);
-  EXPECT_EQ(screen.addressBar().suggestCells()[0]->weburl(), "http://kept.test/");
+  ASSERT_EQ(controllers().addressBar().suggestCells().size(), 1u);
+  EXPECT_EQ(controllers().addressBar().suggestCells()[0]->weburl(), "http://kept.test/");
 }
 
 TEST_F(AddressBarTest, PickingASuggestionLoadsItInTheActiveTab) {
   auto& screen = openOnSearchSite();
-  auto& suggestions = screen.addressBar().urlSuggestTableViewController();
+  auto& suggestions = controllers().addressBar().urlSuggestTableViewController();
   suggestions.suggestCells().push_back(std::make_shared<tandor::WebLocationObject>(page("picked"), "picked", 1));
   suggestions.tableViewDidSelectRowAtIndexPath(0);
   EXPECT_TRUE(waitForTitle(*screen.activeBrowserObject(), "picked"));
@@ -115,7 +115,7 @@ TEST_F(AddressBarTest, ALeadingBlankBringsBackTheTabsAddress) {
   field.setText("typed");
   EXPECT_FALSE(screen.textFieldShouldChangeCharactersInRangeReplacementString(field, {0, 5}, " x"));
   EXPECT_EQ(field.text(), home());
-  EXPECT_FALSE(screen.addressBar().googleSuggestTimeoutTimer().isActive());
+  EXPECT_FALSE(controllers().addressBar().googleSuggestTimeoutTimer().isActive());
 }
 
 TEST_F(AddressBarTest, HoldingBackListsTheHistoryAndReleasingEarlyStepsBack) {
@@ -128,20 +128,20 @@ TEST_F(AddressBarTest, HoldingBackListsTheHistoryAndReleasingEarlyStepsBack) {
 
   screen.showBackButtonHistory();
   clock.advanceSeconds(1.0);
-  ASSERT_EQ(screen.addressBar().suggestCells().size(), 3u);
-  EXPECT_EQ(screen.addressBar().suggestCells()[0]->webtitle(), "three");
-  EXPECT_EQ(screen.addressBar().suggestCells()[1]->webtitle(), "-> two <-");
-  EXPECT_EQ(screen.addressBar().suggestCells()[1]->historyIndex(), 1);
-  EXPECT_EQ(screen.addressBar().suggestCells()[2]->weburl(), page("back-one"));
-  screen.commands().execute(tandor::BrowserCommand::Back);  // the release after the list: no step back
+  ASSERT_EQ(controllers().addressBar().suggestCells().size(), 3u);
+  EXPECT_EQ(controllers().addressBar().suggestCells()[0]->webtitle(), "three");
+  EXPECT_EQ(controllers().addressBar().suggestCells()[1]->webtitle(), "-> two <-");
+  EXPECT_EQ(controllers().addressBar().suggestCells()[1]->historyIndex(), 1);
+  EXPECT_EQ(controllers().addressBar().suggestCells()[2]->weburl(), page("back-one"));
+  controllers().commands().execute(tandor::BrowserCommand::Back);  // the release after the list: no step back
   EXPECT_EQ(tab->currentHistoryIndex(), 1);
 
   screen.showBackButtonHistory();
   clock.advanceSeconds(0.5);
-  screen.commands().execute(tandor::BrowserCommand::Back);
+  controllers().commands().execute(tandor::BrowserCommand::Back);
   EXPECT_EQ(tab->currentHistoryIndex(), 0);
-  EXPECT_FALSE(screen.addressBar().backButtonTimer().isActive());
-  EXPECT_FALSE(screen.addressBar().historyShown());
+  EXPECT_FALSE(controllers().addressBar().backButtonTimer().isActive());
+  EXPECT_FALSE(controllers().addressBar().historyShown());
 }
 
 }  // namespace
@@ -202,17 +202,17 @@ TEST_F(AddressBarTest, OnTheTabletTheHeldBackShowsTheHistoryInThePopoverUntilAnE
     screen.showBackButtonHistory();
     clock.advanceSeconds(1.0);
   }
-  auto popover = screen.addressBar().urlSuggestPopoverController();
+  auto popover = controllers().addressBar().urlSuggestPopoverController();
   ASSERT_TRUE(popover && popover->isPopoverVisible());
   EXPECT_EQ(popover->popoverContentSize(), (platform::Size{700, 500}));
   EXPECT_EQ(popover->arrowDirections(), platform::PopoverArrowDirectionUp);
   EXPECT_EQ(popover->anchorView(), screen.view().get());
-  platform::TableView& table = *screen.addressBar().urlSuggestTableViewController().tblView();
+  platform::TableView& table = *controllers().addressBar().urlSuggestTableViewController().tblView();
   EXPECT_TRUE(table.isDescendantOfView(screen.view()->window()));
   ASSERT_EQ(table.numberOfRowsInSection(0), 3);
   EXPECT_EQ(table.cellForRowAtIndexPath(platform::IndexPath::forRow(1))->textLabel()->text(), "-> two <-");
-  screen.commands().execute(tandor::BrowserCommand::Back);
-  screen.commands().execute(tandor::BrowserCommand::Forward);
+  controllers().commands().execute(tandor::BrowserCommand::Back);
+  controllers().commands().execute(tandor::BrowserCommand::Forward);
   EXPECT_EQ(tab->currentHistoryIndex(), 1);
 
   auto& field = *screen.chrome().urlTextField;
@@ -220,7 +220,7 @@ TEST_F(AddressBarTest, OnTheTabletTheHeldBackShowsTheHistoryInThePopoverUntilAnE
   EXPECT_TRUE(popover->isPopoverVisible());
   field.resignFirstResponder();
   EXPECT_FALSE(popover->isPopoverVisible());
-  screen.commands().execute(tandor::BrowserCommand::Back);
+  controllers().commands().execute(tandor::BrowserCommand::Back);
   EXPECT_EQ(tab->currentHistoryIndex(), 0);
 }
 
@@ -230,10 +230,10 @@ TEST_F(AddressBarTest, OnTheTabletTheBackHistoryShowsAfterASuggestionWasPicked) 
   platform::Device::setIdiom(platform::UserInterfaceIdiom::Pad);
   auto& screen = openOnSearchSite();
   auto tab = screen.activeBrowserObject();
-  screen.model().history()[page("kept")] = std::make_shared<tandor::WebLocationObject>(page("kept"), "kept", 5);
+  model().history()[page("kept")] = std::make_shared<tandor::WebLocationObject>(page("kept"), "kept", 5);
   screen.chrome().urlTextField->setText("kept");
   screen.handleSuggestTimer();
-  auto& list = screen.addressBar().urlSuggestTableViewController();
+  auto& list = controllers().addressBar().urlSuggestTableViewController();
   ASSERT_FALSE(list.suggestCells().empty());
   list.tableViewDidSelectRowAtIndexPath(0);
   ASSERT_TRUE(waitForTitle(*tab, "kept"));
@@ -246,7 +246,7 @@ TEST_F(AddressBarTest, OnTheTabletTheBackHistoryShowsAfterASuggestionWasPicked) 
     screen.showBackButtonHistory();
     clock.advanceSeconds(1.0);
   }
-  auto popover = screen.addressBar().urlSuggestPopoverController();
+  auto popover = controllers().addressBar().urlSuggestPopoverController();
   ASSERT_TRUE(popover && popover->isPopoverVisible());
   auto& table = *list.tblView();
   EXPECT_FALSE(list.view()->isHidden());
@@ -267,20 +267,20 @@ TEST_F(AddressBarTest, PickingASuggestionFromTheTabsOwnHistoryIsANewVisit) {
   tab->setBrowserUrlHistory({page("first"), page("second")});
   tab->setBrowserTitleHistory({"first", "second"});
   tab->setCurrentHistoryIndex(1);
-  screen.model().history()[page("first")] = std::make_shared<tandor::WebLocationObject>(page("first"), "first", 3);
+  model().history()[page("first")] = std::make_shared<tandor::WebLocationObject>(page("first"), "first", 3);
   screen.chrome().urlTextField->setText("first");
   screen.handleSuggestTimer();
-  auto& cells = screen.addressBar().urlSuggestTableViewController().suggestCells();
+  auto& cells = controllers().addressBar().urlSuggestTableViewController().suggestCells();
   auto row =
       std::find_if(cells.begin(), cells.end(), [&](const auto& cell) { return cell->weburl() == page("first"); });
   ASSERT_NE(row, cells.end());
-  screen.addressBar().urlSuggestTableViewController().tableViewDidSelectRowAtIndexPath(
+  controllers().addressBar().urlSuggestTableViewController().tableViewDidSelectRowAtIndexPath(
       static_cast<int>(row - cells.begin()));
   EXPECT_NE(tab->currentHistoryIndex(), 0);
   ASSERT_TRUE(waitForTitle(*tab, "first"));
   ASSERT_TRUE(runUntil([&] { return tab->weburl() == page("first") && tab->isLoading() == 0; }));
   EXPECT_EQ(tab->currentHistoryIndex(), static_cast<int>(tab->browserUrlHistory().size()) - 1);
-  EXPECT_FALSE(screen.commands().isEnabled(tandor::BrowserCommand::Forward));
+  EXPECT_FALSE(controllers().commands().isEnabled(tandor::BrowserCommand::Forward));
   EXPECT_FALSE(screen.chrome().activeWebViewForwardButton->isEnabled());
 }
 
@@ -288,16 +288,16 @@ TEST_F(AddressBarTest, PickingASuggestionFromTheTabsOwnHistoryIsANewVisit) {
 TEST_F(AddressBarTest, OnThePhoneTheSuggestionsCoverThePageUntilReturn) {
   auto& screen = openOnSearchSite();
   auto& field = *screen.chrome().urlTextField;
-  screen.model().history()["http://kept.test/"] =
+  model().history()["http://kept.test/"] =
       std::make_shared<tandor::WebLocationObject>("http://kept.test/", "Kept", 5);
   field.setText("kept");
   screen.handleSuggestTimer();
-  auto list = screen.addressBar().urlSuggestTableViewController().view();
+  auto list = controllers().addressBar().urlSuggestTableViewController().view();
   ASSERT_EQ(list->superview(), screen.view().get());
   EXPECT_FALSE(list->isHidden());
   EXPECT_EQ(list->frame().minY(), screen.chrome().navigationBar->frame().height());
   EXPECT_GT(list->frame().height(), 0);
-  auto cell = screen.addressBar().urlSuggestTableViewController().tblView()->cellForRowAtIndexPath(
+  auto cell = controllers().addressBar().urlSuggestTableViewController().tblView()->cellForRowAtIndexPath(
       platform::IndexPath::forRow(0));
   ASSERT_TRUE(cell);
   EXPECT_EQ(cell->textLabel()->text(), "Kept");

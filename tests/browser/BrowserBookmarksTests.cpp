@@ -57,21 +57,21 @@ TEST_F(BookmarksTest, TheOlderListAsksForATitleAndRefusesDuplicates) {
   EXPECT_EQ(field->tag(), 10);
   field->setText("My home");
   prompt->answer(1);
-  ASSERT_EQ(screen.model().bookmarks().size(), 1u);
-  EXPECT_EQ(screen.model().bookmarks()[0]->webtitle(), "My home");
-  EXPECT_EQ(screen.model().bookmarks()[0]->weburl(), home());
+  ASSERT_EQ(model().bookmarks().size(), 1u);
+  EXPECT_EQ(model().bookmarks()[0]->webtitle(), "My home");
+  EXPECT_EQ(model().bookmarks()[0]->weburl(), home());
   EXPECT_EQ(platform::AlertView::lastShownAlert()->message(), "The bookmark for My home has been added.");
 
   screen.addBookMark();
   EXPECT_EQ(platform::AlertView::lastShownAlert()->title(), "Duplicate Bookmark");
-  EXPECT_EQ(screen.model().bookmarks().size(), 1u);
+  EXPECT_EQ(model().bookmarks().size(), 1u);
 
   // Cancel adds nothing.
   tab->content()->loadRequest(page("other"));
   ASSERT_TRUE(waitForTitle(*tab, "other"));
   screen.addBookMark();
   platform::AlertView::lastShownAlert()->answer(0);
-  EXPECT_EQ(screen.model().bookmarks().size(), 1u);
+  EXPECT_EQ(model().bookmarks().size(), 1u);
 }
 
 TEST_F(BookmarksTest, SelectingAnEntryOfTheOlderListOutsideItIsIgnored) {

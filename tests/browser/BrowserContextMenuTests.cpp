@@ -135,15 +135,15 @@ TEST_F(ContextMenuTest, AWindowMadeKeyAfterTheSetUpStillReachesTheScreen) {
 }
 
 TEST_F(ContextMenuTest, ALinkedPictureOffersEveryButton) {
-  auto& screen = openOn("/linked");
+  openOn("/linked");
   auto sheet = hold(onPage({50, 50}));
   ASSERT_TRUE(sheet);
   EXPECT_EQ(sheet->tag(), 10);
   EXPECT_EQ(buttons(*sheet),
             (std::vector<std::string>{"Save Page as Bookmark", "Open Link in new page", "Save to Photo Album",
                                       "Save Link", "Save Picture", "Save Page", "Cancel"}));
-  EXPECT_EQ(screen.pageMenu().contextualLink(), menuSite().url("/p/next"));
-  EXPECT_EQ(screen.pageMenu().contextualImg(), menuSite().url("/circle.png"));
+  EXPECT_EQ(controllers().pageMenu().contextualLink(), menuSite().url("/p/next"));
+  EXPECT_EQ(controllers().pageMenu().contextualImg(), menuSite().url("/circle.png"));
 }
 
 TEST_F(ContextMenuTest, TheSaveButtonsHandTheirAddressToTheDownloads) {
@@ -181,12 +181,12 @@ TEST_F(ContextMenuTest, TheFingerMayMoveEightPointsButNotNine) {
 }
 
 TEST_F(ContextMenuTest, ASecondFingerCancelsTheHold) {
-  auto& screen = openOn("/link");
+  openOn("/link");
   platform::ManualClock clock;
   window->touchBegan(1, onPage({50, 50}));
-  EXPECT_TRUE(screen.pageMenu().contextualMenuTimer().isActive());
+  EXPECT_TRUE(controllers().pageMenu().contextualMenuTimer().isActive());
   window->touchBegan(2, onPage({60, 60}));
-  EXPECT_FALSE(screen.pageMenu().contextualMenuTimer().isActive());
+  EXPECT_FALSE(controllers().pageMenu().contextualMenuTimer().isActive());
   clock.advanceSeconds(2);
   EXPECT_TRUE(platform::ActionSheet::shownSheets().empty());
   window->touchEnded(2);
@@ -194,12 +194,12 @@ TEST_F(ContextMenuTest, ASecondFingerCancelsTheHold) {
 }
 
 TEST_F(ContextMenuTest, AWidePageIsProbedAtThreeTimesTheTouchPoint) {
-  auto& screen = openOn("/wide");
+  openOn("/wide");
   auto sheet = hold(onPage({50, 50}));
   ASSERT_TRUE(sheet);
   EXPECT_EQ(buttons(*sheet), (std::vector<std::string>{"Save Page as Bookmark", "Open Link in new page", "Save Link",
                                                        "Save Page", "Cancel"}));
-  EXPECT_EQ(screen.pageMenu().contextualLink(), menuSite().url("/target"));
+  EXPECT_EQ(controllers().pageMenu().contextualLink(), menuSite().url("/target"));
 }
 
 TEST_F(ContextMenuTest, NothingUnderTheFingerGivesOnlyThePagesButtons) {
@@ -242,12 +242,12 @@ TEST_F(ContextMenuTest, OnlyALoopbackPictureReachesTheAlbum) {
     // A fresh start for each page: no tabs file, an empty album.
     TearDown();
     SetUp();
-    auto& screen = openOn("/picture/" + c.page);
+    openOn("/picture/" + c.page);
     auto sheet = hold(onPage({50, 50}));
     ASSERT_TRUE(sheet);
     ASSERT_EQ(sheet->buttonTitleAtIndex(1), "Save to Photo Album");
     sheet->answer(1);
-    EXPECT_TRUE(runUntil([&] { return !screen.pageMenu().pictureFetchPending(); }));
+    EXPECT_TRUE(runUntil([&] { return !controllers().pageMenu().pictureFetchPending(); }));
     EXPECT_EQ(platform::PhotoAlbum::savedPhotos().size(), c.saved);
   }
 }
@@ -267,7 +267,7 @@ TEST_F(ContextMenuTest, TouchingTheOtherTabInSplitModeGivesItTheFocus) {
     void tabsModelTabsChanged() override { ++updates; }
     int updates = 0;
   } counter;
-  screen.model().tabs().addObserver(&counter);
+  model().tabs().addObserver(&counter);
   platform::ManualClock clock;
   auto frame = other->browser()->frame();
   window->touchBegan(1, {frame.midX(), frame.minY() + 20});
@@ -292,7 +292,7 @@ TEST_F(ContextMenuTest, TouchingTheOtherTabInSplitModeGivesItTheFocus) {
   window->touchEnded(1);
   EXPECT_EQ(screen.activeBrowserObject(), other);
   EXPECT_EQ(counter.updates, 0);
-  screen.model().tabs().removeObserver(&counter);
+  model().tabs().removeObserver(&counter);
 }
 
 }  // namespace

@@ -30,30 +30,30 @@ std::size_t savedEntries() {
 
 TEST_F(BrowserScreenTest, ALongSavedHistoryIsCutToItsBoundAtStartAndSavedSo) {
   writeHistoryFile(60000);
-  auto& screen = open();
+  open();
   // Reading sixty thousand entries takes several times longer under a sanitizer.
-  ASSERT_TRUE(runUntil([&] { return screen.model().history().size() >= 101; },
-                       testsupport::kPatience * testsupport::kSlowdown));
-  EXPECT_EQ(screen.model().history().size(), 101u);
-  EXPECT_TRUE(screen.model().history().count("http://history.example/999"));
-  EXPECT_FALSE(screen.model().history().count("http://history.example/898"));
-  ASSERT_TRUE(screen.model().finishSavingHistory());
+  ASSERT_TRUE(
+      runUntil([&] { return model().history().size() >= 101; }, testsupport::kPatience * testsupport::kSlowdown));
+  EXPECT_EQ(model().history().size(), 101u);
+  EXPECT_TRUE(model().history().count("http://history.example/999"));
+  EXPECT_FALSE(model().history().count("http://history.example/898"));
+  ASSERT_TRUE(model().finishSavingHistory());
   EXPECT_EQ(savedEntries(), 101u);
 }
 
 TEST_F(BrowserScreenTest, PagesFollowedOneAfterAnotherKeepTheHistoryWithinItsBound) {
   auto& screen = open();
   auto tab = screen.activeBrowserObject();
-  ASSERT_TRUE(runUntil([&] { return screen.model().history().count(home()) == 1; }));
-  for (int i = 0; screen.model().history().size() < 150; ++i) {
+  ASSERT_TRUE(runUntil([&] { return model().history().count(home()) == 1; }));
+  for (int i = 0; model().history().size() < 150; ++i) {
     std::string url = "http://earlier.example/" + std::to_string(i);
-    screen.model().history()[url] = std::make_shared<tandor::WebLocationObject>(url, "Earlier", 5);
+    model().history()[url] = std::make_shared<tandor::WebLocationObject>(url, "Earlier", 5);
   }
   // The 151st entry, by a link rather than typed: the store is cut to the 101 most visited.
   tab->content()->loadRequest(page("followed"));
-  ASSERT_TRUE(runUntil([&] { return screen.model().history().size() <= 101; })) << screen.model().history().size();
-  EXPECT_EQ(screen.model().history().size(), 101u);
-  ASSERT_TRUE(screen.model().finishSavingHistory());
+  ASSERT_TRUE(runUntil([&] { return model().history().size() <= 101; })) << model().history().size();
+  EXPECT_EQ(model().history().size(), 101u);
+  ASSERT_TRUE(model().finishSavingHistory());
   EXPECT_EQ(savedEntries(), 101u);
 }
 
@@ -62,19 +62,19 @@ TEST_F(BrowserScreenTest, PagesFollowedOneAfterAnotherKeepTheHistoryWithinItsBou
 TEST_F(BrowserScreenTest, VisitsWhileALongHistoryIsReadCountOnTopOfIt) {
   writeHistoryFile(60000);
   const std::string kept = "http://history.example/999";  // visited 999 times in the file
-  auto& screen = open();
+  open();
   // A visit as the browser counts one: a new entry starts at 0, a known one goes up by one. The
   // file may already be in by now on a quick machine; either way the count adds up.
-  auto& visited = screen.model().history()[kept];
+  auto& visited = model().history()[kept];
   if (visited) {
     visited->setFrequency(visited->frequency() + 1);
   } else {
     visited = std::make_shared<tandor::WebLocationObject>(kept, "Visited", 0);
   }
-  ASSERT_TRUE(runUntil([&] { return screen.model().history().size() >= 101; }));
-  ASSERT_TRUE(screen.model().history().count(kept));
-  EXPECT_EQ(screen.model().history().at(kept)->frequency(), 1000);
-  ASSERT_TRUE(screen.model().finishSavingHistory());
+  ASSERT_TRUE(runUntil([&] { return model().history().size() >= 101; }));
+  ASSERT_TRUE(model().history().count(kept));
+  EXPECT_EQ(model().history().at(kept)->frequency(), 1000);
+  ASSERT_TRUE(model().finishSavingHistory());
   EXPECT_EQ(savedEntries(), 101u);
 }
 
@@ -143,7 +143,7 @@ TEST_F(BrowserScreenTest, HandEditedSavedListsKeepWhatCanBeReadAndACopyAside) {
         platform::KeyedArchiver::archiveRootObjectToFile(platform::Value(platform::Dictionary{{c.key, c.list}}), path));
     const std::string edited = bytesOf(path);
     testing::internal::CaptureStderr();
-    auto& screen = open();
+    open();
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(
         log.find(path.string() + " held 1 part that could not be read: a copy was kept as " + c.file + ".corrupt-"),
@@ -155,11 +155,11 @@ TEST_F(BrowserScreenTest, HandEditedSavedListsKeepWhatCanBeReadAndACopyAside) {
 
     std::map<std::string, std::string> read;
     if (std::string(c.file) == "history.plist") {
-      for (const auto& [url, entry] : screen.model().history()) {
+      for (const auto& [url, entry] : model().history()) {
         if (url.starts_with("http://edited.example/")) read[url] = entry->webtitle();
       }
     } else {
-      for (const auto& entry : screen.model().bookmarks()) read[entry->weburl()] = entry->webtitle();
+      for (const auto& entry : model().bookmarks()) read[entry->weburl()] = entry->webtitle();
     }
     EXPECT_EQ(read, c.kept);
   }

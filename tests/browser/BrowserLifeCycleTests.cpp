@@ -106,11 +106,11 @@ TEST_F(BrowserScreenTest, PrivateBrowsingRecordsNothingOfItsPagesAndKeepsTheEarl
   int removals = platform::URLCache::sharedURLCache()->removals();
 
   screen.applicationWillTerminate();
-  ASSERT_TRUE(screen.model().finishSavingHistory());
+  ASSERT_TRUE(model().finishSavingHistory());
   ASSERT_TRUE(cookies.flush());
 
-  EXPECT_EQ(screen.model().history().size(), 1u);
-  EXPECT_TRUE(screen.model().history().count(earlier));
+  EXPECT_EQ(model().history().size(), 1u);
+  EXPECT_TRUE(model().history().count(earlier));
   auto stored =
       platform::KeyedUnarchiver::unarchiveRootObjectFromFile(platform::AppFolders::documents() / "history.plist");
   ASSERT_TRUE(stored);

@@ -14,7 +14,7 @@ class LoadFailureTest : public BrowserScreenTest {
  protected:
   tandor::BrowserViewController& openAndSettle() {
     auto& screen = open();
-    EXPECT_TRUE(runUntil([&] { return screen.model().history().count(home()) == 1; }));
+    EXPECT_TRUE(runUntil([&] { return model().history().count(home()) == 1; }));
     return screen;
   }
 
@@ -137,7 +137,7 @@ TEST_F(LoadFailureTest, AFailedLoadKeepsItsAddressAndItsErrorPageIsNoVisit) {
   EXPECT_EQ(tab->webtitle(), refused);
   const auto& visited = tab->browserUrlHistory();
   EXPECT_EQ(std::count(visited.begin(), visited.end(), "about:blank"), 0);
-  EXPECT_EQ(screen.model().history().count("about:blank"), 0u);
+  EXPECT_EQ(model().history().count("about:blank"), 0u);
 }
 
 // A page without a title, reached by a link once the last page has settled, is a page of the
@@ -160,14 +160,14 @@ TEST_F(LoadFailureTest, AnUntitledPageReachedByALinkIsRecordedUnderItsAddress) {
   const std::string untitled = server.url("/untitled");
   follow(untitled);
   // Finished once the visit is counted.
-  ASSERT_TRUE(runUntil([&] { return screen.model().history().count(untitled) == 1; }));
+  ASSERT_TRUE(runUntil([&] { return model().history().count(untitled) == 1; }));
   EXPECT_EQ(tab->weburl(), untitled);
   EXPECT_EQ(tab->webtitle(), untitled);
   EXPECT_EQ(screen.chrome().urlTextField->text(), untitled);
   EXPECT_EQ(tab->browserUrlHistory(), (std::vector<std::string>{home(), untitled}));
 
   follow(server.url("/next"));
-  ASSERT_TRUE(runUntil([&] { return screen.model().history().count(server.url("/next")) == 1; }));
+  ASSERT_TRUE(runUntil([&] { return model().history().count(server.url("/next")) == 1; }));
   EXPECT_EQ(tab->browserUrlHistory(), (std::vector<std::string>{home(), untitled, server.url("/next")}));
 }
 
@@ -195,12 +195,12 @@ TEST_F(LoadFailureTest, ATabNamesItsPageOnceLoadingEndsAndReloadAsksAgainAfterSt
   };
   typeAndReturn(screen, held);
   ASSERT_TRUE(runUntil([&] { return asked() == 1 && tab->isLoading() == 2; }));
-  screen.commands().execute(tandor::BrowserCommand::Stop);
+  controllers().commands().execute(tandor::BrowserCommand::Stop);
   EXPECT_TRUE(runUntil([&] { return tab->isLoading() == 0; }));
   EXPECT_EQ(tab->webtitle(), held);
-  screen.commands().execute(tandor::BrowserCommand::Reload);
+  controllers().commands().execute(tandor::BrowserCommand::Reload);
   EXPECT_TRUE(runUntil([&] { return asked() == 2; }));
-  screen.commands().execute(tandor::BrowserCommand::Stop);
+  controllers().commands().execute(tandor::BrowserCommand::Stop);
 }
 
 TEST_F(LoadFailureTest, AnUntrustedCertificateAsksWithItsAlert) {

@@ -42,10 +42,10 @@ class PageNavigationTest : public BrowserScreenTest {
     auto& screen = open();
     screen.browserSettingsController()->setPopupBlocker(popupBlocker);
     auto tab = screen.activeBrowserObject();
-    EXPECT_TRUE(runUntil([&] { return screen.model().history().count(home()) == 1; }));
+    EXPECT_TRUE(runUntil([&] { return model().history().count(home()) == 1; }));
     tab->content()->loadRequest(linkSite().url(path));
     EXPECT_TRUE(
-        runUntil([&] { return screen.model().history().count(linkSite().url(path)) == 1 && tab->isLoading() == 0; }));
+        runUntil([&] { return model().history().count(linkSite().url(path)) == 1 && tab->isLoading() == 0; }));
     return screen;
   }
 
@@ -277,7 +277,7 @@ TEST_F(PageNavigationTest, AFormsAnswerIsNeverLoadedByGetAndSentAgainOnlyWhenAsk
     };
     auto& screen = open();
     auto tab = screen.activeBrowserObject();
-    ASSERT_TRUE(runUntil([&] { return screen.model().history().count(home()) == 1; }));
+    ASSERT_TRUE(runUntil([&] { return model().history().count(home()) == 1; }));
     auto* web = dynamic_cast<platform::WebView*>(tab->browser().get());
     ASSERT_TRUE(web);
     // Each step past the window in which a new page merely renames the last one.
@@ -300,22 +300,22 @@ TEST_F(PageNavigationTest, AFormsAnswerIsNeverLoadedByGetAndSentAgainOnlyWhenAsk
     ASSERT_EQ(count("POST"), 1);
     EXPECT_EQ(tab->weburl(), posted);
 
-    screen.commands().execute(tandor::BrowserCommand::Reload);
+    controllers().commands().execute(tandor::BrowserCommand::Reload);
     EXPECT_TRUE(runUntil(questionShown));
     web->keyDown("Escape", {});
     EXPECT_FALSE(web->pageDialog());
     EXPECT_EQ(evaluate(*tab, "document.title"), "Posted");
 
-    screen.commands().execute(tandor::BrowserCommand::Reload);
+    controllers().commands().execute(tandor::BrowserCommand::Reload);
     EXPECT_TRUE(runUntil(questionShown));
     web->keyDown("Enter", {});
     EXPECT_TRUE(runUntil([&] { return count("POST") == 2; }));
     settle("Posted");
     EXPECT_EQ(evaluate(*tab, "document.body.textContent"), "item=one+book");
 
-    screen.commands().execute(tandor::BrowserCommand::Back);
+    controllers().commands().execute(tandor::BrowserCommand::Back);
     settle("Form");
-    screen.commands().execute(tandor::BrowserCommand::Forward);
+    controllers().commands().execute(tandor::BrowserCommand::Forward);
     if (c.postsAfterForward > 2) {
       EXPECT_TRUE(runUntil(questionShown));
       web->keyDown("Enter", {});

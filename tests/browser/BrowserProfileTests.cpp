@@ -119,7 +119,7 @@ TEST_F(ProfileTest, AllocationFieldsApplyByPositionAndLength) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     screen.setPartnerSearchString(kBuiltInSearch);
-    screen.model().setHomepageURL(h);
+    model().setHomepageURL(h);
     defaults().setString("QuilmHomePage", h);
     screen.facebookAppController()->setDownloadlinktext("");
     screen.facebookAppController()->setDownloadlink("");
@@ -131,8 +131,8 @@ TEST_F(ProfileTest, AllocationFieldsApplyByPositionAndLength) {
     EXPECT_EQ(strip->adsAllocation(), c.allocation);
     EXPECT_EQ(stored("QuilmAdsAllocate"), c.allocation);
     EXPECT_EQ(screen.partnerSearchString(), c.search);
-    EXPECT_EQ(screen.addressBar().urlSuggestTableViewController().searchURL(), c.search);
-    EXPECT_EQ(screen.model().homepageURL(), c.home);
+    EXPECT_EQ(controllers().addressBar().urlSuggestTableViewController().searchURL(), c.search);
+    EXPECT_EQ(model().homepageURL(), c.home);
     EXPECT_EQ(stored("QuilmHomePage"), c.home);
     EXPECT_EQ(screen.facebookAppController()->downloadlinktext(), c.shareText);
     EXPECT_EQ(screen.facebookAppController()->downloadlink(), c.shareLink);
@@ -229,7 +229,7 @@ TEST_F(ProfileTest, FailedAndUnreadableRepliesKeepWhatTheyMust) {
     EXPECT_EQ(strip->houseAdURL(), c.wiped ? "" : "http://ads.example/a.png");
     // What only a readable reply changes stays in every case.
     EXPECT_EQ(screen.partnerSearchString(), "http://find.example/?q=");
-    EXPECT_EQ(screen.model().homepageURL(), "http://start.example/");
+    EXPECT_EQ(model().homepageURL(), "http://start.example/");
     EXPECT_EQ(defaults().integerForKey("sc"), 3);
   }
 }

@@ -149,6 +149,10 @@ class BrowserScreenTest : public ::testing::Test {
     return std::make_shared<tandor::BrowserViewController>(states.emplace_back().controllers);
   }
 
+  // The model and the collaborators behind the screen made last.
+  tandor::BrowserModel& model() { return states.back().model; }
+  tandor::BrowserControllers& controllers() { return states.back().controllers; }
+
   // Makes the browser screen and shows it in a window; its set-up runs.
   tandor::BrowserViewController& open() {
     browser = makeScreen();

@@ -150,13 +150,13 @@ TEST_F(SessionControlsTest, TheSessionKeyboardGoesWhenItsTabIsNoLongerShown) {
   auto sessionTab = screen.activeBrowserObject();
   const std::vector<std::pair<const char*, std::function<void()>>> departures = {
       {"a new tab", [&] { screen.addNewWebPageWithURL("about:blank"); }},
-      {"another tab chosen", [&] { screen.updateActiveBrowserObject(screen.model().tabs().tabs().back()); }},
+      {"another tab chosen", [&] { screen.updateActiveBrowserObject(model().tabs().tabs().back()); }},
       {"the session's tab closed",
-       [&] { screen.model().tabs().removeAt(*screen.model().tabs().indexOf(sessionTab.get())); }},
+       [&] { model().tabs().removeAt(*model().tabs().indexOf(sessionTab.get())); }},
   };
   for (const auto& [name, leave] : departures) {
     SCOPED_TRACE(name);
-    if (!screen.model().tabs().indexOf(sessionTab.get())) screen.model().tabs().append(sessionTab);
+    if (!model().tabs().indexOf(sessionTab.get())) model().tabs().append(sessionTab);
     screen.updateActiveBrowserObject(sessionTab);
     screen.keyboardToolbarButtonPressed();
     ASSERT_TRUE(field.isFirstResponder());
@@ -361,7 +361,7 @@ TEST_F(SessionControlsTest, EachPressOfTheMouseModeToggleReachesTheSession) {
        {Step{1, "pointer.png", "Mouse mode active...", tap}, Step{2, "drag_hand.png", "Drag mode active...", stroke},
         Step{0, "finger.png", "Touch mode active...", tap}}) {
     SCOPED_TRACE(step.mode);
-    screen.commands().execute(tandor::BrowserCommand::MouseModeToggle);
+    controllers().commands().execute(tandor::BrowserCommand::MouseModeToggle);
     EXPECT_EQ(toggle.tag(), step.mode);
     auto image = toggle.imageForState(platform::ControlStateNormal);
     EXPECT_EQ(image ? image->name() : "none", step.image);
@@ -380,7 +380,7 @@ TEST_F(SessionControlsTest, EachPressOfTheMouseModeToggleReachesTheSession) {
   platform::NotificationCenter::defaultCenter().post("changeMouseMode", nullptr, {{"mode", platform::Value(2L)}});
   EXPECT_EQ(screen.chrome().mouseModeButton->selectedSegmentIndex(), 2);
   EXPECT_EQ(remote->mouseMode(), 0);
-  screen.commands().execute(tandor::BrowserCommand::MouseMode);
+  controllers().commands().execute(tandor::BrowserCommand::MouseMode);
   EXPECT_EQ(remote->mouseMode(), 2);
 }
 TEST_F(SessionControlsTest, GameAndAppButtonsHideTogetherAndTheGameKeyboardFollowsItsToggle) {

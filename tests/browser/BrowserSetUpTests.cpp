@@ -20,8 +20,8 @@ TEST_F(BrowserScreenTest, FirstLaunchOpensOneLoadingHomeTabWithEmptyLists) {
   EXPECT_EQ(tab->weburl(), home());
   EXPECT_EQ(tab->webtitle(), "Loading...");
   EXPECT_TRUE(tab->isActiveView());
-  EXPECT_TRUE(screen.model().bookmarks().empty());
-  EXPECT_TRUE(screen.model().history().empty());
+  EXPECT_TRUE(model().bookmarks().empty());
+  EXPECT_TRUE(model().history().empty());
   int newUser = 0;
   for (const auto& hit : platform::Analytics::shared().hits()) {
     newUser += hit.type == "screenview" && hit.fields.at("screenName").string().starts_with("New User Tandor iPhone");

@@ -111,11 +111,11 @@ TEST_F(SettingsFromBrowserTest, ClearingHistoryEmptiesTheHistoryFile) {
   auto tab = browser->activeBrowserObject();
   ASSERT_TRUE(waitForTitle(*tab, "Home"));
   tab->content()->loadRequest(page("visited"));
-  ASSERT_TRUE(runUntil([&] { return browser->model().history().count(page("visited")) > 0; }));
+  ASSERT_TRUE(runUntil([&] { return model().history().count(page("visited")) > 0; }));
   touch(3, 2);  // "Clear History"
   platform::AlertView::lastShownAlert()->answer(0);
-  EXPECT_EQ(browser->model().history().count(page("visited")), 0u);
-  ASSERT_TRUE(browser->model().finishSavingHistory());
+  EXPECT_EQ(model().history().count(page("visited")), 0u);
+  ASSERT_TRUE(model().finishSavingHistory());
   auto stored = platform::KeyedUnarchiver::unarchiveRootObjectFromFile(
       tandor::BrowserViewController::dataFilePath("history.plist"));
   ASSERT_TRUE(stored);

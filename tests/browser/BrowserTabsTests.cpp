@@ -99,14 +99,14 @@ TEST_F(BrowserScreenTest, ClosingTheFirstActiveTabFocusesTheLast) {
 TEST_F(BrowserScreenTest, ClearingTheHistoryStartsEveryTabOverOnTheHomePage) {
   browsertests::writeTabsFile({page("a"), page("b")}, 1);
   auto& screen = open();
-  screen.model().history()["x"] = std::make_shared<tandor::WebLocationObject>("x", "X");
+  model().history()["x"] = std::make_shared<tandor::WebLocationObject>("x", "X");
   post("historyDeleted");
   for (const auto& tab : screen.webViews()) {
     EXPECT_EQ(tab->browserUrlHistory(), std::vector<std::string>{home()});
     EXPECT_EQ(tab->browserTitleHistory(), std::vector<std::string>{"Loading..."});
     EXPECT_TRUE(tab->browser());
   }
-  EXPECT_TRUE(screen.model().history().empty());
+  EXPECT_TRUE(model().history().empty());
   EXPECT_TRUE(waitForTitle(*screen.webViews()[0], "Home"));
 }
 
@@ -171,7 +171,7 @@ TEST_F(BrowserScreenTest, ToolbarFollowsTheActiveTab) {
   EXPECT_EQ(chrome.activeWebViewTitle->text(), "Page B");
   EXPECT_FALSE(chrome.flashButton->isHidden());
   EXPECT_TRUE(chrome.keyboardButton->isHidden());
-  screen.commands().execute(tandor::BrowserCommand::Back);
+  controllers().commands().execute(tandor::BrowserCommand::Back);
   EXPECT_EQ(tab->weburl(), page("a"));
   EXPECT_TRUE(chrome.activeWebViewForwardButton->isEnabled());
   EXPECT_TRUE(waitForTitle(*tab, "a"));
@@ -220,7 +220,7 @@ TEST_F(BrowserScreenTest, ToolbarFollowsEveryRouteThatChangesTheActiveTabsPage) 
   };
   ASSERT_TRUE(runUntil([&] { return shown() == ToolbarState{false, false, home(), "Home"}; })) << shown();
   // Each load's start and end reach the tabs model's observers by themselves too.
-  HeardLoadingStates loads(screen.model().tabs());
+  HeardLoadingStates loads(model().tabs());
 
   // The page goes on to another by itself: its address and then its title arrive.
   evaluate(*tab, "location.href = '" + page("b") + "'; ''");
