@@ -26,7 +26,8 @@ class KeptDrawing {
   // around it for smoothed edges) on `canvas`: from the kept pixels when `shown` and the area's
   // place and scale on the canvas's pixels are those they were drawn for, else drawn into new
   // pixels first. A canvas that turns or shears its drawing is drawn on directly.
-  void put(Canvas& canvas, Rect area, double margin, const std::string& shown, const std::function<void(Canvas&)>& draw);
+  void put(Canvas& canvas, Rect area, double margin, const std::string& shown,
+           const std::function<void(Canvas&)>& draw);
 
  private:
   // What the pixels were drawn for: the shown state, the area, and its scale and place within a

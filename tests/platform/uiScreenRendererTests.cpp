@@ -790,13 +790,7 @@ TEST_F(ScreenRendererTest, APictureFillingTheScreenIsShownFromItselfAndTheWindow
        0x20},
       // A faded view reaches no further than its own area, as the browser's faded controls
       // over a session's picture: the picture is still shown from itself around it.
-      {"the pointer faded",
-       [&] { pointer->setAlpha(0.5); },
-       second.get(),
-       {145, 65},
-       0xB0,
-       0x30,
-       0x30},
+      {"the pointer faded", [&] { pointer->setAlpha(0.5); }, second.get(), {145, 65}, 0xB0, 0x30, 0x30},
       {"the pointer turned, which may reach anywhere",
        [&] { pointer->setTransform(AffineTransform::makeRotation(static_cast<float>(M_PI / 4))); },
        nullptr,
