@@ -43,14 +43,16 @@ struct Search {
   }
 
   // `offset`: where the superview's coordinates put their origin on the root's; `clip`: what
-  // the ancestors' clips leave of the root's coordinates.
-  void visit(const View& view, Point offset, Rect clip) {
+  // the ancestors' clips leave of the root's coordinates; `seeThrough`: the view or an ancestor
+  // is drawn at less than full alpha, so that it hides nothing under it, yet draws only within
+  // its drawn area as an opaque view would.
+  void visit(const View& view, Point offset, Rect clip, bool seeThrough) {
     if (view.isHidden() || view.alpha() <= 0) return;
     // As drawViewTree places the bounds: their centre on the frame's.
     const Rect frame = view.frame(), bounds = view.bounds();
     const Point origin{offset.x + frame.midX() - bounds.midX(), offset.y + frame.midY() - bounds.midY()};
     auto onRoot = [&](Rect r) { return Rect(r.minX() + origin.x, r.minY() + origin.y, r.width(), r.height()); };
-    const bool upright = view.alpha() >= 1 && view.transform().isIdentity();
+    const bool upright = view.transform().isIdentity();
     // Drawn after the cover found so far: above it.
     if (!cover.path.empty()) {
       if (!upright)
@@ -59,13 +61,14 @@ struct Search {
         noteDrawnOver(intersection(clip, onRoot(view.drawnArea())));
     }
     if (!upright) return;
+    seeThrough = seeThrough || view.alpha() < 1;
     if (view.clipsToBounds()) clip = intersection(clip, onRoot(bounds));
     path.push_back(&view);
     // Drawing goes in the tree's order, so the last view found is the topmost.
-    if (holdsAll(intersection(clip, onRoot(intersection(view.opaqueArea(), view.drawnArea()))))) {
+    if (!seeThrough && holdsAll(intersection(clip, onRoot(intersection(view.opaqueArea(), view.drawnArea()))))) {
       cover = {path, origin, {}, false};
     }
-    for (const auto& child : view.subviews()) visit(*child, origin, clip);
+    for (const auto& child : view.subviews()) visit(*child, origin, clip, seeThrough);
     path.pop_back();
   }
 };
@@ -76,7 +79,7 @@ ScreenCover findScreenCover(const View& root, const std::vector<Rect>& areas, do
   if (areas.empty()) return {};
   constexpr double kFar = std::numeric_limits<double>::max() / 4;
   Search search{areas, scale, {}, {}};
-  search.visit(root, Point{}, Rect(-kFar, -kFar, 2 * kFar, 2 * kFar));
+  search.visit(root, Point{}, Rect(-kFar, -kFar, 2 * kFar, 2 * kFar), false);
   return search.cover;
 }
 

@@ -21,7 +21,8 @@ struct ScreenCover {
   // What views drawn after that view (above it) may draw within the areas, in whole pixels
   // (each a view's drawn area as far as it reaches into the areas' bounds).
   std::vector<Rect> drawnOver;
-  // A view above it is drawn turned, scaled or see-through: it may reach anywhere.
+  // A view above it is drawn turned or scaled: it may reach anywhere (one drawn see-through
+  // reaches no further than its drawn area, as noted in drawnOver).
   bool drawnOverAnywhere = false;
 };
 

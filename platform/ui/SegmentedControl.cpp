@@ -1,6 +1,7 @@
 #include "platform/ui/SegmentedControl.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Look.h"
@@ -40,7 +41,34 @@ void SegmentedControl::touchesEnded(const std::vector<Touch*>& touches, const Ev
   if (picked != kNoSegment) selectSegment(picked);
 }
 
+namespace {
+// Room around the frame for the smoothing of its stroked edge, in points.
+constexpr double kEdgeMargin = 2;
+}  // namespace
+
 void SegmentedControl::draw(Canvas& canvas) const {
+  kept_.put(canvas, bounds(), kEdgeMargin, shownState(), [this](Canvas& on) { drawSegments(on); });
+}
+
+Rect SegmentedControl::drawnArea() const {
+  const Rect b = bounds();
+  return Rect(b.minX() - kEdgeMargin, b.minY() - kEdgeMargin, b.width() + 2 * kEdgeMargin,
+              b.height() + 2 * kEdgeMargin);
+}
+
+std::string SegmentedControl::shownState() const {
+  const Color background = backgroundColor();
+  std::string state = std::to_string(selected_) + (isEnabled() ? "+" : "-") + std::to_string(background.red) + "," +
+                      std::to_string(background.green) + "," + std::to_string(background.blue) + "," +
+                      std::to_string(background.alpha);
+  for (const Segment& segment : segments_) {
+    state += segment.enabled ? '\1' : '\2';
+    state += segment.title;
+  }
+  return state;
+}
+
+void SegmentedControl::drawSegments(Canvas& canvas) const {
   View::draw(canvas);
   Rect b = bounds();
   int count = numberOfSegments();

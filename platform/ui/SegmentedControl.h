@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ui/Control.h"
+#include "platform/ui/KeptDrawing.h"
 
 namespace platform {
 
@@ -26,8 +27,11 @@ class SegmentedControl : public Control {
   // The user taps segment `index`; disabled segments and controls ignore it.
   void selectSegment(int index);
 
-  // Equal segments in a tinted frame, the selected one filled.
+  // Equal segments in a tinted frame, the selected one filled; drawn once and kept while it
+  // shows the same (see KeptDrawing), as it often sits over a session's changing picture.
   void draw(Canvas& canvas) const override;
+  // The bounds and the smoothing of the frame's stroke, which reaches past them.
+  Rect drawnArea() const override;
   // A touch that lifts inside the control picks the segment under it.
   void touchesEnded(const std::vector<Touch*>& touches, const Event& event) override;
 
@@ -37,10 +41,14 @@ class SegmentedControl : public Control {
     bool enabled = true;
   };
   bool valid(int index) const { return index >= 0 && index < numberOfSegments(); }
+  void drawSegments(Canvas& canvas) const;
+  // What the drawing depends on, as one string.
+  std::string shownState() const;
 
   std::vector<Segment> segments_;
   int selected_ = kNoSegment;
   bool momentary_ = false;
+  mutable KeptDrawing kept_;
 };
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
 #include "session/framebuffer/RFBSessionHeader.h"
 #include "session/framebuffer/VNCContentView.h"
 #include "session/framebuffer/VNCScrollerView.h"
@@ -289,7 +290,10 @@ void VNCView::resizeFrame(platform::Rect frame) {
 void VNCView::tellPictureSize() {
   if (!connection_ || !screenView_) return;
   const platform::Size points = screenView_->videoImageView().frame().size;
-  const double scale = platform::Screen::main().scale();
+  // The scale of the screen the view is drawn on, as it is now: a desktop window that opens
+  // after the session started draws at its own scale, and pictures made at a larger one would
+  // only be scaled down again on every redraw.
+  const double scale = window() && window()->screen() ? window()->screen()->scale() : platform::Screen::main().scale();
   connection_->setScreenSize(static_cast<int>(std::lround(points.width * scale)),
                              static_cast<int>(std::lround(points.height * scale)));
 }
@@ -301,6 +305,8 @@ void VNCView::setRemoteDisplaySize(double width, double height) {
 void VNCView::displayFromBuffer(const platform::Rect&) { isFirstDisplay_ = true; }
 
 void VNCView::updateMovieImage(std::shared_ptr<GeneratedImage> image) {
+  // The next pictures are made at the size this one would be shown at now.
+  tellPictureSize();
   if (screenView_) screenView_->updateMovieImage(std::move(image));
 }
 

@@ -23,6 +23,7 @@
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/ScreenImageView.h"
 #include "platform/ui/ScreenRenderer.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Toolbar.h"
@@ -787,6 +788,26 @@ TEST_F(ScreenRendererTest, APictureFillingTheScreenIsShownFromItselfAndTheWindow
        0xE0,
        0xA0,
        0x20},
+      // A faded view reaches no further than its own area, as the browser's faded controls
+      // over a session's picture: the picture is still shown from itself around it.
+      {"the pointer faded", [&] { pointer->setAlpha(0.5); }, second.get(), {145, 65}, 0xB0, 0x30, 0x30},
+      {"the pointer turned, which may reach anywhere",
+       [&] { pointer->setTransform(AffineTransform::makeRotation(static_cast<float>(M_PI / 4))); },
+       nullptr,
+       {145, 65},
+       0xB0,
+       0x30,
+       0x30},
+      {"the pointer upright and opaque again",
+       [&] {
+         pointer->setTransform(AffineTransform::identity());
+         pointer->setAlpha(1);
+       },
+       second.get(),
+       {145, 65},
+       255,
+       0,
+       0},
       {"the status bar over everything",
        [&] { Application::shared().setStatusBarHidden(false); },
        nullptr,
@@ -828,6 +849,52 @@ TEST_F(ScreenRendererTest, APictureFillingTheScreenIsShownFromItselfAndTheWindow
                  step.blue);
   }
   Application::shared().setStatusBarHidden(true);
+}
+
+// A segmented control (the session's mouse modes over its picture) is drawn once and then put
+// on the screen from its kept pixels while it shows the same: after every change (its
+// selection, its state, its place by part of a pixel or by whole pixels, its size, its
+// background) the screen shows what a control drawn afresh with the same changes shows.
+TEST_F(ScreenRendererTest, AKeptSegmentedControlShowsWhatAFreshOneShowsAfterEveryChange) {
+  auto make = [] {
+    auto control =
+        std::make_shared<SegmentedControl>(std::vector<std::string>{"One", "Two", "Three"}, Rect(20, 30, 150, 30));
+    control->setSelectedSegmentIndex(0);
+    return control;
+  };
+  const std::function<void(SegmentedControl&)> changes[] = {
+      [](SegmentedControl&) {},
+      [](SegmentedControl& c) { c.setSelectedSegmentIndex(2); },
+      [](SegmentedControl& c) { c.setEnabled(false); },
+      [](SegmentedControl& c) { c.setFrame(Rect(20.5, 30.25, 150, 30)); },
+      [](SegmentedControl& c) { c.setFrame(Rect(31.5, 41.25, 150, 30)); },
+      [](SegmentedControl& c) { c.setFrame(Rect(31.5, 41.25, 120, 30)); },
+      [](SegmentedControl& c) { c.setBackgroundColor(kRed); },
+  };
+  auto kept = make();
+  window->addSubview(kept);
+  renderer.update(window.get());
+  for (std::size_t step = 0; step < std::size(changes); ++step) {
+    SCOPED_TRACE("change " + std::to_string(step));
+    changes[step](*kept);
+    renderer.update(window.get());
+    auto freshWindow = std::make_shared<Window>(Rect(0, 0, 200, 200));
+    freshWindow->setBackgroundColor(Color::white());
+    freshWindow->setHidden(false);
+    auto fresh = make();
+    for (std::size_t done = 0; done <= step; ++done) changes[done](*fresh);
+    freshWindow->addSubview(fresh);
+    ScreenRenderer freshRenderer{Size{200, 200}, 1};
+    freshRenderer.update(freshWindow.get());
+    int differing = 0;
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 200; ++x) {
+        const Pixel a = renderer.pixelAt(x, y), b = freshRenderer.pixelAt(x, y);
+        differing += a.red != b.red || a.green != b.green || a.blue != b.blue;
+      }
+    }
+    EXPECT_EQ(differing, 0);
+  }
 }
 
 // A picture filling a view that lies on whole pixels within the screen (a session's video under

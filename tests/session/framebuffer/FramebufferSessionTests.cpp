@@ -152,6 +152,20 @@ TEST_F(FramebufferSessionTest, ASessionRunsFromProfileToPicturesSoundAndInput) {
   };
   for (int i = 0; i < 4; ++i) expectShown(i % 2 ? 360 : 120, i / 2 ? 240 : 80, quadrants[i]);
   expectShown(470, 310, quadrants[3]);
+  // A desktop window that opens after the session started draws at a scale of its own: the
+  // pictures that follow are made at it, not at the scale the session started with (and then
+  // scaled down again at every redraw).
+  const double otherScale = scale == 1 ? 2 : 1;
+  platform::Screen::main().setScale(otherScale);
+  for (std::size_t at = 0; at < video.size(); at += 4000) {
+    shim.sendPacket(4, std::span(video.data() + at, std::min<std::size_t>(4000, video.size() - at)));
+  }
+  const bool followed = runUntil([&] {
+    const auto shown = view->getContentView()->videoImage()->picture();
+    return shown->width == static_cast<int>(480 * otherScale) && shown->height == static_cast<int>(320 * otherScale);
+  });
+  platform::Screen::main().setScale(scale);
+  EXPECT_TRUE(followed);
 
   // Channel 2: the tone is played.
   for (const auto& packet : audiotest::encodeToneMp3(1.5, 440)) shim.sendPacket(2, packet);
