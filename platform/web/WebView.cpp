@@ -65,6 +65,10 @@ constexpr auto kPicturesDuringLoadDelay = std::chrono::milliseconds(1000);
 // encodes a picture at each of its paints, and a page that paints all through a long load (one
 // of many inner frames) would otherwise spend on its pictures as much as on the load itself.
 constexpr auto kBuildingPictureInterval = std::chrono::milliseconds(500);
+// The longest a page building up rests between its pictures: one that stood still at each of
+// its last pictures (as while a long document is read) is asked less and less often, since each
+// start of its stream costs the engine a picture whether the page painted or not.
+constexpr auto kLongestBuildingRest = std::chrono::milliseconds(2000);
 // The height of a desktop browser's bars above its page: the page's window is that much taller.
 constexpr long kWindowFrameHeight = 85;
 // A page's dialog that comes this soon after its last one offers to stop the page's dialogs.
@@ -1039,6 +1043,7 @@ void WebView::dropNewDocumentHold() {
 
 void WebView::slowPictures(bool slowed) {
   if (std::exchange(picturesSlowed_, slowed) == slowed) return;
+  lastBuildingPicture_.reset();
   // A stream that rests between pictures runs in full again.
   if (endRest() && streaming_) {
     startPictureStream();
@@ -1080,7 +1085,7 @@ void WebView::screencastFrame(const devtools::ScreencastFrame& frame) {
   ++picturesReceived_;
   // A picture of a stream stopped since a newer one's picture came is out of date.
   bool current = droppedPictures_.received(frame.sessionId, Clock::now());
-  if (current && picturesSlowed_ && streaming_ && !streamResting_) restBetweenPictures();
+  if (current && picturesSlowed_ && streaming_ && !streamResting_) restBetweenPictures(frame.data);
   std::weak_ptr<bool> alive = alive_;
   std::string sessionId = sessionId_;
   // A picture that comes once the view has left the screen, though the engine may not know it
@@ -1136,11 +1141,16 @@ void WebView::sendPictureAcknowledgements() {
   if (droppedPictures_.mayHaveDropped()) watchForDroppedPicture();
 }
 
-void WebView::restBetweenPictures() {
+void WebView::restBetweenPictures(const std::string& picture) {
+  // A picture the same as the one before it: the page stood still over the last rest, which is
+  // made twice as long (up to the longest); one that changed brings the rest back to the shortest.
+  const std::size_t hash = std::hash<std::string>{}(picture);
+  const bool stoodStill = std::exchange(lastBuildingPicture_, hash) == hash;
+  buildingRest_ = stoodStill ? std::min(2 * buildingRest_, kLongestBuildingRest) : kBuildingPictureInterval;
   streamResting_ = true;
   send("Page.stopScreencast");
   std::weak_ptr<bool> alive = alive_;
-  nextBuildingPicture_.start(kBuildingPictureInterval, false, [this, alive] {
+  nextBuildingPicture_.start(buildingRest_, false, [this, alive] {
     if (!alive.lock() || !endRest()) return;
     startPictureStream();
     watchForDroppedPicture();

@@ -234,8 +234,8 @@ class WebView : public View,
   // A page building up is shown one picture at a time: its stream stops once a picture came and
   // starts again for the next one, as the engine goes on taking pictures of the page's paints
   // while one waits for its acknowledgement. The rest ends (answers whether it was resting) when
-  // the stream stops or runs in full.
-  void restBetweenPictures();
+  // the stream stops or runs in full. A page that stands still rests longer each time.
+  void restBetweenPictures(const std::string& picture);
   bool endRest();
   void acknowledgePicture(int ack);
   void scheduleAcknowledgements();
@@ -391,6 +391,8 @@ class WebView : public View,
   bool picturesSlowed_ = false;     // taken at the pace of a page building up
   bool streamResting_ = false;      // stopped between two pictures of a page building up
   TimerHandle nextBuildingPicture_;
+  std::optional<std::size_t> lastBuildingPicture_;  // the hash of the last picture of a page building up
+  std::chrono::milliseconds buildingRest_{0};       // the last rest between its pictures
   std::unique_ptr<PageDialog> dialog_;
   bool dialogsStopped_ = false;  // the person stopped this page's dialogs: each is answered at once
   std::optional<TimePoint> lastDialogEnded_;
