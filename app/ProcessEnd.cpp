@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "platform/ui/ScreenWindow.h"
+#include "platform/ui/DisplayThreads.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -15,9 +15,9 @@ namespace tandor {
 
 int processEndStatus(int status) {
 #if defined(__SANITIZE_THREAD__)
-  platform::ScreenWindow::waitUntilNoOpeningUnderWay();
+  platform::displayThreads::waitUntilNoneUnderWay();
 #endif
-  if (!platform::ScreenWindow::openingUnderWay()) return status;
+  if (!platform::displayThreads::underWay()) return status;
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
