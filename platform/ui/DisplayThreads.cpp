@@ -2,12 +2,16 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace platform::displayThreads {
 namespace {
 std::mutex mutex;
 std::condition_variable noneLeft;
 int count = 0;  // guarded by mutex
+// Never destroyed, so that nothing left here is closed as the process exits.
+auto* const left = new std::vector<std::shared_ptr<void>>;  // guarded by mutex
 }  // namespace
 
 void started() {
@@ -28,6 +32,11 @@ bool underWay() {
 void waitUntilNoneUnderWay() {
   std::unique_lock lock(mutex);
   noneLeft.wait(lock, [] { return count == 0; });
+}
+
+void leaveToTheProcessEnd(std::shared_ptr<void> object) {
+  std::lock_guard lock(mutex);
+  left->push_back(std::move(object));
 }
 
 }  // namespace platform::displayThreads

@@ -203,13 +203,17 @@ ScreenWindow::~ScreenWindow() {
     connection_->cancel();
     connection_->release();  // SDL closes the connection
   }
-  keyTexts_.reset();
   Screen::main().setScale(screenScale_);
   Keyboard::shared().setHardwareKeyboardAttached(false);
   // A quitting program leaves its window to the display server, which closes it with the
   // connection as the process ends: destroying it waits for the server to take it off the
   // screen, up to a second on a busy display, and a picture's hand-over may still be under way.
-  if (quitting_()) return;
+  // The key press reader's own connection is left the same way.
+  if (quitting_()) {
+    displayThreads::leaveToTheProcessEnd(std::move(keyTexts_));
+    return;
+  }
+  keyTexts_.reset();
   SDL_StopTextInput();
   SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
