@@ -16,8 +16,8 @@ namespace tandor {
 int processEndStatus(int status) {
 #if defined(__SANITIZE_THREAD__)
   platform::displayThreads::waitUntilNoneUnderWay();
-#endif
-  if (!platform::displayThreads::underWay()) return status;
+  return status;
+#else
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
@@ -25,6 +25,7 @@ int processEndStatus(int status) {
   __lsan_do_leak_check();
 #endif
   ::_exit(status);
+#endif
 }
 
 }  // namespace tandor
