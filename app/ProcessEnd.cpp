@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "platform/ui/ScreenWindow.h"
+#include "platform/ui/DisplayThreads.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -15,9 +15,9 @@ namespace tandor {
 
 int processEndStatus(int status) {
 #if defined(__SANITIZE_THREAD__)
-  platform::ScreenWindow::waitUntilNoOpeningUnderWay();
-#endif
-  if (!platform::ScreenWindow::openingUnderWay()) return status;
+  platform::displayThreads::waitUntilNoneUnderWay();
+  return status;
+#else
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
@@ -25,6 +25,7 @@ int processEndStatus(int status) {
   __lsan_do_leak_check();
 #endif
   ::_exit(status);
+#endif
 }
 
 }  // namespace tandor

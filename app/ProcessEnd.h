@@ -3,11 +3,14 @@
 
 namespace tandor {
 
-// `status`, for main to return, when the process can end the ordinary way. A window opening that
-// a quit abandoned may still be in the display's library, whose teardown as the process exits
-// would pull its state from under it: the process then ends here at once, without tearing the
-// libraries down (a build with a leak checker runs the check first; one with a race checker
-// waits for the opening instead, so that its verdict stands).
+// Ends the process with `status` at once: everything is saved by now, and nothing runs after the
+// last line. Tearing the program and its libraries down would only hold the end, up to seconds on
+// a busy machine (a long history's memory given back, threads joined), and could pull state from
+// under a thread that a quit did not wait for: a window's opening or a picture's hand-over still
+// in the display's library, a key press reader left on its connection. A build with a leak checker
+// runs the check first. One with a race checker waits for the display's threads instead and
+// returns `status` for main to return, so that its verdict, given as the process exits the
+// ordinary way, stands.
 int processEndStatus(int status);
 
 }  // namespace tandor

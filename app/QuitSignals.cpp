@@ -17,12 +17,13 @@ QuitSignals::QuitSignals(platform::RunLoop& loop) : loop_(loop), signals_(contex
   signals_.async_wait([this](const boost::system::error_code& error, int signal) {
     if (error) return;
     platform::logInfo("signal " + std::to_string(signal) + ", quitting");
-    // A run loop that is running is stopped from here, at the end of the work it is doing, and
-    // not behind the work queued for it (a server's flood can queue seconds of it). Then the
-    // quit is noted: a run loop that has not started yet sees it before it would run, and the
-    // stop queued as well reaches one that starts in between.
-    loop_.stop();
+    // The quit is noted first: the main thread, once its run loop has stopped, goes the quit's
+    // way (a window left to the display server), and a run loop that has not started yet sees it
+    // before it would run. A run loop that is running is then stopped from here, at the end of
+    // the work it is doing, and not behind the work queued for it (a server's flood can queue
+    // seconds of it); the stop queued as well reaches one that starts in between.
     received_ = true;
+    loop_.stop();
     loop_.performOnMainThread([this] { loop_.stop(); });
   });
   // The launcher held them back while the program loaded: one that came meanwhile is answered now.

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -14,9 +13,11 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DisplayConnection.h"
+#include "platform/ui/DisplayThreads.h"
 #include "platform/ui/KeyPressReader.h"
 #include "platform/ui/KeyPressTexts.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/PictureHandOver.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScreenChanges.h"
 #include "platform/ui/Window.h"
@@ -142,23 +143,6 @@ struct ScreenWindow::Opening::Shared {
   std::string error;
 };
 
-namespace {
-// The threads of openings that have not ended yet.
-std::mutex openingsMutex;
-std::condition_variable openingsEnded;
-int openingsUnderWay = 0;  // guarded by openingsMutex
-}  // namespace
-
-bool ScreenWindow::openingUnderWay() {
-  std::lock_guard lock(openingsMutex);
-  return openingsUnderWay > 0;
-}
-
-void ScreenWindow::waitUntilNoOpeningUnderWay() {
-  std::unique_lock lock(openingsMutex);
-  openingsEnded.wait(lock, [] { return openingsUnderWay == 0; });
-}
-
 ScreenWindow::Opening::~Opening() {
   std::lock_guard lock(shared_->mutex);
   shared_->abandoned = true;
@@ -168,20 +152,13 @@ std::unique_ptr<ScreenWindow::Opening> ScreenWindow::openBehindMainThread(double
                                                                           Opened opened) {
   auto shared = std::make_shared<Opening::Shared>();
   Size size = Screen::main().bounds().size;
-  {
-    std::lock_guard lock(openingsMutex);
-    ++openingsUnderWay;
-  }
+  displayThreads::started();
   // Detached: a thread held in a round trip to a busy display is not waited for by a quit.
   std::thread([shared, size, scale, quitting = std::move(quitting), opened = std::move(opened)] {
     // Counted out once all else here is done, a reader the opening made and could not hand over
     // closed too.
     struct Ended {
-      ~Ended() {
-        std::lock_guard lock(openingsMutex);
-        --openingsUnderWay;
-        openingsEnded.notify_all();
-      }
+      ~Ended() { displayThreads::ended(); }
     } ended;
     std::string error;
     ShownWindow shown = showWindow(size, scale, error, [&] { return shared->abandoned.load(); });
@@ -211,7 +188,8 @@ ScreenWindow::ScreenWindow(SDL_Window* window, std::unique_ptr<KeyPressReader> k
       scale_(scale),
       screenScale_(Screen::main().scale()),
       renderer_(std::make_unique<ScreenRenderer>(size, scale)),
-      keyTexts_(std::make_unique<KeyPressTexts>(std::move(keyReader))) {
+      keyTexts_(std::make_unique<KeyPressTexts>(std::move(keyReader))),
+      handOver_(std::make_unique<PictureHandOver>(window, quitting_)) {
   Keyboard::shared().setHardwareKeyboardAttached(true);
   // The window is the screen: views that draw at the screen's pixels (a video view, a page)
   // draw at the window's, not at more pixels that the window would then scale down.
@@ -219,19 +197,24 @@ ScreenWindow::ScreenWindow(SDL_Window* window, std::unique_ptr<KeyPressReader> k
 }
 
 ScreenWindow::~ScreenWindow() {
+  handOver_.reset();
   screenChanges::setListener({});
   if (connection_) {
     connection_->cancel();
     connection_->release();  // SDL closes the connection
   }
-  keyTexts_.reset();
   Screen::main().setScale(screenScale_);
   Keyboard::shared().setHardwareKeyboardAttached(false);
-  SDL_StopTextInput();
   // A quitting program leaves its window to the display server, which closes it with the
   // connection as the process ends: destroying it waits for the server to take it off the
-  // screen, up to a second on a busy display.
-  if (quitting_()) return;
+  // screen, up to a second on a busy display, and a picture's hand-over may still be under way.
+  // The key press reader's own connection is left the same way.
+  if (quitting_()) {
+    displayThreads::leaveToTheProcessEnd(std::move(keyTexts_));
+    return;
+  }
+  keyTexts_.reset();
+  SDL_StopTextInput();
   SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -264,7 +247,7 @@ void ScreenWindow::waitForEvents() {
                           [this](const boost::system::error_code& error) {
                             if (error == boost::asio::error::operation_aborted) return;
                             waiting_ = false;
-                            if (error) return;
+                            if (error || quitting_()) return;
                             // The display's events are read as they come, not at the next step: a key press becomes
                             // its character by the keyboard map of its moment, which a layout switch, or a tool typing
                             // characters outside the map, may change again within milliseconds.
@@ -294,7 +277,8 @@ void ScreenWindow::step() {
   // What a timer or a reply changed since the last step.
   input_.dropUnseenKeyboard();
   present(false);
-  if (!connection_) return;
+  // A quit may have left a picture's hand-over under way: nothing more goes to the display.
+  if (!connection_ || quitting_()) return;
   // Drawing talks to the display, which may queue events meanwhile: the connection will not
   // wake the loop for those, so they get a step of their own.
   SDL_PumpEvents();
@@ -430,7 +414,7 @@ void ScreenWindow::present(bool everything) {
     SDL_FreeSurface(picture);
   }
   if (quitting_()) return;
-  SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+  handOver_->handOver(std::move(rects));
 }
 
 }  // namespace platform

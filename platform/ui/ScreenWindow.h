@@ -12,7 +12,8 @@
 // restoring the window makes it active again. While it is open, the main screen's scale is the window's, so that
 // nothing draws more pixels than the window shows. While nothing changes it does no work: it waits on the display
 // connection for events, and hears of changes to the screen (ScreenChanges), drawing at most kFramesPerSecond pictures
-// a second while something animates. Main thread only.
+// a second while something animates. Its pictures go to the display on a thread of its own (PictureHandOver),
+// whose wait for the display server a quit does not share. Main thread only.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,6 +35,7 @@ namespace platform {
 
 class KeyPressReader;
 class KeyPressTexts;
+class PictureHandOver;
 
 class ScreenWindow {
  public:
@@ -67,10 +69,6 @@ class ScreenWindow {
   };
   using Opened = std::function<void(std::unique_ptr<ScreenWindow> window, const std::string& error)>;
   static std::unique_ptr<Opening> openBehindMainThread(double scale, std::function<bool()> quitting, Opened opened);
-  // Whether the thread of an opening, abandoned or not, may still be in the display's library,
-  // whose teardown as the process exits would pull its state from under it; and a wait until none is.
-  static bool openingUnderWay();
-  static void waitUntilNoOpeningUnderWay();
 
   ~ScreenWindow();
   ScreenWindow(const ScreenWindow&) = delete;
@@ -115,6 +113,7 @@ class ScreenWindow {
   WindowInput input_;
   std::unique_ptr<KeyPressTexts> keyTexts_;
   bool hadFocus_ = false;
+  std::unique_ptr<PictureHandOver> handOver_;
 };
 
 }  // namespace platform

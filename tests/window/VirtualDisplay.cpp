@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -88,6 +89,7 @@ VirtualDisplay::VirtualDisplay() {
 }
 
 VirtualDisplay::~VirtualDisplay() {
+  resume();
   if (display_) XCloseDisplay(display_);
   server_.reset();
 }
@@ -200,6 +202,14 @@ bool VirtualDisplay::setKeyboardLayout(const std::string& layout) {
   changed.count = highest - lowest + 1;
   XRefreshKeyboardMapping(&changed);
   return true;
+}
+
+void VirtualDisplay::pause() {
+  if (server_) server_->signal(SIGSTOP);
+}
+
+void VirtualDisplay::resume() {
+  if (server_) server_->signal(SIGCONT);
 }
 
 void VirtualDisplay::closeWindow() {

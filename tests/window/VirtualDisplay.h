@@ -63,6 +63,10 @@ class VirtualDisplay {
   bool setKeyboardLayout(const std::string& layout);
   // Asks the window to close as a window manager's close button does.
   void closeWindow();
+  // Stops the display server, as a machine too busy to run it does: nothing asked of it is
+  // answered until `resume`. Nothing else here may be used meanwhile.
+  void pause();
+  void resume();
   WindowPicture picture();
 
  private:

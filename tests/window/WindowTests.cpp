@@ -156,6 +156,12 @@ INSTANTIATE_TEST_SUITE_P(EachCause, QuitTest, testing::Values(Quit::TimeRunsOut,
                            return std::string();
                          });
 
+// The program's own last line in `output`: a sanitizer's leak check may print its report after it.
+std::string lastOwnLine(const std::string& output) {
+  const std::size_t lastOwn = output.rfind("\ntandor ");
+  return output.substr(lastOwn + 1, output.find('\n', lastOwn + 1) - lastOwn);
+}
+
 // A quit while the window opens (its libraries loading, the window being made, its first picture
 // drawn) ends the program with "stopped cleanly" as its last line, and its window goes with it.
 // How soon it ends is measured in bench/QuitBench.cpp.
@@ -174,13 +180,38 @@ TEST_F(WindowTest, AQuitWhileTheWindowOpensEndsCleanlyAndTheWindowGoes) {
     ASSERT_TRUE(eventually(c.moment, kStartSeconds)) << output();
     program->signal(SIGTERM);
     EXPECT_EQ(waitForExit(kStartSeconds), 0) << output();
-    // The program's own last line: a sanitizer's leak check may print its report after it.
-    const std::string result = wholeOutput();
-    const std::size_t lastOwn = result.rfind("\ntandor ");
-    EXPECT_EQ(result.substr(lastOwn + 1, result.find('\n', lastOwn + 1) - lastOwn), "tandor info: stopped cleanly\n")
-        << result;
+    EXPECT_EQ(lastOwnLine(wholeOutput()), "tandor info: stopped cleanly\n") << wholeOutput();
     EXPECT_TRUE(eventually([&] { return !display.waitForWindow("Tandor", 0.1); }, kStepSeconds));
   }
+}
+
+// A quit while the display server does not answer (a machine too busy to run it) ends the
+// program with "stopped cleanly" all the same: the page keeps changing, so that the program has
+// new pictures to hand to the stopped server when the signal comes.
+TEST_F(WindowTest, AQuitWhileTheDisplayDoesNotAnswerEndsCleanly) {
+  site = std::make_unique<testsupport::TestHttpServer>([](const TestHttpRequest& request) {
+    if (request.target == "/changing") {
+      return colouredPage("#1010c0",
+                          "<div id=d style='height:200px'></div><script>let n = 0; setInterval(() => {"
+                          "d.style.background = ++n % 2 ? '#c01010' : '#f0f000'; fetch('/tick?' + n); }, 50)"
+                          "</script>");
+    }
+    return TestHttpResponse{200, {{"Content-Type", "text/plain"}}, "tick"};
+  });
+  auto ticks = [&] {
+    std::size_t count = 0;
+    for (const auto& request : site->requests()) count += request.target.starts_with("/tick");
+    return count;
+  };
+  start({site->url("/changing")});
+  ASSERT_TRUE(waitForColour(kTwoBlue, kStartSeconds)) << output();
+  display.pause();
+  const std::size_t before = ticks();
+  EXPECT_TRUE(eventually([&] { return ticks() >= before + 3; }, kStepSeconds)) << output();
+  program->signal(SIGTERM);
+  EXPECT_EQ(waitForExit(kStartSeconds), 0) << output();
+  display.resume();
+  EXPECT_EQ(lastOwnLine(wholeOutput()), "tandor info: stopped cleanly\n") << wholeOutput();
 }
 
 }  // namespace
