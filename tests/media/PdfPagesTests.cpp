@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <thread>
 
 #include "media/PdfPages.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/ImageDecoding.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TwoColourPdf.h"
 
@@ -50,17 +53,27 @@ TEST(PdfPagesTest, PagesDrawnOnAWorkerWhileTheWindowDrawsComeOutWhole) {
   const auto pdf = home.path() / "two colours.pdf";
   testsupport::writeTwoColourPdf(pdf, 3);
 
-  std::optional<PdfPagePictures> pages;
-  std::atomic<bool> drawn{false};
-  std::thread worker([&] {
-    pages = drawPdfPages(pdf.string(), 300, 3, [] { return true; });
-    drawn = true;
+  // Shared with the worker, which outlives the test if it is still drawing at the deadline.
+  struct Drawing {
+    std::optional<PdfPagePictures> pages;
+    std::atomic<bool> done{false};
+  };
+  auto drawing = std::make_shared<Drawing>();
+  std::thread worker([drawing, path = pdf.string()] {
+    drawing->pages = drawPdfPages(path, 300, 3, [] { return true; });
+    drawing->done = true;
   });
+  const auto giveUp = std::chrono::steady_clock::now() + testsupport::kPatience * testsupport::kSlowdown;
   cairo_surface_t* screen = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 200);
   do drawFrame(screen);
-  while (!drawn);
-  worker.join();
+  while (!drawing->done && std::chrono::steady_clock::now() < giveUp);
   cairo_surface_destroy(screen);
+  if (!drawing->done) {
+    worker.detach();
+    FAIL() << "the pages were not drawn";
+  }
+  worker.join();
+  const std::optional<PdfPagePictures>& pages = drawing->pages;
 
   ASSERT_TRUE(pages);
   EXPECT_EQ(pages->pageCount, 3);
