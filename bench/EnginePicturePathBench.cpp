@@ -14,6 +14,11 @@
 // - "<engine>_cpu_vs_library": the whole process's processor time per picture (decoding,
 //   converting, handing over, the screen's updates) over the processor time of the library's
 //   own decoding of one picture of the same stream, measured just before each engine's pass;
+// - "<engine>_cpu_vs_paced_library": the same over the library's decoding of the same stream at
+//   the stream's pace, one picture a frame period with a wait between, as any path that shows
+//   the pictures as they come decodes them (the decoder's data and the caches it warmed do not
+//   outlast the wait on cores that other work shares), measured just before each engine's pass
+//   over as many pictures as the pass, after as much stream;
 // - "<engine>_main_thread_cpu_per_picture_ms": the main thread's share of it (handing pictures to
 //   the screen and the screen's updates, the same for both engines but for the hand-over).
 // Figures are medians of the passes.
@@ -32,6 +37,7 @@
 #include <algorithm>
 #include <ctime>
 #include <functional>
+#include <thread>
 
 #include "bench/BenchFigures.h"
 #include "bench/StreamDecoding.h"
@@ -113,6 +119,33 @@ double libraryCpuPerPicture(int kind) {
   const int frames =
       benchfigures::decodeStream(stream(kind), [](const AVFrame& frame) { benchmark::DoNotOptimize(frame.data[0]); });
   return (processCpuSeconds() - before) / std::max(frames, 1);
+}
+
+// The pictures of the paced decoding's measure: as many, as far into the stream, as a pass's.
+constexpr int kPacedFirst = static_cast<int>(kSettleSeconds * kFrameRate);
+constexpr int kPacedPictures = static_cast<int>(kMeasuredSeconds * kFrameRate);
+static_assert(kPacedFirst + kPacedPictures <= kFrames);
+
+// The stream's opening and the pictures before the measure are decoded at once, those after it
+// too.
+double pacedLibraryCpuPerPicture(int kind) {
+  const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / kFrameRate));
+  int index = 0;
+  double before = 0, spent = 0;
+  Clock::time_point next;
+  benchfigures::decodeStream(stream(kind), [&](const AVFrame& frame) {
+    benchmark::DoNotOptimize(frame.data[0]);
+    if (index + 1 == kPacedFirst) {
+      before = processCpuSeconds();
+      next = Clock::now();
+    } else if (index >= kPacedFirst && index < kPacedFirst + kPacedPictures) {
+      next += period;
+      std::this_thread::sleep_until(next);
+      if (index + 1 == kPacedFirst + kPacedPictures) spent = processCpuSeconds() - before;
+    }
+    ++index;
+  });
+  return spent / kPacedPictures;
 }
 
 struct PassFigures {
@@ -240,12 +273,13 @@ void BM_BothEnginesShowTheStream(benchmark::State& state) {
   struct Engine {
     const char* name;
     std::function<PassFigures()> pass;
-    std::vector<double> library, reaching, cpu, ratio, mainThread;
-  } engines[] = {{"older", [&] { return olderEnginePass(window, units); }, {}, {}, {}, {}, {}},
-                 {"newer", [&] { return newerEnginePass(window, units, newerScreen); }, {}, {}, {}, {}, {}}};
+    std::vector<double> library, pacedLibrary, reaching, cpu, ratio, pacedRatio, mainThread;
+  } engines[] = {{"older", [&] { return olderEnginePass(window, units); }, {}, {}, {}, {}, {}, {}, {}},
+                 {"newer", [&] { return newerEnginePass(window, units, newerScreen); }, {}, {}, {}, {}, {}, {}, {}}};
   for (auto _ : state) {
     for (Engine& engine : engines) {
       const double library = libraryCpuPerPicture(kind);
+      const double pacedLibrary = pacedLibraryCpuPerPicture(kind);
       const PassFigures figures = engine.pass();
       if (!figures.settled) {
         state.SkipWithError((std::string(engine.name) + ": the stream ended before the measure did").c_str());
@@ -255,6 +289,8 @@ void BM_BothEnginesShowTheStream(benchmark::State& state) {
       engine.reaching.push_back(figures.picturesReaching);
       engine.cpu.push_back(figures.cpuPerPicture);
       engine.ratio.push_back(figures.cpuPerPicture / library);
+      engine.pacedLibrary.push_back(pacedLibrary);
+      engine.pacedRatio.push_back(figures.cpuPerPicture / pacedLibrary);
       engine.mainThread.push_back(figures.mainThreadCpuPerPicture);
     }
   }
@@ -264,6 +300,8 @@ void BM_BothEnginesShowTheStream(benchmark::State& state) {
     state.counters[name + "_cpu_per_picture_ms"] = median(engine.cpu) * 1000;
     state.counters[name + "_cpu_vs_library"] = median(engine.ratio);
     state.counters[name + "_library_cpu_ms"] = median(engine.library) * 1000;
+    state.counters[name + "_cpu_vs_paced_library"] = median(engine.pacedRatio);
+    state.counters[name + "_paced_library_cpu_ms"] = median(engine.pacedLibrary) * 1000;
     state.counters[name + "_main_thread_cpu_per_picture_ms"] = median(engine.mainThread) * 1000;
   }
 }
