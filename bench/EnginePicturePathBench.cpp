@@ -18,7 +18,7 @@
 //   the stream's pace, one picture a frame period with a wait between, as any path that shows
 //   the pictures as they come decodes them (the decoder's data and the caches it warmed do not
 //   outlast the wait on cores that other work shares), measured just before each engine's pass
-//   over as many pictures as the pass, after as much stream;
+//   over as many pictures as a pass measures;
 // - "<engine>_main_thread_cpu_per_picture_ms": the main thread's share of it (handing pictures to
 //   the screen and the screen's updates, the same for both engines but for the hand-over).
 // Figures are medians of the passes.
@@ -121,13 +121,12 @@ double libraryCpuPerPicture(int kind) {
   return (processCpuSeconds() - before) / std::max(frames, 1);
 }
 
-// The pictures of the paced decoding's measure: as many, as far into the stream, as a pass's.
+// The paced decoding's measure: as many pictures as a pass measures, after the stream's opening
+// and its first kSettleSeconds, which are decoded at once, as are the pictures after the measure.
 constexpr int kPacedFirst = static_cast<int>(kSettleSeconds * kFrameRate);
 constexpr int kPacedPictures = static_cast<int>(kMeasuredSeconds * kFrameRate);
 static_assert(kPacedFirst + kPacedPictures <= kFrames);
 
-// The stream's opening and the pictures before the measure are decoded at once, those after it
-// too.
 double pacedLibraryCpuPerPicture(int kind) {
   const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / kFrameRate));
   int index = 0;
