@@ -195,7 +195,9 @@ class LoadedLibrary {
 }  // namespace
 
 extern "C" __attribute__((visibility("hidden"), used)) void* tandor_on_demand_function(void** slot) {
-  static LoadedLibrary libraries[kLibraries];
+  // Never destroyed: a thread may make its first call into a library while the program exits,
+  // after static destructors would have freed the table's handles.
+  static auto* const libraries = new LoadedLibrary[kLibraries];
   const auto* stub = reinterpret_cast<const unsigned char*>(slot + 1);
   const auto library = static_cast<Library>(stub[0]);
   if (library >= kLibraries) fail("unknown library");
