@@ -60,6 +60,7 @@ fuzz: bootstrap
 
 # Every bench runs to its end; the run fails when one crashes or gives no figure for a benchmark.
 bench: build
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target benches
 	bench/run-all $(BUILD_DIR)/bin/bench
 
 clean:

@@ -9,6 +9,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "tests/support/AudioFixtures.h"
+#include "tests/support/ClockSteps.h"
 #include "tests/support/Patience.h"
 #include "tests/support/TempHome.h"
 
@@ -300,11 +301,10 @@ TEST(SoundPlayerEndToEnd, AOneSecondToneComesOutOfTheWavSinkAtItsFrequency) {
       at += n;
     }
     ASSERT_TRUE(player.audioStarted());
-    for (int step = 0; step < 100 && player.numAudioBuffersFree() < SoundPlayer::kNumberOfBuffers; ++step) {
-      clock.advanceSeconds(0.05);
-      RunLoop::main().runUntil([&] { return player.numAudioBuffersFree() == SoundPlayer::kNumberOfBuffers; },
-                               std::chrono::milliseconds(5));
-    }
+    // The sink plays by the test's clock on a thread of its own, which a busy machine may hold
+    // back for a while after each step.
+    testsupport::stepClockUntil(
+        clock, [&] { return player.numAudioBuffersFree() == SoundPlayer::kNumberOfBuffers; }, 0.05, 5.0);
     EXPECT_EQ(player.numAudioBuffersFree(), SoundPlayer::kNumberOfBuffers);
     EXPECT_FALSE(player.audioStarted());
   }
