@@ -391,20 +391,22 @@ testsupport::TestHttpResponse framesPagePart(const std::string& target) {
 }
 
 // A page of 30 MB: a few paragraphs of text and, as sites embed their data, 30 MB of it in a
-// data block that the page parses but does not lay out: "/big/<run>/<page>/page".
-testsupport::TestHttpResponse bigPage() {
-  static const std::string body =
+// data block that the page parses but does not lay out: "/big/<run>/<page>/page". It is made
+// once, before the server answers, and sent as it is: every load gets it as promptly.
+std::shared_ptr<const std::string> bigPageBody() {
+  return std::make_shared<const std::string>(
       "<html><head><title>big</title></head><body>" +
       filler("<p class=p>A paragraph of a long page's text, with <i>some</i> markup</p>", 20 * 1000) +
       "<script type='text/plain' id=data>" + filler("an entry of the page's data, number ", 30 * 1000 * 1000) +
-      "</script></body></html>";
-  return {200, {{"Content-Type", "text/html"}}, body};
+      "</script></body></html>");
 }
 
 testsupport::TestHttpServer& realPageServer() {
-  static testsupport::TestHttpServer server([](const testsupport::TestHttpRequest& request) {
+  static testsupport::TestHttpServer server([big = bigPageBody()](const testsupport::TestHttpRequest& request) {
     if (request.target.starts_with("/frames/")) return framesPagePart(request.target);
-    if (request.target.starts_with("/big/")) return bigPage();
+    if (request.target.starts_with("/big/")) {
+      return testsupport::TestHttpResponse{.headers = {{"Content-Type", "text/html"}}, .preparedBody = big};
+    }
     return realPagePart(request.target);
   });
   return server;
@@ -424,6 +426,11 @@ void pagesAgainstFloor(benchmark::State& state, const std::string& kind, int pag
   RawEngine engine;
   engine.interceptDocuments();
   engine.enableScripts();
+  // Both load a first page before any load is timed, the view's shown: opening a page (its
+  // process started, the view's own set-up of it) is no part of a page's load.
+  engine.load(pageServer().url("/"));
+  if (!loadAndWait(*shown.view, shown.delegate, pageServer().url("/"))) state.SkipWithError("no page");
+  platform::RunLoop::main().runUntil([&] { return shown.view->pagePictureIsOfCurrentDocument(); }, kPagePatience);
   std::vector<double> ratios, floorPages, viewPages, floorEngineCpu, viewEngineCpu, viewOwnCpu;
   int run = 0;
   for (auto _ : state) {

@@ -65,9 +65,8 @@ constexpr auto kPicturesDuringLoadDelay = std::chrono::milliseconds(1000);
 // encodes a picture at each of its paints, and a page that paints all through a long load (one
 // of many inner frames) would otherwise spend on its pictures as much as on the load itself.
 constexpr auto kBuildingPictureInterval = std::chrono::milliseconds(500);
-// The longest a page building up rests between its pictures: one that stood still at each of
-// its last pictures (as while a long document is read) is asked less and less often, since each
-// start of its stream costs the engine a picture whether the page painted or not.
+// The longest the picture of a page building up that stood still waits for its acknowledgement:
+// one that paints again and again without a change is sent less and less often.
 constexpr auto kLongestBuildingRest = std::chrono::milliseconds(2000);
 // The height of a desktop browser's bars above its page: the page's window is that much taller.
 constexpr long kWindowFrameHeight = 85;
@@ -1016,16 +1015,16 @@ void WebView::executionContextCreated(const std::string& frameId) {
   if (!load_.active) return endNewDocumentHold();
   std::weak_ptr<bool> alive = alive_;
   picturesDuringLoad_.start(kPicturesDuringLoadDelay, false, [this, alive] {
-    if (!alive.lock()) return;
-    endNewDocumentHold();
     // The page is seen building up, a few pictures a second, until its load ends.
-    slowPictures(load_.active);
+    if (alive.lock()) endNewDocumentHold(load_.active);
   });
 }
 
-void WebView::endNewDocumentHold() {
+void WebView::endNewDocumentHold(bool buildingUp) {
   picturesDuringLoad_.stop();
-  slowPictures(false);
+  // Paced before the stream starts: its first picture is waited for as long as one of a page
+  // building up, and not asked for a second time while the engine is still busy with the load.
+  slowPictures(buildingUp);
   if (!std::exchange(newDocumentHeld_, false)) return;
   // A stream started anew while the engine went from one document to the next by the page's
   // own navigation (a script's, as after its dialog was answered) brings no picture of the new
@@ -1044,6 +1043,7 @@ void WebView::dropNewDocumentHold() {
 void WebView::slowPictures(bool slowed) {
   if (std::exchange(picturesSlowed_, slowed) == slowed) return;
   lastBuildingPicture_.reset();
+  buildingRest_ = kBuildingPictureInterval;
   // A stream that rests between pictures runs in full again.
   if (endRest() && streaming_) {
     startPictureStream();
@@ -1117,7 +1117,7 @@ void WebView::acknowledgePicture(int ack) {
 }
 
 void WebView::scheduleAcknowledgements() {
-  auto due = lastAck_ + (picturesSlowed_ ? kBuildingPictureInterval : kPictureInterval);
+  auto due = lastAck_ + (picturesSlowed_ ? buildingRest_ : kPictureInterval);
   if (Clock::now() >= due) {
     sendPictureAcknowledgements();
     return;
@@ -1142,12 +1142,24 @@ void WebView::sendPictureAcknowledgements() {
 }
 
 void WebView::restBetweenPictures(const std::string& picture) {
-  // A picture the same as the one before it: the page stood still over the last rest, which is
-  // made twice as long (up to the longest); one that changed brings the rest back to the shortest.
+  // The stream stays on until the page is seen to change: the engine then takes a picture only
+  // when the page paints again, where each start of the stream costs a picture whether the page
+  // painted or not. A picture the same as the one before it (the page stood still since) waits
+  // twice as long as the last one for its acknowledgement, up to the longest.
   const std::size_t hash = std::hash<std::string>{}(picture);
-  const bool stoodStill = std::exchange(lastBuildingPicture_, hash) == hash;
-  buildingRest_ = stoodStill ? std::min(2 * buildingRest_, kLongestBuildingRest) : kBuildingPictureInterval;
+  const std::optional<std::size_t> last = std::exchange(lastBuildingPicture_, hash);
+  if (!last) return;
+  if (*last == hash) {
+    buildingRest_ = std::min(2 * buildingRest_, kLongestBuildingRest);
+    return;
+  }
+  // One that changed brings the rest back to the shortest, and the stream stops for it: the
+  // engine would take pictures of the page's paints meanwhile.
+  buildingRest_ = kBuildingPictureInterval;
   streamResting_ = true;
+  // A stream stopped needs no acknowledgement.
+  acksDue_.clear();
+  ackPacing_.stop();
   send("Page.stopScreencast");
   std::weak_ptr<bool> alive = alive_;
   nextBuildingPicture_.start(buildingRest_, false, [this, alive] {

@@ -213,8 +213,9 @@ class WebView : public View,
   void pausePictures();
   void resumePictures();
   // A new document's pictures, while the view's load runs, wait for the load's end, its dialog,
-  // or a second; a navigation of the view drops the hold (its pictures are paused anyway).
-  void endNewDocumentHold();
+  // or a second; a navigation of the view drops the hold (its pictures are paused anyway). A page
+  // still building up at the hold's end is shown at the pace of one (slowPictures).
+  void endNewDocumentHold(bool buildingUp = false);
   void dropNewDocumentHold();
   // A page that is still loading, once seen, is shown at a few pictures a second until its load
   // ends, or input reaches it.
@@ -231,10 +232,11 @@ class WebView : public View,
   // Shows the page's dialog over this view, which takes the keys: Return and Escape answer it
   // wherever the keys were before.
   void showDialog();
-  // A page building up is shown one picture at a time: its stream stops once a picture came and
-  // starts again for the next one, as the engine goes on taking pictures of the page's paints
-  // while one waits for its acknowledgement. The rest ends (answers whether it was resting) when
-  // the stream stops or runs in full. A page that stands still rests longer each time.
+  // A page building up is shown one picture at a time: its stream stops once a picture showed a
+  // change and starts again for the next one, as the engine goes on taking pictures of the page's
+  // paints while one waits for its acknowledgement. The rest ends (answers whether it was
+  // resting) when the stream stops or runs in full. A page that stands still keeps its stream,
+  // which brings nothing until the page paints, and its acknowledgements wait longer each time.
   void restBetweenPictures(const std::string& picture);
   bool endRest();
   void acknowledgePicture(int ack);

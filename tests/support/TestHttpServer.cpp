@@ -81,10 +81,11 @@ struct TestHttpServer::Impl {
         closeConnection(socket);
         return;
       }
-      http::response<http::string_body> response{static_cast<http::status>(answer.status), request.version()};
+      const std::string& body = answer.preparedBody ? *answer.preparedBody : answer.body;
+      http::response<http::span_body<const char>> response{static_cast<http::status>(answer.status), request.version()};
       for (const auto& [k, v] : answer.headers) response.insert(k, v);
       bool isHead = request.method() == http::verb::head;
-      response.body() = answer.body;
+      response.body() = {body.data(), body.size()};
       response.prepare_payload();
       if (answer.chunked) response.chunked(true);
       if (isHead) {
@@ -99,8 +100,8 @@ struct TestHttpServer::Impl {
         for (const auto& field : response) head.insert(field.name_string(), field.value());
         http::response_serializer<http::empty_body> serializer(head);
         http::write_header(stream, serializer, ec);
-        std::size_t sent = std::min(*answer.cutAfterBodyBytes, answer.body.size());
-        if (!ec) asio::write(stream, asio::buffer(answer.body.data(), sent), ec);
+        std::size_t sent = std::min(*answer.cutAfterBodyBytes, body.size());
+        if (!ec) asio::write(stream, asio::buffer(body.data(), sent), ec);
         if (answer.stallAtCut) {
           std::unique_lock lock(mutex);
           stopped.wait(lock, [&] { return stopping; });

@@ -36,6 +36,9 @@ struct TestHttpResponse {
   bool stallAtCut = false;
   // Send the body in chunks, without a Content-Length.
   bool chunked = false;
+  // Sent instead of `body` when set: bytes made once and sent to every request as they are, with
+  // no copy, so that a large answer goes out as promptly as a small one.
+  std::shared_ptr<const std::string> preparedBody;
 };
 
 // A reply of `status` whose body is the JSON text `body`.
