@@ -42,13 +42,15 @@ void TabSessionSwitch::startFlashSession() {
     platform::logWarning("no remote session: no tab is active");
     return;
   }
-  browser_.sessionHandover().startFlashSession();
-  auto* session = browser_.sessionHandover().session();
+  auto* handover = sessionHandover();
+  if (!handover) return;
+  handover->startFlashSession();
+  auto* session = handover->session();
   if (!session) return;
   // The program hears the session first and hands every report on to the session hand-over.
   session->setDelegate(this);
   sessionRan_ = true;
-  bool framebuffer = dynamic_cast<VNCView*>(browser_.sessionHandover().theView().get()) != nullptr;
+  bool framebuffer = dynamic_cast<VNCView*>(handover->theView().get()) != nullptr;
   // Written once the caller has given the tab the address the session opens.
   platform::RunLoop::main().performOnMainThread([tab, framebuffer] {
     std::cerr << "session: opening " << tab->weburl() << (framebuffer ? " (framebuffer engine)" : "") << std::endl;
@@ -56,16 +58,19 @@ void TabSessionSwitch::startFlashSession() {
 }
 
 void TabSessionSwitch::terminateFlash() {
-  if (browser_.sessionHandover().theView()) browser_.sessionHandover().stopFlashSessionImmediately();
+  auto* handover = sessionHandover();
+  if (handover && handover->theView()) handover->stopFlashSessionImmediately();
 }
 
 void TabSessionSwitch::enterBackground() {
-  if (auto* session = browser_.sessionHandover().session()) session->enterBackground();
+  auto* handover = sessionHandover();
+  if (auto* session = handover ? handover->session() : nullptr) session->enterBackground();
 }
 
 bool TabSessionSwitch::finish() {
   finished_ = true;
-  std::weak_ptr<platform::View> released = browser_.sessionHandover().theView();
+  auto* handover = sessionHandover();
+  std::weak_ptr<platform::View> released = handover ? handover->theView() : nullptr;
   terminateFlash();
   // An ended session view keeps itself until the event that ended it has been handled: that
   // work is still queued on the run loop, which has stopped by now.
@@ -81,17 +86,17 @@ void TabSessionSwitch::commandReceivedFromServer(RemoteConnection&, const Server
 void TabSessionSwitch::connectionHasTerminatedWithReason(RemoteConnection& sender, const std::string& reason) {
   std::cerr << "session: ended: " << reason << std::endl;
   if (snapshot_) saveSnapshot(sender.lastPicture());
-  browser_.sessionHandover().connectionHasTerminatedWithReason(sender, reason);
+  if (auto* handover = sessionHandover()) handover->connectionHasTerminatedWithReason(sender, reason);
 }
 
 void TabSessionSwitch::sessionStarted(RemoteConnection& sender) {
   logStart(sender);
-  browser_.sessionHandover().sessionStarted(sender);
+  if (auto* handover = sessionHandover()) handover->sessionStarted(sender);
 }
 
 void TabSessionSwitch::sessionStarted(VNCView& view) {
   logStart(view);
-  browser_.sessionHandover().sessionStarted(view);
+  if (auto* handover = sessionHandover()) handover->sessionStarted(view);
 }
 
 void TabSessionSwitch::logStart(const platform::View& view) {
@@ -107,28 +112,28 @@ void TabSessionSwitch::firstPictureShown(VNCView&) { logFirstPictureShown(); }
 
 void TabSessionSwitch::sessionResuming(RemoteConnection& sender) {
   logResuming();
-  browser_.sessionHandover().sessionResuming(sender);
+  if (auto* handover = sessionHandover()) handover->sessionResuming(sender);
 }
 
 void TabSessionSwitch::sessionResumed(RemoteConnection& sender) {
   logResumed();
-  browser_.sessionHandover().sessionResumed(sender);
+  if (auto* handover = sessionHandover()) handover->sessionResumed(sender);
 }
 
 void TabSessionSwitch::sessionResuming(VNCView& view) {
   logResuming();
-  browser_.sessionHandover().sessionResuming(view);
+  if (auto* handover = sessionHandover()) handover->sessionResuming(view);
 }
 
 void TabSessionSwitch::sessionResumed(VNCView& view) {
   logResumed();
-  browser_.sessionHandover().sessionResumed(view);
+  if (auto* handover = sessionHandover()) handover->sessionResumed(view);
 }
 
 void TabSessionSwitch::sessionEnded(VNCView& view) {
   std::cerr << "session: ended: " << view.endReason().value_or("") << std::endl;
   if (snapshot_) saveSnapshot(lastFramebufferPicture(view));
-  browser_.sessionHandover().sessionEnded(view);
+  if (auto* handover = sessionHandover()) handover->sessionEnded(view);
 }
 
 void TabSessionSwitch::serverCommandReceived(VNCView&, const ServerCommand& command) {
@@ -136,7 +141,13 @@ void TabSessionSwitch::serverCommandReceived(VNCView&, const ServerCommand& comm
 }
 
 std::weak_ptr<UpdateMovieImageProtocol> TabSessionSwitch::movieImageReceiver() {
-  return browser_.sessionHandover().movieImageReceiver();
+  auto* handover = sessionHandover();
+  return handover ? handover->movieImageReceiver() : std::weak_ptr<UpdateMovieImageProtocol>();
+}
+
+RemoteSessionHandover* TabSessionSwitch::sessionHandover() {
+  auto* onViews = browser_.onViews();
+  return onViews ? onViews->sessionHandover.get() : nullptr;
 }
 
 void TabSessionSwitch::saveSnapshot(const platform::RGBAImage& picture) {

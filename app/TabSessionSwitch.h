@@ -47,6 +47,9 @@ class TabSessionSwitch : public RemoteSessionSwitch, public RemoteConnectionDele
   std::weak_ptr<UpdateMovieImageProtocol> movieImageReceiver() override;
 
  private:
+  // The browser's session hand-over, or nullptr once its screen went: a report that comes
+  // later finds nothing to act on.
+  RemoteSessionHandover* sessionHandover();
   void saveSnapshot(const platform::RGBAImage& picture);
   // Logs "session: started" at the first drawing start of `view`.
   void logStart(const platform::View& view);

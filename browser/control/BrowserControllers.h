@@ -54,14 +54,9 @@ class BrowserControllers {
   void detachViews() { onViews_.reset(); }
 
   BrowserModel& model() { return model_; }
-  // The collaborators while a screen's views are attached.
-  AddressBarController& addressBar() { return onViews_->addressBar; }
-  PageMenuController& pageMenu() { return onViews_->pageMenu; }
-  FindInPageController& findInPage() { return onViews_->findInPage; }
-  PageToolsController& pageTools() { return onViews_->pageTools; }
-  RemoteSessionHandover& sessionHandover() { return *onViews_->sessionHandover; }
-  SessionKeyInput& sessionKeys() { return onViews_->sessionKeys; }
-  BrowserCommandController& commands() { return onViews_->commands; }
+  // The collaborators made on the attached screen's views, or nullptr when none are attached: a
+  // session's report may come after the screen went, at the program's end.
+  OnViews* onViews() { return onViews_.get(); }
 
  private:
   BrowserModel& model_;

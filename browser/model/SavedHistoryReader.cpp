@@ -76,17 +76,20 @@ void SavedHistoryReader::read(const std::filesystem::path& file, const char* key
     return;
   }
   shared_->thread = std::thread([shared = shared_, file, key = std::string(key), done = std::move(done)]() mutable {
+    const std::function<bool()> keepGoing = [&shared] { return !shared->stopped; };
     std::optional<platform::Data> bytes;
     {
       std::lock_guard lock(shared->mutex);
       if (shared->stopped) return;
-      bytes = platform::readSavedFile(file, [&shared] { return !shared->stopped; });
+      bytes = platform::readSavedFile(file, keepGoing);
       if (shared->stopped) return;
     }
-    auto root = bytes ? platform::KeyedUnarchiver::unarchiveObjectWithData(*bytes) : std::nullopt;
+    auto root = bytes ? platform::KeyedUnarchiver::unarchiveObjectWithData(*bytes, keepGoing) : std::nullopt;
+    // A parse the stop cut short gives nothing either: the stop is seen below, before anything
+    // is set aside.
     const bool corrupt = bytes && !root;
     bytes.reset();
-    SavedHistory saved = historyFrom(root, key, [&shared] { return !shared->stopped; });
+    SavedHistory saved = historyFrom(root, key, keepGoing);
     root.reset();
     std::lock_guard lock(shared->mutex);
     if (shared->stopped) return;

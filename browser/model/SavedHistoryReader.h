@@ -1,11 +1,12 @@
 #pragma once
 // Reads the saved history ("history.plist") so that a long one never holds up the start or the
 // quit. A file of the size the store keeps is read at once; a longer one (an older version's,
-// one edited by hand) is read on a thread of its own, which checks between the file's steps and
-// between entries whether it is still wanted, and hands what it read to the main run loop. A
-// reader that is stopped (the program quits, the history is cleared) hands nothing over, and the
-// file stays as it is; the one step that cannot stop half-way, the property list's parse, goes on
-// unseen after the stop, touching nothing but its own copy, so that the quit never waits for it.
+// one edited by hand) is read on a thread of its own, which checks between the file's steps, the
+// property list's parse steps and entries whether it is still wanted, and hands what it read to
+// the main run loop. A reader that is stopped (the program quits, the history is cleared) hands
+// nothing over, sets nothing aside and says nothing, and the file stays as it is; the one step
+// that cannot stop half-way, the property-list library's own parse, goes on unseen after the
+// stop, touching nothing but its own copy, so that the quit never waits for it.
 #include <cstddef>
 #include <filesystem>
 #include <functional>

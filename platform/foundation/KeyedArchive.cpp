@@ -29,8 +29,9 @@ bool KeyedArchiver::archiveRootObjectToFile(const Value& root, const std::filesy
   return writeFileAtomically(path, archivedDataWithRootObject(root));
 }
 
-std::optional<Value> KeyedUnarchiver::unarchiveObjectWithData(const Data& bytes) {
-  std::optional<Value> archive = Value::fromPlist(bytes);
+std::optional<Value> KeyedUnarchiver::unarchiveObjectWithData(const Data& bytes,
+                                                              const std::function<bool()>& keepGoing) {
+  std::optional<Value> archive = Value::fromPlist(bytes, keepGoing);
   if (!archive || (*archive)[archiverKey].string() != archiverName || !archive->find(rootKey)) return std::nullopt;
   return (*archive)[rootKey];
 }

@@ -8,6 +8,7 @@
 //   static constexpr const char* archiveClassName = "...";
 //   static std::shared_ptr<T> initWithCoder(KeyedUnarchiver& coder);   // nullptr when invalid
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -95,8 +96,9 @@ class KeyedUnarchiver {
     return decodeArray<T>(encoded_[key]);
   }
 
-  // The root value of archive bytes; nullopt when they are not an archive.
-  static std::optional<Value> unarchiveObjectWithData(const Data& bytes);
+  // The root value of archive bytes; nullopt when they are not an archive, or when `keepGoing`
+  // stops their parse (Value::fromPlist).
+  static std::optional<Value> unarchiveObjectWithData(const Data& bytes, const std::function<bool()>& keepGoing = {});
   // The root value of an archive file; nullopt when missing, unreadable or corrupt (with a log
   // line; a corrupt file is set aside).
   static std::optional<Value> unarchiveRootObjectFromFile(const std::filesystem::path& path);

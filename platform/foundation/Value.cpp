@@ -212,7 +212,9 @@ std::string Value::toJSON(bool pretty) const {
 // ---- Property lists ----
 
 namespace {
-std::optional<Value> fromNode(plist_t node, int depth) {
+bool stopped(const std::function<bool()>& keepGoing) { return keepGoing && !keepGoing(); }
+
+std::optional<Value> fromNode(plist_t node, int depth, const std::function<bool()>& keepGoing) {
   if (!node || depth > maxNestingDepth) return std::nullopt;
   switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
@@ -255,7 +257,8 @@ std::optional<Value> fromNode(plist_t node, int depth) {
       uint32_t n = plist_array_get_size(node);
       a.reserve(n);
       for (uint32_t i = 0; i < n; ++i) {
-        auto e = fromNode(plist_array_get_item(node, i), depth + 1);
+        if (stopped(keepGoing)) return std::nullopt;
+        auto e = fromNode(plist_array_get_item(node, i), depth + 1, keepGoing);
         if (!e) return std::nullopt;
         a.push_back(std::move(*e));
       }
@@ -274,7 +277,7 @@ std::optional<Value> fromNode(plist_t node, int depth) {
           std::free(key);
           break;
         }
-        auto e = fromNode(item, depth + 1);
+        auto e = stopped(keepGoing) ? std::nullopt : fromNode(item, depth + 1, keepGoing);
         if (!e)
           ok = false;
         else
@@ -371,15 +374,15 @@ bool binaryStringsFreeOfNul(const Data& bytes) {
 constexpr std::string_view binaryMagic = "bplist00";
 }  // namespace
 
-std::optional<Value> Value::fromPlist(const Data& bytes) {
-  if (bytes.empty() || bytes.size() > UINT32_MAX) return std::nullopt;
+std::optional<Value> Value::fromPlist(const Data& bytes, const std::function<bool()>& keepGoing) {
+  if (bytes.empty() || bytes.size() > UINT32_MAX || stopped(keepGoing)) return std::nullopt;
   const bool binary =
       bytes.size() >= binaryMagic.size() && std::equal(binaryMagic.begin(), binaryMagic.end(), bytes.begin());
   if (binary && !binaryStringsFreeOfNul(bytes)) return std::nullopt;
   plist_t root = nullptr;
   plist_from_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()), &root);
   if (!root) return std::nullopt;
-  auto v = fromNode(root, 0);
+  auto v = stopped(keepGoing) ? std::nullopt : fromNode(root, 0, keepGoing);
   plist_free(root);
   return v;
 }

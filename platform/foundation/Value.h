@@ -2,6 +2,7 @@
 // A property-list value: null, bool, integer, real, string, data, date, array or dictionary.
 // Used for user defaults, keyed archives, notification user info and JSON replies.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -84,8 +85,10 @@ class Value {
   std::string toJSON(bool pretty = false) const;
 
   // Property lists, binary or XML. Parsing never throws; malformed bytes give nullopt.
+  // `keepGoing`, when given, is asked before and after the library's parse and between the
+  // members of every array and dictionary: a parse it stops gives nullopt.
   enum class PlistFormat { Binary, XML };
-  static std::optional<Value> fromPlist(const Data& bytes);
+  static std::optional<Value> fromPlist(const Data& bytes, const std::function<bool()>& keepGoing = {});
   Data toPlist(PlistFormat format = PlistFormat::Binary) const;
 
  private:

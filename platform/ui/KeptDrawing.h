@@ -1,8 +1,8 @@
 #pragma once
 // A view's drawing kept in pixels of its own and put on the canvas from them while the view
-// shows the same thing at the same place on the canvas's pixel grid: a control over a session's
-// changing picture then costs one composition per picture, not the laying out and drawing of
-// its titles. The pixels are drawn as the canvas would draw them there, moved by whole pixels,
+// shows the same thing at the same place on the canvas's pixel grid: a control or an alert over a
+// session's changing picture then costs one composition per picture, not the laying out and
+// drawing of its text. The pixels are drawn as the canvas would draw them there, moved by whole pixels,
 // so that putting them down gives what drawing there gives. Main thread only.
 #include <functional>
 #include <string>

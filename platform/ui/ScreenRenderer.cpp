@@ -20,6 +20,10 @@
 namespace platform {
 
 namespace {
+// Room around an alert's box for the smoothing of its edges and for a line of text reaching past
+// its frame, in points.
+constexpr double kAlertMargin = 8;
+
 // The pixel border at or beyond `edge` (in pixels) in `direction` (-1 or 1), with a pixel more
 // when the edge lies within a pixel.
 double outward(double edge, int direction) {
@@ -172,15 +176,19 @@ void ScreenRenderer::drawLayers(Canvas& canvas, const Layers& layers) const {
   }
   if (layers.statusBar) drawStatusBar(canvas, Application::shared().statusBarFrame(), layers.networkActivity);
   const auto alerts = AlertView::visibleAlerts();
-  drawnAlerts_.resize(alerts.size());
+  keptAlerts_.resize(alerts.size());
   for (std::size_t i = 0; i < alerts.size(); ++i) {
     canvas.fillRect(screen, look::kDim);
-    AlertView::Content content = alerts[i]->content();
-    auto& drawn = drawnAlerts_[i];
-    if (!drawn || !drawn->shows(*alerts[i], content, screen, scale_)) {
-      drawn = std::make_unique<DrawnAlert>(alerts[i], std::move(content), screen, scale_);
+    const AlertView& alert = *alerts[i];
+    AlertView::Content content = alert.content();
+    auto& kept = keptAlerts_[i];
+    // Another alert or a change in what it shows starts a new drawing; the screen and its scale
+    // stay those of this renderer, so the box stays where it was laid out.
+    if (!kept || kept->alert.lock() != alerts[i] || !(kept->content == content)) {
+      const Rect box = alert.layoutInScreen(screen).box;
+      kept = std::make_unique<KeptAlert>(alerts[i], std::move(content), box);
     }
-    drawn->composeOnto(canvas.context());
+    kept->drawing.put(canvas, kept->box, kAlertMargin, {}, [&](Canvas& on) { alert.draw(on, screen); });
   }
   for (const auto& sheet : ActionSheet::shownSheets()) {
     if (!sheet->isVisible()) continue;

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "platform/ui/AlertView.h"
-#include "platform/ui/DrawnAlert.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/KeptDrawing.h"
 #include "platform/ui/ScreenImage.h"
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -119,8 +119,17 @@ class ScreenRenderer {
   mutable std::optional<ShownAsIs> shownAsIs_;
   bool drawnOnce_ = false;
   Layers layers_;
+  // A visible alert's drawing, kept while the alert shows the same content: a session's
+  // pictures under it then cost one composition of its box per picture, not the laying out and
+  // drawing of its text.
+  struct KeptAlert {
+    std::weak_ptr<const AlertView> alert;
+    AlertView::Content content;
+    Rect box;
+    KeptDrawing drawing;
+  };
   // The visible alerts as last drawn, in the order they are drawn.
-  mutable std::vector<std::unique_ptr<DrawnAlert>> drawnAlerts_;
+  mutable std::vector<std::unique_ptr<KeptAlert>> keptAlerts_;
   std::vector<Rect> drawnRects_;
 };
 

@@ -88,22 +88,21 @@ TEST_F(AddressBarTest, SuggestionsWaitForThePauseAfterTheLastKeystroke) {
   auto& screen = openOnSearchSite();
   auto& field = *screen.chrome().urlTextField;
   platform::ManualClock clock;
-  model().history()["http://kept.test/"] =
-      std::make_shared<tandor::WebLocationObject>("http://kept.test/", "Kept", 5);
+  model().history()["http://kept.test/"] = std::make_shared<tandor::WebLocationObject>("http://kept.test/", "Kept", 5);
   field.setText("kep");
   screen.textFieldShouldChangeCharactersInRangeReplacementString(field, {2, 0}, "p");
   clock.advanceSeconds(0.4);
   screen.textFieldShouldChangeCharactersInRangeReplacementString(field, {3, 0}, "t");
   clock.advanceSeconds(0.4);
-  EXPECT_TRUE(controllers().addressBar().suggestCells().empty());
+  EXPECT_TRUE(controllers().onViews()->addressBar.suggestCells().empty());
   clock.advanceSeconds(0.2);
-  ASSERT_EQ(controllers().addressBar().suggestCells().size(), 1u);
-  EXPECT_EQ(controllers().addressBar().suggestCells()[0]->weburl(), "http://kept.test/");
+  ASSERT_EQ(controllers().onViews()->addressBar.suggestCells().size(), 1u);
+  EXPECT_EQ(controllers().onViews()->addressBar.suggestCells()[0]->weburl(), "http://kept.test/");
 }
 
 TEST_F(AddressBarTest, PickingASuggestionLoadsItInTheActiveTab) {
   auto& screen = openOnSearchSite();
-  auto& suggestions = controllers().addressBar().urlSuggestTableViewController();
+  auto& suggestions = controllers().onViews()->addressBar.urlSuggestTableViewController();
   suggestions.suggestCells().push_back(std::make_shared<tandor::WebLocationObject>(page("picked"), "picked", 1));
   suggestions.tableViewDidSelectRowAtIndexPath(0);
   EXPECT_TRUE(waitForTitle(*screen.activeBrowserObject(), "picked"));
@@ -115,7 +114,7 @@ TEST_F(AddressBarTest, ALeadingBlankBringsBackTheTabsAddress) {
   field.setText("typed");
   EXPECT_FALSE(screen.textFieldShouldChangeCharactersInRangeReplacementString(field, {0, 5}, " x"));
   EXPECT_EQ(field.text(), home());
-  EXPECT_FALSE(controllers().addressBar().googleSuggestTimeoutTimer().isActive());
+  EXPECT_FALSE(controllers().onViews()->addressBar.googleSuggestTimeoutTimer().isActive());
 }
 
 TEST_F(AddressBarTest, HoldingBackListsTheHistoryAndReleasingEarlyStepsBack) {
@@ -128,20 +127,20 @@ TEST_F(AddressBarTest, HoldingBackListsTheHistoryAndReleasingEarlyStepsBack) {
 
   screen.showBackButtonHistory();
   clock.advanceSeconds(1.0);
-  ASSERT_EQ(controllers().addressBar().suggestCells().size(), 3u);
-  EXPECT_EQ(controllers().addressBar().suggestCells()[0]->webtitle(), "three");
-  EXPECT_EQ(controllers().addressBar().suggestCells()[1]->webtitle(), "-> two <-");
-  EXPECT_EQ(controllers().addressBar().suggestCells()[1]->historyIndex(), 1);
-  EXPECT_EQ(controllers().addressBar().suggestCells()[2]->weburl(), page("back-one"));
-  controllers().commands().execute(tandor::BrowserCommand::Back);  // the release after the list: no step back
+  ASSERT_EQ(controllers().onViews()->addressBar.suggestCells().size(), 3u);
+  EXPECT_EQ(controllers().onViews()->addressBar.suggestCells()[0]->webtitle(), "three");
+  EXPECT_EQ(controllers().onViews()->addressBar.suggestCells()[1]->webtitle(), "-> two <-");
+  EXPECT_EQ(controllers().onViews()->addressBar.suggestCells()[1]->historyIndex(), 1);
+  EXPECT_EQ(controllers().onViews()->addressBar.suggestCells()[2]->weburl(), page("back-one"));
+  controllers().onViews()->commands.execute(tandor::BrowserCommand::Back);  // the release after the list: no step back
   EXPECT_EQ(tab->currentHistoryIndex(), 1);
 
   screen.showBackButtonHistory();
   clock.advanceSeconds(0.5);
-  controllers().commands().execute(tandor::BrowserCommand::Back);
+  controllers().onViews()->commands.execute(tandor::BrowserCommand::Back);
   EXPECT_EQ(tab->currentHistoryIndex(), 0);
-  EXPECT_FALSE(controllers().addressBar().backButtonTimer().isActive());
-  EXPECT_FALSE(controllers().addressBar().historyShown());
+  EXPECT_FALSE(controllers().onViews()->addressBar.backButtonTimer().isActive());
+  EXPECT_FALSE(controllers().onViews()->addressBar.historyShown());
 }
 
 }  // namespace
@@ -202,17 +201,17 @@ TEST_F(AddressBarTest, OnTheTabletTheHeldBackShowsTheHistoryInThePopoverUntilAnE
     screen.showBackButtonHistory();
     clock.advanceSeconds(1.0);
   }
-  auto popover = controllers().addressBar().urlSuggestPopoverController();
+  auto popover = controllers().onViews()->addressBar.urlSuggestPopoverController();
   ASSERT_TRUE(popover && popover->isPopoverVisible());
   EXPECT_EQ(popover->popoverContentSize(), (platform::Size{700, 500}));
   EXPECT_EQ(popover->arrowDirections(), platform::PopoverArrowDirectionUp);
   EXPECT_EQ(popover->anchorView(), screen.view().get());
-  platform::TableView& table = *controllers().addressBar().urlSuggestTableViewController().tblView();
+  platform::TableView& table = *controllers().onViews()->addressBar.urlSuggestTableViewController().tblView();
   EXPECT_TRUE(table.isDescendantOfView(screen.view()->window()));
   ASSERT_EQ(table.numberOfRowsInSection(0), 3);
   EXPECT_EQ(table.cellForRowAtIndexPath(platform::IndexPath::forRow(1))->textLabel()->text(), "-> two <-");
-  controllers().commands().execute(tandor::BrowserCommand::Back);
-  controllers().commands().execute(tandor::BrowserCommand::Forward);
+  controllers().onViews()->commands.execute(tandor::BrowserCommand::Back);
+  controllers().onViews()->commands.execute(tandor::BrowserCommand::Forward);
   EXPECT_EQ(tab->currentHistoryIndex(), 1);
 
   auto& field = *screen.chrome().urlTextField;
@@ -220,7 +219,7 @@ TEST_F(AddressBarTest, OnTheTabletTheHeldBackShowsTheHistoryInThePopoverUntilAnE
   EXPECT_TRUE(popover->isPopoverVisible());
   field.resignFirstResponder();
   EXPECT_FALSE(popover->isPopoverVisible());
-  controllers().commands().execute(tandor::BrowserCommand::Back);
+  controllers().onViews()->commands.execute(tandor::BrowserCommand::Back);
   EXPECT_EQ(tab->currentHistoryIndex(), 0);
 }
 
@@ -233,7 +232,7 @@ TEST_F(AddressBarTest, OnTheTabletTheBackHistoryShowsAfterASuggestionWasPicked) 
   model().history()[page("kept")] = std::make_shared<tandor::WebLocationObject>(page("kept"), "kept", 5);
   screen.chrome().urlTextField->setText("kept");
   screen.handleSuggestTimer();
-  auto& list = controllers().addressBar().urlSuggestTableViewController();
+  auto& list = controllers().onViews()->addressBar.urlSuggestTableViewController();
   ASSERT_FALSE(list.suggestCells().empty());
   list.tableViewDidSelectRowAtIndexPath(0);
   ASSERT_TRUE(waitForTitle(*tab, "kept"));
@@ -246,7 +245,7 @@ TEST_F(AddressBarTest, OnTheTabletTheBackHistoryShowsAfterASuggestionWasPicked) 
     screen.showBackButtonHistory();
     clock.advanceSeconds(1.0);
   }
-  auto popover = controllers().addressBar().urlSuggestPopoverController();
+  auto popover = controllers().onViews()->addressBar.urlSuggestPopoverController();
   ASSERT_TRUE(popover && popover->isPopoverVisible());
   auto& table = *list.tblView();
   EXPECT_FALSE(list.view()->isHidden());
@@ -270,17 +269,17 @@ TEST_F(AddressBarTest, PickingASuggestionFromTheTabsOwnHistoryIsANewVisit) {
   model().history()[page("first")] = std::make_shared<tandor::WebLocationObject>(page("first"), "first", 3);
   screen.chrome().urlTextField->setText("first");
   screen.handleSuggestTimer();
-  auto& cells = controllers().addressBar().urlSuggestTableViewController().suggestCells();
+  auto& cells = controllers().onViews()->addressBar.urlSuggestTableViewController().suggestCells();
   auto row =
       std::find_if(cells.begin(), cells.end(), [&](const auto& cell) { return cell->weburl() == page("first"); });
   ASSERT_NE(row, cells.end());
-  controllers().addressBar().urlSuggestTableViewController().tableViewDidSelectRowAtIndexPath(
+  controllers().onViews()->addressBar.urlSuggestTableViewController().tableViewDidSelectRowAtIndexPath(
       static_cast<int>(row - cells.begin()));
   EXPECT_NE(tab->currentHistoryIndex(), 0);
   ASSERT_TRUE(waitForTitle(*tab, "first"));
   ASSERT_TRUE(runUntil([&] { return tab->weburl() == page("first") && tab->isLoading() == 0; }));
   EXPECT_EQ(tab->currentHistoryIndex(), static_cast<int>(tab->browserUrlHistory().size()) - 1);
-  EXPECT_FALSE(controllers().commands().isEnabled(tandor::BrowserCommand::Forward));
+  EXPECT_FALSE(controllers().onViews()->commands.isEnabled(tandor::BrowserCommand::Forward));
   EXPECT_FALSE(screen.chrome().activeWebViewForwardButton->isEnabled());
 }
 
@@ -288,16 +287,15 @@ TEST_F(AddressBarTest, PickingASuggestionFromTheTabsOwnHistoryIsANewVisit) {
 TEST_F(AddressBarTest, OnThePhoneTheSuggestionsCoverThePageUntilReturn) {
   auto& screen = openOnSearchSite();
   auto& field = *screen.chrome().urlTextField;
-  model().history()["http://kept.test/"] =
-      std::make_shared<tandor::WebLocationObject>("http://kept.test/", "Kept", 5);
+  model().history()["http://kept.test/"] = std::make_shared<tandor::WebLocationObject>("http://kept.test/", "Kept", 5);
   field.setText("kept");
   screen.handleSuggestTimer();
-  auto list = controllers().addressBar().urlSuggestTableViewController().view();
+  auto list = controllers().onViews()->addressBar.urlSuggestTableViewController().view();
   ASSERT_EQ(list->superview(), screen.view().get());
   EXPECT_FALSE(list->isHidden());
   EXPECT_EQ(list->frame().minY(), screen.chrome().navigationBar->frame().height());
   EXPECT_GT(list->frame().height(), 0);
-  auto cell = controllers().addressBar().urlSuggestTableViewController().tblView()->cellForRowAtIndexPath(
+  auto cell = controllers().onViews()->addressBar.urlSuggestTableViewController().tblView()->cellForRowAtIndexPath(
       platform::IndexPath::forRow(0));
   ASSERT_TRUE(cell);
   EXPECT_EQ(cell->textLabel()->text(), "Kept");

@@ -142,8 +142,8 @@ TEST_F(ContextMenuTest, ALinkedPictureOffersEveryButton) {
   EXPECT_EQ(buttons(*sheet),
             (std::vector<std::string>{"Save Page as Bookmark", "Open Link in new page", "Save to Photo Album",
                                       "Save Link", "Save Picture", "Save Page", "Cancel"}));
-  EXPECT_EQ(controllers().pageMenu().contextualLink(), menuSite().url("/p/next"));
-  EXPECT_EQ(controllers().pageMenu().contextualImg(), menuSite().url("/circle.png"));
+  EXPECT_EQ(controllers().onViews()->pageMenu.contextualLink(), menuSite().url("/p/next"));
+  EXPECT_EQ(controllers().onViews()->pageMenu.contextualImg(), menuSite().url("/circle.png"));
 }
 
 TEST_F(ContextMenuTest, TheSaveButtonsHandTheirAddressToTheDownloads) {
@@ -184,9 +184,9 @@ TEST_F(ContextMenuTest, ASecondFingerCancelsTheHold) {
   openOn("/link");
   platform::ManualClock clock;
   window->touchBegan(1, onPage({50, 50}));
-  EXPECT_TRUE(controllers().pageMenu().contextualMenuTimer().isActive());
+  EXPECT_TRUE(controllers().onViews()->pageMenu.contextualMenuTimer().isActive());
   window->touchBegan(2, onPage({60, 60}));
-  EXPECT_FALSE(controllers().pageMenu().contextualMenuTimer().isActive());
+  EXPECT_FALSE(controllers().onViews()->pageMenu.contextualMenuTimer().isActive());
   clock.advanceSeconds(2);
   EXPECT_TRUE(platform::ActionSheet::shownSheets().empty());
   window->touchEnded(2);
@@ -199,7 +199,7 @@ TEST_F(ContextMenuTest, AWidePageIsProbedAtThreeTimesTheTouchPoint) {
   ASSERT_TRUE(sheet);
   EXPECT_EQ(buttons(*sheet), (std::vector<std::string>{"Save Page as Bookmark", "Open Link in new page", "Save Link",
                                                        "Save Page", "Cancel"}));
-  EXPECT_EQ(controllers().pageMenu().contextualLink(), menuSite().url("/target"));
+  EXPECT_EQ(controllers().onViews()->pageMenu.contextualLink(), menuSite().url("/target"));
 }
 
 TEST_F(ContextMenuTest, NothingUnderTheFingerGivesOnlyThePagesButtons) {
@@ -247,7 +247,7 @@ TEST_F(ContextMenuTest, OnlyALoopbackPictureReachesTheAlbum) {
     ASSERT_TRUE(sheet);
     ASSERT_EQ(sheet->buttonTitleAtIndex(1), "Save to Photo Album");
     sheet->answer(1);
-    EXPECT_TRUE(runUntil([&] { return !controllers().pageMenu().pictureFetchPending(); }));
+    EXPECT_TRUE(runUntil([&] { return !controllers().onViews()->pageMenu.pictureFetchPending(); }));
     EXPECT_EQ(platform::PhotoAlbum::savedPhotos().size(), c.saved);
   }
 }

@@ -166,7 +166,7 @@ TEST_F(BrowserScreenTest, RotatingLaysTheTabsOutForTheNewOrientationAndFaceUpKee
 TEST_F(BrowserScreenTest, RotatingKeepsTheSearchBarAndSuggestionsInPlaceAndTurnsTheSettings) {
   auto& screen = open();
   screen.searchText();
-  auto list = controllers().addressBar().urlSuggestTableViewController().view();
+  auto list = controllers().onViews()->addressBar.urlSuggestTableViewController().view();
   list->setHidden(false);
   screen.view()->addSubview(list);
   platform::Device::setOrientation(platform::DeviceOrientation::LandscapeRight);

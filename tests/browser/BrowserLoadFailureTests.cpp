@@ -195,12 +195,12 @@ TEST_F(LoadFailureTest, ATabNamesItsPageOnceLoadingEndsAndReloadAsksAgainAfterSt
   };
   typeAndReturn(screen, held);
   ASSERT_TRUE(runUntil([&] { return asked() == 1 && tab->isLoading() == 2; }));
-  controllers().commands().execute(tandor::BrowserCommand::Stop);
+  controllers().onViews()->commands.execute(tandor::BrowserCommand::Stop);
   EXPECT_TRUE(runUntil([&] { return tab->isLoading() == 0; }));
   EXPECT_EQ(tab->webtitle(), held);
-  controllers().commands().execute(tandor::BrowserCommand::Reload);
+  controllers().onViews()->commands.execute(tandor::BrowserCommand::Reload);
   EXPECT_TRUE(runUntil([&] { return asked() == 2; }));
-  controllers().commands().execute(tandor::BrowserCommand::Stop);
+  controllers().onViews()->commands.execute(tandor::BrowserCommand::Stop);
 }
 
 TEST_F(LoadFailureTest, AnUntrustedCertificateAsksWithItsAlert) {

@@ -44,8 +44,7 @@ class PageNavigationTest : public BrowserScreenTest {
     auto tab = screen.activeBrowserObject();
     EXPECT_TRUE(runUntil([&] { return model().history().count(home()) == 1; }));
     tab->content()->loadRequest(linkSite().url(path));
-    EXPECT_TRUE(
-        runUntil([&] { return model().history().count(linkSite().url(path)) == 1 && tab->isLoading() == 0; }));
+    EXPECT_TRUE(runUntil([&] { return model().history().count(linkSite().url(path)) == 1 && tab->isLoading() == 0; }));
     return screen;
   }
 
@@ -300,22 +299,22 @@ TEST_F(PageNavigationTest, AFormsAnswerIsNeverLoadedByGetAndSentAgainOnlyWhenAsk
     ASSERT_EQ(count("POST"), 1);
     EXPECT_EQ(tab->weburl(), posted);
 
-    controllers().commands().execute(tandor::BrowserCommand::Reload);
+    controllers().onViews()->commands.execute(tandor::BrowserCommand::Reload);
     EXPECT_TRUE(runUntil(questionShown));
     web->keyDown("Escape", {});
     EXPECT_FALSE(web->pageDialog());
     EXPECT_EQ(evaluate(*tab, "document.title"), "Posted");
 
-    controllers().commands().execute(tandor::BrowserCommand::Reload);
+    controllers().onViews()->commands.execute(tandor::BrowserCommand::Reload);
     EXPECT_TRUE(runUntil(questionShown));
     web->keyDown("Enter", {});
     EXPECT_TRUE(runUntil([&] { return count("POST") == 2; }));
     settle("Posted");
     EXPECT_EQ(evaluate(*tab, "document.body.textContent"), "item=one+book");
 
-    controllers().commands().execute(tandor::BrowserCommand::Back);
+    controllers().onViews()->commands.execute(tandor::BrowserCommand::Back);
     settle("Form");
-    controllers().commands().execute(tandor::BrowserCommand::Forward);
+    controllers().onViews()->commands.execute(tandor::BrowserCommand::Forward);
     if (c.postsAfterForward > 2) {
       EXPECT_TRUE(runUntil(questionShown));
       web->keyDown("Enter", {});

@@ -40,10 +40,10 @@ class PageToolsTest : public BrowserScreenTest {
 
   // Types `text` into the find field and presses Return.
   int find(tandor::BrowserViewController& screen, const std::string& text) {
-    auto& field = *controllers().findInPage().searchTextField();
+    auto& field = *controllers().onViews()->findInPage.searchTextField();
     field.setText(text);
     screen.textFieldShouldReturn(field);
-    return controllers().findInPage().searchTextCount();
+    return controllers().onViews()->findInPage.searchTextCount();
   }
 
   // Makes the active tab show a session view (one that is not connected).
@@ -55,17 +55,17 @@ class PageToolsTest : public BrowserScreenTest {
 TEST_F(PageToolsTest, FindCountsTheMatchesAndStepsThroughThem) {
   auto& screen = openOn("/five");
   EXPECT_EQ(find(screen, "apple"), 5);
-  EXPECT_EQ(controllers().findInPage().searchTextIndex(), 5);
-  EXPECT_EQ(controllers().findInPage().searchcount()->text(), "5 words found.");
+  EXPECT_EQ(controllers().onViews()->findInPage.searchTextIndex(), 5);
+  EXPECT_EQ(controllers().onViews()->findInPage.searchcount()->text(), "5 words found.");
   EXPECT_EQ(evaluate(*screen.activeBrowserObject(), "String(document.querySelectorAll('span.MyAppHighlight').length)"),
             "5");
   for (int i = 0; i < 5; ++i) screen.searchTextForward();
-  EXPECT_EQ(controllers().findInPage().searchTextIndex(), 0);
-  EXPECT_FALSE(controllers().findInPage().searchForwardButton()->isEnabled());
-  EXPECT_TRUE(controllers().findInPage().searchBackButton()->isEnabled());
+  EXPECT_EQ(controllers().onViews()->findInPage.searchTextIndex(), 0);
+  EXPECT_FALSE(controllers().onViews()->findInPage.searchForwardButton()->isEnabled());
+  EXPECT_TRUE(controllers().onViews()->findInPage.searchBackButton()->isEnabled());
   for (int i = 0; i < 6; ++i) screen.searchTextBackward();
-  EXPECT_EQ(controllers().findInPage().searchTextIndex(), 4);
-  EXPECT_FALSE(controllers().findInPage().searchBackButton()->isEnabled());
+  EXPECT_EQ(controllers().onViews()->findInPage.searchTextIndex(), 4);
+  EXPECT_FALSE(controllers().onViews()->findInPage.searchBackButton()->isEnabled());
 
   // A new search replaces the highlights.
   EXPECT_EQ(find(screen, "three"), 1);
@@ -87,7 +87,7 @@ TEST_F(PageToolsTest, QuotesInTheTextAreSearchedForAndNeverRun) {
 TEST_F(PageToolsTest, AnEmptySearchFindsNothing) {
   auto& screen = openOn("/five");
   EXPECT_EQ(find(screen, ""), 0);
-  EXPECT_EQ(controllers().findInPage().searchcount()->text(), "0 words found.");
+  EXPECT_EQ(controllers().onViews()->findInPage.searchcount()->text(), "0 words found.");
   EXPECT_EQ(evaluate(*screen.activeBrowserObject(), "typeof highlightAll"), "undefined");
 }
 

@@ -131,7 +131,7 @@ TEST_F(ProfileTest, AllocationFieldsApplyByPositionAndLength) {
     EXPECT_EQ(strip->adsAllocation(), c.allocation);
     EXPECT_EQ(stored("QuilmAdsAllocate"), c.allocation);
     EXPECT_EQ(screen.partnerSearchString(), c.search);
-    EXPECT_EQ(controllers().addressBar().urlSuggestTableViewController().searchURL(), c.search);
+    EXPECT_EQ(controllers().onViews()->addressBar.urlSuggestTableViewController().searchURL(), c.search);
     EXPECT_EQ(model().homepageURL(), c.home);
     EXPECT_EQ(stored("QuilmHomePage"), c.home);
     EXPECT_EQ(screen.facebookAppController()->downloadlinktext(), c.shareText);

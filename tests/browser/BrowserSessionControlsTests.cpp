@@ -151,8 +151,7 @@ TEST_F(SessionControlsTest, TheSessionKeyboardGoesWhenItsTabIsNoLongerShown) {
   const std::vector<std::pair<const char*, std::function<void()>>> departures = {
       {"a new tab", [&] { screen.addNewWebPageWithURL("about:blank"); }},
       {"another tab chosen", [&] { screen.updateActiveBrowserObject(model().tabs().tabs().back()); }},
-      {"the session's tab closed",
-       [&] { model().tabs().removeAt(*model().tabs().indexOf(sessionTab.get())); }},
+      {"the session's tab closed", [&] { model().tabs().removeAt(*model().tabs().indexOf(sessionTab.get())); }},
   };
   for (const auto& [name, leave] : departures) {
     SCOPED_TRACE(name);
@@ -361,7 +360,7 @@ TEST_F(SessionControlsTest, EachPressOfTheMouseModeToggleReachesTheSession) {
        {Step{1, "pointer.png", "Mouse mode active...", tap}, Step{2, "drag_hand.png", "Drag mode active...", stroke},
         Step{0, "finger.png", "Touch mode active...", tap}}) {
     SCOPED_TRACE(step.mode);
-    controllers().commands().execute(tandor::BrowserCommand::MouseModeToggle);
+    controllers().onViews()->commands.execute(tandor::BrowserCommand::MouseModeToggle);
     EXPECT_EQ(toggle.tag(), step.mode);
     auto image = toggle.imageForState(platform::ControlStateNormal);
     EXPECT_EQ(image ? image->name() : "none", step.image);
@@ -380,7 +379,7 @@ TEST_F(SessionControlsTest, EachPressOfTheMouseModeToggleReachesTheSession) {
   platform::NotificationCenter::defaultCenter().post("changeMouseMode", nullptr, {{"mode", platform::Value(2L)}});
   EXPECT_EQ(screen.chrome().mouseModeButton->selectedSegmentIndex(), 2);
   EXPECT_EQ(remote->mouseMode(), 0);
-  controllers().commands().execute(tandor::BrowserCommand::MouseMode);
+  controllers().onViews()->commands.execute(tandor::BrowserCommand::MouseMode);
   EXPECT_EQ(remote->mouseMode(), 2);
 }
 TEST_F(SessionControlsTest, GameAndAppButtonsHideTogetherAndTheGameKeyboardFollowsItsToggle) {

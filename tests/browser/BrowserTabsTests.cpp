@@ -171,7 +171,7 @@ TEST_F(BrowserScreenTest, ToolbarFollowsTheActiveTab) {
   EXPECT_EQ(chrome.activeWebViewTitle->text(), "Page B");
   EXPECT_FALSE(chrome.flashButton->isHidden());
   EXPECT_TRUE(chrome.keyboardButton->isHidden());
-  controllers().commands().execute(tandor::BrowserCommand::Back);
+  controllers().onViews()->commands.execute(tandor::BrowserCommand::Back);
   EXPECT_EQ(tab->weburl(), page("a"));
   EXPECT_TRUE(chrome.activeWebViewForwardButton->isEnabled());
   EXPECT_TRUE(waitForTitle(*tab, "a"));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
@@ -28,6 +29,24 @@ TEST(Value, PropertyListRoundTripInBothFormats) {
     auto back = Value::fromPlist(sample().toPlist(format));
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, sample());
+  }
+}
+
+// A parse its caller stops (the program quits while a long saved file is read) ends at the
+// question answered no, asks nothing more and gives nothing, whichever step that is: before or
+// after the library's parse, or at any member of an array or a dictionary however deep.
+TEST(Value, APropertyListParseStoppedAtAnyStepEndsThereAndGivesNothing) {
+  for (auto format : {Value::PlistFormat::Binary, Value::PlistFormat::XML}) {
+    const Data bytes = sample().toPlist(format);
+    int asked = 0;
+    ASSERT_EQ(Value::fromPlist(bytes, [&] { return ++asked > 0; }), sample());
+    const int steps = asked;
+    for (int stopAt = 1; stopAt <= steps; ++stopAt) {
+      SCOPED_TRACE("stopped at question " + std::to_string(stopAt) + " of " + std::to_string(steps));
+      asked = 0;
+      EXPECT_FALSE(Value::fromPlist(bytes, [&] { return ++asked != stopAt; }));
+      EXPECT_EQ(asked, stopAt);
+    }
   }
 }
 

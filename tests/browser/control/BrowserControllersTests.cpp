@@ -104,19 +104,34 @@ class BrowserControllersTest : public ::testing::Test {
 
 TEST_F(BrowserControllersTest, TheCollaboratorsActOnTheViewsOfTheScreenAttachedLast) {
   controllers.attachViews(views);
-  controllers.commands().execute(tandor::BrowserCommand::NewTab);
+  controllers.onViews()->commands.execute(tandor::BrowserCommand::NewTab);
   EXPECT_EQ(views.ran, std::vector<std::string>{"newTab"});
 
   controllers.detachViews();
   controllers.attachViews(otherViews);
-  controllers.commands().execute(tandor::BrowserCommand::Settings);
+  controllers.onViews()->commands.execute(tandor::BrowserCommand::Settings);
   EXPECT_EQ(views.ran, std::vector<std::string>{"newTab"});
   EXPECT_EQ(otherViews.ran, std::vector<std::string>{"settings"});
 }
 
+// A session's report may come after the screen took its views back, at the program's end: the
+// collaborators are then out of reach rather than followed where they were, and stay so until
+// another screen hands its views.
+TEST_F(BrowserControllersTest, ALateCallAfterTheViewsWentFindsNoCollaborators) {
+  EXPECT_EQ(controllers.onViews(), nullptr);
+  controllers.attachViews(views);
+  controllers.detachViews();
+  EXPECT_EQ(controllers.onViews(), nullptr);
+  controllers.detachViews();
+  EXPECT_EQ(controllers.onViews(), nullptr);
+
+  auto& attached = controllers.attachViews(otherViews);
+  EXPECT_EQ(controllers.onViews(), &attached);
+}
+
 TEST_F(BrowserControllersTest, AServersPageReportsReachTheModelsTabsThroughTheHandOverUntilTheViewsGo) {
   controllers.attachViews(views);
-  controllers.sessionHandover().registerObservers();
+  controllers.onViews()->sessionHandover->registerObservers();
 
   ASSERT_TRUE(sessionTabs.report(this, {"http://remote.test/one", "One", "3"}));
   auto tab = remoteTab("3");

@@ -177,7 +177,7 @@ TEST_F(RemoteTabsTest, DeletingTheLastRemoteTabWhileHiddenParksTheSession) {
   browser->deleteWebPage(kWebpagesDeletedNotification, 1);
   EXPECT_EQ(tabNamed(*browser, "flashtarget3"), nullptr);
   ASSERT_NE(browser->theView(), nullptr);
-  EXPECT_TRUE(controllers().sessionHandover().flashTimer().isActive()) << "parked";
+  EXPECT_TRUE(controllers().onViews()->sessionHandover->flashTimer().isActive()) << "parked";
   EXPECT_TRUE(waitForCommand("ct3"));
   EXPECT_EQ(browser->activeBrowserObject()->weburl(), page("third")) << "the shown tab is left alone";
   clock.advanceSeconds(30);

@@ -68,12 +68,12 @@ TEST_F(FlashSessionTest, ParkedWithinThirtySecondsTheViewIsReusedAndAfterThemItE
   auto* first = &session;
 
   browser->stopFlashSession();
-  EXPECT_EQ(controllers().sessionHandover().lastFlashSessionURL(), std::optional<std::string>(home()));
+  EXPECT_EQ(controllers().onViews()->sessionHandover->lastFlashSessionURL(), std::optional<std::string>(home()));
   EXPECT_NE(tab.browser(), browser->theView());
   EXPECT_NE(dynamic_cast<platform::WebView*>(tab.browser().get()), nullptr);
   EXPECT_TRUE(browser->theView()->isHidden());
   EXPECT_EQ(browser->theView()->superview(), nullptr);
-  EXPECT_TRUE(controllers().sessionHandover().flashTimer().isActive());
+  EXPECT_TRUE(controllers().onViews()->sessionHandover->flashTimer().isActive());
   EXPECT_EQ(tab.target(), std::optional<std::string>("oldt0"));
   EXPECT_TRUE(screenShows("Exiting streaming session.\nNative browsing reverted."));
   ASSERT_TRUE(waitForCommand("rc"));
@@ -84,7 +84,7 @@ TEST_F(FlashSessionTest, ParkedWithinThirtySecondsTheViewIsReusedAndAfterThemItE
   int pagesReady = countAtServer("pk");
   browser->startFlashSession();
   EXPECT_EQ(sessionView(), first);
-  EXPECT_FALSE(controllers().sessionHandover().flashTimer().isActive());
+  EXPECT_FALSE(controllers().onViews()->sessionHandover->flashTimer().isActive());
   EXPECT_EQ(tab.browser(), browser->theView());
   EXPECT_EQ(tab.target(), std::optional<std::string>(kFlashSessionTarget));
   ASSERT_TRUE(waitForCommand("at0"));
@@ -151,7 +151,7 @@ TEST_F(FlashSessionTest, AServerThatNeverDrawsGivesTheErrorAlertAndTheSamePageDo
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0]->tag(), kSessionErrorAlertTag);
   EXPECT_EQ(alerts[0]->message().find("Unable to connect to server for remote browsing."), 0u);
-  EXPECT_EQ(controllers().sessionHandover().lastFlashSessionURL(), std::optional<std::string>(address));
+  EXPECT_EQ(controllers().onViews()->sessionHandover->lastFlashSessionURL(), std::optional<std::string>(address));
   ASSERT_NE(dynamic_cast<platform::WebView*>(tab.browser().get()), nullptr);
   EXPECT_FALSE(platform::Application::shared().isIdleTimerDisabled());
 

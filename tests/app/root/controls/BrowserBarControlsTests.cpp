@@ -133,7 +133,7 @@ TEST_F(BrowserBarControlsTest, HoldingBackListsTheHistoryAndDoesNotAlsoStepBack)
   const auto& c = chrome();
 
   ASSERT_TRUE(testsupport::pressOn(*c.activeWebViewBackButton));
-  ASSERT_TRUE(runUntil([&] { return controllers().addressBar().historyShown(); }));
+  ASSERT_TRUE(runUntil([&] { return controllers().onViews()->addressBar.historyShown(); }));
   testsupport::release(*appWindow);
   ASSERT_TRUE(browser->bookmarkList());
   EXPECT_TRUE(browser->bookmarkList()->view()->window());
