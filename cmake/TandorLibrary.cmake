@@ -218,10 +218,17 @@ function(tandor_compile_test_sources target)
   endif()
 endfunction()
 
+# The time-out of a test case registered on its own. It only catches a hang: every test program
+# running at once on two cores makes a test several times slower than alone. Under a sanitizer the
+# tests' own deadlines stretch (tests/support/Patience.h), and so does this.
+if(TANDOR_SANITIZE OR TANDOR_TSAN)
+  set(tandor_case_timeout 1200)
+else()
+  set(tandor_case_timeout 600)
+endif()
+
 # tandor_tests(NAME [DEPS target...])
 # One test program of every .cpp file in the calling folder, registered test by test with CTest.
-# The time-outs only catch a hang: every test program running at once on two cores makes a test
-# several times slower than alone.
 function(tandor_tests name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -232,7 +239,7 @@ function(tandor_tests name)
   tandor_batch_sources(${name})
   tandor_compile_test_sources(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} peers test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT ${tandor_case_timeout})
 endfunction()
 
 # tandor_test_program(NAME [DEPS target...])

@@ -22,6 +22,9 @@ void writeHistoryFile(int count) {
                                                    tandor::BrowserViewController::dataFilePath("history.plist"));
 }
 
+// Reading sixty thousand entries takes several times longer under a sanitizer.
+constexpr auto kReadingPatience = testsupport::kPatience * testsupport::kSlowdown;
+
 std::size_t savedEntries() {
   auto stored = platform::KeyedUnarchiver::unarchiveRootObjectFromFile(
       tandor::BrowserViewController::dataFilePath("history.plist"));
@@ -31,9 +34,7 @@ std::size_t savedEntries() {
 TEST_F(BrowserScreenTest, ALongSavedHistoryIsCutToItsBoundAtStartAndSavedSo) {
   writeHistoryFile(60000);
   open();
-  // Reading sixty thousand entries takes several times longer under a sanitizer.
-  ASSERT_TRUE(
-      runUntil([&] { return model().history().size() >= 101; }, testsupport::kPatience * testsupport::kSlowdown));
+  ASSERT_TRUE(runUntil([&] { return model().history().size() >= 101; }, kReadingPatience));
   EXPECT_EQ(model().history().size(), 101u);
   EXPECT_TRUE(model().history().count("http://history.example/999"));
   EXPECT_FALSE(model().history().count("http://history.example/898"));
@@ -71,7 +72,7 @@ TEST_F(BrowserScreenTest, VisitsWhileALongHistoryIsReadCountOnTopOfIt) {
   } else {
     visited = std::make_shared<tandor::WebLocationObject>(kept, "Visited", 0);
   }
-  ASSERT_TRUE(runUntil([&] { return model().history().size() >= 101; }));
+  ASSERT_TRUE(runUntil([&] { return model().history().size() >= 101; }, kReadingPatience));
   ASSERT_TRUE(model().history().count(kept));
   EXPECT_EQ(model().history().at(kept)->frequency(), 1000);
   ASSERT_TRUE(model().finishSavingHistory());
