@@ -113,11 +113,14 @@ class BackgroundPreviewerTest : public ::testing::Test {
     return file(name);
   }
 
+  // The walk's thread runs at idle priority: while other work keeps every core busy, it gets only
+  // the moments they leave over, so a walk of a hundred files can take minutes there.
+  static constexpr auto kWalkPatience = testsupport::kPatience * 5 * testsupport::kSlowdown;
+
   // Runs a whole walk of the Documents folder.
   void walk() {
     previewer.start();
-    EXPECT_TRUE(testsupport::waitUntil([&] { return previewer.walkFinished(); },
-                                       testsupport::kPatience * testsupport::kSlowdown));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return previewer.walkFinished(); }, kWalkPatience));
     previewer.stop();
   }
 
@@ -357,7 +360,7 @@ TEST_F(BackgroundPreviewerTest, TheWalkSkipsBookkeepingFilesAndStopsWhenAsked) {
     return count;
   };
   previewer.start();
-  testsupport::waitUntil([&] { return made() > 0; }, testsupport::kPatience, std::chrono::milliseconds(1));
+  testsupport::waitUntil([&] { return made() > 0; }, kWalkPatience, std::chrono::milliseconds(1));
   previewer.stop();
   int stoppedAt = made();
   EXPECT_GT(stoppedAt, 0);
