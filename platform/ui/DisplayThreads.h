@@ -11,9 +11,8 @@ namespace platform::displayThreads {
 // A thread that may call into the display's library has started; `ended` once it will not anymore.
 void started();
 void ended();
-// Whether such a thread has not ended yet; and a wait until none is left.
+// Whether such a thread has not ended yet.
 bool underWay();
-void waitUntilNoneUnderWay();
 
 // Keeps `object`, which has a connection to the display of its own, as it is until the process
 // ends: a quitting program does not close it, since closing waits for the display server.

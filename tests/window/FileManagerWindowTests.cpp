@@ -135,11 +135,13 @@ class FileManagerWindowTest : public DocumentsWindowTest {
           return missedInARow >= 5;
         },
         kStepSeconds))
-        << "the bar never faded";
+        << "the bar never faded\n"
+        << output();
     display.movePointer(kPictureX - 200, kPictureY);
     display.movePointer(kPictureX, kPictureY);
     ASSERT_TRUE(eventually([&] { return barShows(display.picture()); }, kStepSeconds))
-        << "the pointer's move did not bring the bar back";
+        << "the pointer's move did not bring the bar back\n"
+        << output();
   }
 
   bool waitUntilShown(Pixel colour, long least) {
