@@ -42,17 +42,13 @@ test-asan: bootstrap
 	  ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
 
 # Races inside Mesa's driver, fontconfig and FFmpeg's own threads are suppressed
-# (tests/tsan-suppressions.txt); any other race fails. The framebuffer stream's
-# cut-at-every-offset checks are single-threaded and take hours under the sanitizer: they run in
-# the ordinary build only. So does the media engine's check of the first pictures against the
-# sound: it steps a test clock on while the engine's threads, slowed several times over by the
-# sanitizer, lag behind it, and that lag shows as an offset of a tenth of a second or more.
+# (tests/tsan-suppressions.txt); any other race fails. The cases that this build leaves out are
+# named in cmake/TandorLibrary.cmake (tandor_cases_left_out).
 test-tsan: bootstrap
 	cmake -S . -B $(TSAN_DIR) $(CMAKE_FLAGS) -DTANDOR_TSAN=ON
 	cmake --build $(TSAN_DIR) -j $(JOBS)
 	TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan-suppressions.txt halt_on_error=1 second_deadlock_stack=1" \
-	  ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) --timeout 600 \
-	    -E 'CutAtEveryOffset|TheFirstPicturesKeepWithTheSoundWhicheverStartsFirst'
+	  ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) --timeout 600
 
 # Every fuzz target for FUZZ_SECONDS; crashes are kept in build/fuzzing/crashes/.
 fuzz: bootstrap

@@ -218,19 +218,54 @@ function(tandor_compile_test_sources target)
   endif()
 endfunction()
 
-# The time-out of a test case registered on its own. It only catches a hang: every test program
-# running at once on two cores makes a test several times slower than alone. Under a sanitizer the
-# tests' own deadlines stretch (tests/support/Patience.h), and so does this.
+# The time-outs of a test entry: a case, and a suite or a whole program. They only catch a hang:
+# every test program running at once on two cores makes a test several times slower than alone.
+# Under a sanitizer the tests' own deadlines stretch (tests/support/Patience.h), and so do these.
 if(TANDOR_SANITIZE OR TANDOR_TSAN)
   set(tandor_case_timeout 1200)
+  set(tandor_program_timeout 2400)
 else()
   set(tandor_case_timeout 600)
+  set(tandor_program_timeout 1200)
 endif()
 
-# tandor_tests(NAME [DEPS target...])
-# One test program of every .cpp file in the calling folder, registered test by test with CTest.
+# Cases that the ThreadSanitizer build leaves out. The framebuffer stream's cut-at-every-offset
+# checks are single-threaded and take hours under the sanitizer. The media engine's check of the
+# first pictures against the sound steps a test clock on while the engine's threads, slowed
+# several times over by the sanitizer, lag behind it, and that lag shows as an offset of a tenth of
+# a second or more. Both run in the ordinary build.
+if(TANDOR_TSAN)
+  set(tandor_cases_left_out "*CutAtEveryOffset*:*TheFirstPicturesKeepWithTheSoundWhicheverStartsFirst*")
+endif()
+
+# tandor_register_suites(PROGRAM [suite...])
+# Registers a test program with CTest, one entry per test suite ("Suite.*", its cases in one run
+# of the program), as listed by the program after each build; the named suites, whose cases take
+# long, get an entry per case instead, so that their cases run side by side. A test program maps
+# and relocates some 150 libraries as it starts, which costs more than most cases do: an entry per
+# case made the suite's processor time half as much again.
+function(tandor_register_suites program)
+  set(entries ${CMAKE_CURRENT_BINARY_DIR}/${program}_entries.cmake)
+  string(REPLACE ";" "," case_by_case "${ARGN}")
+  add_custom_command(TARGET ${program} POST_BUILD
+                     COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${program}> -D OUTPUT=${entries}
+                             -D WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}
+                             -D SUITE_TIMEOUT=${tandor_program_timeout} -D CASE_TIMEOUT=${tandor_case_timeout}
+                             -D CASE_BY_CASE=${case_by_case} -D LEFT_OUT=${tandor_cases_left_out}
+                             -P ${TANDOR_CMAKE_FOLDER}/ListTestEntries.cmake
+                     BYPRODUCTS ${entries}
+                     VERBATIM)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${program}_include.cmake)
+  file(WRITE ${include_file} "if(EXISTS [=[${entries}]=])\n  include([=[${entries}]=])\nelse()\n"
+                             "  add_test(${program}_NOT_BUILT ${program}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+endfunction()
+
+# tandor_tests(NAME [DEPS target...] [CASE_BY_CASE suite...])
+# One test program of every .cpp file in the calling folder, registered suite by suite with CTest
+# (tandor_register_suites; CASE_BY_CASE names the suites registered case by case).
 function(tandor_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;CASE_BY_CASE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -239,7 +274,7 @@ function(tandor_tests name)
   tandor_batch_sources(${name})
   tandor_compile_test_sources(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} peers test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT ${tandor_case_timeout})
+  tandor_register_suites(${name} ${ARG_CASE_BY_CASE})
 endfunction()
 
 # tandor_test_program(NAME [DEPS target...])
@@ -256,5 +291,5 @@ function(tandor_test_program name)
   tandor_compile_test_sources(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 1200)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${tandor_program_timeout})
 endfunction()
