@@ -1,5 +1,7 @@
 #include "platform/ui/DisplayThreads.h"
 
+#include <SDL2/SDL_thread.h>
+
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -18,6 +20,7 @@ void started() {
 }
 
 void ended() {
+  SDL_TLSCleanup();
   std::lock_guard lock(mutex);
   --count;
 }
