@@ -15,9 +15,11 @@ namespace tandor {
 
 int processEndStatus(int status) {
 #if defined(__SANITIZE_THREAD__)
-  platform::displayThreads::waitUntilNoneUnderWay();
-  return status;
-#else
+  // The race checker gives its verdict on either way out (it sees _exit as well), but only the
+  // ordinary way checks the libraries' teardown too: it is taken unless a thread is still in the
+  // display's library, where it may wait as long as the display server does not answer.
+  if (!platform::displayThreads::underWay()) return status;
+#endif
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
@@ -25,7 +27,6 @@ int processEndStatus(int status) {
   __lsan_do_leak_check();
 #endif
   ::_exit(status);
-#endif
 }
 
 }  // namespace tandor

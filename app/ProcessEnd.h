@@ -8,9 +8,8 @@ namespace tandor {
 // a busy machine (a long history's memory given back, threads joined), and could pull state from
 // under a thread that a quit did not wait for: a window's opening or a picture's hand-over still
 // in the display's library, a key press reader left on its connection. A build with a leak checker
-// runs the check first. One with a race checker waits for the display's threads instead and
-// returns `status` for main to return, so that its verdict, given as the process exits the
-// ordinary way, stands.
+// runs the check first. One with a race checker returns `status` for main to return, so that the
+// teardown is checked as well, unless a thread is still in the display's library.
 int processEndStatus(int status);
 
 }  // namespace tandor

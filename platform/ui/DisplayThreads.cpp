@@ -1,6 +1,7 @@
 #include "platform/ui/DisplayThreads.h"
 
-#include <condition_variable>
+#include <SDL2/SDL_thread.h>
+
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -8,7 +9,6 @@
 namespace platform::displayThreads {
 namespace {
 std::mutex mutex;
-std::condition_variable noneLeft;
 int count = 0;  // guarded by mutex
 // Never destroyed, so that nothing left here is closed as the process exits.
 auto* const left = new std::vector<std::shared_ptr<void>>;  // guarded by mutex
@@ -20,18 +20,14 @@ void started() {
 }
 
 void ended() {
+  SDL_TLSCleanup();
   std::lock_guard lock(mutex);
-  if (--count == 0) noneLeft.notify_all();
+  --count;
 }
 
 bool underWay() {
   std::lock_guard lock(mutex);
   return count > 0;
-}
-
-void waitUntilNoneUnderWay() {
-  std::unique_lock lock(mutex);
-  noneLeft.wait(lock, [] { return count == 0; });
 }
 
 void leaveToTheProcessEnd(std::shared_ptr<void> object) {

@@ -8,12 +8,13 @@
 
 namespace platform::displayThreads {
 
-// A thread that may call into the display's library has started; `ended` once it will not anymore.
+// A thread that may call into the display's library has started; `ended`, called on that thread,
+// once it will not anymore: what the library keeps for the thread (its error text) is freed then,
+// as the library frees it only for threads of its own making.
 void started();
 void ended();
-// Whether such a thread has not ended yet; and a wait until none is left.
+// Whether such a thread has not ended yet.
 bool underWay();
-void waitUntilNoneUnderWay();
 
 // Keeps `object`, which has a connection to the display of its own, as it is until the process
 // ends: a quitting program does not close it, since closing waits for the display server.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "common/CommonUtils.h"
 #include "media/MPMoviePlayerController2.h"
 #include "platform/foundation/Clock.h"
@@ -137,11 +139,16 @@ TEST_F(DocumentViewerTest, AnMkvShowsItsPicturesAndSubtitleLines) {
 }
 
 // The platform player shows a movie's timed-text subtitle over the foot of its picture while
-// its cue lasts, and takes it away after (on the tablet and on the phone).
+// its cue lasts, and takes it away after (on the tablet and on the phone). The player's clock runs
+// on while the main thread waits for its turn: under a sanitizer the movie and the cue last as
+// many times longer, so that a busy machine's main thread still looks while the cue lasts.
 TEST_F(DocumentViewerTest, ThePlatformPlayerShowsAMoviesTimedTextSubtitle) {
-  mediatest::writeText(file("cue.srt"),
-                       "1\n00:00:00,300 --> 00:00:01,500\nGr\xC3\xBC\xC3\x9F"
-                       "e\nzwei\n\n");
+  const int cueEnd = 300 + 1200 * testsupport::kSlowdown;  // ms
+  char cueEndText[16];
+  std::snprintf(cueEndText, sizeof cueEndText, "%02d,%03d", cueEnd / 1000, cueEnd % 1000);
+  mediatest::writeText(file("cue.srt"), std::string("1\n00:00:00,300 --> 00:00:") + cueEndText +
+                                            "\nGr\xC3\xBC\xC3\x9F"
+                                            "e\nzwei\n\n");
   const struct {
     const char* name;
     bool pad;
@@ -149,8 +156,8 @@ TEST_F(DocumentViewerTest, ThePlatformPlayerShowsAMoviesTimedTextSubtitle) {
   for (const auto& [name, pad] : cases) {
     SCOPED_TRACE(name);
     makeViewer(pad);
-    ASSERT_TRUE(encode(mediatest::colourSequence(mediatest::kColours, 1.0, 160, 120) + " -i '" +
-                           file("cue.srt").string() + "' -map '[v]' -map 3 -c:v libx264 -c:s mov_text",
+    ASSERT_TRUE(encode(mediatest::colourSequence(mediatest::kColours, 1.0 * testsupport::kSlowdown, 160, 120) +
+                           " -i '" + file("cue.srt").string() + "' -map '[v]' -map 3 -c:v libx264 -c:s mov_text",
                        file(name)));
     viewer->playFile(file(name).string());
     auto* view = dynamic_cast<platform::MoviePlayerView*>(viewer->playerView());
@@ -161,7 +168,7 @@ TEST_F(DocumentViewerTest, ThePlatformPlayerShowsAMoviesTimedTextSubtitle) {
     EXPECT_EQ(label->frame().maxY(), view->bounds().height());
     EXPECT_EQ(label->frame().width(), width);
     ASSERT_TRUE(runUntil([&] { return view->subtitle().empty(); }));
-    EXPECT_GE(viewer->playerController()->currentPlaybackTime(), 1.4);
+    EXPECT_GE(viewer->playerController()->currentPlaybackTime(), cueEnd / 1000.0 - 0.1);
   }
 }
 

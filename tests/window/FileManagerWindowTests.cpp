@@ -126,7 +126,10 @@ class FileManagerWindowTest : public DocumentsWindowTest {
 
   // The bar fades by itself over the playing picture; the pointer moved across the picture with
   // no button held brings it back, as a tap would. A single look may be taken while the window
-  // is drawn, without its panels: the bar has faded once several looks in a row miss it.
+  // is drawn, without its panels: the bar has faded once several looks in a row miss it. Brought
+  // back, the bar stands a few seconds before it fades again, which looks on a busy machine may
+  // miss: the pointer goes on moving to and fro before every look, as a person's hand does until
+  // the bar shows.
   void barFadesAndThePointerBringsItBack() {
     int missedInARow = 0;
     ASSERT_TRUE(eventually(
@@ -135,11 +138,18 @@ class FileManagerWindowTest : public DocumentsWindowTest {
           return missedInARow >= 5;
         },
         kStepSeconds))
-        << "the bar never faded";
-    display.movePointer(kPictureX - 200, kPictureY);
-    display.movePointer(kPictureX, kPictureY);
-    ASSERT_TRUE(eventually([&] { return barShows(display.picture()); }, kStepSeconds))
-        << "the pointer's move did not bring the bar back";
+        << "the bar never faded\n"
+        << output();
+    bool right = false;
+    ASSERT_TRUE(eventually(
+        [&] {
+          right = !right;
+          display.movePointer(right ? kPictureX : kPictureX - 200, kPictureY);
+          return barShows(display.picture());
+        },
+        kStepSeconds))
+        << "the pointer's move did not bring the bar back\n"
+        << output();
   }
 
   bool waitUntilShown(Pixel colour, long least) {
