@@ -171,8 +171,14 @@ TEST_F(FileManagerWindowTest, EachDocumentOpensFromItsRowAndThePlayerBarDrivesTh
   ASSERT_TRUE(waitUntilShown(kVideoRed, 100000)) << output();
   int early = progress(display.picture());
   ASSERT_TRUE(waitUntilShown(kVideoGreen, 100000)) << output();
-  showBar();
-  EXPECT_TRUE(eventually([&] { return progress(display.picture()) > early; }, kStepSeconds));
+  // The bar stands a few seconds after each click, which looks on a busy machine may outlast: the
+  // click that keeps it comes before every look.
+  EXPECT_TRUE(eventually(
+      [&] {
+        display.click(kBarIdleX, kBarIdleY);
+        return progress(display.picture()) > early;
+      },
+      kStepSeconds));
 
   // Paused by the play button: the button turns to play, and the bar shows where the pause left
   // the video.
