@@ -19,11 +19,16 @@ struct Pixel {
   int red = 0, green = 0, blue = 0;
 };
 
-// A window's picture as read back: `width` x `height` pixels, row by row.
+// A window's picture as read back: `width` x `height` pixels, row by row. A point outside it
+// (as in the empty picture of a window not shown) reads as black, so that a look at a window
+// that never came fails its check instead of reading past the pixels.
 struct WindowPicture {
   int width = 0, height = 0;
   std::vector<Pixel> pixels;
-  Pixel at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+  Pixel at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return {};
+    return pixels[static_cast<std::size_t>(y * width + x)];
+  }
 };
 
 class VirtualDisplay {
